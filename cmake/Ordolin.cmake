@@ -1,0 +1,25 @@
+# Helpers shared by the folders of the project.
+
+# ordolin_qt_pch(target): precompiled Qt headers keep rebuilds short.
+function(ordolin_qt_pch target)
+    target_precompile_headers(${target} PRIVATE
+        <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QHash>
+        <QtCore/QDateTime> <QtSql/QSqlQuery> <QtSql/QSqlDatabase>)
+endfunction()
+
+# ordolin_add_test(name [GUI] SOURCES ... LIBS ...): one GoogleTest program registered with
+# CTest. GUI programs get a widget application (offscreen platform).
+function(ordolin_add_test name)
+    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    if(T_GUI)
+        set(entry ordolin_test_main_gui)
+    else()
+        set(entry ordolin_test_main)
+    endif()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} ${entry} GTest::gtest)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 120
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+endfunction()

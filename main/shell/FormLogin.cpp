@@ -1,0 +1,144 @@
+#include "FormLogin.h"
+
+#include "LoginLogic.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+FormLogin::FormLogin(LoginLogic& logic, bool consoleMode, QWidget* parent) : QDialog(parent), m_logic(logic)
+{
+    setWindowTitle(consoleMode ? QStringLiteral("Login / Tavlo Yönetim Modülü") : QStringLiteral("Login / Pravik Sipariş Takibi"));
+    // No close box: the window ends with "Oturum Aç" or "Vazgeç".
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(consoleMode ? QStringLiteral("Tavlo Yönetim") : QStringLiteral("Pravik Sipariş Takibi"), this);
+    QFont f = heading->font();
+    f.setPointSize(f.pointSize() + 6);
+    f.setBold(true);
+    heading->setFont(f);
+    layout->addWidget(heading);
+
+    auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    m_employee = new QComboBox(this);
+    m_employee->setObjectName(QStringLiteral("employee"));
+    for (const QString& item : m_logic.Employee_List_Source().split(QLatin1Char('\t'), Qt::SkipEmptyParts)) {
+        const qsizetype bar = item.indexOf(QLatin1Char('|'));
+        m_employee->addItem(item.mid(bar + 1), item.left(bar));
+    }
+    const int admin = m_employee->findData(QStringLiteral("000"));
+    if (admin >= 0)
+        m_employee->setCurrentIndex(admin);
+    form->addRow(QStringLiteral("Kullanıcı"), m_employee);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Şifre"), m_password);
+    layout->addLayout(form);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setStyleSheet(QStringLiteral("color: #c00000;"));
+    layout->addWidget(m_error);
+
+    auto* buttons = new QDialogButtonBox(this);
+    auto* ok = buttons->addButton(QStringLiteral("Oturum Aç"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("login"));
+    ok->setDefault(true);
+    auto* cancelButton = buttons->addButton(QStringLiteral("Vazgeç"), QDialogButtonBox::RejectRole);
+    cancelButton->setObjectName(QStringLiteral("cancel"));
+    layout->addWidget(buttons);
+
+    connect(ok, &QPushButton::clicked, this, &FormLogin::logIn);
+    connect(cancelButton, &QPushButton::clicked, this, &FormLogin::cancel);
+    connect(m_password, &QLineEdit::returnPressed, this, &FormLogin::logIn);
+    connect(m_employee, &QComboBox::currentIndexChanged, this, &FormLogin::employeeChanged);
+    setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
+}
+
+void FormLogin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    employeeChanged();
+}
+
+int FormLogin::chosenEmployee() const
+{
+    return m_employee->currentData().toString().toInt();
+}
+
+void FormLogin::employeeChanged()
+{
+    m_password->clear();
+    m_password->setFocus();
+}
+
+void FormLogin::logIn()
+{
+    if (m_employee->currentIndex() < 0)
+        return;
+    const int employee = chosenEmployee();
+    switch (m_logic.Check(employee, m_password->text())) {
+    case LoginLogic::Result::Accepted:
+        m_operator = employee;
+        accept();
+        return;
+    case LoginLogic::Result::PasswordNotSet:
+        if (askFirstPassword(employee)) {
+            m_operator = employee;
+            accept();
+        }
+        return;
+    case LoginLogic::Result::WrongPassword:
+        break;
+    }
+    m_operator = -1;
+    m_error->setText(QStringLiteral("Hatalı Şifre. Lütfen tekrar deneyin."));
+    m_password->clear();
+    m_password->setFocus();
+}
+
+bool FormLogin::askFirstPassword(int employee)
+{
+    QDialog dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Ordolin"));
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(new QLabel(QStringLiteral("Bu kullanıcı için henüz bir şifre belirlenmemiş.\n"
+                                                "Devam etmek için yeni bir şifre belirleyin."),
+                                 &dlg));
+    auto* form = new QFormLayout;
+    auto* first = new QLineEdit(&dlg);
+    first->setEchoMode(QLineEdit::Password);
+    auto* second = new QLineEdit(&dlg);
+    second->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Yeni şifre"), first);
+    form->addRow(QStringLiteral("Yeni şifre (tekrar)"), second);
+    layout->addLayout(form);
+    auto* error = new QLabel(&dlg);
+    error->setStyleSheet(QStringLiteral("color: #c00000;"));
+    layout->addWidget(error);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
+        const QString message = m_logic.Set_First_Password(employee, first->text(), second->text());
+        if (message.isEmpty())
+            dlg.accept();
+        else
+            error->setText(message);
+    });
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void FormLogin::cancel()
+{
+    m_operator = -1;
+    reject();
+}

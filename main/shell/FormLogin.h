@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class LoginLogic;
+
+// The login window: choose an employee, type the program password. An account without a
+// password is asked for its first one here. Result: the chosen employee, or -1 on cancel.
+class FormLogin : public QDialog
+{
+    Q_OBJECT
+public:
+    FormLogin(LoginLogic& logic, bool consoleMode, QWidget* parent = nullptr);
+
+    int operatorSequence() const { return m_operator; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void logIn();
+    void cancel();
+    void employeeChanged();
+    bool askFirstPassword(int employee);
+    int chosenEmployee() const;
+
+    LoginLogic& m_logic;
+    QComboBox* m_employee = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLabel* m_error = nullptr;
+    int m_operator = -1;
+};

@@ -1,0 +1,63 @@
+#include "LoginLogic.h"
+
+#include "Database.h"
+#include "PasswordHash.h"
+
+QString LoginLogic::Employee_List_Source()
+{
+    QStringList items;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Sequence, EMP_Name FROM EMPLOYEES WHERE EMP_Is_User = ")
+                             + m_db.dialect().sqlTrue() + QStringLiteral(" ORDER BY EMP_Sequence"));
+    while (q.next())
+        items << QStringLiteral("%1|%2").arg(q.value(0).toInt(), 3, 10, QLatin1Char('0')).arg(q.value(1).toString().trimmed());
+    return items.join(QLatin1Char('\t'));
+}
+
+QString LoginLogic::storedPassword(int employee)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = ? AND "
+                                            "EMP_Is_User = ")
+                                 + m_db.dialect().sqlTrue(),
+                             {employee});
+    if (!q.next())
+        return {};
+    const QString v = q.value(0).toString().trimmed();
+    return v.isNull() ? QString("") : v;
+}
+
+LoginLogic::Result LoginLogic::Check(int employee, const QString& typed)
+{
+    const QString stored = storedPassword(employee);
+    if (stored.isNull())
+        return Result::WrongPassword;
+    if (stored.isEmpty())
+        return Result::PasswordNotSet;
+    if (!PasswordHash::verify(typed, stored))
+        return Result::WrongPassword;
+    if (!PasswordHash::isHashed(stored)) {
+        // Replace the legacy clear value, unless another workstation did it meanwhile.
+        m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ? WHERE EMP_Sequence = ? AND "
+                                    "EMP_Program_Password = ?"),
+                     {PasswordHash::hash(typed), employee, stored});
+    }
+    return Result::Accepted;
+}
+
+QString LoginLogic::Set_First_Password(int employee, const QString& password, const QString& confirmation)
+{
+    if (password.size() < kMinimumLength)
+        return QStringLiteral("Şifre en az %1 karakter olmalıdır.").arg(kMinimumLength);
+    if (password != confirmation)
+        return QStringLiteral("Şifreler birbirini tutmuyor.");
+    const QString stored = storedPassword(employee);
+    if (stored.isNull() || !stored.isEmpty())
+        return QStringLiteral("Bu kullanıcının şifresi zaten belirlenmiş.");
+    // Only an account that still has no password is changed: two workstations racing here
+    // cannot overwrite each other's choice.
+    const int n = m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ? WHERE EMP_Sequence = ? "
+                                              "AND (EMP_Program_Password IS NULL OR TRIM(EMP_Program_Password) = '')"),
+                               {PasswordHash::hash(password), employee});
+    if (n != 1)
+        return QStringLiteral("Bu kullanıcının şifresi zaten belirlenmiş.");
+    return {};
+}

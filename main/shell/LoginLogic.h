@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// What the login window does, without the window: the list of employees who may log in and
+// the check of a program password. Passwords are stored as salted hashes; a legacy clear
+// value is accepted once and replaced by its hash. An account without a password must get
+// one before it can be used.
+class LoginLogic
+{
+public:
+    explicit LoginLogic(Database& db) : m_db(db) {}
+
+    // "000|Name" per employee allowed to use the program, joined by TAB.
+    QString Employee_List_Source();
+
+    enum class Result { Accepted, WrongPassword, PasswordNotSet };
+    // Checks the typed password of an employee who may log in.
+    Result Check(int employee, const QString& typed);
+
+    // Gives an account that has no password its first one. Returns "" on success, else the
+    // message to show. Refuses when the account already has a password.
+    QString Set_First_Password(int employee, const QString& password, const QString& confirmation);
+
+    static constexpr int kMinimumLength = 4;
+
+private:
+    // The stored value; null when the employee is missing or may not log in.
+    QString storedPassword(int employee);
+
+    Database& m_db;
+};

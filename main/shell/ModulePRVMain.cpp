@@ -1,0 +1,108 @@
+#include "ModulePRVMain.h"
+
+#include "FormCIDMain.h"
+#include "FormLogin.h"
+#include "FormSplash.h"
+#include "LoginLogic.h"
+#include "ModuleGeneral.h"
+#include "ModulePreferences.h"
+#include "ModuleRights.h"
+#include "PravikContext.h"
+#include "ProgramEnd.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace ModulePRVMain {
+
+namespace {
+
+void showBox(const QString& title, const QString& text, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+// The shared start-up; false when the program must end (after its message, if any).
+bool initialise(PravikContext& ctx)
+{
+    try {
+        return ModuleGeneral::INIT_PROJECT(ctx) == ModuleGeneral::InitResult::Started;
+    } catch (const ProgramEnd& end) {
+        if (!end.text().isEmpty())
+            showBox(end.title(), end.text(),
+                    end.icon() == ProgramEnd::Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
+    } catch (const DbError& e) {
+        showBox(QLatin1StringView(ModuleGeneral::kStartupFailureTitle),
+                ModuleGeneral::Startup_Failure_Text(e.message(), ctx.Connection_Text), QMessageBox::NoIcon);
+    } catch (const std::exception& e) {
+        showBox(QLatin1StringView(ModuleGeneral::kStartupFailureTitle),
+                ModuleGeneral::Startup_Failure_Text(QString::fromLocal8Bit(e.what()), ctx.Connection_Text),
+                QMessageBox::NoIcon);
+    }
+    return false;
+}
+
+int login(PravikContext& ctx)
+{
+    LoginLogic logic(ctx.db());
+    FormLogin form(logic, ctx.Is_Console_Mode);
+    form.exec();
+    return form.operatorSequence();
+}
+
+} // namespace
+
+int Main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    PravikContext ctx;
+    ctx.Program_Folder = QCoreApplication::applicationDirPath();
+    QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    ctx.setRunMode(name);
+    ctx.Command_Line = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+
+    if (ctx.Is_Console_Mode) {
+        if (!initialise(ctx))
+            return 0;
+        ctx.Application_Style_Index = 1;
+        QCoreApplication::processEvents();
+        ctx.Operator_Sequence = login(ctx);
+        if (ctx.Operator_Sequence == -1)
+            return 0;
+        auto* splash = new FormSplash(ctx.Product_Title, true);
+        splash->show();
+        QCoreApplication::processEvents();
+    } else {
+        ctx.Operator_Sequence = 0;
+        if (!initialise(ctx))
+            return 0;
+        QCoreApplication::processEvents();
+        if (ctx.Is_Order_Services_Mode) {
+            ctx.Operator_Sequence = 0;
+        } else {
+            ctx.Operator_Sequence = login(ctx);
+            if (ctx.Operator_Sequence == -1)
+                return 0;
+            QCoreApplication::processEvents();
+        }
+    }
+
+    try {
+        const bool showCalls = ModulePreferences::Get_Preference(ctx.Prefs, 120) == QLatin1String("TRUE");
+        ctx.Module_Rights = ModuleRights::Load_Employee_Rights(ctx.db(), ctx.Operator_Sequence, showCalls);
+    } catch (const DbError& e) {
+        showBox(QStringLiteral("Ordolin"), e.message(), QMessageBox::Critical);
+        return 1;
+    }
+
+    FormCIDMain window(ctx);
+    window.show();
+    window.activateWindow();
+    return QApplication::exec();
+}
+
+} // namespace ModulePRVMain

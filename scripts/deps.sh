@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs the Debian packages that a purpose needs, only those that are missing.
+# Usage: scripts/deps.sh build|test|run
+set -eu
+
+BUILD="cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+ libgl-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev"
+TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-dev pngcheck poppler-utils
+ libclang-rt-14-dev clang"
+RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools fonts-dejavu-core"
+BENCH="libbenchmark-dev"
+
+case "${1:-build}" in
+    build) WANT="$BUILD" ;;
+    test)  WANT="$BUILD $TEST" ;;
+    run)   WANT="$BUILD $RUN" ;;
+    bench) WANT="$BUILD $TEST $BENCH" ;;
+    *) echo "usage: $0 build|test|run|bench" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $WANT; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,6 @@
+#include "AppContext.h"
+
+#include <QLockFile>
+
+AppContext::AppContext() = default;
+AppContext::~AppContext() = default;

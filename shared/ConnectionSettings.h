@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where the database of the run lives: the embedded file, or a PostgreSQL server given by
+// a libpq connection string ("host=… port=… dbname=… user=… password=…" or a
+// "postgresql://" address), parsed into its fields rather than handed on as one text.
+struct ConnectionSettings {
+    enum class Kind { Embedded, Server };
+
+    Kind kind = Kind::Embedded;
+    QString embeddedPath;     // the SQLite file
+    QString connectionString; // the server text as stored (may hold a password)
+
+    // Server fields, filled by parseServer.
+    QString host;
+    int port = -1;
+    QString databaseName;
+    QString user;
+    QString password;
+    QStringList options; // further libpq keywords, each "key='value'"
+
+    // Milliseconds the embedded engine waits for another program's write lock.
+    int busyTimeoutMs = 30000;
+
+    static ConnectionSettings embedded(const QString& path);
+    // Parses a server connection string. On error returns false and says why in `error`
+    // (the message never contains the password).
+    static bool parseServer(const QString& text, ConnectionSettings& out, QString* error = nullptr);
+
+    // The connection text for messages: the path, or the server string with its password masked.
+    QString displayText() const;
+};
+
+// Replaces the value of every password in a connection text with "***"
+// (keyword form, quoted or not, and the password part of an address).
+QString maskPassword(const QString& connectionText);

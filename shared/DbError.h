@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// The one exception type of the core. Database and start-up routines throw it;
+// forms and services catch it at their boundary and show or log its text.
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString& message, const QString& sql = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql)
+    {
+    }
+
+    // The driver's or the routine's description, without the statement.
+    QString message() const { return m_message; }
+    // The statement that failed, when there was one (never shown to users: it may carry values).
+    QString sql() const { return m_sql; }
+
+private:
+    QString m_message;
+    QString m_sql;
+};

@@ -1,0 +1,561 @@
+#include "ModuleGeneral.h"
+
+#include "AppContext.h"
+#include "ModulePreferences.h"
+#include "ModuleWindows.h"
+#include "SchemaBuilder.h"
+#include "SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QSqlRecord>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTextStream>
+#include <QUrl>
+#include <QXmlStreamWriter>
+
+namespace ModuleGeneral {
+
+namespace {
+
+QString rightTrimmed(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    return s.left(n);
+}
+
+void requireColumn(const QString& table, const QString& column)
+{
+    if (!Schema::isKnownColumn(table, column))
+        throw DbError(QStringLiteral("Bilinmeyen tablo veya alan: %1.%2").arg(table, column));
+}
+
+} // namespace
+
+// ---- Start-up -------------------------------------------------------------------------
+
+QString Startup_Failure_Text(const QString& errorText, const QString& connectionText)
+{
+    const QString crlf2 = QStringLiteral("\r\n\r\n");
+    return QStringLiteral("Veri tabanı, Disk veya Ağ hatası.") + crlf2 + maskPassword(errorText) + crlf2
+        + maskPassword(connectionText);
+}
+
+bool Read_SQL_Connection_String(AppContext& ctx)
+{
+    ctx.SQL_Connection_String = QStringLiteral("NOTFOUND");
+    if (!ctx.Settings.groupExists(ctx.settingsGroup()))
+        return false;
+    const QString value = ctx.Settings.value(ctx.settingsGroup(), QStringLiteral("SQL Server Connection String"));
+    if (value.trimmed().isEmpty())
+        return false;
+    ctx.SQL_Connection_String = rightTrimmed(value);
+    return true;
+}
+
+QString Get_Database_Path(const AppContext& ctx)
+{
+    const QString fallback = QDir(ctx.Program_Folder).filePath(QStringLiteral("ORDOLIN.MDB"));
+    if (!ctx.Settings.groupExists(ctx.settingsGroup()))
+        return fallback;
+    const QString raw = ctx.Settings.value(ctx.settingsGroup(), QStringLiteral("ORDOLIN Database"));
+    QString out;
+    for (QChar ch : raw)
+        if (ch.unicode() >= 32)
+            out += ch;
+    return rightTrimmed(out);
+}
+
+QString Make_Log_Folder(const AppContext& ctx)
+{
+    if (ctx.Documents_Folder.isEmpty())
+        throw DbError(QStringLiteral("Belgeler klasörü bulunamadı."));
+    const QString ordolin = QDir(ctx.Documents_Folder).filePath(QStringLiteral("Ordolin"));
+    const QString logs = QDir(ordolin).filePath(QStringLiteral("Logs"));
+    for (const QString& folder : {ctx.Documents_Folder, ordolin, logs}) {
+        if (!QDir(folder).exists() && !QDir().mkdir(folder))
+            throw DbError(QStringLiteral("Klasör oluşturulamadı: %1").arg(folder));
+    }
+    return logs;
+}
+
+bool Has_Order_Default_Items(Database& db)
+{
+    return db.exists(QStringLiteral("SELECT ITM_Sequence FROM ITEMS WHERE ITM_Order_Default = ") + db.dialect().sqlTrue()
+                     + QStringLiteral(" LIMIT 1"));
+}
+
+bool Has_Region_Default_Items(Database& db)
+{
+    return db.exists(QStringLiteral("SELECT RGN_Default_Item FROM REGIONS WHERE RGN_Default_Item <> 0 LIMIT 1"));
+}
+
+void Delete_Received_Files(const AppContext& ctx)
+{
+    QDir dir(QDir(ctx.Program_Folder).filePath(QStringLiteral("ReceivedXML")));
+    if (!dir.exists()) {
+        QDir().mkpath(dir.path());
+        return;
+    }
+    const QStringList files = dir.entryList({QStringLiteral("DATA-*.XML")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& f : files)
+        dir.remove(f);
+}
+
+bool Is_Database_Set_Up(const AppContext& ctx)
+{
+    return ModulePreferences::Get_Preference(ctx.Prefs, 2).trimmed() == QLatin1String("TRUE");
+}
+
+InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
+{
+    ctx.Connection_Text.clear();
+
+    // The private temporary folder comes first: the single-instance lock lives in it.
+    ctx.Temp_Folder = ModuleWindows::Get_Temp_Folder();
+    if (ctx.Temp_Folder.isEmpty())
+        throw DbError(QStringLiteral("Sistem Hatası. Geçici klasör oluşturulamadı."));
+
+    // 1. One instance per executable, unless the command line is exactly "RESTART".
+    ctx.Instance_Lock = SingleInstance::acquire(ctx.Temp_Folder, ctx.Executable_Name);
+    if (!ctx.Instance_Lock && ctx.Command_Line != QLatin1String("RESTART"))
+        return InitResult::AlreadyRunning;
+
+    // 3.-5. Terminal name and folders.
+    ctx.Terminal_ID = ModuleWindows::Get_Computer_Name().left(64);
+    ctx.Documents_Folder = ModuleWindows::Get_Special_Folder(ModuleWindows::CSIDL_PERSONAL);
+    ctx.Data_Folder = Make_Log_Folder(ctx);
+
+    // 6.-7.
+    ctx.Order_Slip_Printers.fill(QStringLiteral("Seçilmedi"));
+    ctx.Running_In_IDE = false;
+
+    // 8.-9. The connection of the run; a database without any table gets the whole schema.
+    ConnectionSettings settings;
+    if (Read_SQL_Connection_String(ctx)) {
+        ctx.Connection_Text = maskPassword(ctx.SQL_Connection_String);
+        QString error;
+        if (!ConnectionSettings::parseServer(ctx.SQL_Connection_String, settings, &error))
+            throw DbError(error);
+        ctx.Is_SQL_Server = 1;
+    } else {
+        settings = ConnectionSettings::embedded(Get_Database_Path(ctx));
+        ctx.Connection_Text = settings.embeddedPath;
+        ctx.Is_SQL_Server = 0;
+    }
+    ctx.DB_Connection = Database::open(settings, 300);
+    Database& db = ctx.db();
+    if (SchemaBuilder::isEmptyDatabase(db))
+        SchemaBuilder::createDatabase(db);
+
+    // 10. Localisation profile.
+    // 11. Schema upgrade.
+
+    // 12. Preferences.
+    ModulePreferences::Load_Preferences(db, ctx.Prefs);
+
+    // 13. Key counters.
+    // 14. Caller-ID host address.
+
+    // 15.
+    Refresh_Record_Counts(ctx, 0);
+
+    // 16. Decoded preferences.
+
+    // 17.
+    ctx.Items_Have_Order_Defaults = Has_Order_Default_Items(db);
+    ctx.Regions_Have_Default_Items = Has_Region_Default_Items(db);
+
+    // 18. Couriers, warehouses, stock document type names.
+
+    // 19.-20.
+    if (hooks.loadMDGroupsCache)
+        hooks.loadMDGroupsCache(ctx);
+    if (hooks.loadCodeTrees)
+        hooks.loadCodeTrees(ctx);
+
+    // 21.
+    Prepare_Map_Page(ctx, ModulePreferences::Get_Preference(ctx.Prefs, 256));
+
+    // 22.-23.
+    if (hooks.getSystemCustomer3)
+        ctx.Auto_Assigned_Account = hooks.getSystemCustomer3(ctx);
+    ctx.All_Items_List_Source = Item_List_Source(&db);
+
+    // 24. Orphan rows.
+    // 25. The drawing engine needs no start on this platform.
+
+    // 26.-27.
+    Delete_Received_Files(ctx);
+    Write_Log(ctx, QStringLiteral("INIT_PROJECT()"), 0, QStringLiteral("PROGRAM STARTED"));
+    return InitResult::Started;
+}
+
+// ---- Log ------------------------------------------------------------------------------
+
+QString Log_Line(const QDateTime& when, const QString& place, long number, const QString& text)
+{
+    return QLocale::system().toString(when.date(), QLocale::ShortFormat) + QStringLiteral("  ")
+        + when.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" : ") + place + QStringLiteral(" : ")
+        + QString::number(number) + QStringLiteral(" : ") + text + QStringLiteral("\r\n");
+}
+
+void Write_Log(const AppContext& ctx, const QString& place, long number, const QString& text)
+{
+    if (ctx.Data_Folder.isEmpty())
+        return;
+    const QString path = QDir(ctx.Data_Folder).filePath(ctx.Executable_Name.toUpper() + QStringLiteral(".LOG"));
+    const QByteArray line = Log_Line(QDateTime::currentDateTime(), place, number, text).toUtf8();
+    for (int attempt = 0; attempt < 128; ++attempt) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(line) == line.size() && f.flush())
+            return;
+        QCoreApplication::processEvents();
+    }
+}
+
+// ---- Telephone numbers, codes, times ------------------------------------------------------
+
+QString Phone_Digits(const QString& text)
+{
+    QString out;
+    for (QChar ch : text)
+        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('+'))
+            out += ch;
+    return out;
+}
+
+bool Format_Phone_Number(QString& number, QString& formatted, const QString& displayMask, const QStringList& validMasks)
+{
+    number = number.trimmed();
+    QString built;
+    qsizetype n = number.size() - 1;
+    for (qsizetype m = displayMask.size() - 1; m >= 0 && n >= 0; --m) {
+        if (displayMask[m] == QLatin1Char('X'))
+            built.prepend(number[n--]);
+        else
+            built.prepend(displayMask[m]);
+    }
+    qsizetype lead = 0;
+    while (lead < built.size() && built[lead] == QLatin1Char(' '))
+        ++lead;
+    formatted = built.mid(lead);
+    return Is_Valid_Phone_Number(number, validMasks);
+}
+
+bool Is_Valid_Phone_Number(const QString& number, const QStringList& validMasks)
+{
+    for (const QString& mask : validMasks) {
+        if (mask.size() != number.size())
+            continue;
+        bool ok = true;
+        for (qsizetype i = 0; i < mask.size() && ok; ++i) {
+            if (mask[i] == QLatin1Char('X'))
+                ok = number[i] >= QLatin1Char('0') && number[i] <= QLatin1Char('9');
+            else
+                ok = number[i] == mask[i];
+        }
+        if (ok)
+            return true;
+    }
+    return false;
+}
+
+bool Validate_User_Code(Database& db, QString& code, QString& message, const QString& table, const QString& codeColumn,
+                        const QString& keyColumn, long ownKey)
+{
+    requireColumn(table, codeColumn);
+    requireColumn(table, keyColumn);
+    code = rightTrimmed(code);
+    message.clear();
+    const QString crlf = QStringLiteral("\r\n");
+    if (code.trimmed().isEmpty()) {
+        message = QStringLiteral("Kod boş bırakılamaz ") + crlf;
+        return false;
+    }
+    if (code.contains(QLatin1Char(' ')))
+        message += QStringLiteral("Kod içinde boşluk var ") + crlf;
+    bool invalid = false;
+    for (QChar ch : code) {
+        const bool allowed = (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            || ch == QLatin1Char('.');
+        if (!allowed)
+            invalid = true;
+    }
+    if (invalid)
+        message += QStringLiteral("Kod içinde geçersiz karakter var (Kodda sadece A-Z, 0-9 ve nokta kullanılabilir.) ") + crlf;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? AND %3 <> ? LIMIT 1")
+                            .arg(Schema::findColumn(table, codeColumn)->name, Schema::findTable(table)->name,
+                                 Schema::findColumn(table, keyColumn)->name);
+    if (db.exists(sql, {code, qlonglong(ownKey)}))
+        message += QStringLiteral("Bu kod başka bir kayda ait. ") + crlf;
+    return message.isEmpty();
+}
+
+bool Is_Valid_Clock_Time(const QString& text)
+{
+    if (text.size() != 5 || text[2] != QLatin1Char(':'))
+        return false;
+    for (int i : {0, 1, 3, 4})
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    return text.left(2).toInt() <= 24 && text.mid(3, 2).toInt() <= 59;
+}
+
+// ---- Counters and lists ---------------------------------------------------------------------
+
+void Refresh_Record_Counts(AppContext& ctx, int kind, const QDate& today)
+{
+    if (!ctx.DB_Connection)
+        return;
+    Database& db = ctx.db();
+    auto count = [&](const QString& sql, const QVariantList& binds = {}) -> long {
+        return long(db.scalar(sql, binds).toLongLong());
+    };
+    if (kind == 0 || kind == 2)
+        ctx.Customer_Count = count(QStringLiteral("SELECT COUNT(CST_Sequence) AS CCNT FROM CUSTOMERS"));
+    if (kind == 0 || kind == 3)
+        ctx.Item_Count = count(QStringLiteral("SELECT COUNT(ITM_Sequence) AS ICNT FROM ITEMS"));
+    if (kind == 0 || kind == 4)
+        ctx.Employee_Count = count(QStringLiteral("SELECT COUNT(EMP_Sequence) AS ECNT FROM EMPLOYEES WHERE EMP_Sequence > 0"));
+    if (kind == 0 || kind == 5)
+        ctx.Order_Count = count(QStringLiteral("SELECT COUNT(ORH_Sequence) AS OCNT FROM ORDERS_H"));
+    if (kind == 0 || kind == 6)
+        ctx.Today_Order_Count = count(QStringLiteral("SELECT COUNT(ORH_Sequence) AS OCNT FROM ORDERS_H WHERE ORH_Action_Date = ?"),
+                                      {db.dialect().bindDate(today)});
+    if (kind == 0 || kind == 1)
+        ctx.Call_Count = count(QStringLiteral("SELECT COUNT(CAL_Sequence) AS CCNT FROM CALLS"));
+}
+
+long Daily_Order_Number(Database& db, const QDate& actionDate, long orderSequence)
+{
+    const QVariant min = db.scalar(QStringLiteral("SELECT MIN(ORH_Sequence) AS MXS FROM ORDERS_H WHERE ORH_Action_Date = ?"),
+                                   {db.dialect().bindDate(actionDate)});
+    if (!min.isValid() || min.isNull())
+        return 1;
+    return orderSequence - long(min.toLongLong()) + 1;
+}
+
+QString Item_List_Source(Database* db)
+{
+    QString out = QStringLiteral("0000|Yok / Seçilmedi");
+    if (!db)
+        return out + QLatin1Char('\t');
+    QSqlQuery q = db->query(QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_Description FROM ITEMS "
+                                           "ORDER BY ITM_User_Code"));
+    bool any = false;
+    while (q.next()) {
+        any = true;
+        out += QLatin1Char('\t') + QStringLiteral("%1").arg(q.value(0).toLongLong(), 4, 10, QLatin1Char('0'))
+            + QLatin1Char('|') + rightTrimmed(q.value(1).toString()) + QStringLiteral(" - ")
+            + rightTrimmed(q.value(2).toString());
+    }
+    if (!any)
+        out += QLatin1Char('\t');
+    return out;
+}
+
+// ---- Other programs and files ------------------------------------------------------------
+
+bool Open_Report_Viewer(const AppContext& ctx, const QString& reportPath)
+{
+    return ModuleWindows::Shell_Execute_Program(QDir(ctx.Program_Folder).filePath(QStringLiteral("Raporix")), {reportPath});
+}
+
+void Export_Table_To_Xml(Database& db, const QString& path, const QString& table, const QString& rowElement,
+                         const QString& orderColumn)
+{
+    requireColumn(table, orderColumn);
+    const Schema::TableDef* t = Schema::findTable(table);
+    QStringList cols;
+    for (const Schema::ColumnDef& c : t->columns)
+        cols << QLatin1StringView(c.name);
+    QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                               .arg(cols.join(QStringLiteral(", ")), QLatin1StringView(t->name),
+                                    QLatin1StringView(Schema::findColumn(table, orderColumn)->name)));
+    // Characters that Windows-1254 cannot hold become character references.
+    QStringEncoder encoder("windows-1254", QStringConverter::Flag::Stateless);
+    QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
+    auto escape = [](const QString& value) {
+        QString out;
+        for (QChar ch : value) {
+            switch (ch.unicode()) {
+            case '&': out += QStringLiteral("&amp;"); break;
+            case '<': out += QStringLiteral("&lt;"); break;
+            case '>': out += QStringLiteral("&gt;"); break;
+            case '"': out += QStringLiteral("&quot;"); break;
+            default:
+                if (ch.unicode() < 0x20 && ch != QLatin1Char('\t') && ch != QLatin1Char('\n') && ch != QLatin1Char('\r'))
+                    break; // not allowed in XML 1.0
+                out += ch;
+            }
+        }
+        return out;
+    };
+    auto encode = [&](const QString& text) {
+        QByteArray out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char32_t cp = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                ? QChar::surrogateToUcs4(text.at(i), text.at(++i))
+                : char32_t(text.at(i).unicode());
+            if (cp < 0x80) {
+                out += char(cp);
+                continue;
+            }
+            const QString one = QString::fromUcs4(&cp, 1);
+            const QByteArray b = encoder.encode(one);
+            if (b.size() == 1 && QString(decoder.decode(b)) == one)
+                out += b;
+            else
+                out += "&#" + QByteArray::number(uint(cp)) + ';';
+        }
+        return out;
+    };
+    QByteArray body = "<?xml version=\"1.0\" encoding=\"Windows-1254\" ?>\r\n";
+    const QString root = QLatin1StringView(t->name);
+    body += encode(QLatin1Char('<') + root + QStringLiteral(">\r\n"));
+    while (q.next()) {
+        body += encode(QLatin1Char('<') + rowElement + QStringLiteral(">\r\n"));
+        for (int i = 0; i < cols.size(); ++i) {
+            const QVariant v = q.value(i);
+            QString text;
+            if (v.typeId() == QMetaType::QByteArray)
+                text = QString::fromLatin1(v.toByteArray().toBase64());
+            else if (v.typeId() == QMetaType::QDateTime)
+                text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            else if (!v.isNull())
+                text = rightTrimmed(v.toString());
+            body += encode(QLatin1Char('<') + cols[i] + QLatin1Char('>') + escape(text) + QStringLiteral("</") + cols[i]
+                           + QStringLiteral(">\r\n"));
+        }
+        body += encode(QStringLiteral("</") + rowElement + QStringLiteral(">\r\n"));
+    }
+    body += encode(QStringLiteral("</") + root + QStringLiteral(">\r\n"));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(body) != body.size() || !f.commit())
+        throw DbError(QStringLiteral("Dosya yazılamadı: %1").arg(path));
+}
+
+void Reorder_Item_Properties(Database& db, long itemSequence)
+{
+    struct Option {
+        QVariant description, procedure, priceOrRatio, shortCut, stockLink, preSelected, tandemGroup;
+        bool external;
+    };
+    TransactionScope tx(db);
+    QSqlQuery q = db.query(QStringLiteral("SELECT IPR_Description, IPR_Procedure, IPR_PriceOrRatio, IPR_isExternal, "
+                                          "IPR_ShortCut, IPR_Stock_Link, IPR_PreSelected, IPR_Tandem_Group "
+                                          "FROM IPROPERTIES WHERE IPR_Item_Sequence = ? ORDER BY IPR_Sub_Sequence"),
+                           {qlonglong(itemSequence)});
+    std::vector<Option> rows;
+    while (q.next())
+        rows.push_back({q.value(0), q.value(1), q.value(2), q.value(4), q.value(5), q.value(6), q.value(7),
+                        q.value(3).toInt() != 0});
+    if (rows.empty())
+        return;
+    db.execute(QStringLiteral("DELETE FROM IPROPERTIES WHERE IPR_Item_Sequence = ?"), {qlonglong(itemSequence)});
+    int sub = 0;
+    for (bool external : {false, true}) {
+        for (const Option& o : rows) {
+            if (o.external != external)
+                continue;
+            db.execute(QStringLiteral("INSERT INTO IPROPERTIES (IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, "
+                                      "IPR_Procedure, IPR_PriceOrRatio, IPR_isExternal, IPR_ShortCut, IPR_Stock_Link, "
+                                      "IPR_PreSelected, IPR_Tandem_Group) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {qlonglong(itemSequence), ++sub, o.description, o.procedure, o.priceOrRatio, external ? 1 : 0,
+                        o.shortCut, o.stockLink, o.preSelected, o.tandemGroup});
+        }
+    }
+    tx.commit();
+}
+
+void Prepare_Map_Page(const AppContext& ctx, const QString& mapKey)
+{
+    QString page;
+    if (!mapKey.isEmpty()) {
+        QFile templ(QDir(ctx.Program_Folder).filePath(QStringLiteral("single-location.html")));
+        if (!templ.open(QIODevice::ReadOnly | QIODevice::Text))
+            throw DbError(QStringLiteral("Harita şablonu bulunamadı: %1").arg(templ.fileName()));
+        QTextStream in(&templ);
+        while (!in.atEnd())
+            page += QStringLiteral("\r\n") + in.readLine();
+        // The key is typed by a user: it goes into the address encoded, never as markup.
+        const QString marker = QStringLiteral("maps.googleapis.com/maps/api/js?key=");
+        const QString key = QString::fromLatin1(QUrl::toPercentEncoding(mapKey));
+        qsizetype at = 0;
+        while ((at = page.indexOf(marker, at)) >= 0) {
+            at += marker.size();
+            page.insert(at, key);
+            at += key.size();
+        }
+    } else {
+        page = QStringLiteral("<html><body><strong>API Anahtarı tanımlı değil.</strong><br/>Lütfen Google Maps için  "
+                              "Api Anahtarı oluşturun.</body></html>");
+    }
+    QSaveFile out(ctx.Temp_Folder + QStringLiteral("single-location.html"));
+    const QByteArray bytes = page.toUtf8();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw DbError(QStringLiteral("Dosya yazılamadı: %1").arg(out.fileName()));
+}
+
+Update_Info Parse_Update_Info(const QByteArray& bytes)
+{
+    Update_Info info;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray key = line.left(colon + 1);
+        const QString value = QString::fromUtf8(line.mid(colon + 1)).left(100);
+        if (key == "VERSION:") {
+            info.version = value.trimmed();
+        } else if (key == "COMPILE:") {
+            const QString v = value.trimmed();
+            qsizetype n = 0;
+            while (n < v.size() && v[n].isDigit())
+                ++n;
+            bool ok = false;
+            const long c = v.left(n).toLong(&ok);
+            info.compile = ok ? c : -1;
+        }
+    }
+    return info;
+}
+
+bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long runningRevision)
+{
+    QString file;
+    if (ctx.Executable_Name == QLatin1String("Pravik"))
+        file = QStringLiteral("PRAVIK.UPDATE.INFO");
+    else if (ctx.Executable_Name == QLatin1String("TavloConsole"))
+        file = QStringLiteral("TAVLO.UPDATE.INFO");
+    else
+        return false;
+    if (serverBaseUrl.isEmpty())
+        return false;
+    const QString folder = ctx.Temp_Folder + QStringLiteral("Prv$Updater.Tmp/");
+    QDir().mkpath(folder);
+    QString base = serverBaseUrl;
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString target = folder + QStringLiteral("UPDATE.INFO");
+    if (!ModuleWindows::Download_Url_To_File(base + QStringLiteral("/download/update/") + file, target))
+        return false;
+    QFile f(target);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
+        return false;
+    const Update_Info info = Parse_Update_Info(f.readAll());
+    return info.compile >= 0 && runningRevision < info.compile;
+}
+
+} // namespace ModuleGeneral

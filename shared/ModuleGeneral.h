@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct AppContext;
+class Database;
+
+// The shared start-up of the main program and the small routines every subsystem calls.
+namespace ModuleGeneral {
+
+// ---- Start-up -------------------------------------------------------------------------
+
+// Steps of the start-up that belong to the main program's own subsystems; each runs at its
+// place in INIT_PROJECT when set.
+struct StartupHooks {
+    std::function<void(AppContext&)> loadMDGroupsCache;   // dispatch groups
+    std::function<void(AppContext&)> loadCodeTrees;       // region and category trees
+    std::function<long(AppContext&)> getSystemCustomer3;  // the automatically assigned account
+};
+
+enum class InitResult { Started, AlreadyRunning };
+
+// The shared initialisation, in its fixed order. Returns AlreadyRunning (and does nothing
+// else) when another instance of the same executable runs and the command line is not
+// exactly "RESTART". Throws DbError for any failure (shown with Startup_Failure_Text) and
+// ProgramEnd where a step refuses to go on with its own message.
+InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks = {});
+
+// The text of the start-up failure box: "Veri tabanı, Disk veya Ağ hatası.", two line
+// breaks, the error, two line breaks, the connection text (passwords masked).
+QString Startup_Failure_Text(const QString& errorText, const QString& connectionText);
+inline constexpr char kStartupFailureTitle[] = "Veri Tabanı Hatası";
+
+// Reads the server connection string of the program's settings group into
+// ctx.SQL_Connection_String ("NOTFOUND" when there is none); true when it is not blank.
+bool Read_SQL_Connection_String(AppContext& ctx);
+// The embedded database file: the setting "ORDOLIN Database" with control characters
+// dropped and right-trimmed; the program folder's "ORDOLIN.MDB" when the group is missing.
+QString Get_Database_Path(const AppContext& ctx);
+// Creates Documents_Folder/Ordolin/Logs as needed and returns it. Throws DbError when it
+// cannot be made.
+QString Make_Log_Folder(const AppContext& ctx);
+bool Has_Order_Default_Items(Database& db);
+bool Has_Region_Default_Items(Database& db);
+// Deletes the received data files "DATA-*.XML" of the program folder's "ReceivedXML"
+// (created when missing). Never reports.
+void Delete_Received_Files(const AppContext& ctx);
+// Preference 2 is "TRUE": the first-run wizard has finished.
+bool Is_Database_Set_Up(const AppContext& ctx);
+
+// ---- Log ------------------------------------------------------------------------------
+
+// The log line: short date, two blanks, "hh:mm:ss", then place, number and text each after
+// " : ", ended by CR LF.
+QString Log_Line(const QDateTime& when, const QString& place, long number, const QString& text);
+// Appends one line to Data_Folder/<EXECUTABLE>.LOG; retries up to 128 times, keeping
+// events flowing, then drops the entry. Never fails its caller. Never pass secrets.
+void Write_Log(const AppContext& ctx, const QString& place, long number, const QString& text);
+
+// ---- Telephone numbers, codes, times ------------------------------------------------------
+
+QString Phone_Digits(const QString& text);
+// Trims `number` in place, fills `formatted` from the display mask (walked from the right)
+// and returns whether the number is valid for one of the masks.
+bool Format_Phone_Number(QString& number, QString& formatted, const QString& displayMask,
+                         const QStringList& validMasks);
+bool Is_Valid_Phone_Number(const QString& number, const QStringList& validMasks);
+// Right-trims `code` in place; collects one CR LF-ended line per failed check in `message`.
+// `table`, `codeColumn` and `keyColumn` must be names of the schema (else DbError).
+bool Validate_User_Code(Database& db, QString& code, QString& message, const QString& table,
+                        const QString& codeColumn, const QString& keyColumn, long ownKey);
+bool Is_Valid_Clock_Time(const QString& text);
+
+// ---- Counters and lists ---------------------------------------------------------------------
+
+// Kind 0 all, 1 calls, 2 customers, 3 items, 4 employees, 5 orders, 6 today's orders.
+void Refresh_Record_Counts(AppContext& ctx, int kind, const QDate& today = QDate::currentDate());
+long Daily_Order_Number(Database& db, const QDate& actionDate, long orderSequence);
+QString Item_List_Source(Database* db);
+
+// ---- Other programs and files ------------------------------------------------------------
+
+// Starts the report viewer of the program folder with the report path as its only argument.
+bool Open_Report_Viewer(const AppContext& ctx, const QString& reportPath);
+// Writes a table as XML (declaration for Windows-1254, bytes in Windows-1254, values
+// escaped). The names must be of the schema. Throws DbError.
+void Export_Table_To_Xml(Database& db, const QString& path, const QString& table, const QString& rowElement,
+                         const QString& orderColumn);
+// Rewrites an item's option rows: own options first, then external ones, numbered from 1.
+void Reorder_Item_Properties(Database& db, long itemSequence);
+// Writes the map page "single-location.html" into the temporary folder, with the map key
+// (preference 256) put into the map script's address. Throws DbError when a key is set but
+// the program folder has no template.
+void Prepare_Map_Page(const AppContext& ctx, const QString& mapKey);
+
+struct Update_Info {
+    QString version;
+    long compile = -1;
+};
+// Reads the lines of an update-info file ("VERSION:", "COMPILE:").
+Update_Info Parse_Update_Info(const QByteArray& bytes);
+// Downloads the update-info file of this program from the update server folder and says
+// whether it offers a build newer than `runningRevision`. Any failure offers nothing.
+bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long runningRevision);
+
+} // namespace ModuleGeneral

@@ -1,0 +1,184 @@
+#include "Money.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Rounds a scaled value to a whole number, ties to even.
+std::int64_t roundEven(double scaled)
+{
+    if (!std::isfinite(scaled))
+        return 0;
+    const double lim = double(std::numeric_limits<std::int64_t>::max() / 2);
+    if (scaled > lim)
+        scaled = lim;
+    if (scaled < -lim)
+        scaled = -lim;
+    return std::int64_t(std::nearbyint(scaled)); // default rounding mode: to nearest, ties to even
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+} // namespace
+
+Money Money::fromDouble(double value)
+{
+    // Round the shortest decimal text of the double, so that a value typed as 1.00015
+    // counts as a tie even though its binary form lies a hair below it.
+    if (!std::isfinite(value) || std::fabs(value) > 9.0e14)
+        return fromUnits(roundEven(value * double(kScale)));
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString body = negative ? text.mid(1) : text;
+    const qsizetype dot = body.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? body : body.left(dot);
+    QString frac = dot < 0 ? QString() : body.mid(dot + 1);
+    std::int64_t units = whole.toLongLong() * kScale;
+    const QString kept = frac.left(4).leftJustified(4, QLatin1Char('0'));
+    units += kept.toLongLong();
+    const QString rest = frac.mid(4);
+    if (!rest.isEmpty()) {
+        const int first = rest[0].digitValue();
+        const bool beyondHalf = first > 5 || (first == 5 && rest.size() > 1
+                                              && rest.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]"))));
+        const bool tie = first == 5 && !beyondHalf;
+        if (beyondHalf || (tie && (units % 2 != 0)))
+            ++units;
+    }
+    return fromUnits(negative ? -units : units);
+}
+
+Money Money::fromString(const QString& text, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    QString s = text.trimmed();
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (s.isEmpty())
+        return {};
+    bool negative = false;
+    int i = 0;
+    if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) {
+        negative = s[0] == QLatin1Char('-');
+        ++i;
+    }
+    std::int64_t whole = 0;
+    int digits = 0;
+    for (; i < s.size() && s[i].isDigit(); ++i, ++digits) {
+        if (whole > (std::numeric_limits<std::int64_t>::max() / kScale) / 10)
+            return {};
+        whole = whole * 10 + s[i].digitValue();
+    }
+    std::int64_t frac = 0;
+    int fracDigits = 0;
+    if (i < s.size() && s[i] == QLatin1Char('.')) {
+        ++i;
+        for (; i < s.size() && s[i].isDigit(); ++i) {
+            if (fracDigits < 4) {
+                frac = frac * 10 + s[i].digitValue();
+                ++fracDigits;
+            } else if (s[i] != QLatin1Char('0')) {
+                return {};
+            }
+            ++digits;
+        }
+    }
+    if (i != s.size() || digits == 0)
+        return {};
+    while (fracDigits < 4) {
+        frac *= 10;
+        ++fracDigits;
+    }
+    if (ok)
+        *ok = true;
+    const std::int64_t units = whole * kScale + frac;
+    return fromUnits(negative ? -units : units);
+}
+
+Money Money::fromVariant(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        bool ok = false;
+        Money m = fromString(value.toString(), &ok);
+        if (ok)
+            return m;
+        return fromDouble(value.toDouble());
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return fromInt(value.toLongLong());
+    default:
+        return fromDouble(value.toDouble());
+    }
+}
+
+QString Money::toString() const
+{
+    return toString(4);
+}
+
+QString Money::toString(int decimals) const
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 4)
+        decimals = 4;
+    std::int64_t div = 1;
+    for (int k = decimals; k < 4; ++k)
+        div *= 10;
+    std::int64_t u = m_units;
+    const bool negative = u < 0;
+    std::uint64_t a = negative ? std::uint64_t(-(u + 1)) + 1 : std::uint64_t(u);
+    a = (a + std::uint64_t(div / 2)) / std::uint64_t(div);
+    std::uint64_t scale = 1;
+    for (int k = 0; k < decimals; ++k)
+        scale *= 10;
+    QString out = QString::number(a / scale);
+    if (decimals > 0)
+        out += QLatin1Char('.') + QString::number(a % scale).rightJustified(decimals, QLatin1Char('0'));
+    if (negative && a != 0)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+Money Money::roundHalfUp2() const
+{
+    // floor((x + 0.005) * 100) / 100, in units of 0.0001.
+    return fromUnits(floorDiv(m_units + 50, 100) * 100);
+}
+
+Money Money::roundHalfEven2() const
+{
+    const std::int64_t q = floorDiv(m_units, 100);
+    const std::int64_t r = m_units - q * 100; // 0..99
+    std::int64_t out = q;
+    if (r > 50 || (r == 50 && (q % 2 != 0)))
+        ++out;
+    return fromUnits(out * 100);
+}
+
+Money Money::truncate2() const
+{
+    return fromUnits((m_units / 100) * 100);
+}
+
+Money Money::operator*(double factor) const
+{
+    return fromUnits(roundEven(double(m_units) * factor));
+}

@@ -1,0 +1,69 @@
+#include "PasswordHash.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStringList>
+
+namespace PasswordHash {
+
+namespace {
+
+const QLatin1StringView kScheme("pbkdf2-sha256");
+
+bool equalConstantTime(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+QByteArray derive(const QString& password, const QByteArray& salt, int rounds)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, 32);
+}
+
+} // namespace
+
+QString hash(const QString& password, int rounds)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    const QByteArray key = derive(password, salt, rounds);
+    return QStringLiteral("%1$%2$%3$%4")
+        .arg(kScheme)
+        .arg(rounds)
+        .arg(QString::fromLatin1(salt.toBase64(QByteArray::OmitTrailingEquals)),
+             QString::fromLatin1(key.toBase64(QByteArray::OmitTrailingEquals)));
+}
+
+bool isHashed(const QString& stored)
+{
+    return stored.startsWith(kScheme + QLatin1Char('$'));
+}
+
+bool verify(const QString& password, const QString& stored)
+{
+    const QString s = stored.trimmed();
+    if (s.isEmpty())
+        return false;
+    if (!isHashed(s))
+        return equalConstantTime(password.toUtf8(), s.toUtf8());
+    const QStringList parts = s.split(QLatin1Char('$'));
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    const int rounds = parts[1].toInt(&ok);
+    if (!ok || rounds < 1 || rounds > 10000000)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray key = QByteArray::fromBase64(parts[3].toLatin1());
+    if (salt.isEmpty() || key.size() != 32)
+        return false;
+    return equalConstantTime(derive(password, salt, rounds), key);
+}
+
+} // namespace PasswordHash

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "SqlDialect.h"
+
+// The server engine: PostgreSQL, every text column in byte order ("C" collation) so that
+// sorting and MAX() of texts agree with the embedded engine.
+class PostgresDialect final : public SqlDialect
+{
+public:
+    Engine engine() const override { return Engine::Postgres; }
+    QString sqlDayInterval() const override { return QStringLiteral("day"); }
+    QString columnType(const Schema::ColumnDef& column) const override;
+    QVariant bindDateTime(const QDateTime& value) const override;
+    QVariant bindDateTimeMs(const QDateTime& value) const override;
+    QString addDays(const QString& dateExpr, const QString& daysExpr) const override;
+    QString daysBetween(const QString& fromExpr, const QString& toExpr) const override;
+    QString greatest(const QString& a, const QString& b) const override;
+    QStringList tableNames(QSqlDatabase& db) const override;
+    bool tableExists(QSqlDatabase& db, const QString& table) const override;
+    bool columnExists(QSqlDatabase& db, const QString& table, const QString& column) const override;
+    bool indexExists(QSqlDatabase& db, const QString& table, const QString& index) const override;
+    int columnWidth(QSqlDatabase& db, const QString& table, const QString& column) const override;
+    LiveTable readTable(QSqlDatabase& db, const QString& table) const override;
+    QStringList dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const override;
+    QStringList widenColumnStatements(const QString& table, const QString& column, int width) const override;
+    QStringList sessionSetup(int commandTimeoutSeconds) const override;
+    QStringList beginTransaction(const QString& exclusiveName) const override;
+
+    // The advisory-lock key of a name: FNV-1a over its UTF-8 bytes, kept in 63 bits.
+    static qint64 lockKey(const QString& name);
+};

@@ -1,0 +1,126 @@
+#include "SchemaBuilder.h"
+
+#include "Database.h"
+
+#include <algorithm>
+
+namespace SchemaBuilder {
+
+bool isEmptyDatabase(Database& db)
+{
+    const QStringList present = db.dialect().tableNames(db.qdb());
+    for (const Schema::TableDef& t : Schema::tables())
+        if (present.contains(QLatin1StringView(t.name), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+namespace {
+
+void insertSeedRows(Database& db, const QDate& today)
+{
+    db.execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_User_Code, "
+                              "CAT_Description, CAT_Fix, CAT_IsPassive, CAT_WOPrinter, CAT_IsConsoleElement) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {QStringLiteral(".001"), 1, QString(""), QStringLiteral("STD.000"), QStringLiteral("Tüm Ürün ve Hizmetler"),
+                1, 0, QString(""), 0});
+    db.execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_GSM_Number, EMP_EMail_Address, "
+                              "EMP_LiveID, EMP_Is_Porter, EMP_Is_User, EMP_Program_Password, EMP_Unique_Identifier, "
+                              "EMP_LivePWD, EMP_Can_Toll_Collect, EMP_Module_Rights, EMP_Card_Id, "
+                              "EMP_Last_Location_Lat, EMP_Last_Location_Lon, EMP_Last_Location_Update, "
+                              "EMP_Associated_Warehouse) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {0, QStringLiteral("Administrator"), QString(""), QString(""), QString(""), 0, 1, QString(""), 0,
+                QString(""), 1, QStringLiteral("1111111111111111"), QString(""), 0.0, 0.0, db.dialect().bindDate(today),
+                0});
+    db.execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_User_Code, "
+                              "RGN_Description, RGN_Owner_Employee, RGN_Price_Range, RGN_Minimal_Order, RGN_Fix, "
+                              "RGN_LiveID, RGN_Prefered, RGN_Default_Item, RGN_MDP_Group) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {QStringLiteral(".001"), 1, QString(""), QStringLiteral("STD.000"), QStringLiteral("Tüm Bölgeler"), 0, 0,
+                0.0, 1, QString(""), 0, 0, 0});
+    db.execute(QStringLiteral("INSERT INTO WAREHOUSES (WRH_Sequence, WRH_Description, WRH_Associated_Employee, WRH_Fix) "
+                              "VALUES (?, ?, ?, ?)"),
+               {1, QStringLiteral("ANA DEPO"), 0, 1});
+    db.execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (?, ?, ?)"),
+               {1, QStringLiteral("Database Version"), QLatin1StringView(kSchemaTag)});
+}
+
+} // namespace
+
+bool createDatabase(Database& db, const QDate& today)
+{
+    TransactionScope tx(db, QLatin1StringView(kSchemaLock));
+    // Another workstation may have created it while this one waited for the lock.
+    if (!isEmptyDatabase(db))
+        return false;
+    for (const Schema::TableDef& t : Schema::tables())
+        for (const QString& stmt : db.dialect().createTableStatements(t))
+            db.execute(stmt);
+    insertSeedRows(db, today);
+    tx.commit();
+    return true;
+}
+
+std::vector<LiveTable> readLiveCatalogue(Database& db)
+{
+    std::vector<LiveTable> out;
+    for (const QString& name : db.dialect().tableNames(db.qdb()))
+        out.push_back(db.dialect().readTable(db.qdb(), name));
+    return out;
+}
+
+QStringList compareWithCatalogue(Database& db)
+{
+    QStringList diffs;
+    const std::vector<LiveTable> live = readLiveCatalogue(db);
+    auto findLive = [&](const char* name) -> const LiveTable* {
+        for (const LiveTable& t : live)
+            if (t.name.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
+                return &t;
+        return nullptr;
+    };
+    for (const LiveTable& t : live)
+        if (!Schema::findTable(t.name))
+            diffs << QStringLiteral("extra table %1").arg(t.name);
+
+    for (const Schema::TableDef& t : Schema::tables()) {
+        const LiveTable* l = findLive(t.name);
+        if (!l) {
+            diffs << QStringLiteral("missing table %1").arg(QLatin1StringView(t.name));
+            continue;
+        }
+        const size_t n = std::max(l->columns.size(), t.columns.size());
+        for (size_t i = 0; i < n; ++i) {
+            const QString want = i < t.columns.size()
+                ? QLatin1StringView(t.columns[i].name) + QLatin1Char(' ') + SqlDialect::normalisedType(t.columns[i])
+                : QStringLiteral("(none)");
+            const QString have = i < l->columns.size() ? l->columns[i].name + QLatin1Char(' ') + l->columns[i].type
+                                                       : QStringLiteral("(none)");
+            if (want.compare(have, Qt::CaseInsensitive) != 0)
+                diffs << QStringLiteral("%1 column %2: expected %3, found %4").arg(QLatin1StringView(t.name)).arg(i + 1).arg(want, have);
+        }
+        QStringList key;
+        for (const char* k : t.primaryKey)
+            key << QLatin1StringView(k);
+        if (key.join(QLatin1Char(',')).compare(l->primaryKey.join(QLatin1Char(',')), Qt::CaseInsensitive) != 0)
+            diffs << QStringLiteral("%1 primary key: expected (%2), found (%3)")
+                         .arg(QLatin1StringView(t.name), key.join(QLatin1Char(',')), l->primaryKey.join(QLatin1Char(',')));
+        QStringList wantIdx, haveIdx;
+        for (const Schema::IndexDef& i : t.indexes) {
+            QStringList cols;
+            for (const char* c : i.columns)
+                cols << QLatin1StringView(c);
+            wantIdx << (QLatin1StringView(i.name) + QLatin1Char('(') + cols.join(QLatin1Char(',')) + QLatin1Char(')')).toUpper();
+        }
+        for (const LiveIndex& i : l->indexes)
+            haveIdx << (i.name + QLatin1Char('(') + i.columns.join(QLatin1Char(',')) + QLatin1Char(')')).toUpper();
+        wantIdx.sort();
+        haveIdx.sort();
+        if (wantIdx != haveIdx)
+            diffs << QStringLiteral("%1 indexes: expected [%2], found [%3]")
+                         .arg(QLatin1StringView(t.name), wantIdx.join(QLatin1Char(' ')), haveIdx.join(QLatin1Char(' ')));
+    }
+    return diffs;
+}
+
+} // namespace SchemaBuilder

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "SqlDialect.h"
+
+#include <QDate>
+#include <QStringList>
+#include <vector>
+
+class Database;
+
+// Creation of a new database from the compiled catalogue, and the read-back of what a
+// database really holds.
+namespace SchemaBuilder {
+
+// The schema version that this build writes and expects in PREFERENCES row 1.
+inline constexpr char kSchemaTag[] = "00803";
+// Name of the database-wide lock taken by creation and upgrade.
+inline constexpr char kSchemaLock[] = "ordolin-schema";
+
+// True when the database holds none of the catalogue's tables.
+bool isEmptyDatabase(Database& db);
+
+// Creates every table, index and seed row of the catalogue and PREFERENCES row 1 with the
+// schema tag, in one transaction under the schema lock. When another program created the
+// tables meanwhile, nothing is done and false is returned. Throws DbError, leaving nothing.
+bool createDatabase(Database& db, const QDate& today = QDate::currentDate());
+
+// Every table of the database, as the engine reports it.
+std::vector<LiveTable> readLiveCatalogue(Database& db);
+
+// The differences between the database and the compiled catalogue (tables, columns in order
+// with their types, primary keys, indexes), one line each; empty when they agree.
+// Names compare without regard to case.
+QStringList compareWithCatalogue(Database& db);
+
+} // namespace SchemaBuilder

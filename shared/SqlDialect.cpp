@@ -1,0 +1,167 @@
+#include "SqlDialect.h"
+
+#include "PostgresDialect.h"
+#include "SqliteDialect.h"
+
+std::unique_ptr<SqlDialect> SqlDialect::create(Engine engine)
+{
+    if (engine == Engine::Postgres)
+        return std::make_unique<PostgresDialect>();
+    return std::make_unique<SqliteDialect>();
+}
+
+QString SqlDialect::columnDefinition(const Schema::ColumnDef& column) const
+{
+    QString def = QLatin1StringView(column.name) + QLatin1Char(' ') + columnType(column);
+    if (column.notNull && column.type != Schema::ColType::Identity)
+        def += QStringLiteral(" NOT NULL");
+    return def;
+}
+
+QStringList SqlDialect::createTableStatements(const Schema::TableDef& table) const
+{
+    QStringList cols;
+    bool identityKey = false;
+    for (const Schema::ColumnDef& c : table.columns) {
+        cols << columnDefinition(c);
+        if (c.type == Schema::ColType::Identity && engine() == Engine::Sqlite)
+            identityKey = true; // the column carries its own PRIMARY KEY clause
+    }
+    if (!identityKey && !table.primaryKey.empty()) {
+        QStringList key;
+        for (const char* k : table.primaryKey)
+            key << QLatin1StringView(k);
+        cols << QStringLiteral("PRIMARY KEY (") + key.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE ") + QLatin1StringView(table.name) + QStringLiteral(" (")
+               + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+    for (const Schema::IndexDef& idx : table.indexes)
+        out << createIndexStatement(table, idx);
+    return out;
+}
+
+QString SqlDialect::createIndexStatement(const Schema::TableDef& table, const Schema::IndexDef& index) const
+{
+    QStringList cols;
+    for (const char* c : index.columns)
+        cols << QLatin1StringView(c);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1StringView(index.name) + QStringLiteral(" ON ")
+        + QLatin1StringView(table.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString SqlDialect::normalisedType(const Schema::ColumnDef& column)
+{
+    using Schema::ColType;
+    switch (column.type) {
+    case ColType::Int:
+    case ColType::Identity:
+        return QStringLiteral("INTEGER");
+    case ColType::SmallInt:
+    case ColType::Bool:
+        return QStringLiteral("SMALLINT");
+    case ColType::Double:
+        return QStringLiteral("DOUBLE PRECISION");
+    case ColType::Money:
+        return QStringLiteral("NUMERIC(19,4)");
+    case ColType::DateTime:
+        return QStringLiteral("TIMESTAMP");
+    case ColType::VarChar:
+        return QStringLiteral("VARCHAR(%1)").arg(column.width);
+    case ColType::Text:
+        return QStringLiteral("TEXT");
+    case ColType::Blob:
+        return QStringLiteral("BLOB");
+    }
+    return {};
+}
+
+QDateTime SqlDialect::readDateTime(const QVariant& value) const
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return QDateTime(value.toDate(), QTime(0, 0));
+    QString text = value.toString().trimmed();
+    text.replace(QLatin1Char('T'), QLatin1Char(' '));
+    for (const char* fmt : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"}) {
+        QDateTime dt = QDateTime::fromString(text, QLatin1StringView(fmt));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+QString SqlDialect::dateLiteral(const QDate& date)
+{
+    return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+}
+
+namespace {
+// Lower-case letters that the engines' UPPER() leaves alone, with their Turkish capitals.
+// Both sides of a comparison go through the same table, so SQLite and PostgreSQL agree.
+const char16_t kLower[] = u"iıçğöşüâîû";
+const char16_t kUpper[] = u"İIÇĞÖŞÜÂÎÛ";
+} // namespace
+
+QString SqlDialect::upperTr(const QString& expr)
+{
+    QString out = expr;
+    for (int k = 0; kLower[k]; ++k)
+        out = QStringLiteral("REPLACE(%1, '%2', '%3')").arg(out, QChar(kLower[k]), QChar(kUpper[k]));
+    return QStringLiteral("UPPER(%1)").arg(out);
+}
+
+QString SqlDialect::turkishUpper(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= u'a' && c <= u'z' && c != u'i') {
+            out += QChar(char16_t(c - u'a' + u'A'));
+            continue;
+        }
+        bool mapped = false;
+        for (int k = 0; kLower[k]; ++k) {
+            if (c == kLower[k]) {
+                out += QChar(kUpper[k]);
+                mapped = true;
+                break;
+            }
+        }
+        if (!mapped)
+            out += ch;
+    }
+    return out;
+}
+
+QString SqlDialect::likeClause(const QString& expr)
+{
+    return expr + QStringLiteral(" LIKE ? ESCAPE '\\'");
+}
+
+QString SqlDialect::likePattern(const QString& text, bool anyPrefix, bool anySuffix)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    if (anyPrefix)
+        out += QLatin1Char('%');
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    if (anySuffix)
+        out += QLatin1Char('%');
+    return out;
+}
+
+QString SqlDialect::addColumnStatement(const QString& table, const Schema::ColumnDef& column) const
+{
+    // Added columns are nullable without default on both engines; the upgrade fills them.
+    return QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD ") + QLatin1StringView(column.name)
+        + QLatin1Char(' ') + columnType(column);
+}

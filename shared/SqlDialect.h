@@ -1,0 +1,113 @@
+#pragma once
+
+#include "SchemaCatalogue.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class QSqlDatabase;
+
+enum class Engine { Sqlite, Postgres };
+
+// What a database holds, read back from the engine's own catalogue. Types are normalised
+// to the texts of SqlDialect::normalisedType so that both engines compare alike.
+struct LiveColumn {
+    QString name;
+    QString type;
+};
+struct LiveIndex {
+    QString name;
+    QStringList columns;
+};
+struct LiveTable {
+    QString name;
+    std::vector<LiveColumn> columns; // in stored order
+    QStringList primaryKey;          // in key order
+    std::vector<LiveIndex> indexes;  // sorted by name; primary-key indexes left out
+};
+
+// Everything that differs between the embedded engine (SQLite) and the server (PostgreSQL).
+// Chosen once when the connection opens; SQL text never tests the engine itself.
+// Every routine that reads the catalogue takes the connection and throws DbError on failure.
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+    static std::unique_ptr<SqlDialect> create(Engine engine);
+
+    virtual Engine engine() const = 0;
+
+    // The six dialect tokens. Booleans are 0/1 on both engines, LIKE uses "%" on both;
+    // dates are bound, so the date format and delimiter only serve the one literal that
+    // cannot be bound (dateLiteral) and the day word only addDays.
+    QString sqlTrue() const { return QStringLiteral(" 1 "); }
+    QString sqlFalse() const { return QStringLiteral(" 0 "); }
+    QString sqlWildcard() const { return QStringLiteral("%"); }
+    QString sqlDateFormat() const { return QStringLiteral("yyyy-MM-dd hh:mm:ss"); }
+    QString sqlDateDelimiter() const { return QStringLiteral("'"); }
+    virtual QString sqlDayInterval() const = 0;
+
+    // Column type text of the DDL.
+    virtual QString columnType(const Schema::ColumnDef& column) const = 0;
+    // Full column definition ("NAME TYPE [NOT NULL]"), identity columns included.
+    QString columnDefinition(const Schema::ColumnDef& column) const;
+    // CREATE TABLE and CREATE INDEX statements of one table of the catalogue.
+    QStringList createTableStatements(const Schema::TableDef& table) const;
+    QString createIndexStatement(const Schema::TableDef& table, const Schema::IndexDef& index) const;
+    // The normalised type text that a column of the catalogue reads back as.
+    static QString normalisedType(const Schema::ColumnDef& column);
+
+    // Values to bind. Dates travel as canonical text on SQLite and as date values on the server.
+    virtual QVariant bindDateTime(const QDateTime& value) const = 0;
+    // Millisecond precision (journal rows).
+    virtual QVariant bindDateTimeMs(const QDateTime& value) const = 0;
+    QVariant bindDate(const QDate& value) const { return bindDateTime(QDateTime(value, QTime(0, 0))); }
+    static QVariant bindBool(bool value) { return QVariant(value ? 1 : 0); }
+    // A date or time read from a column; an invalid QDateTime for NULL or unreadable text.
+    QDateTime readDateTime(const QVariant& value) const;
+    static bool readBool(const QVariant& value) { return value.toInt() != 0; }
+    // A date as SQL literal, for the few statements that cannot bind it.
+    static QString dateLiteral(const QDate& date);
+
+    // Expressions.
+    virtual QString addDays(const QString& dateExpr, const QString& daysExpr) const = 0;
+    virtual QString daysBetween(const QString& fromExpr, const QString& toExpr) const = 0;
+    virtual QString greatest(const QString& a, const QString& b) const = 0;
+    // Upper case of a text expression with Turkish rules (i→İ, ı→I), the same on both engines;
+    // compare it with a pattern upper-cased by turkishUpper.
+    static QString upperTr(const QString& expr);
+    static QString turkishUpper(const QString& text);
+    // "col LIKE ? ESCAPE '\'" with the escape clause; bind a pattern made with likePattern.
+    static QString likeClause(const QString& expr);
+    // Escapes "\", "%" and "_" of user text; wraps it in "%" as asked.
+    static QString likePattern(const QString& text, bool anyPrefix, bool anySuffix);
+
+    // Existence tests, all case-insensitive.
+    virtual QStringList tableNames(QSqlDatabase& db) const = 0;
+    virtual bool tableExists(QSqlDatabase& db, const QString& table) const = 0;
+    virtual bool columnExists(QSqlDatabase& db, const QString& table, const QString& column) const = 0;
+    virtual bool indexExists(QSqlDatabase& db, const QString& table, const QString& index) const = 0;
+    // Declared width of a text column, -1 when it has none or the column is missing.
+    virtual int columnWidth(QSqlDatabase& db, const QString& table, const QString& column) const = 0;
+    // The whole live layout of one table (no rows when the table is missing).
+    virtual LiveTable readTable(QSqlDatabase& db, const QString& table) const = 0;
+
+    // ALTER forms.
+    QString addColumnStatement(const QString& table, const Schema::ColumnDef& column) const;
+    // Statements that drop a column; SQLite first drops the indexes that use it.
+    virtual QStringList dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const = 0;
+    // Statements that widen a text column; none on SQLite, which does not enforce widths.
+    virtual QStringList widenColumnStatements(const QString& table, const QString& column, int width) const = 0;
+
+    // Statements run once after the connection opens.
+    virtual QStringList sessionSetup(int commandTimeoutSeconds) const = 0;
+    // Starts a write transaction. With an exclusive name, the transaction also holds the
+    // database-wide lock of that name until it ends (SQLite: every write transaction is
+    // exclusive already).
+    virtual QStringList beginTransaction(const QString& exclusiveName) const = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "SqlDialect.h"
+
+// The embedded engine: one SQLite file in WAL mode.
+class SqliteDialect final : public SqlDialect
+{
+public:
+    Engine engine() const override { return Engine::Sqlite; }
+    QString sqlDayInterval() const override { return QStringLiteral("days"); }
+    QString columnType(const Schema::ColumnDef& column) const override;
+    QVariant bindDateTime(const QDateTime& value) const override;
+    QVariant bindDateTimeMs(const QDateTime& value) const override;
+    QString addDays(const QString& dateExpr, const QString& daysExpr) const override;
+    QString daysBetween(const QString& fromExpr, const QString& toExpr) const override;
+    QString greatest(const QString& a, const QString& b) const override;
+    QStringList tableNames(QSqlDatabase& db) const override;
+    bool tableExists(QSqlDatabase& db, const QString& table) const override;
+    bool columnExists(QSqlDatabase& db, const QString& table, const QString& column) const override;
+    bool indexExists(QSqlDatabase& db, const QString& table, const QString& index) const override;
+    int columnWidth(QSqlDatabase& db, const QString& table, const QString& column) const override;
+    LiveTable readTable(QSqlDatabase& db, const QString& table) const override;
+    QStringList dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const override;
+    QStringList widenColumnStatements(const QString& table, const QString& column, int width) const override;
+    QStringList sessionSetup(int commandTimeoutSeconds) const override;
+    QStringList beginTransaction(const QString& exclusiveName) const override;
+};

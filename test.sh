@@ -1,0 +1,11 @@
+#!/bin/sh
+# Installs the Debian packages that are missing, builds the debug preset (AddressSanitizer and
+# UBSan) and runs every test; the database tests run on SQLite and on a throwaway PostgreSQL
+# cluster that pg_virtualenv starts for the run and removes afterwards.
+set -eu
+cd "$(dirname "$0")"
+scripts/deps.sh test
+cmake --preset debug
+cmake --build --preset debug
+jobs=$(( $(nproc) * 2 ))
+ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t ctest --preset debug -j "$jobs"

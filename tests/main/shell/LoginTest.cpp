@@ -1,0 +1,112 @@
+#include "FormLogin.h"
+#include "LoginLogic.h"
+#include "PasswordHash.h"
+#include "SchemaBuilder.h"
+#include "TestDatabase.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+namespace {
+
+class LoginTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        SchemaBuilder::createDatabase(db());
+        db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_User, EMP_Program_Password) "
+                                    "VALUES (4, 'Ayşe', 1, ?), (5, 'Kurye', 0, 'x'), (6, 'Eski', 1, 'o''ld')"),
+                     {PasswordHash::hash(QStringLiteral("doğru"), 1000)});
+    }
+    QString stored(int employee)
+    {
+        return db().scalar(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = ?"), {employee}).toString();
+    }
+};
+
+TEST_P(LoginTest, ListsTheEmployeesWhoMayLogIn)
+{
+    LoginLogic logic(db());
+    EXPECT_EQ(logic.Employee_List_Source(), QStringLiteral("000|Administrator\t004|Ayşe\t006|Eski"));
+}
+
+TEST_P(LoginTest, ChecksHashedAndLegacyPasswords)
+{
+    LoginLogic logic(db());
+    EXPECT_EQ(logic.Check(4, QStringLiteral("doğru")), LoginLogic::Result::Accepted);
+    EXPECT_EQ(logic.Check(4, QStringLiteral("dogru")), LoginLogic::Result::WrongPassword);
+    EXPECT_EQ(logic.Check(4, QStringLiteral("' OR '1'='1")), LoginLogic::Result::WrongPassword);
+    // May not log in, whatever the password.
+    EXPECT_EQ(logic.Check(5, QStringLiteral("x")), LoginLogic::Result::WrongPassword);
+    EXPECT_EQ(logic.Check(99, QStringLiteral("x")), LoginLogic::Result::WrongPassword);
+    // A legacy clear password (with a quote) works once and is then stored as a hash.
+    EXPECT_EQ(logic.Check(6, QStringLiteral("o'l")), LoginLogic::Result::WrongPassword);
+    EXPECT_EQ(stored(6), QStringLiteral("o'ld"));
+    EXPECT_EQ(logic.Check(6, QStringLiteral("o'ld")), LoginLogic::Result::Accepted);
+    EXPECT_TRUE(PasswordHash::isHashed(stored(6)));
+    EXPECT_EQ(logic.Check(6, QStringLiteral("o'ld")), LoginLogic::Result::Accepted);
+}
+
+TEST_P(LoginTest, AnAccountWithoutPasswordGetsOneFirst)
+{
+    LoginLogic logic(db());
+    EXPECT_EQ(logic.Check(0, QString()), LoginLogic::Result::PasswordNotSet);
+    EXPECT_EQ(logic.Check(0, QStringLiteral("anything")), LoginLogic::Result::PasswordNotSet);
+    EXPECT_FALSE(logic.Set_First_Password(0, QStringLiteral("abc"), QStringLiteral("abc")).isEmpty());
+    EXPECT_FALSE(logic.Set_First_Password(0, QStringLiteral("abcd"), QStringLiteral("abce")).isEmpty());
+    EXPECT_TRUE(logic.Set_First_Password(0, QStringLiteral("yönetici"), QStringLiteral("yönetici")).isEmpty());
+    EXPECT_TRUE(PasswordHash::isHashed(stored(0)));
+    EXPECT_EQ(logic.Check(0, QStringLiteral("yönetici")), LoginLogic::Result::Accepted);
+    // The first password cannot be set twice.
+    EXPECT_FALSE(logic.Set_First_Password(0, QStringLiteral("other1"), QStringLiteral("other1")).isEmpty());
+    EXPECT_EQ(logic.Check(0, QStringLiteral("other1")), LoginLogic::Result::WrongPassword);
+    EXPECT_FALSE(logic.Set_First_Password(4, QStringLiteral("other1"), QStringLiteral("other1")).isEmpty());
+}
+
+TEST_P(LoginTest, WindowRefusesAWrongPasswordAndTakesTheRightOne)
+{
+    LoginLogic logic(db());
+    FormLogin form(logic, false);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Login / Pravik Sipariş Takibi"));
+    auto* employee = form.findChild<QComboBox*>(QStringLiteral("employee"));
+    auto* password = form.findChild<QLineEdit*>(QStringLiteral("password"));
+    auto* error = form.findChild<QLabel*>(QStringLiteral("error"));
+    ASSERT_TRUE(employee && password && error);
+    EXPECT_EQ(employee->currentData().toString(), QStringLiteral("000"));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    employee->setCurrentIndex(employee->findData(QStringLiteral("004")));
+    password->setText(QStringLiteral("yanlış"));
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_EQ(error->text(), QStringLiteral("Hatalı Şifre. Lütfen tekrar deneyin."));
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.operatorSequence(), -1);
+    password->setText(QStringLiteral("doğru"));
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("login")), Qt::LeftButton);
+    EXPECT_EQ(form.operatorSequence(), 4);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_P(LoginTest, CancelEndsWithoutOperator)
+{
+    LoginLogic logic(db());
+    FormLogin form(logic, true);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Login / Tavlo Yönetim Modülü"));
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+    EXPECT_EQ(form.operatorSequence(), -1);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+ORDOLIN_ENGINE_TESTS(LoginTest);
+
+} // namespace

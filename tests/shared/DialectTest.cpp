@@ -1,0 +1,203 @@
+#include "Database.h"
+#include "Money.h"
+#include "TestDatabase.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+class DialectTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        db().execute(QStringLiteral("CREATE TABLE DTEST (DT_Key INTEGER NOT NULL, DT_When TIMESTAMP, DT_Flag SMALLINT, "
+                                    "DT_Name %1, DT_Amount NUMERIC(19,4), PRIMARY KEY (DT_Key))")
+                         .arg(db().engine() == Engine::Postgres ? QStringLiteral("VARCHAR(64) COLLATE \"C\"")
+                                                                : QStringLiteral("VARCHAR(64)")));
+    }
+    void insert(int key, const QDateTime& when, bool flag, const QString& name)
+    {
+        db().execute(QStringLiteral("INSERT INTO DTEST (DT_Key, DT_When, DT_Flag, DT_Name, DT_Amount) VALUES (?, ?, ?, ?, ?)"),
+                     {key, db().dialect().bindDateTime(when), SqlDialect::bindBool(flag), name, 12.3456});
+    }
+};
+
+TEST_P(DialectTest, DatesRoundTripAndCompareEqual)
+{
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58));
+    insert(1, when, true, QStringLiteral("a"));
+    insert(2, QDateTime(QDate(2024, 3, 1), QTime(0, 0)), false, QStringLiteral("b"));
+    EXPECT_EQ(db().dialect().readDateTime(db().scalar(QStringLiteral("SELECT DT_When FROM DTEST WHERE DT_Key = 1"))), when);
+    // Equality on a bound date value, as the daily counters do.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT DT_Key FROM DTEST WHERE DT_When = ?"), {db().dialect().bindDate(QDate(2024, 3, 1))})
+                  .toInt(),
+              2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DTEST WHERE DT_When < ?"),
+                          {db().dialect().bindDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)))})
+                  .toInt(),
+              1);
+    // The literal form that the upgrade's fills use.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DTEST WHERE DT_When = ") + SqlDialect::dateLiteral(QDate(2024, 3, 1)))
+                  .toInt(),
+              1);
+}
+
+TEST_P(DialectTest, DateArithmetic)
+{
+    insert(1, QDateTime(QDate(2024, 2, 28), QTime(10, 30)), true, QStringLiteral("a"));
+    const SqlDialect& d = db().dialect();
+    const QVariant plus = db().scalar(QStringLiteral("SELECT ") + d.addDays(QStringLiteral("DT_When"), QStringLiteral("2"))
+                                      + QStringLiteral(" FROM DTEST"));
+    EXPECT_EQ(d.readDateTime(plus), QDateTime(QDate(2024, 3, 1), QTime(10, 30)));
+    const QVariant minus = db().scalar(QStringLiteral("SELECT ") + d.addDays(QStringLiteral("DT_When"), QStringLiteral("-30"))
+                                       + QStringLiteral(" FROM DTEST"));
+    EXPECT_EQ(d.readDateTime(minus), QDateTime(QDate(2024, 1, 29), QTime(10, 30)));
+    const QVariant days = db().scalar(QStringLiteral("SELECT ") + d.daysBetween(QStringLiteral("DT_When"), QStringLiteral("?"))
+                                          + QStringLiteral(" FROM DTEST"),
+                                      {d.bindDateTime(QDateTime(QDate(2024, 3, 2), QTime(1, 0)))});
+    EXPECT_EQ(days.toInt(), 3);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ") + d.greatest(QStringLiteral("3"), QStringLiteral("7"))).toInt(), 7);
+}
+
+TEST_P(DialectTest, BooleansAreZeroAndOne)
+{
+    insert(1, {}, true, QStringLiteral("a"));
+    insert(2, {}, false, QStringLiteral("b"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT DT_Key FROM DTEST WHERE DT_Flag = ") + db().dialect().sqlTrue()).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT DT_Key FROM DTEST WHERE DT_Flag = ") + db().dialect().sqlFalse()).toInt(), 2);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT DT_When FROM DTEST WHERE DT_Key = 1")).isNull());
+}
+
+TEST_P(DialectTest, TurkishCaseInsensitiveLikeWithEscapedWildcards)
+{
+    const QStringList names{QStringLiteral("İSTANBUL ŞUBESİ"), QStringLiteral("ıspanak çorbası"), QStringLiteral("Iğdır"),
+                            QStringLiteral("istasyon"), QStringLiteral("%50 indirim"), QStringLiteral("a_b")};
+    for (int i = 0; i < names.size(); ++i)
+        insert(i + 1, {}, false, names[i]);
+    auto matches = [&](const QString& typed) {
+        QStringList out;
+        QSqlQuery q = db().query(QStringLiteral("SELECT DT_Name FROM DTEST WHERE ")
+                                     + SqlDialect::likeClause(SqlDialect::upperTr(QStringLiteral("DT_Name")))
+                                     + QStringLiteral(" ORDER BY DT_Key"),
+                                 {SqlDialect::likePattern(SqlDialect::turkishUpper(typed), true, true)});
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    EXPECT_EQ(matches(QStringLiteral("istan")), QStringList{QStringLiteral("İSTANBUL ŞUBESİ")});
+    EXPECT_EQ(matches(QStringLiteral("şubesi")), QStringList{QStringLiteral("İSTANBUL ŞUBESİ")});
+    EXPECT_EQ(matches(QStringLiteral("ISPANAK")), QStringList{QStringLiteral("ıspanak çorbası")});
+    EXPECT_EQ(matches(QStringLiteral("ığdır")), QStringList{QStringLiteral("Iğdır")});
+    EXPECT_EQ(matches(QStringLiteral("İSTASYON")), QStringList{QStringLiteral("istasyon")});
+    // Typed wildcards are plain characters.
+    EXPECT_EQ(matches(QStringLiteral("%5")), QStringList{QStringLiteral("%50 indirim")});
+    EXPECT_EQ(matches(QStringLiteral("_")), QStringList{QStringLiteral("a_b")});
+}
+
+TEST_P(DialectTest, TextsSortInByteOrderOnBothEngines)
+{
+    const QStringList names{QStringLiteral("b"), QStringLiteral("Z"), QStringLiteral("Ç"), QStringLiteral("a"),
+                            QStringLiteral("100"), QStringLiteral("99")};
+    for (int i = 0; i < names.size(); ++i)
+        insert(i + 1, {}, false, names[i]);
+    QStringList sorted;
+    QSqlQuery q = db().query(QStringLiteral("SELECT DT_Name FROM DTEST ORDER BY DT_Name"));
+    while (q.next())
+        sorted << q.value(0).toString();
+    EXPECT_EQ(sorted, (QStringList{QStringLiteral("100"), QStringLiteral("99"), QStringLiteral("Z"), QStringLiteral("a"),
+                                   QStringLiteral("b"), QStringLiteral("Ç")}));
+}
+
+TEST_P(DialectTest, ExistenceTestsIgnoreCase)
+{
+    db().execute(QStringLiteral("CREATE INDEX IDX_DT_Name ON DTEST (DT_Name)"));
+    for (const char* table : {"DTEST", "dtest", "DTest"}) {
+        EXPECT_TRUE(db().tableExists(QString::fromLatin1(table))) << table;
+        EXPECT_TRUE(db().columnExists(QString::fromLatin1(table), QStringLiteral("dt_NAME"))) << table;
+        EXPECT_TRUE(db().indexExists(QString::fromLatin1(table), QStringLiteral("idx_dt_name"))) << table;
+    }
+    EXPECT_FALSE(db().tableExists(QStringLiteral("DTEST2")));
+    EXPECT_FALSE(db().columnExists(QStringLiteral("DTEST"), QStringLiteral("DT_Nam")));
+    EXPECT_FALSE(db().indexExists(QStringLiteral("DTEST"), QStringLiteral("IDX_DT_Key")));
+    EXPECT_EQ(db().dialect().columnWidth(db().qdb(), QStringLiteral("dtest"), QStringLiteral("DT_NAME")), 64);
+    EXPECT_EQ(db().dialect().columnWidth(db().qdb(), QStringLiteral("DTEST"), QStringLiteral("DT_Key")), -1);
+}
+
+TEST_P(DialectTest, AlterFormsAddDropAndWiden)
+{
+    db().execute(QStringLiteral("CREATE INDEX IDX_DT_Name ON DTEST (DT_Name)"));
+    const Schema::ColumnDef extra{"DT_Extra", Schema::ColType::VarChar, 8, false, ""};
+    db().execute(db().dialect().addColumnStatement(QStringLiteral("DTEST"), extra));
+    EXPECT_TRUE(db().columnExists(QStringLiteral("DTEST"), QStringLiteral("DT_Extra")));
+    for (const QString& s : db().dialect().widenColumnStatements(QStringLiteral("DTEST"), QStringLiteral("DT_Extra"), 32))
+        db().execute(s);
+    insert(1, {}, false, QStringLiteral("x"));
+    db().execute(QStringLiteral("UPDATE DTEST SET DT_Extra = ?"), {QString(20, QLatin1Char('e'))});
+    // An indexed column can be dropped on both engines.
+    for (const QString& s : db().dialect().dropColumnStatements(db().qdb(), QStringLiteral("DTEST"), QStringLiteral("DT_Name")))
+        db().execute(s);
+    EXPECT_FALSE(db().columnExists(QStringLiteral("DTEST"), QStringLiteral("DT_Name")));
+}
+
+TEST_P(DialectTest, TransactionsRollBackCommitAndNest)
+{
+    {
+        TransactionScope tx(db());
+        insert(1, {}, false, QStringLiteral("gone"));
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DTEST")).toInt(), 0);
+    {
+        TransactionScope tx(db(), QStringLiteral("test-lock"));
+        insert(1, {}, false, QStringLiteral("kept"));
+        {
+            TransactionScope inner(db());
+            insert(2, {}, false, QStringLiteral("inner gone"));
+        }
+        {
+            TransactionScope inner(db());
+            insert(3, {}, false, QStringLiteral("inner kept"));
+            inner.commit();
+        }
+        tx.commit();
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DTEST")).toInt(), 2);
+    EXPECT_FALSE(db().inTransaction());
+    // A failing statement inside a scope leaves nothing behind.
+    try {
+        TransactionScope tx(db());
+        insert(4, {}, false, QStringLiteral("x"));
+        insert(1, {}, false, QStringLiteral("duplicate key"));
+        tx.commit();
+        FAIL() << "duplicate key accepted";
+    } catch (const DbError&) {
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DTEST")).toInt(), 2);
+}
+
+TEST_P(DialectTest, ExclusiveScopesOfTwoConnectionsTakeTurns)
+{
+    std::unique_ptr<Database> other = testDb().openAnother();
+    TransactionScope tx(db(), QStringLiteral("turns"));
+    insert(1, {}, false, QStringLiteral("first"));
+    tx.commit();
+    TransactionScope tx2(*other, QStringLiteral("turns"));
+    other->execute(QStringLiteral("INSERT INTO DTEST (DT_Key) VALUES (2)"));
+    tx2.commit();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DTEST")).toInt(), 2);
+}
+
+TEST_P(DialectTest, MoneyColumnsKeepFourDecimals)
+{
+    insert(1, {}, false, QStringLiteral("a"));
+    EXPECT_EQ(Money::fromVariant(db().scalar(QStringLiteral("SELECT DT_Amount FROM DTEST"))).toString().toStdString(), "12.3456");
+    EXPECT_EQ(Money::fromVariant(db().scalar(QStringLiteral("SELECT SUM(DT_Amount) FROM DTEST"))).toString().toStdString(),
+              "12.3456");
+}
+
+ORDOLIN_ENGINE_TESTS(DialectTest);
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "Money.h"
+
+#include <gtest/gtest.h>
+
+TEST(Money, ParsesAndPrintsExactly)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* printed;
+    } cases[] = {
+        {"12.34", true, "12.3400"},   {"-0.0001", true, "-0.0001"}, {" 7 ", true, "7.0000"},
+        {"3,5", true, "3.5000"},      {"1.23450", true, "1.2345"},  {"1.23456", false, "0.0000"},
+        {"abc", false, "0.0000"},     {"", false, "0.0000"},        {"-", false, "0.0000"},
+        {"922337203685477.5807", true, "922337203685477.5807"},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        const Money m = Money::fromString(QString::fromLatin1(c.text), &ok);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        EXPECT_EQ(m.toString().toStdString(), c.printed) << c.text;
+    }
+}
+
+TEST(Money, FromDoubleRoundsToFourDecimalsTiesToEven)
+{
+    struct Case {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {0.1 + 0.2, "0.3000"},  {1.00005, "1.0000"}, {1.00015, "1.0002"}, {-1.00015, "-1.0002"},
+        {2.50004999, "2.5000"}, {12.3456, "12.3456"}, {0.0, "0.0000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Money::fromDouble(c.value).toString().toStdString(), c.expected) << c.value;
+}
+
+TEST(Money, TheTwoRoundingsToTwoDecimals)
+{
+    // value, half up (add 0.005 and floor), ties to even, truncated
+    struct Case {
+        const char* value;
+        const char* halfUp;
+        const char* halfEven;
+        const char* truncated;
+    } cases[] = {
+        {"1.005", "1.0100", "1.0000", "1.0000"},   {"1.015", "1.0200", "1.0200", "1.0100"},
+        {"1.0049", "1.0000", "1.0000", "1.0000"},  {"2.675", "2.6800", "2.6800", "2.6700"},
+        {"-1.005", "-1.0000", "-1.0000", "-1.0000"}, {"-1.006", "-1.0100", "-1.0100", "-1.0000"},
+        {"-1.015", "-1.0100", "-1.0200", "-1.0100"}, {"3", "3.0000", "3.0000", "3.0000"},
+    };
+    for (const Case& c : cases) {
+        const Money m = Money::fromString(QString::fromLatin1(c.value));
+        EXPECT_EQ(m.roundHalfUp2().toString().toStdString(), c.halfUp) << c.value;
+        EXPECT_EQ(m.roundHalfEven2().toString().toStdString(), c.halfEven) << c.value;
+        EXPECT_EQ(m.truncate2().toString().toStdString(), c.truncated) << c.value;
+    }
+}
+
+TEST(Money, ReadsDatabaseValuesOfEitherEngine)
+{
+    EXPECT_EQ(Money::fromVariant(QVariant(12.3456)).units(), 123456);
+    EXPECT_EQ(Money::fromVariant(QVariant(QStringLiteral("12.3456"))).units(), 123456);
+    EXPECT_EQ(Money::fromVariant(QVariant(qlonglong(5))).units(), 50000);
+    EXPECT_EQ(Money::fromVariant(QVariant()).units(), 0);
+    EXPECT_EQ(Money::fromString(QStringLiteral("10")).toString(2).toStdString(), "10.00");
+    EXPECT_EQ(Money::fromString(QStringLiteral("-0.004")).toString(2).toStdString(), "0.00");
+    EXPECT_EQ((Money::fromString(QStringLiteral("10.00")) * 0.18).toString().toStdString(), "1.8000");
+}

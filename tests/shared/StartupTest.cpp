@@ -1,0 +1,255 @@
+#include "AppContext.h"
+#include "ModuleGeneral.h"
+#include "SchemaBuilder.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace ModuleGeneral;
+
+namespace {
+
+// A home of its own for every test: documents, settings and temporary folders inside it.
+class StartupTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", QDir(m_home.path()).filePath(QStringLiteral("config")).toUtf8());
+        qputenv("TMPDIR", QDir(m_home.path()).filePath(QStringLiteral("tmp")).toUtf8());
+        QDir(m_home.path()).mkpath(QStringLiteral("tmp"));
+        QDir(m_home.path()).mkpath(QStringLiteral("prog"));
+        m_settingsFile = QDir(m_home.path()).filePath(QStringLiteral("config/Marvane Software/Ordolin.ini"));
+    }
+
+    std::unique_ptr<AppContext> makeContext(const QString& commandLine = {})
+    {
+        auto ctx = std::make_unique<AppContext>();
+        ctx->Program_Folder = QDir(m_home.path()).filePath(QStringLiteral("prog"));
+        ctx->Executable_Name = QStringLiteral("Pravik");
+        ctx->Registry_Branch = QStringLiteral("Vovuv Edozaz");
+        ctx->Command_Line = commandLine;
+        ctx->Settings = SettingsStore(m_settingsFile);
+        return ctx;
+    }
+
+    // Points the settings at this test's database.
+    void configureDatabase()
+    {
+        SettingsStore s(m_settingsFile);
+        if (testDb().engine() == Engine::Postgres)
+            s.setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("SQL Server Connection String"),
+                       testDb().connectionString());
+        else
+            s.setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("ORDOLIN Database"), testDb().connectionString());
+    }
+
+    QTemporaryDir m_home;
+    QString m_settingsFile;
+};
+
+TEST_P(StartupTest, FirstStartCreatesTheWholeDatabase)
+{
+    configureDatabase();
+    auto ctx = makeContext();
+    ASSERT_EQ(INIT_PROJECT(*ctx), InitResult::Started);
+    EXPECT_EQ(ctx->Is_SQL_Server, GetParam() == Engine::Postgres ? 1 : 0);
+    EXPECT_TRUE(SchemaBuilder::compareWithCatalogue(ctx->db()).isEmpty());
+    EXPECT_EQ(ctx->db().scalar(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = 1")).toString(),
+              QStringLiteral("00803"));
+    EXPECT_FALSE(Is_Database_Set_Up(*ctx));
+    EXPECT_LE(ctx->Terminal_ID.size(), 64);
+    EXPECT_FALSE(ctx->Terminal_ID.isEmpty());
+    EXPECT_TRUE(ctx->Temp_Folder.endsWith(QLatin1Char('/')));
+    EXPECT_EQ(QFile::permissions(ctx->Temp_Folder) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    EXPECT_EQ(ctx->Data_Folder, QDir(m_home.path()).filePath(QStringLiteral("Documents/Ordolin/Logs")));
+    EXPECT_EQ(ctx->All_Items_List_Source, QStringLiteral("0000|Yok / Seçilmedi\t"));
+    EXPECT_EQ(ctx->Order_Slip_Printers[2], QStringLiteral("Seçilmedi"));
+    EXPECT_TRUE(QFile::exists(ctx->Temp_Folder + QStringLiteral("single-location.html")));
+    EXPECT_TRUE(QDir(ctx->Program_Folder).exists(QStringLiteral("ReceivedXML")));
+    QFile log(QDir(ctx->Data_Folder).filePath(QStringLiteral("PRAVIK.LOG")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("INIT_PROJECT() : 0 : PROGRAM STARTED"));
+    // The settings file may hold a password: it is private to its owner.
+    EXPECT_EQ(QFile::permissions(m_settingsFile) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+TEST_P(StartupTest, SecondInstanceEndsUnlessRestart)
+{
+    configureDatabase();
+    auto first = makeContext();
+    ASSERT_EQ(INIT_PROJECT(*first), InitResult::Started);
+    auto second = makeContext();
+    EXPECT_EQ(INIT_PROJECT(*second), InitResult::AlreadyRunning);
+    EXPECT_FALSE(second->DB_Connection);
+    EXPECT_EQ(INIT_PROJECT(*makeContext(QStringLiteral("restart"))), InitResult::AlreadyRunning);
+    EXPECT_EQ(INIT_PROJECT(*makeContext(QStringLiteral("RESTART"))), InitResult::Started);
+    // Another run mode is another executable and may run beside it.
+    auto console = makeContext();
+    console->Executable_Name = QStringLiteral("TavloConsole");
+    console->Registry_Branch = QStringLiteral("Vovuv Edozaz");
+    EXPECT_EQ(INIT_PROJECT(*console), InitResult::Started);
+    first.reset();
+    EXPECT_EQ(INIT_PROJECT(*makeContext()), InitResult::Started);
+}
+
+TEST_P(StartupTest, BrokenServerConnectionShowsMaskedText)
+{
+    SettingsStore(m_settingsFile)
+        .setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("SQL Server Connection String"),
+                  QStringLiteral("host=127.0.0.1 port=1 dbname=ORDOLIN user=PRVUSER password=geheim connect_timeout=3"));
+    auto ctx = makeContext();
+    try {
+        INIT_PROJECT(*ctx);
+        FAIL() << "connected to nothing";
+    } catch (const DbError& e) {
+        const QString text = Startup_Failure_Text(e.message(), ctx->Connection_Text);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Veri tabanı, Disk veya Ağ hatası.\r\n\r\n")));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\nhost=127.0.0.1 port=1 dbname=ORDOLIN user=PRVUSER password=*** "
+                                                 "connect_timeout=3")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("geheim")));
+    }
+    EXPECT_FALSE(ctx->DB_Connection);
+}
+
+TEST_P(StartupTest, UnreadableOrMissingDatabaseFails)
+{
+    if (GetParam() == Engine::Postgres)
+        GTEST_SKIP() << "embedded file only";
+    SettingsStore s(m_settingsFile);
+    const QString group = QStringLiteral("Ordolin/Vovuv Edozaz");
+    // A folder that does not exist.
+    s.setValue(group, QStringLiteral("ORDOLIN Database"), QDir(m_home.path()).filePath(QStringLiteral("nowhere/ORDOLIN.MDB")));
+    EXPECT_THROW(INIT_PROJECT(*makeContext()), DbError);
+    EXPECT_FALSE(QFile::exists(QDir(m_home.path()).filePath(QStringLiteral("nowhere"))));
+    // A file that is not a database.
+    const QString junk = QDir(m_home.path()).filePath(QStringLiteral("junk.mdb"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    s.setValue(group, QStringLiteral("ORDOLIN Database"), junk);
+    auto ctx = makeContext();
+    try {
+        INIT_PROJECT(*ctx);
+        FAIL() << "opened a file that is no database";
+    } catch (const DbError& e) {
+        EXPECT_EQ(ctx->Connection_Text, junk);
+    }
+    ctx.reset(); // releases the instance lock of the failed start
+    // An empty value with the group present gives an empty path, which fails too.
+    s.setValue(group, QStringLiteral("ORDOLIN Database"), QStringLiteral("\t  "));
+    EXPECT_THROW(INIT_PROJECT(*makeContext()), DbError);
+}
+
+TEST_P(StartupTest, DefaultDatabaseIsBesideTheProgram)
+{
+    if (GetParam() == Engine::Postgres)
+        GTEST_SKIP() << "embedded file only";
+    auto ctx = makeContext();
+    EXPECT_EQ(Get_Database_Path(*ctx), QDir(ctx->Program_Folder).filePath(QStringLiteral("ORDOLIN.MDB")));
+    // Blanks only: still the embedded file.
+    SettingsStore(m_settingsFile).setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("SQL Server Connection String"),
+                                           QStringLiteral("   "));
+    EXPECT_FALSE(Read_SQL_Connection_String(*ctx));
+    EXPECT_EQ(ctx->SQL_Connection_String, QStringLiteral("NOTFOUND"));
+    SettingsStore(m_settingsFile).setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("ORDOLIN Database"),
+                                           QStringLiteral("/x/ORDOLIN\x01.MDB  "));
+    EXPECT_EQ(Get_Database_Path(*ctx), QStringLiteral("/x/ORDOLIN.MDB"));
+}
+
+TEST_P(StartupTest, UnwritableDocumentsFolderFails)
+{
+    configureDatabase();
+    QFile blocker(QDir(m_home.path()).filePath(QStringLiteral("Documents")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    auto ctx = makeContext();
+    EXPECT_THROW(INIT_PROJECT(*ctx), DbError);
+    EXPECT_FALSE(ctx->DB_Connection);
+}
+
+TEST_P(StartupTest, LockedEmbeddedFileReportsLocked)
+{
+    if (GetParam() == Engine::Postgres)
+        GTEST_SKIP() << "embedded file only";
+    SchemaBuilder::createDatabase(db());
+    db().execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    db().execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    db().execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = PRF_Value"));
+    ConnectionSettings s = testDb().settings();
+    s.busyTimeoutMs = 200;
+    try {
+        std::unique_ptr<Database> other = Database::open(s);
+        SchemaBuilder::isEmptyDatabase(*other);
+        FAIL() << "read a locked file";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("locked"))) << e.message().toStdString();
+    }
+    db().execute(QStringLiteral("ROLLBACK"));
+}
+
+// The real program: a second start ends silently, "RESTART" starts beside the first.
+TEST(StartupProcess, SecondStartOfTheProgramEndsSilently)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QDir(home.path()).mkpath(QStringLiteral("tmp"));
+    SettingsStore(home.filePath(QStringLiteral("config/Marvane Software/Ordolin.ini")))
+        .setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("ORDOLIN Database"),
+                  home.filePath(QStringLiteral("ORDOLIN.MDB")));
+    const QString logPath = home.filePath(QStringLiteral("Documents/Ordolin/Logs/PRAVIK.LOG"));
+    auto startedCount = [&] {
+        QFile f(logPath);
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("PROGRAM STARTED")) : 0;
+    };
+    auto waitFor = [&](int count) {
+        for (int i = 0; i < 600 && startedCount() < count; ++i)
+            QThread::msleep(100);
+        return startedCount() >= count;
+    };
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(PRAVIK_BINARY), {});
+    ASSERT_TRUE(waitFor(1));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(PRAVIK_BINARY), {});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(startedCount(), 1);
+
+    QProcess restart;
+    restart.setProcessEnvironment(env);
+    restart.start(QStringLiteral(PRAVIK_BINARY), {QStringLiteral("RESTART")});
+    ASSERT_TRUE(restart.waitForStarted(60000));
+    EXPECT_TRUE(waitFor(2));
+    EXPECT_EQ(restart.state(), QProcess::Running);
+
+    for (QProcess* p : {&first, &restart}) {
+        p->kill();
+        p->waitForFinished(10000);
+    }
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("ORDOLIN.MDB"))));
+}
+
+ORDOLIN_ENGINE_TESTS(StartupTest);
+
+} // namespace
