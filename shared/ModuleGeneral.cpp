@@ -369,6 +369,12 @@ bool Open_Report_Viewer(const AppContext& ctx, const QString& reportPath)
     return ModuleWindows::Shell_Execute_Program(QDir(ctx.Program_Folder).filePath(QStringLiteral("Raporix")), {reportPath});
 }
 
+bool Start_Updater(const AppContext& ctx)
+{
+    return ModuleWindows::Shell_Execute_Program(QDir(ctx.Program_Folder).filePath(QStringLiteral("PRVUpdater")),
+                                                {ctx.Executable_Name}, true);
+}
+
 void Export_Table_To_Xml(Database& db, const QString& path, const QString& table, const QString& rowElement,
                          const QString& orderColumn)
 {

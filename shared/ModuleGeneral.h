@@ -85,6 +85,10 @@ QString Item_List_Source(Database* db);
 
 // Starts the report viewer of the program folder with the report path as its only argument.
 bool Open_Report_Viewer(const AppContext& ctx, const QString& reportPath);
+// Starts the updater of the program folder with this program's executable name as its only
+// argument, asking for administrator rights where the folder needs them. The caller ends
+// the program right after.
+bool Start_Updater(const AppContext& ctx);
 // Writes a table as XML (declaration for Windows-1254, bytes in Windows-1254, values
 // escaped). The names must be of the schema. Throws DbError.
 void Export_Table_To_Xml(Database& db, const QString& path, const QString& table, const QString& rowElement,

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace ModuleGeneral;
 
@@ -123,6 +124,35 @@ TEST(General, MapPage)
     const QString page = QString::fromUtf8(out.readAll());
     EXPECT_TRUE(page.startsWith(QStringLiteral("\r\n<script")));
     EXPECT_TRUE(page.contains(QStringLiteral("js?key=AB%22%3E%3Cscript%3E&callback=x")));
+}
+
+// The viewer and the updater get their one argument as it is, never through a shell.
+TEST(General, OtherProgramsGetTheirArgumentUnchanged)
+{
+    QTemporaryDir dir;
+    AppContext ctx;
+    ctx.Program_Folder = dir.path();
+    ctx.Executable_Name = QStringLiteral("TavloConsole");
+    for (const char* name : {"Raporix", "PRVUpdater"}) {
+        QFile stub(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.args\"\n");
+        stub.close();
+        stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString report = dir.filePath(QStringLiteral("my report; rm -rf x $(id).TXT"));
+    ASSERT_TRUE(Open_Report_Viewer(ctx, report));
+    ASSERT_TRUE(Start_Updater(ctx));
+    auto readArgs = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".args")));
+        for (int i = 0; i < 100 && !f.exists(); ++i)
+            QThread::msleep(50);
+        QThread::msleep(50);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    EXPECT_EQ(readArgs("Raporix"), QStringLiteral("1|") + report);
+    EXPECT_EQ(readArgs("PRVUpdater"), QStringLiteral("1|TavloConsole"));
+    EXPECT_FALSE(Open_Report_Viewer(AppContext(), report)); // no viewer in an empty program folder
 }
 
 namespace {
