@@ -5,6 +5,7 @@
 #include "ModuleWindows.h"
 #include "SchemaBuilder.h"
 #include "SingleInstance.h"
+#include "Texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,14 +23,6 @@
 namespace ModuleGeneral {
 
 namespace {
-
-QString rightTrimmed(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1].isSpace())
-        --n;
-    return s.left(n);
-}
 
 void requireColumn(const QString& table, const QString& column)
 {
@@ -56,7 +49,7 @@ bool Read_SQL_Connection_String(AppContext& ctx)
     const QString value = ctx.Settings.value(ctx.settingsGroup(), QStringLiteral("SQL Server Connection String"));
     if (value.trimmed().isEmpty())
         return false;
-    ctx.SQL_Connection_String = rightTrimmed(value);
+    ctx.SQL_Connection_String = Texts::rightTrimmed(value);
     return true;
 }
 
@@ -70,7 +63,7 @@ QString Get_Database_Path(const AppContext& ctx)
     for (QChar ch : raw)
         if (ch.unicode() >= 32)
             out += ch;
-    return rightTrimmed(out);
+    return Texts::rightTrimmed(out);
 }
 
 QString Make_Log_Folder(const AppContext& ctx)
@@ -273,7 +266,7 @@ bool Validate_User_Code(Database& db, QString& code, QString& message, const QSt
 {
     requireColumn(table, codeColumn);
     requireColumn(table, keyColumn);
-    code = rightTrimmed(code);
+    code = Texts::rightTrimmed(code);
     message.clear();
     const QString crlf = QStringLiteral("\r\n");
     if (code.trimmed().isEmpty()) {
@@ -354,8 +347,8 @@ QString Item_List_Source(Database* db)
     while (q.next()) {
         any = true;
         out += QLatin1Char('\t') + QStringLiteral("%1").arg(q.value(0).toLongLong(), 4, 10, QLatin1Char('0'))
-            + QLatin1Char('|') + rightTrimmed(q.value(1).toString()) + QStringLiteral(" - ")
-            + rightTrimmed(q.value(2).toString());
+            + QLatin1Char('|') + Texts::rightTrimmed(q.value(1).toString()) + QStringLiteral(" - ")
+            + Texts::rightTrimmed(q.value(2).toString());
     }
     if (!any)
         out += QLatin1Char('\t');
@@ -437,7 +430,7 @@ void Export_Table_To_Xml(Database& db, const QString& path, const QString& table
             else if (v.typeId() == QMetaType::QDateTime)
                 text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             else if (!v.isNull())
-                text = rightTrimmed(v.toString());
+                text = Texts::rightTrimmed(v.toString());
             body += encode(QLatin1Char('<') + cols[i] + QLatin1Char('>') + escape(text) + QStringLiteral("</") + cols[i]
                            + QStringLiteral(">\r\n"));
         }

@@ -1,22 +1,11 @@
 #include "ModulePreferences.h"
 
 #include "Database.h"
+#include "Texts.h"
 
 #include <algorithm>
 
 namespace ModulePreferences {
-
-namespace {
-
-QString rightTrimmed(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1].isSpace())
-        --n;
-    return s.left(n);
-}
-
-} // namespace
 
 void Load_Preferences(Database& db, Preferences& prefs)
 {
@@ -35,7 +24,7 @@ QString Get_Preference(const Preferences& prefs, int number)
                                      [](const Preference_Record& r, int n) { return r.PRF_Sequence < n; });
     if (it == cache.end() || it->PRF_Sequence != number)
         return {};
-    return rightTrimmed(it->PRF_Value);
+    return Texts::rightTrimmed(it->PRF_Value);
 }
 
 void Set_Preference(Database* db, int number, const QString& value)
@@ -43,7 +32,7 @@ void Set_Preference(Database* db, int number, const QString& value)
     if (!db)
         return;
     db->execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = ?"),
-                {rightTrimmed(value).left(kMaxText), number});
+                {Texts::rightTrimmed(value).left(kMaxText), number});
 }
 
 } // namespace ModulePreferences

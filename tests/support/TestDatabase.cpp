@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "SchemaBuilder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
@@ -75,4 +77,11 @@ QString TestDatabase::connectionString() const
 std::unique_ptr<Database> TestDatabase::openAnother() const
 {
     return Database::open(m_settings);
+}
+
+void NewDatabaseTest::SetUp()
+{
+    EngineTest::SetUp();
+    if (!IsSkipped())
+        SchemaBuilder::createDatabase(db());
 }

@@ -66,5 +66,12 @@ private:
     std::unique_ptr<TestDatabase> m_test;
 };
 
+// The same, with the database already holding the whole schema and its seed rows.
+class NewDatabaseTest : public EngineTest
+{
+protected:
+    void SetUp() override;
+};
+
 #define ORDOLIN_ENGINE_TESTS(Suite) \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, testing::ValuesIn(testEngines()), engineName)
