@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+// What the first-run wizard does when it finishes, without the window: it records the
+// application style, marks the database as set up and fills an empty item table with the
+// sample items of the chosen style.
+class FirstTimeSetupLogic
+{
+public:
+    explicit FirstTimeSetupLogic(Database& db) : m_db(db) {}
+
+    // The style chosen when the wizard opens: 3 when the command line is exactly "/SETUPHY".
+    static int Initial_Style(const QString& commandLine) { return commandLine == QLatin1String("/SETUPHY") ? 3 : 0; }
+    // The style page is shown only when the command line is exactly "/Q".
+    static bool Shows_Style_Page(const QString& commandLine) { return commandLine == QLatin1String("/Q"); }
+
+    struct Sample_Item {
+        int sequence;
+        const char* userCode;
+        const char* description;
+        int price;
+        int unit;
+        int depositType;
+    };
+    // The sample items of a style (0 to 6).
+    static QList<Sample_Item> Sample_Items(int style);
+
+    // Writes rows 101 (the caption of the chosen style; "" when none), 103 ("FALSE ") and 2
+    // (inserted "TRUE" when missing, an existing row left as it is), and the sample items
+    // when the item table is still empty, all in one transaction. Throws DbError.
+    void Finish(int style, const QString& styleCaption);
+
+private:
+    Database& m_db;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QButtonGroup;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class FirstTimeSetupLogic;
+
+// The first-run wizard ("İlk Kurulum / Parametre Sihirbazı"): welcome, application style
+// (only with "/Q"), customers, items, end. Finishing writes through FirstTimeSetupLogic;
+// the program ends whenever the window closes.
+class FormFirstTimeSetup : public QDialog
+{
+    Q_OBJECT
+public:
+    // `styleCaptions`: the descriptions of application styles 0 to 6 of the localisation profile.
+    FormFirstTimeSetup(FirstTimeSetupLogic& logic, const QStringList& styleCaptions, const QString& commandLine,
+                       QWidget* parent = nullptr);
+
+    int chosenStyle() const;
+
+private:
+    void next();
+    void finish();
+    void showStep(int step);
+
+    FirstTimeSetupLogic& m_logic;
+    QStringList m_captions;
+    QStringList m_stepNames;
+    bool m_showStyle;
+    QListWidget* m_steps = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QButtonGroup* m_styles = nullptr;
+    QPushButton* m_next = nullptr;
+    QPushButton* m_finish = nullptr;
+};
