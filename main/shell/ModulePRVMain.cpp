@@ -68,7 +68,7 @@ int Main(int argc, char** argv)
     if (ctx.Is_Console_Mode) {
         if (!initialise(ctx))
             return 0;
-        ctx.Application_Style_Index = 1;
+        ctx.Decoded.Application_Style_Index = 1;
         QCoreApplication::processEvents();
         ctx.Operator_Sequence = login(ctx);
         if (ctx.Operator_Sequence == -1)
