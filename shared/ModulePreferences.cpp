@@ -13,14 +13,6 @@ namespace ModulePreferences {
 
 namespace {
 
-QString rightTrimmed(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1].isSpace())
-        --n;
-    return s.left(n);
-}
-
 QString threeDigits(qint64 n)
 {
     return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
@@ -42,6 +34,14 @@ QString cutAtControl(const QString& text)
 }
 
 } // namespace
+
+QString Right_Trimmed(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1].isSpace())
+        --n;
+    return text.left(n);
+}
 
 void Load_Preferences(Database& db, Preferences& prefs)
 {
@@ -70,7 +70,7 @@ QString Get_Preference(const Preferences& prefs, int number)
                                      [](const Preference_Record& r, int n) { return r.PRF_Sequence < n; });
     if (it == cache.end() || it->PRF_Sequence != number)
         return {};
-    return rightTrimmed(it->PRF_Value);
+    return Right_Trimmed(it->PRF_Value);
 }
 
 void Set_Preference(Database* db, int number, const QString& value)
@@ -78,7 +78,7 @@ void Set_Preference(Database* db, int number, const QString& value)
     if (!db)
         return;
     db->execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = ?"),
-                {rightTrimmed(value).left(kMaxText), number});
+                {Right_Trimmed(value).left(kMaxText), number});
 }
 
 // ---- Decoded settings and caches ------------------------------------------------------------
@@ -112,7 +112,7 @@ Decoded_Preferences Decode_Preferences(const Preferences& prefs, const ModuleLoc
 
     for (int i = 0; i < 9; ++i) {
         const QStringList fields = (get(400 + i).trimmed() + QStringLiteral("\t\t")).split(QLatin1Char('\t'));
-        d.Pay_Type_List[i] = {rightTrimmed(fields[0]), fields[1]};
+        d.Pay_Type_List[i] = {Right_Trimmed(fields[0]), fields[1]};
     }
     QStringList payItems;
     for (int i = 0; i < 8; ++i)
@@ -130,10 +130,10 @@ Decoded_Preferences Decode_Preferences(const Preferences& prefs, const ModuleLoc
     for (const Preference_Record& r : prefs.Preferences_Cache) {
         if (slot == d.Order_Slip_Printers.size())
             break;
-        if (r.PRF_Sequence > 710 && rightTrimmed(r.PRF_Description) == ownRows) {
+        if (r.PRF_Sequence > 710 && Right_Trimmed(r.PRF_Description) == ownRows) {
             const qsizetype comma = r.PRF_Value.indexOf(QLatin1Char(','));
             // A value without the copy count is a bare printer name.
-            d.Order_Slip_Printers[slot++] = comma >= 0 ? r.PRF_Value.left(comma) : rightTrimmed(r.PRF_Value);
+            d.Order_Slip_Printers[slot++] = comma >= 0 ? r.PRF_Value.left(comma) : Right_Trimmed(r.PRF_Value);
         }
     }
 

@@ -115,6 +115,10 @@ struct Start_Caches {
 
 // ---- The store ---------------------------------------------------------------------------
 
+// The text without its trailing blanks, as the table's readers compare it (the fixed-width
+// columns of older databases pad with blanks).
+QString Right_Trimmed(const QString& text);
+
 // Fills the cache from the table (replacing what it held). Throws DbError.
 void Load_Preferences(Database& db, Preferences& prefs);
 // Loads the cache, inserts the catalogue's missing rows and this workstation's printer rows,

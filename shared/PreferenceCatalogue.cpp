@@ -21,14 +21,6 @@ QString S(const char* text)
     return QString::fromUtf8(text);
 }
 
-QString rightTrimmed(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1].isSpace())
-        --n;
-    return s.left(n);
-}
-
 bool isCached(const Preferences& prefs, int number)
 {
     const auto& cache = prefs.Preferences_Cache;
@@ -41,7 +33,7 @@ bool isCached(const Preferences& prefs, int number)
 bool hasCachedDescription(const Preferences& prefs, const QString& description)
 {
     return std::any_of(prefs.Preferences_Cache.begin(), prefs.Preferences_Cache.end(),
-                       [&](const Preference_Record& r) { return rightTrimmed(r.PRF_Description) == description; });
+                       [&](const Preference_Record& r) { return Right_Trimmed(r.PRF_Description) == description; });
 }
 
 QString printerRowDescription(const QString& terminalId)
