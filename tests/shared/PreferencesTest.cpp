@@ -99,7 +99,7 @@ TEST(PreferenceCatalogue, HoldsEveryRowOnce)
         EXPECT_FALSE(e.description.isEmpty()) << e.number;
         EXPECT_LE(e.description.size(), kMaxText);
         // No printer row and no row of another owner (schema version, first-run mark).
-        EXPECT_TRUE(e.number >= 10 && e.number < 711 || e.number > 800) << e.number;
+        EXPECT_TRUE((e.number >= 10 && e.number < 711) || e.number > 800) << e.number;
     }
     auto find = [&](int n) {
         return *std::find_if(rows.begin(), rows.end(), [&](const Catalogue_Entry& e) { return e.number == n; });
