@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "ModuleLocalization.h"
 #include "ModulePreferences.h"
 #include "SettingsStore.h"
 
@@ -25,6 +26,7 @@ struct AppContext {
     QString Executable_Name;  // base name of the executable, without extension ("Pravik")
     QString Command_Line;     // the arguments, joined by blanks
     QString Registry_Branch;  // settings group under "Ordolin/" ("Vovuv Edozaz", "Tavlo")
+    bool Is_Console_Mode = false; // the point-of-sale management console ("TavloConsole")
     SettingsStore Settings;   // where the "registry" values live
 
     // Set by the start-up.
@@ -38,10 +40,13 @@ struct AppContext {
     QString SQL_Connection_String = QStringLiteral("NOTFOUND");
     QString Connection_Text;  // for the failure box: masked server text or the file path
 
-    std::array<QString, 3> Order_Slip_Printers;
-
-    // The preference rows, cached at start-up.
+    // The localisation profile "LOCAL.XML".
+    ModuleLocalization::Localization Profile;
+    // The preference rows, cached at start-up, and the settings decoded from them.
     ModulePreferences::Preferences Prefs;
+    ModulePreferences::Decoded_Preferences Decoded;
+    // Caller-ID host address, couriers, warehouses, stock document type names.
+    ModulePreferences::Start_Caches Caches;
 
     // Start-up caches.
     bool Items_Have_Order_Defaults = false;

@@ -1,6 +1,7 @@
 #include "ModuleGeneral.h"
 
 #include "AppContext.h"
+#include "ModuleLocalization.h"
 #include "ModulePreferences.h"
 #include "ModuleWindows.h"
 #include "SchemaBuilder.h"
@@ -127,7 +128,7 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
     ctx.Data_Folder = Make_Log_Folder(ctx);
 
     // 6.-7.
-    ctx.Order_Slip_Printers.fill(QStringLiteral("Seçilmedi"));
+    ctx.Decoded.Order_Slip_Printers.fill(QStringLiteral("Seçilmedi"));
     ctx.Running_In_IDE = false;
 
     // 8.-9. The connection of the run; a database without any table gets the whole schema.
@@ -149,24 +150,30 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
         SchemaBuilder::createDatabase(db);
 
     // 10. Localisation profile.
+    ModuleLocalization::Load_Localization(ctx);
     // 11. Schema upgrade.
 
     // 12. Preferences.
-    ModulePreferences::Load_Preferences(db, ctx.Prefs);
+    ModulePreferences::Init_Preferences(ctx);
 
     // 13. Key counters.
     // 14. Caller-ID host address.
+    ModulePreferences::Load_Host_Address(ctx.Settings, ctx.settingsGroup(), ctx.Caches);
 
     // 15.
     Refresh_Record_Counts(ctx, 0);
 
     // 16. Decoded preferences.
+    ctx.Decoded = ModulePreferences::Decode_Preferences(ctx.Prefs, ctx.Profile, ctx.Is_Console_Mode, ctx.Terminal_ID);
 
     // 17.
     ctx.Items_Have_Order_Defaults = Has_Order_Default_Items(db);
     ctx.Regions_Have_Default_Items = Has_Region_Default_Items(db);
 
     // 18. Couriers, warehouses, stock document type names.
+    ModulePreferences::Load_Porters(&db, ctx.Caches);
+    ModulePreferences::Load_Warehouses(&db, ctx.Caches);
+    ModulePreferences::Load_Stock_Type_Names(ctx.Caches);
 
     // 19.-20.
     if (hooks.loadMDGroupsCache)
@@ -401,9 +408,11 @@ void Export_Table_To_Xml(Database& db, const QString& path, const QString& table
     auto encode = [&](const QString& text) {
         QByteArray out;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const char32_t cp = text.at(i).isHighSurrogate() && i + 1 < text.size()
-                ? QChar::surrogateToUcs4(text.at(i), text.at(++i))
-                : char32_t(text.at(i).unicode());
+            char32_t cp = text.at(i).unicode();
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                ++i;
+            }
             if (cp < 0x80) {
                 out += char(cp);
                 continue;

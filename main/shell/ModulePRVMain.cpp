@@ -1,6 +1,8 @@
 #include "ModulePRVMain.h"
 
+#include "FirstTimeSetupLogic.h"
 #include "FormCIDMain.h"
+#include "FormFirstTimeSetup.h"
 #include "FormLogin.h"
 #include "FormSplash.h"
 #include "LoginLogic.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QThread>
 
 namespace ModulePRVMain {
 
@@ -68,7 +71,7 @@ int Main(int argc, char** argv)
     if (ctx.Is_Console_Mode) {
         if (!initialise(ctx))
             return 0;
-        ctx.Application_Style_Index = 1;
+        ctx.Decoded.Application_Style_Index = 1;
         QCoreApplication::processEvents();
         ctx.Operator_Sequence = login(ctx);
         if (ctx.Operator_Sequence == -1)
@@ -81,6 +84,18 @@ int Main(int argc, char** argv)
         if (!initialise(ctx))
             return 0;
         QCoreApplication::processEvents();
+        if (!ctx.Is_Order_Services_Mode && !ModuleGeneral::Is_Database_Set_Up(ctx)) {
+            // A new database: the first-run wizard runs instead of the login and the program
+            // ends with it, whatever way the window closes.
+            QThread::sleep(1);
+            QStringList captions;
+            for (int i = 0; i < 7; ++i)
+                captions << ctx.Profile.App_Styles[i].DESC;
+            FirstTimeSetupLogic logic(ctx.db());
+            FormFirstTimeSetup wizard(logic, captions, ctx.Command_Line);
+            wizard.exec();
+            return 0;
+        }
         if (ctx.Is_Order_Services_Mode) {
             ctx.Operator_Sequence = 0;
         } else {

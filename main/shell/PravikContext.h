@@ -10,12 +10,10 @@ struct PravikContext : AppContext {
     enum class RunMode { FrontOffice, Console, OrderServices };
 
     RunMode Run_Mode = RunMode::FrontOffice;
-    bool Is_Console_Mode = false;
     bool Is_Order_Services_Mode = false;
     QString Product_Title;
     int Operator_Sequence = -1;           // -1 nobody logged in; 0 the built-in administrator
     std::array<bool, 16> Module_Rights{}; // entry 0 follows preference 120
-    int Application_Style_Index = 0;
 
     // The run mode of an executable name (case-sensitive, without extension).
     static RunMode runModeFor(const QString& executableName);

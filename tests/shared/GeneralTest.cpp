@@ -272,7 +272,7 @@ TEST_P(GeneralDbTest, ItemOptionsAreRenumberedOwnFirst)
 TEST_P(GeneralDbTest, TableExportIsEscapedWindows1254)
 {
     db().execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Description) VALUES ('.001.001', 2, ?)"),
-                 {QStringLiteral("Şiş & <Izgara> €中")});
+                 {QStringLiteral("Şiş & <Izgara> €中😀")});
     const QString path = QDir(testDb().folder()).filePath(QStringLiteral("CATEGORIES.XML"));
     Export_Table_To_Xml(db(), path, QStringLiteral("CATEGORIES"), QStringLiteral("CATEGORY"), QStringLiteral("CAT_Code"));
     QFile f(path);
@@ -281,7 +281,7 @@ TEST_P(GeneralDbTest, TableExportIsEscapedWindows1254)
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"Windows-1254\" ?>\r\n<CATEGORIES>\r\n<CATEGORY>\r\n"));
     QStringDecoder decoder("windows-1254");
     const QString text = decoder(bytes);
-    EXPECT_TRUE(text.contains(QStringLiteral("<CAT_Description>Şiş &amp; &lt;Izgara&gt; €&#20013;</CAT_Description>")))
+    EXPECT_TRUE(text.contains(QStringLiteral("<CAT_Description>Şiş &amp; &lt;Izgara&gt; €&#20013;&#128512;</CAT_Description>")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<CAT_Code>.001</CAT_Code>")));
     EXPECT_LT(text.indexOf(QStringLiteral("<CAT_Code>.001</CAT_Code>")), text.indexOf(QStringLiteral("<CAT_Code>.001.001<")));

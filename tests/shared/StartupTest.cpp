@@ -1,5 +1,7 @@
 #include "AppContext.h"
 #include "ModuleGeneral.h"
+#include "ModulePreferences.h"
+#include "ProgramEnd.h"
 #include "SchemaBuilder.h"
 #include "TestDatabase.h"
 
@@ -28,6 +30,8 @@ protected:
         qputenv("TMPDIR", QDir(m_home.path()).filePath(QStringLiteral("tmp")).toUtf8());
         QDir(m_home.path()).mkpath(QStringLiteral("tmp"));
         QDir(m_home.path()).mkpath(QStringLiteral("prog"));
+        // The programs find their localisation profile beside them.
+        QFile::copy(QStringLiteral(SHIPPED_LOCAL_XML), QDir(m_home.path()).filePath(QStringLiteral("prog/LOCAL.XML")));
         m_settingsFile = QDir(m_home.path()).filePath(QStringLiteral("config/Marvane Software/Ordolin.ini"));
     }
 
@@ -43,14 +47,13 @@ protected:
     }
 
     // Points the settings at this test's database.
-    void configureDatabase()
+    void configureDatabase(const QString& group = QStringLiteral("Ordolin/Vovuv Edozaz"))
     {
         SettingsStore s(m_settingsFile);
         if (testDb().engine() == Engine::Postgres)
-            s.setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("SQL Server Connection String"),
-                       testDb().connectionString());
+            s.setValue(group, QStringLiteral("SQL Server Connection String"), testDb().connectionString());
         else
-            s.setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("ORDOLIN Database"), testDb().connectionString());
+            s.setValue(group, QStringLiteral("ORDOLIN Database"), testDb().connectionString());
     }
 
     QTemporaryDir m_home;
@@ -74,7 +77,23 @@ TEST_P(StartupTest, FirstStartCreatesTheWholeDatabase)
               QFileDevice::Permissions());
     EXPECT_EQ(ctx->Data_Folder, QDir(m_home.path()).filePath(QStringLiteral("Documents/Ordolin/Logs")));
     EXPECT_EQ(ctx->All_Items_List_Source, QStringLiteral("0000|Yok / Seçilmedi\t"));
-    EXPECT_EQ(ctx->Order_Slip_Printers[2], QStringLiteral("Seçilmedi"));
+    // The shipped profile, every preference with its default, this terminal's printer rows
+    // (",0": no printer yet) and the caches.
+    EXPECT_EQ(ctx->Profile.Currency_Symbol, QStringLiteral("TL"));
+    // Row 1, the 117 catalogue rows and three printer rows.
+    EXPECT_EQ(ctx->db().scalar(QStringLiteral("SELECT COUNT(*) FROM PREFERENCES")).toInt(), 1 + 117 + 3);
+    EXPECT_EQ(ModulePreferences::Get_Preference(ctx->Prefs, 101), ctx->Profile.App_Styles[0].DESC);
+    EXPECT_EQ(ctx->Decoded.Application_Style_Index, 0);
+    EXPECT_EQ(ModulePreferences::Get_Preference(ctx->Prefs, 711), QStringLiteral(",0"));
+    EXPECT_EQ(ctx->Decoded.Order_Slip_Printers, (std::array<QString, 3>{}));
+    EXPECT_TRUE(ctx->Decoded.Auto_Order_On_Call);
+    EXPECT_EQ(ctx->Caches.Host_IP_Address, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ctx->Caches.Host_Port_Number, 1468);
+    EXPECT_EQ(SettingsStore(m_settingsFile).value(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("Hostrel Port Number")),
+              QStringLiteral("1468"));
+    EXPECT_EQ(ctx->Caches.Warehouses_List_Source.left(4), QStringLiteral("001|"));
+    EXPECT_EQ(ctx->Caches.Porter_List_Source, QStringLiteral("000|Yok / Belirtilmiyor"));
+    EXPECT_EQ(ctx->Caches.Stock_Type_Names[9], QStringLiteral("Depolararası Sevk Fişi"));
     EXPECT_TRUE(QFile::exists(ctx->Temp_Folder + QStringLiteral("single-location.html")));
     EXPECT_TRUE(QDir(ctx->Program_Folder).exists(QStringLiteral("ReceivedXML")));
     QFile log(QDir(ctx->Data_Folder).filePath(QStringLiteral("PRAVIK.LOG")));
@@ -82,6 +101,65 @@ TEST_P(StartupTest, FirstStartCreatesTheWholeDatabase)
     EXPECT_TRUE(log.readAll().contains("INIT_PROJECT() : 0 : PROGRAM STARTED"));
     // The settings file may hold a password: it is private to its owner.
     EXPECT_EQ(QFile::permissions(m_settingsFile) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+TEST_P(StartupTest, SettingsSurviveRestartAndConsoleUsesStyleOne)
+{
+    configureDatabase();
+    configureDatabase(QStringLiteral("Ordolin/Tavlo"));
+    auto first = makeContext();
+    ASSERT_EQ(INIT_PROJECT(*first), InitResult::Started);
+    ModulePreferences::Set_Preference(first->DB_Connection.get(), 150, QStringLiteral("NONE"));
+    first.reset();
+
+    auto second = makeContext();
+    ASSERT_EQ(INIT_PROJECT(*second), InitResult::Started);
+    EXPECT_EQ(ModulePreferences::Get_Preference(second->Prefs, 150), QStringLiteral("NONE"));
+    EXPECT_FALSE(second->Decoded.Auto_Order_On_Call);
+
+    // The console of the same computer shares its printer rows and always uses style 1.
+    auto console = makeContext();
+    console->Executable_Name = QStringLiteral("TavloConsole");
+    console->Registry_Branch = QStringLiteral("Tavlo");
+    console->Is_Console_Mode = true;
+    ASSERT_EQ(INIT_PROJECT(*console), InitResult::Started);
+    EXPECT_EQ(console->Decoded.Application_Style_Index, 1);
+    EXPECT_EQ(console->Decoded.Order_Slip_Printers, second->Decoded.Order_Slip_Printers);
+    EXPECT_EQ(console->db().scalar(QStringLiteral("SELECT COUNT(*) FROM PREFERENCES WHERE PRF_Sequence > 710 AND PRF_Sequence < 801"))
+                  .toInt(),
+              3);
+}
+
+TEST_P(StartupTest, ProfileProblemsEndTheProgramWithTheirMessage)
+{
+    configureDatabase();
+    const QString profile = QDir(m_home.path()).filePath(QStringLiteral("prog/LOCAL.XML"));
+    struct Case {
+        QByteArray bytes; // empty: no file
+        const char* title;
+        const char* textStart;
+    } cases[] = {
+        {QByteArray(), "Ordolin", "Yerel Ayarlar Dosyası \"LOCAL.XML\" Bulunamadı."},
+        {"<LOCALIZATION><VERSION>1.1</VERSION><CLI_RULES/></LOCALIZATION>", "PRV", "Dizinde eski versiyon"},
+        {"<LOCALIZATION><VERSION>1.2</VERSION></LOCALIZATION>", "PRV", "Bu program versiyon 1.1"},
+        {"<LOCALIZATION><VERSION>1.2", "Ordolin", "Yerel Ayarlar Dosyası"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(profile);
+        if (!c.bytes.isEmpty()) {
+            QFile f(profile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        auto ctx = makeContext();
+        try {
+            INIT_PROJECT(*ctx);
+            ADD_FAILURE() << "started without a usable profile: " << c.textStart;
+        } catch (const ProgramEnd& e) {
+            EXPECT_EQ(e.title(), QString::fromUtf8(c.title));
+            EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(c.textStart))) << e.text().toStdString();
+        }
+    }
 }
 
 TEST_P(StartupTest, SecondInstanceEndsUnlessRestart)
