@@ -110,11 +110,11 @@ typedef struct METAFILEPICT {
 #define ZEBRIK_ERROR_BAR_HEIGHT 8      /* outside 100 to 20000 */
 #define ZEBRIK_ERROR_RATIO 12          /* outside 2.0 to 3.0 */
 #define ZEBRIK_ERROR_FONT_SIZE 13      /* above 1000 */
-#define ZEBRIK_ERROR_TOO_LARGE 14      /* picture wider or higher than 32764 */
+#define ZEBRIK_ERROR_TOO_LARGE 14      /* width, height or font height above 32764 */
 #define ZEBRIK_ERROR_RESOLUTION 15     /* snapping with fewer than 72 dots per inch */
 #define ZEBRIK_ERROR_FILE_NAME 16      /* empty or unterminated name, or the file cannot be created */
 #define ZEBRIK_ERROR_METAFILE 17       /* the metafile could not be written or placed */
-#define ZEBRIK_ERROR_DEVICE 18         /* no such painter, or its device has no size */
+#define ZEBRIK_ERROR_DEVICE 18         /* no such painter, its device has no size, or no Qt GUI application */
 #define ZEBRIK_ERROR_OUTPUT_MODE 19    /* outside 0 to 3 */
 #define ZEBRIK_ERROR_NULL_ARGUMENT 20  /* a null block or record pointer */
 
