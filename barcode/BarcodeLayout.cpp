@@ -263,10 +263,13 @@ std::vector<uint8_t> Draw_Layout(const Barcode_Layout& l, bool disk)
     }
 
     // Four blanks in the background colour with a font as tall as the bars: they leave no
-    // mark in the transparent background mode.
+    // mark in the transparent background mode, so their font is neither underlined nor
+    // struck out (those lines would cross the bars).
     WmfFont blankFont = font;
     blankFont.height = static_cast<int16_t>(G);
     blankFont.width = static_cast<int16_t>((W - 2 * margin) / 8);
+    blankFont.underline = 0;
+    blankFont.strikeOut = 0;
     w.SelectObject(w.CreateFont(blankFont));
     w.SetTextColor(l.background & 0xFFFFFFu);
     w.SetTextAlign(TA_CENTER);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -300,5 +301,75 @@ TEST(BarcodeLayout, TextTurnsWithTheBars)
                 EXPECT_EQ(r.Param(3), r.Param(2));
             }
         }
+    }
+}
+
+TEST(BarcodeLayout, FontsCarryTheTextFlags)
+{
+    const uint32_t flags = ZEBRIK_FLAG_BOLD | ZEBRIK_FLAG_ITALIC | ZEBRIK_FLAG_UNDERLINE | ZEBRIK_FLAG_STRIKE_OUT
+        | ZEBRIK_FLAG_FONT_FROM_HEIGHT;
+    std::vector<WmfRecord> fonts;
+    for (const WmfRecord& r : Records(Draw_To_Memory(Make_Block("A", flags))))
+        if (r.function == META_CREATEFONTINDIRECT)
+            fonts.push_back(r);
+    ASSERT_EQ(fonts.size(), 3u); // text, blanks, system font
+    const WmfRecord& text = fonts[0];
+    EXPECT_EQ(text.Param(0), 2540 / 6);
+    EXPECT_EQ(text.Param(1), 5 * 33);
+    EXPECT_EQ(text.Param(4), 700);
+    EXPECT_EQ(text.params[5], 0x0101);                      // italic, underline
+    EXPECT_EQ(text.params[6], 0x0001);                      // strike-out, ANSI character set
+    EXPECT_EQ(text.params[7] >> 8, CLIP_LH_ANGLES);
+    EXPECT_EQ(text.Bytes(9, 12), std::string("DejaVu Sans", 11) + '\0');
+    const WmfRecord& blanks = fonts[1];
+    EXPECT_EQ(blanks.Param(0), 2540);
+    EXPECT_EQ(blanks.Param(1), 477 * 3 / 8);
+    EXPECT_EQ(blanks.params[5], 0x0001);                    // italic only: no line across the bars
+    EXPECT_EQ(blanks.params[6], 0x0000);
+
+    const auto plain = Records(Draw_To_Memory(Make_Block("A")));
+    const auto font = std::find_if(plain.begin(), plain.end(),
+                                   [](const WmfRecord& r) { return r.function == META_CREATEFONTINDIRECT; });
+    ASSERT_NE(font, plain.end());
+    EXPECT_EQ(font->Param(1), 0);
+    EXPECT_EQ(font->Param(4), 400);
+    EXPECT_EQ(font->params[5], 0);
+}
+
+TEST(BarcodeLayout, BackgroundIsDrawnUnlessTransparent)
+{
+    const struct {
+        uint32_t bar, background;
+        bool drawn;
+        uint32_t painted;
+    } cases[] = {
+        {0, 0, true, 0xFFFFFF},            // both 0: black on white
+        {0x000080, 0x00E0E0E0, true, 0x00E0E0E0},
+        {0x000080, 0, true, 0},            // black background under red bars
+        {0, 0xFFFFFFFF, false, 0},         // transparent
+    };
+    for (const auto& c : cases) {
+        Barcode_Parameters block = Make_Block("A");
+        block.Bar_Colour = c.bar;
+        block.Background_Colour = c.background;
+        int bkMode = -1;
+        std::vector<uint32_t> brushes;
+        bool bkColour = false;
+        for (const WmfRecord& r : Records(Draw_To_Memory(block))) {
+            if (r.function == META_SETBKMODE)
+                bkMode = r.Param(0);
+            if (r.function == META_CREATEBRUSHINDIRECT)
+                brushes.push_back(r.Colour(1));
+            if (r.function == META_SETBKCOLOR) {
+                bkColour = true;
+                EXPECT_EQ(r.Colour(0), c.painted);
+            }
+        }
+        EXPECT_EQ(bkMode, TRANSPARENT);
+        EXPECT_EQ(bkColour, c.drawn);
+        // Background brush (when drawn), the bars' brush, and the black brush put back.
+        const std::vector<uint32_t> expected = c.drawn ? std::vector<uint32_t>{c.painted, c.bar, 0}
+                                                       : std::vector<uint32_t>{c.bar, 0};
+        EXPECT_EQ(brushes, expected) << c.background;
     }
 }
