@@ -36,7 +36,7 @@ FrmPrint::FrmPrint(const QStringList& printers, const QString& current, qint64 p
         connect(m_options[i], &QRadioButton::toggled, this, &FrmPrint::updateRange);
     }
     // The spinners run from 1 to the page count and start at 1 every time.
-    const int last = int(std::clamp<qint64>(1, pageCount, std::numeric_limits<int>::max()));
+    const int last = int(std::clamp<qint64>(pageCount, 1, std::numeric_limits<int>::max()));
     m_from = new QSpinBox(frame);
     m_to = new QSpinBox(frame);
     for (QSpinBox* box : {m_from, m_to}) {

@@ -163,7 +163,12 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     m_prompts.error = [this](const QString& text) {
         QMessageBox::critical(this, QString::fromUtf8(kBoxTitle), text);
     };
-    m_prompts.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_prompts.openFile = [this](const QString& path) {
+        // Without a spreadsheet program to show it in, the user is at least told where it is.
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            QMessageBox::information(this, QString::fromUtf8(kBoxTitle),
+                                     QStringLiteral("Çalışma sayfası kaydedildi:\n") + path);
+    };
     m_prompts.printDialog = [this](const QStringList& printers, const QString& current,
                                    qint64 pageCount) -> std::optional<PrintRequest> {
         FrmPrint dialog(printers, current, pageCount, this);
@@ -307,7 +312,7 @@ void FrmRaporix::scrollHome()
 
 void FrmRaporix::showPage(qint64 page)
 {
-    m_currentPage = std::clamp<qint64>(1, page, Page_Count());
+    m_currentPage = std::clamp<qint64>(page, 1, Page_Count());
     Layout_Canvas();
     Draw_Page();
 }

@@ -206,8 +206,8 @@ qint64 Round_Half_Even(double value)
 
 namespace {
 
-// The number of a cell as C-locale text ("-1234.5"), by the separators of `locale`.
-std::optional<QString> canonicalNumber(QStringView text, const QLocale& locale)
+// The number of a cell as C-locale text ("-1234.5"), by the separators of the settings.
+std::optional<QString> canonicalNumber(QStringView text, const NumberSyntax& syntax)
 {
     QStringView t = text.trimmed();
     bool negative = false;
@@ -215,18 +215,14 @@ std::optional<QString> canonicalNumber(QStringView text, const QLocale& locale)
         negative = true;
         t = t.mid(1, t.size() - 2).trimmed();
     }
-    const QString minus = locale.negativeSign();
-    const QString plus = locale.positiveSign();
-    if (t.startsWith(u'-') || (!minus.isEmpty() && t.startsWith(minus))) {
+    if (t.startsWith(u'-') || (!syntax.minus.isEmpty() && t.startsWith(syntax.minus))) {
         if (negative)
             return std::nullopt;
         negative = true;
-        t = t.mid(t.startsWith(u'-') ? 1 : minus.size());
-    } else if (t.startsWith(u'+') || (!plus.isEmpty() && t.startsWith(plus))) {
-        t = t.mid(t.startsWith(u'+') ? 1 : plus.size());
+        t = t.mid(t.startsWith(u'-') ? 1 : syntax.minus.size());
+    } else if (t.startsWith(u'+') || (!syntax.plus.isEmpty() && t.startsWith(syntax.plus))) {
+        t = t.mid(t.startsWith(u'+') ? 1 : syntax.plus.size());
     }
-    const QString group = locale.groupSeparator();
-    const QString point = locale.decimalPoint();
     QString canonical;
     canonical.reserve(t.size() + 2);
     if (negative)
@@ -239,12 +235,12 @@ std::optional<QString> canonicalNumber(QStringView text, const QLocale& locale)
             canonical += ch;
             ++digits;
             ++i;
-        } else if (!seenPoint && !point.isEmpty() && t.mid(i).startsWith(point)) {
+        } else if (!seenPoint && !syntax.point.isEmpty() && t.mid(i).startsWith(syntax.point)) {
             canonical += u'.';
             seenPoint = true;
-            i += point.size();
-        } else if (!seenPoint && !group.isEmpty() && digits > 0 && t.mid(i).startsWith(group)) {
-            i += group.size();
+            i += syntax.point.size();
+        } else if (!seenPoint && !syntax.group.isEmpty() && digits > 0 && t.mid(i).startsWith(syntax.group)) {
+            i += syntax.group.size();
         } else {
             return std::nullopt;
         }
@@ -256,31 +252,56 @@ std::optional<QString> canonicalNumber(QStringView text, const QLocale& locale)
 
 } // namespace
 
-std::optional<Money> Parse_Amount(QStringView text, const QLocale& locale)
+NumberSyntax::NumberSyntax(const QLocale& locale)
+    : group(locale.groupSeparator()), point(locale.decimalPoint()), minus(locale.negativeSign()),
+      plus(locale.positiveSign())
 {
-    const auto canonical = canonicalNumber(text, locale);
+}
+
+std::optional<Money> Parse_Amount(QStringView text, const NumberSyntax& syntax)
+{
+    const auto canonical = canonicalNumber(text, syntax);
     if (!canonical)
         return std::nullopt;
-    // Whole part within the money range (9.2e14).
-    const qsizetype point = canonical->indexOf(u'.');
-    const qsizetype wholeDigits = (point < 0 ? canonical->size() : point) - (canonical->startsWith(u'-') ? 1 : 0);
-    if (wholeDigits > 14)
+    const QStringView c = *canonical;
+    const bool negative = c.startsWith(u'-');
+    const QStringView body = negative ? c.mid(1) : c;
+    const qsizetype point = body.indexOf(u'.');
+    const QStringView whole = point < 0 ? body : body.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : body.mid(point + 1);
+    if (whole.size() > 14) // beyond the money range (9.2e14)
         return std::nullopt;
-    bool ok = false;
-    Money m = Money::fromString(*canonical, &ok);
-    if (!ok) {
-        // More than four decimals: round them to four.
-        const double d = canonical->toDouble(&ok);
-        if (!ok)
-            return std::nullopt;
-        m = Money::fromDouble(d);
+    std::int64_t units = 0;
+    for (QChar d : whole)
+        units = units * 10 + (d.unicode() - u'0');
+    for (qsizetype i = 0; i < 4; ++i)
+        units = units * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
+    for (qsizetype i = 4; i < fraction.size(); ++i) {
+        if (fraction[i] != u'0') {
+            // More than four decimals: round them to four, ties to even.
+            bool ok = false;
+            const double d = canonical->toDouble(&ok);
+            if (!ok)
+                return std::nullopt;
+            return Money::fromDouble(d);
+        }
     }
-    return m;
+    return Money::fromUnits(negative ? -units : units);
+}
+
+std::optional<Money> Parse_Amount(QStringView text, const QLocale& locale)
+{
+    return Parse_Amount(text, NumberSyntax(locale));
 }
 
 std::optional<double> Parse_Number(QStringView text, const QLocale& locale)
 {
-    const auto canonical = canonicalNumber(text, locale);
+    return Parse_Number(text, NumberSyntax(locale));
+}
+
+std::optional<double> Parse_Number(QStringView text, const NumberSyntax& syntax)
+{
+    const auto canonical = canonicalNumber(text, syntax);
     if (!canonical)
         return std::nullopt;
     bool ok = false;
@@ -291,6 +312,11 @@ std::optional<double> Parse_Number(QStringView text, const QLocale& locale)
 Money To_Currency(QStringView text, const QLocale& locale)
 {
     return Parse_Amount(text, locale).value_or(Money());
+}
+
+Money To_Currency(QStringView text, const NumberSyntax& syntax)
+{
+    return Parse_Amount(text, syntax).value_or(Money());
 }
 
 bool Is_Number_Format(const QString& format)

@@ -56,14 +56,26 @@ std::optional<double> Leading_Number(QStringView text);
 // The nearest whole number, a half going to the even neighbour.
 qint64 Round_Half_Even(double value);
 
-// A number written by the main program, read by the regional settings `locale`: blanks
-// around it, a sign or parentheses for a negative amount, group separators anywhere in the
-// whole part, one decimal separator. Kept to four decimals (ties to even); nullopt for any
-// other text and for amounts beyond the money range.
+// The separators of the regional settings, taken once for many cells.
+struct NumberSyntax {
+    explicit NumberSyntax(const QLocale& locale);
+    QString group;
+    QString point;
+    QString minus;
+    QString plus;
+};
+
+// A number written by the main program, read by the regional settings: blanks around it, a
+// sign or parentheses for a negative amount, group separators anywhere in the whole part, one
+// decimal separator. Kept to four decimals (ties to even); nullopt for any other text and for
+// amounts beyond the money range.
+std::optional<Money> Parse_Amount(QStringView text, const NumberSyntax& syntax);
 std::optional<Money> Parse_Amount(QStringView text, const QLocale& locale);
 // The same number as a double (the spreadsheet export), without the money range.
+std::optional<double> Parse_Number(QStringView text, const NumberSyntax& syntax);
 std::optional<double> Parse_Number(QStringView text, const QLocale& locale);
 // The amount of a cell for the page totals: 0 when the text is no number.
+Money To_Currency(QStringView text, const NumberSyntax& syntax);
 Money To_Currency(QStringView text, const QLocale& locale);
 
 // A cell's text as the page shows it: a number under one of the number patterns ("#,##0",

@@ -29,7 +29,7 @@ PageMetrics PageLayout::Measure_Page(const ModuleViewer::ViewerSettings& s, int 
 void PageLayout::Paginate(const ReportModel& model, const PageMetrics& metrics, const QLocale& locale)
 {
     m_model = &model;
-    m_locale = locale;
+    m_syntax.emplace(locale);
     m_rowsPerPage = std::max<qint64>(1, metrics.Rows_Per_Page);
     const qint64 rows = model.Row_Count();
     m_pageCount = rows == 0 ? 1 : (rows + m_rowsPerPage - 1) / m_rowsPerPage;
@@ -64,7 +64,7 @@ void PageLayout::ensureTotals(qint64 page)
             for (size_t k = 0; k < width; ++k) {
                 const int c = m_totalled[qsizetype(k)];
                 if (c < fields.size() && !fields[c].isEmpty())
-                    m_page[base + k] += ModuleViewer::To_Currency(QString::fromUtf8(fields[c]), m_locale);
+                    m_page[base + k] += ModuleViewer::To_Currency(QString::fromUtf8(fields[c]), *m_syntax);
             }
         });
         for (qint64 p = firstPage; p <= page; ++p) {
@@ -76,22 +76,23 @@ void PageLayout::ensureTotals(qint64 page)
     m_pagesSummed = page;
 }
 
-Money PageLayout::Page_Total(qint64 page, int column)
+Money PageLayout::lookUp(const std::vector<Money>& table, qint64 page, int column)
 {
     const int k = slotOf(column);
     if (k < 0 || page < 1 || page > m_pageCount)
         return {};
     ensureTotals(page);
-    return m_page[size_t(page - 1) * size_t(m_totalled.size()) + size_t(k)];
+    return table[size_t(page - 1) * size_t(m_totalled.size()) + size_t(k)];
+}
+
+Money PageLayout::Page_Total(qint64 page, int column)
+{
+    return lookUp(m_page, page, column);
 }
 
 Money PageLayout::Carried_Total(qint64 page, int column)
 {
-    const int k = slotOf(column);
-    if (k < 0 || page < 1 || page > m_pageCount)
-        return {};
-    ensureTotals(page);
-    return m_carried[size_t(page - 1) * size_t(m_totalled.size()) + size_t(k)];
+    return lookUp(m_carried, page, column);
 }
 
 QList<bool> PageLayout::Column_Visible(const QList<int>& widths, int charsPerLine)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QLocale>
 
+#include <optional>
 #include <vector>
 
 class ReportModel;
@@ -57,9 +58,10 @@ public:
 private:
     void ensureTotals(qint64 page);
     int slotOf(int column) const;
+    Money lookUp(const std::vector<Money>& table, qint64 page, int column);
 
     const ReportModel* m_model = nullptr;
-    QLocale m_locale;
+    std::optional<ModuleViewer::NumberSyntax> m_syntax;
     qint64 m_pageCount = 1;
     qint64 m_rowsPerPage = 1;
     QList<int> m_totalled;       // columns that are summed

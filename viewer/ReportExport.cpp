@@ -8,7 +8,7 @@
 
 namespace ReportExport {
 
-QByteArray Csv_Field(QByteArrayView field)
+void Append_Csv_Field(QByteArray& out, QByteArrayView field)
 {
     bool quote = false;
     for (char c : field)
@@ -16,10 +16,10 @@ QByteArray Csv_Field(QByteArrayView field)
             quote = true;
             break;
         }
-    if (!quote)
-        return field.toByteArray();
-    QByteArray out;
-    out.reserve(field.size() + 2);
+    if (!quote) {
+        out += field;
+        return;
+    }
     out += '"';
     for (char c : field) {
         if (c == '"')
@@ -27,7 +27,6 @@ QByteArray Csv_Field(QByteArrayView field)
         out += c;
     }
     out += '"';
-    return out;
 }
 
 bool Export_Text(const ReportModel& model, TextFormat format, const QString& path, QString* error)
@@ -52,7 +51,7 @@ bool Export_Text(const ReportModel& model, TextFormat format, const QString& pat
         if (format == TextFormat::TabText)
             out += field;
         else
-            out += Csv_Field(field);
+            Append_Csv_Field(out, field);
     };
     if (format != TextFormat::Csv) {
         for (int c = 0; c < model.Column_Count(); ++c)
@@ -79,6 +78,7 @@ bool Export_Text(const ReportModel& model, TextFormat format, const QString& pat
 bool Export_Workbook(const ReportModel& model, const QString& path, const QLocale& locale, QString* error)
 {
     Spreadsheet::Writer book(path);
+    const ModuleViewer::NumberSyntax syntax(locale);
     int sheetNumber = 0;
     int sheetRow = 0;
     bool ok = true;
@@ -101,7 +101,7 @@ bool Export_Workbook(const ReportModel& model, const QString& path, const QLocal
             const QString text = QString::fromUtf8(fields[c]);
             const int kind = c < model.Column_Kinds.size() ? model.Column_Kinds[c] : ReportModel::kKindNone;
             if (kind == ReportModel::kKindNumber || kind == ReportModel::kKindCurrency) {
-                if (const auto number = ModuleViewer::Parse_Number(text, locale)) {
+                if (const auto number = ModuleViewer::Parse_Number(text, syntax)) {
                     ok = book.writeNumber(sheetRow, int(c), *number) && ok;
                     continue;
                 }

@@ -30,7 +30,7 @@ bool Export_Text(const ReportModel& model, TextFormat format, const QString& pat
 // ("Sayfa2", …), each starting with the caption row.
 bool Export_Workbook(const ReportModel& model, const QString& path, const QLocale& locale, QString* error = nullptr);
 
-// One CSV field, quoted when it needs it.
-QByteArray Csv_Field(QByteArrayView field);
+// Appends one CSV field, quoted when it needs it.
+void Append_Csv_Field(QByteArray& out, QByteArrayView field);
 
 } // namespace ReportExport

@@ -13,6 +13,19 @@ namespace {
 // The largest width a width record may give (it only sizes the zero masks).
 constexpr int kMaxRecordWidth = 255;
 
+// Column type codes with their display format and kind; other codes leave a column as it was.
+struct KindCode {
+    char code;
+    const char* format;
+    int kind;
+};
+constexpr KindCode kKindCodes[] = {
+    {'N', "#,##0", ReportModel::kKindNumber},       {'F', "#,##0", ReportModel::kKindNumber},
+    {'1', "#,##0.0", ReportModel::kKindNumber},     {'2', "#,##0.00", ReportModel::kKindNumber},
+    {'3', "#,##0.000", ReportModel::kKindNumber},   {'C', "#,##0.00;(#,##0.00)", ReportModel::kKindCurrency},
+    {'T', "@", ReportModel::kKindText},
+};
+
 bool isBlank(QByteArrayView line)
 {
     for (char c : line)
@@ -111,7 +124,7 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
             raiseLengths(fields);
             for (qsizetype c = 0; c < fields.size(); ++c) {
                 const auto n = ModuleViewer::Leading_Number(QString::fromUtf8(fields[c]));
-                Column_Widths[c] = int(std::clamp<qint64>(0, n ? ModuleViewer::Round_Half_Even(*n) : 0, kMaxRecordWidth));
+                Column_Widths[c] = int(std::clamp<qint64>(n ? ModuleViewer::Round_Half_Even(*n) : 0, 0, kMaxRecordWidth));
             }
             break;
         case Totals:
@@ -127,38 +140,16 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
             for (qsizetype c = 0; c < fields.size(); ++c) {
                 if (fields[c].isEmpty())
                     continue;
-                switch (fields[c].front()) {
-                case 'Z':
+                if (fields[c].front() == 'Z') {
+                    // As many zeros as the column's width at this moment.
                     Column_Formats[c] = QString(Column_Widths[c], QLatin1Char('0'));
                     Column_Kinds[c] = kKindNumber;
-                    break;
-                case 'N':
-                case 'F':
-                    Column_Formats[c] = QStringLiteral("#,##0");
-                    Column_Kinds[c] = kKindNumber;
-                    break;
-                case '1':
-                    Column_Formats[c] = QStringLiteral("#,##0.0");
-                    Column_Kinds[c] = kKindNumber;
-                    break;
-                case '2':
-                    Column_Formats[c] = QStringLiteral("#,##0.00");
-                    Column_Kinds[c] = kKindNumber;
-                    break;
-                case '3':
-                    Column_Formats[c] = QStringLiteral("#,##0.000");
-                    Column_Kinds[c] = kKindNumber;
-                    break;
-                case 'C':
-                    Column_Formats[c] = QStringLiteral("#,##0.00;(#,##0.00)");
-                    Column_Kinds[c] = kKindCurrency;
-                    break;
-                case 'T':
-                    Column_Formats[c] = QStringLiteral("@");
-                    Column_Kinds[c] = kKindText;
-                    break;
-                default:
-                    break; // unknown codes leave the column as it was
+                }
+                for (const KindCode& k : kKindCodes) {
+                    if (fields[c].front() == k.code) {
+                        Column_Formats[c] = QLatin1String(k.format);
+                        Column_Kinds[c] = k.kind;
+                    }
                 }
             }
             break;
@@ -216,7 +207,7 @@ bool ReportModel::Read_Rows(qint64 first, qint64 last, const RowVisitor& visit) 
         return false;
     // Read about as much as the rows take, in one go for a page.
     const qint64 spanEnd = last < Row_Count() ? m_rowOffsets[size_t(last)] : m_dataEnd + 2;
-    const qint64 chunk = std::clamp<qint64>(4096, spanEnd - m_rowOffsets[size_t(first - 1)] + 64, 1 << 20);
+    const qint64 chunk = std::clamp<qint64>(spanEnd - m_rowOffsets[size_t(first - 1)] + 64, 4096, 1 << 20);
     LineReader reader(m_file, m_limits, chunk);
     LineReader::Line line;
     QList<QByteArrayView> fields;

@@ -41,10 +41,13 @@ TEST_F(ExportTest, TextExportsEqualTheExpectedFiles)
 
 TEST_F(ExportTest, CsvFieldsAreQuotedOnlyWhenNeeded)
 {
-    EXPECT_EQ(ReportExport::Csv_Field("1,5"), "\"1,5\"");
-    EXPECT_EQ(ReportExport::Csv_Field("Ayşe \"Usta\""), "\"Ayşe \"\"Usta\"\"\"");
-    EXPECT_EQ(ReportExport::Csv_Field(" düz "), " düz ");
-    EXPECT_EQ(ReportExport::Csv_Field(""), "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"1,5", "\"1,5\""}, {"Ayşe \"Usta\"", "\"Ayşe \"\"Usta\"\"\""}, {" düz ", " düz "}, {"", ""}};
+    for (const auto& [field, written] : cases) {
+        QByteArray out("x");
+        ReportExport::Append_Csv_Field(out, QByteArrayView(field));
+        EXPECT_EQ(out, QByteArray("x") + written) << field;
+    }
 }
 
 TEST_F(ExportTest, AReportWithoutRows)

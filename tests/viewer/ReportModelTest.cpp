@@ -137,6 +137,12 @@ TEST_F(ReportModelTest, RecordRulesOfTheReader)
     ASSERT_TRUE(load(crlf({"5Z\t", "2h\t"}), first).ok());
     EXPECT_EQ(first.Column_Formats[0], QString());
 
+    // A width far beyond any column only makes a mask of at most 255 zeros.
+    ReportModel huge;
+    ASSERT_TRUE(load(crlf({"399999999999\t-4\t", "5Z\tZ\t"}), huge).ok());
+    EXPECT_EQ(huge.Column_Formats[0], QString(255, QLatin1Char('0')));
+    EXPECT_EQ(huge.Column_Formats[1], QString());
+
     ReportModel blank;
     ASSERT_TRUE(load(crlf({"5 N\t"}), blank).ok());
     EXPECT_EQ(blank.Column_Formats[0], QString());

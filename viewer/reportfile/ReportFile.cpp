@@ -198,54 +198,43 @@ bool LineReader::fill()
     return true;
 }
 
+bool LineReader::take(Line& line, qsizetype end, bool ended)
+{
+    qsizetype len = end - m_begin;
+    if (len > 0 && m_buffer.at(end - 1) == '\r')
+        --len;
+    if (len > m_limits.maxLineBytes) {
+        m_status = ReadStatus::LineTooLong;
+        return false;
+    }
+    line.offset = m_bufferOffset + m_begin;
+    line.bytes = QByteArrayView(m_buffer.constData() + m_begin, len);
+    line.ended = ended;
+    m_begin = ended ? end + 1 : end;
+    return true;
+}
+
 bool LineReader::next(Line& line)
 {
     if (m_status != ReadStatus::Ok)
         return false;
     qsizetype searchFrom = m_begin;
     for (;;) {
-        const char* start = m_buffer.constData() + searchFrom;
-        const char* nl = m_end > searchFrom
-            ? static_cast<const char*>(std::memchr(start, '\n', size_t(m_end - searchFrom)))
-            : nullptr;
-        if (nl) {
-            const qsizetype lineEnd = nl - m_buffer.constData();
-            qsizetype len = lineEnd - m_begin;
-            if (len > 0 && m_buffer.at(lineEnd - 1) == '\r')
-                --len;
-            if (len > m_limits.maxLineBytes) {
-                m_status = ReadStatus::LineTooLong;
-                return false;
-            }
-            line.offset = m_bufferOffset + m_begin;
-            line.bytes = QByteArrayView(m_buffer.constData() + m_begin, len);
-            line.ended = true;
-            m_begin = lineEnd + 1;
-            return true;
-        }
+        const char* nl = m_end > searchFrom ? static_cast<const char*>(std::memchr(
+                                                  m_buffer.constData() + searchFrom, '\n', size_t(m_end - searchFrom)))
+                                            : nullptr;
+        if (nl)
+            return take(line, nl - m_buffer.constData(), true);
         if (m_end - m_begin > m_limits.maxLineBytes + 1) { // room for a CR before the LF
             m_status = ReadStatus::LineTooLong;
             return false;
         }
         const qsizetype scanned = m_end - m_begin;
         if (m_eof || !fill()) {
-            if (m_status != ReadStatus::Ok)
-                return false;
-            if (m_end == m_begin)
-                return false;
             // The last line has no line end.
-            qsizetype len = m_end - m_begin;
-            if (m_buffer.at(m_end - 1) == '\r')
-                --len;
-            if (len > m_limits.maxLineBytes) {
-                m_status = ReadStatus::LineTooLong;
+            if (m_status != ReadStatus::Ok || m_end == m_begin)
                 return false;
-            }
-            line.offset = m_bufferOffset + m_begin;
-            line.bytes = QByteArrayView(m_buffer.constData() + m_begin, len);
-            line.ended = false;
-            m_begin = m_end;
-            return true;
+            return take(line, m_end, false);
         }
         searchFrom = m_begin + scanned; // fill() moved the unread bytes to the front
     }

@@ -127,6 +127,8 @@ public:
 
 private:
     bool fill();
+    // Hands out the line from m_begin to `end` (the LF, or the end of the data).
+    bool take(Line& line, qsizetype end, bool ended);
 
     QIODevice& m_device;
     Limits m_limits;
