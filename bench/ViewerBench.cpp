@@ -51,9 +51,11 @@ int generate(const QString& path, qint64 rows)
     const QStringList items{"Lahmacun", "Kıymalı Pide", "Adana Dürüm", "Künefe", "Ayran"};
     for (qint64 n = 1; n <= rows; ++n) {
         const int k = int(n % 5);
+        const QString date = QStringLiteral("%1.%2.2024")
+                                 .arg(n % 28 + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(n % 12 + 1, 2, 10, QLatin1Char('0'));
         w.writeRecord(ReportFile::Data,
-                      {QString::number(n), QStringLiteral("%1.%2.2024").arg(n % 28 + 1, 2, 10, QLatin1Char('0')).arg(n % 12 + 1, 2, 10, QLatin1Char('0')),
-                       customers[k], items[(k + int(n / 5)) % 5], QString::number(n % 7 + 1),
+                      {QString::number(n), date, customers[k], items[(k + int(n / 5)) % 5], QString::number(n % 7 + 1),
                        QStringLiteral("%1,%2").arg(n % 900 + 10).arg(n % 100, 2, 10, QLatin1Char('0')),
                        QStringLiteral("Kapıda ödeme, zili çalmayın; apartman kapı kodu 4512")});
     }

@@ -135,11 +135,13 @@ protected:
         if (m_owner->m_movingMarkerX >= 0)
             p.drawImage(QPointF((m_owner->m_movingMarkerX - 90) * k, 5 * k), m_highlighted);
     }
-    void mousePressEvent(QMouseEvent* e) override { m_owner->Ruler_Press(e->position().x() / m_owner->pxPerTwip(), e->button()); }
-    void mouseMoveEvent(QMouseEvent* e) override { m_owner->Ruler_Move(e->position().x() / m_owner->pxPerTwip(), e->buttons()); }
+    void mousePressEvent(QMouseEvent* e) override { m_owner->Ruler_Press(twips(e), e->button()); }
+    void mouseMoveEvent(QMouseEvent* e) override { m_owner->Ruler_Move(twips(e), e->buttons()); }
     void mouseReleaseEvent(QMouseEvent* e) override { m_owner->Ruler_Release(e->button()); }
 
 private:
+    double twips(QMouseEvent* e) const { return e->position().x() / m_owner->pxPerTwip(); }
+
     FrmRaporix* m_owner;
     QImage m_normal;
     QImage m_highlighted;

@@ -473,18 +473,22 @@ TEST(ViewerProgram, StartsOnGoodAndBadFilesWithoutCrashing)
     Write_File(empty, QByteArray());
     const QString binary = dir.filePath(QStringLiteral("BINARY.TXT"));
     Write_File(binary, QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11));
-    const QStringList files{Fixture(QStringLiteral("SALES.TXT")), empty, binary,
-                            dir.filePath(QStringLiteral("missing.TXT"))};
-    for (const QString& file : files) {
+    const QList<QStringList> runs{{Fixture(QStringLiteral("SALES.TXT"))},
+                                  {empty},
+                                  {binary},
+                                  {dir.filePath(QStringLiteral("missing.TXT"))},
+                                  {}};
+    for (const QStringList& arguments : runs) {
         QProcess viewer;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         viewer.setProcessEnvironment(env);
-        viewer.start(QStringLiteral(RAPORIX_BINARY), {file});
+        viewer.start(QStringLiteral(RAPORIX_BINARY), arguments);
         ASSERT_TRUE(viewer.waitForStarted(20000));
         // The window, or the message box of a bad file, waits for the user.
-        EXPECT_FALSE(viewer.waitForFinished(3000)) << file.toStdString() << viewer.readAllStandardError().toStdString();
+        EXPECT_FALSE(viewer.waitForFinished(3000))
+            << arguments.join(u' ').toStdString() << viewer.readAllStandardError().toStdString();
         viewer.kill();
         viewer.waitForFinished(10000);
     }
