@@ -145,7 +145,7 @@ namespace {
 class Package
 {
 public:
-    Package(const QString& path, qint64 maxPartBytes) : m_max(maxPartBytes)
+    Package(const QString& path, qint64 maxEntryBytes) : m_max(maxEntryBytes)
     {
         int err = 0;
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
@@ -157,8 +157,8 @@ public:
     }
     bool isOpen() const { return m_zip != nullptr; }
 
-    // The unpacked part, or nullopt when it is missing, too large or damaged.
-    std::optional<QByteArray> part(const QString& name, QString* error)
+    // The unpacked entry, or nullopt when it is missing, too large or damaged.
+    std::optional<QByteArray> entry(const QString& name, QString* error)
     {
         const QByteArray n = name.toUtf8();
         zip_stat_t st;
@@ -166,19 +166,19 @@ public:
         if (zip_stat(m_zip, n.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             return std::nullopt;
         if (st.size > quint64(m_max)) {
-            *error = QStringLiteral("part %1 is larger than %2 bytes").arg(name).arg(m_max);
+            *error = QStringLiteral("entry %1 is larger than %2 bytes").arg(name).arg(m_max);
             return std::nullopt;
         }
         zip_file_t* f = zip_fopen(m_zip, n.constData(), 0);
         if (!f) {
-            *error = QStringLiteral("cannot open part %1").arg(name);
+            *error = QStringLiteral("cannot open entry %1").arg(name);
             return std::nullopt;
         }
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
         const zip_int64_t got = st.size ? zip_fread(f, bytes.data(), st.size) : 0;
         zip_fclose(f);
         if (got != zip_int64_t(st.size)) {
-            *error = QStringLiteral("part %1 is damaged").arg(name);
+            *error = QStringLiteral("entry %1 is damaged").arg(name);
             return std::nullopt;
         }
         return bytes;
@@ -336,13 +336,13 @@ std::optional<QList<Spreadsheet::Sheet>> Spreadsheet::read(const QString& path, 
         err = QStringLiteral("file not found: %1").arg(path);
         return std::nullopt;
     }
-    Package zip(path, limits.maxPartBytes);
+    Package zip(path, limits.maxEntryBytes);
     if (!zip.isOpen()) {
         err = QStringLiteral("not a workbook: %1").arg(path);
         return std::nullopt;
     }
-    const auto workbook = zip.part(QStringLiteral("xl/workbook.xml"), &err);
-    const auto rels = zip.part(QStringLiteral("xl/_rels/workbook.xml.rels"), &err);
+    const auto workbook = zip.entry(QStringLiteral("xl/workbook.xml"), &err);
+    const auto rels = zip.entry(QStringLiteral("xl/_rels/workbook.xml.rels"), &err);
     if (!workbook || !rels) {
         if (err.isEmpty())
             err = QStringLiteral("not a workbook: %1").arg(path);
@@ -366,7 +366,7 @@ std::optional<QList<Spreadsheet::Sheet>> Spreadsheet::read(const QString& path, 
     for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
         if (!it.value().endsWith(QLatin1String("sharedStrings.xml")))
             continue;
-        const auto bytes = zip.part(it.value(), &err);
+        const auto bytes = zip.entry(it.value(), &err);
         if (!bytes)
             return std::nullopt;
         QXmlStreamReader xml(*bytes);
@@ -394,7 +394,7 @@ std::optional<QList<Spreadsheet::Sheet>> Spreadsheet::read(const QString& path, 
             if (a.name() == u"id")
                 id = a.value().toString();
         const QString target = targets.value(id);
-        const auto bytes = target.isEmpty() ? std::nullopt : zip.part(target, &err);
+        const auto bytes = target.isEmpty() ? std::nullopt : zip.entry(target, &err);
         if (!bytes) {
             if (err.isEmpty())
                 err = QStringLiteral("sheet %1 is missing").arg(sheet.name);

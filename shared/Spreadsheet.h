@@ -54,7 +54,7 @@ public:
     };
 
     struct ReadLimits {
-        qint64 maxPartBytes = qint64(512) * 1024 * 1024; // per unpacked part of the package
+        qint64 maxEntryBytes = qint64(512) * 1024 * 1024; // per unpacked entry of the package
     };
     // Reads every sheet of a workbook, in workbook order. std::nullopt, with the reason in
     // `error`, when the file is missing, no .xlsx package, damaged or over the limits.

@@ -15,7 +15,7 @@ int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // The report file's path is the one argument; a path with blanks handed over unquoted
-    // arrives in pieces and is joined again.
+    // arrives as several arguments and is joined again.
     const QString path = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
 
     ReportModel model;

@@ -37,7 +37,6 @@ void PageLayout::Paginate(const ReportModel& model, const PageMetrics& metrics, 
     for (int c = 0; c < model.Column_Totals.size(); ++c)
         if (model.Column_Totals[c])
             m_totalled << c;
-    m_page.clear();
     m_carried.clear();
     m_pagesSummed = 0;
 }
@@ -53,46 +52,46 @@ void PageLayout::ensureTotals(qint64 page)
         return;
     page = qMin(page, m_pageCount);
     const size_t width = size_t(m_totalled.size());
-    const qint64 firstPage = m_pagesSummed + 1;
-    m_page.resize(size_t(page) * width);
+    // Running sums from the end of the last page read; each page keeps them as they stand
+    // after its last row.
+    std::vector<Money> running(width);
+    if (m_pagesSummed > 0)
+        std::copy_n(m_carried.begin() + ptrdiff_t(size_t(m_pagesSummed - 1) * width), width, running.begin());
     m_carried.resize(size_t(page) * width);
-    const qint64 firstRow = First_Row(firstPage);
-    const qint64 lastRow = qMin(page * m_rowsPerPage, m_model->Row_Count());
+    qint64 current = m_pagesSummed + 1;
+    auto closePagesBefore = [&](qint64 next) {
+        for (; current < next; ++current)
+            std::copy(running.begin(), running.end(), m_carried.begin() + ptrdiff_t(size_t(current - 1) * width));
+    };
     if (width > 0) {
-        m_model->Read_Rows(firstRow, lastRow, [&](qint64 row, const QList<QByteArrayView>& fields) {
-            const size_t base = size_t((row - 1) / m_rowsPerPage) * width;
+        const qint64 lastRow = qMin(page * m_rowsPerPage, m_model->Row_Count());
+        m_model->Read_Rows(First_Row(current), lastRow, [&](qint64 row, const QList<QByteArrayView>& fields) {
+            closePagesBefore((row - 1) / m_rowsPerPage + 1);
             for (size_t k = 0; k < width; ++k) {
                 const int c = m_totalled[qsizetype(k)];
                 if (c < fields.size() && !fields[c].isEmpty())
-                    m_page[base + k] += ModuleViewer::To_Currency(QString::fromUtf8(fields[c]), *m_syntax);
+                    running[k] += ModuleViewer::To_Currency(QString::fromUtf8(fields[c]), *m_syntax);
             }
         });
-        for (qint64 p = firstPage; p <= page; ++p) {
-            const size_t base = size_t(p - 1) * width;
-            for (size_t k = 0; k < width; ++k)
-                m_carried[base + k] = m_page[base + k] + (p > 1 ? m_carried[base - width + k] : Money());
-        }
     }
+    closePagesBefore(page + 1);
     m_pagesSummed = page;
 }
 
-Money PageLayout::lookUp(const std::vector<Money>& table, qint64 page, int column)
+Money PageLayout::Page_Total(qint64 page, int column)
+{
+    if (page < 1 || page > m_pageCount)
+        return {};
+    return Carried_Total(page, column) - Carried_Total(page - 1, column);
+}
+
+Money PageLayout::Carried_Total(qint64 page, int column)
 {
     const int k = slotOf(column);
     if (k < 0 || page < 1 || page > m_pageCount)
         return {};
     ensureTotals(page);
-    return table[size_t(page - 1) * size_t(m_totalled.size()) + size_t(k)];
-}
-
-Money PageLayout::Page_Total(qint64 page, int column)
-{
-    return lookUp(m_page, page, column);
-}
-
-Money PageLayout::Carried_Total(qint64 page, int column)
-{
-    return lookUp(m_carried, page, column);
+    return m_carried[size_t(page - 1) * size_t(m_totalled.size()) + size_t(k)];
 }
 
 QList<bool> PageLayout::Column_Visible(const QList<int>& widths, int charsPerLine)

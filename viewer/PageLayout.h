@@ -58,14 +58,12 @@ public:
 private:
     void ensureTotals(qint64 page);
     int slotOf(int column) const;
-    Money lookUp(const std::vector<Money>& table, qint64 page, int column);
 
     const ReportModel* m_model = nullptr;
     std::optional<ModuleViewer::NumberSyntax> m_syntax;
     qint64 m_pageCount = 1;
     qint64 m_rowsPerPage = 1;
     QList<int> m_totalled;       // columns that are summed
-    std::vector<Money> m_page;    // page-major: page × totalled column
-    std::vector<Money> m_carried; // running sums, same shape
+    std::vector<Money> m_carried; // sums over pages 1 to p, page-major: page × totalled column
     qint64 m_pagesSummed = 0;
 };

@@ -14,14 +14,14 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Builds a package from parts, as another spreadsheet program would write it.
-bool writePackage(const QString& path, const QList<std::pair<const char*, QByteArray>>& parts)
+// Builds a package from its entries, as another spreadsheet program would write it.
+bool writePackage(const QString& path, const QList<std::pair<const char*, QByteArray>>& entries)
 {
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z)
         return false;
-    for (const auto& [name, bytes] : parts) {
+    for (const auto& [name, bytes] : entries) {
         void* copy = malloc(size_t(bytes.size()));
         memcpy(copy, bytes.constData(), size_t(bytes.size()));
         zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
@@ -145,9 +145,9 @@ TEST(Spreadsheet, ReadsSharedStringsAndCellTypesOfOtherWriters)
     EXPECT_EQ(rows[0], (QList<QVariant>{QStringLiteral("Ad"), QVariant(), QStringLiteral("Şehir ")}));
     EXPECT_EQ(rows[2], (QList<QVariant>{true, QStringLiteral("formül"), 2500.0, QStringLiteral("satır içi")}));
 
-    // Over the size limit of a part: refused before it is unpacked.
+    // Over the size limit of an entry: refused before it is unpacked.
     Spreadsheet::ReadLimits tiny;
-    tiny.maxPartBytes = 100;
+    tiny.maxEntryBytes = 100;
     EXPECT_FALSE(Spreadsheet::read(path, &error, tiny));
     EXPECT_TRUE(error.contains(QStringLiteral("larger than")));
 }
@@ -166,7 +166,7 @@ TEST(Spreadsheet, RefusesWhatIsNoWorkbook)
     f.close();
     EXPECT_FALSE(Spreadsheet::read(text, &error));
 
-    // A package without a workbook part, and one with a broken shared string index.
+    // A package without a workbook entry, and one with a broken shared string index.
     const QString noBook = dir.filePath(QStringLiteral("nobook.xlsx"));
     ASSERT_TRUE(writePackage(noBook, {{"hello.txt", "hi"}}));
     EXPECT_FALSE(Spreadsheet::read(noBook, &error));

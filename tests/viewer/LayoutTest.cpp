@@ -84,6 +84,14 @@ TEST(Layout, PagesAndTotals)
     EXPECT_EQ(layout.Page_Total(1, 0), Money()); // not a summed column
     EXPECT_EQ(layout.Page_Total(4, 2), Money());
     EXPECT_EQ(layout.First_Row(3), 21);
+
+    // Page by page, as the user pages forward: each step reads only the new pages' rows.
+    PageLayout stepwise;
+    stepwise.Paginate(r.model, withRows(10), Turkish());
+    EXPECT_EQ(stepwise.Page_Total(1, 2), Money::fromInt(55));
+    EXPECT_EQ(stepwise.Carried_Total(2, 2), Money::fromInt(210));
+    EXPECT_EQ(stepwise.Page_Total(3, 2), Money::fromInt(115));
+    EXPECT_EQ(stepwise.Carried_Total(3, 2), Money::fromInt(325));
 }
 
 TEST(Layout, NoPageOrColumnLimit)
