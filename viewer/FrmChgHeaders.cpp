@@ -1,11 +1,10 @@
 #include "FrmChgHeaders.h"
 
+#include "DialogButtons.h"
 #include "ModuleViewer.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 FrmChgHeaders::FrmChgHeaders(std::array<QString, 10>& titles, QWidget* parent) : QDialog(parent), m_titles(titles)
@@ -22,19 +21,9 @@ FrmChgHeaders::FrmChgHeaders(std::array<QString, 10>& titles, QWidget* parent) :
         m_boxes[size_t(i)]->setMinimumWidth(420);
         frameLayout->addWidget(m_boxes[size_t(i)]);
     }
-    auto* apply = new QPushButton(QStringLiteral("&Uygula"), this);
-    apply->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Vazgeç"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    connect(apply, &QPushButton::clicked, this, &FrmChgHeaders::apply);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(apply);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
-    layout->addLayout(buttons);
+    layout->addLayout(Dialog_Button_Row(this, {"&Uygula", "Command1"}, {"&Vazgeç", "Command2"}, [this] { apply(); }));
 }
 
 void FrmChgHeaders::apply()

@@ -1,5 +1,7 @@
 #include "FrmPageSetup.h"
 
+#include "DialogButtons.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -109,13 +110,6 @@ FrmPageSetup::FrmPageSetup(const ViewerSettings& current, const QStringList& fon
     fontGrid->addWidget(new QLabel(QStringLiteral("Font Boyu"), this), 1, 0);
     fontGrid->addWidget(m_sizeBox, 1, 1);
 
-    auto* applyButton = new QPushButton(QStringLiteral("&Uygula"), this);
-    applyButton->setObjectName(QStringLiteral("Command2"));
-    auto* cancel = new QPushButton(QStringLiteral("&Iptal"), this);
-    cancel->setObjectName(QStringLiteral("Command3"));
-    connect(applyButton, &QPushButton::clicked, this, &FrmPageSetup::apply);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* left = new QVBoxLayout;
     left->addWidget(orientFrame);
     left->addWidget(marginFrame);
@@ -127,13 +121,9 @@ FrmPageSetup::FrmPageSetup(const ViewerSettings& current, const QStringList& fon
     auto* top = new QHBoxLayout;
     top->addLayout(left);
     top->addLayout(right);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(applyButton);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(buttons);
+    layout->addLayout(Dialog_Button_Row(this, {"&Uygula", "Command2"}, {"&Iptal", "Command3"}, [this] { apply(); }));
 
     auto orient = [this](bool portraitChosen) {
         if (portraitChosen)

@@ -1,11 +1,11 @@
 #include "FrmPrint.h"
 
+#include "DialogButtons.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -52,22 +52,11 @@ FrmPrint::FrmPrint(const QStringList& printers, const QString& current, qint64 p
     grid->addWidget(m_options[2], 2, 0, 1, 3);
     grid->addWidget(m_options[3], 3, 0, 1, 3);
 
-    auto* printButton = new QPushButton(QStringLiteral("&Yazdır"), this);
-    printButton->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Vazgeç"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    connect(printButton, &QPushButton::clicked, this, &FrmPrint::print);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(printButton);
-    buttons->addWidget(cancel);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_printers);
     layout->addWidget(caption);
     layout->addWidget(frame);
-    layout->addLayout(buttons);
+    layout->addLayout(Dialog_Button_Row(this, {"&Yazdır", "Command1"}, {"&Vazgeç", "Command2"}, [this] { print(); }));
 
     m_options[int(Choice::All)]->setChecked(true);
     updateRange();
