@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")"
 scripts/deps.sh run
 cmake --preset release
-cmake --build --preset release --target Pravik
+cmake --build --preset release --target Pravik Raporix
 
 DATA=${ORDOLIN_DATA:-$PWD/run-data}
 mkdir -p "$DATA/config/Marvane Software" "$DATA/Documents"

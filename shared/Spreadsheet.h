@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+// Workbooks of plain cells in the .xlsx format: written through libxlsxwriter, read back with
+// libzip and a streaming XML reader. Cells hold text, numbers or truth values; formats other
+// than bold, formulas and styles are not kept. Used on the caller's thread; no shared state.
+class Spreadsheet
+{
+public:
+    // Sheet limits of the format.
+    static constexpr int kMaxRows = 1048576;
+    static constexpr int kMaxColumns = 16384;
+
+    // Writes one workbook. Rows and columns count from 0; within a sheet, rows must be written
+    // in increasing order (the writer keeps only the current row in memory, so very large
+    // sheets stay small). The workbook is built beside `path` under a temporary name and takes
+    // the place of `path` only when close() succeeds: a failed or abandoned write leaves an
+    // existing file untouched.
+    class Writer
+    {
+    public:
+        explicit Writer(const QString& path);
+        ~Writer(); // abandons an unclosed workbook and removes its temporary file
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        // Starts a new sheet; the cells that follow go into it. False when the name is not a
+        // valid sheet name (at most 31 characters, none of []:*?/\) or already used.
+        bool addSheet(const QString& name);
+        // Writes into the current sheet (a sheet "Sheet1" is started when none was). False when
+        // the cell lies outside the sheet limits or the workbook has failed.
+        bool writeText(int row, int column, const QString& text, bool bold = false);
+        bool writeNumber(int row, int column, double value, bool bold = false);
+        // Finishes the workbook and moves it into place. False, with the reason in `error`, on
+        // any failure of this or an earlier step.
+        bool close(QString* error = nullptr);
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> d;
+    };
+
+    struct Sheet {
+        QString name;
+        // Rows from the first row of the sheet, cells from column A. A cell is a QString, a
+        // double, a bool, or a null QVariant when empty. Short rows are not padded.
+        QList<QList<QVariant>> rows;
+    };
+
+    struct ReadLimits {
+        qint64 maxEntryBytes = qint64(512) * 1024 * 1024; // per unpacked entry of the package
+    };
+    // Reads every sheet of a workbook, in workbook order. std::nullopt, with the reason in
+    // `error`, when the file is missing, no .xlsx package, damaged or over the limits.
+    static std::optional<QList<Sheet>> read(const QString& path, QString* error = nullptr);
+    static std::optional<QList<Sheet>> read(const QString& path, QString* error, const ReadLimits& limits);
+
+    // Column number (from 0) of a cell reference such as "B7" or "AA12"; -1 when malformed.
+    static int columnOfReference(QStringView reference);
+};

@@ -1,0 +1,257 @@
+#include "ReportModel.h"
+#include "ViewerTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ViewerTest;
+using Status = ReportModel::LoadStatus;
+
+namespace {
+
+class ReportModelTest : public ::testing::Test
+{
+protected:
+    // Loads a report file made of the given lines (each ended by CR LF).
+    ReportModel::LoadResult load(const QByteArray& lines, ReportModel& model)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("R%1.TXT").arg(++m_count));
+        Write_File(path, lines);
+        return model.Load_Report_File(path);
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+QByteArray crlf(std::initializer_list<const char*> lines)
+{
+    QByteArray out;
+    for (const char* l : lines)
+        out += QByteArray(l) + "\r\n";
+    return out;
+}
+
+} // namespace
+
+TEST_F(ReportModelTest, WhatTheWriterWritesReadsBackToTheSameRecords)
+{
+    ReportFile::Report r;
+    r.titles << QStringLiteral("KASA RAPORU") << QStringLiteral(" Şube: Kadıköy") << QStringLiteral("Üçüncü");
+    r.headers << "Sıra" << "Açıklama" << "Adet" << "Sayı" << "Oran" << "Tutar2" << "Ağırlık" << "Bakiye" << "Kod" << "Boş";
+    r.widths << "15" << "15" << "15" << "15" << "15" << "15" << "15" << "15" << "6" << "15";
+    r.totals << "??" << "??" << "++" << "++" << "??" << "++" << "++" << "++" << "??" << "??";
+    r.kinds << "N" << "T" << "F" << "N" << "1" << "2" << "3" << "C" << "Z" << "";
+    r.rows << QStringList{"1", " baş boşluklu", "3", "1.000", "2,5", "10,25", "0,125", "-4,00", "000012", ""};
+    r.rows << QStringList{"2", "İçinde \"tırnak\", virgül", "", "7", "0,0", "0,00", "1,000", "(1,00)", "000100", "not"};
+    r.rows << QStringList(10, QString());
+    const QString file = path(QStringLiteral("RAPTEMP.TXT"));
+    ASSERT_TRUE(ReportFile::Write_Report_File(file, r));
+
+    ReportModel m;
+    const auto loaded = m.Load_Report_File(file);
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_FALSE(loaded.truncated);
+    EXPECT_EQ(loaded.skippedLines, 0);
+    EXPECT_EQ(m.Title_Count, 3);
+    EXPECT_EQ(m.Report_Titles[0], r.titles[0]);
+    EXPECT_EQ(m.Report_Titles[1], r.titles[1]); // leading blanks stay
+    EXPECT_EQ(m.Report_Titles[2], r.titles[2]);
+    EXPECT_EQ(m.Column_Count(), 10);
+    EXPECT_EQ(m.Column_Headers, r.headers);
+    EXPECT_EQ(m.Column_Totals, (QList<bool>{false, false, true, true, false, true, true, true, false, false}));
+    using RM = ReportModel;
+    EXPECT_EQ(m.Column_Kinds, (QList<int>{RM::kKindNumber, RM::kKindText, RM::kKindNumber, RM::kKindNumber,
+                                          RM::kKindNumber, RM::kKindNumber, RM::kKindNumber, RM::kKindCurrency,
+                                          RM::kKindNumber, RM::kKindNone}));
+    EXPECT_EQ(m.Column_Formats, (QStringList{"#,##0", "@", "#,##0", "#,##0", "#,##0.0", "#,##0.00", "#,##0.000",
+                                             "#,##0.00;(#,##0.00)", "000000", ""}));
+    ASSERT_EQ(m.Row_Count(), 3);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(m.Row(n + 1), r.rows[n]) << n;
+    EXPECT_TRUE(m.Row(0).isEmpty());
+    EXPECT_TRUE(m.Row(4).isEmpty());
+}
+
+TEST_F(ReportModelTest, LoadsTheSalesFixture)
+{
+    ReportModel m;
+    const auto loaded = m.Load_Report_File(Fixture(QStringLiteral("SALES.TXT")));
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.skippedLines, 2); // the records 7 and 8
+    EXPECT_EQ(m.Title_Count, 2);
+    EXPECT_EQ(m.Row_Count(), 5);
+    // Measured widths: the longest text of each column (header, width, flag, kind and data
+    // fields alike); the currency column grows by 40 %: 8 + 8 / 2.5 = 11.2 gives 11.
+    EXPECT_EQ(m.Column_Widths, (QList<int>{7, 5, 14, 4, 4, 8, 7, 11, 6, 11}));
+    EXPECT_EQ(m.Column_Formats[8], QStringLiteral("00000")); // five zeros: the width record said 5
+    EXPECT_EQ(m.Row(3), (QStringList{"3", " 1003", "Ayran", "1", "abc", "0,00", "0,000", "-12,50", "123", "iade"}));
+}
+
+TEST_F(ReportModelTest, TitlesBeyondTheTenthAreCountedNotKept)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 12; ++i)
+        lines += "1Başlık " + QByteArray::number(i) + "\r\n";
+    lines += "2A\t\r\n";
+    ReportModel m;
+    ASSERT_TRUE(load(lines, m).ok());
+    EXPECT_EQ(m.Title_Count, 12);
+    EXPECT_EQ(m.Report_Titles[9], QStringLiteral("Başlık 10"));
+
+    ReportModel none;
+    ASSERT_TRUE(load(crlf({"2A\t", "9x\t"}), none).ok());
+    EXPECT_EQ(none.Title_Count, 0);
+    EXPECT_TRUE(none.Report_Titles[0].isEmpty());
+}
+
+TEST_F(ReportModelTest, WidthsAreMeasuredAndCapped)
+{
+    const QByteArray seventy(70, 'x');
+    const QByteArray forty(40, '9');
+    ReportModel m;
+    ASSERT_TRUE(load("2Kısa\tUzun\tPara\t\r\n5T\tT\tC\t\r\n9a\t" + seventy + "\t" + forty + "\t\r\n", m).ok());
+    EXPECT_EQ(m.Column_Widths, (QList<int>{4, 50, 50})); // 70 → 50; 40 → 56 → 50
+}
+
+TEST_F(ReportModelTest, RecordRulesOfTheReader)
+{
+    ReportModel m;
+    // Z before any width has no zeros; " N" and a lone "+" match nothing; " ++" counts.
+    ASSERT_TRUE(load(crlf({"5Z\t N\tT\t", "35\t7\t", "5T\tZ\t", "4 ++\t+\t", "2a\tb\tc\t", "9a\tb", "9",
+                           "0x\t", "6y\t", "7z\t", "8w\t", "Abc\t", " 9\t", ""}),
+                     m)
+                    .ok());
+    EXPECT_EQ(m.Column_Formats[0], QStringLiteral("@"));
+    EXPECT_EQ(m.Column_Formats[1], QStringLiteral("0000000"));
+    EXPECT_EQ(m.Column_Formats[2], QStringLiteral("@"));
+    EXPECT_EQ(m.Column_Kinds[1], ReportModel::kKindNumber);
+    EXPECT_EQ(m.Column_Totals, (QList<bool>{true, false, false}));
+    ASSERT_EQ(m.Row_Count(), 2);
+    EXPECT_EQ(m.Row(1), QStringList{"a"}); // "b" has no TAB after it
+    EXPECT_TRUE(m.Row(2).isEmpty());
+
+    ReportModel first;
+    ASSERT_TRUE(load(crlf({"5Z\t", "2h\t"}), first).ok());
+    EXPECT_EQ(first.Column_Formats[0], QString());
+
+    // A width far beyond any column only makes a mask of at most 255 zeros.
+    ReportModel huge;
+    ASSERT_TRUE(load(crlf({"399999999999\t-4\t", "5Z\tZ\t"}), huge).ok());
+    EXPECT_EQ(huge.Column_Formats[0], QString(255, QLatin1Char('0')));
+    EXPECT_EQ(huge.Column_Formats[1], QString());
+
+    ReportModel blank;
+    ASSERT_TRUE(load(crlf({"5 N\t"}), blank).ok());
+    EXPECT_EQ(blank.Column_Formats[0], QString());
+    EXPECT_EQ(blank.Column_Kinds[0], ReportModel::kKindNone);
+}
+
+TEST_F(ReportModelTest, LongRowsAndManyColumnsArriveWhole)
+{
+    // A row of 730 characters: the old 510-character record cut fields off here.
+    QStringList fields;
+    for (int c = 0; c < 12; ++c)
+        fields << QStringLiteral("alan%1-").arg(c, 2, 10, QLatin1Char('0')) + QString(53, QChar(u'ş'));
+    QStringList many;
+    for (int c = 0; c < 200; ++c)
+        many << QString::number(c);
+    ReportFile::Report r;
+    r.headers = QStringList(200, QStringLiteral("h"));
+    r.rows << fields << many;
+    const QString file = path(QStringLiteral("LONG.TXT"));
+    ASSERT_TRUE(ReportFile::Write_Report_File(file, r));
+    ReportModel m;
+    ASSERT_TRUE(m.Load_Report_File(file).ok());
+    EXPECT_EQ(m.Row(1), fields);
+    EXPECT_EQ(m.Row(2), many);
+    EXPECT_EQ(m.Column_Count(), 200);
+}
+
+TEST_F(ReportModelTest, AViewerKeepsItsReportWhenTheNextOneIsHandedOver)
+{
+    const QString file = path(QStringLiteral("RAPTEMP.TXT"));
+    ASSERT_TRUE(ReportFile::Write_Report_File(file, Numbered_Report(3, QStringLiteral("BİRİNCİ"))));
+    ReportModel first;
+    ASSERT_TRUE(first.Load_Report_File(file).ok());
+    ASSERT_TRUE(ReportFile::Write_Report_File(file, Numbered_Report(5, QStringLiteral("İKİNCİ"))));
+    ReportModel second;
+    ASSERT_TRUE(second.Load_Report_File(file).ok());
+    EXPECT_EQ(first.Row_Count(), 3);
+    EXPECT_EQ(first.Row(3), (QStringList{"3", "Ürün 3", "3,00"}));
+    EXPECT_EQ(second.Row_Count(), 5);
+    EXPECT_EQ(second.Report_Titles[0], QStringLiteral("İKİNCİ"));
+}
+
+TEST_F(ReportModelTest, BadFilesGiveTheirMessages)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Status status;
+        const char* message;
+    };
+    static const char pngBytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01";
+    static const char nulBytes[] = "1Başlık\r\n9a\0\t\r\n";
+    const QByteArray png(pngBytes, sizeof(pngBytes) - 1);
+    const Case cases[] = {
+        {"EMPTY.TXT", QByteArray(), Status::Empty, "Rapor dosyası boş"},
+        {"BLANK.TXT", "\r\n  \r\n\t\r\n", Status::Empty, "Rapor dosyası boş"},
+        {"UNKNOWN.TXT", crlf({"7kayıt\t", "Xyz", "0"}), Status::NoRecords, "Rapor dosyasında hiç rapor kaydı yok"},
+        {"BINARY.PNG", png, Status::NotText, "Dosya bir rapor dosyası değil"},
+        {"NUL.TXT", QByteArray(nulBytes, sizeof(nulBytes) - 1), Status::NotText, "Dosya bir rapor dosyası değil"},
+    };
+    for (const Case& c : cases) {
+        ReportModel m;
+        const QString file = path(QLatin1String(c.name));
+        Write_File(file, c.bytes);
+        const auto result = m.Load_Report_File(file);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_TRUE(ReportModel::Load_Message(result, file).startsWith(QString::fromUtf8(c.message))) << c.name;
+        EXPECT_TRUE(ReportModel::Load_Message(result, file).endsWith(file)) << c.name;
+        EXPECT_EQ(m.Row_Count(), 0) << c.name;
+    }
+
+    ReportModel m;
+    auto result = m.Load_Report_File(path(QStringLiteral("missing.TXT")));
+    EXPECT_EQ(result.status, Status::CannotOpen);
+    EXPECT_TRUE(ReportModel::Load_Message(result, QStringLiteral("x")).startsWith(QStringLiteral("Rapor dosyası açılamadı:\nx")));
+    EXPECT_EQ(m.Load_Report_File(m_dir.path()).status, Status::CannotOpen);
+    result = m.Load_Report_File(QString());
+    EXPECT_EQ(result.status, Status::NoPath);
+    EXPECT_TRUE(ReportModel::Load_Message(result, QString()).startsWith(QStringLiteral("Gösterilecek rapor dosyası")));
+
+    // Over the configured limits.
+    const QString big = path(QStringLiteral("BIG.TXT"));
+    Write_File(big, crlf({"2a\t", "9bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\t"}));
+    ReportFile::Limits limits;
+    limits.maxFileBytes = 20;
+    EXPECT_EQ(m.Load_Report_File(big, limits).status, Status::TooLarge);
+    limits = {};
+    limits.maxLineBytes = 16;
+    EXPECT_EQ(m.Load_Report_File(big, limits).status, Status::LineTooLong);
+    EXPECT_EQ(m.Row_Count(), 0);
+}
+
+TEST_F(ReportModelTest, ATruncatedFileShowsWhatWasComplete)
+{
+    const QByteArray whole = Read_File(Fixture(QStringLiteral("SALES.TXT")));
+    const QByteArray cut = whole.left(whole.lastIndexOf("0,50") + 3); // "…\t0,0\t0,5"
+    ReportModel m;
+    const auto result = load(cut, m);
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(result.truncated);
+    EXPECT_TRUE(ReportModel::Load_Message(result, QStringLiteral("f")).startsWith(QStringLiteral("Rapor dosyası eksik")));
+    ASSERT_EQ(m.Row_Count(), 5);
+    EXPECT_EQ(m.Row(5), (QStringList{"5", " 1005", "Çay", "0", "0,0"}));
+
+    // Cut inside the column records: the report shows with what it has.
+    ReportModel early;
+    const auto header = load(whole.left(whole.indexOf("\r\n3") + 10), early);
+    ASSERT_TRUE(header.ok());
+    EXPECT_TRUE(header.truncated);
+    EXPECT_EQ(early.Column_Count(), 10);
+    EXPECT_EQ(early.Row_Count(), 0);
+}

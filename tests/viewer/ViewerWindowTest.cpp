@@ -1,0 +1,495 @@
+#include "FrmChgHeaders.h"
+#include "FrmPageSetup.h"
+#include "FrmPrint.h"
+#include "FrmRaporix.h"
+#include "PageRenderer.h"
+#include "ReportModel.h"
+#include "RulerLogic.h"
+#include "SettingsStore.h"
+#include "Spreadsheet.h"
+#include "ViewerTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace ViewerTest;
+
+namespace {
+
+class ViewerWindowTest : public ::testing::Test
+{
+protected:
+    // Loads a report and opens the window on it, with prompts that record what they were asked.
+    FrmRaporix& open(const ReportFile::Report& report, const ModuleViewer::ViewerSettings& settings = Test_Settings())
+    {
+        const QString path = dir.filePath(QStringLiteral("RAPTEMP.TXT"));
+        EXPECT_TRUE(ReportFile::Write_Report_File(path, report));
+        return openFile(path, settings);
+    }
+    FrmRaporix& openFile(const QString& path, const ModuleViewer::ViewerSettings& settings = Test_Settings())
+    {
+        window.reset();
+        model = std::make_unique<ReportModel>();
+        EXPECT_TRUE(model->Load_Report_File(path).ok());
+        window = std::make_unique<FrmRaporix>(*model, settings, &store, Turkish());
+        auto& p = window->prompts();
+        p.saveFileName = [this](const QString&, const QString&) { return nextSavePath; };
+        p.question = [this](const QString& text) {
+            questions << text;
+            return answer;
+        };
+        p.error = [this](const QString& text) { errors << text; };
+        p.openFile = [this](const QString& path) { opened << path; };
+        return *window;
+    }
+    QPrinter* pdfPrinter(const QString& path)
+    {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        return printer.get();
+    }
+
+    QTemporaryDir dir;
+    SettingsStore store{dir.filePath(QStringLiteral("config/Ordolin.ini"))};
+    std::unique_ptr<ReportModel> model;
+    std::unique_ptr<FrmRaporix> window;
+    std::unique_ptr<QPrinter> printer;
+    QString nextSavePath;
+    bool answer = true;
+    QStringList questions;
+    QStringList errors;
+    QStringList opened;
+};
+
+QString money(qint64 whole)
+{
+    return ModuleViewer::Format_Amount(Money::fromInt(whole), QStringLiteral("#,##0.00;(#,##0.00)"), Turkish());
+}
+
+} // namespace
+
+TEST_F(ViewerWindowTest, LaysOutPagesAsMeasured)
+{
+    FrmRaporix& w = open(Numbered_Report(120));
+    const auto font = PageRenderer::Measure_Font(QStringLiteral("DejaVu Sans"), 10);
+    const PageMetrics expected = PageLayout::Measure_Page(Test_Settings(), font.lineHeight, font.charWidth, 1);
+    EXPECT_EQ(w.Metrics().Rows_Per_Page, expected.Rows_Per_Page);
+    EXPECT_EQ(w.Metrics().Chars_Per_Line, expected.Chars_Per_Line);
+    EXPECT_GT(expected.Rows_Per_Page, 20);
+    EXPECT_EQ(w.Page_Count(), (120 + expected.Rows_Per_Page - 1) / expected.Rows_Per_Page);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("DENEME RAPORU-Rapor Görüntüleyici"));
+    EXPECT_EQ(model->Column_Widths, (QList<int>{7, 8, 8})); // "Ürün 120"; "120,00" grows to 8
+    EXPECT_EQ(w.Current_Page(), 1);
+    EXPECT_EQ(w.Zoom_Factor(), 1.0);
+    EXPECT_EQ(w.Canvas_Image().width(), qRound(25000 * w.logicalDpiX() / 1440.0));
+}
+
+TEST_F(ViewerWindowTest, PagingZoomAndKeys)
+{
+    FrmRaporix& w = open(Numbered_Report(200));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const qint64 last = w.Page_Count();
+    ASSERT_GE(last, 3);
+
+    w.Previous_Page();
+    EXPECT_EQ(w.Current_Page(), 1);
+    QTest::keyClick(w.zemin(), Qt::Key_PageDown);
+    EXPECT_EQ(w.Current_Page(), 2);
+    QTest::keyClick(w.zemin(), Qt::Key_End);
+    EXPECT_EQ(w.Current_Page(), last);
+    QTest::keyClick(w.zemin(), Qt::Key_PageDown);
+    EXPECT_EQ(w.Current_Page(), last);
+    QTest::keyClick(w.zemin(), Qt::Key_Home);
+    EXPECT_EQ(w.Current_Page(), 1);
+
+    // Keys keep the scroll position; the menu returns to the top left.
+    w.zemin()->verticalScrollBar()->setValue(40);
+    QTest::keyClick(w.zemin(), Qt::Key_PageDown);
+    EXPECT_EQ(w.zemin()->verticalScrollBar()->value(), 40);
+    w.action(QStringLiteral("GOR_03"))->trigger();
+    EXPECT_EQ(w.Current_Page(), 3);
+    EXPECT_EQ(w.zemin()->verticalScrollBar()->value(), 0);
+    w.action(QStringLiteral("GOR_04"))->trigger();
+    EXPECT_EQ(w.Current_Page(), 1);
+
+    w.action(QStringLiteral("GOR_01_03"))->trigger();
+    EXPECT_EQ(w.Zoom_Factor(), 0.5);
+    EXPECT_TRUE(w.action(QStringLiteral("GOR_01_03"))->isChecked());
+    EXPECT_EQ(w.Canvas_Image().width(), qRound(12500 * w.logicalDpiX() / 1440.0));
+    // After a dialog the view is back at 100 %.
+    w.prompts().titleEditor = [](std::array<QString, 10>& titles) { titles[0] = QStringLiteral("YENİ"); };
+    w.Next_Page();
+    w.Title_Editor();
+    EXPECT_EQ(w.Zoom_Factor(), 1.0);
+    EXPECT_TRUE(w.action(QStringLiteral("GOR_01_01"))->isChecked());
+    EXPECT_EQ(w.Current_Page(), 1);
+    EXPECT_EQ(model->Report_Titles[0], QStringLiteral("YENİ"));
+}
+
+TEST_F(ViewerWindowTest, PrintsToAPdfWithThePagesAndTextsOfTheLayout)
+{
+    FrmRaporix& w = open(Numbered_Report(120));
+    const qint64 perPage = w.Metrics().Rows_Per_Page;
+    const qint64 pages = w.Page_Count();
+    w.Next_Page();
+    const QString pdf = dir.filePath(QStringLiteral("all.pdf"));
+    ASSERT_TRUE(w.Print_Pages(*pdfPrinter(pdf), 1, pages));
+    printer.reset();
+    EXPECT_EQ(w.Current_Page(), 2); // the page shown before printing
+    ASSERT_EQ(Pdf_Pages(pdf), pages);
+
+    const QString first = Pdf_Text(pdf, 1);
+    for (const QString& text : {QStringLiteral("DENEME RAPORU"), QStringLiteral("Sıra No"), QStringLiteral("Tutar"),
+                                QStringLiteral("Ürün 1 "), QStringLiteral("Ürün %1").arg(perPage),
+                                QStringLiteral("Sayfa:1/%1").arg(pages), QStringLiteral("Tarih/Saat:"),
+                                money(perPage * (perPage + 1) / 2), QString::fromUtf8(PageRenderer::kFooter)})
+        EXPECT_TRUE(first.contains(text)) << text.toStdString() << "\n" << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("Ürün %1").arg(perPage + 1)));
+
+    const QString lastPage = Pdf_Text(pdf, int(pages));
+    EXPECT_TRUE(lastPage.contains(QStringLiteral("Ürün 120")));
+    EXPECT_TRUE(lastPage.contains(QStringLiteral("Sayfa:%1/%1").arg(pages)));
+    EXPECT_TRUE(lastPage.contains(money(7260))) << lastPage.toStdString(); // the grand total, 1 + … + 120
+}
+
+TEST_F(ViewerWindowTest, PrintsOddPagesWithoutAnEmptySheet)
+{
+    const qint64 perPage = open(Numbered_Report(1)).Metrics().Rows_Per_Page;
+    FrmRaporix& w = open(Numbered_Report(int(perPage * 4 + 1)));
+    ASSERT_EQ(w.Page_Count(), 5);
+    const QString odd = dir.filePath(QStringLiteral("odd.pdf"));
+    ASSERT_TRUE(w.Print_Pages(*pdfPrinter(odd), -1, -1));
+    printer.reset();
+    ASSERT_EQ(Pdf_Pages(odd), 3);
+    EXPECT_TRUE(Pdf_Text(odd, 2).contains(QStringLiteral("Sayfa:3/5")));
+    EXPECT_TRUE(Pdf_Text(odd, 3).contains(QStringLiteral("Sayfa:5/5")));
+    const QString even = dir.filePath(QStringLiteral("even.pdf"));
+    ASSERT_TRUE(w.Print_Pages(*pdfPrinter(even), -2, -2));
+    printer.reset();
+    ASSERT_EQ(Pdf_Pages(even), 2);
+    EXPECT_TRUE(Pdf_Text(even, 2).contains(QStringLiteral("Sayfa:4/5")));
+}
+
+TEST_F(ViewerWindowTest, ThePrintCommandAsksAndPrintsToAFile)
+{
+    FrmRaporix& w = open(Numbered_Report(120));
+    QString offered;
+    w.prompts().printDialog = [&](const QStringList& printers, const QString& current, qint64) {
+        offered = current;
+        EXPECT_EQ(printers.last(), QString::fromUtf8(FrmPrint::kPdfEntry));
+        return std::optional<FrmRaporix::PrintRequest>({{2, 2}, QString::fromUtf8(FrmPrint::kPdfEntry)});
+    };
+    nextSavePath = dir.filePath(QStringLiteral("range"));
+    w.Zoom(0.5);
+    w.Print_Command();
+    EXPECT_EQ(w.Zoom_Factor(), 1.0);
+    EXPECT_TRUE(questions.isEmpty()); // every column starts on the paper
+    const QString pdf = nextSavePath + QStringLiteral(".pdf");
+    ASSERT_EQ(Pdf_Pages(pdf), 1);
+    EXPECT_TRUE(Pdf_Text(pdf, 1).contains(QStringLiteral("Sayfa:2/")));
+    EXPECT_EQ(w.Report_Printer(), QString::fromUtf8(FrmPrint::kPdfEntry));
+    EXPECT_TRUE(errors.isEmpty());
+
+    // Cancelled: nothing is printed.
+    w.prompts().printDialog = [](const QStringList&, const QString&, qint64) {
+        return std::optional<FrmRaporix::PrintRequest>();
+    };
+    nextSavePath = dir.filePath(QStringLiteral("cancelled.pdf"));
+    w.Print_Command();
+    EXPECT_FALSE(QFile::exists(nextSavePath));
+}
+
+TEST_F(ViewerWindowTest, ColumnsBeyondThePaperAreAskedAbout)
+{
+    ReportFile::Report r;
+    r.titles << QStringLiteral("GENİŞ");
+    for (int c = 0; c < 5; ++c)
+        r.headers << QStringLiteral("Sütun %1").arg(c);
+    r.rows << QStringList(5, QString(45, QLatin1Char('x')));
+    FrmRaporix& w = open(r);
+    EXPECT_TRUE(w.Column_Visible().contains(false));
+    w.prompts().printDialog = [](const QStringList&, const QString&, qint64 count) {
+        return std::optional<FrmRaporix::PrintRequest>({{1, count}, QString::fromUtf8(FrmPrint::kPdfEntry)});
+    };
+    nextSavePath = dir.filePath(QStringLiteral("wide.pdf"));
+    answer = false;
+    w.Print_Command();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QString::fromUtf8(FrmRaporix::kOverflowQuestion));
+    EXPECT_FALSE(QFile::exists(nextSavePath));
+    answer = true;
+    w.Print_Command();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(Pdf_Pages(nextSavePath), 1);
+}
+
+TEST_F(ViewerWindowTest, ALongRowIsPrintedWhole)
+{
+    // 530 characters in the row; the field after the long one lies beyond the old 510 cut.
+    ReportFile::Report r;
+    r.titles << QStringLiteral("UZUN SATIR");
+    r.headers << QStringLiteral("No") << QStringLiteral("Açıklama") << QStringLiteral("Son");
+    r.kinds << QStringLiteral("N") << QStringLiteral("T") << QStringLiteral("T");
+    r.rows << QStringList{QStringLiteral("1"), QString(500, QLatin1Char('a')), QStringLiteral("SONALAN")};
+    FrmRaporix& w = open(r);
+    EXPECT_EQ(model->Row(1).value(2), QStringLiteral("SONALAN"));
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(w.Print_Pages(*pdfPrinter(pdf), 1, 1));
+    printer.reset();
+    EXPECT_TRUE(Pdf_Text(pdf, 1).contains(QStringLiteral("SONALAN")));
+}
+
+TEST_F(ViewerWindowTest, ExportsFromTheMenu)
+{
+    FrmRaporix& w = openFile(Fixture(QStringLiteral("SALES.TXT")));
+    nextSavePath = dir.filePath(QStringLiteral("out"));
+    w.action(QStringLiteral("DOS_01_01_02"))->trigger();
+    EXPECT_EQ(Read_File(nextSavePath + QStringLiteral(".csv")), Read_File(Fixture(QStringLiteral("SALES.csv"))));
+    w.action(QStringLiteral("DOS_01_03"))->trigger();
+    EXPECT_EQ(Read_File(nextSavePath + QStringLiteral(".txt")), Read_File(Fixture(QStringLiteral("SALES-tab.txt"))));
+    w.action(QStringLiteral("DOS_01_01_01"))->trigger();
+    EXPECT_EQ(opened, QStringList{nextSavePath + QStringLiteral(".xlsx")});
+    const auto book = Spreadsheet::read(nextSavePath + QStringLiteral(".xlsx"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->at(0).rows.size(), 6);
+
+    // Cancelled dialogs write nothing and open nothing.
+    nextSavePath.clear();
+    w.action(QStringLiteral("DOS_01_01_01"))->trigger();
+    w.action(QStringLiteral("DOS_01_02"))->trigger();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(errors.isEmpty());
+
+    nextSavePath = QStringLiteral("/nonexistent-folder/x.csv");
+    w.action(QStringLiteral("DOS_01_01_02"))->trigger();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Dosya kaydedilemedi:\n/nonexistent-folder/x.csv")));
+}
+
+TEST_F(ViewerWindowTest, TextExportsReturnToPageOne)
+{
+    FrmRaporix& w = open(Numbered_Report(200));
+    w.Last_Page();
+    nextSavePath = dir.filePath(QStringLiteral("n.txt"));
+    w.Export(FrmRaporix::ExportKind::CommaText);
+    EXPECT_EQ(w.Current_Page(), 1);
+    EXPECT_TRUE(Read_File(nextSavePath).startsWith("Sıra No,Ürün,Tutar\r\n1,Ürün 1,\"1,00\"\r\n"));
+}
+
+TEST_F(ViewerWindowTest, DraggingARulerEdgeChangesTheWidth)
+{
+    FrmRaporix& w = open(Numbered_Report(10));
+    w.Zoom(0.5);
+    const PageMetrics& m = w.Metrics();
+    const double edge = 0.5 * m.Margin_Left + 0.5 * model->Column_Widths[0] * m.Char_Width;
+    const int before = model->Column_Widths[0];
+    w.Ruler_Press(edge - 20, Qt::LeftButton);
+    EXPECT_EQ(w.Drag_Column(), 0);
+    w.Ruler_Move(edge - 20 + 5 * m.Char_Width, Qt::LeftButton);
+    w.Ruler_Release(Qt::LeftButton);
+    EXPECT_EQ(model->Column_Widths[0], before + 10);
+    EXPECT_EQ(w.Drag_Column(), -1);
+
+    // The right button catches the edge but changes nothing; a press beside every edge catches none.
+    w.Ruler_Press(edge - 20 + 5 * m.Char_Width, Qt::RightButton);
+    EXPECT_EQ(w.Drag_Column(), 0);
+    w.Ruler_Move(edge + 40 * m.Char_Width, Qt::RightButton);
+    w.Ruler_Release(Qt::RightButton);
+    EXPECT_EQ(model->Column_Widths[0], before + 10);
+    w.Ruler_Press(0, Qt::LeftButton);
+    EXPECT_EQ(w.Drag_Column(), -1);
+    w.Ruler_Release(Qt::LeftButton);
+    // The page breaks stay as they were.
+    EXPECT_EQ(w.Page_Count(), 1);
+}
+
+TEST_F(ViewerWindowTest, PageSetupAppliesAndSavesOnlyWhenAsked)
+{
+    FrmRaporix& w = open(Numbered_Report(120));
+    const qint64 portraitPages = w.Page_Count();
+    PageSetupLogic logic(w.Settings());
+    logic.Set_Landscape();
+    answer = false;
+    w.Apply_Page_Setup(logic.Apply(true, true, true, QStringLiteral("DejaVu Sans"), QStringLiteral(" 10")));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QString::fromUtf8(PageSetupLogic::kSaveQuestion));
+    EXPECT_EQ(w.Settings().PageSizeX, 16838);
+    EXPECT_GT(w.Page_Count(), portraitPages); // fewer rows fit on a landscape page
+    EXPECT_FALSE(store.groupExists(QStringLiteral("Raporix")));
+
+    PageSetupLogic again(w.Settings());
+    answer = true;
+    w.Apply_Page_Setup(again.Apply(false, true, true, QStringLiteral("DejaVu Sans"), QStringLiteral(" 12")));
+    EXPECT_EQ(store.value(QStringLiteral("Raporix"), QStringLiteral("FontSize")), QStringLiteral("12"));
+    EXPECT_EQ(store.value(QStringLiteral("Raporix"), QStringLiteral("pTotals")), QStringLiteral("False"));
+    EXPECT_EQ(store.value(QStringLiteral("Raporix"), QStringLiteral("PageOrient")), QStringLiteral("2"));
+
+    // Nothing changed: no question.
+    PageSetupLogic same(w.Settings());
+    w.Apply_Page_Setup(same.Apply(false, true, true, QStringLiteral("DejaVu Sans"), QStringLiteral(" 12")));
+    EXPECT_EQ(questions.size(), 2);
+}
+
+TEST_F(ViewerWindowTest, OddReportsDrawWithoutTrouble)
+{
+    ReportFile::Report titlesOnly;
+    titlesOnly.titles << QStringLiteral("YALNIZ BAŞLIK");
+    FrmRaporix& w = open(titlesOnly);
+    EXPECT_EQ(w.Page_Count(), 1);
+    w.Last_Page();
+
+    ReportFile::Report wide;
+    for (int c = 0; c < 200; ++c) {
+        wide.headers << QString::number(c);
+        wide.totals << QStringLiteral("++");
+        wide.kinds << QStringLiteral("C");
+    }
+    wide.rows << QStringList(200, QStringLiteral("1,00"));
+    FrmRaporix& w2 = open(wide);
+    EXPECT_EQ(w2.Column_Visible().size(), 200);
+    EXPECT_EQ(w2.Layout().Carried_Total(1, 199), Money::fromInt(1));
+    const QString pdf = dir.filePath(QStringLiteral("wide.pdf"));
+    EXPECT_TRUE(w2.Print_Pages(*pdfPrinter(pdf), 1, 1));
+}
+
+TEST(ViewerDialogs, PrintDialogHandsOverTheChoice)
+{
+    const QStringList printers{QStringLiteral("Mutfak"), QStringLiteral("Kasa"), QString::fromUtf8(FrmPrint::kPdfEntry)};
+    {
+        FrmPrint d(printers, QStringLiteral("Kasa"), 7);
+        EXPECT_EQ(d.printerList()->currentText(), QStringLiteral("Kasa"));
+        EXPECT_FALSE(d.rangeBox(0)->isEnabled());
+        d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.handOff(), (PrintSelection::HandOff{1, 7}));
+        EXPECT_EQ(d.printer(), QStringLiteral("Kasa"));
+    }
+    {
+        FrmPrint d(printers, QStringLiteral("yok"), 7);
+        EXPECT_EQ(d.printerList()->currentIndex(), 0);
+        d.option(PrintSelection::Choice::Range)->click();
+        EXPECT_TRUE(d.rangeBox(0)->isEnabled());
+        EXPECT_EQ(d.rangeBox(1)->value(), 1); // the range starts at page 1, not at the last page
+        d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        EXPECT_EQ(d.handOff(), (PrintSelection::HandOff{1, 1}));
+    }
+    {
+        FrmPrint d(printers, QStringLiteral("Mutfak"), 7);
+        d.option(PrintSelection::Choice::Even)->click();
+        d.printerList()->setCurrentIndex(2);
+        d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        EXPECT_EQ(d.handOff(), (PrintSelection::HandOff{-2, -2}));
+        EXPECT_EQ(d.printer(), QString::fromUtf8(FrmPrint::kPdfEntry));
+    }
+    {
+        FrmPrint d(printers, QStringLiteral("Mutfak"), 7);
+        d.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    }
+}
+
+TEST(ViewerDialogs, TitleEditorAppliesOrCancels)
+{
+    std::array<QString, 10> titles{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    {
+        FrmChgHeaders d(titles);
+        d.box(1)->setText(QStringLiteral("   "));
+        d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    }
+    EXPECT_EQ(titles[0], QStringLiteral("A"));
+    EXPECT_EQ(titles[1], QStringLiteral("C"));
+    EXPECT_EQ(titles[2], QString());
+    {
+        FrmChgHeaders d(titles);
+        d.box(0)->setText(QStringLiteral("değişti"));
+        d.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    }
+    EXPECT_EQ(titles[0], QStringLiteral("A"));
+}
+
+TEST(ViewerDialogs, PageSetupDialog)
+{
+    const ModuleViewer::ViewerSettings current = Test_Settings();
+    const QStringList fonts{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")};
+    {
+        FrmPageSetup d(current, fonts);
+        EXPECT_TRUE(d.portrait()->isChecked());
+        EXPECT_EQ(d.margin(0)->text(), QStringLiteral("15"));
+        EXPECT_EQ(d.sample()->text(), QStringLiteral("DejaVu Sans  10.pnt"));
+        d.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+        EXPECT_FALSE(d.result().changed);
+    }
+    {
+        FrmPageSetup d(current, fonts);
+        d.landscape()->click();
+        d.margin(2)->setValue(20);
+        EXPECT_EQ(d.margin(0)->text(), QStringLiteral("15mm"));
+        d.check(1)->setChecked(false);
+        d.sizeBox()->setEditText(QStringLiteral("11"));
+        d.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+        const auto& r = d.result();
+        EXPECT_TRUE(r.changed);
+        EXPECT_EQ(r.settings.PageOrient, 2);
+        EXPECT_EQ(r.settings.PageSizeX, 16838);
+        EXPECT_EQ(r.settings.SpaceY1, 20);
+        EXPECT_FALSE(r.settings.aTotals);
+        EXPECT_EQ(r.settings.FontSize, 11);
+    }
+    {
+        // A stored font that is not installed: nothing is selected and the font stays.
+        ModuleViewer::ViewerSettings missing = current;
+        missing.FontName = QStringLiteral("Yok Böyle Font");
+        FrmPageSetup d(missing, fonts);
+        EXPECT_EQ(d.fontList()->currentIndex(), -1);
+        d.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+        EXPECT_EQ(d.result().settings.FontName, missing.FontName);
+        EXPECT_FALSE(d.result().changed);
+    }
+}
+
+TEST(ViewerProgram, StartsOnGoodAndBadFilesWithoutCrashing)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("EMPTY.TXT"));
+    Write_File(empty, QByteArray());
+    const QString binary = dir.filePath(QStringLiteral("BINARY.TXT"));
+    Write_File(binary, QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11));
+    const QList<QStringList> runs{{Fixture(QStringLiteral("SALES.TXT"))},
+                                  {empty},
+                                  {binary},
+                                  {dir.filePath(QStringLiteral("missing.TXT"))},
+                                  {}};
+    for (const QStringList& arguments : runs) {
+        QProcess viewer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        viewer.setProcessEnvironment(env);
+        viewer.start(QStringLiteral(RAPORIX_BINARY), arguments);
+        ASSERT_TRUE(viewer.waitForStarted(20000));
+        // The window, or the message box of a bad file, waits for the user.
+        EXPECT_FALSE(viewer.waitForFinished(3000))
+            << arguments.join(u' ').toStdString() << viewer.readAllStandardError().toStdString();
+        viewer.kill();
+        viewer.waitForFinished(10000);
+    }
+}

@@ -1,0 +1,611 @@
+#include "FrmRaporix.h"
+
+#include "FrmChgHeaders.h"
+#include "FrmPageSetup.h"
+#include "FrmPrint.h"
+#include "PageRenderer.h"
+#include "ReportExport.h"
+#include "ReportModel.h"
+#include "RulerLogic.h"
+#include "SettingsStore.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace ModuleViewer;
+
+namespace {
+
+// Layout of the page area, in twips at every zoom.
+constexpr int kCanvasWidth = 25000; // wider than any paper: columns beyond it stay visible
+constexpr int kCanvasLeft = 200;
+constexpr int kCanvasTop = 500;
+constexpr int kRulerGap = 210;
+constexpr int kRulerHeight = 200;
+
+// The hourglass around work that takes a moment.
+class BusyPointer
+{
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+};
+
+// A ruler marker, 21 × 12 pixels: a small tab pointing down at the column edge.
+QImage markerImage(bool highlighted)
+{
+    QImage img(21, 12, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::black);
+    p.setBrush(highlighted ? QColor(220, 0, 0) : QColor(160, 160, 160));
+    const QPointF shape[5] = {{2, 1}, {18, 1}, {18, 6}, {10, 11}, {2, 6}};
+    p.drawPolygon(shape, 5);
+    return img;
+}
+
+QString withSuffix(const QString& path, const QString& suffix)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
+} // namespace
+
+// The page canvas: shows the drawn page, the paper's right edge in red, and during a ruler
+// press the column edge lines and the drag guide.
+class FrmRaporix::CanvasWidget : public QWidget
+{
+public:
+    explicit CanvasWidget(FrmRaporix* owner, QWidget* parent) : QWidget(parent), m_owner(owner)
+    {
+        setObjectName(QStringLiteral("Canvas"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, m_owner->m_canvasImage);
+        const double k = m_owner->pxPerTwip();
+        const double z = m_owner->m_zoom;
+        p.setPen(QPen(QColor(255, 0, 0), 2));
+        const double edge = m_owner->m_settings.PageSizeX * z * k;
+        p.drawLine(QPointF(edge, 0), QPointF(edge, height()));
+        p.setPen(QPen(QColor(128, 0, 0), 1));
+        for (double x : m_owner->m_edgeLines)
+            p.drawLine(QPointF(x * k, 1), QPointF(x * k, height()));
+        if (m_owner->m_guideX >= 0) {
+            p.setPen(QPen(Qt::black, 1));
+            p.drawLine(QPointF(m_owner->m_guideX * k, 1), QPointF(m_owner->m_guideX * k, height()));
+        }
+    }
+
+private:
+    FrmRaporix* m_owner;
+};
+
+// The column ruler: a marker at the right edge of every visible column; edges are dragged
+// with the mouse.
+class FrmRaporix::RulerWidget : public QWidget
+{
+public:
+    explicit RulerWidget(FrmRaporix* owner, QWidget* parent)
+        : QWidget(parent), m_owner(owner), m_normal(markerImage(false)), m_highlighted(markerImage(true))
+    {
+        setObjectName(QStringLiteral("Cetvel"));
+        setMouseTracking(false);
+    }
+
+    int highlighted = -1;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), m_owner->m_rulerBackground);
+        const double k = m_owner->pxPerTwip();
+        const auto edges = RulerLogic::Marker_Edges(m_owner->m_model.Column_Widths, m_owner->Column_Visible(),
+                                                    m_owner->m_metrics.Margin_Left, m_owner->m_metrics.Char_Width,
+                                                    m_owner->m_zoom);
+        for (qsizetype c = 0; c < edges.size(); ++c)
+            if (edges[c] >= 0)
+                p.drawImage(QPointF((edges[c] - 120) * k, 0), c == highlighted ? m_highlighted : m_normal);
+        if (m_owner->m_movingMarkerX >= 0)
+            p.drawImage(QPointF((m_owner->m_movingMarkerX - 90) * k, 5 * k), m_highlighted);
+    }
+    void mousePressEvent(QMouseEvent* e) override { m_owner->Ruler_Press(twips(e), e->button()); }
+    void mouseMoveEvent(QMouseEvent* e) override { m_owner->Ruler_Move(twips(e), e->buttons()); }
+    void mouseReleaseEvent(QMouseEvent* e) override { m_owner->Ruler_Release(e->button()); }
+
+private:
+    double twips(QMouseEvent* e) const { return e->position().x() / m_owner->pxPerTwip(); }
+
+    FrmRaporix* m_owner;
+    QImage m_normal;
+    QImage m_highlighted;
+};
+
+FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, SettingsStore* store, const QLocale& locale,
+                       QWidget* parent)
+    : QMainWindow(parent), m_model(model), m_settings(settings), m_store(store), m_locale(locale)
+{
+    setObjectName(QStringLiteral("FrmRaporix"));
+    setWindowTitle(QStringLiteral("Rapor Görüntüleyici"));
+    m_rulerBackground = palette().color(QPalette::Button);
+
+    m_prompts.saveFileName = [this](const QString& title, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, title, QString(), filter);
+    };
+    m_prompts.question = [this](const QString& text) {
+        return QMessageBox::question(this, QString::fromUtf8(kBoxTitle), text, QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    };
+    m_prompts.error = [this](const QString& text) {
+        QMessageBox::critical(this, QString::fromUtf8(kBoxTitle), text);
+    };
+    m_prompts.openFile = [this](const QString& path) {
+        // Without a spreadsheet program to show it in, the user is at least told where it is.
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            QMessageBox::information(this, QString::fromUtf8(kBoxTitle),
+                                     QStringLiteral("Çalışma sayfası kaydedildi:\n") + path);
+    };
+    m_prompts.printDialog = [this](const QStringList& printers, const QString& current,
+                                   qint64 pageCount) -> std::optional<PrintRequest> {
+        FrmPrint dialog(printers, current, pageCount, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return PrintRequest{dialog.handOff(), dialog.printer()};
+    };
+    m_prompts.pageSetup = [this](const ViewerSettings& current) -> std::optional<PageSetupLogic::ApplyResult> {
+        QStringList fonts = QFontDatabase::families();
+        fonts.removeDuplicates();
+        FrmPageSetup dialog(current, fonts, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.result();
+    };
+    m_prompts.titleEditor = [this](std::array<QString, 10>& titles) {
+        FrmChgHeaders dialog(titles, this);
+        dialog.exec();
+    };
+
+    // The program's printer: the system's default printer, else the first one, else a PDF file.
+    m_reportPrinter = QPrinterInfo::defaultPrinterName();
+    if (m_reportPrinter.isEmpty())
+        m_reportPrinter = QPrinterInfo::availablePrinterNames().value(0, QString::fromUtf8(FrmPrint::kPdfEntry));
+
+    buildMenus();
+
+    m_zemin = new QScrollArea(this);
+    m_zemin->setObjectName(QStringLiteral("Zemin"));
+    m_zemin->setBackgroundRole(QPalette::Dark);
+    m_zemin->setWidgetResizable(false);
+    m_area = new QWidget;
+    m_area->setBackgroundRole(QPalette::Dark);
+    m_canvas = new CanvasWidget(this, m_area);
+    m_ruler = new RulerWidget(this, m_area);
+    m_zemin->setWidget(m_area);
+    setCentralWidget(m_zemin);
+
+    qApp->installEventFilter(this);
+
+    // The first drawing of the window's load.
+    Measure_Page();
+    m_zoom = 1.0;
+    Layout_Canvas();
+    Draw_Page();
+    setWindowTitle(m_model.Report_Titles[0] + QString::fromUtf8(kCaptionSuffix));
+    action(QStringLiteral("GOR_01_01"))->setChecked(true);
+}
+
+FrmRaporix::~FrmRaporix()
+{
+    qApp->removeEventFilter(this);
+}
+
+void FrmRaporix::buildMenus()
+{
+    auto add = [this](QMenu* menu, const QString& name, const QString& text, auto slot) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        m_actions.insert(name, a);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Dosya"));
+    QMenu* saveAs = file->addMenu(QStringLiteral("&Farklı Kaydet"));
+    QMenu* sheet = saveAs->addMenu(QStringLiteral("Excel Çalışma Sayfası"));
+    add(sheet, QStringLiteral("DOS_01_01_01"), QStringLiteral("XLS Formatı"), [this] { Export(ExportKind::Workbook); });
+    add(sheet, QStringLiteral("DOS_01_01_02"), QStringLiteral("CSV Formatı"), [this] { Export(ExportKind::Csv); });
+    add(saveAs, QStringLiteral("DOS_01_02"), QStringLiteral("Metin Dosyası (Virgülle Ayrılmış)"),
+        [this] { Export(ExportKind::CommaText); });
+    add(saveAs, QStringLiteral("DOS_01_03"), QStringLiteral("Metin Dosyası (Sekmeyle Ayrılmış)"),
+        [this] { Export(ExportKind::TabText); });
+    file->addSeparator();
+    add(file, QStringLiteral("DOS_02"), QStringLiteral("Rapor Başlıkları"), [this] { Title_Editor(); });
+    file->addSeparator();
+    add(file, QStringLiteral("DOS_04"), QStringLiteral("Ya&zdırmat Tercihleri"), [this] { Page_Setup(); });
+    add(file, QStringLiteral("DOS_05"), QStringLiteral("&Yazdır"), [this] { Print_Command(); });
+    file->addSeparator();
+    add(file, QStringLiteral("DOS_XX"), QStringLiteral("Kapa&t"), [this] { close(); });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("Görünüm"));
+    QMenu* zoom = view->addMenu(QStringLiteral("Boyut"));
+    auto* zoomGroup = new QActionGroup(this);
+    const std::pair<const char*, double> zooms[] = {{"GOR_01_01", 1.0}, {"GOR_01_02", 0.75}, {"GOR_01_03", 0.5}};
+    for (const auto& [name, factor] : zooms) {
+        const double f = factor;
+        QAction* a = add(zoom, QLatin1String(name), QStringLiteral("%%1").arg(int(f * 100)), [this, f] { Zoom(f); });
+        a->setCheckable(true);
+        zoomGroup->addAction(a);
+    }
+    view->addSeparator();
+    // The key names are shown only; the keys are handled by the window itself.
+    add(view, QStringLiteral("GOR_02"), QStringLiteral("Önceki Sayfa\tPage Up"), [this] { scrollHome(); Previous_Page(); });
+    add(view, QStringLiteral("GOR_03"), QStringLiteral("Sonraki Sayfa\tPage Down"), [this] { scrollHome(); Next_Page(); });
+    add(view, QStringLiteral("GOR_04"), QStringLiteral("İlk Sayfa\tHome"), [this] { scrollHome(); First_Page(); });
+    add(view, QStringLiteral("GOR_05"), QStringLiteral("Son Sayfa\tEnd"), [this] { scrollHome(); Last_Page(); });
+
+    QToolBar* bar = addToolBar(QStringLiteral("Araçlar"));
+    bar->setObjectName(QStringLiteral("Command1"));
+    bar->setMovable(false);
+    QStyle* st = style();
+    auto button = [&](const char* name, QStyle::StandardPixmap icon, const QString& tip) {
+        QAction* a = m_actions.value(QLatin1String(name));
+        auto* b = new QAction(st->standardIcon(icon), tip, this);
+        connect(b, &QAction::triggered, a, &QAction::trigger);
+        bar->addAction(b);
+    };
+    button("DOS_XX", QStyle::SP_DialogCloseButton, QStringLiteral("Kapat"));
+    bar->addSeparator();
+    button("DOS_05", QStyle::SP_DialogSaveButton, QStringLiteral("Yazdır"));
+    button("DOS_01_01_01", QStyle::SP_FileDialogDetailedView, QStringLiteral("XLS Formatı"));
+    bar->addSeparator();
+    button("GOR_02", QStyle::SP_ArrowLeft, QStringLiteral("Önceki Sayfa"));
+    button("GOR_03", QStyle::SP_ArrowRight, QStringLiteral("Sonraki Sayfa"));
+    bar->addSeparator();
+    button("GOR_01_01", QStyle::SP_TitleBarMaxButton, QStringLiteral("%100"));
+    button("GOR_01_02", QStyle::SP_TitleBarNormalButton, QStringLiteral("%75"));
+    button("GOR_01_03", QStyle::SP_TitleBarMinButton, QStringLiteral("%50"));
+}
+
+QAction* FrmRaporix::action(const QString& name) const
+{
+    return m_actions.value(name);
+}
+
+double FrmRaporix::pxPerTwip() const
+{
+    return logicalDpiX() / 1440.0;
+}
+
+QList<bool> FrmRaporix::Column_Visible() const
+{
+    return PageLayout::Column_Visible(m_model.Column_Widths, m_metrics.Chars_Per_Line);
+}
+
+void FrmRaporix::scrollHome()
+{
+    m_zemin->horizontalScrollBar()->setValue(0);
+    m_zemin->verticalScrollBar()->setValue(0);
+}
+
+void FrmRaporix::showPage(qint64 page)
+{
+    m_currentPage = std::clamp<qint64>(page, 1, Page_Count());
+    Layout_Canvas();
+    Draw_Page();
+}
+
+void FrmRaporix::Previous_Page()
+{
+    if (m_currentPage >= 2)
+        showPage(m_currentPage - 1);
+}
+
+void FrmRaporix::Next_Page()
+{
+    if (m_currentPage < Page_Count())
+        showPage(m_currentPage + 1);
+}
+
+void FrmRaporix::First_Page()
+{
+    showPage(1);
+}
+
+void FrmRaporix::Last_Page()
+{
+    showPage(Page_Count());
+}
+
+void FrmRaporix::Zoom(double factor)
+{
+    const char* name = factor == 0.75 ? "GOR_01_02" : factor == 0.5 ? "GOR_01_03" : "GOR_01_01";
+    action(QLatin1String(name))->setChecked(true);
+    scrollHome();
+    m_zoom = factor;
+    Layout_Canvas();
+    Draw_Page();
+}
+
+void FrmRaporix::Measure_Page()
+{
+    const auto font = PageRenderer::Measure_Font(m_settings.FontName, m_settings.FontSize);
+    m_metrics = PageLayout::Measure_Page(m_settings, font.lineHeight, font.charWidth, m_model.Title_Count);
+    m_layout.Paginate(m_model, m_metrics, m_locale);
+}
+
+void FrmRaporix::Layout_Canvas()
+{
+    const double k = pxPerTwip();
+    const double z = m_zoom;
+    const int w = qRound(kCanvasWidth * z * k);
+    const int h = qRound(m_settings.PageSizeY * z * k);
+    m_canvas->setGeometry(qRound(kCanvasLeft * k), qRound(kCanvasTop * k), w, h);
+    m_ruler->setGeometry(qRound(kCanvasLeft * k), qRound((kCanvasTop - kRulerGap) * k), w, qRound(kRulerHeight * k));
+    m_area->resize(qRound((kCanvasLeft + 1000) * k) + w, qRound((kCanvasTop + 1000) * k) + h);
+}
+
+void FrmRaporix::Draw_Page()
+{
+    BusyPointer busy;
+    const double k = pxPerTwip();
+    const QSizeF target(kCanvasWidth * m_zoom, m_settings.PageSizeY * m_zoom);
+    m_canvasImage = QImage(qMax(1, qRound(target.width() * k)), qMax(1, qRound(target.height() * k)),
+                           QImage::Format_RGB32);
+    m_canvasImage.fill(Qt::white);
+    QPainter p(&m_canvasImage);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(k, k);
+    PageRenderer::PageContext ctx;
+    ctx.model = &m_model;
+    ctx.settings = &m_settings;
+    ctx.metrics = &m_metrics;
+    ctx.zoom = m_zoom;
+    ctx.page = m_currentPage;
+    ctx.pageCount = Page_Count();
+    ctx.now = QDateTime::currentDateTime();
+    ctx.locale = m_locale;
+    PageRenderer::Draw_Page(p, target, ctx, PageRenderer::Fetch_Page(m_model, m_layout, m_currentPage));
+    p.end();
+    m_ruler->highlighted = -1;
+    m_edgeLines.clear();
+    m_ruler->update();
+    m_canvas->update();
+}
+
+void FrmRaporix::Refresh_After_Dialog()
+{
+    m_currentPage = 1;
+    Measure_Page();
+    Layout_Canvas();
+    Draw_Page();
+    Zoom(1.0); // the window becomes active again after the dialog
+}
+
+void FrmRaporix::Title_Editor()
+{
+    m_prompts.titleEditor(m_model.Report_Titles);
+    Refresh_After_Dialog();
+}
+
+void FrmRaporix::Page_Setup()
+{
+    const auto result = m_prompts.pageSetup(m_settings);
+    if (result)
+        Apply_Page_Setup(*result);
+    else
+        Refresh_After_Dialog();
+}
+
+void FrmRaporix::Apply_Page_Setup(const PageSetupLogic::ApplyResult& result)
+{
+    const bool save = result.changed && m_prompts.question(QString::fromUtf8(PageSetupLogic::kSaveQuestion));
+    m_settings = result.settings;
+    if (save && m_store)
+        Save_Settings(*m_store, m_settings);
+    Refresh_After_Dialog();
+}
+
+void FrmRaporix::Print_Command()
+{
+    Zoom(1.0);
+    QStringList printers = QPrinterInfo::availablePrinterNames();
+    printers << QString::fromUtf8(FrmPrint::kPdfEntry);
+    const auto request = m_prompts.printDialog(printers, m_reportPrinter, Page_Count());
+    Zoom(1.0);
+    if (!request)
+        return;
+    m_reportPrinter = request->printer;
+    if (Column_Visible().contains(false) && !m_prompts.question(QString::fromUtf8(kOverflowQuestion)))
+        return;
+
+    QPrinter printer(QPrinter::HighResolution);
+    if (request->printer == QString::fromUtf8(FrmPrint::kPdfEntry)) {
+        const QString path =
+            withSuffix(m_prompts.saveFileName(QStringLiteral("Farklı Kaydet"), QStringLiteral("PDF Dosyaları (*.pdf)")),
+                       QStringLiteral("pdf"));
+        if (path.isEmpty())
+            return;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        // A file has no paper of its own: it gets the report's page size.
+        const QSizeF portrait(qMin(m_settings.PageSizeX, m_settings.PageSizeY) / 1440.0,
+                              qMax(m_settings.PageSizeX, m_settings.PageSizeY) / 1440.0);
+        printer.setPageSize(QPageSize(portrait, QPageSize::Inch));
+    } else {
+        printer.setPrinterName(request->printer);
+    }
+    printer.setPageOrientation(m_settings.PageOrient == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+    if (!Print_Pages(printer, request->handOff.from, request->handOff.to))
+        m_prompts.error(QStringLiteral("Rapor yazdırılamadı: yazıcı başlatılamadı.\n") + request->printer);
+}
+
+bool FrmRaporix::Print_Pages(QPrinter& printer, qint64 from, qint64 to)
+{
+    const QList<qint64> pages = PrintSelection::Pages_To_Print(from, to, Page_Count());
+    if (pages.isEmpty())
+        return true;
+    const qint64 shown = m_currentPage;
+    printer.setFullPage(true);
+    QPainter p;
+    if (!p.begin(&printer))
+        return false;
+    const double k = printer.resolution() / 1440.0;
+    p.scale(k, k);
+    const QSizeF paper = printer.pageLayout().fullRectPixels(printer.resolution()).size();
+    const QSizeF target(paper.width() / k, paper.height() / k);
+    bool ok = true;
+    for (qsizetype i = 0; i < pages.size() && ok; ++i) {
+        m_currentPage = pages[i];
+        PageRenderer::PageContext ctx;
+        ctx.model = &m_model;
+        ctx.settings = &m_settings;
+        ctx.metrics = &m_metrics;
+        ctx.zoom = 1.0;
+        ctx.page = m_currentPage;
+        ctx.pageCount = Page_Count();
+        ctx.now = QDateTime::currentDateTime();
+        ctx.locale = m_locale;
+        PageRenderer::Draw_Page(p, target, ctx, PageRenderer::Fetch_Page(m_model, m_layout, m_currentPage));
+        if (i + 1 < pages.size())
+            ok = printer.newPage();
+    }
+    ok = p.end() && ok;
+    m_currentPage = shown;
+    return ok;
+}
+
+void FrmRaporix::Export(ExportKind kind)
+{
+    const QString title = QStringLiteral("Farklı Kaydet");
+    if (kind == ExportKind::Workbook) {
+        const QString path = withSuffix(
+            m_prompts.saveFileName(title, QStringLiteral("Excel Çalışma Sayfası (*.xlsx)")), QStringLiteral("xlsx"));
+        if (path.isEmpty())
+            return;
+        QString error;
+        bool ok;
+        {
+            BusyPointer busy;
+            ok = ReportExport::Export_Workbook(m_model, path, m_locale, &error);
+        }
+        if (ok)
+            m_prompts.openFile(path);
+        else
+            m_prompts.error(QStringLiteral("Çalışma sayfası kaydedilemedi:\n") + error);
+        return;
+    }
+    const bool csv = kind == ExportKind::Csv;
+    const QString path = withSuffix(
+        m_prompts.saveFileName(title, csv ? QStringLiteral("CSV Dosyaları (*.csv)") : QStringLiteral("Txt Dosyaları (*.txt)")),
+        csv ? QStringLiteral("csv") : QStringLiteral("txt"));
+    if (!path.isEmpty()) {
+        const auto format = csv ? ReportExport::TextFormat::Csv
+            : kind == ExportKind::CommaText ? ReportExport::TextFormat::CommaText
+                                            : ReportExport::TextFormat::TabText;
+        QString error;
+        bool ok;
+        {
+            BusyPointer busy;
+            ok = ReportExport::Export_Text(m_model, format, path, &error);
+        }
+        if (!ok)
+            m_prompts.error(QStringLiteral("Dosya kaydedilemedi:\n") + path + QStringLiteral("\n") + error);
+    }
+    m_currentPage = 1;
+    Layout_Canvas();
+    Draw_Page();
+}
+
+void FrmRaporix::Ruler_Press(double x, Qt::MouseButton)
+{
+    m_rulerBackground = QColor(0xFF, 0xFF, 0xC0);
+    m_dragColumn = -1;
+    m_dragStartX = x;
+    m_dragDelta = 0;
+    const auto hit = RulerLogic::Hit_Test(x, m_model.Column_Widths, Column_Visible(), m_metrics.Margin_Left,
+                                          m_metrics.Char_Width, m_zoom);
+    m_edgeLines = hit.edgeLines;
+    if (hit.column >= 0) {
+        m_dragColumn = hit.column;
+        m_guideX = x;
+    }
+    m_ruler->highlighted = m_dragColumn;
+    m_ruler->update();
+    m_canvas->update();
+}
+
+void FrmRaporix::Ruler_Move(double x, Qt::MouseButtons buttons)
+{
+    if (!(buttons & Qt::LeftButton) || m_dragColumn < 0)
+        return;
+    m_dragDelta = RulerLogic::Drag_Delta(x, m_dragStartX, m_metrics.Char_Width);
+    m_movingMarkerX = x;
+    m_guideX = x;
+    m_ruler->update();
+    m_canvas->update();
+}
+
+void FrmRaporix::Ruler_Release(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton && m_dragColumn >= 0) {
+        int& width = m_model.Column_Widths[m_dragColumn];
+        width = RulerLogic::New_Width(width, m_dragDelta, m_zoom);
+        m_dragColumn = -1;
+    }
+    m_guideX = -1;
+    m_movingMarkerX = -1;
+    m_rulerBackground = palette().color(QPalette::Light);
+    Draw_Page();
+}
+
+bool FrmRaporix::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window sees the paging keys before its controls (the scroll area would take them).
+    if (event->type() == QEvent::KeyPress && isActiveWindow() && !QApplication::activeModalWidget()) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == this || isAncestorOf(w))) {
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_PageUp:
+                Previous_Page();
+                return true;
+            case Qt::Key_PageDown:
+                Next_Page();
+                return true;
+            case Qt::Key_End:
+                Last_Page();
+                return true;
+            case Qt::Key_Home:
+                First_Page();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

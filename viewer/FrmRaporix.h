@@ -1,0 +1,160 @@
+#pragma once
+
+#include "ModuleViewer.h"
+#include "PageLayout.h"
+#include "PageSetupLogic.h"
+#include "PrintSelection.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QLocale>
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QPrinter;
+class QScrollArea;
+class ReportModel;
+class SettingsStore;
+
+// The report viewer's main window: one page of the loaded report at a time on a white page
+// canvas, a column ruler above it, page navigation (Page Up, Page Down, Home, End and the
+// view menu), zoom 100/75/50 %, and the file menu's exports, title editor, page setup and
+// printing. Page metrics, paging and drawing come from PageLayout and PageRenderer.
+//
+// The window does not own the model or the settings file; both must outlive it. One thread.
+class FrmRaporix : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr char kCaptionSuffix[] = "-Rapor Görüntüleyici";
+    static constexpr char kOverflowQuestion[] = "Bazı sütunlar, sayfa dışına taşıyor. Bu sütunlar çıktıda "
+                                                "görülmeyecektir.\r\nRaporu yine de yazdırmak istiyor musunuz?";
+
+    struct PrintRequest {
+        PrintSelection::HandOff handOff;
+        QString printer; // a printer name, or FrmPrint::kPdfEntry
+    };
+    // The window's questions and dialogs; each defaults to the real dialog or message box.
+    // Tests replace them.
+    struct Prompts {
+        // The save dialog ("Farklı Kaydet" and a filter); "" when cancelled.
+        std::function<QString(const QString& title, const QString& filter)> saveFileName;
+        // A Yes/No question titled "Marvane Yazılım"; true for Yes.
+        std::function<bool(const QString& text)> question;
+        std::function<void(const QString& text)> error;
+        // Shows a saved workbook in the desktop's spreadsheet program.
+        std::function<void(const QString& path)> openFile;
+        // The print dialog; nullopt when cancelled.
+        std::function<std::optional<PrintRequest>(const QStringList& printers, const QString& current,
+                                                  qint64 pageCount)>
+            printDialog;
+        // The page setup dialog; nullopt when cancelled.
+        std::function<std::optional<PageSetupLogic::ApplyResult>(const ModuleViewer::ViewerSettings&)> pageSetup;
+        // The title editor, working on the titles directly.
+        std::function<void(std::array<QString, 10>& titles)> titleEditor;
+    };
+
+    enum class ExportKind { Workbook, Csv, CommaText, TabText };
+
+    // Lays out and draws page 1 at 100 %. `store` may be null (the settings are then never
+    // saved).
+    FrmRaporix(ReportModel& model, const ModuleViewer::ViewerSettings& settings, SettingsStore* store,
+               const QLocale& locale, QWidget* parent = nullptr);
+    ~FrmRaporix() override;
+
+    Prompts& prompts() { return m_prompts; }
+
+    // State.
+    qint64 Current_Page() const { return m_currentPage; }
+    qint64 Page_Count() const { return m_layout.Page_Count(); }
+    double Zoom_Factor() const { return m_zoom; }
+    const PageMetrics& Metrics() const { return m_metrics; }
+    PageLayout& Layout() { return m_layout; }
+    const ModuleViewer::ViewerSettings& Settings() const { return m_settings; }
+    QList<bool> Column_Visible() const;
+    int Drag_Column() const { return m_dragColumn; }
+    const QImage& Canvas_Image() const { return m_canvasImage; }
+    QString Report_Printer() const { return m_reportPrinter; }
+    QAction* action(const QString& name) const; // by menu item name ("GOR_01_02", …)
+    QScrollArea* zemin() const { return m_zemin; }
+
+    // Paging: Page Up / Page Down / Home / End keep the scroll position; the menu commands
+    // scroll to the top left first.
+    void Previous_Page();
+    void Next_Page();
+    void First_Page();
+    void Last_Page();
+    // 100 %, 75 % or 50 %: scrolls to the top left, lays out and draws.
+    void Zoom(double factor);
+
+    void Measure_Page();
+    void Layout_Canvas();
+    void Draw_Page();
+
+    void Title_Editor();
+    void Page_Setup();
+    // Refresh after a dialog: page 1, measured again, laid out, drawn, then 100 %.
+    void Refresh_After_Dialog();
+    // Applies a page setup outcome: asks whether to save when something changed, then refreshes.
+    void Apply_Page_Setup(const PageSetupLogic::ApplyResult& result);
+
+    // The print command: 100 %, the print dialog, the overflow question, then the pages.
+    void Print_Command();
+    // Prints pages by the hand-off values on a prepared printer; the page shown before is kept.
+    // False when the printer could not be started.
+    bool Print_Pages(QPrinter& printer, qint64 from, qint64 to);
+
+    void Export(ExportKind kind);
+
+    // The column ruler's mouse handling, in twips along the ruler.
+    void Ruler_Press(double x, Qt::MouseButton button);
+    void Ruler_Move(double x, Qt::MouseButtons buttons);
+    void Ruler_Release(Qt::MouseButton button);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class CanvasWidget;
+    class RulerWidget;
+    friend class CanvasWidget;
+    friend class RulerWidget;
+
+    void buildMenus();
+    void scrollHome();
+    void showPage(qint64 page);
+    double pxPerTwip() const;
+
+    ReportModel& m_model;
+    ModuleViewer::ViewerSettings m_settings;
+    SettingsStore* m_store;
+    QLocale m_locale;
+    Prompts m_prompts;
+
+    PageMetrics m_metrics;
+    PageLayout m_layout;
+    qint64 m_currentPage = 1;
+    double m_zoom = 1.0;
+    QString m_reportPrinter;
+
+    QScrollArea* m_zemin = nullptr;
+    QWidget* m_area = nullptr;
+    CanvasWidget* m_canvas = nullptr;
+    RulerWidget* m_ruler = nullptr;
+    QImage m_canvasImage;
+    QHash<QString, QAction*> m_actions;
+
+    // Column ruler drag state.
+    int m_dragColumn = -1; // none
+    double m_dragStartX = 0;
+    int m_dragDelta = 0;
+    double m_guideX = -1;      // guide line on the canvas, -1 when hidden
+    double m_movingMarkerX = -1;
+    QList<double> m_edgeLines; // edge lines painted while a press is held
+    QColor m_rulerBackground;
+};

@@ -1,0 +1,46 @@
+// The start procedure of the report viewer (ModuleViewer::Main).
+#include "FrmRaporix.h"
+#include "ModuleViewer.h"
+#include "ReportModel.h"
+#include "SettingsStore.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace ModuleViewer {
+
+int Main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The report file's path is the one argument; a path with blanks handed over unquoted
+    // arrives as several arguments and is joined again.
+    const QString path = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+
+    ReportModel model;
+    const ReportModel::LoadResult loaded = model.Load_Report_File(path);
+    const QString message = ReportModel::Load_Message(loaded, path);
+    if (!loaded.ok()) {
+        QMessageBox::critical(nullptr, QString::fromUtf8(kBoxTitle), message);
+        return 1;
+    }
+    if (!message.isEmpty())
+        QMessageBox::warning(nullptr, QString::fromUtf8(kBoxTitle), message);
+
+    int orientation = 1;
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (!printer.isNull()) {
+        QPrinter p(printer);
+        orientation = p.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+    }
+    SettingsStore store;
+    const ViewerSettings settings = Load_Settings(store, orientation);
+
+    FrmRaporix window(model, settings, &store, QLocale::system());
+    window.showMaximized();
+    window.activateWindow();
+    return app.exec();
+}
+
+} // namespace ModuleViewer

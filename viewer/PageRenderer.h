@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ModuleViewer.h"
+#include "Money.h"
+#include "PageLayout.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QList>
+#include <QLocale>
+#include <QSizeF>
+#include <QStringList>
+
+class QPainter;
+class ReportModel;
+
+// Draws one page of the report, the same way on the screen's page canvas (at the zoom) and on
+// a printer (at zoom 1). Everything is placed in twips from the top-left corner of the target:
+// the painter must map one unit to one twip. Needs a GUI application (fonts). One thread.
+namespace PageRenderer {
+
+// The fixed line at the foot of every page.
+inline constexpr char kFooter[] = "Raporix - Marvane Yazılım";
+
+// The report font at a size in points; its pixel size is given in twips (20 per point), so
+// that it draws at the right size under the painter's twips mapping on any device.
+QFont Report_Font(const QString& family, double points, bool bold = false);
+
+// Height of "0123456789" and the width of "A…Z0…9" divided by 36, in twips, rounded.
+struct FontMeasure {
+    int lineHeight = 1;
+    int charWidth = 1;
+};
+FontMeasure Measure_Font(const QString& family, int points);
+
+// The rows and sums that one page shows.
+struct PageContent {
+    QList<QStringList> rows;   // the page's data rows, in order
+    QList<Money> pageTotals;   // per column (0 where the column is not summed)
+    QList<Money> carriedTotals;
+};
+// Reads a page's rows from the report file and its sums from the layout.
+PageContent Fetch_Page(const ReportModel& model, PageLayout& layout, qint64 page);
+
+struct PageContext {
+    const ReportModel* model = nullptr;
+    const ModuleViewer::ViewerSettings* settings = nullptr;
+    const PageMetrics* metrics = nullptr;
+    double zoom = 1.0;
+    qint64 page = 1;
+    qint64 pageCount = 1;
+    QDateTime now;
+    QLocale locale;
+};
+
+// Clears the target (`target` is its size in twips) and draws the page: titles 1 to 3,
+// the column captions, the page's rows, the page totals and carried totals lines when they
+// are switched on, the date line, the page number and the footer. Cell text stops 100 twips
+// before the next cell of its row begins; nothing of the page body shows in the margins.
+void Draw_Page(QPainter& painter, const QSizeF& target, const PageContext& context, const PageContent& content);
+
+} // namespace PageRenderer

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ModuleViewer.h"
+
+#include <QLine>
+#include <QPoint>
+#include <QString>
+
+// What the page setup dialog does, without the dialog: a working copy of the settings that
+// the orientation and margin controls change, and the apply step that says whether anything
+// changed. Orientation changes exchange the page sizes; there is no paper size choice.
+class PageSetupLogic
+{
+public:
+    static constexpr int kMinMargin = 5;
+    static constexpr int kMaxMargin = 30;
+    static constexpr char kSaveQuestion[] = "Yaptığınız ayarlamaların kaydedilmesini ve bundan sonra oluşturacağınız "
+                                            "raporlarda da geçerli olmasını istiyor musunuz?";
+
+    explicit PageSetupLogic(const ModuleViewer::ViewerSettings& current);
+
+    const ModuleViewer::ViewerSettings& working() const { return m_working; }
+
+    void Set_Portrait();
+    void Set_Landscape();
+    // Takes the four spinner values (millimetres) as the working margins.
+    void Set_Margins(int left, int right, int top, int bottom);
+
+    struct ApplyResult {
+        ModuleViewer::ViewerSettings settings;
+        bool changed = false; // the save question is asked only then
+    };
+    // The working copy with the switches, the font chosen in the list and the size typed in the
+    // size box. A font name left empty (the stored font is not installed) or a size that is no
+    // whole number of at least 1 keeps the current font or size.
+    ApplyResult Apply(bool pTotals, bool aTotals, bool pNumbers, const QString& fontName,
+                      const QString& fontSizeText) const;
+
+    // A margin as its box shows it: plain digits when the dialog opens, digits and "mm" once a
+    // spinner moved.
+    static QString Margin_Text(int millimetres, bool withUnit);
+    // The caption of the font sample: the name, a blank, the size with one leading blank, ".pnt".
+    static QString Font_Sample_Caption(const QString& fontName, int size);
+    // The font sizes of the size box: 7 to 24, each with one leading blank.
+    static QStringList Font_Sizes();
+
+    // The schematic page of the preview, in twips of the preview box: the outline from
+    // outlineFrom to outlineTo, and one line per margin, 15 twips per millimetre in from the
+    // outline and reaching 80 twips beyond it.
+    struct Preview {
+        QPoint outlineFrom;
+        QPoint outlineTo;
+        QLine left, right, top, bottom;
+    };
+    static Preview Preview_Geometry(const ModuleViewer::ViewerSettings& working);
+
+private:
+    ModuleViewer::ViewerSettings m_current;
+    ModuleViewer::ViewerSettings m_working;
+};

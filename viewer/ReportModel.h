@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ReportFile.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+// The loaded report: titles, the column arrays and the data rows. The rows are not held in
+// memory: the model keeps the report file open for its whole life and an index of where each
+// data row starts, and reads the rows that a page, a total or an export needs. The hand-off
+// replaces the report file by a rename, so the open file stays the report this viewer was
+// started on even when the main program hands over the next one.
+//
+// Columns count from 0 here (column c is the c+1-th field of a record). One thread.
+class ReportModel
+{
+public:
+    // Column kinds.
+    static constexpr int kKindNone = 0;
+    static constexpr int kKindCurrency = 5;
+    static constexpr int kKindNumber = 7;
+    static constexpr int kKindText = 10;
+    // The measured width of a column is lowered to this many characters.
+    static constexpr int kMaxColumnWidth = 50;
+
+    enum class LoadStatus {
+        Ok,
+        NoPath,      // no path was given
+        CannotOpen,  // missing or unreadable
+        TooLarge,    // over Limits::maxFileBytes
+        LineTooLong, // a line over Limits::maxLineBytes
+        NotText,     // binary content
+        Empty,       // no bytes, or blank lines only
+        NoRecords,   // text, but no record of the report file
+        ReadError,
+    };
+    struct LoadResult {
+        LoadStatus status = LoadStatus::Ok;
+        bool truncated = false;   // the last line had no line end: the file was cut short
+        qint64 skippedLines = 0;  // lines of no known record type
+        QString systemError;      // the system's reason when the file cannot be opened
+        bool ok() const { return status == LoadStatus::Ok; }
+    };
+
+    // The message the viewer shows for a load that failed (title "Marvane Yazılım"), or for a
+    // report that was cut short; "" for a sound file.
+    static QString Load_Message(const LoadResult& result, const QString& path);
+
+    ReportModel() = default;
+    ReportModel(const ReportModel&) = delete;
+    ReportModel& operator=(const ReportModel&) = delete;
+
+    // Reads the report file into the model (see the class comment); once per model. The
+    // widths are measured from the longest text of each column, a currency column widened by
+    // 40 %, and lowered to kMaxColumnWidth.
+    LoadResult Load_Report_File(const QString& path, const ReportFile::Limits& limits = {});
+
+    QString Report_File_Path;
+    std::array<QString, 10> Report_Titles; // the first ten title records
+    int Title_Count = 0;                   // every title record, also those beyond the tenth
+    QStringList Column_Headers;
+    QStringList Column_Formats;
+    QList<bool> Column_Totals;
+    QList<int> Column_Kinds;
+    QList<int> Column_Widths;      // characters
+    QList<int> Column_Max_Lengths; // characters
+
+    qint64 Row_Count() const { return qint64(m_rowOffsets.size()); }
+    // Columns of the report: the most fields of any column or data record.
+    int Column_Count() const { return int(Column_Headers.size()); }
+
+    // Calls `visit` for each data row from `first` to `last` (numbered from 1, inclusive), in
+    // order, with the row's fields (views valid during the call). Rows outside 1..Row_Count()
+    // are not visited. False when the file could not be read.
+    using RowVisitor = std::function<void(qint64 row, const QList<QByteArrayView>& fields)>;
+    bool Read_Rows(qint64 first, qint64 last, const RowVisitor& visit) const;
+    // One row's fields as text; empty for a row that does not exist.
+    QStringList Row(qint64 row) const;
+
+private:
+    void ensureColumns(qsizetype count);
+    void raiseLengths(const QList<QByteArrayView>& fields);
+
+    mutable QFile m_file;
+    std::vector<qint64> m_rowOffsets;
+    qint64 m_dataEnd = 0; // end of the last data line
+    ReportFile::Limits m_limits;
+};
