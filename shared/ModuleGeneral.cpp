@@ -1,7 +1,10 @@
 #include "ModuleGeneral.h"
 
 #include "AppContext.h"
+#include "ModuleCheckIntegrations.h"
+#include "ModuleDBConvert.h"
 #include "ModulePreferences.h"
+#include "ModuleSequencer.h"
 #include "ModuleWindows.h"
 #include "SchemaBuilder.h"
 #include "SingleInstance.h"
@@ -157,11 +160,22 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
 
     // 10. Localisation profile.
     // 11. Schema upgrade.
+    {
+        ModuleDBConvert::Upgrade_Options options;
+        options.pointOfSaleQuantities = ctx.Executable_Name == QLatin1String("TavloConsole");
+        options.makeThumbnail = hooks.makeThumbnail;
+        options.keepResponsive = [] { QCoreApplication::processEvents(); };
+        options.log = [&ctx](const QString& text) { Write_Log(ctx, QStringLiteral("Upgrade_Database()"), 0, text); };
+        ModuleDBConvert::Upgrade_Database(db, QLatin1StringView(SchemaBuilder::kSchemaTag), options);
+    }
 
     // 12. Preferences.
     ModulePreferences::Load_Preferences(db, ctx.Prefs);
 
     // 13. Key counters.
+    ModuleSequencer::Check_Sequencer(db, hooks.confirmCounterRepair, [&ctx](const QString& text) {
+        Write_Log(ctx, QStringLiteral("Check_Sequencer()"), 0, text);
+    });
     // 14. Caller-ID host address.
 
     // 15.
@@ -190,6 +204,7 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
     ctx.All_Items_List_Source = Item_List_Source(&db);
 
     // 24. Orphan rows.
+    ModuleCheckIntegrations::Clean_Orphan_Rows(db);
     // 25. The drawing engine needs no start on this platform.
 
     // 26.-27.

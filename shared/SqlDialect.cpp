@@ -18,7 +18,7 @@ QString SqlDialect::columnDefinition(const Schema::ColumnDef& column) const
     return def;
 }
 
-QStringList SqlDialect::createTableStatements(const Schema::TableDef& table) const
+QString SqlDialect::createTableStatement(const Schema::TableDef& table, const QString& name) const
 {
     QStringList cols;
     bool identityKey = false;
@@ -33,11 +33,23 @@ QStringList SqlDialect::createTableStatements(const Schema::TableDef& table) con
             key << QLatin1StringView(k);
         cols << QStringLiteral("PRIMARY KEY (") + key.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
-    QStringList out;
-    out << QStringLiteral("CREATE TABLE ") + QLatin1StringView(table.name) + QStringLiteral(" (")
-               + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("CREATE TABLE ") + (name.isEmpty() ? QString(QLatin1StringView(table.name)) : name)
+        + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QStringList SqlDialect::createTableStatements(const Schema::TableDef& table) const
+{
+    QStringList out{createTableStatement(table)};
     for (const Schema::IndexDef& idx : table.indexes)
         out << createIndexStatement(table, idx);
+    return out;
+}
+
+std::vector<LiveTable> SqlDialect::readAllTables(QSqlDatabase& db) const
+{
+    std::vector<LiveTable> out;
+    for (const QString& name : tableNames(db))
+        out.push_back(readTable(db, name));
     return out;
 }
 
