@@ -50,29 +50,26 @@ Recovery_Action repair(Database& db, int operation, long operand, Recovery_Books
         action.kind = Recovery_Action::Voucher_Deleted;
         action.target = operand;
     };
+    // The totals of the account that a record names, when its state asks for them.
+    auto totalsOf = [&](const QString& sql, const std::function<bool(int)>& due) {
+        QSqlQuery q = db.query(sql, {qlonglong(operand)});
+        if (!q.next() || !due(q.value(0).toInt()))
+            return;
+        const long account = long(q.value(1).toLongLong());
+        q.finish();
+        totals(account);
+    };
     switch (operation) {
     case Order_Save:
-    case Order_Postings: {
-        QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status, ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?"),
-                               {qlonglong(operand)});
-        if (q.next() && q.value(0).toInt() > 7) {
-            const long customer = long(q.value(1).toLongLong());
-            q.finish();
-            totals(customer);
-        }
+    case Order_Postings: // delivered or cancelled
+        totalsOf(QStringLiteral("SELECT ORH_Status, ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                 [](int status) { return status > 7; });
         break;
-    }
     case Stock_Fiche_Save:
-    case Stock_Fiche_Second: {
-        QSqlQuery q = db.query(QStringLiteral("SELECT STH_Type, STH_Account FROM STOCKS_H WHERE STH_Sequence = ?"),
-                               {qlonglong(operand)});
-        if (q.next() && q.value(0).toInt() < 8) {
-            const long account = long(q.value(1).toLongLong());
-            q.finish();
-            totals(account);
-        }
+    case Stock_Fiche_Second:
+        totalsOf(QStringLiteral("SELECT STH_Type, STH_Account FROM STOCKS_H WHERE STH_Sequence = ?"),
+                 [](int type) { return type < 8; });
         break;
-    }
     case Cash_Entry_Save:
     case Cash_Entry_Delete: {
         QSqlQuery q = db.query(QStringLiteral("SELECT SUM(VCH_Debit) AS DBT, SUM(VCH_Credit) AS CRD FROM VOUCHERS "

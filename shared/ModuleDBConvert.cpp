@@ -118,15 +118,32 @@ Step addColumns(int number, const char* table, std::vector<const char*> columns,
             }};
 }
 
+// Columns added, then a conversion that fills them.
+Step addColumnsThen(int number, const char* table, std::vector<const char*> columns, std::function<void(StepContext&)> convert)
+{
+    Step step = addColumns(number, table, std::move(columns));
+    step.run = [add = step.run, convert](StepContext& c) {
+        add(c);
+        convert(c);
+    };
+    return step;
+}
+
+// Creates an index of the catalogue unless it exists.
+void ensureIndex(Database& db, const QString& table, const QString& index)
+{
+    if (Index_Exists(db, table, index))
+        return;
+    const Schema::TableDef& t = catalogueTable(table);
+    db.execute(db.dialect().createIndexStatement(t, catalogueIndex(t, index)));
+}
+
 Step createIndex(int number, const char* table, const char* index)
 {
     const QString name = QLatin1StringView(table);
     const QString idx = QLatin1StringView(index);
     return {number, [name, idx](StepContext& c) { return !Index_Exists(c.db, name, idx); },
-            [name, idx](StepContext& c) {
-                const Schema::TableDef& t = catalogueTable(name);
-                c.db.execute(c.db.dialect().createIndexStatement(t, catalogueIndex(t, idx)));
-            }};
+            [name, idx](StepContext& c) { ensureIndex(c.db, name, idx); }};
 }
 
 Step always(int number, std::function<void(StepContext&)> run)
@@ -172,84 +189,40 @@ const std::vector<Step>& upgradeSteps()
         s.push_back(createTable(23, "TRNSCONTROL"));
         s.push_back(addColumns(24, "CATEGORIES", {"CAT_IsPassive"}));
         s.push_back(addColumns(25, "ITEMS", {"ITM_Unit"}));
-        {
-            Step barcode = addColumns(26, "ITEMS", {"ITM_Barcode"});
-            const auto addOnly = barcode.run;
-            const auto index = createIndex(26, "ITEMS", "IDX_ITM_Barcode");
-            barcode.run = [addOnly, index](StepContext& c) {
-                addOnly(c);
-                if (index.needed(c))
-                    index.run(c);
-            };
-            s.push_back(barcode);
-        }
+        s.push_back(addColumnsThen(26, "ITEMS", {"ITM_Barcode"}, [](StepContext& c) {
+            ensureIndex(c.db, QStringLiteral("ITEMS"), QStringLiteral("IDX_ITM_Barcode"));
+        }));
         s.push_back(addColumns(27, "ITEMS", {"ITM_Speed_Sale"}));
         s.push_back(addColumns(28, "ITEMS", {"ITM_Image"}));
-        {
-            Step thumbs = addColumns(29, "ITEMS", {"ITM_SmallImage"});
-            const auto addOnly = thumbs.run;
-            thumbs.run = [addOnly](StepContext& c) {
-                addOnly(c);
-                if (!c.options.makeThumbnail)
-                    c.log(QStringLiteral("Ürün resimlerinin küçük resimleri oluşturulmadı: resim okuyucu yok."));
-                else
-                    Build_Item_Thumbnails(c.db, c.options.makeThumbnail, c.options.log);
-            };
-            s.push_back(thumbs);
-        }
+        s.push_back(addColumnsThen(29, "ITEMS", {"ITM_SmallImage"}, [](StepContext& c) {
+            if (!c.options.makeThumbnail)
+                c.log(QStringLiteral("Ürün resimlerinin küçük resimleri oluşturulmadı: resim okuyucu yok."));
+            else
+                Build_Item_Thumbnails(c.db, c.options.makeThumbnail, c.options.log);
+        }));
         s.push_back(addColumns(30, "ITEMS", {"ITM_IsPassive"}));
         s.push_back(addColumns(31, "ORDERS_H", {"ORH_PayMethod"}));
         s.push_back(addColumns(32, "ORDERS_H", {"ORH_WayBill_Number"}));
         s.push_back(addColumns(33, "ORDERS_H", {"ORH_Invoice_Number"}));
-        {
-            Step notes = addColumns(34, "ORDERS_H", {"ORH_Note"});
-            const auto addOnly = notes.run;
-            notes.run = [addOnly](StepContext& c) {
-                addOnly(c);
-                Fill_Empty_Order_Notes(c.db);
-            };
-            s.push_back(notes);
-        }
-        {
-            Step last = addColumns(35, "CUSTOMERS", {"CST_Last_Action_Date"});
-            const auto addOnly = last.run;
-            last.run = [addOnly](StepContext& c) {
-                addOnly(c);
-                Fill_Last_Action_Dates(c.db);
-            };
-            s.push_back(last);
-        }
+        s.push_back(addColumnsThen(34, "ORDERS_H", {"ORH_Note"}, [](StepContext& c) {
+            Fill_Empty_Order_Notes(c.db);
+        }));
+        s.push_back(addColumnsThen(35, "CUSTOMERS", {"CST_Last_Action_Date"}, [](StepContext& c) {
+            Fill_Last_Action_Dates(c.db);
+        }));
         s.push_back(addColumns(36, "CUSTOMERS", {"CST_Record_Type"}, {sql("UPDATE CUSTOMERS SET CST_Record_Type = 0 ")}));
         s.push_back(addColumns(37, "CUSTOMERS", {"CST_Table_Code"}, {sql("UPDATE CUSTOMERS SET CST_Table_Code = '' ")}));
         s.push_back(addColumns(38, "ORDERS_H", {"ORH_Table_Code"}, {sql("UPDATE ORDERS_H SET ORH_Table_Code = '' ")}));
-        {
-            Step port = addColumns(39, "CALLS", {"CAL_Port_Number"});
-            const auto addOnly = port.run;
-            port.run = [addOnly](StepContext& c) {
-                addOnly(c);
-                Convert_Port_Numbers(c.db);
-            };
-            s.push_back(port);
-        }
-        {
-            Step type = addColumns(40, "CALLS", {"CAL_Call_Type"});
-            const auto addOnly = type.run;
-            type.run = [addOnly](StepContext& c) {
-                addOnly(c);
-                Convert_Call_Types(c.db);
-            };
-            s.push_back(type);
-        }
+        s.push_back(addColumnsThen(39, "CALLS", {"CAL_Port_Number"}, [](StepContext& c) {
+            Convert_Port_Numbers(c.db);
+        }));
+        s.push_back(addColumnsThen(40, "CALLS", {"CAL_Call_Type"}, [](StepContext& c) {
+            Convert_Call_Types(c.db);
+        }));
         s.push_back(addColumns(41, "EMPLOYEES", {"EMP_LivePWD"}, {sql("UPDATE EMPLOYEES SET EMP_LivePWD=''")}));
-        {
-            Step ids = addColumns(42, "EMPLOYEES", {"EMP_Unique_Identifier"});
-            const auto addOnly = ids.run;
-            ids.run = [addOnly](StepContext& c) {
-                addOnly(c);
-                Assign_Employee_Identifiers(c.db);
-            };
-            s.push_back(ids);
-        }
+        s.push_back(addColumnsThen(42, "EMPLOYEES", {"EMP_Unique_Identifier"}, [](StepContext& c) {
+            Assign_Employee_Identifiers(c.db);
+        }));
         s.push_back(addColumns(43, "CUSTOMERS", {"CST_TV_Price_Rank"}, {sql("UPDATE CUSTOMERS SET CST_TV_Price_Rank = 1")}));
         s.push_back(addColumns(44, "ORDERS_H", {"ORH_TV_Price_Rank"}, {sql("UPDATE ORDERS_H SET ORH_TV_Price_Rank = 1")}));
         s.push_back(addColumns(45, "ORDERS_H", {"ORH_Operator"}, {sql("UPDATE ORDERS_H SET ORH_Operator=0")}));
@@ -260,20 +233,14 @@ const std::vector<Step>& upgradeSteps()
         s.push_back(addColumns(50, "ORDERS_H", {"ORH_Live_Status"}, {sql("UPDATE ORDERS_H SET ORH_Live_Status=0")}));
         s.push_back(addColumns(51, "CUSTOMERS", {"CST_Common_Sequence"}, {sql("UPDATE CUSTOMERS SET CST_Common_Sequence=0")}));
         s.push_back(addColumns(52, "ORDERS_H", {"ORH_Common_Sequence"}, {sql("UPDATE ORDERS_H SET ORH_Common_Sequence=0")}));
-        {
-            Step delivery = addColumns(53, "ORDERS_H", {"ORH_Delivery_Date"});
-            const auto addOnly = delivery.run;
-            delivery.run = [addOnly](StepContext& c) {
-                addOnly(c);
-                // The target date comes only with step 58; before it, the order date is what
-                // that step would copy into it.
-                if (Column_Exists(c.db, QStringLiteral("ORDERS_H"), QStringLiteral("ORH_Target_Date")))
-                    c.db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Delivery_Date=ORH_Target_Date"));
-                else
-                    c.db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Delivery_Date=ORH_Action_Date"));
-            };
-            s.push_back(delivery);
-        }
+        s.push_back(addColumnsThen(53, "ORDERS_H", {"ORH_Delivery_Date"}, [](StepContext& c) {
+            // The target date comes only with step 58; before it, the order date is what
+            // that step would copy into it.
+            if (Column_Exists(c.db, QStringLiteral("ORDERS_H"), QStringLiteral("ORH_Target_Date")))
+                c.db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Delivery_Date=ORH_Target_Date"));
+            else
+                c.db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Delivery_Date=ORH_Action_Date"));
+        }));
         s.push_back(addColumns(54, "ORDERS_H", {"ORH_Status_Changed"}, {sql("UPDATE ORDERS_H SET ORH_Status_Changed= 0 ")}));
         s.push_back(addColumns(55, "REGIONS", {"RGN_Prefered"}, {sql("UPDATE REGIONS SET RGN_Prefered= 0 ")}));
         s.push_back(addColumns(56, "CALLS", {"CAL_Device_Serial"}, {sql("UPDATE CALLS SET CAL_Device_Serial='UNDEFINED'")}));
@@ -292,16 +259,11 @@ const std::vector<Step>& upgradeSteps()
                          c.added();
                      }});
         s.push_back(always(62, [](StepContext& c) { Drop_Obsolete_Voucher_Columns(c.db); }));
-        {
-            Step promo = addColumns(63, "ORDERS_D",
-                                    {"ORD_Promo_Sequence", "ORD_Promo_Name", "ORD_Promo_Type", "ORD_Promo_Price1", "ORD_Promo_Price2"});
-            const auto addOnly = promo.run;
-            promo.run = [addOnly](StepContext& c) {
-                addOnly(c);
-                Fill_Promotion_Columns(c.db);
-            };
-            s.push_back(promo);
-        }
+        s.push_back(addColumnsThen(63, "ORDERS_D",
+                                   {"ORD_Promo_Sequence", "ORD_Promo_Name", "ORD_Promo_Type", "ORD_Promo_Price1", "ORD_Promo_Price2"},
+                                   [](StepContext& c) {
+            Fill_Promotion_Columns(c.db);
+        }));
         s.push_back(addColumns(64, "CATEGORIES", {"CAT_WOPrinter"}, {sql("UPDATE CATEGORIES SET CAT_WOPrinter = ''")}));
         s.push_back(addColumns(65, "EMPLOYEES", {"EMP_Can_Toll_Collect"}, {sql("UPDATE EMPLOYEES SET EMP_Can_Toll_Collect = 0")}));
         s.push_back(addColumns(66, "TABLEDEFS", {"TBL_Sketch_Image", "TBL_Table_Left", "TBL_Table_Right", "TBL_Table_Top", "TBL_Table_Bottom"},
@@ -322,15 +284,9 @@ const std::vector<Step>& upgradeSteps()
                      }});
         s.push_back(addColumns(76, "REGIONS", {"RGN_Default_Item"}, {sql("UPDATE REGIONS SET RGN_Default_Item=0")}));
         s.push_back(addColumns(77, "EMPLOYEES", {"EMP_Module_Rights"}, {sql("UPDATE EMPLOYEES SET EMP_Module_Rights='1111111111111111'")}));
-        {
-            Step deposit = addColumns(78, "ITEMS", {"ITM_Deposit_Type", "ITM_Deposit_Mirror"});
-            const auto addOnly = deposit.run;
-            deposit.run = [addOnly](StepContext& c) {
-                addOnly(c);
-                Convert_Deposit_Types(c.db);
-            };
-            s.push_back(deposit);
-        }
+        s.push_back(addColumnsThen(78, "ITEMS", {"ITM_Deposit_Type", "ITM_Deposit_Mirror"}, [](StepContext& c) {
+            Convert_Deposit_Types(c.db);
+        }));
         s.push_back({79, [](StepContext& c) { return Column_Exists(c.db, QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Deposit_Inlet")); },
                      [](StepContext& c) { dropColumn(c.db, QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Deposit_Inlet")); }});
         s.push_back({80, [](StepContext& c) { return Column_Exists(c.db, QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Deposit_Outlet")); },
@@ -354,17 +310,10 @@ const std::vector<Step>& upgradeSteps()
         s.push_back(addColumns(94, "CLIDATA", {"CLI_Flag_IVR"}, {sql("UPDATE CLIDATA SET CLI_Flag_IVR=0")}));
         s.push_back(addColumns(95, "ORDERS_D", {"ORD_Total_Discount", "ORD_Discount_Ratio"},
                                {sql("UPDATE ORDERS_D SET ORD_Total_Discount=0"), sql("UPDATE ORDERS_D SET ORD_Discount_Ratio=0")}));
-        {
-            Step shortcut = addColumns(96, "ITEMS", {"ITM_ShortCut"}, {sql("UPDATE ITEMS SET ITM_ShortCut=''")});
-            const auto addOnly = shortcut.run;
-            const auto index = createIndex(96, "ITEMS", "IDX_ITM_ShortCut");
-            shortcut.run = [addOnly, index](StepContext& c) {
-                addOnly(c);
-                if (index.needed(c))
-                    index.run(c);
-            };
-            s.push_back(shortcut);
-        }
+        s.push_back(addColumnsThen(96, "ITEMS", {"ITM_ShortCut"}, [](StepContext& c) {
+            c.db.execute(QStringLiteral("UPDATE ITEMS SET ITM_ShortCut=''"));
+            ensureIndex(c.db, QStringLiteral("ITEMS"), QStringLiteral("IDX_ITM_ShortCut"));
+        }));
         s.push_back(addColumns(97, "IPROPERTIES", {"IPR_ShortCut"}, {sql("UPDATE IPROPERTIES SET IPR_ShortCut=''")}));
         s.push_back(addColumns(98, "IPROPERTIES", {"IPR_Stock_Link"}, {sql("UPDATE IPROPERTIES SET IPR_Stock_Link=0")}));
         s.push_back(addColumns(99, "OPROPERTIES", {"OPR_Stock_Link"}, {sql("UPDATE OPROPERTIES SET OPR_Stock_Link=0")}));
@@ -416,15 +365,9 @@ const std::vector<Step>& upgradeSteps()
         s.push_back(addColumns(132, "IDEPOSITS", {"IDP_Sold_Deposit"}, {sql("UPDATE IDEPOSITS SET IDP_Sold_Deposit = 0")}));
         s.push_back(addColumns(133, "IPROPERTIES", {"IPR_PreSelected", "IPR_Tandem_Group"},
                                {sql("UPDATE IPROPERTIES SET IPR_PreSelected = 0"), sql("UPDATE IPROPERTIES SET IPR_Tandem_Group = ''")}));
-        {
-            Step warehouse = addColumns(134, "EMPLOYEES", {"EMP_Associated_Warehouse"});
-            const auto addOnly = warehouse.run;
-            warehouse.run = [addOnly](StepContext& c) {
-                addOnly(c);
-                Link_Employee_Warehouses(c.db);
-            };
-            s.push_back(warehouse);
-        }
+        s.push_back(addColumnsThen(134, "EMPLOYEES", {"EMP_Associated_Warehouse"}, [](StepContext& c) {
+            Link_Employee_Warehouses(c.db);
+        }));
         s.push_back(addColumns(135, "ORDERS_H", {"ORH_Total_Pieces"}, {sql("UPDATE ORDERS_H SET ORH_Total_Pieces = 0")}));
         s.push_back(addColumns(136, "CUSTOMERS", {"CST_Card_Type"}, {sql("UPDATE CUSTOMERS SET CST_Card_Type = 0")}));
         return s;
@@ -433,12 +376,17 @@ const std::vector<Step>& upgradeSteps()
 }
 
 // The index of the file archive had another name on server databases; either counts.
+QString formerIndexName(const Schema::IndexDef& i)
+{
+    return QLatin1StringView(i.name) == QLatin1StringView("INX_ARC_CustomerOrder") ? QStringLiteral("IDX_ARC_CustomerOrder")
+                                                                                   : QString();
+}
+
 bool catalogueIndexPresent(Database& db, const Schema::TableDef& t, const Schema::IndexDef& i)
 {
-    if (Index_Exists(db, QLatin1StringView(t.name), QLatin1StringView(i.name)))
-        return true;
-    return QLatin1StringView(i.name) == QLatin1StringView("INX_ARC_CustomerOrder")
-        && Index_Exists(db, QLatin1StringView(t.name), QStringLiteral("IDX_ARC_CustomerOrder"));
+    const QString former = formerIndexName(i);
+    return Index_Exists(db, QLatin1StringView(t.name), QLatin1StringView(i.name))
+        || (!former.isEmpty() && Index_Exists(db, QLatin1StringView(t.name), former));
 }
 
 // Creates the catalogue's indexes whose columns are all present. Run before the steps, it
@@ -743,15 +691,12 @@ bool Check_Sequencer_Table(Database& db)
     } else if (!Index_Exists(db, table, QStringLiteral("INX_SEQ_Seq_Field"))) {
         const Schema::TableDef& t = catalogueTable(table);
         const LiveTable live = db.dialect().readTable(db.qdb(), table);
-        bool sameLayout = live.columns.size() == t.columns.size();
+        bool sameLayout = live.columns.size() == t.columns.size() && live.hasPrimaryKeyOf(t);
         for (const Schema::ColumnDef& c : t.columns) {
-            bool found = false;
-            for (const LiveColumn& l : live.columns)
-                if (l.name.compare(QLatin1StringView(c.name), Qt::CaseInsensitive) == 0)
-                    found = db.dialect().columnTypeAcceptable(c, l.type);
-            sameLayout = sameLayout && found;
+            const LiveColumn* l = live.column(c.name);
+            sameLayout = sameLayout && l && db.dialect().columnTypeAcceptable(c, l->type);
         }
-        if (sameLayout && db.dialect().conformTableStatements(db.qdb(), t, live).isEmpty()) {
+        if (sameLayout) {
             db.execute(db.dialect().createIndexStatement(t, t.indexes.front()));
         } else {
             // Another layout (the set-up tool's) is replaced, but its counters are kept: keys
@@ -796,40 +741,20 @@ bool Check_Message_Queue(Database& db)
 
 namespace {
 
-const LiveColumn* liveColumn(const LiveTable& live, const char* name)
-{
-    for (const LiveColumn& c : live.columns)
-        if (c.name.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
-            return &c;
-    return nullptr;
-}
-
-bool liveIndex(const LiveTable& live, const QString& name)
-{
-    for (const LiveIndex& i : live.indexes)
-        if (i.name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // True when the live table has every column of the catalogue in a type that serves it, the
 // catalogue's primary key and every index.
 bool conforms(const SqlDialect& d, const Schema::TableDef& t, const LiveTable& live)
 {
     for (const Schema::ColumnDef& c : t.columns) {
-        const LiveColumn* l = liveColumn(live, c.name);
+        const LiveColumn* l = live.column(c.name);
         if (!l || !d.columnTypeAcceptable(c, l->type))
             return false;
     }
-    QStringList key;
-    for (const char* k : t.primaryKey)
-        key << QLatin1StringView(k);
-    if (key.join(QLatin1Char(',')).compare(live.primaryKey.join(QLatin1Char(',')), Qt::CaseInsensitive) != 0)
+    if (!live.hasPrimaryKeyOf(t))
         return false;
     for (const Schema::IndexDef& i : t.indexes) {
-        const QString name = QLatin1StringView(i.name);
-        if (!liveIndex(live, name)
-            && !(name == QLatin1StringView("INX_ARC_CustomerOrder") && liveIndex(live, QStringLiteral("IDX_ARC_CustomerOrder"))))
+        const QString former = formerIndexName(i);
+        if (!live.hasIndex(QLatin1StringView(i.name)) && (former.isEmpty() || !live.hasIndex(former)))
             return false;
     }
     return true;

@@ -248,10 +248,7 @@ QStringList PostgresDialect::conformTableStatements(QSqlDatabase& db, const Sche
     const QString name = QLatin1StringView(table.name);
     QStringList out;
     for (const Schema::ColumnDef& c : table.columns) {
-        const LiveColumn* l = nullptr;
-        for (const LiveColumn& lc : live.columns)
-            if (lc.name.compare(QLatin1StringView(c.name), Qt::CaseInsensitive) == 0)
-                l = &lc;
+        const LiveColumn* l = live.column(c.name);
         if (!l)
             throw DbError(QStringLiteral("%1 tablosunda %2 alanı yok.").arg(name, QLatin1StringView(c.name)));
         if (columnTypeAcceptable(c, l->type))
@@ -268,10 +265,10 @@ QStringList PostgresDialect::conformTableStatements(QSqlDatabase& db, const Sche
         else
             out << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %4").arg(name, col, columnType(c), value);
     }
-    QStringList key;
-    for (const char* k : table.primaryKey)
-        key << QLatin1StringView(k);
-    if (key.join(QLatin1Char(',')).compare(live.primaryKey.join(QLatin1Char(',')), Qt::CaseInsensitive) != 0) {
+    if (!live.hasPrimaryKeyOf(table)) {
+        QStringList key;
+        for (const char* k : table.primaryKey)
+            key << QLatin1StringView(k);
         if (!live.primaryKeyName.isEmpty())
             out << QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2")
                        .arg(name, db.driver()->escapeIdentifier(live.primaryKeyName, QSqlDriver::FieldName));

@@ -3,6 +3,32 @@
 #include "PostgresDialect.h"
 #include "SqliteDialect.h"
 
+const LiveColumn* LiveTable::column(QAnyStringView name) const
+{
+    for (const LiveColumn& c : columns)
+        if (QAnyStringView::compare(name, c.name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+bool LiveTable::hasIndex(QAnyStringView name) const
+{
+    for (const LiveIndex& i : indexes)
+        if (QAnyStringView::compare(name, i.name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool LiveTable::hasPrimaryKeyOf(const Schema::TableDef& table) const
+{
+    if (primaryKey.size() != qsizetype(table.primaryKey.size()))
+        return false;
+    for (qsizetype i = 0; i < primaryKey.size(); ++i)
+        if (primaryKey[i].compare(QLatin1StringView(table.primaryKey[size_t(i)]), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
 std::unique_ptr<SqlDialect> SqlDialect::create(Engine engine)
 {
     if (engine == Engine::Postgres)

@@ -30,6 +30,12 @@ struct LiveTable {
     QStringList primaryKey;          // in key order
     QString primaryKeyName;          // the key's constraint (server only)
     std::vector<LiveIndex> indexes;  // sorted by name; primary-key indexes left out
+
+    // Lookups without regard to case; nullptr or false when missing.
+    const LiveColumn* column(QAnyStringView name) const;
+    bool hasIndex(QAnyStringView name) const;
+    // The primary key is that of the catalogue table, column by column.
+    bool hasPrimaryKeyOf(const Schema::TableDef& table) const;
 };
 
 // Everything that differs between the embedded engine (SQLite) and the server (PostgreSQL).

@@ -148,31 +148,11 @@ bool SqliteDialect::columnTypeAcceptable(const Schema::ColumnDef& column, const 
     return liveType.compare(normalisedType(column), Qt::CaseInsensitive) == 0;
 }
 
-namespace {
-
-const LiveColumn* findLiveColumn(const LiveTable& live, const char* name)
-{
-    for (const LiveColumn& c : live.columns)
-        if (c.name.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
-            return &c;
-    return nullptr;
-}
-
-bool sameKey(const Schema::TableDef& table, const LiveTable& live)
-{
-    QStringList key;
-    for (const char* k : table.primaryKey)
-        key << QLatin1StringView(k);
-    return key.join(QLatin1Char(',')).compare(live.primaryKey.join(QLatin1Char(',')), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 QStringList SqliteDialect::conformTableStatements(QSqlDatabase&, const Schema::TableDef& table, const LiveTable& live) const
 {
-    bool differs = !sameKey(table, live);
+    bool differs = !live.hasPrimaryKeyOf(table);
     for (const Schema::ColumnDef& c : table.columns) {
-        const LiveColumn* l = findLiveColumn(live, c.name);
+        const LiveColumn* l = live.column(c.name);
         if (!l)
             throw DbError(QStringLiteral("%1 tablosunda %2 alanı yok.").arg(QLatin1StringView(table.name), QLatin1StringView(c.name)));
         differs = differs || !columnTypeAcceptable(c, l->type);

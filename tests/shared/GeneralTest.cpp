@@ -127,16 +127,9 @@ TEST(General, MapPage)
 
 namespace {
 
-class GeneralDbTest : public EngineTest
+class GeneralDbTest : public NewDatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped())
-            return;
-        SchemaBuilder::createDatabase(db());
-    }
     void addOrder(int seq, const QDate& date)
     {
         db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Action_Date) VALUES (?, ?)"),

@@ -19,16 +19,9 @@ public:
     std::vector<long> customers;
 };
 
-class JournalTest : public EngineTest
+class JournalTest : public NewDatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped())
-            return;
-        SchemaBuilder::createDatabase(db());
-    }
     int count(const QString& sql, const QVariantList& binds = {}) { return db().scalar(sql, binds).toInt(); }
     int openRows() { return count(QStringLiteral("SELECT COUNT(*) FROM TRNSCONTROL WHERE TRC_Complated = 0")); }
     void voucher(int sequence, int sub, double debit, double credit)

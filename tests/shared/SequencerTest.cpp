@@ -12,16 +12,9 @@ using namespace ModuleSequencer;
 
 namespace {
 
-class SequencerTest : public EngineTest
+class SequencerTest : public NewDatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped())
-            return;
-        SchemaBuilder::createDatabase(db());
-    }
     QVariant counter(const char* column)
     {
         return db().scalar(QStringLiteral("SELECT SEQ_Sequence FROM SEQUENCER WHERE SEQ_Seq_Field = ?"), {QLatin1StringView(column)});

@@ -29,6 +29,11 @@ protected:
     {
         return SchemaBuilder::compareWithCatalogue(db(), order).join(QLatin1Char('\n'));
     }
+    void dropColumn(const QString& table, const QString& column)
+    {
+        for (const QString& s : db().dialect().dropColumnStatements(db().qdb(), table, column))
+            db().execute(s);
+    }
     void setVersion(const QString& v)
     {
         db().execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = 1"), {v});
@@ -341,8 +346,7 @@ TEST_P(UpgradeTest, AddColumnFillsByTypeText)
     db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence) VALUES (1)"));
     db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence) VALUES (1, 1)"));
     for (const Fill& f : fills) {
-        for (const QString& s : db().dialect().dropColumnStatements(db().qdb(), QLatin1StringView(f.table), QLatin1StringView(f.column)))
-            db().execute(s);
+        dropColumn(QLatin1StringView(f.table), QLatin1StringView(f.column));
         Add_Column(db(), QLatin1StringView(f.table), QLatin1StringView(f.column), kToday);
         const QVariant v = value(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1StringView(f.column), QLatin1StringView(f.table)));
         if (f.expected)
@@ -351,8 +355,7 @@ TEST_P(UpgradeTest, AddColumnFillsByTypeText)
             EXPECT_TRUE(v.isNull()) << f.column;
     }
     // A date column takes today's date.
-    for (const QString& s : db().dialect().dropColumnStatements(db().qdb(), QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Last_Action_Date")))
-        db().execute(s);
+    dropColumn(QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Last_Action_Date"));
     Add_Column(db(), QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Last_Action_Date"), kToday);
     EXPECT_EQ(db().dialect().readDateTime(value(QStringLiteral("SELECT CST_Last_Action_Date FROM CUSTOMERS"))),
               QDateTime(kToday, QTime(0, 0)));
@@ -463,8 +466,7 @@ TEST_P(UpgradeTest, ColumnOfAnotherTypeIsConverted)
                                 "SEQ_Sequence VARCHAR(20), SEQ_Immediate_Lock SMALLINT, PRIMARY KEY (SEQ_Table_Name, SEQ_Seq_Field))"));
     db().execute(QStringLiteral("CREATE INDEX INX_SEQ_Seq_Field ON SEQUENCER (SEQ_Seq_Field)"));
     db().execute(QStringLiteral("INSERT INTO SEQUENCER VALUES ('ORDERS_H', 'ORH_Sequence', '41', 0)"));
-    for (const QString& s : db().dialect().dropColumnStatements(db().qdb(), QStringLiteral("ORDERS_H"), QStringLiteral("ORH_Status")))
-        db().execute(s);
+    dropColumn(QStringLiteral("ORDERS_H"), QStringLiteral("ORH_Status"));
     db().execute(QStringLiteral("ALTER TABLE ORDERS_H ADD ORH_Status VARCHAR(10)"));
     db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status) VALUES (41, '8')"));
     const Upgrade_Result r = Upgrade_Database(db(), QStringLiteral("00803"), options());
@@ -513,8 +515,7 @@ TEST_P(UpgradeTest, ServerRefusesTextInABinaryColumn)
     if (GetParam() != Engine::Postgres)
         GTEST_SKIP() << "SQLite keeps any value in any column";
     SchemaBuilder::createDatabase(db(), kToday);
-    for (const QString& s : db().dialect().dropColumnStatements(db().qdb(), QStringLiteral("ITEMS"), QStringLiteral("ITM_Image")))
-        db().execute(s);
+    dropColumn(QStringLiteral("ITEMS"), QStringLiteral("ITM_Image"));
     db().execute(QStringLiteral("ALTER TABLE ITEMS ADD ITM_Image TEXT"));
     EXPECT_THROW(Upgrade_Database(db(), QStringLiteral("00803"), options()), DbError);
 }

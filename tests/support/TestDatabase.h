@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "SchemaBuilder.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -64,6 +65,19 @@ protected:
 
 private:
     std::unique_ptr<TestDatabase> m_test;
+};
+
+// The same with a new database of the whole catalogue and its seed rows.
+class NewDatabaseTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        SchemaBuilder::createDatabase(db());
+    }
 };
 
 #define ORDOLIN_ENGINE_TESTS(Suite) \

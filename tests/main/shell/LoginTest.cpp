@@ -13,15 +13,14 @@
 
 namespace {
 
-class LoginTest : public EngineTest
+class LoginTest : public NewDatabaseTest
 {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        NewDatabaseTest::SetUp();
         if (IsSkipped())
             return;
-        SchemaBuilder::createDatabase(db());
         db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_User, EMP_Program_Password) "
                                     "VALUES (4, 'Ayşe', 1, ?), (5, 'Kurye', 0, 'x'), (6, 'Eski', 1, 'o''ld')"),
                      {PasswordHash::hash(QStringLiteral("doğru"), 1000)});
