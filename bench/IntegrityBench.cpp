@@ -30,7 +30,7 @@ struct Options {
     long customers = 200000;
     int keys = 20000;      // one program
     int keysEach = 4000;   // each of eight
-    int saves = 1000;      // per journal variant and round
+    int saves = 2000;      // per journal variant
     QString folder;        // SQLite files go here and stay (default: a temporary folder)
 };
 
@@ -54,14 +54,14 @@ public:
         if (engine == Engine::Sqlite) {
             const QDir dir(folder.isEmpty() ? m_dir.path() : folder);
             QFile::remove(dir.filePath(name));
-            m_spec = QStringLiteral("sqlite:") + dir.filePath(name);
+            m_location = QStringLiteral("sqlite:") + dir.filePath(name);
             return;
         }
         m_schema = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate() & 0xffffff);
         ConnectionSettings admin;
         ConnectionSettings::parseServer(QString(), admin);
         Database::open(admin)->execute(QStringLiteral("CREATE SCHEMA ") + m_schema);
-        m_spec = QStringLiteral("pg:options='-c search_path=%1'").arg(m_schema);
+        m_location = QStringLiteral("pg:options='-c search_path=%1'").arg(m_schema);
     }
     ~Place()
     {
@@ -74,31 +74,31 @@ public:
             }
         }
     }
-    QString spec() const { return m_spec; }
+    QString location() const { return m_location; }
 
 private:
     Engine m_engine;
     QTemporaryDir m_dir;
     QString m_schema;
-    QString m_spec;
+    QString m_location;
 };
 
-std::unique_ptr<Database> open(const QString& spec)
+std::unique_ptr<Database> open(const QString& location)
 {
     ConnectionSettings s;
-    if (spec.startsWith(QLatin1String("sqlite:")))
-        s = ConnectionSettings::embedded(spec.mid(7));
+    if (location.startsWith(QLatin1String("sqlite:")))
+        s = ConnectionSettings::embedded(location.mid(7));
     else
-        ConnectionSettings::parseServer(spec.mid(3), s);
+        ConnectionSettings::parseServer(location.mid(3), s);
     return Database::open(s);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
 
-void keys(const QString& spec, const Options& o, const QString& self)
+void keys(const QString& location, const Options& o, const QString& self)
 {
     {
-        auto db = open(spec);
+        auto db = open(location);
         ModuleSequencer::Rebuild_Sequencer(*db);
         QElapsedTimer t;
         t.start();
@@ -113,7 +113,7 @@ void keys(const QString& spec, const Options& o, const QString& self)
     for (int i = 0; i < 8; ++i) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(self, {QStringLiteral("--alloc"), spec, QString::number(o.keysEach)});
+        p->start(self, {QStringLiteral("--alloc"), location, QString::number(o.keysEach)});
         children.push_back(std::move(p));
     }
     for (auto& p : children)
@@ -125,9 +125,9 @@ void keys(const QString& spec, const Options& o, const QString& self)
 
 // ---- Journal ------------------------------------------------------------------------------
 
-void journal(const QString& spec, const Options& o)
+void journal(const QString& location, const Options& o)
 {
-    auto db = open(spec);
+    auto db = open(location);
     long order = 1;
     auto save = [&](bool withJournal, bool withTransaction) {
         using namespace ModuleCheckIntegrations;
@@ -150,21 +150,24 @@ void journal(const QString& spec, const Options& o)
         if (tx)
             tx->commit();
     };
-    // Three rounds of the four variants in turn; the best round of each counts.
-    double ms[2][2] = {{1e9, 1e9}, {1e9, 1e9}};
-    for (int round = 0; round < 3; ++round) {
+    // The four variants take turns save by save, so that a growing table or a busy moment
+    // of the engine weighs on each of them alike.
+    for (int i = 0; i < 20; ++i) // warm-up
+        save(i % 2 == 0, i % 4 < 2);
+    double ms[2][2] = {};
+    for (int i = 0; i < o.saves; ++i) {
         for (bool withTransaction : {false, true}) {
             for (bool withJournal : {false, true}) {
-                for (int i = 0; i < 20; ++i) // warm-up
-                    save(withJournal, withTransaction);
                 QElapsedTimer t;
                 t.start();
-                for (int i = 0; i < o.saves; ++i)
-                    save(withJournal, withTransaction);
-                ms[withTransaction][withJournal] = std::min(ms[withTransaction][withJournal], seconds(t) * 1000.0 / o.saves);
+                save(withJournal, withTransaction);
+                ms[withTransaction][withJournal] += double(t.nsecsElapsed()) / 1e6;
             }
         }
     }
+    for (auto& row : ms)
+        for (double& v : row)
+            v /= o.saves;
     for (int tr : {0, 1})
         out(QStringLiteral("  20-line order save %1: %2 ms without journal, %3 ms with (journal adds %4 ms)")
                 .arg(tr ? QStringLiteral("in one transaction") : QStringLiteral("statement by statement"))
@@ -212,16 +215,16 @@ void generate(Database& db, const Options& o)
         db.execute(QStringLiteral("ANALYZE"));
 }
 
-void startup(const QString& spec, const Options& o)
+void startup(const QString& location, const Options& o)
 {
-    auto db = open(spec);
+    auto db = open(location);
     QElapsedTimer t;
     t.start();
     generate(*db, o);
     out(QStringLiteral("  generated %1 customers, %2 orders, %3 order lines, %2 vouchers in %4 s")
             .arg(o.customers).arg(o.orders).arg(o.orders * 2 + 1000).arg(seconds(t), 0, 'f', 1));
     db.reset();
-    db = open(spec); // a cold connection, as at a start
+    db = open(location); // a cold connection, as at a start
 
     auto time = [&](const QString& what, const std::function<void()>& f) {
         QElapsedTimer tt;
@@ -243,18 +246,18 @@ void runEngine(Engine engine, const Options& o, const QString& self)
     out(engine == Engine::Sqlite ? QStringLiteral("SQLite (WAL file)") : QStringLiteral("PostgreSQL"));
     {
         Place place(engine, o.folder, QStringLiteral("KEYS.MDB"));
-        auto db = open(place.spec());
+        auto db = open(place.location());
         SchemaBuilder::createDatabase(*db);
         db.reset();
-        keys(place.spec(), o, self);
-        journal(place.spec(), o);
+        keys(place.location(), o, self);
+        journal(place.location(), o);
     }
     {
         Place place(engine, o.folder, QStringLiteral("LARGE.MDB"));
-        auto db = open(place.spec());
+        auto db = open(place.location());
         SchemaBuilder::createDatabase(*db);
         db.reset();
-        startup(place.spec(), o);
+        startup(place.location(), o);
     }
 }
 

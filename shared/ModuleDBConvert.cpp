@@ -38,8 +38,8 @@ const Schema::IndexDef& catalogueIndex(const Schema::TableDef& table, const QStr
     throw DbError(QStringLiteral("Bilinmeyen indeks: %1").arg(index));
 }
 
-// Statements of the old layouts name columns that the catalogue no longer holds; they are
-// written here once and never come from anywhere else.
+// Drops a column of an old layout when it is present. The names are those written in this
+// file; nothing from outside reaches them.
 void dropColumn(Database& db, const QString& table, const QString& column)
 {
     if (!Column_Exists(db, table, column))
@@ -88,15 +88,13 @@ struct Step {
 };
 
 // Step builders for the three common forms of the step list.
-Step createTable(int number, const char* table, std::function<void(StepContext&)> after = {})
+Step createTable(int number, const char* table)
 {
     const QString name = QLatin1StringView(table);
     return {number, [name](StepContext& c) { return !Table_Exists(c.db, name); },
-            [name, after](StepContext& c) {
+            [name](StepContext& c) {
                 Create_Table(c.db, name);
                 c.added();
-                if (after)
-                    after(c);
             }};
 }
 

@@ -31,14 +31,14 @@
 
 namespace {
 
-std::unique_ptr<Database> openDatabase(const QString& spec)
+std::unique_ptr<Database> openDatabase(const QString& location)
 {
     ConnectionSettings s;
-    if (spec.startsWith(QLatin1String("sqlite:"))) {
-        s = ConnectionSettings::embedded(spec.mid(7));
+    if (location.startsWith(QLatin1String("sqlite:"))) {
+        s = ConnectionSettings::embedded(location.mid(7));
     } else {
         QString error;
-        if (!ConnectionSettings::parseServer(spec.mid(3), s, &error))
+        if (!ConnectionSettings::parseServer(location.mid(3), s, &error))
             throw DbError(error);
     }
     return Database::open(s);
