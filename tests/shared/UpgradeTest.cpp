@@ -157,6 +157,7 @@ TEST_P(UpgradeTest, ConversionsCarryTheOldData)
     EXPECT_EQ(value(QStringLiteral("SELECT CAT_IsConsoleElement FROM CATEGORIES")).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT WRH_Description FROM WAREHOUSES WHERE WRH_Sequence = 1")).toString(), QStringLiteral("ANA DEPO"));
     EXPECT_EQ(d.columnWidth(db().qdb(), QStringLiteral("CLIDATA"), QStringLiteral("CLI_Phone_Number")), 32);
+    EXPECT_EQ(d.columnWidth(db().qdb(), QStringLiteral("EMPLOYEES"), QStringLiteral("EMP_Program_Password")), 128);
     EXPECT_EQ(value(QStringLiteral("SELECT CLI_Phone_Number FROM CLIDATA WHERE CLI_Customer_Sequence = 2")).toString(),
               QStringLiteral("05325550102"));
     // The obsolete columns are gone, the voucher stays.

@@ -58,17 +58,19 @@ void createOldestDatabase(Database& db, const QString& version)
             continue;
         QStringList cols;
         for (const Schema::ColumnDef& c : t.columns) {
-            const bool phone = QLatin1StringView(c.name) == QLatin1StringView("CLI_Phone_Number");
-            if (!phone && c.upgradeType[0] != '\0')
+            const QLatin1StringView name(c.name);
+            // Two columns were narrower then: the telephone number and the password (before
+            // it held a hash).
+            const int oldWidth = name == QLatin1StringView("CLI_Phone_Number") ? 25
+                : name == QLatin1StringView("EMP_Program_Password")            ? 50
+                                                                                : 0;
+            if (!oldWidth && c.upgradeType[0] != '\0')
                 continue;
-            if (phone) {
-                Schema::ColumnDef narrow = c;
-                narrow.width = 25;
-                cols << d.columnDefinition(narrow);
-            } else {
-                cols << d.columnDefinition(c);
-            }
-            appendOld(cols, t.name, QLatin1StringView(c.name));
+            Schema::ColumnDef old = c;
+            if (oldWidth)
+                old.width = oldWidth;
+            cols << d.columnDefinition(old);
+            appendOld(cols, t.name, name);
         }
         QStringList key;
         for (const char* k : t.primaryKey)
