@@ -1,8 +1,11 @@
 #include "ModuleGeneral.h"
 
 #include "AppContext.h"
+#include "ModuleCheckIntegrations.h"
+#include "ModuleDBConvert.h"
 #include "ModuleLocalization.h"
 #include "ModulePreferences.h"
+#include "ModuleSequencer.h"
 #include "ModuleWindows.h"
 #include "SchemaBuilder.h"
 #include "SingleInstance.h"
@@ -152,11 +155,22 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
     // 10. Localisation profile.
     ModuleLocalization::Load_Localization(ctx);
     // 11. Schema upgrade.
+    {
+        ModuleDBConvert::Upgrade_Options options;
+        options.pointOfSaleQuantities = ctx.Is_Console_Mode;
+        options.makeThumbnail = hooks.makeThumbnail;
+        options.keepResponsive = [] { QCoreApplication::processEvents(); };
+        options.log = [&ctx](const QString& text) { Write_Log(ctx, QStringLiteral("Upgrade_Database()"), 0, text); };
+        ModuleDBConvert::Upgrade_Database(db, QLatin1StringView(SchemaBuilder::kSchemaTag), options);
+    }
 
     // 12. Preferences.
     ModulePreferences::Init_Preferences(ctx);
 
     // 13. Key counters.
+    ModuleSequencer::Check_Sequencer(db, hooks.confirmCounterRepair, [&ctx](const QString& text) {
+        Write_Log(ctx, QStringLiteral("Check_Sequencer()"), 0, text);
+    });
     // 14. Caller-ID host address.
     ModulePreferences::Load_Host_Address(ctx.Settings, ctx.settingsGroup(), ctx.Caches);
 
@@ -190,6 +204,7 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
     ctx.All_Items_List_Source = Item_List_Source(&db);
 
     // 24. Orphan rows.
+    ModuleCheckIntegrations::Clean_Orphan_Rows(db);
     // 25. The drawing engine needs no start on this platform.
 
     // 26.-27.

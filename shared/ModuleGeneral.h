@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 struct AppContext;
 class Database;
@@ -19,6 +20,12 @@ struct StartupHooks {
     std::function<void(AppContext&)> loadMDGroupsCache;   // dispatch groups
     std::function<void(AppContext&)> loadCodeTrees;       // region and category trees
     std::function<long(AppContext&)> getSystemCustomer3;  // the automatically assigned account
+    // The thumbnail of an item picture for the schema upgrade (the picture suite); without
+    // it an upgrade that adds the thumbnail column leaves the thumbnails empty.
+    std::function<std::optional<QByteArray>(const QByteArray& picture)> makeThumbnail;
+    // Asked before the key-counter check deletes rows whose key is 0 (title, text); false
+    // ends the program. Without it the check goes on.
+    std::function<bool(const QString& title, const QString& text)> confirmCounterRepair;
 };
 
 enum class InitResult { Started, AlreadyRunning };

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 QString PostgresDialect::columnType(const Schema::ColumnDef& column) const
@@ -100,78 +101,110 @@ int PostgresDialect::columnWidth(QSqlDatabase& db, const QString& table, const Q
 
 namespace {
 
-QString normalise(const QString& dataType, const QVariant& length, const QVariant& precision, const QVariant& scale)
+// The type of a column as the catalogue writes it, from the type's name and modifier.
+QString normalise(const QString& typeName, int typmod)
 {
-    const QString t = dataType.toLower();
-    if (t == QLatin1String("integer"))
+    const QString t = typeName.toLower();
+    if (t == QLatin1String("int4"))
         return QStringLiteral("INTEGER");
-    if (t == QLatin1String("smallint"))
+    if (t == QLatin1String("int2"))
         return QStringLiteral("SMALLINT");
-    if (t == QLatin1String("bigint"))
+    if (t == QLatin1String("int8"))
         return QStringLiteral("BIGINT");
-    if (t == QLatin1String("double precision"))
+    if (t == QLatin1String("float8"))
         return QStringLiteral("DOUBLE PRECISION");
-    if (t == QLatin1String("real"))
+    if (t == QLatin1String("float4"))
         return QStringLiteral("REAL");
     if (t == QLatin1String("numeric"))
-        return QStringLiteral("NUMERIC(%1,%2)").arg(precision.toInt()).arg(scale.toInt());
+        return typmod < 4 ? QStringLiteral("NUMERIC")
+                          : QStringLiteral("NUMERIC(%1,%2)").arg(((typmod - 4) >> 16) & 0xffff).arg((typmod - 4) & 0xffff);
     if (t.startsWith(QLatin1String("timestamp")))
         return QStringLiteral("TIMESTAMP");
-    if (t == QLatin1String("character varying"))
-        return length.isNull() ? QStringLiteral("VARCHAR") : QStringLiteral("VARCHAR(%1)").arg(length.toInt());
-    if (t == QLatin1String("character"))
-        return QStringLiteral("CHAR(%1)").arg(length.toInt());
+    if (t == QLatin1String("varchar"))
+        return typmod < 4 ? QStringLiteral("VARCHAR") : QStringLiteral("VARCHAR(%1)").arg(typmod - 4);
+    if (t == QLatin1String("bpchar"))
+        return QStringLiteral("CHAR(%1)").arg(typmod < 4 ? 1 : typmod - 4);
     if (t == QLatin1String("text"))
         return QStringLiteral("TEXT");
     if (t == QLatin1String("bytea"))
         return QStringLiteral("BLOB");
-    return dataType.toUpper();
+    if (t == QLatin1String("bool"))
+        return QStringLiteral("BOOLEAN");
+    return t.toUpper();
 }
 
-} // namespace
-
-LiveTable PostgresDialect::readTable(QSqlDatabase& db, const QString& table) const
+// Layouts of the tables of the current schema: all of them, or the one named (any case).
+std::vector<LiveTable> readLayouts(QSqlDatabase& db, const QString& table)
 {
-    LiveTable out;
+    const QString filter = table.isEmpty() ? QString() : QStringLiteral(" AND UPPER(c.relname) = UPPER(?)");
+    const QVariantList binds = table.isEmpty() ? QVariantList() : QVariantList{table};
+    const QString where = QStringLiteral(" WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p')") + filter;
+    std::vector<LiveTable> out;
     QSqlQuery t = Sql::exec(db,
-                            QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
-                                           "current_schema() AND UPPER(table_name) = UPPER(?)"),
-                            {table});
-    if (!t.next())
-        return out;
-    out.name = t.value(0).toString();
-
+                            QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace")
+                                + where + QStringLiteral(" ORDER BY c.relname"),
+                            binds);
+    while (t.next()) {
+        LiveTable lt;
+        lt.name = t.value(0).toString();
+        out.push_back(lt);
+    }
+    auto find = [&](const QString& name) -> LiveTable* {
+        for (LiveTable& lt : out)
+            if (lt.name == name)
+                return &lt;
+        return nullptr;
+    };
     QSqlQuery c = Sql::exec(db,
-                            QStringLiteral("SELECT column_name, data_type, character_maximum_length, numeric_precision, "
-                                           "numeric_scale FROM information_schema.columns WHERE table_schema = "
-                                           "current_schema() AND table_name = ? ORDER BY ordinal_position"),
-                            {out.name});
+                            QStringLiteral("SELECT c.relname, a.attname, ty.typname, a.atttypmod "
+                                           "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                           "JOIN pg_attribute a ON a.attrelid = c.oid JOIN pg_type ty ON ty.oid = a.atttypid")
+                                + where + QStringLiteral(" AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum"),
+                            binds);
     while (c.next())
-        out.columns.push_back({c.value(0).toString(), normalise(c.value(1).toString(), c.value(2), c.value(3), c.value(4))});
+        if (LiveTable* lt = find(c.value(0).toString()))
+            lt->columns.push_back({c.value(1).toString(), normalise(c.value(2).toString(), c.value(3).toInt())});
 
     QSqlQuery k = Sql::exec(db,
-                            QStringLiteral("SELECT ic.relname, a.attname, i.indisprimary, x.ord "
+                            QStringLiteral("SELECT c.relname, ic.relname, a.attname, i.indisprimary, x.ord "
                                            "FROM pg_index i "
                                            "JOIN pg_class c ON c.oid = i.indrelid "
                                            "JOIN pg_class ic ON ic.oid = i.indexrelid "
                                            "JOIN pg_namespace n ON n.oid = c.relnamespace "
                                            "CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS x(attnum, ord) "
                                            "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = x.attnum "
-                                           "WHERE n.nspname = current_schema() AND c.relname = ? "
-                                           "ORDER BY ic.relname, x.ord"),
-                            {out.name});
+                                           "WHERE n.nspname = current_schema()")
+                                + filter + QStringLiteral(" ORDER BY c.relname, ic.relname, x.ord"),
+                            binds);
     while (k.next()) {
-        const QString index = k.value(0).toString();
-        const QString col = k.value(1).toString();
-        if (k.value(2).toBool()) {
-            out.primaryKey << col;
+        LiveTable* lt = find(k.value(0).toString());
+        if (!lt)
+            continue;
+        const QString index = k.value(1).toString();
+        const QString col = k.value(2).toString();
+        if (k.value(3).toBool()) {
+            lt->primaryKey << col;
+            lt->primaryKeyName = index;
             continue;
         }
-        if (out.indexes.empty() || out.indexes.back().name != index)
-            out.indexes.push_back({index, {}});
-        out.indexes.back().columns << col;
+        if (lt->indexes.empty() || lt->indexes.back().name != index)
+            lt->indexes.push_back({index, {}});
+        lt->indexes.back().columns << col;
     }
     return out;
+}
+
+} // namespace
+
+LiveTable PostgresDialect::readTable(QSqlDatabase& db, const QString& table) const
+{
+    std::vector<LiveTable> found = readLayouts(db, table);
+    return found.empty() ? LiveTable() : found.front();
+}
+
+std::vector<LiveTable> PostgresDialect::readAllTables(QSqlDatabase& db) const
+{
+    return readLayouts(db, QString());
 }
 
 QStringList PostgresDialect::dropColumnStatements(QSqlDatabase&, const QString& table, const QString& column) const
@@ -182,6 +215,66 @@ QStringList PostgresDialect::dropColumnStatements(QSqlDatabase&, const QString& 
 QStringList PostgresDialect::widenColumnStatements(const QString& table, const QString& column, int width) const
 {
     return {QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE VARCHAR(%3) COLLATE \"C\"").arg(table, column).arg(width)};
+}
+
+bool PostgresDialect::columnTypeAcceptable(const Schema::ColumnDef& column, const QString& liveType) const
+{
+    const QString want = normalisedType(column);
+    const QString have = liveType.toUpper();
+    if (have == want)
+        return true;
+    switch (column.type) {
+    case Schema::ColType::SmallInt:
+    case Schema::ColType::Bool:
+        return have == QLatin1String("INTEGER") || have == QLatin1String("BIGINT");
+    case Schema::ColType::Int:
+    case Schema::ColType::Identity:
+        return have == QLatin1String("BIGINT");
+    case Schema::ColType::VarChar:
+        if (have == QLatin1String("TEXT") || have == QLatin1String("VARCHAR"))
+            return true;
+        if (have.startsWith(QLatin1String("VARCHAR(")))
+            return have.mid(8, have.size() - 9).toInt() >= column.width;
+        return false;
+    case Schema::ColType::Text:
+        return have == QLatin1String("VARCHAR");
+    default:
+        return false;
+    }
+}
+
+QStringList PostgresDialect::conformTableStatements(QSqlDatabase& db, const Schema::TableDef& table, const LiveTable& live) const
+{
+    const QString name = QLatin1StringView(table.name);
+    QStringList out;
+    for (const Schema::ColumnDef& c : table.columns) {
+        const LiveColumn* l = live.column(c.name);
+        if (!l)
+            throw DbError(QStringLiteral("%1 tablosunda %2 alanı yok.").arg(name, QLatin1StringView(c.name)));
+        if (columnTypeAcceptable(c, l->type))
+            continue;
+        const QString col = QLatin1StringView(c.name);
+        const bool wantBinary = c.type == Schema::ColType::Blob;
+        if (wantBinary != (l->type.toUpper() == QLatin1String("BLOB")))
+            throw DbError(QStringLiteral("%1.%2 alanının türü %3; %4 olmalı.").arg(name, col, l->type, normalisedType(c)));
+        const QString value = l->type.toUpper() == QLatin1String("BOOLEAN")
+            ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(col)
+            : QStringLiteral("CAST(%1 AS %2)").arg(col, normalisedType(c));
+        if (c.type == Schema::ColType::Identity)
+            out << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE INTEGER USING %3").arg(name, col, value);
+        else
+            out << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %4").arg(name, col, columnType(c), value);
+    }
+    if (!live.hasPrimaryKeyOf(table)) {
+        QStringList key;
+        for (const char* k : table.primaryKey)
+            key << QLatin1StringView(k);
+        if (!live.primaryKeyName.isEmpty())
+            out << QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2")
+                       .arg(name, db.driver()->escapeIdentifier(live.primaryKeyName, QSqlDriver::FieldName));
+        out << QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (%2)").arg(name, key.join(QStringLiteral(", ")));
+    }
+    return out;
 }
 
 QStringList PostgresDialect::sessionSetup(int commandTimeoutSeconds) const

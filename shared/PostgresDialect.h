@@ -21,8 +21,12 @@ public:
     bool indexExists(QSqlDatabase& db, const QString& table, const QString& index) const override;
     int columnWidth(QSqlDatabase& db, const QString& table, const QString& column) const override;
     LiveTable readTable(QSqlDatabase& db, const QString& table) const override;
+    std::vector<LiveTable> readAllTables(QSqlDatabase& db) const override;
     QStringList dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const override;
     QStringList widenColumnStatements(const QString& table, const QString& column, int width) const override;
+    bool columnTypeAcceptable(const Schema::ColumnDef& column, const QString& liveType) const override;
+    QStringList conformTableStatements(QSqlDatabase& db, const Schema::TableDef& table,
+                                       const LiveTable& live) const override;
     QStringList sessionSetup(int commandTimeoutSeconds) const override;
     QStringList beginTransaction(const QString& exclusiveName) const override;
 

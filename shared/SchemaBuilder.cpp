@@ -63,13 +63,10 @@ bool createDatabase(Database& db, const QDate& today)
 
 std::vector<LiveTable> readLiveCatalogue(Database& db)
 {
-    std::vector<LiveTable> out;
-    for (const QString& name : db.dialect().tableNames(db.qdb()))
-        out.push_back(db.dialect().readTable(db.qdb(), name));
-    return out;
+    return db.dialect().readAllTables(db.qdb());
 }
 
-QStringList compareWithCatalogue(Database& db)
+QStringList compareWithCatalogue(Database& db, ColumnOrder order)
 {
     QStringList diffs;
     const std::vector<LiveTable> live = readLiveCatalogue(db);
@@ -89,15 +86,29 @@ QStringList compareWithCatalogue(Database& db)
             diffs << QStringLiteral("missing table %1").arg(QLatin1StringView(t.name));
             continue;
         }
-        const size_t n = std::max(l->columns.size(), t.columns.size());
-        for (size_t i = 0; i < n; ++i) {
-            const QString want = i < t.columns.size()
-                ? QLatin1StringView(t.columns[i].name) + QLatin1Char(' ') + SqlDialect::normalisedType(t.columns[i])
-                : QStringLiteral("(none)");
-            const QString have = i < l->columns.size() ? l->columns[i].name + QLatin1Char(' ') + l->columns[i].type
-                                                       : QStringLiteral("(none)");
-            if (want.compare(have, Qt::CaseInsensitive) != 0)
-                diffs << QStringLiteral("%1 column %2: expected %3, found %4").arg(QLatin1StringView(t.name)).arg(i + 1).arg(want, have);
+        if (order == ColumnOrder::Exact) {
+            const size_t n = std::max(l->columns.size(), t.columns.size());
+            for (size_t i = 0; i < n; ++i) {
+                const QString want = i < t.columns.size()
+                    ? QLatin1StringView(t.columns[i].name) + QLatin1Char(' ') + SqlDialect::normalisedType(t.columns[i])
+                    : QStringLiteral("(none)");
+                const QString have = i < l->columns.size() ? l->columns[i].name + QLatin1Char(' ') + l->columns[i].type
+                                                           : QStringLiteral("(none)");
+                if (want.compare(have, Qt::CaseInsensitive) != 0)
+                    diffs << QStringLiteral("%1 column %2: expected %3, found %4").arg(QLatin1StringView(t.name)).arg(i + 1).arg(want, have);
+            }
+        } else {
+            QStringList want, have;
+            for (const Schema::ColumnDef& c : t.columns)
+                want << (QLatin1StringView(c.name) + QLatin1Char(' ') + SqlDialect::normalisedType(c)).toUpper();
+            for (const LiveColumn& c : l->columns)
+                have << (c.name + QLatin1Char(' ') + c.type).toUpper();
+            for (const QString& w : want)
+                if (!have.contains(w))
+                    diffs << QStringLiteral("%1: missing column %2").arg(QLatin1StringView(t.name), w);
+            for (const QString& h : have)
+                if (!want.contains(h))
+                    diffs << QStringLiteral("%1: extra column %2").arg(QLatin1StringView(t.name), h);
         }
         QStringList key;
         for (const char* k : t.primaryKey)

@@ -28,9 +28,11 @@ bool createDatabase(Database& db, const QDate& today = QDate::currentDate());
 // Every table of the database, as the engine reports it.
 std::vector<LiveTable> readLiveCatalogue(Database& db);
 
-// The differences between the database and the compiled catalogue (tables, columns in order
-// with their types, primary keys, indexes), one line each; empty when they agree.
-// Names compare without regard to case.
-QStringList compareWithCatalogue(Database& db);
+// The differences between the database and the compiled catalogue (tables, columns with
+// their types, primary keys, indexes), one line each; empty when they agree. Names compare
+// without regard to case. An upgraded database holds its added columns in the order of the
+// upgrade, so its columns may be compared as a set.
+enum class ColumnOrder { Exact, Any };
+QStringList compareWithCatalogue(Database& db, ColumnOrder order = ColumnOrder::Exact);
 
 } // namespace SchemaBuilder

@@ -3,6 +3,32 @@
 #include "PostgresDialect.h"
 #include "SqliteDialect.h"
 
+const LiveColumn* LiveTable::column(QAnyStringView name) const
+{
+    for (const LiveColumn& c : columns)
+        if (QAnyStringView::compare(name, c.name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+bool LiveTable::hasIndex(QAnyStringView name) const
+{
+    for (const LiveIndex& i : indexes)
+        if (QAnyStringView::compare(name, i.name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool LiveTable::hasPrimaryKeyOf(const Schema::TableDef& table) const
+{
+    if (primaryKey.size() != qsizetype(table.primaryKey.size()))
+        return false;
+    for (qsizetype i = 0; i < primaryKey.size(); ++i)
+        if (primaryKey[i].compare(QLatin1StringView(table.primaryKey[size_t(i)]), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
 std::unique_ptr<SqlDialect> SqlDialect::create(Engine engine)
 {
     if (engine == Engine::Postgres)
@@ -18,7 +44,7 @@ QString SqlDialect::columnDefinition(const Schema::ColumnDef& column) const
     return def;
 }
 
-QStringList SqlDialect::createTableStatements(const Schema::TableDef& table) const
+QString SqlDialect::createTableStatement(const Schema::TableDef& table, const QString& name) const
 {
     QStringList cols;
     bool identityKey = false;
@@ -33,11 +59,23 @@ QStringList SqlDialect::createTableStatements(const Schema::TableDef& table) con
             key << QLatin1StringView(k);
         cols << QStringLiteral("PRIMARY KEY (") + key.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
-    QStringList out;
-    out << QStringLiteral("CREATE TABLE ") + QLatin1StringView(table.name) + QStringLiteral(" (")
-               + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("CREATE TABLE ") + (name.isEmpty() ? QString(QLatin1StringView(table.name)) : name)
+        + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QStringList SqlDialect::createTableStatements(const Schema::TableDef& table) const
+{
+    QStringList out{createTableStatement(table)};
     for (const Schema::IndexDef& idx : table.indexes)
         out << createIndexStatement(table, idx);
+    return out;
+}
+
+std::vector<LiveTable> SqlDialect::readAllTables(QSqlDatabase& db) const
+{
+    std::vector<LiveTable> out;
+    for (const QString& name : tableNames(db))
+        out.push_back(readTable(db, name));
     return out;
 }
 

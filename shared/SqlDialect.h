@@ -28,7 +28,14 @@ struct LiveTable {
     QString name;
     std::vector<LiveColumn> columns; // in stored order
     QStringList primaryKey;          // in key order
+    QString primaryKeyName;          // the key's constraint (server only)
     std::vector<LiveIndex> indexes;  // sorted by name; primary-key indexes left out
+
+    // Lookups without regard to case; nullptr or false when missing.
+    const LiveColumn* column(QAnyStringView name) const;
+    bool hasIndex(QAnyStringView name) const;
+    // The primary key is that of the catalogue table, column by column.
+    bool hasPrimaryKeyOf(const Schema::TableDef& table) const;
 };
 
 // Everything that differs between the embedded engine (SQLite) and the server (PostgreSQL).
@@ -58,6 +65,8 @@ public:
     QString columnDefinition(const Schema::ColumnDef& column) const;
     // CREATE TABLE and CREATE INDEX statements of one table of the catalogue.
     QStringList createTableStatements(const Schema::TableDef& table) const;
+    // The CREATE TABLE statement alone, under another name when one is given.
+    QString createTableStatement(const Schema::TableDef& table, const QString& name = {}) const;
     QString createIndexStatement(const Schema::TableDef& table, const Schema::IndexDef& index) const;
     // The normalised type text that a column of the catalogue reads back as.
     static QString normalisedType(const Schema::ColumnDef& column);
@@ -96,6 +105,8 @@ public:
     virtual int columnWidth(QSqlDatabase& db, const QString& table, const QString& column) const = 0;
     // The whole live layout of one table (no rows when the table is missing).
     virtual LiveTable readTable(QSqlDatabase& db, const QString& table) const = 0;
+    // The layouts of every table, sorted by name; the server reads them in a few queries.
+    virtual std::vector<LiveTable> readAllTables(QSqlDatabase& db) const;
 
     // ALTER forms.
     QString addColumnStatement(const QString& table, const Schema::ColumnDef& column) const;
@@ -103,6 +114,18 @@ public:
     virtual QStringList dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const = 0;
     // Statements that widen a text column; none on SQLite, which does not enforce widths.
     virtual QStringList widenColumnStatements(const QString& table, const QString& column, int width) const = 0;
+    // Whether a live column type serves a column of the catalogue. The server accepts the
+    // same type or a wider one of its family (longer or unbounded text, larger whole
+    // numbers); SQLite, whose declared types cost nothing to rewrite, only the same text.
+    virtual bool columnTypeAcceptable(const Schema::ColumnDef& column, const QString& liveType) const = 0;
+    // Statements that give a table of the catalogue the catalogue's types (where
+    // columnTypeAcceptable says no) and its primary key, keeping its rows. Every column of
+    // the catalogue must exist. The server alters the columns and the key in place (a value
+    // that does not convert fails the statement); SQLite copies the rows into a new table of
+    // the catalogue's layout, in the catalogue's column order, dropping columns that the
+    // catalogue does not know and indexes that it does not list. Empty when nothing differs.
+    virtual QStringList conformTableStatements(QSqlDatabase& db, const Schema::TableDef& table,
+                                               const LiveTable& live) const = 0;
 
     // Statements run once after the connection opens.
     virtual QStringList sessionSetup(int commandTimeoutSeconds) const = 0;

@@ -143,6 +143,40 @@ QStringList SqliteDialect::widenColumnStatements(const QString&, const QString&,
     return {};
 }
 
+bool SqliteDialect::columnTypeAcceptable(const Schema::ColumnDef& column, const QString& liveType) const
+{
+    return liveType.compare(normalisedType(column), Qt::CaseInsensitive) == 0;
+}
+
+QStringList SqliteDialect::conformTableStatements(QSqlDatabase&, const Schema::TableDef& table, const LiveTable& live) const
+{
+    bool differs = !live.hasPrimaryKeyOf(table);
+    for (const Schema::ColumnDef& c : table.columns) {
+        const LiveColumn* l = live.column(c.name);
+        if (!l)
+            throw DbError(QStringLiteral("%1 tablosunda %2 alanı yok.").arg(QLatin1StringView(table.name), QLatin1StringView(c.name)));
+        differs = differs || !columnTypeAcceptable(c, l->type);
+    }
+    if (!differs)
+        return {};
+    // SQLite changes neither types nor keys in place: the rows move into a new table.
+    const QString name = QLatin1StringView(table.name);
+    const QString copy = name + QStringLiteral("_CONFORM");
+    QStringList cols;
+    for (const Schema::ColumnDef& c : table.columns)
+        cols << QLatin1StringView(c.name);
+    const QString list = cols.join(QStringLiteral(", "));
+    QStringList out;
+    out << QStringLiteral("DROP TABLE IF EXISTS ") + copy;
+    out << createTableStatement(table, copy);
+    out << QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(copy, list, name);
+    out << QStringLiteral("DROP TABLE ") + name;
+    out << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(copy, name);
+    for (const Schema::IndexDef& idx : table.indexes)
+        out << createIndexStatement(table, idx);
+    return out;
+}
+
 QStringList SqliteDialect::sessionSetup(int) const
 {
     return {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA foreign_keys = OFF")};

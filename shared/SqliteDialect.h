@@ -22,6 +22,9 @@ public:
     LiveTable readTable(QSqlDatabase& db, const QString& table) const override;
     QStringList dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const override;
     QStringList widenColumnStatements(const QString& table, const QString& column, int width) const override;
+    bool columnTypeAcceptable(const Schema::ColumnDef& column, const QString& liveType) const override;
+    QStringList conformTableStatements(QSqlDatabase& db, const Schema::TableDef& table,
+                                       const LiveTable& live) const override;
     QStringList sessionSetup(int commandTimeoutSeconds) const override;
     QStringList beginTransaction(const QString& exclusiveName) const override;
 };

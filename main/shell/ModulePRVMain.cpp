@@ -31,7 +31,12 @@ void showBox(const QString& title, const QString& text, QMessageBox::Icon icon)
 bool initialise(PravikContext& ctx)
 {
     try {
-        return ModuleGeneral::INIT_PROJECT(ctx) == ModuleGeneral::InitResult::Started;
+        ModuleGeneral::StartupHooks hooks;
+        hooks.confirmCounterRepair = [](const QString& title, const QString& text) {
+            QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+            return box.exec() == QMessageBox::Ok;
+        };
+        return ModuleGeneral::INIT_PROJECT(ctx, hooks) == ModuleGeneral::InitResult::Started;
     } catch (const ProgramEnd& end) {
         if (!end.text().isEmpty())
             showBox(end.title(), end.text(),

@@ -4,6 +4,7 @@
 #include "ProgramEnd.h"
 #include "SchemaBuilder.h"
 #include "TestDatabase.h"
+#include "Worker.h"
 
 #include <QDir>
 #include <QFile>
@@ -326,6 +327,44 @@ TEST(StartupProcess, SecondStartOfTheProgramEndsSilently)
         p->waitForFinished(10000);
     }
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("ORDOLIN.MDB"))));
+}
+
+// Two workstations start at once on a database that has no table yet: both start, the
+// database is made once, and its counters and layout are what one start alone gives.
+TEST_P(StartupTest, TwoProgramsStartTogetherOnANewDatabase)
+{
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (int i = 0; i < 2; ++i) {
+        const QString home = QDir(m_home.path()).filePath(QStringLiteral("station%1").arg(i));
+        QDir(home).mkpath(QStringLiteral("tmp"));
+        SettingsStore settings(QDir(home).filePath(QStringLiteral("config/Marvane Software/Ordolin.ini")));
+        if (GetParam() == Engine::Postgres)
+            settings.setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("SQL Server Connection String"),
+                              testDb().connectionString());
+        else
+            settings.setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("ORDOLIN Database"), testDb().connectionString());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("TMPDIR"), QDir(home).filePath(QStringLiteral("tmp")));
+        programs.push_back(Worker::start({QStringLiteral("start")}, env));
+    }
+    for (auto& p : programs) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        EXPECT_TRUE(p->readAllStandardOutput().contains("STARTED"));
+    }
+    EXPECT_TRUE(SchemaBuilder::compareWithCatalogue(db()).isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEES")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SEQUENCER")).toInt(), 9);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = 1")).toString(),
+              QStringLiteral("00803"));
+    // The version row and the catalogue's 117 rows once, and one set of printer rows for this
+    // machine's terminal name.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM PREFERENCES WHERE PRF_Sequence < 711 OR PRF_Sequence > 800"))
+                  .toInt(),
+              118);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM PREFERENCES WHERE PRF_Sequence BETWEEN 711 AND 800")).toInt(), 3);
 }
 
 ORDOLIN_ENGINE_TESTS(StartupTest);

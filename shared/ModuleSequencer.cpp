@@ -1,0 +1,194 @@
+#include "ModuleSequencer.h"
+
+#include "Database.h"
+#include "ProgramEnd.h"
+#include "SchemaCatalogue.h"
+
+#include <limits>
+
+namespace ModuleSequencer {
+
+const QString kRepairText =
+    QStringLiteral("Sıralama Tablosu için Indexleme Gerekiyor : İşleme devam edebilmeniz için indexleme tablosunun yeniden "
+                   "düzenlenmesi gerekli.\r\n\r\nbu işlem tek kullanıcı modda yapılmalı. Öncelikle (varsa) diğer "
+                   "kullanıcıların sistemden ayrılmalarını sağlayın.\r\n\r\nİşlemi başlatmak için 'TAMAM' butonuna "
+                   "tıklayın.\r\n\r\nBu işlem sadece bir kaç saniye sürecektir.");
+
+namespace {
+
+const Managed_Pair kPairs[] = {
+    {"CALLS", "CAL_Sequence", true},      {"CUSTOMERS", "CST_Sequence", true},  {"FILEARCHIVE", "ARC_Sequence", true},
+    {"ITEMS", "ITM_Sequence", true},      {"ORDERS_H", "ORH_Sequence", true},   {"ORDERS_D", "ORD_Sequence", false},
+    {"RESERVATIONS", "RES_Sequence", true}, {"STOCKS_H", "STH_Sequence", true}, {"STOCKS_D", "STD_Sequence", false},
+    {"VOUCHERS", "VCH_Sequence", true},   {"CUSTOMERS", "CST_Subscriber_Code", true},
+};
+
+// Key columns are 32-bit: a counter at the top cannot give another key.
+constexpr qlonglong kLargestKey = std::numeric_limits<qint32>::max();
+
+const Managed_Pair* findCounted(const QString& column)
+{
+    for (const Managed_Pair& p : kPairs)
+        if (p.counted && column.compare(QLatin1StringView(p.column), Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+void report(const std::function<void(const QString&)>& log, const QString& text)
+{
+    if (log)
+        log(text);
+}
+
+// Raises the pair's counter to at least `largest`, creating the row when it is missing; one
+// statement, so that it never lowers a counter that another program raised meanwhile.
+void raiseCounter(Database& db, const Managed_Pair& pair, long largest)
+{
+    const SqlDialect& d = db.dialect();
+    db.execute(QStringLiteral("INSERT INTO SEQUENCER (SEQ_Table_Name, SEQ_Seq_Field, SEQ_Sequence, SEQ_Immediate_Lock) "
+                              "VALUES (?, ?, ?, 0) ON CONFLICT (SEQ_Table_Name, SEQ_Seq_Field) DO UPDATE SET SEQ_Sequence = ")
+                   + d.greatest(QStringLiteral("COALESCE(SEQUENCER.SEQ_Sequence, 0)"), QStringLiteral("excluded.SEQ_Sequence")),
+               {QLatin1StringView(pair.table), QLatin1StringView(pair.column), qlonglong(largest)});
+}
+
+} // namespace
+
+std::span<const Managed_Pair> Managed_Pairs()
+{
+    return kPairs;
+}
+
+std::optional<long> Digits_Value(const QString& text)
+{
+    qlonglong value = 0;
+    for (QChar ch : text) {
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            continue;
+        value = value * 10 + (ch.unicode() - u'0');
+        if (value > kLargestKey)
+            return std::nullopt;
+    }
+    return long(value);
+}
+
+long Largest_Key(Database& db, const Managed_Pair& pair, const std::function<void(const QString&)>& log)
+{
+    const QString table = QLatin1StringView(pair.table);
+    const QString column = QLatin1StringView(pair.column);
+    const Schema::ColumnDef* def = Schema::findColumn(table, column);
+    if (def && def->type != Schema::ColType::VarChar) {
+        const QVariant v = db.scalar(QStringLiteral("SELECT MAX(%1) AS NDX FROM %2").arg(column, table));
+        return v.isNull() ? 0 : long(v.toLongLong());
+    }
+    // A code carries its number among other characters; the largest number counts, not the
+    // largest text ("M.0099" sorts after "M.0100").
+    long largest = 0;
+    QSqlQuery q = db.query(QStringLiteral("SELECT %1 AS THEVALUE FROM %2 WHERE %1 IS NOT NULL").arg(column, table));
+    while (q.next()) {
+        const QString text = q.value(0).toString();
+        const std::optional<long> v = Digits_Value(text);
+        if (!v)
+            report(log, QStringLiteral("%1.%2: \"%3\" bir anahtar için çok büyük, sayılmadı.").arg(table, column, text.left(64)));
+        else if (*v > largest)
+            largest = *v;
+    }
+    return largest;
+}
+
+long Get_Sequence(Database& db, const QString& keyColumn)
+{
+    const Managed_Pair* pair = findCounted(keyColumn);
+    if (!pair)
+        throw DbError(QString::fromUtf8(kNoCounterText) + keyColumn);
+    const QVariantList key{QLatin1StringView(pair->table), QLatin1StringView(pair->column)};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // A counter that is empty or negative is taken as missing, never counted on from.
+        const QVariant v = db.scalar(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence + 1 "
+                                                    "WHERE SEQ_Table_Name = ? AND SEQ_Seq_Field = ? "
+                                                    "AND SEQ_Sequence >= 0 AND SEQ_Sequence < %1 RETURNING SEQ_Sequence")
+                                         .arg(kLargestKey),
+                                     key);
+        if (v.isValid() && !v.isNull() && v.toLongLong() > 0)
+            return long(v.toLongLong());
+        if (attempt == 0) {
+            // The row is made from the table's largest key under the counter lock, so that
+            // two programs that find it missing at once agree on it.
+            TransactionScope tx(db, QStringLiteral("ordolin-sequencer"));
+            raiseCounter(db, *pair, Largest_Key(db, *pair));
+            tx.commit();
+        }
+    }
+    throw DbError(QString::fromUtf8(kNoCounterText) + QLatin1StringView(pair->column));
+}
+
+bool Counters_Behind(Database& db, bool& missingRow, const std::function<void(const QString&)>& log)
+{
+    missingRow = false;
+    bool behind = false;
+    for (const Managed_Pair& p : kPairs) {
+        if (!p.counted)
+            continue;
+        QSqlQuery q = db.query(QStringLiteral("SELECT SEQ_Sequence, SEQ_Table_Name, SEQ_Seq_Field FROM SEQUENCER "
+                                              "WHERE SEQ_Table_Name = ? AND SEQ_Seq_Field = ?"),
+                               {QLatin1StringView(p.table), QLatin1StringView(p.column)});
+        if (!q.next()) {
+            missingRow = true;
+            behind = true;
+            continue;
+        }
+        const QVariant counter = q.value(0);
+        q.finish();
+        if (counter.isNull() || counter.toLongLong() < Largest_Key(db, p, log))
+            behind = true;
+    }
+    return behind;
+}
+
+bool No_Zero_Keys(Database& db)
+{
+    for (const Managed_Pair& p : kPairs) {
+        if (QLatin1StringView(p.column) == QLatin1StringView("CST_Subscriber_Code"))
+            continue;
+        if (db.exists(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = 0 LIMIT 1").arg(QLatin1StringView(p.column), QLatin1StringView(p.table))))
+            return false;
+    }
+    return true;
+}
+
+void Delete_Zero_Key_Rows(Database& db)
+{
+    TransactionScope tx(db);
+    for (const Managed_Pair& p : kPairs) {
+        if (QLatin1StringView(p.column) == QLatin1StringView("CST_Subscriber_Code"))
+            continue;
+        db.execute(QStringLiteral("DELETE FROM %2 WHERE %1 = 0").arg(QLatin1StringView(p.column), QLatin1StringView(p.table)));
+    }
+    tx.commit();
+}
+
+void Rebuild_Sequencer(Database& db, const std::function<void(const QString&)>& log)
+{
+    for (const Managed_Pair& p : kPairs)
+        if (p.counted)
+            raiseCounter(db, p, Largest_Key(db, p, log));
+}
+
+void Check_Sequencer(Database& db, const Confirm& confirm, const std::function<void(const QString&)>& log)
+{
+    bool missingRow = false;
+    const bool behind = Counters_Behind(db, missingRow, log);
+    const bool zeroKeys = !No_Zero_Keys(db);
+    if (zeroKeys) {
+        if (!missingRow && confirm && !confirm(QLatin1StringView(kRepairTitle), kRepairText))
+            throw ProgramEnd(QLatin1StringView(kRepairTitle), QString(), ProgramEnd::Icon::None);
+        Delete_Zero_Key_Rows(db);
+        report(log, QStringLiteral("Anahtarı 0 olan kayıtlar silindi."));
+    }
+    if (behind) {
+        Rebuild_Sequencer(db, log);
+        report(log, missingRow ? QStringLiteral("Sayaç tablosu tablolardan yeniden oluşturuldu.")
+                               : QStringLiteral("Geride kalan sayaçlar tabloların en büyük anahtarına yükseltildi."));
+    }
+}
+
+} // namespace ModuleSequencer

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <span>
+
+class Database;
+
+// Keys of the main tables, handed out by the counter rows of SEQUENCER so that programs that
+// insert at the same time never collide. Any thread that owns its connection may allocate.
+namespace ModuleSequencer {
+
+// One managed pair: a table's key column and whether it has a counter row.
+struct Managed_Pair {
+    const char* table;
+    const char* column;
+    bool counted;
+};
+// The managed pairs in their fixed order.
+std::span<const Managed_Pair> Managed_Pairs();
+
+// The text of the refusal for a key column without a counter: the column follows it.
+inline constexpr char kNoCounterText[] = "Sequencer Hatası. Bu alan için SEQ bilgisi mevcut değil : ";
+
+// The next key of a counter ("ORH_Sequence", "CST_Subscriber_Code", ...): one statement that
+// raises the counter and returns the new value, atomic against every other program. A
+// missing counter row is first created from the largest key stored in its table. Never 0:
+// throws DbError when the column is not a counted pair or no key can be had.
+long Get_Sequence(Database& db, const QString& keyColumn);
+
+// The number formed by the digits of a text, other characters dropped ("M.0042" → 42); 0
+// when there are none; nullopt when it does not fit a 32-bit key.
+std::optional<long> Digits_Value(const QString& text);
+
+// The largest key stored for a pair: MAX of the column, or for a text column the largest
+// digits value over all rows (values beyond 32 bits are skipped and reported to `log`).
+long Largest_Key(Database& db, const Managed_Pair& pair, const std::function<void(const QString&)>& log = {});
+
+// Some counter row is missing or below the largest key of its table; `missingRow` tells
+// whether a row was missing.
+bool Counters_Behind(Database& db, bool& missingRow, const std::function<void(const QString&)>& log = {});
+// No managed table (all pairs but the subscriber code) holds a row whose key is 0.
+bool No_Zero_Keys(Database& db);
+// Deletes those rows, in one transaction.
+void Delete_Zero_Key_Rows(Database& db);
+// Sets every counter to at least the largest stored key of its table, creating missing rows.
+// Counters only move up, so that it is safe while other programs allocate.
+void Rebuild_Sequencer(Database& db, const std::function<void(const QString&)>& log = {});
+
+// Asked before rows with key 0 are deleted; false ends the program.
+using Confirm = std::function<bool(const QString& title, const QString& text)>;
+inline constexpr char kRepairTitle[] = "Ordolin";
+extern const QString kRepairText;
+
+// The start-up check: raises counters that are missing or behind their tables (silently:
+// the rebuild is safe with other users) and, after `confirm` (not asked when a counter row
+// was missing, as for a new database), deletes rows whose key is 0. A refusal throws
+// ProgramEnd without a message. Without `confirm` it goes on as if confirmed.
+void Check_Sequencer(Database& db, const Confirm& confirm = {}, const std::function<void(const QString&)>& log = {});
+
+} // namespace ModuleSequencer

@@ -1,0 +1,197 @@
+#include "ModuleSequencer.h"
+#include "ProgramEnd.h"
+#include "SchemaBuilder.h"
+#include "TestDatabase.h"
+#include "Worker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+using namespace ModuleSequencer;
+
+namespace {
+
+class SequencerTest : public NewDatabaseTest
+{
+protected:
+    QVariant counter(const char* column)
+    {
+        return db().scalar(QStringLiteral("SELECT SEQ_Sequence FROM SEQUENCER WHERE SEQ_Seq_Field = ?"), {QLatin1StringView(column)});
+    }
+    void setCounter(const char* table, const char* column, const QVariant& value)
+    {
+        db().execute(QStringLiteral("DELETE FROM SEQUENCER WHERE SEQ_Seq_Field = ?"), {QLatin1StringView(column)});
+        db().execute(QStringLiteral("INSERT INTO SEQUENCER VALUES (?, ?, ?, 0)"),
+                     {QLatin1StringView(table), QLatin1StringView(column), value});
+    }
+};
+
+TEST(Sequencer, DigitsValue)
+{
+    EXPECT_EQ(Digits_Value(QStringLiteral("M.0042")), 42);
+    EXPECT_EQ(Digits_Value(QStringLiteral("A1B2C3")), 123);
+    EXPECT_EQ(Digits_Value(QStringLiteral("M.")), 0);
+    EXPECT_EQ(Digits_Value(QString()), 0);
+    EXPECT_EQ(Digits_Value(QStringLiteral("M.00000000002147483647")), 2147483647);
+    EXPECT_EQ(Digits_Value(QStringLiteral("2147483648")), std::nullopt);
+    EXPECT_EQ(Digits_Value(QStringLiteral("99999999999999999999999")), std::nullopt);
+}
+
+TEST_P(SequencerTest, NewDatabaseGetsItsCountersWithoutAsking)
+{
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence) VALUES (7), (41)"));
+    db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES (1, 'M.0007'), (2, 'M.0012')"));
+    bool asked = false;
+    Check_Sequencer(db(), [&](const QString&, const QString&) { return asked = true; });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SEQUENCER")).toInt(), 9);
+    EXPECT_EQ(counter("ORH_Sequence").toInt(), 41);
+    EXPECT_EQ(counter("CAL_Sequence").toInt(), 0);
+    EXPECT_EQ(counter("CST_Subscriber_Code").toInt(), 12);
+    // An allocation right after a rebuild gives the largest stored key plus one.
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("ORH_Sequence")), 42);
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("ORH_Sequence")), 43);
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("CAL_Sequence")), 1);
+    bool missing = true;
+    EXPECT_FALSE(Counters_Behind(db(), missing));
+    EXPECT_FALSE(missing);
+}
+
+TEST_P(SequencerTest, SubscriberCounterTakesTheLargestNumber)
+{
+    // By text "M.99" sorts after "M.100"; and a code beyond a key's range is skipped.
+    db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES "
+                                "(1, '99'), (2, '100'), (3, 'M.0042'), (4, NULL), (5, '99999999999'), (6, 'ABC')"));
+    QStringList logged;
+    Rebuild_Sequencer(db(), [&](const QString& line) { logged << line; });
+    EXPECT_EQ(counter("CST_Subscriber_Code").toInt(), 100);
+    EXPECT_EQ(logged.size(), 1);
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("CST_Subscriber_Code")), 101);
+}
+
+TEST_P(SequencerTest, RebuildNeverLowersACounter)
+{
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence) VALUES (50)"));
+    db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence) VALUES (50)"));
+    setCounter("ORDERS_H", "ORH_Sequence", 100); // ahead of its table: keys handed out, not yet saved
+    setCounter("ITEMS", "ITM_Sequence", 10);     // behind its table
+    bool missing = false;
+    EXPECT_TRUE(Counters_Behind(db(), missing));
+    EXPECT_TRUE(missing);
+    Rebuild_Sequencer(db());
+    EXPECT_EQ(counter("ORH_Sequence").toInt(), 100);
+    EXPECT_EQ(counter("ITM_Sequence").toInt(), 50);
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("ORH_Sequence")), 101);
+}
+
+TEST_P(SequencerTest, MissingOrBrokenCounterNeverGivesZero)
+{
+    db().execute(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence) VALUES (30, 1), (30, 2)"));
+    // No row: made from the table's largest key.
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("VCH_Sequence")), 31);
+    // An empty or negative counter is mended the same way.
+    setCounter("VOUCHERS", "VCH_Sequence", QVariant(QMetaType::fromType<int>()));
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("VCH_Sequence")), 31);
+    setCounter("VOUCHERS", "VCH_Sequence", -5);
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("VCH_Sequence")), 31);
+    // A counter of another table's name does not count for this one.
+    setCounter("WRONG", "VCH_Sequence", 500);
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("VCH_Sequence")), 31);
+    // An empty table starts at 1.
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("STH_Sequence")), 1);
+    // At the top of the key range there is no further key.
+    setCounter("CALLS", "CAL_Sequence", 2147483647);
+    EXPECT_THROW(Get_Sequence(db(), QStringLiteral("CAL_Sequence")), DbError);
+    // Only counted key columns.
+    for (const char* column : {"ORD_Sequence", "XYZ_Sequence", ""}) {
+        try {
+            Get_Sequence(db(), QLatin1StringView(column));
+            ADD_FAILURE() << column;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Sequencer Hatası. Bu alan için SEQ bilgisi mevcut değil : ") + QLatin1StringView(column));
+        }
+    }
+}
+
+TEST_P(SequencerTest, ZeroKeysAreDeletedAfterConfirmation)
+{
+    Rebuild_Sequencer(db());
+    db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence) VALUES (0, 1), (5, 1)"));
+    db().execute(QStringLiteral("INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence) VALUES (0, 1)"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence) VALUES (5)"));
+    db().execute(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = 5 WHERE SEQ_Seq_Field = 'ORH_Sequence'"));
+    EXPECT_FALSE(No_Zero_Keys(db()));
+
+    QString title, text;
+    try {
+        Check_Sequencer(db(), [&](const QString& t, const QString& x) {
+            title = t;
+            text = x;
+            return false;
+        });
+        FAIL() << "cancel did not end the program";
+    } catch (const ProgramEnd& end) {
+        EXPECT_TRUE(end.text().isEmpty());
+    }
+    EXPECT_EQ(title, QStringLiteral("Ordolin"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Sıralama Tablosu için Indexleme Gerekiyor")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")).toInt(), 2);
+
+    Check_Sequencer(db(), [](const QString&, const QString&) { return true; });
+    EXPECT_TRUE(No_Zero_Keys(db()));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM STOCKS_D")).toInt(), 0);
+}
+
+TEST_P(SequencerTest, BehindCounterIsRaisedWithoutAsking)
+{
+    Rebuild_Sequencer(db());
+    db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence) VALUES (77)"));
+    bool asked = false;
+    Check_Sequencer(db(), [&](const QString&, const QString&) { return asked = true; });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(counter("CAL_Sequence").toInt(), 77);
+}
+
+// Eight programs take keys from one counter at once while a ninth rebuilds the counters in a
+// loop: every key is handed out once, none is 0, and the counter ends at the last one.
+TEST_P(SequencerTest, EightProgramsShareOneCounter)
+{
+    const int programs = 8, keys = 2000;
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence) VALUES (500)"));
+    Rebuild_Sequencer(db());
+    const QString stop = QDir(testDb().folder()).filePath(QStringLiteral("stop"));
+    auto rebuilder = Worker::start({QStringLiteral("rebuild"), Worker::databaseArg(testDb()), stop});
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < programs; ++i)
+        workers.push_back(Worker::start({QStringLiteral("alloc"), Worker::databaseArg(testDb()), QStringLiteral("ORH_Sequence"),
+                                         QString::number(keys)}));
+    QSet<qlonglong> seen;
+    qlonglong largest = 0;
+    int count = 0;
+    for (auto& w : workers) {
+        ASSERT_TRUE(w->waitForFinished(300000)) << "worker did not finish";
+        EXPECT_EQ(w->exitCode(), 0) << w->readAllStandardError().toStdString();
+        for (const QByteArray& line : w->readAllStandardOutput().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const qlonglong key = line.toLongLong();
+            EXPECT_GT(key, 500);
+            seen.insert(key);
+            largest = std::max(largest, key);
+            ++count;
+        }
+    }
+    QFile(stop).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(rebuilder->waitForFinished(60000));
+    EXPECT_EQ(rebuilder->exitCode(), 0) << rebuilder->readAllStandardError().toStdString();
+    EXPECT_EQ(count, programs * keys);
+    EXPECT_EQ(seen.size(), programs * keys);
+    EXPECT_EQ(largest, 500 + programs * keys); // no gap at the end
+    EXPECT_EQ(counter("ORH_Sequence").toLongLong(), largest);
+}
+
+ORDOLIN_ENGINE_TESTS(SequencerTest);
+
+} // namespace

@@ -1,0 +1,162 @@
+// A child process for the tests that need several programs on one database at once. The
+// database is "sqlite:<file>" or "pg:<connection string>"; PostgreSQL's host and user come
+// from the PG* variables that the child inherits.
+//
+//   alloc <db> <key column> <count>   prints that many keys of the counter, one a line
+//   rebuild <db> <stop file>          rebuilds the counters until the stop file exists
+//   save <db> <order> <stop point>    a journalled order save in one transaction; at the stop
+//                                     point (1 to 5) prints "AT <n>" and waits to be killed
+//   hold <db> <order>                 writes an order's lines in an open transaction, prints
+//                                     "LINES", waits for a line on its input, writes the
+//                                     header and commits
+//   upgrade <db>                      runs the schema upgrade and the counter check
+//   start                             runs the whole start-up of the main program in the
+//                                     home folder that HOME names
+#include "AppContext.h"
+#include "Database.h"
+#include "ModuleCheckIntegrations.h"
+#include "ModuleDBConvert.h"
+#include "ModuleGeneral.h"
+#include "ModuleSequencer.h"
+#include "ProgramEnd.h"
+#include "SchemaBuilder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+std::unique_ptr<Database> openDatabase(const QString& location)
+{
+    ConnectionSettings s;
+    if (location.startsWith(QLatin1String("sqlite:"))) {
+        s = ConnectionSettings::embedded(location.mid(7));
+    } else {
+        QString error;
+        if (!ConnectionSettings::parseServer(location.mid(3), s, &error))
+            throw DbError(error);
+    }
+    return Database::open(s);
+}
+
+void say(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void waitToBeKilled()
+{
+    for (;;)
+        QThread::sleep(1);
+}
+
+void orderSave(Database& db, long order, int stopAt)
+{
+    using namespace ModuleCheckIntegrations;
+    auto point = [&](int n) {
+        if (n == stopAt) {
+            say(QStringLiteral("AT %1").arg(n));
+            waitToBeKilled();
+        }
+    };
+    TransactionScope tx(db);
+    Begin_Operation(db, Order_Save, order);
+    point(1);
+    for (int line = 1; line <= 3; ++line)
+        db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_6) "
+                                  "VALUES (?, ?, 1, 1, 1)"),
+                   {qlonglong(order), line});
+    point(2);
+    db.execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status, ORH_Customer, ORH_Order_Total) VALUES (?, 8, 1, 30)"),
+               {qlonglong(order)});
+    db.execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) VALUES (?, 0, 30)"),
+               {qlonglong(order)});
+    point(3);
+    End_Operation(db, Order_Save, order);
+    point(4);
+    tx.commit();
+    point(5);
+}
+
+int run(const QStringList& args)
+{
+    const QString mode = args.value(0);
+    if (mode == QLatin1String("start")) {
+        AppContext ctx;
+        ctx.Program_Folder = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("prog"));
+        QDir().mkpath(ctx.Program_Folder);
+        // The localisation profile ships beside the programs.
+        QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("LOCAL.XML")),
+                    QDir(ctx.Program_Folder).filePath(QStringLiteral("LOCAL.XML")));
+        ctx.Executable_Name = QStringLiteral("Pravik");
+        ctx.Registry_Branch = QStringLiteral("Vovuv Edozaz");
+        ctx.Settings = SettingsStore(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Marvane Software/Ordolin.ini")));
+        if (ModuleGeneral::INIT_PROJECT(ctx) != ModuleGeneral::InitResult::Started)
+            return 3;
+        say(QStringLiteral("STARTED"));
+        return 0;
+    }
+    std::unique_ptr<Database> db = openDatabase(args.value(1));
+    if (mode == QLatin1String("alloc")) {
+        const QString column = args.value(2);
+        const int count = args.value(3).toInt();
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += QByteArray::number(qlonglong(ModuleSequencer::Get_Sequence(*db, column))) + '\n';
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        return 0;
+    }
+    if (mode == QLatin1String("rebuild")) {
+        int rounds = 0;
+        while (!QFile::exists(args.value(2))) {
+            ModuleSequencer::Rebuild_Sequencer(*db);
+            ++rounds;
+        }
+        say(QStringLiteral("REBUILT %1").arg(rounds));
+        return 0;
+    }
+    if (mode == QLatin1String("save")) {
+        orderSave(*db, args.value(2).toLong(), args.value(3).toInt());
+        return 0;
+    }
+    if (mode == QLatin1String("hold")) {
+        const qlonglong order = args.value(2).toLongLong();
+        TransactionScope tx(*db);
+        db->execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence) VALUES (?, 1), (?, 2)"), {order, order});
+        say(QStringLiteral("LINES"));
+        std::string line;
+        std::getline(std::cin, line);
+        db->execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status) VALUES (?, 0)"), {order});
+        tx.commit();
+        say(QStringLiteral("DONE"));
+        return 0;
+    }
+    if (mode == QLatin1String("upgrade")) {
+        ModuleDBConvert::Upgrade_Database(*db, QLatin1StringView(SchemaBuilder::kSchemaTag));
+        ModuleSequencer::Check_Sequencer(*db);
+        say(QStringLiteral("UPGRADED"));
+        return 0;
+    }
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run(app.arguments().mid(1));
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+    } catch (const ProgramEnd& e) {
+        std::fprintf(stderr, "%s\n", e.text().toUtf8().constData());
+    }
+    return 1;
+}
