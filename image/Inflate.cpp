@@ -211,8 +211,9 @@ inline void CopyMatch(std::uint8_t* out, std::size_t distance, std::size_t lengt
         // 8 bytes one byte at a time, then copy words from that many bytes back.
         const std::size_t step = (8 + distance - 1) / distance * distance;
         const std::size_t head = std::min(length, step);
+        const std::uint8_t* from = out - distance;
         for (std::size_t i = 0; i < head; ++i)
-            out[i] = out[i - distance];
+            out[i] = from[i];
         out += head;
         length -= head;
         distance = step;

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian words");
 
 namespace PngScanlines {
@@ -64,6 +68,57 @@ inline std::uint8_t Paeth(int a, int b, int c)
     return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
+#if defined(__SSE2__)
+// Paeth for whole pixels of 3 to 8 bytes, one pixel at a time in 16-bit lanes (the byte
+// chains of a pixel run side by side). Loads take 8 bytes while the row has them; the lanes
+// past the pixel are never stored and do not mix with the others.
+template <int U>
+inline __m128i LoadPixel(const std::uint8_t* p, bool wide)
+{
+    if (wide)
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, U);
+    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
+}
+
+inline __m128i Abs16(__m128i x)
+{
+    return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
+}
+
+inline __m128i Select(__m128i mask, __m128i whenSet, __m128i otherwise)
+{
+    return _mm_or_si128(_mm_and_si128(mask, whenSet), _mm_andnot_si128(mask, otherwise));
+}
+
+template <int U>
+void PaethPixels(std::uint8_t* row, const std::uint8_t* up, std::size_t n)
+{
+    const __m128i lowByte = _mm_set1_epi16(0xFF);
+    __m128i a = _mm_setzero_si128();  // left, already unfiltered
+    __m128i c = a;                    // upper left
+    for (std::size_t i = 0; i + U <= n; i += U) {
+        const bool wide = i + 8 <= n;
+        const __m128i b = LoadPixel<U>(up + i, wide);
+        const __m128i x = LoadPixel<U>(row + i, wide);
+        __m128i pa = _mm_sub_epi16(b, c);  // p - left
+        __m128i pb = _mm_sub_epi16(a, c);  // p - up
+        __m128i pc = _mm_add_epi16(pa, pb);  // p - upper left
+        pa = Abs16(pa);
+        pb = Abs16(pb);
+        pc = Abs16(pc);
+        const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+        const __m128i nearest =
+            Select(_mm_cmpeq_epi16(smallest, pa), a, Select(_mm_cmpeq_epi16(smallest, pb), b, c));
+        a = _mm_and_si128(_mm_add_epi16(x, nearest), lowByte);
+        c = b;
+        const std::uint64_t bytes = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(a, a)));
+        std::memcpy(row + i, &bytes, U);
+    }
+}
+#endif
+
 // Undoes filter `type` on `row` (n bytes) with `up` the unfiltered row above (zeros above the
 // first row). U is the filter unit.
 template <int U>
@@ -85,6 +140,12 @@ void UnfilterRow(unsigned type, std::uint8_t* row, const std::uint8_t* up, std::
             row[i] = static_cast<std::uint8_t>(row[i] + (row[i - U] + up[i]) / 2);
         break;
     case 4:
+#if defined(__SSE2__)
+        if constexpr (U >= 3) {
+            PaethPixels<U>(row, up, n);
+            break;
+        }
+#endif
         for (std::size_t i = 0; i < std::min<std::size_t>(U, n); ++i)
             row[i] = static_cast<std::uint8_t>(row[i] + up[i]);
         for (std::size_t i = U; i < n; ++i)
@@ -123,11 +184,14 @@ struct Conversion {
 using RowConverter = bool (*)(const Conversion&, const std::uint8_t* src, std::uint8_t* out,
                               std::int64_t across, std::int64_t step, int depth);
 
-bool ConvertRGBA8(const Conversion&, const std::uint8_t* s, std::uint8_t* out, std::int64_t across,
-                  std::int64_t step, int)
+// Pictures with an alpha channel: `Size` bytes a pixel, red, green, blue and alpha at the
+// given byte offsets (the high byte of 16-bit samples; grey repeats one offset).
+template <int Size, int R, int G, int B, int A>
+bool ConvertWithAlpha(const Conversion&, const std::uint8_t* s, std::uint8_t* out, std::int64_t across,
+                      std::int64_t step, int)
 {
-    for (std::int64_t c = 0; c < across; ++c, s += 4, out += step * 4)
-        Store(out, Pack(s[0], s[1], s[2], s[3]));
+    for (std::int64_t c = 0; c < across; ++c, s += Size, out += step * 4)
+        Store(out, Pack(s[R], s[G], s[B], s[A]));
     return true;
 }
 
@@ -143,14 +207,6 @@ bool ConvertRGB8(const Conversion& cv, const std::uint8_t* s, std::uint8_t* out,
         const bool clear = s[0] == cv.trans8[0] && s[1] == cv.trans8[1] && s[2] == cv.trans8[2];
         Store(out, clear ? 0u : s[2] | (s[1] << 8) | (s[0] << 16) | 0xFF000000u);
     }
-    return true;
-}
-
-bool ConvertGreyAlpha8(const Conversion&, const std::uint8_t* s, std::uint8_t* out, std::int64_t across,
-                       std::int64_t step, int)
-{
-    for (std::int64_t c = 0; c < across; ++c, s += 2, out += step * 4)
-        Store(out, Pack(s[0], s[0], s[0], s[1]));
     return true;
 }
 
@@ -191,14 +247,6 @@ inline unsigned Sample16(const std::uint8_t* s)
     return (unsigned{s[0]} << 8) | s[1];
 }
 
-bool ConvertRGBA16(const Conversion&, const std::uint8_t* s, std::uint8_t* out, std::int64_t across,
-                   std::int64_t step, int)
-{
-    for (std::int64_t c = 0; c < across; ++c, s += 8, out += step * 4)
-        Store(out, Pack(s[0], s[2], s[4], s[6]));
-    return true;
-}
-
 bool ConvertRGB16(const Conversion& cv, const std::uint8_t* s, std::uint8_t* out, std::int64_t across,
                   std::int64_t step, int)
 {
@@ -207,14 +255,6 @@ bool ConvertRGB16(const Conversion& cv, const std::uint8_t* s, std::uint8_t* out
             && Sample16(s + 2) == cv.trans16[1] && Sample16(s + 4) == cv.trans16[2];
         Store(out, clear ? 0u : s[4] | (s[2] << 8) | (s[0] << 16) | 0xFF000000u);
     }
-    return true;
-}
-
-bool ConvertGreyAlpha16(const Conversion&, const std::uint8_t* s, std::uint8_t* out, std::int64_t across,
-                        std::int64_t step, int)
-{
-    for (std::int64_t c = 0; c < across; ++c, s += 4, out += step * 4)
-        Store(out, Pack(s[0], s[0], s[0], s[2]));
     return true;
 }
 
@@ -234,8 +274,8 @@ RowConverter ChooseConverter(const PngPicture& p)
         switch (p.colorType) {
         case 0: return ConvertGrey16;
         case 2: return ConvertRGB16;
-        case 4: return ConvertGreyAlpha16;
-        case 6: return ConvertRGBA16;
+        case 4: return ConvertWithAlpha<4, 0, 0, 0, 2>;
+        case 6: return ConvertWithAlpha<8, 0, 2, 4, 6>;
         default: return nullptr;
         }
     }
@@ -243,8 +283,8 @@ RowConverter ChooseConverter(const PngPicture& p)
     case 0:
     case 3: return ConvertIndexed;
     case 2: return ConvertRGB8;
-    case 4: return ConvertGreyAlpha8;
-    case 6: return ConvertRGBA8;
+    case 4: return ConvertWithAlpha<2, 0, 0, 0, 1>;
+    case 6: return ConvertWithAlpha<4, 0, 1, 2, 3>;
     default: return nullptr;
     }
 }
@@ -341,52 +381,134 @@ void BuildPalette(PngPicture& picture)
     }
 }
 
-bool DecodeScanlines(const PngPicture& picture, std::span<std::uint8_t> inflated, c32bppDIB& dib)
-{
-    if (!IsAllowedCombination(picture.colorType, picture.bitDepth) || dib.Width() != picture.imgWidth
-        || dib.Height() != picture.imgHeight || !dib.BitsPointer())
-        return false;
-    const RowConverter convert = ChooseConverter(picture);
-    if (!convert)
-        return false;
+struct ScanlineDecoder::State {
+    const PngPicture& picture;
+    std::uint8_t* bottom;  // the bitmap's first (bottom) row
+    std::int64_t stride;
     Conversion cv;
-    PrepareConversion(picture, cv);
-    const int unit = FilterUnit(picture);
-    const std::int64_t stride = std::int64_t{picture.imgWidth} * 4;
-    std::uint8_t* const bottom = dib.BitsPointer();
-    const std::int64_t height = picture.imgHeight;
+    RowConverter convert = nullptr;
+    int unit = 1;
+    int pass = 8;
+    int lastPass = 8;
+    std::int64_t across = 0;
+    std::int64_t rows = 0;
+    std::int64_t row = 0;
+    std::size_t rowBytes = 0;
+    std::size_t filled = 0;  // bytes of the current row so far, filter byte included
+    // Two rows, filter byte first: the one being filled and the one above it (unfiltered).
+    std::vector<std::uint8_t> buffers;
+    std::uint8_t* current = nullptr;
+    std::uint8_t* previous = nullptr;
 
-    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(RowBytes(picture, picture.imgWidth)), 0);
-    std::size_t offset = 0;
-    const int firstPass = picture.interlace ? 1 : 8;
-    const int lastPass = picture.interlace ? 7 : 8;
-    for (int pass = firstPass; pass <= lastPass; ++pass) {
-        std::int64_t across, rows;
-        PassSize(picture, pass, across, rows);
-        if (across < 1 || rows < 1)
-            continue;
-        const std::size_t rowBytes = static_cast<std::size_t>(RowBytes(picture, across));
-        const std::size_t size = static_cast<std::size_t>(rows) * (rowBytes + 1);
-        if (size > inflated.size() - offset)
-            return false;
-        std::uint8_t* row = inflated.data() + offset;
-        const std::uint8_t* up = zeros.data();
-        for (std::int64_t r = 0; r < rows; ++r, row += rowBytes + 1) {
-            const unsigned type = row[0];
-            if (type > 4 && picture.interlace)
-                return false;
-            // Rows of a picture without interlace whose filter byte is unknown are used as
-            // they are.
-            Unfilter(unit, type, row + 1, up, rowBytes);
-            up = row + 1;
-            const std::int64_t y = kFirstRow[pass] + r * kRowStep[pass];
-            std::uint8_t* out = bottom + (height - 1 - y) * stride + std::int64_t{kFirstColumn[pass]} * 4;
-            if (!convert(cv, row + 1, out, across, kColumnStep[pass], picture.bitDepth))
-                return false;
-        }
-        offset += size;
+    explicit State(const PngPicture& p) : picture(p) {}
+};
+
+ScanlineDecoder::ScanlineDecoder(const PngPicture& picture, c32bppDIB& dib) : m_state(std::make_unique<State>(picture))
+{
+    State& s = *m_state;
+    s.convert = ChooseConverter(picture);
+    if (!IsAllowedCombination(picture.colorType, picture.bitDepth) || !s.convert
+        || dib.Width() != picture.imgWidth || dib.Height() != picture.imgHeight || !dib.BitsPointer()) {
+        m_failed = true;
+        return;
     }
-    return true;
+    PrepareConversion(picture, s.cv);
+    s.unit = FilterUnit(picture);
+    s.bottom = dib.BitsPointer();
+    s.stride = std::int64_t{picture.imgWidth} * 4;
+    const std::size_t widest = static_cast<std::size_t>(RowBytes(picture, picture.imgWidth)) + 1;
+    s.buffers.assign(2 * widest, 0);
+    s.current = s.buffers.data();
+    s.previous = s.buffers.data() + widest;
+    s.lastPass = picture.interlace ? 7 : 8;
+    nextPass(picture.interlace ? 1 : 8);
+}
+
+ScanlineDecoder::~ScanlineDecoder() = default;
+
+bool ScanlineDecoder::done() const
+{
+    return m_state->pass > m_state->lastPass;
+}
+
+// Moves to `pass` or the first later pass that has pixels; passes without any have no data.
+void ScanlineDecoder::nextPass(int pass)
+{
+    State& s = *m_state;
+    for (s.pass = pass; s.pass <= s.lastPass; ++s.pass) {
+        PassSize(s.picture, s.pass, s.across, s.rows);
+        if (s.across >= 1 && s.rows >= 1)
+            break;
+    }
+    if (s.pass > s.lastPass)
+        return;
+    s.row = 0;
+    s.filled = 0;
+    s.rowBytes = static_cast<std::size_t>(RowBytes(s.picture, s.across));
+    // The first row of a pass has zeros above it.
+    std::fill_n(s.previous, s.rowBytes + 1, std::uint8_t{0});
+}
+
+std::span<std::uint8_t> ScanlineDecoder::space()
+{
+    State& s = *m_state;
+    if (m_failed || done())
+        return {};
+    return {s.current + s.filled, s.rowBytes + 1 - s.filled};
+}
+
+bool ScanlineDecoder::commit(std::size_t count)
+{
+    State& s = *m_state;
+    if (m_failed || done())
+        return !m_failed;
+    s.filled += std::min(count, s.rowBytes + 1 - s.filled);
+    if (s.filled == s.rowBytes + 1)
+        completeRow();
+    return !m_failed;
+}
+
+void ScanlineDecoder::completeRow()
+{
+    State& s = *m_state;
+    const unsigned type = s.current[0];
+    if (type > 4 && s.picture.interlace) {
+        m_failed = true;
+        return;
+    }
+    // Rows of a picture without interlace whose filter byte is unknown are used as they are.
+    Unfilter(s.unit, type, s.current + 1, s.previous + 1, s.rowBytes);
+    const std::int64_t y = kFirstRow[s.pass] + s.row * kRowStep[s.pass];
+    std::uint8_t* out = s.bottom + (s.picture.imgHeight - 1 - y) * s.stride + std::int64_t{kFirstColumn[s.pass]} * 4;
+    if (!s.convert(s.cv, s.current + 1, out, s.across, kColumnStep[s.pass], s.picture.bitDepth)) {
+        m_failed = true;
+        return;
+    }
+    std::swap(s.current, s.previous);
+    s.filled = 0;
+    if (++s.row == s.rows)
+        nextPass(s.pass + 1);
+}
+
+bool ScanlineDecoder::finishWithZeros()
+{
+    for (std::span<std::uint8_t> room = space(); !room.empty(); room = space()) {
+        std::fill(room.begin(), room.end(), std::uint8_t{0});
+        commit(room.size());
+    }
+    return !m_failed;
+}
+
+bool DecodeScanlines(const PngPicture& picture, std::span<const std::uint8_t> inflated, c32bppDIB& dib)
+{
+    ScanlineDecoder decoder(picture, dib);
+    for (std::span<std::uint8_t> room = decoder.space(); !room.empty() && !inflated.empty(); room = decoder.space()) {
+        const std::size_t n = std::min(room.size(), inflated.size());
+        std::memcpy(room.data(), inflated.data(), n);
+        inflated = inflated.subspan(n);
+        decoder.commit(n);
+    }
+    return decoder.done() && !decoder.failed();
 }
 
 } // namespace PngScanlines

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -42,12 +43,42 @@ std::int64_t CalcInflatedSize(const PngPicture& picture);
 // palette picture without PLTE gets 256 black entries, with entry 1 white at 1 bit.
 void BuildPalette(PngPicture& picture);
 
-// Undoes the row filters in `inflated` (changed in place) and writes every pixel into
-// `dib`, which must be an erased bitmap of the picture's size. Bytes of `inflated` past
-// what was inflated must be 0. False when the picture cannot be decoded: a palette index
-// without an entry, a filter byte above 4 in an interlaced picture (a non-interlaced row
-// with such a byte is used unfiltered), a combination of depth and colour type the
-// standard forbids, or data shorter than CalcInflatedSize. The pixels written stay.
-bool DecodeScanlines(const PngPicture& picture, std::span<std::uint8_t> inflated, c32bppDIB& dib);
+// Undoes the row filters and writes every pixel into `dib`, which must be an erased bitmap
+// of the picture's size, as the inflated bytes arrive (all at once or in pieces). Fails for
+// a palette index without an entry, or a filter byte above 4 in an interlaced picture (a
+// non-interlaced row with such a byte is used unfiltered); it then stays failed and the
+// pixels written so far stay. Any thread; one picture.
+class ScanlineDecoder
+{
+public:
+    // The picture must pass IsAllowedCombination and have had BuildPalette.
+    ScanlineDecoder(const PngPicture& picture, c32bppDIB& dib);
+    ~ScanlineDecoder();
+    ScanlineDecoder(const ScanlineDecoder&) = delete;
+    ScanlineDecoder& operator=(const ScanlineDecoder&) = delete;
+
+    // Where the next inflated bytes go: the rest of the current row, its filter byte first.
+    // Empty when every row is done or the decoder has failed.
+    std::span<std::uint8_t> space();
+    // `count` bytes were written to the front of space(). False once decoding has failed.
+    bool commit(std::size_t count);
+    // Completes the rows that the data did not reach as if their bytes were 0.
+    bool finishWithZeros();
+    bool done() const;
+    bool failed() const { return m_failed; }
+
+private:
+    void nextPass(int pass);
+    void completeRow();
+
+    struct State;
+    std::unique_ptr<State> m_state;
+    bool m_failed = false;
+};
+
+// The whole inflated data at once: filters undone in a copy, every pixel written. Bytes
+// past the data (up to CalcInflatedSize) must be 0. False as for ScanlineDecoder, and when
+// `inflated` is shorter than the picture needs or the combination is not allowed.
+bool DecodeScanlines(const PngPicture& picture, std::span<const std::uint8_t> inflated, c32bppDIB& dib);
 
 } // namespace PngScanlines

@@ -130,6 +130,8 @@ ImageStatus cPNGparser::LoadFile(int FileHandle, c32bppDIB& dibClass)
 ImageStatus cPNGparser::load(Source& source, c32bppDIB& dib)
 {
     m_picture = PngPicture{};
+    m_segments.clear();
+    m_dataBytes = 0;
     m_gathered.clear();
     m_haveHeader = false;
     m_zlibMode = 0;
@@ -144,10 +146,12 @@ ImageStatus cPNGparser::load(Source& source, c32bppDIB& dib)
 
     const modParsers::ZlibBinding zlib(m_zlibNames);
     m_zlibMode = zlib.flag();
-    m_gathered.reserve(static_cast<std::size_t>(source.size() / 2 + 1));
+    if (source.isFile())
+        m_gathered.reserve(static_cast<std::size_t>(source.size() / 2 + 1));
     ImageStatus status = walkChunks(source, zlib);
     if (status == ImageStatus::Ok)
         status = decode(zlib, dib);
+    m_segments.clear();
     m_gathered = {};
     return status;
 }
@@ -214,16 +218,23 @@ ImageStatus cPNGparser::walkChunks(Source& source, const modParsers::ZlibBinding
         } else if (type == kIDAT) {
             if (!crcMatches())
                 return ImageStatus::BadChecksum;
-            if (m_gathered.capacity() - m_gathered.size() < data.size())
-                m_gathered.reserve(static_cast<std::size_t>(static_cast<std::int64_t>(m_gathered.size())
-                                                            + length + dataLength / 4 + 1));
-            m_gathered.insert(m_gathered.end(), data.begin(), data.end());
+            m_dataBytes += length;
+            if (!source.isFile()) {
+                m_segments.push_back(data);  // read in place later
+            } else {
+                if (m_gathered.capacity() - m_gathered.size() < data.size())
+                    m_gathered.reserve(static_cast<std::size_t>(static_cast<std::int64_t>(m_gathered.size())
+                                                                + length + dataLength / 4 + 1));
+                m_gathered.insert(m_gathered.end(), data.begin(), data.end());
+            }
         } else {
             break;  // IEND
         }
         position += length + kChunkOverhead;
     }
-    return m_gathered.empty() ? ImageStatus::NoImageData : ImageStatus::Ok;
+    if (source.isFile() && !m_gathered.empty())
+        m_segments.push_back(m_gathered);
+    return m_dataBytes == 0 ? ImageStatus::NoImageData : ImageStatus::Ok;
 }
 
 ImageStatus cPNGparser::readHeader(std::span<const std::uint8_t> data)
@@ -296,36 +307,107 @@ ImageStatus cPNGparser::decode(const modParsers::ZlibBinding& zlib, c32bppDIB& d
     if (!m_haveHeader)
         return ImageStatus::BadHeader;
     const std::int64_t expected = PngScanlines::CalcInflatedSize(m_picture);
-    if (expected > static_cast<std::int64_t>(m_gathered.size()) * kMaxDeflateRatio + 1024)
+    if (expected > m_dataBytes * kMaxDeflateRatio + 1024)
         return ImageStatus::Truncated;
+    PngScanlines::BuildPalette(m_picture);
+    if (zlib.found()) {
+        if (!dib.InitializeDIB(m_picture.imgWidth, m_picture.imgHeight))
+            return ImageStatus::OutOfMemory;
+        switch (decodeWithZlib(zlib, dib, expected)) {
+        case ZlibOutcome::Decoded:
+            finishPicture(dib);
+            return ImageStatus::Ok;
+        case ZlibOutcome::RowsFailed:
+            dib.DestroyDIB();
+            return ImageStatus::BadScanlines;
+        case ZlibOutcome::Refused:
+            dib.DestroyDIB();  // the own decoder starts again from the beginning
+            break;
+        }
+    }
+    return decodeWithOwnInflate(dib, expected);
+}
 
+// Inflates with zlib straight into the rows of the picture. Refused when zlib's uncompress
+// would fail on the data with room for `expected` bytes: a damaged or unfinished stream, or
+// more data than that. The rest of the stream is still checked after the last row, and
+// after a row that cannot be decoded, so that a damaged stream always counts as refused.
+cPNGparser::ZlibOutcome cPNGparser::decodeWithZlib(const modParsers::ZlibBinding& zlib, c32bppDIB& dib,
+                                                   std::int64_t expected)
+{
+    modParsers::ZlibBinding::InflateStream stream(zlib);
+    if (!stream.ok())
+        return ZlibOutcome::Refused;
+    PngScanlines::ScanlineDecoder rows(m_picture, dib);
+    std::uint8_t scratch[4096];
+    std::int64_t produced = 0;
+    std::size_t segment = 0;
+    std::span<const std::uint8_t> input = m_segments.empty() ? std::span<const std::uint8_t>{} : m_segments[0];
+    for (;;) {
+        while (input.empty() && segment + 1 < m_segments.size())
+            input = m_segments[++segment];
+        std::span<std::uint8_t> room = rows.space();
+        const bool checkOnly = room.empty();
+        if (checkOnly)
+            room = scratch;
+        const std::size_t before = room.size();
+        const int rc = stream.run(input, room);
+        const std::size_t got = before - room.size();
+        produced += static_cast<std::int64_t>(got);
+        if (produced > expected)
+            return ZlibOutcome::Refused;
+        if (!checkOnly && got != 0)
+            rows.commit(got);
+        if (rc == modParsers::kZlibStreamEnd)
+            break;
+        if (rc == modParsers::kZlibBufError && input.empty() && segment + 1 >= m_segments.size())
+            return ZlibOutcome::Refused;  // the data stops before the stream ends
+        if (rc != modParsers::kZlibOk && rc != modParsers::kZlibBufError)
+            return ZlibOutcome::Refused;
+    }
+    // Rows the data did not reach come out as if their bytes were 0.
+    if (!rows.finishWithZeros())
+        return ZlibOutcome::RowsFailed;
+    return ZlibOutcome::Decoded;
+}
+
+ImageStatus cPNGparser::decodeWithOwnInflate(c32bppDIB& dib, std::int64_t expected)
+{
+    // The own decoder takes the data in one piece.
+    std::span<const std::uint8_t> data;
+    if (m_segments.size() == 1) {
+        data = m_segments[0];
+    } else {
+        std::vector<std::uint8_t> joined;
+        joined.reserve(static_cast<std::size_t>(m_dataBytes));
+        for (const auto& piece : m_segments)
+            joined.insert(joined.end(), piece.begin(), piece.end());
+        m_gathered = std::move(joined);
+        data = m_gathered;
+    }
     // Zeroed: bytes the data does not produce stay 0 (rows of filter None, colour 0).
     std::unique_ptr<std::uint8_t, FreeDeleter> buffer(
         static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(expected) + 1, 1)));
     if (!buffer)
         return ImageStatus::OutOfMemory;
     const std::span<std::uint8_t> inflated(buffer.get(), static_cast<std::size_t>(expected));
-
-    std::size_t produced = 0;
-    bool ok = zlib.found() && zlib.uncompress(inflated, produced, m_gathered) == 0;
-    if (!ok) {
-        ok = Inflate(inflated, m_gathered, false, &produced);
-        // Whatever zlib wrote before it gave up must not show through.
-        if (zlib.found())
-            std::memset(inflated.data() + produced, 0, inflated.size() - produced);
-    }
+    const bool ok = Inflate(inflated, data, false);
+    m_segments.clear();
     m_gathered = {};
     if (!ok)
         return ImageStatus::InflateFailed;
-
-    PngScanlines::BuildPalette(m_picture);
     if (!dib.InitializeDIB(m_picture.imgWidth, m_picture.imgHeight))
         return ImageStatus::OutOfMemory;
     if (!PngScanlines::DecodeScanlines(m_picture, inflated, dib)) {
         dib.DestroyDIB();
         return ImageStatus::BadScanlines;
     }
+    finishPicture(dib);
+    return ImageStatus::Ok;
+}
+
+void cPNGparser::finishPicture(c32bppDIB& dib) const
+{
     dib.setAlpha(m_picture.colorType == 4 || m_picture.colorType == 6 || m_picture.transColor != -1);
     dib.setImageType(c32bppDIB::imgPNG);
-    return ImageStatus::Ok;
 }

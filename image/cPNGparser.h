@@ -12,9 +12,10 @@ class c32bppDIB;
 
 // Reads a PNG picture (ISO/IEC 15948: every colour type and bit depth, Adam7 interlace) into a
 // bitmap, premultiplied, ImageType 10. One object serves one load: make it, call one entry
-// point, drop it. Chunks are walked in place; CRCs are checked (a stored CRC of 0 is taken as
-// unchecked); the image data is inflated with zlib's uncompress when a zlib library can be
-// loaded, and with the own inflate decoder when it cannot or when uncompress refuses the data.
+// point, drop it. Chunks are walked in place and their CRCs checked (a stored CRC of 0 is
+// taken as unchecked) before any decoding. The image data is inflated by zlib when a zlib
+// library can be loaded, row by row straight into the bitmap; when zlib cannot be loaded or
+// refuses the data (where its uncompress would), the own inflate decoder decodes it whole.
 // Ancillary chunks (gamma, colour profiles, text, time) are not applied.
 //
 // Both entry points answer NotRecognised when the data does not start with the PNG signature,
@@ -51,10 +52,17 @@ private:
     ImageStatus readHeader(std::span<const std::uint8_t> data);
     void readTransparency(std::span<const std::uint8_t> data);
     ImageStatus decode(const modParsers::ZlibBinding& zlib, c32bppDIB& dib);
+    enum class ZlibOutcome { Decoded, RowsFailed, Refused };
+    ZlibOutcome decodeWithZlib(const modParsers::ZlibBinding& zlib, c32bppDIB& dib, std::int64_t expected);
+    ImageStatus decodeWithOwnInflate(c32bppDIB& dib, std::int64_t expected);
+    void finishPicture(c32bppDIB& dib) const;
 
     DecodeLimits m_limits;
     std::span<const char* const> m_zlibNames;
     PngPicture m_picture;
+    // The image data: pieces of the stream read in place, or of m_gathered (file mode).
+    std::vector<std::span<const std::uint8_t>> m_segments;
+    std::int64_t m_dataBytes = 0;
     std::vector<std::uint8_t> m_gathered;
     bool m_haveHeader = false;
     int m_zlibMode = 0;

@@ -1,11 +1,13 @@
 #include "modParsers.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace modParsers {
 
@@ -13,11 +15,12 @@ namespace {
 
 // zlib's exports as declared in zlib.h on LP64 systems (uLong is unsigned long, uInt unsigned).
 using Crc32Fn = unsigned long (*)(unsigned long, const unsigned char*, unsigned);
-using UncompressFn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long);
+using InflateInitFn = int (*)(z_streamp, const char*, int);
+using InflateFn = int (*)(z_streamp, int);
+using InflateEndFn = int (*)(z_streamp);
 using CompressFn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long);
 using Compress2Fn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long, int);
 
-constexpr int kZStreamError = -2;
 
 // Eight tables of the slicing CRC: table 0 is the classic byte table.
 constexpr std::array<std::array<std::uint32_t, 256>, 8> MakeCrcTables()
@@ -57,7 +60,9 @@ ZlibBinding::ZlibBinding(std::span<const char* const> names)
         m_crc32 = crc;
         m_compress = dlsym(handle, "compress");
         m_compress2 = dlsym(handle, "compress2");
-        m_uncompress = dlsym(handle, "uncompress");
+        m_inflateInit = dlsym(handle, "inflateInit_");
+        m_inflate = dlsym(handle, "inflate");
+        m_inflateEnd = dlsym(handle, "inflateEnd");
         return;
     }
 }
@@ -83,25 +88,12 @@ std::uint32_t ZlibBinding::crc32(std::uint32_t crc, std::span<const std::uint8_t
     return static_cast<std::uint32_t>(value);
 }
 
-int ZlibBinding::uncompress(std::span<std::uint8_t> dest, std::size_t& produced,
-                            std::span<const std::uint8_t> source) const
-{
-    produced = 0;
-    if (!m_uncompress)
-        return kZStreamError;
-    unsigned long length = dest.size();
-    const int rc = reinterpret_cast<UncompressFn>(m_uncompress)(dest.data(), &length, source.data(),
-                                                                 source.size());
-    produced = length;
-    return rc;
-}
-
 int ZlibBinding::compress(std::span<std::uint8_t> dest, std::size_t& produced,
                           std::span<const std::uint8_t> source, int level) const
 {
     produced = 0;
     unsigned long length = dest.size();
-    int rc = kZStreamError;
+    int rc = Z_STREAM_ERROR;
     if (m_compress2)
         rc = reinterpret_cast<Compress2Fn>(m_compress2)(dest.data(), &length, source.data(),
                                                         source.size(), level);
@@ -111,6 +103,48 @@ int ZlibBinding::compress(std::span<std::uint8_t> dest, std::size_t& produced,
     else
         return rc;
     produced = length;
+    return rc;
+}
+
+struct ZlibBinding::InflateStream::State {
+    z_stream z{};
+};
+
+ZlibBinding::InflateStream::InflateStream(const ZlibBinding& zlib) : m_zlib(zlib)
+{
+    if (!zlib.m_inflateInit || !zlib.m_inflate || !zlib.m_inflateEnd)
+        return;
+    auto* state = new State;
+    if (reinterpret_cast<InflateInitFn>(zlib.m_inflateInit)(&state->z, ZLIB_VERSION, sizeof(z_stream)) != Z_OK) {
+        delete state;
+        return;
+    }
+    m_stream = state;
+}
+
+ZlibBinding::InflateStream::~InflateStream()
+{
+    if (!m_stream)
+        return;
+    reinterpret_cast<InflateEndFn>(m_zlib.m_inflateEnd)(&m_stream->z);
+    delete m_stream;
+}
+
+int ZlibBinding::InflateStream::run(std::span<const std::uint8_t>& input, std::span<std::uint8_t>& output)
+{
+    if (!m_stream)
+        return Z_STREAM_ERROR;
+    z_stream& z = m_stream->z;
+    // zlib counts in 32 bits; larger spans are taken in several calls.
+    const uInt in = static_cast<uInt>(std::min<std::size_t>(input.size(), UINT_MAX));
+    const uInt out = static_cast<uInt>(std::min<std::size_t>(output.size(), UINT_MAX));
+    z.next_in = const_cast<Bytef*>(input.data());
+    z.avail_in = in;
+    z.next_out = output.data();
+    z.avail_out = out;
+    const int rc = reinterpret_cast<InflateFn>(m_zlib.m_inflate)(&z, Z_NO_FLUSH);
+    input = input.subspan(in - z.avail_in);
+    output = output.subspan(out - z.avail_out);
     return rc;
 }
 

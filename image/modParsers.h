@@ -16,9 +16,15 @@ namespace modParsers {
 // the second), 0 meaning not found.
 inline constexpr const char* kZlibNames[] = {"libz.so.1", "libz.so"};
 
+// Result codes of zlib's calls that the callers tell apart.
+inline constexpr int kZlibOk = 0;
+inline constexpr int kZlibStreamEnd = 1;
+inline constexpr int kZlibBufError = -5;
+
 // A zlib library opened for the duration of one decode or encode. The library is taken when
 // it loads and exports "crc32"; "compress2" is optional. Without a library every call
-// below fails (the caller takes its fall-back: own inflate, own CRC).
+// below fails (the caller takes its fall-back: own inflate, own CRC). zlib's header is used
+// for its types only; the library is never linked.
 class ZlibBinding
 {
 public:
@@ -34,14 +40,34 @@ public:
 
     // CRC-32 of the bytes continued from `crc` (0 to start). Without zlib: 0.
     std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) const;
-    // zlib's uncompress: inflates `source` into `dest`; `produced` receives the bytes written.
-    // Returns zlib's result code, 0 on success; -2 (stream error) without zlib.
-    int uncompress(std::span<std::uint8_t> dest, std::size_t& produced,
-                   std::span<const std::uint8_t> source) const;
     // compress2 at `level`, or compress when the library lacks compress2. `dest` is the
     // capacity; `produced` the bytes written. Returns zlib's result code, 0 on success.
     int compress(std::span<std::uint8_t> dest, std::size_t& produced,
                  std::span<const std::uint8_t> source, int level) const;
+
+    // zlib's inflate over a zlib stream (RFC 1950) that arrives in pieces and is written out
+    // in pieces, so that neither the whole input nor the whole output has to be in one buffer.
+    // Success and failure are those of zlib's uncompress over the same bytes.
+    class InflateStream
+    {
+    public:
+        explicit InflateStream(const ZlibBinding& zlib);
+        ~InflateStream();
+        InflateStream(const InflateStream&) = delete;
+        InflateStream& operator=(const InflateStream&) = delete;
+
+        // False without zlib or when zlib could not start.
+        bool ok() const { return m_stream != nullptr; }
+        // Inflates from the front of `input` into the front of `output`, then advances both
+        // past what was used. Returns zlib's code: 0 progress, 1 end of the stream, -5 no
+        // progress possible (more input or room needed), other values an error.
+        int run(std::span<const std::uint8_t>& input, std::span<std::uint8_t>& output);
+
+    private:
+        const ZlibBinding& m_zlib;
+        struct State;
+        State* m_stream = nullptr;
+    };
 
 private:
     void* m_handle = nullptr;
@@ -50,7 +76,9 @@ private:
     void* m_crc32 = nullptr;
     void* m_compress = nullptr;
     void* m_compress2 = nullptr;
-    void* m_uncompress = nullptr;
+    void* m_inflateInit = nullptr;
+    void* m_inflate = nullptr;
+    void* m_inflateEnd = nullptr;
 };
 
 // Whether a zlib library exporting "crc32" can be loaded: its name, its flag (see

@@ -96,6 +96,12 @@ public:
         for (unsigned i = length; i-- > 0;)
             put((code >> i) & 1);
     }
+    // A block header: the final-block flag and the block type.
+    void block(bool final, unsigned type)
+    {
+        bits(final ? 1 : 0, 1);
+        bits(type, 2);
+    }
     void alignToByte()
     {
         while (m_used != 0)
@@ -150,8 +156,7 @@ struct Code {
 // code word (the length itself); no repeat codes.
 void DynamicHeader(BitWriter& w, bool final, const std::vector<unsigned>& litLen, const std::vector<unsigned>& dist)
 {
-    w.bits(final ? 1 : 0, 1);
-    w.bits(2, 2);
+    w.block(final, 2);
     w.bits(static_cast<unsigned>(litLen.size() - 257), 5);
     w.bits(static_cast<unsigned>(dist.size() - 1), 5);
     w.bits(19 - 4, 4);
@@ -327,43 +332,36 @@ TEST(Inflate, HandMadeStreams)
 
     {   // One stored block of length 0, then the Adler-32 value.
         BitWriter w;
-        w.bits(1, 1);
-        w.bits(0, 2);
+        w.block(true, 0);
         w.bytes({0, 0, 0xFF, 0xFF});
         cases.push_back({"empty stored block", Wrap(w.data(), {}), 0, true, {}, true});
     }
     {   // NLEN not the complement of LEN.
         BitWriter w;
-        w.bits(1, 1);
-        w.bits(0, 2);
+        w.block(true, 0);
         w.bytes({3, 0, 0xFC, 0xFE, 'a', 'b', 'c'});
         cases.push_back({"stored NLEN mismatch", Wrap(w.data(), abc), 3, false, {}, true});
     }
     {   // A stored block longer than the input.
         BitWriter w;
-        w.bits(1, 1);
-        w.bits(0, 2);
+        w.block(true, 0);
         w.bytes({9, 0, 0xF6, 0xFF, 'a', 'b', 'c'});
         cases.push_back({"stored past the input", Wrap(w.data(), {}), 9, false, {}, true});
     }
     {   // Block type 3.
         BitWriter w;
-        w.bits(1, 1);
-        w.bits(3, 2);
+        w.block(true, 3);
         w.bits(0, 13);
         cases.push_back({"block type 3", Wrap(w.data(), {}), 10, false, {}, true});
     }
     {   // Several fixed blocks: a stored block between them resets the bit buffer.
         BitWriter w;
-        w.bits(0, 1);
-        w.bits(1, 2);
+        w.block(false, 1);
         FixedLiteral(w, 'a');
         FixedLiteral(w, 256);
-        w.bits(0, 1);
-        w.bits(0, 2);
+        w.block(false, 0);
         w.bytes({1, 0, 0xFE, 0xFF, 'b'});
-        w.bits(1, 1);
-        w.bits(1, 2);
+        w.block(true, 1);
         FixedLiteral(w, 'c');
         FixedLiteral(w, 257);  // length 3
         w.code(2, 5);          // distance 3
@@ -373,8 +371,7 @@ TEST(Inflate, HandMadeStreams)
     }
     {   // A distance before the start of the output.
         BitWriter w;
-        w.bits(1, 1);
-        w.bits(1, 2);
+        w.block(true, 1);
         FixedLiteral(w, 'a');
         FixedLiteral(w, 257);
         w.code(1, 5);  // distance 2
@@ -430,8 +427,7 @@ TEST(Inflate, HandMadeStreams)
     }
     {   // Repeat code 16 as the first code length.
         BitWriter w;
-        w.bits(1, 1);
-        w.bits(2, 2);
+        w.block(true, 2);
         w.bits(0, 5);
         w.bits(0, 5);
         w.bits(1, 4);  // five code-length code lengths: 16, 17, 18, 0, 8
@@ -444,8 +440,7 @@ TEST(Inflate, HandMadeStreams)
     }
     {   // Zero lengths running past HLIT + HDIST.
         BitWriter w;
-        w.bits(1, 1);
-        w.bits(2, 2);
+        w.block(true, 2);
         w.bits(0, 5);
         w.bits(0, 5);
         w.bits(0, 4);  // four lengths: 16, 17, 18, 0
@@ -461,12 +456,10 @@ TEST(Inflate, HandMadeStreams)
     {   // Distance code 30 of the 64 KiB window, accepted in both modes (zlib refuses it).
         Bytes expected = Noise(40000, 7);
         BitWriter w;
-        w.bits(0, 1);
-        w.bits(0, 2);
+        w.block(false, 0);
         w.bytes({0x40, 0x9C, 0xBF, 0x63});
         w.bytes(expected);
-        w.bits(1, 1);
-        w.bits(1, 2);
+        w.block(true, 1);
         FixedLiteral(w, 257);  // length 3
         w.code(30, 5);         // 32769 + 14 bits
         w.bits(5, 14);
@@ -493,8 +486,7 @@ TEST(Inflate, WideWindowLengths)
 {
     // Symbol 285 takes 16 extra bits in the 64 KiB-window variant, none otherwise.
     BitWriter w;
-    w.bits(1, 1);
-    w.bits(1, 2);
+    w.block(true, 1);
     FixedLiteral(w, 'x');
     FixedLiteral(w, 285);
     w.bits(997, 16);

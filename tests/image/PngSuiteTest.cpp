@@ -1,3 +1,4 @@
+#include "PngReference.h"
 #include "PngTestSupport.h"
 #include "c32bppDIB.h"
 #include "cPNGparser.h"
@@ -10,8 +11,6 @@
 using namespace PngTest;
 
 namespace {
-
-const char* const kNoZlib[] = {"libz-not-there.so.9"};
 
 bool HasAlphaByHeader(const Bytes& png)
 {
@@ -37,17 +36,14 @@ TEST(PngSuite, ValidPicturesMatchTheReferenceDecoder)
         const Pixels expected = DecodeWithLibpng(png);
         ASSERT_TRUE(expected.ok);
         for (bool withZlib : {true, false}) {
-            cPNGparser parser = withZlib ? cPNGparser() : cPNGparser({}, kNoZlib);
-            c32bppDIB dib;
-            const ImageStatus status = parser.LoadStream(png, dib);
-            ASSERT_EQ(status, ImageStatus::Ok) << ImageStatusText(status) << (withZlib ? "" : ", own inflate");
-            const Pixels actual = PixelsOf(dib);
-            EXPECT_EQ(actual.width, expected.width);
-            EXPECT_EQ(actual.height, expected.height);
-            EXPECT_TRUE(actual.bgra == expected.bgra)
-                << FirstDifference(expected.bgra, actual.bgra, expected.width) << (withZlib ? "" : ", own inflate");
-            EXPECT_EQ(dib.ImageType(), c32bppDIB::imgPNG);
-            EXPECT_EQ(dib.Alpha(), HasAlphaByHeader(png));
+            const Load l = LoadPng(png, withZlib);
+            ASSERT_EQ(l.status, ImageStatus::Ok) << ImageStatusText(l.status) << (withZlib ? "" : ", own inflate");
+            EXPECT_EQ(l.pixels.width, expected.width);
+            EXPECT_EQ(l.pixels.height, expected.height);
+            EXPECT_TRUE(l.pixels.bgra == expected.bgra)
+                << FirstDifference(expected.bgra, l.pixels.bgra, expected.width) << (withZlib ? "" : ", own inflate");
+            EXPECT_EQ(l.imageType, c32bppDIB::imgPNG);
+            EXPECT_EQ(l.alpha, HasAlphaByHeader(png));
         }
         const int fd = ::open(SuitePath(name).c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
@@ -68,12 +64,10 @@ TEST(PngSuite, CorruptPicturesAreRefused)
         SCOPED_TRACE(name);
         const Bytes png = ReadFile(SuitePath(name));
         for (bool withZlib : {true, false}) {
-            cPNGparser parser = withZlib ? cPNGparser() : cPNGparser({}, kNoZlib);
-            c32bppDIB dib;
-            const ImageStatus status = parser.LoadStream(png, dib);
-            EXPECT_NE(status, ImageStatus::Ok);
-            EXPECT_EQ(dib.Handle(), 0u);
-            EXPECT_EQ(dib.ImageType(), -1);
+            const Load l = LoadPng(png, withZlib);
+            EXPECT_NE(l.status, ImageStatus::Ok);
+            EXPECT_FALSE(l.pixels.ok);
+            EXPECT_EQ(l.imageType, -1);
         }
     }
 }
@@ -116,16 +110,15 @@ TEST(PngSuite, GeneratedFormatsMatchTheReferenceDecoder)
                         trns = {std::uint8_t(v >> 8), std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v),
                                 std::uint8_t(v >> 8), std::uint8_t(v)};
                     }
-                    const Bytes png = EncodeWithLibpng(s.w, s.h, f.depth, f.colorType, interlace, rows, palette, trns);
+                    const Bytes png = PngReference::Encode(s.w, s.h, f.depth, f.colorType, interlace, rows, palette, trns);
                     const Pixels expected = DecodeWithLibpng(png);
                     ASSERT_TRUE(expected.ok);
-                    c32bppDIB dib;
-                    cPNGparser parser;
-                    ASSERT_EQ(parser.LoadStream(png, dib), ImageStatus::Ok);
-                    EXPECT_TRUE(PixelsOf(dib).bgra == expected.bgra)
+                    const Load l = LoadPng(png);
+                    ASSERT_EQ(l.status, ImageStatus::Ok);
+                    EXPECT_TRUE(l.pixels.bgra == expected.bgra)
                         << "colour type " << f.colorType << ", depth " << f.depth << ", " << s.w << "x" << s.h
                         << (interlace ? ", interlaced" : "") << (withTrns ? ", tRNS" : "") << ": "
-                        << FirstDifference(expected.bgra, PixelsOf(dib).bgra, expected.width);
+                        << FirstDifference(expected.bgra, l.pixels.bgra, expected.width);
                 }
             }
         }

@@ -1,14 +1,14 @@
 #include "PngTestSupport.h"
 
+#include "PngReference.h"
 #include "c32bppDIB.h"
+#include "cPNGparser.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <png.h>
 #include <sstream>
 #include <stdexcept>
 #include <zlib.h>
@@ -98,81 +98,15 @@ Bytes ZlibCompress(std::span<const std::uint8_t> raw, int level)
     return out;
 }
 
-namespace {
-
-struct MemoryReader {
-    std::span<const std::uint8_t> data;
-    std::size_t position = 0;
-};
-
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+Pixels DecodeWithLibpng(std::span<const std::uint8_t> png)
 {
-    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-    if (length > reader->data.size() - reader->position)
-        png_error(png, "read past end");
-    std::memcpy(out, reader->data.data() + reader->position, length);
-    reader->position += length;
-}
-
-void IgnoreWarning(png_structp, png_const_charp) {}
-
-void WriteToVector(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void NoFlush(png_structp) {}
-
-} // namespace
-
-Pixels DecodeWithLibpng(std::span<const std::uint8_t> bytes)
-{
-    Pixels result;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
-    png_infop info = png_create_info_struct(png);
-    MemoryReader reader{bytes};
-    std::vector<png_bytep> rowPointers;
-    Bytes straight;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return Pixels{};
-    }
-    png_set_read_fn(png, &reader, ReadFromMemory);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    if (png_get_rowbytes(png, info) != width * 4)
-        png_error(png, "unexpected row layout");
-    straight.resize(std::size_t{width} * height * 4);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rowPointers.push_back(straight.data() + std::size_t{y} * width * 4);
-    png_read_image(png, rowPointers.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-
-    result.ok = true;
-    result.width = static_cast<std::int32_t>(width);
-    result.height = static_cast<std::int32_t>(height);
-    result.bgra.resize(straight.size());
-    for (png_uint_32 y = 0; y < height; ++y) {
-        const std::uint8_t* in = straight.data() + std::size_t{y} * width * 4;
-        std::uint8_t* out = result.bgra.data() + std::size_t{height - 1 - y} * width * 4;
-        for (png_uint_32 x = 0; x < width * 4; x += 4) {
-            const unsigned a = in[x + 3];
-            for (int k = 0; k < 3; ++k)
-                out[x + k] = static_cast<std::uint8_t>(in[x + k] * a / 255);
-            out[x + 3] = static_cast<std::uint8_t>(a);
-        }
-    }
-    return result;
+    const PngReference::Pixels decoded = PngReference::Decode(png);
+    Pixels p;
+    p.ok = decoded.bgra != nullptr;
+    p.width = decoded.width;
+    p.height = decoded.height;
+    p.bgra = decoded.bytes();
+    return p;
 }
 
 Pixels PixelsOf(const c32bppDIB& dib)
@@ -186,47 +120,12 @@ Pixels PixelsOf(const c32bppDIB& dib)
     return p;
 }
 
-Bytes EncodeWithLibpng(std::uint32_t width, std::uint32_t height, int depth, int colorType, bool interlace,
-                       const std::vector<Bytes>& rows, const Bytes& palette, const Bytes& trns)
+Load LoadPng(std::span<const std::uint8_t> png, bool withZlib, DecodeLimits limits)
 {
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("libpng could not write the picture");
-    }
-    png_set_write_fn(png, &out, WriteToVector, NoFlush);
-    png_set_IHDR(png, info, width, height, depth, colorType,
-                 interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> colours;
-    for (std::size_t i = 0; i + 2 < palette.size(); i += 3)
-        colours.push_back({palette[i], palette[i + 1], palette[i + 2]});
-    if (!colours.empty())
-        png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-    if (!trns.empty()) {
-        if (colorType == PNG_COLOR_TYPE_PALETTE) {
-            png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
-        } else {
-            png_color_16 c{};
-            c.gray = static_cast<png_uint_16>((trns[0] << 8) | trns[1]);
-            if (trns.size() >= 6) {
-                c.red = c.gray;
-                c.green = static_cast<png_uint_16>((trns[2] << 8) | trns[3]);
-                c.blue = static_cast<png_uint_16>((trns[4] << 8) | trns[5]);
-            }
-            png_set_tRNS(png, info, nullptr, 0, &c);
-        }
-    }
-    png_write_info(png, info);
-    std::vector<png_bytep> rowPointers;
-    for (const Bytes& r : rows)
-        rowPointers.push_back(const_cast<png_bytep>(r.data()));
-    png_write_image(png, rowPointers.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    cPNGparser parser = withZlib ? cPNGparser(limits) : cPNGparser(limits, kNoZlib);
+    c32bppDIB dib;
+    const ImageStatus status = parser.LoadStream(png, dib);
+    return {status, PixelsOf(dib), dib.Alpha(), dib.ImageType()};
 }
 
 std::string FirstDifference(const Bytes& expected, const Bytes& actual, std::int32_t width)

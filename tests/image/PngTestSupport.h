@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImageStatus.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,16 +44,22 @@ struct Pixels {
     std::int32_t height = 0;
     Bytes bgra;
 };
-// libpng's decode (low-level interface: expand, 16 bits cut to their high byte, grey to RGB,
-// BGR order, transparency to alpha, no gamma), premultiplied as the bitmap stores pixels.
+// libpng's decode (PngReference.h) in the same form.
 Pixels DecodeWithLibpng(std::span<const std::uint8_t> png);
-// The bitmap's pixels in the same form.
+// The bitmap's pixels.
 Pixels PixelsOf(const c32bppDIB& dib);
 
-// libpng's encode of straight (not premultiplied) rows of the given format, with the default
-// filters and compression; `palette` and `trns` are written when not empty.
-Bytes EncodeWithLibpng(std::uint32_t width, std::uint32_t height, int depth, int colorType, bool interlace,
-                       const std::vector<Bytes>& rows, const Bytes& palette = {}, const Bytes& trns = {});
+// zlib library names that find nothing: the reader then uses the own inflate and CRC.
+inline constexpr const char* kNoZlib[] = {"libz-not-there.so.9"};
+
+// One load through the PNG reader, with zlib or without it.
+struct Load {
+    ImageStatus status;
+    Pixels pixels;
+    bool alpha;
+    std::int32_t imageType;
+};
+Load LoadPng(std::span<const std::uint8_t> png, bool withZlib = true, DecodeLimits limits = {});
 
 // The first index at which two pixel buffers differ, with both values, for messages.
 std::string FirstDifference(const Bytes& expected, const Bytes& actual, std::int32_t width);

@@ -12,24 +12,6 @@ using namespace PngTest;
 
 namespace {
 
-// zlib found, or deliberately not found (the own inflate and CRC then serve).
-const char* const kNoZlib[] = {"libz-not-there.so.9"};
-
-struct Load {
-    ImageStatus status;
-    Pixels pixels;
-    bool alpha;
-    std::int32_t imageType;
-};
-
-Load LoadBytes(const Bytes& png, bool withZlib = true, DecodeLimits limits = {})
-{
-    cPNGparser parser = withZlib ? cPNGparser(limits) : cPNGparser(limits, kNoZlib);
-    c32bppDIB dib;
-    const ImageStatus status = parser.LoadStream(png, dib);
-    return {status, PixelsOf(dib), dib.Alpha(), dib.ImageType()};
-}
-
 // A 2 x 2 RGB picture (filter None) and its pixels.
 const Bytes kRaw2x2 = {0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 10, 20, 30};
 const Bytes kPixels2x2 = {255, 0, 0, 255, 30, 20, 10, 255, 0, 0, 255, 255, 0, 255, 0, 255};
@@ -44,7 +26,7 @@ std::vector<Chunk> Chunks2x2(const Bytes& idat)
 TEST(cPNGparser, DecodesAndMarksThePicture)
 {
     for (bool withZlib : {true, false}) {
-        const Load l = LoadBytes(SimplePng(2, 2, 8, 2, kRaw2x2), withZlib);
+        const Load l = LoadPng(SimplePng(2, 2, 8, 2, kRaw2x2), withZlib);
         ASSERT_EQ(l.status, ImageStatus::Ok) << ImageStatusText(l.status);
         EXPECT_EQ(l.pixels.width, 2);
         EXPECT_EQ(l.pixels.bgra, kPixels2x2);
@@ -132,7 +114,7 @@ TEST(cPNGparser, ChunkRules)
     };
     for (const Case& c : cases) {
         for (bool withZlib : {true, false}) {
-            const Load l = LoadBytes(c.png, withZlib);
+            const Load l = LoadPng(c.png, withZlib);
             EXPECT_EQ(l.status, c.status) << c.what << (withZlib ? "" : " (own inflate)") << ": "
                                           << ImageStatusText(l.status);
             EXPECT_EQ(l.pixels.ok, c.status == ImageStatus::Ok) << c.what;
@@ -153,7 +135,7 @@ TEST(cPNGparser, ChunkLengthOutsideTheData)
         p[34] = static_cast<std::uint8_t>(length >> 16);
         p[35] = static_cast<std::uint8_t>(length >> 8);
         p[36] = static_cast<std::uint8_t>(length);
-        EXPECT_EQ(LoadBytes(p).status, ImageStatus::Truncated) << length;
+        EXPECT_EQ(LoadPng(p).status, ImageStatus::Truncated) << length;
     }
 }
 
@@ -184,7 +166,7 @@ TEST(cPNGparser, PaletteAndTransparencyChunks)
          {0, 0, 0, 255, 1, 1, 1, 255, 2, 2, 2, 255}, false},
     };
     for (const Case& c : cases) {
-        const Load l = LoadBytes(SimplePng(3, 1, 8, c.colorType, raw, c.extra));
+        const Load l = LoadPng(SimplePng(3, 1, 8, c.colorType, raw, c.extra));
         EXPECT_EQ(l.status, c.status) << c.what << ": " << ImageStatusText(l.status);
         EXPECT_EQ(l.pixels.bgra, c.bgra) << c.what;
         EXPECT_EQ(l.alpha, c.alpha) << c.what;
@@ -194,7 +176,7 @@ TEST(cPNGparser, PaletteAndTransparencyChunks)
 TEST(cPNGparser, ShortImageDataLeavesRowsZero)
 {
     // The data inflates to the first row only: the second row is filter None, colour 0.
-    const Load l = LoadBytes(SimplePng(2, 2, 8, 2, Bytes(kRaw2x2.begin(), kRaw2x2.begin() + 7)));
+    const Load l = LoadPng(SimplePng(2, 2, 8, 2, Bytes(kRaw2x2.begin(), kRaw2x2.begin() + 7)));
     ASSERT_EQ(l.status, ImageStatus::Ok);
     EXPECT_EQ(l.pixels.bgra, (Bytes{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255}));
 }
@@ -204,7 +186,7 @@ TEST(cPNGparser, FallsBackWhenZlibRefusesTheData)
     // A wrong Adler-32 makes zlib's uncompress fail; the own decoder does not read it.
     Bytes idat = ZlibCompress(kRaw2x2);
     idat.back() ^= 1;
-    const Load l = LoadBytes(MakePng(Chunks2x2(idat)));
+    const Load l = LoadPng(MakePng(Chunks2x2(idat)));
     ASSERT_EQ(l.status, ImageStatus::Ok);
     EXPECT_EQ(l.pixels.bgra, kPixels2x2);
 }
@@ -218,19 +200,19 @@ TEST(cPNGparser, HeaderSizeTestAndLimits)
     wide.maxPixels = std::int64_t{1} << 30;
     // 67,108,863 pixels pass the header test (and then the data is far too short for them,
     // which is found before anything is allocated); 67,108,864 do not.
-    EXPECT_EQ(LoadBytes(header(8191, 8193), true, wide).status, ImageStatus::Truncated);
-    EXPECT_EQ(LoadBytes(header(8192, 8192), true, wide).status, ImageStatus::BadHeader);
-    EXPECT_EQ(LoadBytes(header(8191, 8193)).status, ImageStatus::TooLarge);
-    EXPECT_EQ(LoadBytes(header(1, 1)).status, ImageStatus::Ok);
+    EXPECT_EQ(LoadPng(header(8191, 8193), true, wide).status, ImageStatus::Truncated);
+    EXPECT_EQ(LoadPng(header(8192, 8192), true, wide).status, ImageStatus::BadHeader);
+    EXPECT_EQ(LoadPng(header(8191, 8193)).status, ImageStatus::TooLarge);
+    EXPECT_EQ(LoadPng(header(1, 1)).status, ImageStatus::Ok);
 
     DecodeLimits small;
     small.maxPixels = 3;
-    EXPECT_EQ(LoadBytes(SimplePng(2, 2, 8, 2, kRaw2x2), true, small).status, ImageStatus::TooLarge);
+    EXPECT_EQ(LoadPng(SimplePng(2, 2, 8, 2, kRaw2x2), true, small).status, ImageStatus::TooLarge);
     small.maxPixels = 4;
-    EXPECT_EQ(LoadBytes(SimplePng(2, 2, 8, 2, kRaw2x2), true, small).status, ImageStatus::Ok);
+    EXPECT_EQ(LoadPng(SimplePng(2, 2, 8, 2, kRaw2x2), true, small).status, ImageStatus::Ok);
     DecodeLimits bytes;
     bytes.maxInputBytes = 50;
-    EXPECT_EQ(LoadBytes(SimplePng(2, 2, 8, 2, kRaw2x2), true, bytes).status, ImageStatus::TooLarge);
+    EXPECT_EQ(LoadPng(SimplePng(2, 2, 8, 2, kRaw2x2), true, bytes).status, ImageStatus::TooLarge);
 }
 
 TEST(cPNGparser, StreamPartAndFile)
@@ -269,4 +251,19 @@ TEST(cPNGparser, StreamPartAndFile)
     ::close(shortFd);
     std::filesystem::remove(path);
     EXPECT_EQ(parser.LoadFile(-1, fromFile), ImageStatus::NotRecognised);
+}
+
+TEST(cPNGparser, DamagedDataCountsBeforeBadPixels)
+{
+    // Index 1 has no palette entry. With the whole stream that is the fault; with the stream
+    // cut short the data is, on either path (zlib decodes rows as it goes).
+    const Bytes idat = ZlibCompress(Bytes{0, 0, 1, 0});
+    const Chunk plte{"PLTE", {1, 2, 3}, {}};
+    const Bytes whole = MakePng({{"IHDR", IhdrData(3, 1, 8, 3), {}}, plte, {"IDAT", idat, {}}, {"IEND", {}, {}}});
+    const Bytes cut = MakePng({{"IHDR", IhdrData(3, 1, 8, 3), {}}, plte,
+                               {"IDAT", Bytes(idat.begin(), idat.end() - 6), {}}, {"IEND", {}, {}}});
+    for (bool withZlib : {true, false}) {
+        EXPECT_EQ(LoadPng(whole, withZlib).status, ImageStatus::BadScanlines) << withZlib;
+        EXPECT_EQ(LoadPng(cut, withZlib).status, ImageStatus::InflateFailed) << withZlib;
+    }
 }

@@ -94,10 +94,8 @@ TEST(modParsers, ZlibFoundAtRunTimeOrNot)
     const char* const missing[] = {"libz-not-there.so.9"};
     const ZlibBinding none(missing);
     EXPECT_FALSE(none.found());
-    std::vector<std::uint8_t> out(16);
-    std::size_t produced = 1;
-    EXPECT_NE(none.uncompress(out, produced, out), 0);
-    EXPECT_EQ(produced, 0u);
+    EXPECT_FALSE(ZlibBinding::InflateStream(none).ok());
+    EXPECT_EQ(none.crc32(0, std::vector<std::uint8_t>{1, 2, 3}), 0u);
 }
 
 TEST(modParsers, ZlibCallsThroughTheBinding)
@@ -110,11 +108,30 @@ TEST(modParsers, ZlibCallsThroughTheBinding)
     std::vector<std::uint8_t> packed(6000);
     std::size_t packedSize = 0;
     ASSERT_EQ(zlib.compress(packed, packedSize, raw, 9), 0);
-    std::vector<std::uint8_t> back(raw.size());
-    std::size_t produced = 0;
-    ASSERT_EQ(zlib.uncompress(back, produced, std::span(packed).first(packedSize)), 0);
-    EXPECT_EQ(produced, raw.size());
+    // Inflated in pieces: input fed a few bytes at a time, output taken in small rooms.
+    ZlibBinding::InflateStream stream(zlib);
+    ASSERT_TRUE(stream.ok());
+    std::vector<std::uint8_t> back;
+    std::span<const std::uint8_t> rest = std::span(packed).first(packedSize);
+    int rc = kZlibOk;
+    while (rc == kZlibOk) {
+        std::span<const std::uint8_t> input = rest.first(std::min<std::size_t>(rest.size(), 7));
+        std::uint8_t room[100];
+        std::span<std::uint8_t> output(room);
+        rc = stream.run(input, output);
+        rest = rest.subspan(std::min<std::size_t>(rest.size(), 7) - input.size());
+        back.insert(back.end(), room, room + (sizeof room - output.size()));
+    }
+    EXPECT_EQ(rc, kZlibStreamEnd);
     EXPECT_EQ(back, raw);
+    // A damaged stream is an error.
+    packed[packedSize / 2] ^= 0x55;
+    ZlibBinding::InflateStream damaged(zlib);
+    std::span<const std::uint8_t> all = std::span(packed).first(packedSize);
+    std::vector<std::uint8_t> big(raw.size() * 2);
+    std::span<std::uint8_t> out(big);
+    rc = damaged.run(all, out);
+    EXPECT_TRUE(rc < 0 || rc == 2) << rc;
     EXPECT_EQ(zlib.crc32(0, raw), ::crc32(0, raw.data(), static_cast<uInt>(raw.size())));
 }
 
