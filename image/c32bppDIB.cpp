@@ -7,6 +7,18 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORDOLIN_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORDOLIN_UNDER_ASAN 1
+#endif
+#endif
+#ifndef ORDOLIN_UNDER_ASAN
+#define ORDOLIN_UNDER_ASAN 0
+#endif
 
 namespace {
 
@@ -50,9 +62,37 @@ bool ClipRect(std::int32_t picWidth, std::int32_t picHeight, std::int32_t x, std
 
 } // namespace
 
-void c32bppDIB::FreeDeleter::operator()(std::uint8_t* p) const
+bool c32bppDIB::PixelMemory::allocate(std::size_t bytes)
 {
-    std::free(p);
+    reset();
+#if !ORDOLIN_UNDER_ASAN
+    // AddressSanitizer guards heap memory only, so the tests keep every picture there.
+    // Pictures of at least 1 MB (512 x 512 pixels) get mapped memory.
+    if (bytes >= (std::size_t{1} << 20)) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p != MAP_FAILED) {
+            m_data = static_cast<std::uint8_t*>(p);
+            m_bytes = bytes;
+            m_mapped = true;
+            return true;
+        }
+    }
+#endif
+    m_data = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    m_bytes = bytes;
+    m_mapped = false;
+    return m_data != nullptr;
+}
+
+void c32bppDIB::PixelMemory::reset()
+{
+    if (m_mapped)
+        munmap(m_data, m_bytes);
+    else
+        std::free(m_data);
+    m_data = nullptr;
+    m_bytes = 0;
+    m_mapped = false;
 }
 
 c32bppDIB::c32bppDIB() : m_capabilityFlags(kPlatformFlags)
@@ -282,10 +322,8 @@ bool c32bppDIB::InitializeDIB(std::int32_t Width, std::int32_t Height)
     const std::int64_t bytes = std::int64_t{Width} * rows * 4;
     if (bytes > INT32_MAX)
         return false;
-    // calloc hands out zeroed memory (fresh pages for large pictures), which is the erased
-    // state, so no separate clearing pass is needed.
-    m_pixels.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes), 1)));
-    if (!m_pixels)
+    // The memory comes zeroed, which is the erased state: no separate clearing pass.
+    if (!m_pixels.allocate(static_cast<std::size_t>(bytes)))
         return false;
     if (m_manageOwnDC && m_ownDC == 0)
         m_ownDC = NewContext();

@@ -163,8 +163,25 @@ public:
     std::int32_t capabilityFlags() const { return m_capabilityFlags; }
 
 private:
-    struct FreeDeleter {
-        void operator()(std::uint8_t* p) const;
+    // Zeroed pixel memory. Large pictures are mapped with all their pages made present at
+    // once, which costs far less than faulting them in one at a time while a decoder writes
+    // them; small ones come from the heap.
+    class PixelMemory
+    {
+    public:
+        PixelMemory() = default;
+        ~PixelMemory() { reset(); }
+        PixelMemory(const PixelMemory&) = delete;
+        PixelMemory& operator=(const PixelMemory&) = delete;
+        bool allocate(std::size_t bytes);
+        void reset();
+        std::uint8_t* get() const { return m_data; }
+        explicit operator bool() const { return m_data != nullptr; }
+
+    private:
+        std::uint8_t* m_data = nullptr;
+        std::size_t m_bytes = 0;
+        bool m_mapped = false;
     };
     std::uint8_t* pixelAt(std::int32_t x, std::int32_t y) const
     {
@@ -174,7 +191,7 @@ private:
     // The kept bridge, or a new one held in `ownBridge` for the call; null without a bridge.
     DrawingBridge* bridgeForCall(std::unique_ptr<DrawingBridge>& ownBridge);
 
-    std::unique_ptr<std::uint8_t, FreeDeleter> m_pixels;
+    PixelMemory m_pixels;
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
     std::uintptr_t m_ownDC = 0;
