@@ -8,7 +8,7 @@ BUILD="cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-base-dev-tools l
 TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-dev pngcheck poppler-utils
  libclang-rt-14-dev clang libwmf-bin fonts-urw-base35 zbar-tools fonts-dejavu-core"
 RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools fonts-dejavu-core"
-BENCH="libbenchmark-dev"
+BENCH="libbenchmark-dev libpng-dev"
 
 case "${1:-build}" in
     build) WANT="$BUILD" ;;

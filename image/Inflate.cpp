@@ -1,0 +1,490 @@
+#include "Inflate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One entry of a lookup table, indexed by the next input bits (the oldest bit lowest):
+//   bits 0-4   bits to drop: the code word, plus the extra bits of a length or distance
+//   bits 5-7   kind
+//   bits 8-11  length of the code word (the extra bits follow it); for a link, the index
+//              bits of the subtable
+//   bits 16-31 the literal byte, the length or distance base, or the subtable's offset
+using Entry = std::uint32_t;
+
+enum Kind : unsigned { kLiteral = 0, kBase = 1, kEnd = 2, kLink = 3, kInvalid = 4 };
+
+constexpr Entry MakeEntry(unsigned kind, unsigned codeLength, unsigned extra, unsigned value)
+{
+    return (codeLength + extra) | (kind << 5) | (codeLength << 8) | (value << 16);
+}
+constexpr Entry kInvalidEntry = MakeEntry(kInvalid, 0, 0, 0);
+
+constexpr unsigned KindOf(Entry e) { return (e >> 5) & 7; }
+constexpr unsigned DropOf(Entry e) { return e & 31; }
+constexpr unsigned CodeLengthOf(Entry e) { return (e >> 8) & 15; }
+constexpr unsigned ValueOf(Entry e) { return e >> 16; }
+
+constexpr unsigned kLitLenRootBits = 10;
+constexpr unsigned kDistRootBits = 8;
+constexpr unsigned kCodeLenRootBits = 7;
+constexpr unsigned kMaxCodeLength = 15;
+
+constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+// Codes 30 and 31 belong to the 64 KiB-window variant.
+constexpr std::uint16_t kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                         49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                         2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr std::uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4, 4, 5, 5, 6, 6,
+                                         7, 7, 8, 8, 9, 9, 10, 10, 11, 11,   12, 12, 13, 13, 14, 14};
+constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+enum class CodeKind { LitLen, Dist, CodeLen };
+
+Entry SymbolEntry(CodeKind kind, unsigned symbol, unsigned length, bool wide)
+{
+    switch (kind) {
+    case CodeKind::CodeLen:
+        return MakeEntry(kLiteral, length, 0, symbol);
+    case CodeKind::Dist:
+        return MakeEntry(kBase, length, kDistExtra[symbol], kDistBase[symbol]);
+    case CodeKind::LitLen:
+        break;
+    }
+    if (symbol < 256)
+        return MakeEntry(kLiteral, length, 0, symbol);
+    if (symbol == 256)
+        return MakeEntry(kEnd, length, 0, 0);
+    if (symbol > 285)
+        return kInvalidEntry;  // 286 and 287 never occur in valid data
+    if (symbol == 285 && wide)
+        return MakeEntry(kBase, length, 16, 3);
+    return MakeEntry(kBase, length, kLengthExtra[symbol - 257], kLengthBase[symbol - 257]);
+}
+
+unsigned ReverseBits(unsigned code, unsigned length)
+{
+    unsigned r = 0;
+    for (unsigned i = 0; i < length; ++i, code >>= 1)
+        r = (r << 1) | (code & 1);
+    return r;
+}
+
+// Builds the lookup table of the canonical code given by the code lengths (RFC 1951):
+// a root table of 2^rootBits entries, and subtables for longer code words. False when the
+// code is over-subscribed or incomplete; zlib's two exceptions are kept, because encoders
+// other than zlib write them: one code word of one bit (literal/length or distance), and a
+// distance code without any code word (a block of literals only).
+bool BuildTable(const std::uint8_t* lengths, unsigned count, CodeKind kind, bool wide,
+                unsigned rootBits, std::vector<Entry>& table)
+{
+    unsigned lengthCount[kMaxCodeLength + 1] = {};
+    for (unsigned s = 0; s < count; ++s)
+        ++lengthCount[lengths[s]];
+    lengthCount[0] = 0;
+    unsigned maxLength = 0;
+    for (unsigned len = 1; len <= kMaxCodeLength; ++len)
+        if (lengthCount[len])
+            maxLength = len;
+
+    int left = 1;
+    for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
+        left = left * 2 - static_cast<int>(lengthCount[len]);
+        if (left < 0)
+            return false;
+    }
+    if (left > 0) {
+        const bool oneBitOnly = maxLength == 1;
+        const bool noneAtAll = maxLength == 0;
+        if (kind == CodeKind::CodeLen || !(oneBitOnly || (noneAtAll && kind == CodeKind::Dist)))
+            return false;
+    }
+
+    const unsigned rootSize = 1u << rootBits;
+    table.assign(rootSize, kInvalidEntry);
+    if (maxLength == 0)
+        return true;
+
+    // Symbols in canonical order: by length, then by symbol.
+    unsigned offset[kMaxCodeLength + 2] = {};
+    for (unsigned len = 1; len <= kMaxCodeLength; ++len)
+        offset[len + 1] = offset[len] + lengthCount[len];
+    std::array<std::uint16_t, 320> sorted{};
+    for (unsigned s = 0; s < count; ++s)
+        if (lengths[s])
+            sorted[offset[lengths[s]]++] = static_cast<std::uint16_t>(s);
+    const unsigned coded = offset[kMaxCodeLength];
+
+    unsigned remaining[kMaxCodeLength + 1];
+    std::copy(std::begin(lengthCount), std::end(lengthCount), remaining);
+    unsigned code = 0;
+    unsigned previousLength = 0;
+    unsigned subPrefix = ~0u;
+    unsigned subOffset = 0;
+    unsigned subBits = 0;
+    for (unsigned i = 0; i < coded; ++i) {
+        const unsigned symbol = sorted[i];
+        const unsigned len = lengths[symbol];
+        code <<= (len - previousLength);
+        previousLength = len;
+        const unsigned reversed = ReverseBits(code, len);
+        ++code;
+        const Entry entry = SymbolEntry(kind, symbol, len, wide);
+        if (len <= rootBits) {
+            for (unsigned k = reversed; k < rootSize; k += 1u << len)
+                table[k] = entry;
+        } else {
+            const unsigned prefix = reversed & (rootSize - 1);
+            if (prefix != subPrefix) {
+                // Index bits of the new subtable: enough for every code word that shares
+                // this prefix (the method of zlib's inftrees).
+                subBits = len - rootBits;
+                int room = 1 << subBits;
+                while (subBits + rootBits < maxLength) {
+                    room -= static_cast<int>(remaining[subBits + rootBits]);
+                    if (room <= 0)
+                        break;
+                    ++subBits;
+                    room <<= 1;
+                }
+                subPrefix = prefix;
+                subOffset = static_cast<unsigned>(table.size());
+                table.resize(table.size() + (std::size_t{1} << subBits), kInvalidEntry);
+                table[prefix] = MakeEntry(kLink, 0, 0, subOffset) | (subBits << 8);
+            }
+            if (len - rootBits > subBits)
+                return false;  // cannot happen for a code that passed the count test
+            for (unsigned k = reversed >> rootBits; k < (1u << subBits); k += 1u << (len - rootBits))
+                table[subOffset + k] = entry;
+        }
+        --remaining[len];
+    }
+    return true;
+}
+
+struct FixedTables {
+    std::vector<Entry> litLen[2];  // normal, wide window
+    std::vector<Entry> dist;
+};
+
+const FixedTables& Fixed()
+{
+    static const FixedTables tables = [] {
+        FixedTables t;
+        std::uint8_t lengths[288];
+        std::fill(lengths, lengths + 144, 8);
+        std::fill(lengths + 144, lengths + 256, 9);
+        std::fill(lengths + 256, lengths + 280, 7);
+        std::fill(lengths + 280, lengths + 288, 8);
+        BuildTable(lengths, 288, CodeKind::LitLen, false, kLitLenRootBits, t.litLen[0]);
+        BuildTable(lengths, 288, CodeKind::LitLen, true, kLitLenRootBits, t.litLen[1]);
+        std::fill(lengths, lengths + 32, 5);
+        BuildTable(lengths, 32, CodeKind::Dist, false, kDistRootBits, t.dist);
+        return t;
+    }();
+    return tables;
+}
+
+inline std::uint64_t Load64(const std::uint8_t* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;  // little-endian host
+}
+
+// Copies a match of `length` bytes from `distance` bytes back, exactly (nothing is written
+// past the match, so bytes after the produced ones stay as the caller left them).
+inline void CopyMatch(std::uint8_t* out, std::size_t distance, std::size_t length)
+{
+    if (distance == 1) {
+        std::memset(out, out[-1], length);
+        return;
+    }
+    if (distance < 8) {
+        // A period shorter than a word: lay down one whole number of periods of at least
+        // 8 bytes one byte at a time, then copy words from that many bytes back.
+        const std::size_t step = (8 + distance - 1) / distance * distance;
+        const std::size_t head = std::min(length, step);
+        const std::uint8_t* from = out - distance;
+        for (std::size_t i = 0; i < head; ++i)
+            out[i] = from[i];
+        out += head;
+        length -= head;
+        distance = step;
+    }
+    const std::uint8_t* src = out - distance;
+    if (length < 8) {
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = src[i];
+        return;
+    }
+    std::uint8_t* const end = out + length;
+    while (end - out > 8) {
+        std::memcpy(out, src, 8);
+        out += 8;
+        src += 8;
+    }
+    // The last word ends exactly at the match's end; it may overlap the previous one.
+    std::memcpy(end - 8, end - 8 - distance, 8);
+}
+
+// The bit buffer over the input. Bits are taken from the lowest end; the oldest bit is bit 0.
+struct BitReader {
+    const std::uint8_t* in;
+    const std::uint8_t* end;
+    std::uint64_t bits = 0;
+    unsigned count = 0;  // valid bits in `bits`, padding included
+    unsigned pad = 0;    // zero bits added past the end of the input, at the top of the count
+
+    // Brings the buffer to at least 56 bits. Past the end of the input zero bytes are added
+    // and counted, so that a code word can still be looked up at the very end; using any of
+    // them is an error (consumedPadding).
+    void refill()
+    {
+        if (end - in >= 8) {
+            bits |= Load64(in) << count;
+            in += (63 - count) >> 3;
+            count |= 56;
+            return;
+        }
+        while (count <= 56) {
+            if (in < end)
+                bits |= std::uint64_t{*in++} << count;
+            else
+                pad += 8;
+            count += 8;
+        }
+    }
+
+    void drop(unsigned n)
+    {
+        bits >>= n;
+        count -= n;
+    }
+
+    bool consumedPadding() const { return count < pad; }
+
+    bool take(unsigned n, unsigned& value)
+    {
+        if (count < n)
+            refill();
+        value = static_cast<unsigned>(bits & ((std::uint64_t{1} << n) - 1));
+        drop(n);
+        return !consumedPadding();
+    }
+};
+
+Entry Lookup(const Entry* table, std::uint64_t bits, unsigned rootBits)
+{
+    Entry e = table[bits & ((1u << rootBits) - 1)];
+    if (KindOf(e) == kLink)
+        e = table[ValueOf(e) + ((bits >> rootBits) & ((1u << CodeLengthOf(e)) - 1))];
+    return e;
+}
+
+// Base plus extra bits of a length or distance entry.
+unsigned BaseValue(Entry e, std::uint64_t bits)
+{
+    const unsigned extra = DropOf(e) - CodeLengthOf(e);
+    return ValueOf(e) + static_cast<unsigned>((bits >> CodeLengthOf(e)) & ((std::uint64_t{1} << extra) - 1));
+}
+
+class Inflater
+{
+public:
+    Inflater(std::span<std::uint8_t> output, std::span<const std::uint8_t> input, bool wide)
+        : m_br{input.data(), input.data() + input.size()}, m_outBegin(output.data()),
+          m_out(output.data()), m_outEnd(output.data() + output.size()), m_wide(wide)
+    {
+    }
+
+    bool run()
+    {
+        if (m_br.end - m_br.in < 2)
+            return false;
+        m_br.in += 2;  // zlib header, not interpreted
+        for (;;) {
+            unsigned header;
+            if (!m_br.take(3, header))
+                return false;
+            bool ok = false;
+            switch (header >> 1) {
+            case 0: ok = storedBlock(); break;
+            case 1: {
+                const FixedTables& fixed = Fixed();
+                ok = codedBlock(fixed.litLen[m_wide ? 1 : 0].data(), fixed.dist.data());
+                break;
+            }
+            case 2: ok = dynamicHeader() && codedBlock(m_litLen.data(), m_dist.data()); break;
+            default: ok = false; break;
+            }
+            if (!ok)
+                return false;
+            if (header & 1)
+                return true;
+        }
+    }
+
+    std::size_t produced() const { return static_cast<std::size_t>(m_out - m_outBegin); }
+
+private:
+    bool storedBlock()
+    {
+        // Back to the byte boundary: the bits of the partly used byte are dropped, the
+        // whole bytes still held go back to the input.
+        m_br.drop(m_br.count & 7);
+        const std::uint8_t* p = m_br.in - (m_br.count - m_br.pad) / 8;
+        m_br = BitReader{p, m_br.end};
+        if (m_br.end - p < 5)
+            return false;
+        const unsigned len = p[0] | (unsigned{p[1]} << 8);
+        const unsigned nlen = p[2] | (unsigned{p[3]} << 8);
+        if (nlen != (~len & 0xFFFFu))
+            return false;
+        p += 4;
+        if (len > static_cast<std::size_t>(m_br.end - p) || len > static_cast<std::size_t>(m_outEnd - m_out))
+            return false;
+        if (len != 0)
+            std::memcpy(m_out, p, len);
+        m_out += len;
+        m_br.in = p + len;
+        return true;
+    }
+
+    bool dynamicHeader()
+    {
+        unsigned hlit, hdist, hclen;
+        if (!m_br.take(5, hlit) || !m_br.take(5, hdist) || !m_br.take(4, hclen))
+            return false;
+        hlit += 257;
+        hdist += 1;
+        hclen += 4;
+        std::uint8_t lengths[19] = {};
+        for (unsigned i = 0; i < hclen; ++i) {
+            unsigned v;
+            if (!m_br.take(3, v))
+                return false;
+            lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(v);
+        }
+        if (!BuildTable(lengths, 19, CodeKind::CodeLen, false, kCodeLenRootBits, m_codeLen))
+            return false;
+
+        const unsigned total = hlit + hdist;
+        std::uint8_t codeLengths[320] = {};
+        unsigned i = 0;
+        while (i < total) {
+            if (m_br.count < 16)
+                m_br.refill();
+            const Entry e = m_codeLen[m_br.bits & ((1u << kCodeLenRootBits) - 1)];
+            if (KindOf(e) == kInvalid)
+                return false;
+            m_br.drop(DropOf(e));
+            if (m_br.consumedPadding())
+                return false;
+            const unsigned symbol = ValueOf(e);
+            if (symbol < 16) {
+                codeLengths[i++] = static_cast<std::uint8_t>(symbol);
+                continue;
+            }
+            unsigned repeat, value = 0, extra;
+            if (symbol == 16) {
+                if (i == 0 || !m_br.take(2, extra))
+                    return false;
+                value = codeLengths[i - 1];
+                repeat = 3 + extra;
+            } else if (symbol == 17) {
+                if (!m_br.take(3, extra))
+                    return false;
+                repeat = 3 + extra;
+            } else {
+                if (!m_br.take(7, extra))
+                    return false;
+                repeat = 11 + extra;
+            }
+            if (i + repeat > total)
+                return false;
+            std::fill(codeLengths + i, codeLengths + i + repeat, static_cast<std::uint8_t>(value));
+            i += repeat;
+        }
+        // Without a code for the end of the block the block could never end.
+        if (codeLengths[256] == 0)
+            return false;
+        return BuildTable(codeLengths, hlit, CodeKind::LitLen, m_wide, kLitLenRootBits, m_litLen)
+            && BuildTable(codeLengths + hlit, hdist, CodeKind::Dist, false, kDistRootBits, m_dist);
+    }
+
+    // Decodes symbols up to the end of the block. Works on local copies of the state, so
+    // that the byte stores of the output cannot force the compiler to reload it.
+    bool codedBlock(const Entry* litLen, const Entry* dist)
+    {
+        BitReader r = m_br;
+        std::uint8_t* out = m_out;
+        std::uint8_t* const outBegin = m_outBegin;
+        std::uint8_t* const outEnd = m_outEnd;
+        bool ok = false;
+        for (;;) {
+            if (r.count < 32)
+                r.refill();
+            Entry e = Lookup(litLen, r.bits, kLitLenRootBits);
+            const unsigned kind = KindOf(e);
+            if (kind == kLiteral) {
+                r.drop(DropOf(e));
+                if (r.consumedPadding() || out == outEnd)
+                    break;
+                *out++ = static_cast<std::uint8_t>(ValueOf(e));
+                continue;
+            }
+            if (kind == kEnd) {
+                r.drop(DropOf(e));
+                ok = !r.consumedPadding();
+                break;
+            }
+            if (kind != kBase)
+                break;
+            const unsigned length = BaseValue(e, r.bits);
+            r.drop(DropOf(e));
+            if (r.count < 29)
+                r.refill();
+            e = Lookup(dist, r.bits, kDistRootBits);
+            if (KindOf(e) != kBase)
+                break;
+            const unsigned distance = BaseValue(e, r.bits);
+            r.drop(DropOf(e));
+            if (r.consumedPadding() || distance > static_cast<std::size_t>(out - outBegin)
+                || length > static_cast<std::size_t>(outEnd - out))
+                break;
+            CopyMatch(out, distance, length);
+            out += length;
+        }
+        m_br = r;
+        m_out = out;
+        return ok;
+    }
+
+    BitReader m_br;
+    std::uint8_t* const m_outBegin;
+    std::uint8_t* m_out;
+    std::uint8_t* const m_outEnd;
+    const bool m_wide;
+    std::vector<Entry> m_litLen;
+    std::vector<Entry> m_dist;
+    std::vector<Entry> m_codeLen;
+};
+
+} // namespace
+
+bool Inflate(std::span<std::uint8_t> output, std::span<const std::uint8_t> input, bool wideWindow,
+             std::size_t* produced)
+{
+    Inflater inflater(output, input, wideWindow);
+    const bool ok = inflater.run();
+    if (produced)
+        *produced = inflater.produced();
+    return ok;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <vector>
+
+// libpng as the reference for the own PNG reader: it writes the test pictures and decodes
+// them the way the own reader must. Not thread-safe per call only in the usual libpng sense
+// (each call has its own state); any thread.
+namespace PngReference {
+
+struct FreeDeleter {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+
+// A decoded picture as the bitmap class stores pixels: blue, green, red, alpha,
+// premultiplied (c x a \ 255), rows bottom-up. `bgra` is null when decoding failed.
+struct Pixels {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::unique_ptr<std::uint8_t, FreeDeleter> bgra;
+    std::size_t size() const { return static_cast<std::size_t>(width) * height * 4; }
+    std::vector<std::uint8_t> bytes() const;
+};
+
+// libpng's low-level decode: palettes, low depths and transparency expanded, 16-bit samples
+// cut to their high byte, grey made RGB, blue first, an opaque alpha added where there is
+// none, no gamma. Rows are read one at a time (interlaced pictures need the whole picture
+// at once).
+Pixels Decode(std::span<const std::uint8_t> png);
+
+// libpng's encode of straight (not premultiplied) rows in the given format, with libpng's
+// default filters and compression; `palette` (red, green, blue per entry) and `trns` (palette
+// alphas, or one 16-bit big-endian value per sample) are written when not empty.
+std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, int depth, int colorType,
+                                 bool interlace, const std::vector<std::vector<std::uint8_t>>& rows,
+                                 const std::vector<std::uint8_t>& palette = {},
+                                 const std::vector<std::uint8_t>& trns = {});
+
+} // namespace PngReference
