@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -67,6 +68,9 @@ QString makeHome(QTemporaryDir& dir)
     const QString home = dir.path();
     QDir(home).mkpath(QStringLiteral("prog"));
     QDir(home).mkpath(QStringLiteral("tmp"));
+    // The localisation profile ships beside the programs.
+    QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("LOCAL.XML")),
+                QDir(home).filePath(QStringLiteral("prog/LOCAL.XML")));
     SettingsStore(QDir(home).filePath(QStringLiteral("settings.ini")))
         .setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("ORDOLIN Database"),
                   QDir(home).filePath(QStringLiteral("ORDOLIN.MDB")));
