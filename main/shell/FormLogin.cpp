@@ -1,6 +1,7 @@
 #include "FormLogin.h"
 
 #include "LoginLogic.h"
+#include "ModuleGeneralUi.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -49,6 +51,7 @@ FormLogin::FormLogin(LoginLogic& logic, bool consoleMode, QWidget* parent) : QDi
     layout->addWidget(m_error);
 
     auto* buttons = new QDialogButtonBox(this);
+    m_buttons = buttons;
     auto* ok = buttons->addButton(QStringLiteral("Oturum Aç"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("login"));
     ok->setDefault(true);
@@ -61,6 +64,19 @@ FormLogin::FormLogin(LoginLogic& logic, bool consoleMode, QWidget* parent) : QDi
     connect(m_password, &QLineEdit::returnPressed, this, &FormLogin::logIn);
     connect(m_employee, &QComboBox::currentIndexChanged, this, &FormLogin::employeeChanged);
     setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
+}
+
+void FormLogin::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    // A light grey band behind the buttons, across the whole width.
+    const int bandTop = m_buttons->geometry().top() - 8;
+    p.fillRect(0, bandTop, width(), height() - bandTop, QColor(0xF0, 0xF0, 0xF0));
+    // A white panel with a grey outline around the password box.
+    const QRect box = m_password->geometry().adjusted(-3, -3, 3, 3);
+    int left = box.left(), top = box.top(), w = box.width(), h = box.height();
+    ModuleGeneral::Draw_Panel_Frame(p, left, top, w, h, QColor(0x9A, 0x9A, 0x9A), Qt::white);
 }
 
 void FormLogin::showEvent(QShowEvent* event)

@@ -20,6 +20,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void logIn();
@@ -32,5 +33,6 @@ private:
     QComboBox* m_employee = nullptr;
     QLineEdit* m_password = nullptr;
     QLabel* m_error = nullptr;
+    QWidget* m_buttons = nullptr;
     int m_operator = -1;
 };

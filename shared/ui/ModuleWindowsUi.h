@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+
+class QWidget;
+
+// The window helpers of ModuleWindows; they need widgets, so they live apart from the core.
+namespace ModuleWindows {
+
+// Keeps the window above all windows that are not top-most, without moving or activating it.
+void Make_Topmost(QWidget* window);
+// Pixels of exactly `color` in the window's picture become transparent: the window is shaped
+// by a mask made from its rendered contents.
+void Set_Transparent_Color(QWidget* window, const QColor& color);
+// The mouse position in screen pixels.
+QPoint Get_Cursor_Position();
+
+} // namespace ModuleWindows

@@ -1,0 +1,50 @@
+#include "ModuleGeneralUi.h"
+#include "ModuleWindowsUi.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(SharedUi, PanelFrameShrinksAndDraws)
+{
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    int left = 2, top = 3, width = 10, height = 8;
+    {
+        QPainter p(&img);
+        ModuleGeneral::Draw_Panel_Frame(p, left, top, width, height, QColor(0x9a, 0x9a, 0x9a), Qt::white);
+    }
+    EXPECT_EQ(left, 3);
+    EXPECT_EQ(top, 4);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(height, 6);
+    EXPECT_EQ(img.pixelColor(3, 4), QColor(0x9a, 0x9a, 0x9a)); // outline
+    EXPECT_EQ(img.pixelColor(6, 7), QColor(Qt::white));        // inside
+    EXPECT_EQ(img.pixelColor(2, 3), QColor(Qt::black));        // outside the shrunk box
+}
+
+// A window painted half blue and half red keeps only its red half once blue is transparent.
+class TwoColours : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(0, 0, width() / 2, height(), QColor(0, 0, 255));
+        p.fillRect(width() / 2, 0, width() - width() / 2, height(), Qt::red);
+    }
+};
+
+TEST(SharedUi, TopmostAndTransparentColour)
+{
+    TwoColours w;
+    w.resize(40, 20);
+    w.show();
+    ModuleWindows::Make_Topmost(&w);
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w.isVisible());
+    ModuleWindows::Set_Transparent_Color(&w, QColor(0, 0, 255));
+    EXPECT_FALSE(w.mask().contains(QPoint(5, 10)));
+    EXPECT_TRUE(w.mask().contains(QPoint(30, 10)));
+}
