@@ -87,23 +87,23 @@ Lzw DecodeLzw(std::span<const std::uint8_t> data, int minCodeSize, std::span<std
         if (previous < 0) {
             if (code >= clear)
                 return produced = at, Lzw::Damaged;
-            emit(code);
-            previous = code;
-            continue;
+        } else {
+            if (code > next || (code == next && next >= kMaxCodes))
+                return produced = at, Lzw::Damaged;
+            if (next < kMaxCodes) {
+                // The new entry is the previous string plus the first index of this one (of
+                // the previous one when the code is the entry being made).
+                table->prefix[next] = static_cast<std::uint16_t>(previous);
+                table->suffix[next] = table->first[code == next ? previous : code];
+                table->first[next] = table->first[previous];
+                table->length[next] = static_cast<std::uint16_t>(table->length[previous] + 1);
+                ++next;
+            }
         }
-        if (code > next || (code == next && next >= kMaxCodes))
-            return produced = at, Lzw::Damaged;
-        if (next < kMaxCodes) {
-            // The new entry is the previous string plus the first index of this one (of the
-            // previous one when the code is the entry being made).
-            table->prefix[next] = static_cast<std::uint16_t>(previous);
-            table->suffix[next] = table->first[code == next ? previous : code];
-            table->first[next] = table->first[previous];
-            table->length[next] = static_cast<std::uint16_t>(table->length[previous] + 1);
-            ++next;
-            if (next == (1 << codeSize) && codeSize < 12)
-                ++codeSize;
-        }
+        // Wider codes once the next entry needs them; tested after every code, so that a code
+        // size of 1 (whose first free entry already needs 3 bits) widens as giflib does.
+        if (next >= (1 << codeSize) && codeSize < 12)
+            ++codeSize;
         emit(code);
         previous = code;
     }
