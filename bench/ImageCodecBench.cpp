@@ -3,6 +3,7 @@
 // end a table gives the time ratios (own / reference; below 1 is faster) and the PNG sizes.
 #include "GifReference.h"
 #include "PngReference.h"
+#include "RatioReporter.h"
 #include "c32bppDIB.h"
 #include "cGIFparser.h"
 #include "cPNGwriter.h"
@@ -163,28 +164,6 @@ std::vector<Source> MakeSources()
     return sources;
 }
 
-// ---- Reporting ---------------------------------------------------------------------------------
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    double time(const std::string& name) const
-    {
-        const auto it = m_times.find(name + "/real_time");
-        return it == m_times.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -231,14 +210,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-34s %12s\n", "GIF decode", "own/giflib");
     for (const Gif& g : gifs) {
-        const double own = reporter.time("gif/" + g.name + "/own"), ref = reporter.time("gif/" + g.name + "/giflib");
+        const double own = reporter.time("gif/" + g.name + "/own/real_time"), ref = reporter.time("gif/" + g.name + "/giflib/real_time");
         if (own > 0 && ref > 0)
             std::printf("%-34s %12.2f\n", g.name.c_str(), own / ref);
     }
     std::printf("\n%-34s %12s %12s %12s\n", "PNG encode, level 9", "own/libpng", "own bytes", "libpng bytes");
     for (const Source& s : sources) {
-        const double own = reporter.time("png encode/" + s.name + "/own");
-        const double ref = reporter.time("png encode/" + s.name + "/libpng");
+        const double own = reporter.time("png encode/" + s.name + "/own/real_time");
+        const double ref = reporter.time("png encode/" + s.name + "/libpng/real_time");
         if (own > 0 && ref > 0)
             std::printf("%-34s %12.2f %12zu %12zu\n", s.name.c_str(), own / ref, sizes["own " + s.name],
                         sizes["libpng " + s.name]);
