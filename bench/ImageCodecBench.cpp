@@ -1,5 +1,6 @@
-// GIF decoding (own reader against giflib) and PNG encoding (own writer, zlib level 9, against
-// libpng at level 9 with its default adaptive filters) on the same pixels in one run. At the
+// GIF decoding (own reader against giflib) and PNG encoding (own writer, zlib level 9, with its
+// default filters and with its per-row choice, against libpng at level 9 with its default
+// adaptive filters) on the same pixels in one run. At the
 // end a table gives the time ratios (own / reference; below 1 is faster) and the PNG sizes.
 #include "GifReference.h"
 #include "PngReference.h"
@@ -197,6 +198,17 @@ int main(int argc, char** argv)
             sizes["own " + s.name] = out.size();
             state.counters["bytes"] = static_cast<double>(out.size());
         })->Unit(benchmark::kMillisecond)->UseRealTime();
+        // The writer's own per-row filter choice (property 8192 = 6) for comparison.
+        benchmark::RegisterBenchmark(("png encode/" + s.name + "/own per row").c_str(), [&s, &sizes](benchmark::State& state) {
+            cPNGwriter writer;
+            writer.SetProperty(cPNGwriter::pngFilter, std::int64_t{6});
+            Bytes out;
+            for (auto _ : state)
+                if (!writer.SavePng(s.dib, "", out))
+                    state.SkipWithError("save failed");
+            sizes["own per row " + s.name] = out.size();
+            state.counters["bytes"] = static_cast<double>(out.size());
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("png encode/" + s.name + "/libpng").c_str(), [&s, &sizes](benchmark::State& state) {
             Bytes out;
             for (auto _ : state)
@@ -214,13 +226,15 @@ int main(int argc, char** argv)
         if (own > 0 && ref > 0)
             std::printf("%-34s %12.2f\n", g.name.c_str(), own / ref);
     }
-    std::printf("\n%-34s %12s %12s %12s\n", "PNG encode, level 9", "own/libpng", "own bytes", "libpng bytes");
+    std::printf("\n%-34s %12s %12s %12s %14s %14s\n", "PNG encode, level 9", "own/libpng", "own bytes", "libpng bytes",
+                "per row/libpng", "per row bytes");
     for (const Source& s : sources) {
         const double own = reporter.time("png encode/" + s.name + "/own/real_time");
         const double ref = reporter.time("png encode/" + s.name + "/libpng/real_time");
+        const double perRow = reporter.time("png encode/" + s.name + "/own per row/real_time");
         if (own > 0 && ref > 0)
-            std::printf("%-34s %12.2f %12zu %12zu\n", s.name.c_str(), own / ref, sizes["own " + s.name],
-                        sizes["libpng " + s.name]);
+            std::printf("%-34s %12.2f %12zu %12zu %14.2f %14zu\n", s.name.c_str(), own / ref, sizes["own " + s.name],
+                        sizes["libpng " + s.name], perRow / ref, sizes["own per row " + s.name]);
     }
     benchmark::Shutdown();
     return 0;
