@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ImageStatus.h"
+
 #include <any>
+#include <array>
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <span>
 #include <vector>
@@ -104,6 +108,41 @@ public:
     bool KeepGDIplusActive() const { return m_keepGDIplusActive; }
     void setKeepGDIplusActive(bool keepActive);
 
+    // 12. Loading (c32bppDIBLoading.cpp). Files and byte arrays go through one detection
+    // chain: the PNG, GIF, ICO/CUR and BMP readers in turn (the content decides, never the
+    // name), and, when none of them takes the data and isGDIplusEnabled, the bridge's decoder
+    // (ImageType 10). Data a reader takes but cannot decode is not offered to the bridge. The
+    // result is true when the instance holds a picture afterwards; LastLoadStatus says why not.
+    // Refusals before the chain (a file that cannot be opened or is shorter than 57 bytes, an
+    // empty array, a start outside it, fewer than 57 bytes to read) leave the instance as it
+    // was; from the chain on it is emptied first, and stays empty when nothing loads.
+    // iconCx, iconCy: the icon size wanted (below 1: 32 x 32); iconBitDepth: the icon depth
+    // wanted (outside 0..32: 32). SaveFormat keeps the bytes read in sourceBytes (PNG bytes
+    // made by the bridge for a picture only the bridge read).
+    bool LoadPicture_File(const std::string& FileName, std::int32_t iconCx = 0, std::int32_t iconCy = 0,
+                          bool SaveFormat = false, std::int32_t iconBitDepth = 32);
+    // The picture of `streamLength` bytes (0 or less: to the end; cut at the end) from
+    // `streamStart` (below 0: 0) of `inStream`.
+    bool LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::int32_t iconCx = 0, std::int32_t iconCy = 0,
+                            std::int64_t streamStart = 0, std::int64_t streamLength = 0, bool SaveFormat = false,
+                            std::int32_t iconBitDepth = 32);
+    // Loads again from sourceBytes (another icon size, say), keeping them. False, with the
+    // picture kept, when there are none.
+    bool LoadPicture_FromOrignalFormat(std::int32_t iconCx, std::int32_t iconCy, std::int32_t iconBitDepth);
+    // A copy of sourceBytes (empty when there are none); true when there are some.
+    bool GetOrginalFormat(std::vector<std::uint8_t>& outStream) const;
+    // For a picture read from an icon or cursor: one row per stored image (width, height, bit
+    // depth, colour count: 2, 4, 16, 256, -16777216 for 24 bits, -1 above), and their number.
+    // Without sourceBytes one row of this picture (Width, Height, 32, -1). 0, with
+    // `sizeArray` untouched, for any other picture.
+    std::int32_t SourceIconSizes(std::vector<std::array<std::int32_t, 4>>& sizeArray) const;
+    // Outcome of the last load through the chain: Ok, NotRecognised (no reader took the data),
+    // or the failure of the reader that took it.
+    ImageStatus LastLoadStatus() const { return m_lastLoadStatus; }
+    // Limits of the readers; a caller that shows only small pictures should lower them.
+    void setDecodeLimits(const DecodeLimits& limits) { m_decodeLimits = limits; }
+    const DecodeLimits& decodeLimits() const { return m_decodeLimits; }
+
     // 13. Pixel access.
     // The colour of pixel (X, Y), Y from the top, as red + green x 256 + blue x 65536, or -1
     // outside the picture. `AlphaValue` receives its alpha (0 outside). Unless
@@ -188,6 +227,9 @@ private:
         return m_pixels.get() + (std::int64_t{m_height} - 1 - y) * scanWidth() + std::int64_t{x} * 4;
     }
     void releaseDC();
+    // The detection chain on the open file `fd` (bytes empty) or on `bytes`.
+    bool DetectAndLoad(int fd, std::span<const std::uint8_t> bytes, std::int32_t iconCx, std::int32_t iconCy,
+                       bool SaveFormat, std::int32_t iconBitDepth);
     // The kept bridge, or a new one held in `ownBridge` for the call; null without a bridge.
     DrawingBridge* bridgeForCall(std::unique_ptr<DrawingBridge>& ownBridge);
 
@@ -206,4 +248,6 @@ private:
     std::unique_ptr<DrawingBridge> m_keptBridge;
     std::vector<std::uint8_t> m_sourceBytes;
     std::any m_tag;
+    DecodeLimits m_decodeLimits;
+    ImageStatus m_lastLoadStatus = ImageStatus::NotRecognised;
 };

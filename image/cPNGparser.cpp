@@ -1,6 +1,7 @@
 #include "cPNGparser.h"
 
 #include "Inflate.h"
+#include "ReaderSupport.h"
 #include "c32bppDIB.h"
 
 #include <cerrno>
@@ -108,13 +109,10 @@ cPNGparser::cPNGparser(DecodeLimits limits, std::span<const char* const> zlibNam
 ImageStatus cPNGparser::LoadStream(std::span<const std::uint8_t> Stream, c32bppDIB& dibClass,
                                    std::int64_t streamOffset, std::int64_t streamLength)
 {
-    const std::int64_t total = static_cast<std::int64_t>(Stream.size());
-    if (streamOffset < 0 || streamOffset > total)
+    std::span<const std::uint8_t> view;
+    if (!ReaderSupport::View(Stream, streamOffset, streamLength, view))
         return ImageStatus::NotRecognised;
-    if (streamLength < 0 || streamLength > total - streamOffset)
-        streamLength = total - streamOffset;
-    StreamSource source(Stream.subspan(static_cast<std::size_t>(streamOffset),
-                                       static_cast<std::size_t>(streamLength)));
+    StreamSource source(view);
     return load(source, dibClass);
 }
 

@@ -1,0 +1,709 @@
+#include "cPNGwriter.h"
+
+#include "c32bppDIB.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+constexpr const char* kKeywords[10] = {"Title",    "Author",     "Description", "Copyright", "Creation Time",
+                                       "Software", "Disclaimer", "Warning",     "Source",    "Comment"};
+constexpr std::size_t kMaxText = 32700;
+constexpr std::size_t kMaxKeyword = 79;
+constexpr std::size_t kCompressAbove = 1024;  // custom texts longer than this go to "zTXt"
+constexpr int kLevel = 9;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- Text ----------------------------------------------------------------------------------
+
+std::u32string FromUtf8(std::string_view s)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        char32_t cp = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+        bool ok = extra >= 0 && i + extra < s.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            ok = (d >> 6) == 2;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        out.push_back(ok ? cp : U'\uFFFD');
+        i += ok ? extra + 1 : 1;
+    }
+    return out;
+}
+
+std::string ToUtf8(const std::u32string& s)
+{
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+Bytes ToLatin1(std::string_view utf8)
+{
+    Bytes out;
+    for (char32_t c : FromUtf8(utf8))
+        out.push_back(c <= 0xFF ? static_cast<std::uint8_t>(c) : '?');
+    return out;
+}
+
+// Cut, line ends made LF, and empty when another control character is left.
+std::string CleanText(std::string_view text)
+{
+    std::u32string s = FromUtf8(text);
+    if (s.size() > kMaxText)
+        s.resize(kMaxText);
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == U'\r') {
+            out.push_back(U'\n');
+            if (i + 1 < s.size() && s[i + 1] == U'\n')
+                ++i;
+        } else if (s[i] < 32 && s[i] != U'\t' && s[i] != U'\n') {
+            return {};
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return ToUtf8(out);
+}
+
+// Cut, no-break spaces made blanks, trimmed, runs of blanks made one; empty when a character
+// is not printable Latin-1.
+std::string CleanKeyword(std::string_view keyword)
+{
+    std::u32string s = FromUtf8(keyword);
+    if (s.size() > kMaxKeyword)
+        s.resize(kMaxKeyword);
+    for (char32_t& c : s) {
+        if (c == 160)
+            c = U' ';
+        if (!((c >= 32 && c <= 126) || (c >= 161 && c <= 255)))
+            return {};
+    }
+    std::u32string out;
+    for (char32_t c : s)
+        if (!(c == U' ' && (out.empty() || out.back() == U' ')))
+            out.push_back(c);
+    while (!out.empty() && out.back() == U' ')
+        out.pop_back();
+    return ToUtf8(out);
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+int StandardSlot(std::string_view keyword)
+{
+    for (int i = 0; i < 10; ++i)
+        if (SameIgnoringCase(keyword, kKeywords[i]))
+            return i;
+    return -1;
+}
+
+std::optional<std::string> AsText(const PngPropertyValue& v)
+{
+    if (const auto* s = std::get_if<std::string>(&v))
+        return *s;
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) {
+        char buffer[32];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, *d);
+        return std::string(buffer, r.ptr);
+    }
+    if (const auto* b = std::get_if<bool>(&v))
+        return std::string(*b ? "True" : "False");
+    if (const auto* t = std::get_if<PngTime>(&v)) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t->year, t->month, t->day, t->hour,
+                      t->minute, t->second);
+        return std::string(buffer);
+    }
+    return std::nullopt;
+}
+
+// A 32-bit whole number, rounding numbers half to even, or nothing when it does not fit.
+std::optional<std::int32_t> AsLong(const PngPropertyValue& v)
+{
+    double d = 0;
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        d = static_cast<double>(*i);
+    else if (const auto* f = std::get_if<double>(&v))
+        d = std::nearbyint(*f);
+    else if (const auto* b = std::get_if<bool>(&v))
+        d = *b ? -1 : 0;
+    else if (const auto* s = std::get_if<std::string>(&v)) {
+        const auto r = std::from_chars(s->data(), s->data() + s->size(), d);
+        if (r.ec != std::errc() || r.ptr != s->data() + s->size())
+            return std::nullopt;
+        d = std::nearbyint(d);
+    } else
+        return std::nullopt;
+    if (!(d >= INT32_MIN && d <= INT32_MAX))
+        return std::nullopt;
+    return static_cast<std::int32_t>(d);
+}
+
+bool ValidTime(const PngTime& t)
+{
+    return t.year >= 0 && t.year <= 65535 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31
+        && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 60;
+}
+
+// ---- Chunks --------------------------------------------------------------------------------
+
+void PutBig32(Bytes& out, std::uint32_t v)
+{
+    out.insert(out.end(), {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                           static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+}
+
+void PutChunk(Bytes& out, const modParsers::ZlibBinding& zlib, const char (&type)[5], const Bytes& data)
+{
+    PutBig32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBig32(out, zlib.crc32(0, std::span(out).subspan(start)));
+}
+
+Bytes TextChunkData(std::string_view keyword, std::string_view text)
+{
+    Bytes d = ToLatin1(keyword);
+    d.push_back(0);
+    const Bytes t = ToLatin1(text);
+    d.insert(d.end(), t.begin(), t.end());
+    return d;
+}
+
+// zlib's compress2 at level 9 into a buffer of the room the writer gives it (n + n/100 + 12,
+// never less than zlib's own bound).
+bool Compress(const modParsers::ZlibBinding& zlib, std::span<const std::uint8_t> in, Bytes& out)
+{
+    const std::size_t n = in.size();
+    const std::size_t room = std::max<std::size_t>(static_cast<std::size_t>(std::nearbyint(n + n * 0.01 + 12)),
+                                                   n + (n >> 12) + (n >> 14) + (n >> 25) + 13);
+    out.resize(room);
+    std::size_t produced = 0;
+    if (zlib.compress(out, produced, in, kLevel) != modParsers::kZlibOk)
+        return false;
+    out.resize(produced);
+    return true;
+}
+
+// Straight colour of a premultiplied byte `c` (at most `a`), rounded up: a reader that
+// premultiplies it again (c x a \ 255) gets `c` back, so saving and loading loses nothing.
+std::uint8_t Unpremultiply(unsigned c, unsigned a)
+{
+    return static_cast<std::uint8_t>((c * 255 + a - 1) / a);
+}
+
+std::uint8_t Paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Predictor of filter `type` for byte i of a row (left, above, upper-left as 0 where missing).
+inline int Predict(int type, const std::uint8_t* row, const std::uint8_t* prior, std::size_t i, std::size_t bpp)
+{
+    const int a = i >= bpp ? row[i - bpp] : 0;
+    const int b = prior ? prior[i] : 0;
+    const int c = prior && i >= bpp ? prior[i - bpp] : 0;
+    switch (type) {
+    case 1: return a;
+    case 2: return b;
+    case 3: return (a + b) / 2;
+    case 4: return Paeth(a, b, c);
+    default: return 0;
+    }
+}
+
+bool WriteAll(int fd, const Bytes& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+struct cPNGwriter::Encoding {
+    int colorType = 2;
+    std::int32_t key = -1;         // grey level, RGB level k (k, k, k), or palette: tRNS wanted
+    std::vector<std::int32_t> table;  // palette attempt: distinct pixels, sorted as signed numbers
+    Bytes palette;                 // red, green, blue per palette index
+    Bytes transparency;            // "tRNS" data of a palette
+    Bytes rows;                    // unfiltered rows, top row first
+    std::size_t rowBytes = 0;
+    std::size_t pixelBytes = 1;
+    Bytes compressed;
+};
+
+cPNGwriter::cPNGwriter(std::span<const char* const> zlibNames) : m_zlibNames(zlibNames) {}
+
+bool cPNGwriter::setText(std::int32_t id, const PngPropertyValue& value)
+{
+    const std::optional<std::string> text = AsText(value);
+    if (!text)
+        return false;
+    m_texts[static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(id)))] = CleanText(*text);
+    m_mask |= static_cast<std::uint32_t>(id);
+    return true;
+}
+
+bool cPNGwriter::SetProperty(std::int32_t id, const PngPropertyValue& value, std::string_view keyword)
+{
+    if (id < 1 || id > pngFilter || std::popcount(static_cast<std::uint32_t>(id)) != 1
+        || std::holds_alternative<std::monostate>(value))
+        return false;
+    if (id <= pngComment)
+        return setText(id, value);
+    switch (id) {
+    case pngCustom: {
+        const std::string cleaned = CleanKeyword(keyword);
+        if (cleaned.empty())
+            return false;
+        if (const int slot = StandardSlot(cleaned); slot >= 0)
+            return setText(1 << slot, value);
+        const std::optional<std::string> text = AsText(value);
+        if (!text)
+            return false;
+        const auto it = std::find_if(m_custom.begin(), m_custom.end(),
+                                     [&](const auto& e) { return SameIgnoringCase(e.first, cleaned); });
+        if (it != m_custom.end())
+            *it = {cleaned, CleanText(*text)};
+        else
+            m_custom.emplace_back(cleaned, CleanText(*text));
+        break;
+    }
+    case pngTime: {
+        const auto* t = std::get_if<PngTime>(&value);
+        if (!t || !ValidTime(*t))
+            return false;
+        m_time = *t;
+        break;
+    }
+    case pngBackground:
+    case pngFilter: {
+        const std::optional<std::int32_t> v = AsLong(value);
+        if (!v)
+            return false;
+        if (id == pngBackground)
+            m_background = *v & 0xFFFFFF;
+        else
+            m_filter = *v;
+        break;
+    }
+    }
+    m_mask |= static_cast<std::uint32_t>(id);
+    return true;
+}
+
+bool cPNGwriter::RemoveProperty(std::int32_t id, std::string_view keyword)
+{
+    if (id < 1 || std::popcount(static_cast<std::uint32_t>(id)) != 1 || !(m_mask & static_cast<std::uint32_t>(id)))
+        return false;
+    if (id == pngCustom) {
+        const std::string cleaned = CleanKeyword(keyword);
+        if (const int slot = StandardSlot(cleaned); slot >= 0)
+            return RemoveProperty(1 << slot, {});
+        const auto it = std::find_if(m_custom.begin(), m_custom.end(), [&](const auto& e) { return e.first == cleaned; });
+        if (it == m_custom.end())
+            return false;
+        *it = std::move(m_custom.back());
+        m_custom.pop_back();
+        if (m_custom.empty())
+            m_mask &= ~static_cast<std::uint32_t>(pngCustom);
+        return true;
+    }
+    if (id <= pngComment)
+        m_texts[static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(id)))].clear();
+    else if (id == pngTime)
+        m_time = PngTime{};
+    else if (id == pngFilter)
+        m_filter = 0;
+    m_mask &= ~static_cast<std::uint32_t>(id);
+    return true;
+}
+
+PngPropertyValue cPNGwriter::GetProperty(std::int32_t id, std::string_view keyword) const
+{
+    const bool set = id >= 1 && (m_mask & static_cast<std::uint32_t>(id)) != 0;
+    switch (id) {
+    case pngCustom: {
+        if (!set)
+            return std::string{};
+        const std::string cleaned = CleanKeyword(keyword);
+        if (const int slot = StandardSlot(cleaned); slot >= 0)
+            return GetProperty(1 << slot, {});
+        for (const auto& e : m_custom)
+            if (SameIgnoringCase(e.first, cleaned))
+                return e.second;
+        return std::string{};
+    }
+    case pngTime: return set ? m_time : PngTime{};
+    case pngBackground: return set ? std::int64_t{m_background} : std::int64_t{-1};
+    case pngFilter: return std::int64_t{m_filter};
+    default:
+        if (set && id <= pngComment && std::popcount(static_cast<std::uint32_t>(id)) == 1)
+            return m_texts[static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(id)))];
+        return std::string{};
+    }
+}
+
+// Palette or greyscale, when the picture has at most 256 distinct pixels.
+bool cPNGwriter::choosePalette(const c32bppDIB& bitmap, Encoding& e) const
+{
+    const std::int32_t w = bitmap.Width(), h = bitmap.Height();
+    const std::uint8_t* px = bitmap.BitsPointer();
+    const std::int64_t count = std::int64_t{w} * h;
+    std::vector<std::int32_t>& table = e.table;
+    table.clear();
+    std::int32_t last = 0;
+    bool haveLast = false;
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::int32_t v;
+        std::memcpy(&v, px + 4 * i, 4);
+        if (haveLast && v == last)
+            continue;
+        last = v;
+        haveLast = true;
+        const auto it = std::lower_bound(table.begin(), table.end(), v);
+        if (it != table.end() && *it == v)
+            continue;
+        if (table.size() == 256)
+            return false;
+        table.insert(it, v);
+    }
+    const bool alpha = bitmap.Alpha();
+    const std::size_t n = table.size();
+    auto alphaOf = [&](std::size_t k) { return alpha ? static_cast<std::uint32_t>(table[k]) >> 24 : 255u; };
+    auto channel = [&](std::size_t k, int shift) { return (static_cast<std::uint32_t>(table[k]) >> shift) & 0xFF; };
+    std::size_t nonOpaque = 0, theOne = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        if (alphaOf(k) != 255)
+            ++nonOpaque, theOne = k;
+    e.key = nonOpaque == 0 ? -1 : nonOpaque == 1 ? static_cast<std::int32_t>(theOne) : 0;
+    e.colorType = 3;
+
+    // Greyscale when every entry is grey and at most one is (fully) clear.
+    bool grey = nonOpaque == 0 || (nonOpaque == 1 && alphaOf(theOne) == 0);
+    for (std::size_t k = 0; grey && k < n; ++k)
+        grey = channel(k, 0) == channel(k, 8) && channel(k, 8) == channel(k, 16);
+    // Palette index of each table entry.
+    std::vector<std::uint8_t> indexOf(n);
+    if (grey) {
+        e.colorType = 0;
+        if (alpha) {
+            bool used[256] = {};
+            for (std::size_t k = 0; k < n; ++k)
+                if (!(alphaOf(k) == 0 && channel(k, 0) == 0))
+                    used[channel(k, 0)] = true;
+            e.key = -1;
+            if (!used[0])
+                e.key = 0;
+            for (std::size_t level = 1; e.key < 0 && level + 1 <= n && level < 256; ++level)
+                if (!used[level])
+                    e.key = static_cast<std::int32_t>(level);
+            if (e.key < 0 && nonOpaque != 0)
+                e.key = static_cast<std::int32_t>(theOne);
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            indexOf[k] = static_cast<std::uint8_t>(alpha && alphaOf(k) == 0 ? e.key : channel(k, 0));
+    } else {
+        // Clear and partly clear entries first (in table order), then the opaque ones from the
+        // last index down, so that "tRNS" lists only the first group.
+        std::size_t low = 0, high = n;
+        for (std::size_t k = 0; k < n; ++k)
+            indexOf[k] = static_cast<std::uint8_t>(e.key < 0 ? k : alphaOf(k) != 255 ? low++ : --high);
+        e.palette.assign(3 * n, 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t a = alphaOf(k);
+            std::uint8_t* p = e.palette.data() + 3 * indexOf[k];
+            for (int c = 0; c < 3; ++c) {
+                const std::uint32_t v = channel(k, 16 - 8 * c);
+                if (a == 255) {
+                    p[c] = static_cast<std::uint8_t>(v);
+                } else if (a != 0) {
+                    if (v > a)
+                        return false;  // not premultiplied
+                    p[c] = Unpremultiply(v, a);
+                }
+            }
+        }
+        if (e.key >= 0) {
+            e.transparency.assign(nonOpaque, 0);
+            for (std::size_t k = 0; k < n; ++k)
+                if (alphaOf(k) != 255)
+                    e.transparency[indexOf[k]] = static_cast<std::uint8_t>(alphaOf(k));
+        }
+    }
+    // One byte a pixel, top row first.
+    e.pixelBytes = 1;
+    e.rowBytes = static_cast<std::size_t>(w);
+    e.rows.resize(e.rowBytes * h);
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* in = px + std::int64_t{h - 1 - y} * bitmap.scanWidth();
+        std::uint8_t* out = e.rows.data() + std::size_t(y) * e.rowBytes;
+        std::size_t k = 0;
+        for (std::int32_t x = 0; x < w; ++x) {
+            std::int32_t v;
+            std::memcpy(&v, in + 4 * x, 4);
+            if (table[k] != v)
+                k = static_cast<std::size_t>(std::lower_bound(table.begin(), table.end(), v) - table.begin());
+            out[x] = indexOf[k];
+        }
+    }
+    return true;
+}
+
+// RGB (with a key colour when the picture is only opaque or fully clear) or RGBA.
+bool cPNGwriter::chooseTrueColour(const c32bppDIB& bitmap, Encoding& e) const
+{
+    const std::int32_t w = bitmap.Width(), h = bitmap.Height();
+    const std::uint8_t* px = bitmap.BitsPointer();
+    const std::int64_t count = std::int64_t{w} * h;
+    const bool alpha = bitmap.Alpha();
+    e.key = -1;
+    e.colorType = 2;
+    if (alpha) {
+        e.colorType = 6;
+        bool usedBlue[256] = {};
+        bool partial = false;
+        for (std::int64_t i = 0; i < count && !partial; ++i) {
+            const std::uint8_t* p = px + 4 * i;
+            if (p[3] == 255)
+                usedBlue[p[0]] = true;
+            else
+                partial = p[3] != 0;
+        }
+        if (!partial) {
+            for (int k = 0; k < 256 && e.key < 0; ++k)
+                if (!usedBlue[k])
+                    e.key = k;
+            if (e.key < 0) {
+                // Every blue level is taken: any grey no opaque pixel has will do.
+                bool usedGrey[256] = {};
+                for (std::int64_t i = 0; i < count; ++i) {
+                    const std::uint8_t* p = px + 4 * i;
+                    if (p[3] == 255 && p[0] == p[1] && p[1] == p[2])
+                        usedGrey[p[0]] = true;
+                }
+                for (int k = 0; k < 256 && e.key < 0; ++k)
+                    if (!usedGrey[k])
+                        e.key = k;
+            }
+            if (e.key >= 0)
+                e.colorType = 2;
+        }
+    }
+    e.pixelBytes = e.colorType == 6 ? 4 : 3;
+    e.rowBytes = std::size_t(w) * e.pixelBytes;
+    e.rows.resize(e.rowBytes * h);
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* in = px + std::int64_t{h - 1 - y} * bitmap.scanWidth();
+        std::uint8_t* out = e.rows.data() + std::size_t(y) * e.rowBytes;
+        for (std::int32_t x = 0; x < w; ++x, in += 4, out += e.pixelBytes) {
+            const unsigned a = alpha ? in[3] : 255;
+            if (a == 255) {
+                out[0] = in[2], out[1] = in[1], out[2] = in[0];
+            } else if (a == 0) {
+                const std::uint8_t k = static_cast<std::uint8_t>(e.key < 0 ? 0 : e.key);
+                out[0] = out[1] = out[2] = e.colorType == 6 ? 0 : k;
+            } else {
+                if (in[0] > a || in[1] > a || in[2] > a)
+                    return false;  // not premultiplied
+                out[0] = Unpremultiply(in[2], a);
+                out[1] = Unpremultiply(in[1], a);
+                out[2] = Unpremultiply(in[0], a);
+            }
+            if (e.colorType == 6)
+                out[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    return true;
+}
+
+bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, Encoding& e) const
+{
+    const std::int32_t choice = (m_mask & pngFilter) && m_filter >= 0 && m_filter <= 6 ? m_filter : 0;
+    const int fixed = choice == 0 ? (e.colorType == 2 || e.colorType == 6 ? 4 : 0) : choice - 1;
+    const std::size_t len = e.rowBytes, bpp = e.pixelBytes;
+    const std::size_t height = len == 0 ? 0 : e.rows.size() / len;
+    Bytes filtered((len + 1) * height);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = e.rows.data() + y * len;
+        const std::uint8_t* prior = y == 0 ? nullptr : row - len;
+        int type = fixed;
+        if (choice == 6) {
+            // The filter whose sum of absolute differences is smallest; each trial stops once
+            // it is over the best so far, and ties go to the later filter.
+            std::int64_t best = static_cast<std::int64_t>(len) * 254;
+            type = 0;
+            for (int t = 0; t <= 4; ++t) {
+                if (t >= 2 && y == 0)
+                    break;
+                std::int64_t sum = 0;
+                for (std::size_t i = 0; i < len && sum <= best; ++i)
+                    sum += std::abs(int(row[i]) - (t == 0 ? 0 : Predict(t, row, prior, i, bpp)));
+                if (sum <= best) {
+                    type = t;
+                    best = std::max<std::int64_t>(sum, 1);
+                }
+            }
+        }
+        std::uint8_t* out = filtered.data() + y * (len + 1);
+        out[0] = static_cast<std::uint8_t>(type);
+        if (type == 0) {
+            std::memcpy(out + 1, row, len);
+        } else {
+            for (std::size_t i = 0; i < len; ++i)
+                out[1 + i] = static_cast<std::uint8_t>(row[i] - Predict(type, row, prior, i, bpp));
+        }
+    }
+    return Compress(zlib, filtered, e.compressed);
+}
+
+bool cPNGwriter::SavePng(const c32bppDIB& bitmap, const std::string& FileName, std::vector<std::uint8_t>& outStream)
+{
+    if (bitmap.Handle() == 0)
+        return false;
+    const modParsers::ZlibBinding zlib(m_zlibNames);
+    if (!zlib.found())
+        return false;
+    const bool toFile = !FileName.empty();
+    int fd = -1;
+    if (toFile) {
+        fd = modParsers::OpenFileHandle(FileName, false);
+        if (fd < 0)
+            return false;
+    }
+
+    Encoding e;
+    bool ok = choosePalette(bitmap, e) || chooseTrueColour(bitmap, e);
+    ok = ok && filterAndCompress(zlib, e);
+    Bytes png;
+    if (ok) {
+        png.assign(kSignature, kSignature + 8);
+        Bytes ihdr;
+        PutBig32(ihdr, static_cast<std::uint32_t>(bitmap.Width()));
+        PutBig32(ihdr, static_cast<std::uint32_t>(bitmap.Height()));
+        ihdr.insert(ihdr.end(), {8, static_cast<std::uint8_t>(e.colorType), 0, 0, 0});
+        PutChunk(png, zlib, "IHDR", ihdr);
+        for (int slot : {0, 1})
+            if (m_mask & (1u << slot))
+                PutChunk(png, zlib, "tEXt", TextChunkData(kKeywords[slot], m_texts[slot]));
+        bool background = (m_mask & pngBackground) != 0;
+        const std::uint8_t red = m_background & 0xFF, green = (m_background >> 8) & 0xFF,
+                           blue = (m_background >> 16) & 0xFF;
+        Bytes bkgd;
+        if (e.colorType == 3) {
+            std::size_t index = e.palette.size() / 3;
+            if (background) {
+                for (std::size_t k = 0; k < e.palette.size() / 3; ++k)
+                    if (e.palette[3 * k] == red && e.palette[3 * k + 1] == green && e.palette[3 * k + 2] == blue) {
+                        index = k;
+                        break;
+                    }
+                if (index == e.palette.size() / 3) {
+                    if (index < 256)
+                        e.palette.insert(e.palette.end(), {red, green, blue});
+                    else
+                        background = false;  // no room: no "bKGD"
+                }
+            }
+            PutChunk(png, zlib, "PLTE", e.palette);
+            bkgd = {static_cast<std::uint8_t>(index)};
+        } else if (e.colorType == 0) {
+            bkgd = {0, red};
+        } else {
+            bkgd = {0, red, 0, green, 0, blue};
+        }
+        if (background)
+            PutChunk(png, zlib, "bKGD", bkgd);
+        if (e.key >= 0) {
+            const std::uint8_t k = static_cast<std::uint8_t>(e.key);
+            if (e.colorType == 0)
+                PutChunk(png, zlib, "tRNS", {0, k});
+            else if (e.colorType == 2)
+                PutChunk(png, zlib, "tRNS", {0, k, 0, k, 0, k});
+            else if (e.colorType == 3)
+                PutChunk(png, zlib, "tRNS", e.transparency);
+        }
+        PutChunk(png, zlib, "IDAT", e.compressed);
+        if (m_mask & pngTime)
+            PutChunk(png, zlib, "tIME",
+                     {static_cast<std::uint8_t>(m_time.year >> 8), static_cast<std::uint8_t>(m_time.year),
+                      static_cast<std::uint8_t>(m_time.month), static_cast<std::uint8_t>(m_time.day),
+                      static_cast<std::uint8_t>(m_time.hour), static_cast<std::uint8_t>(m_time.minute),
+                      static_cast<std::uint8_t>(m_time.second)});
+        for (int slot = 2; slot < 10; ++slot)
+            if (m_mask & (1u << slot))
+                PutChunk(png, zlib, "tEXt", TextChunkData(kKeywords[slot], m_texts[slot]));
+        for (const auto& [keyword, text] : m_custom) {
+            const Bytes latin = ToLatin1(text);
+            Bytes packed;
+            if (latin.size() > kCompressAbove && Compress(zlib, latin, packed)) {
+                Bytes d = ToLatin1(keyword);
+                d.insert(d.end(), {0, 0});
+                d.insert(d.end(), packed.begin(), packed.end());
+                PutChunk(png, zlib, "zTXt", d);
+            } else {
+                PutChunk(png, zlib, "tEXt", TextChunkData(keyword, text));
+            }
+        }
+        PutChunk(png, zlib, "IEND", {});
+    }
+
+    if (toFile) {
+        ok = ok && WriteAll(fd, png);
+        ok = ::close(fd) == 0 && ok;
+        if (!ok)
+            modParsers::DeleteFileForced(FileName);
+    } else if (ok) {
+        outStream = std::move(png);
+    } else {
+        outStream.clear();
+    }
+    return ok;
+}
