@@ -6,6 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Per-pixel arithmetic shared by the drawing engine's stages and the effects of c32bppDIB:
 // views over pixel memory, the lightness change, the grey value and the two-by-two sampler.
@@ -43,6 +47,13 @@ inline MutablePixelView MutableViewOf(c32bppDIB& dib)
 inline MutablePixelView MutableViewOf(WorkImage& work)
 {
     return {work.empty() ? nullptr : work.bytes.data(), work.width, work.height};
+}
+
+// floor(v) as a whole number, without a call into the maths library.
+inline std::int64_t FloorOf(double v)
+{
+    const auto t = static_cast<std::int64_t>(v);
+    return static_cast<double>(t) > v ? t - 1 : t;
 }
 
 // Lighter (positive) or darker (negative) by a share of full scale, -100..100 per cent, not 0:
@@ -108,8 +119,8 @@ struct LinearColumn {
     double w0 = 1, w1 = 0;
     static LinearColumn At(double sx, std::int64_t lastCol)
     {
-        const double fix = std::floor(sx);
-        const auto ix = static_cast<std::int64_t>(fix);
+        const std::int64_t ix = FloorOf(sx);
+        const auto fix = static_cast<double>(ix);
         if (ix >= lastCol)
             return {lastCol, lastCol, 1.0 - 0.0, 0.0};
         const double fx = sx - fix;
@@ -122,8 +133,8 @@ struct LinearRow {
     double v0 = 1, v1 = 0;
     static LinearRow At(double sy)
     {
-        const double fiy = std::floor(sy);
-        const auto iy = static_cast<std::int64_t>(fiy);
+        const std::int64_t iy = FloorOf(sy);
+        const auto fiy = static_cast<double>(iy);
         if (iy <= 0)
             return {0, 0, 1.0 - 0.0, 0.0};
         const double fy = 1.0 - (sy - fiy);
@@ -137,6 +148,31 @@ inline void SampleLinearPixel(const std::uint8_t* p00, const std::uint8_t* p01, 
                               const std::uint8_t* p11, double k00, double k01, double k10, double k11,
                               std::uint8_t* out)
 {
+#if defined(__SSE2__)
+    // The same operations two channels at a time, so the same sums to the bit.
+    const __m128i zero = _mm_setzero_si128();
+    auto channels = [&zero](const std::uint8_t* p, __m128d& lo, __m128d& hi) {
+        std::int32_t bytes;
+        std::memcpy(&bytes, p, 4);
+        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        lo = _mm_cvtepi32_pd(wide);
+        hi = _mm_cvtepi32_pd(_mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 0, 3, 2)));
+    };
+    __m128d accLo = _mm_setzero_pd(), accHi = _mm_setzero_pd(), lo, hi;
+    const std::uint8_t* taps[4] = {p00, p01, p10, p11};
+    const double weights[4] = {k00, k01, k10, k11};
+    for (int t = 0; t < 4; ++t) {
+        channels(taps[t], lo, hi);
+        const __m128d k = _mm_set1_pd(weights[t]);
+        accLo = _mm_add_pd(accLo, _mm_mul_pd(k, lo));
+        accHi = _mm_add_pd(accHi, _mm_mul_pd(k, hi));
+    }
+    // Sums are never negative: truncation is rounding down. They stay below 256.
+    const __m128i whole = _mm_unpacklo_epi64(_mm_cvttpd_epi32(accLo), _mm_cvttpd_epi32(accHi));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(whole, zero), zero);
+    const std::int32_t packed = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out, &packed, 4);
+#else
     for (int c = 0; c < 4; ++c) {
         double acc = 0.0;
         acc = acc + k00 * p00[c];
@@ -145,6 +181,7 @@ inline void SampleLinearPixel(const std::uint8_t* p00, const std::uint8_t* p01, 
         acc = acc + k11 * p11[c];
         out[c] = acc >= 255.0 ? 255 : static_cast<std::uint8_t>(acc);
     }
+#endif
 }
 
 inline void SampleLinear(const PixelView& src, double sx, double sy, std::int64_t lastCol, std::uint8_t* out)

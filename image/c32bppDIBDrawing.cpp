@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace PixelStages;
 
@@ -70,13 +73,77 @@ void ComposeRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsi
     }
 }
 
+#if defined(__SSE2__)
+// x \ 255 for every x of 16 bits, in each 16-bit lane.
+inline __m128i Div255(__m128i x)
+{
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// ComposeRow without grey, four pixels at a time where their colour bytes do not exceed their
+// alpha (the rest go through ComposeRow). For such pixels the table needs no cases: a clear
+// source is all zero and leaves d x 255 \ 255 = d; an opaque one at full opacity gives s + 0;
+// no result exceeds 255 and no sum exceeds 65,279 before its division. So the results are the
+// same to the bit.
+template <bool kBitmap, bool kFull>
+void ComposeRowWide(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op, const GreyFormula& grey)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i opacity = _mm_set1_epi16(static_cast<short>(op));
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    std::int64_t i = 0;
+    for (; i + 4 <= count; i += 4, s += 16, d += 16) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i a = _mm_srli_epi32(sv, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
+            continue;  // all clear
+        const __m128i ab = _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)),
+                                        _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(sv, ab), zero)) != 0xFFFF) {
+            ComposeRow<kBitmap, false, kFull>(d, s, 4, op, grey);
+            continue;
+        }
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        __m128i out;
+        if (kFull && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_set1_epi32(255))) == 0xFFFF) {
+            out = sv;  // all opaque
+        } else {
+            __m128i v[2];
+            for (int half = 0; half < 2; ++half) {
+                const __m128i s16 = half ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
+                const __m128i d16 = half ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+                const __m128i a16 = half ? _mm_unpackhi_epi8(ab, zero) : _mm_unpacklo_epi8(ab, zero);
+                if (kFull) {
+                    v[half] = _mm_add_epi16(s16, Div255(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a16))));
+                } else {
+                    const __m128i inv = _mm_sub_epi16(full, Div255(_mm_mullo_epi16(a16, opacity)));
+                    v[half] = Div255(_mm_add_epi16(_mm_mullo_epi16(d16, inv), _mm_mullo_epi16(s16, opacity)));
+                }
+            }
+            out = _mm_packus_epi16(v[0], v[1]);
+        }
+        if (!kBitmap)  // an opaque background keeps its fourth byte
+            out = _mm_or_si128(_mm_andnot_si128(alphaBytes, out), _mm_and_si128(alphaBytes, dv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    }
+    if (i < count)
+        ComposeRow<kBitmap, false, kFull>(d, s, count - i, op, grey);
+}
+#endif
+
 using ComposeFn = void (*)(std::uint8_t*, const std::uint8_t*, std::int64_t, unsigned, const GreyFormula&);
 
 ComposeFn ChooseCompose(bool bitmap, bool grey, bool full)
 {
     static constexpr ComposeFn table[8] = {
+#if defined(__SSE2__)
+        ComposeRowWide<false, false>,    ComposeRowWide<false, true>,    ComposeRow<false, true, false>,
+        ComposeRow<false, true, true>,   ComposeRowWide<true, false>,    ComposeRowWide<true, true>,
+#else
         ComposeRow<false, false, false>, ComposeRow<false, false, true>, ComposeRow<false, true, false>,
         ComposeRow<false, true, true>,   ComposeRow<true, false, false>, ComposeRow<true, false, true>,
+#endif
         ComposeRow<true, true, false>,   ComposeRow<true, true, true>,
     };
     return table[(bitmap ? 4 : 0) + (grey ? 2 : 0) + (full ? 1 : 0)];
@@ -346,12 +413,11 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
         // Source byte columns once per call; each output row copies whole pixels.
         std::vector<std::int64_t> column(static_cast<std::size_t>(outW));
         for (std::int64_t i = 0; i < outW; ++i)
-            column[i] = std::clamp<std::int64_t>(
-                static_cast<std::int64_t>(std::floor(static_cast<double>(i + offX) * xs + srcX)), srcX, lastCol) * 4;
+            column[i] =
+                std::clamp<std::int64_t>(FloorOf(static_cast<double>(i + offX) * xs + srcX), srcX, lastCol) * 4;
         for (std::int64_t y = outH - 1; y >= 0; --y) {
-            const std::int64_t row = std::clamp<std::int64_t>(
-                static_cast<std::int64_t>(std::floor(static_cast<double>(y + offY) * ys)) + bottom, bottom,
-                bottom + srcHeight - 1);
+            const std::int64_t row = std::clamp<std::int64_t>(FloorOf(static_cast<double>(y + offY) * ys) + bottom,
+                                                              bottom, bottom + srcHeight - 1);
             const std::uint8_t* s = input.row(row);
             std::uint8_t* o = output.row(y);
             for (std::int64_t i = 0; i < outW; ++i)
@@ -441,9 +507,7 @@ bool c32bppDIB::RenderRotated(DrawingSurface* destinationDC, float angle, std::i
                 if (linear)
                     SampleLinear(src, sx, sy, xEnd - 1, o);
                 else
-                    std::memcpy(o, src.row(static_cast<std::int64_t>(std::floor(sy)))
-                                       + static_cast<std::int64_t>(std::floor(sx)) * 4,
-                                4);
+                    std::memcpy(o, src.row(FloorOf(sy)) + FloorOf(sx) * 4, 4);
             }
             sx = sx + stepX;
             sy = sy - stepY;

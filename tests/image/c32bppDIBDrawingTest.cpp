@@ -194,6 +194,38 @@ TEST(DrawingEngine, BlendingAgreesWithTheReference)
     EXPECT_EQ(FromDIB(own.dib), source);
 }
 
+// Colour bytes above their alpha (a picture that is not premultiplied) break the sums; the
+// bytes that would overflow keep their value, pixel by pixel, wherever they are in a row.
+TEST(DrawingEngine, BlendingPixelsThatAreNotPremultiplied)
+{
+    Picture source(13, 3);
+    unsigned state = 99;
+    for (Px& p : source.px) {
+        state = state * 1103515245u + 12345u;
+        const unsigned r = state >> 8;
+        p = {int(r & 255), int((r >> 8) & 255), int((r >> 16) & 255), int((r >> 4) & 3) == 0 ? 0 : int((r >> 12) & 255)};
+    }
+    Dib own(source);
+    for (bool bitmap : {false, true})
+        for (int opacity : {255, 127}) {
+            const Picture start = bitmap ? TestPicture(15, 4, 19) : Background(15, 4);
+            Picture expected = start;
+            Blend(expected, bitmap, nullptr, source, 0, 0, 1, 0, 13, 3, opacity, -1, 0);
+            WorkImage none;
+            Picture actual;
+            if (bitmap) {
+                Dib target(start);
+                ASSERT_TRUE(own.dib.BlendPixels(nullptr, none, 0, 0, 1, 0, 13, 3, opacity, &target.dib, -1, 0));
+                actual = FromDIB(target.dib);
+            } else {
+                MemorySurface surface(start);
+                ASSERT_TRUE(own.dib.BlendPixels(&surface, none, 0, 0, 1, 0, 13, 3, opacity, nullptr, -1, 0));
+                actual = surface.picture;
+            }
+            EXPECT_EQ(FirstDifference(expected, actual), "") << bitmap << " " << opacity;
+        }
+}
+
 TEST(DrawingEngine, BlendingRefusesAnEmptyRectangle)
 {
     Dib own(TestPicture(8, 8, 4));
