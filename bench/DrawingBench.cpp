@@ -5,6 +5,7 @@
 // engine uses one). Pictures are made here, 1024 x 768.
 //
 //   build/release/bin/bench_drawing --benchmark_min_time=0.5
+#include "RatioReporter.h"
 #include "c32bppDIB.h"
 
 #include <QImage>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -220,4 +222,25 @@ BENCHMARK(Engine_Rotate)->Arg(0)->Arg(1)->ArgName("smooth")->Unit(benchmark::kMi
 BENCHMARK(QPainter_Rotate)->Arg(0)->Arg(1)->ArgName("smooth")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Engine_DropShadow)->Arg(4)->Arg(10)->ArgName("depth")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Engine time over QPainter time for the same work (below 1: the engine is faster).
+    const char* pairs[][2] = {
+        {"Blend", "opacity:255/noise:0"},  {"Blend", "opacity:127/noise:0"},  {"Blend", "opacity:255/noise:1"},
+        {"Blend", "opacity:127/noise:1"},  {"Scale", "w:1600/h:1200/smooth:0"}, {"Scale", "w:1600/h:1200/smooth:1"},
+        {"Scale", "w:512/h:384/smooth:0"}, {"Scale", "w:512/h:384/smooth:1"},   {"Rotate", "smooth:0"},
+        {"Rotate", "smooth:1"},
+    };
+    std::printf("\n%-36s %14s\n", "", "engine/QPainter");
+    for (const auto& [what, args] : pairs) {
+        const std::string tail = std::string(what) + "/" + args + "/real_time";
+        const double engine = reporter.time("Engine_" + tail), painter = reporter.time("QPainter_" + tail);
+        if (engine > 0 && painter > 0)
+            std::printf("%-36s %14.2f\n", (std::string(what) + " " + args).c_str(), engine / painter);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

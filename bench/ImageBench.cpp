@@ -3,6 +3,7 @@
 // here and written with libpng's default filters and compression. At the end a table gives
 // the time ratios per picture class (own / reference; below 1 is faster).
 #include "Inflate.h"
+#include "RatioReporter.h"
 #include "PngReference.h"
 #include "c32bppDIB.h"
 #include "cPNGparser.h"
@@ -259,29 +260,6 @@ std::vector<Stream> MakeStreams(const std::vector<Picture>& pictures)
     streams.push_back({"dynamic blocks", Deflate(text, 6, Z_DEFAULT_STRATEGY), text.size()});
     return streams;
 }
-
-// ---- Reporting -------------------------------------------------------------------------------
-
-// Prints as usual and keeps the mean real time of every benchmark for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    double time(const std::string& name) const
-    {
-        const auto it = m_times.find(name);
-        return it == m_times.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 } // namespace
 

@@ -22,19 +22,24 @@ enum class Lzw { Complete, EndedEarly, Damaged };
 // string is written back to front from its known length, so no stack is needed.
 Lzw DecodeLzw(std::span<const std::uint8_t> data, int minCodeSize, std::span<std::uint8_t> out, std::size_t& produced)
 {
+    // Prefix and last index of an entry side by side: one load per step of a string.
+    struct Link {
+        std::uint16_t prefix;
+        std::uint8_t suffix;
+        std::uint8_t first;
+    };
     struct Table {
-        std::uint16_t prefix[kMaxCodes];
+        Link link[kMaxCodes];
         std::uint16_t length[kMaxCodes];
-        std::uint8_t suffix[kMaxCodes];
-        std::uint8_t first[kMaxCodes];
     };
     auto table = std::make_unique<Table>();
+    Link* const link = table->link;
+    std::uint16_t* const length = table->length;
     const int clear = 1 << minCodeSize;
     const int endCode = clear + 1;
     for (int i = 0; i < clear; ++i) {
-        table->length[i] = 1;
-        table->suffix[i] = static_cast<std::uint8_t>(i);
-        table->first[i] = static_cast<std::uint8_t>(i);
+        length[i] = 1;
+        link[i] = {0, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
     }
     int next = clear + 2;
     int codeSize = minCodeSize + 1;
@@ -50,16 +55,19 @@ Lzw DecodeLzw(std::span<const std::uint8_t> data, int minCodeSize, std::span<std
     int bitCount = 0;
 
     auto emit = [&](int code) {
-        std::size_t length = table->length[code];
-        std::size_t end = at + length;
+        if (code < clear) {
+            o[at++] = static_cast<std::uint8_t>(code);
+            return;
+        }
+        std::size_t end = at + length[code];
         if (end > total) {  // only the part that fits is kept
             for (std::size_t skip = end - total; skip > 0; --skip)
-                code = table->prefix[code];
+                code = link[code].prefix;
             end = total;
         }
         for (std::size_t p = end; p > at;) {
-            o[--p] = table->suffix[code];
-            code = table->prefix[code];
+            o[--p] = link[code].suffix;
+            code = link[code].prefix;
         }
         at = end;
     };
@@ -87,23 +95,22 @@ Lzw DecodeLzw(std::span<const std::uint8_t> data, int minCodeSize, std::span<std
         if (previous < 0) {
             if (code >= clear)
                 return produced = at, Lzw::Damaged;
-            emit(code);
-            previous = code;
-            continue;
+        } else {
+            if (code > next || (code == next && next >= kMaxCodes))
+                return produced = at, Lzw::Damaged;
+            if (next < kMaxCodes) {
+                // The new entry is the previous string plus the first index of this one (of
+                // the previous one when the code is the entry being made).
+                link[next] = {static_cast<std::uint16_t>(previous), link[code == next ? previous : code].first,
+                              link[previous].first};
+                length[next] = static_cast<std::uint16_t>(length[previous] + 1);
+                ++next;
+            }
         }
-        if (code > next || (code == next && next >= kMaxCodes))
-            return produced = at, Lzw::Damaged;
-        if (next < kMaxCodes) {
-            // The new entry is the previous string plus the first index of this one (of the
-            // previous one when the code is the entry being made).
-            table->prefix[next] = static_cast<std::uint16_t>(previous);
-            table->suffix[next] = table->first[code == next ? previous : code];
-            table->first[next] = table->first[previous];
-            table->length[next] = static_cast<std::uint16_t>(table->length[previous] + 1);
-            ++next;
-            if (next == (1 << codeSize) && codeSize < 12)
-                ++codeSize;
-        }
+        // Wider codes once the next entry needs them; tested after every code, so that a code
+        // size of 1 (whose first free entry already needs 3 bits) widens as giflib does.
+        if (next >= (1 << codeSize) && codeSize < 12)
+            ++codeSize;
         emit(code);
         previous = code;
     }
@@ -211,16 +218,16 @@ ImageStatus cGIFparser::LoadStream(std::span<const std::uint8_t> inStream, c32bp
 
     // Join the sub-blocks, then decode every index before the colours are looked up.
     m_data.clear();
+    m_data.reserve(static_cast<std::size_t>(end - dataAt));
     for (std::int64_t at = dataAt + 1; v[at] != 0; at += v[at] + 1)
         m_data.insert(m_data.end(), v.begin() + at + 1, v.begin() + at + 1 + v[at]);
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
     std::size_t produced = 0;
-    try {
-        m_indices.resize(pixels);
-    } catch (const std::bad_alloc&) {
+    // Only the indices the data produces are read: no need to clear the buffer.
+    std::unique_ptr<std::uint8_t[]> indices(new (std::nothrow) std::uint8_t[pixels]);
+    if (!indices)
         return ImageStatus::OutOfMemory;
-    }
-    if (DecodeLzw(m_data, minCodeSize, m_indices, produced) == Lzw::Damaged)
+    if (DecodeLzw(m_data, minCodeSize, {indices.get(), pixels}, produced) == Lzw::Damaged)
         return ImageStatus::BadScanlines;
     if (!cHost.InitializeDIB(width, height))
         return ImageStatus::OutOfMemory;
@@ -239,7 +246,7 @@ ImageStatus cGIFparser::LoadStream(std::span<const std::uint8_t> inStream, c32bp
     for (std::int64_t n = 0; n < height; ++n) {
         const std::int64_t y = interlaced ? InterlacedRow(n, height) : n;
         std::uint32_t* row = reinterpret_cast<std::uint32_t*>(cHost.BitsPointer() + (height - 1 - y) * cHost.scanWidth());
-        const std::uint8_t* index = m_indices.data() + n * width;
+        const std::uint8_t* index = indices.get() + n * width;
         // Pixels the data did not reach stay transparent.
         const std::int64_t count = n < fullRows ? width : n == fullRows ? std::int64_t(produced % width) : 0;
         for (std::int64_t x = 0; x < count; ++x)
@@ -248,6 +255,5 @@ ImageStatus cGIFparser::LoadStream(std::span<const std::uint8_t> inStream, c32bp
     cHost.setAlpha(transparent || produced < pixels);
     cHost.setImageType(c32bppDIB::imgGIF);
     m_data = {};
-    m_indices = {};
     return ImageStatus::Ok;
 }

@@ -36,6 +36,5 @@ public:
 
 private:
     DecodeLimits m_limits;
-    std::vector<std::uint8_t> m_data;     // the compressed data, sub-blocks joined
-    std::vector<std::uint8_t> m_indices;  // one colour index a pixel, rows in stored order
+    std::vector<std::uint8_t> m_data;  // the compressed data, sub-blocks joined
 };

@@ -1,11 +1,38 @@
 #include "ReaderTestSupport.h"
 
+#include "c32bppDIB.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <gtest/gtest.h>
 
 namespace ReaderTest {
+
+Result Outcome(ImageStatus status, const c32bppDIB& dib)
+{
+    return {status, PngTest::PixelsOf(dib), dib.Alpha(), dib.ImageType()};
+}
+
+Bytes Patched(Bytes bytes, std::size_t at, const std::vector<std::uint8_t>& patch)
+{
+    std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    return bytes;
+}
+
+void ExpectRefusal(ImageStatus expected, const std::function<ImageStatus(c32bppDIB&)>& load)
+{
+    c32bppDIB dib;
+    ASSERT_TRUE(dib.InitializeDIB(2, 2));
+    EXPECT_EQ(load(dib), expected) << ImageStatusText(expected);
+    if (expected == ImageStatus::NotRecognised) {
+        EXPECT_EQ(dib.Width(), 2);
+    } else {
+        EXPECT_EQ(dib.Handle(), 0u);
+        EXPECT_EQ(dib.ImageType(), -1);
+    }
+}
 
 std::string FixturePath(const std::string& name)
 {

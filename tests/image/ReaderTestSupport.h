@@ -2,8 +2,11 @@
 
 #include "PngTestSupport.h"
 
+#include "ImageStatus.h"
+
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,30 @@ namespace ReaderTest {
 
 using PngTest::Bytes;
 using PngTest::Pixels;
+
+// The outcome of one load: the status and the bitmap's pixels, Alpha and ImageType.
+struct Result {
+    ImageStatus status;
+    Pixels pixels;
+    bool alpha;
+    std::int32_t imageType;
+};
+Result Outcome(ImageStatus status, const c32bppDIB& dib);
+
+// `bytes` with `patch` written over them from `at`.
+Bytes Patched(Bytes bytes, std::size_t at, const std::vector<std::uint8_t>& patch);
+
+// One row of a table of data a reader must refuse.
+struct Refusal {
+    const char* what;
+    Bytes data;
+    DecodeLimits limits;
+    ImageStatus status;
+};
+
+// Runs `load` on a bitmap that holds a picture and checks the answer, and what is left: the
+// picture untouched when the data was not recognised, an empty bitmap after any other refusal.
+void ExpectRefusal(ImageStatus expected, const std::function<ImageStatus(c32bppDIB&)>& load);
 
 std::string FixturePath(const std::string& name);
 Bytes Fixture(const std::string& name);

@@ -7,23 +7,14 @@
 
 using namespace ReaderTest;
 using PngTest::FirstDifference;
-using PngTest::PixelsOf;
 
 namespace {
-
-struct Result {
-    ImageStatus status;
-    Pixels pixels;
-    bool alpha;
-    std::int32_t imageType;
-};
 
 Result Load(const Bytes& data, DecodeLimits limits = {}, std::int64_t offset = 0, std::int64_t length = -1)
 {
     c32bppDIB dib;
-    cBMPparser parser(limits);
-    const ImageStatus status = parser.LoadStream(data, dib, offset, length);
-    return {status, PixelsOf(dib), dib.Alpha(), dib.ImageType()};
+    const ImageStatus status = cBMPparser(limits).LoadStream(data, dib, offset, length);
+    return Outcome(status, dib);
 }
 
 // Rows of a 32-bit picture, bottom row first, from top-down rows of (b, g, r, a) pixels.
@@ -183,19 +174,10 @@ TEST(cBMPparser, ShortColourTableGivesBlackPastItsEnd)
 TEST(cBMPparser, RefusesBadData)
 {
     const Bytes good = Fixture("bmp-rgb24.bmp");
-    auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
-        Bytes b = good;
-        std::copy(bytes.begin(), bytes.end(), b.begin() + at);
-        return b;
-    };
+    auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) { return Patched(good, at, bytes); };
     const Bytes rle = MakeBmp(InfoHeader(4, 3, 8, 1), {4, 1, 0, 0, 4, 1});
     Bytes noMasks = MakeBmp(InfoHeader(2, 2, 16, 3), {});
-    struct Case {
-        const char* what;
-        Bytes data;
-        DecodeLimits limits;
-        ImageStatus status;
-    } cases[] = {
+    const Refusal cases[] = {
         {"pixel data cut", Bytes(good.begin(), good.end() - 100), {}, ImageStatus::Truncated},
         {"file header only", Bytes(good.begin(), good.begin() + 12), {}, ImageStatus::Truncated},
         {"width 0", with(18, {0, 0, 0, 0}), {}, ImageStatus::BadHeader},
@@ -214,14 +196,9 @@ TEST(cBMPparser, RefusesBadData)
         {"over the pixel limit", good, {23 * 17 - 1, 1 << 20}, ImageStatus::TooLarge},
         {"over the input limit", good, {1 << 20, 1000}, ImageStatus::TooLarge},
     };
-    for (const Case& c : cases) {
+    for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
-        c32bppDIB dib;
-        ASSERT_TRUE(dib.InitializeDIB(2, 2));
-        cBMPparser parser(c.limits);
-        EXPECT_EQ(parser.LoadStream(c.data, dib), c.status);
-        EXPECT_EQ(dib.Handle(), 0u);
-        EXPECT_EQ(dib.ImageType(), -1);
+        ExpectRefusal(c.status, [&](c32bppDIB& dib) { return cBMPparser(c.limits).LoadStream(c.data, dib); });
     }
 }
 

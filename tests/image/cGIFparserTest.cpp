@@ -7,23 +7,14 @@
 
 using namespace ReaderTest;
 using PngTest::FirstDifference;
-using PngTest::PixelsOf;
 
 namespace {
-
-struct Result {
-    ImageStatus status;
-    Pixels pixels;
-    bool alpha;
-    std::int32_t imageType;
-};
 
 Result Load(const Bytes& data, DecodeLimits limits = {})
 {
     c32bppDIB dib;
-    cGIFparser parser(limits);
-    const ImageStatus status = parser.LoadStream(data, dib);
-    return {status, PixelsOf(dib), dib.Alpha(), dib.ImageType()};
+    const ImageStatus status = cGIFparser(limits).LoadStream(data, dib);
+    return Outcome(status, dib);
 }
 
 void ExpectSameAsGiflib(const Bytes& gif)
@@ -162,23 +153,14 @@ TEST(cGIFparser, RefusesBadData)
 {
     const Bytes good = GifReference::Encode(Pattern(8, 8, 16));
     const std::size_t descriptor = 13 + 48;  // after the global table
-    auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
-        Bytes b = good;
-        std::copy(bytes.begin(), bytes.end(), b.begin() + at);
-        return b;
-    };
+    auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) { return Patched(good, at, bytes); };
     Bytes noTable = good;
     noTable[10] &= 0x7F;
     noTable.erase(noTable.begin() + 13, noTable.begin() + 13 + 48);
     Bytes damaged = good;
     damaged[descriptor + 12] = 0xFF;  // first codes of the data: past the table
     damaged[descriptor + 13] = 0xFF;
-    struct Case {
-        const char* what;
-        Bytes data;
-        DecodeLimits limits;
-        ImageStatus status;
-    } cases[] = {
+    const Refusal cases[] = {
         {"no colour table at all", noTable, {}, ImageStatus::NotRecognised},
         {"trailer before any picture", [&] { Bytes b(good.begin(), good.begin() + descriptor); b.push_back(';'); return b; }(), {}, ImageStatus::NotRecognised},
         {"cut inside the picture data", Bytes(good.begin(), good.end() - 6), {}, ImageStatus::Truncated},
@@ -190,17 +172,9 @@ TEST(cGIFparser, RefusesBadData)
         {"65535 x 65535 pixels", with(descriptor + 5, {0xFF, 0xFF, 0xFF, 0xFF}), {}, ImageStatus::TooLarge},
         {"over the input limit", good, {1 << 20, 50}, ImageStatus::TooLarge},
     };
-    for (const Case& c : cases) {
+    for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
-        c32bppDIB dib;
-        ASSERT_TRUE(dib.InitializeDIB(2, 2));
-        cGIFparser parser(c.limits);
-        EXPECT_EQ(parser.LoadStream(c.data, dib), c.status);
-        if (c.status == ImageStatus::NotRecognised) {
-            EXPECT_EQ(dib.Width(), 2);
-        } else {
-            EXPECT_EQ(dib.Handle(), 0u);
-        }
+        ExpectRefusal(c.status, [&](c32bppDIB& dib) { return cGIFparser(c.limits).LoadStream(c.data, dib); });
     }
     c32bppDIB dib;
     EXPECT_EQ(cGIFparser().LoadStream(Bytes{'G', 'I', 'F', '8', '8', 'a', 0, 0, 0, 0, 0, 0, 0}, dib),

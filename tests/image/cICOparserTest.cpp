@@ -6,24 +6,15 @@
 
 using namespace ReaderTest;
 using PngTest::FirstDifference;
-using PngTest::PixelsOf;
 
 namespace {
-
-struct Result {
-    ImageStatus status;
-    Pixels pixels;
-    bool alpha;
-    std::int32_t imageType;
-};
 
 Result Load(const Bytes& data, int w, int h, int depth, DecodeLimits limits = {})
 {
     c32bppDIB dib;
-    cICOparser parser(limits);
     std::int64_t length = 0;
-    const ImageStatus status = parser.LoadStream(data, w, h, &dib, 0, length, depth);
-    return {status, PixelsOf(dib), dib.Alpha(), dib.ImageType()};
+    const ImageStatus status = cICOparser(limits).LoadStream(data, w, h, &dib, 0, length, depth);
+    return Outcome(status, dib);
 }
 
 // A bitmap entry: 40-byte header (height doubled for the mask), the pixels as given (rows
@@ -204,11 +195,7 @@ TEST(cICOparser, TransparencyOfBitmapEntries)
 TEST(cICOparser, RefusesBadDirectoriesAndEntries)
 {
     const Bytes good = Fixture("ico-pal8.ico");
-    auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
-        Bytes b = good;
-        std::copy(bytes.begin(), bytes.end(), b.begin() + at);
-        return b;
-    };
+    auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) { return Patched(good, at, bytes); };
     const auto entries = IconEntries(good);
     IconEntry brokenPng = entries[1];
     brokenPng.data = {137, 80, 78, 71, 13, 10, 0, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1};  // signature damaged
@@ -218,12 +205,7 @@ TEST(cICOparser, RefusesBadDirectoriesAndEntries)
     noDepth.data[14] = 0;
     IconEntry cut = entries[0];
     cut.data.resize(200);
-    struct Case {
-        const char* what;
-        Bytes data;
-        DecodeLimits limits;
-        ImageStatus status;
-    } cases[] = {
+    const Refusal cases[] = {
         {"reserved word not 0", with(0, {1}), {}, ImageStatus::NotRecognised},
         {"type 3", with(2, {3}), {}, ImageStatus::NotRecognised},
         {"no entries", with(4, {0, 0}), {}, ImageStatus::NotRecognised},
@@ -236,18 +218,12 @@ TEST(cICOparser, RefusesBadDirectoriesAndEntries)
         {"chosen entry's data cut", MakeIcon(1, {cut}), {}, ImageStatus::Truncated},
         {"entry wider than the limit", MakeIcon(1, {entries[1]}), {32 * 32 - 1, 1 << 20}, ImageStatus::TooLarge},
     };
-    for (const Case& c : cases) {
+    for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
-        c32bppDIB dib;
-        ASSERT_TRUE(dib.InitializeDIB(2, 2));
-        cICOparser parser(c.limits);
-        std::int64_t length = 0;
-        EXPECT_EQ(parser.LoadStream(c.data, 32, 32, &dib, 0, length, 32), c.status);
-        if (c.status == ImageStatus::NotRecognised) {
-            EXPECT_EQ(dib.Width(), 2);
-        } else {
-            EXPECT_EQ(dib.Handle(), 0u);
-        }
+        ExpectRefusal(c.status, [&](c32bppDIB& dib) {
+            std::int64_t length = 0;
+            return cICOparser(c.limits).LoadStream(c.data, 32, 32, &dib, 0, length, 32);
+        });
     }
 }
 

@@ -16,14 +16,14 @@ using namespace PngTest;
 
 namespace {
 
-struct Piece {
+struct ChunkBytes {
     std::string type;
     Bytes data;
 };
 
-std::vector<Piece> ChunksOf(const Bytes& png)
+std::vector<ChunkBytes> ChunksOf(const Bytes& png)
 {
-    std::vector<Piece> out;
+    std::vector<ChunkBytes> out;
     for (std::size_t at = 8; at + 12 <= png.size();) {
         const std::uint32_t length = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
         out.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8),
@@ -36,14 +36,14 @@ std::vector<Piece> ChunksOf(const Bytes& png)
 std::vector<std::string> TypesOf(const Bytes& png)
 {
     std::vector<std::string> types;
-    for (const Piece& c : ChunksOf(png))
+    for (const ChunkBytes& c : ChunksOf(png))
         types.push_back(c.type);
     return types;
 }
 
-const Piece* Find(const std::vector<Piece>& chunks, const std::string& type)
+const ChunkBytes* Find(const std::vector<ChunkBytes>& chunks, const std::string& type)
 {
-    for (const Piece& c : chunks)
+    for (const ChunkBytes& c : chunks)
         if (c.type == type)
             return &c;
     return nullptr;
@@ -58,7 +58,7 @@ int ColorTypeOf(const Bytes& png)
 std::vector<int> FilterBytes(const Bytes& png, std::size_t rowBytes, std::size_t rows)
 {
     const auto chunks = ChunksOf(png);
-    const Piece* idat = Find(chunks, "IDAT");
+    const ChunkBytes* idat = Find(chunks, "IDAT");
     Bytes raw((rowBytes + 1) * rows);
     uLongf length = raw.size();
     std::vector<int> out;
@@ -170,7 +170,7 @@ TEST(cPNGwriter, RoundTripsThroughBothReadersForEveryColourType)
         const Bytes png = Save(dib);
         EXPECT_EQ(ColorTypeOf(png), p.colorType);
         const auto chunks = ChunksOf(png);
-        const Piece* trns = Find(chunks, "tRNS");
+        const ChunkBytes* trns = Find(chunks, "tRNS");
         if (p.colorType == 3 && p.alpha)
             EXPECT_TRUE(trns);
         else if (p.trnsBytes < 0)
@@ -200,8 +200,8 @@ TEST(cPNGwriter, PaletteOrderAndTransparencyList)
         return px[x];
     }, true);
     const auto chunks = ChunksOf(Save(dib));
-    const Piece* plte = Find(chunks, "PLTE");
-    const Piece* trns = Find(chunks, "tRNS");
+    const ChunkBytes* plte = Find(chunks, "PLTE");
+    const ChunkBytes* trns = Find(chunks, "tRNS");
     ASSERT_TRUE(plte && trns);
     EXPECT_EQ(plte->data.size(), 12u);
     EXPECT_EQ(trns->data.size(), 3u);

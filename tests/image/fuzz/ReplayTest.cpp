@@ -39,3 +39,18 @@ TEST(FuzzReplay, PngCorpus)
     EXPECT_GT(Replay(ORDOLIN_CORPUS_DIR "/png", FuzzPngOne), 0u);
     EXPECT_GT(Replay(ORDOLIN_PNGSUITE_DIR, FuzzPngOne), 0u);
 }
+
+TEST(FuzzReplay, ReaderCorpora)
+{
+    struct Target {
+        const char* folder;
+        int (*entry)(const std::uint8_t*, std::size_t);
+    } targets[] = {{"bmp", FuzzBmpOne}, {"gif", FuzzGifOne}, {"ico", FuzzIcoOne}, {"chain", FuzzChainOne}};
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.folder);
+        EXPECT_GT(Replay(std::string(ORDOLIN_CORPUS_DIR) + "/" + t.folder, t.entry), 0u);
+        // The pictures made by independent tools are seeds of every target.
+        EXPECT_GT(Replay(ORDOLIN_FIXTURES_DIR, t.entry), 0u);
+    }
+    EXPECT_GT(Replay(ORDOLIN_PNGSUITE_DIR, FuzzChainOne), 0u);
+}

@@ -104,7 +104,8 @@ Pixels Decode(std::span<const std::uint8_t> bytes)
 
 std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, int depth, int colorType,
                                  bool interlace, const std::vector<std::vector<std::uint8_t>>& rows,
-                                 const std::vector<std::uint8_t>& palette, const std::vector<std::uint8_t>& trns)
+                                 const std::vector<std::uint8_t>& palette, const std::vector<std::uint8_t>& trns,
+                                 int level)
 {
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
@@ -114,6 +115,8 @@ std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, int 
         throw std::runtime_error("libpng could not write the picture");
     }
     png_set_write_fn(png, &out, WriteToVector, NoFlush);
+    if (level >= 0)
+        png_set_compression_level(png, level);
     png_set_IHDR(png, info, width, height, depth, colorType, interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> colours;

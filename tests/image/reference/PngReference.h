@@ -32,11 +32,12 @@ struct Pixels {
 Pixels Decode(std::span<const std::uint8_t> png);
 
 // libpng's encode of straight (not premultiplied) rows in the given format, with libpng's
-// default filters and compression; `palette` (red, green, blue per entry) and `trns` (palette
-// alphas, or one 16-bit big-endian value per sample) are written when not empty.
+// default filters and compression (or zlib `level` 0..9); `palette` (red, green, blue per
+// entry) and `trns` (palette alphas, or one 16-bit big-endian value per sample) are written
+// when not empty.
 std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, int depth, int colorType,
                                  bool interlace, const std::vector<std::vector<std::uint8_t>>& rows,
                                  const std::vector<std::uint8_t>& palette = {},
-                                 const std::vector<std::uint8_t>& trns = {});
+                                 const std::vector<std::uint8_t>& trns = {}, int level = -1);
 
 } // namespace PngReference
