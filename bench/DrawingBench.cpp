@@ -194,32 +194,28 @@ void Engine_DropShadow(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Engine_Blend)
-    ->ArgsProduct({{255, 127}, {0, 1}})
-    ->ArgNames({"opacity", "noise"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(QPainter_Blend)
-    ->ArgsProduct({{255, 127}, {0, 1}})
-    ->ArgNames({"opacity", "noise"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(Engine_Scale)
-    ->ArgsProduct({{1600}, {1200}, {0, 1}})
-    ->Args({512, 384, 0})
-    ->Args({512, 384, 1})
-    ->ArgNames({"w", "h", "smooth"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(QPainter_Scale)
-    ->ArgsProduct({{1600}, {1200}, {0, 1}})
-    ->Args({512, 384, 0})
-    ->Args({512, 384, 1})
-    ->ArgNames({"w", "h", "smooth"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(Engine_Rotate)->Arg(0)->Arg(1)->ArgName("smooth")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(QPainter_Rotate)->Arg(0)->Arg(1)->ArgName("smooth")->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each engine benchmark and its QPainter counterpart run the same cases.
+void BlendCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({{255, 127}, {0, 1}})->ArgNames({"opacity", "noise"});
+}
+
+void ScaleCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({{1600}, {1200}, {0, 1}})->Args({512, 384, 0})->Args({512, 384, 1})->ArgNames({"w", "h", "smooth"});
+}
+
+void SmoothCases(benchmark::internal::Benchmark* b)
+{
+    b->Arg(0)->Arg(1)->ArgName("smooth");
+}
+
+BENCHMARK(Engine_Blend)->Apply(BlendCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QPainter_Blend)->Apply(BlendCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Engine_Scale)->Apply(ScaleCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QPainter_Scale)->Apply(ScaleCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Engine_Rotate)->Apply(SmoothCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QPainter_Rotate)->Apply(SmoothCases)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Engine_DropShadow)->Arg(4)->Arg(10)->ArgName("depth")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

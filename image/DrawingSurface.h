@@ -23,7 +23,7 @@ public:
     virtual bool ReadPixels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                             std::uint8_t* pixels, std::int64_t stride) = 0;
     // Writes the blue, green and red bytes of `pixels` (laid out as for ReadPixels) back onto
-    // the rectangle, cut to the surface. False when nothing could be written.
+    // the rectangle, cut to the surface. False when the surface's pixels cannot be written.
     virtual bool WritePixels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                              const std::uint8_t* pixels, std::int64_t stride) = 0;
     // Composes premultiplied pixels (blue, green, red, alpha; rows top first) over the

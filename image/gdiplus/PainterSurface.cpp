@@ -9,22 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-// The part of the rectangle inside the image, in rectangle coordinates: columns and rows.
-struct Overlap {
-    std::int64_t col0 = 0, col1 = 0, row0 = 0, row1 = 0;
-    bool empty() const { return col0 >= col1 || row0 >= row1; }
-};
-
-Overlap OverlapOf(const QImage& image, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height)
-{
-    return {std::max<std::int64_t>(0, -x), std::min<std::int64_t>(width, image.width() - x),
-            std::max<std::int64_t>(0, -y), std::min<std::int64_t>(height, image.height() - y)};
-}
-
-} // namespace
-
 QImage* PainterSurface::directImage(QPoint& shift) const
 {
     if (!m_painter.isActive() || m_painter.hasClipping())
@@ -42,43 +26,45 @@ QImage* PainterSurface::directImage(QPoint& shift) const
     return image;
 }
 
-bool PainterSurface::ReadPixels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                                std::uint8_t* pixels, std::int64_t stride)
+template <class RowFn>
+bool PainterSurface::eachDirectRow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                   RowFn row) const
 {
     QPoint shift;
     QImage* image = directImage(shift);
     if (image == nullptr)
         return false;
     const std::int64_t ix = std::int64_t{x} + shift.x(), iy = std::int64_t{y} + shift.y();
-    const Overlap o = OverlapOf(*image, ix, iy, width, height);
-    if (o.empty())
-        return true;
-    const QImage& source = *image;
-    for (std::int64_t r = o.row0; r < o.row1; ++r)
-        std::memcpy(pixels + r * stride + o.col0 * 4, source.constScanLine(static_cast<int>(iy + r)) + (ix + o.col0) * 4,
-                    static_cast<std::size_t>((o.col1 - o.col0) * 4));
+    const std::int64_t col0 = std::max<std::int64_t>(0, -ix), col1 = std::min<std::int64_t>(width, image->width() - ix);
+    const std::int64_t row0 = std::max<std::int64_t>(0, -iy), row1 = std::min<std::int64_t>(height, image->height() - iy);
+    for (std::int64_t r = row0; r < row1 && col0 < col1; ++r)
+        row(*image, static_cast<int>(iy + r), ix + col0, r, col0, col1 - col0);
     return true;
+}
+
+bool PainterSurface::ReadPixels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                std::uint8_t* pixels, std::int64_t stride)
+{
+    return eachDirectRow(x, y, width, height,
+                         [&](const QImage& image, int line, std::int64_t imageCol, std::int64_t r, std::int64_t col,
+                             std::int64_t count) {
+                             std::memcpy(pixels + r * stride + col * 4, image.constScanLine(line) + imageCol * 4,
+                                         static_cast<std::size_t>(count * 4));
+                         });
 }
 
 bool PainterSurface::WritePixels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                                  const std::uint8_t* pixels, std::int64_t stride)
 {
-    QPoint shift;
-    QImage* image = directImage(shift);
-    if (image == nullptr)
-        return false;
-    const std::int64_t ix = std::int64_t{x} + shift.x(), iy = std::int64_t{y} + shift.y();
-    const Overlap o = OverlapOf(*image, ix, iy, width, height);
-    if (o.empty())
-        return false;
-    for (std::int64_t r = o.row0; r < o.row1; ++r) {
-        const std::uint8_t* in = pixels + r * stride + o.col0 * 4;
-        std::uint8_t* out = image->scanLine(static_cast<int>(iy + r)) + (ix + o.col0) * 4;
-        // The image is opaque: its fourth byte stays 255.
-        for (std::int64_t c = o.col0; c < o.col1; ++c, in += 4, out += 4)
-            std::memcpy(out, in, 3);
-    }
-    return true;
+    return eachDirectRow(x, y, width, height,
+                         [&](QImage& image, int line, std::int64_t imageCol, std::int64_t r, std::int64_t col,
+                             std::int64_t count) {
+                             const std::uint8_t* in = pixels + r * stride + col * 4;
+                             std::uint8_t* out = image.scanLine(line) + imageCol * 4;
+                             // The image is opaque: its fourth byte stays 255.
+                             for (std::int64_t c = 0; c < count; ++c, in += 4, out += 4)
+                                 std::memcpy(out, in, 3);
+                         });
 }
 
 bool PainterSurface::DrawLayer(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,

@@ -33,6 +33,11 @@ private:
     // The image whose pixels can be used directly, and the shift of painter coordinates to its
     // pixels; null when there is none.
     QImage* directImage(QPoint& shift) const;
+    // Calls `row` for each row of the rectangle that lies on the direct image, with the image,
+    // its line, its first column, and the rectangle's row, first column and column count.
+    // False when there is no direct image.
+    template <class RowFn>
+    bool eachDirectRow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, RowFn row) const;
 
     QPainter& m_painter;
 };

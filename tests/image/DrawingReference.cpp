@@ -1,6 +1,7 @@
 #include "DrawingReference.h"
 
 #include "c32bppDIB.h"
+#include "modParsers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,25 +11,6 @@
 namespace DrawRef {
 
 namespace {
-
-struct Weights {
-    float r, g, b;
-};
-
-// The weights of the grey-scale formulas, written out again here.
-Weights WeightsOf(int code)
-{
-    switch (code) {
-    case 1: return {0.213f, 0.715f, 0.072f};
-    case 2: return {0.333f, 0.334f, 0.333f};
-    case 3: return {0.8f, 0.1f, 0.1f};
-    case 4: return {0.1f, 0.8f, 0.1f};
-    case 5: return {0.1f, 0.1f, 0.8f};
-    case 6: return {0.45f, 0.45f, 0.1f};
-    case 7: return {0.1f, 0.45f, 0.45f};
-    default: return {0.299f, 0.587f, 0.114f};
-    }
-}
 
 // A byte written only when the value fits.
 void Put(int& byte, long value)
@@ -96,8 +78,8 @@ Picture Background(int width, int height)
 
 long GreyOf(const Px& p, int code)
 {
-    const Weights w = WeightsOf(code);
-    const float g = static_cast<float>(p.r) * w.r + static_cast<float>(p.g) * w.g + static_cast<float>(p.b) * w.b;
+    const modParsers::GrayWeights w = modParsers::GrayScaleWeights(code);
+    const float g = static_cast<float>(p.r) * w.red + static_cast<float>(p.g) * w.green + static_cast<float>(p.b) * w.blue;
     return static_cast<long>(std::nearbyint(g));
 }
 

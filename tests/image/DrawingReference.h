@@ -10,7 +10,8 @@ class c32bppDIB;
 
 // A slow, plain reference of the drawing engine, written pixel by pixel from the stated
 // arithmetic of the engine (composition table, lightness, grey value, both samplers, the
-// scaling and rotation mappings, Render's argument rules) and sharing no code with it. The
+// scaling and rotation mappings, Render's argument rules) and sharing no code with it but the
+// table of grey-scale weights (modParsers::GrayScaleWeights, tested on its own). The
 // tests compare the engine with it, and the render fixtures of tests/image/render were made
 // with it (MakeRenderFixtures.cpp).
 namespace DrawRef {
