@@ -83,8 +83,13 @@ bool c32bppDIB::drawInto(c32bppDIB& target, std::int32_t newWidth, std::int32_t 
                          bool smooth)
 {
     if (throughBridge) {
-        // The bridge draws over what the target holds, so that is cleared first.
+        // The bridge draws over what the target holds, so that is cleared first (its kind and
+        // alpha switch stay).
+        const bool alpha = target.m_alpha;
+        const std::int32_t imageType = target.m_imageType;
         target.EraseDIB();
+        target.m_alpha = alpha;
+        target.m_imageType = imageType;
         const bool selected = DCSelected();
         LoadDIBinDC(true);
         const bool drawn = paintThroughBridge(nullptr, &target, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_width,

@@ -248,17 +248,21 @@ TEST(cGDIPlus, ThumbnailThroughTheBridge)
     Fill(original, 300, 200, [](int x, int y) {
         return 0xFF000080u | std::uint32_t(x * 255 / 299) << 16 | std::uint32_t(y * 255 / 199) << 8;
     });
+    original.setAlpha(false);
     Bytes bytes;
     ASSERT_TRUE(original.SaveToStream_PNG(bytes));
 
     c32bppDIB loaded;
     ASSERT_TRUE(loaded.LoadPicture_Stream(bytes));
+    EXPECT_FALSE(loaded.Alpha());
     std::unique_ptr<c32bppDIB> copy;
     loaded.CopyImageTo(copy);
     ASSERT_TRUE(copy && copy->isGDIplusEnabled() && copy->HighQualityInterpolation());
     std::int32_t w = 0, h = 0;
     copy->ScaleImage(64, 64, w, h);
     ASSERT_TRUE(copy->Resize(w, h));
+    EXPECT_EQ(copy->ImageType(), c32bppDIB::imgPNG);
+    EXPECT_FALSE(copy->Alpha());
     Bytes thumbnail;
     ASSERT_TRUE(copy->SaveToStream_PNG(thumbnail));
     SetDrawingBridgeFactory(nullptr);
