@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -93,6 +95,35 @@ void c32bppDIB::PixelMemory::reset()
     m_data = nullptr;
     m_bytes = 0;
     m_mapped = false;
+}
+
+void c32bppDIB::PixelMemory::swap(PixelMemory& other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_bytes, other.m_bytes);
+    std::swap(m_mapped, other.m_mapped);
+}
+
+bool WorkImage::allocate(std::int32_t w, std::int32_t h)
+{
+    clear();
+    if (w < 1 || h < 1 || std::int64_t{w} * h * 4 > INT32_MAX)
+        return false;
+    try {
+        bytes.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+void WorkImage::clear()
+{
+    std::vector<std::uint8_t>().swap(bytes);
+    width = 0;
+    height = 0;
 }
 
 c32bppDIB::c32bppDIB() : m_capabilityFlags(kPlatformFlags)
@@ -340,6 +371,16 @@ DrawingBridge* c32bppDIB::bridgeForCall(std::unique_ptr<DrawingBridge>& ownBridg
         return m_keptBridge.get();
     ownBridge = MakeDrawingBridge();
     return ownBridge.get();
+}
+
+DrawingBridge* c32bppDIB::bridgeForDrawing(std::unique_ptr<DrawingBridge>& ownBridge)
+{
+    if (m_keptBridge)
+        return m_keptBridge.get();
+    ownBridge = MakeDrawingBridge();
+    if (ownBridge && m_keepGDIplusActive)
+        m_keptBridge = std::move(ownBridge);
+    return m_keptBridge ? m_keptBridge.get() : ownBridge.get();
 }
 
 void c32bppDIB::releaseDC()

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "ImageStatus.h"
+#include "cPNGwriter.h"
 
 #include <any>
 #include <array>
 #include <cstdint>
-#include <string>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 class DrawingBridge;
+class DrawingSurface;
 
 // A byte array as the pixel-block members hand it out, bytes in memory order. With two
 // dimensions `dim1` is the length of the first index (bytes of a row) and `dim2` of the
@@ -20,6 +23,31 @@ struct DIBBytes {
     int dims = 0;
     std::int64_t dim1 = 0;
     std::int64_t dim2 = 0;
+};
+
+// The drawing engine's intermediate picture: width x height pixels in the bitmap's layout
+// (premultiplied blue, green, red, alpha; rows bottom-up, no padding). Empty until allocated.
+struct WorkImage {
+    std::vector<std::uint8_t> bytes;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    bool empty() const { return bytes.empty(); }
+    // Zeroed (transparent) pixels; false, leaving it empty, for a size below 1 x 1, beyond
+    // 2^31 bytes, or when the memory cannot be had.
+    bool allocate(std::int32_t w, std::int32_t h);
+    // Empties it and frees its memory.
+    void clear();
+    std::uint8_t* storedRow(std::int64_t row) { return bytes.data() + row * width * 4; }
+};
+
+// One rectangle of a region, in picture pixels with y from the top; right and bottom exclusive.
+struct RegionRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool operator==(const RegionRect&) const = default;
 };
 
 // The one picture object: at most one bitmap of Width x Height pixels, 4 bytes a pixel in
@@ -172,6 +200,30 @@ public:
     bool GetAlphaMask(DIBBytes& outStream, bool as2dArray = true, bool asWordAligned = true,
                       bool asBottomUp = true, std::int32_t X = 0, std::int32_t Y = 0,
                       std::int32_t Width = 0, std::int32_t Height = 0) const;
+    // The size at which the picture fits a box of destWidth x destHeight: ScaleMode 0 fits
+    // (enlarging too), 1 fits without enlarging, 2 stretches to the box, any other keeps the
+    // picture's size. The ratio is held in single precision, the sizes rounded down. Without a
+    // picture the outputs are left as they are.
+    void ScaleImage(std::int32_t destWidth, std::int32_t destHeight, std::int32_t& newWidth,
+                    std::int32_t& newHeight, std::int32_t ScaleMode = 1) const;
+    // The region of the visible pixels (alpha not 0) as rectangles (RegionFromAlpha.h) moved by
+    // the offsets: style 0 the bounding box, 1 one span a row, 2 exact runs; a picture whose
+    // Alpha is false gives its whole rectangle. Empty without a picture, for another style, or
+    // when no pixel is visible. The toolkit bridge makes its own region of it.
+    std::vector<RegionRect> CreateRegion(std::int32_t style, std::int32_t xOffset = 0,
+                                         std::int32_t yOffset = 0) const;
+    // Copies the picture into `cDIBclass`, made when null (with this instance's token,
+    // back-end switch and interpolation), at newWidth x newHeight (0: this side's size; a
+    // negative size mirrors that way). A target of another size is initialised anew. It
+    // receives Alpha and ImageType, and with CopyOriginalFormat the source bytes. The same
+    // size is a byte copy; another size is drawn smoothly through the toolkit bridge when
+    // isGDIplusEnabled (through the own stages when the bridge fails), else through the
+    // mirroring and scaling stages. Nothing happens without a picture, when the target cannot
+    // be made at that size, or when the target is this instance (Resize serves there).
+    void CopyImageTo(std::unique_ptr<c32bppDIB>& cDIBclass, std::int32_t newWidth = 0, std::int32_t newHeight = 0,
+                     bool CopyOriginalFormat = false);
+    void CopyImageTo(c32bppDIB& cDIBclass, std::int32_t newWidth = 0, std::int32_t newHeight = 0,
+                     bool CopyOriginalFormat = false);
 
     // 14. Life cycle.
     // Selects the bitmap into the instance's drawing context (made when missing) and returns
@@ -191,7 +243,96 @@ public:
     // Clears every pixel to transparent black; ImageType 0, Alpha True. Nothing without a bitmap.
     void EraseDIB();
 
-    // 17. Back-end tokens for the host program: a started token, or 0; and its end.
+    // 15. Draws the source rectangle (SrcX, SrcY, srcWidth, srcHeight: y from the top; a
+    // negative start counts as 0; a size of 0 means the picture's; a negative size is made
+    // positive and mirrors that way; cut at the picture's edges) onto `destinationDC`, or into
+    // `destHostDIB` when given, at (destX, destY) (the centre with CenterOnDestXY) and
+    // destWidth x destHeight (0: the picture's size; negative mirrors). Opacity is a
+    // percentage: below 1 nothing is drawn (True with a picture); otherwise taken Mod 100, 0
+    // meaning 100. grayScale is a formula code (-1 none), LightAdjustment -100..100 (outside:
+    // 0), Angle in degrees, clockwise about the rectangle's centre. Plain drawing goes through
+    // the own engine (the stand-in for the platform's blit: nearest pixel, or two-by-two
+    // sampling with SetHalfTone); the rest through the toolkit bridge while isGDIplusEnabled,
+    // else through the own engine. `blend` is ignored. False when nothing was drawn: no
+    // picture, no destination, a source rectangle outside the picture, the destination being
+    // this instance, or a failing stage (the bridge's failure has no fall-back, except for
+    // rotation).
+    bool Render(DrawingSurface* destinationDC, std::int32_t destX = 0, std::int32_t destY = 0,
+                std::int32_t destWidth = 0, std::int32_t destHeight = 0, std::int32_t SrcX = 0,
+                std::int32_t SrcY = 0, std::int32_t srcWidth = 0, std::int32_t srcHeight = 0,
+                std::int32_t Opacity = 100, bool blend = true, bool SetHalfTone = true,
+                c32bppDIB* destHostDIB = nullptr, std::int32_t grayScale = -1, float LightAdjustment = 0,
+                float Angle = 0, bool CenterOnDestXY = false);
+
+    // 16. Saving (c32bppDIBSaving.cpp). A file is never written in place: the new content goes
+    // to a temporary file in the same folder, which replaces the old file only once it is
+    // written whole, so a failed save leaves the old file as it was. With PromptOverwrite an
+    // existing file is replaced only when the overwrite question answers yes (no question
+    // installed: no).
+    // BMP with a 54-byte header: 32 bits as stored (premultiplied) when Alpha, else 24 bits.
+    // False for an empty name, no picture, a read-only existing file, or a failed write.
+    bool SaveToFile(const std::string& FileName, bool PromptOverwrite = true);
+    // The same BMP file image into `outStream` (emptied on failure).
+    bool SaveToStream(std::vector<std::uint8_t>& outStream) const;
+    // PNG through the suite's writer (with the properties set here), and through the toolkit
+    // bridge's encoder when that fails. An existing file is replaced, a read-only one too
+    // (as deleting it would). False for an empty name, no picture, or when no encoder succeeds.
+    bool SaveToFile_PNG(const std::string& FileName, bool PromptOverwrite = true);
+    bool SaveToStream_PNG(std::vector<std::uint8_t>& outStream);
+    // PNG properties (cPNGwriter's identifiers): -1 drops them all (True); no value removes
+    // one (False when none is set); otherwise stores it (the writer's answer).
+    bool PngPropertySet(std::int32_t PropertyID, const std::optional<PngPropertyValue>& PropertyValue = std::nullopt,
+                        const std::string& Caption_Misc = {});
+    // The stored value; without properties -1 for the background colour, the empty time for
+    // the modification time, otherwise empty text.
+    PngPropertyValue PngPropertyGet(std::int32_t PropertyID, const std::string& Caption_Misc = {}) const;
+    // The overwrite question of the file savers, asked with the file's name; true replaces the
+    // file. A program with windows installs one at start-up (AskOverwrite.h); null removes it.
+    // Not thread-safe: set it before saving.
+    using OverwriteQuestion = bool (*)(const std::string& fileName);
+    static void SetOverwriteQuestion(OverwriteQuestion question);
+
+    // 17. Rescales the picture in place to newWidth x newHeight (0: that side stays; negative
+    // mirrors), drawn as CopyImageTo draws, keeping Tag, ImageType, Alpha and the source bytes.
+    // True at once for the current size. False without a picture, or when the new picture
+    // cannot be made or drawn; the picture is then kept.
+    bool Resize(std::int32_t newWidth, std::int32_t newHeight);
+    // Effects (c32bppDIBEffects.cpp); colours are red + green x 256 + blue x 65536. All answer
+    // False (CreateDropShadow null) without a picture.
+    // The box of visible pixels, trimmed at the edges chosen by Method (1 left, 2 top, 4
+    // right, 8 bottom; 0 all); with UpdateDIB the picture becomes that box. The whole picture
+    // when Alpha is false; False, all outputs 0, when no pixel is visible; False for a
+    // negative Method.
+    bool TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, std::int32_t& Y, std::int32_t& Width,
+                   std::int32_t& Height);
+    // Opaque squares of CheckerSize pixels from the top-left, rows starting with FirstColor
+    // and SecondColor in turn; ImageType 64. False for a size below 1.
+    bool CreateCheckerBoard(std::int32_t CheckerSize = 12, std::int32_t FirstColor = 0xFFFFFF,
+                            std::int32_t SecondColor = 0xC0C0C0);
+    // Every visible pixel grey by the formula's weights (-1: False, unchanged).
+    bool MakeGrayScale(std::int32_t Formula);
+    // Every visible colour byte c becomes alpha - c.
+    bool MakeImageInverse();
+    // Opaque pixels of exactly the colour become clear; with Revert clear pixels become it.
+    bool MakeTransparent(std::int32_t TransparentColor, bool Revert = false);
+    bool MirrorImage(bool MirrorAxisX, bool MirrorAxisY);
+    // A new picture 2 x blurDepth (clamped to 0..10) larger each way: the alpha boxed-blurred
+    // over (2 x blurDepth + 1) pixels a side, reaching down and right, in Color; ImageType 7.
+    std::unique_ptr<c32bppDIB> CreateDropShadow(std::int32_t blurDepth = 4, std::int32_t Color = 0xC0C0C0) const;
+    // Draws such a shadow at its own size with its top-left corner at (X, Y) through Render.
+    bool RenderDropShadow_JIT(DrawingSurface* hDC, std::int32_t X, std::int32_t Y, std::int32_t blurDepth = 4,
+                              std::int32_t Color = 0xC0C0C0, std::int32_t Opacity = 50, float LightAdjustment = 0,
+                              c32bppDIB* destHostDIB = nullptr);
+    // Lighter (positive) or darker by Percent of full scale (-100..100; 0 or outside: False).
+    bool MakeLighterDarker(float Percent);
+    // Moves every visible pixel BlendOpacity per cent (0 or less: unchanged; above 100: 100)
+    // towards BlendColor.
+    bool BlendToColor(std::int32_t BlendColor, std::int32_t BlendOpacity = 33);
+    // Exchanges the pictures (pixels, size, ImageType, Alpha, source bytes) of the two
+    // instances without copying pixels; an empty instance takes part like any other, so
+    // no picture is lost. Contexts, Tag, switches, tokens and PNG properties stay.
+    void SwapDIBs(c32bppDIB* SwapFromDIB);
+    // Back-end tokens for the host program: a started token, or 0; and its end.
     std::int32_t CreateGDIplusToken();
     bool DestroyGDIplusToken(std::int32_t Token);
 
@@ -200,6 +341,48 @@ public:
     const std::vector<std::uint8_t>& sourceBytes() const { return m_sourceBytes; }
     void SetSourceBytes(std::span<const std::uint8_t> bytes) { m_sourceBytes.assign(bytes.begin(), bytes.end()); }
     std::int32_t capabilityFlags() const { return m_capabilityFlags; }
+
+    // The drawing engine's stages (c32bppDIBDrawing.cpp), for the suite's own use. An empty
+    // work image stands for this bitmap's own pixels; a stage frees the input work image it
+    // consumed. Rectangles of this bitmap have y counted from the top.
+    //
+    // Composes the source (the work image, or this bitmap's rectangle at (srcX, srcY)) onto
+    // the rectangle (destX, destY, width, height) of `destinationDC`, or into `destHostDIB`
+    // when given, with `opacity` 0..255, a grey-scale formula (-1 none) and a lightness
+    // change. What lies left of or above the destination is cut off; pixels outside the
+    // source or the destination bitmap are skipped. False when nothing is left to draw or the
+    // surface can neither be read nor take a layer.
+    bool BlendPixels(DrawingSurface* destinationDC, WorkImage& work, std::int32_t srcX, std::int32_t srcY,
+                     std::int32_t destX, std::int32_t destY, std::int32_t width, std::int32_t height,
+                     std::int32_t opacity, c32bppDIB* destHostDIB, std::int32_t grayScale, float lightness);
+    // A copy of the source rectangle flipped left to right (destWidth negative) and/or top to
+    // bottom (destHeight negative), into `target` (its overlap with the rectangle's size) or a
+    // new work image; then srcX, srcY 0, the sizes positive and the lightness applied and 0.
+    // False when no flip is asked.
+    bool MirrorPixels(std::int32_t& srcX, std::int32_t& srcY, std::int32_t srcWidth, std::int32_t srcHeight,
+                      std::int32_t& destWidth, std::int32_t& destHeight, WorkImage& work, c32bppDIB* target,
+                      float& lightness);
+    // With `source`, copies its rectangle into a new work image and lightens or darkens the
+    // copy; without, changes the work image in place over the rectangle. x and y become 0.
+    void AdjustLightness(const c32bppDIB* source, float lightness, WorkImage& work, std::int32_t& x,
+                         std::int32_t& y, std::int32_t& width, std::int32_t& height);
+    // Which sampler scales: the HighQualityInterpolation property's, or the one named.
+    enum class Sampler { Property, Nearest, Linear };
+    // The source rectangle (of `in`, or of this bitmap) scaled to |destWidth| x |destHeight|
+    // into `out`, or into `target` at its size; the part left of or above the destination is
+    // cut off. On success the sizes hold the output's, `in` is freed and the lightness is
+    // applied and 0. False, sizes unchanged, when the output or the source rectangle is empty.
+    bool StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, std::int32_t srcX, std::int32_t srcY,
+                       std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t destX, std::int32_t destY,
+                       std::int32_t& destWidth, std::int32_t& destHeight, float& lightness,
+                       Sampler sampler = Sampler::Property);
+    // Draws the source rectangle scaled to the destination rectangle and turned by round(angle)
+    // degrees about its centre: through the toolkit bridge while isGDIplusEnabled, else (or
+    // when the bridge fails) into a square work image blended by BlendPixels.
+    bool RenderRotated(DrawingSurface* destinationDC, float angle, std::int32_t destX, std::int32_t destY,
+                       std::int32_t destWidth, std::int32_t destHeight, std::int32_t srcX, std::int32_t srcY,
+                       std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t opacity, c32bppDIB* destHostDIB,
+                       std::int32_t grayScale, float lightness);
 
 private:
     // Zeroed pixel memory. Large pictures are mapped with all their pages made present at
@@ -215,6 +398,7 @@ private:
         bool allocate(std::size_t bytes);
         void reset();
         std::uint8_t* get() const { return m_data; }
+        void swap(PixelMemory& other) noexcept;
         explicit operator bool() const { return m_data != nullptr; }
 
     private:
@@ -232,6 +416,21 @@ private:
                        bool SaveFormat, std::int32_t iconBitDepth);
     // The kept bridge, or a new one held in `ownBridge` for the call; null without a bridge.
     DrawingBridge* bridgeForCall(std::unique_ptr<DrawingBridge>& ownBridge);
+    // As bridgeForCall, keeping a new bridge while KeepGDIplusActive (the drawing paths).
+    DrawingBridge* bridgeForDrawing(std::unique_ptr<DrawingBridge>& ownBridge);
+    // PaintBitmap of the bridge onto the surface's painter or into `host`; false without a bridge.
+    bool paintThroughBridge(DrawingSurface* surface, c32bppDIB* host, float angle, std::int32_t opacityPercent,
+                            std::int32_t destX, std::int32_t destY, std::int32_t destWidth, std::int32_t destHeight,
+                            std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight,
+                            bool smooth, std::int32_t grayScale, float lightness);
+    // The whole picture drawn into `target` at the signed size: through the bridge when
+    // `throughBridge` (smoothly), else, or when that fails, through the own stages.
+    bool drawInto(c32bppDIB& target, std::int32_t newWidth, std::int32_t newHeight, bool throughBridge,
+                  bool smooth);
+    // The PNG file image from the own writer, else the bridge's encoder.
+    bool encodePng(std::vector<std::uint8_t>& out);
+    // Asks the overwrite question when `prompt` and the file exists.
+    static bool mayReplace(const std::string& fileName, bool prompt);
 
     PixelMemory m_pixels;
     std::int32_t m_width = 0;
@@ -248,6 +447,7 @@ private:
     std::unique_ptr<DrawingBridge> m_keptBridge;
     std::vector<std::uint8_t> m_sourceBytes;
     std::any m_tag;
+    std::unique_ptr<cPNGwriter> m_pngProperties;
     DecodeLimits m_decodeLimits;
     ImageStatus m_lastLoadStatus = ImageStatus::NotRecognised;
 };

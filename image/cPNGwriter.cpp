@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -251,18 +250,6 @@ inline int Predict(int type, const std::uint8_t* row, const std::uint8_t* prior,
     case 4: return Paeth(a, b, c);
     default: return 0;
     }
-}
-
-bool WriteAll(int fd, const Bytes& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -612,12 +599,6 @@ bool cPNGwriter::SavePng(const c32bppDIB& bitmap, const std::string& FileName, s
     if (!zlib.found())
         return false;
     const bool toFile = !FileName.empty();
-    int fd = -1;
-    if (toFile) {
-        fd = modParsers::OpenFileHandle(FileName, false);
-        if (fd < 0)
-            return false;
-    }
 
     Encoding e;
     bool ok = choosePalette(bitmap, e) || chooseTrueColour(bitmap, e);
@@ -696,10 +677,7 @@ bool cPNGwriter::SavePng(const c32bppDIB& bitmap, const std::string& FileName, s
     }
 
     if (toFile) {
-        ok = ok && WriteAll(fd, png);
-        ok = ::close(fd) == 0 && ok;
-        if (!ok)
-            modParsers::DeleteFileForced(FileName);
+        ok = ok && modParsers::WriteFileReplacing(FileName, png);
     } else if (ok) {
         outStream = std::move(png);
     } else {

@@ -78,11 +78,12 @@ public:
     // choice (0 when not set).
     PngPropertyValue GetProperty(std::int32_t id, std::string_view keyword = {}) const;
 
-    // Writes the PNG of `bitmap` into the file `FileName` (created or truncated), or, with an
-    // empty name, into `outStream` (replaced by the whole file image). False without a picture,
-    // without zlib (nothing touched), when the file cannot be created, when compression or a
-    // write fails (the partial file is deleted, `outStream` emptied), or for pixels that are
-    // not premultiplied (a colour byte above its alpha).
+    // Writes the PNG of `bitmap` into the file `FileName` (which an existing file gives way to
+    // only once the new one is written whole; modParsers::WriteFileReplacing), or, with an empty
+    // name, into `outStream` (replaced by the whole file image). False without a picture,
+    // without zlib (nothing touched), when compression or the file fails (an existing file is
+    // kept as it was, `outStream` emptied), or for pixels that are not premultiplied (a colour
+    // byte above its alpha).
     bool SavePng(const c32bppDIB& bitmap, const std::string& FileName, std::vector<std::uint8_t>& outStream);
 
 private:

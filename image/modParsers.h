@@ -141,6 +141,15 @@ int OpenFileHandle(const std::string& path, bool readOnly);
 bool DeleteFileForced(const std::string& path);
 // Whether the path's attributes can be read.
 bool FileExists(const std::string& path);
+// Whether an existing file may not be written: no write permission for anyone (the read-only
+// mark), or none for this process.
+bool FileIsReadOnly(const std::string& path);
+// Writes `bytes` as the whole content of the file at `path` without ever leaving it half
+// written: into a new file beside it, flushed to the disk, which then takes the path's place.
+// An existing file keeps its permissions; a path that is a symbolic link has the file it
+// points to replaced. False, with the old file as it was and no new file left behind, when any
+// step fails.
+bool WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes);
 // Whether the shared library loads and exports `function`; the library is released again.
 bool DllExportsFunction(const std::string& library, const std::string& function);
 

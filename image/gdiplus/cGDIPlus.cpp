@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 #include <QTransform>
 
 #include <algorithm>
@@ -184,9 +185,17 @@ bool cGDIPlus::encode(const char* mimeType, const char* format, int quality, con
         return false;
     const QImage image = ToQImage(cHost);
     if (!FileName.empty()) {
-        QImageWriter writer(QString::fromStdString(FileName), format);
+        // An existing file gives way only to a whole new one.
+        QSaveFile file(QString::fromStdString(FileName));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        QImageWriter writer(&file, format);
         writer.setQuality(quality);
-        return writer.write(image);
+        if (!writer.write(image)) {
+            file.cancelWriting();
+            return false;
+        }
+        return file.commit();
     }
     QByteArray data;
     QBuffer buffer(&data);

@@ -362,11 +362,13 @@ TEST(cPNGwriter, Failures)
     // A file is written whole.
     ASSERT_TRUE(writer.SavePng(dib, file, out));
     EXPECT_EQ(ReadFile(file), Save(dib));
-    // Pixels that are not premultiplied: no file is left, the array is emptied.
+    // Pixels that are not premultiplied: the file written before stays as it was, nothing is
+    // left beside it, the array is emptied.
     c32bppDIB straight;
     Fill(straight, 300, 1, [](int x, int) { return 0x40000000u | (x & 0xFF) << 8 | 0xFF; }, true);
     EXPECT_FALSE(writer.SavePng(straight, file, out));
-    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(ReadFile(file), Save(dib));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     out = {1, 2, 3};
     EXPECT_FALSE(writer.SavePng(straight, "", out));
     EXPECT_TRUE(out.empty());

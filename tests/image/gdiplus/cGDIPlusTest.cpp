@@ -238,3 +238,46 @@ TEST(cGDIPlus, LoadingChainWithTheBridge)
     EXPECT_FALSE(off.LoadPicture_File(FixturePath("bridge-alpha.tif")));
     SetDrawingBridgeFactory(nullptr);
 }
+
+// The item thumbnail with the bridge installed: the picture shrunk smoothly by the toolkit, so
+// each thumbnail pixel is close to the average of the pixels it covers.
+TEST(cGDIPlus, ThumbnailThroughTheBridge)
+{
+    cGDIPlus::Install();
+    c32bppDIB original;
+    Fill(original, 300, 200, [](int x, int y) {
+        return 0xFF000080u | std::uint32_t(x * 255 / 299) << 16 | std::uint32_t(y * 255 / 199) << 8;
+    });
+    original.setAlpha(false);
+    Bytes bytes;
+    ASSERT_TRUE(original.SaveToStream_PNG(bytes));
+
+    c32bppDIB loaded;
+    ASSERT_TRUE(loaded.LoadPicture_Stream(bytes));
+    EXPECT_FALSE(loaded.Alpha());
+    std::unique_ptr<c32bppDIB> copy;
+    loaded.CopyImageTo(copy);
+    ASSERT_TRUE(copy && copy->isGDIplusEnabled() && copy->HighQualityInterpolation());
+    std::int32_t w = 0, h = 0;
+    copy->ScaleImage(64, 64, w, h);
+    ASSERT_TRUE(copy->Resize(w, h));
+    EXPECT_EQ(copy->ImageType(), c32bppDIB::imgPNG);
+    EXPECT_FALSE(copy->Alpha());
+    Bytes thumbnail;
+    ASSERT_TRUE(copy->SaveToStream_PNG(thumbnail));
+    SetDrawingBridgeFactory(nullptr);
+
+    c32bppDIB back;
+    ASSERT_EQ(cPNGparser().LoadStream(thumbnail, back), ImageStatus::Ok);
+    ASSERT_EQ(back.Width(), 64);
+    ASSERT_EQ(back.Height(), 42);
+    for (int y = 0; y < 42; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint32_t p = At(back, x, y);
+            const double red = ((x + 0.5) * 300 / 64 - 0.5) * 255 / 299, green = ((y + 0.5) * 200 / 42 - 0.5) * 255 / 199;
+            EXPECT_NEAR(double((p >> 16) & 0xFF), red, 4) << x << "," << y;
+            EXPECT_NEAR(double((p >> 8) & 0xFF), green, 4) << x << "," << y;
+            EXPECT_EQ(p & 0xFF, 0x80u);
+            EXPECT_EQ(p >> 24, 0xFFu);
+        }
+}

@@ -1,0 +1,769 @@
+// The drawing engine's stages and Render against the plain reference of DrawingReference.cpp:
+// to the bit where the arithmetic is fixed, within one step per channel for the two-by-two
+// sampler, whose accumulation order is left open.
+#include "DrawingBridge.h"
+#include "DrawingReference.h"
+#include "c32bppDIB.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+using namespace DrawRef;
+
+namespace {
+
+Picture Solid(int w, int h, Px p)
+{
+    Picture pic(w, h);
+    for (Px& q : pic.px)
+        q = p;
+    return pic;
+}
+
+// A bitmap holding the picture.
+struct Dib {
+    c32bppDIB dib;
+    explicit Dib(const Picture& p) { ToDIB(p, dib); }
+};
+
+// What the recording bridge saw, and what it answers.
+struct BridgeLog {
+    int paints = 0;
+    bool answer = true;
+    float angle = 0;
+    std::int32_t opacity = 0;
+    bool smooth = false;
+    bool toBitmap = false;
+    std::int32_t grey = -2;
+    float light = 0;
+};
+BridgeLog g_log;
+
+class RecordingBridge final : public DrawingBridge
+{
+public:
+    bool isGDIplusOk(std::int32_t& token, bool keepToken) override
+    {
+        if (keepToken)
+            token = 7;
+        return true;
+    }
+    bool ShutdownToken(std::int32_t) override { return true; }
+    bool PaintBitmap(const c32bppDIB&, const PaintDestination& destination, float Angle, std::int32_t Opacity,
+                     std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                     std::int32_t, bool smooth, std::int32_t grayScale, std::int32_t, float LightAdjustment) override
+    {
+        ++g_log.paints;
+        g_log.angle = Angle;
+        g_log.opacity = Opacity;
+        g_log.smooth = smooth;
+        g_log.toBitmap = destination.dib != nullptr;
+        g_log.grey = grayScale;
+        g_log.light = LightAdjustment;
+        return g_log.answer;
+    }
+};
+
+std::unique_ptr<DrawingBridge> MakeRecordingBridge()
+{
+    return std::make_unique<RecordingBridge>();
+}
+
+struct RecordingBridgeInstalled {
+    RecordingBridgeInstalled()
+    {
+        g_log = {};
+        SetDrawingBridgeFactory(MakeRecordingBridge);
+    }
+    ~RecordingBridgeInstalled() { SetDrawingBridgeFactory(nullptr); }
+};
+
+} // namespace
+
+// ---- Blending --------------------------------------------------------------------------------
+
+TEST(DrawingEngine, CompositionTableExamples)
+{
+    struct Case {
+        const char* what;
+        Px dest, source;
+        int opacity, grey;
+        bool bitmap;
+        Px expected;
+    } cases[] = {
+        {"half opacity over a surface", {100, 100, 100, 255}, {200, 200, 200, 255}, 127, -1, false, {149, 149, 149, 255}},
+        {"partial alpha at full opacity", {200, 200, 200, 255}, {100, 100, 100, 128}, 255, -1, false, {199, 199, 199, 255}},
+        {"grey of opaque red", {9, 9, 9, 255}, {0, 0, 255, 255}, 255, 0, false, {76, 76, 76, 255}},
+        {"grey of opaque red into a bitmap", {9, 9, 9, 40}, {0, 0, 255, 255}, 255, 0, true, {76, 76, 76, 255}},
+        {"alpha into an opaque bitmap", {200, 200, 200, 255}, {100, 100, 100, 128}, 255, -1, true, {199, 199, 199, 255}},
+        {"opaque source copied into a bitmap", {1, 2, 3, 4}, {10, 20, 30, 255}, 255, -1, true, {10, 20, 30, 255}},
+        {"clear source, full opacity", {1, 2, 3, 4}, {0, 0, 0, 0}, 255, -1, true, {1, 2, 3, 4}},
+        {"clear source, grey, low opacity", {1, 2, 3, 4}, {0, 0, 0, 0}, 10, 2, false, {1, 2, 3, 4}},
+        // A source that is not premultiplied overflows: those bytes keep their value.
+        {"overflow keeps the old byte", {250, 10, 250, 255}, {200, 0, 0, 100}, 255, -1, false, {250, 6, 151, 255}},
+    };
+    for (const Case& c : cases) {
+        Dib source(Solid(1, 1, c.source));
+        WorkImage none;
+        if (c.bitmap) {
+            Dib target(Solid(1, 1, c.dest));
+            ASSERT_TRUE(source.dib.BlendPixels(nullptr, none, 0, 0, 0, 0, 1, 1, c.opacity, &target.dib, c.grey, 0)) << c.what;
+            EXPECT_EQ(FromDIB(target.dib).at(0, 0), c.expected) << c.what;
+        } else {
+            MemorySurface surface(Solid(1, 1, c.dest));
+            ASSERT_TRUE(source.dib.BlendPixels(&surface, none, 0, 0, 0, 0, 1, 1, c.opacity, nullptr, c.grey, 0)) << c.what;
+            EXPECT_EQ(surface.picture.at(0, 0), c.expected) << c.what;
+        }
+        EXPECT_EQ(FromDIB(source.dib).at(0, 0), c.source) << c.what;
+    }
+}
+
+namespace {
+
+WorkImage ToWork(const Picture& p)
+{
+    c32bppDIB tmp;
+    ToDIB(p, tmp);
+    WorkImage w;
+    w.allocate(p.width, p.height);
+    std::memcpy(w.bytes.data(), tmp.BitsPointer(), w.bytes.size());
+    return w;
+}
+
+Picture FromWork(const WorkImage& w)
+{
+    c32bppDIB tmp;
+    if (w.empty())
+        return {};
+    tmp.InitializeDIB(w.width, w.height);
+    std::memcpy(tmp.BitsPointer(), w.bytes.data(), w.bytes.size());
+    return FromDIB(tmp);
+}
+
+} // namespace
+
+TEST(DrawingEngine, BlendingAgreesWithTheReference)
+{
+    const Picture source = TestPicture(23, 17, 1);
+    const Picture workPicture = TestPicture(19, 13, 2);
+    Dib own(source);
+    struct Place {
+        int srcX, srcY, x, y, w, h;
+    } places[] = {
+        {0, 0, 3, 4, 23, 17},    // inside
+        {5, 3, 0, 0, 10, 9},     // a part of the source
+        {2, 1, -6, -4, 15, 12},  // cut at the left and top
+        {0, 0, 30, 25, 23, 17},  // past the right and bottom edges
+        {4, 4, -30, 2, 10, 5},   // wholly left of the destination
+    };
+    for (bool bitmap : {false, true})
+        for (bool useWork : {false, true})
+            for (int opacity : {255, 127, 1, 200})
+                for (int grey : {-1, 0, 3})
+                    for (float light : {0.0f, 40.0f, -70.0f})
+                        for (const Place& p : places) {
+                            const Picture start = bitmap ? TestPicture(40, 32, 3) : Background(40, 32);
+                            Picture expected = start;
+                            const bool expectedOk = Blend(expected, bitmap, useWork ? &workPicture : nullptr, source, p.srcX,
+                                                          p.srcY, p.x, p.y, p.w, p.h, opacity, grey, light);
+                            WorkImage work = useWork ? ToWork(workPicture) : WorkImage{};
+                            bool ok;
+                            Picture actual;
+                            if (bitmap) {
+                                Dib target(start);
+                                ok = own.dib.BlendPixels(nullptr, work, p.srcX, p.srcY, p.x, p.y, p.w, p.h, opacity,
+                                                         &target.dib, grey, light);
+                                actual = FromDIB(target.dib);
+                            } else {
+                                MemorySurface surface(start);
+                                ok = own.dib.BlendPixels(&surface, work, p.srcX, p.srcY, p.x, p.y, p.w, p.h, opacity,
+                                                         nullptr, grey, light);
+                                actual = surface.picture;
+                            }
+                            const std::string what = std::string(bitmap ? "bitmap" : "surface") + (useWork ? " work" : "")
+                                + " opacity " + std::to_string(opacity) + " grey " + std::to_string(grey) + " light "
+                                + std::to_string(light) + " at " + std::to_string(p.x) + "," + std::to_string(p.y);
+                            EXPECT_EQ(ok, expectedOk) << what;
+                            EXPECT_EQ(FirstDifference(expected, actual), "") << what;
+                            EXPECT_TRUE(work.empty()) << what;
+                        }
+    // The source is never changed.
+    EXPECT_EQ(FromDIB(own.dib), source);
+}
+
+// Colour bytes above their alpha (a picture that is not premultiplied) break the sums; the
+// bytes that would overflow keep their value, pixel by pixel, wherever they are in a row.
+TEST(DrawingEngine, BlendingPixelsThatAreNotPremultiplied)
+{
+    Picture source(13, 3);
+    unsigned state = 99;
+    for (Px& p : source.px) {
+        state = state * 1103515245u + 12345u;
+        const unsigned r = state >> 8;
+        p = {int(r & 255), int((r >> 8) & 255), int((r >> 16) & 255), int((r >> 4) & 3) == 0 ? 0 : int((r >> 12) & 255)};
+    }
+    Dib own(source);
+    for (bool bitmap : {false, true})
+        for (int opacity : {255, 127}) {
+            const Picture start = bitmap ? TestPicture(15, 4, 19) : Background(15, 4);
+            Picture expected = start;
+            Blend(expected, bitmap, nullptr, source, 0, 0, 1, 0, 13, 3, opacity, -1, 0);
+            WorkImage none;
+            Picture actual;
+            if (bitmap) {
+                Dib target(start);
+                ASSERT_TRUE(own.dib.BlendPixels(nullptr, none, 0, 0, 1, 0, 13, 3, opacity, &target.dib, -1, 0));
+                actual = FromDIB(target.dib);
+            } else {
+                MemorySurface surface(start);
+                ASSERT_TRUE(own.dib.BlendPixels(&surface, none, 0, 0, 1, 0, 13, 3, opacity, nullptr, -1, 0));
+                actual = surface.picture;
+            }
+            EXPECT_EQ(FirstDifference(expected, actual), "") << bitmap << " " << opacity;
+        }
+}
+
+TEST(DrawingEngine, BlendingRefusesAnEmptyRectangle)
+{
+    Dib own(TestPicture(8, 8, 4));
+    MemorySurface surface(Background(10, 10));
+    WorkImage none;
+    EXPECT_FALSE(own.dib.BlendPixels(&surface, none, 0, 0, 0, 0, 0, 5, 255, nullptr, -1, 0));
+    EXPECT_FALSE(own.dib.BlendPixels(&surface, none, 0, 0, -8, 0, 8, 8, 255, nullptr, -1, 0));
+    EXPECT_FALSE(own.dib.BlendPixels(nullptr, none, 0, 0, 0, 0, 8, 8, 255, nullptr, -1, 0));
+    EXPECT_EQ(surface.writes, 0);
+    EXPECT_EQ(surface.picture, Background(10, 10));
+}
+
+TEST(DrawingEngine, UnreadableSurfaceTakesALayer)
+{
+    const Picture source = TestPicture(12, 9, 5);
+    Dib own(source);
+    for (int opacity : {255, 127}) {
+        MemorySurface surface(Background(20, 16), false);
+        WorkImage none;
+        ASSERT_TRUE(own.dib.BlendPixels(&surface, none, 0, 0, 3, 2, 12, 9, opacity, nullptr, -1, 0));
+        EXPECT_EQ(surface.layers, 1);
+        EXPECT_EQ(surface.writes, 0);
+        Picture expected = Background(20, 16);
+        Blend(expected, false, nullptr, source, 0, 0, 3, 2, 12, 9, opacity, -1, 0);
+        // Full opacity composes the same way; partial opacity is rounded twice.
+        EXPECT_EQ(FirstDifference(expected, surface.picture, opacity == 255 ? 0 : 1), "") << opacity;
+    }
+}
+
+// ---- Mirroring and lightness -----------------------------------------------------------------
+
+TEST(DrawingEngine, MirroringAgreesWithTheReference)
+{
+    const Picture source = TestPicture(17, 11, 6);
+    Dib own(source);
+    struct Rect {
+        int x, y, w, h;
+    } rects[] = {{0, 0, 17, 11}, {3, 2, 10, 4}, {16, 10, 1, 1}};
+    for (const Rect& r : rects)
+        for (int flips = 1; flips <= 3; ++flips)
+            for (float light : {0.0f, 30.0f}) {
+                const bool flipX = flips & 1, flipY = flips & 2;
+                std::int32_t sx = r.x, sy = r.y, dw = flipX ? -r.w : r.w, dh = flipY ? -r.h : r.h;
+                float l = light;
+                WorkImage out;
+                ASSERT_TRUE(own.dib.MirrorPixels(sx, sy, r.w, r.h, dw, dh, out, nullptr, l));
+                EXPECT_EQ(sx, 0);
+                EXPECT_EQ(sy, 0);
+                EXPECT_EQ(dw, r.w);
+                EXPECT_EQ(dh, r.h);
+                EXPECT_EQ(l, 0);
+                EXPECT_EQ(FirstDifference(Mirror(source, r.x, r.y, r.w, r.h, flipX, flipY, light), FromWork(out)), "")
+                    << r.x << "," << r.y << " flips " << flips << " light " << light;
+            }
+    // Output column 0 of the top row of a 10 x 4 rectangle at (3, 2), flipped left to right,
+    // is source pixel (12, 2).
+    std::int32_t sx = 3, sy = 2, dw = -10, dh = 4;
+    float l = 0;
+    WorkImage out;
+    ASSERT_TRUE(own.dib.MirrorPixels(sx, sy, 10, 4, dw, dh, out, nullptr, l));
+    EXPECT_EQ(FromWork(out).at(0, 0), source.at(12, 2));
+    // No flip asked: nothing made.
+    WorkImage none;
+    sx = 3, dw = 10;
+    EXPECT_FALSE(own.dib.MirrorPixels(sx, sy, 10, 4, dw, dh, none, nullptr, l));
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(sx, 3);
+    // Into a bitmap of the rectangle's size.
+    c32bppDIB target;
+    target.InitializeDIB(17, 11);
+    sx = 0, sy = 0, dw = -17, dh = -11;
+    ASSERT_TRUE(own.dib.MirrorPixels(sx, sy, 17, 11, dw, dh, none, &target, l));
+    EXPECT_EQ(FromDIB(target), Mirror(source, 0, 0, 17, 11, true, true, 0));
+}
+
+TEST(DrawingEngine, LightnessExamplesAndReference)
+{
+    struct Case {
+        Px in;
+        float light;
+        Px out;
+    } cases[] = {
+        {{100, 100, 100, 128}, 50, {128, 128, 128, 128}},  // delta 16320 \ 255 = 64, capped at alpha
+        {{100, 20, 0, 128}, 10, {112, 32, 12, 128}},      // L 25.5, 128 x 25.5 = 3264 -> 12
+        {{100, 50, 20, 200}, -100, {0, 0, 0, 200}},       // L -255: every colour byte 0
+        {{90, 60, 30, 255}, -20, {39, 9, 0, 255}},        // delta -13005 \ 255 = -51
+        {{0, 0, 0, 0}, 80, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Dib p(Solid(1, 1, c.in));
+        WorkImage w;
+        std::int32_t x = 0, y = 0, width = 1, height = 1;
+        p.dib.AdjustLightness(&p.dib, c.light, w, x, y, width, height);
+        EXPECT_EQ(FromWork(w).at(0, 0), c.out) << c.light;
+        EXPECT_EQ(Lighten(c.in, c.light), c.out) << c.light;
+    }
+    const Picture source = TestPicture(20, 10, 7);
+    Dib own(source);
+    for (float light : {1.0f, 25.5f, 50.0f, -33.3f, -100.0f, 100.0f, 77.7f}) {
+        Picture expected = source;
+        for (Px& p : expected.px)
+            p = Lighten(p, light);
+        // Copy mode, then in place on a work image.
+        WorkImage w;
+        std::int32_t x = 0, y = 0, width = 20, height = 10;
+        own.dib.AdjustLightness(&own.dib, light, w, x, y, width, height);
+        EXPECT_EQ(FirstDifference(expected, FromWork(w)), "") << light;
+        WorkImage inPlace = ToWork(source);
+        x = 0, y = 0;
+        own.dib.AdjustLightness(nullptr, light, inPlace, x, y, width, height);
+        EXPECT_EQ(FirstDifference(expected, FromWork(inPlace)), "") << light;
+    }
+    // No change asked: nothing made.
+    WorkImage w;
+    std::int32_t x = 2, y = 2, width = 3, height = 3;
+    own.dib.AdjustLightness(&own.dib, 0, w, x, y, width, height);
+    EXPECT_TRUE(w.empty());
+}
+
+// ---- Scaling ---------------------------------------------------------------------------------
+
+namespace {
+
+// StretchPixels without a target, on the bitmap's own pixels.
+Picture Stretched(c32bppDIB& dib, int srcX, int srcY, int srcW, int srcH, int destX, int destY, int destW, int destH,
+                  c32bppDIB::Sampler sampler, bool* ok = nullptr)
+{
+    WorkImage out, in;
+    std::int32_t w = destW, h = destH;
+    float light = 0;
+    const bool done = dib.StretchPixels(out, in, nullptr, srcX, srcY, srcW, srcH, destX, destY, w, h, light, sampler);
+    if (ok)
+        *ok = done;
+    if (done) {
+        EXPECT_EQ(w, out.width);
+        EXPECT_EQ(h, out.height);
+    }
+    return FromWork(out);
+}
+
+constexpr auto kNearest = c32bppDIB::Sampler::Nearest;
+constexpr auto kLinear = c32bppDIB::Sampler::Linear;
+
+// A picture of one column whose stored row r holds value 10 x (r + 1) in every byte.
+Picture Column(int rows)
+{
+    Picture p(1, rows);
+    for (int r = 0; r < rows; ++r) {
+        const int v = 10 * (r + 1);
+        p.at(0, rows - 1 - r) = {v, v, v, 255};
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(DrawingEngine, NearestSamplerRepeatsPixels)
+{
+    const Picture source = TestPicture(4, 4, 8);
+    Dib own(source);
+    const Picture big = Stretched(own.dib, 0, 0, 4, 4, 0, 0, 8, 8, kNearest);
+    ASSERT_EQ(big.width, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(big.at(x, y), source.at(x / 2, y / 2)) << x << "," << y;
+}
+
+TEST(DrawingEngine, LinearSamplerPositions)
+{
+    // Columns: a whole position reads its own column; half way mixes two.
+    Picture row(2, 1);
+    row.at(0, 0) = {10, 10, 10, 255};
+    row.at(1, 0) = {200, 200, 200, 255};
+    Dib two(row);
+    const Picture wide = Stretched(two.dib, 0, 0, 2, 1, 0, 0, 4, 1, kLinear);
+    EXPECT_EQ(wide.at(0, 0), (Px{10, 10, 10, 255}));
+    EXPECT_EQ(wide.at(1, 0), (Px{105, 105, 105, 255}));
+    EXPECT_EQ(wide.at(2, 0), (Px{200, 200, 200, 255}));  // the last column alone
+    EXPECT_EQ(wide.at(3, 0), (Px{200, 200, 200, 255}));
+
+    // Rows: the sample at stored row position 2.0 reads row 1 alone and position 0 row 0, so at
+    // the same height the picture moves down by one row; at 0.5 row 0 is read alone.
+    Dib column(Column(4));
+    const Picture same = Stretched(column.dib, 0, 0, 1, 4, 0, 0, 1, 4, kLinear);
+    EXPECT_EQ(same.stored(0, 0).b, 10);
+    EXPECT_EQ(same.stored(0, 1).b, 10);
+    EXPECT_EQ(same.stored(0, 2).b, 20);
+    EXPECT_EQ(same.stored(0, 3).b, 30);
+    const Picture tall = Stretched(column.dib, 0, 0, 1, 4, 0, 0, 1, 8, kLinear);
+    EXPECT_EQ(tall.stored(0, 1).b, 10);  // position 0.5
+    EXPECT_EQ(tall.stored(0, 3).b, 15);  // position 1.5: half of rows 1 and 0
+
+    // The last column of a rectangle that does not start at column 0 is never mixed with the
+    // column to its right.
+    Picture four(4, 1);
+    for (int x = 0; x < 4; ++x)
+        four.at(x, 0) = {50 * x, 50 * x, 50 * x, 255};
+    Dib quad(four);
+    const Picture part = Stretched(quad.dib, 1, 0, 2, 1, 0, 0, 4, 1, kLinear);
+    EXPECT_EQ(part.at(3, 0).b, 100);
+    EXPECT_EQ(part.at(1, 0).b, 75);
+
+    // A rectangle above the picture's bottom row mixes in the row below it at its bottom edge;
+    // one that reaches the bottom row uses row 0 alone.
+    const Picture upper = Stretched(column.dib, 0, 0, 1, 2, 0, 0, 1, 2, kLinear);  // stored rows 2, 3
+    EXPECT_EQ(upper.stored(0, 0).b, 20);                                           // stored row 1
+    const Picture lower = Stretched(column.dib, 0, 2, 1, 2, 0, 0, 1, 2, kLinear);  // stored rows 0, 1
+    EXPECT_EQ(lower.stored(0, 0).b, 10);
+}
+
+TEST(DrawingEngine, ScalingCutsWhatLiesLeftAndAbove)
+{
+    const Picture source = TestPicture(50, 10, 9);
+    Dib own(source);
+    const Picture cut = Stretched(own.dib, 0, 0, 50, 10, -20, 0, 100, 10, kNearest);
+    ASSERT_EQ(cut.width, 80);
+    const Picture whole = Stretched(own.dib, 0, 0, 50, 10, 0, 0, 100, 10, kNearest);
+    for (int y = 0; y < 10; ++y)
+        EXPECT_EQ(cut.at(0, y), whole.at(20, y));
+    const Picture top = Stretched(own.dib, 0, 0, 50, 10, 0, -4, 50, 20, kNearest);
+    ASSERT_EQ(top.height, 16);
+    const Picture all = Stretched(own.dib, 0, 0, 50, 10, 0, 0, 50, 20, kNearest);
+    EXPECT_EQ(top.at(7, 0), all.at(7, 4));
+    // Wholly outside: nothing, sizes unchanged.
+    WorkImage out, in;
+    std::int32_t w = 100, h = 10;
+    float light = 0;
+    EXPECT_FALSE(own.dib.StretchPixels(out, in, nullptr, 0, 0, 50, 10, -100, 0, w, h, light));
+    EXPECT_EQ(w, 100);
+    EXPECT_FALSE(own.dib.StretchPixels(out, in, nullptr, 45, 0, 10, 10, 0, 0, w, h, light));
+    EXPECT_FALSE(own.dib.StretchPixels(out, in, nullptr, 0, 0, 50, 10, 0, 0, w = 0, h, light));
+}
+
+TEST(DrawingEngine, ScalingAgreesWithTheReference)
+{
+    const Picture source = TestPicture(31, 23, 10);
+    Dib own(source);
+    struct Case {
+        int srcX, srcY, srcW, srcH, destX, destY, destW, destH;
+    } cases[] = {
+        {0, 0, 31, 23, 0, 0, 62, 46},  {0, 0, 31, 23, 0, 0, 15, 11}, {0, 0, 31, 23, 0, 0, 7, 40},
+        {0, 0, 31, 23, 0, 0, 100, 3},  {4, 5, 20, 10, 0, 0, 33, 17}, {4, 5, 20, 10, -9, -3, 33, 17},
+        {30, 22, 1, 1, 0, 0, 5, 5},    {0, 0, 31, 23, 0, 0, 31, 23}, {1, 0, 29, 23, 2, 0, -50, -30},
+    };
+    for (const Case& c : cases)
+        for (bool linear : {false, true}) {
+            bool ok = false;
+            const Picture actual = Stretched(own.dib, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW,
+                                             c.destH, linear ? kLinear : kNearest, &ok);
+            ASSERT_TRUE(ok);
+            const Picture expected =
+                Stretch(source, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW, c.destH, linear);
+            EXPECT_EQ(FirstDifference(expected, actual, linear ? 1 : 0), "")
+                << c.srcX << "," << c.srcY << " " << c.srcW << "x" << c.srcH << " to " << c.destW << "x" << c.destH
+                << (linear ? " linear" : " nearest");
+        }
+    // Into a bitmap at its size, with the lightness applied afterwards.
+    for (bool linear : {false, true}) {
+        c32bppDIB target;
+        target.InitializeDIB(45, 14);
+        WorkImage none, in;
+        std::int32_t w = 45, h = 14;
+        float light = -25;
+        ASSERT_TRUE(own.dib.StretchPixels(none, in, &target, 0, 0, 31, 23, 0, 0, w, h, light,
+                                          linear ? kLinear : kNearest));
+        EXPECT_EQ(light, 0);
+        Picture expected = StretchInto(source, 45, 14, linear);
+        for (Px& p : expected.px)
+            p = Lighten(p, -25);
+        EXPECT_EQ(FirstDifference(expected, FromDIB(target), linear ? 1 : 0), "");
+    }
+    // The property chooses when no sampler is named.
+    own.dib.setHighQualityInterpolation(true);
+    EXPECT_EQ(Stretched(own.dib, 0, 0, 31, 23, 0, 0, 40, 30, c32bppDIB::Sampler::Property),
+              Stretched(own.dib, 0, 0, 31, 23, 0, 0, 40, 30, kLinear));
+}
+
+// ---- Rotation and Render -------------------------------------------------------------------
+
+namespace {
+
+// Render onto a surface or into a bitmap holding `start`, and the reference's drawing.
+struct Drawn {
+    bool ok = false;
+    Picture picture;
+};
+
+Drawn RenderWith(c32bppDIB& dib, const Picture& start, bool bitmap, const RenderArgs& a, bool halfTone = true)
+{
+    Drawn d;
+    if (bitmap) {
+        Dib target(start);
+        d.ok = dib.Render(nullptr, a.destX, a.destY, a.destWidth, a.destHeight, a.srcX, a.srcY, a.srcWidth,
+                          a.srcHeight, a.opacity, true, halfTone, &target.dib, a.grey, a.light, a.angle, a.center);
+        d.picture = FromDIB(target.dib);
+    } else {
+        MemorySurface surface(start);
+        d.ok = dib.Render(&surface, a.destX, a.destY, a.destWidth, a.destHeight, a.srcX, a.srcY, a.srcWidth,
+                          a.srcHeight, a.opacity, true, halfTone, nullptr, a.grey, a.light, a.angle, a.center);
+        d.picture = surface.picture;
+    }
+    return d;
+}
+
+Drawn ReferenceOf(const Picture& source, const Picture& start, bool bitmap, const RenderArgs& a, bool linear)
+{
+    Drawn d;
+    d.picture = start;
+    d.ok = Render(d.picture, bitmap, source, a, linear);
+    return d;
+}
+
+} // namespace
+
+TEST(DrawingEngine, RotationAgreesWithTheReference)
+{
+    const Picture source = TestPicture(21, 13, 11);
+    struct Case {
+        int srcX, srcY, srcW, srcH, destX, destY, destW, destH;
+    } cases[] = {
+        {0, 0, 21, 13, 10, 12, 21, 13},
+        {0, 0, 21, 13, 4, 6, 40, 20},
+        {3, 2, 12, 9, -5, -3, 12, 9},
+        {0, 0, 21, 13, 8, 8, -21, 13},
+        {0, 0, 21, 13, 30, 25, 21, -26},
+    };
+    for (bool linear : {false, true})
+        for (float angle : {90.0f, 45.0f, 45.6f, -90.0f, 30.0f, 180.0f, 270.0f, 13.0f, -45.0f, 0.4f})
+            for (const Case& c : cases)
+                for (bool bitmap : {false, true})
+                    for (int opacity : {100, 60}) {
+                        Dib own(source);
+                        own.dib.setHighQualityInterpolation(linear);
+                        const Picture start = bitmap ? TestPicture(50, 44, 12) : Background(50, 44);
+                        const RenderArgs args{c.destX, c.destY, c.destW, c.destH, c.srcX, c.srcY, c.srcW,
+                                              c.srcH,  opacity, -1,      0,       angle,   false};
+                        const Drawn expected = ReferenceOf(source, start, bitmap, args, linear);
+                        const Drawn actual = RenderWith(own.dib, start, bitmap, args);
+                        const std::string what = "angle " + std::to_string(angle) + " dest " + std::to_string(c.destW)
+                            + "x" + std::to_string(c.destH) + (linear ? " linear" : " nearest")
+                            + (bitmap ? " bitmap" : " surface") + " opacity " + std::to_string(opacity);
+                        EXPECT_EQ(actual.ok, expected.ok) << what;
+                        EXPECT_EQ(FirstDifference(expected.picture, actual.picture, linear ? 1 : 0), "") << what;
+                    }
+}
+
+TEST(DrawingEngine, RotationDirectionAndSquare)
+{
+    // A 6 x 4 picture whose top row is red and the rest blue, turned 90 degrees about the
+    // centre of a 6 x 4 rectangle at (20, 20) into a clear bitmap: the square is
+    // round(sqrt(36 + 16)) = 7 pixels, and the red edge ends up on the right.
+    Picture source = Solid(6, 4, {200, 0, 0, 255});
+    for (int x = 0; x < 6; ++x)
+        source.at(x, 0) = {0, 0, 200, 255};
+    auto extent = [&](float angle) {
+        Dib own(source);
+        c32bppDIB target;
+        target.InitializeDIB(50, 50);
+        EXPECT_TRUE(own.dib.Render(nullptr, 20, 20, 0, 0, 0, 0, 0, 0, 100, true, true, &target, -1, 0, angle));
+        const Picture out = FromDIB(target);
+        int redX = -1, minX = 99, maxX = -1, minY = 99, maxY = -1;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x)
+                if (out.at(x, y).a != 0) {
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                    if (out.at(x, y).r == 200)
+                        redX = x;
+                }
+        return std::array<int, 5>{redX, minX, maxX, minY, maxY};
+    };
+    const auto clockwise = extent(90);
+    EXPECT_EQ(clockwise[0], clockwise[2]);   // red on the right
+    EXPECT_EQ(clockwise[2] - clockwise[1] + 1, 4);  // turned: 4 wide, 6 high
+    EXPECT_EQ(clockwise[4] - clockwise[3] + 1, 6);
+    // The square's centre is the rectangle's centre (23, 22): the square starts at 23 - 3.
+    EXPECT_GE(clockwise[1], 20);
+    EXPECT_LE(clockwise[2], 26);
+    const auto counter = extent(-90);
+    EXPECT_EQ(counter[0], counter[1]);  // red on the left
+    // 45.6 degrees turns by 46.
+    Dib a(source), b(source);
+    const Picture start = Background(40, 40);
+    EXPECT_EQ(RenderWith(a.dib, start, false, {10, 10, 0, 0, 0, 0, 0, 0, 100, -1, 0, 45.6f, false}).picture,
+              RenderWith(b.dib, start, false, {10, 10, 0, 0, 0, 0, 0, 0, 100, -1, 0, 46.0f, false}).picture);
+}
+
+TEST(DrawingEngine, RenderArgumentsAgreeWithTheReference)
+{
+    const Picture source = TestPicture(40, 24, 13);
+    struct Case {
+        const char* what;
+        RenderArgs args;
+        bool linear;            // the sampler the drawing should scale with
+        bool highQuality = false;
+        bool halfTone = true;
+    } cases[] = {
+        {"plain", {3, 4}, false},
+        {"opacity 50", {3, 4, 0, 0, 0, 0, 0, 0, 50}, false},
+        {"opacity 150 is 50", {3, 4, 0, 0, 0, 0, 0, 0, 150}, false},
+        {"opacity 200 is 100", {3, 4, 0, 0, 0, 0, 0, 0, 200}, false},
+        {"opacity 1", {3, 4, 0, 0, 0, 0, 0, 0, 1}, false},
+        {"opacity 0 draws nothing", {3, 4, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"right half stretched", {3, 4, 0, 0, 20}, true},
+        {"right half, nearest without half-tone", {3, 4, 0, 0, 20}, false, false, false},
+        {"negative source start", {3, 4, 0, 0, -5, -5}, false},
+        {"source width negative mirrors", {3, 4, 0, 0, 0, 0, -40}, false},
+        {"destination height negative mirrors", {3, 4, 0, -24}, false},
+        {"mirrored and stretched", {-7, 2, -60, 30}, false},
+        {"mirrored, stretched, smooth", {-7, 2, -60, 30}, true, true},
+        {"stretched smoothly", {5, -6, 77, 41}, true, true},
+        {"stretched with lightness", {5, 6, 30, 50, 0, 0, 0, 0, 100, -1, 35}, false},
+        {"lightness 150 is none", {3, 4, 0, 0, 0, 0, 0, 0, 100, -1, 150}, false},
+        {"lighter", {3, 4, 0, 0, 0, 0, 0, 0, 100, -1, 40}, false},
+        {"darker at half opacity", {-3, -4, 0, 0, 0, 0, 0, 0, 50, -1, -60}, false},
+        {"grey", {3, 4, 0, 0, 0, 0, 0, 0, 100, 0}, false},
+        {"grey at 70", {3, 4, 0, 0, 0, 0, 0, 0, 70, 1}, false},
+        {"angle 720 is not turned", {3, 4, 0, 0, 0, 0, 0, 0, 100, -1, 0, 720}, false},
+        {"angle 0.5 takes the turned path", {3, 4, 0, 0, 0, 0, 0, 0, 100, -1, 0, 0.5f}, false},
+        {"centred", {30, 20, 0, 0, 0, 0, 0, 0, 100, -1, 0, 0, true}, false},
+        {"centred and turned", {30, 20, 0, 0, 0, 0, 0, 0, 100, -1, 0, 30, true}, false},
+        {"turned, mirrored, lighter, grey", {25, 20, -30, 20, 2, 3, 30, 18, 80, 2, 20, 120}, true, true},
+        {"source outside the picture", {3, 4, 0, 0, 40}, false},
+        {"past the edges", {50, 30, 0, 0}, false},
+    };
+    for (const Case& c : cases)
+        for (bool bitmap : {false, true}) {
+            Dib own(source);
+            own.dib.setHighQualityInterpolation(c.highQuality);
+            const Picture start = bitmap ? TestPicture(64, 48, 14) : Background(64, 48);
+            const Drawn expected = ReferenceOf(source, start, bitmap, c.args, c.linear);
+            const Drawn actual = RenderWith(own.dib, start, bitmap, c.args, c.halfTone);
+            EXPECT_EQ(actual.ok, expected.ok) << c.what << (bitmap ? " bitmap" : " surface");
+            EXPECT_EQ(FirstDifference(expected.picture, actual.picture, c.linear ? 1 : 0), "")
+                << c.what << (bitmap ? " bitmap" : " surface");
+        }
+}
+
+TEST(DrawingEngine, RenderRefusals)
+{
+    c32bppDIB empty;
+    MemorySurface surface(Background(10, 10));
+    EXPECT_FALSE(empty.Render(&surface, 0, 0, 0, 0, 0, 0, 0, 0, 0));  // opacity 0, no picture
+    EXPECT_FALSE(empty.Render(&surface));
+    Dib own(TestPicture(8, 8, 15));
+    EXPECT_TRUE(own.dib.Render(&surface, 0, 0, 0, 0, 0, 0, 0, 0, 0));  // opacity 0 with a picture
+    EXPECT_TRUE(own.dib.Render(&surface, 0, 0, 0, 0, 0, 0, 0, 0, -5));
+    EXPECT_FALSE(own.dib.Render(nullptr));                             // nowhere to draw
+    EXPECT_FALSE(own.dib.Render(&surface, 0, 0, 0, 0, 8, 0));          // source start at the edge
+    EXPECT_FALSE(own.dib.Render(&surface, 0, 0, 0, 0, 0, 9, 0, 0, 100, true, true, nullptr, -1, 0, 30));
+    EXPECT_FALSE(own.dib.Render(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, &own.dib));  // into itself
+    EXPECT_EQ(surface.picture, Background(10, 10));
+    // `blend` False draws as True does.
+    MemorySurface a(Background(10, 10)), b(Background(10, 10));
+    EXPECT_TRUE(own.dib.Render(&a, 1, 1, 0, 0, 0, 0, 0, 0, 60, true));
+    EXPECT_TRUE(own.dib.Render(&b, 1, 1, 0, 0, 0, 0, 0, 0, 60, false));
+    EXPECT_EQ(a.picture, b.picture);
+}
+
+TEST(DrawingEngine, RenderChoosesTheBridgeOrTheEngine)
+{
+    const RecordingBridgeInstalled installed;
+    Dib own(TestPicture(10, 8, 16));
+    ASSERT_TRUE(own.dib.isGDIplusEnabled());
+    own.dib.setHighQualityInterpolation(true);
+    MemorySurface surface(Background(30, 30));
+
+    // Plain drawing is the engine's (the blit's place), also with the bridge at hand.
+    EXPECT_TRUE(own.dib.Render(&surface, 2, 2));
+    EXPECT_EQ(g_log.paints, 0);
+    EXPECT_EQ(surface.writes, 1);
+    // Stretched smoothly, grey, lighter, mirrored: the bridge, with the percentage.
+    EXPECT_TRUE(own.dib.Render(&surface, 2, 2, 20, 16, 0, 0, 0, 0, 150));
+    EXPECT_EQ(g_log.paints, 1);
+    EXPECT_EQ(g_log.opacity, 50);
+    EXPECT_TRUE(g_log.smooth);
+    EXPECT_FALSE(g_log.toBitmap);
+    EXPECT_TRUE(own.dib.Render(&surface, 2, 2, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr, 3));
+    EXPECT_EQ(g_log.grey, 3);
+    EXPECT_TRUE(own.dib.Render(&surface, 2, 2, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr, -1, 20));
+    EXPECT_EQ(g_log.light, 20);
+    EXPECT_TRUE(own.dib.Render(&surface, 2, 2, -10));
+    EXPECT_EQ(g_log.paints, 4);
+    // Stretched without smoothing: the engine.
+    own.dib.setHighQualityInterpolation(false);
+    EXPECT_TRUE(own.dib.Render(&surface, 2, 2, 20, 16));
+    EXPECT_EQ(g_log.paints, 4);
+    // A host token, or a kept bridge, sends even plain drawing to the bridge.
+    own.dib.setGdiToken(5);
+    EXPECT_TRUE(own.dib.Render(&surface, 2, 2));
+    EXPECT_EQ(g_log.paints, 5);
+    own.dib.setGdiToken(0);
+    own.dib.setKeepGDIplusActive(true);
+    c32bppDIB host;
+    host.InitializeDIB(20, 20);
+    EXPECT_TRUE(own.dib.Render(nullptr, 2, 2, 0, 0, 0, 0, 0, 0, 100, true, true, &host));
+    EXPECT_EQ(g_log.paints, 6);
+    EXPECT_TRUE(g_log.toBitmap);
+    EXPECT_FALSE(host.DCSelected());
+    own.dib.setKeepGDIplusActive(false);
+    // The bridge's failure is the answer; there is no second way.
+    g_log.answer = false;
+    EXPECT_FALSE(own.dib.Render(&surface, 2, 2, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr, 0));
+    // Turning asks the bridge first and draws itself when the bridge fails.
+    const Picture before = surface.picture;
+    EXPECT_TRUE(own.dib.Render(&surface, 2, 2, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr, -1, 0, 30));
+    EXPECT_EQ(g_log.angle, 30);
+    EXPECT_NE(surface.picture, before);
+    // Without the back end everything is the engine's.
+    own.dib.setGDIplusEnabled(false);
+    const int paints = g_log.paints;
+    EXPECT_TRUE(own.dib.Render(&surface, 2, 2, -20, 16, 0, 0, 0, 0, 100, true, true, nullptr, 1, 10, 45));
+    EXPECT_EQ(g_log.paints, paints);
+}
+
+TEST(DrawingEngine, DropShadowOnTheSpot)
+{
+    const Picture source = TestPicture(9, 7, 17);
+    Dib own(source);
+    for (bool bitmap : {false, true}) {
+        const Picture start = bitmap ? TestPicture(30, 30, 18) : Background(30, 30);
+        Picture expected = start;
+        const Picture shadow = DropShadow(source, 4, 0xC0C0C0);
+        EXPECT_TRUE(Blend(expected, bitmap, nullptr, shadow, 0, 0, 5, 3, shadow.width, shadow.height, 127, -1, 0));
+        Drawn actual;
+        if (bitmap) {
+            Dib target(start);
+            actual.ok = own.dib.RenderDropShadow_JIT(nullptr, 5, 3, 4, 0xC0C0C0, 50, 0, &target.dib);
+            actual.picture = FromDIB(target.dib);
+        } else {
+            MemorySurface surface(start);
+            actual.ok = own.dib.RenderDropShadow_JIT(&surface, 5, 3);
+            actual.picture = surface.picture;
+        }
+        EXPECT_TRUE(actual.ok);
+        EXPECT_EQ(FirstDifference(expected, actual.picture), "") << bitmap;
+    }
+    c32bppDIB empty;
+    MemorySurface surface(Background(5, 5));
+    EXPECT_FALSE(empty.RenderDropShadow_JIT(&surface, 0, 0));
+}
