@@ -1,5 +1,7 @@
 #include "ModuleDBConvert.h"
 
+#include "c32bppDIB.h"
+
 #include "Database.h"
 #include "ProgramEnd.h"
 #include "SchemaBuilder.h"
@@ -504,6 +506,25 @@ QSize Thumbnail_Size(int width, int height)
     if (width > 64 || height > 64)
         factor = height < width ? 64.0f / float(width) : 64.0f / float(height);
     return {int(std::nearbyint(float(width) * factor)), int(std::nearbyint(float(height) * factor))};
+}
+
+std::optional<QByteArray> Make_Item_Thumbnail(const QByteArray& picture)
+{
+    c32bppDIB source;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(picture.constData());
+    if (!source.LoadPicture_Stream(std::span<const std::uint8_t>(bytes, size_t(picture.size())), 0, 0, 0, 0, false, 32))
+        return std::nullopt;
+    c32bppDIB thumbnail;
+    source.CopyImageTo(thumbnail);
+    if (thumbnail.Width() <= 0 || thumbnail.Height() <= 0)
+        return std::nullopt;
+    const QSize size = Thumbnail_Size(thumbnail.Width(), thumbnail.Height());
+    if (!thumbnail.Resize(size.width(), size.height()))
+        return std::nullopt;
+    std::vector<std::uint8_t> png;
+    if (!thumbnail.SaveToStream_PNG(png))
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
 }
 
 int Build_Item_Thumbnails(Database& db, const Thumbnail_Maker& makeThumbnail, const std::function<void(const QString&)>& log)

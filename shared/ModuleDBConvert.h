@@ -30,13 +30,18 @@ extern const QString kNewerDatabaseText;
 // picture cannot be loaded.
 using Thumbnail_Maker = std::function<std::optional<QByteArray>(const QByteArray& picture)>;
 
+// The thumbnail maker of the programs: the picture suite loads the bytes (any format it reads),
+// copies the picture at its own size, resizes the copy to Thumbnail_Size and saves it as PNG,
+// all in memory. Smooth when the picture bridge is installed, nearest pixel otherwise.
+std::optional<QByteArray> Make_Item_Thumbnail(const QByteArray& picture);
+
 struct Upgrade_Options {
     QDate today = QDate::currentDate();
     // The point of sale and its console count the effective quantity of an order line as
     // quantity 1 × quantity 2; the main program as quantity 1.
     bool pointOfSaleQuantities = false;
     // Without a maker the thumbnails of an upgraded item table stay empty.
-    Thumbnail_Maker makeThumbnail;
+    Thumbnail_Maker makeThumbnail = Make_Item_Thumbnail;
     // Called after each table creation and column addition, so that windows stay painted.
     std::function<void()> keepResponsive;
     // One line per notable event (a skipped picture, a repaired table).

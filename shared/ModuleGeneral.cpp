@@ -158,7 +158,8 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
     {
         ModuleDBConvert::Upgrade_Options options;
         options.pointOfSaleQuantities = ctx.Is_Console_Mode;
-        options.makeThumbnail = hooks.makeThumbnail;
+        if (hooks.makeThumbnail)
+            options.makeThumbnail = hooks.makeThumbnail;
         options.keepResponsive = [] { QCoreApplication::processEvents(); };
         options.log = [&ctx](const QString& text) { Write_Log(ctx, QStringLiteral("Upgrade_Database()"), 0, text); };
         ModuleDBConvert::Upgrade_Database(db, QLatin1StringView(SchemaBuilder::kSchemaTag), options);
@@ -205,7 +206,7 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
 
     // 24. Orphan rows.
     ModuleCheckIntegrations::Clean_Orphan_Rows(db);
-    // 25. The drawing engine needs no start on this platform.
+    // 25. The picture bridge is installed by the program before its start-up.
 
     // 26.-27.
     Delete_Received_Files(ctx);

@@ -20,8 +20,8 @@ struct StartupHooks {
     std::function<void(AppContext&)> loadMDGroupsCache;   // dispatch groups
     std::function<void(AppContext&)> loadCodeTrees;       // region and category trees
     std::function<long(AppContext&)> getSystemCustomer3;  // the automatically assigned account
-    // The thumbnail of an item picture for the schema upgrade (the picture suite); without
-    // it an upgrade that adds the thumbnail column leaves the thumbnails empty.
+    // The thumbnail of an item picture for the schema upgrade; without it the picture suite's
+    // own maker (ModuleDBConvert::Make_Item_Thumbnail) is used.
     std::function<std::optional<QByteArray>(const QByteArray& picture)> makeThumbnail;
     // Asked before the key-counter check deletes rows whose key is 0 (title, text); false
     // ends the program. Without it the check goes on.

@@ -10,6 +10,7 @@
 #include "ModulePreferences.h"
 #include "ModuleRights.h"
 #include "PravikContext.h"
+#include "cGDIPlus.h"
 #include "ProgramEnd.h"
 
 #include <QApplication>
@@ -65,6 +66,9 @@ int login(PravikContext& ctx)
 int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The picture suite draws, scales and encodes through Qt from here on (item thumbnails of
+    // the schema upgrade included).
+    cGDIPlus::Install();
     PravikContext ctx;
     ctx.Program_Folder = QCoreApplication::applicationDirPath();
     QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();

@@ -1,4 +1,5 @@
 #include "ModuleDBConvert.h"
+#include "c32bppDIB.h"
 #include "ModuleSequencer.h"
 #include "OldestDatabase.h"
 #include "ProgramEnd.h"
@@ -454,6 +455,34 @@ TEST_P(UpgradeTest, ThumbnailsFromTheInjectedMaker)
     EXPECT_EQ(value(QStringLiteral("SELECT ITM_SmallImage FROM ITEMS WHERE ITM_Sequence = 1")).toByteArray(), QByteArray("thumb of good"));
     EXPECT_EQ(value(QStringLiteral("SELECT ITM_SmallImage FROM ITEMS WHERE ITM_Sequence = 2")).toByteArray(), QByteArray("old"));
     EXPECT_TRUE(value(QStringLiteral("SELECT ITM_SmallImage FROM ITEMS WHERE ITM_Sequence = 3")).isNull());
+}
+
+// The programs' own maker: any picture the suite reads becomes a PNG whose longer side is 64.
+TEST(Thumbnails, MadeByThePictureSuite)
+{
+    struct Case {
+        int w, h, tw, th;
+    } cases[] = {{200, 100, 64, 32}, {50, 40, 50, 40}, {64, 65, 63, 64}};
+    for (const Case& c : cases) {
+        c32bppDIB picture;
+        ASSERT_TRUE(picture.InitializeDIB(c.w, c.h));
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                picture.SetPixel(x, y, (x * 4) | ((y * 2) << 8));
+        std::vector<std::uint8_t> png;
+        ASSERT_TRUE(picture.SaveToStream_PNG(png));
+        const std::optional<QByteArray> thumb =
+            Make_Item_Thumbnail(QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+        ASSERT_TRUE(thumb.has_value()) << c.w << "x" << c.h;
+        EXPECT_TRUE(thumb->startsWith("\x89PNG"));
+        c32bppDIB back;
+        ASSERT_TRUE(back.LoadPicture_Stream(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(thumb->constData()),
+                                                                          size_t(thumb->size()))));
+        EXPECT_EQ(back.Width(), c.tw);
+        EXPECT_EQ(back.Height(), c.th);
+    }
+    EXPECT_FALSE(Make_Item_Thumbnail(QByteArray("not a picture at all, just some text bytes of no format")).has_value());
+    EXPECT_FALSE(Make_Item_Thumbnail(QByteArray()).has_value());
 }
 
 // ---- Damaged layouts --------------------------------------------------------------------------
