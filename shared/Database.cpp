@@ -8,24 +8,46 @@
 
 namespace Sql {
 
-QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+namespace {
+
+// SQLite's "database schema has changed": another program changed the schema while this
+// statement was being prepared or started. The statement did nothing, and a fresh one sees
+// the new schema, so it is run again.
+bool schemaChanged(const QSqlDatabase& db, const QSqlError& e)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    return db.driverName() == QLatin1String("QSQLITE")
+           && (e.nativeErrorCode() == QLatin1String("17")
+               || e.databaseText().contains(QLatin1String("database schema has changed")));
+}
+
+bool runOnce(QSqlQuery& q, const QString& sql, const QVariantList& binds)
+{
     if (binds.isEmpty()) {
         // Without values the text runs as it is: the server cannot prepare statements such
         // as SET, BEGIN or CREATE.
-        if (!q.exec(sql))
-            throw DbError(q.lastError().text(), sql);
-        return q;
+        return q.exec(sql);
     }
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
+        return false;
     for (const QVariant& v : binds)
         q.addBindValue(v);
-    if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
-    return q;
+    return q.exec();
+}
+
+} // namespace
+
+QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    constexpr int kSchemaTries = 50;
+    for (int attempt = 1;; ++attempt) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (runOnce(q, sql, binds))
+            return q;
+        const QSqlError e = q.lastError();
+        if (attempt >= kSchemaTries || !schemaChanged(db, e))
+            throw DbError(e.text(), sql);
+    }
 }
 
 } // namespace Sql

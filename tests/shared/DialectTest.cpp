@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "Money.h"
 #include "TestDatabase.h"
+#include "Worker.h"
 
 #include <QSqlQuery>
 
@@ -188,6 +189,28 @@ TEST_P(DialectTest, ExclusiveScopesOfTwoConnectionsTakeTurns)
     other->execute(QStringLiteral("INSERT INTO DTEST (DT_Key) VALUES (2)"));
     tx2.commit();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DTEST")).toInt(), 2);
+}
+
+// Another program changing the schema (an upgrade, a layout repair) must not make this
+// program's statements fail: SQLite reports such a change to a statement that started
+// while it happened.
+TEST_P(DialectTest, StatementsRunWhileAnotherProgramChangesTheSchema)
+{
+    insert(1, {}, true, QStringLiteral("a"));
+    std::unique_ptr<QProcess> churn = Worker::start({QStringLiteral("churn"), Worker::databaseArg(testDb()), QStringLiteral("1500")});
+    ASSERT_TRUE(Worker::waitForLine(*churn, "CHURNING"));
+    int rounds = 0;
+    while (churn->state() != QProcess::NotRunning) {
+        ASSERT_NO_THROW({
+            EXPECT_TRUE(db().tableExists(QStringLiteral("DTEST")));
+            EXPECT_TRUE(db().columnExists(QStringLiteral("DTEST"), QStringLiteral("DT_Name")));
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT DT_Name FROM DTEST WHERE DT_Key = ?"), {1}).toString(), QStringLiteral("a"));
+        }) << "round " << rounds;
+        ++rounds;
+        churn->waitForFinished(0);
+    }
+    EXPECT_EQ(churn->exitCode(), 0) << churn->readAllStandardError().toStdString();
+    EXPECT_GT(rounds, 0);
 }
 
 TEST_P(DialectTest, MoneyColumnsKeepFourDecimals)

@@ -10,6 +10,8 @@
 //                                     "LINES", waits for a line on its input, writes the
 //                                     header and commits
 //   upgrade <db>                      runs the schema upgrade and the counter check
+//   churn <db> <count>                creates that many tables, each in its own transaction;
+//                                     prints "CHURNING" first
 //   start                             runs the whole start-up of the main program in the
 //                                     home folder that HOME names
 #include "AppContext.h"
@@ -135,6 +137,16 @@ int run(const QStringList& args)
         db->execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status) VALUES (?, 0)"), {order});
         tx.commit();
         say(QStringLiteral("DONE"));
+        return 0;
+    }
+    if (mode == QLatin1String("churn")) {
+        say(QStringLiteral("CHURNING"));
+        const int count = args.value(2).toInt();
+        for (int i = 0; i < count; ++i) {
+            TransactionScope tx(*db);
+            db->execute(QStringLiteral("CREATE TABLE CHURN_%1 (CH_Key INTEGER NOT NULL, PRIMARY KEY (CH_Key))").arg(i));
+            tx.commit();
+        }
         return 0;
     }
     if (mode == QLatin1String("upgrade")) {
