@@ -9,8 +9,6 @@
 #include "cPNGparser.h"
 #include "modParsers.h"
 
-#include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,25 +32,13 @@ private:
     int m_fd;
 };
 
-std::int64_t FileSize(int fd)
+bool ReadWhole(int fd, std::vector<std::uint8_t>& out)
 {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
-}
-
-bool ReadWhole(int fd, std::int64_t size, std::vector<std::uint8_t>& out)
-{
+    const std::int64_t size = modParsers::FileHandleSize(fd);
+    if (size < 0)
+        return false;
     out.resize(static_cast<std::size_t>(size));
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return modParsers::ReadFileAt(fd, 0, out);
 }
 
 std::int32_t IconColours(std::int32_t bits)
@@ -78,7 +64,7 @@ bool c32bppDIB::LoadPicture_File(const std::string& FileName, std::int32_t iconC
         return false;
     }
     const FileCloser closer(fd);
-    if (FileSize(fd) < kShortest) {
+    if (modParsers::FileHandleSize(fd) < kShortest) {
         m_lastLoadStatus = ImageStatus::NotRecognised;
         return false;
     }
@@ -122,10 +108,9 @@ bool c32bppDIB::DetectAndLoad(int fd, std::span<const std::uint8_t> bytes, std::
     if (status == ImageStatus::NotRecognised) {
         if (fromFile) {
             // From here the chain works on the whole file in memory.
-            const std::int64_t size = FileSize(fd);
-            if (size > m_decodeLimits.maxInputBytes)
+            if (modParsers::FileHandleSize(fd) > m_decodeLimits.maxInputBytes)
                 status = ImageStatus::TooLarge;
-            else if (size < 0 || !ReadWhole(fd, size, fileBytes))
+            else if (!ReadWhole(fd, fileBytes))
                 status = ImageStatus::Truncated;
             bytes = fileBytes;
             arrayInUse = true;
@@ -157,7 +142,7 @@ bool c32bppDIB::DetectAndLoad(int fd, std::span<const std::uint8_t> bytes, std::
             m_sourceBytes = std::move(bridgeBytes);
         else if (arrayInUse)
             m_sourceBytes.assign(bytes.begin(), bytes.end());
-        else if (!ReadWhole(fd, FileSize(fd), m_sourceBytes))
+        else if (!ReadWhole(fd, m_sourceBytes))
             m_sourceBytes.clear();
     }
     return true;

@@ -3,13 +3,12 @@
 #include "Inflate.h"
 #include "ReaderSupport.h"
 #include "c32bppDIB.h"
+#include "modParsers.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -69,35 +68,22 @@ private:
 class cPNGparser::FileSource final : public Source
 {
 public:
-    explicit FileSource(int fd) : m_fd(fd)
-    {
-        struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0)
-            m_size = st.st_size;
-    }
+    explicit FileSource(int fd) : m_fd(fd), m_size(std::max<std::int64_t>(modParsers::FileHandleSize(fd), 0)) {}
     std::int64_t size() const override { return m_size; }
     std::span<const std::uint8_t> read(std::int64_t position, std::int64_t length) override
     {
         if (position < 0 || length < 0 || position > m_size || length > m_size - position)
             return {};
         m_buffer.resize(static_cast<std::size_t>(length));
-        std::size_t done = 0;
-        while (done < m_buffer.size()) {
-            const ssize_t n = ::pread(m_fd, m_buffer.data() + done, m_buffer.size() - done,
-                                      static_cast<off_t>(position + static_cast<std::int64_t>(done)));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return {};
-            done += static_cast<std::size_t>(n);
-        }
+        if (!modParsers::ReadFileAt(m_fd, position, m_buffer))
+            return {};
         return m_buffer;
     }
     bool isFile() const override { return true; }
 
 private:
     int m_fd;
-    std::int64_t m_size = 0;
+    std::int64_t m_size;
     std::vector<std::uint8_t> m_buffer;
 };
 

@@ -137,6 +137,10 @@ inline std::uint32_t ReadBigEndian32(const std::uint8_t* p)
 // Opens a file: for reading (it must exist), or for writing (created, or truncated when it
 // exists, keeping its permissions). Returns a descriptor the caller closes, or -1.
 int OpenFileHandle(const std::string& path, bool readOnly);
+// Size of an open file, or -1 when it cannot be told.
+std::int64_t FileHandleSize(int fd);
+// Fills `out` from `position` of an open file; false when the file ends first or a read fails.
+bool ReadFileAt(int fd, std::int64_t position, std::span<std::uint8_t> out);
 // Deletes the file; false when it cannot be deleted. Permissions of the file are not changed.
 bool DeleteFileForced(const std::string& path);
 // Whether the path's attributes can be read.
