@@ -269,14 +269,16 @@ std::int64_t FileHandleSize(int fd)
     return fd >= 0 && ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
-bool ReadFileAt(int fd, std::int64_t position, std::span<std::uint8_t> out)
+namespace {
+
+// Moves `total` bytes through a read or write call that may move fewer at a time; `step`
+// gets the count done so far and returns what the call returned.
+template <typename Step>
+bool TransferAll(std::size_t total, Step step)
 {
-    if (position < 0)
-        return false;
     std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done,
-                                  static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    while (done < total) {
+        const ssize_t n = step(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -284,6 +286,25 @@ bool ReadFileAt(int fd, std::int64_t position, std::span<std::uint8_t> out)
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes)
+{
+    return TransferAll(bytes.size(), [&](std::size_t done) {
+        return ::write(fd, bytes.data() + done, bytes.size() - done);
+    });
+}
+
+} // namespace
+
+bool ReadFileAt(int fd, std::int64_t position, std::span<std::uint8_t> out)
+{
+    if (position < 0)
+        return false;
+    return TransferAll(out.size(), [&](std::size_t done) {
+        return ::pread(fd, out.data() + done, out.size() - done,
+                       static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    });
 }
 
 bool FileIsReadOnly(const std::string& path)
@@ -293,24 +314,6 @@ bool FileIsReadOnly(const std::string& path)
         return false;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
-
-namespace {
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 bool WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes)
 {
