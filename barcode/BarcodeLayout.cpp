@@ -53,6 +53,12 @@ int16_t Text_Escapement(int32_t orientation)
     return Escapement[orientation & 3];
 }
 
+// Element codes as in Code39Symbol.h: '2' and '4' are the wide space and bar.
+int32_t Element_Width(char element, int32_t narrow, int32_t wide)
+{
+    return (element == '2' || element == '4') ? wide : narrow;
+}
+
 } // namespace
 
 int64_t Nearest_Fraction(int64_t num, int64_t den)
@@ -128,7 +134,7 @@ int32_t Prepare_Layout(Barcode_Parameters& block, Barcode_Layout& out)
     out.quiet = (flags & ZEBRIK_FLAG_QUIET_ZONES) ? ((flags & ZEBRIK_FLAG_BEARER_BARS) ? 12 : 10) : 0;
     int64_t width = int64_t{2} * out.quiet * narrow;
     for (char e : out.symbol.elements)
-        width += (e == '2' || e == '4') ? out.wide : narrow;
+        width += Element_Width(e, narrow, out.wide);
     out.fontHeight = (flags & ZEBRIK_FLAG_FONT_FROM_HEIGHT)
         ? barHeight / 6
         : static_cast<int32_t>(Nearest_Fraction(int64_t{3528} * fontSize, 100));
@@ -207,7 +213,7 @@ std::vector<uint8_t> Draw_Layout(const Barcode_Layout& l, bool disk)
     int32_t firstBar = -1;
     int32_t lastBarEnd = 0;
     for (char e : l.symbol.elements) {
-        const int32_t width = (e == '2' || e == '4') ? l.wide : X;
+        const int32_t width = Element_Width(e, X, l.wide);
         if (e == '3' || e == '4') {
             rectangle(x, y0, x + width - l.reduction, y0 - G);
             if (firstBar < 0)

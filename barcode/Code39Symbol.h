@@ -14,9 +14,6 @@ namespace zebrik::Code39Symbol {
 // The 43 data characters in the order of their values 0 to 42.
 inline constexpr std::string_view Data_Characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
 
-// Index of the start/stop character "*" in the pattern table.
-inline constexpr int Start_Stop_Index = 128;
-
 // The pattern of one data character or of "*" (ten elements); empty for any other byte.
 std::string_view Symbol_Pattern(char symbol);
 

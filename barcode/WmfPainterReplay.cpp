@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <optional>
 #include <variant>
 
 namespace zebrik {
@@ -49,15 +50,6 @@ constexpr uint16_t BS_NULL = 1;
 constexpr uint16_t TA_RIGHT = 2;
 constexpr uint16_t TA_BOTTOM = 8;
 constexpr uint16_t TA_BASELINE = 24;
-
-QString Decode_Text(const std::string& bytes, uint8_t charSet)
-{
-    // Code pages by character set: ANSI and the Turkish one.
-    QStringDecoder decoder(charSet == 162 ? "windows-1254" : "windows-1252");
-    if (!decoder.isValid())
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
 
 class Player {
 public:
@@ -138,6 +130,7 @@ private:
         switch (r.function) {
         case META_SETWINDOWEXT:
             windowExt_ = QPoint(r.Param(1), r.Param(0));
+            deviceFont_.reset(); // the font's device size follows the scale
             break;
         case META_SETWINDOWORG:
             windowOrg_ = QPoint(r.Param(1), r.Param(0));
@@ -168,8 +161,10 @@ private:
                 pen_ = *pen;
             else if (const auto* brush = std::get_if<Brush>(&object))
                 brush_ = *brush;
-            else
+            else {
                 font_ = std::get<Font>(object);
+                deviceFont_.reset();
+            }
             break;
         }
         case META_RECTANGLE:
@@ -211,7 +206,21 @@ private:
         p_.fillRect(QRectF(rect.right() - w, rect.top(), w, rect.height()), pen_.colour);
     }
 
-    QFont Device_Font() const
+    // The selected font at the current scale, with its metrics. A symbol writes its text one
+    // character a record, so this is built once per selection or window change, not per record.
+    struct Device_Text_Font {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+
+    const Device_Text_Font& Device_Font()
+    {
+        if (!deviceFont_)
+            deviceFont_.emplace(Build_Device_Font());
+        return *deviceFont_;
+    }
+
+    Device_Text_Font Build_Device_Font() const
     {
         QFont font;
         if (!font_.face.isEmpty())
@@ -231,7 +240,26 @@ private:
             if (average > 0)
                 font.setStretch(std::clamp(qRound(100 * font_.width * Scale_X() / average), 1, 4000));
         }
-        return font;
+        return {font, QFontMetricsF(font)};
+    }
+
+    QStringDecoder& Decoder(uint8_t charSet)
+    {
+        // Code pages by character set: ANSI and the Turkish one.
+        const bool turkish = charSet == 162;
+        std::optional<QStringDecoder>& decoder = turkish ? turkishDecoder_ : ansiDecoder_;
+        if (!decoder)
+            decoder.emplace(turkish ? "windows-1254" : "windows-1252");
+        return *decoder;
+    }
+
+    QString Decode_Text(const std::string& bytes, uint8_t charSet)
+    {
+        QStringDecoder& decoder = Decoder(charSet);
+        if (!decoder.isValid())
+            return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        decoder.resetState(); // each record decodes on its own
+        return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
 
     void Text(int x, int y, const std::string& bytes)
@@ -239,8 +267,7 @@ private:
         const QString text = Decode_Text(bytes, font_.charSet);
         if (text.trimmed().isEmpty())
             return;
-        const QFont font = Device_Font();
-        const QFontMetricsF metrics(font);
+        const auto& [font, metrics] = Device_Font();
         const double width = metrics.horizontalAdvance(text);
         double dx = 0;
         if ((textAlign_ & TA_CENTER) == TA_CENTER)
@@ -269,6 +296,9 @@ private:
     Pen pen_{PS_SOLID, 0, Qt::black};
     Brush brush_{BS_SOLID, Qt::white};
     Font font_;
+    std::optional<Device_Text_Font> deviceFont_;
+    std::optional<QStringDecoder> ansiDecoder_;
+    std::optional<QStringDecoder> turkishDecoder_;
     QColor textColour_ = Qt::black;
     uint16_t textAlign_ = 0;
 };

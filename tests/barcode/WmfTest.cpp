@@ -1,5 +1,10 @@
+#include "WmfPainterReplay.h"
 #include "WmfReader.h"
 #include "WmfWriter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -118,4 +123,81 @@ TEST(Wmf, ReaderRefusesDamagedFiles)
     noEnd.resize(noEnd.size() - 6);
     noEnd[6] = static_cast<uint8_t>(noEnd.size() / 2);
     EXPECT_EQ(Parse_Metafile(noEnd.data(), noEnd.size()).status, WmfStatus::NoEndRecord);
+}
+
+// The player keeps the device font and the decoders between texts: a later window, font or
+// character set must still size and shape the text as a metafile that starts with them does.
+TEST(Wmf, PlayerFollowsWindowFontAndCharacterSetChangesBetweenTexts)
+{
+    WmfFont ansi;
+    ansi.height = 80;
+    ansi.faceName = "DejaVu Sans";
+    WmfFont turkish = ansi;
+    turkish.height = 50;
+    turkish.width = 20;
+    turkish.weight = 700;
+    turkish.escapement = 900;
+    turkish.charSet = 162;
+    WmfFont turkishShapeInAnsi = turkish;
+    turkishShapeInAnsi.charSet = ANSI_CHARSET;
+    const std::string text = "Ag\xD0\xDD\xFE"; // letters that differ between the two code pages
+
+    // One step: a window, a font and a text, in a metafile of its own or after the others.
+    struct Step {
+        int windowX, windowY;
+        const WmfFont* font;
+        int x, y;
+    };
+    const std::vector<Step> steps = {{1000, -500, &ansi, 20, -20},
+                                     {250, -125, &ansi, 10, -60},
+                                     {250, -125, &turkish, 150, -100},
+                                     {600, -300, &turkish, 500, -250},
+                                     {600, -300, &ansi, 300, -150}};
+    auto write = [&](WmfWriter& w, const Step& s, bool windowToo, bool fontToo) {
+        if (windowToo) {
+            w.SetWindowExt(s.windowX, s.windowY);
+            w.SetWindowOrg(0, 0);
+        }
+        if (fontToo)
+            w.SelectObject(w.CreateFont(*s.font));
+        w.TextOut(s.x, s.y, text);
+    };
+
+    QImage blank(400, 200, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    auto apart = [&](const std::vector<Step>& some) {
+        QImage image = blank;
+        QPainter painter(&image);
+        for (const Step& s : some) {
+            WmfWriter w;
+            write(w, s, true, true);
+            EXPECT_TRUE(Play_Metafile(painter, w.Finish(false), image.rect()));
+        }
+        painter.end();
+        return image;
+    };
+    // Qt draws a glyph's first appearance slightly differently from later ones (its glyph
+    // cache), so the compared pictures are drawn after a first pass.
+    apart(steps);
+
+    QImage together = blank;
+    {
+        WmfWriter w;
+        const Step* previous = nullptr;
+        for (const Step& s : steps) {
+            write(w, s, !previous || previous->windowX != s.windowX, !previous || previous->font != s.font);
+            previous = &s;
+        }
+        QPainter painter(&together);
+        ASSERT_TRUE(Play_Metafile(painter, w.Finish(false), together.rect()));
+    }
+    EXPECT_NE(together, blank);
+    EXPECT_EQ(together, apart(steps));
+
+    // The Turkish bytes went through their own code page, where this Qt has it.
+    if (QStringDecoder("windows-1254").isValid()) {
+        const Step ansiShaped = {600, -300, &turkishShapeInAnsi, 500, -250};
+        apart({ansiShaped});
+        EXPECT_NE(apart({steps[3]}), apart({ansiShaped}));
+    }
 }
