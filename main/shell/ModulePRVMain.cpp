@@ -7,7 +7,6 @@
 #include "FormSplash.h"
 #include "LoginLogic.h"
 #include "ModuleGeneral.h"
-#include "ModulePreferences.h"
 #include "ModuleRights.h"
 #include "PravikContext.h"
 #include "cGDIPlus.h"
@@ -80,7 +79,6 @@ int Main(int argc, char** argv)
     if (ctx.Is_Console_Mode) {
         if (!initialise(ctx))
             return 0;
-        ctx.Decoded.Application_Style_Index = 1;
         QCoreApplication::processEvents();
         ctx.Operator_Sequence = login(ctx);
         if (ctx.Operator_Sequence == -1)
@@ -116,8 +114,8 @@ int Main(int argc, char** argv)
     }
 
     try {
-        const bool showCalls = ModulePreferences::Get_Preference(ctx.Prefs, 120) == QLatin1String("TRUE");
-        ctx.Module_Rights = ModuleRights::Load_Employee_Rights(ctx.db(), ctx.Operator_Sequence, showCalls);
+        ctx.Module_Rights =
+            ModuleRights::Load_Employee_Rights(ctx.db(), ctx.Operator_Sequence, ctx.Decoded.Show_Calls_List);
     } catch (const DbError& e) {
         showBox(QStringLiteral("Ordolin"), e.message(), QMessageBox::Critical);
         return 1;
