@@ -98,8 +98,8 @@ int Main(int argc, char** argv)
             QStringList captions;
             for (int i = 0; i < 7; ++i)
                 captions << ctx.Profile.App_Styles[i].DESC;
-            FirstTimeSetupLogic logic(ctx.db());
-            FormFirstTimeSetup wizard(logic, captions, ctx.Command_Line);
+            FirstTimeSetupLogic logic(ctx.db(), captions);
+            FormFirstTimeSetup wizard(logic, ctx.Command_Line);
             wizard.exec();
             return 0;
         }
