@@ -87,11 +87,10 @@ int Main(int argc, char** argv)
         splash->show();
         QCoreApplication::processEvents();
     } else {
-        ctx.Operator_Sequence = 0;
         if (!initialise(ctx))
             return 0;
         QCoreApplication::processEvents();
-        if (!ctx.Is_Order_Services_Mode && !ModuleGeneral::Is_Database_Set_Up(ctx)) {
+        if (!ctx.Is_Order_Services_Mode() && !ModuleGeneral::Is_Database_Set_Up(ctx)) {
             // A new database: the first-run wizard runs instead of the login and the program
             // ends with it, whatever way the window closes.
             QThread::sleep(1);
@@ -103,7 +102,7 @@ int Main(int argc, char** argv)
             wizard.exec();
             return 0;
         }
-        if (ctx.Is_Order_Services_Mode) {
+        if (ctx.Is_Order_Services_Mode()) {
             ctx.Operator_Sequence = 0;
         } else {
             ctx.Operator_Sequence = login(ctx);
