@@ -84,7 +84,9 @@ void FormLogin::showEvent(QShowEvent* event)
 
 int FormLogin::chosenEmployee() const
 {
-    return m_choices.Entries[m_employee->currentIndex()].Sequence;
+    const int index = m_employee->currentIndex();
+    // An empty list leaves the built-in administrator, as the joined list text did.
+    return index >= 0 && index < m_choices.Entries.size() ? m_choices.Entries[index].Sequence : 0;
 }
 
 void FormLogin::employeeChanged()
