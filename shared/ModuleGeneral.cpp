@@ -380,9 +380,14 @@ QString Item_List_Source(Database* db)
 
 // ---- Other programs and files ------------------------------------------------------------
 
+QString Report_Viewer_Path(const AppContext& ctx)
+{
+    return QDir(ctx.Program_Folder).filePath(QStringLiteral("Raporix"));
+}
+
 bool Open_Report_Viewer(const AppContext& ctx, const QString& reportPath)
 {
-    return ModuleWindows::Shell_Execute_Program(QDir(ctx.Program_Folder).filePath(QStringLiteral("Raporix")), {reportPath});
+    return ModuleWindows::Shell_Execute_Program(Report_Viewer_Path(ctx), {reportPath});
 }
 
 bool Start_Updater(const AppContext& ctx)

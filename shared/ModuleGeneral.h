@@ -90,6 +90,8 @@ QString Item_List_Source(Database* db);
 
 // ---- Other programs and files ------------------------------------------------------------
 
+// The report viewer of the program folder.
+QString Report_Viewer_Path(const AppContext& ctx);
 // Starts the report viewer of the program folder with the report path as its only argument.
 bool Open_Report_Viewer(const AppContext& ctx, const QString& reportPath);
 // Starts the updater of the program folder with this program's executable name as its only

@@ -3,8 +3,6 @@
 #include "AppContext.h"
 #include "ModuleGeneral.h"
 
-#include <QDir>
-
 namespace ReportHandOff {
 
 ReportFile::Report Build_Report_File(const ReportGrid& grid)
@@ -43,8 +41,7 @@ Result Send_Report_To_Viewer(const AppContext& ctx, const ReportGrid& grid)
         return result;
     }
     if (!ModuleGeneral::Open_Report_Viewer(ctx, result.path)) {
-        result.message = QStringLiteral("Rapor görüntüleyici başlatılamadı:\n%1")
-                             .arg(QDir(ctx.Program_Folder).filePath(QStringLiteral("Raporix")));
+        result.message = QStringLiteral("Rapor görüntüleyici başlatılamadı:\n%1").arg(ModuleGeneral::Report_Viewer_Path(ctx));
         return result;
     }
     result.ok = true;

@@ -30,7 +30,14 @@ QList<FirstTimeSetupLogic::Sample_Item> FirstTimeSetupLogic::Sample_Items(int st
     }
 }
 
-void FirstTimeSetupLogic::Finish(int style, const QString& styleCaption)
+QString FirstTimeSetupLogic::Style_Caption(int style) const
+{
+    // A null text would be bound as SQL NULL.
+    const QString caption = m_captions.value(style);
+    return caption.isNull() ? QString("") : caption;
+}
+
+void FirstTimeSetupLogic::Finish(int style)
 {
     TransactionScope tx(m_db);
     auto writeRow = [&](int number, const QString& description, const QString& value) {
@@ -40,7 +47,7 @@ void FirstTimeSetupLogic::Finish(int style, const QString& styleCaption)
             m_db.execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (?, ?, ?)"),
                          {number, description, value});
     };
-    writeRow(101, QStringLiteral("Application Style"), styleCaption.isNull() ? QString("") : styleCaption);
+    writeRow(101, QStringLiteral("Application Style"), Style_Caption(style));
     writeRow(103, QStringLiteral("Use A-La-Carte Order Form"), QStringLiteral("FALSE "));
     m_db.execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (2, ?, ?) "
                                 "ON CONFLICT (PRF_Sequence) DO NOTHING"),

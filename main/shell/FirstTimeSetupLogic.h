@@ -11,7 +11,15 @@ class Database;
 class FirstTimeSetupLogic
 {
 public:
-    explicit FirstTimeSetupLogic(Database& db) : m_db(db) {}
+    // `styleCaptions`: the descriptions of application styles 0 to 6 of the localisation profile.
+    explicit FirstTimeSetupLogic(Database& db, QStringList styleCaptions = {})
+        : m_db(db), m_captions(std::move(styleCaptions))
+    {
+    }
+
+    const QStringList& Style_Captions() const { return m_captions; }
+    // The caption of a style; "" (never null) for a style without one.
+    QString Style_Caption(int style) const;
 
     // The style chosen when the wizard opens: 3 when the command line is exactly "/SETUPHY".
     static int Initial_Style(const QString& commandLine) { return commandLine == QLatin1String("/SETUPHY") ? 3 : 0; }
@@ -29,11 +37,12 @@ public:
     // The sample items of a style (0 to 6).
     static QList<Sample_Item> Sample_Items(int style);
 
-    // Writes rows 101 (the caption of the chosen style; "" when none), 103 ("FALSE ") and 2
-    // (inserted "TRUE" when missing, an existing row left as it is), and the sample items
-    // when the item table is still empty, all in one transaction. Throws DbError.
-    void Finish(int style, const QString& styleCaption);
+    // Writes rows 101 (Style_Caption of the chosen style), 103 ("FALSE ") and 2 (inserted
+    // "TRUE" when missing, an existing row left as it is), and the sample items when the item
+    // table is still empty, all in one transaction. Throws DbError.
+    void Finish(int style);
 
 private:
     Database& m_db;
+    QStringList m_captions;
 };

@@ -8,7 +8,7 @@
 
 FormCIDMain::FormCIDMain(PravikContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
 {
-    setWindowTitle(ctx.Product_Title + QStringLiteral(" v5.1"));
+    setWindowTitle(ctx.Product_Title + QStringLiteral(" " ORDOLIN_TITLE_VERSION));
     auto* label = new QLabel(ctx.Product_Title, this);
     label->setAlignment(Qt::AlignCenter);
     setCentralWidget(label);

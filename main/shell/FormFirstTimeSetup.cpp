@@ -49,10 +49,8 @@ QPushButton* importButton(const QString& text)
 
 } // namespace
 
-FormFirstTimeSetup::FormFirstTimeSetup(FirstTimeSetupLogic& logic, const QStringList& styleCaptions,
-                                       const QString& commandLine, QWidget* parent)
-    : QDialog(parent), m_logic(logic), m_captions(styleCaptions),
-      m_showStyle(FirstTimeSetupLogic::Shows_Style_Page(commandLine))
+FormFirstTimeSetup::FormFirstTimeSetup(FirstTimeSetupLogic& logic, const QString& commandLine, QWidget* parent)
+    : QDialog(parent), m_logic(logic), m_showStyle(FirstTimeSetupLogic::Shows_Style_Page(commandLine))
 {
     setWindowTitle(QStringLiteral("İlk Kurulum / Parametre Sihirbazı"));
     auto* outer = new QVBoxLayout(this);
@@ -82,7 +80,7 @@ FormFirstTimeSetup::FormFirstTimeSetup(FirstTimeSetupLogic& logic, const QString
     auto* styleLayout = new QVBoxLayout(styleBox);
     m_styles = new QButtonGroup(this);
     for (int i = 0; i < 7; ++i) {
-        auto* b = new QRadioButton(i < m_captions.size() ? m_captions[i] : QString(), styleBox);
+        auto* b = new QRadioButton(m_logic.Style_Captions().value(i), styleBox);
         b->setObjectName(QStringLiteral("style%1").arg(i));
         m_styles->addButton(b, i);
         styleLayout->addWidget(b);
@@ -152,10 +150,8 @@ void FormFirstTimeSetup::next()
 
 void FormFirstTimeSetup::finish()
 {
-    const int style = chosenStyle();
-    const QString caption = style >= 0 && style < m_captions.size() ? m_captions[style] : QString("");
     try {
-        m_logic.Finish(style, caption);
+        m_logic.Finish(chosenStyle());
     } catch (const DbError& e) {
         QMessageBox::critical(this, QStringLiteral("Ordolin"), e.message());
         return;

@@ -16,9 +16,7 @@ class FormFirstTimeSetup : public QDialog
 {
     Q_OBJECT
 public:
-    // `styleCaptions`: the descriptions of application styles 0 to 6 of the localisation profile.
-    FormFirstTimeSetup(FirstTimeSetupLogic& logic, const QStringList& styleCaptions, const QString& commandLine,
-                       QWidget* parent = nullptr);
+    FormFirstTimeSetup(FirstTimeSetupLogic& logic, const QString& commandLine, QWidget* parent = nullptr);
 
     int chosenStyle() const;
 
@@ -28,7 +26,6 @@ private:
     void showStep(int step);
 
     FirstTimeSetupLogic& m_logic;
-    QStringList m_captions;
     QStringList m_stepNames;
     bool m_showStyle;
     QListWidget* m_steps = nullptr;

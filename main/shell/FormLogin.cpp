@@ -31,13 +31,10 @@ FormLogin::FormLogin(LoginLogic& logic, bool consoleMode, QWidget* parent) : QDi
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     m_employee = new QComboBox(this);
     m_employee->setObjectName(QStringLiteral("employee"));
-    for (const QString& item : m_logic.Employee_List_Source().split(QLatin1Char('\t'), Qt::SkipEmptyParts)) {
-        const qsizetype bar = item.indexOf(QLatin1Char('|'));
-        m_employee->addItem(item.mid(bar + 1), item.left(bar));
-    }
-    const int admin = m_employee->findData(QStringLiteral("000"));
-    if (admin >= 0)
-        m_employee->setCurrentIndex(admin);
+    m_choices = m_logic.Login_Choices();
+    for (const LoginLogic::Employee_Choice& e : m_choices.Entries)
+        m_employee->addItem(e.Name, e.Code);
+    m_employee->setCurrentIndex(m_choices.Default_Index);
     form->addRow(QStringLiteral("Kullanıcı"), m_employee);
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("password"));
@@ -87,7 +84,9 @@ void FormLogin::showEvent(QShowEvent* event)
 
 int FormLogin::chosenEmployee() const
 {
-    return m_employee->currentData().toString().toInt();
+    const int index = m_employee->currentIndex();
+    // An empty list leaves the built-in administrator, as the joined list text did.
+    return index >= 0 && index < m_choices.Entries.size() ? m_choices.Entries[index].Sequence : 0;
 }
 
 void FormLogin::employeeChanged()

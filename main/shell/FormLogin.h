@@ -1,12 +1,13 @@
 #pragma once
 
+#include "LoginLogic.h"
+
 #include <QDialog>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class LoginLogic;
 
 // The login window: choose an employee, type the program password. An account without a
 // password is asked for its first one here. Result: the chosen employee, or -1 on cancel.
@@ -27,9 +28,10 @@ private:
     void cancel();
     void employeeChanged();
     bool askFirstPassword(int employee);
-    int chosenEmployee() const;
+    int chosenEmployee() const; // while an entry is chosen
 
     LoginLogic& m_logic;
+    LoginLogic::Employee_Choices m_choices;
     QComboBox* m_employee = nullptr;
     QLineEdit* m_password = nullptr;
     QLabel* m_error = nullptr;

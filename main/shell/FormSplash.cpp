@@ -34,7 +34,7 @@ void FormSplash::paintEvent(QPaintEvent*)
     p.setFont(title);
     p.setPen(Qt::white);
     p.drawText(rect().adjusted(20, 40, -30, -90), Qt::AlignRight | Qt::AlignTop,
-               m_title + QStringLiteral("  \n v5.1   "));
+               m_title + QStringLiteral("  \n " ORDOLIN_TITLE_VERSION "   "));
 
     QFont small(QStringLiteral("Verdana"));
     small.setPointSizeF(9.75);

@@ -3,13 +3,28 @@
 #include "Database.h"
 #include "PasswordHash.h"
 
+LoginLogic::Employee_Choices LoginLogic::Login_Choices()
+{
+    Employee_Choices choices;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Sequence, EMP_Name FROM EMPLOYEES WHERE EMP_Is_User = ")
+                             + m_db.dialect().sqlTrue() + QStringLiteral(" ORDER BY EMP_Sequence"));
+    while (q.next()) {
+        const int sequence = q.value(0).toInt();
+        if (sequence == 0)
+            choices.Default_Index = int(choices.Entries.size());
+        choices.Entries.push_back({sequence, QStringLiteral("%1").arg(sequence, 3, 10, QLatin1Char('0')),
+                                   q.value(1).toString().trimmed()});
+    }
+    if (choices.Default_Index < 0 && !choices.Entries.isEmpty())
+        choices.Default_Index = 0;
+    return choices;
+}
+
 QString LoginLogic::Employee_List_Source()
 {
     QStringList items;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Sequence, EMP_Name FROM EMPLOYEES WHERE EMP_Is_User = ")
-                             + m_db.dialect().sqlTrue() + QStringLiteral(" ORDER BY EMP_Sequence"));
-    while (q.next())
-        items << QStringLiteral("%1|%2").arg(q.value(0).toInt(), 3, 10, QLatin1Char('0')).arg(q.value(1).toString().trimmed());
+    for (const Employee_Choice& e : Login_Choices().Entries)
+        items << e.Code + QLatin1Char('|') + e.Name;
     return items.join(QLatin1Char('\t'));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class Database;
@@ -13,7 +14,18 @@ class LoginLogic
 public:
     explicit LoginLogic(Database& db) : m_db(db) {}
 
-    // "000|Name" per employee allowed to use the program, joined by TAB.
+    struct Employee_Choice {
+        int Sequence;
+        QString Code; // the sequence in three digits, the key of the list ("004")
+        QString Name; // trimmed
+    };
+    struct Employee_Choices {
+        QList<Employee_Choice> Entries; // by sequence
+        int Default_Index = -1;         // the built-in administrator when listed, else the first
+    };
+    // The employees allowed to use the program.
+    Employee_Choices Login_Choices();
+    // The same list as "000|Name" items joined by TAB.
     QString Employee_List_Source();
 
     enum class Result { Accepted, WrongPassword, PasswordNotSet };

@@ -7,7 +7,6 @@
 #include "FormSplash.h"
 #include "LoginLogic.h"
 #include "ModuleGeneral.h"
-#include "ModulePreferences.h"
 #include "ModuleRights.h"
 #include "PravikContext.h"
 #include "cGDIPlus.h"
@@ -80,7 +79,6 @@ int Main(int argc, char** argv)
     if (ctx.Is_Console_Mode) {
         if (!initialise(ctx))
             return 0;
-        ctx.Decoded.Application_Style_Index = 1;
         QCoreApplication::processEvents();
         ctx.Operator_Sequence = login(ctx);
         if (ctx.Operator_Sequence == -1)
@@ -89,23 +87,22 @@ int Main(int argc, char** argv)
         splash->show();
         QCoreApplication::processEvents();
     } else {
-        ctx.Operator_Sequence = 0;
         if (!initialise(ctx))
             return 0;
         QCoreApplication::processEvents();
-        if (!ctx.Is_Order_Services_Mode && !ModuleGeneral::Is_Database_Set_Up(ctx)) {
+        if (!ctx.Is_Order_Services_Mode() && !ModuleGeneral::Is_Database_Set_Up(ctx)) {
             // A new database: the first-run wizard runs instead of the login and the program
             // ends with it, whatever way the window closes.
             QThread::sleep(1);
             QStringList captions;
             for (int i = 0; i < 7; ++i)
                 captions << ctx.Profile.App_Styles[i].DESC;
-            FirstTimeSetupLogic logic(ctx.db());
-            FormFirstTimeSetup wizard(logic, captions, ctx.Command_Line);
+            FirstTimeSetupLogic logic(ctx.db(), captions);
+            FormFirstTimeSetup wizard(logic, ctx.Command_Line);
             wizard.exec();
             return 0;
         }
-        if (ctx.Is_Order_Services_Mode) {
+        if (ctx.Is_Order_Services_Mode()) {
             ctx.Operator_Sequence = 0;
         } else {
             ctx.Operator_Sequence = login(ctx);
@@ -116,8 +113,8 @@ int Main(int argc, char** argv)
     }
 
     try {
-        const bool showCalls = ModulePreferences::Get_Preference(ctx.Prefs, 120) == QLatin1String("TRUE");
-        ctx.Module_Rights = ModuleRights::Load_Employee_Rights(ctx.db(), ctx.Operator_Sequence, showCalls);
+        ctx.Module_Rights =
+            ModuleRights::Load_Employee_Rights(ctx.db(), ctx.Operator_Sequence, ctx.Decoded.Show_Calls_List);
     } catch (const DbError& e) {
         showBox(QStringLiteral("Ordolin"), e.message(), QMessageBox::Critical);
         return 1;

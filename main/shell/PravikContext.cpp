@@ -14,12 +14,11 @@ void PravikContext::setRunMode(const QString& executableName)
     Executable_Name = executableName;
     Run_Mode = runModeFor(executableName);
     Is_Console_Mode = Run_Mode == RunMode::Console;
-    Is_Order_Services_Mode = Run_Mode == RunMode::OrderServices;
     if (Is_Console_Mode) {
         Registry_Branch = QStringLiteral("Tavlo");
         Product_Title = QStringLiteral("Tavlo Yönetim");
     } else {
         Registry_Branch = QStringLiteral("Vovuv Edozaz");
-        Product_Title = Is_Order_Services_Mode ? QStringLiteral("Order Services") : QStringLiteral("PRV Profesyonel");
+        Product_Title = Is_Order_Services_Mode() ? QStringLiteral("Order Services") : QStringLiteral("PRV Profesyonel");
     }
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "AppContext.h"
-
-#include <array>
+#include "ModuleRights.h"
 
 // The context of the main program: the shared start-up state plus what the program entry
 // fixes for the run (mode, title, operator, rights).
@@ -10,10 +9,11 @@ struct PravikContext : AppContext {
     enum class RunMode { FrontOffice, Console, OrderServices };
 
     RunMode Run_Mode = RunMode::FrontOffice;
-    bool Is_Order_Services_Mode = false;
     QString Product_Title;
     int Operator_Sequence = -1;           // -1 nobody logged in; 0 the built-in administrator
-    std::array<bool, 16> Module_Rights{}; // entry 0 follows preference 120
+    ModuleRights::Rights Module_Rights{}; // entry 0 follows preference 120
+
+    bool Is_Order_Services_Mode() const { return Run_Mode == RunMode::OrderServices; }
 
     // The run mode of an executable name (case-sensitive, without extension).
     static RunMode runModeFor(const QString& executableName);

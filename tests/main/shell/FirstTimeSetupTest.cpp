@@ -33,8 +33,9 @@ TEST_P(FirstTimeSetupTest, FinishWritesStyleMarkAndSampleItems)
 {
     db().execute(QStringLiteral("INSERT INTO SEQUENCER (SEQ_Table_Name, SEQ_Seq_Field, SEQ_Sequence, SEQ_Immediate_Lock) "
                                 "VALUES ('ITEMS', 'ITM_Sequence', 0, 0)"));
-    FirstTimeSetupLogic logic(db());
-    logic.Finish(3, QStringLiteral("Halı Yıkama"));
+    FirstTimeSetupLogic logic(db(), {QStringLiteral("Su"), QStringLiteral("Lokanta"), QStringLiteral("Teknik Servis"),
+                                     QStringLiteral("Halı Yıkama")});
+    logic.Finish(3);
     EXPECT_EQ(pref(db(), 101), QStringLiteral("Halı Yıkama"));
     EXPECT_EQ(pref(db(), 103), QStringLiteral("FALSE "));
     EXPECT_EQ(pref(db(), 2), QStringLiteral("TRUE"));
@@ -56,19 +57,21 @@ TEST_P(FirstTimeSetupTest, KeepsItemsAndAnExistingMark)
 {
     db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description) VALUES (40, 'X', 'Imported')"));
     db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (2, 'x', 'FALSE')"));
-    FirstTimeSetupLogic(db()).Finish(-1, QString());
+    FirstTimeSetupLogic(db()).Finish(-1);
     EXPECT_EQ(pref(db(), 101), QString(""));
+    // A style without a caption is written as an empty text, not as NULL.
+    EXPECT_FALSE(FirstTimeSetupLogic(db(), {QString()}).Style_Caption(0).isNull());
     EXPECT_EQ(pref(db(), 2), QStringLiteral("FALSE"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS")).toInt(), 1);
 }
 
 TEST_P(FirstTimeSetupTest, WindowWalksThePagesAndFinishes)
 {
-    FirstTimeSetupLogic logic(db());
     QStringList captions;
     for (int i = 0; i < 7; ++i)
         captions << QStringLiteral("Tür %1").arg(i);
-    FormFirstTimeSetup form(logic, captions, QStringLiteral("/SETUPHY"));
+    FirstTimeSetupLogic logic(db(), captions);
+    FormFirstTimeSetup form(logic, QStringLiteral("/SETUPHY"));
     form.show();
     auto* next = form.findChild<QPushButton*>(QStringLiteral("next"));
     auto* finish = form.findChild<QPushButton*>(QStringLiteral("finish"));

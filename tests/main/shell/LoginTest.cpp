@@ -37,6 +37,26 @@ TEST_P(LoginTest, ListsTheEmployeesWhoMayLogIn)
     EXPECT_EQ(logic.Employee_List_Source(), QStringLiteral("000|Administrator\t004|Ayşe\t006|Eski"));
 }
 
+TEST_P(LoginTest, ChoicesStartAtTheAdministratorElseAtTheFirst)
+{
+    LoginLogic logic(db());
+    LoginLogic::Employee_Choices c = logic.Login_Choices();
+    ASSERT_EQ(c.Entries.size(), 3);
+    EXPECT_EQ(c.Entries[1].Sequence, 4);
+    EXPECT_EQ(c.Entries[1].Code, QStringLiteral("004"));
+    EXPECT_EQ(c.Entries[1].Name, QStringLiteral("Ayşe"));
+    EXPECT_EQ(c.Default_Index, 0);
+    db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Is_User = 0 WHERE EMP_Sequence IN (0, 4)"));
+    c = logic.Login_Choices();
+    ASSERT_EQ(c.Entries.size(), 1);
+    EXPECT_EQ(c.Entries[0].Sequence, 6);
+    EXPECT_EQ(c.Default_Index, 0);
+    db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Is_User = 0"));
+    c = logic.Login_Choices();
+    EXPECT_TRUE(c.Entries.isEmpty());
+    EXPECT_EQ(c.Default_Index, -1);
+}
+
 TEST_P(LoginTest, ChecksHashedAndLegacyPasswords)
 {
     LoginLogic logic(db());

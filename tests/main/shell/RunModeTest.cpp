@@ -24,7 +24,7 @@ TEST(RunMode, ChosenByTheExactExecutableName)
         EXPECT_EQ(ctx.Registry_Branch.toStdString(), c.branch) << c.name;
         EXPECT_EQ(ctx.Product_Title.toStdString(), c.title) << c.name;
         EXPECT_EQ(ctx.Is_Console_Mode, c.mode == PravikContext::RunMode::Console);
-        EXPECT_EQ(ctx.Is_Order_Services_Mode, c.mode == PravikContext::RunMode::OrderServices);
+        EXPECT_EQ(ctx.Is_Order_Services_Mode(), c.mode == PravikContext::RunMode::OrderServices);
     }
 }
 
