@@ -11,15 +11,13 @@ PageSetupLogic::PageSetupLogic(const ViewerSettings& current) : m_current(curren
 void PageSetupLogic::Set_Portrait()
 {
     m_working.PageOrient = 1;
-    if (m_working.PageSizeX > m_working.PageSizeY)
-        std::swap(m_working.PageSizeX, m_working.PageSizeY);
+    Apply_Orientation_Rule(m_working);
 }
 
 void PageSetupLogic::Set_Landscape()
 {
     m_working.PageOrient = 2;
-    if (m_working.PageSizeY > m_working.PageSizeX)
-        std::swap(m_working.PageSizeX, m_working.PageSizeY);
+    Apply_Orientation_Rule(m_working);
 }
 
 void PageSetupLogic::Set_Margins(int left, int right, int top, int bottom)
