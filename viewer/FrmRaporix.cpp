@@ -30,6 +30,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 using namespace ModuleViewer;
 
@@ -41,6 +43,9 @@ constexpr int kCanvasLeft = 200;
 constexpr int kCanvasTop = 500;
 constexpr int kRulerGap = 210;
 constexpr int kRulerHeight = 200;
+
+// The zoom menu's items and their factors; the first one is 100 %.
+constexpr std::pair<const char*, double> kZooms[] = {{"GOR_01_01", 1.0}, {"GOR_01_02", 0.75}, {"GOR_01_03", 0.5}};
 
 // The hourglass around work that takes a moment.
 class BusyPointer
@@ -254,8 +259,7 @@ void FrmRaporix::buildMenus()
     QMenu* view = menuBar()->addMenu(QStringLiteral("Görünüm"));
     QMenu* zoom = view->addMenu(QStringLiteral("Boyut"));
     auto* zoomGroup = new QActionGroup(this);
-    const std::pair<const char*, double> zooms[] = {{"GOR_01_01", 1.0}, {"GOR_01_02", 0.75}, {"GOR_01_03", 0.5}};
-    for (const auto& [name, factor] : zooms) {
+    for (const auto& [name, factor] : kZooms) {
         const double f = factor;
         QAction* a = add(zoom, QLatin1String(name), QStringLiteral("%%1").arg(int(f * 100)), [this, f] { Zoom(f); });
         a->setCheckable(true);
@@ -343,8 +347,10 @@ void FrmRaporix::Last_Page()
 
 void FrmRaporix::Zoom(double factor)
 {
-    const char* name = factor == 0.75 ? "GOR_01_02" : factor == 0.5 ? "GOR_01_03" : "GOR_01_01";
-    action(QLatin1String(name))->setChecked(true);
+    const auto* item = std::find_if(std::begin(kZooms), std::end(kZooms),
+                                    [factor](const auto& zoom) { return zoom.second == factor; });
+    // A factor off the menu checks 100 %.
+    action(QLatin1String(item != std::end(kZooms) ? item->first : kZooms[0].first))->setChecked(true);
     scrollHome();
     m_zoom = factor;
     Layout_Canvas();
