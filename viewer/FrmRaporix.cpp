@@ -407,9 +407,9 @@ void FrmRaporix::Refresh_After_Dialog()
 {
     m_currentPage = 1;
     Measure_Page();
-    Layout_Canvas();
-    Draw_Page();
-    Zoom(1.0); // the window becomes active again after the dialog
+    // The window becomes active again after the dialog, which returns it to 100 %; Zoom lays
+    // out and draws.
+    Zoom(1.0);
 }
 
 void FrmRaporix::Title_Editor()
@@ -441,8 +441,8 @@ void FrmRaporix::Print_Command()
     Zoom(1.0);
     QStringList printers = QPrinterInfo::availablePrinterNames();
     printers << QString::fromUtf8(FrmPrint::kPdfEntry);
+    // The dialog is modal: the window is still at 100 % when it closes.
     const auto request = m_prompts.printDialog(printers, m_reportPrinter, Page_Count());
-    Zoom(1.0);
     if (!request)
         return;
     m_reportPrinter = request->printer;

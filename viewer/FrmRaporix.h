@@ -98,7 +98,7 @@ public:
 
     void Title_Editor();
     void Page_Setup();
-    // Refresh after a dialog: page 1, measured again, laid out, drawn, then 100 %.
+    // Refresh after a dialog: page 1, measured again, then laid out and drawn at 100 %.
     void Refresh_After_Dialog();
     // Applies a page setup outcome: asks whether to save when something changed, then refreshes.
     void Apply_Page_Setup(const PageSetupLogic::ApplyResult& result);
