@@ -375,6 +375,20 @@ void FrmRaporix::Layout_Canvas()
     m_area->resize(qRound((kCanvasLeft + 1000) * k) + w, qRound((kCanvasTop + 1000) * k) + h);
 }
 
+PageRenderer::PageContext FrmRaporix::pageContext(qint64 page, double zoom) const
+{
+    PageRenderer::PageContext ctx;
+    ctx.model = &m_model;
+    ctx.settings = &m_settings;
+    ctx.metrics = &m_metrics;
+    ctx.zoom = zoom;
+    ctx.page = page;
+    ctx.pageCount = Page_Count();
+    ctx.now = QDateTime::currentDateTime();
+    ctx.locale = m_locale;
+    return ctx;
+}
+
 void FrmRaporix::Draw_Page()
 {
     BusyPointer busy;
@@ -386,16 +400,8 @@ void FrmRaporix::Draw_Page()
     QPainter p(&m_canvasImage);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(k, k);
-    PageRenderer::PageContext ctx;
-    ctx.model = &m_model;
-    ctx.settings = &m_settings;
-    ctx.metrics = &m_metrics;
-    ctx.zoom = m_zoom;
-    ctx.page = m_currentPage;
-    ctx.pageCount = Page_Count();
-    ctx.now = QDateTime::currentDateTime();
-    ctx.locale = m_locale;
-    PageRenderer::Draw_Page(p, target, ctx, PageRenderer::Fetch_Page(m_model, m_layout, m_currentPage));
+    PageRenderer::Draw_Page(p, target, pageContext(m_currentPage, m_zoom),
+                            PageRenderer::Fetch_Page(m_model, m_layout, m_currentPage));
     p.end();
     m_ruler->highlighted = -1;
     m_edgeLines.clear();
@@ -475,7 +481,6 @@ bool FrmRaporix::Print_Pages(QPrinter& printer, qint64 from, qint64 to)
     const QList<qint64> pages = PrintSelection::Pages_To_Print(from, to, Page_Count());
     if (pages.isEmpty())
         return true;
-    const qint64 shown = m_currentPage;
     printer.setFullPage(true);
     QPainter p;
     if (!p.begin(&printer))
@@ -486,23 +491,12 @@ bool FrmRaporix::Print_Pages(QPrinter& printer, qint64 from, qint64 to)
     const QSizeF target(paper.width() / k, paper.height() / k);
     bool ok = true;
     for (qsizetype i = 0; i < pages.size() && ok; ++i) {
-        m_currentPage = pages[i];
-        PageRenderer::PageContext ctx;
-        ctx.model = &m_model;
-        ctx.settings = &m_settings;
-        ctx.metrics = &m_metrics;
-        ctx.zoom = 1.0;
-        ctx.page = m_currentPage;
-        ctx.pageCount = Page_Count();
-        ctx.now = QDateTime::currentDateTime();
-        ctx.locale = m_locale;
-        PageRenderer::Draw_Page(p, target, ctx, PageRenderer::Fetch_Page(m_model, m_layout, m_currentPage));
+        PageRenderer::Draw_Page(p, target, pageContext(pages[i], 1.0),
+                                PageRenderer::Fetch_Page(m_model, m_layout, pages[i]));
         if (i + 1 < pages.size())
             ok = printer.newPage();
     }
-    ok = p.end() && ok;
-    m_currentPage = shown;
-    return ok;
+    return p.end() && ok;
 }
 
 void FrmRaporix::Export(ExportKind kind)

@@ -20,6 +20,9 @@ class QPrinter;
 class QScrollArea;
 class ReportModel;
 class SettingsStore;
+namespace PageRenderer {
+struct PageContext;
+}
 
 // The report viewer's main window: one page of the loaded report at a time on a white page
 // canvas, a column ruler above it, page navigation (Page Up, Page Down, Home, End and the
@@ -129,6 +132,8 @@ private:
     void scrollHome();
     void showPage(qint64 page);
     double pxPerTwip() const;
+    // What the renderer needs to draw a page at a zoom, on the screen or on paper.
+    PageRenderer::PageContext pageContext(qint64 page, double zoom) const;
 
     ReportModel& m_model;
     ModuleViewer::ViewerSettings m_settings;
