@@ -385,7 +385,7 @@ PageRenderer::PageContext FrmRaporix::pageContext(qint64 page, double zoom) cons
     ctx.page = page;
     ctx.pageCount = Page_Count();
     ctx.now = QDateTime::currentDateTime();
-    ctx.locale = m_locale;
+    ctx.syntax = &m_layout.Number_Syntax();
     return ctx;
 }
 

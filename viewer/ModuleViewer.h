@@ -79,11 +79,14 @@ Money To_Currency(QStringView text, const NumberSyntax& syntax);
 Money To_Currency(QStringView text, const QLocale& locale);
 
 // A cell's text as the page shows it: a number under one of the number patterns ("#,##0",
-// "#,##0.00", "#,##0.00;(#,##0.00)" …) is formatted by it with the separators of `locale`;
-// every other text, and every text under "@", "" and the zero masks, comes out as written.
+// "#,##0.00", "#,##0.00;(#,##0.00)" …) is formatted by it with the separators of the regional
+// settings; every other text, and every text under "@", "" and the zero masks, comes out as
+// written. The page's cells take the syntax made once for them.
+QString Format_Field(const QString& text, const QString& format, const NumberSyntax& syntax);
 QString Format_Field(const QString& text, const QString& format, const QLocale& locale);
 // An amount under a column format (the totals lines). "@", "" and the zero masks give the
 // amount with the decimals it needs.
+QString Format_Amount(Money amount, const QString& format, const NumberSyntax& syntax);
 QString Format_Amount(Money amount, const QString& format, const QLocale& locale);
 // True for the patterns whose cells are right-aligned (they begin with "#,#").
 bool Is_Number_Format(const QString& format);
