@@ -143,7 +143,7 @@ ViewerSettings Load_Settings(SettingsStore& store, int printerOrientation)
         s.SpaceY2 = readNumber(store, "SpaceY2", d.SpaceY2, notNegative);
         const QString font = store.value(kGroup, QStringLiteral("FontName"));
         s.FontName = font.trimmed().isEmpty() ? d.FontName : font;
-        s.FontSize = readNumber(store, "FontSize", d.FontSize, [](qint64 v) { return v >= 1 && v <= 1000; });
+        s.FontSize = Parse_Font_Size(store.value(kGroup, QStringLiteral("FontSize"))).value_or(d.FontSize);
         s.pTotals = readBool(store, "pTotals", d.pTotals);
         s.aTotals = readBool(store, "aTotals", d.aTotals);
         s.pNumbers = readBool(store, "pNumbers", d.pNumbers);
@@ -201,6 +201,17 @@ qint64 Round_Half_Even(double value)
         return 0;
     const double limit = 9.0e18;
     return qint64(std::nearbyint(qBound(-limit, value, limit)));
+}
+
+std::optional<int> Parse_Font_Size(QStringView text)
+{
+    const auto number = Leading_Number(text);
+    if (!number)
+        return std::nullopt;
+    const qint64 points = Round_Half_Even(*number);
+    if (points < 1 || points > 1000)
+        return std::nullopt;
+    return int(points);
 }
 
 namespace {
