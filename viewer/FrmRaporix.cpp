@@ -153,7 +153,7 @@ private:
 };
 
 FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, SettingsStore* store, const QLocale& locale,
-                       QWidget* parent)
+                       const std::optional<QString>& defaultPrinter, QWidget* parent)
     : QMainWindow(parent), m_model(model), m_settings(settings), m_store(store), m_locale(locale)
 {
     setObjectName(QStringLiteral("FrmRaporix"));
@@ -197,7 +197,7 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     };
 
     // The program's printer: the system's default printer, else the first one, else a PDF file.
-    m_reportPrinter = QPrinterInfo::defaultPrinterName();
+    m_reportPrinter = defaultPrinter ? *defaultPrinter : QPrinterInfo::defaultPrinterName();
     if (m_reportPrinter.isEmpty())
         m_reportPrinter = QPrinterInfo::availablePrinterNames().value(0, QString::fromUtf8(FrmPrint::kPdfEntry));
 

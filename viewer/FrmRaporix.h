@@ -65,9 +65,11 @@ public:
     enum class ExportKind { Workbook, Csv, CommaText, TabText };
 
     // Lays out and draws page 1 at 100 %. `store` may be null (the settings are then never
-    // saved).
+    // saved). `defaultPrinter` is the system's default printer's name ("" for none) when the
+    // caller has asked for it already; without it the window asks.
     FrmRaporix(ReportModel& model, const ModuleViewer::ViewerSettings& settings, SettingsStore* store,
-               const QLocale& locale, QWidget* parent = nullptr);
+               const QLocale& locale, const std::optional<QString>& defaultPrinter = std::nullopt,
+               QWidget* parent = nullptr);
     ~FrmRaporix() override;
 
     Prompts& prompts() { return m_prompts; }
