@@ -97,7 +97,7 @@ FrmPageSetup::FrmPageSetup(const ViewerSettings& current, const QStringList& fon
     m_sizeBox->setObjectName(QStringLiteral("Combo2"));
     m_sizeBox->setEditable(true);
     m_sizeBox->addItems(PageSetupLogic::Font_Sizes());
-    m_sizeBox->setEditText(QLatin1Char(' ') + QString::number(current.FontSize));
+    m_sizeBox->setEditText(PageSetupLogic::Font_Size_Text(current.FontSize));
     m_sample = new QLabel(this);
     m_sample->setObjectName(QStringLiteral("Label3"));
     m_sample->setMinimumHeight(60);
@@ -163,8 +163,8 @@ void FrmPageSetup::refreshSample()
     if (!m_loaded)
         return;
     QFont f(m_fontList->currentText());
-    const auto size = Leading_Number(m_sizeBox->currentText().trimmed());
-    f.setPointSize(size && *size > 0 && *size <= 1000 ? int(Round_Half_Even(*size)) : font().pointSize());
+    // A size the settings would refuse leaves the sample at the dialog's own size.
+    f.setPointSize(Parse_Font_Size(m_sizeBox->currentText()).value_or(font().pointSize()));
     m_sample->setFont(f);
     m_sample->setText(PageSetupLogic::Font_Sample_Caption(m_fontList->currentText(), f.pointSize()));
 }

@@ -30,6 +30,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 using namespace ModuleViewer;
 
@@ -41,6 +43,9 @@ constexpr int kCanvasLeft = 200;
 constexpr int kCanvasTop = 500;
 constexpr int kRulerGap = 210;
 constexpr int kRulerHeight = 200;
+
+// The zoom menu's items and their factors; the first one is 100 %.
+constexpr std::pair<const char*, double> kZooms[] = {{"GOR_01_01", 1.0}, {"GOR_01_02", 0.75}, {"GOR_01_03", 0.5}};
 
 // The hourglass around work that takes a moment.
 class BusyPointer
@@ -148,7 +153,7 @@ private:
 };
 
 FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, SettingsStore* store, const QLocale& locale,
-                       QWidget* parent)
+                       const std::optional<QString>& defaultPrinter, QWidget* parent)
     : QMainWindow(parent), m_model(model), m_settings(settings), m_store(store), m_locale(locale)
 {
     setObjectName(QStringLiteral("FrmRaporix"));
@@ -192,7 +197,7 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     };
 
     // The program's printer: the system's default printer, else the first one, else a PDF file.
-    m_reportPrinter = QPrinterInfo::defaultPrinterName();
+    m_reportPrinter = defaultPrinter ? *defaultPrinter : QPrinterInfo::defaultPrinterName();
     if (m_reportPrinter.isEmpty())
         m_reportPrinter = QPrinterInfo::availablePrinterNames().value(0, QString::fromUtf8(FrmPrint::kPdfEntry));
 
@@ -254,8 +259,7 @@ void FrmRaporix::buildMenus()
     QMenu* view = menuBar()->addMenu(QStringLiteral("Görünüm"));
     QMenu* zoom = view->addMenu(QStringLiteral("Boyut"));
     auto* zoomGroup = new QActionGroup(this);
-    const std::pair<const char*, double> zooms[] = {{"GOR_01_01", 1.0}, {"GOR_01_02", 0.75}, {"GOR_01_03", 0.5}};
-    for (const auto& [name, factor] : zooms) {
+    for (const auto& [name, factor] : kZooms) {
         const double f = factor;
         QAction* a = add(zoom, QLatin1String(name), QStringLiteral("%%1").arg(int(f * 100)), [this, f] { Zoom(f); });
         a->setCheckable(true);
@@ -343,8 +347,10 @@ void FrmRaporix::Last_Page()
 
 void FrmRaporix::Zoom(double factor)
 {
-    const char* name = factor == 0.75 ? "GOR_01_02" : factor == 0.5 ? "GOR_01_03" : "GOR_01_01";
-    action(QLatin1String(name))->setChecked(true);
+    const auto* item = std::find_if(std::begin(kZooms), std::end(kZooms),
+                                    [factor](const auto& zoom) { return zoom.second == factor; });
+    // A factor off the menu checks 100 %.
+    action(QLatin1String(item != std::end(kZooms) ? item->first : kZooms[0].first))->setChecked(true);
     scrollHome();
     m_zoom = factor;
     Layout_Canvas();
@@ -369,6 +375,20 @@ void FrmRaporix::Layout_Canvas()
     m_area->resize(qRound((kCanvasLeft + 1000) * k) + w, qRound((kCanvasTop + 1000) * k) + h);
 }
 
+PageRenderer::PageContext FrmRaporix::pageContext(qint64 page, double zoom) const
+{
+    PageRenderer::PageContext ctx;
+    ctx.model = &m_model;
+    ctx.settings = &m_settings;
+    ctx.metrics = &m_metrics;
+    ctx.zoom = zoom;
+    ctx.page = page;
+    ctx.pageCount = Page_Count();
+    ctx.now = QDateTime::currentDateTime();
+    ctx.syntax = &m_layout.Number_Syntax();
+    return ctx;
+}
+
 void FrmRaporix::Draw_Page()
 {
     BusyPointer busy;
@@ -380,16 +400,8 @@ void FrmRaporix::Draw_Page()
     QPainter p(&m_canvasImage);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(k, k);
-    PageRenderer::PageContext ctx;
-    ctx.model = &m_model;
-    ctx.settings = &m_settings;
-    ctx.metrics = &m_metrics;
-    ctx.zoom = m_zoom;
-    ctx.page = m_currentPage;
-    ctx.pageCount = Page_Count();
-    ctx.now = QDateTime::currentDateTime();
-    ctx.locale = m_locale;
-    PageRenderer::Draw_Page(p, target, ctx, PageRenderer::Fetch_Page(m_model, m_layout, m_currentPage));
+    PageRenderer::Draw_Page(p, target, pageContext(m_currentPage, m_zoom),
+                            PageRenderer::Fetch_Page(m_model, m_layout, m_currentPage));
     p.end();
     m_ruler->highlighted = -1;
     m_edgeLines.clear();
@@ -401,9 +413,9 @@ void FrmRaporix::Refresh_After_Dialog()
 {
     m_currentPage = 1;
     Measure_Page();
-    Layout_Canvas();
-    Draw_Page();
-    Zoom(1.0); // the window becomes active again after the dialog
+    // The window becomes active again after the dialog, which returns it to 100 %; Zoom lays
+    // out and draws.
+    Zoom(1.0);
 }
 
 void FrmRaporix::Title_Editor()
@@ -435,8 +447,8 @@ void FrmRaporix::Print_Command()
     Zoom(1.0);
     QStringList printers = QPrinterInfo::availablePrinterNames();
     printers << QString::fromUtf8(FrmPrint::kPdfEntry);
+    // The dialog is modal: the window is still at 100 % when it closes.
     const auto request = m_prompts.printDialog(printers, m_reportPrinter, Page_Count());
-    Zoom(1.0);
     if (!request)
         return;
     m_reportPrinter = request->printer;
@@ -469,7 +481,6 @@ bool FrmRaporix::Print_Pages(QPrinter& printer, qint64 from, qint64 to)
     const QList<qint64> pages = PrintSelection::Pages_To_Print(from, to, Page_Count());
     if (pages.isEmpty())
         return true;
-    const qint64 shown = m_currentPage;
     printer.setFullPage(true);
     QPainter p;
     if (!p.begin(&printer))
@@ -480,23 +491,12 @@ bool FrmRaporix::Print_Pages(QPrinter& printer, qint64 from, qint64 to)
     const QSizeF target(paper.width() / k, paper.height() / k);
     bool ok = true;
     for (qsizetype i = 0; i < pages.size() && ok; ++i) {
-        m_currentPage = pages[i];
-        PageRenderer::PageContext ctx;
-        ctx.model = &m_model;
-        ctx.settings = &m_settings;
-        ctx.metrics = &m_metrics;
-        ctx.zoom = 1.0;
-        ctx.page = m_currentPage;
-        ctx.pageCount = Page_Count();
-        ctx.now = QDateTime::currentDateTime();
-        ctx.locale = m_locale;
-        PageRenderer::Draw_Page(p, target, ctx, PageRenderer::Fetch_Page(m_model, m_layout, m_currentPage));
+        PageRenderer::Draw_Page(p, target, pageContext(pages[i], 1.0),
+                                PageRenderer::Fetch_Page(m_model, m_layout, pages[i]));
         if (i + 1 < pages.size())
             ok = printer.newPage();
     }
-    ok = p.end() && ok;
-    m_currentPage = shown;
-    return ok;
+    return p.end() && ok;
 }
 
 void FrmRaporix::Export(ExportKind kind)

@@ -20,6 +20,9 @@ class QPrinter;
 class QScrollArea;
 class ReportModel;
 class SettingsStore;
+namespace PageRenderer {
+struct PageContext;
+}
 
 // The report viewer's main window: one page of the loaded report at a time on a white page
 // canvas, a column ruler above it, page navigation (Page Up, Page Down, Home, End and the
@@ -62,9 +65,11 @@ public:
     enum class ExportKind { Workbook, Csv, CommaText, TabText };
 
     // Lays out and draws page 1 at 100 %. `store` may be null (the settings are then never
-    // saved).
+    // saved). `defaultPrinter` is the system's default printer's name ("" for none) when the
+    // caller has asked for it already; without it the window asks.
     FrmRaporix(ReportModel& model, const ModuleViewer::ViewerSettings& settings, SettingsStore* store,
-               const QLocale& locale, QWidget* parent = nullptr);
+               const QLocale& locale, const std::optional<QString>& defaultPrinter = std::nullopt,
+               QWidget* parent = nullptr);
     ~FrmRaporix() override;
 
     Prompts& prompts() { return m_prompts; }
@@ -98,7 +103,7 @@ public:
 
     void Title_Editor();
     void Page_Setup();
-    // Refresh after a dialog: page 1, measured again, laid out, drawn, then 100 %.
+    // Refresh after a dialog: page 1, measured again, then laid out and drawn at 100 %.
     void Refresh_After_Dialog();
     // Applies a page setup outcome: asks whether to save when something changed, then refreshes.
     void Apply_Page_Setup(const PageSetupLogic::ApplyResult& result);
@@ -129,6 +134,8 @@ private:
     void scrollHome();
     void showPage(qint64 page);
     double pxPerTwip() const;
+    // What the renderer needs to draw a page at a zoom, on the screen or on paper.
+    PageRenderer::PageContext pageContext(qint64 page, double zoom) const;
 
     ReportModel& m_model;
     ModuleViewer::ViewerSettings m_settings;

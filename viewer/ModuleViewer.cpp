@@ -75,7 +75,7 @@ NumberPattern parseSection(const QString& section)
     return p;
 }
 
-QString formatMagnitude(Money amount, const NumberPattern& p, const QLocale& locale)
+QString formatMagnitude(Money amount, const NumberPattern& p, const NumberSyntax& syntax)
 {
     // Money::toString(d) rounds half away from zero, as number formats do.
     QString digits = amount.toString(p.decimals);
@@ -90,13 +90,12 @@ QString formatMagnitude(Money amount, const NumberPattern& p, const QLocale& loc
     while (whole.size() < p.minimumWhole)
         whole.prepend(u'0');
     if (p.grouping && whole.size() > 3) {
-        const QString sep = locale.groupSeparator();
         for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-            whole.insert(i, sep);
+            whole.insert(i, syntax.group);
     }
     QString out = whole;
     if (p.decimals > 0)
-        out += locale.decimalPoint() + frac;
+        out += syntax.point + frac;
     return out;
 }
 
@@ -144,7 +143,7 @@ ViewerSettings Load_Settings(SettingsStore& store, int printerOrientation)
         s.SpaceY2 = readNumber(store, "SpaceY2", d.SpaceY2, notNegative);
         const QString font = store.value(kGroup, QStringLiteral("FontName"));
         s.FontName = font.trimmed().isEmpty() ? d.FontName : font;
-        s.FontSize = readNumber(store, "FontSize", d.FontSize, [](qint64 v) { return v >= 1 && v <= 1000; });
+        s.FontSize = Parse_Font_Size(store.value(kGroup, QStringLiteral("FontSize"))).value_or(d.FontSize);
         s.pTotals = readBool(store, "pTotals", d.pTotals);
         s.aTotals = readBool(store, "aTotals", d.aTotals);
         s.pNumbers = readBool(store, "pNumbers", d.pNumbers);
@@ -202,6 +201,17 @@ qint64 Round_Half_Even(double value)
         return 0;
     const double limit = 9.0e18;
     return qint64(std::nearbyint(qBound(-limit, value, limit)));
+}
+
+std::optional<int> Parse_Font_Size(QStringView text)
+{
+    const auto number = Leading_Number(text);
+    if (!number)
+        return std::nullopt;
+    const qint64 points = Round_Half_Even(*number);
+    if (points < 1 || points > 1000)
+        return std::nullopt;
+    return int(points);
 }
 
 namespace {
@@ -324,7 +334,7 @@ bool Is_Number_Format(const QString& format)
     return format.startsWith(QLatin1String("#,#"));
 }
 
-QString Format_Amount(Money amount, const QString& format, const QLocale& locale)
+QString Format_Amount(Money amount, const QString& format, const NumberSyntax& syntax)
 {
     if (format.isEmpty() || format == u"@" || isZeroMask(format)) {
         // As the amount converts to text: only the decimals it needs.
@@ -335,26 +345,36 @@ QString Format_Amount(Money amount, const QString& format, const QLocale& locale
             if (s.endsWith(u'.'))
                 s.chop(1);
         }
-        return s.replace(u'.', locale.decimalPoint()).replace(u'-', locale.negativeSign());
+        return s.replace(u'.', syntax.point).replace(u'-', syntax.minus);
     }
     const qsizetype semi = format.indexOf(u';');
     const NumberPattern positive = parseSection(semi < 0 ? format : format.left(semi));
     if (amount.units() < 0) {
         if (semi >= 0) {
             const NumberPattern negative = parseSection(format.mid(semi + 1));
-            return negative.prefix + formatMagnitude(-amount, negative, locale) + negative.suffix;
+            return negative.prefix + formatMagnitude(-amount, negative, syntax) + negative.suffix;
         }
-        return locale.negativeSign() + positive.prefix + formatMagnitude(-amount, positive, locale) + positive.suffix;
+        return syntax.minus + positive.prefix + formatMagnitude(-amount, positive, syntax) + positive.suffix;
     }
-    return positive.prefix + formatMagnitude(amount, positive, locale) + positive.suffix;
+    return positive.prefix + formatMagnitude(amount, positive, syntax) + positive.suffix;
+}
+
+QString Format_Amount(Money amount, const QString& format, const QLocale& locale)
+{
+    return Format_Amount(amount, format, NumberSyntax(locale));
+}
+
+QString Format_Field(const QString& text, const QString& format, const NumberSyntax& syntax)
+{
+    if (format.isEmpty() || format == u"@" || isZeroMask(format))
+        return text;
+    const auto amount = Parse_Amount(text, syntax);
+    return amount ? Format_Amount(*amount, format, syntax) : text;
 }
 
 QString Format_Field(const QString& text, const QString& format, const QLocale& locale)
 {
-    if (format.isEmpty() || format == u"@" || isZeroMask(format))
-        return text;
-    const auto amount = Parse_Amount(text, locale);
-    return amount ? Format_Amount(*amount, format, locale) : text;
+    return Format_Field(text, format, NumberSyntax(locale));
 }
 
 QString Trim_Right(const QString& text)

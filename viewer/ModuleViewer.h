@@ -43,7 +43,8 @@ ViewerSettings Default_Settings(int printerOrientation);
 // Reads the settings of the group "Raporix"; when the group is missing, writes the defaults
 // there in the fixed order of the values. A value that is missing, or holds no number where a
 // number belongs, or a size, margin or font size that cannot be used (below 1, a margin below
-// 0) takes its default. Failures to write are not reported: the defaults then hold for the run.
+// 0, a font size that Parse_Font_Size refuses) takes its default. Failures to write are not
+// reported: the defaults then hold for the run.
 ViewerSettings Load_Settings(SettingsStore& store, int printerOrientation);
 // Writes all twelve values. False when the file cannot be written.
 bool Save_Settings(SettingsStore& store, const ViewerSettings& settings);
@@ -55,6 +56,9 @@ void Apply_Orientation_Rule(ViewerSettings& settings);
 std::optional<double> Leading_Number(QStringView text);
 // The nearest whole number, a half going to the even neighbour.
 qint64 Round_Half_Even(double value);
+// A font size in points from a text (the stored value, the page setup's size box): its leading
+// number rounded to a whole number; nullopt when there is none or it is not 1 to 1000.
+std::optional<int> Parse_Font_Size(QStringView text);
 
 // The separators of the regional settings, taken once for many cells.
 struct NumberSyntax {
@@ -79,11 +83,14 @@ Money To_Currency(QStringView text, const NumberSyntax& syntax);
 Money To_Currency(QStringView text, const QLocale& locale);
 
 // A cell's text as the page shows it: a number under one of the number patterns ("#,##0",
-// "#,##0.00", "#,##0.00;(#,##0.00)" …) is formatted by it with the separators of `locale`;
-// every other text, and every text under "@", "" and the zero masks, comes out as written.
+// "#,##0.00", "#,##0.00;(#,##0.00)" …) is formatted by it with the separators of the regional
+// settings; every other text, and every text under "@", "" and the zero masks, comes out as
+// written. The page's cells take the syntax made once for them.
+QString Format_Field(const QString& text, const QString& format, const NumberSyntax& syntax);
 QString Format_Field(const QString& text, const QString& format, const QLocale& locale);
 // An amount under a column format (the totals lines). "@", "" and the zero masks give the
 // amount with the decimals it needs.
+QString Format_Amount(Money amount, const QString& format, const NumberSyntax& syntax);
 QString Format_Amount(Money amount, const QString& format, const QLocale& locale);
 // True for the patterns whose cells are right-aligned (they begin with "#,#").
 bool Is_Number_Format(const QString& format);

@@ -28,16 +28,19 @@ int Main(int argc, char** argv)
     if (!message.isEmpty())
         QMessageBox::warning(nullptr, QString::fromUtf8(kBoxTitle), message);
 
+    // The default printer is asked for once: its orientation for the settings, its name for the
+    // window.
     int orientation = 1;
     const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
     if (!printer.isNull()) {
+        // Qt tells a printer's default orientation only through a printer object set up for it.
         QPrinter p(printer);
         orientation = p.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
     }
     SettingsStore store;
     const ViewerSettings settings = Load_Settings(store, orientation);
 
-    FrmRaporix window(model, settings, &store, QLocale::system());
+    FrmRaporix window(model, settings, &store, QLocale::system(), printer.printerName());
     window.showMaximized();
     window.activateWindow();
     return app.exec();

@@ -29,7 +29,7 @@ PageMetrics PageLayout::Measure_Page(const ModuleViewer::ViewerSettings& s, int 
 void PageLayout::Paginate(const ReportModel& model, const PageMetrics& metrics, const QLocale& locale)
 {
     m_model = &model;
-    m_syntax.emplace(locale);
+    m_syntax = ModuleViewer::NumberSyntax(locale);
     m_rowsPerPage = std::max<qint64>(1, metrics.Rows_Per_Page);
     const qint64 rows = model.Row_Count();
     m_pageCount = rows == 0 ? 1 : (rows + m_rowsPerPage - 1) / m_rowsPerPage;
@@ -70,7 +70,7 @@ void PageLayout::ensureTotals(qint64 page)
             for (size_t k = 0; k < width; ++k) {
                 const int c = m_totalled[qsizetype(k)];
                 if (c < fields.size() && !fields[c].isEmpty())
-                    running[k] += ModuleViewer::To_Currency(QString::fromUtf8(fields[c]), *m_syntax);
+                    running[k] += ModuleViewer::To_Currency(QString::fromUtf8(fields[c]), m_syntax);
             }
         });
     }

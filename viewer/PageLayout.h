@@ -6,7 +6,6 @@
 #include <QList>
 #include <QLocale>
 
-#include <optional>
 #include <vector>
 
 class ReportModel;
@@ -55,12 +54,15 @@ public:
     // past the end counts as visible).
     static QList<bool> Column_Visible(const QList<int>& widths, int charsPerLine);
 
+    // The separators of the last Paginate's regional settings, for the page's cells too.
+    const ModuleViewer::NumberSyntax& Number_Syntax() const { return m_syntax; }
+
 private:
     void ensureTotals(qint64 page);
     int slotOf(int column) const;
 
     const ReportModel* m_model = nullptr;
-    std::optional<ModuleViewer::NumberSyntax> m_syntax;
+    ModuleViewer::NumberSyntax m_syntax{QLocale::c()};
     qint64 m_pageCount = 1;
     qint64 m_rowsPerPage = 1;
     QList<int> m_totalled;       // columns that are summed

@@ -16,21 +16,25 @@ double r(double v)
     return double(Round_Half_Even(v));
 }
 
-// Writes text with its top-left corner at (x, y), as the page places every text.
-void writeAt(QPainter& p, double x, double y, const QString& text)
+// Writes texts on the painter in its current font. The font's ascent is measured when the font
+// is set, not for every text.
+class TextWriter
 {
-    p.drawText(QPointF(x, y + QFontMetricsF(p.font()).ascent()), text);
-}
+public:
+    explicit TextWriter(QPainter& p) : m_p(p) {}
 
-double textWidth(const QFont& font, const QString& text)
-{
-    return QFontMetricsF(font).horizontalAdvance(text);
-}
+    void setFont(const QFont& font)
+    {
+        m_p.setFont(font);
+        m_ascent = QFontMetricsF(m_p.font()).ascent();
+    }
+    // Writes text with its top-left corner at (x, y), as the page places every text.
+    void writeAt(double x, double y, const QString& text) const { m_p.drawText(QPointF(x, y + m_ascent), text); }
 
-double textHeight(const QFont& font)
-{
-    return QFontMetricsF(font).height();
-}
+private:
+    QPainter& m_p;
+    double m_ascent = 0;
+};
 
 } // namespace
 
@@ -78,13 +82,21 @@ void Draw_Page(QPainter& p, const QSizeF& target, const PageContext& ctx, const 
     const ReportModel& model = *ctx.model;
     const ModuleViewer::ViewerSettings& s = *ctx.settings;
     const PageMetrics& m = *ctx.metrics;
+    const ModuleViewer::NumberSyntax& syntax = *ctx.syntax;
     const double z = ctx.zoom;
     const double lh = z * m.Line_Height;
     const int columns = model.Column_Count();
     auto width = [&](int c) { return z * model.Column_Widths[c] * m.Char_Width; };
 
-    QFont font = Report_Font(s.FontName, s.FontSize * z);
+    // The body's two fonts, each measured once for the page.
+    const QFont regular = Report_Font(s.FontName, s.FontSize * z);
+    QFont bold = regular;
+    bold.setBold(true);
+    const QFontMetricsF regularMetrics(regular);
+    const QFontMetricsF boldMetrics(bold);
+
     p.save();
+    TextWriter text(p);
     p.setPen(QPen(Qt::black, 0)); // one device pixel, on the screen and on paper
     p.fillRect(QRectF(1, 1, target.width() - 1, target.height() - 1), Qt::white);
 
@@ -93,15 +105,14 @@ void Draw_Page(QPainter& p, const QSizeF& target, const PageContext& ctx, const 
                       QPointF(target.width() - z * m.Margin_Right + 10, target.height() - z * m.Margin_Bottom + 10));
     p.setClipRect(body);
 
-    font.setBold(true);
-    p.setFont(font);
+    text.setFont(bold);
     const double x0 = r(z * m.Margin_Left);
     double x = x0;
     double y = r(z * m.Margin_Top);
 
     for (int t = 0; t < 3; ++t) {
         if (!model.Report_Titles[t].isEmpty()) {
-            writeAt(p, x0, y, model.Report_Titles[t]);
+            text.writeAt(x0, y, model.Report_Titles[t]);
             y = r(lh + y);
         }
     }
@@ -112,13 +123,12 @@ void Draw_Page(QPainter& p, const QSizeF& target, const PageContext& ctx, const 
 
     for (int c = 0; c < columns; ++c) {
         const double w = width(c);
-        writeAt(p, x + 30, y, model.Column_Headers[c]);
+        text.writeAt(x + 30, y, model.Column_Headers[c]);
         frame(x, w);
         x = r(w + x);
     }
     y = r(lh + (y + 50));
-    font.setBold(false);
-    p.setFont(font);
+    text.setFont(regular);
     x = x0;
 
     for (qint64 row = 0; row < m.Rows_Per_Page; ++row) {
@@ -127,15 +137,15 @@ void Draw_Page(QPainter& p, const QSizeF& target, const PageContext& ctx, const 
             for (int c = 0; c < fields.size() && c < columns; ++c) {
                 const double w = width(c);
                 const QString& format = model.Column_Formats[c];
-                const QString text = ModuleViewer::Format_Field(fields[c], format, ctx.locale);
+                const QString cell = ModuleViewer::Format_Field(fields[c], format, syntax);
                 p.save();
                 // The next cell of the row starts its own text 100 twips before its edge.
                 if (c + 1 < fields.size())
                     p.setClipRect(QRectF(QPointF(-1e9, y - 1e4), QPointF(x + w - 100, y + 1e4)), Qt::IntersectClip);
                 if (ModuleViewer::Is_Number_Format(format))
-                    writeAt(p, x + r(w - textWidth(font, text)) - 100, y, text);
+                    text.writeAt(x + r(w - regularMetrics.horizontalAdvance(cell)) - 100, y, cell);
                 else
-                    writeAt(p, x, y, text);
+                    text.writeAt(x, y, cell);
                 p.restore();
                 x = r(w + x);
             }
@@ -145,15 +155,14 @@ void Draw_Page(QPainter& p, const QSizeF& target, const PageContext& ctx, const 
     }
 
     auto totalsLine = [&](const QList<Money>& sums) {
-        font.setBold(true);
-        p.setFont(font);
+        text.setFont(bold);
         x = x0;
         for (int c = 0; c < columns; ++c) {
             const double w = width(c);
             if (model.Column_Totals[c]) {
-                const QString text =
-                    ModuleViewer::Format_Amount(c < sums.size() ? sums[c] : Money(), model.Column_Formats[c], ctx.locale);
-                writeAt(p, x + r(w - textWidth(font, text) - 50), y, text);
+                const QString sum =
+                    ModuleViewer::Format_Amount(c < sums.size() ? sums[c] : Money(), model.Column_Formats[c], syntax);
+                text.writeAt(x + r(w - boldMetrics.horizontalAdvance(sum) - 50), y, sum);
             }
             frame(x, w);
             x = r(w + x);
@@ -170,27 +179,29 @@ void Draw_Page(QPainter& p, const QSizeF& target, const PageContext& ctx, const 
 
     p.setClipping(false);
 
-    // Date line: measured at full size, placed at the zoom, on the first title's line.
+    // Date line: in the font of the line drawn last (bold after a totals line), measured at
+    // full size, placed at the zoom, on the first title's line.
+    const bool afterTotals = s.pTotals || s.aTotals;
     const QString date = QStringLiteral("Tarih/Saat:") + ctx.now.toString(QStringLiteral("dd.MM.yyyy - HH:mm"));
-    QFont full = Report_Font(s.FontName, s.FontSize, font.bold());
-    x = r(z * (s.PageSizeX - m.Margin_Right - textWidth(full, date)));
+    const QFontMetricsF full(Report_Font(s.FontName, s.FontSize, afterTotals));
+    x = r(z * (s.PageSizeX - m.Margin_Right - full.horizontalAdvance(date)));
     y = r(z * m.Margin_Top);
-    p.setFont(font);
-    writeAt(p, x, y, date);
+    text.setFont(afterTotals ? bold : regular);
+    text.writeAt(x, y, date);
 
     if (s.pNumbers) {
         const QString number = QStringLiteral("Sayfa:%1/%2").arg(ctx.page).arg(ctx.pageCount);
-        x = r(z * (s.PageSizeX - textWidth(full, number)) / 2);
-        y = r(z * (s.PageSizeY - 270 * z - textHeight(full) - m.Margin_Bottom));
-        writeAt(p, x, y, number);
+        x = r(z * (s.PageSizeX - full.horizontalAdvance(number)) / 2);
+        y = r(z * (s.PageSizeY - 270 * z - full.height() - m.Margin_Bottom));
+        text.writeAt(x, y, number);
     }
 
     const QString footer = QString::fromUtf8(kFooter);
-    const QFont footerFull = Report_Font(QStringLiteral("Arial"), 6, true);
+    const QFontMetricsF footerFull(Report_Font(QStringLiteral("Arial"), 6, true));
     x = r(z * m.Margin_Left);
-    y = r(z * (s.PageSizeY - 250 * z - textHeight(footerFull) - m.Margin_Bottom));
-    p.setFont(Report_Font(QStringLiteral("Arial"), 6 * z, true));
-    writeAt(p, x, y, footer);
+    y = r(z * (s.PageSizeY - 250 * z - footerFull.height() - m.Margin_Bottom));
+    text.setFont(Report_Font(QStringLiteral("Arial"), 6 * z, true));
+    text.writeAt(x, y, footer);
     p.restore();
 }
 

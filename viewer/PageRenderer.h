@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QFont>
 #include <QList>
-#include <QLocale>
 #include <QSizeF>
 #include <QStringList>
 
@@ -50,7 +49,8 @@ struct PageContext {
     qint64 page = 1;
     qint64 pageCount = 1;
     QDateTime now;
-    QLocale locale;
+    // The separators of the regional settings, made once for all the cells.
+    const ModuleViewer::NumberSyntax* syntax = nullptr;
 };
 
 // Clears the target (`target` is its size in twips) and draws the page: titles 1 to 3,

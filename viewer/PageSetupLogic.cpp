@@ -11,15 +11,13 @@ PageSetupLogic::PageSetupLogic(const ViewerSettings& current) : m_current(curren
 void PageSetupLogic::Set_Portrait()
 {
     m_working.PageOrient = 1;
-    if (m_working.PageSizeX > m_working.PageSizeY)
-        std::swap(m_working.PageSizeX, m_working.PageSizeY);
+    Apply_Orientation_Rule(m_working);
 }
 
 void PageSetupLogic::Set_Landscape()
 {
     m_working.PageOrient = 2;
-    if (m_working.PageSizeY > m_working.PageSizeX)
-        std::swap(m_working.PageSizeX, m_working.PageSizeY);
+    Apply_Orientation_Rule(m_working);
 }
 
 void PageSetupLogic::Set_Margins(int left, int right, int top, int bottom)
@@ -39,9 +37,7 @@ PageSetupLogic::ApplyResult PageSetupLogic::Apply(bool pTotals, bool aTotals, bo
     r.settings.aTotals = aTotals;
     r.settings.pNumbers = pNumbers;
     r.settings.FontName = fontName.isEmpty() ? m_current.FontName : fontName;
-    const auto size = Leading_Number(fontSizeText.trimmed());
-    const qint64 rounded = size ? Round_Half_Even(*size) : 0;
-    r.settings.FontSize = (rounded >= 1 && rounded <= 1000) ? int(rounded) : m_current.FontSize;
+    r.settings.FontSize = Parse_Font_Size(fontSizeText).value_or(m_current.FontSize);
     r.changed = !(r.settings == m_current);
     return r;
 }
@@ -53,14 +49,19 @@ QString PageSetupLogic::Margin_Text(int millimetres, bool withUnit)
 
 QString PageSetupLogic::Font_Sample_Caption(const QString& fontName, int size)
 {
-    return fontName + QStringLiteral("  ") + QString::number(size) + QStringLiteral(".pnt");
+    return fontName + QLatin1Char(' ') + Font_Size_Text(size) + QStringLiteral(".pnt");
+}
+
+QString PageSetupLogic::Font_Size_Text(int size)
+{
+    return QLatin1Char(' ') + QString::number(size);
 }
 
 QStringList PageSetupLogic::Font_Sizes()
 {
     QStringList sizes;
     for (int s = 7; s <= 24; ++s)
-        sizes << QLatin1Char(' ') + QString::number(s);
+        sizes << Font_Size_Text(s);
     return sizes;
 }
 

@@ -31,17 +31,19 @@ public:
         bool changed = false; // the save question is asked only then
     };
     // The working copy with the switches, the font chosen in the list and the size typed in the
-    // size box. A font name left empty (the stored font is not installed) or a size that is no
-    // whole number of at least 1 keeps the current font or size.
+    // size box. A font name left empty (the stored font is not installed) or a size that
+    // ModuleViewer::Parse_Font_Size refuses keeps the current font or size.
     ApplyResult Apply(bool pTotals, bool aTotals, bool pNumbers, const QString& fontName,
                       const QString& fontSizeText) const;
 
     // A margin as its box shows it: plain digits when the dialog opens, digits and "mm" once a
     // spinner moved.
     static QString Margin_Text(int millimetres, bool withUnit);
-    // The caption of the font sample: the name, a blank, the size with one leading blank, ".pnt".
+    // The caption of the font sample: the name, a blank, the size text, ".pnt".
     static QString Font_Sample_Caption(const QString& fontName, int size);
-    // The font sizes of the size box: 7 to 24, each with one leading blank.
+    // A font size as the size box lists and shows it: the number with one leading blank.
+    static QString Font_Size_Text(int size);
+    // The font sizes of the size box: 7 to 24.
     static QStringList Font_Sizes();
 
     // The schematic page of the preview, in twips of the preview box: the outline from

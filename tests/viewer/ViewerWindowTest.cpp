@@ -466,6 +466,37 @@ TEST(ViewerDialogs, PageSetupDialog)
     }
 }
 
+TEST(ViewerDialogs, PageSetupSampleTakesOnlyUsableSizes)
+{
+    EXPECT_FALSE(ModuleViewer::Parse_Font_Size(u"0.3"));
+    FrmPageSetup d(Test_Settings(), {QStringLiteral("DejaVu Sans")});
+    auto choose = [&](const QString& size) {
+        d.sizeBox()->setEditText(size);
+        emit d.sizeBox()->activated(d.sizeBox()->currentIndex());
+    };
+    choose(QStringLiteral(" 12"));
+    EXPECT_EQ(d.sample()->font().pointSize(), 12);
+    EXPECT_EQ(d.sample()->text(), QStringLiteral("DejaVu Sans  12.pnt"));
+
+    // "0.3" rounds to 0 points: the sample falls back to the dialog's size without asking the
+    // font for a size of 0 (which Qt refuses with a warning), and Apply keeps the current size.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
+    choose(QStringLiteral("0.3"));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    EXPECT_EQ(d.sample()->font().pointSize(), d.font().pointSize());
+    EXPECT_EQ(d.sample()->text(), QStringLiteral("DejaVu Sans  %1.pnt").arg(d.font().pointSize()));
+    d.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    EXPECT_EQ(d.result().settings.FontSize, 10);
+    EXPECT_FALSE(d.result().changed);
+}
+
 TEST(ViewerProgram, StartsOnGoodAndBadFilesWithoutCrashing)
 {
     QTemporaryDir dir;
