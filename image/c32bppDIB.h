@@ -427,6 +427,10 @@ private:
     // `throughBridge` (smoothly), else, or when that fails, through the own stages.
     bool drawInto(c32bppDIB& target, std::int32_t newWidth, std::int32_t newHeight, bool throughBridge,
                   bool smooth);
+    // Takes over the pixel memory and size of `from` (a picture drawn for this one), which gets
+    // this picture's in exchange. Kind, alpha, source bytes and Tag stay with their instances;
+    // as in SwapDIBs neither bitmap stays selected and neither keeps its bridge.
+    void adoptPixels(c32bppDIB& from);
     // The PNG file image from the own writer, else the bridge's encoder.
     bool encodePng(std::vector<std::uint8_t>& out);
     // Asks the overwrite question when `prompt` and the file exists.

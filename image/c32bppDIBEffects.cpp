@@ -82,16 +82,11 @@ bool c32bppDIB::TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, 
 
     if (UpdateDIB && (Width != m_width || Height != m_height)) {
         c32bppDIB box;
-        box.m_gdiToken = m_gdiToken;
         if (!box.InitializeDIB(Width, Height))
             return false;
-        box.m_alpha = m_alpha;
-        box.m_imageType = m_imageType;
-        box.m_sourceBytes = m_sourceBytes;
-        box.m_tag = m_tag;
         for (std::int32_t k = 0; k < Height; ++k)
             std::memcpy(box.pixelAt(0, k), pixelAt(X, Y + k), static_cast<std::size_t>(Width) * 4);
-        box.CopyImageTo(*this, 0, 0, true);
+        adoptPixels(box);
         X = 0;
         Y = 0;
     }
