@@ -128,20 +128,11 @@ bool c32bppDIB::Resize(std::int32_t newWidth, std::int32_t newHeight)
     if (!work.InitializeDIB(std::abs(newWidth), std::abs(newHeight)))
         return false;
 
-    bool drawn;
-    if (isGDIplusEnabled() && m_highQuality) {
-        drawn = drawInto(work, newWidth, newHeight, true, true);
-    } else if (newWidth < 0 || newHeight < 0 || !isAlphaBlendFriendly() || m_highQuality) {
-        drawn = drawInto(work, newWidth, newHeight, false, false);
-    } else {
-        // Drawn by Render with the blit path shut off for the call.
-        const bool friendly = isAlphaBlendFriendly() || (m_capabilityFlags & capLegacy98);
-        m_capabilityFlags &= ~capAlphaBlendFriendly;
-        drawn = Render(nullptr, 0, 0, newWidth, newHeight, 0, 0, 0, 0, 100, true, false, &work, -1, 0, 0, false)
-            || drawInto(work, newWidth, newHeight, false, false);
-        if (friendly)
-            m_capabilityFlags |= capAlphaBlendFriendly;
-    }
+    // The bridge draws, smoothly only with HighQualityInterpolation; without it a mirrored
+    // picture, or one the blending path cannot take, is left to the own stages.
+    const bool throughBridge = isGDIplusEnabled()
+        && (m_highQuality || (newWidth > 0 && newHeight > 0 && isAlphaBlendFriendly()));
+    const bool drawn = drawInto(work, newWidth, newHeight, throughBridge, m_highQuality);
     if (!drawn)
         return false;
     const bool selected = DCSelected();
