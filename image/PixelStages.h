@@ -91,6 +91,21 @@ private:
     bool m_lighter = false;
 };
 
+// The lightness change in place over columns col .. col + cols - 1 of stored rows
+// firstRow .. endRow - 1; the lightness is then spent (0). Nothing for a lightness of 0.
+inline void ApplyLightness(const MutablePixelView& view, std::int64_t firstRow, std::int64_t endRow, std::int64_t col,
+                           std::int64_t cols, float& lightness)
+{
+    if (lightness == 0)
+        return;
+    const Lightness light(lightness);
+    for (std::int64_t r = firstRow; r < endRow && cols > 0; ++r) {
+        std::uint8_t* p = view.row(r) + col * 4;
+        light.apply(p, p, cols);
+    }
+    lightness = 0;
+}
+
 // The grey value of a premultiplied pixel by a formula of modParsers::GrayScaleWeights:
 // red x wR + green x wG + blue x wB in single precision, rounded to the nearest whole number
 // (ties to even).
