@@ -4,6 +4,7 @@
 #include "ReaderSupport.h"
 #include "c32bppDIB.h"
 #include "cPNGparser.h"
+#include "modParsers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -269,16 +270,7 @@ ImageStatus cICOparser::decodeBitmap(std::span<const std::uint8_t> view, const E
             ownAlpha = px[4 * i + 3] != 0;
     }
     if (ownAlpha) {
-        for (std::int64_t i = 0; i < pixels; ++i) {
-            std::uint8_t* p = px + 4 * i;
-            const unsigned a = p[3];
-            if (a == 0) {
-                std::memset(p, 0, 4);
-            } else if (a != 255) {
-                for (int k = 0; k < 3; ++k)
-                    p[k] = static_cast<std::uint8_t>(p[k] * a / 255);
-            }
-        }
+        modParsers::PremultiplyAlpha({px, static_cast<std::size_t>(pixels) * 4});
         dib.setAlpha(true);
         dib.setImageType(cursor ? c32bppDIB::imgCursorAlpha : c32bppDIB::imgIconAlpha);
         return ImageStatus::Ok;
