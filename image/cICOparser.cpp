@@ -249,14 +249,16 @@ ImageStatus cICOparser::decodeBitmap(std::span<const std::uint8_t> view, const E
                                                            : std::span<const std::uint8_t>{};
     if (h.bitCount != 32 && mask.empty())
         return ImageStatus::Truncated;
+    const std::span<const std::uint8_t> bits = data.subspan(static_cast<std::size_t>(paletteAt + paletteBytes));
+    if (static_cast<std::int64_t>(bits.size()) < DibDecoder::RequiredBytes(h, rows))
+        return ImageStatus::Truncated;
 
     if (!dib.InitializeDIB(h.width, rows))
         return ImageStatus::OutOfMemory;
     DibDecoder::AlphaSource alpha;
     const ImageStatus s = DibDecoder::Decode(h, data.subspan(static_cast<std::size_t>(paletteAt),
                                                              static_cast<std::size_t>(paletteBytes)),
-                                             data.subspan(static_cast<std::size_t>(paletteAt + paletteBytes)), rows,
-                                             dib, alpha);
+                                             bits, rows, dib, alpha);
     if (s != ImageStatus::Ok) {
         dib.DestroyDIB();
         return s;
