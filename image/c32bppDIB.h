@@ -406,6 +406,28 @@ private:
         std::size_t m_bytes = 0;
         bool m_mapped = false;
     };
+    // Keeps a bitmap (none for null) selected into its context for a scope; at the end it is
+    // unselected only when it was not selected before, so scopes may nest.
+    class SelectedInDC
+    {
+    public:
+        explicit SelectedInDC(c32bppDIB* dib) : m_dib(dib), m_wasSelected(dib && dib->DCSelected())
+        {
+            if (m_dib)
+                m_dib->LoadDIBinDC(true);
+        }
+        ~SelectedInDC()
+        {
+            if (m_dib && !m_wasSelected)
+                m_dib->LoadDIBinDC(false);
+        }
+        SelectedInDC(const SelectedInDC&) = delete;
+        SelectedInDC& operator=(const SelectedInDC&) = delete;
+
+    private:
+        c32bppDIB* m_dib;
+        bool m_wasSelected;
+    };
     std::uint8_t* pixelAt(std::int32_t x, std::int32_t y) const
     {
         return m_pixels.get() + (std::int64_t{m_height} - 1 - y) * scanWidth() + std::int64_t{x} * 4;

@@ -90,13 +90,9 @@ bool c32bppDIB::drawInto(c32bppDIB& target, std::int32_t newWidth, std::int32_t 
         target.EraseDIB();
         target.m_alpha = alpha;
         target.m_imageType = imageType;
-        const bool selected = DCSelected();
-        LoadDIBinDC(true);
-        const bool drawn = paintThroughBridge(nullptr, &target, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_width,
-                                              m_height, smooth, -1, 0);
-        if (!selected)
-            LoadDIBinDC(false);
-        if (drawn)
+        const SelectedInDC selected(this);
+        if (paintThroughBridge(nullptr, &target, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_width, m_height, smooth,
+                               -1, 0))
             return true;
     }
     WorkImage none, flipped;

@@ -522,14 +522,9 @@ bool c32bppDIB::paintThroughBridge(DrawingSurface* surface, c32bppDIB* host, flo
         destination.dib = host;
     else if (surface)
         destination.painter = surface->Painter();
-    const bool hostSelected = host && host->DCSelected();
-    if (host)
-        host->LoadDIBinDC(true);
-    const bool ok = bridge->PaintBitmap(*this, destination, angle, opacityPercent, destX, destY, destWidth, destHeight,
-                                        srcX, srcY, srcWidth, srcHeight, smooth, grayScale, m_gdiToken, lightness);
-    if (host && !hostSelected)
-        host->LoadDIBinDC(false);
-    return ok;
+    const SelectedInDC selected(host);
+    return bridge->PaintBitmap(*this, destination, angle, opacityPercent, destX, destY, destWidth, destHeight, srcX,
+                               srcY, srcWidth, srcHeight, smooth, grayScale, m_gdiToken, lightness);
 }
 
 bool c32bppDIB::Render(DrawingSurface* destinationDC, std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
@@ -589,16 +584,10 @@ bool c32bppDIB::Render(DrawingSurface* destinationDC, std::int32_t destX, std::i
     }
 
     // 8. Turned drawing.
-    if (rotate) {
-        const bool hostSelected = destHostDIB && destHostDIB->DCSelected();
-        if (destHostDIB)
-            destHostDIB->LoadDIBinDC(true);
-        const bool ok = RenderRotated(destinationDC, Angle, destX, destY, destWidth, destHeight, SrcX, SrcY, srcWidth,
-                                      srcHeight, percent, destHostDIB, grayScale, LightAdjustment);
-        if (destHostDIB && !hostSelected)
-            destHostDIB->LoadDIBinDC(false);
-        return ok;
-    }
+    // The bridge's drawing selects the host itself; the own stages write its memory directly.
+    if (rotate)
+        return RenderRotated(destinationDC, Angle, destX, destY, destWidth, destHeight, SrcX, SrcY, srcWidth, srcHeight,
+                             percent, destHostDIB, grayScale, LightAdjustment);
 
     // 9 - 11. Plain drawing takes the blit's place; the rest goes to the bridge when enabled.
     const bool mirrored = destWidth <= 0 || destHeight < 0;
