@@ -14,7 +14,6 @@ namespace {
 constexpr std::int64_t kHeaderBytes = 6;
 constexpr std::int64_t kEntryBytes = 16;
 constexpr std::uint16_t kPngMark = 21060;  // "DR" of "IHDR", read where a bitmap keeps its bit count
-constexpr std::uint8_t kPngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
 std::int32_t Side(std::int32_t stored)
 {
@@ -73,7 +72,7 @@ bool cICOparser::checkPngEntry(std::span<const std::uint8_t> view, Entry& e) con
 {
     e.planes = 255;
     const std::uint8_t* d = view.data() + e.imageOffset;
-    if (e.imageOffset + 26 > static_cast<std::int64_t>(view.size()) || std::memcmp(d, kPngSignature, 8) != 0
+    if (e.imageOffset + 26 > static_cast<std::int64_t>(view.size()) || std::memcmp(d, PngScanlines::kSignature, 8) != 0
         || std::memcmp(d + 12, "IHDR", 4) != 0)
         return false;
     // The picture's own size corrects the directory's bytes; a size no byte can hold leaves
