@@ -49,6 +49,14 @@ inline MutablePixelView MutableViewOf(WorkImage& work)
     return {work.empty() ? nullptr : work.bytes.data(), work.width, work.height};
 }
 
+// Blue, green and red bytes of a colour value (red in the low byte), as SetPixel and the
+// effects take colours.
+inline std::array<unsigned, 3> ColourBytes(std::int32_t colour)
+{
+    return {static_cast<unsigned>((colour / 65536) & 255), static_cast<unsigned>((colour / 256) & 255),
+            static_cast<unsigned>(colour & 255)};
+}
+
 // floor(v) as a whole number, without a call into the maths library.
 inline std::int64_t FloorOf(double v)
 {

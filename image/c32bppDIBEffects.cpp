@@ -12,17 +12,6 @@
 
 using namespace PixelStages;
 
-namespace {
-
-// Blue, green and red bytes of a colour value (red in the low byte).
-std::array<unsigned, 3> ColourBytes(std::int32_t colour)
-{
-    return {static_cast<unsigned>((colour / 65536) & 255), static_cast<unsigned>((colour / 256) & 255),
-            static_cast<unsigned>(colour & 255)};
-}
-
-} // namespace
-
 bool c32bppDIB::TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, std::int32_t& Y,
                           std::int32_t& Width, std::int32_t& Height)
 {
