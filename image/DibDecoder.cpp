@@ -248,9 +248,12 @@ std::int32_t PaletteEntries(const Header& h)
     return h.colorsUsed >= 1 && h.colorsUsed <= std::uint32_t(full) ? static_cast<std::int32_t>(h.colorsUsed) : full;
 }
 
-std::int64_t UncompressedBytes(const Header& h, std::int64_t rows)
+std::int64_t RequiredBytes(const Header& h, std::int64_t rows)
 {
-    return modParsers::AlignedRowBytes(h.bitCount, h.width) * rows;
+    if (h.compression == kRLE8 || h.compression == kRLE4 || rows < 1)
+        return 0;
+    const std::int64_t lastRow = (std::int64_t{h.width} * h.bitCount + 7) / 8;
+    return modParsers::AlignedRowBytes(h.bitCount, h.width) * (rows - 1) + lastRow;
 }
 
 ImageStatus Decode(const Header& h, std::span<const std::uint8_t> palette, std::span<const std::uint8_t> bits,
@@ -269,11 +272,9 @@ ImageStatus Decode(const Header& h, std::span<const std::uint8_t> palette, std::
         return DecodeRle(h, bits, rows, dib, table);
     }
 
-    const std::int64_t stride = modParsers::AlignedRowBytes(h.bitCount, h.width);
-    // The last row's padding may be missing.
-    const std::int64_t lastRow = (std::int64_t{h.width} * h.bitCount + 7) / 8;
-    if (static_cast<std::int64_t>(bits.size()) < stride * (rows - 1) + lastRow)
+    if (static_cast<std::int64_t>(bits.size()) < RequiredBytes(h, rows))
         return ImageStatus::Truncated;
+    const std::int64_t stride = modParsers::AlignedRowBytes(h.bitCount, h.width);
     const Channel ch[4] = {Channel(h.masks[0]), Channel(h.masks[1]), Channel(h.masks[2]), Channel(h.masks[3])};
     for (std::int32_t r = 0; r < rows; ++r)
         DecodeRow(h, bits.data() + r * stride, RowOf(dib, h, rows, r), table, ch);

@@ -45,8 +45,10 @@ ImageStatus ReadHeader(std::span<const std::uint8_t> data, Header& header);
 // 2^bitCount; 0 above 8 bits.
 std::int32_t PaletteEntries(const Header& header);
 
-// Bytes of the pixel data of an uncompressed picture of `rows` rows (rows padded to 4 bytes).
-std::int64_t UncompressedBytes(const Header& header, std::int64_t rows);
+// Bytes the pixel data of `rows` rows must hold at least: every row padded to 4 bytes but the
+// last, whose padding may be missing; 0 for the RLE compressions, whose data ends itself. Decode
+// refuses shorter data, and the readers refuse it before they make the bitmap.
+std::int64_t RequiredBytes(const Header& header, std::int64_t rows);
 
 // What the decoded alpha bytes mean.
 enum class AlphaSource {
@@ -60,7 +62,7 @@ enum class AlphaSource {
 // written as blue, green, red, alpha, not premultiplied; a palette index past the table is
 // opaque black; pixels an RLE picture skips stay fully transparent (and `alpha` is Stored for
 // RLE pictures). Bit fields are widened by repeating their bits. Truncated when uncompressed
-// bits are short, or RLE data ends before its last row without its end mark.
+// bits are shorter than RequiredBytes, or RLE data ends before its last row without its end mark.
 ImageStatus Decode(const Header& header, std::span<const std::uint8_t> palette,
                    std::span<const std::uint8_t> bits, std::int32_t rows, c32bppDIB& dib,
                    AlphaSource& alpha);

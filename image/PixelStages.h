@@ -49,6 +49,14 @@ inline MutablePixelView MutableViewOf(WorkImage& work)
     return {work.empty() ? nullptr : work.bytes.data(), work.width, work.height};
 }
 
+// Blue, green and red bytes of a colour value (red in the low byte), as SetPixel and the
+// effects take colours.
+inline std::array<unsigned, 3> ColourBytes(std::int32_t colour)
+{
+    return {static_cast<unsigned>((colour / 65536) & 255), static_cast<unsigned>((colour / 256) & 255),
+            static_cast<unsigned>(colour & 255)};
+}
+
 // floor(v) as a whole number, without a call into the maths library.
 inline std::int64_t FloorOf(double v)
 {
@@ -90,6 +98,21 @@ private:
     std::array<int, 256> m_delta{};
     bool m_lighter = false;
 };
+
+// The lightness change in place over columns col .. col + cols - 1 of stored rows
+// firstRow .. endRow - 1; the lightness is then spent (0). Nothing for a lightness of 0.
+inline void ApplyLightness(const MutablePixelView& view, std::int64_t firstRow, std::int64_t endRow, std::int64_t col,
+                           std::int64_t cols, float& lightness)
+{
+    if (lightness == 0)
+        return;
+    const Lightness light(lightness);
+    for (std::int64_t r = firstRow; r < endRow && cols > 0; ++r) {
+        std::uint8_t* p = view.row(r) + col * 4;
+        light.apply(p, p, cols);
+    }
+    lightness = 0;
+}
 
 // The grey value of a premultiplied pixel by a formula of modParsers::GrayScaleWeights:
 // red x wR + green x wG + blue x wB in single precision, rounded to the nearest whole number

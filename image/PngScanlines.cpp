@@ -58,16 +58,6 @@ inline void Store(std::uint8_t* out, std::uint32_t pixel)
 
 // ---- Row filters ----------------------------------------------------------------------------
 
-inline std::uint8_t Paeth(int a, int b, int c)
-{
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    if (pa <= pb && pa <= pc)
-        return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
-
 #if defined(__SSE2__)
 // Paeth for whole pixels of 3 to 8 bytes, one pixel at a time in 16-bit lanes (the byte
 // chains of a pixel run side by side). Loads take 8 bytes while the row has them; the lanes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <vector>
@@ -23,6 +24,22 @@ struct PngPicture {
 // sizes, palettes, the five row filters and the seven Adam7 passes. Pure functions of their
 // arguments; any thread.
 namespace PngScanlines {
+
+// The eight bytes every PNG file starts with (the writer and the icon reader use them too).
+inline constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
+// The Paeth predictor of filter type 4 from the left, upper and upper-left bytes, for the
+// writer's filters as for undoing them.
+inline std::uint8_t Paeth(int a, int b, int c)
+{
+    // Distances of a + b - c from a, b and c.
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    if (pa <= pb && pa <= pc)
+        return static_cast<std::uint8_t>(a);
+    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
 
 // Whether the PNG standard allows the bit depth for the colour type.
 bool IsAllowedCombination(std::uint8_t colorType, std::uint8_t bitDepth);

@@ -1,6 +1,7 @@
 #include "c32bppDIB.h"
 
 #include "DrawingBridge.h"
+#include "PixelStages.h"
 #include "modParsers.h"
 
 #include <atomic>
@@ -260,9 +261,7 @@ void c32bppDIB::SetPixel(std::int32_t X, std::int32_t Y, std::int32_t Color, std
         std::memset(p, 0, 4);
         return;
     }
-    const unsigned colour[3] = {static_cast<unsigned>((Color / 65536) & 255),  // blue
-                                static_cast<unsigned>((Color / 256) & 255),    // green
-                                static_cast<unsigned>(Color & 255)};           // red
+    const auto colour = PixelStages::ColourBytes(Color);
     const bool asGiven = isPreMultiplied || a == 255;
     for (int k = 0; k < 3; ++k) {
         const unsigned c = colour[k];

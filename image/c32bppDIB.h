@@ -406,6 +406,28 @@ private:
         std::size_t m_bytes = 0;
         bool m_mapped = false;
     };
+    // Keeps a bitmap (none for null) selected into its context for a scope; at the end it is
+    // unselected only when it was not selected before, so scopes may nest.
+    class SelectedInDC
+    {
+    public:
+        explicit SelectedInDC(c32bppDIB* dib) : m_dib(dib), m_wasSelected(dib && dib->DCSelected())
+        {
+            if (m_dib)
+                m_dib->LoadDIBinDC(true);
+        }
+        ~SelectedInDC()
+        {
+            if (m_dib && !m_wasSelected)
+                m_dib->LoadDIBinDC(false);
+        }
+        SelectedInDC(const SelectedInDC&) = delete;
+        SelectedInDC& operator=(const SelectedInDC&) = delete;
+
+    private:
+        c32bppDIB* m_dib;
+        bool m_wasSelected;
+    };
     std::uint8_t* pixelAt(std::int32_t x, std::int32_t y) const
     {
         return m_pixels.get() + (std::int64_t{m_height} - 1 - y) * scanWidth() + std::int64_t{x} * 4;
@@ -427,6 +449,10 @@ private:
     // `throughBridge` (smoothly), else, or when that fails, through the own stages.
     bool drawInto(c32bppDIB& target, std::int32_t newWidth, std::int32_t newHeight, bool throughBridge,
                   bool smooth);
+    // Takes over the pixel memory and size of `from` (a picture drawn for this one), which gets
+    // this picture's in exchange. Kind, alpha, source bytes and Tag stay with their instances;
+    // as in SwapDIBs neither bitmap stays selected and neither keeps its bridge.
+    void adoptPixels(c32bppDIB& from);
     // The PNG file image from the own writer, else the bridge's encoder.
     bool encodePng(std::vector<std::uint8_t>& out);
     // Asks the overwrite question when `prompt` and the file exists.

@@ -90,13 +90,9 @@ bool c32bppDIB::drawInto(c32bppDIB& target, std::int32_t newWidth, std::int32_t 
         target.EraseDIB();
         target.m_alpha = alpha;
         target.m_imageType = imageType;
-        const bool selected = DCSelected();
-        LoadDIBinDC(true);
-        const bool drawn = paintThroughBridge(nullptr, &target, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_width,
-                                              m_height, smooth, -1, 0);
-        if (!selected)
-            LoadDIBinDC(false);
-        if (drawn)
+        const SelectedInDC selected(this);
+        if (paintThroughBridge(nullptr, &target, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_width, m_height, smooth,
+                               -1, 0))
             return true;
     }
     WorkImage none, flipped;
@@ -123,53 +119,42 @@ bool c32bppDIB::Resize(std::int32_t newWidth, std::int32_t newHeight)
     if (newWidth == m_width && newHeight == m_height)
         return true;
 
+    // Drawn into a new bitmap first, so that a failure keeps the picture.
     c32bppDIB work;
-    work.m_gdiToken = m_gdiToken;
     if (!work.InitializeDIB(std::abs(newWidth), std::abs(newHeight)))
         return false;
-    work.setGDIplusEnabled(isGDIplusEnabled());
-    work.m_highQuality = m_highQuality;
-    work.m_imageType = m_imageType;
-    work.m_alpha = m_alpha;
-    work.m_sourceBytes = m_sourceBytes;
-    work.m_tag = m_tag;
 
-    bool drawn;
-    if (isGDIplusEnabled() && m_highQuality) {
-        drawn = drawInto(work, newWidth, newHeight, true, true);
-    } else if (newWidth < 0 || newHeight < 0 || !isAlphaBlendFriendly() || m_highQuality) {
-        drawn = drawInto(work, newWidth, newHeight, false, false);
-    } else {
-        // Drawn by Render with the blit path shut off for the call.
-        const bool friendly = isAlphaBlendFriendly() || (m_capabilityFlags & capLegacy98);
-        m_capabilityFlags &= ~capAlphaBlendFriendly;
-        drawn = Render(nullptr, 0, 0, newWidth, newHeight, 0, 0, 0, 0, 100, true, false, &work, -1, 0, 0, false)
-            || drawInto(work, newWidth, newHeight, false, false);
-        if (friendly)
-            m_capabilityFlags |= capAlphaBlendFriendly;
-    }
-    // A picture that could not be drawn is not swapped for a blank one.
+    // The bridge draws, smoothly only with HighQualityInterpolation; without it a mirrored
+    // picture, or one the blending path cannot take, is left to the own stages.
+    const bool throughBridge = isGDIplusEnabled()
+        && (m_highQuality || (newWidth > 0 && newHeight > 0 && isAlphaBlendFriendly()));
+    const bool drawn = drawInto(work, newWidth, newHeight, throughBridge, m_highQuality);
     if (!drawn)
         return false;
     const bool selected = DCSelected();
-    work.CopyImageTo(*this, 0, 0, true);
+    adoptPixels(work);
     if (selected)
         LoadDIBinDC(true);
     return true;
+}
+
+void c32bppDIB::adoptPixels(c32bppDIB& from)
+{
+    // The contexts stay with their instances, so neither bitmap may stay selected.
+    LoadDIBinDC(false);
+    from.LoadDIBinDC(false);
+    m_keptBridge.reset();
+    from.m_keptBridge.reset();
+    m_pixels.swap(from.m_pixels);
+    std::swap(m_width, from.m_width);
+    std::swap(m_height, from.m_height);
 }
 
 void c32bppDIB::SwapDIBs(c32bppDIB* SwapFromDIB)
 {
     if (SwapFromDIB == nullptr || SwapFromDIB == this)
         return;
-    // The contexts stay with their instances, so neither bitmap may stay selected.
-    LoadDIBinDC(false);
-    SwapFromDIB->LoadDIBinDC(false);
-    m_keptBridge.reset();
-    SwapFromDIB->m_keptBridge.reset();
-    m_pixels.swap(SwapFromDIB->m_pixels);
-    std::swap(m_width, SwapFromDIB->m_width);
-    std::swap(m_height, SwapFromDIB->m_height);
+    adoptPixels(*SwapFromDIB);
     std::swap(m_imageType, SwapFromDIB->m_imageType);
     std::swap(m_alpha, SwapFromDIB->m_alpha);
     m_sourceBytes.swap(SwapFromDIB->m_sourceBytes);

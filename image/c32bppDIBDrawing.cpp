@@ -310,14 +310,7 @@ bool c32bppDIB::MirrorPixels(std::int32_t& srcX, std::int32_t& srcY, std::int32_
     srcY = 0;
     destWidth = destWidth < 0 ? -destWidth : destWidth;
     destHeight = destHeight < 0 ? -destHeight : destHeight;
-    if (lightness != 0) {
-        const Lightness light(lightness);
-        for (std::int64_t k = 0; k < rows; ++k) {
-            std::uint8_t* o = out.row(out.height - 1 - k);
-            light.apply(o, o, cols);
-        }
-        lightness = 0;
-    }
+    ApplyLightness(out, out.height - rows, out.height, 0, cols, lightness);
     return true;
 }
 
@@ -326,10 +319,10 @@ void c32bppDIB::AdjustLightness(const c32bppDIB* source, float lightness, WorkIm
 {
     if (lightness == 0 || (source && source->Handle() == 0))
         return;
-    const Lightness light(lightness);
     if (source) {
         if (!work.allocate(width, height))
             return;
+        const Lightness light(lightness);
         const PixelView in = ViewOf(*source);
         const std::int64_t mBegin = std::max<std::int64_t>(0, -std::int64_t{x});
         const std::int64_t mEnd = std::min<std::int64_t>(width, in.width - x);
@@ -341,14 +334,12 @@ void c32bppDIB::AdjustLightness(const c32bppDIB* source, float lightness, WorkIm
                         mEnd - mBegin);
         }
     } else if (!work.empty()) {
+        // Rows from the top k0 .. k1 - 1 are stored rows height - k1 .. height - 1 - k0.
         const std::int64_t mBegin = std::max<std::int64_t>(0, x);
         const std::int64_t mEnd = std::min<std::int64_t>(std::int64_t{x} + width, work.width);
-        for (std::int64_t k = std::max<std::int64_t>(0, y); k < std::min<std::int64_t>(std::int64_t{y} + height, work.height)
-             && mBegin < mEnd;
-             ++k) {
-            std::uint8_t* p = work.storedRow(work.height - 1 - k) + mBegin * 4;
-            light.apply(p, p, mEnd - mBegin);
-        }
+        const std::int64_t k0 = std::max<std::int64_t>(0, y);
+        const std::int64_t k1 = std::min<std::int64_t>(std::int64_t{y} + height, work.height);
+        ApplyLightness(MutableViewOf(work), work.height - k1, work.height - k0, mBegin, mEnd - mBegin, lightness);
     }
     x = 0;
     y = 0;
@@ -436,12 +427,7 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
     destWidth = static_cast<std::int32_t>(outW);
     destHeight = static_cast<std::int32_t>(outH);
     in.clear();
-    if (lightness != 0) {
-        const Lightness light(lightness);
-        for (std::int64_t y = 0; y < outH; ++y)
-            light.apply(output.row(y), output.row(y), outW);
-        lightness = 0;
-    }
+    ApplyLightness(output, 0, outH, 0, outW, lightness);
     return true;
 }
 
@@ -536,14 +522,9 @@ bool c32bppDIB::paintThroughBridge(DrawingSurface* surface, c32bppDIB* host, flo
         destination.dib = host;
     else if (surface)
         destination.painter = surface->Painter();
-    const bool hostSelected = host && host->DCSelected();
-    if (host)
-        host->LoadDIBinDC(true);
-    const bool ok = bridge->PaintBitmap(*this, destination, angle, opacityPercent, destX, destY, destWidth, destHeight,
-                                        srcX, srcY, srcWidth, srcHeight, smooth, grayScale, m_gdiToken, lightness);
-    if (host && !hostSelected)
-        host->LoadDIBinDC(false);
-    return ok;
+    const SelectedInDC selected(host);
+    return bridge->PaintBitmap(*this, destination, angle, opacityPercent, destX, destY, destWidth, destHeight, srcX,
+                               srcY, srcWidth, srcHeight, smooth, grayScale, m_gdiToken, lightness);
 }
 
 bool c32bppDIB::Render(DrawingSurface* destinationDC, std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
@@ -603,16 +584,10 @@ bool c32bppDIB::Render(DrawingSurface* destinationDC, std::int32_t destX, std::i
     }
 
     // 8. Turned drawing.
-    if (rotate) {
-        const bool hostSelected = destHostDIB && destHostDIB->DCSelected();
-        if (destHostDIB)
-            destHostDIB->LoadDIBinDC(true);
-        const bool ok = RenderRotated(destinationDC, Angle, destX, destY, destWidth, destHeight, SrcX, SrcY, srcWidth,
-                                      srcHeight, percent, destHostDIB, grayScale, LightAdjustment);
-        if (destHostDIB && !hostSelected)
-            destHostDIB->LoadDIBinDC(false);
-        return ok;
-    }
+    // The bridge's drawing selects the host itself; the own stages write its memory directly.
+    if (rotate)
+        return RenderRotated(destinationDC, Angle, destX, destY, destWidth, destHeight, SrcX, SrcY, srcWidth, srcHeight,
+                             percent, destHostDIB, grayScale, LightAdjustment);
 
     // 9 - 11. Plain drawing takes the blit's place; the rest goes to the bridge when enabled.
     const bool mirrored = destWidth <= 0 || destHeight < 0;

@@ -12,17 +12,6 @@
 
 using namespace PixelStages;
 
-namespace {
-
-// Blue, green and red bytes of a colour value (red in the low byte).
-std::array<unsigned, 3> ColourBytes(std::int32_t colour)
-{
-    return {static_cast<unsigned>((colour / 65536) & 255), static_cast<unsigned>((colour / 256) & 255),
-            static_cast<unsigned>(colour & 255)};
-}
-
-} // namespace
-
 bool c32bppDIB::TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, std::int32_t& Y,
                           std::int32_t& Width, std::int32_t& Height)
 {
@@ -82,16 +71,11 @@ bool c32bppDIB::TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, 
 
     if (UpdateDIB && (Width != m_width || Height != m_height)) {
         c32bppDIB box;
-        box.m_gdiToken = m_gdiToken;
         if (!box.InitializeDIB(Width, Height))
             return false;
-        box.m_alpha = m_alpha;
-        box.m_imageType = m_imageType;
-        box.m_sourceBytes = m_sourceBytes;
-        box.m_tag = m_tag;
         for (std::int32_t k = 0; k < Height; ++k)
             std::memcpy(box.pixelAt(0, k), pixelAt(X, Y + k), static_cast<std::size_t>(Width) * 4);
-        box.CopyImageTo(*this, 0, 0, true);
+        adoptPixels(box);
         X = 0;
         Y = 0;
     }
@@ -193,13 +177,23 @@ bool c32bppDIB::MirrorImage(bool MirrorAxisX, bool MirrorAxisY)
 {
     if (!m_pixels || (!MirrorAxisX && !MirrorAxisY))
         return false;
-    WorkImage work;
-    std::int32_t srcX = 0, srcY = 0;
-    std::int32_t width = MirrorAxisX ? -m_width : m_width, height = MirrorAxisY ? -m_height : m_height;
-    float lightness = 0;
-    if (!MirrorPixels(srcX, srcY, m_width, m_height, width, height, work, nullptr, lightness))
-        return false;
-    std::memcpy(m_pixels.get(), work.bytes.data(), work.bytes.size());
+    // Rows and pixels change places in the picture's own memory.
+    const std::int64_t scan = scanWidth();
+    std::uint8_t* const base = m_pixels.get();
+    if (MirrorAxisY)
+        for (std::int64_t top = 0, bottom = m_height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(base + top * scan, base + (top + 1) * scan, base + bottom * scan);
+    if (MirrorAxisX)
+        for (std::int64_t y = 0; y < m_height; ++y) {
+            std::uint8_t* const row = base + y * scan;
+            for (std::int64_t left = 0, right = m_width - 1; left < right; ++left, --right) {
+                std::uint8_t a[4], b[4];
+                std::memcpy(a, row + left * 4, 4);
+                std::memcpy(b, row + right * 4, 4);
+                std::memcpy(row + left * 4, b, 4);
+                std::memcpy(row + right * 4, a, 4);
+            }
+        }
     return true;
 }
 
@@ -256,12 +250,8 @@ bool c32bppDIB::MakeLighterDarker(float Percent)
         Percent = 0;
     if (!m_pixels || Percent == 0)
         return false;
-    WorkImage work;
-    std::int32_t x = 0, y = 0, width = m_width, height = m_height;
-    AdjustLightness(this, Percent, work, x, y, width, height);
-    if (work.empty())
-        return false;
-    std::memcpy(m_pixels.get(), work.bytes.data(), work.bytes.size());
+    // In place: a clear pixel is four zero bytes, which the change leaves as they are.
+    ApplyLightness(MutableViewOf(*this), 0, m_height, 0, m_width, Percent);
     return true;
 }
 

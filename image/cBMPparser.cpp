@@ -48,12 +48,12 @@ ImageStatus cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, c32bp
     const std::int64_t paletteBytes = std::min<std::int64_t>(
         std::int64_t{DibDecoder::PaletteEntries(h)} * h.paletteEntryBytes, pixelOffset - paletteStart);
     std::span<const std::uint8_t> bits = view.subspan(static_cast<std::size_t>(pixelOffset));
-    if (h.compression == DibDecoder::kRLE8 || h.compression == DibDecoder::kRLE4) {
-        if (h.sizeImage != 0 && h.sizeImage < bits.size())
-            bits = bits.first(h.sizeImage);
-    } else if (DibDecoder::UncompressedBytes(h, rows) > size - pixelOffset + 3) {
-        return ImageStatus::Truncated;  // checked here too, before the bitmap is made
-    }
+    if ((h.compression == DibDecoder::kRLE8 || h.compression == DibDecoder::kRLE4) && h.sizeImage != 0
+        && h.sizeImage < bits.size())
+        bits = bits.first(h.sizeImage);
+    // Decode's own rule, asked before the bitmap is made.
+    if (static_cast<std::int64_t>(bits.size()) < DibDecoder::RequiredBytes(h, rows))
+        return ImageStatus::Truncated;
 
     if (!cHost.InitializeDIB(h.width, static_cast<std::int32_t>(rows)))
         return ImageStatus::OutOfMemory;

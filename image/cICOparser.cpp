@@ -4,6 +4,7 @@
 #include "ReaderSupport.h"
 #include "c32bppDIB.h"
 #include "cPNGparser.h"
+#include "modParsers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,6 @@ namespace {
 constexpr std::int64_t kHeaderBytes = 6;
 constexpr std::int64_t kEntryBytes = 16;
 constexpr std::uint16_t kPngMark = 21060;  // "DR" of "IHDR", read where a bitmap keeps its bit count
-constexpr std::uint8_t kPngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
 std::int32_t Side(std::int32_t stored)
 {
@@ -72,7 +72,7 @@ bool cICOparser::checkPngEntry(std::span<const std::uint8_t> view, Entry& e) con
 {
     e.planes = 255;
     const std::uint8_t* d = view.data() + e.imageOffset;
-    if (e.imageOffset + 26 > static_cast<std::int64_t>(view.size()) || std::memcmp(d, kPngSignature, 8) != 0
+    if (e.imageOffset + 26 > static_cast<std::int64_t>(view.size()) || std::memcmp(d, PngScanlines::kSignature, 8) != 0
         || std::memcmp(d + 12, "IHDR", 4) != 0)
         return false;
     // The picture's own size corrects the directory's bytes; a size no byte can hold leaves
@@ -248,14 +248,16 @@ ImageStatus cICOparser::decodeBitmap(std::span<const std::uint8_t> view, const E
                                                            : std::span<const std::uint8_t>{};
     if (h.bitCount != 32 && mask.empty())
         return ImageStatus::Truncated;
+    const std::span<const std::uint8_t> bits = data.subspan(static_cast<std::size_t>(paletteAt + paletteBytes));
+    if (static_cast<std::int64_t>(bits.size()) < DibDecoder::RequiredBytes(h, rows))
+        return ImageStatus::Truncated;
 
     if (!dib.InitializeDIB(h.width, rows))
         return ImageStatus::OutOfMemory;
     DibDecoder::AlphaSource alpha;
     const ImageStatus s = DibDecoder::Decode(h, data.subspan(static_cast<std::size_t>(paletteAt),
                                                              static_cast<std::size_t>(paletteBytes)),
-                                             data.subspan(static_cast<std::size_t>(paletteAt + paletteBytes)), rows,
-                                             dib, alpha);
+                                             bits, rows, dib, alpha);
     if (s != ImageStatus::Ok) {
         dib.DestroyDIB();
         return s;
@@ -269,16 +271,7 @@ ImageStatus cICOparser::decodeBitmap(std::span<const std::uint8_t> view, const E
             ownAlpha = px[4 * i + 3] != 0;
     }
     if (ownAlpha) {
-        for (std::int64_t i = 0; i < pixels; ++i) {
-            std::uint8_t* p = px + 4 * i;
-            const unsigned a = p[3];
-            if (a == 0) {
-                std::memset(p, 0, 4);
-            } else if (a != 255) {
-                for (int k = 0; k < 3; ++k)
-                    p[k] = static_cast<std::uint8_t>(p[k] * a / 255);
-            }
-        }
+        modParsers::PremultiplyAlpha({px, static_cast<std::size_t>(pixels) * 4});
         dib.setAlpha(true);
         dib.setImageType(cursor ? c32bppDIB::imgCursorAlpha : c32bppDIB::imgIconAlpha);
         return ImageStatus::Ok;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr std::int64_t kChunkOverhead = 12;  // length, type, CRC
 // Deflate turns one byte into at most 1032 (a 258-byte match costs at least two bits), so
 // image data shorter than this share of the expected size can only be a bomb or broken.
@@ -121,7 +120,7 @@ ImageStatus cPNGparser::load(Source& source, c32bppDIB& dib)
     m_zlibMode = 0;
 
     const std::span<const std::uint8_t> signature = source.read(0, 8);
-    if (signature.size() != 8 || std::memcmp(signature.data(), kSignature, 8) != 0)
+    if (signature.size() != 8 || std::memcmp(signature.data(), PngScanlines::kSignature, 8) != 0)
         return ImageStatus::NotRecognised;
     // A picture of this format: the bitmap now holds it or nothing.
     dib.DestroyDIB();

@@ -1,5 +1,6 @@
 #include "cPNGwriter.h"
 
+#include "PngScanlines.h"
 #include "c32bppDIB.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr const char* kKeywords[10] = {"Title",    "Author",     "Description", "Copyright", "Creation Time",
                                        "Software", "Disclaimer", "Warning",     "Source",    "Comment"};
 constexpr std::size_t kMaxText = 32700;
@@ -230,13 +230,6 @@ std::uint8_t Unpremultiply(unsigned c, unsigned a)
     return static_cast<std::uint8_t>((c * 255 + a - 1) / a);
 }
 
-std::uint8_t Paeth(int a, int b, int c)
-{
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
 // Predictor of filter `type` for byte i of a row (left, above, upper-left as 0 where missing).
 inline int Predict(int type, const std::uint8_t* row, const std::uint8_t* prior, std::size_t i, std::size_t bpp)
 {
@@ -247,7 +240,7 @@ inline int Predict(int type, const std::uint8_t* row, const std::uint8_t* prior,
     case 1: return a;
     case 2: return b;
     case 3: return (a + b) / 2;
-    case 4: return Paeth(a, b, c);
+    case 4: return PngScanlines::Paeth(a, b, c);
     default: return 0;
     }
 }
@@ -605,7 +598,7 @@ bool cPNGwriter::SavePng(const c32bppDIB& bitmap, const std::string& FileName, s
     ok = ok && filterAndCompress(zlib, e);
     Bytes png;
     if (ok) {
-        png.assign(kSignature, kSignature + 8);
+        png.assign(PngScanlines::kSignature, PngScanlines::kSignature + 8);
         Bytes ihdr;
         PutBig32(ihdr, static_cast<std::uint32_t>(bitmap.Width()));
         PutBig32(ihdr, static_cast<std::uint32_t>(bitmap.Height()));

@@ -219,14 +219,21 @@ void ClassifyAlpha(std::span<std::uint8_t> pixels, bool normalise, bool& hasAlph
         for (std::size_t i = 0; i < count; ++i)
             px[i * 4 + 3] = 255;
     } else if (alphaKind == kAlphaStraight) {
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint8_t* p = px + i * 4;
-            const unsigned a = p[3];
-            if (a == 255)
-                continue;
-            for (int k = 0; k < 3; ++k)
-                p[k] = static_cast<std::uint8_t>(p[k] * a / 255);
-        }
+        PremultiplyAlpha(pixels.first(count * 4));
+    }
+}
+
+void PremultiplyAlpha(std::span<std::uint8_t> pixels)
+{
+    const std::size_t count = pixels.size() / 4;
+    std::uint8_t* px = pixels.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = px + i * 4;
+        const unsigned a = p[3];
+        if (a == 255)
+            continue;
+        for (int k = 0; k < 3; ++k)
+            p[k] = static_cast<std::uint8_t>(p[k] * a / 255);
     }
 }
 

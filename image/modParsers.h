@@ -104,6 +104,10 @@ inline constexpr std::int32_t kAlphaPremultiplied = 7;
 void ClassifyAlpha(std::span<std::uint8_t> pixels, bool normalise, bool& hasAlpha,
                    std::int32_t& alphaKind);
 
+// Straight colour to the bitmap's form, in place: each colour byte c of a pixel of alpha a
+// becomes c x a \ 255, so alpha 0 clears the pixel and 255 keeps it; alpha stays.
+void PremultiplyAlpha(std::span<std::uint8_t> pixels);
+
 struct GrayWeights {
     float red;
     float green;

@@ -159,17 +159,18 @@ bool cGDIPlus::DecodeImage(std::span<const std::uint8_t> bytes, c32bppDIB& cHost
     image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull() || !cHost.InitializeDIB(image.width(), image.height()))
         return false;
-    // Premultiplied as the suite does it (c x a \ 255), rows bottom-up.
+    // Rows bottom-up, premultiplied as the suite does it (c x a \ 255).
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        std::uint8_t* out = cHost.BitsPointer() + std::int64_t{image.height() - 1 - y} * cHost.scanWidth();
+        std::uint8_t* const row = cHost.BitsPointer() + std::int64_t{image.height() - 1 - y} * cHost.scanWidth();
+        std::uint8_t* out = row;
         for (int x = 0; x < image.width(); ++x, out += 4) {
-            const unsigned a = qAlpha(in[x]);
-            out[0] = static_cast<std::uint8_t>(qBlue(in[x]) * a / 255);
-            out[1] = static_cast<std::uint8_t>(qGreen(in[x]) * a / 255);
-            out[2] = static_cast<std::uint8_t>(qRed(in[x]) * a / 255);
-            out[3] = static_cast<std::uint8_t>(a);
+            out[0] = static_cast<std::uint8_t>(qBlue(in[x]));
+            out[1] = static_cast<std::uint8_t>(qGreen(in[x]));
+            out[2] = static_cast<std::uint8_t>(qRed(in[x]));
+            out[3] = static_cast<std::uint8_t>(qAlpha(in[x]));
         }
+        modParsers::PremultiplyAlpha({row, static_cast<std::size_t>(cHost.scanWidth())});
     }
     cHost.setAlpha(alpha);
     cHost.setImageType(c32bppDIB::imgPNG);

@@ -25,6 +25,33 @@ std::unique_ptr<DrawingBridge> MakeFailingBridge()
     return std::make_unique<FailingBridge>();
 }
 
+// A bridge that notes each drawing and draws nothing.
+struct PaintLog {
+    int paints = 0;
+    bool smooth = false;
+};
+PaintLog g_paints;
+
+class NotingBridge final : public DrawingBridge
+{
+public:
+    bool isGDIplusOk(std::int32_t&, bool) override { return true; }
+    bool ShutdownToken(std::int32_t) override { return true; }
+    bool PaintBitmap(const c32bppDIB&, const PaintDestination&, float, std::int32_t, std::int32_t, std::int32_t,
+                     std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool smooth,
+                     std::int32_t, std::int32_t, float) override
+    {
+        ++g_paints.paints;
+        g_paints.smooth = smooth;
+        return true;
+    }
+};
+
+std::unique_ptr<DrawingBridge> MakeNotingBridge()
+{
+    return std::make_unique<NotingBridge>();
+}
+
 } // namespace
 
 TEST(Copying, ScaleImage)
@@ -174,6 +201,51 @@ TEST(Copying, Resize)
     EXPECT_EQ(FromDIB(dib), source);
     c32bppDIB empty;
     EXPECT_FALSE(empty.Resize(10, 10));
+}
+
+// Which way Resize draws while the bridge is enabled.
+TEST(Copying, ResizeThroughTheBridge)
+{
+    const Picture source = TestPicture(30, 20, 37);
+    SetDrawingBridgeFactory(MakeNotingBridge);
+    c32bppDIB dib;
+    ToDIB(source, dib);
+    dib.setGDIplusEnabled(true);
+    ASSERT_TRUE(dib.isGDIplusEnabled());
+    g_paints = {};
+    // Smoothly.
+    dib.setHighQualityInterpolation(true);
+    ASSERT_TRUE(dib.Resize(-40, 25));
+    EXPECT_EQ(g_paints.paints, 1);
+    EXPECT_TRUE(g_paints.smooth);
+    // Without smoothing a plain stretch is the bridge's too, not smoothed.
+    dib.setHighQualityInterpolation(false);
+    ASSERT_TRUE(dib.Resize(30, 20));
+    EXPECT_EQ(g_paints.paints, 2);
+    EXPECT_FALSE(g_paints.smooth);
+    // A mirrored one, or one the blending path cannot take, is the own stages'.
+    ToDIB(source, dib);
+    ASSERT_TRUE(dib.Resize(-45, 20));
+    EXPECT_EQ(g_paints.paints, 2);
+    EXPECT_EQ(FromDIB(dib), StretchInto(Mirror(source, 0, 0, 30, 20, true, false, 0), 45, 20, false));
+    ToDIB(source, dib);
+    dib.setAlphaBlendFriendly(false);
+    ASSERT_TRUE(dib.Resize(45, 20));
+    EXPECT_EQ(g_paints.paints, 2);
+    EXPECT_EQ(FromDIB(dib), StretchInto(source, 45, 20, false));
+    EXPECT_FALSE(dib.isAlphaBlendFriendly());
+
+    // When the bridge fails the own stages draw.
+    SetDrawingBridgeFactory(MakeFailingBridge);
+    c32bppDIB failing;
+    ToDIB(source, failing);
+    failing.setGDIplusEnabled(true);
+    ASSERT_TRUE(failing.isGDIplusEnabled());
+    failing.setHighQualityInterpolation(false);
+    ASSERT_TRUE(failing.Resize(45, 20));
+    SetDrawingBridgeFactory(nullptr);
+    EXPECT_EQ(FromDIB(failing), StretchInto(source, 45, 20, false));
+    EXPECT_TRUE(failing.isAlphaBlendFriendly());
 }
 
 TEST(Copying, SwapDIBs)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -337,6 +338,22 @@ TEST(DrawingEngine, LightnessExamplesAndReference)
         x = 0, y = 0;
         own.dib.AdjustLightness(nullptr, light, inPlace, x, y, width, height);
         EXPECT_EQ(FirstDifference(expected, FromWork(inPlace)), "") << light;
+    }
+    // In place over a rectangle, y from the top, cut at the work image's edges.
+    struct Rect {
+        std::int32_t x, y, width, height;
+    } rects[] = {{3, 2, 5, 4}, {-2, 8, 5, 5}, {18, -3, 9, 4}, {25, 0, 3, 3}};
+    for (const Rect& r : rects) {
+        Picture expected = source;
+        for (int py = std::max(r.y, 0); py < std::min(r.y + r.height, 10); ++py)
+            for (int px = std::max(r.x, 0); px < std::min(r.x + r.width, 20); ++px)
+                expected.at(px, py) = Lighten(source.at(px, py), -40.0f);
+        WorkImage inPlace = ToWork(source);
+        std::int32_t x = r.x, y = r.y, width = r.width, height = r.height;
+        own.dib.AdjustLightness(nullptr, -40.0f, inPlace, x, y, width, height);
+        EXPECT_EQ(FirstDifference(expected, FromWork(inPlace)), "") << r.x << "," << r.y;
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
     }
     // No change asked: nothing made.
     WorkImage w;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace DrawRef;
 
 namespace {
@@ -144,13 +146,16 @@ TEST(Effects, GreyInverseAndKeyColour)
 
 TEST(Effects, MirrorImage)
 {
-    const Picture source = TestPicture(7, 5, 20);
-    c32bppDIB dib;
-    for (int axes = 0; axes <= 3; ++axes) {
-        ToDIB(source, dib);
-        const bool x = axes & 1, y = axes & 2;
-        EXPECT_EQ(dib.MirrorImage(x, y), axes != 0);
-        EXPECT_EQ(FromDIB(dib), axes ? Mirror(source, 0, 0, 7, 5, x, y, 0) : source) << axes;
+    // Odd and even sizes, and a single pixel.
+    for (const auto [w, h] : {std::pair{7, 5}, std::pair{6, 4}, std::pair{1, 1}}) {
+        const Picture source = TestPicture(w, h, 20);
+        c32bppDIB dib;
+        for (int axes = 0; axes <= 3; ++axes) {
+            ToDIB(source, dib);
+            const bool x = axes & 1, y = axes & 2;
+            EXPECT_EQ(dib.MirrorImage(x, y), axes != 0);
+            EXPECT_EQ(FromDIB(dib), axes ? Mirror(source, 0, 0, w, h, x, y, 0) : source) << axes << " " << w;
+        }
     }
 }
 

@@ -170,6 +170,25 @@ TEST(cBMPparser, ShortColourTableGivesBlackPastItsEnd)
     EXPECT_EQ(r.pixels.bgra, (Bytes{0x60, 0x50, 0x40, 255, 0x30, 0x20, 0x10, 255, 0, 0, 0, 255}));
 }
 
+// Pixel data may lack the padding of its last row, and nothing more.
+TEST(cBMPparser, OnlyTheLastRowsPaddingMayBeMissing)
+{
+    // 3 x 2 pixels of 24 bits: rows of 9 bytes padded to 12.
+    Bytes bits(24);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<std::uint8_t>(i * 10);
+    const Result whole = Load(MakeBmp(InfoHeader(3, 2, 24), bits));
+    ASSERT_EQ(whole.status, ImageStatus::Ok);
+    for (std::size_t cut = 1; cut <= 3; ++cut) {
+        const Result r = Load(MakeBmp(InfoHeader(3, 2, 24), Bytes(bits.begin(), bits.end() - cut)));
+        EXPECT_EQ(r.status, ImageStatus::Ok) << cut;
+        EXPECT_EQ(r.pixels.bgra, whole.pixels.bgra) << cut;
+    }
+    SCOPED_TRACE("a byte of the last pixel missing");
+    const Bytes short4 = MakeBmp(InfoHeader(3, 2, 24), Bytes(bits.begin(), bits.end() - 4));
+    ExpectRefusal(ImageStatus::Truncated, [&](c32bppDIB& dib) { return cBMPparser().LoadStream(short4, dib); });
+}
+
 // Damaged, cut and lying headers are refused with the bitmap left empty.
 TEST(cBMPparser, RefusesBadData)
 {

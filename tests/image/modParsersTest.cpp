@@ -50,6 +50,14 @@ TEST(modParsers, ClassifyAlphaKinds)
     EXPECT_EQ(pixels[3], 255);
 }
 
+TEST(modParsers, PremultiplyAlpha)
+{
+    // c x a \ 255 for every alpha; alpha 0 clears, 255 keeps; a trailing partial pixel is left.
+    std::vector<std::uint8_t> pixels = {9, 8, 7, 0, 200, 100, 50, 128, 1, 2, 3, 255, 255, 255, 255, 1, 77, 66};
+    PremultiplyAlpha(pixels);
+    EXPECT_EQ(pixels, (std::vector<std::uint8_t>{0, 0, 0, 0, 100, 50, 25, 128, 1, 2, 3, 255, 1, 1, 1, 1, 77, 66}));
+}
+
 TEST(modParsers, RowBytesByteOrderAndWeights)
 {
     EXPECT_EQ(AlignedRowBytes(24, 1), 4);
