@@ -21,7 +21,7 @@ const Managed_Pair kPairs[] = {
     {"CALLS", "CAL_Sequence", true},      {"CUSTOMERS", "CST_Sequence", true},  {"FILEARCHIVE", "ARC_Sequence", true},
     {"ITEMS", "ITM_Sequence", true},      {"ORDERS_H", "ORH_Sequence", true},   {"ORDERS_D", "ORD_Sequence", false},
     {"RESERVATIONS", "RES_Sequence", true}, {"STOCKS_H", "STH_Sequence", true}, {"STOCKS_D", "STD_Sequence", false},
-    {"VOUCHERS", "VCH_Sequence", true},   {"CUSTOMERS", "CST_Subscriber_Code", true},
+    {"VOUCHERS", "VCH_Sequence", true},   {"CUSTOMERS", "CST_Subscriber_Code", true, true},
 };
 
 // Key columns are 32-bit: a counter at the top cannot give another key.
@@ -183,7 +183,7 @@ bool Counters_Behind(Database& db, bool& missingRow, const std::function<void(co
 bool No_Zero_Keys(Database& db)
 {
     for (const Managed_Pair& p : kPairs) {
-        if (QLatin1StringView(p.column) == QLatin1StringView("CST_Subscriber_Code"))
+        if (p.textCode)
             continue;
         if (db.exists(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = 0 LIMIT 1").arg(QLatin1StringView(p.column), QLatin1StringView(p.table))))
             return false;
@@ -195,7 +195,7 @@ void Delete_Zero_Key_Rows(Database& db)
 {
     TransactionScope tx(db);
     for (const Managed_Pair& p : kPairs) {
-        if (QLatin1StringView(p.column) == QLatin1StringView("CST_Subscriber_Code"))
+        if (p.textCode)
             continue;
         db.execute(QStringLiteral("DELETE FROM %2 WHERE %1 = 0").arg(QLatin1StringView(p.column), QLatin1StringView(p.table)));
     }
