@@ -20,6 +20,7 @@ public:
     bool indexExists(QSqlDatabase& db, const QString& table, const QString& index) const override;
     int columnWidth(QSqlDatabase& db, const QString& table, const QString& column) const override;
     LiveTable readTable(QSqlDatabase& db, const QString& table) const override;
+    std::vector<LiveTable> readAllTables(QSqlDatabase& db) const override;
     QStringList dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const override;
     QStringList widenColumnStatements(const QString& table, const QString& column, int width) const override;
     bool columnTypeAcceptable(const Schema::ColumnDef& column, const QString& liveType) const override;
