@@ -523,6 +523,18 @@ TEST_P(UpgradeTest, TableMissingItsKeyGetsItBack)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TRNSCONTROL")).toInt(), 1);
 }
 
+TEST_P(UpgradeTest, FormerNameOfTheArchiveIndexCounts)
+{
+    SchemaBuilder::createDatabase(db(), kToday);
+    db().execute(QStringLiteral("DROP INDEX INX_ARC_CustomerOrder"));
+    db().execute(QStringLiteral("CREATE INDEX IDX_ARC_CustomerOrder ON FILEARCHIVE (ARC_Customer, ARC_Order, ARC_OrderLine)"));
+    EXPECT_TRUE(Check_Table_Layouts(db(), kToday).isEmpty());
+    const Upgrade_Result r = Upgrade_Database(db(), QLatin1StringView(kUpgradeAnyway), options());
+    EXPECT_TRUE(std::find(r.stepsRun.begin(), r.stepsRun.end(), 0) == r.stepsRun.end());
+    EXPECT_FALSE(Index_Exists(db(), QStringLiteral("FILEARCHIVE"), QStringLiteral("INX_ARC_CustomerOrder")));
+    EXPECT_TRUE(Index_Exists(db(), QStringLiteral("filearchive"), QStringLiteral("idx_arc_customerorder")));
+}
+
 TEST_P(UpgradeTest, LayoutThatCannotBeRepairedIsRefusedByName)
 {
     SchemaBuilder::createDatabase(db(), kToday);
