@@ -481,12 +481,7 @@ void Add_Column(Database& db, const QString& table, const QString& column, const
 
 void Create_Table(Database& db, const QString& table)
 {
-    const Schema::TableDef& t = catalogueTable(table);
-    for (const QString& stmt : db.dialect().createTableStatements(t))
-        db.execute(stmt);
-    if (QLatin1StringView(t.name) == QLatin1StringView("WAREHOUSES"))
-        db.execute(QStringLiteral("INSERT INTO WAREHOUSES (WRH_Sequence, WRH_Description, WRH_Associated_Employee, WRH_Fix) "
-                                  "VALUES (1, 'ANA DEPO', 0, 1)"));
+    SchemaBuilder::createTable(db, catalogueTable(table), SchemaBuilder::Seed::TableOnly);
 }
 
 // ---- Conversions ----------------------------------------------------------------------------

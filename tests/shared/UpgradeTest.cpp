@@ -535,6 +535,21 @@ TEST_P(UpgradeTest, FormerNameOfTheArchiveIndexCounts)
     EXPECT_TRUE(Index_Exists(db(), QStringLiteral("filearchive"), QStringLiteral("idx_arc_customerorder")));
 }
 
+TEST_P(UpgradeTest, RecreatedTablesGetOnlyTheMainWarehouseRow)
+{
+    SchemaBuilder::createDatabase(db(), kToday);
+    db().execute(QStringLiteral("DROP TABLE WAREHOUSES"));
+    db().execute(QStringLiteral("DROP TABLE CATEGORIES"));
+    db().execute(QStringLiteral("DROP TABLE EMPLOYEES"));
+    EXPECT_EQ(Check_Table_Layouts(db(), kToday).size(), 3);
+    EXPECT_EQ(value(QStringLiteral("SELECT WRH_Description FROM WAREHOUSES WHERE WRH_Sequence = 1 AND WRH_Fix = 1")).toString(),
+              QStringLiteral("ANA DEPO"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM WAREHOUSES")).toInt(), 1);
+    // The root codes and the administrator come with a new database only.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CATEGORIES")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEES")).toInt(), 0);
+}
+
 TEST_P(UpgradeTest, LayoutThatCannotBeRepairedIsRefusedByName)
 {
     SchemaBuilder::createDatabase(db(), kToday);
