@@ -50,8 +50,8 @@ QString SqlDialect::createTableStatement(const Schema::TableDef& table, const QS
     bool identityKey = false;
     for (const Schema::ColumnDef& c : table.columns) {
         cols << columnDefinition(c);
-        if (c.type == Schema::ColType::Identity && engine() == Engine::Sqlite)
-            identityKey = true; // the column carries its own PRIMARY KEY clause
+        if (c.type == Schema::ColType::Identity && identityTypeIsKey())
+            identityKey = true;
     }
     if (!identityKey && !table.primaryKey.empty()) {
         QStringList key;

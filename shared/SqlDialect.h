@@ -61,6 +61,9 @@ public:
 
     // Column type text of the DDL.
     virtual QString columnType(const Schema::ColumnDef& column) const = 0;
+    // Whether an identity column's type carries the primary key itself (SQLite's INTEGER
+    // PRIMARY KEY AUTOINCREMENT), so that its table gets no separate key clause.
+    virtual bool identityTypeIsKey() const = 0;
     // Full column definition ("NAME TYPE [NOT NULL]"), identity columns included.
     QString columnDefinition(const Schema::ColumnDef& column) const;
     // CREATE TABLE and CREATE INDEX statements of one table of the catalogue.

@@ -9,6 +9,7 @@ public:
     Engine engine() const override { return Engine::Sqlite; }
     QString sqlDayInterval() const override { return QStringLiteral("days"); }
     QString columnType(const Schema::ColumnDef& column) const override;
+    bool identityTypeIsKey() const override { return true; }
     QVariant bindDateTime(const QDateTime& value) const override;
     QVariant bindDateTimeMs(const QDateTime& value) const override;
     QString addDays(const QString& dateExpr, const QString& daysExpr) const override;
