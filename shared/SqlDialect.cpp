@@ -197,6 +197,13 @@ QString SqlDialect::likePattern(const QString& text, bool anyPrefix, bool anySuf
     return out;
 }
 
+QString SqlDialect::quoteIdentifier(const QString& name)
+{
+    QString out = name;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
 QString SqlDialect::addColumnStatement(const QString& table, const Schema::ColumnDef& column) const
 {
     // Added columns are nullable without default on both engines; the upgrade fills them.

@@ -111,6 +111,10 @@ public:
     // The layouts of every table, sorted by name; the server reads them in a few queries.
     virtual std::vector<LiveTable> readAllTables(QSqlDatabase& db) const;
 
+    // A name read from the database as a quoted identifier, inner quotes doubled; the same on
+    // both engines. (The drivers' own escaping leaves names with brackets or outer quotes.)
+    static QString quoteIdentifier(const QString& name);
+
     // ALTER forms.
     QString addColumnStatement(const QString& table, const Schema::ColumnDef& column) const;
     // Statements that drop a column; SQLite first drops the indexes that use it.

@@ -181,7 +181,7 @@ QStringList SqliteDialect::dropColumnStatements(QSqlDatabase& db, const QString&
     QStringList out;
     for (const LiveIndex& idx : readTable(db, table).indexes)
         if (idx.columns.contains(column, Qt::CaseInsensitive))
-            out << QStringLiteral("DROP INDEX IF EXISTS ") + idx.name;
+            out << QStringLiteral("DROP INDEX IF EXISTS ") + quoteIdentifier(idx.name);
     out << QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DROP COLUMN ") + column;
     return out;
 }

@@ -144,6 +144,29 @@ TEST_P(DialectTest, AlterFormsAddDropAndWiden)
     EXPECT_FALSE(db().columnExists(QStringLiteral("DTEST"), QStringLiteral("DT_Name")));
 }
 
+TEST_P(DialectTest, IndexAndKeyNamesReadFromTheDatabaseAreQuoted)
+{
+    // Names that another tool may have given: a quote, brackets, a space, a semicolon.
+    db().execute(QStringLiteral("CREATE INDEX \"Idx \"\"Name\"\" [1]; x\" ON DTEST (DT_Name)"));
+    db().execute(QStringLiteral("CREATE INDEX \"\"\"Idx2\"\"\" ON DTEST (DT_Name, DT_Flag)"));
+    for (const QString& s : db().dialect().dropColumnStatements(db().qdb(), QStringLiteral("DTEST"), QStringLiteral("DT_Name")))
+        db().execute(s);
+    EXPECT_FALSE(db().columnExists(QStringLiteral("DTEST"), QStringLiteral("DT_Name")));
+    EXPECT_TRUE(db().dialect().readTable(db().qdb(), QStringLiteral("DTEST")).indexes.empty());
+
+    // A key of another name and other columns is replaced by the catalogue's.
+    const Schema::ColumnDef columns[] = {{"DK_A", Schema::ColType::Int, 0, true, ""}, {"DK_B", Schema::ColType::Int, 0, true, ""}};
+    const char* const key[] = {"DK_A", "DK_B"};
+    const Schema::TableDef table{"DKEY", false, columns, key, {}};
+    db().execute(QStringLiteral("CREATE TABLE DKEY (DK_A INTEGER NOT NULL, DK_B INTEGER NOT NULL, "
+                                "CONSTRAINT \"\"\"Key\"\" [A]\" PRIMARY KEY (DK_A))"));
+    db().execute(QStringLiteral("INSERT INTO DKEY VALUES (1, 1), (2, 1)"));
+    for (const QString& s : db().dialect().conformTableStatements(db().qdb(), table, db().dialect().readTable(db().qdb(), QStringLiteral("DKEY"))))
+        db().execute(s);
+    EXPECT_TRUE(db().dialect().readTable(db().qdb(), QStringLiteral("DKEY")).hasPrimaryKeyOf(table));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DKEY")).toInt(), 2);
+}
+
 TEST_P(DialectTest, TransactionsRollBackCommitAndNest)
 {
     {
