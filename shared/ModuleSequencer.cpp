@@ -167,17 +167,22 @@ std::vector<CounterState> readCounters(Database& db, const std::function<void(co
     return out;
 }
 
-} // namespace
-
-bool Counters_Behind(Database& db, bool& missingRow, const std::function<void(const QString&)>& log)
+bool anyBehind(const std::vector<CounterState>& counters, bool& missingRow)
 {
     missingRow = false;
     bool behind = false;
-    for (const CounterState& state : readCounters(db, log)) {
+    for (const CounterState& state : counters) {
         missingRow = missingRow || !state.rowPresent;
         behind = behind || state.behind();
     }
     return behind;
+}
+
+} // namespace
+
+bool Counters_Behind(Database& db, bool& missingRow, const std::function<void(const QString&)>& log)
+{
+    return anyBehind(readCounters(db, log), missingRow);
 }
 
 bool No_Zero_Keys(Database& db)
@@ -213,11 +218,7 @@ void Check_Sequencer(Database& db, const Confirm& confirm, const std::function<v
 {
     const std::vector<CounterState> counters = readCounters(db, log);
     bool missingRow = false;
-    bool behind = false;
-    for (const CounterState& state : counters) {
-        missingRow = missingRow || !state.rowPresent;
-        behind = behind || state.behind();
-    }
+    const bool behind = anyBehind(counters, missingRow);
     const bool zeroKeys = !No_Zero_Keys(db);
     if (zeroKeys) {
         if (!missingRow && confirm && !confirm(QLatin1StringView(kRepairTitle), kRepairText))
