@@ -375,18 +375,23 @@ const std::vector<Step>& upgradeSteps()
     return steps;
 }
 
-// The index of the file archive had another name on server databases; either counts.
-QString formerIndexName(const Schema::IndexDef& i)
+// Whether the live table holds an index of the catalogue. The index of the file archive had
+// another name on server databases; either counts. So does the key's own index, as for
+// Index_Exists.
+bool catalogueIndexPresent(const LiveTable& live, const Schema::IndexDef& i)
 {
-    return QLatin1StringView(i.name) == QLatin1StringView("INX_ARC_CustomerOrder") ? QStringLiteral("IDX_ARC_CustomerOrder")
-                                                                                   : QString();
+    const QLatin1StringView name(i.name);
+    if (live.hasIndex(name) || live.primaryKeyName.compare(name, Qt::CaseInsensitive) == 0)
+        return true;
+    return name == QLatin1StringView("INX_ARC_CustomerOrder") && live.hasIndex(QLatin1StringView("IDX_ARC_CustomerOrder"));
 }
 
-bool catalogueIndexPresent(Database& db, const Schema::TableDef& t, const Schema::IndexDef& i)
+const LiveTable* findLive(const std::vector<LiveTable>& live, QLatin1StringView table)
 {
-    const QString former = formerIndexName(i);
-    return Index_Exists(db, QLatin1StringView(t.name), QLatin1StringView(i.name))
-        || (!former.isEmpty() && Index_Exists(db, QLatin1StringView(t.name), former));
+    for (const LiveTable& l : live)
+        if (l.name.compare(table, Qt::CaseInsensitive) == 0)
+            return &l;
+    return nullptr;
 }
 
 // Creates the catalogue's indexes whose columns are all present. Run before the steps, it
@@ -395,14 +400,16 @@ bool catalogueIndexPresent(Database& db, const Schema::TableDef& t, const Schema
 int createPresentIndexes(Database& db)
 {
     int made = 0;
+    const std::vector<LiveTable> live = db.dialect().readAllTables(db.qdb());
     for (const Schema::TableDef& t : Schema::tables()) {
-        if (!Table_Exists(db, QLatin1StringView(t.name)))
+        const LiveTable* l = findLive(live, QLatin1StringView(t.name));
+        if (!l)
             continue;
         for (const Schema::IndexDef& i : t.indexes) {
             bool columns = true;
             for (const char* c : i.columns)
-                columns = columns && Column_Exists(db, QLatin1StringView(t.name), QLatin1StringView(c));
-            if (columns && !catalogueIndexPresent(db, t, i)) {
+                columns = columns && l->column(QLatin1StringView(c));
+            if (columns && !catalogueIndexPresent(*l, i)) {
                 db.execute(db.dialect().createIndexStatement(t, i));
                 ++made;
             }
@@ -474,12 +481,7 @@ void Add_Column(Database& db, const QString& table, const QString& column, const
 
 void Create_Table(Database& db, const QString& table)
 {
-    const Schema::TableDef& t = catalogueTable(table);
-    for (const QString& stmt : db.dialect().createTableStatements(t))
-        db.execute(stmt);
-    if (QLatin1StringView(t.name) == QLatin1StringView("WAREHOUSES"))
-        db.execute(QStringLiteral("INSERT INTO WAREHOUSES (WRH_Sequence, WRH_Description, WRH_Associated_Employee, WRH_Fix) "
-                                  "VALUES (1, 'ANA DEPO', 0, 1)"));
+    SchemaBuilder::createTable(db, catalogueTable(table), SchemaBuilder::Seed::TableOnly);
 }
 
 // ---- Conversions ----------------------------------------------------------------------------
@@ -771,11 +773,9 @@ bool conforms(const SqlDialect& d, const Schema::TableDef& t, const LiveTable& l
     }
     if (!live.hasPrimaryKeyOf(t))
         return false;
-    for (const Schema::IndexDef& i : t.indexes) {
-        const QString former = formerIndexName(i);
-        if (!live.hasIndex(QLatin1StringView(i.name)) && (former.isEmpty() || !live.hasIndex(former)))
+    for (const Schema::IndexDef& i : t.indexes)
+        if (!catalogueIndexPresent(live, i))
             return false;
-    }
     return true;
 }
 
@@ -786,40 +786,48 @@ QStringList Check_Table_Layouts(Database& db, const QDate& today, const std::fun
     QStringList changes;
     // One read of every layout decides which tables need the lock at all; those are read
     // again inside it, where another program may have mended them meanwhile.
-    const std::vector<LiveTable> snapshot = db.dialect().readAllTables(db.qdb());
+    const SqlDialect& d = db.dialect();
+    const std::vector<LiveTable> snapshot = d.readAllTables(db.qdb());
     for (const Schema::TableDef& t : Schema::tables()) {
         const QString name = QLatin1StringView(t.name);
-        const auto seen = std::find_if(snapshot.begin(), snapshot.end(),
-                                       [&](const LiveTable& l) { return l.name.compare(name, Qt::CaseInsensitive) == 0; });
-        if (seen != snapshot.end() && conforms(db.dialect(), t, *seen))
+        const LiveTable* seen = findLive(snapshot, QLatin1StringView(t.name));
+        if (seen && conforms(d, t, *seen))
             continue;
         TransactionScope tx(db, kSchemaLock);
-        if (!Table_Exists(db, name)) {
+        LiveTable live = d.readTable(db.qdb(), name);
+        if (live.name.isEmpty()) {
             Create_Table(db, name);
             changes << QStringLiteral("%1 tablosu oluşturuldu.").arg(name);
             tx.commit();
             continue;
         }
+        bool added = false;
         for (const Schema::ColumnDef& c : t.columns) {
-            if (!Column_Exists(db, name, QLatin1StringView(c.name))) {
+            if (!live.column(QLatin1StringView(c.name))) {
                 Add_Column(db, name, QLatin1StringView(c.name), today);
+                added = true;
                 changes << QStringLiteral("%1.%2 alanı eklendi.").arg(name, QLatin1StringView(c.name));
                 if (keepResponsive)
                     keepResponsive();
             }
         }
+        if (added)
+            live = d.readTable(db.qdb(), name);
         try {
-            const QStringList conform = db.dialect().conformTableStatements(db.qdb(), t, db.dialect().readTable(db.qdb(), name));
+            const QStringList conform = d.conformTableStatements(db.qdb(), t, live);
             for (const QString& stmt : conform)
                 db.execute(stmt);
-            if (!conform.isEmpty())
+            if (!conform.isEmpty()) {
                 changes << QStringLiteral("%1 tablosunun alan türleri ve birincil anahtarı düzeltildi.").arg(name);
+                // The embedded engine rebuilt the table with the catalogue's indexes.
+                live = d.readTable(db.qdb(), name);
+            }
         } catch (const DbError& e) {
             throw DbError(QStringLiteral("%1 tablosu düzeltilemedi: %2").arg(name, e.message()), e.sql());
         }
         for (const Schema::IndexDef& i : t.indexes) {
-            if (!catalogueIndexPresent(db, t, i)) {
-                db.execute(db.dialect().createIndexStatement(t, i));
+            if (!catalogueIndexPresent(live, i)) {
+                db.execute(d.createIndexStatement(t, i));
                 changes << QStringLiteral("%1 indeksi oluşturuldu.").arg(QLatin1StringView(i.name));
             }
         }

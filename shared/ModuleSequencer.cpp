@@ -5,6 +5,7 @@
 #include "SchemaCatalogue.h"
 
 #include <limits>
+#include <vector>
 
 namespace ModuleSequencer {
 
@@ -20,7 +21,7 @@ const Managed_Pair kPairs[] = {
     {"CALLS", "CAL_Sequence", true},      {"CUSTOMERS", "CST_Sequence", true},  {"FILEARCHIVE", "ARC_Sequence", true},
     {"ITEMS", "ITM_Sequence", true},      {"ORDERS_H", "ORH_Sequence", true},   {"ORDERS_D", "ORD_Sequence", false},
     {"RESERVATIONS", "RES_Sequence", true}, {"STOCKS_H", "STH_Sequence", true}, {"STOCKS_D", "STD_Sequence", false},
-    {"VOUCHERS", "VCH_Sequence", true},   {"CUSTOMERS", "CST_Subscriber_Code", true},
+    {"VOUCHERS", "VCH_Sequence", true},   {"CUSTOMERS", "CST_Subscriber_Code", true, true},
 };
 
 // Key columns are 32-bit: a counter at the top cannot give another key.
@@ -121,33 +122,73 @@ long Get_Sequence(Database& db, const QString& keyColumn)
     throw DbError(QString::fromUtf8(kNoCounterText) + QLatin1StringView(pair->column));
 }
 
-bool Counters_Behind(Database& db, bool& missingRow, const std::function<void(const QString&)>& log)
+namespace {
+
+// A counted pair as the start-up check finds it: its counter row and its table's largest key.
+struct CounterState {
+    const Managed_Pair* pair;
+    bool rowPresent = false;
+    QVariant counter;
+    long largest = 0;
+
+    bool behind() const { return !rowPresent || counter.isNull() || counter.toLongLong() < largest; }
+};
+
+// Every counted pair: the counters in one query, each table's largest key once, so that the
+// check and the raise that follows it share the values (the subscriber codes are a scan).
+std::vector<CounterState> readCounters(Database& db, const std::function<void(const QString&)>& log)
 {
-    missingRow = false;
-    bool behind = false;
+    std::vector<CounterState> out;
+    QStringList rows;
+    QVariantList binds;
     for (const Managed_Pair& p : kPairs) {
         if (!p.counted)
             continue;
-        QSqlQuery q = db.query(QStringLiteral("SELECT SEQ_Sequence, SEQ_Table_Name, SEQ_Seq_Field FROM SEQUENCER "
-                                              "WHERE SEQ_Table_Name = ? AND SEQ_Seq_Field = ?"),
-                               {QLatin1StringView(p.table), QLatin1StringView(p.column)});
-        if (!q.next()) {
-            missingRow = true;
-            behind = true;
+        rows << QStringLiteral("(?, ?, ?)");
+        binds << qlonglong(out.size()) << QLatin1StringView(p.table) << QLatin1StringView(p.column);
+        out.push_back({&p, false, QVariant(), 0});
+    }
+    // The pairs are joined as bound values, so that a row matches exactly as the lookup of
+    // Get_Sequence matches it. VALUES names its columns column1... on both engines.
+    QSqlQuery q = db.query(QStringLiteral("SELECT v.column1, s.SEQ_Sequence FROM (VALUES ") + rows.join(QStringLiteral(", "))
+                               + QStringLiteral(") AS v JOIN SEQUENCER s ON s.SEQ_Table_Name = v.column2 "
+                                                "AND s.SEQ_Seq_Field = v.column3"),
+                           binds);
+    while (q.next()) {
+        CounterState& state = out.at(size_t(q.value(0).toLongLong()));
+        if (state.rowPresent)
             continue;
-        }
-        const QVariant counter = q.value(0);
-        q.finish();
-        if (counter.isNull() || counter.toLongLong() < Largest_Key(db, p, log))
-            behind = true;
+        state.rowPresent = true;
+        state.counter = q.value(1);
+    }
+    q.finish();
+    for (CounterState& state : out)
+        state.largest = Largest_Key(db, *state.pair, log);
+    return out;
+}
+
+bool anyBehind(const std::vector<CounterState>& counters, bool& missingRow)
+{
+    missingRow = false;
+    bool behind = false;
+    for (const CounterState& state : counters) {
+        missingRow = missingRow || !state.rowPresent;
+        behind = behind || state.behind();
     }
     return behind;
+}
+
+} // namespace
+
+bool Counters_Behind(Database& db, bool& missingRow, const std::function<void(const QString&)>& log)
+{
+    return anyBehind(readCounters(db, log), missingRow);
 }
 
 bool No_Zero_Keys(Database& db)
 {
     for (const Managed_Pair& p : kPairs) {
-        if (QLatin1StringView(p.column) == QLatin1StringView("CST_Subscriber_Code"))
+        if (p.textCode)
             continue;
         if (db.exists(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = 0 LIMIT 1").arg(QLatin1StringView(p.column), QLatin1StringView(p.table))))
             return false;
@@ -159,7 +200,7 @@ void Delete_Zero_Key_Rows(Database& db)
 {
     TransactionScope tx(db);
     for (const Managed_Pair& p : kPairs) {
-        if (QLatin1StringView(p.column) == QLatin1StringView("CST_Subscriber_Code"))
+        if (p.textCode)
             continue;
         db.execute(QStringLiteral("DELETE FROM %2 WHERE %1 = 0").arg(QLatin1StringView(p.column), QLatin1StringView(p.table)));
     }
@@ -175,8 +216,9 @@ void Rebuild_Sequencer(Database& db, const std::function<void(const QString&)>& 
 
 void Check_Sequencer(Database& db, const Confirm& confirm, const std::function<void(const QString&)>& log)
 {
+    const std::vector<CounterState> counters = readCounters(db, log);
     bool missingRow = false;
-    const bool behind = Counters_Behind(db, missingRow, log);
+    const bool behind = anyBehind(counters, missingRow);
     const bool zeroKeys = !No_Zero_Keys(db);
     if (zeroKeys) {
         if (!missingRow && confirm && !confirm(QLatin1StringView(kRepairTitle), kRepairText))
@@ -185,7 +227,11 @@ void Check_Sequencer(Database& db, const Confirm& confirm, const std::function<v
         report(log, QStringLiteral("Anahtarı 0 olan kayıtlar silindi."));
     }
     if (behind) {
-        Rebuild_Sequencer(db, log);
+        // The largest keys read above serve: deleted rows only lower them, and programs
+        // that insert meanwhile take their keys from the counters, which only ever rise.
+        for (const CounterState& state : counters)
+            if (state.behind())
+                raiseCounter(db, *state.pair, state.largest);
         report(log, missingRow ? QStringLiteral("Sayaç tablosu tablolardan yeniden oluşturuldu.")
                                : QStringLiteral("Geride kalan sayaçlar tabloların en büyük anahtarına yükseltildi."));
     }

@@ -11,11 +11,13 @@ class Database;
 // insert at the same time never collide. Any thread that owns its connection may allocate.
 namespace ModuleSequencer {
 
-// One managed pair: a table's key column and whether it has a counter row.
+// One managed pair: a table's key column and whether it has a counter row. A text code
+// carries its number among other characters; it is no key whose 0 marks a broken row.
 struct Managed_Pair {
     const char* table;
     const char* column;
     bool counted;
+    bool textCode = false;
 };
 // The managed pairs in their fixed order.
 std::span<const Managed_Pair> Managed_Pairs();

@@ -2,7 +2,6 @@
 
 #include "Database.h"
 
-#include <QSqlDriver>
 #include <QSqlQuery>
 
 QString PostgresDialect::columnType(const Schema::ColumnDef& column) const
@@ -243,7 +242,7 @@ bool PostgresDialect::columnTypeAcceptable(const Schema::ColumnDef& column, cons
     }
 }
 
-QStringList PostgresDialect::conformTableStatements(QSqlDatabase& db, const Schema::TableDef& table, const LiveTable& live) const
+QStringList PostgresDialect::conformTableStatements(QSqlDatabase&, const Schema::TableDef& table, const LiveTable& live) const
 {
     const QString name = QLatin1StringView(table.name);
     QStringList out;
@@ -271,7 +270,7 @@ QStringList PostgresDialect::conformTableStatements(QSqlDatabase& db, const Sche
             key << QLatin1StringView(k);
         if (!live.primaryKeyName.isEmpty())
             out << QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2")
-                       .arg(name, db.driver()->escapeIdentifier(live.primaryKeyName, QSqlDriver::FieldName));
+                       .arg(name, quoteIdentifier(live.primaryKeyName));
         out << QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (%2)").arg(name, key.join(QStringLiteral(", ")));
     }
     return out;

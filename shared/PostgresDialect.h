@@ -10,6 +10,7 @@ public:
     Engine engine() const override { return Engine::Postgres; }
     QString sqlDayInterval() const override { return QStringLiteral("day"); }
     QString columnType(const Schema::ColumnDef& column) const override;
+    bool identityTypeIsKey() const override { return false; }
     QVariant bindDateTime(const QDateTime& value) const override;
     QVariant bindDateTimeMs(const QDateTime& value) const override;
     QString addDays(const QString& dateExpr, const QString& daysExpr) const override;

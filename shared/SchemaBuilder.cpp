@@ -17,35 +17,66 @@ bool isEmptyDatabase(Database& db)
 
 namespace {
 
-void insertSeedRows(Database& db, const QDate& today)
-{
-    db.execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_User_Code, "
-                              "CAT_Description, CAT_Fix, CAT_IsPassive, CAT_WOPrinter, CAT_IsConsoleElement) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {QStringLiteral(".001"), 1, QString(""), QStringLiteral("STD.000"), QStringLiteral("Tüm Ürün ve Hizmetler"),
-                1, 0, QString(""), 0});
-    db.execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_GSM_Number, EMP_EMail_Address, "
-                              "EMP_LiveID, EMP_Is_Porter, EMP_Is_User, EMP_Program_Password, EMP_Unique_Identifier, "
-                              "EMP_LivePWD, EMP_Can_Toll_Collect, EMP_Module_Rights, EMP_Card_Id, "
-                              "EMP_Last_Location_Lat, EMP_Last_Location_Lon, EMP_Last_Location_Update, "
-                              "EMP_Associated_Warehouse) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {0, QStringLiteral("Administrator"), QString(""), QString(""), QString(""), 0, 1, QString(""), 0,
-                QString(""), 1, QStringLiteral("1111111111111111"), QString(""), 0.0, 0.0, db.dialect().bindDate(today),
-                0});
-    db.execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_User_Code, "
-                              "RGN_Description, RGN_Owner_Employee, RGN_Price_Range, RGN_Minimal_Order, RGN_Fix, "
-                              "RGN_LiveID, RGN_Prefered, RGN_Default_Item, RGN_MDP_Group) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {QStringLiteral(".001"), 1, QString(""), QStringLiteral("STD.000"), QStringLiteral("Tüm Bölgeler"), 0, 0,
-                0.0, 1, QString(""), 0, 0, 0});
-    db.execute(QStringLiteral("INSERT INTO WAREHOUSES (WRH_Sequence, WRH_Description, WRH_Associated_Employee, WRH_Fix) "
-                              "VALUES (?, ?, ?, ?)"),
-               {1, QStringLiteral("ANA DEPO"), 0, 1});
-    db.execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (?, ?, ?)"),
-               {1, QStringLiteral("Database Version"), QLatin1StringView(kSchemaTag)});
-}
+// A row that a table starts with. Rows for a new database only (the administrator, the root
+// codes, the version) are left out when the upgrade or a repair creates the table later.
+struct SeedRow {
+    const char* table;
+    bool newDatabaseOnly;
+    const char* statement;
+    QVariantList (*values)(Database& db, const QDate& today);
+};
+
+const SeedRow kSeedRows[] = {
+    {"CATEGORIES", true,
+     "INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_User_Code, CAT_Description, CAT_Fix, "
+     "CAT_IsPassive, CAT_WOPrinter, CAT_IsConsoleElement) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     [](Database&, const QDate&) {
+         return QVariantList{QStringLiteral(".001"), 1, QString(""), QStringLiteral("STD.000"),
+                             QStringLiteral("Tüm Ürün ve Hizmetler"), 1, 0, QString(""), 0};
+     }},
+    {"EMPLOYEES", true,
+     "INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_GSM_Number, EMP_EMail_Address, EMP_LiveID, EMP_Is_Porter, "
+     "EMP_Is_User, EMP_Program_Password, EMP_Unique_Identifier, EMP_LivePWD, EMP_Can_Toll_Collect, EMP_Module_Rights, "
+     "EMP_Card_Id, EMP_Last_Location_Lat, EMP_Last_Location_Lon, EMP_Last_Location_Update, EMP_Associated_Warehouse) "
+     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     [](Database& db, const QDate& today) {
+         return QVariantList{0, QStringLiteral("Administrator"), QString(""), QString(""), QString(""), 0, 1, QString(""), 0,
+                             QString(""), 1, QStringLiteral("1111111111111111"), QString(""), 0.0, 0.0,
+                             db.dialect().bindDate(today), 0};
+     }},
+    {"REGIONS", true,
+     "INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_User_Code, RGN_Description, RGN_Owner_Employee, "
+     "RGN_Price_Range, RGN_Minimal_Order, RGN_Fix, RGN_LiveID, RGN_Prefered, RGN_Default_Item, RGN_MDP_Group) "
+     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     [](Database&, const QDate&) {
+         return QVariantList{QStringLiteral(".001"), 1, QString(""), QStringLiteral("STD.000"), QStringLiteral("Tüm Bölgeler"),
+                             0, 0, 0.0, 1, QString(""), 0, 0, 0};
+     }},
+    // Stock documents need the main warehouse whenever the table exists.
+    {"WAREHOUSES", false,
+     "INSERT INTO WAREHOUSES (WRH_Sequence, WRH_Description, WRH_Associated_Employee, WRH_Fix) VALUES (?, ?, ?, ?)",
+     [](Database&, const QDate&) { return QVariantList{1, QStringLiteral("ANA DEPO"), 0, 1}; }},
+    {"PREFERENCES", true, "INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (?, ?, ?)",
+     [](Database&, const QDate&) {
+         return QVariantList{1, QStringLiteral("Database Version"), QLatin1StringView(kSchemaTag)};
+     }},
+};
 
 } // namespace
+
+void insertSeedRows(Database& db, const Schema::TableDef& table, Seed seed, const QDate& today)
+{
+    for (const SeedRow& row : kSeedRows)
+        if (QLatin1StringView(row.table) == QLatin1StringView(table.name) && (seed == Seed::NewDatabase || !row.newDatabaseOnly))
+            db.execute(QLatin1StringView(row.statement), row.values(db, today));
+}
+
+void createTable(Database& db, const Schema::TableDef& table, Seed seed, const QDate& today)
+{
+    for (const QString& stmt : db.dialect().createTableStatements(table))
+        db.execute(stmt);
+    insertSeedRows(db, table, seed, today);
+}
 
 bool createDatabase(Database& db, const QDate& today)
 {
@@ -54,9 +85,7 @@ bool createDatabase(Database& db, const QDate& today)
     if (!isEmptyDatabase(db))
         return false;
     for (const Schema::TableDef& t : Schema::tables())
-        for (const QString& stmt : db.dialect().createTableStatements(t))
-            db.execute(stmt);
-    insertSeedRows(db, today);
+        createTable(db, t, Seed::NewDatabase, today);
     tx.commit();
     return true;
 }

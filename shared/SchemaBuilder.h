@@ -20,6 +20,14 @@ inline constexpr char kSchemaLock[] = "ordolin-schema";
 // True when the database holds none of the catalogue's tables.
 bool isEmptyDatabase(Database& db);
 
+// Which seed rows a created table gets: all of them in a new database; only those that the
+// table cannot work without (the main warehouse) when the upgrade or a repair creates it.
+enum class Seed { NewDatabase, TableOnly };
+// Inserts the seed rows of one table of the catalogue, with bound values.
+void insertSeedRows(Database& db, const Schema::TableDef& table, Seed seed, const QDate& today = QDate::currentDate());
+// Creates one table of the catalogue with its indexes and seed rows.
+void createTable(Database& db, const Schema::TableDef& table, Seed seed, const QDate& today = QDate::currentDate());
+
 // Creates every table, index and seed row of the catalogue and PREFERENCES row 1 with the
 // schema tag, in one transaction under the schema lock. When another program created the
 // tables meanwhile, nothing is done and false is returned. Throws DbError, leaving nothing.

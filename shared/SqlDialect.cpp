@@ -50,8 +50,8 @@ QString SqlDialect::createTableStatement(const Schema::TableDef& table, const QS
     bool identityKey = false;
     for (const Schema::ColumnDef& c : table.columns) {
         cols << columnDefinition(c);
-        if (c.type == Schema::ColType::Identity && engine() == Engine::Sqlite)
-            identityKey = true; // the column carries its own PRIMARY KEY clause
+        if (c.type == Schema::ColType::Identity && identityTypeIsKey())
+            identityKey = true;
     }
     if (!identityKey && !table.primaryKey.empty()) {
         QStringList key;
@@ -195,6 +195,13 @@ QString SqlDialect::likePattern(const QString& text, bool anyPrefix, bool anySuf
     if (anySuffix)
         out += QLatin1Char('%');
     return out;
+}
+
+QString SqlDialect::quoteIdentifier(const QString& name)
+{
+    QString out = name;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
 QString SqlDialect::addColumnStatement(const QString& table, const Schema::ColumnDef& column) const

@@ -61,6 +61,9 @@ public:
 
     // Column type text of the DDL.
     virtual QString columnType(const Schema::ColumnDef& column) const = 0;
+    // Whether an identity column's type carries the primary key itself (SQLite's INTEGER
+    // PRIMARY KEY AUTOINCREMENT), so that its table gets no separate key clause.
+    virtual bool identityTypeIsKey() const = 0;
     // Full column definition ("NAME TYPE [NOT NULL]"), identity columns included.
     QString columnDefinition(const Schema::ColumnDef& column) const;
     // CREATE TABLE and CREATE INDEX statements of one table of the catalogue.
@@ -107,6 +110,10 @@ public:
     virtual LiveTable readTable(QSqlDatabase& db, const QString& table) const = 0;
     // The layouts of every table, sorted by name; the server reads them in a few queries.
     virtual std::vector<LiveTable> readAllTables(QSqlDatabase& db) const;
+
+    // A name read from the database as a quoted identifier, inner quotes doubled; the same on
+    // both engines. (The drivers' own escaping leaves names with brackets or outer quotes.)
+    static QString quoteIdentifier(const QString& name);
 
     // ALTER forms.
     QString addColumnStatement(const QString& table, const Schema::ColumnDef& column) const;

@@ -2,6 +2,8 @@
 
 #include "Database.h"
 
+#include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -90,41 +92,87 @@ int SqliteDialect::columnWidth(QSqlDatabase& db, const QString& table, const QSt
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-LiveTable SqliteDialect::readTable(QSqlDatabase& db, const QString& table) const
+namespace {
+
+// The declared type as the catalogue writes it ("varchar (16)" → "VARCHAR(16)").
+QString normaliseType(const QString& declared)
 {
-    LiveTable out;
-    QSqlQuery t = Sql::exec(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND UPPER(name) = UPPER(?)"),
-                            {table});
-    if (!t.next())
-        return out;
-    out.name = t.value(0).toString();
+    QString type = declared.toUpper().simplified();
+    type.replace(QStringLiteral(" ("), QStringLiteral("("));
+    type.remove(QLatin1Char(' '), Qt::CaseSensitive);
+    type.replace(QStringLiteral("DOUBLEPRECISION"), QStringLiteral("DOUBLE PRECISION"));
+    return type;
+}
 
-    QSqlQuery c = Sql::exec(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"), {out.name});
-    QMap<int, QString> key;
-    while (c.next()) {
-        QString type = c.value(1).toString().toUpper().simplified();
-        type.replace(QStringLiteral(" ("), QStringLiteral("("));
-        type.remove(QLatin1Char(' '), Qt::CaseSensitive);
-        type.replace(QStringLiteral("DOUBLEPRECISION"), QStringLiteral("DOUBLE PRECISION"));
-        out.columns.push_back({c.value(0).toString(), type});
-        if (c.value(2).toInt() > 0)
-            key.insert(c.value(2).toInt(), c.value(0).toString());
+// Layouts of the tables: all but SQLite's own, or the one named (any case). Three queries
+// whatever the number of tables: the table-valued pragmas join on sqlite_master.
+std::vector<LiveTable> readLayouts(QSqlDatabase& db, const QString& table)
+{
+    const QString where = table.isEmpty()
+        ? QStringLiteral(" WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+        : QStringLiteral(" WHERE m.type = 'table' AND UPPER(m.name) = UPPER(?)");
+    const QVariantList binds = table.isEmpty() ? QVariantList() : QVariantList{table};
+    std::vector<LiveTable> out;
+    QHash<QString, size_t> position;
+    QSqlQuery t = Sql::exec(db, QStringLiteral("SELECT m.name FROM sqlite_master m") + where + QStringLiteral(" ORDER BY m.name"),
+                            binds);
+    while (t.next()) {
+        LiveTable lt;
+        lt.name = t.value(0).toString();
+        position.insert(lt.name, out.size());
+        out.push_back(lt);
     }
-    out.primaryKey = key.values();
+    if (out.empty())
+        return out;
 
-    QSqlQuery i = Sql::exec(db, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE origin = 'c' ORDER BY name"),
-                            {out.name});
-    QStringList names;
-    while (i.next())
-        names << i.value(0).toString();
-    for (const QString& n : names) {
-        LiveIndex idx{n, {}};
-        QSqlQuery ic = Sql::exec(db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {n});
-        while (ic.next())
-            idx.columns << ic.value(0).toString();
-        out.indexes.push_back(idx);
+    QSqlQuery c = Sql::exec(db,
+                            QStringLiteral("SELECT m.name, p.name, p.type, p.pk FROM sqlite_master m "
+                                           "JOIN pragma_table_info(m.name) p")
+                                + where + QStringLiteral(" ORDER BY m.name, p.cid"),
+                            binds);
+    std::vector<QMap<int, QString>> keys(out.size());
+    while (c.next()) {
+        const auto at = position.constFind(c.value(0).toString());
+        if (at == position.cend())
+            continue;
+        out[*at].columns.push_back({c.value(1).toString(), normaliseType(c.value(2).toString())});
+        if (c.value(3).toInt() > 0)
+            keys[*at].insert(c.value(3).toInt(), c.value(1).toString());
+    }
+    for (size_t k = 0; k < out.size(); ++k)
+        out[k].primaryKey = keys[k].values();
+
+    // Indexes made by CREATE INDEX only: those of the primary key and of UNIQUE constraints
+    // belong to the table itself.
+    QSqlQuery i = Sql::exec(db,
+                            QStringLiteral("SELECT m.name, l.name, x.name FROM sqlite_master m "
+                                           "JOIN pragma_index_list(m.name) l JOIN pragma_index_info(l.name) x")
+                                + where + QStringLiteral(" AND l.origin = 'c' ORDER BY m.name, l.name, x.seqno"),
+                            binds);
+    while (i.next()) {
+        const auto at = position.constFind(i.value(0).toString());
+        if (at == position.cend())
+            continue;
+        LiveTable& lt = out[*at];
+        const QString index = i.value(1).toString();
+        if (lt.indexes.empty() || lt.indexes.back().name != index)
+            lt.indexes.push_back({index, {}});
+        lt.indexes.back().columns << i.value(2).toString();
     }
     return out;
+}
+
+} // namespace
+
+LiveTable SqliteDialect::readTable(QSqlDatabase& db, const QString& table) const
+{
+    std::vector<LiveTable> found = readLayouts(db, table);
+    return found.empty() ? LiveTable() : found.front();
+}
+
+std::vector<LiveTable> SqliteDialect::readAllTables(QSqlDatabase& db) const
+{
+    return readLayouts(db, QString());
 }
 
 QStringList SqliteDialect::dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const
@@ -133,7 +181,7 @@ QStringList SqliteDialect::dropColumnStatements(QSqlDatabase& db, const QString&
     QStringList out;
     for (const LiveIndex& idx : readTable(db, table).indexes)
         if (idx.columns.contains(column, Qt::CaseInsensitive))
-            out << QStringLiteral("DROP INDEX IF EXISTS ") + idx.name;
+            out << QStringLiteral("DROP INDEX IF EXISTS ") + quoteIdentifier(idx.name);
     out << QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DROP COLUMN ") + column;
     return out;
 }

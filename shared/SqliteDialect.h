@@ -9,6 +9,7 @@ public:
     Engine engine() const override { return Engine::Sqlite; }
     QString sqlDayInterval() const override { return QStringLiteral("days"); }
     QString columnType(const Schema::ColumnDef& column) const override;
+    bool identityTypeIsKey() const override { return true; }
     QVariant bindDateTime(const QDateTime& value) const override;
     QVariant bindDateTimeMs(const QDateTime& value) const override;
     QString addDays(const QString& dateExpr, const QString& daysExpr) const override;
@@ -20,6 +21,7 @@ public:
     bool indexExists(QSqlDatabase& db, const QString& table, const QString& index) const override;
     int columnWidth(QSqlDatabase& db, const QString& table, const QString& column) const override;
     LiveTable readTable(QSqlDatabase& db, const QString& table) const override;
+    std::vector<LiveTable> readAllTables(QSqlDatabase& db) const override;
     QStringList dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const override;
     QStringList widenColumnStatements(const QString& table, const QString& column, int width) const override;
     bool columnTypeAcceptable(const Schema::ColumnDef& column, const QString& liveType) const override;

@@ -144,6 +144,29 @@ TEST_P(DialectTest, AlterFormsAddDropAndWiden)
     EXPECT_FALSE(db().columnExists(QStringLiteral("DTEST"), QStringLiteral("DT_Name")));
 }
 
+TEST_P(DialectTest, IndexAndKeyNamesReadFromTheDatabaseAreQuoted)
+{
+    // Names that another tool may have given: a quote, brackets, a space, a semicolon.
+    db().execute(QStringLiteral("CREATE INDEX \"Idx \"\"Name\"\" [1]; x\" ON DTEST (DT_Name)"));
+    db().execute(QStringLiteral("CREATE INDEX \"\"\"Idx2\"\"\" ON DTEST (DT_Name, DT_Flag)"));
+    for (const QString& s : db().dialect().dropColumnStatements(db().qdb(), QStringLiteral("DTEST"), QStringLiteral("DT_Name")))
+        db().execute(s);
+    EXPECT_FALSE(db().columnExists(QStringLiteral("DTEST"), QStringLiteral("DT_Name")));
+    EXPECT_TRUE(db().dialect().readTable(db().qdb(), QStringLiteral("DTEST")).indexes.empty());
+
+    // A key of another name and other columns is replaced by the catalogue's.
+    const Schema::ColumnDef columns[] = {{"DK_A", Schema::ColType::Int, 0, true, ""}, {"DK_B", Schema::ColType::Int, 0, true, ""}};
+    const char* const key[] = {"DK_A", "DK_B"};
+    const Schema::TableDef table{"DKEY", false, columns, key, {}};
+    db().execute(QStringLiteral("CREATE TABLE DKEY (DK_A INTEGER NOT NULL, DK_B INTEGER NOT NULL, "
+                                "CONSTRAINT \"\"\"Key\"\" [A]\" PRIMARY KEY (DK_A))"));
+    db().execute(QStringLiteral("INSERT INTO DKEY VALUES (1, 1), (2, 1)"));
+    for (const QString& s : db().dialect().conformTableStatements(db().qdb(), table, db().dialect().readTable(db().qdb(), QStringLiteral("DKEY"))))
+        db().execute(s);
+    EXPECT_TRUE(db().dialect().readTable(db().qdb(), QStringLiteral("DKEY")).hasPrimaryKeyOf(table));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DKEY")).toInt(), 2);
+}
+
 TEST_P(DialectTest, TransactionsRollBackCommitAndNest)
 {
     {
@@ -219,6 +242,41 @@ TEST_P(DialectTest, MoneyColumnsKeepFourDecimals)
     EXPECT_EQ(Money::fromVariant(db().scalar(QStringLiteral("SELECT DT_Amount FROM DTEST"))).toString().toStdString(), "12.3456");
     EXPECT_EQ(Money::fromVariant(db().scalar(QStringLiteral("SELECT SUM(DT_Amount) FROM DTEST"))).toString().toStdString(),
               "12.3456");
+}
+
+QString describe(const LiveTable& t)
+{
+    QStringList parts{t.name};
+    for (const LiveColumn& c : t.columns)
+        parts << c.name + QLatin1Char(' ') + c.type;
+    parts << QStringLiteral("key ") + t.primaryKey.join(QLatin1Char(',')) + QLatin1Char(' ') + t.primaryKeyName;
+    for (const LiveIndex& i : t.indexes)
+        parts << QStringLiteral("index ") + i.name + QLatin1Char('(') + i.columns.join(QLatin1Char(',')) + QLatin1Char(')');
+    return parts.join(QStringLiteral("; ")).toUpper();
+}
+
+TEST_P(DialectTest, LayoutsReadBackAsCreated)
+{
+    db().execute(QStringLiteral("CREATE TABLE DLAYOUT (DL_B INTEGER NOT NULL, DL_A VARCHAR(16) NOT NULL, DL_Note TEXT, "
+                                "DL_Ratio DOUBLE PRECISION, PRIMARY KEY (DL_A, DL_B))"));
+    db().execute(QStringLiteral("CREATE INDEX IDX_DL_Two ON DLAYOUT (DL_Ratio, DL_B)"));
+    db().execute(QStringLiteral("CREATE INDEX IDX_DL_One ON DLAYOUT (DL_Note)"));
+    db().execute(QStringLiteral("CREATE INDEX IDX_DT_Name ON DTEST (DT_Name)"));
+    const SqlDialect& d = db().dialect();
+    const LiveTable layout = d.readTable(db().qdb(), QStringLiteral("dLayout"));
+    const QString key = db().engine() == Engine::Postgres ? QStringLiteral("DLAYOUT_PKEY") : QString();
+    EXPECT_EQ(describe(layout), QStringLiteral("DLAYOUT; DL_B INTEGER; DL_A VARCHAR(16); DL_NOTE TEXT; DL_RATIO DOUBLE PRECISION; "
+                                               "KEY DL_A,DL_B %1; INDEX IDX_DL_ONE(DL_NOTE); INDEX IDX_DL_TWO(DL_RATIO,DL_B)")
+                                    .arg(key));
+    EXPECT_TRUE(d.readTable(db().qdb(), QStringLiteral("DNONE")).name.isEmpty());
+    // Every table read at once reads as each read alone, in the order of the names.
+    const std::vector<LiveTable> all = d.readAllTables(db().qdb());
+    QStringList names;
+    for (const LiveTable& t : all) {
+        names << t.name.toUpper();
+        EXPECT_EQ(describe(t), describe(d.readTable(db().qdb(), t.name)));
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("DLAYOUT"), QStringLiteral("DTEST")}));
 }
 
 ORDOLIN_ENGINE_TESTS(DialectTest);

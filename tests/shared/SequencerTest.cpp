@@ -154,6 +154,23 @@ TEST_P(SequencerTest, BehindCounterIsRaisedWithoutAsking)
     EXPECT_EQ(counter("CAL_Sequence").toInt(), 77);
 }
 
+TEST_P(SequencerTest, StartCheckRaisesTheCountersBehindAndReadsEachTableOnce)
+{
+    Rebuild_Sequencer(db());
+    db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES (1, '99999999999'), (2, 'M.0300')"));
+    setCounter("ORDERS_H", "ORH_Sequence", 100);
+    QStringList logged;
+    Check_Sequencer(db(), {}, [&](const QString& line) { logged << line; });
+    EXPECT_EQ(counter("CST_Subscriber_Code").toInt(), 300);
+    EXPECT_EQ(counter("CST_Sequence").toInt(), 2);
+    EXPECT_EQ(counter("ORH_Sequence").toInt(), 100);
+    // The oversized code is reported by the one scan of the codes.
+    EXPECT_EQ(logged.filter(QStringLiteral("çok büyük")).size(), 1);
+    bool missing = true;
+    EXPECT_FALSE(Counters_Behind(db(), missing));
+    EXPECT_FALSE(missing);
+}
+
 // Eight programs take keys from one counter at once while a ninth rebuilds the counters in a
 // loop: every key is handed out once, none is 0, and the counter ends at the last one.
 TEST_P(SequencerTest, EightProgramsShareOneCounter)

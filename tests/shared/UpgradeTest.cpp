@@ -523,6 +523,33 @@ TEST_P(UpgradeTest, TableMissingItsKeyGetsItBack)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TRNSCONTROL")).toInt(), 1);
 }
 
+TEST_P(UpgradeTest, FormerNameOfTheArchiveIndexCounts)
+{
+    SchemaBuilder::createDatabase(db(), kToday);
+    db().execute(QStringLiteral("DROP INDEX INX_ARC_CustomerOrder"));
+    db().execute(QStringLiteral("CREATE INDEX IDX_ARC_CustomerOrder ON FILEARCHIVE (ARC_Customer, ARC_Order, ARC_OrderLine)"));
+    EXPECT_TRUE(Check_Table_Layouts(db(), kToday).isEmpty());
+    const Upgrade_Result r = Upgrade_Database(db(), QLatin1StringView(kUpgradeAnyway), options());
+    EXPECT_TRUE(std::find(r.stepsRun.begin(), r.stepsRun.end(), 0) == r.stepsRun.end());
+    EXPECT_FALSE(Index_Exists(db(), QStringLiteral("FILEARCHIVE"), QStringLiteral("INX_ARC_CustomerOrder")));
+    EXPECT_TRUE(Index_Exists(db(), QStringLiteral("filearchive"), QStringLiteral("idx_arc_customerorder")));
+}
+
+TEST_P(UpgradeTest, RecreatedTablesGetOnlyTheMainWarehouseRow)
+{
+    SchemaBuilder::createDatabase(db(), kToday);
+    db().execute(QStringLiteral("DROP TABLE WAREHOUSES"));
+    db().execute(QStringLiteral("DROP TABLE CATEGORIES"));
+    db().execute(QStringLiteral("DROP TABLE EMPLOYEES"));
+    EXPECT_EQ(Check_Table_Layouts(db(), kToday).size(), 3);
+    EXPECT_EQ(value(QStringLiteral("SELECT WRH_Description FROM WAREHOUSES WHERE WRH_Sequence = 1 AND WRH_Fix = 1")).toString(),
+              QStringLiteral("ANA DEPO"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM WAREHOUSES")).toInt(), 1);
+    // The root codes and the administrator come with a new database only.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CATEGORIES")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEES")).toInt(), 0);
+}
+
 TEST_P(UpgradeTest, LayoutThatCannotBeRepairedIsRefusedByName)
 {
     SchemaBuilder::createDatabase(db(), kToday);
