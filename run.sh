@@ -1,12 +1,33 @@
 #!/bin/sh
 # Installs the Debian packages that are missing, builds the release preset and starts Pravik
 # on the embedded database in a data folder of its own (run-data/ here, or $ORDOLIN_DATA).
-# Without a display it starts a virtual display that only this machine can reach.
+#   ./run.sh [--program NAME] [ARGUMENT...]
+# --program starts another program of the build (TavloConsole, Relayon, Raporix) on the same
+# data folder and settings; the arguments go to the program. ORDOLIN_BIN names a folder of
+# programs built already: then nothing is installed or built.
+# Without a display it starts a virtual display of its own that only this machine can reach,
+# with a window manager, for as long as it runs.
 set -eu
 cd "$(dirname "$0")"
-scripts/deps.sh run
-cmake --preset release
-cmake --build --preset release --target Pravik Raporix
+
+PROGRAM=Pravik
+if [ "${1:-}" = "--program" ]; then
+    [ $# -ge 2 ] || { echo "usage: $0 [--program NAME] [ARGUMENT...]" >&2; exit 2; }
+    PROGRAM=$2
+    shift 2
+fi
+if [ -n "${ORDOLIN_BIN:-}" ]; then
+    BIN=$ORDOLIN_BIN
+else
+    scripts/deps.sh run
+    cmake --preset release
+    cmake --build --preset release --target Pravik Raporix
+    BIN=$PWD/build/release/bin
+fi
+if [ ! -x "$BIN/$PROGRAM" ]; then
+    echo "$0: there is no program $PROGRAM in $BIN" >&2
+    exit 2
+fi
 
 DATA=${ORDOLIN_DATA:-$PWD/run-data}
 mkdir -p "$DATA/config/Marvane Software" "$DATA/Documents"
@@ -19,24 +40,74 @@ if [ ! -f "$INI" ]; then
         "$DATA/ORDOLIN.MDB" "$DATA/ORDOLIN.MDB" > "$INI")
 fi
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    # A VNC display bound to the loopback address only, with a password of its own.
-    n=7
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    PASSFILE="$DATA/vnc.passwd"
+# Everything started here ends with this script, whatever ends it.
+CHILD="" WM="" XVNC="" RUNTIME=""
+cleanup() {
+    for pid in $CHILD $WM $XVNC; do kill "$pid" 2>/dev/null || :; done
+    wait 2>/dev/null || :
+    if [ -n "$RUNTIME" ]; then rm -rf "$RUNTIME"; fi
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+HEADLESS=""
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then HEADLESS=1; fi
+if [ -n "$HEADLESS" ] || [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    RUNTIME=$(mktemp -d "${TMPDIR:-/tmp}/ordolin-run.XXXXXX")
+    export XDG_RUNTIME_DIR="$RUNTIME"
+fi
+
+if [ -n "$HEADLESS" ]; then
+    # A VNC display on 127.0.0.1 only. Its VNC password and X cookie are its own, in the
+    # private runtime folder: another run.sh starts another display and leaves this one be.
+    PASSFILE="$RUNTIME/vnc.passwd"
     PASSWORD=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | cut -c1-8)
-    printf '%s\n' "$PASSWORD" | vncpasswd -f > "$PASSFILE"
-    chmod 600 "$PASSFILE"
-    Xvnc ":$n" -localhost -SecurityTypes VncAuth -rfbauth "$PASSFILE" -geometry 1366x768 -depth 24 \
-        > "$DATA/xvnc.log" 2>&1 &
-    XVNC=$!
-    trap 'kill $XVNC 2>/dev/null' EXIT INT TERM
-    sleep 1
+    export XAUTHORITY="$RUNTIME/Xauthority"
+    (umask 077; printf '%s\n' "$PASSWORD" | vncpasswd -f > "$PASSFILE"; : > "$XAUTHORITY")
+    mkfifo "$RUNTIME/ready"
+    n=7
+    while :; do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+            xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
+            LOG="$DATA/display$n.log"
+            # Xvnc writes the display number to fd 3 once it accepts clients; it ends
+            # without a word when another server took the number first.
+            Xvnc ":$n" -displayfd 3 -interface 127.0.0.1 -nolisten tcp -auth "$XAUTHORITY" \
+                -SecurityTypes VncAuth -rfbauth "$PASSFILE" -geometry 1366x768 -depth 24 \
+                3> "$RUNTIME/ready" > "$LOG" 2>&1 &
+            XVNC=$!
+            if read -r _ < "$RUNTIME/ready"; then break; fi
+            wait "$XVNC" || :
+            XVNC=""
+        fi
+        n=$((n + 1))
+        if [ "$n" -gt 99 ]; then
+            echo "$0: could not start a virtual display (see $DATA/display*.log)" >&2
+            exit 1
+        fi
+    done
     export DISPLAY=":$n"
+    # Title bars, moving, resizing and closing of the windows.
+    openbox --sm-disable >> "$LOG" 2>&1 &
+    WM=$!
     port=$((5900 + n))
-    echo "Virtual display :$n on 127.0.0.1:$port (VNC password: $PASSWORD)."
+    echo "Virtual display :$n on 127.0.0.1:$port (VNC password: $PASSWORD); it stays up until this script ends."
     echo "From your own machine: ssh -L $port:127.0.0.1:$port $(id -un)@$(hostname -f 2>/dev/null || hostname)"
     echo "then point a VNC viewer at localhost:$port."
 fi
 
-build/release/bin/Pravik "$@"
+# Started in the background, so that a signal reaches the traps at once.
+while :; do
+    "$BIN/$PROGRAM" "$@" &
+    CHILD=$!
+    status=0
+    wait "$CHILD" || status=$?
+    CHILD=""
+    # 3: the main program ended after its first-run wizard set up the database
+    # (ModulePRVMain::kExitAfterFirstRun); it starts again for the login, on the same display.
+    [ "$status" -eq 3 ] || break
+    echo "The database is set up: $PROGRAM starts again for the login."
+done
+exit "$status"

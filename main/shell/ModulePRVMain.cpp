@@ -62,6 +62,13 @@ int login(PravikContext& ctx)
 
 } // namespace
 
+int First_Run(Database& db, const QStringList& styleCaptions, const QString& commandLine)
+{
+    FirstTimeSetupLogic logic(db, styleCaptions);
+    FormFirstTimeSetup wizard(logic, commandLine);
+    return wizard.exec() == QDialog::Accepted ? kExitAfterFirstRun : 0;
+}
+
 int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -97,10 +104,7 @@ int Main(int argc, char** argv)
             QStringList captions;
             for (int i = 0; i < 7; ++i)
                 captions << ctx.Profile.App_Styles[i].DESC;
-            FirstTimeSetupLogic logic(ctx.db(), captions);
-            FormFirstTimeSetup wizard(logic, ctx.Command_Line);
-            wizard.exec();
-            return 0;
+            return First_Run(ctx.db(), captions, ctx.Command_Line);
         }
         if (ctx.Is_Order_Services_Mode()) {
             ctx.Operator_Sequence = 0;

@@ -1,9 +1,22 @@
 #pragma once
 
+#include <QStringList>
+
+class Database;
+
 // The entry point of the main program: run mode by executable name, the shared start-up,
 // the login and the first window of the mode.
 namespace ModulePRVMain {
 
+// The exit code of the main program when the first-run wizard has set up a new database.
+// The program ends with the wizard; a starter that sees this code starts it again, and the
+// user lands on the login (run.sh does).
+inline constexpr int kExitAfterFirstRun = 3;
+
 int Main(int argc, char** argv);
+
+// Shows the first-run wizard modally. Returns kExitAfterFirstRun when it was finished, 0 when
+// it was closed before (the database is not set up and the wizard opens again at next start).
+int First_Run(Database& db, const QStringList& styleCaptions, const QString& commandLine);
 
 } // namespace ModulePRVMain

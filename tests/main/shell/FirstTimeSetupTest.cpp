@@ -1,12 +1,15 @@
 #include "FirstTimeSetupLogic.h"
 #include "Money.h"
 #include "FormFirstTimeSetup.h"
+#include "ModulePRVMain.h"
 #include "TestDatabase.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QtTest/QTest>
 
 namespace {
@@ -86,6 +89,26 @@ TEST_P(FirstTimeSetupTest, WindowWalksThePagesAndFinishes)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(pref(db(), 101), QStringLiteral("Tür 3"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS")).toInt(), 7);
+}
+
+// The program's exit code tells a starter whether to start it again for the login.
+TEST_P(FirstTimeSetupTest, ExitCodeTellsWhetherTheWizardFinished)
+{
+    for (const bool finishing : {false, true}) {
+        QTimer::singleShot(0, [finishing] {
+            auto* wizard = qobject_cast<FormFirstTimeSetup*>(QApplication::activeModalWidget());
+            ASSERT_NE(wizard, nullptr);
+            if (!finishing) {
+                wizard->reject();
+                return;
+            }
+            QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("next")), Qt::LeftButton);
+            QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("finish")), Qt::LeftButton);
+        });
+        const int code = ModulePRVMain::First_Run(db(), {QStringLiteral("Su")}, QString());
+        EXPECT_EQ(code, finishing ? ModulePRVMain::kExitAfterFirstRun : 0) << finishing;
+        EXPECT_EQ(pref(db(), 2) == QStringLiteral("TRUE"), finishing) << finishing;
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(FirstTimeSetupTest);
