@@ -245,6 +245,8 @@ CustomerCardLogic::Save_Outcome CustomerCardLogic::Save_Customer(long sequence)
     if (m_env.Message_Routing)
         for (const Routed& r : routed)
             m_env.Message_Routing(r.code, r.record, 0, 0);
+    if (m_env.Refresh_Customer_Count)
+        m_env.Refresh_Customer_Count();
     return out;
 }
 
@@ -303,6 +305,8 @@ long CustomerCardLogic::Delete_Customer()
     m_db.execute(QStringLiteral("DELETE FROM SCHEDULES WHERE SCH_Customer = ?"), key);
     m_db.execute(QStringLiteral("DELETE FROM IDEPOSITS WHERE IDP_Customer_Sequence = ?"), key);
     tx.commit();
+    if (m_env.Refresh_Customer_Count)
+        m_env.Refresh_Customer_Count();
     return sequence;
 }
 

@@ -63,6 +63,8 @@ public:
         // The main window's routing entry (event code, record, old and new status). Events of
         // a save go out after it is committed.
         std::function<void(int code, long record, int oldStatus, int newStatus)> Message_Routing;
+        // Recounts the customers of the program's counters (after a save or a delete).
+        std::function<void()> Refresh_Customer_Count;
         std::function<QDate()> Today = [] { return QDate::currentDate(); };
     };
 

@@ -36,6 +36,7 @@ protected:
         env.Locale = QLocale(QLocale::Turkish, QLocale::Turkey);
         env.Today = [this] { return today; };
         env.Message_Routing = [this](int code, long record, int, int) { routes.push_back({code, record}); };
+        env.Refresh_Customer_Count = [this] { ++recounts; };
         if (withBooks)
             env.Update_Customer_Totals = [this](Database& d, long customer) {
                 totals.push_back(customer);
@@ -67,5 +68,6 @@ protected:
     std::vector<Route> routes;
     std::vector<long> totals;
     std::vector<int> journalOpen;
+    int recounts = 0;
     std::unique_ptr<CustomerCardLogic> card;
 };

@@ -243,7 +243,9 @@ TEST_P(CustomerCardTest, DeleteRemovesTheCustomerWithItsNumbersSchedulesAndDepos
     db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Caller_Customer) VALUES (1, ?)"), key);
     EXPECT_EQ(card->Delete_Question(),
               QStringLiteral("Müşteri Kaydı : \r\n\"M.0001 Ayşe Çınar\"\r\nSilinecektir. Onaylıyor musunuz?"));
+    const int recountsBefore = recounts;
     EXPECT_EQ(card->Delete_Customer(), s);
+    EXPECT_EQ(recounts, recountsBefore + 1);
     EXPECT_EQ(card->Edit_State, 0);
     for (const char* sql : {"SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Sequence = ?",
                             "SELECT COUNT(*) FROM CLIDATA WHERE CLI_Customer_Sequence = ?",
