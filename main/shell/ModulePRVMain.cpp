@@ -36,6 +36,7 @@ bool initialise(PravikContext& ctx)
             QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Cancel);
             return box.exec() == QMessageBox::Ok;
         };
+        hooks.loadCodeTrees = [&ctx](AppContext&) { ModuleDBTreeSelector::Load_Code_Trees(ctx.Code_Trees, ctx.DB_Connection.get()); };
         return ModuleGeneral::INIT_PROJECT(ctx, hooks) == ModuleGeneral::InitResult::Started;
     } catch (const ProgramEnd& end) {
         if (!end.text().isEmpty())

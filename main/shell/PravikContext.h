@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppContext.h"
+#include "ModuleDBTreeSelector.h"
 #include "ModuleRights.h"
 
 // The context of the main program: the shared start-up state plus what the program entry
@@ -12,6 +13,8 @@ struct PravikContext : AppContext {
     QString Product_Title;
     int Operator_Sequence = -1;           // -1 nobody logged in; 0 the built-in administrator
     ModuleRights::Rights Module_Rights{}; // entry 0 follows preference 120
+    // Region and category trees of the selectors, loaded by the start-up.
+    ModuleDBTreeSelector::Code_Tree_Caches Code_Trees;
 
     bool Is_Order_Services_Mode() const { return Run_Mode == RunMode::OrderServices; }
 

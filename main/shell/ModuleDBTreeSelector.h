@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class Database;
+
+// The region and category trees that the code-tree selectors show: cached at start-up, and
+// read again when a definition editor changes them. Rows are stored as codes with a level and
+// an owner code. QtCore/QtSql only; used on the thread that owns the connection.
+namespace ModuleDBTreeSelector {
+
+struct Code_Tree_Record {
+    QString code;
+    QString description;
+    int level = 0;
+    QString ownerCode;
+};
+
+enum Tree_Kind { Regions = 1, Categories = 2 };
+
+// Both caches, in code order. Owned by the program's context for the whole run.
+struct Code_Tree_Caches {
+    std::vector<Code_Tree_Record> Region_Tree_Cache;
+    std::vector<Code_Tree_Record> Category_Tree_Cache;
+
+    const std::vector<Code_Tree_Record>& of(const QString& source) const;
+};
+
+// Fills the cache of one kind from its table; nothing happens without a connection. Throws
+// DbError on a failing read.
+void Load_Code_Tree(Code_Tree_Caches& caches, Database* db, int kind);
+// Both kinds, in the start-up's order.
+void Load_Code_Trees(Code_Tree_Caches& caches, Database* db);
+
+// The caption of the synthetic root of a source table.
+QString Root_Text(const QString& source);
+
+// A tree built from a cache: node 0 is the synthetic root (empty code); under it the rows of
+// level 1 without owner, under each node the rows of the next level that it owns, in cache
+// order. Rows whose owner is missing or not one level up are left out with their subtrees.
+class Code_Tree
+{
+public:
+    struct Node {
+        QString text;
+        QString code;
+        int parent = -1;
+        std::vector<int> children;
+    };
+
+    Code_Tree() = default;
+    // Built in one pass over the rows.
+    Code_Tree(const std::vector<Code_Tree_Record>& rows, const QString& rootText);
+
+    const std::vector<Node>& nodes() const { return m_nodes; }
+    // The node whose code equals `code` (the root for an empty code), -1 when none; the last
+    // one when several match.
+    int find(const QString& code) const;
+    // The texts from the top down to `node`, the root left out; the root's own text for the
+    // root.
+    QStringList Path_Texts(int node) const;
+    // The path joined with "  /  ".
+    QString Path_Caption(int node) const;
+    // Each text of the path followed by three blanks.
+    QString Flat_Text(int node) const;
+
+private:
+    std::vector<Node> m_nodes;
+};
+
+} // namespace ModuleDBTreeSelector
