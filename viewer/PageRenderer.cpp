@@ -2,8 +2,12 @@
 
 #include "ReportModel.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+
+#include <utility>
 
 using ModuleViewer::Round_Half_Even;
 
@@ -38,9 +42,34 @@ private:
 
 } // namespace
 
+QString Report_Family(const QString& family)
+{
+    // Fonts of the same widths as the office fonts, so that no column comes out wider.
+    static const std::pair<const char*, const char*> kMetricEqual[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Arial Narrow", "Liberation Sans Narrow"},
+    };
+    if (QFontDatabase::hasFamily(family))
+        return family;
+    for (const auto& [office, equal] : kMetricEqual) {
+        if (family.compare(QLatin1String(office), Qt::CaseInsensitive) == 0) {
+            const QString stand = QLatin1String(equal);
+            return QFontDatabase::hasFamily(stand) ? stand : family;
+        }
+    }
+    return family;
+}
+
+QString Used_Family(const QString& family)
+{
+    return QFontInfo(Report_Font(family, 10)).family();
+}
+
 QFont Report_Font(const QString& family, double points, bool bold)
 {
-    QFont f(family);
+    QFont f(Report_Family(family));
     f.setPixelSize(qMax(1, int(Round_Half_Even(points * 20))));
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);

@@ -21,9 +21,19 @@ namespace PageRenderer {
 // The fixed line at the foot of every page.
 inline constexpr char kFooter[] = "Raporix - Marvane Yazılım";
 
-// The report font at a size in points; its pixel size is given in twips (20 per point), so
-// that it draws at the right size under the painter's twips mapping on any device.
+// The family that draws a report font: the font itself when it is installed; else, for the
+// usual office fonts, the installed font of the same metrics (Times New Roman: Liberation
+// Serif, Arial: Liberation Sans, Courier New: Liberation Mono, Arial Narrow: Liberation Sans
+// Narrow), so that a report lays out as on the machines it was made for; else the name as
+// given, and the system picks a font for it.
+QString Report_Family(const QString& family);
+
+// The report font (its family through Report_Family) at a size in points; its pixel size is
+// given in twips (20 per point), so that it draws at the right size under the painter's twips
+// mapping on any device.
 QFont Report_Font(const QString& family, double points, bool bold = false);
+// The family that a report font really draws with, as the page setup shows it.
+QString Used_Family(const QString& family);
 
 // Height of "0123456789" and the width of "A…Z0…9" divided by 36, in twips, rounded.
 struct FontMeasure {

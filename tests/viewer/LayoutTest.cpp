@@ -228,6 +228,14 @@ TEST(PageSetup, WorkingCopyAndApply)
     EXPECT_EQ(noFont.settings.FontName, current.FontName);
     EXPECT_FALSE(noFont.changed);
 
+    // The list shows a stand-in for a font that is not installed: leaving it selected keeps
+    // the stored name; choosing another font changes it.
+    PageSetupLogic standIn(current, QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(standIn.Apply(true, true, true, QStringLiteral("Liberation Serif"), QStringLiteral(" 10")).settings,
+              current);
+    EXPECT_EQ(standIn.Apply(true, true, true, QStringLiteral("Liberation Sans"), QStringLiteral(" 10")).settings.FontName,
+              QStringLiteral("Liberation Sans"));
+
     typed.Set_Margins(5, 30, 12, 15);
     EXPECT_EQ(typed.working().SpaceX2, 30);
     EXPECT_TRUE(typed.Apply(true, true, true, current.FontName, QStringLiteral(" 10")).changed);

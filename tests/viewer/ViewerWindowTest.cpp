@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -455,15 +457,65 @@ TEST(ViewerDialogs, PageSetupDialog)
         EXPECT_EQ(r.settings.FontSize, 11);
     }
     {
-        // A stored font that is not installed: nothing is selected and the font stays.
+        // A stored font that is not installed: the list shows the font the report really draws
+        // with, and applying it untouched keeps the stored name and asks nothing.
         ModuleViewer::ViewerSettings missing = current;
         missing.FontName = QStringLiteral("Yok Böyle Font");
-        FrmPageSetup d(missing, fonts);
-        EXPECT_EQ(d.fontList()->currentIndex(), -1);
+        const QString used = PageRenderer::Used_Family(missing.FontName);
+        FrmPageSetup d(missing, fonts + QStringList{used});
+        EXPECT_EQ(d.fontList()->currentText(), used);
         d.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
         EXPECT_EQ(d.result().settings.FontName, missing.FontName);
         EXPECT_FALSE(d.result().changed);
     }
+    {
+        // The office font of the defaults is shown as its metric-equal stand-in; choosing
+        // another font still changes it.
+        ModuleViewer::ViewerSettings office = current;
+        office.FontName = QStringLiteral("Times New Roman");
+        if (QFontDatabase::hasFamily(office.FontName))
+            GTEST_SKIP() << "Times New Roman is installed here";
+        FrmPageSetup d(office, fonts + QStringList{QStringLiteral("Liberation Serif")});
+        EXPECT_EQ(d.fontList()->currentText(), QStringLiteral("Liberation Serif"));
+        d.fontList()->setCurrentIndex(1);
+        d.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+        EXPECT_EQ(d.result().settings.FontName, QStringLiteral("DejaVu Serif"));
+        EXPECT_TRUE(d.result().changed);
+    }
+}
+
+TEST(ViewerFonts, OfficeFontsDrawWithTheirMetricEqualStandIns)
+{
+    // Fonts of the test machine: DejaVu and Liberation are installed, the office fonts are not.
+    struct Case {
+        const char* stored;
+        const char* used;
+    };
+    const Case cases[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"DejaVu Sans", "DejaVu Sans"},         // installed: itself
+        {"Liberation Serif", "Liberation Serif"},
+    };
+    for (const Case& c : cases) {
+        const QString stored = QString::fromUtf8(c.stored);
+        if (QFontDatabase::hasFamily(stored) && stored != QString::fromUtf8(c.used))
+            continue; // the office font itself is installed on this machine
+        EXPECT_EQ(PageRenderer::Report_Family(stored), QString::fromUtf8(c.used)) << c.stored;
+        EXPECT_EQ(PageRenderer::Used_Family(stored), QString::fromUtf8(c.used)) << c.stored;
+        EXPECT_EQ(QFontInfo(PageRenderer::Report_Font(stored, 10, true)).family(), QString::fromUtf8(c.used));
+    }
+    // A font without a stand-in keeps its name; the system draws it with a font of its choice.
+    EXPECT_EQ(PageRenderer::Report_Family(QStringLiteral("Yok Böyle Font")), QStringLiteral("Yok Böyle Font"));
+    EXPECT_FALSE(PageRenderer::Used_Family(QStringLiteral("Yok Böyle Font")).isEmpty());
+
+    // Same metrics: a line of the stand-in is as wide as the page measures it for the stored name.
+    const auto stored = PageRenderer::Measure_Font(QStringLiteral("Times New Roman"), 10);
+    const auto standIn = PageRenderer::Measure_Font(QStringLiteral("Liberation Serif"), 10);
+    EXPECT_EQ(stored.charWidth, standIn.charWidth);
+    EXPECT_EQ(stored.lineHeight, standIn.lineHeight);
 }
 
 TEST(ViewerDialogs, PageSetupSampleTakesOnlyUsableSizes)
