@@ -362,6 +362,11 @@ void FrmRaporix::Measure_Page()
     const auto font = PageRenderer::Measure_Font(m_settings.FontName, m_settings.FontSize);
     m_metrics = PageLayout::Measure_Page(m_settings, font.lineHeight, font.charWidth, m_model.Title_Count);
     m_layout.Paginate(m_model, m_metrics, m_locale);
+    // Widths from the widest texts in this font, with what the ruler changed kept on top.
+    const QList<int> fitted = PageRenderer::Fit_Column_Widths(m_model, m_settings, m_metrics, m_layout.Number_Syntax());
+    m_widthDrags.resize(fitted.size());
+    for (qsizetype c = 0; c < fitted.size() && c < m_model.Column_Widths.size(); ++c)
+        m_model.Column_Widths[c] = fitted[c] + m_widthDrags[c];
 }
 
 void FrmRaporix::Layout_Canvas()
@@ -574,7 +579,10 @@ void FrmRaporix::Ruler_Release(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton && m_dragColumn >= 0) {
         int& width = m_model.Column_Widths[m_dragColumn];
-        width = RulerLogic::New_Width(width, m_dragDelta, m_zoom);
+        const int dragged = RulerLogic::New_Width(width, m_dragDelta, m_zoom);
+        if (m_dragColumn < m_widthDrags.size())
+            m_widthDrags[m_dragColumn] += dragged - width;
+        width = dragged;
         m_dragColumn = -1;
     }
     m_guideX = -1;

@@ -156,6 +156,8 @@ private:
     QImage m_canvasImage;
     QHash<QString, QAction*> m_actions;
 
+    // What the ruler added to each column's fitted width, kept when the widths are fitted again.
+    QList<int> m_widthDrags;
     // Column ruler drag state.
     int m_dragColumn = -1; // none
     double m_dragStartX = 0;

@@ -28,6 +28,31 @@ inline constexpr char kFooter[] = "Raporix - Marvane Yazılım";
 // given, and the system picks a font for it.
 QString Report_Family(const QString& family);
 
+// The zoom levels of the viewer.
+inline constexpr double kZoomLevels[] = {1.0, 0.75, 0.5};
+
+// Room between a cell's text and the cell's edges, in twips at 100 %; like every position on
+// the page, each scales with the zoom.
+inline constexpr double kCellGap = 100;      // a field's text stops this far before the next cell
+inline constexpr double kCaptionIndent = 30; // captions, labels and sums start this far into the cell
+inline constexpr double kFrameInset = 50;    // a frame's right edge stands this far before the next cell
+
+// The width that a cell `width` twips wide (at the zoom) leaves for its text: a data field, or
+// a caption or sum inside the cell's frame.
+enum class CellText { Field, Framed };
+double Text_Room(CellText kind, double width, double zoom);
+
+// Labels of the totals lines; the carried line of the last page holds the grand total.
+inline constexpr char kPageTotalLabel[] = "Sayfa Toplamı";
+inline constexpr char kCarriedLabel[] = "Nakli Yekün";
+inline constexpr char kGrandTotalLabel[] = "Genel Toplam";
+QString Carried_Label(qint64 page, qint64 pageCount);
+
+// The columns before the first summed one (all of them when none is summed): the totals lines
+// write their label across these in one frame. 0 when the first column is summed: the label
+// then shares that column's cell with its sum, left of it.
+int Label_Span(const ReportModel& model);
+
 // The report font (its family through Report_Family) at a size in points; its pixel size is
 // given in twips (20 per point), so that it draws at the right size under the painter's twips
 // mapping on any device.
@@ -41,6 +66,15 @@ struct FontMeasure {
     int charWidth = 1;
 };
 FontMeasure Measure_Font(const QString& family, int points);
+
+// Column widths in characters of the page (the Char_Width of `metrics`) that hold, at every
+// zoom level and in the report font, the column's caption (bold), each of its data fields as
+// the page formats it and, with a totals line switched on, its sums (bold) and the lines'
+// label. Text fields wider than ReportModel::kMaxColumnWidth characters are cut there; numbers
+// and sums never are. The sums are sized from the fields' digits and the number of rows, so
+// the widths hold for every page without reading the report again.
+QList<int> Fit_Column_Widths(const ReportModel& model, const ModuleViewer::ViewerSettings& settings,
+                             const PageMetrics& metrics, const ModuleViewer::NumberSyntax& syntax);
 
 // The rows and sums that one page shows.
 struct PageContent {
@@ -65,8 +99,9 @@ struct PageContext {
 
 // Clears the target (`target` is its size in twips) and draws the page: titles 1 to 3,
 // the column captions, the page's rows, the page totals and carried totals lines when they
-// are switched on, the date line, the page number and the footer. Cell text stops 100 twips
-// before the next cell of its row begins; nothing of the page body shows in the margins.
+// are switched on (each with its label), the date line, the page number and the footer. Cell
+// text stops kCellGap before the next cell of its row begins; nothing of the page body shows
+// in the margins.
 void Draw_Page(QPainter& painter, const QSizeF& target, const PageContext& context, const PageContent& content);
 
 } // namespace PageRenderer

@@ -26,6 +26,112 @@ constexpr KindCode kKindCodes[] = {
     {'T', "@", ReportModel::kKindText},
 };
 
+// Advance widths of the printable ASCII characters in a common proportional font (Helvetica
+// and its metric twins), in thousandths of the font size. Only ranks the fields of a column
+// to keep the candidates for the widest one; the page measures those in its own font.
+constexpr short kAsciiWidths[95] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, // space to /
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556,                               // 0 to 9
+    278, 278, 584, 584, 584, 556, 1015,                                             // : to @
+    667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833,                // A to M
+    722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611,                // N to Z
+    278, 278, 278, 469, 556, 333,                                                   // [ to `
+    556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833,                // a to m
+    556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500,                // n to z
+    334, 260, 334, 584,                                                             // { to ~
+};
+constexpr int kOtherWidth = 600; // letters beyond ASCII (ç, ğ, İ, ş …) and other characters
+
+// The candidates of one measure: the highest-ranked distinct texts, best first.
+class Candidates
+{
+public:
+    void offer(qint64 rank, QByteArrayView text)
+    {
+        const int k = ReportModel::ColumnExtent::kCandidates;
+        if (int(m_items.size()) == k && rank <= m_items.back().first)
+            return;
+        for (const auto& item : m_items)
+            if (item.second == text)
+                return;
+        auto at = std::find_if(m_items.begin(), m_items.end(), [rank](const auto& item) { return item.first < rank; });
+        m_items.insert(at, {rank, text.toByteArray()});
+        if (int(m_items.size()) > k)
+            m_items.pop_back();
+    }
+    const std::vector<std::pair<qint64, QByteArray>>& items() const { return m_items; }
+
+private:
+    std::vector<std::pair<qint64, QByteArray>> m_items;
+};
+
+// Gathers ReportModel::ColumnExtent over the data fields of one column.
+struct ExtentTracker {
+    Candidates byLength;
+    Candidates byWidth;
+    qint64 largestComma = -1;
+    qint64 largestPoint = -1;
+    bool negative = false;
+
+    void add(QByteArrayView field)
+    {
+        qint64 length = 0;
+        qint64 width = 0;
+        bool anyDigit = false;
+        for (char ch : field) {
+            const auto c = static_cast<unsigned char>(ch);
+            if ((c & 0xC0) == 0x80)
+                continue; // inside a multi-byte character
+            ++length;
+            width += c >= 0x20 && c < 0x7F ? kAsciiWidths[c - 0x20] : kOtherWidth;
+            if (c >= '0' && c <= '9')
+                anyDigit = true;
+            else if (c == '-' || c == '(')
+                negative = true;
+        }
+        byLength.offer(length, field);
+        byWidth.offer(width, field);
+        if (anyDigit) {
+            largestComma = std::max(largestComma, largest(field, ','));
+            largestPoint = std::max(largestPoint, largest(field, '.'));
+        }
+    }
+
+    // The amount a field stands for with `separator` as its decimal separator: the digits
+    // before the last one are the whole part.
+    static qint64 largest(QByteArrayView field, char separator)
+    {
+        const qsizetype last = field.lastIndexOf(separator);
+        qint64 whole = 0;
+        bool decimals = false;
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            const char c = field[i];
+            if (c < '0' || c > '9')
+                continue;
+            if (last >= 0 && i > last)
+                decimals = decimals || c != '0';
+            else
+                whole = std::min(whole * 10 + (c - '0'), ReportModel::ColumnExtent::kLargest);
+        }
+        return whole + (decimals ? 1 : 0);
+    }
+
+    ReportModel::ColumnExtent extent() const
+    {
+        ReportModel::ColumnExtent e;
+        for (const Candidates* list : {&byLength, &byWidth})
+            for (const auto& item : list->items()) {
+                const QString text = QString::fromUtf8(item.second);
+                if (!e.widest.contains(text))
+                    e.widest << text;
+            }
+        e.largestComma = largestComma;
+        e.largestPoint = largestPoint;
+        e.negative = negative;
+        return e;
+    }
+};
+
 bool isBlank(QByteArrayView line)
 {
     for (char c : line)
@@ -70,6 +176,7 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
     Column_Kinds.clear();
     Column_Widths.clear();
     Column_Max_Lengths.clear();
+    Column_Extents.clear();
     m_rowOffsets.clear();
     m_dataEnd = 0;
     m_limits = limits;
@@ -99,6 +206,7 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
     LineReader reader(m_file, limits);
     LineReader::Line line;
     QList<QByteArrayView> fields;
+    std::vector<ExtentTracker> extents;
     bool anyText = false;
     bool anyRecord = false;
     while (reader.next(line)) {
@@ -156,6 +264,10 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
         case Data:
             Split_Fields(text, fields);
             raiseLengths(fields);
+            if (extents.size() < size_t(fields.size()))
+                extents.resize(size_t(fields.size()));
+            for (qsizetype c = 0; c < fields.size(); ++c)
+                extents[size_t(c)].add(fields[c]);
             m_rowOffsets.push_back(line.offset);
             m_dataEnd = line.offset + line.bytes.size();
             break;
@@ -193,6 +305,7 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
         if (Column_Kinds[c] == kKindCurrency)
             w = ModuleViewer::Round_Half_Even(double(w) + double(w) / 2.5);
         Column_Widths[c] = int(std::min<qint64>(w, kMaxColumnWidth));
+        Column_Extents << (size_t(c) < extents.size() ? extents[size_t(c)].extent() : ColumnExtent());
     }
     return result;
 }

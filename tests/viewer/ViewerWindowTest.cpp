@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -97,7 +98,10 @@ TEST_F(ViewerWindowTest, LaysOutPagesAsMeasured)
     EXPECT_GT(expected.Rows_Per_Page, 20);
     EXPECT_EQ(w.Page_Count(), (120 + expected.Rows_Per_Page - 1) / expected.Rows_Per_Page);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("DENEME RAPORU-Rapor Görüntüleyici"));
-    EXPECT_EQ(model->Column_Widths, (QList<int>{7, 8, 8})); // "Ürün 120"; "120,00" grows to 8
+    // The grand total "7.260,00" in bold, inside its frame, sets the width of "Tutar".
+    const QFontMetricsF bold(PageRenderer::Report_Font(QStringLiteral("DejaVu Sans"), 10, true));
+    EXPECT_LE(bold.horizontalAdvance(money(7260)),
+              PageRenderer::Text_Room(PageRenderer::CellText::Framed, model->Column_Widths[2] * font.charWidth, 1.0));
     EXPECT_EQ(w.Current_Page(), 1);
     EXPECT_EQ(w.Zoom_Factor(), 1.0);
     EXPECT_EQ(w.Canvas_Image().width(), qRound(25000 * w.logicalDpiX() / 1440.0));
@@ -322,6 +326,122 @@ TEST_F(ViewerWindowTest, DraggingARulerEdgeChangesTheWidth)
     w.Ruler_Release(Qt::LeftButton);
     // The page breaks stay as they were.
     EXPECT_EQ(w.Page_Count(), 1);
+    // A dragged width stays when the widths are fitted again after a dialog.
+    w.prompts().titleEditor = [](std::array<QString, 10>&) {};
+    w.Title_Editor();
+    EXPECT_EQ(model->Column_Widths[0], before + 10);
+}
+
+namespace {
+
+// Every text of every column (the caption, each data field as the page formats it, every sum
+// of every page, and the totals lines' labels) against the room its cell leaves, in the
+// renderer's fonts, at every zoom level. Returns the texts that do not fit.
+QStringList textsThatDoNotFit(FrmRaporix& w, const ReportModel& model)
+{
+    QStringList cut;
+    const ModuleViewer::ViewerSettings& s = w.Settings();
+    const ModuleViewer::NumberSyntax& syntax = w.Layout().Number_Syntax();
+    const int columns = model.Column_Count();
+    const int span = PageRenderer::Label_Span(model);
+    QList<QStringList> fields(columns);
+    model.Read_Rows(1, model.Row_Count(), [&](qint64, const QList<QByteArrayView>& row) {
+        for (int c = 0; c < row.size() && c < columns; ++c)
+            fields[c] << ModuleViewer::Format_Field(QString::fromUtf8(row[c]), model.Column_Formats[c], syntax);
+    });
+    for (const double z : PageRenderer::kZoomLevels) {
+        const QFontMetricsF regular(PageRenderer::Report_Font(s.FontName, s.FontSize * z));
+        const QFontMetricsF bold(PageRenderer::Report_Font(s.FontName, s.FontSize * z, true));
+        auto cell = [&](int c) { return z * model.Column_Widths[c] * w.Metrics().Char_Width; };
+        auto check = [&](bool fits, const QString& text, int c) {
+            if (!fits)
+                cut << QStringLiteral("%1 at %2 in column %3 (%4 %5)").arg(text).arg(z).arg(c).arg(s.FontName).arg(s.FontSize);
+        };
+        const QStringList labels{QString::fromUtf8(PageRenderer::kPageTotalLabel),
+                                 QString::fromUtf8(PageRenderer::kCarriedLabel),
+                                 QString::fromUtf8(PageRenderer::kGrandTotalLabel)};
+        double label = 0;
+        for (const QString& l : labels)
+            label = std::max(label, bold.horizontalAdvance(l));
+        for (int c = 0; c < columns; ++c) {
+            using PageRenderer::CellText;
+            const double room = PageRenderer::Text_Room(CellText::Field, cell(c), z);
+            for (const QString& f : fields[c])
+                check(regular.horizontalAdvance(f) <= room, f, c);
+            check(bold.horizontalAdvance(model.Column_Headers[c]) <= PageRenderer::Text_Room(CellText::Framed, cell(c), z),
+                  model.Column_Headers[c], c);
+            if (!model.Column_Totals[c])
+                continue;
+            // The first column's sums share the cell with the label, a field's gap apart.
+            const double sumRoom = PageRenderer::Text_Room(CellText::Framed, cell(c), z)
+                - (c == 0 && span == 0 ? label + z * PageRenderer::kCellGap : 0);
+            for (qint64 p = 1; p <= w.Page_Count(); ++p)
+                for (const Money sum : {w.Layout().Page_Total(p, c), w.Layout().Carried_Total(p, c)}) {
+                    const QString text = ModuleViewer::Format_Amount(sum, model.Column_Formats[c], syntax);
+                    check(bold.horizontalAdvance(text) <= sumRoom, text, c);
+                }
+        }
+        if (span > 0) {
+            double across = 0;
+            for (int c = 0; c < span; ++c)
+                across += cell(c);
+            check(label <= PageRenderer::Text_Room(PageRenderer::CellText::Framed, across, z), labels.join(u'/'), 0);
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+TEST_F(ViewerWindowTest, ColumnsHoldTheirWidestTextsAtEveryZoom)
+{
+    // Short codes that read as numbers in text columns ("5002", "%10"), wide and narrow letters,
+    // Turkish amounts with negatives, a price that rounds up into one more digit, and sums.
+    ReportFile::Report r;
+    r.titles << QStringLiteral("SÜTUN GENİŞLİKLERİ");
+    r.headers << QStringLiteral("Kod") << QStringLiteral("Açıklama") << QStringLiteral("KDV") << QStringLiteral("Adet")
+              << QStringLiteral("Fiyat") << QStringLiteral("Tutar");
+    r.widths << "3" << "10" << "3" << "4" << "5" << "8";
+    r.totals << "??" << "??" << "??" << "++" << "??" << "++";
+    r.kinds << "T" << "T" << "T" << "N" << "2" << "C";
+    const QStringList texts{QStringLiteral("WWWWWWWW"), QStringLiteral("iiiiiiiiiiiii"), QStringLiteral("Lahmacun"),
+                            QStringLiteral("ÇĞİÖŞÜ çğıöşü")};
+    const QStringList rates{QStringLiteral("%10"), QStringLiteral("%8"), QStringLiteral("%1")};
+    const QStringList amounts{QStringLiteral("1.365,00"), QStringLiteral("240,00"), QStringLiteral("-45,50"),
+                              QStringLiteral("(12,00)"), QStringLiteral("455,00")};
+    for (int n = 0; n < 130; ++n)
+        r.rows << QStringList{n % 7 == 0 ? QStringLiteral("5002") : QString::number(n % 90),
+                              texts[n % texts.size()],
+                              rates[n % rates.size()],
+                              n % 11 == 0 ? QStringLiteral("-3") : QStringLiteral("5002"),
+                              n % 13 == 0 ? QStringLiteral("9,999") : QStringLiteral("12,5"),
+                              amounts[n % amounts.size()]};
+
+    // The same with the first column summed: its label shares the cell with the sums.
+    ReportFile::Report summedFirst;
+    summedFirst.headers << QStringLiteral("Tutar") << QStringLiteral("Not");
+    summedFirst.totals << "++" << "??";
+    summedFirst.kinds << "C" << "T";
+    for (int n = 0; n < 40; ++n)
+        summedFirst.rows << QStringList{amounts[n % amounts.size()], QStringLiteral("a")};
+
+    struct Font {
+        const char* name;
+        int size;
+    };
+    const Font fonts[] = {{"DejaVu Sans", 10}, {"Times New Roman", 10}, {"Arial", 7}, {"Liberation Mono", 9},
+                          {"DejaVu Serif", 13}};
+    for (const Font& f : fonts) {
+        ModuleViewer::ViewerSettings settings = Test_Settings();
+        settings.FontName = QString::fromUtf8(f.name);
+        settings.FontSize = f.size;
+        for (const ReportFile::Report* report : {&r, &summedFirst}) {
+            FrmRaporix& w = open(*report, settings);
+            EXPECT_GT(w.Page_Count(), report == &r ? 1 : 0);
+            const QStringList cut = textsThatDoNotFit(w, *model);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+        }
+    }
 }
 
 TEST_F(ViewerWindowTest, PageSetupAppliesAndSavesOnlyWhenAsked)
