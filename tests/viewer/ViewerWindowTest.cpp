@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -23,9 +24,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -51,12 +54,16 @@ protected:
         EXPECT_TRUE(model->Load_Report_File(path).ok());
         window = std::make_unique<FrmRaporix>(*model, settings, &store, Turkish());
         auto& p = window->prompts();
-        p.saveFileName = [this](const QString&, const QString&) { return nextSavePath; };
+        p.saveFileName = [this](const ExportLogic::SaveDialog& d) {
+            dialogs << d;
+            return nextSavePath;
+        };
         p.question = [this](const QString& text) {
             questions << text;
             return answer;
         };
         p.error = [this](const QString& text) { errors << text; };
+        p.information = [this](const QString& text) { infos << text; };
         p.openFile = [this](const QString& path) { opened << path; };
         return *window;
     }
@@ -78,6 +85,8 @@ protected:
     bool answer = true;
     QStringList questions;
     QStringList errors;
+    QStringList infos;
+    QList<ExportLogic::SaveDialog> dialogs;
     QStringList opened;
 };
 
@@ -115,13 +124,19 @@ TEST_F(ViewerWindowTest, PagingZoomAndKeys)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     const qint64 last = w.Page_Count();
     ASSERT_GE(last, 3);
+    // The status bar follows every change of page.
+    const auto* status = w.statusBar()->findChild<QLabel*>(QStringLiteral("Sayfa"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa 1/%1").arg(last));
 
     w.Previous_Page();
     EXPECT_EQ(w.Current_Page(), 1);
     QTest::keyClick(w.zemin(), Qt::Key_PageDown);
     EXPECT_EQ(w.Current_Page(), 2);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa 2/%1").arg(last));
     QTest::keyClick(w.zemin(), Qt::Key_End);
     EXPECT_EQ(w.Current_Page(), last);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa %1/%1").arg(last));
     QTest::keyClick(w.zemin(), Qt::Key_PageDown);
     EXPECT_EQ(w.Current_Page(), last);
     QTest::keyClick(w.zemin(), Qt::Key_Home);
@@ -133,6 +148,7 @@ TEST_F(ViewerWindowTest, PagingZoomAndKeys)
     EXPECT_EQ(w.zemin()->verticalScrollBar()->value(), 40);
     w.action(QStringLiteral("GOR_03"))->trigger();
     EXPECT_EQ(w.Current_Page(), 3);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa 3/%1").arg(last));
     EXPECT_EQ(w.zemin()->verticalScrollBar()->value(), 0);
     w.action(QStringLiteral("GOR_04"))->trigger();
     EXPECT_EQ(w.Current_Page(), 1);
@@ -170,11 +186,20 @@ TEST_F(ViewerWindowTest, PrintsToAPdfWithThePagesAndTextsOfTheLayout)
                                 money(perPage * (perPage + 1) / 2), QString::fromUtf8(PageRenderer::kFooter)})
         EXPECT_TRUE(first.contains(text)) << text.toStdString() << "\n" << first.toStdString();
     EXPECT_FALSE(first.contains(QStringLiteral("Ürün %1").arg(perPage + 1)));
+    // The totals lines' labels stand on their lines, left of the sums: the carried total of a
+    // page before the last is carried to the next.
+    const QRegularExpression pageLine(QStringLiteral("Sayfa Toplamı +%1").arg(money(perPage * (perPage + 1) / 2)));
+    EXPECT_TRUE(first.contains(pageLine)) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Nakli Yekün")));
+    EXPECT_FALSE(first.contains(QStringLiteral("Genel Toplam")));
 
     const QString lastPage = Pdf_Text(pdf, int(pages));
     EXPECT_TRUE(lastPage.contains(QStringLiteral("Ürün 120")));
     EXPECT_TRUE(lastPage.contains(QStringLiteral("Sayfa:%1/%1").arg(pages)));
-    EXPECT_TRUE(lastPage.contains(money(7260))) << lastPage.toStdString(); // the grand total, 1 + … + 120
+    // The grand total, 1 + … + 120, on the last page's carried line.
+    EXPECT_TRUE(lastPage.contains(QRegularExpression(QStringLiteral("Genel Toplam +%1").arg(money(7260)))))
+        << lastPage.toStdString();
+    EXPECT_FALSE(lastPage.contains(QStringLiteral("Nakli Yekün")));
 }
 
 TEST_F(ViewerWindowTest, PrintsOddPagesWithoutAnEmptySheet)
@@ -214,6 +239,24 @@ TEST_F(ViewerWindowTest, ThePrintCommandAsksAndPrintsToAFile)
     EXPECT_TRUE(Pdf_Text(pdf, 1).contains(QStringLiteral("Sayfa:2/")));
     EXPECT_EQ(w.Report_Printer(), QString::fromUtf8(FrmPrint::kPdfEntry));
     EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(infos, QStringList{QStringLiteral("PDF dosyası kaydedildi:\n") + pdf});
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("PDF Dosyaları (*.pdf)"));
+    // Only the PDF itself is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("range.pdf")});
+
+    // Printed again over it; then into a folder that does not exist, which says why and
+    // leaves the first file as it was.
+    w.Print_Command();
+    EXPECT_EQ(infos.size(), 2);
+    const QByteArray printed = Read_File(pdf);
+    nextSavePath = dir.filePath(QStringLiteral("missing/range.pdf"));
+    w.Print_Command();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("PDF dosyası kaydedilemedi:\n") + nextSavePath + u'\n'))
+        << errors[0].toStdString();
+    EXPECT_EQ(Read_File(pdf), printed);
 
     // Cancelled: nothing is printed.
     w.prompts().printDialog = [](const QStringList&, const QString&, qint64) {
@@ -277,18 +320,37 @@ TEST_F(ViewerWindowTest, ExportsFromTheMenu)
     const auto book = Spreadsheet::read(nextSavePath + QStringLiteral(".xlsx"));
     ASSERT_TRUE(book);
     EXPECT_EQ(book->at(0).rows.size(), 6);
+    // Each dialog offered its own file type in the documents folder, and each export said
+    // where it saved.
+    ASSERT_EQ(dialogs.size(), 3);
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("CSV Dosyaları (*.csv)"));
+    EXPECT_EQ(dialogs[1].filter, QStringLiteral("Txt Dosyaları (*.txt)"));
+    EXPECT_EQ(dialogs[2].filter, QStringLiteral("Excel Çalışma Sayfası (*.xlsx)"));
+    for (const auto& d : dialogs)
+        EXPECT_EQ(d.folder, ExportLogic::Documents_Folder());
+    EXPECT_EQ(infos, (QStringList{QStringLiteral("CSV dosyası kaydedildi:\n") + nextSavePath + QStringLiteral(".csv"),
+                                  QStringLiteral("Metin dosyası kaydedildi:\n") + nextSavePath + QStringLiteral(".txt"),
+                                  QStringLiteral("Çalışma sayfası kaydedildi:\n") + nextSavePath + QStringLiteral(".xlsx")}));
 
-    // Cancelled dialogs write nothing and open nothing.
+    // Cancelled dialogs write nothing, open nothing and say nothing.
     nextSavePath.clear();
+    infos.clear();
     w.action(QStringLiteral("DOS_01_01_01"))->trigger();
     w.action(QStringLiteral("DOS_01_02"))->trigger();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(infos.isEmpty());
 
+    // A folder that does not exist: the export says so, with the file and the reason.
     nextSavePath = QStringLiteral("/nonexistent-folder/x.csv");
     w.action(QStringLiteral("DOS_01_01_02"))->trigger();
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Dosya kaydedilemedi:\n/nonexistent-folder/x.csv")));
+    nextSavePath = QStringLiteral("/nonexistent-folder/x");
+    w.action(QStringLiteral("DOS_01_01_01"))->trigger();
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("CSV dosyası kaydedilemedi:\n/nonexistent-folder/x.csv\n")));
+    EXPECT_TRUE(errors[1].startsWith(QStringLiteral("Çalışma sayfası kaydedilemedi:\n/nonexistent-folder/x.xlsx\n")));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(infos.isEmpty());
 }
 
 TEST_F(ViewerWindowTest, TextExportsReturnToPageOne)
