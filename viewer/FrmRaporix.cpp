@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <iterator>
 #include <utility>
 
@@ -505,8 +506,20 @@ bool FrmRaporix::printToPdf(const QString& path, const PrintSelection::HandOff& 
         *error = QStringLiteral("PDF dosyası yazılamadı.");
         return false;
     }
+    // The file gets the permissions of the one it replaces, or those of a new file; the
+    // passing name was for its owner only.
+    const QByteArray from = QFile::encodeName(part.fileName());
+    const QByteArray to = QFile::encodeName(path);
+    struct stat old {};
+    if (::stat(to.constData(), &old) == 0) {
+        ::chmod(from.constData(), old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(from.constData(), 0666 & ~mask);
+    }
     // rename() replaces an existing file in one step.
-    if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (::rename(from.constData(), to.constData()) != 0) {
         *error = qt_error_string(errno);
         return false;
     }

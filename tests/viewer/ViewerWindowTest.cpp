@@ -33,6 +33,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace ViewerTest;
 
 namespace {
@@ -242,7 +244,12 @@ TEST_F(ViewerWindowTest, ThePrintCommandAsksAndPrintsToAFile)
     EXPECT_EQ(infos, QStringList{QStringLiteral("PDF dosyası kaydedildi:\n") + pdf});
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_EQ(dialogs[0].filter, QStringLiteral("PDF Dosyaları (*.pdf)"));
-    // Only the PDF itself is left in the folder.
+    // A new file's permissions, not those of the passing name; only the PDF is left in the folder.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(pdf).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("range.pdf")});
 
