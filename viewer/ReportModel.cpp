@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 
 using namespace ReportFile;
 
@@ -40,7 +41,16 @@ constexpr short kAsciiWidths[95] = {
     556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500,                // n to z
     334, 260, 334, 584,                                                             // { to ~
 };
-constexpr int kOtherWidth = 600; // letters beyond ASCII (ç, ğ, İ, ş …) and other characters
+
+// The same by UTF-8 byte: a character beyond ASCII (ç, ğ, İ, ş …) counts at its first byte.
+constexpr std::array<short, 256> byteWidths()
+{
+    std::array<short, 256> w{};
+    for (int b = 0; b < 256; ++b)
+        w[size_t(b)] = b >= 0x20 && b < 0x7F ? kAsciiWidths[b - 0x20] : (b & 0xC0) == 0x80 ? 0 : 600;
+    return w;
+}
+constexpr std::array<short, 256> kByteWidths = byteWidths();
 
 // The candidates of one measure: the highest-ranked distinct texts, best first.
 class Candidates
@@ -52,7 +62,7 @@ public:
         if (int(m_items.size()) == k && rank <= m_items.back().first)
             return;
         for (const auto& item : m_items)
-            if (item.second == text)
+            if (item.first == rank && item.second == text) // the same text has the same rank
                 return;
         auto at = std::find_if(m_items.begin(), m_items.end(), [rank](const auto& item) { return item.first < rank; });
         m_items.insert(at, {rank, text.toByteArray()});
@@ -66,54 +76,65 @@ private:
 };
 
 // Gathers ReportModel::ColumnExtent over the data fields of one column.
-struct ExtentTracker {
-    Candidates byLength;
-    Candidates byWidth;
-    qint64 largestComma = -1;
-    qint64 largestPoint = -1;
-    bool negative = false;
+class ExtentTracker
+{
+public:
 
-    void add(QByteArrayView field)
+    // A data field: its length and estimated width rank it; in a column of numbers or sums
+    // (`amounts`) its amount counts too. Returns its length in characters.
+    qint64 add(QByteArrayView field, bool amounts)
     {
         qint64 length = 0;
         qint64 width = 0;
-        bool anyDigit = false;
         for (char ch : field) {
             const auto c = static_cast<unsigned char>(ch);
-            if ((c & 0xC0) == 0x80)
-                continue; // inside a multi-byte character
-            ++length;
-            width += c >= 0x20 && c < 0x7F ? kAsciiWidths[c - 0x20] : kOtherWidth;
-            if (c >= '0' && c <= '9')
-                anyDigit = true;
-            else if (c == '-' || c == '(')
-                negative = true;
+            length += (c & 0xC0) != 0x80;
+            width += kByteWidths[c];
         }
         byLength.offer(length, field);
         byWidth.offer(width, field);
-        if (anyDigit) {
-            largestComma = std::max(largestComma, largest(field, ','));
-            largestPoint = std::max(largestPoint, largest(field, '.'));
-        }
+        if (amounts)
+            addAmount(field);
+        return length;
     }
 
-    // The amount a field stands for with `separator` as its decimal separator: the digits
-    // before the last one are the whole part.
-    static qint64 largest(QByteArrayView field, char separator)
+    // The field's amount read with either decimal separator: the digits before the last
+    // separator are the whole part, one more when a digit after it is not zero.
+    void addAmount(QByteArrayView field)
     {
-        const qsizetype last = field.lastIndexOf(separator);
-        qint64 whole = 0;
-        bool decimals = false;
-        for (qsizetype i = 0; i < field.size(); ++i) {
-            const char c = field[i];
-            if (c < '0' || c > '9')
-                continue;
-            if (last >= 0 && i > last)
-                decimals = decimals || c != '0';
-            else
-                whole = std::min(whole * 10 + (c - '0'), ReportModel::ColumnExtent::kLargest);
+        constexpr qint64 cap = ReportModel::ColumnExtent::kLargest;
+        bool anyDigit = false;
+        qint64 whole = 0; // every digit so far, as one number
+        qint64 beforeComma = 0;
+        qint64 beforePoint = 0;
+        bool comma = false;
+        bool point = false;
+        bool decimalsComma = false;
+        bool decimalsPoint = false;
+        for (char c : field) {
+            if (c >= '0' && c <= '9') {
+                anyDigit = true;
+                whole = std::min(whole * 10 + (c - '0'), cap);
+                if (c != '0') {
+                    decimalsComma = decimalsComma || comma;
+                    decimalsPoint = decimalsPoint || point;
+                }
+            } else if (c == ',') {
+                comma = true;
+                beforeComma = whole;
+                decimalsComma = false;
+            } else if (c == '.') {
+                point = true;
+                beforePoint = whole;
+                decimalsPoint = false;
+            } else if (c == '-' || c == '(') {
+                negative = true;
+            }
         }
-        return whole + (decimals ? 1 : 0);
+        if (!anyDigit)
+            return;
+        largestComma = std::max(largestComma, comma ? beforeComma + (decimalsComma ? 1 : 0) : whole);
+        largestPoint = std::max(largestPoint, point ? beforePoint + (decimalsPoint ? 1 : 0) : whole);
     }
 
     ReportModel::ColumnExtent extent() const
@@ -130,6 +151,13 @@ struct ExtentTracker {
         e.negative = negative;
         return e;
     }
+
+private:
+    Candidates byLength;
+    Candidates byWidth;
+    qint64 largestComma = -1;
+    qint64 largestPoint = -1;
+    bool negative = false;
 };
 
 bool isBlank(QByteArrayView line)
@@ -207,6 +235,7 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
     LineReader::Line line;
     QList<QByteArrayView> fields;
     std::vector<ExtentTracker> extents;
+    std::vector<bool> amountColumns; // made again after a kinds or totals record
     bool anyText = false;
     bool anyRecord = false;
     while (reader.next(line)) {
@@ -241,6 +270,7 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
             for (qsizetype c = 0; c < fields.size(); ++c)
                 if (fields[c].trimmed().startsWith("++"))
                     Column_Totals[c] = true;
+            amountColumns.clear();
             break;
         case Kinds:
             Split_Fields(text, fields);
@@ -260,14 +290,25 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
                     }
                 }
             }
+            amountColumns.clear();
             break;
         case Data:
             Split_Fields(text, fields);
-            raiseLengths(fields);
+            ensureColumns(fields.size());
             if (extents.size() < size_t(fields.size()))
                 extents.resize(size_t(fields.size()));
-            for (qsizetype c = 0; c < fields.size(); ++c)
-                extents[size_t(c)].add(fields[c]);
+            // Amounts count in the columns of numbers and sums, which the kinds and totals
+            // records before the rows have named.
+            if (amountColumns.size() != size_t(Column_Count())) {
+                amountColumns.resize(size_t(Column_Count()));
+                for (int c = 0; c < Column_Count(); ++c)
+                    amountColumns[size_t(c)] = Column_Totals[c] || ModuleViewer::Is_Number_Format(Column_Formats[c]);
+            }
+            for (qsizetype c = 0; c < fields.size(); ++c) {
+                const qint64 n = extents[size_t(c)].add(fields[c], amountColumns[size_t(c)]);
+                if (n > Column_Max_Lengths[c])
+                    Column_Max_Lengths[c] = int(qMin<qint64>(n, std::numeric_limits<int>::max()));
+            }
             m_rowOffsets.push_back(line.offset);
             m_dataEnd = line.offset + line.bytes.size();
             break;
