@@ -6,9 +6,9 @@ set -eu
 BUILD="cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
  libgl-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev"
 TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-dev pngcheck poppler-utils
- libclang-rt-14-dev clang libwmf-bin fonts-urw-base35 zbar-tools fonts-dejavu-core libgif-dev
+ libclang-rt-14-dev clang libwmf-bin fonts-urw-base35 zbar-tools fonts-dejavu-core fonts-liberation libgif-dev
  qt6-image-formats-plugins tigervnc-standalone-server tigervnc-tools xauth openbox x11-utils iproute2 procps"
-RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools openbox fonts-dejavu-core qt6-image-formats-plugins"
+RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools openbox fonts-dejavu-core fonts-liberation qt6-image-formats-plugins"
 BENCH="libbenchmark-dev libpng-dev libgif-dev"
 
 case "${1:-build}" in

@@ -1,6 +1,7 @@
 #include "FrmPageSetup.h"
 
 #include "DialogButtons.h"
+#include "PageRenderer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,7 +50,7 @@ private:
 } // namespace
 
 FrmPageSetup::FrmPageSetup(const ViewerSettings& current, const QStringList& fonts, QWidget* parent)
-    : QDialog(parent), m_logic(current)
+    : QDialog(parent), m_logic(current, PageRenderer::Used_Family(current.FontName))
 {
     setWindowTitle(QStringLiteral("Yazdırma Tercihleri"));
 
@@ -92,7 +93,7 @@ FrmPageSetup::FrmPageSetup(const ViewerSettings& current, const QStringList& fon
     m_fontList = new QComboBox(this);
     m_fontList->setObjectName(QStringLiteral("Combo1"));
     m_fontList->addItems(fonts);
-    m_fontList->setCurrentIndex(int(fonts.indexOf(current.FontName)));
+    m_fontList->setCurrentIndex(int(fonts.indexOf(PageRenderer::Used_Family(current.FontName))));
     m_sizeBox = new QComboBox(this);
     m_sizeBox->setObjectName(QStringLiteral("Combo2"));
     m_sizeBox->setEditable(true);

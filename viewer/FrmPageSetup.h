@@ -18,7 +18,8 @@ class FrmPageSetup : public QDialog
 {
     Q_OBJECT
 public:
-    // `fonts`: the screen fonts, each once.
+    // `fonts`: the screen fonts, each once. The list selects the font that the report really
+    // draws with (PageRenderer::Used_Family), also when the stored font is not installed.
     FrmPageSetup(const ModuleViewer::ViewerSettings& current, const QStringList& fonts, QWidget* parent = nullptr);
 
     const PageSetupLogic::ApplyResult& result() const { return m_result; }

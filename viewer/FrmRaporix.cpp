@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,11 +26,16 @@
 #include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 #include <iterator>
 #include <utility>
 
@@ -67,13 +73,6 @@ QImage markerImage(bool highlighted)
     const QPointF shape[5] = {{2, 1}, {18, 1}, {18, 6}, {10, 11}, {2, 6}};
     p.drawPolygon(shape, 5);
     return img;
-}
-
-QString withSuffix(const QString& path, const QString& suffix)
-{
-    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
-        return path;
-    return path + QLatin1Char('.') + suffix;
 }
 
 } // namespace
@@ -160,8 +159,8 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     setWindowTitle(QStringLiteral("Rapor Görüntüleyici"));
     m_rulerBackground = palette().color(QPalette::Button);
 
-    m_prompts.saveFileName = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getSaveFileName(this, title, QString(), filter);
+    m_prompts.saveFileName = [this](const ExportLogic::SaveDialog& d) {
+        return QFileDialog::getSaveFileName(this, d.title, d.folder, d.filter);
     };
     m_prompts.question = [this](const QString& text) {
         return QMessageBox::question(this, QString::fromUtf8(kBoxTitle), text, QMessageBox::Yes | QMessageBox::No)
@@ -170,12 +169,11 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     m_prompts.error = [this](const QString& text) {
         QMessageBox::critical(this, QString::fromUtf8(kBoxTitle), text);
     };
-    m_prompts.openFile = [this](const QString& path) {
-        // Without a spreadsheet program to show it in, the user is at least told where it is.
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            QMessageBox::information(this, QString::fromUtf8(kBoxTitle),
-                                     QStringLiteral("Çalışma sayfası kaydedildi:\n") + path);
+    m_prompts.information = [this](const QString& text) {
+        QMessageBox::information(this, QString::fromUtf8(kBoxTitle), text);
     };
+    // Without a spreadsheet program to show it in, the message has told where the file is.
+    m_prompts.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     m_prompts.printDialog = [this](const QStringList& printers, const QString& current,
                                    qint64 pageCount) -> std::optional<PrintRequest> {
         FrmPrint dialog(printers, current, pageCount, this);
@@ -213,6 +211,9 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     m_ruler = new RulerWidget(this, m_area);
     m_zemin->setWidget(m_area);
     setCentralWidget(m_zemin);
+    m_pageStatus = new QLabel(this);
+    m_pageStatus->setObjectName(QStringLiteral("Sayfa"));
+    statusBar()->addPermanentWidget(m_pageStatus);
 
     qApp->installEventFilter(this);
 
@@ -300,6 +301,11 @@ QAction* FrmRaporix::action(const QString& name) const
     return m_actions.value(name);
 }
 
+QString FrmRaporix::Page_Status() const
+{
+    return QStringLiteral("Sayfa %1/%2").arg(m_currentPage).arg(Page_Count());
+}
+
 double FrmRaporix::pxPerTwip() const
 {
     return logicalDpiX() / 1440.0;
@@ -362,6 +368,11 @@ void FrmRaporix::Measure_Page()
     const auto font = PageRenderer::Measure_Font(m_settings.FontName, m_settings.FontSize);
     m_metrics = PageLayout::Measure_Page(m_settings, font.lineHeight, font.charWidth, m_model.Title_Count);
     m_layout.Paginate(m_model, m_metrics, m_locale);
+    // Widths from the widest texts in this font, with what the ruler changed kept on top.
+    const QList<int> fitted = PageRenderer::Fit_Column_Widths(m_model, m_settings, m_metrics, m_layout.Number_Syntax());
+    m_widthDrags.resize(fitted.size());
+    for (qsizetype c = 0; c < fitted.size() && c < m_model.Column_Widths.size(); ++c)
+        m_model.Column_Widths[c] = fitted[c] + m_widthDrags[c];
 }
 
 void FrmRaporix::Layout_Canvas()
@@ -407,6 +418,7 @@ void FrmRaporix::Draw_Page()
     m_edgeLines.clear();
     m_ruler->update();
     m_canvas->update();
+    m_pageStatus->setText(Page_Status());
 }
 
 void FrmRaporix::Refresh_After_Dialog()
@@ -455,25 +467,75 @@ void FrmRaporix::Print_Command()
     if (Column_Visible().contains(false) && !m_prompts.question(QString::fromUtf8(kOverflowQuestion)))
         return;
 
-    QPrinter printer(QPrinter::HighResolution);
     if (request->printer == QString::fromUtf8(FrmPrint::kPdfEntry)) {
-        const QString path =
-            withSuffix(m_prompts.saveFileName(QStringLiteral("Farklı Kaydet"), QStringLiteral("PDF Dosyaları (*.pdf)")),
-                       QStringLiteral("pdf"));
+        const auto dialog = ExportLogic::Save_Dialog(ExportKind::Pdf);
+        const QString path = ExportLogic::Target_Path(dialog, m_prompts.saveFileName(dialog));
         if (path.isEmpty())
             return;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        // A file has no paper of its own: it gets the report's page size.
-        const QSizeF portrait(qMin(m_settings.PageSizeX, m_settings.PageSizeY) / 1440.0,
-                              qMax(m_settings.PageSizeX, m_settings.PageSizeY) / 1440.0);
-        printer.setPageSize(QPageSize(portrait, QPageSize::Inch));
-    } else {
-        printer.setPrinterName(request->printer);
+        QString error;
+        const bool ok = printToPdf(path, request->handOff, &error);
+        tell(ExportKind::Pdf, path, ok, error);
+        return;
     }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(request->printer);
     printer.setPageOrientation(m_settings.PageOrient == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
     if (!Print_Pages(printer, request->handOff.from, request->handOff.to))
         m_prompts.error(QStringLiteral("Rapor yazdırılamadı: yazıcı başlatılamadı.\n") + request->printer);
+}
+
+bool FrmRaporix::printToPdf(const QString& path, const PrintSelection::HandOff& handOff, QString* error)
+{
+    // The file is written beside its place and takes it only when complete, so a failure
+    // leaves an older file as it was.
+    QTemporaryFile part(QFileInfo(path).absoluteDir().filePath(QStringLiteral(".Raporix-XXXXXX.pdf")));
+    if (!part.open()) {
+        *error = part.errorString();
+        return false;
+    }
+    part.close();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(part.fileName());
+    // A file has no paper of its own: it gets the report's page size.
+    const QSizeF portrait(qMin(m_settings.PageSizeX, m_settings.PageSizeY) / 1440.0,
+                          qMax(m_settings.PageSizeX, m_settings.PageSizeY) / 1440.0);
+    printer.setPageSize(QPageSize(portrait, QPageSize::Inch));
+    printer.setPageOrientation(m_settings.PageOrient == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+    if (!Print_Pages(printer, handOff.from, handOff.to)) {
+        *error = QStringLiteral("PDF dosyası yazılamadı.");
+        return false;
+    }
+    // The file gets the permissions of the one it replaces, or those of a new file; the
+    // passing name was for its owner only.
+    const QByteArray from = QFile::encodeName(part.fileName());
+    const QByteArray to = QFile::encodeName(path);
+    struct stat old {};
+    if (::stat(to.constData(), &old) == 0) {
+        ::chmod(from.constData(), old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(from.constData(), 0666 & ~mask);
+    }
+    // rename() replaces an existing file in one step.
+    if (::rename(from.constData(), to.constData()) != 0) {
+        *error = qt_error_string(errno);
+        return false;
+    }
+    part.setAutoRemove(false);
+    return true;
+}
+
+void FrmRaporix::tell(ExportLogic::Kind kind, const QString& path, bool ok, const QString& error)
+{
+    const auto message = ExportLogic::Result_Message(kind, path, ok, error);
+    if (message.text.isEmpty())
+        return;
+    if (message.error)
+        m_prompts.error(message.text);
+    else
+        m_prompts.information(message.text);
 }
 
 bool FrmRaporix::Print_Pages(QPrinter& printer, qint64 from, qint64 to)
@@ -501,10 +563,9 @@ bool FrmRaporix::Print_Pages(QPrinter& printer, qint64 from, qint64 to)
 
 void FrmRaporix::Export(ExportKind kind)
 {
-    const QString title = QStringLiteral("Farklı Kaydet");
+    const auto dialog = ExportLogic::Save_Dialog(kind);
+    const QString path = ExportLogic::Target_Path(dialog, m_prompts.saveFileName(dialog));
     if (kind == ExportKind::Workbook) {
-        const QString path = withSuffix(
-            m_prompts.saveFileName(title, QStringLiteral("Excel Çalışma Sayfası (*.xlsx)")), QStringLiteral("xlsx"));
         if (path.isEmpty())
             return;
         QString error;
@@ -515,30 +576,22 @@ void FrmRaporix::Export(ExportKind kind)
         }
         if (ok)
             m_prompts.openFile(path);
-        else
-            m_prompts.error(QStringLiteral("Çalışma sayfası kaydedilemedi:\n") + error);
+        tell(kind, path, ok, error);
         return;
     }
-    const bool csv = kind == ExportKind::Csv;
-    const QString path = withSuffix(
-        m_prompts.saveFileName(title, csv ? QStringLiteral("CSV Dosyaları (*.csv)") : QStringLiteral("Txt Dosyaları (*.txt)")),
-        csv ? QStringLiteral("csv") : QStringLiteral("txt"));
+    QString error;
+    bool ok = false;
     if (!path.isEmpty()) {
-        const auto format = csv ? ReportExport::TextFormat::Csv
-            : kind == ExportKind::CommaText ? ReportExport::TextFormat::CommaText
-                                            : ReportExport::TextFormat::TabText;
-        QString error;
-        bool ok;
-        {
-            BusyPointer busy;
-            ok = ReportExport::Export_Text(m_model, format, path, &error);
-        }
-        if (!ok)
-            m_prompts.error(QStringLiteral("Dosya kaydedilemedi:\n") + path + QStringLiteral("\n") + error);
+        const auto format = kind == ExportKind::Csv ? ReportExport::TextFormat::Csv
+            : kind == ExportKind::CommaText         ? ReportExport::TextFormat::CommaText
+                                                    : ReportExport::TextFormat::TabText;
+        BusyPointer busy;
+        ok = ReportExport::Export_Text(m_model, format, path, &error);
     }
     m_currentPage = 1;
     Layout_Canvas();
     Draw_Page();
+    tell(kind, path, ok, error);
 }
 
 void FrmRaporix::Ruler_Press(double x, Qt::MouseButton)
@@ -574,7 +627,10 @@ void FrmRaporix::Ruler_Release(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton && m_dragColumn >= 0) {
         int& width = m_model.Column_Widths[m_dragColumn];
-        width = RulerLogic::New_Width(width, m_dragDelta, m_zoom);
+        const int dragged = RulerLogic::New_Width(width, m_dragDelta, m_zoom);
+        if (m_dragColumn < m_widthDrags.size())
+            m_widthDrags[m_dragColumn] += dragged - width;
+        width = dragged;
         m_dragColumn = -1;
     }
     m_guideX = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportLogic.h"
 #include "ModuleViewer.h"
 #include "PageLayout.h"
 #include "PageSetupLogic.h"
@@ -16,6 +17,7 @@
 #include <optional>
 
 class QAction;
+class QLabel;
 class QPrinter;
 class QScrollArea;
 class ReportModel;
@@ -27,7 +29,8 @@ struct PageContext;
 // The report viewer's main window: one page of the loaded report at a time on a white page
 // canvas, a column ruler above it, page navigation (Page Up, Page Down, Home, End and the
 // view menu), zoom 100/75/50 %, and the file menu's exports, title editor, page setup and
-// printing. Page metrics, paging and drawing come from PageLayout and PageRenderer.
+// printing. The status bar shows the page ("Sayfa 2/5"). Page metrics, paging and drawing come
+// from PageLayout and PageRenderer.
 //
 // The window does not own the model or the settings file; both must outlive it. One thread.
 class FrmRaporix : public QMainWindow
@@ -45,12 +48,13 @@ public:
     // The window's questions and dialogs; each defaults to the real dialog or message box.
     // Tests replace them.
     struct Prompts {
-        // The save dialog ("Farklı Kaydet" and a filter); "" when cancelled.
-        std::function<QString(const QString& title, const QString& filter)> saveFileName;
+        // The save dialog of an export; "" when cancelled.
+        std::function<QString(const ExportLogic::SaveDialog& dialog)> saveFileName;
         // A Yes/No question titled "Marvane Yazılım"; true for Yes.
         std::function<bool(const QString& text)> question;
         std::function<void(const QString& text)> error;
-        // Shows a saved workbook in the desktop's spreadsheet program.
+        std::function<void(const QString& text)> information;
+        // Shows a saved workbook in the desktop's spreadsheet program, when there is one.
         std::function<void(const QString& path)> openFile;
         // The print dialog; nullopt when cancelled.
         std::function<std::optional<PrintRequest>(const QStringList& printers, const QString& current,
@@ -62,7 +66,7 @@ public:
         std::function<void(std::array<QString, 10>& titles)> titleEditor;
     };
 
-    enum class ExportKind { Workbook, Csv, CommaText, TabText };
+    using ExportKind = ExportLogic::Kind; // Pdf is printed through Print_Command
 
     // Lays out and draws page 1 at 100 %. `store` may be null (the settings are then never
     // saved). `defaultPrinter` is the system's default printer's name ("" for none) when the
@@ -86,6 +90,7 @@ public:
     const QImage& Canvas_Image() const { return m_canvasImage; }
     QString Report_Printer() const { return m_reportPrinter; }
     QAction* action(const QString& name) const; // by menu item name ("GOR_01_02", …)
+    QString Page_Status() const;                // the status bar's page text
     QScrollArea* zemin() const { return m_zemin; }
 
     // Paging: Page Up / Page Down / Home / End keep the scroll position; the menu commands
@@ -114,6 +119,7 @@ public:
     // False when the printer could not be started.
     bool Print_Pages(QPrinter& printer, qint64 from, qint64 to);
 
+    // The save-as commands: the save dialog, the file, then where it was saved or why not.
     void Export(ExportKind kind);
 
     // The column ruler's mouse handling, in twips along the ruler.
@@ -136,6 +142,10 @@ private:
     double pxPerTwip() const;
     // What the renderer needs to draw a page at a zoom, on the screen or on paper.
     PageRenderer::PageContext pageContext(qint64 page, double zoom) const;
+    // Prints the chosen pages into a PDF file: written beside it under a passing name and put
+    // in its place when complete. False with the reason in `error`.
+    bool printToPdf(const QString& path, const PrintSelection::HandOff& handOff, QString* error);
+    void tell(ExportLogic::Kind kind, const QString& path, bool ok, const QString& error);
 
     ReportModel& m_model;
     ModuleViewer::ViewerSettings m_settings;
@@ -153,9 +163,12 @@ private:
     QWidget* m_area = nullptr;
     CanvasWidget* m_canvas = nullptr;
     RulerWidget* m_ruler = nullptr;
+    QLabel* m_pageStatus = nullptr;
     QImage m_canvasImage;
     QHash<QString, QAction*> m_actions;
 
+    // What the ruler added to each column's fitted width, kept when the widths are fitted again.
+    QList<int> m_widthDrags;
     // Column ruler drag state.
     int m_dragColumn = -1; // none
     double m_dragStartX = 0;

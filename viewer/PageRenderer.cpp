@@ -2,8 +2,14 @@
 
 #include "ReportModel.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 using ModuleViewer::Round_Half_Even;
 
@@ -36,11 +42,198 @@ private:
     double m_ascent = 0;
 };
 
+// Twips the widths keep beyond their texts, for the rounding of the cell positions.
+constexpr double kRoundingSlack = 2;
+
+// The widest of the ten digits in a font.
+QChar widestDigit(const QFontMetricsF& fm)
+{
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
+            widest = QChar(d);
+    return widest;
+}
+
+// A number text with every digit made the widest digit: as wide as any number of its shape.
+QString widestDigits(QString text, QChar digit)
+{
+    for (QChar& ch : text)
+        if (ch >= u'0' && ch <= u'9')
+            ch = digit;
+    return text;
+}
+
+qint64 powerOfTen(int n)
+{
+    qint64 v = 1;
+    for (int i = 0; i < n; ++i)
+        v *= 10;
+    return v;
+}
+
+int decimalDigits(qint64 n)
+{
+    int d = 0;
+    for (; n > 0; n /= 10)
+        ++d;
+    return d;
+}
+
 } // namespace
+
+double Text_Room(CellText kind, double width, double zoom)
+{
+    return width - zoom * (kind == CellText::Field ? kCellGap : kCaptionIndent + kFrameInset);
+}
+
+QString Carried_Label(qint64 page, qint64 pageCount)
+{
+    return QString::fromUtf8(page >= pageCount ? kGrandTotalLabel : kCarriedLabel);
+}
+
+int Label_Span(const ReportModel& model)
+{
+    const qsizetype first = model.Column_Totals.indexOf(true);
+    return int(first < 0 ? model.Column_Count() : first);
+}
+
+QList<int> Fit_Column_Widths(const ReportModel& model, const ModuleViewer::ViewerSettings& s, const PageMetrics& m,
+                             const ModuleViewer::NumberSyntax& syntax)
+{
+    const int columns = model.Column_Count();
+    const bool totalsLines = s.pTotals || s.aTotals;
+    QStringList labels;
+    if (s.pTotals)
+        labels << QString::fromUtf8(kPageTotalLabel);
+    if (s.aTotals)
+        labels << QString::fromUtf8(kCarriedLabel) << QString::fromUtf8(kGrandTotalLabel);
+    const int span = Label_Span(model);
+    const qint64 rows = model.Row_Count();
+
+    // The texts of each column: those that may be cut at the width limit, the numbers that may
+    // not, and the sums; numbers are written with a placeholder digit.
+    struct Texts {
+        QStringList fields;
+        QStringList numbers;
+        QStringList sums;
+    };
+    QList<Texts> texts(columns);
+    for (int c = 0; c < columns; ++c) {
+        const ReportModel::ColumnExtent extent = model.Column_Extents.value(c);
+        const QString& format = model.Column_Formats[c];
+        for (const QString& field : extent.widest)
+            texts[c].fields << ModuleViewer::Format_Field(field, format, syntax);
+        const qint64 largest = syntax.point == u"," ? extent.largestComma
+            : syntax.point == u"."                   ? extent.largestPoint
+                                                    : std::max(extent.largestComma, extent.largestPoint);
+        // The widest amount of as many digits as `amount`, under the column's format.
+        auto widestAmounts = [&](qint64 amount, QStringList& out) {
+            const int digits = std::min(std::max(decimalDigits(amount), 1), 14);
+            // Number formats show whole amounts so; the others show up to four decimals.
+            const Money widest = ModuleViewer::Is_Number_Format(format) ? Money::fromInt(powerOfTen(digits) - 1)
+                                                                        : Money::fromUnits(powerOfTen(digits + 4) - 1);
+            out << ModuleViewer::Format_Amount(widest, format, syntax);
+            if (extent.negative)
+                out << ModuleViewer::Format_Amount(-widest, format, syntax);
+        };
+        if (ModuleViewer::Is_Number_Format(format) && largest >= 0)
+            widestAmounts(largest, texts[c].numbers);
+        if (totalsLines && model.Column_Totals[c]) {
+            // No sum is larger than the largest field times the number of rows.
+            const qint64 bound = std::max<qint64>(largest, 0);
+            const qint64 sum = rows > 0 && bound > ReportModel::ColumnExtent::kLargest / rows
+                ? ReportModel::ColumnExtent::kLargest
+                : bound * rows;
+            widestAmounts(sum, texts[c].sums);
+        }
+    }
+
+    QList<int> widths(columns, 0);
+    for (const double z : kZoomLevels) {
+        QFont regular = Report_Font(s.FontName, s.FontSize * z);
+        QFont bold = Report_Font(s.FontName, s.FontSize * z, true);
+        const QFontMetricsF rm(regular);
+        const QFontMetricsF bm(bold);
+        const QChar regularDigit = widestDigit(rm);
+        const QChar boldDigit = widestDigit(bm);
+        const double unit = z * m.Char_Width; // one character of the page at this zoom
+        auto chars = [&](double need) { return need > 0 ? int(std::ceil((need + kRoundingSlack) / unit)) : 0; };
+        auto widest = [](const QFontMetricsF& fm, const QStringList& list, QChar digit = QChar()) {
+            double w = 0;
+            for (const QString& t : list)
+                w = std::max(w, fm.horizontalAdvance(digit.isNull() ? t : widestDigits(t, digit)));
+            return w;
+        };
+        const double fieldGap = z * kCellGap;
+        const double framed = z * (kCaptionIndent + kFrameInset);
+        double label = 0;
+        for (const QString& l : labels)
+            label = std::max(label, bm.horizontalAdvance(l));
+
+        QList<int> atZoom(columns, 0);
+        for (int c = 0; c < columns; ++c) {
+            const Texts& t = texts[c];
+            double fields = widest(rm, t.fields);
+            if (fields > 0)
+                fields += fieldGap;
+            const double caption = bm.horizontalAdvance(model.Column_Headers[c]) + framed;
+            double numbers = widest(rm, t.numbers, regularDigit);
+            if (numbers > 0)
+                numbers += fieldGap;
+            double sums = widest(bm, t.sums, boldDigit);
+            if (!t.sums.isEmpty()) {
+                sums += framed;
+                // The first column's sum shares its cell with the label.
+                if (c == 0 && span == 0 && label > 0)
+                    sums += label + fieldGap;
+            }
+            const int text = std::min(chars(std::max(fields, caption)), ReportModel::kMaxColumnWidth);
+            atZoom[c] = std::max({text, chars(numbers), chars(sums)});
+        }
+        // The label across the columns before the first sum, in one frame.
+        if (label > 0 && span > 0) {
+            qint64 spanChars = 0;
+            for (int c = 0; c < span; ++c)
+                spanChars += atZoom[c];
+            const int need = chars(label + framed + 0.5 * span);
+            if (spanChars < need)
+                atZoom[0] += int(need - spanChars);
+        }
+        for (int c = 0; c < columns; ++c)
+            widths[c] = std::max(widths[c], atZoom[c]);
+    }
+    return widths;
+}
+
+QString Report_Family(const QString& family)
+{
+    // Fonts of the same widths as the office fonts, so that no column comes out wider.
+    static const std::pair<const char*, const char*> kMetricEqual[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Arial Narrow", "Liberation Sans Narrow"},
+    };
+    if (QFontDatabase::hasFamily(family))
+        return family;
+    for (const auto& [office, equal] : kMetricEqual) {
+        if (family.compare(QLatin1String(office), Qt::CaseInsensitive) == 0) {
+            const QString stand = QLatin1String(equal);
+            return QFontDatabase::hasFamily(stand) ? stand : family;
+        }
+    }
+    return family;
+}
+
+QString Used_Family(const QString& family)
+{
+    return QFontInfo(Report_Font(family, 10)).family();
+}
 
 QFont Report_Font(const QString& family, double points, bool bold)
 {
-    QFont f(family);
+    QFont f(Report_Family(family));
     f.setPixelSize(qMax(1, int(Round_Half_Even(points * 20))));
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);
@@ -117,64 +310,74 @@ void Draw_Page(QPainter& p, const QSizeF& target, const PageContext& ctx, const 
         }
     }
 
-    auto frame = [&](double left, double w) {
-        p.drawRect(QRectF(QPointF(left - 2, y - 2), QPointF(left + w - 50, y + lh + 2)));
+    // Where each column starts, and where the last one ends; every line uses the same places.
+    QList<double> starts{x0};
+    for (int c = 0; c < columns; ++c)
+        starts << r(width(c) + starts.back());
+    const double gap = z * kCellGap;
+    const double indent = z * kCaptionIndent;
+    const double inset = z * kFrameInset;
+
+    // The frame of the cells from `left` to `right` (the next cell's start) on the line at y.
+    auto frame = [&](double left, double right) {
+        p.drawRect(QRectF(QPointF(left - 2, y - 2), QPointF(right - inset, y + lh + 2)));
     };
 
     for (int c = 0; c < columns; ++c) {
-        const double w = width(c);
-        text.writeAt(x + 30, y, model.Column_Headers[c]);
-        frame(x, w);
-        x = r(w + x);
+        text.writeAt(starts[c] + indent, y, model.Column_Headers[c]);
+        frame(starts[c], starts[c] + width(c));
     }
-    y = r(lh + (y + 50));
+    y = r(lh + (y + z * 50));
     text.setFont(regular);
-    x = x0;
 
     for (qint64 row = 0; row < m.Rows_Per_Page; ++row) {
         if (row < content.rows.size()) {
             const QStringList& fields = content.rows[row];
             for (int c = 0; c < fields.size() && c < columns; ++c) {
+                x = starts[c];
                 const double w = width(c);
                 const QString& format = model.Column_Formats[c];
                 const QString cell = ModuleViewer::Format_Field(fields[c], format, syntax);
                 p.save();
-                // The next cell of the row starts its own text 100 twips before its edge.
+                // The next cell of the row starts its own text a gap before its edge.
                 if (c + 1 < fields.size())
-                    p.setClipRect(QRectF(QPointF(-1e9, y - 1e4), QPointF(x + w - 100, y + 1e4)), Qt::IntersectClip);
+                    p.setClipRect(QRectF(QPointF(-1e9, y - 1e4), QPointF(x + w - gap, y + 1e4)), Qt::IntersectClip);
+                // Right-aligned text ends on the gap: placed down to the whole twip, never past it.
                 if (ModuleViewer::Is_Number_Format(format))
-                    text.writeAt(x + r(w - regularMetrics.horizontalAdvance(cell)) - 100, y, cell);
+                    text.writeAt(x + std::floor(w - regularMetrics.horizontalAdvance(cell) - gap), y, cell);
                 else
                     text.writeAt(x, y, cell);
                 p.restore();
-                x = r(w + x);
             }
         }
-        x = x0;
         y = r(lh + y);
     }
 
-    auto totalsLine = [&](const QList<Money>& sums) {
+    // A totals line: its label across the columns before the first sum (or left in the first
+    // column when that one is summed), each sum right-aligned in its frame.
+    const int span = Label_Span(model);
+    auto totalsLine = [&](const QList<Money>& sums, const QString& label) {
         text.setFont(bold);
-        x = x0;
-        for (int c = 0; c < columns; ++c) {
+        text.writeAt(x0 + indent, y, label);
+        if (span > 0)
+            frame(starts[0], starts[span - 1] + width(span - 1));
+        for (int c = span; c < columns; ++c) {
             const double w = width(c);
             if (model.Column_Totals[c]) {
                 const QString sum =
                     ModuleViewer::Format_Amount(c < sums.size() ? sums[c] : Money(), model.Column_Formats[c], syntax);
-                text.writeAt(x + r(w - boldMetrics.horizontalAdvance(sum) - 50), y, sum);
+                text.writeAt(starts[c] + std::floor(w - boldMetrics.horizontalAdvance(sum) - inset), y, sum);
             }
-            frame(x, w);
-            x = r(w + x);
+            frame(starts[c], starts[c] + w);
         }
     };
     if (s.pTotals) {
-        y = y + 50;
-        totalsLine(content.pageTotals);
+        y = y + z * 50;
+        totalsLine(content.pageTotals, QString::fromUtf8(kPageTotalLabel));
     }
     if (s.aTotals) {
         y = r(lh + y);
-        totalsLine(content.carriedTotals);
+        totalsLine(content.carriedTotals, Carried_Label(ctx.page, ctx.pageCount));
     }
 
     p.setClipping(false);

@@ -4,7 +4,8 @@
 
 using namespace ModuleViewer;
 
-PageSetupLogic::PageSetupLogic(const ViewerSettings& current) : m_current(current), m_working(current)
+PageSetupLogic::PageSetupLogic(const ViewerSettings& current, const QString& shownFont)
+    : m_current(current), m_working(current), m_shownFont(shownFont)
 {
 }
 
@@ -36,7 +37,8 @@ PageSetupLogic::ApplyResult PageSetupLogic::Apply(bool pTotals, bool aTotals, bo
     r.settings.pTotals = pTotals;
     r.settings.aTotals = aTotals;
     r.settings.pNumbers = pNumbers;
-    r.settings.FontName = fontName.isEmpty() ? m_current.FontName : fontName;
+    r.settings.FontName =
+        fontName.isEmpty() || (!m_shownFont.isEmpty() && fontName == m_shownFont) ? m_current.FontName : fontName;
     r.settings.FontSize = Parse_Font_Size(fontSizeText).value_or(m_current.FontSize);
     r.changed = !(r.settings == m_current);
     return r;

@@ -17,7 +17,9 @@ public:
     static constexpr char kSaveQuestion[] = "Yaptığınız ayarlamaların kaydedilmesini ve bundan sonra oluşturacağınız "
                                             "raporlarda da geçerli olmasını istiyor musunuz?";
 
-    explicit PageSetupLogic(const ModuleViewer::ViewerSettings& current);
+    // `shownFont`: the family that the font list shows for the current font, which is the
+    // font really drawn with (a stand-in when the stored font is not installed).
+    explicit PageSetupLogic(const ModuleViewer::ViewerSettings& current, const QString& shownFont = QString());
 
     const ModuleViewer::ViewerSettings& working() const { return m_working; }
 
@@ -31,8 +33,9 @@ public:
         bool changed = false; // the save question is asked only then
     };
     // The working copy with the switches, the font chosen in the list and the size typed in the
-    // size box. A font name left empty (the stored font is not installed) or a size that
-    // ModuleViewer::Parse_Font_Size refuses keeps the current font or size.
+    // size box. A font name left empty (nothing selected) or the one shown for the current font,
+    // and a size that ModuleViewer::Parse_Font_Size refuses, keep the current font or size: the
+    // stored name stays when its stand-in was left selected.
     ApplyResult Apply(bool pTotals, bool aTotals, bool pNumbers, const QString& fontName,
                       const QString& fontSizeText) const;
 
@@ -59,4 +62,5 @@ public:
 private:
     ModuleViewer::ViewerSettings m_current;
     ModuleViewer::ViewerSettings m_working;
+    QString m_shownFont;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 
 using namespace ReportFile;
 
@@ -24,6 +25,139 @@ constexpr KindCode kKindCodes[] = {
     {'1', "#,##0.0", ReportModel::kKindNumber},     {'2', "#,##0.00", ReportModel::kKindNumber},
     {'3', "#,##0.000", ReportModel::kKindNumber},   {'C', "#,##0.00;(#,##0.00)", ReportModel::kKindCurrency},
     {'T', "@", ReportModel::kKindText},
+};
+
+// Advance widths of the printable ASCII characters in a common proportional font (Helvetica
+// and its metric twins), in thousandths of the font size. Only ranks the fields of a column
+// to keep the candidates for the widest one; the page measures those in its own font.
+constexpr short kAsciiWidths[95] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, // space to /
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556,                               // 0 to 9
+    278, 278, 584, 584, 584, 556, 1015,                                             // : to @
+    667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833,                // A to M
+    722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611,                // N to Z
+    278, 278, 278, 469, 556, 333,                                                   // [ to `
+    556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833,                // a to m
+    556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500,                // n to z
+    334, 260, 334, 584,                                                             // { to ~
+};
+
+// The same by UTF-8 byte: a character beyond ASCII (ç, ğ, İ, ş …) counts at its first byte.
+constexpr std::array<short, 256> byteWidths()
+{
+    std::array<short, 256> w{};
+    for (int b = 0; b < 256; ++b)
+        w[size_t(b)] = b >= 0x20 && b < 0x7F ? kAsciiWidths[b - 0x20] : (b & 0xC0) == 0x80 ? 0 : 600;
+    return w;
+}
+constexpr std::array<short, 256> kByteWidths = byteWidths();
+
+// The candidates of one measure: the highest-ranked distinct texts, best first.
+class Candidates
+{
+public:
+    void offer(qint64 rank, QByteArrayView text)
+    {
+        const int k = ReportModel::ColumnExtent::kCandidates;
+        if (int(m_items.size()) == k && rank <= m_items.back().first)
+            return;
+        for (const auto& item : m_items)
+            if (item.first == rank && item.second == text) // the same text has the same rank
+                return;
+        auto at = std::find_if(m_items.begin(), m_items.end(), [rank](const auto& item) { return item.first < rank; });
+        m_items.insert(at, {rank, text.toByteArray()});
+        if (int(m_items.size()) > k)
+            m_items.pop_back();
+    }
+    const std::vector<std::pair<qint64, QByteArray>>& items() const { return m_items; }
+
+private:
+    std::vector<std::pair<qint64, QByteArray>> m_items;
+};
+
+// Gathers ReportModel::ColumnExtent over the data fields of one column.
+class ExtentTracker
+{
+public:
+
+    // A data field: its length and estimated width rank it; in a column of numbers or sums
+    // (`amounts`) its amount counts too. Returns its length in characters.
+    qint64 add(QByteArrayView field, bool amounts)
+    {
+        qint64 length = 0;
+        qint64 width = 0;
+        for (char ch : field) {
+            const auto c = static_cast<unsigned char>(ch);
+            length += (c & 0xC0) != 0x80;
+            width += kByteWidths[c];
+        }
+        byLength.offer(length, field);
+        byWidth.offer(width, field);
+        if (amounts)
+            addAmount(field);
+        return length;
+    }
+
+    // The field's amount read with either decimal separator: the digits before the last
+    // separator are the whole part, one more when a digit after it is not zero.
+    void addAmount(QByteArrayView field)
+    {
+        constexpr qint64 cap = ReportModel::ColumnExtent::kLargest;
+        bool anyDigit = false;
+        qint64 whole = 0; // every digit so far, as one number
+        qint64 beforeComma = 0;
+        qint64 beforePoint = 0;
+        bool comma = false;
+        bool point = false;
+        bool decimalsComma = false;
+        bool decimalsPoint = false;
+        for (char c : field) {
+            if (c >= '0' && c <= '9') {
+                anyDigit = true;
+                whole = std::min(whole * 10 + (c - '0'), cap);
+                if (c != '0') {
+                    decimalsComma = decimalsComma || comma;
+                    decimalsPoint = decimalsPoint || point;
+                }
+            } else if (c == ',') {
+                comma = true;
+                beforeComma = whole;
+                decimalsComma = false;
+            } else if (c == '.') {
+                point = true;
+                beforePoint = whole;
+                decimalsPoint = false;
+            } else if (c == '-' || c == '(') {
+                negative = true;
+            }
+        }
+        if (!anyDigit)
+            return;
+        largestComma = std::max(largestComma, comma ? beforeComma + (decimalsComma ? 1 : 0) : whole);
+        largestPoint = std::max(largestPoint, point ? beforePoint + (decimalsPoint ? 1 : 0) : whole);
+    }
+
+    ReportModel::ColumnExtent extent() const
+    {
+        ReportModel::ColumnExtent e;
+        for (const Candidates* list : {&byLength, &byWidth})
+            for (const auto& item : list->items()) {
+                const QString text = QString::fromUtf8(item.second);
+                if (!e.widest.contains(text))
+                    e.widest << text;
+            }
+        e.largestComma = largestComma;
+        e.largestPoint = largestPoint;
+        e.negative = negative;
+        return e;
+    }
+
+private:
+    Candidates byLength;
+    Candidates byWidth;
+    qint64 largestComma = -1;
+    qint64 largestPoint = -1;
+    bool negative = false;
 };
 
 bool isBlank(QByteArrayView line)
@@ -70,6 +204,7 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
     Column_Kinds.clear();
     Column_Widths.clear();
     Column_Max_Lengths.clear();
+    Column_Extents.clear();
     m_rowOffsets.clear();
     m_dataEnd = 0;
     m_limits = limits;
@@ -99,6 +234,8 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
     LineReader reader(m_file, limits);
     LineReader::Line line;
     QList<QByteArrayView> fields;
+    std::vector<ExtentTracker> extents;
+    std::vector<bool> amountColumns; // made again after a kinds or totals record
     bool anyText = false;
     bool anyRecord = false;
     while (reader.next(line)) {
@@ -133,6 +270,7 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
             for (qsizetype c = 0; c < fields.size(); ++c)
                 if (fields[c].trimmed().startsWith("++"))
                     Column_Totals[c] = true;
+            amountColumns.clear();
             break;
         case Kinds:
             Split_Fields(text, fields);
@@ -152,10 +290,25 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
                     }
                 }
             }
+            amountColumns.clear();
             break;
         case Data:
             Split_Fields(text, fields);
-            raiseLengths(fields);
+            ensureColumns(fields.size());
+            if (extents.size() < size_t(fields.size()))
+                extents.resize(size_t(fields.size()));
+            // Amounts count in the columns of numbers and sums, which the kinds and totals
+            // records before the rows have named.
+            if (amountColumns.size() != size_t(Column_Count())) {
+                amountColumns.resize(size_t(Column_Count()));
+                for (int c = 0; c < Column_Count(); ++c)
+                    amountColumns[size_t(c)] = Column_Totals[c] || ModuleViewer::Is_Number_Format(Column_Formats[c]);
+            }
+            for (qsizetype c = 0; c < fields.size(); ++c) {
+                const qint64 n = extents[size_t(c)].add(fields[c], amountColumns[size_t(c)]);
+                if (n > Column_Max_Lengths[c])
+                    Column_Max_Lengths[c] = int(qMin<qint64>(n, std::numeric_limits<int>::max()));
+            }
             m_rowOffsets.push_back(line.offset);
             m_dataEnd = line.offset + line.bytes.size();
             break;
@@ -193,6 +346,7 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
         if (Column_Kinds[c] == kKindCurrency)
             w = ModuleViewer::Round_Half_Even(double(w) + double(w) / 2.5);
         Column_Widths[c] = int(std::min<qint64>(w, kMaxColumnWidth));
+        Column_Extents << (size_t(c) < extents.size() ? extents[size_t(c)].extent() : ColumnExtent());
     }
     return result;
 }

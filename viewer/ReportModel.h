@@ -72,6 +72,21 @@ public:
     QList<int> Column_Widths;      // characters
     QList<int> Column_Max_Lengths; // characters
 
+    // What the page needs to size a column in whatever font it is drawn: the data fields that
+    // may be the widest (the longest ones, and the widest in a common proportional font), and
+    // for number formats and sums the largest amount a field can stand for, read with either
+    // decimal separator (its whole part, one more when it has decimals that are not zero; -1
+    // when no field holds a digit), and whether any field is negative.
+    struct ColumnExtent {
+        static constexpr int kCandidates = 8;         // fields kept by each of the two measures
+        static constexpr qint64 kLargest = 999999999999999; // amounts are counted up to this
+        QStringList widest;                           // distinct texts, as the report file holds them
+        qint64 largestComma = -1;                     // read with a decimal comma
+        qint64 largestPoint = -1;                     // read with a decimal point
+        bool negative = false;                        // a minus sign or an opening parenthesis
+    };
+    QList<ColumnExtent> Column_Extents; // per column, from the data rows
+
     qint64 Row_Count() const { return qint64(m_rowOffsets.size()); }
     // Columns of the report: the most fields of any column or data record.
     int Column_Count() const { return int(Column_Headers.size()); }

@@ -1,3 +1,4 @@
+#include "ExportLogic.h"
 #include "ModuleViewer.h"
 #include "PageLayout.h"
 #include "PageSetupLogic.h"
@@ -6,6 +7,8 @@
 #include "RulerLogic.h"
 #include "ViewerTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -228,6 +231,14 @@ TEST(PageSetup, WorkingCopyAndApply)
     EXPECT_EQ(noFont.settings.FontName, current.FontName);
     EXPECT_FALSE(noFont.changed);
 
+    // The list shows a stand-in for a font that is not installed: leaving it selected keeps
+    // the stored name; choosing another font changes it.
+    PageSetupLogic standIn(current, QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(standIn.Apply(true, true, true, QStringLiteral("Liberation Serif"), QStringLiteral(" 10")).settings,
+              current);
+    EXPECT_EQ(standIn.Apply(true, true, true, QStringLiteral("Liberation Sans"), QStringLiteral(" 10")).settings.FontName,
+              QStringLiteral("Liberation Sans"));
+
     typed.Set_Margins(5, 30, 12, 15);
     EXPECT_EQ(typed.working().SpaceX2, 30);
     EXPECT_TRUE(typed.Apply(true, true, true, current.FontName, QStringLiteral(" 10")).changed);
@@ -312,4 +323,65 @@ TEST(Numbers, CellsAreReadAndFormattedByTheRegionalSettings)
     EXPECT_EQ(Round_Half_Even(12.5), 12);
     EXPECT_EQ(Round_Half_Even(13.5), 14);
     EXPECT_EQ(Round_Half_Even(-2.5), -2);
+}
+
+TEST(SaveAs, DialogsPathsAndMessages)
+{
+    using ExportLogic::Kind;
+    struct Case {
+        Kind kind;
+        const char* filter;
+        const char* suffix;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {Kind::Csv, "CSV Dosyaları (*.csv)", "csv", "CSV dosyası"},
+        {Kind::CommaText, "Txt Dosyaları (*.txt)", "txt", "Metin dosyası"},
+        {Kind::TabText, "Txt Dosyaları (*.txt)", "txt", "Metin dosyası"},
+        {Kind::Workbook, "Excel Çalışma Sayfası (*.xlsx)", "xlsx", "Çalışma sayfası"},
+        {Kind::Pdf, "PDF Dosyaları (*.pdf)", "pdf", "PDF dosyası"},
+    };
+    for (const Case& c : cases) {
+        const auto d = ExportLogic::Save_Dialog(c.kind, QStringLiteral("/home/kasa/Belgeler"));
+        EXPECT_EQ(d.title, QStringLiteral("Farklı Kaydet"));
+        EXPECT_EQ(d.folder, QStringLiteral("/home/kasa/Belgeler"));
+        EXPECT_EQ(d.filter, QString::fromUtf8(c.filter));
+        const QString named = QStringLiteral("/tmp/rapor.") + QString::fromUtf8(c.suffix);
+        EXPECT_EQ(ExportLogic::Target_Path(d, QStringLiteral("/tmp/rapor")), named);
+        EXPECT_EQ(ExportLogic::Target_Path(d, QStringLiteral("/tmp/rapor.dat")), QStringLiteral("/tmp/rapor.dat"));
+        EXPECT_EQ(ExportLogic::Target_Path(d, QString()), QString()); // cancelled
+
+        const QString what = QString::fromUtf8(c.saved);
+        const auto saved = ExportLogic::Result_Message(c.kind, named, true, QString());
+        EXPECT_FALSE(saved.error);
+        EXPECT_EQ(saved.text, what + QStringLiteral(" kaydedildi:\n") + named);
+        const auto failed = ExportLogic::Result_Message(c.kind, named, false, QStringLiteral("Erişim engellendi"));
+        EXPECT_TRUE(failed.error);
+        EXPECT_EQ(failed.text, what + QStringLiteral(" kaydedilemedi:\n") + named + QStringLiteral("\nErişim engellendi"));
+        // A cancelled dialog says nothing.
+        EXPECT_TRUE(ExportLogic::Result_Message(c.kind, QString(), false, QString()).text.isEmpty());
+    }
+    EXPECT_EQ(ExportLogic::Result_Message(Kind::Csv, QStringLiteral("/x.csv"), false, QString()).text,
+              QStringLiteral("CSV dosyası kaydedilemedi:\n/x.csv"));
+}
+
+TEST(SaveAs, DialogsOpenInTheDocumentsFolder)
+{
+    // A home of its own for the test; the environment is put back afterwards.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    // No documents folder yet: the home folder.
+    EXPECT_EQ(ExportLogic::Documents_Folder(), home.path());
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    EXPECT_EQ(ExportLogic::Documents_Folder(), home.filePath(QStringLiteral("Documents")));
+    EXPECT_EQ(ExportLogic::Save_Dialog(ExportLogic::Kind::Csv).folder, home.filePath(QStringLiteral("Documents")));
+    qputenv("HOME", oldHome);
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }

@@ -116,6 +116,35 @@ TEST_F(ReportModelTest, WidthsAreMeasuredAndCapped)
     EXPECT_EQ(m.Column_Widths, (QList<int>{4, 50, 50})); // 70 → 50; 40 → 56 → 50
 }
 
+TEST_F(ReportModelTest, ColumnExtentsKeepTheCandidatesForTheWidestField)
+{
+    // Column 1: many short fields, one wide and one long; column 2: amounts.
+    QByteArray lines = "2Ad\tTutar\t\r\n5T\tC\t\r\n";
+    for (int n = 0; n < 200; ++n)
+        lines += "9ab" + QByteArray::number(n % 10) + "\t" + QByteArray::number(n) + ",50\t\r\n";
+    lines += "9WWWW\t1.365,00\t\r\n9iiiiiiiiiii\t-7,25\t\r\n9ab1\t999,99\t\r\n";
+    ReportModel m;
+    ASSERT_TRUE(load(lines, m).ok());
+    ASSERT_EQ(m.Column_Extents.size(), 2);
+    const auto& names = m.Column_Extents[0];
+    EXPECT_TRUE(names.widest.contains(QStringLiteral("WWWW")));        // widest in a proportional font
+    EXPECT_TRUE(names.widest.contains(QStringLiteral("iiiiiiiiiii"))); // longest
+    EXPECT_EQ(names.widest.count(QStringLiteral("ab1")), 1);            // each text once
+    EXPECT_LE(names.widest.size(), 2 * ReportModel::ColumnExtent::kCandidates);
+
+    const auto& amounts = m.Column_Extents[1];
+    // With a decimal comma: 1.365,00 stands for 1365, 999,99 for up to 1000 once rounded.
+    EXPECT_EQ(amounts.largestComma, 1365);
+    // With a decimal point the comma is no separator: 999,99 stands for 99999.
+    EXPECT_EQ(amounts.largestPoint, 99999);
+    EXPECT_TRUE(amounts.negative);
+    EXPECT_FALSE(names.negative);
+
+    ReportModel noDigits;
+    ASSERT_TRUE(load("2A\t\r\n9x\t\r\n", noDigits).ok());
+    EXPECT_EQ(noDigits.Column_Extents.value(0).largestComma, -1);
+}
+
 TEST_F(ReportModelTest, RecordRulesOfTheReader)
 {
     ReportModel m;

@@ -13,19 +13,27 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace ViewerTest;
 
@@ -48,12 +56,16 @@ protected:
         EXPECT_TRUE(model->Load_Report_File(path).ok());
         window = std::make_unique<FrmRaporix>(*model, settings, &store, Turkish());
         auto& p = window->prompts();
-        p.saveFileName = [this](const QString&, const QString&) { return nextSavePath; };
+        p.saveFileName = [this](const ExportLogic::SaveDialog& d) {
+            dialogs << d;
+            return nextSavePath;
+        };
         p.question = [this](const QString& text) {
             questions << text;
             return answer;
         };
         p.error = [this](const QString& text) { errors << text; };
+        p.information = [this](const QString& text) { infos << text; };
         p.openFile = [this](const QString& path) { opened << path; };
         return *window;
     }
@@ -75,6 +87,8 @@ protected:
     bool answer = true;
     QStringList questions;
     QStringList errors;
+    QStringList infos;
+    QList<ExportLogic::SaveDialog> dialogs;
     QStringList opened;
 };
 
@@ -95,7 +109,10 @@ TEST_F(ViewerWindowTest, LaysOutPagesAsMeasured)
     EXPECT_GT(expected.Rows_Per_Page, 20);
     EXPECT_EQ(w.Page_Count(), (120 + expected.Rows_Per_Page - 1) / expected.Rows_Per_Page);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("DENEME RAPORU-Rapor Görüntüleyici"));
-    EXPECT_EQ(model->Column_Widths, (QList<int>{7, 8, 8})); // "Ürün 120"; "120,00" grows to 8
+    // The grand total "7.260,00" in bold, inside its frame, sets the width of "Tutar".
+    const QFontMetricsF bold(PageRenderer::Report_Font(QStringLiteral("DejaVu Sans"), 10, true));
+    EXPECT_LE(bold.horizontalAdvance(money(7260)),
+              PageRenderer::Text_Room(PageRenderer::CellText::Framed, model->Column_Widths[2] * font.charWidth, 1.0));
     EXPECT_EQ(w.Current_Page(), 1);
     EXPECT_EQ(w.Zoom_Factor(), 1.0);
     EXPECT_EQ(w.Canvas_Image().width(), qRound(25000 * w.logicalDpiX() / 1440.0));
@@ -109,13 +126,19 @@ TEST_F(ViewerWindowTest, PagingZoomAndKeys)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     const qint64 last = w.Page_Count();
     ASSERT_GE(last, 3);
+    // The status bar follows every change of page.
+    const auto* status = w.statusBar()->findChild<QLabel*>(QStringLiteral("Sayfa"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa 1/%1").arg(last));
 
     w.Previous_Page();
     EXPECT_EQ(w.Current_Page(), 1);
     QTest::keyClick(w.zemin(), Qt::Key_PageDown);
     EXPECT_EQ(w.Current_Page(), 2);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa 2/%1").arg(last));
     QTest::keyClick(w.zemin(), Qt::Key_End);
     EXPECT_EQ(w.Current_Page(), last);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa %1/%1").arg(last));
     QTest::keyClick(w.zemin(), Qt::Key_PageDown);
     EXPECT_EQ(w.Current_Page(), last);
     QTest::keyClick(w.zemin(), Qt::Key_Home);
@@ -127,6 +150,7 @@ TEST_F(ViewerWindowTest, PagingZoomAndKeys)
     EXPECT_EQ(w.zemin()->verticalScrollBar()->value(), 40);
     w.action(QStringLiteral("GOR_03"))->trigger();
     EXPECT_EQ(w.Current_Page(), 3);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa 3/%1").arg(last));
     EXPECT_EQ(w.zemin()->verticalScrollBar()->value(), 0);
     w.action(QStringLiteral("GOR_04"))->trigger();
     EXPECT_EQ(w.Current_Page(), 1);
@@ -164,11 +188,20 @@ TEST_F(ViewerWindowTest, PrintsToAPdfWithThePagesAndTextsOfTheLayout)
                                 money(perPage * (perPage + 1) / 2), QString::fromUtf8(PageRenderer::kFooter)})
         EXPECT_TRUE(first.contains(text)) << text.toStdString() << "\n" << first.toStdString();
     EXPECT_FALSE(first.contains(QStringLiteral("Ürün %1").arg(perPage + 1)));
+    // The totals lines' labels stand on their lines, left of the sums: the carried total of a
+    // page before the last is carried to the next.
+    const QRegularExpression pageLine(QStringLiteral("Sayfa Toplamı +%1").arg(money(perPage * (perPage + 1) / 2)));
+    EXPECT_TRUE(first.contains(pageLine)) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Nakli Yekün")));
+    EXPECT_FALSE(first.contains(QStringLiteral("Genel Toplam")));
 
     const QString lastPage = Pdf_Text(pdf, int(pages));
     EXPECT_TRUE(lastPage.contains(QStringLiteral("Ürün 120")));
     EXPECT_TRUE(lastPage.contains(QStringLiteral("Sayfa:%1/%1").arg(pages)));
-    EXPECT_TRUE(lastPage.contains(money(7260))) << lastPage.toStdString(); // the grand total, 1 + … + 120
+    // The grand total, 1 + … + 120, on the last page's carried line.
+    EXPECT_TRUE(lastPage.contains(QRegularExpression(QStringLiteral("Genel Toplam +%1").arg(money(7260)))))
+        << lastPage.toStdString();
+    EXPECT_FALSE(lastPage.contains(QStringLiteral("Nakli Yekün")));
 }
 
 TEST_F(ViewerWindowTest, PrintsOddPagesWithoutAnEmptySheet)
@@ -208,6 +241,29 @@ TEST_F(ViewerWindowTest, ThePrintCommandAsksAndPrintsToAFile)
     EXPECT_TRUE(Pdf_Text(pdf, 1).contains(QStringLiteral("Sayfa:2/")));
     EXPECT_EQ(w.Report_Printer(), QString::fromUtf8(FrmPrint::kPdfEntry));
     EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(infos, QStringList{QStringLiteral("PDF dosyası kaydedildi:\n") + pdf});
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("PDF Dosyaları (*.pdf)"));
+    // A new file's permissions, not those of the passing name; only the PDF is left in the folder.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(pdf).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("range.pdf")});
+
+    // Printed again over it; then into a folder that does not exist, which says why and
+    // leaves the first file as it was.
+    w.Print_Command();
+    EXPECT_EQ(infos.size(), 2);
+    const QByteArray printed = Read_File(pdf);
+    nextSavePath = dir.filePath(QStringLiteral("missing/range.pdf"));
+    w.Print_Command();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("PDF dosyası kaydedilemedi:\n") + nextSavePath + u'\n'))
+        << errors[0].toStdString();
+    EXPECT_EQ(Read_File(pdf), printed);
 
     // Cancelled: nothing is printed.
     w.prompts().printDialog = [](const QStringList&, const QString&, qint64) {
@@ -271,18 +327,37 @@ TEST_F(ViewerWindowTest, ExportsFromTheMenu)
     const auto book = Spreadsheet::read(nextSavePath + QStringLiteral(".xlsx"));
     ASSERT_TRUE(book);
     EXPECT_EQ(book->at(0).rows.size(), 6);
+    // Each dialog offered its own file type in the documents folder, and each export said
+    // where it saved.
+    ASSERT_EQ(dialogs.size(), 3);
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("CSV Dosyaları (*.csv)"));
+    EXPECT_EQ(dialogs[1].filter, QStringLiteral("Txt Dosyaları (*.txt)"));
+    EXPECT_EQ(dialogs[2].filter, QStringLiteral("Excel Çalışma Sayfası (*.xlsx)"));
+    for (const auto& d : dialogs)
+        EXPECT_EQ(d.folder, ExportLogic::Documents_Folder());
+    EXPECT_EQ(infos, (QStringList{QStringLiteral("CSV dosyası kaydedildi:\n") + nextSavePath + QStringLiteral(".csv"),
+                                  QStringLiteral("Metin dosyası kaydedildi:\n") + nextSavePath + QStringLiteral(".txt"),
+                                  QStringLiteral("Çalışma sayfası kaydedildi:\n") + nextSavePath + QStringLiteral(".xlsx")}));
 
-    // Cancelled dialogs write nothing and open nothing.
+    // Cancelled dialogs write nothing, open nothing and say nothing.
     nextSavePath.clear();
+    infos.clear();
     w.action(QStringLiteral("DOS_01_01_01"))->trigger();
     w.action(QStringLiteral("DOS_01_02"))->trigger();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(infos.isEmpty());
 
+    // A folder that does not exist: the export says so, with the file and the reason.
     nextSavePath = QStringLiteral("/nonexistent-folder/x.csv");
     w.action(QStringLiteral("DOS_01_01_02"))->trigger();
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Dosya kaydedilemedi:\n/nonexistent-folder/x.csv")));
+    nextSavePath = QStringLiteral("/nonexistent-folder/x");
+    w.action(QStringLiteral("DOS_01_01_01"))->trigger();
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("CSV dosyası kaydedilemedi:\n/nonexistent-folder/x.csv\n")));
+    EXPECT_TRUE(errors[1].startsWith(QStringLiteral("Çalışma sayfası kaydedilemedi:\n/nonexistent-folder/x.xlsx\n")));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(infos.isEmpty());
 }
 
 TEST_F(ViewerWindowTest, TextExportsReturnToPageOne)
@@ -320,6 +395,122 @@ TEST_F(ViewerWindowTest, DraggingARulerEdgeChangesTheWidth)
     w.Ruler_Release(Qt::LeftButton);
     // The page breaks stay as they were.
     EXPECT_EQ(w.Page_Count(), 1);
+    // A dragged width stays when the widths are fitted again after a dialog.
+    w.prompts().titleEditor = [](std::array<QString, 10>&) {};
+    w.Title_Editor();
+    EXPECT_EQ(model->Column_Widths[0], before + 10);
+}
+
+namespace {
+
+// Every text of every column (the caption, each data field as the page formats it, every sum
+// of every page, and the totals lines' labels) against the room its cell leaves, in the
+// renderer's fonts, at every zoom level. Returns the texts that do not fit.
+QStringList textsThatDoNotFit(FrmRaporix& w, const ReportModel& model)
+{
+    QStringList cut;
+    const ModuleViewer::ViewerSettings& s = w.Settings();
+    const ModuleViewer::NumberSyntax& syntax = w.Layout().Number_Syntax();
+    const int columns = model.Column_Count();
+    const int span = PageRenderer::Label_Span(model);
+    QList<QStringList> fields(columns);
+    model.Read_Rows(1, model.Row_Count(), [&](qint64, const QList<QByteArrayView>& row) {
+        for (int c = 0; c < row.size() && c < columns; ++c)
+            fields[c] << ModuleViewer::Format_Field(QString::fromUtf8(row[c]), model.Column_Formats[c], syntax);
+    });
+    for (const double z : PageRenderer::kZoomLevels) {
+        const QFontMetricsF regular(PageRenderer::Report_Font(s.FontName, s.FontSize * z));
+        const QFontMetricsF bold(PageRenderer::Report_Font(s.FontName, s.FontSize * z, true));
+        auto cell = [&](int c) { return z * model.Column_Widths[c] * w.Metrics().Char_Width; };
+        auto check = [&](bool fits, const QString& text, int c) {
+            if (!fits)
+                cut << QStringLiteral("%1 at %2 in column %3 (%4 %5)").arg(text).arg(z).arg(c).arg(s.FontName).arg(s.FontSize);
+        };
+        const QStringList labels{QString::fromUtf8(PageRenderer::kPageTotalLabel),
+                                 QString::fromUtf8(PageRenderer::kCarriedLabel),
+                                 QString::fromUtf8(PageRenderer::kGrandTotalLabel)};
+        double label = 0;
+        for (const QString& l : labels)
+            label = std::max(label, bold.horizontalAdvance(l));
+        for (int c = 0; c < columns; ++c) {
+            using PageRenderer::CellText;
+            const double room = PageRenderer::Text_Room(CellText::Field, cell(c), z);
+            for (const QString& f : fields[c])
+                check(regular.horizontalAdvance(f) <= room, f, c);
+            check(bold.horizontalAdvance(model.Column_Headers[c]) <= PageRenderer::Text_Room(CellText::Framed, cell(c), z),
+                  model.Column_Headers[c], c);
+            if (!model.Column_Totals[c])
+                continue;
+            // The first column's sums share the cell with the label, a field's gap apart.
+            const double sumRoom = PageRenderer::Text_Room(CellText::Framed, cell(c), z)
+                - (c == 0 && span == 0 ? label + z * PageRenderer::kCellGap : 0);
+            for (qint64 p = 1; p <= w.Page_Count(); ++p)
+                for (const Money sum : {w.Layout().Page_Total(p, c), w.Layout().Carried_Total(p, c)}) {
+                    const QString text = ModuleViewer::Format_Amount(sum, model.Column_Formats[c], syntax);
+                    check(bold.horizontalAdvance(text) <= sumRoom, text, c);
+                }
+        }
+        if (span > 0) {
+            double across = 0;
+            for (int c = 0; c < span; ++c)
+                across += cell(c);
+            check(label <= PageRenderer::Text_Room(PageRenderer::CellText::Framed, across, z), labels.join(u'/'), 0);
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+TEST_F(ViewerWindowTest, ColumnsHoldTheirWidestTextsAtEveryZoom)
+{
+    // Short codes that read as numbers in text columns ("5002", "%10"), wide and narrow letters,
+    // Turkish amounts with negatives, a price that rounds up into one more digit, and sums.
+    ReportFile::Report r;
+    r.titles << QStringLiteral("SÜTUN GENİŞLİKLERİ");
+    r.headers << QStringLiteral("Kod") << QStringLiteral("Açıklama") << QStringLiteral("KDV") << QStringLiteral("Adet")
+              << QStringLiteral("Fiyat") << QStringLiteral("Tutar");
+    r.widths << "3" << "10" << "3" << "4" << "5" << "8";
+    r.totals << "??" << "??" << "??" << "++" << "??" << "++";
+    r.kinds << "T" << "T" << "T" << "N" << "2" << "C";
+    const QStringList texts{QStringLiteral("WWWWWWWW"), QStringLiteral("iiiiiiiiiiiii"), QStringLiteral("Lahmacun"),
+                            QStringLiteral("ÇĞİÖŞÜ çğıöşü")};
+    const QStringList rates{QStringLiteral("%10"), QStringLiteral("%8"), QStringLiteral("%1")};
+    const QStringList amounts{QStringLiteral("1.365,00"), QStringLiteral("240,00"), QStringLiteral("-45,50"),
+                              QStringLiteral("(12,00)"), QStringLiteral("455,00")};
+    for (int n = 0; n < 130; ++n)
+        r.rows << QStringList{n % 7 == 0 ? QStringLiteral("5002") : QString::number(n % 90),
+                              texts[n % texts.size()],
+                              rates[n % rates.size()],
+                              n % 11 == 0 ? QStringLiteral("-3") : QStringLiteral("5002"),
+                              n % 13 == 0 ? QStringLiteral("9,999") : QStringLiteral("12,5"),
+                              amounts[n % amounts.size()]};
+
+    // The same with the first column summed: its label shares the cell with the sums.
+    ReportFile::Report summedFirst;
+    summedFirst.headers << QStringLiteral("Tutar") << QStringLiteral("Not");
+    summedFirst.totals << "++" << "??";
+    summedFirst.kinds << "C" << "T";
+    for (int n = 0; n < 40; ++n)
+        summedFirst.rows << QStringList{amounts[n % amounts.size()], QStringLiteral("a")};
+
+    struct Font {
+        const char* name;
+        int size;
+    };
+    const Font fonts[] = {{"DejaVu Sans", 10}, {"Times New Roman", 10}, {"Arial", 7}, {"Liberation Mono", 9},
+                          {"DejaVu Serif", 13}};
+    for (const Font& f : fonts) {
+        ModuleViewer::ViewerSettings settings = Test_Settings();
+        settings.FontName = QString::fromUtf8(f.name);
+        settings.FontSize = f.size;
+        for (const ReportFile::Report* report : {&r, &summedFirst}) {
+            FrmRaporix& w = open(*report, settings);
+            EXPECT_GT(w.Page_Count(), report == &r ? 1 : 0);
+            const QStringList cut = textsThatDoNotFit(w, *model);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+        }
+    }
 }
 
 TEST_F(ViewerWindowTest, PageSetupAppliesAndSavesOnlyWhenAsked)
@@ -455,15 +646,65 @@ TEST(ViewerDialogs, PageSetupDialog)
         EXPECT_EQ(r.settings.FontSize, 11);
     }
     {
-        // A stored font that is not installed: nothing is selected and the font stays.
+        // A stored font that is not installed: the list shows the font the report really draws
+        // with, and applying it untouched keeps the stored name and asks nothing.
         ModuleViewer::ViewerSettings missing = current;
         missing.FontName = QStringLiteral("Yok Böyle Font");
-        FrmPageSetup d(missing, fonts);
-        EXPECT_EQ(d.fontList()->currentIndex(), -1);
+        const QString used = PageRenderer::Used_Family(missing.FontName);
+        FrmPageSetup d(missing, fonts + QStringList{used});
+        EXPECT_EQ(d.fontList()->currentText(), used);
         d.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
         EXPECT_EQ(d.result().settings.FontName, missing.FontName);
         EXPECT_FALSE(d.result().changed);
     }
+    {
+        // The office font of the defaults is shown as its metric-equal stand-in; choosing
+        // another font still changes it.
+        ModuleViewer::ViewerSettings office = current;
+        office.FontName = QStringLiteral("Times New Roman");
+        if (QFontDatabase::hasFamily(office.FontName))
+            GTEST_SKIP() << "Times New Roman is installed here";
+        FrmPageSetup d(office, fonts + QStringList{QStringLiteral("Liberation Serif")});
+        EXPECT_EQ(d.fontList()->currentText(), QStringLiteral("Liberation Serif"));
+        d.fontList()->setCurrentIndex(1);
+        d.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+        EXPECT_EQ(d.result().settings.FontName, QStringLiteral("DejaVu Serif"));
+        EXPECT_TRUE(d.result().changed);
+    }
+}
+
+TEST(ViewerFonts, OfficeFontsDrawWithTheirMetricEqualStandIns)
+{
+    // Fonts of the test machine: DejaVu and Liberation are installed, the office fonts are not.
+    struct Case {
+        const char* stored;
+        const char* used;
+    };
+    const Case cases[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"DejaVu Sans", "DejaVu Sans"},         // installed: itself
+        {"Liberation Serif", "Liberation Serif"},
+    };
+    for (const Case& c : cases) {
+        const QString stored = QString::fromUtf8(c.stored);
+        if (QFontDatabase::hasFamily(stored) && stored != QString::fromUtf8(c.used))
+            continue; // the office font itself is installed on this machine
+        EXPECT_EQ(PageRenderer::Report_Family(stored), QString::fromUtf8(c.used)) << c.stored;
+        EXPECT_EQ(PageRenderer::Used_Family(stored), QString::fromUtf8(c.used)) << c.stored;
+        EXPECT_EQ(QFontInfo(PageRenderer::Report_Font(stored, 10, true)).family(), QString::fromUtf8(c.used));
+    }
+    // A font without a stand-in keeps its name; the system draws it with a font of its choice.
+    EXPECT_EQ(PageRenderer::Report_Family(QStringLiteral("Yok Böyle Font")), QStringLiteral("Yok Böyle Font"));
+    EXPECT_FALSE(PageRenderer::Used_Family(QStringLiteral("Yok Böyle Font")).isEmpty());
+
+    // Same metrics: a line of the stand-in is as wide as the page measures it for the stored name.
+    const auto stored = PageRenderer::Measure_Font(QStringLiteral("Times New Roman"), 10);
+    const auto standIn = PageRenderer::Measure_Font(QStringLiteral("Liberation Serif"), 10);
+    EXPECT_EQ(stored.charWidth, standIn.charWidth);
+    EXPECT_EQ(stored.lineHeight, standIn.lineHeight);
 }
 
 TEST(ViewerDialogs, PageSetupSampleTakesOnlyUsableSizes)
