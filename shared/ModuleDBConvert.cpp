@@ -855,19 +855,26 @@ Upgrade_Result Upgrade_Database(Database& db, const QString& tag, const Upgrade_
 
     if (upgrade) {
         StepContext ctx{db, options};
+        auto done = [&](int number) {
+            result.stepsRun.push_back(number);
+            if (options.stepDone)
+                options.stepDone(number);
+        };
         {
             TransactionScope tx(db, kSchemaLock);
-            if (createPresentIndexes(db) > 0)
-                result.stepsRun.push_back(0);
+            const bool made = createPresentIndexes(db) > 0;
             tx.commit();
+            if (made)
+                done(0);
         }
         for (const Step& step : upgradeSteps()) {
             TransactionScope tx(db, kSchemaLock);
-            if (step.needed(ctx)) {
+            const bool needed = step.needed(ctx);
+            if (needed)
                 step.run(ctx);
-                result.stepsRun.push_back(step.number);
-            }
             tx.commit();
+            if (needed)
+                done(step.number);
         }
     }
 

@@ -46,6 +46,8 @@ struct Upgrade_Options {
     std::function<void()> keepResponsive;
     // One line per notable event (a skipped picture, a repaired table).
     std::function<void(const QString&)> log;
+    // Called when a step that found work has committed, with its number (0: early indexes).
+    std::function<void(int)> stepDone;
 };
 
 struct Upgrade_Result {
