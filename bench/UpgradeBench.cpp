@@ -181,8 +181,14 @@ void compare(const Options& o)
     out(QStringLiteral("Upgrade of an aged database (%1 orders, %2 lines, %3 customers), %4 rounds in turns")
             .arg(o.orders).arg(o.orders * o.linesPerOrder).arg(o.customers).arg(o.rounds));
     bench::RatioTable table;
+    // Each upgrade's time as it ends: a round takes minutes.
+    auto timed = [](const char* engine, AgedDatabase& aged) {
+        return [engine, &aged] {
+            out(QStringLiteral("  %1: %2 s").arg(QLatin1StringView(engine)).arg(bench::Time_Once([&] { aged.upgrade(); }), 0, 'f', 2));
+        };
+    };
     table.add(bench::Compare(
-        "upgrade 00700 -> current", o.rounds, [&] { server.upgrade(); }, [&] { embedded.upgrade(); }, o.warmUp,
+        "upgrade 00700 -> current", o.rounds, timed("PostgreSQL", server), timed("SQLite", embedded), o.warmUp,
         [&] {
             server.prepare();
             embedded.prepare();
