@@ -83,6 +83,80 @@ struct StepContext {
     }
 };
 
+// How a column added by the upgrade is filled in the rows already there.
+struct Fill {
+    enum Kind {
+        ByType,     // as Add_Column fills it
+        Constant,   // with `value`, an SQL constant of this file
+        Expression, // with `value`, an expression over the row's other columns
+        Empty,      // not at all: the conversion that follows writes every row
+    };
+    Fill(const char* c) : column(c) {}
+    Fill(const char* c, const char* constant) : column(c), kind(Constant), value(QString::fromUtf8(constant)) {}
+    static Fill expression(const char* c, const char* expr)
+    {
+        Fill f(c);
+        f.kind = Expression;
+        f.value = QString::fromUtf8(expr);
+        return f;
+    }
+    static Fill empty(const char* c)
+    {
+        Fill f(c);
+        f.kind = Empty;
+        return f;
+    }
+
+    const char* column;
+    Kind kind = ByType;
+    QString value;
+};
+
+// Adds the catalogue's column with `fill` (an SQL constant; empty: none) in every row already there.
+void addColumn(Database& db, const QString& table, const QString& column, const QString& fill)
+{
+    const Schema::TableDef& t = catalogueTable(table);
+    const Schema::ColumnDef* c = t.column(column);
+    if (!c)
+        throw DbError(QStringLiteral("Bilinmeyen alan: %1.%2").arg(table, column));
+    const QString name = QLatin1StringView(t.name);
+    if (fill.isEmpty())
+        db.execute(db.dialect().addColumnStatement(name, *c));
+    else
+        for (const QString& stmt : db.dialect().addFilledColumnStatements(name, *c, fill))
+            db.execute(stmt);
+}
+
+// Adds the columns of `fills` that the table lacks, each filled by the statements that add it
+// (the server writes no row for a constant). Columns already there (left by a broken earlier
+// run) take their constants, and expression fills their values, in one UPDATE of only the rows
+// that differ, so that no table is written once per column. `today` serves the date columns
+// filled by type; `added` is called after each column added.
+void fillColumns(Database& db, const QString& table, const std::vector<Fill>& fills, const QDate& today,
+                 const std::function<void()>& added = {})
+{
+    QStringList set, differs;
+    for (const Fill& f : fills) {
+        const QString column = QLatin1StringView(f.column);
+        const bool present = Column_Exists(db, table, column);
+        if (!present) {
+            if (f.kind == Fill::ByType)
+                Add_Column(db, table, column, today);
+            else
+                addColumn(db, table, column, f.kind == Fill::Constant ? f.value : QString());
+            if (added)
+                added();
+        }
+        if (f.kind == Fill::Expression || (present && f.kind == Fill::Constant)) {
+            set << column + QStringLiteral(" = ") + f.value;
+            differs << column + QStringLiteral(" IS DISTINCT FROM ") + f.value;
+        }
+    }
+    if (!set.isEmpty())
+        db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                       .arg(table, set.join(QStringLiteral(", ")), differs.join(QStringLiteral(" OR "))));
+}
+
 struct Step {
     int number;
     std::function<bool(StepContext&)> needed;
@@ -100,28 +174,34 @@ Step createTable(int number, const char* table)
             }};
 }
 
-Step addColumns(int number, const char* table, std::vector<const char*> columns, std::vector<QString> statements = {})
+// The test of the steps that add columns: the first of them is missing.
+std::function<bool(StepContext&)> missing(const char* table, const char* column)
+{
+    return [name = QString(QLatin1StringView(table)), col = QString(QLatin1StringView(column))](StepContext& c) {
+        return !Column_Exists(c.db, name, col);
+    };
+}
+
+Step addColumns(int number, const char* table, std::vector<Fill> fills)
 {
     const QString name = QLatin1StringView(table);
-    const QString first = QLatin1StringView(columns.front());
-    return {number, [name, first](StepContext& c) { return !Column_Exists(c.db, name, first); },
-            [name, columns, statements](StepContext& c) {
-                for (const char* col : columns) {
-                    // A column that a broken earlier run left behind is not added twice.
-                    if (!Column_Exists(c.db, name, QLatin1StringView(col))) {
-                        Add_Column(c.db, name, QLatin1StringView(col), c.options.today);
-                        c.added();
-                    }
-                }
-                for (const QString& s : statements)
-                    c.db.execute(s);
+    return {number, missing(table, fills.front().column),
+            [name, fills](StepContext& c) { fillColumns(c.db, name, fills, c.options.today, [&c] { c.added(); }); }};
+}
+
+// A conversion that adds its columns itself, run while the first of them is missing.
+Step convertWhenMissing(int number, const char* table, const char* column, void (*convert)(Database&))
+{
+    return {number, missing(table, column), [convert](StepContext& c) {
+                convert(c.db);
+                c.added();
             }};
 }
 
 // Columns added, then a conversion that fills them.
-Step addColumnsThen(int number, const char* table, std::vector<const char*> columns, std::function<void(StepContext&)> convert)
+Step addColumnsThen(int number, const char* table, std::vector<Fill> fills, std::function<void(StepContext&)> convert)
 {
-    Step step = addColumns(number, table, std::move(columns));
+    Step step = addColumns(number, table, std::move(fills));
     step.run = [add = step.run, convert](StepContext& c) {
         add(c);
         convert(c);
@@ -149,11 +229,6 @@ Step createIndex(int number, const char* table, const char* index)
 Step always(int number, std::function<void(StepContext&)> run)
 {
     return {number, [](StepContext&) { return true; }, std::move(run)};
-}
-
-QString sql(const char* text)
-{
-    return QString::fromLatin1(text);
 }
 
 const std::vector<Step>& upgradeSteps()
@@ -207,47 +282,45 @@ const std::vector<Step>& upgradeSteps()
         s.push_back(addColumnsThen(34, "ORDERS_H", {"ORH_Note"}, [](StepContext& c) {
             Fill_Empty_Order_Notes(c.db);
         }));
-        s.push_back(addColumnsThen(35, "CUSTOMERS", {"CST_Last_Action_Date"}, [](StepContext& c) {
+        s.push_back(addColumnsThen(35, "CUSTOMERS", {Fill::empty("CST_Last_Action_Date")}, [](StepContext& c) {
             Fill_Last_Action_Dates(c.db);
         }));
-        s.push_back(addColumns(36, "CUSTOMERS", {"CST_Record_Type"}, {sql("UPDATE CUSTOMERS SET CST_Record_Type = 0 ")}));
-        s.push_back(addColumns(37, "CUSTOMERS", {"CST_Table_Code"}, {sql("UPDATE CUSTOMERS SET CST_Table_Code = '' ")}));
-        s.push_back(addColumns(38, "ORDERS_H", {"ORH_Table_Code"}, {sql("UPDATE ORDERS_H SET ORH_Table_Code = '' ")}));
-        s.push_back(addColumnsThen(39, "CALLS", {"CAL_Port_Number"}, [](StepContext& c) {
-            Convert_Port_Numbers(c.db);
-        }));
+        s.push_back(addColumns(36, "CUSTOMERS", {{"CST_Record_Type", "0"}}));
+        s.push_back(addColumns(37, "CUSTOMERS", {{"CST_Table_Code", "''"}}));
+        s.push_back(addColumns(38, "ORDERS_H", {{"ORH_Table_Code", "''"}}));
+        s.push_back(convertWhenMissing(39, "CALLS", "CAL_Port_Number", Convert_Port_Numbers));
         s.push_back(addColumnsThen(40, "CALLS", {"CAL_Call_Type"}, [](StepContext& c) {
             Convert_Call_Types(c.db);
         }));
-        s.push_back(addColumns(41, "EMPLOYEES", {"EMP_LivePWD"}, {sql("UPDATE EMPLOYEES SET EMP_LivePWD=''")}));
+        s.push_back(addColumns(41, "EMPLOYEES", {{"EMP_LivePWD", "''"}}));
         s.push_back(addColumnsThen(42, "EMPLOYEES", {"EMP_Unique_Identifier"}, [](StepContext& c) {
             Assign_Employee_Identifiers(c.db);
         }));
-        s.push_back(addColumns(43, "CUSTOMERS", {"CST_TV_Price_Rank"}, {sql("UPDATE CUSTOMERS SET CST_TV_Price_Rank = 1")}));
-        s.push_back(addColumns(44, "ORDERS_H", {"ORH_TV_Price_Rank"}, {sql("UPDATE ORDERS_H SET ORH_TV_Price_Rank = 1")}));
-        s.push_back(addColumns(45, "ORDERS_H", {"ORH_Operator"}, {sql("UPDATE ORDERS_H SET ORH_Operator=0")}));
-        s.push_back(addColumns(46, "ORDERS_H", {"ORH_Terminal"}, {sql("UPDATE ORDERS_H SET ORH_Terminal=''")}));
-        s.push_back(addColumns(47, "CALLS", {"CAL_Operator"}, {sql("UPDATE CALLS SET CAL_Operator=0")}));
-        s.push_back(addColumns(48, "CALLS", {"CAL_Terminal"}, {sql("UPDATE CALLS SET CAL_Terminal=''")}));
-        s.push_back(addColumns(49, "REGIONS", {"RGN_LiveID"}, {sql("UPDATE REGIONS SET RGN_LiveID=''")}));
-        s.push_back(addColumns(50, "ORDERS_H", {"ORH_Live_Status"}, {sql("UPDATE ORDERS_H SET ORH_Live_Status=0")}));
-        s.push_back(addColumns(51, "CUSTOMERS", {"CST_Common_Sequence"}, {sql("UPDATE CUSTOMERS SET CST_Common_Sequence=0")}));
-        s.push_back(addColumns(52, "ORDERS_H", {"ORH_Common_Sequence"}, {sql("UPDATE ORDERS_H SET ORH_Common_Sequence=0")}));
-        s.push_back(addColumnsThen(53, "ORDERS_H", {"ORH_Delivery_Date"}, [](StepContext& c) {
-            // The target date comes only with step 58; before it, the order date is what
-            // that step would copy into it.
-            if (Column_Exists(c.db, QStringLiteral("ORDERS_H"), QStringLiteral("ORH_Target_Date")))
-                c.db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Delivery_Date=ORH_Target_Date"));
-            else
-                c.db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Delivery_Date=ORH_Action_Date"));
-        }));
-        s.push_back(addColumns(54, "ORDERS_H", {"ORH_Status_Changed"}, {sql("UPDATE ORDERS_H SET ORH_Status_Changed= 0 ")}));
-        s.push_back(addColumns(55, "REGIONS", {"RGN_Prefered"}, {sql("UPDATE REGIONS SET RGN_Prefered= 0 ")}));
-        s.push_back(addColumns(56, "CALLS", {"CAL_Device_Serial"}, {sql("UPDATE CALLS SET CAL_Device_Serial='UNDEFINED'")}));
-        s.push_back(addColumns(57, "VOUCHERS", {"VCH_Payment_Type"}, {sql("UPDATE VOUCHERS SET VCH_Payment_Type=0")}));
-        s.push_back(addColumns(58, "ORDERS_H", {"ORH_Target_Date"}, {sql("UPDATE ORDERS_H SET ORH_Target_Date = ORH_Action_Date")}));
-        s.push_back(addColumns(59, "ORDERS_H", {"ORH_Target_Hour", "ORH_Target_Minute"},
-                               {sql("UPDATE ORDERS_H SET ORH_Target_Hour = 0"), sql("UPDATE ORDERS_H SET ORH_Target_Minute = 0")}));
+        s.push_back(addColumns(43, "CUSTOMERS", {{"CST_TV_Price_Rank", "1"}}));
+        s.push_back(addColumns(44, "ORDERS_H", {{"ORH_TV_Price_Rank", "1"}}));
+        s.push_back(addColumns(45, "ORDERS_H", {{"ORH_Operator", "0"}}));
+        s.push_back(addColumns(46, "ORDERS_H", {{"ORH_Terminal", "''"}}));
+        s.push_back(addColumns(47, "CALLS", {{"CAL_Operator", "0"}}));
+        s.push_back(addColumns(48, "CALLS", {{"CAL_Terminal", "''"}}));
+        s.push_back(addColumns(49, "REGIONS", {{"RGN_LiveID", "''"}}));
+        s.push_back(addColumns(50, "ORDERS_H", {{"ORH_Live_Status", "0"}}));
+        s.push_back(addColumns(51, "CUSTOMERS", {{"CST_Common_Sequence", "0"}}));
+        s.push_back(addColumns(52, "ORDERS_H", {{"ORH_Common_Sequence", "0"}}));
+        s.push_back({53, missing("ORDERS_H", "ORH_Delivery_Date"), [](StepContext& c) {
+                         // The target date comes only with step 58; before it, the order date is
+                         // what that step would copy into it.
+                         const bool target = Column_Exists(c.db, QStringLiteral("ORDERS_H"), QStringLiteral("ORH_Target_Date"));
+                         fillColumns(c.db, QStringLiteral("ORDERS_H"),
+                                     {Fill::expression("ORH_Delivery_Date", target ? "ORH_Target_Date" : "ORH_Action_Date")},
+                                     c.options.today);
+                         c.added();
+                     }});
+        s.push_back(addColumns(54, "ORDERS_H", {{"ORH_Status_Changed", "0"}}));
+        s.push_back(addColumns(55, "REGIONS", {{"RGN_Prefered", "0"}}));
+        s.push_back(addColumns(56, "CALLS", {{"CAL_Device_Serial", "'UNDEFINED'"}}));
+        s.push_back(addColumns(57, "VOUCHERS", {{"VCH_Payment_Type", "0"}}));
+        s.push_back(addColumns(58, "ORDERS_H", {Fill::expression("ORH_Target_Date", "ORH_Action_Date")}));
+        s.push_back(addColumns(59, "ORDERS_H", {{"ORH_Target_Hour", "0"}, {"ORH_Target_Minute", "0"}}));
         s.push_back({60, [](StepContext& c) { return Column_Exists(c.db, QStringLiteral("ORDERS_D"), QStringLiteral("ORD_Quantity")); },
                      [](StepContext& c) {
                          Split_Order_Quantities(c.db);
@@ -259,64 +332,54 @@ const std::vector<Step>& upgradeSteps()
                          c.added();
                      }});
         s.push_back(always(62, [](StepContext& c) { Drop_Obsolete_Voucher_Columns(c.db); }));
-        s.push_back(addColumnsThen(63, "ORDERS_D",
-                                   {"ORD_Promo_Sequence", "ORD_Promo_Name", "ORD_Promo_Type", "ORD_Promo_Price1", "ORD_Promo_Price2"},
-                                   [](StepContext& c) {
-            Fill_Promotion_Columns(c.db);
-        }));
-        s.push_back(addColumns(64, "CATEGORIES", {"CAT_WOPrinter"}, {sql("UPDATE CATEGORIES SET CAT_WOPrinter = ''")}));
-        s.push_back(addColumns(65, "EMPLOYEES", {"EMP_Can_Toll_Collect"}, {sql("UPDATE EMPLOYEES SET EMP_Can_Toll_Collect = 0")}));
-        s.push_back(addColumns(66, "TABLEDEFS", {"TBL_Sketch_Image", "TBL_Table_Left", "TBL_Table_Right", "TBL_Table_Top", "TBL_Table_Bottom"},
-                               {sql("UPDATE TABLEDEFS SET TBL_Table_Left=-1,TBL_Table_Right=-1,TBL_Table_Top=-1,TBL_Table_Bottom=-1 ")}));
-        s.push_back(addColumns(67, "ORDERS_D", {"ORD_Unique_Identifier"}, {sql("UPDATE ORDERS_D SET ORD_Unique_Identifier = 0")}));
-        s.push_back(addColumns(68, "TVTBASKET", {"TVT_Unique_Identifier"}, {sql("UPDATE TVTBASKET SET TVT_Unique_Identifier = 0")}));
-        s.push_back(addColumns(69, "ORDERS_H", {"ORH_Stock_Fiche"}, {sql("UPDATE ORDERS_H SET ORH_Stock_Fiche = 0 ")}));
-        s.push_back(addColumns(70, "ITEMS", {"ITM_ProdMethod"}, {sql("UPDATE ITEMS SET ITM_ProdMethod = 0 ")}));
-        s.push_back(addColumns(71, "ORDERS_D", {"ORD_Detail_Status"}, {sql("UPDATE ORDERS_D SET ORD_Detail_Status = 0 ")}));
-        s.push_back(addColumns(72, "ORDERS_H", {"ORH_ysOrderId"}, {sql("UPDATE ORDERS_H SET ORH_ysOrderId=''")}));
-        s.push_back(addColumns(73, "IPROPERTIES", {"IPR_isExternal"}, {sql("UPDATE IPROPERTIES SET IPR_isExternal=0")}));
-        s.push_back(addColumns(74, "CUSTOMERS", {"CST_Lat", "CST_Lon"}, {sql("UPDATE CUSTOMERS SET CST_Lat=0, CST_Lon=0")}));
+        s.push_back(convertWhenMissing(63, "ORDERS_D", "ORD_Promo_Sequence", Fill_Promotion_Columns));
+        s.push_back(addColumns(64, "CATEGORIES", {{"CAT_WOPrinter", "''"}}));
+        s.push_back(addColumns(65, "EMPLOYEES", {{"EMP_Can_Toll_Collect", "0"}}));
+        s.push_back(addColumns(66, "TABLEDEFS",
+                               {"TBL_Sketch_Image", {"TBL_Table_Left", "-1"}, {"TBL_Table_Right", "-1"}, {"TBL_Table_Top", "-1"},
+                                {"TBL_Table_Bottom", "-1"}}));
+        s.push_back(addColumns(67, "ORDERS_D", {{"ORD_Unique_Identifier", "0"}}));
+        s.push_back(addColumns(68, "TVTBASKET", {{"TVT_Unique_Identifier", "0"}}));
+        s.push_back(addColumns(69, "ORDERS_H", {{"ORH_Stock_Fiche", "0"}}));
+        s.push_back(addColumns(70, "ITEMS", {{"ITM_ProdMethod", "0"}}));
+        s.push_back(addColumns(71, "ORDERS_D", {{"ORD_Detail_Status", "0"}}));
+        s.push_back(addColumns(72, "ORDERS_H", {{"ORH_ysOrderId", "''"}}));
+        s.push_back(addColumns(73, "IPROPERTIES", {{"IPR_isExternal", "0"}}));
+        s.push_back(addColumns(74, "CUSTOMERS", {{"CST_Lat", "0"}, {"CST_Lon", "0"}}));
         s.push_back({75, [](StepContext& c) { return !Column_Exists(c.db, QStringLiteral("OPROPERTIES"), QStringLiteral("OPR_Description")); },
                      [](StepContext& c) {
                          c.db.execute(QStringLiteral("DROP TABLE OPROPERTIES"));
                          Create_Table(c.db, QStringLiteral("OPROPERTIES"));
                          c.added();
                      }});
-        s.push_back(addColumns(76, "REGIONS", {"RGN_Default_Item"}, {sql("UPDATE REGIONS SET RGN_Default_Item=0")}));
-        s.push_back(addColumns(77, "EMPLOYEES", {"EMP_Module_Rights"}, {sql("UPDATE EMPLOYEES SET EMP_Module_Rights='1111111111111111'")}));
-        s.push_back(addColumnsThen(78, "ITEMS", {"ITM_Deposit_Type", "ITM_Deposit_Mirror"}, [](StepContext& c) {
-            Convert_Deposit_Types(c.db);
-        }));
+        s.push_back(addColumns(76, "REGIONS", {{"RGN_Default_Item", "0"}}));
+        s.push_back(addColumns(77, "EMPLOYEES", {{"EMP_Module_Rights", "'1111111111111111'"}}));
+        s.push_back(convertWhenMissing(78, "ITEMS", "ITM_Deposit_Type", Convert_Deposit_Types));
         s.push_back({79, [](StepContext& c) { return Column_Exists(c.db, QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Deposit_Inlet")); },
                      [](StepContext& c) { dropColumn(c.db, QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Deposit_Inlet")); }});
         s.push_back({80, [](StepContext& c) { return Column_Exists(c.db, QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Deposit_Outlet")); },
                      [](StepContext& c) { dropColumn(c.db, QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Deposit_Outlet")); }});
-        s.push_back(addColumns(81, "CUSTOMERS", {"CST_Carried_Debit", "CST_Carried_Credit"},
-                               {sql("UPDATE CUSTOMERS SET CST_Carried_Debit=0"), sql("UPDATE CUSTOMERS SET CST_Carried_Credit=0")}));
-        s.push_back(addColumns(82, "SCHEDULES", {"SCH_Suspend", "SCH_Suspend_Due"}, {sql("UPDATE SCHEDULES SET SCH_Suspend=0")}));
+        s.push_back(addColumns(81, "CUSTOMERS", {{"CST_Carried_Debit", "0"}, {"CST_Carried_Credit", "0"}}));
+        s.push_back(addColumns(82, "SCHEDULES", {{"SCH_Suspend", "0"}, "SCH_Suspend_Due"}));
         s.push_back(addColumns(83, "ORDERS_H", {"ORH_Note_Complaint", "ORH_Cancel_Reason"}));
-        s.push_back(addColumns(84, "ORDERS_H", {"ORH_MDP_Group"}, {sql("UPDATE ORDERS_H SET ORH_MDP_Group=0")}));
-        s.push_back(addColumns(85, "ORDERS_H", {"ORH_MDP_Sequence"}, {sql("UPDATE ORDERS_H SET ORH_MDP_Sequence=0")}));
-        s.push_back(addColumns(86, "REGIONS", {"RGN_MDP_Group"}, {sql("UPDATE REGIONS SET RGN_MDP_Group=0")}));
+        s.push_back(addColumns(84, "ORDERS_H", {{"ORH_MDP_Group", "0"}}));
+        s.push_back(addColumns(85, "ORDERS_H", {{"ORH_MDP_Sequence", "0"}}));
+        s.push_back(addColumns(86, "REGIONS", {{"RGN_MDP_Group", "0"}}));
         s.push_back(always(87, [](StepContext& c) { Check_Phone_Number_Width(c.db); }));
-        s.push_back(addColumns(88, "CUSTOMERS", {"CST_Avg_Ordering_Trend"}, {sql("UPDATE CUSTOMERS SET CST_Avg_Ordering_Trend=0")}));
-        s.push_back(addColumns(89, "CUSTOMERS", {"CST_Default_Item"}, {sql("UPDATE CUSTOMERS SET CST_Default_Item=0")}));
-        s.push_back(addColumns(90, "CALLS", {"CAL_IVR_Encoded_Items"}, {sql("UPDATE CALLS SET CAL_IVR_Encoded_Items=''")}));
-        s.push_back(addColumns(91, "MDGROUPS", {"MDG_Routing_Day", "MDG_Routing_Regions"},
-                               {sql("UPDATE MDGROUPS SET MDG_Routing_Day=0"), sql("UPDATE MDGROUPS SET MDG_Routing_Regions=''")}));
-        s.push_back(addColumns(92, "CUSTOMERS", {"CST_Bad_Fields"},
-                               {sql("UPDATE CUSTOMERS SET CST_Bad_Fields='00000000000000000000000000000000'")}));
-        s.push_back(addColumns(93, "CUSTOMERS", {"CST_Discount_Ratio_1"}, {sql("UPDATE CUSTOMERS SET CST_Discount_Ratio_1=0")}));
-        s.push_back(addColumns(94, "CLIDATA", {"CLI_Flag_IVR"}, {sql("UPDATE CLIDATA SET CLI_Flag_IVR=0")}));
-        s.push_back(addColumns(95, "ORDERS_D", {"ORD_Total_Discount", "ORD_Discount_Ratio"},
-                               {sql("UPDATE ORDERS_D SET ORD_Total_Discount=0"), sql("UPDATE ORDERS_D SET ORD_Discount_Ratio=0")}));
-        s.push_back(addColumnsThen(96, "ITEMS", {"ITM_ShortCut"}, [](StepContext& c) {
-            c.db.execute(QStringLiteral("UPDATE ITEMS SET ITM_ShortCut=''"));
+        s.push_back(addColumns(88, "CUSTOMERS", {{"CST_Avg_Ordering_Trend", "0"}}));
+        s.push_back(addColumns(89, "CUSTOMERS", {{"CST_Default_Item", "0"}}));
+        s.push_back(addColumns(90, "CALLS", {{"CAL_IVR_Encoded_Items", "''"}}));
+        s.push_back(addColumns(91, "MDGROUPS", {{"MDG_Routing_Day", "0"}, {"MDG_Routing_Regions", "''"}}));
+        s.push_back(addColumns(92, "CUSTOMERS", {{"CST_Bad_Fields", "'00000000000000000000000000000000'"}}));
+        s.push_back(addColumns(93, "CUSTOMERS", {{"CST_Discount_Ratio_1", "0"}}));
+        s.push_back(addColumns(94, "CLIDATA", {{"CLI_Flag_IVR", "0"}}));
+        s.push_back(addColumns(95, "ORDERS_D", {{"ORD_Total_Discount", "0"}, {"ORD_Discount_Ratio", "0"}}));
+        s.push_back(addColumnsThen(96, "ITEMS", {{"ITM_ShortCut", "''"}}, [](StepContext& c) {
             ensureIndex(c.db, QStringLiteral("ITEMS"), QStringLiteral("IDX_ITM_ShortCut"));
         }));
-        s.push_back(addColumns(97, "IPROPERTIES", {"IPR_ShortCut"}, {sql("UPDATE IPROPERTIES SET IPR_ShortCut=''")}));
-        s.push_back(addColumns(98, "IPROPERTIES", {"IPR_Stock_Link"}, {sql("UPDATE IPROPERTIES SET IPR_Stock_Link=0")}));
-        s.push_back(addColumns(99, "OPROPERTIES", {"OPR_Stock_Link"}, {sql("UPDATE OPROPERTIES SET OPR_Stock_Link=0")}));
+        s.push_back(addColumns(97, "IPROPERTIES", {{"IPR_ShortCut", "''"}}));
+        s.push_back(addColumns(98, "IPROPERTIES", {{"IPR_Stock_Link", "0"}}));
+        s.push_back(addColumns(99, "OPROPERTIES", {{"OPR_Stock_Link", "0"}}));
         s.push_back(createIndex(100, "CALLS", "IDX_CAL_Terminal"));
         s.push_back(createIndex(101, "CLIDATA", "IDX_CLI_Customer_Sequence"));
         s.push_back(createIndex(102, "OPAYMENTS", "IDX_OPY_Order_Sequence"));
@@ -325,13 +388,12 @@ const std::vector<Step>& upgradeSteps()
         s.push_back(createIndex(105, "ITEMS", "IDX_ITM_Barcode"));
         s.push_back(createIndex(106, "ORDERS_H", "IDX_ORH_Live_Status"));
         s.push_back(createIndex(107, "ORDERS_H", "IDX_ORH_YsOrderId"));
-        s.push_back(addColumns(108, "TVTBASKET", {"TVT_Total_Discount", "TVT_Discount_Ratio"},
-                               {sql("UPDATE TVTBASKET SET TVT_Total_Discount=0"), sql("UPDATE TVTBASKET SET TVT_Discount_Ratio=0")}));
-        s.push_back(addColumns(109, "ITEMS", {"ITM_Type"}, {sql("UPDATE ITEMS SET ITM_Type=0")}));
-        s.push_back(addColumns(110, "CUSTOMERS", {"CST_Live_Status"}, {sql("UPDATE CUSTOMERS SET CST_Live_Status = 0")}));
-        s.push_back(addColumns(111, "ITEMS", {"ITM_Live_Status"}, {sql("UPDATE ITEMS SET ITM_Live_Status=0")}));
-        s.push_back(addColumns(112, "ITEMS", {"ITM_Vat_Ratio2"}, {sql("UPDATE ITEMS SET ITM_Vat_Ratio2=0")}));
-        s.push_back(addColumns(113, "CATEGORIES", {"CAT_IsConsoleElement"}, {sql("UPDATE CATEGORIES SET CAT_IsConsoleElement=1")}));
+        s.push_back(addColumns(108, "TVTBASKET", {{"TVT_Total_Discount", "0"}, {"TVT_Discount_Ratio", "0"}}));
+        s.push_back(addColumns(109, "ITEMS", {{"ITM_Type", "0"}}));
+        s.push_back(addColumns(110, "CUSTOMERS", {{"CST_Live_Status", "0"}}));
+        s.push_back(addColumns(111, "ITEMS", {{"ITM_Live_Status", "0"}}));
+        s.push_back(addColumns(112, "ITEMS", {{"ITM_Vat_Ratio2", "0"}}));
+        s.push_back(addColumns(113, "CATEGORIES", {{"CAT_IsConsoleElement", "1"}}));
         // The version is read again inside the lock: another program may have mapped the
         // codes meanwhile, and mapping them twice would turn current codes 5 and 6 into others.
         s.push_back({114,
@@ -340,36 +402,31 @@ const std::vector<Step>& upgradeSteps()
                          return sortsBefore(v.value_or(QString()), kStatusVersion);
                      },
                      [](StepContext& c) { Map_Old_Statuses(c.db, readStoredVersion(c.db).value_or(QString())); }});
-        s.push_back(addColumns(115, "CUSTOMERS", {"CST_LoyalityId"}, {sql("UPDATE CUSTOMERS SET CST_LoyalityId=''")}));
+        s.push_back(addColumns(115, "CUSTOMERS", {{"CST_LoyalityId", "''"}}));
         s.push_back(createIndex(116, "CUSTOMERS", "IDX_CST_LoyalityId"));
-        s.push_back(addColumns(117, "ORDERS_H", {"ORH_LoyalityId"}, {sql("UPDATE ORDERS_H SET ORH_LoyalityId=''")}));
-        s.push_back(addColumns(118, "ORDERS_H", {"ORH_Lat", "ORH_Lon"},
-                               {sql("UPDATE ORDERS_H SET ORH_Lat=0"), sql("UPDATE ORDERS_H SET ORH_Lon=0")}));
-        s.push_back(addColumns(119, "CUSTOMERS", {"CST_GL_Account"}, {sql("UPDATE CUSTOMERS SET CST_GL_Account=''")}));
-        s.push_back(addColumns(120, "ITEMS", {"ITM_GL_Account_153"}, {sql("UPDATE ITEMS SET ITM_GL_Account_153=''")}));
-        s.push_back(addColumns(121, "ITEMS", {"ITM_GL_Account_600"}, {sql("UPDATE ITEMS SET ITM_GL_Account_600=''")}));
-        s.push_back(addColumns(122, "ITEMS", {"ITM_GL_Account_610"}, {sql("UPDATE ITEMS SET ITM_GL_Account_610=''")}));
-        s.push_back(addColumns(123, "ITEMS", {"ITM_GL_Account_191"}, {sql("UPDATE ITEMS SET ITM_GL_Account_191=''")}));
-        s.push_back(addColumns(124, "ITEMS", {"ITM_GL_Account_391"}, {sql("UPDATE ITEMS SET ITM_GL_Account_391=''")}));
-        s.push_back(addColumns(125, "EMPLOYEES", {"EMP_Card_Id"}, {sql("UPDATE EMPLOYEES SET EMP_Card_Id = ''")}));
+        s.push_back(addColumns(117, "ORDERS_H", {{"ORH_LoyalityId", "''"}}));
+        s.push_back(addColumns(118, "ORDERS_H", {{"ORH_Lat", "0"}, {"ORH_Lon", "0"}}));
+        s.push_back(addColumns(119, "CUSTOMERS", {{"CST_GL_Account", "''"}}));
+        s.push_back(addColumns(120, "ITEMS", {{"ITM_GL_Account_153", "''"}}));
+        s.push_back(addColumns(121, "ITEMS", {{"ITM_GL_Account_600", "''"}}));
+        s.push_back(addColumns(122, "ITEMS", {{"ITM_GL_Account_610", "''"}}));
+        s.push_back(addColumns(123, "ITEMS", {{"ITM_GL_Account_191", "''"}}));
+        s.push_back(addColumns(124, "ITEMS", {{"ITM_GL_Account_391", "''"}}));
+        s.push_back(addColumns(125, "EMPLOYEES", {{"EMP_Card_Id", "''"}}));
         s.push_back(createIndex(126, "ORDERS_H", "IDX_ORH_LoyalityId"));
         s.push_back(always(127, [](StepContext& c) { Compute_Effective_Quantity(c.db, c.options.pointOfSaleQuantities); }));
         // The update column is a date column: the fill of Add_Column writes today's date.
-        s.push_back(addColumns(128, "EMPLOYEES", {"EMP_Last_Location_Lat", "EMP_Last_Location_Lon", "EMP_Last_Location_Update"},
-                               {sql("UPDATE EMPLOYEES SET EMP_Last_Location_Lat=0"), sql("UPDATE EMPLOYEES SET EMP_Last_Location_Lon=0")}));
+        s.push_back(addColumns(128, "EMPLOYEES", {{"EMP_Last_Location_Lat", "0"}, {"EMP_Last_Location_Lon", "0"}, "EMP_Last_Location_Update"}));
         s.push_back(always(129, [](StepContext& c) { Check_Device_Serial_Width(c.db); }));
-        s.push_back(addColumns(130, "CALLS", {"CAL_Unique_Id", "CAL_Last_Event", "CAL_Duration"},
-                               {sql("UPDATE CALLS SET CAL_Unique_Id = ''"), sql("UPDATE CALLS SET CAL_Last_Event = ''"),
-                                sql("UPDATE CALLS SET CAL_Duration = 0")}));
+        s.push_back(addColumns(130, "CALLS", {{"CAL_Unique_Id", "''"}, {"CAL_Last_Event", "''"}, {"CAL_Duration", "0"}}));
         s.push_back(createIndex(131, "CALLS", "IDX_CAL_Unique_Id"));
-        s.push_back(addColumns(132, "IDEPOSITS", {"IDP_Sold_Deposit"}, {sql("UPDATE IDEPOSITS SET IDP_Sold_Deposit = 0")}));
-        s.push_back(addColumns(133, "IPROPERTIES", {"IPR_PreSelected", "IPR_Tandem_Group"},
-                               {sql("UPDATE IPROPERTIES SET IPR_PreSelected = 0"), sql("UPDATE IPROPERTIES SET IPR_Tandem_Group = ''")}));
+        s.push_back(addColumns(132, "IDEPOSITS", {{"IDP_Sold_Deposit", "0"}}));
+        s.push_back(addColumns(133, "IPROPERTIES", {{"IPR_PreSelected", "0"}, {"IPR_Tandem_Group", "''"}}));
         s.push_back(addColumnsThen(134, "EMPLOYEES", {"EMP_Associated_Warehouse"}, [](StepContext& c) {
             Link_Employee_Warehouses(c.db);
         }));
-        s.push_back(addColumns(135, "ORDERS_H", {"ORH_Total_Pieces"}, {sql("UPDATE ORDERS_H SET ORH_Total_Pieces = 0")}));
-        s.push_back(addColumns(136, "CUSTOMERS", {"CST_Card_Type"}, {sql("UPDATE CUSTOMERS SET CST_Card_Type = 0")}));
+        s.push_back(addColumns(135, "ORDERS_H", {{"ORH_Total_Pieces", "0"}}));
+        s.push_back(addColumns(136, "CUSTOMERS", {{"CST_Card_Type", "0"}}));
         return s;
     }();
     return steps;
@@ -394,10 +451,16 @@ const LiveTable* findLive(const std::vector<LiveTable>& live, QLatin1StringView 
     return nullptr;
 }
 
-// Creates the catalogue's indexes whose columns are all present. Run before the steps, it
-// gives the conversions the lookup indexes of the base tables (a last-order date per customer
-// would otherwise scan every order once per customer).
-int createPresentIndexes(Database& db)
+// Whether the conversions look rows up by the index (a last-order date per customer would
+// otherwise scan every order once per customer).
+bool lookupIndex(const Schema::IndexDef& i)
+{
+    return QLatin1StringView(i.name) == QLatin1StringView("IDX_ORH_Customer");
+}
+
+// Creates the catalogue's indexes whose columns are all present; with `lookupsOnly`, only
+// those the conversions look rows up by.
+int createPresentIndexes(Database& db, bool lookupsOnly)
 {
     int made = 0;
     const std::vector<LiveTable> live = db.dialect().readAllTables(db.qdb());
@@ -409,7 +472,7 @@ int createPresentIndexes(Database& db)
             bool columns = true;
             for (const char* c : i.columns)
                 columns = columns && l->column(QLatin1StringView(c));
-            if (columns && !catalogueIndexPresent(*l, i)) {
+            if (columns && (!lookupsOnly || lookupIndex(i)) && !catalogueIndexPresent(*l, i)) {
                 db.execute(db.dialect().createIndexStatement(t, i));
                 ++made;
             }
@@ -461,22 +524,19 @@ bool Index_Exists(Database& db, const QString& table, const QString& index)
 
 void Add_Column(Database& db, const QString& table, const QString& column, const QDate& today)
 {
-    const Schema::TableDef& t = catalogueTable(table);
-    const Schema::ColumnDef* c = t.column(column);
+    const Schema::ColumnDef* c = catalogueTable(table).column(column);
     if (!c)
         throw DbError(QStringLiteral("Bilinmeyen alan: %1.%2").arg(table, column));
-    const QString name = QLatin1StringView(t.name);
-    const QString col = QLatin1StringView(c->name);
-    db.execute(db.dialect().addColumnStatement(name, *c));
     const QString prefix = fillPrefix(*c);
-    const QString set = QStringLiteral("UPDATE %1 SET %2 = ").arg(name, col);
+    QString fill;
     if (prefix == QLatin1String("INT") || prefix == QLatin1String("FLO") || prefix == QLatin1String("BIT")
         || prefix == QLatin1String("SMA"))
-        db.execute(set + QStringLiteral("0"));
+        fill = QStringLiteral("0");
     else if (prefix == QLatin1String("VAR") || prefix == QLatin1String("CHA"))
-        db.execute(set + QStringLiteral("''"));
+        fill = QStringLiteral("''");
     else if (prefix == QLatin1String("DAT"))
-        db.execute(set + QStringLiteral("?"), {db.dialect().bindDate(today)});
+        fill = SqlDialect::dateLiteral(today);
+    addColumn(db, table, column, fill);
 }
 
 void Create_Table(Database& db, const QString& table)
@@ -569,7 +629,7 @@ void Fill_Last_Action_Dates(Database& db)
 
 void Convert_Port_Numbers(Database& db)
 {
-    db.execute(QStringLiteral("UPDATE CALLS SET CAL_Port_Number = 'X'"));
+    fillColumns(db, QStringLiteral("CALLS"), {{"CAL_Port_Number", "'X'"}}, QDate());
 }
 
 void Convert_Call_Types(Database& db)
@@ -595,19 +655,13 @@ void Assign_Employee_Identifiers(Database& db)
 void Split_Order_Quantities(Database& db)
 {
     const QString table = QStringLiteral("ORDERS_D");
-    for (const char* col : {"ORD_Qty_1", "ORD_Qty_2", "ORD_Qty_3", "ORD_Qty_4", "ORD_Qty_5", "ORD_Qty_6"})
-        if (!Column_Exists(db, table, QLatin1StringView(col)))
-            db.execute(db.dialect().addColumnStatement(table, *Schema::findColumn(table, QLatin1StringView(col))));
-    db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_1 = ORD_Quantity"));
-    if (Column_Exists(db, table, QStringLiteral("ORD_Return")))
-        db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_2 = ORD_Return"));
-    else
-        db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_2 = 0"));
-    db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_3 = 0"));
-    db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_4 = 0"));
-    db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_5 = 0"));
+    const bool returns = Column_Exists(db, table, QStringLiteral("ORD_Return"));
     // The effective quantity stays empty here: the always-step that follows fills exactly the
     // empty ones, with the formula of the run mode.
+    fillColumns(db, table,
+                {Fill::expression("ORD_Qty_1", "ORD_Quantity"), returns ? Fill::expression("ORD_Qty_2", "ORD_Return") : Fill("ORD_Qty_2", "0"),
+                 {"ORD_Qty_3", "0"}, {"ORD_Qty_4", "0"}, {"ORD_Qty_5", "0"}, Fill::empty("ORD_Qty_6")},
+                QDate());
     dropColumn(db, table, QStringLiteral("ORD_Quantity"));
     dropColumn(db, table, QStringLiteral("ORD_Return"));
 }
@@ -630,17 +684,15 @@ void Drop_Obsolete_Voucher_Columns(Database& db)
 
 void Fill_Promotion_Columns(Database& db)
 {
-    db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Promo_Sequence = -1"));
-    db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Promo_Name = ''"));
-    db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Promo_Type = 0"));
-    db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Promo_Price1 = 0"));
-    db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Promo_Price2 = 0"));
+    fillColumns(db, QStringLiteral("ORDERS_D"),
+                {{"ORD_Promo_Sequence", "-1"}, {"ORD_Promo_Name", "''"}, {"ORD_Promo_Type", "0"}, {"ORD_Promo_Price1", "0"},
+                 {"ORD_Promo_Price2", "0"}},
+                QDate());
 }
 
 void Convert_Deposit_Types(Database& db)
 {
-    db.execute(QStringLiteral("UPDATE ITEMS SET ITM_Deposit_Mirror=0"));
-    db.execute(QStringLiteral("UPDATE ITEMS SET ITM_Deposit_Type=0"));
+    fillColumns(db, QStringLiteral("ITEMS"), {{"ITM_Deposit_Type", "0"}, {"ITM_Deposit_Mirror", "0"}}, QDate());
     // A table without the old flag has no deposit items to carry over.
     if (!Column_Exists(db, QStringLiteral("ITEMS"), QStringLiteral("ITM_Depoted")))
         return;
@@ -673,8 +725,7 @@ bool Map_Old_Statuses(Database& db, const QString& storedVersion)
 {
     if (!sortsBefore(storedVersion, kStatusVersion))
         return false;
-    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 9 WHERE ORH_Status = 6"));
-    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Status = 5"));
+    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = CASE ORH_Status WHEN 6 THEN 9 ELSE 8 END WHERE ORH_Status IN (5, 6)"));
     db.execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = 1"), {QString(kStatusVersion)});
     return true;
 }
@@ -691,7 +742,7 @@ void Compute_Effective_Quantity(Database& db, bool pointOfSaleQuantities)
 
 void Link_Employee_Warehouses(Database& db)
 {
-    db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Associated_Warehouse = 0"));
+    // Every row: employees without a warehouse get 0.
     db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Associated_Warehouse = COALESCE((SELECT MAX(WRH_Sequence) "
                               "FROM WAREHOUSES WHERE WAREHOUSES.WRH_Associated_Employee = EMPLOYEES.EMP_Sequence "
                               "AND WAREHOUSES.WRH_Associated_Employee > 0), 0)"));
@@ -855,20 +906,33 @@ Upgrade_Result Upgrade_Database(Database& db, const QString& tag, const Upgrade_
 
     if (upgrade) {
         StepContext ctx{db, options};
-        {
+        auto done = [&](int number) {
+            if (std::find(result.stepsRun.begin(), result.stepsRun.end(), number) == result.stepsRun.end())
+                result.stepsRun.push_back(number);
+            if (options.stepDone)
+                options.stepDone(number);
+        };
+        auto indexes = [&](bool lookupsOnly) {
             TransactionScope tx(db, kSchemaLock);
-            if (createPresentIndexes(db) > 0)
-                result.stepsRun.push_back(0);
+            const bool made = createPresentIndexes(db, lookupsOnly) > 0;
             tx.commit();
-        }
+            if (made)
+                done(0);
+        };
+        // The indexes the conversions look rows up by come first, the others of the present
+        // columns after the steps: every row a conversion rewrites would be written into
+        // each of them too (the server writes a new version of the row into every index).
+        indexes(true);
         for (const Step& step : upgradeSteps()) {
             TransactionScope tx(db, kSchemaLock);
-            if (step.needed(ctx)) {
+            const bool needed = step.needed(ctx);
+            if (needed)
                 step.run(ctx);
-                result.stepsRun.push_back(step.number);
-            }
             tx.commit();
+            if (needed)
+                done(step.number);
         }
+        indexes(false);
     }
 
     // Closing checks, on every call.

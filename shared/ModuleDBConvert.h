@@ -46,12 +46,16 @@ struct Upgrade_Options {
     std::function<void()> keepResponsive;
     // One line per notable event (a skipped picture, a repaired table).
     std::function<void(const QString&)> log;
+    // Called when a step that found work has committed, with its number (0: indexes, see
+    // Upgrade_Result::stepsRun).
+    std::function<void(int)> stepDone;
 };
 
 struct Upgrade_Result {
     QString storedVersion;     // PREFERENCES row 1 as read, trimmed
     bool upgraded = false;     // the steps ran and the tag was recorded
-    std::vector<int> stepsRun; // numbers of the steps that found work to do (0: early indexes)
+    std::vector<int> stepsRun; // numbers of the steps that found work to do (0: indexes of the
+                               // catalogue made before and after the numbered steps)
     QStringList repairs;       // what the closing checks and the layout check changed
 };
 
@@ -69,8 +73,9 @@ bool Index_Exists(Database& db, const QString& table, const QString& index);
 // Adds a column of the schema catalogue with the catalogue's type and fills it in every row
 // by the first three letters of its upgrade type: INT, FLO, BIT, SMA 0; VAR, CHA empty text;
 // DAT `today`; anything else (MONEY, TINYINT, IMAGE, REAL) no fill. A column that the base
-// tables always had is filled by its type in the same way. Throws DbError for a name that is
-// not in the catalogue.
+// tables always had is filled by its type in the same way. The server takes the fill in the
+// statement that adds the column, without writing the rows; no default stays behind on either
+// engine. Throws DbError for a name that is not in the catalogue.
 void Add_Column(Database& db, const QString& table, const QString& column, const QDate& today);
 // Creates a table of the catalogue with its indexes; the warehouse table gets its main
 // warehouse row.
@@ -90,14 +95,22 @@ QSize Thumbnail_Size(int width, int height);
 void Fill_Empty_Order_Notes(Database& db);
 // Each customer's last order date; 1 January 1900 for customers without orders.
 void Fill_Last_Action_Dates(Database& db);
+// Port number "X" in every call. This conversion and the quantity split, promotion and deposit
+// conversions below add the columns they fill when the table lacks them, with their values in
+// the adding statement where the engine allows it, and write a column already there only in the
+// rows that differ.
 void Convert_Port_Numbers(Database& db);
 void Convert_Call_Types(Database& db);
 // A random identifier from 0 to 1000000 per employee, from one generator.
 void Assign_Employee_Identifiers(Database& db);
+// Quantities 1 to 5 from the old quantity and return (0 where there was none); the effective
+// quantity stays empty. Drops the old columns.
 void Split_Order_Quantities(Database& db);
 void Convert_Grand_Total(Database& db);
 void Drop_Obsolete_Voucher_Columns(Database& db);
+// Promotion sequence -1, name empty, type and prices 0.
 void Fill_Promotion_Columns(Database& db);
+// Deposit type 1 for the items of the old deposit flag, else 0; mirror 0. Drops the old flag.
 void Convert_Deposit_Types(Database& db);
 void Check_Phone_Number_Width(Database& db);
 void Check_Device_Serial_Width(Database& db);

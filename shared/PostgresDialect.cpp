@@ -206,6 +206,16 @@ std::vector<LiveTable> PostgresDialect::readAllTables(QSqlDatabase& db) const
     return readLayouts(db, QString());
 }
 
+QStringList PostgresDialect::addFilledColumnStatements(const QString& table, const Schema::ColumnDef& column,
+                                                      const QString& fill) const
+{
+    // A constant default on ADD COLUMN only changes the catalogue; dropping it again keeps
+    // the value of the rows already there.
+    const QString alter = QStringLiteral("ALTER TABLE ") + table;
+    return {addColumnStatement(table, column) + QStringLiteral(" DEFAULT ") + fill,
+            alter + QStringLiteral(" ALTER COLUMN ") + QLatin1StringView(column.name) + QStringLiteral(" DROP DEFAULT")};
+}
+
 QStringList PostgresDialect::dropColumnStatements(QSqlDatabase&, const QString& table, const QString& column) const
 {
     return {QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DROP COLUMN ") + column};

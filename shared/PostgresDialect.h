@@ -23,6 +23,8 @@ public:
     int columnWidth(QSqlDatabase& db, const QString& table, const QString& column) const override;
     LiveTable readTable(QSqlDatabase& db, const QString& table) const override;
     std::vector<LiveTable> readAllTables(QSqlDatabase& db) const override;
+    QStringList addFilledColumnStatements(const QString& table, const Schema::ColumnDef& column,
+                                          const QString& fill) const override;
     QStringList dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const override;
     QStringList widenColumnStatements(const QString& table, const QString& column, int width) const override;
     bool columnTypeAcceptable(const Schema::ColumnDef& column, const QString& liveType) const override;

@@ -117,6 +117,13 @@ public:
 
     // ALTER forms.
     QString addColumnStatement(const QString& table, const Schema::ColumnDef& column) const;
+    // Statements that add a column holding `fill` (an SQL constant of the program's own text,
+    // never outside input) in every row already there. Rows inserted later leave it empty, as
+    // in a new database: no default is left behind. The server keeps the value in its
+    // catalogue without writing a row; SQLite, which cannot drop a default without rebuilding
+    // the table, adds the column bare and writes the value into every row.
+    virtual QStringList addFilledColumnStatements(const QString& table, const Schema::ColumnDef& column,
+                                                  const QString& fill) const = 0;
     // Statements that drop a column; SQLite first drops the indexes that use it.
     virtual QStringList dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const = 0;
     // Statements that widen a text column; none on SQLite, which does not enforce widths.

@@ -175,6 +175,13 @@ std::vector<LiveTable> SqliteDialect::readAllTables(QSqlDatabase& db) const
     return readLayouts(db, QString());
 }
 
+QStringList SqliteDialect::addFilledColumnStatements(const QString& table, const Schema::ColumnDef& column,
+                                                    const QString& fill) const
+{
+    const QString name = QLatin1StringView(column.name);
+    return {addColumnStatement(table, column), QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, name, fill)};
+}
+
 QStringList SqliteDialect::dropColumnStatements(QSqlDatabase& db, const QString& table, const QString& column) const
 {
     // SQLite refuses to drop a column that an index uses; drop those indexes first.

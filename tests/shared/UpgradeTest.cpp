@@ -41,6 +41,22 @@ protected:
     }
 };
 
+// Every declared column default of a database, as "TABLE.COLUMN=default", sorted.
+QStringList declaredDefaults(Database& db)
+{
+    QSqlQuery q = db.query(db.engine() == Engine::Sqlite
+                               ? QStringLiteral("SELECT m.name, p.name, p.dflt_value FROM sqlite_master m, pragma_table_info(m.name) p "
+                                                "WHERE m.type = 'table' AND p.dflt_value IS NOT NULL")
+                               : QStringLiteral("SELECT table_name, column_name, column_default FROM information_schema.columns "
+                                                "WHERE table_schema = current_schema() AND column_default IS NOT NULL"));
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString().toUpper() + QLatin1Char('.') + q.value(1).toString().toUpper() + QLatin1Char('=')
+                + q.value(2).toString();
+    out.sort();
+    return out;
+}
+
 TEST_P(UpgradeTest, OldestDatabaseBecomesTheCatalogue)
 {
     createOldestDatabase(db());
@@ -73,6 +89,51 @@ TEST_P(UpgradeTest, OldestDatabaseBecomesTheCatalogue)
         EXPECT_EQ(upgraded[i].primaryKey.join(QLatin1Char(',')).toUpper(), created[i].primaryKey.join(QLatin1Char(',')).toUpper());
         EXPECT_EQ(upgraded[i].indexes.size(), created[i].indexes.size()) << created[i].name.toStdString();
     }
+    // Columns added with their fill keep no default: a row inserted later leaves them empty,
+    // as in a new database.
+    EXPECT_EQ(declaredDefaults(db()), declaredDefaults(fresh.db()));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence) VALUES (99)"));
+    EXPECT_TRUE(value(QStringLiteral("SELECT ORH_Table_Code FROM ORDERS_H WHERE ORH_Sequence = 99")).isNull());
+    EXPECT_TRUE(value(QStringLiteral("SELECT ORH_TV_Price_Rank FROM ORDERS_H WHERE ORH_Sequence = 99")).isNull());
+}
+
+// A column of a step that adds several, left behind by a broken earlier run, takes the step's
+// value in every row, as one the step adds itself.
+TEST_P(UpgradeTest, ColumnLeftBehindTakesTheStepValue)
+{
+    struct Left {
+        const char* table;
+        const char* column;
+        const char* stored;   // the value the broken run left in one row
+        const char* expected; // in every row after the upgrade
+    };
+    const Left cases[] = {
+        {"ORDERS_D", "ORD_Promo_Name", "'x'", ""},   // step 63, not its first column
+        {"ORDERS_D", "ORD_Qty_3", "7", "0"},         // the quantity split
+        {"CUSTOMERS", "CST_Lon", "5", "0"},          // step 74
+        {"ORDERS_H", "ORH_Target_Minute", "9", "0"}, // step 59
+    };
+    createOldestDatabase(db());
+    fillOldestRows(db());
+    for (const Left& l : cases) {
+        const QString table = QLatin1StringView(l.table), column = QLatin1StringView(l.column);
+        db().execute(db().dialect().addColumnStatement(table, *Schema::findColumn(table, column)));
+        db().execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = (SELECT MIN(%4) FROM %1)")
+                         .arg(table, column, QLatin1StringView(l.stored),
+                              QLatin1StringView(Schema::findTable(table)->primaryKey.front())));
+    }
+    Upgrade_Database(db(), QStringLiteral("00803"), options());
+    for (const Left& l : cases) {
+        QSqlQuery q = db().query(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1StringView(l.column), QLatin1StringView(l.table)));
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            EXPECT_FALSE(q.value(0).isNull()) << l.column;
+            EXPECT_EQ(q.value(0).toString(), QLatin1StringView(l.expected)) << l.column;
+        }
+        EXPECT_GE(rows, 3) << l.table;
+    }
+    EXPECT_TRUE(catalogueDiffs().isEmpty()) << catalogueDiffs().toStdString();
 }
 
 TEST_P(UpgradeTest, ConversionsCarryTheOldData)
@@ -361,6 +422,11 @@ TEST_P(UpgradeTest, AddColumnFillsByTypeText)
     Add_Column(db(), QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Last_Action_Date"), kToday);
     EXPECT_EQ(db().dialect().readDateTime(value(QStringLiteral("SELECT CST_Last_Action_Date FROM CUSTOMERS"))),
               QDateTime(kToday, QTime(0, 0)));
+    // No default stays behind: a row inserted now leaves the added columns empty.
+    db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence) VALUES (2)"));
+    EXPECT_TRUE(value(QStringLiteral("SELECT CAL_Operator FROM CALLS WHERE CAL_Sequence = 2")).isNull());
+    EXPECT_TRUE(declaredDefaults(db()).join(QLatin1Char(' ')).indexOf(QStringLiteral("CAL_OPERATOR")) < 0)
+        << declaredDefaults(db()).join(QLatin1Char(' ')).toStdString();
     // Same columns and types as a new database (the indexes of the dropped columns aside).
     for (const QString& diff : SchemaBuilder::compareWithCatalogue(db(), SchemaBuilder::ColumnOrder::Any))
         EXPECT_FALSE(diff.contains(QStringLiteral("column"))) << diff.toStdString();
