@@ -153,7 +153,7 @@ Step always(int number, std::function<void(StepContext&)> run)
 
 QString sql(const char* text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 const std::vector<Step>& upgradeSteps()

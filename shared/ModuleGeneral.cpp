@@ -7,6 +7,7 @@
 #include "ModulePreferences.h"
 #include "ModuleSequencer.h"
 #include "ModuleWindows.h"
+#include "Regional.h"
 #include "SchemaBuilder.h"
 #include "SingleInstance.h"
 #include "Texts.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSqlRecord>
@@ -218,7 +218,7 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
 
 QString Log_Line(const QDateTime& when, const QString& place, long number, const QString& text)
 {
-    return QLocale::system().toString(when.date(), QLocale::ShortFormat) + QStringLiteral("  ")
+    return Regional::Short_Date(when.date()) + QStringLiteral("  ")
         + when.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" : ") + place + QStringLiteral(" : ")
         + QString::number(number) + QStringLiteral(" : ") + text + QStringLiteral("\r\n");
 }

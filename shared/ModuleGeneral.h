@@ -60,7 +60,7 @@ bool Is_Database_Set_Up(const AppContext& ctx);
 
 // ---- Log ------------------------------------------------------------------------------
 
-// The log line: short date, two blanks, "hh:mm:ss", then place, number and text each after
+// The log line: short date ("dd.MM.yyyy"), two blanks, "hh:mm:ss", then place, number and text each after
 // " : ", ended by CR LF.
 QString Log_Line(const QDateTime& when, const QString& place, long number, const QString& text);
 // Appends one line to Data_Folder/<EXECUTABLE>.LOG; retries up to 128 times, keeping
