@@ -33,7 +33,9 @@ enum class InitResult { Started, AlreadyRunning };
 // The shared initialisation, in its fixed order. Returns AlreadyRunning (and does nothing
 // else) when another instance of the same executable runs and the command line is not
 // exactly "RESTART". Throws DbError for any failure (shown with Startup_Failure_Text) and
-// ProgramEnd where a step refuses to go on with its own message.
+// ProgramEnd where a step refuses to go on with its own message. The settings file is made
+// private to its owner first; the localisation profile is read before the log folder and the
+// database, so that a refused profile writes neither.
 InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks = {});
 
 // The text of the start-up failure box: "Veri tabanı, Disk veya Ağ hatası.", two line
