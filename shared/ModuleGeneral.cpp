@@ -7,6 +7,7 @@
 #include "ModulePreferences.h"
 #include "ModuleSequencer.h"
 #include "ModuleWindows.h"
+#include "Regional.h"
 #include "SchemaBuilder.h"
 #include "SingleInstance.h"
 #include "Texts.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSqlRecord>
@@ -125,6 +125,15 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
     if (!ctx.Instance_Lock && ctx.Command_Line != QLatin1String("RESTART"))
         return InitResult::AlreadyRunning;
 
+    // The settings may hold a server password: a file written by hand with a wider mode is
+    // made private at every start, also when the start has nothing to write into it.
+    ctx.Settings.makePrivate();
+
+    // 10. The localisation profile is checked before anything is written: a refused profile
+    // leaves no log folder and no database (a new embedded file, or tables in an empty server
+    // database) behind.
+    ModuleLocalization::Load_Localization(ctx);
+
     // 3.-5. Terminal name and folders.
     ctx.Terminal_ID = ModuleWindows::Get_Computer_Name().left(64);
     ctx.Documents_Folder = ModuleWindows::Get_Special_Folder(ModuleWindows::CSIDL_PERSONAL);
@@ -152,8 +161,6 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
     if (SchemaBuilder::isEmptyDatabase(db))
         SchemaBuilder::createDatabase(db);
 
-    // 10. Localisation profile.
-    ModuleLocalization::Load_Localization(ctx);
     // 11. Schema upgrade.
     {
         ModuleDBConvert::Upgrade_Options options;
@@ -218,7 +225,7 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
 
 QString Log_Line(const QDateTime& when, const QString& place, long number, const QString& text)
 {
-    return QLocale::system().toString(when.date(), QLocale::ShortFormat) + QStringLiteral("  ")
+    return Regional::Short_Date(when.date()) + QStringLiteral("  ")
         + when.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" : ") + place + QStringLiteral(" : ")
         + QString::number(number) + QStringLiteral(" : ") + text + QStringLiteral("\r\n");
 }

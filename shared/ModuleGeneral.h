@@ -33,7 +33,9 @@ enum class InitResult { Started, AlreadyRunning };
 // The shared initialisation, in its fixed order. Returns AlreadyRunning (and does nothing
 // else) when another instance of the same executable runs and the command line is not
 // exactly "RESTART". Throws DbError for any failure (shown with Startup_Failure_Text) and
-// ProgramEnd where a step refuses to go on with its own message.
+// ProgramEnd where a step refuses to go on with its own message. The settings file is made
+// private to its owner first; the localisation profile is read before the log folder and the
+// database, so that a refused profile writes neither.
 InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks = {});
 
 // The text of the start-up failure box: "Veri tabanı, Disk veya Ağ hatası.", two line
@@ -60,7 +62,7 @@ bool Is_Database_Set_Up(const AppContext& ctx);
 
 // ---- Log ------------------------------------------------------------------------------
 
-// The log line: short date, two blanks, "hh:mm:ss", then place, number and text each after
+// The log line: short date ("dd.MM.yyyy"), two blanks, "hh:mm:ss", then place, number and text each after
 // " : ", ended by CR LF.
 QString Log_Line(const QDateTime& when, const QString& place, long number, const QString& text);
 // Appends one line to Data_Folder/<EXECUTABLE>.LOG; retries up to 128 times, keeping

@@ -119,7 +119,12 @@ long Get_Sequence(Database& db, const QString& keyColumn)
             tx.commit();
         }
     }
-    throw DbError(QString::fromUtf8(kNoCounterText) + QLatin1StringView(pair->column));
+    // No key: tell a used-up range from a counter that could not be made.
+    const QVariant top = db.scalar(QStringLiteral("SELECT SEQ_Sequence FROM SEQUENCER WHERE SEQ_Table_Name = ? AND "
+                                                  "SEQ_Seq_Field = ?"),
+                                   key);
+    const bool usedUp = top.isValid() && !top.isNull() && top.toLongLong() >= kLargestKey;
+    throw DbError(QString::fromUtf8(usedUp ? kRangeUsedUpText : kNoCounterText) + QLatin1StringView(pair->column));
 }
 
 namespace {

@@ -24,11 +24,14 @@ std::span<const Managed_Pair> Managed_Pairs();
 
 // The text of the refusal for a key column without a counter: the column follows it.
 inline constexpr char kNoCounterText[] = "Sequencer Hatası. Bu alan için SEQ bilgisi mevcut değil : ";
+// The text of the refusal for a counter at the top of the 32-bit key range: the column follows.
+inline constexpr char kRangeUsedUpText[] = "Sequencer Hatası. Bu alan için anahtar aralığı tükendi : ";
 
 // The next key of a counter ("ORH_Sequence", "CST_Subscriber_Code", ...): one statement that
 // raises the counter and returns the new value, atomic against every other program. A
 // missing counter row is first created from the largest key stored in its table. Never 0:
-// throws DbError when the column is not a counted pair or no key can be had.
+// throws DbError when the column is not a counted pair (kNoCounterText), when the counter
+// stands at the top of the key range (kRangeUsedUpText) or no key can be had.
 long Get_Sequence(Database& db, const QString& keyColumn);
 
 // The number formed by the digits of a text, other characters dropped ("M.0042" → 42); 0

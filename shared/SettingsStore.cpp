@@ -37,6 +37,13 @@ QString SettingsStore::value(const QString& group, const QString& name, const QS
     return s.contains(name) ? s.value(name).toString() : fallback;
 }
 
+bool SettingsStore::makePrivate() const
+{
+    if (!QFileInfo::exists(m_path))
+        return true;
+    return QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 bool SettingsStore::setValue(const QString& group, const QString& name, const QString& text)
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());

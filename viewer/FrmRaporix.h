@@ -69,8 +69,9 @@ public:
     using ExportKind = ExportLogic::Kind; // Pdf is printed through Print_Command
 
     // Lays out and draws page 1 at 100 %. `store` may be null (the settings are then never
-    // saved). `defaultPrinter` is the system's default printer's name ("" for none) when the
-    // caller has asked for it already; without it the window asks.
+    // saved). `locale` reads and formats the report's numbers: the program passes QLocale(),
+    // the Turkish default of its start. `defaultPrinter` is the system's default printer's
+    // name ("" for none) when the caller has asked for it already; without it the window asks.
     FrmRaporix(ReportModel& model, const ModuleViewer::ViewerSettings& settings, SettingsStore* store,
                const QLocale& locale, const std::optional<QString>& defaultPrinter = std::nullopt,
                QWidget* parent = nullptr);

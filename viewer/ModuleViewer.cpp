@@ -329,6 +329,16 @@ Money To_Currency(QStringView text, const NumberSyntax& syntax)
     return Parse_Amount(text, syntax).value_or(Money());
 }
 
+void Log_Unreadable_Number(qint64 count, qint64 row, int column, QStringView text)
+{
+    if (count <= kLoggedUnreadable)
+        qWarning("Raporix: %lld. satır, %d. sütun: \"%s\" sayı olarak okunamadı; olduğu gibi gösterilir, toplamlara "
+                 "katılmaz.",
+                 row, column, qUtf8Printable(text.left(64).toString()));
+    else if (count == kLoggedUnreadable + 1)
+        qWarning("Raporix: sayı olarak okunamayan başka alanlar da var; bundan sonrakiler yazılmıyor.");
+}
+
 bool Is_Number_Format(const QString& format)
 {
     return format.startsWith(QLatin1String("#,#"));

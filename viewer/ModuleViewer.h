@@ -81,6 +81,12 @@ std::optional<double> Parse_Number(QStringView text, const QLocale& locale);
 // The amount of a cell for the page totals: 0 when the text is no number.
 Money To_Currency(QStringView text, const NumberSyntax& syntax);
 Money To_Currency(QStringView text, const QLocale& locale);
+// Logs a warning for a field of a numeric or totalled column that reads as no number (rows and
+// columns from 1): it is shown and exported as written and adds nothing to the totals. Only the
+// first `kLoggedUnreadable` fields of a `count` are logged one by one; the next one logs that
+// further fields are not logged.
+inline constexpr qint64 kLoggedUnreadable = 20;
+void Log_Unreadable_Number(qint64 count, qint64 row, int column, QStringView text);
 
 // A cell's text as the page shows it: a number under one of the number patterns ("#,##0",
 // "#,##0.00", "#,##0.00;(#,##0.00)" …) is formatted by it with the separators of the regional

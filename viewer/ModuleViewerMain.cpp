@@ -1,6 +1,7 @@
 // The start procedure of the report viewer (ModuleViewer::Main).
 #include "FrmRaporix.h"
 #include "ModuleViewer.h"
+#include "Regional.h"
 #include "ReportModel.h"
 #include "SettingsStore.h"
 
@@ -14,6 +15,8 @@ namespace ModuleViewer {
 int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Reports hold Turkish amounts ("1.365,00"), whatever the machine's locale says.
+    Regional::Apply();
     // The report file's path is the one argument; a path with blanks handed over unquoted
     // arrives as several arguments and is joined again.
     const QString path = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
@@ -40,7 +43,7 @@ int Main(int argc, char** argv)
     SettingsStore store;
     const ViewerSettings settings = Load_Settings(store, orientation);
 
-    FrmRaporix window(model, settings, &store, QLocale::system(), printer.printerName());
+    FrmRaporix window(model, settings, &store, QLocale(), printer.printerName());
     window.showMaximized();
     window.activateWindow();
     return app.exec();

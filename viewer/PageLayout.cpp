@@ -39,6 +39,7 @@ void PageLayout::Paginate(const ReportModel& model, const PageMetrics& metrics, 
             m_totalled << c;
     m_carried.clear();
     m_pagesSummed = 0;
+    m_unreadable = 0;
 }
 
 int PageLayout::slotOf(int column) const
@@ -69,8 +70,13 @@ void PageLayout::ensureTotals(qint64 page)
             closePagesBefore((row - 1) / m_rowsPerPage + 1);
             for (size_t k = 0; k < width; ++k) {
                 const int c = m_totalled[qsizetype(k)];
-                if (c < fields.size() && !fields[c].isEmpty())
-                    running[k] += ModuleViewer::To_Currency(QString::fromUtf8(fields[c]), m_syntax);
+                if (c >= fields.size() || fields[c].isEmpty())
+                    continue;
+                const QString text = QString::fromUtf8(fields[c]);
+                if (const auto amount = ModuleViewer::Parse_Amount(text, m_syntax))
+                    running[k] += *amount;
+                else
+                    ModuleViewer::Log_Unreadable_Number(++m_unreadable, row, c + 1, text);
             }
         });
     }

@@ -46,9 +46,12 @@ public:
     qint64 First_Row(qint64 page) const { return (page - 1) * m_rowsPerPage + 1; }
 
     // The sum of a totalled column on a page, and the sum over pages 1 to `page`; 0 for a
-    // column that is not totalled or a page out of range.
+    // column that is not totalled or a page out of range. A field of a totalled column that
+    // reads as no number adds nothing and is logged (ModuleViewer::Log_Unreadable_Number).
     Money Page_Total(qint64 page, int column);
     Money Carried_Total(qint64 page, int column);
+    // The fields of totalled columns that read as no number, in the pages summed so far.
+    qint64 Unreadable_Count() const { return m_unreadable; }
 
     // Per column: whether it starts inside the line (a column that starts inside but runs
     // past the end counts as visible).
@@ -68,4 +71,5 @@ private:
     QList<int> m_totalled;       // columns that are summed
     std::vector<Money> m_carried; // sums over pages 1 to p, page-major: page × totalled column
     qint64 m_pagesSummed = 0;
+    qint64 m_unreadable = 0;
 };

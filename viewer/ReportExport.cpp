@@ -90,7 +90,8 @@ bool Export_Workbook(const ReportModel& model, const QString& path, const QLocal
         sheetRow = 1;
     };
     startSheet();
-    const bool read = model.Read_Rows(1, model.Row_Count(), [&](qint64, const QList<QByteArrayView>& fields) {
+    qint64 unreadable = 0;
+    const bool read = model.Read_Rows(1, model.Row_Count(), [&](qint64 row, const QList<QByteArrayView>& fields) {
         if (!ok)
             return;
         if (sheetRow >= Spreadsheet::kMaxRows)
@@ -105,6 +106,7 @@ bool Export_Workbook(const ReportModel& model, const QString& path, const QLocal
                     ok = book.writeNumber(sheetRow, int(c), *number) && ok;
                     continue;
                 }
+                ModuleViewer::Log_Unreadable_Number(++unreadable, row, int(c) + 1, text);
             }
             ok = book.writeText(sheetRow, int(c), text) && ok;
         }

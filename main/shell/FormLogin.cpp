@@ -42,6 +42,12 @@ FormLogin::FormLogin(LoginLogic& logic, bool consoleMode, QWidget* parent) : QDi
     form->addRow(QStringLiteral("Şifre"), m_password);
     layout->addLayout(form);
 
+    // Said before the user types a password that an account without one would not use.
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setVisible(false);
+    layout->addWidget(m_notice);
+
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setStyleSheet(QStringLiteral("color: #c00000;"));
@@ -60,6 +66,16 @@ FormLogin::FormLogin(LoginLogic& logic, bool consoleMode, QWidget* parent) : QDi
     connect(cancelButton, &QPushButton::clicked, this, &FormLogin::cancel);
     connect(m_password, &QLineEdit::returnPressed, this, &FormLogin::logIn);
     connect(m_employee, &QComboBox::currentIndexChanged, this, &FormLogin::employeeChanged);
+    showNotice();
+}
+
+void FormLogin::showNotice()
+{
+    const QString notice = m_employee->currentIndex() < 0 ? QString() : m_logic.Login_Notice(chosenEmployee());
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
+    // The window has a fixed size; it follows the line that comes and goes.
+    layout()->activate();
     setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
 }
 
@@ -91,6 +107,7 @@ int FormLogin::chosenEmployee() const
 
 void FormLogin::employeeChanged()
 {
+    showNotice();
     m_password->clear();
     m_password->setFocus();
 }

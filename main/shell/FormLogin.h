@@ -27,6 +27,7 @@ private:
     void logIn();
     void cancel();
     void employeeChanged();
+    void showNotice(); // the no-password line of the chosen account, and the window's size
     bool askFirstPassword(int employee);
     int chosenEmployee() const; // while an entry is chosen
 
@@ -34,6 +35,7 @@ private:
     LoginLogic::Employee_Choices m_choices;
     QComboBox* m_employee = nullptr;
     QLineEdit* m_password = nullptr;
+    QLabel* m_notice = nullptr;
     QLabel* m_error = nullptr;
     QWidget* m_buttons = nullptr;
     int m_operator = -1;

@@ -40,6 +40,12 @@ QString LoginLogic::storedPassword(int employee)
     return v.isNull() ? QString("") : v;
 }
 
+QString LoginLogic::Login_Notice(int employee)
+{
+    const QString stored = storedPassword(employee);
+    return !stored.isNull() && stored.isEmpty() ? QString::fromUtf8(kNoPasswordNotice) : QString();
+}
+
 LoginLogic::Result LoginLogic::Check(int employee, const QString& typed)
 {
     const QString stored = storedPassword(employee);

@@ -28,6 +28,12 @@ public:
     // The same list as "000|Name" items joined by TAB.
     QString Employee_List_Source();
 
+    // What the login window says while an account without a password is chosen: the next
+    // step sets its first password.
+    static constexpr char kNoPasswordNotice[] = "Bu hesabın henüz şifresi yok; şimdi yeni bir şifre belirlenecek.";
+    // kNoPasswordNotice for an account that may log in and has no password yet; "" otherwise.
+    QString Login_Notice(int employee);
+
     enum class Result { Accepted, WrongPassword, PasswordNotSet };
     // Checks the typed password of an employee who may log in.
     Result Check(int employee, const QString& typed);

@@ -9,8 +9,9 @@
 #include "ModuleGeneral.h"
 #include "ModuleRights.h"
 #include "PravikContext.h"
-#include "cGDIPlus.h"
 #include "ProgramEnd.h"
+#include "Regional.h"
+#include "cGDIPlus.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -33,8 +34,7 @@ bool initialise(PravikContext& ctx)
     try {
         ModuleGeneral::StartupHooks hooks;
         hooks.confirmCounterRepair = [](const QString& title, const QString& text) {
-            QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Cancel);
-            return box.exec() == QMessageBox::Ok;
+            return Counter_Repair_Box(title, text)->exec() == QMessageBox::Ok;
         };
         hooks.loadCodeTrees = [&ctx](AppContext&) { ModuleDBTreeSelector::Load_Code_Trees(ctx.Code_Trees, ctx.DB_Connection.get()); };
         return ModuleGeneral::INIT_PROJECT(ctx, hooks) == ModuleGeneral::InitResult::Started;
@@ -43,12 +43,9 @@ bool initialise(PravikContext& ctx)
             showBox(end.title(), end.text(),
                     end.icon() == ProgramEnd::Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
     } catch (const DbError& e) {
-        showBox(QLatin1StringView(ModuleGeneral::kStartupFailureTitle),
-                ModuleGeneral::Startup_Failure_Text(e.message(), ctx.Connection_Text), QMessageBox::NoIcon);
+        Startup_Failure_Box(e.message(), ctx.Connection_Text)->exec();
     } catch (const std::exception& e) {
-        showBox(QLatin1StringView(ModuleGeneral::kStartupFailureTitle),
-                ModuleGeneral::Startup_Failure_Text(QString::fromLocal8Bit(e.what()), ctx.Connection_Text),
-                QMessageBox::NoIcon);
+        Startup_Failure_Box(QString::fromLocal8Bit(e.what()), ctx.Connection_Text)->exec();
     }
     return false;
 }
@@ -70,9 +67,23 @@ int First_Run(Database& db, const QStringList& styleCaptions, const QString& com
     return wizard.exec() == QDialog::Accepted ? kExitAfterFirstRun : 0;
 }
 
+std::unique_ptr<QMessageBox> Startup_Failure_Box(const QString& errorText, const QString& connectionText)
+{
+    // The title is UTF-8 ("Tabanı"): never read through a Latin-1 view.
+    return std::make_unique<QMessageBox>(QMessageBox::NoIcon, QString::fromUtf8(ModuleGeneral::kStartupFailureTitle),
+                                         ModuleGeneral::Startup_Failure_Text(errorText, connectionText), QMessageBox::Ok);
+}
+
+std::unique_ptr<QMessageBox> Counter_Repair_Box(const QString& title, const QString& text)
+{
+    return std::make_unique<QMessageBox>(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+}
+
 int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Turkish formats and Qt texts in every run mode, before any window or number is made.
+    Regional::Apply();
     // The picture suite draws, scales and encodes through Qt from here on (item thumbnails of
     // the schema upgrade included).
     cGDIPlus::Install();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class Database;
 
@@ -18,5 +22,12 @@ int Main(int argc, char** argv);
 // Shows the first-run wizard modally. Returns kExitAfterFirstRun when it was finished, 0 when
 // it was closed before (the database is not set up and the wizard opens again at next start).
 int First_Run(Database& db, const QStringList& styleCaptions, const QString& commandLine);
+// The boxes of the start-up, made but not shown (Main shows them modal).
+// A failure of the shared start-up: titled "Veri Tabanı Hatası", no icon, one OK button;
+// the text of ModuleGeneral::Startup_Failure_Text (passwords masked).
+std::unique_ptr<QMessageBox> Startup_Failure_Box(const QString& errorText, const QString& connectionText);
+// The question before the key-counter check deletes rows whose key is 0: OK goes on, Cancel
+// ends the program.
+std::unique_ptr<QMessageBox> Counter_Repair_Box(const QString& title, const QString& text);
 
 } // namespace ModulePRVMain

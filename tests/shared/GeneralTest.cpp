@@ -16,8 +16,8 @@ TEST(General, LogLine)
 {
     const QDateTime when(QDate(2026, 3, 7), QTime(14, 5, 9));
     const QString line = Log_Line(when, QStringLiteral("INIT_PROJECT()"), 0, QStringLiteral("PROGRAM STARTED"));
-    const QString date = QLocale::system().toString(when.date(), QLocale::ShortFormat);
-    EXPECT_EQ(line, date + QStringLiteral("  14:05:09 : INIT_PROJECT() : 0 : PROGRAM STARTED\r\n"));
+    // The short date in Turkish form, whatever the machine's locale.
+    EXPECT_EQ(line, QStringLiteral("07.03.2026  14:05:09 : INIT_PROJECT() : 0 : PROGRAM STARTED\r\n"));
 }
 
 TEST(General, WriteLogAppendsToTheProgramsFile)

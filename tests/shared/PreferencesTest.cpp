@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <atomic>
@@ -104,7 +103,8 @@ TEST(PreferenceCatalogue, HoldsEveryRowOnce)
     auto find = [&](int n) {
         return *std::find_if(rows.begin(), rows.end(), [&](const Catalogue_Entry& e) { return e.number == n; });
     };
-    const QString date = QLocale::system().toString(day, QLocale::ShortFormat);
+    // The short date in Turkish form, whatever the machine's locale.
+    const QString date = QStringLiteral("07.03.2026");
     struct Expect {
         int number;
         const char* description;

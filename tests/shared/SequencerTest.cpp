@@ -100,9 +100,20 @@ TEST_P(SequencerTest, MissingOrBrokenCounterNeverGivesZero)
     EXPECT_EQ(Get_Sequence(db(), QStringLiteral("VCH_Sequence")), 31);
     // An empty table starts at 1.
     EXPECT_EQ(Get_Sequence(db(), QStringLiteral("STH_Sequence")), 1);
-    // At the top of the key range there is no further key.
-    setCounter("CALLS", "CAL_Sequence", 2147483647);
-    EXPECT_THROW(Get_Sequence(db(), QStringLiteral("CAL_Sequence")), DbError);
+    // At the top of the key range there is no further key, and the refusal says so; the
+    // counter stays where it was.
+    const std::pair<const char*, const char*> full[] = {{"CALLS", "CAL_Sequence"}, {"CUSTOMERS", "CST_Subscriber_Code"}};
+    for (const auto& [table, column] : full) {
+        setCounter(table, column, 2147483647);
+        try {
+            // Asked in other letter case: the refusal names the column as the schema spells it.
+            Get_Sequence(db(), QLatin1StringView(column).toString().toLower());
+            ADD_FAILURE() << column;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Sequencer Hatası. Bu alan için anahtar aralığı tükendi : ") + QLatin1StringView(column));
+        }
+        EXPECT_EQ(counter(column).toLongLong(), 2147483647);
+    }
     // Only counted key columns.
     for (const char* column : {"ORD_Sequence", "XYZ_Sequence", ""}) {
         try {

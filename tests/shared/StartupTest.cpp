@@ -163,6 +163,69 @@ TEST_P(StartupTest, ProfileProblemsEndTheProgramWithTheirMessage)
     }
 }
 
+// The profile is checked before anything is written: a refused start on a new folder leaves
+// no database behind (no embedded file; no table in the empty server database) and no log
+// folder.
+TEST_P(StartupTest, RefusedProfileOnANewFolderWritesNothing)
+{
+    const bool server = GetParam() == Engine::Postgres;
+    if (server)
+        configureDatabase(); // an empty server database; the embedded file is the default one
+    const QString program = QDir(m_home.path()).filePath(QStringLiteral("prog"));
+    const QString profile = QDir(program).filePath(QStringLiteral("LOCAL.XML"));
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("<LOCALIZATION><VERSION>1.1</VERSION><CLI_RULES/></LOCALIZATION>"),
+                                    QByteArray("<LOCALIZATION><VERSION>1.2")}) {
+        QFile::remove(profile);
+        if (!bytes.isEmpty()) {
+            QFile f(profile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        auto ctx = makeContext();
+        EXPECT_THROW(INIT_PROJECT(*ctx), ProgramEnd) << bytes.constData();
+        EXPECT_FALSE(ctx->DB_Connection);
+        EXPECT_FALSE(QFile::exists(QDir(program).filePath(QStringLiteral("ORDOLIN.MDB"))));
+        EXPECT_FALSE(QFile::exists(QDir(m_home.path()).filePath(QStringLiteral("Documents/Ordolin"))));
+        if (server)
+            EXPECT_TRUE(SchemaBuilder::isEmptyDatabase(db()));
+    }
+    // With the profile back, the same folder starts and gets its database.
+    QFile::remove(profile);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SHIPPED_LOCAL_XML), profile));
+    auto ctx = makeContext();
+    ASSERT_EQ(INIT_PROJECT(*ctx), InitResult::Started);
+    EXPECT_EQ(QFile::exists(QDir(program).filePath(QStringLiteral("ORDOLIN.MDB"))), !server);
+    EXPECT_FALSE(SchemaBuilder::isEmptyDatabase(ctx->db()));
+}
+
+// A settings file written by hand (mode 0644) that holds the connection and everything the
+// start would add stays unchanged, and is private to its owner after one start.
+TEST_P(StartupTest, HandWrittenSettingsFileBecomesPrivate)
+{
+    configureDatabase();
+    const QString group = QStringLiteral("Ordolin/Vovuv Edozaz");
+    SettingsStore settings(m_settingsFile);
+    settings.setValue(group, QStringLiteral("Hostrel IP Adress"), QStringLiteral("127.0.0.1"));
+    settings.setValue(group, QStringLiteral("Hostrel Port Number"), QStringLiteral("1468"));
+    const auto world = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(m_settingsFile, world));
+    QFile file(m_settingsFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    if (GetParam() == Engine::Postgres)
+        EXPECT_FALSE(settings.value(group, QStringLiteral("SQL Server Connection String")).isEmpty());
+
+    auto ctx = makeContext();
+    ASSERT_EQ(INIT_PROJECT(*ctx), InitResult::Started);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before); // nothing was added
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(m_settingsFile) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(m_settingsFile).testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
 TEST_P(StartupTest, SecondInstanceEndsUnlessRestart)
 {
     configureDatabase();

@@ -62,7 +62,7 @@ TEST_F(ExportTest, AReportWithoutRows)
     EXPECT_EQ(Read_File(out(QStringLiteral("e.csv"))), QByteArray());
     ASSERT_TRUE(ReportExport::Export_Text(empty, TextFormat::CommaText, out(QStringLiteral("e.txt"))));
     EXPECT_EQ(Read_File(out(QStringLiteral("e.txt"))), "A,\"B,C\"\r\n");
-    ASSERT_TRUE(ReportExport::Export_Workbook(empty, out(QStringLiteral("e.xlsx")), Turkish()));
+    ASSERT_TRUE(ReportExport::Export_Workbook(empty, out(QStringLiteral("e.xlsx")), QLocale()));
     const auto book = Spreadsheet::read(out(QStringLiteral("e.xlsx")));
     ASSERT_TRUE(book);
     ASSERT_EQ(book->at(0).rows.size(), 1);
@@ -73,7 +73,7 @@ TEST_F(ExportTest, TheWorkbookReadsBack)
 {
     const QString path = out(QStringLiteral("SALES.xlsx"));
     QString error;
-    ASSERT_TRUE(ReportExport::Export_Workbook(sales, path, Turkish(), &error)) << error.toStdString();
+    ASSERT_TRUE(ReportExport::Export_Workbook(sales, path, QLocale(), &error)) << error.toStdString();
     const auto book = Spreadsheet::read(path, &error);
     ASSERT_TRUE(book) << error.toStdString();
     ASSERT_EQ(book->size(), 1);
@@ -99,7 +99,7 @@ TEST_F(ExportTest, AFailedExportLeavesNoFileAndKeepsAnOldOne)
     QString error;
     EXPECT_FALSE(ReportExport::Export_Text(sales, TextFormat::Csv, QStringLiteral("/nonexistent-folder/x.csv"), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(ReportExport::Export_Workbook(sales, QStringLiteral("/nonexistent-folder/x.xlsx"), Turkish(), &error));
+    EXPECT_FALSE(ReportExport::Export_Workbook(sales, QStringLiteral("/nonexistent-folder/x.xlsx"), QLocale(), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

@@ -70,13 +70,13 @@ TEST(Layout, PagesAndTotals)
         Loaded r(Numbered_Report(c.rows));
         ASSERT_TRUE(r.ok);
         PageLayout layout;
-        layout.Paginate(r.model, withRows(c.perPage), Turkish());
+        layout.Paginate(r.model, withRows(c.perPage), QLocale());
         EXPECT_EQ(layout.Page_Count(), c.pages) << c.rows;
     }
 
     Loaded r(Numbered_Report(25));
     PageLayout layout;
-    layout.Paginate(r.model, withRows(10), Turkish());
+    layout.Paginate(r.model, withRows(10), QLocale());
     // Asked for the last page first: the sums of all pages are read once and kept.
     EXPECT_EQ(layout.Carried_Total(3, 2), Money::fromInt(325)); // 1 + … + 25, the grand total
     EXPECT_EQ(layout.Page_Total(1, 2), Money::fromInt(55));
@@ -90,7 +90,7 @@ TEST(Layout, PagesAndTotals)
 
     // Page by page, as the user pages forward: each step reads only the new pages' rows.
     PageLayout stepwise;
-    stepwise.Paginate(r.model, withRows(10), Turkish());
+    stepwise.Paginate(r.model, withRows(10), QLocale());
     EXPECT_EQ(stepwise.Page_Total(1, 2), Money::fromInt(55));
     EXPECT_EQ(stepwise.Carried_Total(2, 2), Money::fromInt(210));
     EXPECT_EQ(stepwise.Page_Total(3, 2), Money::fromInt(115));
@@ -115,7 +115,7 @@ TEST(Layout, NoPageOrColumnLimit)
     Loaded loaded(r);
     ASSERT_TRUE(loaded.ok);
     PageLayout layout;
-    layout.Paginate(loaded.model, withRows(1), Turkish());
+    layout.Paginate(loaded.model, withRows(1), QLocale());
     EXPECT_EQ(layout.Page_Count(), 3500);
     EXPECT_EQ(layout.Page_Total(3500, 34), Money::fromString(QStringLiteral("3500.34")));
     // Σ n for n = 1..3500 plus 3500 × 0.34.

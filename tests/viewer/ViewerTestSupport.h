@@ -15,7 +15,9 @@ QString Fixture(const QString& name);
 QByteArray Read_File(const QString& path);
 void Write_File(const QString& path, const QByteArray& bytes);
 
-// Turkish regional settings, as the reports are written on the restaurant's machines.
+// Turkish regional settings, as the reports are written on the restaurant's machines. The code
+// under test gets QLocale(), the default that the programs' start (and the test main) sets;
+// this one is for expected texts, so that a run under LC_ALL=C still compares with Turkish.
 QLocale Turkish();
 
 // Settings with a font that every test machine has.

@@ -4,6 +4,7 @@
 #include "FrmRaporix.h"
 #include "PageRenderer.h"
 #include "ReportModel.h"
+#include "ReportExport.h"
 #include "RulerLogic.h"
 #include "SettingsStore.h"
 #include "Spreadsheet.h"
@@ -54,7 +55,8 @@ protected:
         window.reset();
         model = std::make_unique<ReportModel>();
         EXPECT_TRUE(model->Load_Report_File(path).ok());
-        window = std::make_unique<FrmRaporix>(*model, settings, &store, Turkish());
+        // The locale the program passes: the default of its start (the test main makes the same).
+        window = std::make_unique<FrmRaporix>(*model, settings, &store, QLocale());
         auto& p = window->prompts();
         p.saveFileName = [this](const ExportLogic::SaveDialog& d) {
             dialogs << d;
@@ -202,6 +204,70 @@ TEST_F(ViewerWindowTest, PrintsToAPdfWithThePagesAndTextsOfTheLayout)
     EXPECT_TRUE(lastPage.contains(QRegularExpression(QStringLiteral("Genel Toplam +%1").arg(money(7260)))))
         << lastPage.toStdString();
     EXPECT_FALSE(lastPage.contains(QStringLiteral("Nakli Yekün")));
+}
+
+// Turkish amounts in a report written by hand and in one written by the writer the main
+// program uses: the cells show as written, the totals count every amount, the workbook holds
+// the same numbers, and a summed field that is no number is shown and logged, not counted.
+// CTest runs this program again under LANG=C.UTF-8 and under LC_ALL=C: nothing may change.
+TEST_F(ViewerWindowTest, TurkishAmountsShowTotalAndExportAsWritten)
+{
+    ReportFile::Report report;
+    report.titles << QStringLiteral("GÜNLÜK SATIŞ");
+    report.headers << QStringLiteral("Ürün") << QStringLiteral("Tutar") << QStringLiteral("Adet");
+    report.widths << "15" << "15" << "15";
+    report.totals << "??" << "++" << "++";
+    report.kinds << "T" << "C" << "N";
+    const QStringList rows[] = {{"Pide", "1.365,00", "1.200"},
+                                {"Ayran", "240,00", "3"},
+                                {"Kola", "455,00", "2"},
+                                {QStringLiteral("İade"), "(5,00)", "-1"},
+                                {QStringLiteral("Hatalı"), "bilinmiyor", "1"}};
+    for (const QStringList& row : rows)
+        report.rows << row;
+    const QString written = dir.filePath(QStringLiteral("PROGRAM.TXT"));
+    ASSERT_TRUE(ReportFile::Write_Report_File(written, report));
+    EXPECT_EQ(Read_File(written), Read_File(Fixture(QStringLiteral("TURKISH.TXT"))));
+
+    static QStringList warnings;
+    for (const QString& path : {Fixture(QStringLiteral("TURKISH.TXT")), written}) {
+        SCOPED_TRACE(path.toStdString());
+        warnings.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg)
+                    warnings << text;
+            });
+        FrmRaporix& w = openFile(path);
+        const Money amount = w.Layout().Carried_Total(1, 1);
+        const Money count = w.Layout().Carried_Total(1, 2);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(amount, Money::fromInt(2055)); // 1365 + 240 + 455 − 5
+        EXPECT_EQ(count, Money::fromInt(1205));
+        EXPECT_EQ(w.Layout().Unreadable_Count(), 1);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].contains(QStringLiteral("5. satır, 2. sütun: \"bilinmiyor\""))) << warnings[0].toStdString();
+
+        const QString pdf = dir.filePath(QStringLiteral("turkish.pdf"));
+        ASSERT_TRUE(w.Print_Pages(*pdfPrinter(pdf), 1, 1));
+        printer.reset();
+        const QString page = Pdf_Text(pdf, 1);
+        for (const char* text : {"1.365,00", "240,00", "455,00", "(5,00)", "bilinmiyor", "1.200", "2.055,00", "1.205"})
+            EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << text << "\n" << page.toStdString();
+
+        const QString xlsx = dir.filePath(QStringLiteral("turkish.xlsx"));
+        QString error;
+        ASSERT_TRUE(ReportExport::Export_Workbook(*model, xlsx, QLocale(), &error)) << error.toStdString();
+        const auto book = Spreadsheet::read(xlsx, &error);
+        ASSERT_TRUE(book) << error.toStdString();
+        EXPECT_EQ(book->at(0).rows,
+                  (QList<QList<QVariant>>{{"Ürün", "Tutar", "Adet"},
+                                          {"Pide", 1365.0, 1200.0},
+                                          {"Ayran", 240.0, 3.0},
+                                          {"Kola", 455.0, 2.0},
+                                          {"İade", -5.0, -1.0},
+                                          {"Hatalı", "bilinmiyor", 1.0}}));
+    }
 }
 
 TEST_F(ViewerWindowTest, PrintsOddPagesWithoutAnEmptySheet)

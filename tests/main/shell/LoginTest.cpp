@@ -77,6 +77,10 @@ TEST_P(LoginTest, ChecksHashedAndLegacyPasswords)
 TEST_P(LoginTest, AnAccountWithoutPasswordGetsOneFirst)
 {
     LoginLogic logic(db());
+    const QString notice = QStringLiteral("Bu hesabın henüz şifresi yok; şimdi yeni bir şifre belirlenecek.");
+    EXPECT_EQ(logic.Login_Notice(0), notice);
+    for (int other : {4, 5, 6, 99}) // with a password, not a user, missing
+        EXPECT_EQ(logic.Login_Notice(other), QString()) << other;
     EXPECT_EQ(logic.Check(0, QString()), LoginLogic::Result::PasswordNotSet);
     EXPECT_EQ(logic.Check(0, QStringLiteral("anything")), LoginLogic::Result::PasswordNotSet);
     EXPECT_FALSE(logic.Set_First_Password(0, QStringLiteral("abc"), QStringLiteral("abc")).isEmpty());
@@ -84,6 +88,7 @@ TEST_P(LoginTest, AnAccountWithoutPasswordGetsOneFirst)
     EXPECT_TRUE(logic.Set_First_Password(0, QStringLiteral("yönetici"), QStringLiteral("yönetici")).isEmpty());
     EXPECT_TRUE(PasswordHash::isHashed(stored(0)));
     EXPECT_EQ(logic.Check(0, QStringLiteral("yönetici")), LoginLogic::Result::Accepted);
+    EXPECT_EQ(logic.Login_Notice(0), QString());
     // The first password cannot be set twice.
     EXPECT_FALSE(logic.Set_First_Password(0, QStringLiteral("other1"), QStringLiteral("other1")).isEmpty());
     EXPECT_EQ(logic.Check(0, QStringLiteral("other1")), LoginLogic::Result::WrongPassword);
@@ -113,6 +118,26 @@ TEST_P(LoginTest, WindowRefusesAWrongPasswordAndTakesTheRightOne)
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("login")), Qt::LeftButton);
     EXPECT_EQ(form.operatorSequence(), 4);
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_P(LoginTest, WindowSaysWhenTheChosenAccountHasNoPasswordYet)
+{
+    LoginLogic logic(db());
+    FormLogin form(logic, false);
+    form.show();
+    auto* employee = form.findChild<QComboBox*>(QStringLiteral("employee"));
+    auto* notice = form.findChild<QLabel*>(QStringLiteral("notice"));
+    ASSERT_TRUE(employee && notice);
+    // The administrator of a new database has none.
+    EXPECT_EQ(employee->currentData().toString(), QStringLiteral("000"));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Bu hesabın henüz şifresi yok; şimdi yeni bir şifre belirlenecek."));
+    EXPECT_GE(form.width(), notice->sizeHint().width());
+    employee->setCurrentIndex(employee->findData(QStringLiteral("004")));
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(notice->text().isEmpty());
+    employee->setCurrentIndex(employee->findData(QStringLiteral("000")));
+    EXPECT_TRUE(notice->isVisible());
 }
 
 TEST_P(LoginTest, CancelEndsWithoutOperator)

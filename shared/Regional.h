@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+
+// The regional settings of every program: numbers, money and dates are written and read in
+// Turkish form (decimal comma, thousands point, day.month.year) and Qt's own texts (standard
+// buttons, file dialogs, system error texts) are Turkish, whatever LANG or LC_ALL say. The
+// restaurants' data and reports are Turkish; a machine left at the C locale must not read
+// "240,00" as 24000.
+namespace Regional {
+
+// The short date of the programs ("05.01.2024"); Qt's Turkish short form drops the leading
+// zero of the day.
+inline constexpr char kShortDateFormat[] = "dd.MM.yyyy";
+
+QLocale Turkish();
+
+// Makes Turkish the default locale: every QLocale() made afterwards, and every widget that
+// formats numbers or dates, uses it. QLocale::system() still tells the machine's own.
+void Use_Turkish_Formats();
+
+// Loads Qt's Turkish translations (qtbase) from Qt's translation folder into the running
+// application, once. False, with a warning on the log, when there is no application object
+// or the files are missing (the package of Qt's translations is not installed): Qt's texts
+// then stay English and the program goes on.
+bool Install_Qt_Translations();
+
+// The start of every program, right after its application object is made: both of the above.
+void Apply();
+
+// A date in the short form.
+QString Short_Date(const QDate& date);
+
+} // namespace Regional
