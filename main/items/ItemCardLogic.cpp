@@ -42,6 +42,26 @@ QString ItemCardLogic::Format_Ratio(double ratio) const
     return plain.toString(ratio, 'f', QLocale::FloatingPointShortest);
 }
 
+ItemCardLogic::Price_Labels ItemCardLogic::Console_Price_Labels(const std::vector<ModuleLocalization::Unit_Record>& units,
+                                                                int unit)
+{
+    Price_Labels labels;
+    labels.captions.fill(QStringLiteral("--"));
+    labels.captions[0] = QStringLiteral("Birim Fiyat");
+    labels.enabled[0] = true;
+    if (unit < 0 || unit >= int(units.size()))
+        return labels;
+    const ModuleLocalization::Unit_Record& u = units[size_t(unit)];
+    // A list unit keeps its values in Range_Values and marks its bounds with -999.
+    if (u.Range_Low != -999 || !u.Has_Buttons)
+        return labels;
+    labels.enabled.fill(true);
+    for (size_t n = 0; n < labels.captions.size(); ++n)
+        if (u.Range_Values[n] > 0)
+            labels.captions[n] = QString::number(u.Range_Values[n]) + u' ' + u.DESC;
+    return labels;
+}
+
 Money ItemCardLogic::Price_Value(const QString& text) const
 {
     const std::optional<double> v = ItemLookup::Parse_Number(text, m_env.Locale);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ItemOptionsLogic.h"
+#include "ModuleLocalization.h"
 #include "Money.h"
 #include "PromotionsLogic.h"
 
@@ -22,6 +23,14 @@ public:
         QLocale Locale;
         // Recounts the items of the program's counters (after a load, a save or a delete).
         std::function<void()> Refresh_Item_Count;
+        // The units of the localisation profile, by ITM_Unit.
+        std::vector<ModuleLocalization::Unit_Record> Units;
+    };
+
+    // The six price boxes in the console mode: their captions and which take a price.
+    struct Price_Labels {
+        std::array<QString, 6> captions;
+        std::array<bool, 6> enabled{};
     };
 
     struct Save_Outcome {
@@ -99,6 +108,10 @@ public:
     QString Format_Price(Money price) const;
     // A VAT ratio with its decimals.
     QString Format_Ratio(double ratio) const;
+    // The price boxes for a unit in the console mode: "Birim Fiyat" alone, or for a list unit
+    // with buttons all six, rank n captioned by the n-th listed value and the unit's name.
+    static Price_Labels Console_Price_Labels(const std::vector<ModuleLocalization::Unit_Record>& units, int unit);
+    const std::vector<ModuleLocalization::Unit_Record>& units() const { return m_env.Units; }
     // A price box: its value, 0 when it holds no number.
     Money Price_Value(const QString& text) const;
 

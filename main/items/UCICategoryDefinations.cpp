@@ -166,7 +166,9 @@ void UCICategoryDefinations::Update_ICategory(const QString& code)
         const std::optional<QString> text = m_logic.Update_ICategory(code, m_userCode->text(), m_description->text(),
                                                                      m_passive->isChecked(), m_console->isChecked(),
                                                                      m_printer->currentText());
-        if (text && m_current)
+        if (!text)
+            return; // the top node has no row: nothing was written
+        if (m_current)
             m_current->setText(0, *text);
     } catch (const DbError& e) {
         report(e.message());

@@ -114,7 +114,8 @@ void UCItemEdit::buildPages()
         m_prices[size_t(i)] = new QLineEdit(page0);
         m_prices[size_t(i)]->setAlignment(Qt::AlignRight);
         m_prices[size_t(i)]->installEventFilter(this);
-        g0->addWidget(caption(QStringLiteral("Kademe (%1) : ").arg(i + 1), page0), row + i / 2, (i % 2) * 2);
+        m_priceCaptions[size_t(i)] = caption(QStringLiteral("Kademe (%1) : ").arg(i + 1), page0);
+        g0->addWidget(m_priceCaptions[size_t(i)], row + i / 2, (i % 2) * 2);
         g0->addWidget(m_prices[size_t(i)], row + i / 2, (i % 2) * 2 + 1);
     }
     row += 3;
@@ -241,7 +242,10 @@ void UCItemEdit::buildPages()
             m_depositBox->setText(m_logic->Deposit_Text);
         edited();
     });
-    connect(m_unit, &QComboBox::currentIndexChanged, this, &UCItemEdit::edited);
+    connect(m_unit, &QComboBox::currentIndexChanged, this, [this] {
+        unitLabels();
+        edited();
+    });
     connect(m_category, &UCDBTreeSelector::ItemSelected, this, &UCItemEdit::edited);
     connect(m_options, &UCIProperties::OptionsEdited, this, &UCItemEdit::edited);
     connect(m_promotions, &UCPromoDefs::DataChanged, this, &UCItemEdit::edited);
@@ -343,6 +347,7 @@ void UCItemEdit::showFromLogic()
     m_barcode->setText(l.Barcode);
     m_shortCut->setText(l.ShortCut);
     m_unit->setCurrentIndex(m_unit->findData(l.Unit));
+    unitLabels();
     for (int i = 0; i < ItemCardLogic::kPrices; ++i)
         m_prices[size_t(i)]->setText(l.Prices[size_t(i)]);
     m_vat->setText(l.Vat_Ratio);
@@ -389,6 +394,18 @@ void UCItemEdit::takeIntoLogic()
             l.Deposit_Type = i;
     for (int i = 0; i < ItemCardLogic::kExternalCodes; ++i)
         l.External_Codes[size_t(i)] = m_external[size_t(i)]->text();
+}
+
+void UCItemEdit::unitLabels()
+{
+    // Outside the console mode the unit changes nothing but the unit.
+    if (!m_consoleMode)
+        return;
+    const auto labels = ItemCardLogic::Console_Price_Labels(m_logic->units(), m_unit->currentData().toInt());
+    for (int i = 0; i < ItemCardLogic::kPrices; ++i) {
+        m_priceCaptions[size_t(i)]->setText(labels.captions[size_t(i)]);
+        m_prices[size_t(i)]->setEnabled(labels.enabled[size_t(i)]);
+    }
 }
 
 void UCItemEdit::edited()

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -70,6 +71,7 @@ private:
     void takeIntoLogic();
     void edited();
     void updateButtons();
+    void unitLabels();
     void newItem();
     void undo();
     int ask(const QString& text, int buttons, int icon);
@@ -91,6 +93,7 @@ private:
     QLineEdit* m_shortCut = nullptr;
     QComboBox* m_unit = nullptr;
     std::array<QLineEdit*, ItemCardLogic::kPrices> m_prices{};
+    std::array<QLabel*, ItemCardLogic::kPrices> m_priceCaptions{};
     QLineEdit* m_vat = nullptr;
     QLineEdit* m_vat2 = nullptr;
     QCheckBox* m_vatIncluded = nullptr;

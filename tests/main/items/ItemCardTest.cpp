@@ -1,6 +1,8 @@
 #include "DbError.h"
 #include "ItemsFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 class ItemCardTest : public ItemsFixture
@@ -209,6 +211,45 @@ TEST_P(ItemCardTest, CodeCheck)
     EXPECT_TRUE(card->Check_User_Code(message));
     card->User_Code = QStringLiteral("A'B");
     EXPECT_FALSE(card->Check_User_Code(message));
+}
+
+TEST(ItemCardConsole, PriceLabelsFollowTheUnit)
+{
+    using ModuleLocalization::Unit_Record;
+    Unit_Record piece;
+    piece.DESC = QStringLiteral("Adet");
+    Unit_Record portion;
+    portion.DESC = QStringLiteral("Porsiyon");
+    portion.RANGE = QStringLiteral("0.5,1,1.5");
+    portion.Has_Buttons = true;
+    ASSERT_TRUE(ModuleLocalization::Parse_Unit_Range(portion));
+    Unit_Record listWithoutButtons = portion;
+    listWithoutButtons.Has_Buttons = false;
+    Unit_Record weight;
+    weight.DESC = QStringLiteral("Kg");
+    weight.RANGE = QStringLiteral("0-100");
+    weight.Has_Buttons = true;
+    ASSERT_TRUE(ModuleLocalization::Parse_Unit_Range(weight));
+
+    const std::vector<Unit_Record> units{piece, portion, listWithoutButtons, weight};
+    const QString d = QStringLiteral("--");
+    const QString unitPrice = QStringLiteral("Birim Fiyat");
+    struct Case {
+        int unit;
+        std::array<QString, 6> captions;
+        int enabled;
+    } cases[] = {
+        {0, {unitPrice, d, d, d, d, d}, 1},
+        {1, {QStringLiteral("0.5 Porsiyon"), QStringLiteral("1 Porsiyon"), QStringLiteral("1.5 Porsiyon"), d, d, d}, 6},
+        {2, {unitPrice, d, d, d, d, d}, 1},
+        {3, {unitPrice, d, d, d, d, d}, 1},
+        {9, {unitPrice, d, d, d, d, d}, 1},
+    };
+    for (const Case& c : cases) {
+        const auto labels = ItemCardLogic::Console_Price_Labels(units, c.unit);
+        EXPECT_EQ(labels.captions, c.captions) << c.unit;
+        EXPECT_EQ(std::count(labels.enabled.begin(), labels.enabled.end(), true), c.enabled) << c.unit;
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(ItemCardTest);
