@@ -133,6 +133,26 @@ protected:
         return out;
     }
 
+    // The order save's posting bracket: voucher, then fiche with the new voucher number, both
+    // stored in the header, inside journal operation 2008 and one transaction.
+    struct Posted {
+        long voucher;
+        long fiche;
+    };
+    Posted saveOrder(long orderKey, int status, Money collected = Money::fromInt(-1))
+    {
+        TransactionScope tx(db());
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ? WHERE ORH_Sequence = ?"), {status, qlonglong(orderKey)});
+        ModuleCheckIntegrations::Begin_Operation(db(), ModuleCheckIntegrations::Order_Postings, orderKey);
+        const long voucher = ModuleAccounting::Post_Order_Vouchers(db(), env, orderKey, status, collected);
+        const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db(), env, orderKey, status, voucher);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
+                     {qlonglong(voucher), qlonglong(fiche), qlonglong(orderKey)});
+        ModuleCheckIntegrations::End_Operation(db(), ModuleCheckIntegrations::Order_Postings, orderKey);
+        tx.commit();
+        return {voucher, fiche};
+    }
+
     ModuleAccounting::Environment env;
     std::vector<Route> routes;
     std::vector<QString> logged;
