@@ -6,6 +6,7 @@
 
 #include "DrawingBridge.h"
 #include "DrawingSurface.h"
+#include "PixelKernels.h"
 #include "PixelStages.h"
 
 #include <algorithm>
@@ -13,140 +14,124 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 using namespace PixelStages;
 
 namespace {
 
-// Composes `count` source pixels over destination pixels, both 4 bytes apart, by the rules
-// of the composition table. kBitmap: the destination keeps an alpha byte (a bitmap, or a
-// layer for a surface); otherwise it is an opaque background whose fourth byte is left alone.
-// kGrey: the source colour is its grey value. kFull: opacity 255, which has rules of its own
-// (a fully opaque source is copied; a partial one is s + d x (255 - a) \ 255). A result that
-// does not fit a byte (only possible for pixels that are not premultiplied) keeps the old value.
-template <bool kBitmap, bool kGrey, bool kFull>
-void ComposeRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op, const GreyFormula& grey)
+// Where a work image lands: what is cut at the left and top edges of the destination is cut
+// from the work image, whose first row read is its stored row h - 1.
+struct Placement {
+    std::int64_t x = 0, y = 0, w = 0, h = 0, srcCol = 0, firstRow = 0;
+};
+
+Placement PlaceWork(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
 {
-    constexpr int kBytes = kBitmap ? 4 : 3;
-    for (std::int64_t i = 0; i < count; ++i, s += 4, d += 4) {
-        const unsigned a = s[3];
-        if (a == 0)
-            continue;
-        unsigned src[4];
-        if constexpr (kGrey) {
-            const long g = grey.of(s);
-            if (kFull && a == 255) {
-                if (g >= 0 && g <= 255)
-                    d[0] = d[1] = d[2] = static_cast<std::uint8_t>(g);
-                if constexpr (kBitmap)
-                    d[3] = 255;
-                continue;
-            }
-            const unsigned g8 = static_cast<unsigned>(g) & 255u;
-            src[0] = src[1] = src[2] = g8;
-            src[3] = a;
-        } else {
-            if (kFull && a == 255) {
-                std::memcpy(d, s, kBytes);
-                continue;
-            }
-            src[0] = s[0], src[1] = s[1], src[2] = s[2], src[3] = a;
-        }
-        if constexpr (kFull) {
-            const unsigned inv = 255 - a;
-            for (int k = 0; k < kBytes; ++k) {
-                const unsigned v = src[k] + d[k] * inv / 255;
-                if (v <= 255)
-                    d[k] = static_cast<std::uint8_t>(v);
-            }
-        } else {
-            const unsigned inv = 255 - a * op / 255;
-            for (int k = 0; k < kBytes; ++k) {
-                const unsigned v = (d[k] * inv + src[k] * op) / 255;
-                if (v <= 255)
-                    d[k] = static_cast<std::uint8_t>(v);
-            }
-        }
+    Placement p{x, y, w, h, 0, 0};
+    if (p.x < 0) {
+        p.w += p.x;
+        p.srcCol = -p.x;
+        p.x = 0;
     }
-}
-
-#if defined(__SSE2__)
-// x \ 255 for every x of 16 bits, in each 16-bit lane.
-inline __m128i Div255(__m128i x)
-{
-    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
-}
-
-// ComposeRow without grey, four pixels at a time where their colour bytes do not exceed their
-// alpha (the rest go through ComposeRow). For such pixels the table needs no cases: a clear
-// source is all zero and leaves d x 255 \ 255 = d; an opaque one at full opacity gives s + 0;
-// no result exceeds 255 and no sum exceeds 65,279 before its division. So the results are the
-// same to the bit.
-template <bool kBitmap, bool kFull>
-void ComposeRowWide(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op, const GreyFormula& grey)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
-    const __m128i opacity = _mm_set1_epi16(static_cast<short>(op));
-    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    std::int64_t i = 0;
-    for (; i + 4 <= count; i += 4, s += 16, d += 16) {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i a = _mm_srli_epi32(sv, 24);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
-            continue;  // all clear
-        const __m128i ab = _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)),
-                                        _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(sv, ab), zero)) != 0xFFFF) {
-            ComposeRow<kBitmap, false, kFull>(d, s, 4, op, grey);
-            continue;
-        }
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        __m128i out;
-        if (kFull && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_set1_epi32(255))) == 0xFFFF) {
-            out = sv;  // all opaque
-        } else {
-            __m128i v[2];
-            for (int half = 0; half < 2; ++half) {
-                const __m128i s16 = half ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
-                const __m128i d16 = half ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
-                const __m128i a16 = half ? _mm_unpackhi_epi8(ab, zero) : _mm_unpacklo_epi8(ab, zero);
-                if (kFull) {
-                    v[half] = _mm_add_epi16(s16, Div255(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a16))));
-                } else {
-                    const __m128i inv = _mm_sub_epi16(full, Div255(_mm_mullo_epi16(a16, opacity)));
-                    v[half] = Div255(_mm_add_epi16(_mm_mullo_epi16(d16, inv), _mm_mullo_epi16(s16, opacity)));
-                }
-            }
-            out = _mm_packus_epi16(v[0], v[1]);
-        }
-        if (!kBitmap)  // an opaque background keeps its fourth byte
-            out = _mm_or_si128(_mm_andnot_si128(alphaBytes, out), _mm_and_si128(alphaBytes, dv));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    if (p.y < 0) {
+        p.h += p.y;
+        p.y = 0;
     }
-    if (i < count)
-        ComposeRow<kBitmap, false, kFull>(d, s, count - i, op, grey);
+    p.firstRow = p.h - 1;
+    return p;
 }
-#endif
 
-using ComposeFn = void (*)(std::uint8_t*, const std::uint8_t*, std::int64_t, unsigned, const GreyFormula&);
+// The pixels of a source row that the blending stage composes: columns [begin, end), the
+// first at `pixels`. Columns outside the run are clear, which composes to nothing.
+struct SourceRow {
+    const std::uint8_t* pixels = nullptr;
+    std::int64_t begin = 0, end = 0;
+};
 
-ComposeFn ChooseCompose(bool bitmap, bool grey, bool full)
+// Steps 2 - 7 of the blending stage for a source of srcWidth x srcHeight pixels placed as `at`
+// says: its stored row at.firstRow - i lands on the rectangle's row i from the top, its column
+// at.srcCol + c on column c. rowOf(stored row, first column, end column) gives the pixels of
+// those columns of a row.
+template <class RowOf>
+bool ComposeRows(DrawingSurface* destinationDC, c32bppDIB* destHostDIB, Placement at, bool haveSource,
+                 std::int64_t srcWidth, std::int64_t srcHeight, std::int32_t opacity, std::int32_t grayScale,
+                 RowOf rowOf)
 {
-    static constexpr ComposeFn table[8] = {
-#if defined(__SSE2__)
-        ComposeRowWide<false, false>,    ComposeRowWide<false, true>,    ComposeRow<false, true, false>,
-        ComposeRow<false, true, true>,   ComposeRowWide<true, false>,    ComposeRowWide<true, true>,
-#else
-        ComposeRow<false, false, false>, ComposeRow<false, false, true>, ComposeRow<false, true, false>,
-        ComposeRow<false, true, true>,   ComposeRow<true, false, false>, ComposeRow<true, false, true>,
-#endif
-        ComposeRow<true, true, false>,   ComposeRow<true, true, true>,
+    std::int64_t x = at.x, y = at.y, w = at.w, h = at.h;
+    // 2. A destination bitmap bounds the size.
+    if (destHostDIB) {
+        w = std::min<std::int64_t>(w, destHostDIB->Width());
+        h = std::min<std::int64_t>(h, destHostDIB->Height());
+    }
+    // 3. Something to draw, and somewhere to draw it.
+    if (!haveSource || w < 1 || h < 1 || (destinationDC == nullptr && destHostDIB == nullptr)
+        || (destHostDIB && destHostDIB->Handle() == 0))
+        return false;
+
+    // 4. The destination: the bitmap's own pixels, or a copy of the surface's rectangle.
+    std::vector<std::uint8_t> buffer;
+    bool layer = false;
+    // Rectangle rows and columns that exist at the destination.
+    std::int64_t rowBegin = 0, rowEnd = h, colBegin = 0, colEnd = w;
+    if (destHostDIB) {
+        rowBegin = std::clamp<std::int64_t>(-y, 0, h);
+        rowEnd = std::clamp<std::int64_t>(destHostDIB->Height() - y, 0, h);
+        colBegin = std::clamp<std::int64_t>(-x, 0, w);
+        colEnd = std::clamp<std::int64_t>(destHostDIB->Width() - x, 0, w);
+    } else {
+        try {
+            buffer.assign(static_cast<std::size_t>(w * h * 4), 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        // Surfaces whose pixels cannot be read get the drawing as a layer over them.
+        layer = !destinationDC->ReadPixels(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                           static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), buffer.data(),
+                                           w * 4);
+    }
+
+    // 5. Compose row by row from the top; pixels outside the source or the destination are skipped.
+    const PixelKernels::Table& kernels = PixelKernels::Active();
+    const bool bitmap = destHostDIB != nullptr || layer, full = opacity >= 255;
+    const auto compose = kernels.compose[bitmap][full];
+    const auto composeGrey = kernels.composeGrey[bitmap][full];
+    const GreyFormula grey(grayScale == -1 ? 0 : grayScale);
+    const unsigned op = static_cast<unsigned>(std::clamp(opacity, 0, 255));
+    colBegin = std::max(colBegin, -at.srcCol);
+    colEnd = std::min(colEnd, srcWidth - at.srcCol);
+    for (std::int64_t i = rowBegin; i < rowEnd && colBegin < colEnd; ++i) {
+        const std::int64_t row = at.firstRow - i;
+        if (row < 0 || row >= srcHeight)
+            continue;
+        const SourceRow source = rowOf(row, at.srcCol + colBegin, at.srcCol + colEnd);
+        if (source.begin >= source.end)
+            continue;
+        const std::int64_t col = source.begin - at.srcCol;
+        std::uint8_t* d = destHostDIB
+            ? destHostDIB->BitsPointer() + (destHostDIB->Height() - 1 - (y + i)) * std::int64_t{destHostDIB->scanWidth()}
+                + (x + col) * 4
+            : buffer.data() + (i * w + col) * 4;
+        if (grayScale == -1)
+            compose(d, source.pixels, source.end - source.begin, op);
+        else
+            composeGrey(d, source.pixels, source.end - source.begin, op, grey);
+    }
+
+    // 7. Put the surface's copy back.
+    if (destHostDIB)
+        return true;
+    const auto sx = static_cast<std::int32_t>(x), sy = static_cast<std::int32_t>(y);
+    const auto sw = static_cast<std::int32_t>(w), sh = static_cast<std::int32_t>(h);
+    return layer ? destinationDC->DrawLayer(sx, sy, sw, sh, buffer.data(), w * 4)
+                 : destinationDC->WritePixels(sx, sy, sw, sh, buffer.data(), w * 4);
+}
+
+// Columns [begin, end) of a stored row of a picture.
+auto RowsOf(const PixelView& src)
+{
+    return [src](std::int64_t row, std::int64_t begin, std::int64_t end) {
+        return SourceRow{src.row(row) + begin * 4, begin, end};
     };
-    return table[(bitmap ? 4 : 0) + (grey ? 2 : 0) + (full ? 1 : 0)];
 }
 
 // Degrees of a turn, whole, within -359..359: round(angle) Mod 360.
@@ -164,101 +149,37 @@ bool c32bppDIB::BlendPixels(DrawingSurface* destinationDC, WorkImage& work, std:
     // 1. The source, and what is cut at the left and top edges.
     WorkImage lit;
     PixelView src;
-    std::int64_t x = destX, y = destY, w = width, h = height, srcCol = 0, firstRow = 0;
+    Placement at{destX, destY, width, height, 0, 0};
     if (!work.empty()) {
         src = ViewOf(work);
-        if (x < 0) {
-            w += x;
-            srcCol = -x;
-            x = 0;
-        }
-        if (y < 0) {
-            h += y;
-            y = 0;
-        }
-        firstRow = h - 1;
+        at = PlaceWork(destX, destY, width, height);
     } else if (lightness != 0) {
         // A lightened copy; what falls outside the destination is skipped below.
         std::int32_t ax = srcX, ay = srcY, aw = width, ah = height;
         AdjustLightness(this, lightness, lit, ax, ay, aw, ah);
         src = ViewOf(lit);
-        firstRow = h - 1;
+        at.firstRow = at.h - 1;
     } else {
         src = ViewOf(*this);
         std::int64_t sx = srcX, sy = srcY;
-        if (x < 0) {
-            sx -= x;
-            w += x;
-            x = 0;
+        if (at.x < 0) {
+            sx -= at.x;
+            at.w += at.x;
+            at.x = 0;
         }
-        if (y < 0) {
-            sy -= y;
-            h += y;
-            y = 0;
+        if (at.y < 0) {
+            sy -= at.y;
+            at.h += at.y;
+            at.y = 0;
         }
-        srcCol = sx;
-        firstRow = std::int64_t{m_height} - 1 - sy;
+        at.srcCol = sx;
+        at.firstRow = std::int64_t{m_height} - 1 - sy;
     }
-    // 2. A destination bitmap bounds the size.
-    if (destHostDIB) {
-        w = std::min<std::int64_t>(w, destHostDIB->Width());
-        h = std::min<std::int64_t>(h, destHostDIB->Height());
-    }
-    // 3. Something to draw, and somewhere to draw it.
-    if (src.base == nullptr || w < 1 || h < 1 || (destinationDC == nullptr && destHostDIB == nullptr)
-        || (destHostDIB && destHostDIB->Handle() == 0)) {
-        work.clear();
-        return false;
-    }
-
-    // 4. The destination: the bitmap's own pixels, or a copy of the surface's rectangle.
-    std::vector<std::uint8_t> buffer;
-    bool layer = false;
-    // Rectangle rows and columns that exist at the destination.
-    std::int64_t rowBegin = 0, rowEnd = h, colBegin = 0, colEnd = w;
-    if (destHostDIB) {
-        rowBegin = std::clamp<std::int64_t>(-y, 0, h);
-        rowEnd = std::clamp<std::int64_t>(destHostDIB->Height() - y, 0, h);
-        colBegin = std::clamp<std::int64_t>(-x, 0, w);
-        colEnd = std::clamp<std::int64_t>(destHostDIB->Width() - x, 0, w);
-    } else {
-        try {
-            buffer.assign(static_cast<std::size_t>(w * h * 4), 0);
-        } catch (const std::bad_alloc&) {
-            work.clear();
-            return false;
-        }
-        // Surfaces whose pixels cannot be read get the drawing as a layer over them.
-        layer = !destinationDC->ReadPixels(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                                           static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), buffer.data(),
-                                           w * 4);
-    }
-
-    // 5. Compose row by row from the top; pixels outside the source or the destination are skipped.
-    const ComposeFn compose = ChooseCompose(destHostDIB != nullptr || layer, grayScale != -1, opacity >= 255);
-    const GreyFormula grey(grayScale);
-    const unsigned op = static_cast<unsigned>(std::clamp(opacity, 0, 255));
-    colBegin = std::max(colBegin, -srcCol);
-    colEnd = std::min(colEnd, src.width - srcCol);
-    for (std::int64_t i = rowBegin; i < rowEnd && colBegin < colEnd; ++i) {
-        const std::int64_t row = firstRow - i;
-        if (row < 0 || row >= src.height)
-            continue;
-        std::uint8_t* d = destHostDIB
-            ? destHostDIB->BitsPointer() + (destHostDIB->Height() - 1 - (y + i)) * std::int64_t{destHostDIB->scanWidth()}
-                + (x + colBegin) * 4
-            : buffer.data() + (i * w + colBegin) * 4;
-        compose(d, src.row(row) + (srcCol + colBegin) * 4, colEnd - colBegin, op, grey);
-    }
-
-    // 6, 7. Free the input; put the surface's copy back.
+    // 2 - 7, then the input is freed.
+    const bool drawn = ComposeRows(destinationDC, destHostDIB, at, src.base != nullptr, src.width, src.height, opacity,
+                                   grayScale, RowsOf(src));
     work.clear();
-    if (destHostDIB)
-        return true;
-    const auto sx = static_cast<std::int32_t>(x), sy = static_cast<std::int32_t>(y);
-    const auto sw = static_cast<std::int32_t>(w), sh = static_cast<std::int32_t>(h);
-    return layer ? destinationDC->DrawLayer(sx, sy, sw, sh, buffer.data(), w * 4)
-                 : destinationDC->WritePixels(sx, sy, sw, sh, buffer.data(), w * 4);
+    return drawn;
 }
 
 bool c32bppDIB::MirrorPixels(std::int32_t& srcX, std::int32_t& srcY, std::int32_t srcWidth, std::int32_t srcHeight,
@@ -415,12 +336,25 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
                 std::memcpy(o + i * 4, s + column[i], 4);
         }
     } else {
+        // Column weights once per call, row weights once per row.
         std::vector<LinearColumn> columns(static_cast<std::size_t>(outW));
-        for (std::int64_t i = 0; i < outW; ++i)
-            columns[i] = LinearColumn::At(static_cast<double>(i + offX) * xs + srcX, lastCol);
+        bool wholeColumns = true;
+        for (std::int64_t i = 0; i < outW; ++i) {
+            columns[i] = LinearColumnAt(static_cast<double>(i + offX) * xs + srcX, lastCol);
+            wholeColumns = wholeColumns && columns[i].w0 == 1 && columns[i].w1 == 0;
+        }
+        const PixelKernels::Table& kernels = PixelKernels::Active();
         for (std::int64_t y = outH - 1; y >= 0; --y) {
-            const LinearRow r = LinearRow::At(static_cast<double>(y + offY) * ys + static_cast<double>(bottom));
-            SampleLinearRow(input, r, columns.data(), outW, output.row(y));
+            const LinearRow r = LinearRowAt(static_cast<double>(y + offY) * ys + static_cast<double>(bottom));
+            std::uint8_t* o = output.row(y);
+            if (wholeColumns && ((r.v0 == 1 && r.v1 == 0) || (r.v0 == 0 && r.v1 == 1))) {
+                // One tap of weight 1 x 1: the sum is the pixel itself.
+                const std::uint8_t* s = input.row(r.v0 == 1 ? r.r0 : r.r1);
+                for (std::int64_t i = 0; i < outW; ++i)
+                    std::memcpy(o + i * 4, s + columns[i].c0 * 4, 4);
+            } else {
+                kernels.sampleRow(input.row(r.r0), input.row(r.r1), columns.data(), outW, r.v0, r.v1, o);
+            }
         }
     }
 
@@ -468,8 +402,9 @@ bool c32bppDIB::RenderRotated(DrawingSurface* destinationDC, float angle, std::i
     if (diagonal > INT32_MAX)
         return false;
     const auto D = static_cast<std::int64_t>(diagonal);
-    WorkImage square;
-    if (!square.allocate(static_cast<std::int32_t>(D), static_cast<std::int32_t>(D)))
+    // The square is never made: each of its rows is sampled where the picture lies and composed
+    // at once. It is refused at the sizes a work image could not have.
+    if (D < 1 || D * D * 4 > INT32_MAX)
         return false;
 
     // 6, 7. Source, its centre and the square's offsets.
@@ -478,33 +413,37 @@ bool c32bppDIB::RenderRotated(DrawingSurface* destinationDC, float angle, std::i
     const std::int64_t xEnd = std::int64_t{srcX} + srcWidth, yEnd = bottom + srcHeight;
     const std::int64_t cx = srcWidth / 2 + std::int64_t{srcX}, cy = srcHeight / 2 + bottom;
     const std::int64_t offX = (D - srcWidth) / 2 - srcX, offY = (D - srcHeight) / 2 - bottom;
-    const bool linear = m_highQuality;
 
     // 8. Each output row walks the source incrementally along the inverse mapping.
-    const double stepX = C / xs, stepY = S / ys;
+    PixelKernels::TurnWalk walk;
+    walk.base = src.base;
+    walk.rowBytes = src.width * 4;
+    walk.left = static_cast<double>(srcX);
+    walk.right = static_cast<double>(xEnd);
+    walk.bottom = static_cast<double>(bottom);
+    walk.top = static_cast<double>(yEnd);
+    walk.stepX = C / xs;
+    walk.stepY = S / ys;
+    const auto turnRow = m_highQuality ? PixelKernels::Active().turnRowLinear : PixelKernels::Active().turnRowNearest;
     const double left = static_cast<double>(-offX - cx);
-    for (std::int64_t i = -offY; i <= D - offY - 1; ++i) {
-        const double di = static_cast<double>(i - cy);
-        double sx = left * C / xs + di * S / xs + static_cast<double>(cx);
-        double sy = static_cast<double>(cy) + di * C / ys - left * S / ys;
-        std::uint8_t* o = square.storedRow(i + offY);
-        for (std::int64_t j = 0; j < D; ++j, o += 4) {
-            if (sx >= srcX && sx < xEnd && sy >= bottom && sy < yEnd) {
-                if (linear)
-                    SampleLinear(src, sx, sy, xEnd - 1, o);
-                else
-                    std::memcpy(o, src.row(FloorOf(sy)) + FloorOf(sx) * 4, 4);
-            }
-            sx = sx + stepX;
-            sy = sy - stepY;
-        }
-    }
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(D) * 4);
+    auto rowOf = [&](std::int64_t stored, std::int64_t begin, std::int64_t end) {
+        const double di = static_cast<double>(stored - offY - cy);
+        const double sx = left * C / xs + di * S / xs + static_cast<double>(cx);
+        const double sy = static_cast<double>(cy) + di * C / ys - left * S / ys;
+        const PixelKernels::Span span = turnRow(walk, sx, sy, D, begin, end, samples.data());
+        if (span.begin >= span.end)
+            return SourceRow{};
+        return SourceRow{samples.data() + (span.begin - begin) * 4, span.begin, span.end};
+    };
 
-    // 9, 10. The square, centred on the destination rectangle.
+    // 9, 10. The square, centred on the destination rectangle; then the copy of step 2 is freed.
+    const Placement at = PlaceWork(static_cast<std::int32_t>(destX + destWidth / 2 - D / 2),
+                                   static_cast<std::int32_t>(destY + destHeight / 2 - D / 2), D, D);
+    const bool drawn =
+        ComposeRows(destinationDC, destHostDIB, at, true, D, D, opacity * 255 / 100, grayScale, rowOf);
     work.clear();
-    return BlendPixels(destinationDC, square, 0, 0, static_cast<std::int32_t>(destX + destWidth / 2 - D / 2),
-                       static_cast<std::int32_t>(destY + destHeight / 2 - D / 2), static_cast<std::int32_t>(D),
-                       static_cast<std::int32_t>(D), opacity * 255 / 100, destHostDIB, grayScale, 0);
+    return drawn;
 }
 
 bool c32bppDIB::paintThroughBridge(DrawingSurface* surface, c32bppDIB* host, float angle, std::int32_t opacityPercent,
