@@ -7,9 +7,12 @@
 // Ops for the sampler (every build):
 //   P                           four doubles: blue, green, red, alpha of one pixel
 //   P Widen(const uint8_t* px)  the four bytes of a pixel as doubles
-//   P Scale(P, double k)        each times k
+//   P Scale(P, double k)        each times k; Scale(P, P) lane by lane
+//   P Lane<n>(P)                lane n in every lane
 //   P Add(P, P)
+//   P LoadP(const double*), void StoreP(double*, P)   four doubles from and to memory
 //   void Narrow(P, uint8_t* px) each rounded down to a byte (the values lie in 0 .. 255.x)
+//   void Narrow4(P, P, P, P, uint8_t* px)  the same for four pixels in a row
 // Ops for blending (vector builds), over `kPixels` pixels of 4 bytes: those of
 // PIXEL_KERNELS_BLENDING_OPS below. Lo8 and Hi8 widen the bytes of the low or high half of each
 // 128-bit lane to 16 bits, and PackU8 undoes them (with saturation).
@@ -195,30 +198,71 @@ inline void Sample4(const std::uint8_t* p00, const std::uint8_t* p01, const std:
 }
 
 template <class Ops>
-inline void Sample2(const std::uint8_t* p0, const std::uint8_t* p1, double k0, double k1, std::uint8_t* out)
+void WidenRow(const std::uint8_t* pixels, std::int64_t count, double* out)
 {
-    Ops::Narrow(Ops::Add(Ops::Scale(Ops::Widen(p0), k0), Ops::Scale(Ops::Widen(p1), k1)), out);
+    for (std::int64_t i = 0; i < count; ++i)
+        Ops::StoreP(out + i * 4, Ops::Widen(pixels + i * 4));
 }
 
-template <class Ops>
-void SampleRow(const std::uint8_t* row0, const std::uint8_t* row1, const LinearColumn* columns, std::int64_t count,
-               double v0, double v1, std::uint8_t* out)
+// One output row from rows of bytes or of doubles (made wide beforehand), for one row of taps
+// that weighs (kRows 1: row0 with the weight v0) or two. Four columns at a time: their tap
+// weights are made at once (each the same product as one at a time) and their bytes are
+// stored at once.
+template <class Ops, int kRows, class Row>
+void SampleRows(const Row* row0, const Row* row1, const ColumnTable& t, std::int64_t count, double v0, double v1,
+                std::uint8_t* out)
 {
-    // A row weight of 0 (the sample on a whole row, or row 0 alone) leaves one row of taps.
-    if (v1 == 0 || v0 == 0) {
-        const std::uint8_t* row = v1 == 0 ? row0 : row1;
-        const double v = v1 == 0 ? v0 : v1;
-        for (std::int64_t i = 0; i < count; ++i, out += 4) {
-            const LinearColumn& c = columns[i];
-            Sample2<Ops>(row + c.c0 * 4, row + c.c1 * 4, c.w0 * v, c.w1 * v, out);
+    // Local copies: the stores below could otherwise alias the table.
+    const std::int64_t* const c0 = t.c0;
+    const std::int64_t* const c1 = t.c1;
+    const double* const w0 = t.w0;
+    const double* const w1 = t.w1;
+    auto tap = [](const Row* p) {
+        if constexpr (sizeof(Row) == 1)
+            return Ops::Widen(p);
+        else
+            return Ops::LoadP(p);
+    };
+    auto sample = [&](std::int64_t c, auto k00, auto k01, auto k10, auto k11) {
+        auto acc = Ops::Scale(tap(row0 + c0[c]), k00);
+        acc = Ops::Add(acc, Ops::Scale(tap(row0 + c1[c]), k01));
+        if constexpr (kRows == 2) {
+            acc = Ops::Add(acc, Ops::Scale(tap(row1 + c0[c]), k10));
+            acc = Ops::Add(acc, Ops::Scale(tap(row1 + c1[c]), k11));
         }
-        return;
+        return acc;
+    };
+    std::int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const auto a = Ops::LoadP(w0 + i), b = Ops::LoadP(w1 + i);
+        const auto k00 = Ops::Scale(a, v0), k01 = Ops::Scale(b, v0);
+        const auto k10 = kRows == 2 ? Ops::Scale(a, v1) : k00, k11 = kRows == 2 ? Ops::Scale(b, v1) : k01;
+        Ops::Narrow4(sample(i, Ops::template Lane<0>(k00), Ops::template Lane<0>(k01), Ops::template Lane<0>(k10),
+                            Ops::template Lane<0>(k11)),
+                     sample(i + 1, Ops::template Lane<1>(k00), Ops::template Lane<1>(k01),
+                            Ops::template Lane<1>(k10), Ops::template Lane<1>(k11)),
+                     sample(i + 2, Ops::template Lane<2>(k00), Ops::template Lane<2>(k01),
+                            Ops::template Lane<2>(k10), Ops::template Lane<2>(k11)),
+                     sample(i + 3, Ops::template Lane<3>(k00), Ops::template Lane<3>(k01),
+                            Ops::template Lane<3>(k10), Ops::template Lane<3>(k11)),
+                     out + i * 4);
     }
-    for (std::int64_t i = 0; i < count; ++i, out += 4) {
-        const LinearColumn& c = columns[i];
-        Sample4<Ops>(row0 + c.c0 * 4, row0 + c.c1 * 4, row1 + c.c0 * 4, row1 + c.c1 * 4, c.w0 * v0, c.w1 * v0,
-                     c.w0 * v1, c.w1 * v1, out);
-    }
+    for (; i < count; ++i)
+        Ops::Narrow(sample(i, w0[i] * v0, w1[i] * v0, w0[i] * v1, w1[i] * v1), out + i * 4);
+}
+
+// A row weight of 0 (row 0 alone, or the sample on a whole row) leaves one row of taps: the
+// others weigh 0 and add nothing.
+template <class Ops, class Row>
+void SampleRow(const Row* row0, const Row* row1, const ColumnTable& t, std::int64_t count, double v0, double v1,
+               std::uint8_t* out)
+{
+    if (v1 == 0)
+        SampleRows<Ops, 1>(row0, row0, t, count, v0, 0, out);
+    else if (v0 == 0)
+        SampleRows<Ops, 1>(row1, row1, t, count, v1, 0, out);
+    else
+        SampleRows<Ops, 2>(row0, row1, t, count, v0, v1, out);
 }
 
 // ---- Turning ---------------------------------------------------------------------------------

@@ -35,14 +35,32 @@ struct Sse2 {
         const __m128d kk = _mm_set1_pd(k);
         return {_mm_mul_pd(p.lo, kk), _mm_mul_pd(p.hi, kk)};
     }
+    static P Scale(P p, P k) { return {_mm_mul_pd(p.lo, k.lo), _mm_mul_pd(p.hi, k.hi)}; }
+    template <int n> static P Lane(P p)
+    {
+        const __m128d half = n < 2 ? p.lo : p.hi;
+        const __m128d both = n % 2 ? _mm_unpackhi_pd(half, half) : _mm_unpacklo_pd(half, half);
+        return {both, both};
+    }
     static P Add(P a, P b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
+    static P LoadP(const double* p) { return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)}; }
+    static void StoreP(double* p, P v)
+    {
+        _mm_storeu_pd(p, v.lo);
+        _mm_storeu_pd(p + 2, v.hi);
+    }
+    // Never negative: truncation is rounding down.
+    static __m128i Whole(P p) { return _mm_unpacklo_epi64(_mm_cvttpd_epi32(p.lo), _mm_cvttpd_epi32(p.hi)); }
     static void Narrow(P p, std::uint8_t* px)
     {
-        // Never negative: truncation is rounding down.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i whole = _mm_unpacklo_epi64(_mm_cvttpd_epi32(p.lo), _mm_cvttpd_epi32(p.hi));
-        const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(whole, zero), zero));
+        const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(Whole(p), zero), zero));
         std::memcpy(px, &packed, 4);
+    }
+    static void Narrow4(P a, P b, P c, P d, std::uint8_t* px)
+    {
+        const __m128i ab = _mm_packs_epi32(Whole(a), Whole(b)), cd = _mm_packs_epi32(Whole(c), Whole(d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_packus_epi16(ab, cd));
     }
 };
 using BaseOps = Sse2;
@@ -58,16 +76,32 @@ struct Plain {
             c = c * k;
         return p;
     }
+    static P Scale(P p, P k)
+    {
+        for (int i = 0; i < 4; ++i)
+            p.c[i] = p.c[i] * k.c[i];
+        return p;
+    }
+    template <int n> static P Lane(P p) { return {{p.c[n], p.c[n], p.c[n], p.c[n]}}; }
     static P Add(P a, P b)
     {
         for (int i = 0; i < 4; ++i)
             a.c[i] = a.c[i] + b.c[i];
         return a;
     }
+    static P LoadP(const double* p) { return {{p[0], p[1], p[2], p[3]}}; }
+    static void StoreP(double* p, P v) { std::memcpy(p, v.c, sizeof v.c); }
     static void Narrow(P p, std::uint8_t* px)
     {
         for (int i = 0; i < 4; ++i)
             px[i] = p.c[i] >= 255.0 ? 255 : static_cast<std::uint8_t>(p.c[i]);
+    }
+    static void Narrow4(P a, P b, P c, P d, std::uint8_t* px)
+    {
+        Narrow(a, px);
+        Narrow(b, px + 4);
+        Narrow(c, px + 8);
+        Narrow(d, px + 12);
     }
 };
 using BaseOps = Plain;
@@ -88,7 +122,9 @@ const Table kBase = {
 #endif
     {{Bodies::ComposeGrey<false, false>, Bodies::ComposeGrey<false, true>},
      {Bodies::ComposeGrey<true, false>, Bodies::ComposeGrey<true, true>}},
-    Bodies::SampleRow<BaseOps>,
+    Bodies::SampleRow<BaseOps, std::uint8_t>,
+    Bodies::WidenRow<BaseOps>,
+    Bodies::SampleRow<BaseOps, double>,
     Bodies::TurnRowLinear<BaseOps>,
     Bodies::TurnRowNearest,
 };

@@ -22,6 +22,15 @@ struct TurnWalk {
     double stepX = 0, stepY = 0;
 };
 
+// The column weights of a scaling, one entry per output column: the two columns read, as
+// offsets of their first channel (4 x the column) into the rows handed over, and their weights.
+struct ColumnTable {
+    const std::int64_t* c0 = nullptr;
+    const std::int64_t* c1 = nullptr;
+    const double* w0 = nullptr;
+    const double* w1 = nullptr;
+};
+
 // Columns [begin, end) of an output row that were written.
 struct Span {
     std::int64_t begin = 0, end = 0;
@@ -34,10 +43,14 @@ struct Table {
     // The same with the source colour taken as its grey value.
     void (*composeGrey[2][2])(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op,
                               const PixelStages::GreyFormula& grey);
-    // One row of the two-by-two sampler with the row weights v0 (row0) and v1 (row1) and
-    // a weight table per output column.
-    void (*sampleRow)(const std::uint8_t* row0, const std::uint8_t* row1, const PixelStages::LinearColumn* columns,
+    // One row of the two-by-two sampler with the row weights v0 (row0) and v1 (row1), from
+    // rows of pixels, or of pixels made wide (doubles) beforehand, for rows that several output
+    // rows read.
+    void (*sampleRow)(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& columns,
                       std::int64_t count, double v0, double v1, std::uint8_t* out);
+    void (*widenRow)(const std::uint8_t* pixels, std::int64_t count, double* out);
+    void (*sampleWideRow)(const double* row0, const double* row1, const ColumnTable& columns, std::int64_t count,
+                          double v0, double v1, std::uint8_t* out);
     // One row of the turned picture: `count` columns starting at (sx, sy); the samples of the
     // columns in [from, to) whose position lies inside the picture go to out[column - from].
     // The positions move monotonically, so those columns are one run.

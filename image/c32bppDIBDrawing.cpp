@@ -327,33 +327,80 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
         for (std::int64_t i = 0; i < outW; ++i)
             column[i] =
                 std::clamp<std::int64_t>(FloorOf(static_cast<double>(i + offX) * xs + srcX), srcX, lastCol) * 4;
-        for (std::int64_t y = outH - 1; y >= 0; --y) {
+        // An output row that reads the same source row as the one before is a copy of it.
+        std::int64_t previous = -1;
+        for (std::int64_t y = 0; y < outH; ++y) {
             const std::int64_t row = std::clamp<std::int64_t>(FloorOf(static_cast<double>(y + offY) * ys) + bottom,
                                                               bottom, bottom + srcHeight - 1);
-            const std::uint8_t* s = input.row(row);
             std::uint8_t* o = output.row(y);
+            if (row == previous) {
+                std::memcpy(o, output.row(y - 1), static_cast<std::size_t>(outW) * 4);
+                continue;
+            }
+            const std::uint8_t* s = input.row(row);
             for (std::int64_t i = 0; i < outW; ++i)
                 std::memcpy(o + i * 4, s + column[i], 4);
+            previous = row;
         }
     } else {
-        // Column weights once per call, row weights once per row.
-        std::vector<LinearColumn> columns(static_cast<std::size_t>(outW));
+        // Column weights once per call, row weights once per row. Columns count from the first
+        // one read (they only grow from left to right), so that rows handed over start there.
+        const auto n = static_cast<std::size_t>(outW);
+        std::vector<std::int64_t> c0(n), c1(n);
+        std::vector<double> w0(n), w1(n);
         bool wholeColumns = true;
-        for (std::int64_t i = 0; i < outW; ++i) {
-            columns[i] = LinearColumnAt(static_cast<double>(i + offX) * xs + srcX, lastCol);
-            wholeColumns = wholeColumns && columns[i].w0 == 1 && columns[i].w1 == 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const LinearColumn c = LinearColumnAt(static_cast<double>(std::int64_t(i) + offX) * xs + srcX, lastCol);
+            c0[i] = c.c0, c1[i] = c.c1, w0[i] = c.w0, w1[i] = c.w1;
+            wholeColumns = wholeColumns && c.w0 == 1 && c.w1 == 0;
         }
+        const std::int64_t first = c0.front(), span = c1.back() - first + 1;
+        for (std::size_t i = 0; i < n; ++i)
+            c0[i] = (c0[i] - first) * 4, c1[i] = (c1[i] - first) * 4;
+        const PixelKernels::ColumnTable table{c0.data(), c1.data(), w0.data(), w1.data()};
         const PixelKernels::Table& kernels = PixelKernels::Active();
-        for (std::int64_t y = outH - 1; y >= 0; --y) {
+
+        // Making a source row wide once costs about a quarter of what reading its taps as bytes
+        // costs over reading them wide, for each output pixel: unless the output is much smaller
+        // than the rows it reads, the rows are made wide and kept while output rows read them
+        // (two are kept, the older one goes).
+        const bool widen = span * std::min<std::int64_t>(srcHeight, 2 * outH) <= 3 * outW * outH;
+        std::vector<double> wide[2];
+        std::int64_t wideRow[2] = {-1, -1}, used[2] = {0, 0}, uses = 0;
+        if (widen)
+            wide[0].resize(static_cast<std::size_t>(span) * 4), wide[1].resize(static_cast<std::size_t>(span) * 4);
+        auto wideOf = [&](std::int64_t row, std::int64_t keep) -> const double* {
+            for (int k = 0; k < 2; ++k)
+                if (wideRow[k] == row) {
+                    used[k] = ++uses;
+                    return wide[k].data();
+                }
+            const int k = wideRow[0] == keep ? 1 : wideRow[1] == keep ? 0 : used[0] <= used[1] ? 0 : 1;
+            kernels.widenRow(input.row(row) + first * 4, span, wide[k].data());
+            wideRow[k] = row;
+            used[k] = ++uses;
+            return wide[k].data();
+        };
+
+        for (std::int64_t y = 0; y < outH; ++y) {
             const LinearRow r = LinearRowAt(static_cast<double>(y + offY) * ys + static_cast<double>(bottom));
             std::uint8_t* o = output.row(y);
             if (wholeColumns && ((r.v0 == 1 && r.v1 == 0) || (r.v0 == 0 && r.v1 == 1))) {
                 // One tap of weight 1 x 1: the sum is the pixel itself.
-                const std::uint8_t* s = input.row(r.v0 == 1 ? r.r0 : r.r1);
-                for (std::int64_t i = 0; i < outW; ++i)
-                    std::memcpy(o + i * 4, s + columns[i].c0 * 4, 4);
+                const std::uint8_t* s = input.row(r.v0 == 1 ? r.r0 : r.r1) + first * 4;
+                for (std::size_t i = 0; i < n; ++i)
+                    std::memcpy(o + i * 4, s + c0[i], 4);
+            } else if (!widen) {
+                kernels.sampleRow(input.row(r.r0) + first * 4, input.row(r.r1) + first * 4, table, outW, r.v0, r.v1,
+                                  o);
+            } else if (r.v0 == 0 || r.v1 == 0) {
+                // Only one of the rows weighs.
+                const double* row = wideOf(r.v1 == 0 ? r.r0 : r.r1, -1);
+                kernels.sampleWideRow(row, row, table, outW, r.v0, r.v1, o);
             } else {
-                kernels.sampleRow(input.row(r.r0), input.row(r.r1), columns.data(), outW, r.v0, r.v1, o);
+                const double* row0 = wideOf(r.r0, r.r1);
+                const double* row1 = wideOf(r.r1, r.r0);
+                kernels.sampleWideRow(row0, row1, table, outW, r.v0, r.v1, o);
             }
         }
     }
