@@ -14,8 +14,9 @@
 //   void Narrow(P, uint8_t* px) each rounded down to a byte (the values lie in 0 .. 255.x)
 //   void Narrow4(P, P, P, P, uint8_t* px)  the same for four pixels in a row
 // Ops for blending (vector builds), over `kPixels` pixels of 4 bytes: those of
-// PIXEL_KERNELS_BLENDING_OPS below. Lo8 and Hi8 widen the bytes of the low or high half of each
-// 128-bit lane to 16 bits, and PackU8 undoes them (with saturation).
+// PIXEL_KERNELS_BLENDING_OPS below, and AlphaBytes (each pixel's alpha in its four bytes). Lo8
+// and Hi8 widen the bytes of the low or high half of each 128-bit lane to 16 bits, and PackU8
+// undoes them (with saturation).
 
 #include "PixelKernels.h"
 #include "PixelStages.h"
@@ -36,10 +37,7 @@
     static I Or(I a, I b) { return P##_or_si##BITS(a, b); }                                                 \
     static I And(I a, I b) { return P##_and_si##BITS(a, b); }                                               \
     static I AndNot(I a, I b) { return P##_andnot_si##BITS(a, b); }                                         \
-    template <int n> static I Shr32(I a) { return P##_srli_epi32(a, n); }                                   \
-    template <int n> static I Shl32(I a) { return P##_slli_epi32(a, n); }                                   \
     template <int n> static I Shr16(I a) { return P##_srli_epi16(a, n); }                                   \
-    static I Eq32(I a, I b) { return P##_cmpeq_epi32(a, b); }                                               \
     static I Eq8(I a, I b) { return P##_cmpeq_epi8(a, b); }                                                 \
     static bool All(I mask) { return unsigned(P##_movemask_epi8(mask)) == ~0u >> (32 - BITS / 8); }       \
     static I SubSatU8(I a, I b) { return P##_subs_epu8(a, b); }                                             \
@@ -49,7 +47,13 @@
     static I MulHiU16(I a, I b) { return P##_mulhi_epu16(a, b); }                                           \
     static I Add16(I a, I b) { return P##_add_epi16(a, b); }                                                \
     static I Sub16(I a, I b) { return P##_sub_epi16(a, b); }                                                \
-    static I PackU8(I a, I b) { return P##_packus_epi16(a, b); }
+    static I PackU8(I a, I b) { return P##_packus_epi16(a, b); }                                          \
+    /* Every alpha byte 0, or every one 255. */                                                             \
+    static bool AlphaIs(I v, int byte)                                                                      \
+    {                                                                                                       \
+        const unsigned alphas = 0x88888888u >> (32 - BITS / 8);                                             \
+        return (unsigned(P##_movemask_epi8(P##_cmpeq_epi8(v, P##_set1_epi8(char(byte))))) & alphas) == alphas; \
+    }
 
 // Everything here has internal linkage, so that no function built for AVX2 can stand in for
 // the base build's copy at link time.
@@ -139,25 +143,24 @@ void Compose(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigne
     const I opacity = Ops::Splat16(static_cast<int>(op));
     const I reciprocal = Ops::Splat16(0x8081);
     const I alphaBytes = Ops::Splat32(static_cast<int>(0xFF000000u));
-    const I opaque = Ops::Splat32(255);
     auto div255 = [&](I x) { return Ops::template Shr16<7>(Ops::MulHiU16(x, reciprocal)); };
     std::int64_t i = 0;
     for (; i + kStep <= count; i += kStep, s += 4 * kStep, d += 4 * kStep) {
         const I sv = Ops::Load(s);
-        const I a = Ops::template Shr32<24>(sv);
-        if (Ops::All(Ops::Eq32(a, zero)))
+        if (Ops::AlphaIs(sv, 0))
             continue; // all clear
-        const I ab = Ops::Or(Ops::Or(a, Ops::template Shl32<8>(a)),
-                             Ops::Or(Ops::template Shl32<16>(a), Ops::template Shl32<24>(a)));
-        if (!Ops::All(Ops::Eq8(Ops::SubSatU8(sv, ab), zero))) {
-            ComposeRow<kBitmap, false, kFull>(d, s, kStep, op, nullptr);
-            continue;
-        }
-        const I dv = Ops::Load(d);
-        I out;
-        if (kFull && Ops::All(Ops::Eq32(a, opaque))) {
+        I out, dv;
+        if (kFull && Ops::AlphaIs(sv, 255)) {
             out = sv; // all opaque
+            if (!kBitmap)
+                dv = Ops::Load(d);
         } else {
+            const I ab = Ops::AlphaBytes(sv);
+            if (!Ops::All(Ops::Eq8(Ops::SubSatU8(sv, ab), zero))) {
+                ComposeRow<kBitmap, false, kFull>(d, s, kStep, op, nullptr);
+                continue;
+            }
+            dv = Ops::Load(d);
             I v[2];
             for (int half = 0; half < 2; ++half) {
                 const I s16 = half ? Ops::Hi8(sv, zero) : Ops::Lo8(sv, zero);

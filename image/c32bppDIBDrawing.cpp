@@ -52,10 +52,13 @@ struct SourceRow {
 // says: its stored row at.firstRow - i lands on the rectangle's row i from the top, its column
 // at.srcCol + c on column c. rowOf(stored row, first column, end column) gives the pixels of
 // those columns of a row.
+// Rows are composed from the top when `topFirst`, else in the order of memory (the bottom row
+// first). Results depend on the order only where the source is the destination's own memory:
+// there the rows go from the top.
 template <class RowOf>
 bool ComposeRows(DrawingSurface* destinationDC, c32bppDIB* destHostDIB, Placement at, bool haveSource,
                  std::int64_t srcWidth, std::int64_t srcHeight, std::int32_t opacity, std::int32_t grayScale,
-                 RowOf rowOf)
+                 bool topFirst, RowOf rowOf)
 {
     std::int64_t x = at.x, y = at.y, w = at.w, h = at.h;
     // 2. A destination bitmap bounds the size.
@@ -99,7 +102,8 @@ bool ComposeRows(DrawingSurface* destinationDC, c32bppDIB* destHostDIB, Placemen
     const unsigned op = static_cast<unsigned>(std::clamp(opacity, 0, 255));
     colBegin = std::max(colBegin, -at.srcCol);
     colEnd = std::min(colEnd, srcWidth - at.srcCol);
-    for (std::int64_t i = rowBegin; i < rowEnd && colBegin < colEnd; ++i) {
+    for (std::int64_t k = rowBegin; k < rowEnd && colBegin < colEnd; ++k) {
+        const std::int64_t i = topFirst ? k : rowEnd - 1 - (k - rowBegin);
         const std::int64_t row = at.firstRow - i;
         if (row < 0 || row >= srcHeight)
             continue;
@@ -177,7 +181,7 @@ bool c32bppDIB::BlendPixels(DrawingSurface* destinationDC, WorkImage& work, std:
     }
     // 2 - 7, then the input is freed.
     const bool drawn = ComposeRows(destinationDC, destHostDIB, at, src.base != nullptr, src.width, src.height, opacity,
-                                   grayScale, RowsOf(src));
+                                   grayScale, destHostDIB == this && src.base == m_pixels.get(), RowsOf(src));
     work.clear();
     return drawn;
 }
@@ -436,6 +440,14 @@ bool c32bppDIB::RenderRotated(DrawingSurface* destinationDC, float angle, std::i
         if (work.empty())
             return false;
     }
+    // Drawn into itself: the rows are sampled while the picture changes, so from a copy of it
+    // (the whole picture, which keeps every position as it is).
+    const bool copyOfAll = work.empty() && destHostDIB == this;
+    if (copyOfAll) {
+        if (!work.allocate(m_width, m_height))
+            return false;
+        std::memcpy(work.bytes.data(), m_pixels.get(), work.bytes.size());
+    }
 
     // 3 - 5. Scale, whole degrees, and a square that holds the turned picture.
     const double xs = static_cast<double>(destWidth) / srcWidth;
@@ -456,7 +468,7 @@ bool c32bppDIB::RenderRotated(DrawingSurface* destinationDC, float angle, std::i
 
     // 6, 7. Source, its centre and the square's offsets.
     const PixelView src = work.empty() ? ViewOf(*this) : ViewOf(work);
-    const std::int64_t bottom = work.empty() ? std::int64_t{m_height} - srcHeight - srcY : 0;
+    const std::int64_t bottom = work.empty() || copyOfAll ? std::int64_t{m_height} - srcHeight - srcY : 0;
     const std::int64_t xEnd = std::int64_t{srcX} + srcWidth, yEnd = bottom + srcHeight;
     const std::int64_t cx = srcWidth / 2 + std::int64_t{srcX}, cy = srcHeight / 2 + bottom;
     const std::int64_t offX = (D - srcWidth) / 2 - srcX, offY = (D - srcHeight) / 2 - bottom;
@@ -484,11 +496,12 @@ bool c32bppDIB::RenderRotated(DrawingSurface* destinationDC, float angle, std::i
         return SourceRow{samples.data() + (span.begin - begin) * 4, span.begin, span.end};
     };
 
-    // 9, 10. The square, centred on the destination rectangle; then the copy of step 2 is freed.
+    // 9, 10. The square, centred on the destination rectangle, its rows from the top (which
+    // measured faster here than the order of memory); then the copy of step 2 is freed.
     const Placement at = PlaceWork(static_cast<std::int32_t>(destX + destWidth / 2 - D / 2),
                                    static_cast<std::int32_t>(destY + destHeight / 2 - D / 2), D, D);
     const bool drawn =
-        ComposeRows(destinationDC, destHostDIB, at, true, D, D, opacity * 255 / 100, grayScale, rowOf);
+        ComposeRows(destinationDC, destHostDIB, at, true, D, D, opacity * 255 / 100, grayScale, true, rowOf);
     work.clear();
     return drawn;
 }

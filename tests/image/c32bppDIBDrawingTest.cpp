@@ -590,6 +590,27 @@ TEST(DrawingEngine, RotationAgreesWithTheReference)
                     }
 }
 
+// Turned into itself: the square is made from the picture as it was before the drawing, the
+// same as into a copy of it.
+TEST(DrawingEngine, TurningIntoItself)
+{
+    const Picture source = TestPicture(21, 13, 31);
+    for (bool linear : {false, true}) {
+        Dib own(source);
+        own.dib.setGDIplusEnabled(false);
+        own.dib.setHighQualityInterpolation(linear);
+        Dib other(source);
+        ASSERT_TRUE(own.dib.RenderRotated(nullptr, 30, 2, 1, 21, 13, 3, 2, 15, 9, 100, &other.dib, -1, 0));
+        ASSERT_TRUE(own.dib.RenderRotated(nullptr, 30, 2, 1, 21, 13, 3, 2, 15, 9, 100, &own.dib, -1, 0));
+        EXPECT_EQ(FromDIB(other.dib), FromDIB(own.dib)) << linear;
+        const Picture square = RotateSquare(source, 3, 2, 15, 9, 21, 13, 30, linear);
+        Picture expected = source;
+        ASSERT_TRUE(Blend(expected, true, &square, source, 0, 0, 2 + 10 - square.width / 2, 1 + 6 - square.width / 2,
+                          square.width, square.width, 255, -1, 0));
+        EXPECT_EQ(FirstDifference(expected, FromDIB(own.dib), linear ? 1 : 0), "") << linear;
+    }
+}
+
 TEST(DrawingEngine, RotationDirectionAndSquare)
 {
     // A 6 x 4 picture whose top row is red and the rest blue, turned 90 degrees about the
