@@ -39,7 +39,7 @@
     static I AndNot(I a, I b) { return P##_andnot_si##BITS(a, b); }                                         \
     template <int n> static I Shr16(I a) { return P##_srli_epi16(a, n); }                                   \
     static I Eq8(I a, I b) { return P##_cmpeq_epi8(a, b); }                                                 \
-    static bool All(I mask) { return unsigned(P##_movemask_epi8(mask)) == ~0u >> (32 - BITS / 8); }       \
+    static bool All(I mask) { return unsigned(P##_movemask_epi8(mask)) == ~0u >> (32 - BITS / 8); }         \
     static I SubSatU8(I a, I b) { return P##_subs_epu8(a, b); }                                             \
     static I Lo8(I a, I zero) { return P##_unpacklo_epi8(a, zero); }                                        \
     static I Hi8(I a, I zero) { return P##_unpackhi_epi8(a, zero); }                                        \
@@ -47,12 +47,13 @@
     static I MulHiU16(I a, I b) { return P##_mulhi_epu16(a, b); }                                           \
     static I Add16(I a, I b) { return P##_add_epi16(a, b); }                                                \
     static I Sub16(I a, I b) { return P##_sub_epi16(a, b); }                                                \
-    static I PackU8(I a, I b) { return P##_packus_epi16(a, b); }                                          \
-    /* Every alpha byte 0, or every one 255. */                                                             \
+    static I PackU8(I a, I b) { return P##_packus_epi16(a, b); }                                            \
+    /* Every alpha byte equal to `byte`. */                                                                 \
     static bool AlphaIs(I v, int byte)                                                                      \
     {                                                                                                       \
         const unsigned alphas = 0x88888888u >> (32 - BITS / 8);                                             \
-        return (unsigned(P##_movemask_epi8(P##_cmpeq_epi8(v, P##_set1_epi8(char(byte))))) & alphas) == alphas; \
+        const I equal = P##_cmpeq_epi8(v, P##_set1_epi8(static_cast<char>(byte)));                          \
+        return (unsigned(P##_movemask_epi8(equal)) & alphas) == alphas;                                     \
     }
 
 // Everything here has internal linkage, so that no function built for AVX2 can stand in for
@@ -74,7 +75,8 @@ using PixelStages::LinearRow;
 // A result that does not fit a byte (only possible for pixels that are not premultiplied)
 // keeps the old value.
 template <bool kBitmap, bool kGrey, bool kFull>
-void ComposeRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op, const PixelStages::GreyFormula* grey)
+void ComposeRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op,
+                const PixelStages::GreyFormula* grey)
 {
     constexpr int kBytes = kBitmap ? 4 : 3;
     for (std::int64_t i = 0; i < count; ++i, s += 4, d += 4) {
@@ -126,7 +128,6 @@ void ComposeGrey(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, uns
 {
     ComposeRow<kBitmap, true, kFull>(d, s, count, op, &grey);
 }
-
 
 // ComposeRow without grey, kPixels pixels at a time where their colour bytes do not exceed
 // their alpha (the rest go through ComposeRow). For such pixels the table needs no cases: a

@@ -20,7 +20,8 @@ struct Sse2 {
     static I AlphaBytes(I v)
     {
         const I a = _mm_srli_epi32(v, 24);
-        return _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)), _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
+        return _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)),
+                            _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
     }
 
     // The sampler: one pixel as two pairs of doubles.

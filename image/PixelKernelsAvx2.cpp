@@ -18,8 +18,8 @@ struct Avx2 {
     PIXEL_KERNELS_BLENDING_OPS(_mm256, 256)
     static I AlphaBytes(I v)
     {
-        const I spread = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7, 7,
-                                          11, 11, 11, 11, 15, 15, 15, 15);
+        const I spread = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, //
+                                          3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
         return _mm256_shuffle_epi8(v, spread);
     }
 
