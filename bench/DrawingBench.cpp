@@ -1,24 +1,31 @@
-// The drawing engine against QPainter on ARGB32_Premultiplied images, in one run: blending
-// (full and half opacity), scaling up and down with the nearest and the two-by-two sampler,
-// turning by 30 degrees with both, and the drop shadow. Rates are megapixels of output per
-// second of wall time (items_per_second; the toolkit may spread its work over threads, the
-// engine uses one). Pictures are made here, 1024 x 768.
+// The drawing engine against pixman and QPainter doing the same work on the same premultiplied
+// 1024 x 768 pictures, on one core: blending over a bitmap at full and half opacity (a picture
+// of soft-edged shapes, and one whose alpha changes at random from pixel to pixel), scaling up
+// and down with the two-by-two sampler and the nearest one (written over the target, as the
+// engine's scaling stage does), and turning by 30 degrees composed over the target. Each
+// comparison takes turns round by round; the ratio own / reference per round is reported as
+// median [min-max].
 //
-//   build/release/bin/bench_drawing --benchmark_min_time=0.5
-#include "RatioReporter.h"
+//   build/release/bin/bench_drawing [rounds]
+#include "Interleaved.h"
 #include "c32bppDIB.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
 
-#include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,184 +66,202 @@ QImage ToImage(const c32bppDIB& dib)
         .mirrored(false, true);
 }
 
-struct Pictures {
-    c32bppDIB source[2];
-    QImage image[2];
-    Pictures()
+// A pixman picture over its own copy of a toolkit picture's pixels.
+struct PixmanPicture {
+    QImage pixels;
+    pixman_image_t* image = nullptr;
+
+    explicit PixmanPicture(const QImage& from) : pixels(from.copy())
     {
-        for (int noise = 0; noise < 2; ++noise) {
-            FillPicture(source[noise], kW, kH, noise != 0);
-            image[noise] = ToImage(source[noise]);
-        }
+        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, pixels.width(), pixels.height(),
+                                         reinterpret_cast<std::uint32_t*>(pixels.bits()),
+                                         static_cast<int>(pixels.bytesPerLine()));
+    }
+    ~PixmanPicture() { pixman_image_unref(image); }
+    PixmanPicture(const PixmanPicture&) = delete;
+    PixmanPicture& operator=(const PixmanPicture&) = delete;
+};
+
+// One destination of each kind with the same starting pixels; `reset` puts them back.
+struct Targets {
+    c32bppDIB own;
+    QImage start;
+    QImage painter;
+    std::unique_ptr<PixmanPicture> pixman;
+
+    Targets(int w, int h, bool filled)
+    {
+        if (filled)
+            FillPicture(own, w, h, false);
+        else
+            own.InitializeDIB(w, h);
+        start = ToImage(own);
+        painter = start.copy();
+        pixman = std::make_unique<PixmanPicture>(start);
+    }
+    void reset()
+    {
+        const std::size_t bytes = static_cast<std::size_t>(start.sizeInBytes());
+        for (int y = 0; y < start.height(); ++y)
+            std::memcpy(own.BitsPointer() + std::size_t(start.height() - 1 - y) * own.scanWidth(),
+                        start.constScanLine(y), static_cast<std::size_t>(start.bytesPerLine()));
+        std::memcpy(painter.bits(), start.constBits(), bytes);
+        std::memcpy(pixman->pixels.bits(), start.constBits(), bytes);
     }
 };
 
-Pictures& Shared()
+// `work` `times` over, as one timed call.
+std::function<void()> Repeat(int times, std::function<void()> work)
 {
-    static Pictures pictures;
-    return pictures;
+    return [times, work] {
+        for (int i = 0; i < times; ++i)
+            work();
+    };
 }
 
-void SetRate(benchmark::State& state, std::int64_t pixelsPerRun)
+pixman_transform_t Affine(double a, double b, double c, double d, double e, double f)
 {
-    state.SetItemsProcessed(state.iterations() * pixelsPerRun);
+    pixman_transform_t t;
+    const double m[3][3] = {{a, b, c}, {d, e, f}, {0, 0, 1}};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            t.matrix[r][k] = pixman_double_to_fixed(m[r][k]);
+    return t;
 }
 
-// ---- Blending --------------------------------------------------------------------------------
+struct Tables {
+    bench::RatioTable pixman, painter;
+    int rounds = 11;
 
-void Engine_Blend(benchmark::State& state)
-{
-    const int opacity = static_cast<int>(state.range(0));
-    c32bppDIB& source = Shared().source[state.range(1)];
-    c32bppDIB target;
-    FillPicture(target, kW, kH, false);
-    for (auto _ : state) {
-        WorkImage none;
-        benchmark::DoNotOptimize(source.BlendPixels(nullptr, none, 0, 0, 0, 0, kW, kH, opacity, &target, -1, 0));
+    void add(const std::string& name, int times, const std::function<void()>& own,
+             const std::function<void()>& reference, const std::function<void()>& painterWork,
+             const std::function<void()>& setUp)
+    {
+        pixman.add(bench::Compare(name + " vs pixman", rounds, Repeat(times, own), Repeat(times, reference), 1, setUp));
+        painter.add(
+            bench::Compare(name + " vs QPainter", rounds, Repeat(times, own), Repeat(times, painterWork), 1, setUp));
     }
-    SetRate(state, std::int64_t{kW} * kH);
-}
+};
 
-void QPainter_Blend(benchmark::State& state)
+void Blending(Tables& tables, c32bppDIB& source, const QImage& image, bool noise)
 {
-    const double opacity = state.range(0) / 255.0;
-    const QImage& image = Shared().image[state.range(1)];
-    QImage target = Shared().image[0].copy();
-    for (auto _ : state) {
-        QPainter painter(&target);
-        painter.setOpacity(opacity);
-        painter.drawImage(0, 0, image);
+    PixmanPicture src(image);
+    Targets target(kW, kH, true);
+    for (int opacity : {255, 127}) {
+        pixman_color_t colour{0, 0, 0, static_cast<std::uint16_t>(opacity * 257)};
+        pixman_image_t* mask = opacity == 255 ? nullptr : pixman_image_create_solid_fill(&colour);
+        const std::string name = std::string("blend over, ") + (opacity == 255 ? "full" : "half") + " opacity, "
+            + (noise ? "noise" : "shapes");
+        tables.add(
+            name, 20,
+            [&] {
+                WorkImage none;
+                source.BlendPixels(nullptr, none, 0, 0, 0, 0, kW, kH, opacity, &target.own, -1, 0);
+            },
+            [&] {
+                pixman_image_composite32(PIXMAN_OP_OVER, src.image, mask, target.pixman->image, 0, 0, 0, 0, 0, 0, kW,
+                                         kH);
+            },
+            [&] {
+                QPainter painter(&target.painter);
+                painter.setOpacity(opacity / 255.0);
+                painter.drawImage(0, 0, image);
+            },
+            [&] { target.reset(); });
+        if (mask)
+            pixman_image_unref(mask);
     }
-    SetRate(state, std::int64_t{kW} * kH);
 }
 
-// ---- Scaling ---------------------------------------------------------------------------------
-
-void Engine_Scale(benchmark::State& state)
+void Scaling(Tables& tables, c32bppDIB& source, const QImage& image, int w, int h, bool smooth)
 {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const auto sampler = state.range(2) ? c32bppDIB::Sampler::Linear : c32bppDIB::Sampler::Nearest;
-    c32bppDIB& source = Shared().source[0];
-    c32bppDIB target;
-    target.InitializeDIB(w, h);
-    for (auto _ : state) {
-        WorkImage none, in;
-        std::int32_t outW = w, outH = h;
-        float light = 0;
-        benchmark::DoNotOptimize(
-            source.StretchPixels(none, in, &target, 0, 0, kW, kH, 0, 0, outW, outH, light, sampler));
-    }
-    SetRate(state, std::int64_t{w} * h);
+    PixmanPicture src(image);
+    pixman_image_set_filter(src.image, smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
+    const pixman_transform_t scale = Affine(double(kW) / w, 0, 0, 0, double(kH) / h, 0);
+    pixman_image_set_transform(src.image, &scale);
+    Targets target(w, h, false);
+    const auto sampler = smooth ? c32bppDIB::Sampler::Linear : c32bppDIB::Sampler::Nearest;
+    const std::string name = std::string("scale to ") + std::to_string(w) + "x" + std::to_string(h) + ", "
+        + (smooth ? "bilinear" : "nearest");
+    tables.add(
+        name, w * h > kW * kH ? 3 : 10,
+        [&] {
+            WorkImage none, in;
+            std::int32_t outW = w, outH = h;
+            float light = 0;
+            source.StretchPixels(none, in, &target.own, 0, 0, kW, kH, 0, 0, outW, outH, light, sampler);
+        },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, target.pixman->image, 0, 0, 0, 0, 0, 0, w, h);
+        },
+        [&] {
+            QPainter painter(&target.painter);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            painter.drawImage(QRect(0, 0, w, h), image);
+        },
+        {});
 }
 
-void QPainter_Scale(benchmark::State& state)
+void Turning(Tables& tables, c32bppDIB& source, const QImage& image, bool smooth)
 {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const QImage& image = Shared().image[0];
-    QImage target(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&target);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, state.range(2) != 0);
-        painter.drawImage(QRect(0, 0, w, h), image);
-    }
-    SetRate(state, std::int64_t{w} * h);
-}
-
-// ---- Turning ---------------------------------------------------------------------------------
-
-// The side of the square that holds the turned picture, the engine's output.
-int Square()
-{
-    return static_cast<int>(std::lround(std::sqrt(double(kW) * kW + double(kH) * kH)));
-}
-
-void Engine_Rotate(benchmark::State& state)
-{
-    c32bppDIB& source = Shared().source[0];
-    source.setHighQualityInterpolation(state.range(0) != 0);
-    const int d = Square();
-    c32bppDIB target;
-    target.InitializeDIB(d, d);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(source.RenderRotated(nullptr, 30, (d - kW) / 2, (d - kH) / 2, kW, kH, 0, 0, kW, kH,
-                                                      100, &target, -1, 0));
+    // The engine composes a square of side round(diagonal) centred on the picture's place.
+    const int d = static_cast<int>(std::lround(std::sqrt(double(kW) * kW + double(kH) * kH)));
+    PixmanPicture src(image);
+    pixman_image_set_filter(src.image, smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+    // Clockwise on the screen by 30 degrees about the centres: destination to source.
+    const double t = 30 * std::acos(-1.0) / 180, c = std::cos(t), s = std::sin(t);
+    const double cd = d / 2.0, csx = kW / 2.0, csy = kH / 2.0;
+    const pixman_transform_t turn = Affine(c, s, csx - c * cd - s * cd, -s, c, csy + s * cd - c * cd);
+    pixman_image_set_transform(src.image, &turn);
+    Targets target(d, d, false);
+    source.setHighQualityInterpolation(smooth);
+    tables.add(
+        std::string("turn by 30 degrees, ") + (smooth ? "bilinear" : "nearest"), 2,
+        [&] {
+            source.RenderRotated(nullptr, 30, (d - kW) / 2, (d - kH) / 2, kW, kH, 0, 0, kW, kH, 100, &target.own, -1,
+                                 0);
+        },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, target.pixman->image, 0, 0, 0, 0, 0, 0, d, d);
+        },
+        [&] {
+            QPainter painter(&target.painter);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            painter.translate(d / 2.0, d / 2.0);
+            painter.rotate(30);
+            painter.drawImage(QPointF(-kW / 2.0, -kH / 2.0), image);
+        },
+        [&] { target.reset(); });
     source.setHighQualityInterpolation(false);
-    SetRate(state, std::int64_t{d} * d);
-}
-
-void QPainter_Rotate(benchmark::State& state)
-{
-    const QImage& image = Shared().image[0];
-    const int d = Square();
-    QImage target(d, d, QImage::Format_ARGB32_Premultiplied);
-    target.fill(0);
-    for (auto _ : state) {
-        QPainter painter(&target);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, state.range(0) != 0);
-        painter.translate(d / 2.0, d / 2.0);
-        painter.rotate(30);
-        painter.drawImage(QPointF(-kW / 2.0, -kH / 2.0), image);
-    }
-    SetRate(state, std::int64_t{d} * d);
-}
-
-// ---- Drop shadow -----------------------------------------------------------------------------
-
-void Engine_DropShadow(benchmark::State& state)
-{
-    c32bppDIB& source = Shared().source[0];
-    const int depth = static_cast<int>(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(source.CreateDropShadow(depth));
-    SetRate(state, std::int64_t{kW + 2 * depth} * (kH + 2 * depth));
 }
 
 } // namespace
 
-// Each engine benchmark and its QPainter counterpart run the same cases.
-void BlendCases(benchmark::internal::Benchmark* b)
-{
-    b->ArgsProduct({{255, 127}, {0, 1}})->ArgNames({"opacity", "noise"});
-}
-
-void ScaleCases(benchmark::internal::Benchmark* b)
-{
-    b->ArgsProduct({{1600}, {1200}, {0, 1}})->Args({512, 384, 0})->Args({512, 384, 1})->ArgNames({"w", "h", "smooth"});
-}
-
-void SmoothCases(benchmark::internal::Benchmark* b)
-{
-    b->Arg(0)->Arg(1)->ArgName("smooth");
-}
-
-BENCHMARK(Engine_Blend)->Apply(BlendCases)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(QPainter_Blend)->Apply(BlendCases)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Engine_Scale)->Apply(ScaleCases)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(QPainter_Scale)->Apply(ScaleCases)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Engine_Rotate)->Apply(SmoothCases)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(QPainter_Rotate)->Apply(SmoothCases)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Engine_DropShadow)->Arg(4)->Arg(10)->ArgName("depth")->Unit(benchmark::kMillisecond)->UseRealTime();
-
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Engine time over QPainter time for the same work (below 1: the engine is faster).
-    const char* pairs[][2] = {
-        {"Blend", "opacity:255/noise:0"},  {"Blend", "opacity:127/noise:0"},  {"Blend", "opacity:255/noise:1"},
-        {"Blend", "opacity:127/noise:1"},  {"Scale", "w:1600/h:1200/smooth:0"}, {"Scale", "w:1600/h:1200/smooth:1"},
-        {"Scale", "w:512/h:384/smooth:0"}, {"Scale", "w:512/h:384/smooth:1"},   {"Rotate", "smooth:0"},
-        {"Rotate", "smooth:1"},
-    };
-    std::printf("\n%-36s %14s\n", "", "engine/QPainter");
-    for (const auto& [what, args] : pairs) {
-        const std::string tail = std::string(what) + "/" + args + "/real_time";
-        const double engine = reporter.time("Engine_" + tail), painter = reporter.time("QPainter_" + tail);
-        if (engine > 0 && painter > 0)
-            std::printf("%-36s %14.2f\n", (std::string(what) + " " + args).c_str(), engine / painter);
+    Tables tables;
+    if (argc > 1)
+        tables.rounds = std::max(1, std::atoi(argv[1]));
+    if (!bench::Pin_To_One_Core())
+        std::printf("could not pin to one core: the toolkit may spread its work\n");
+
+    c32bppDIB source[2];
+    QImage image[2];
+    for (int noise = 0; noise < 2; ++noise) {
+        FillPicture(source[noise], kW, kH, noise != 0);
+        image[noise] = ToImage(source[noise]);
     }
-    benchmark::Shutdown();
+    Blending(tables, source[0], image[0], false);
+    Blending(tables, source[1], image[1], true);
+    for (bool smooth : {true, false}) {
+        Scaling(tables, source[0], image[0], 1600, 1200, smooth);
+        Scaling(tables, source[0], image[0], 640, 480, smooth);
+        Scaling(tables, source[0], image[0], 512, 384, smooth);
+        Turning(tables, source[0], image[0], smooth);
+    }
+    tables.pixman.print("Drawing engine against pixman, one core", "engine", "pixman");
+    tables.painter.print("Drawing engine against QPainter, one core", "engine", "QPainter");
     return 0;
 }

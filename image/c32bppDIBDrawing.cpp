@@ -6,6 +6,7 @@
 
 #include "DrawingBridge.h"
 #include "DrawingSurface.h"
+#include "PixelKernels.h"
 #include "PixelStages.h"
 
 #include <algorithm>
@@ -13,140 +14,128 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 using namespace PixelStages;
 
 namespace {
 
-// Composes `count` source pixels over destination pixels, both 4 bytes apart, by the rules
-// of the composition table. kBitmap: the destination keeps an alpha byte (a bitmap, or a
-// layer for a surface); otherwise it is an opaque background whose fourth byte is left alone.
-// kGrey: the source colour is its grey value. kFull: opacity 255, which has rules of its own
-// (a fully opaque source is copied; a partial one is s + d x (255 - a) \ 255). A result that
-// does not fit a byte (only possible for pixels that are not premultiplied) keeps the old value.
-template <bool kBitmap, bool kGrey, bool kFull>
-void ComposeRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op, const GreyFormula& grey)
+// Where a work image lands: what is cut at the left and top edges of the destination is cut
+// from the work image, whose first row read is its stored row h - 1.
+struct Placement {
+    std::int64_t x = 0, y = 0, w = 0, h = 0, srcCol = 0, firstRow = 0;
+};
+
+Placement PlaceWork(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
 {
-    constexpr int kBytes = kBitmap ? 4 : 3;
-    for (std::int64_t i = 0; i < count; ++i, s += 4, d += 4) {
-        const unsigned a = s[3];
-        if (a == 0)
-            continue;
-        unsigned src[4];
-        if constexpr (kGrey) {
-            const long g = grey.of(s);
-            if (kFull && a == 255) {
-                if (g >= 0 && g <= 255)
-                    d[0] = d[1] = d[2] = static_cast<std::uint8_t>(g);
-                if constexpr (kBitmap)
-                    d[3] = 255;
-                continue;
-            }
-            const unsigned g8 = static_cast<unsigned>(g) & 255u;
-            src[0] = src[1] = src[2] = g8;
-            src[3] = a;
-        } else {
-            if (kFull && a == 255) {
-                std::memcpy(d, s, kBytes);
-                continue;
-            }
-            src[0] = s[0], src[1] = s[1], src[2] = s[2], src[3] = a;
-        }
-        if constexpr (kFull) {
-            const unsigned inv = 255 - a;
-            for (int k = 0; k < kBytes; ++k) {
-                const unsigned v = src[k] + d[k] * inv / 255;
-                if (v <= 255)
-                    d[k] = static_cast<std::uint8_t>(v);
-            }
-        } else {
-            const unsigned inv = 255 - a * op / 255;
-            for (int k = 0; k < kBytes; ++k) {
-                const unsigned v = (d[k] * inv + src[k] * op) / 255;
-                if (v <= 255)
-                    d[k] = static_cast<std::uint8_t>(v);
-            }
-        }
+    Placement p{x, y, w, h, 0, 0};
+    if (p.x < 0) {
+        p.w += p.x;
+        p.srcCol = -p.x;
+        p.x = 0;
     }
-}
-
-#if defined(__SSE2__)
-// x \ 255 for every x of 16 bits, in each 16-bit lane.
-inline __m128i Div255(__m128i x)
-{
-    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
-}
-
-// ComposeRow without grey, four pixels at a time where their colour bytes do not exceed their
-// alpha (the rest go through ComposeRow). For such pixels the table needs no cases: a clear
-// source is all zero and leaves d x 255 \ 255 = d; an opaque one at full opacity gives s + 0;
-// no result exceeds 255 and no sum exceeds 65,279 before its division. So the results are the
-// same to the bit.
-template <bool kBitmap, bool kFull>
-void ComposeRowWide(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op, const GreyFormula& grey)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
-    const __m128i opacity = _mm_set1_epi16(static_cast<short>(op));
-    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    std::int64_t i = 0;
-    for (; i + 4 <= count; i += 4, s += 16, d += 16) {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i a = _mm_srli_epi32(sv, 24);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
-            continue;  // all clear
-        const __m128i ab = _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)),
-                                        _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(sv, ab), zero)) != 0xFFFF) {
-            ComposeRow<kBitmap, false, kFull>(d, s, 4, op, grey);
-            continue;
-        }
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        __m128i out;
-        if (kFull && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_set1_epi32(255))) == 0xFFFF) {
-            out = sv;  // all opaque
-        } else {
-            __m128i v[2];
-            for (int half = 0; half < 2; ++half) {
-                const __m128i s16 = half ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
-                const __m128i d16 = half ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
-                const __m128i a16 = half ? _mm_unpackhi_epi8(ab, zero) : _mm_unpacklo_epi8(ab, zero);
-                if (kFull) {
-                    v[half] = _mm_add_epi16(s16, Div255(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a16))));
-                } else {
-                    const __m128i inv = _mm_sub_epi16(full, Div255(_mm_mullo_epi16(a16, opacity)));
-                    v[half] = Div255(_mm_add_epi16(_mm_mullo_epi16(d16, inv), _mm_mullo_epi16(s16, opacity)));
-                }
-            }
-            out = _mm_packus_epi16(v[0], v[1]);
-        }
-        if (!kBitmap)  // an opaque background keeps its fourth byte
-            out = _mm_or_si128(_mm_andnot_si128(alphaBytes, out), _mm_and_si128(alphaBytes, dv));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    if (p.y < 0) {
+        p.h += p.y;
+        p.y = 0;
     }
-    if (i < count)
-        ComposeRow<kBitmap, false, kFull>(d, s, count - i, op, grey);
+    p.firstRow = p.h - 1;
+    return p;
 }
-#endif
 
-using ComposeFn = void (*)(std::uint8_t*, const std::uint8_t*, std::int64_t, unsigned, const GreyFormula&);
+// The pixels of a source row that the blending stage composes: columns [begin, end), the
+// first at `pixels`. Columns outside the run are clear, which composes to nothing.
+struct SourceRow {
+    const std::uint8_t* pixels = nullptr;
+    std::int64_t begin = 0, end = 0;
+};
 
-ComposeFn ChooseCompose(bool bitmap, bool grey, bool full)
+// Steps 2 - 7 of the blending stage for a source of srcWidth x srcHeight pixels placed as `at`
+// says: its stored row at.firstRow - i lands on the rectangle's row i from the top, its column
+// at.srcCol + c on column c. rowOf(stored row, first column, end column) gives the pixels of
+// those columns of a row.
+// Rows are composed from the top when `topFirst`, else in the order of memory (the bottom row
+// first). Results depend on the order only where the source is the destination's own memory:
+// there the rows go from the top.
+template <class RowOf>
+bool ComposeRows(DrawingSurface* destinationDC, c32bppDIB* destHostDIB, Placement at, bool haveSource,
+                 std::int64_t srcWidth, std::int64_t srcHeight, std::int32_t opacity, std::int32_t grayScale,
+                 bool topFirst, RowOf rowOf)
 {
-    static constexpr ComposeFn table[8] = {
-#if defined(__SSE2__)
-        ComposeRowWide<false, false>,    ComposeRowWide<false, true>,    ComposeRow<false, true, false>,
-        ComposeRow<false, true, true>,   ComposeRowWide<true, false>,    ComposeRowWide<true, true>,
-#else
-        ComposeRow<false, false, false>, ComposeRow<false, false, true>, ComposeRow<false, true, false>,
-        ComposeRow<false, true, true>,   ComposeRow<true, false, false>, ComposeRow<true, false, true>,
-#endif
-        ComposeRow<true, true, false>,   ComposeRow<true, true, true>,
+    std::int64_t x = at.x, y = at.y, w = at.w, h = at.h;
+    // 2. A destination bitmap bounds the size.
+    if (destHostDIB) {
+        w = std::min<std::int64_t>(w, destHostDIB->Width());
+        h = std::min<std::int64_t>(h, destHostDIB->Height());
+    }
+    // 3. Something to draw, and somewhere to draw it.
+    if (!haveSource || w < 1 || h < 1 || (destinationDC == nullptr && destHostDIB == nullptr)
+        || (destHostDIB && destHostDIB->Handle() == 0))
+        return false;
+
+    // 4. The destination: the bitmap's own pixels, or a copy of the surface's rectangle.
+    std::vector<std::uint8_t> buffer;
+    bool layer = false;
+    // Rectangle rows and columns that exist at the destination.
+    std::int64_t rowBegin = 0, rowEnd = h, colBegin = 0, colEnd = w;
+    if (destHostDIB) {
+        rowBegin = std::clamp<std::int64_t>(-y, 0, h);
+        rowEnd = std::clamp<std::int64_t>(destHostDIB->Height() - y, 0, h);
+        colBegin = std::clamp<std::int64_t>(-x, 0, w);
+        colEnd = std::clamp<std::int64_t>(destHostDIB->Width() - x, 0, w);
+    } else {
+        try {
+            buffer.assign(static_cast<std::size_t>(w * h * 4), 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        // Surfaces whose pixels cannot be read get the drawing as a layer over them.
+        layer = !destinationDC->ReadPixels(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                           static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), buffer.data(),
+                                           w * 4);
+    }
+
+    // 5. Compose row by row from the top; pixels outside the source or the destination are skipped.
+    const PixelKernels::Table& kernels = PixelKernels::Active();
+    const bool bitmap = destHostDIB != nullptr || layer, full = opacity >= 255;
+    const auto compose = kernels.compose[bitmap][full];
+    const auto composeGrey = kernels.composeGrey[bitmap][full];
+    const GreyFormula grey(grayScale == -1 ? 0 : grayScale);
+    const unsigned op = static_cast<unsigned>(std::clamp(opacity, 0, 255));
+    colBegin = std::max(colBegin, -at.srcCol);
+    colEnd = std::min(colEnd, srcWidth - at.srcCol);
+    for (std::int64_t k = rowBegin; k < rowEnd && colBegin < colEnd; ++k) {
+        const std::int64_t i = topFirst ? k : rowEnd - 1 - (k - rowBegin);
+        const std::int64_t row = at.firstRow - i;
+        if (row < 0 || row >= srcHeight)
+            continue;
+        const SourceRow source = rowOf(row, at.srcCol + colBegin, at.srcCol + colEnd);
+        if (source.begin >= source.end)
+            continue;
+        const std::int64_t col = source.begin - at.srcCol;
+        std::uint8_t* d = destHostDIB
+            ? destHostDIB->BitsPointer() + (destHostDIB->Height() - 1 - (y + i)) * std::int64_t{destHostDIB->scanWidth()}
+                + (x + col) * 4
+            : buffer.data() + (i * w + col) * 4;
+        if (grayScale == -1)
+            compose(d, source.pixels, source.end - source.begin, op);
+        else
+            composeGrey(d, source.pixels, source.end - source.begin, op, grey);
+    }
+
+    // 7. Put the surface's copy back.
+    if (destHostDIB)
+        return true;
+    const auto sx = static_cast<std::int32_t>(x), sy = static_cast<std::int32_t>(y);
+    const auto sw = static_cast<std::int32_t>(w), sh = static_cast<std::int32_t>(h);
+    return layer ? destinationDC->DrawLayer(sx, sy, sw, sh, buffer.data(), w * 4)
+                 : destinationDC->WritePixels(sx, sy, sw, sh, buffer.data(), w * 4);
+}
+
+// Columns [begin, end) of a stored row of a picture.
+auto RowsOf(const PixelView& src)
+{
+    return [src](std::int64_t row, std::int64_t begin, std::int64_t end) {
+        return SourceRow{src.row(row) + begin * 4, begin, end};
     };
-    return table[(bitmap ? 4 : 0) + (grey ? 2 : 0) + (full ? 1 : 0)];
 }
 
 // Degrees of a turn, whole, within -359..359: round(angle) Mod 360.
@@ -164,101 +153,37 @@ bool c32bppDIB::BlendPixels(DrawingSurface* destinationDC, WorkImage& work, std:
     // 1. The source, and what is cut at the left and top edges.
     WorkImage lit;
     PixelView src;
-    std::int64_t x = destX, y = destY, w = width, h = height, srcCol = 0, firstRow = 0;
+    Placement at{destX, destY, width, height, 0, 0};
     if (!work.empty()) {
         src = ViewOf(work);
-        if (x < 0) {
-            w += x;
-            srcCol = -x;
-            x = 0;
-        }
-        if (y < 0) {
-            h += y;
-            y = 0;
-        }
-        firstRow = h - 1;
+        at = PlaceWork(destX, destY, width, height);
     } else if (lightness != 0) {
         // A lightened copy; what falls outside the destination is skipped below.
         std::int32_t ax = srcX, ay = srcY, aw = width, ah = height;
         AdjustLightness(this, lightness, lit, ax, ay, aw, ah);
         src = ViewOf(lit);
-        firstRow = h - 1;
+        at.firstRow = at.h - 1;
     } else {
         src = ViewOf(*this);
         std::int64_t sx = srcX, sy = srcY;
-        if (x < 0) {
-            sx -= x;
-            w += x;
-            x = 0;
+        if (at.x < 0) {
+            sx -= at.x;
+            at.w += at.x;
+            at.x = 0;
         }
-        if (y < 0) {
-            sy -= y;
-            h += y;
-            y = 0;
+        if (at.y < 0) {
+            sy -= at.y;
+            at.h += at.y;
+            at.y = 0;
         }
-        srcCol = sx;
-        firstRow = std::int64_t{m_height} - 1 - sy;
+        at.srcCol = sx;
+        at.firstRow = std::int64_t{m_height} - 1 - sy;
     }
-    // 2. A destination bitmap bounds the size.
-    if (destHostDIB) {
-        w = std::min<std::int64_t>(w, destHostDIB->Width());
-        h = std::min<std::int64_t>(h, destHostDIB->Height());
-    }
-    // 3. Something to draw, and somewhere to draw it.
-    if (src.base == nullptr || w < 1 || h < 1 || (destinationDC == nullptr && destHostDIB == nullptr)
-        || (destHostDIB && destHostDIB->Handle() == 0)) {
-        work.clear();
-        return false;
-    }
-
-    // 4. The destination: the bitmap's own pixels, or a copy of the surface's rectangle.
-    std::vector<std::uint8_t> buffer;
-    bool layer = false;
-    // Rectangle rows and columns that exist at the destination.
-    std::int64_t rowBegin = 0, rowEnd = h, colBegin = 0, colEnd = w;
-    if (destHostDIB) {
-        rowBegin = std::clamp<std::int64_t>(-y, 0, h);
-        rowEnd = std::clamp<std::int64_t>(destHostDIB->Height() - y, 0, h);
-        colBegin = std::clamp<std::int64_t>(-x, 0, w);
-        colEnd = std::clamp<std::int64_t>(destHostDIB->Width() - x, 0, w);
-    } else {
-        try {
-            buffer.assign(static_cast<std::size_t>(w * h * 4), 0);
-        } catch (const std::bad_alloc&) {
-            work.clear();
-            return false;
-        }
-        // Surfaces whose pixels cannot be read get the drawing as a layer over them.
-        layer = !destinationDC->ReadPixels(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                                           static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), buffer.data(),
-                                           w * 4);
-    }
-
-    // 5. Compose row by row from the top; pixels outside the source or the destination are skipped.
-    const ComposeFn compose = ChooseCompose(destHostDIB != nullptr || layer, grayScale != -1, opacity >= 255);
-    const GreyFormula grey(grayScale);
-    const unsigned op = static_cast<unsigned>(std::clamp(opacity, 0, 255));
-    colBegin = std::max(colBegin, -srcCol);
-    colEnd = std::min(colEnd, src.width - srcCol);
-    for (std::int64_t i = rowBegin; i < rowEnd && colBegin < colEnd; ++i) {
-        const std::int64_t row = firstRow - i;
-        if (row < 0 || row >= src.height)
-            continue;
-        std::uint8_t* d = destHostDIB
-            ? destHostDIB->BitsPointer() + (destHostDIB->Height() - 1 - (y + i)) * std::int64_t{destHostDIB->scanWidth()}
-                + (x + colBegin) * 4
-            : buffer.data() + (i * w + colBegin) * 4;
-        compose(d, src.row(row) + (srcCol + colBegin) * 4, colEnd - colBegin, op, grey);
-    }
-
-    // 6, 7. Free the input; put the surface's copy back.
+    // 2 - 7, then the input is freed.
+    const bool drawn = ComposeRows(destinationDC, destHostDIB, at, src.base != nullptr, src.width, src.height, opacity,
+                                   grayScale, destHostDIB == this && src.base == m_pixels.get(), RowsOf(src));
     work.clear();
-    if (destHostDIB)
-        return true;
-    const auto sx = static_cast<std::int32_t>(x), sy = static_cast<std::int32_t>(y);
-    const auto sw = static_cast<std::int32_t>(w), sh = static_cast<std::int32_t>(h);
-    return layer ? destinationDC->DrawLayer(sx, sy, sw, sh, buffer.data(), w * 4)
-                 : destinationDC->WritePixels(sx, sy, sw, sh, buffer.data(), w * 4);
+    return drawn;
 }
 
 bool c32bppDIB::MirrorPixels(std::int32_t& srcX, std::int32_t& srcY, std::int32_t srcWidth, std::int32_t srcHeight,
@@ -406,21 +331,81 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
         for (std::int64_t i = 0; i < outW; ++i)
             column[i] =
                 std::clamp<std::int64_t>(FloorOf(static_cast<double>(i + offX) * xs + srcX), srcX, lastCol) * 4;
-        for (std::int64_t y = outH - 1; y >= 0; --y) {
+        // An output row that reads the same source row as the one before is a copy of it.
+        std::int64_t previous = -1;
+        for (std::int64_t y = 0; y < outH; ++y) {
             const std::int64_t row = std::clamp<std::int64_t>(FloorOf(static_cast<double>(y + offY) * ys) + bottom,
                                                               bottom, bottom + srcHeight - 1);
-            const std::uint8_t* s = input.row(row);
             std::uint8_t* o = output.row(y);
+            if (row == previous) {
+                std::memcpy(o, output.row(y - 1), static_cast<std::size_t>(outW) * 4);
+                continue;
+            }
+            const std::uint8_t* s = input.row(row);
             for (std::int64_t i = 0; i < outW; ++i)
                 std::memcpy(o + i * 4, s + column[i], 4);
+            previous = row;
         }
     } else {
-        std::vector<LinearColumn> columns(static_cast<std::size_t>(outW));
-        for (std::int64_t i = 0; i < outW; ++i)
-            columns[i] = LinearColumn::At(static_cast<double>(i + offX) * xs + srcX, lastCol);
-        for (std::int64_t y = outH - 1; y >= 0; --y) {
-            const LinearRow r = LinearRow::At(static_cast<double>(y + offY) * ys + static_cast<double>(bottom));
-            SampleLinearRow(input, r, columns.data(), outW, output.row(y));
+        // Column weights once per call, row weights once per row. Columns count from the first
+        // one read (they only grow from left to right), so that rows handed over start there.
+        const auto n = static_cast<std::size_t>(outW);
+        std::vector<std::int64_t> c0(n), c1(n);
+        std::vector<double> w0(n), w1(n);
+        bool wholeColumns = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            const LinearColumn c = LinearColumnAt(static_cast<double>(std::int64_t(i) + offX) * xs + srcX, lastCol);
+            c0[i] = c.c0, c1[i] = c.c1, w0[i] = c.w0, w1[i] = c.w1;
+            wholeColumns = wholeColumns && c.w0 == 1 && c.w1 == 0;
+        }
+        const std::int64_t first = c0.front(), span = c1.back() - first + 1;
+        for (std::size_t i = 0; i < n; ++i)
+            c0[i] = (c0[i] - first) * 4, c1[i] = (c1[i] - first) * 4;
+        const PixelKernels::ColumnTable table{c0.data(), c1.data(), w0.data(), w1.data()};
+        const PixelKernels::Table& kernels = PixelKernels::Active();
+
+        // Making a source row wide once costs about a quarter of what reading its taps as bytes
+        // costs over reading them wide, for each output pixel: unless the output is much smaller
+        // than the rows it reads, the rows are made wide and kept while output rows read them
+        // (two are kept, the older one goes).
+        const bool widen = span * std::min<std::int64_t>(srcHeight, 2 * outH) <= 3 * outW * outH;
+        std::vector<double> wide[2];
+        std::int64_t wideRow[2] = {-1, -1}, used[2] = {0, 0}, uses = 0;
+        if (widen)
+            wide[0].resize(static_cast<std::size_t>(span) * 4), wide[1].resize(static_cast<std::size_t>(span) * 4);
+        auto wideOf = [&](std::int64_t row, std::int64_t keep) -> const double* {
+            for (int k = 0; k < 2; ++k)
+                if (wideRow[k] == row) {
+                    used[k] = ++uses;
+                    return wide[k].data();
+                }
+            const int k = wideRow[0] == keep ? 1 : wideRow[1] == keep ? 0 : used[0] <= used[1] ? 0 : 1;
+            kernels.widenRow(input.row(row) + first * 4, span, wide[k].data());
+            wideRow[k] = row;
+            used[k] = ++uses;
+            return wide[k].data();
+        };
+
+        for (std::int64_t y = 0; y < outH; ++y) {
+            const LinearRow r = LinearRowAt(static_cast<double>(y + offY) * ys + static_cast<double>(bottom));
+            std::uint8_t* o = output.row(y);
+            if (wholeColumns && ((r.v0 == 1 && r.v1 == 0) || (r.v0 == 0 && r.v1 == 1))) {
+                // One tap of weight 1 x 1: the sum is the pixel itself.
+                const std::uint8_t* s = input.row(r.v0 == 1 ? r.r0 : r.r1) + first * 4;
+                for (std::size_t i = 0; i < n; ++i)
+                    std::memcpy(o + i * 4, s + c0[i], 4);
+            } else if (!widen) {
+                kernels.sampleRow(input.row(r.r0) + first * 4, input.row(r.r1) + first * 4, table, outW, r.v0, r.v1,
+                                  o);
+            } else if (r.v0 == 0 || r.v1 == 0) {
+                // Only one of the rows weighs.
+                const double* row = wideOf(r.v1 == 0 ? r.r0 : r.r1, -1);
+                kernels.sampleWideRow(row, row, table, outW, r.v0, r.v1, o);
+            } else {
+                const double* row0 = wideOf(r.r0, r.r1);
+                const double* row1 = wideOf(r.r1, r.r0);
+                kernels.sampleWideRow(row0, row1, table, outW, r.v0, r.v1, o);
+            }
         }
     }
 
@@ -455,6 +440,14 @@ bool c32bppDIB::RenderRotated(DrawingSurface* destinationDC, float angle, std::i
         if (work.empty())
             return false;
     }
+    // Drawn into itself: the rows are sampled while the picture changes, so from a copy of it
+    // (the whole picture, which keeps every position as it is).
+    const bool copyOfAll = work.empty() && destHostDIB == this;
+    if (copyOfAll) {
+        if (!work.allocate(m_width, m_height))
+            return false;
+        std::memcpy(work.bytes.data(), m_pixels.get(), work.bytes.size());
+    }
 
     // 3 - 5. Scale, whole degrees, and a square that holds the turned picture.
     const double xs = static_cast<double>(destWidth) / srcWidth;
@@ -468,43 +461,49 @@ bool c32bppDIB::RenderRotated(DrawingSurface* destinationDC, float angle, std::i
     if (diagonal > INT32_MAX)
         return false;
     const auto D = static_cast<std::int64_t>(diagonal);
-    WorkImage square;
-    if (!square.allocate(static_cast<std::int32_t>(D), static_cast<std::int32_t>(D)))
+    // The square is never made: each of its rows is sampled where the picture lies and composed
+    // at once. It is refused at the sizes a work image could not have.
+    if (D < 1 || D * D * 4 > INT32_MAX)
         return false;
 
     // 6, 7. Source, its centre and the square's offsets.
     const PixelView src = work.empty() ? ViewOf(*this) : ViewOf(work);
-    const std::int64_t bottom = work.empty() ? std::int64_t{m_height} - srcHeight - srcY : 0;
+    const std::int64_t bottom = work.empty() || copyOfAll ? std::int64_t{m_height} - srcHeight - srcY : 0;
     const std::int64_t xEnd = std::int64_t{srcX} + srcWidth, yEnd = bottom + srcHeight;
     const std::int64_t cx = srcWidth / 2 + std::int64_t{srcX}, cy = srcHeight / 2 + bottom;
     const std::int64_t offX = (D - srcWidth) / 2 - srcX, offY = (D - srcHeight) / 2 - bottom;
-    const bool linear = m_highQuality;
 
     // 8. Each output row walks the source incrementally along the inverse mapping.
-    const double stepX = C / xs, stepY = S / ys;
+    PixelKernels::TurnWalk walk;
+    walk.base = src.base;
+    walk.rowBytes = src.width * 4;
+    walk.left = static_cast<double>(srcX);
+    walk.right = static_cast<double>(xEnd);
+    walk.bottom = static_cast<double>(bottom);
+    walk.top = static_cast<double>(yEnd);
+    walk.stepX = C / xs;
+    walk.stepY = S / ys;
+    const auto turnRow = m_highQuality ? PixelKernels::Active().turnRowLinear : PixelKernels::Active().turnRowNearest;
     const double left = static_cast<double>(-offX - cx);
-    for (std::int64_t i = -offY; i <= D - offY - 1; ++i) {
-        const double di = static_cast<double>(i - cy);
-        double sx = left * C / xs + di * S / xs + static_cast<double>(cx);
-        double sy = static_cast<double>(cy) + di * C / ys - left * S / ys;
-        std::uint8_t* o = square.storedRow(i + offY);
-        for (std::int64_t j = 0; j < D; ++j, o += 4) {
-            if (sx >= srcX && sx < xEnd && sy >= bottom && sy < yEnd) {
-                if (linear)
-                    SampleLinear(src, sx, sy, xEnd - 1, o);
-                else
-                    std::memcpy(o, src.row(FloorOf(sy)) + FloorOf(sx) * 4, 4);
-            }
-            sx = sx + stepX;
-            sy = sy - stepY;
-        }
-    }
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(D) * 4);
+    auto rowOf = [&](std::int64_t stored, std::int64_t begin, std::int64_t end) {
+        const double di = static_cast<double>(stored - offY - cy);
+        const double sx = left * C / xs + di * S / xs + static_cast<double>(cx);
+        const double sy = static_cast<double>(cy) + di * C / ys - left * S / ys;
+        const PixelKernels::Span span = turnRow(walk, sx, sy, D, begin, end, samples.data());
+        if (span.begin >= span.end)
+            return SourceRow{};
+        return SourceRow{samples.data() + (span.begin - begin) * 4, span.begin, span.end};
+    };
 
-    // 9, 10. The square, centred on the destination rectangle.
+    // 9, 10. The square, centred on the destination rectangle, its rows from the top (which
+    // measured faster here than the order of memory); then the copy of step 2 is freed.
+    const Placement at = PlaceWork(static_cast<std::int32_t>(destX + destWidth / 2 - D / 2),
+                                   static_cast<std::int32_t>(destY + destHeight / 2 - D / 2), D, D);
+    const bool drawn =
+        ComposeRows(destinationDC, destHostDIB, at, true, D, D, opacity * 255 / 100, grayScale, true, rowOf);
     work.clear();
-    return BlendPixels(destinationDC, square, 0, 0, static_cast<std::int32_t>(destX + destWidth / 2 - D / 2),
-                       static_cast<std::int32_t>(destY + destHeight / 2 - D / 2), static_cast<std::int32_t>(D),
-                       static_cast<std::int32_t>(D), opacity * 255 / 100, destHostDIB, grayScale, 0);
+    return drawn;
 }
 
 bool c32bppDIB::paintThroughBridge(DrawingSurface* surface, c32bppDIB* host, float angle, std::int32_t opacityPercent,

@@ -3,6 +3,7 @@
 // sampler, whose accumulation order is left open.
 #include "DrawingBridge.h"
 #include "DrawingReference.h"
+#include "PixelKernels.h"
 #include "c32bppDIB.h"
 
 #include <gtest/gtest.h>
@@ -589,6 +590,27 @@ TEST(DrawingEngine, RotationAgreesWithTheReference)
                     }
 }
 
+// Turned into itself: the square is made from the picture as it was before the drawing, the
+// same as into a copy of it.
+TEST(DrawingEngine, TurningIntoItself)
+{
+    const Picture source = TestPicture(21, 13, 31);
+    for (bool linear : {false, true}) {
+        Dib own(source);
+        own.dib.setGDIplusEnabled(false);
+        own.dib.setHighQualityInterpolation(linear);
+        Dib other(source);
+        ASSERT_TRUE(own.dib.RenderRotated(nullptr, 30, 2, 1, 21, 13, 3, 2, 15, 9, 100, &other.dib, -1, 0));
+        ASSERT_TRUE(own.dib.RenderRotated(nullptr, 30, 2, 1, 21, 13, 3, 2, 15, 9, 100, &own.dib, -1, 0));
+        EXPECT_EQ(FromDIB(other.dib), FromDIB(own.dib)) << linear;
+        const Picture square = RotateSquare(source, 3, 2, 15, 9, 21, 13, 30, linear);
+        Picture expected = source;
+        ASSERT_TRUE(Blend(expected, true, &square, source, 0, 0, 2 + 10 - square.width / 2, 1 + 6 - square.width / 2,
+                          square.width, square.width, 255, -1, 0));
+        EXPECT_EQ(FirstDifference(expected, FromDIB(own.dib), linear ? 1 : 0), "") << linear;
+    }
+}
+
 TEST(DrawingEngine, RotationDirectionAndSquare)
 {
     // A 6 x 4 picture whose top row is red and the rest blue, turned 90 degrees about the
@@ -783,4 +805,84 @@ TEST(DrawingEngine, DropShadowOnTheSpot)
     c32bppDIB empty;
     MemorySurface surface(Background(5, 5));
     EXPECT_FALSE(empty.RenderDropShadow_JIT(&surface, 0, 0));
+}
+
+// ---- Instruction sets ------------------------------------------------------------------------
+
+namespace {
+
+// Draws with the kernels of one instruction set, then goes back to the best.
+template <class Draw>
+Picture WithKernels(PixelKernels::Isa isa, Draw draw)
+{
+    EXPECT_TRUE(PixelKernels::Use(isa));
+    Picture out = draw();
+    PixelKernels::Use(PixelKernels::Best());
+    return out;
+}
+
+// A test picture with some colour bytes above their alpha, which take the blending's slow way.
+Picture Rough(int w, int h, unsigned seed)
+{
+    Picture p = TestPicture(w, h, seed);
+    for (std::size_t i = seed % 7; i < p.px.size(); i += 7)
+        p.px[i].g = 255;
+    return p;
+}
+
+} // namespace
+
+// The AVX2 kernels give the same bytes as the base ones on random pictures of odd and even
+// widths: blending, scaling with the two-by-two sampler and turning with both samplers.
+TEST(DrawingEngine, InstructionSetsDrawTheSame)
+{
+    if (PixelKernels::Best() != PixelKernels::Isa::Avx2)
+        GTEST_SKIP() << "this processor has no AVX2";
+    using PixelKernels::Isa;
+    struct Case {
+        int w, h;            // source picture
+        int destW, destH;    // drawn size
+        int x, y;
+    } cases[] = {
+        {1, 1, 1, 1, 0, 0},      {7, 3, 7, 3, 2, 1},       {8, 8, 8, 8, 0, 0},     {17, 9, 17, 9, -3, 4},
+        {33, 21, 33, 21, 5, -2}, {37, 11, 61, 23, 1, 1},   {64, 40, 31, 19, 0, 0}, {45, 30, 90, 61, -7, -5},
+        {23, 29, 9, 70, 3, 2},   {50, 50, 101, 99, 0, 0},
+    };
+    unsigned seed = 40;
+    for (const Case& c : cases) {
+        ++seed;
+        const Picture source = seed % 3 ? TestPicture(c.w, c.h, seed) : Rough(c.w, c.h, seed);
+        const Picture start = TestPicture(70, 60, seed + 100);
+        for (bool bitmap : {true, false})
+            for (int opacity : {100, 50, 23})
+                for (int grey : {-1, 1}) {
+                    const RenderArgs plain{c.x, c.y, 0, 0, 0, 0, 0, 0, opacity, grey};
+                    auto draw = [&] {
+                        Dib own(source);
+                        return RenderWith(own.dib, bitmap ? start : Background(70, 60), bitmap, plain).picture;
+                    };
+                    EXPECT_EQ(FirstDifference(WithKernels(Isa::Base, draw), WithKernels(Isa::Avx2, draw)), "")
+                        << "blend " << c.w << "x" << c.h << " opacity " << opacity << " grey " << grey << bitmap;
+                }
+        for (int destX : {0, -4}) {
+            auto scale = [&] {
+                Dib own(source);
+                return Stretched(own.dib, 0, 0, c.w, c.h, destX, 0, c.destW, c.destH, kLinear);
+            };
+            EXPECT_EQ(FirstDifference(WithKernels(Isa::Base, scale), WithKernels(Isa::Avx2, scale)), "")
+                << "scale " << c.w << "x" << c.h << " to " << c.destW << "x" << c.destH;
+        }
+        for (bool linear : {true, false})
+            for (float angle : {30.0f, -77.0f, 135.0f}) {
+                const RenderArgs turned{c.x + 10, c.y + 8, c.destW, c.destH, 0, 0, 0, 0, 80, -1, 0, angle};
+                auto turn = [&] {
+                    Dib own(source);
+                    own.dib.setGDIplusEnabled(false);
+                    own.dib.setHighQualityInterpolation(linear);
+                    return RenderWith(own.dib, start, true, turned).picture;
+                };
+                EXPECT_EQ(FirstDifference(WithKernels(Isa::Base, turn), WithKernels(Isa::Avx2, turn)), "")
+                    << "turn " << c.w << "x" << c.h << " by " << angle << (linear ? " linear" : " nearest");
+            }
+    }
 }

@@ -1,0 +1,187 @@
+// The base build of the drawing engine's inner loops (SSE2 on x86-64, plain C++ elsewhere) and
+// the choice between the builds.
+#include "PixelKernels.h"
+
+#include "PixelKernelBodies.h"
+
+#include <atomic>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace PixelKernels {
+
+namespace {
+
+#if defined(__SSE2__)
+struct Sse2 {
+    // Blending: four pixels.
+    PIXEL_KERNELS_BLENDING_OPS(_mm, 128)
+    static I AlphaBytes(I v)
+    {
+        const I a = _mm_srli_epi32(v, 24);
+        return _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)),
+                            _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
+    }
+
+    // The sampler: one pixel as two pairs of doubles.
+    struct P {
+        __m128d lo, hi;
+    };
+    static P Widen(const std::uint8_t* px)
+    {
+        std::int32_t bytes;
+        std::memcpy(&bytes, px, 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        return {_mm_cvtepi32_pd(wide), _mm_cvtepi32_pd(_mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 0, 3, 2)))};
+    }
+    static P Scale(P p, double k)
+    {
+        const __m128d kk = _mm_set1_pd(k);
+        return {_mm_mul_pd(p.lo, kk), _mm_mul_pd(p.hi, kk)};
+    }
+    static P Scale(P p, P k) { return {_mm_mul_pd(p.lo, k.lo), _mm_mul_pd(p.hi, k.hi)}; }
+    template <int n> static P Lane(P p)
+    {
+        const __m128d half = n < 2 ? p.lo : p.hi;
+        const __m128d both = n % 2 ? _mm_unpackhi_pd(half, half) : _mm_unpacklo_pd(half, half);
+        return {both, both};
+    }
+    static P Add(P a, P b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
+    static P LoadP(const double* p) { return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)}; }
+    static void StoreP(double* p, P v)
+    {
+        _mm_storeu_pd(p, v.lo);
+        _mm_storeu_pd(p + 2, v.hi);
+    }
+    // Never negative: truncation is rounding down.
+    static __m128i Whole(P p) { return _mm_unpacklo_epi64(_mm_cvttpd_epi32(p.lo), _mm_cvttpd_epi32(p.hi)); }
+    static void Narrow(P p, std::uint8_t* px)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(Whole(p), zero), zero));
+        std::memcpy(px, &packed, 4);
+    }
+    static void Narrow4(P a, P b, P c, P d, std::uint8_t* px)
+    {
+        const __m128i ab = _mm_packs_epi32(Whole(a), Whole(b)), cd = _mm_packs_epi32(Whole(c), Whole(d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_packus_epi16(ab, cd));
+    }
+};
+using BaseOps = Sse2;
+#else
+struct Plain {
+    struct P {
+        double c[4];
+    };
+    static P Widen(const std::uint8_t* px) { return {{double(px[0]), double(px[1]), double(px[2]), double(px[3])}}; }
+    static P Scale(P p, double k)
+    {
+        for (double& c : p.c)
+            c = c * k;
+        return p;
+    }
+    static P Scale(P p, P k)
+    {
+        for (int i = 0; i < 4; ++i)
+            p.c[i] = p.c[i] * k.c[i];
+        return p;
+    }
+    template <int n> static P Lane(P p) { return {{p.c[n], p.c[n], p.c[n], p.c[n]}}; }
+    static P Add(P a, P b)
+    {
+        for (int i = 0; i < 4; ++i)
+            a.c[i] = a.c[i] + b.c[i];
+        return a;
+    }
+    static P LoadP(const double* p) { return {{p[0], p[1], p[2], p[3]}}; }
+    static void StoreP(double* p, P v) { std::memcpy(p, v.c, sizeof v.c); }
+    static void Narrow(P p, std::uint8_t* px)
+    {
+        for (int i = 0; i < 4; ++i)
+            px[i] = p.c[i] >= 255.0 ? 255 : static_cast<std::uint8_t>(p.c[i]);
+    }
+    static void Narrow4(P a, P b, P c, P d, std::uint8_t* px)
+    {
+        Narrow(a, px);
+        Narrow(b, px + 4);
+        Narrow(c, px + 8);
+        Narrow(d, px + 12);
+    }
+};
+using BaseOps = Plain;
+
+template <bool kBitmap, bool kFull>
+void ComposePlain(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op)
+{
+    Bodies::ComposeRow<kBitmap, false, kFull>(d, s, count, op, nullptr);
+}
+#endif
+
+const Table kBase = {
+#if defined(__SSE2__)
+    {{Bodies::Compose<Sse2, false, false>, Bodies::Compose<Sse2, false, true>},
+     {Bodies::Compose<Sse2, true, false>, Bodies::Compose<Sse2, true, true>}},
+#else
+    {{ComposePlain<false, false>, ComposePlain<false, true>}, {ComposePlain<true, false>, ComposePlain<true, true>}},
+#endif
+    {{Bodies::ComposeGrey<false, false>, Bodies::ComposeGrey<false, true>},
+     {Bodies::ComposeGrey<true, false>, Bodies::ComposeGrey<true, true>}},
+    Bodies::SampleRow<BaseOps, std::uint8_t>,
+    Bodies::WidenRow<BaseOps>,
+    Bodies::SampleRow<BaseOps, double>,
+    Bodies::TurnRowLinear<BaseOps>,
+    Bodies::TurnRowNearest,
+};
+
+bool HasAvx2()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+std::atomic<const Table*> g_active{nullptr};
+
+} // namespace
+
+#if !defined(__x86_64__)
+const Table& Avx2Table()
+{
+    return kBase;
+}
+#endif
+
+const Table& BaseTable()
+{
+    return kBase;
+}
+
+Isa Best()
+{
+    static const Isa best = HasAvx2() ? Isa::Avx2 : Isa::Base;
+    return best;
+}
+
+const Table& Active()
+{
+    const Table* table = g_active.load(std::memory_order_relaxed);
+    if (!table) {
+        table = Best() == Isa::Avx2 ? &Avx2Table() : &kBase;
+        g_active.store(table, std::memory_order_relaxed);
+    }
+    return *table;
+}
+
+bool Use(Isa isa)
+{
+    if (isa == Isa::Avx2 && Best() != Isa::Avx2)
+        return false;
+    g_active.store(isa == Isa::Avx2 ? &Avx2Table() : &kBase, std::memory_order_relaxed);
+    return true;
+}
+
+} // namespace PixelKernels

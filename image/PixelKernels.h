@@ -1,0 +1,75 @@
+#pragma once
+
+#include "PixelStages.h"
+
+#include <cstdint>
+
+// The drawing engine's inner loops, built for the base instruction set of the target (SSE2 on
+// x86-64) and, on x86-64, once more for AVX2; the AVX2 build is chosen at run time when the
+// processor has it. Both builds give the same bytes: the arithmetic is the same operation by
+// operation (double sums in the stated order, no fused multiply-add), only wider.
+namespace PixelKernels {
+
+enum class Isa { Base, Avx2 };
+
+// The sampler's walk along one row of a turned picture. Positions are stored coordinates of
+// the source; the picture's rectangle is [left, right) x [bottom, top), whose last column is
+// right - 1; each step to the next output column adds stepX to x and takes stepY from y.
+struct TurnWalk {
+    const std::uint8_t* base = nullptr; // stored row 0 of the source
+    std::int64_t rowBytes = 0;
+    double left = 0, right = 0, bottom = 0, top = 0;
+    double stepX = 0, stepY = 0;
+};
+
+// The column weights of a scaling, one entry per output column: the two columns read, as
+// offsets of their first channel (4 x the column) into the rows handed over, and their weights.
+struct ColumnTable {
+    const std::int64_t* c0 = nullptr;
+    const std::int64_t* c1 = nullptr;
+    const double* w0 = nullptr;
+    const double* w1 = nullptr;
+};
+
+// Columns [begin, end) of an output row that were written.
+struct Span {
+    std::int64_t begin = 0, end = 0;
+};
+
+struct Table {
+    // Composes `count` source pixels over the destination by the composition table without
+    // grey-scale: [bitmap destination][opacity 255].
+    void (*compose[2][2])(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op);
+    // The same with the source colour taken as its grey value.
+    void (*composeGrey[2][2])(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op,
+                              const PixelStages::GreyFormula& grey);
+    // One row of the two-by-two sampler with the row weights v0 (row0) and v1 (row1), from
+    // rows of pixels, or of pixels made wide (doubles) beforehand, for rows that several output
+    // rows read.
+    void (*sampleRow)(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& columns,
+                      std::int64_t count, double v0, double v1, std::uint8_t* out);
+    void (*widenRow)(const std::uint8_t* pixels, std::int64_t count, double* out);
+    void (*sampleWideRow)(const double* row0, const double* row1, const ColumnTable& columns, std::int64_t count,
+                          double v0, double v1, std::uint8_t* out);
+    // One row of the turned picture: `count` columns starting at (sx, sy); the samples of the
+    // columns in [from, to) whose position lies inside the picture go to out[column - from].
+    // The positions move monotonically, so those columns are one run.
+    Span (*turnRowLinear)(const TurnWalk& walk, double sx, double sy, std::int64_t count, std::int64_t from,
+                          std::int64_t to, std::uint8_t* out);
+    Span (*turnRowNearest)(const TurnWalk& walk, double sx, double sy, std::int64_t count, std::int64_t from,
+                           std::int64_t to, std::uint8_t* out);
+};
+
+// The kernels in use: the best this processor runs, unless a test chose others.
+const Table& Active();
+// The best instruction set of this processor among those built.
+Isa Best();
+// For tests: uses the kernels of `isa`; false, changing nothing, when this processor or
+// build lacks them.
+bool Use(Isa isa);
+
+// The tables of each build (Avx2Table only on x86-64).
+const Table& BaseTable();
+const Table& Avx2Table();
+
+} // namespace PixelKernels
