@@ -374,11 +374,12 @@ ImageStatus cPNGparser::decodeWithOwnInflate(c32bppDIB& dib, std::int64_t expect
     if (!buffer)
         return ImageStatus::OutOfMemory;
     const std::span<std::uint8_t> inflated(buffer.get(), static_cast<std::size_t>(expected));
-    const bool ok = Inflate(inflated, data, false);
+    bool checksumFailed = false;
+    const bool ok = Inflate(inflated, data, false, nullptr, &checksumFailed);
     m_segments.clear();
     m_gathered = {};
     if (!ok)
-        return ImageStatus::InflateFailed;
+        return checksumFailed ? ImageStatus::BadChecksum : ImageStatus::InflateFailed;
     if (!dib.InitializeDIB(m_picture.imgWidth, m_picture.imgHeight))
         return ImageStatus::OutOfMemory;
     if (!PngScanlines::DecodeScanlines(m_picture, inflated, dib)) {
