@@ -23,6 +23,9 @@ using InflateFn = int (*)(z_streamp, int);
 using InflateEndFn = int (*)(z_streamp);
 using CompressFn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long);
 using Compress2Fn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long, int);
+using DeflateInit2Fn = int (*)(z_streamp, int, int, int, int, int, const char*, int);
+using DeflateFn = int (*)(z_streamp, int);
+using DeflateEndFn = int (*)(z_streamp);
 
 
 // Eight tables of the slicing CRC: table 0 is the classic byte table.
@@ -66,6 +69,9 @@ ZlibBinding::ZlibBinding(std::span<const char* const> names)
         m_inflateInit = dlsym(handle, "inflateInit_");
         m_inflate = dlsym(handle, "inflate");
         m_inflateEnd = dlsym(handle, "inflateEnd");
+        m_deflateInit2 = dlsym(handle, "deflateInit2_");
+        m_deflate = dlsym(handle, "deflate");
+        m_deflateEnd = dlsym(handle, "deflateEnd");
         return;
     }
 }
@@ -92,9 +98,11 @@ std::uint32_t ZlibBinding::crc32(std::uint32_t crc, std::span<const std::uint8_t
 }
 
 int ZlibBinding::compress(std::span<std::uint8_t> dest, std::size_t& produced,
-                          std::span<const std::uint8_t> source, int level) const
+                          std::span<const std::uint8_t> source, int level, int strategy) const
 {
     produced = 0;
+    if (m_deflateInit2 && m_deflate && m_deflateEnd)
+        return deflateWith(dest, produced, source, level, strategy);
     unsigned long length = dest.size();
     int rc = Z_STREAM_ERROR;
     if (m_compress2)
@@ -107,6 +115,35 @@ int ZlibBinding::compress(std::span<std::uint8_t> dest, std::size_t& produced,
         return rc;
     produced = length;
     return rc;
+}
+
+// compress2's work (window of 32 KiB, memory level 8) with a strategy.
+int ZlibBinding::deflateWith(std::span<std::uint8_t> dest, std::size_t& produced,
+                             std::span<const std::uint8_t> source, int level, int strategy) const
+{
+    z_stream z{};
+    int rc = reinterpret_cast<DeflateInit2Fn>(m_deflateInit2)(&z, level, Z_DEFLATED, MAX_WBITS, 8, strategy,
+                                                              ZLIB_VERSION, sizeof(z_stream));
+    if (rc != Z_OK)
+        return rc;
+    const auto deflate = reinterpret_cast<DeflateFn>(m_deflate);
+    z.next_in = const_cast<Bytef*>(source.data());
+    z.next_out = dest.data();
+    std::size_t inLeft = source.size(), outLeft = dest.size();
+    // zlib counts in 32 bits; larger spans are given in pieces.
+    do {
+        const uInt in = static_cast<uInt>(std::min<std::size_t>(inLeft, UINT_MAX));
+        const uInt out = static_cast<uInt>(std::min<std::size_t>(outLeft, UINT_MAX));
+        z.avail_in = in;
+        z.avail_out = out;
+        rc = deflate(&z, inLeft == in ? Z_FINISH : Z_NO_FLUSH);
+        inLeft -= in - z.avail_in;
+        outLeft -= out - z.avail_out;
+    } while (rc == Z_OK && outLeft > 0);
+    produced = dest.size() - outLeft;
+    reinterpret_cast<DeflateEndFn>(m_deflateEnd)(&z);
+    // As compress2: success only when the whole stream fitted.
+    return rc == Z_STREAM_END ? Z_OK : rc == Z_OK ? Z_BUF_ERROR : rc;
 }
 
 struct ZlibBinding::InflateStream::State {

@@ -40,10 +40,12 @@ public:
 
     // CRC-32 of the bytes continued from `crc` (0 to start). Without zlib: 0.
     std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) const;
-    // compress2 at `level`, or compress when the library lacks compress2. `dest` is the
-    // capacity; `produced` the bytes written. Returns zlib's result code, 0 on success.
+    // One zlib stream of `source` at `level` with zlib's `strategy` (Z_DEFAULT_STRATEGY 0,
+    // Z_FILTERED 1, ...) as compress2 makes it; compress2 (no strategy), or compress, when the
+    // library lacks deflate. `dest` is the capacity; `produced` the bytes written. Returns
+    // zlib's result code, 0 on success (-5 when `dest` is too small).
     int compress(std::span<std::uint8_t> dest, std::size_t& produced,
-                 std::span<const std::uint8_t> source, int level) const;
+                 std::span<const std::uint8_t> source, int level, int strategy = 0) const;
 
     // zlib's inflate over a zlib stream (RFC 1950) that arrives in pieces and is written out
     // in pieces, so that neither the whole input nor the whole output has to be in one buffer.
@@ -70,6 +72,9 @@ public:
     };
 
 private:
+    int deflateWith(std::span<std::uint8_t> dest, std::size_t& produced, std::span<const std::uint8_t> source,
+                    int level, int strategy) const;
+
     void* m_handle = nullptr;
     int m_flag = 0;
     std::string m_name;
@@ -79,6 +84,9 @@ private:
     void* m_inflateInit = nullptr;
     void* m_inflate = nullptr;
     void* m_inflateEnd = nullptr;
+    void* m_deflateInit2 = nullptr;
+    void* m_deflate = nullptr;
+    void* m_deflateEnd = nullptr;
 };
 
 // Whether a zlib library exporting "crc32" can be loaded: its name, its flag (see
