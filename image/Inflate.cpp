@@ -308,49 +308,6 @@ unsigned BaseValue(Entry e, std::uint64_t bits)
     return ValueOf(e) + static_cast<unsigned>((bits >> CodeLengthOf(e)) & ((std::uint64_t{1} << extra) - 1));
 }
 
-// Adler-32 (RFC 1950) of `bytes`. The sums are reduced every 5552 bytes, the most after
-// which the second sum still fits 32 bits.
-std::uint32_t Adler32(const std::uint8_t* p, std::size_t n)
-{
-    constexpr std::uint32_t kBase = 65521;
-    constexpr std::size_t kBlock = 5552 / 16 * 16;
-    std::uint64_t s1 = 1, s2 = 0;
-    while (n > 0) {
-        std::size_t k = std::min(n, kBlock);
-        n -= k;
-#if defined(__SSE2__)
-        // 16 bytes a step: s1 takes their sum, s2 takes 16 times the s1 before the step plus
-        // the bytes weighted 16 down to 1.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-        const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-        __m128i sums = zero, previous = zero, weighted = zero;
-        const std::size_t steps = k / 16;
-        for (std::size_t i = 0; i < steps; ++i, p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            previous = _mm_add_epi32(previous, sums);
-            sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
-            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
-            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
-        }
-        alignas(16) std::uint32_t lanes[3][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sums);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), previous);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), weighted);
-        s2 += 16 * (steps * s1 + lanes[1][0] + lanes[1][2]) + lanes[2][0] + lanes[2][1] + lanes[2][2] + lanes[2][3];
-        s1 += lanes[0][0] + lanes[0][2];
-        k -= steps * 16;
-#endif
-        for (; k > 0; --k) {
-            s1 += *p++;
-            s2 += s1;
-        }
-        s1 %= kBase;
-        s2 %= kBase;
-    }
-    return static_cast<std::uint32_t>((s2 << 16) | s1);
-}
-
 class Inflater
 {
 public:
@@ -403,7 +360,7 @@ private:
                 return false;
             stored = (stored << 8) | byte;
         }
-        m_checksumFailed = stored != Adler32(m_outBegin, produced());
+        m_checksumFailed = stored != Adler32(1, {m_outBegin, produced()});
         return !m_checksumFailed;
     }
 
@@ -642,4 +599,49 @@ bool Inflate(std::span<std::uint8_t> output, std::span<const std::uint8_t> input
     if (checksumFailed)
         *checksumFailed = inflater.checksumFailed();
     return ok;
+}
+
+// The sums are reduced every 5552 bytes at most, the most after which the second sum still
+// fits 32 bits.
+std::uint32_t Adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes)
+{
+    constexpr std::uint32_t kBase = 65521;
+    constexpr std::size_t kBlock = 5552 / 16 * 16;
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+    while (n > 0) {
+        std::size_t k = std::min(n, kBlock);
+        n -= k;
+#if defined(__SSE2__)
+        // 16 bytes a step: s1 takes their sum, s2 takes 16 times the s1 before the step plus
+        // the bytes weighted 16 down to 1.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+        const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+        __m128i sums = zero, previous = zero, weighted = zero;
+        const std::size_t steps = k / 16;
+        for (std::size_t i = 0; i < steps; ++i, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            previous = _mm_add_epi32(previous, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
+        }
+        alignas(16) std::uint32_t lanes[3][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sums);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), previous);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), weighted);
+        s2 += 16 * (steps * s1 + lanes[1][0] + lanes[1][2]) + lanes[2][0] + lanes[2][1] + lanes[2][2] + lanes[2][3];
+        s1 += lanes[0][0] + lanes[0][2];
+        k -= steps * 16;
+#endif
+        for (; k > 0; --k) {
+            s1 += *p++;
+            s2 += s1;
+        }
+        s1 %= kBase;
+        s2 %= kBase;
+    }
+    return static_cast<std::uint32_t>((s2 << 16) | s1);
 }

@@ -23,3 +23,6 @@
 // any thread.
 bool Inflate(std::span<std::uint8_t> output, std::span<const std::uint8_t> input,
              bool wideWindow = false, std::size_t* produced = nullptr, bool* checksumFailed = nullptr);
+
+// Adler-32 (RFC 1950) of `bytes` continued from `adler` (1 to start). Any thread.
+std::uint32_t Adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes);

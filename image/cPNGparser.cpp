@@ -315,30 +315,53 @@ ImageStatus cPNGparser::decode(const modParsers::ZlibBinding& zlib, c32bppDIB& d
 // would fail on the data with room for `expected` bytes: a damaged or unfinished stream, or
 // more data than that. The rest of the stream is still checked after the last row, and
 // after a row that cannot be decoded, so that a damaged stream always counts as refused.
+// zlib reads the bare deflate data; the two-byte header is checked here as zlib checks it,
+// and the Adler-32 value by the own routine, which is several times faster than zlib's.
 cPNGparser::ZlibOutcome cPNGparser::decodeWithZlib(const modParsers::ZlibBinding& zlib, c32bppDIB& dib,
                                                    std::int64_t expected)
 {
-    modParsers::ZlibBinding::InflateStream stream(zlib);
+    modParsers::ZlibBinding::InflateStream stream(zlib, true);
     if (!stream.ok())
         return ZlibOutcome::Refused;
+    std::size_t segment = 0;
+    std::span<const std::uint8_t> input = m_segments.empty() ? std::span<const std::uint8_t>{} : m_segments[0];
+    const auto nextPiece = [&] {
+        while (input.empty() && segment + 1 < m_segments.size())
+            input = m_segments[++segment];
+    };
+    // The next `n` bytes of the data, across pieces; false when fewer are left.
+    const auto take = [&](std::uint8_t* out, std::size_t n) {
+        for (; n > 0; --n) {
+            nextPiece();
+            if (input.empty())
+                return false;
+            *out++ = input[0];
+            input = input.subspan(1);
+        }
+        return true;
+    };
+    std::uint8_t header[2];
+    if (!take(header, 2) || (header[0] & 15) != 8 || (header[0] >> 4) > 7 || (header[1] & 0x20) != 0
+        || (header[0] * 256u + header[1]) % 31 != 0)
+        return ZlibOutcome::Refused;  // not deflate, a window over 32 KiB, a preset dictionary, or damaged
+
     PngScanlines::ScanlineDecoder rows(m_picture, dib);
     std::uint8_t scratch[4096];
     std::int64_t produced = 0;
-    std::size_t segment = 0;
-    std::span<const std::uint8_t> input = m_segments.empty() ? std::span<const std::uint8_t>{} : m_segments[0];
+    std::uint32_t adler = 1;
     for (;;) {
-        while (input.empty() && segment + 1 < m_segments.size())
-            input = m_segments[++segment];
+        nextPiece();
         std::span<std::uint8_t> room = rows.space();
         const bool checkOnly = room.empty();
         if (checkOnly)
             room = scratch;
-        const std::size_t before = room.size();
+        const std::span<std::uint8_t> start = room;
         const int rc = stream.run(input, room);
-        const std::size_t got = before - room.size();
+        const std::size_t got = start.size() - room.size();
         produced += static_cast<std::int64_t>(got);
         if (produced > expected)
             return ZlibOutcome::Refused;
+        adler = Adler32(adler, start.first(got));
         if (!checkOnly && got != 0)
             rows.commit(got);
         if (rc == modParsers::kZlibStreamEnd)
@@ -348,6 +371,9 @@ cPNGparser::ZlibOutcome cPNGparser::decodeWithZlib(const modParsers::ZlibBinding
         if (rc != modParsers::kZlibOk && rc != modParsers::kZlibBufError)
             return ZlibOutcome::Refused;
     }
+    std::uint8_t trailer[4];
+    if (!take(trailer, 4) || modParsers::ReadBigEndian32(trailer) != adler)
+        return ZlibOutcome::Refused;
     // Rows the data did not reach come out as if their bytes were 0.
     if (!rows.finishWithZeros())
         return ZlibOutcome::RowsFailed;

@@ -19,6 +19,7 @@ namespace {
 // zlib's exports as declared in zlib.h on LP64 systems (uLong is unsigned long, uInt unsigned).
 using Crc32Fn = unsigned long (*)(unsigned long, const unsigned char*, unsigned);
 using InflateInitFn = int (*)(z_streamp, const char*, int);
+using InflateInit2Fn = int (*)(z_streamp, int, const char*, int);
 using InflateFn = int (*)(z_streamp, int);
 using InflateEndFn = int (*)(z_streamp);
 using CompressFn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long);
@@ -67,6 +68,7 @@ ZlibBinding::ZlibBinding(std::span<const char* const> names)
         m_compress = dlsym(handle, "compress");
         m_compress2 = dlsym(handle, "compress2");
         m_inflateInit = dlsym(handle, "inflateInit_");
+        m_inflateInit2 = dlsym(handle, "inflateInit2_");
         m_inflate = dlsym(handle, "inflate");
         m_inflateEnd = dlsym(handle, "inflateEnd");
         m_deflateInit2 = dlsym(handle, "deflateInit2_");
@@ -150,12 +152,15 @@ struct ZlibBinding::InflateStream::State {
     z_stream z{};
 };
 
-ZlibBinding::InflateStream::InflateStream(const ZlibBinding& zlib) : m_zlib(zlib)
+ZlibBinding::InflateStream::InflateStream(const ZlibBinding& zlib, bool raw) : m_zlib(zlib)
 {
-    if (!zlib.m_inflateInit || !zlib.m_inflate || !zlib.m_inflateEnd)
+    if (!(raw ? zlib.m_inflateInit2 : zlib.m_inflateInit) || !zlib.m_inflate || !zlib.m_inflateEnd)
         return;
     auto* state = new State;
-    if (reinterpret_cast<InflateInitFn>(zlib.m_inflateInit)(&state->z, ZLIB_VERSION, sizeof(z_stream)) != Z_OK) {
+    const int rc = raw ? reinterpret_cast<InflateInit2Fn>(zlib.m_inflateInit2)(&state->z, -MAX_WBITS, ZLIB_VERSION,
+                                                                              sizeof(z_stream))
+                       : reinterpret_cast<InflateInitFn>(zlib.m_inflateInit)(&state->z, ZLIB_VERSION, sizeof(z_stream));
+    if (rc != Z_OK) {
         delete state;
         return;
     }

@@ -49,11 +49,12 @@ public:
 
     // zlib's inflate over a zlib stream (RFC 1950) that arrives in pieces and is written out
     // in pieces, so that neither the whole input nor the whole output has to be in one buffer.
-    // Success and failure are those of zlib's uncompress over the same bytes.
+    // Success and failure are those of zlib's uncompress over the same bytes. With `raw` the
+    // stream is bare deflate data (RFC 1951): no header, and no check value read or computed.
     class InflateStream
     {
     public:
-        explicit InflateStream(const ZlibBinding& zlib);
+        explicit InflateStream(const ZlibBinding& zlib, bool raw = false);
         ~InflateStream();
         InflateStream(const InflateStream&) = delete;
         InflateStream& operator=(const InflateStream&) = delete;
@@ -82,6 +83,7 @@ private:
     void* m_compress = nullptr;
     void* m_compress2 = nullptr;
     void* m_inflateInit = nullptr;
+    void* m_inflateInit2 = nullptr;
     void* m_inflate = nullptr;
     void* m_inflateEnd = nullptr;
     void* m_deflateInit2 = nullptr;
