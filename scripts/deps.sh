@@ -9,7 +9,7 @@ TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-d
  libclang-rt-14-dev clang libwmf-bin fonts-urw-base35 zbar-tools fonts-dejavu-core libgif-dev
  qt6-image-formats-plugins"
 RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools fonts-dejavu-core qt6-image-formats-plugins"
-BENCH="libbenchmark-dev libpng-dev libgif-dev"
+BENCH="libbenchmark-dev libpng-dev libgif-dev libspng-dev"
 
 case "${1:-build}" in
     build) WANT="$BUILD" ;;
