@@ -19,7 +19,9 @@ namespace {
 //   bits 16-31 the literal byte, the length or distance base, or the subtable's offset
 using Entry = std::uint32_t;
 
-enum Kind : unsigned { kLiteral = 0, kBase = 1, kEnd = 2, kLink = 3, kInvalid = 4 };
+// kPair: two literals whose code words together fit the root bits; the value holds the first
+// in its low byte, and the code-length field the first one's length.
+enum Kind : unsigned { kLiteral = 0, kBase = 1, kEnd = 2, kLink = 3, kInvalid = 4, kPair = 5 };
 
 constexpr Entry MakeEntry(unsigned kind, unsigned codeLength, unsigned extra, unsigned value)
 {
@@ -172,6 +174,23 @@ bool BuildTable(const std::uint8_t* lengths, unsigned count, CodeKind kind, bool
     return true;
 }
 
+// Turns every root entry of a literal that leaves room for a whole second literal code word
+// into a pair, so that runs of literals take one lookup for two bytes.
+void PairLiterals(std::vector<Entry>& table, unsigned rootBits)
+{
+    const std::vector<Entry> root(table.begin(), table.begin() + (std::size_t{1} << rootBits));
+    for (std::size_t k = 0; k < root.size(); ++k) {
+        const Entry first = root[k];
+        if (KindOf(first) != kLiteral)
+            continue;
+        const unsigned used = CodeLengthOf(first);
+        const Entry second = root[k >> used];
+        if (KindOf(second) != kLiteral || CodeLengthOf(second) > rootBits - used)
+            continue;
+        table[k] = MakeEntry(kPair, used, CodeLengthOf(second), ValueOf(first) | (ValueOf(second) << 8));
+    }
+}
+
 struct FixedTables {
     std::vector<Entry> litLen[2];  // normal, wide window
     std::vector<Entry> dist;
@@ -188,6 +207,8 @@ const FixedTables& Fixed()
         std::fill(lengths + 280, lengths + 288, 8);
         BuildTable(lengths, 288, CodeKind::LitLen, false, kLitLenRootBits, t.litLen[0]);
         BuildTable(lengths, 288, CodeKind::LitLen, true, kLitLenRootBits, t.litLen[1]);
+        PairLiterals(t.litLen[0], kLitLenRootBits);
+        PairLiterals(t.litLen[1], kLitLenRootBits);
         std::fill(lengths, lengths + 32, 5);
         BuildTable(lengths, 32, CodeKind::Dist, false, kDistRootBits, t.dist);
         return t;
@@ -445,8 +466,11 @@ private:
         // Without a code for the end of the block the block could never end.
         if (codeLengths[256] == 0)
             return false;
-        return BuildTable(codeLengths, hlit, CodeKind::LitLen, m_wide, kLitLenRootBits, m_litLen)
-            && BuildTable(codeLengths + hlit, hdist, CodeKind::Dist, false, kDistRootBits, m_dist);
+        if (!BuildTable(codeLengths, hlit, CodeKind::LitLen, m_wide, kLitLenRootBits, m_litLen)
+            || !BuildTable(codeLengths + hlit, hdist, CodeKind::Dist, false, kDistRootBits, m_dist))
+            return false;
+        PairLiterals(m_litLen, kLitLenRootBits);
+        return true;
     }
 
     // Decodes symbols up to the end of the block. Works on local copies of the state, so
@@ -463,6 +487,8 @@ private:
             if (r.count < 32)
                 r.refill();
             Entry e = Lookup(litLen, r.bits, kLitLenRootBits);
+            if (KindOf(e) == kPair)
+                e = MakeEntry(kLiteral, CodeLengthOf(e), 0, ValueOf(e) & 0xFF);  // one at a time here
             const unsigned kind = KindOf(e);
             if (kind == kLiteral) {
                 r.drop(DropOf(e));
@@ -501,14 +527,15 @@ private:
     // The symbols of a block while both ends are far: at least 16 input bytes left (each
     // round refills at most twice, 8 bytes a time) and room for the longest match in the
     // output, so that no symbol needs a bound test but the distance's. A round takes up to
-    // three literals on one refill (15 bits each of the 56). True when the block ended here
-    // (`ok` then tells whether it ended well); false hands the rest to the careful loop.
+    // three literals or pairs of literals on one refill (15 bits each of the 56). True when
+    // the block ended here (`ok` then tells whether it ended well); false hands the rest to
+    // the careful loop.
     bool fastSymbols(BitReader& r, std::uint8_t*& outRef, const Entry* litLen, const Entry* dist, bool& ok)
     {
         if (m_wide)
             return false;  // lengths up to 65538 do not fit the margin
         constexpr std::size_t kInMargin = 16;
-        constexpr std::size_t kOutMargin = 258 + 3;
+        constexpr std::size_t kOutMargin = 258 + 6;
         std::uint8_t* out = outRef;
         std::uint8_t* const outBegin = m_outBegin;
         const std::uint8_t* const outLimit = m_outEnd - std::min<std::size_t>(kOutMargin, m_outEnd - m_outBegin);
@@ -522,17 +549,27 @@ private:
             Entry e = litLen[r.bits & kRootMask];
             if (KindOf(e) == kLink)
                 e = litLen[ValueOf(e) + ((r.bits >> kLitLenRootBits) & ((1u << CodeLengthOf(e)) - 1))];
-            if (KindOf(e) == kLiteral) {
+            // Up to three lookups of literals or pairs (15 bits each at most) on one refill.
+            if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
+                const auto put = [&out](Entry x) {
+                    if (KindOf(x) == kPair) {
+                        const auto v = static_cast<std::uint16_t>(ValueOf(x));
+                        std::memcpy(out, &v, 2);
+                        out += 2;
+                    } else {
+                        *out++ = static_cast<std::uint8_t>(ValueOf(x));
+                    }
+                };
+                put(e);
                 r.drop(DropOf(e));
-                *out++ = static_cast<std::uint8_t>(ValueOf(e));
                 e = Lookup(litLen, r.bits, kLitLenRootBits);
-                if (KindOf(e) == kLiteral) {
+                if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
+                    put(e);
                     r.drop(DropOf(e));
-                    *out++ = static_cast<std::uint8_t>(ValueOf(e));
                     e = Lookup(litLen, r.bits, kLitLenRootBits);
-                    if (KindOf(e) == kLiteral) {
+                    if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
+                        put(e);
                         r.drop(DropOf(e));
-                        *out++ = static_cast<std::uint8_t>(ValueOf(e));
                         continue;
                     }
                 }
