@@ -123,10 +123,14 @@ void Build(Source& s, int w, int h, const std::function<std::uint32_t(int, int)>
                 if (added)
                     s.palette.insert(s.palette.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
                 row.push_back(it->second);
+            } else if (s.colorType == PNG_COLOR_TYPE_RGBA) {
+                // The straight colour the bitmap still holds, as the own writer recovers it, so
+                // that both encoders get the same pixels.
+                for (int c = 2; c >= 0; --c)
+                    row.push_back(a == 0 ? 0 : static_cast<std::uint8_t>((q[c] * 255u + a - 1) / a));
+                row.push_back(static_cast<std::uint8_t>(a));
             } else {
                 row.insert(row.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
-                if (s.colorType == PNG_COLOR_TYPE_RGBA)
-                    row.push_back(static_cast<std::uint8_t>(a));
             }
         }
         s.rows.push_back(std::move(row));
