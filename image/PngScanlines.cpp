@@ -538,6 +538,18 @@ void ScanlineDecoder::completeRow()
         nextPass(s.pass + 1);
 }
 
+std::size_t ScanlineDecoder::feed(std::span<const std::uint8_t> bytes)
+{
+    std::size_t taken = 0;
+    for (std::span<std::uint8_t> room = space(); !room.empty() && taken < bytes.size(); room = space()) {
+        const std::size_t n = std::min(room.size(), bytes.size() - taken);
+        std::memcpy(room.data(), bytes.data() + taken, n);
+        commit(n);
+        taken += n;
+    }
+    return taken;
+}
+
 bool ScanlineDecoder::finishWithZeros()
 {
     for (std::span<std::uint8_t> room = space(); !room.empty(); room = space()) {
@@ -550,12 +562,7 @@ bool ScanlineDecoder::finishWithZeros()
 bool DecodeScanlines(const PngPicture& picture, std::span<const std::uint8_t> inflated, c32bppDIB& dib)
 {
     ScanlineDecoder decoder(picture, dib);
-    for (std::span<std::uint8_t> room = decoder.space(); !room.empty() && !inflated.empty(); room = decoder.space()) {
-        const std::size_t n = std::min(room.size(), inflated.size());
-        std::memcpy(room.data(), inflated.data(), n);
-        inflated = inflated.subspan(n);
-        decoder.commit(n);
-    }
+    decoder.feed(inflated);
     return decoder.done() && !decoder.failed();
 }
 

@@ -346,24 +346,24 @@ cPNGparser::ZlibOutcome cPNGparser::decodeWithZlib(const modParsers::ZlibBinding
         return ZlibOutcome::Refused;  // not deflate, a window over 32 KiB, a preset dictionary, or damaged
 
     PngScanlines::ScanlineDecoder rows(m_picture, dib);
-    std::uint8_t scratch[4096];
+    // zlib writes into a piece of many rows, from which the rows take their bytes: each call
+    // of zlib copies what it wrote to its window and leaves its fast loop some way before the
+    // end of the room, so a call per row costs far more than a call per piece. Bytes the rows
+    // do not take (after the last row, or a row that cannot be decoded) are only checked.
+    constexpr std::int64_t kPiece = std::int64_t{256} << 10;
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::clamp<std::int64_t>(expected + 1, 4096, kPiece)));
     std::int64_t produced = 0;
     std::uint32_t adler = 1;
     for (;;) {
         nextPiece();
-        std::span<std::uint8_t> room = rows.space();
-        const bool checkOnly = room.empty();
-        if (checkOnly)
-            room = scratch;
-        const std::span<std::uint8_t> start = room;
+        std::span<std::uint8_t> room = piece;
         const int rc = stream.run(input, room);
-        const std::size_t got = start.size() - room.size();
-        produced += static_cast<std::int64_t>(got);
+        const std::span<const std::uint8_t> got(piece.data(), piece.size() - room.size());
+        produced += static_cast<std::int64_t>(got.size());
         if (produced > expected)
             return ZlibOutcome::Refused;
-        adler = Adler32(adler, start.first(got));
-        if (!checkOnly && got != 0)
-            rows.commit(got);
+        adler = Adler32(adler, got);
+        rows.feed(got);
         if (rc == modParsers::kZlibStreamEnd)
             break;
         if (rc == modParsers::kZlibBufError && input.empty() && segment + 1 >= m_segments.size())
