@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -217,13 +219,16 @@ Bytes TextChunkData(std::string_view keyword, std::string_view text)
 constexpr int kDefaultStrategy = 0;   // zlib's Z_DEFAULT_STRATEGY
 constexpr int kFilteredStrategy = 1;  // zlib's Z_FILTERED
 
+std::size_t CompressRoom(std::size_t n)
+{
+    return std::max<std::size_t>(static_cast<std::size_t>(std::nearbyint(n + n * 0.01 + 12)),
+                                 n + (n >> 12) + (n >> 14) + (n >> 25) + 13);
+}
+
 bool Compress(const modParsers::ZlibBinding& zlib, std::span<const std::uint8_t> in, Bytes& out,
               int strategy = kDefaultStrategy)
 {
-    const std::size_t n = in.size();
-    const std::size_t room = std::max<std::size_t>(static_cast<std::size_t>(std::nearbyint(n + n * 0.01 + 12)),
-                                                   n + (n >> 12) + (n >> 14) + (n >> 25) + 13);
-    out.resize(room);
+    out.resize(CompressRoom(in.size()));
     std::size_t produced = 0;
     if (zlib.compress(out, produced, in, kLevel, strategy) != modParsers::kZlibOk)
         return false;
@@ -632,20 +637,56 @@ bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, Encoding
     // does: the per-row choice gives smaller files than Paeth on every row).
     const bool perRow = choice == 6 || (choice == 0 && (e.colorType == 2 || e.colorType == 6));
     const int fixed = choice == 0 ? 0 : choice - 1;
+    // zlib's filtered strategy suits the small values filters leave; rows that are never
+    // filtered (palette and grey pictures by default) keep the default one, as libpng does.
+    const int strategy = perRow || fixed != 0 ? kFilteredStrategy : kDefaultStrategy;
     const std::size_t len = e.rowBytes, bpp = e.pixelBytes;
     const std::size_t height = len == 0 ? 0 : e.rows.size() / len;
-    Bytes filtered((len + 1) * height);
+
+    // The filtered rows go to zlib some rows at a time, into a buffer of the writer's room
+    // for the whole stream (only what zlib writes of it is touched).
+    const std::size_t total = (len + 1) * height;
+    const std::size_t room = CompressRoom(total);
+    std::unique_ptr<std::uint8_t[]> compressed(new (std::nothrow) std::uint8_t[room]);
+    modParsers::ZlibBinding::DeflateStream stream(zlib, kLevel, strategy);
+    if (!compressed)
+        return false;
+    std::span<std::uint8_t> output(compressed.get(), room);
+    // Without zlib's deflate (a library of compress2 or compress only) the rows are gathered
+    // and compressed in one call.
+    Bytes whole;
+    const std::size_t rowsPerPiece = std::max<std::size_t>(1, (std::size_t{64} << 10) / (len + 1));
+    Bytes filtered((len + 1) * std::min(rowsPerPiece, std::max<std::size_t>(height, 1)));
     // The row and the one above, each behind 8 zero bytes (the missing left neighbours).
     constexpr std::size_t kPad = 8;
     Bytes padded(2 * (kPad + len), 0);
     std::uint8_t* row = padded.data() + kPad;
     std::uint8_t* prior = padded.data() + 2 * kPad + len;
     Bytes trial(perRow ? 2 * len : 0);
-    bool anyFiltered = false;
+    std::size_t inPiece = 0;
+    const auto flush = [&](bool last) {
+        std::span<const std::uint8_t> input(filtered.data(), inPiece * (len + 1));
+        inPiece = 0;
+        if (!stream.ok()) {
+            whole.insert(whole.end(), input.begin(), input.end());
+            return true;
+        }
+        for (;;) {
+            const int rc = stream.run(input, output, last);
+            if (rc == modParsers::kZlibStreamEnd)
+                return true;
+            if (rc != modParsers::kZlibOk)
+                return false;
+            if (input.empty() && !last)
+                return true;
+            if (output.empty())
+                return false;
+        }
+    };
     for (std::size_t y = 0; y < height; ++y) {
         std::swap(row, prior);
         std::memcpy(row, e.rows.data() + y * len, len);
-        std::uint8_t* out = filtered.data() + y * (len + 1);
+        std::uint8_t* out = filtered.data() + inPiece * (len + 1);
         int type = fixed;
         if (!perRow) {
             if (type == 0)
@@ -679,11 +720,15 @@ bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, Encoding
             }
         }
         out[0] = static_cast<std::uint8_t>(type);
-        anyFiltered = anyFiltered || type != 0;
+        if (++inPiece == rowsPerPiece && !flush(false))
+            return false;
     }
-    // zlib's filtered strategy suits the small values filters leave; unfiltered rows (palette
-    // and grey pictures) keep the default.
-    return Compress(zlib, filtered, e.compressed, anyFiltered ? kFilteredStrategy : kDefaultStrategy);
+    if (!flush(true))
+        return false;
+    if (!stream.ok())
+        return Compress(zlib, whole, e.compressed, strategy);
+    e.compressed.assign(compressed.get(), output.data());
+    return true;
 }
 
 bool cPNGwriter::SavePng(const c32bppDIB& bitmap, const std::string& FileName, std::vector<std::uint8_t>& outStream)

@@ -103,8 +103,17 @@ int ZlibBinding::compress(std::span<std::uint8_t> dest, std::size_t& produced,
                           std::span<const std::uint8_t> source, int level, int strategy) const
 {
     produced = 0;
-    if (m_deflateInit2 && m_deflate && m_deflateEnd)
-        return deflateWith(dest, produced, source, level, strategy);
+    DeflateStream stream(*this, level, strategy);
+    if (stream.ok()) {
+        std::span<std::uint8_t> room = dest;
+        int rc;
+        do
+            rc = stream.run(source, room, true);
+        while (rc == Z_OK && !room.empty());
+        produced = dest.size() - room.size();
+        // As compress2: success only when the whole stream fitted.
+        return rc == Z_STREAM_END ? Z_OK : rc == Z_OK ? Z_BUF_ERROR : rc;
+    }
     unsigned long length = dest.size();
     int rc = Z_STREAM_ERROR;
     if (m_compress2)
@@ -117,35 +126,6 @@ int ZlibBinding::compress(std::span<std::uint8_t> dest, std::size_t& produced,
         return rc;
     produced = length;
     return rc;
-}
-
-// compress2's work (window of 32 KiB, memory level 8) with a strategy.
-int ZlibBinding::deflateWith(std::span<std::uint8_t> dest, std::size_t& produced,
-                             std::span<const std::uint8_t> source, int level, int strategy) const
-{
-    z_stream z{};
-    int rc = reinterpret_cast<DeflateInit2Fn>(m_deflateInit2)(&z, level, Z_DEFLATED, MAX_WBITS, 8, strategy,
-                                                              ZLIB_VERSION, sizeof(z_stream));
-    if (rc != Z_OK)
-        return rc;
-    const auto deflate = reinterpret_cast<DeflateFn>(m_deflate);
-    z.next_in = const_cast<Bytef*>(source.data());
-    z.next_out = dest.data();
-    std::size_t inLeft = source.size(), outLeft = dest.size();
-    // zlib counts in 32 bits; larger spans are given in pieces.
-    do {
-        const uInt in = static_cast<uInt>(std::min<std::size_t>(inLeft, UINT_MAX));
-        const uInt out = static_cast<uInt>(std::min<std::size_t>(outLeft, UINT_MAX));
-        z.avail_in = in;
-        z.avail_out = out;
-        rc = deflate(&z, inLeft == in ? Z_FINISH : Z_NO_FLUSH);
-        inLeft -= in - z.avail_in;
-        outLeft -= out - z.avail_out;
-    } while (rc == Z_OK && outLeft > 0);
-    produced = dest.size() - outLeft;
-    reinterpret_cast<DeflateEndFn>(m_deflateEnd)(&z);
-    // As compress2: success only when the whole stream fitted.
-    return rc == Z_STREAM_END ? Z_OK : rc == Z_OK ? Z_BUF_ERROR : rc;
 }
 
 struct ZlibBinding::InflateStream::State {
@@ -188,6 +168,50 @@ int ZlibBinding::InflateStream::run(std::span<const std::uint8_t>& input, std::s
     z.next_out = output.data();
     z.avail_out = out;
     const int rc = reinterpret_cast<InflateFn>(m_zlib.m_inflate)(&z, Z_NO_FLUSH);
+    input = input.subspan(in - z.avail_in);
+    output = output.subspan(out - z.avail_out);
+    return rc;
+}
+
+struct ZlibBinding::DeflateStream::State {
+    z_stream z{};
+};
+
+ZlibBinding::DeflateStream::DeflateStream(const ZlibBinding& zlib, int level, int strategy) : m_zlib(zlib)
+{
+    if (!zlib.m_deflateInit2 || !zlib.m_deflate || !zlib.m_deflateEnd)
+        return;
+    auto* state = new State;
+    if (reinterpret_cast<DeflateInit2Fn>(zlib.m_deflateInit2)(&state->z, level, Z_DEFLATED, MAX_WBITS, 8, strategy,
+                                                              ZLIB_VERSION, sizeof(z_stream))
+        != Z_OK) {
+        delete state;
+        return;
+    }
+    m_stream = state;
+}
+
+ZlibBinding::DeflateStream::~DeflateStream()
+{
+    if (!m_stream)
+        return;
+    reinterpret_cast<DeflateEndFn>(m_zlib.m_deflateEnd)(&m_stream->z);
+    delete m_stream;
+}
+
+int ZlibBinding::DeflateStream::run(std::span<const std::uint8_t>& input, std::span<std::uint8_t>& output, bool finish)
+{
+    if (!m_stream)
+        return Z_STREAM_ERROR;
+    z_stream& z = m_stream->z;
+    // zlib counts in 32 bits; larger spans are taken in several calls.
+    const uInt in = static_cast<uInt>(std::min<std::size_t>(input.size(), UINT_MAX));
+    const uInt out = static_cast<uInt>(std::min<std::size_t>(output.size(), UINT_MAX));
+    z.next_in = const_cast<Bytef*>(input.data());
+    z.avail_in = in;
+    z.next_out = output.data();
+    z.avail_out = out;
+    const int rc = reinterpret_cast<DeflateFn>(m_zlib.m_deflate)(&z, finish && in == input.size() ? Z_FINISH : Z_NO_FLUSH);
     input = input.subspan(in - z.avail_in);
     output = output.subspan(out - z.avail_out);
     return rc;

@@ -72,10 +72,31 @@ public:
         State* m_stream = nullptr;
     };
 
-private:
-    int deflateWith(std::span<std::uint8_t> dest, std::size_t& produced, std::span<const std::uint8_t> source,
-                    int level, int strategy) const;
+    // zlib's deflate making one zlib stream at `level` with `strategy` (window of 32 KiB,
+    // memory level 8, as compress2) from input given in pieces.
+    class DeflateStream
+    {
+    public:
+        DeflateStream(const ZlibBinding& zlib, int level, int strategy);
+        ~DeflateStream();
+        DeflateStream(const DeflateStream&) = delete;
+        DeflateStream& operator=(const DeflateStream&) = delete;
 
+        // False without zlib, without its deflate, or when zlib could not start.
+        bool ok() const { return m_stream != nullptr; }
+        // Compresses the front of `input` into the front of `output`, then advances both past
+        // what was used; with `finish` the stream is ended once all input is taken. Returns
+        // zlib's code: 0 progress, 1 end of the stream, -5 no progress possible (more room
+        // needed), other values an error.
+        int run(std::span<const std::uint8_t>& input, std::span<std::uint8_t>& output, bool finish);
+
+    private:
+        const ZlibBinding& m_zlib;
+        struct State;
+        State* m_stream = nullptr;
+    };
+
+private:
     void* m_handle = nullptr;
     int m_flag = 0;
     std::string m_name;
