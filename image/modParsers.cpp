@@ -46,6 +46,24 @@ constexpr std::array<std::array<std::uint32_t, 256>, 8> MakeCrcTables()
 }
 constexpr auto kCrcTables = MakeCrcTables();
 
+// One call of zlib (`call(stream, whether all of the input is given)`) over the fronts of
+// `input` and `output`, which then advance past what was used. zlib counts in 32 bits; larger
+// spans are taken in several calls.
+template <typename Call>
+int RunOver(z_stream& z, std::span<const std::uint8_t>& input, std::span<std::uint8_t>& output, Call call)
+{
+    const uInt in = static_cast<uInt>(std::min<std::size_t>(input.size(), UINT_MAX));
+    const uInt out = static_cast<uInt>(std::min<std::size_t>(output.size(), UINT_MAX));
+    z.next_in = const_cast<Bytef*>(input.data());
+    z.avail_in = in;
+    z.next_out = output.data();
+    z.avail_out = out;
+    const int rc = call(z, in == input.size());
+    input = input.subspan(in - z.avail_in);
+    output = output.subspan(out - z.avail_out);
+    return rc;
+}
+
 } // namespace
 
 ZlibBinding::ZlibBinding(std::span<const char* const> names)
@@ -159,18 +177,8 @@ int ZlibBinding::InflateStream::run(std::span<const std::uint8_t>& input, std::s
 {
     if (!m_stream)
         return Z_STREAM_ERROR;
-    z_stream& z = m_stream->z;
-    // zlib counts in 32 bits; larger spans are taken in several calls.
-    const uInt in = static_cast<uInt>(std::min<std::size_t>(input.size(), UINT_MAX));
-    const uInt out = static_cast<uInt>(std::min<std::size_t>(output.size(), UINT_MAX));
-    z.next_in = const_cast<Bytef*>(input.data());
-    z.avail_in = in;
-    z.next_out = output.data();
-    z.avail_out = out;
-    const int rc = reinterpret_cast<InflateFn>(m_zlib.m_inflate)(&z, Z_NO_FLUSH);
-    input = input.subspan(in - z.avail_in);
-    output = output.subspan(out - z.avail_out);
-    return rc;
+    const auto inflate = reinterpret_cast<InflateFn>(m_zlib.m_inflate);
+    return RunOver(m_stream->z, input, output, [inflate](z_stream& z, bool) { return inflate(&z, Z_NO_FLUSH); });
 }
 
 struct ZlibBinding::DeflateStream::State {
@@ -203,18 +211,10 @@ int ZlibBinding::DeflateStream::run(std::span<const std::uint8_t>& input, std::s
 {
     if (!m_stream)
         return Z_STREAM_ERROR;
-    z_stream& z = m_stream->z;
-    // zlib counts in 32 bits; larger spans are taken in several calls.
-    const uInt in = static_cast<uInt>(std::min<std::size_t>(input.size(), UINT_MAX));
-    const uInt out = static_cast<uInt>(std::min<std::size_t>(output.size(), UINT_MAX));
-    z.next_in = const_cast<Bytef*>(input.data());
-    z.avail_in = in;
-    z.next_out = output.data();
-    z.avail_out = out;
-    const int rc = reinterpret_cast<DeflateFn>(m_zlib.m_deflate)(&z, finish && in == input.size() ? Z_FINISH : Z_NO_FLUSH);
-    input = input.subspan(in - z.avail_in);
-    output = output.subspan(out - z.avail_out);
-    return rc;
+    const auto deflate = reinterpret_cast<DeflateFn>(m_zlib.m_deflate);
+    return RunOver(m_stream->z, input, output, [deflate, finish](z_stream& z, bool allInput) {
+        return deflate(&z, finish && allInput ? Z_FINISH : Z_NO_FLUSH);
+    });
 }
 
 bool FindZlib(std::string& libName, int& libFlag, bool& hasCompress2,
