@@ -178,8 +178,10 @@ bool BuildTable(const std::uint8_t* lengths, unsigned count, CodeKind kind, bool
 // into a pair, so that runs of literals take one lookup for two bytes.
 void PairLiterals(std::vector<Entry>& table, unsigned rootBits)
 {
-    const std::vector<Entry> root(table.begin(), table.begin() + (std::size_t{1} << rootBits));
-    for (std::size_t k = 0; k < root.size(); ++k) {
+    std::array<Entry, std::size_t{1} << kLitLenRootBits> root;
+    const std::size_t rootSize = std::size_t{1} << rootBits;
+    std::copy(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(rootSize), root.begin());
+    for (std::size_t k = 0; k < rootSize; ++k) {
         const Entry first = root[k];
         if (KindOf(first) != kLiteral)
             continue;
