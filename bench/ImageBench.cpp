@@ -1,14 +1,21 @@
-// PNG decoding to premultiplied pixels (own reader against libpng) and inflating (own decoder
-// against zlib's uncompress), on the same pictures in one run. The large pictures are made
-// here and written with libpng's default filters and compression. At the end a table gives
-// the time ratios per picture class (own / reference; below 1 is faster).
+// PNG decoding to premultiplied pixels (own reader against libpng and against libspng) and
+// inflating (own decoder against zlib), on the same pictures in one process. Own and
+// reference code take turns round by round; each ratio (own / reference; below 1 is faster)
+// is reported as the median with its spread over the rounds.
+//
+// Allocation rule: every decode, on every side, makes a new bitmap (c32bppDIB::InitializeDIB:
+// mapped memory made present at once, in huge pages from 4 MB where the system gives them)
+// and writes the finished pixels straight into it, rows bottom-up, premultiplied; the
+// references convert each row in place (an interlaced picture: the whole picture in place,
+// after its last pass). Inflating writes into one output buffer that both sides share, and
+// both check the stream's Adler-32.
 #include "Inflate.h"
-#include "RatioReporter.h"
+#include "Interleaved.h"
 #include "PngReference.h"
 #include "c32bppDIB.h"
 #include "cPNGparser.h"
 
-#include <benchmark/benchmark.h>
+#include <spng.h>
 
 #include <algorithm>
 #include <cmath>
@@ -164,25 +171,95 @@ std::vector<Picture> MakePictures()
     return pictures;
 }
 
-// ---- The two decoders: bytes in memory to a newly allocated premultiplied bitmap ----------------
+// ---- The decoders: bytes in memory to a new premultiplied bitmap --------------------------------
 
-std::size_t DecodeWithLibpng(const Bytes& file)
+using Decoder = bool (*)(const Bytes&, c32bppDIB&);
+
+std::uint8_t* Allocate(c32bppDIB& dib, std::int32_t w, std::int32_t h)
 {
-    const PngReference::Pixels pixels = PngReference::Decode(file);
-    if (!pixels.bgra)
-        return 0;
-    benchmark::DoNotOptimize(pixels.bgra.get()[0]);
-    return static_cast<std::size_t>(pixels.width) * pixels.height;
+    return dib.InitializeDIB(w, h) ? dib.BitsPointer() : nullptr;
 }
 
-std::size_t DecodeWithOwnReader(const Bytes& file)
+bool OwnReader(const Bytes& file, c32bppDIB& dib)
+{
+    cPNGparser parser;
+    return parser.LoadStream(file, dib) == ImageStatus::Ok;
+}
+
+bool Libpng(const Bytes& file, c32bppDIB& dib)
+{
+    return PngReference::DecodeInto(file, [&dib](std::int32_t w, std::int32_t h) { return Allocate(dib, w, h); });
+}
+
+// Red, green, blue, alpha to the bitmap's blue, green, red, alpha, premultiplied, in place.
+void ToBitmapOrder(std::uint8_t* row, std::size_t width)
+{
+    for (std::size_t x = 0; x < width; ++x, row += 4) {
+        const unsigned r = row[0], g = row[1], b = row[2], a = row[3];
+        if (a == 255) {
+            row[0] = static_cast<std::uint8_t>(b);
+            row[2] = static_cast<std::uint8_t>(r);
+        } else {
+            row[0] = static_cast<std::uint8_t>(b * a / 255);
+            row[1] = static_cast<std::uint8_t>(g * a / 255);
+            row[2] = static_cast<std::uint8_t>(r * a / 255);
+        }
+    }
+}
+
+// libspng's progressive decode to 8-bit RGBA with transparency applied, each row straight
+// into its place in the bitmap (an interlaced picture's passes fill the rows in place).
+bool Libspng(const Bytes& file, c32bppDIB& dib)
+{
+    spng_ctx* ctx = spng_ctx_new(0);
+    bool ok = ctx && spng_set_png_buffer(ctx, file.data(), file.size()) == 0;
+    spng_ihdr ihdr{};
+    ok = ok && spng_get_ihdr(ctx, &ihdr) == 0 && Allocate(dib, std::int32_t(ihdr.width), std::int32_t(ihdr.height));
+    ok = ok && spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) == 0;
+    const std::size_t w = ihdr.width, h = ihdr.height, stride = w * 4;
+    std::uint8_t* const bottom = ok ? dib.BitsPointer() : nullptr;
+    while (ok) {
+        spng_row_info info{};
+        if (spng_get_row_info(ctx, &info) != 0) {
+            ok = false;
+            break;
+        }
+        std::uint8_t* row = bottom + (h - 1 - info.row_num) * stride;
+        const int rc = spng_decode_row(ctx, row, stride);
+        if (rc != 0 && rc != SPNG_EOI) {
+            ok = false;
+            break;
+        }
+        if (!ihdr.interlace_method)
+            ToBitmapOrder(row, w);
+        if (rc == SPNG_EOI)
+            break;
+    }
+    if (ok && ihdr.interlace_method)
+        for (std::size_t y = 0; y < h; ++y)
+            ToBitmapOrder(bottom + y * stride, w);
+    spng_ctx_free(ctx);
+    return ok;
+}
+
+volatile std::uint8_t g_sink;
+
+// One timed decode: a new bitmap, filled, dropped. The pixels decoded; 0 when it failed.
+std::size_t DecodeOnce(Decoder decoder, const Bytes& file)
 {
     c32bppDIB dib;
-    cPNGparser parser;
-    if (parser.LoadStream(file, dib) != ImageStatus::Ok)
+    if (!decoder(file, dib) || !dib.BitsPointer())
         return 0;
-    benchmark::DoNotOptimize(dib.BitsPointer()[0]);
+    g_sink = dib.BitsPointer()[0];
     return static_cast<std::size_t>(dib.Width()) * dib.Height();
+}
+
+// Whether a reference gives the own reader's pixels (libspng reduces 16-bit samples its own way).
+bool SamePixels(const Bytes& file, Decoder reference)
+{
+    c32bppDIB own, ref;
+    return OwnReader(file, own) && reference(file, ref) && own.Width() == ref.Width() && own.Height() == ref.Height()
+        && std::memcmp(own.BitsPointer(), ref.BitsPointer(), std::size_t(own.Width()) * own.Height() * 4) == 0;
 }
 
 // ---- Inflate inputs --------------------------------------------------------------------------
@@ -265,64 +342,51 @@ std::vector<Stream> MakeStreams(const std::vector<Picture>& pictures)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    std::printf("Allocation: every decode on every side makes a new bitmap (mapped, present at once; huge pages from 4 MB)\n"
+                "and writes the finished rows into it; inflating shares one output buffer, both sides check Adler-32.\n"
+                "%d interleaved rounds per row (the conformance suite: %d).\n\n", rounds, rounds * 2);
     const std::vector<Picture> pictures = MakePictures();
     const std::vector<Stream> streams = MakeStreams(pictures);
 
-    for (const Picture& p : pictures) {
-        const auto decode = [&p](benchmark::State& state, std::size_t (*decoder)(const Bytes&)) {
+    for (const Picture& p : pictures)
+        if (p.name != "suite")
+            std::printf("  %-11s same pixels as libpng: %s, as libspng: %s\n", p.name.c_str(),
+                        SamePixels(p.files[0], Libpng) ? "yes" : "NO", SamePixels(p.files[0], Libspng) ? "yes" : "no");
+
+    const auto decodeAll = [](const Picture& p, Decoder decoder) {
+        return [&p, decoder] {
             std::size_t pixels = 0;
-            for (auto _ : state)
-                for (const Bytes& f : p.files)
-                    pixels += decoder(f);
+            for (const Bytes& f : p.files)
+                pixels += DecodeOnce(decoder, f);
             if (pixels == 0)
-                state.SkipWithError("decode failed");
-            state.SetItemsProcessed(static_cast<std::int64_t>(pixels));
+                std::fprintf(stderr, "decode of %s failed\n", p.name.c_str());
         };
-        benchmark::RegisterBenchmark(("decode/" + p.name + "/own").c_str(), decode, DecodeWithOwnReader)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("decode/" + p.name + "/libpng").c_str(), decode, DecodeWithLibpng)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    }
+    };
+    bench::RatioTable libpng, spng, inflate;
+    std::printf("\nPNG decode, own reader / libpng\n");
+    for (const Picture& p : pictures)
+        libpng.add(bench::Compare(p.name, p.name == "suite" ? rounds * 2 : rounds, decodeAll(p, OwnReader),
+                                  decodeAll(p, Libpng)));
+    std::printf("\nPNG decode, own reader / libspng\n");
+    for (const Picture& p : pictures)
+        spng.add(bench::Compare(p.name, p.name == "suite" ? rounds * 2 : rounds, decodeAll(p, OwnReader),
+                                decodeAll(p, Libspng)));
+    std::printf("\nInflate, own decoder / zlib\n");
     for (const Stream& s : streams) {
-        benchmark::RegisterBenchmark(("inflate/" + s.name + "/own").c_str(), [&s](benchmark::State& state) {
-            Bytes out(s.size);
-            for (auto _ : state)
-                if (!Inflate(out, s.compressed))
-                    state.SkipWithError("inflate failed");
-            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("inflate/" + s.name + "/zlib").c_str(), [&s](benchmark::State& state) {
-            Bytes out(s.size);
-            for (auto _ : state) {
-                uLongf length = s.size;
-                if (uncompress(out.data(), &length, s.compressed.data(), s.compressed.size()) != Z_OK)
-                    state.SkipWithError("uncompress failed");
-            }
-            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        Bytes out(s.size);
+        inflate.add(bench::Compare(s.name, rounds, [&] {
+            if (!Inflate(out, s.compressed))
+                std::fprintf(stderr, "own inflate of %s failed\n", s.name.c_str());
+        }, [&] {
+            uLongf length = s.size;
+            if (uncompress(out.data(), &length, s.compressed.data(), s.compressed.size()) != Z_OK)
+                std::fprintf(stderr, "uncompress of %s failed\n", s.name.c_str());
+        }));
     }
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nPNG decode to premultiplied pixels, own reader / libpng (goal: at most 1.00)\n");
-    for (const Picture& p : pictures) {
-        const double own = reporter.time("decode/" + p.name + "/own/real_time");
-        const double ref = reporter.time("decode/" + p.name + "/libpng/real_time");
-        if (own > 0 && ref > 0)
-            std::printf("  %-12s own %9.2f ms  libpng %9.2f ms  ratio %.2f\n", p.name.c_str(), own, ref, own / ref);
-    }
-    std::printf("\nInflate, own decoder / zlib uncompress (goal: at most 1.30)\n");
-    for (const Stream& s : streams) {
-        const double own = reporter.time("inflate/" + s.name + "/own/real_time");
-        const double ref = reporter.time("inflate/" + s.name + "/zlib/real_time");
-        if (own > 0 && ref > 0)
-            std::printf("  %-24s own %8.2f ms  zlib %8.2f ms  ratio %.2f  (%.0f MB/s)\n", s.name.c_str(), own, ref,
-                        own / ref, s.size / own / 1e3);
-    }
-    benchmark::Shutdown();
+    libpng.print("PNG decode to premultiplied pixels (goal: at most 0.80)", "own", "libpng");
+    spng.print("PNG decode to premultiplied pixels (goal: at most 1.00)", "own", "libspng");
+    inflate.print("Inflate, both checking Adler-32 (goal: at most 0.80)", "own", "zlib uncompress");
     return 0;
 }

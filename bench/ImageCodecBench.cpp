@@ -1,18 +1,21 @@
-// GIF decoding (own reader against giflib) and PNG encoding (own writer, zlib level 9, with its
-// default filters and with its per-row choice, against libpng at level 9 with its default
-// adaptive filters) on the same pixels in one run. At the
-// end a table gives the time ratios (own / reference; below 1 is faster) and the PNG sizes.
+// GIF decoding (own reader against giflib) and PNG encoding (own writer with its default
+// filters, zlib level 9, against libpng at level 9 with its default filters) on the same
+// pixels in one process. Own and reference code take turns round by round; each time ratio
+// (own / reference; below 1 is faster) is reported as the median with its spread over the
+// rounds, with the PNG sizes.
+//
+// Allocation rule: both GIF decoders end in a new bitmap (c32bppDIB::InitializeDIB: mapped
+// memory made present at once, huge pages from 4 MB); both PNG encoders write into a new byte array.
 #include "GifReference.h"
+#include "Interleaved.h"
 #include "PngReference.h"
-#include "RatioReporter.h"
 #include "c32bppDIB.h"
 #include "cGIFparser.h"
 #include "cPNGwriter.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <functional>
@@ -87,7 +90,6 @@ std::size_t DecodeGiflib(const Bytes& file)
         for (std::int32_t x = 0; x < f.width; ++x)
             out[x] = colours[in[x]];
     }
-    benchmark::DoNotOptimize(dib.BitsPointer());
     return std::size_t(f.width) * f.height;
 }
 
@@ -121,10 +123,14 @@ void Build(Source& s, int w, int h, const std::function<std::uint32_t(int, int)>
                 if (added)
                     s.palette.insert(s.palette.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
                 row.push_back(it->second);
+            } else if (s.colorType == PNG_COLOR_TYPE_RGBA) {
+                // The straight colour the bitmap still holds, as the own writer recovers it, so
+                // that both encoders get the same pixels.
+                for (int c = 2; c >= 0; --c)
+                    row.push_back(a == 0 ? 0 : static_cast<std::uint8_t>((q[c] * 255u + a - 1) / a));
+                row.push_back(static_cast<std::uint8_t>(a));
             } else {
                 row.insert(row.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
-                if (s.colorType == PNG_COLOR_TYPE_RGBA)
-                    row.push_back(static_cast<std::uint8_t>(a));
             }
         }
         s.rows.push_back(std::move(row));
@@ -169,73 +175,59 @@ std::vector<Source> MakeSources()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    std::printf("Allocation: both GIF decoders end in a new bitmap (mapped, present at once; huge pages from 4 MB); both PNG\n"
+                "encoders write a new byte array. %d interleaved rounds per row.\n\n", rounds);
     const std::vector<Gif> gifs = MakeGifs();
     std::vector<Source> sources = MakeSources();
-    std::map<std::string, std::size_t> sizes;
 
-    for (const Gif& g : gifs) {
-        const auto decode = [&g](benchmark::State& state, std::size_t (*decoder)(const Bytes&)) {
-            std::size_t pixels = 0;
-            for (auto _ : state)
-                pixels += decoder(g.file);
-            if (pixels == 0)
-                state.SkipWithError("decode failed");
-            state.SetItemsProcessed(static_cast<std::int64_t>(pixels));
-        };
-        benchmark::RegisterBenchmark(("gif/" + g.name + "/own").c_str(), decode, DecodeOwnGif)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("gif/" + g.name + "/giflib").c_str(), decode, DecodeGiflib)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
-    }
-    for (Source& s : sources) {
-        benchmark::RegisterBenchmark(("png encode/" + s.name + "/own").c_str(), [&s, &sizes](benchmark::State& state) {
-            cPNGwriter writer;
-            Bytes out;
-            for (auto _ : state)
+    bench::RatioTable gif, png;
+    std::printf("GIF decode, own reader / giflib\n");
+    for (const Gif& g : gifs)
+        gif.add(bench::Compare(g.name, rounds, [&g] {
+            if (DecodeOwnGif(g.file) == 0)
+                std::fprintf(stderr, "own decode of %s failed\n", g.name.c_str());
+        }, [&g] {
+            if (DecodeGiflib(g.file) == 0)
+                std::fprintf(stderr, "giflib decode of %s failed\n", g.name.c_str());
+        }));
+
+    struct Sizes {
+        std::size_t own = 0, libpng = 0, paeth = 0;
+    };
+    std::vector<Sizes> sizes(sources.size());
+    std::printf("\nPNG encode at level 9, own writer / libpng\n");
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        Source& s = sources[i];
+        // The thumbnails take too little time for one call to be measured alone.
+        const int repeat = s.dib.Width() < 256 ? 200 : 1;
+        png.add(bench::Compare(s.name, rounds, [&] {
+            for (int k = 0; k < repeat; ++k) {
+                cPNGwriter writer;
+                Bytes out;
                 if (!writer.SavePng(s.dib, "", out))
-                    state.SkipWithError("save failed");
-            sizes["own " + s.name] = out.size();
-            state.counters["bytes"] = static_cast<double>(out.size());
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        // The writer's own per-row filter choice (property 8192 = 6) for comparison.
-        benchmark::RegisterBenchmark(("png encode/" + s.name + "/own per row").c_str(), [&s, &sizes](benchmark::State& state) {
-            cPNGwriter writer;
-            writer.SetProperty(cPNGwriter::pngFilter, std::int64_t{6});
-            Bytes out;
-            for (auto _ : state)
-                if (!writer.SavePng(s.dib, "", out))
-                    state.SkipWithError("save failed");
-            sizes["own per row " + s.name] = out.size();
-            state.counters["bytes"] = static_cast<double>(out.size());
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("png encode/" + s.name + "/libpng").c_str(), [&s, &sizes](benchmark::State& state) {
-            Bytes out;
-            for (auto _ : state)
-                out = PngReference::Encode(s.dib.Width(), s.dib.Height(), 8, s.colorType, false, s.rows, s.palette, {}, 9);
-            sizes["libpng " + s.name] = out.size();
-            state.counters["bytes"] = static_cast<double>(out.size());
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+                    std::fprintf(stderr, "own save of %s failed\n", s.name.c_str());
+                sizes[i].own = out.size();
+            }
+        }, [&] {
+            for (int k = 0; k < repeat; ++k)
+                sizes[i].libpng = PngReference::Encode(s.dib.Width(), s.dib.Height(), 8, s.colorType, false, s.rows,
+                                                       s.palette, {}, 9).size();
+        }));
+        // For comparison: the writer with Paeth on every row (property value 5).
+        cPNGwriter paeth;
+        paeth.SetProperty(cPNGwriter::pngFilter, std::int64_t{5});
+        Bytes out;
+        paeth.SavePng(s.dib, "", out);
+        sizes[i].paeth = out.size();
     }
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-34s %12s\n", "GIF decode", "own/giflib");
-    for (const Gif& g : gifs) {
-        const double own = reporter.time("gif/" + g.name + "/own/real_time"), ref = reporter.time("gif/" + g.name + "/giflib/real_time");
-        if (own > 0 && ref > 0)
-            std::printf("%-34s %12.2f\n", g.name.c_str(), own / ref);
-    }
-    std::printf("\n%-34s %12s %12s %12s %14s %14s\n", "PNG encode, level 9", "own/libpng", "own bytes", "libpng bytes",
-                "per row/libpng", "per row bytes");
-    for (const Source& s : sources) {
-        const double own = reporter.time("png encode/" + s.name + "/own/real_time");
-        const double ref = reporter.time("png encode/" + s.name + "/libpng/real_time");
-        const double perRow = reporter.time("png encode/" + s.name + "/own per row/real_time");
-        if (own > 0 && ref > 0)
-            std::printf("%-34s %12.2f %12zu %12zu %14.2f %14zu\n", s.name.c_str(), own / ref, sizes["own " + s.name],
-                        sizes["libpng " + s.name], perRow / ref, sizes["own per row " + s.name]);
-    }
-    benchmark::Shutdown();
+    gif.print("GIF decode", "own", "giflib");
+    png.print("PNG encode at level 9 (goal: at most 1.00)", "own", "libpng");
+    std::printf("\nPNG sizes at level 9 (goal: own / libpng at most 1.00)\n");
+    std::printf("  %-34s %12s %12s %10s %14s\n", "", "own bytes", "libpng bytes", "own/libpng", "Paeth rows");
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        std::printf("  %-34s %12zu %12zu %10.3f %14zu\n", sources[i].name.c_str(), sizes[i].own, sizes[i].libpng,
+                    double(sizes[i].own) / double(sizes[i].libpng), sizes[i].paeth);
     return 0;
 }

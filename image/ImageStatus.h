@@ -10,7 +10,7 @@ enum class ImageStatus {
     NotRecognised,
     Truncated,       // a chunk or the compressed data ends before its declared size
     BadHeader,       // size, depth, colour type, compression, filter or interlace refused
-    BadChecksum,     // a chunk's stored CRC does not match its bytes
+    BadChecksum,     // a chunk's stored CRC, or the image data's Adler-32, does not match
     BadPalette,      // palette length not a multiple of 3
     NoImageData,     // no image data before the end marker
     InflateFailed,   // the compressed image data does not inflate

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // One entry of a lookup table, indexed by the next input bits (the oldest bit lowest):
@@ -15,7 +19,9 @@ namespace {
 //   bits 16-31 the literal byte, the length or distance base, or the subtable's offset
 using Entry = std::uint32_t;
 
-enum Kind : unsigned { kLiteral = 0, kBase = 1, kEnd = 2, kLink = 3, kInvalid = 4 };
+// kPair: two literals whose code words together fit the root bits; the value holds the first
+// in its low byte, and the code-length field the first one's length.
+enum Kind : unsigned { kLiteral = 0, kBase = 1, kEnd = 2, kLink = 3, kInvalid = 4, kPair = 5 };
 
 constexpr Entry MakeEntry(unsigned kind, unsigned codeLength, unsigned extra, unsigned value)
 {
@@ -168,6 +174,25 @@ bool BuildTable(const std::uint8_t* lengths, unsigned count, CodeKind kind, bool
     return true;
 }
 
+// Turns every root entry of a literal that leaves room for a whole second literal code word
+// into a pair, so that runs of literals take one lookup for two bytes.
+void PairLiterals(std::vector<Entry>& table, unsigned rootBits)
+{
+    std::array<Entry, std::size_t{1} << kLitLenRootBits> root;
+    const std::size_t rootSize = std::size_t{1} << rootBits;
+    std::copy(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(rootSize), root.begin());
+    for (std::size_t k = 0; k < rootSize; ++k) {
+        const Entry first = root[k];
+        if (KindOf(first) != kLiteral)
+            continue;
+        const unsigned used = CodeLengthOf(first);
+        const Entry second = root[k >> used];
+        if (KindOf(second) != kLiteral || CodeLengthOf(second) > rootBits - used)
+            continue;
+        table[k] = MakeEntry(kPair, used, CodeLengthOf(second), ValueOf(first) | (ValueOf(second) << 8));
+    }
+}
+
 struct FixedTables {
     std::vector<Entry> litLen[2];  // normal, wide window
     std::vector<Entry> dist;
@@ -184,6 +209,8 @@ const FixedTables& Fixed()
         std::fill(lengths + 280, lengths + 288, 8);
         BuildTable(lengths, 288, CodeKind::LitLen, false, kLitLenRootBits, t.litLen[0]);
         BuildTable(lengths, 288, CodeKind::LitLen, true, kLitLenRootBits, t.litLen[1]);
+        PairLiterals(t.litLen[0], kLitLenRootBits);
+        PairLiterals(t.litLen[1], kLitLenRootBits);
         std::fill(lengths, lengths + 32, 5);
         BuildTable(lengths, 32, CodeKind::Dist, false, kDistRootBits, t.dist);
         return t;
@@ -225,6 +252,15 @@ inline void CopyMatch(std::uint8_t* out, std::size_t distance, std::size_t lengt
         return;
     }
     std::uint8_t* const end = out + length;
+    if (distance >= 16 && length > 16) {
+        while (end - out > 16) {
+            std::memcpy(out, src, 16);
+            out += 16;
+            src += 16;
+        }
+        std::memcpy(end - 16, end - 16 - distance, 16);
+        return;
+    }
     while (end - out > 8) {
         std::memcpy(out, src, 8);
         out += 8;
@@ -327,13 +363,30 @@ public:
             if (!ok)
                 return false;
             if (header & 1)
-                return true;
+                return checkTrailer();
         }
     }
+
+    bool checksumFailed() const { return m_checksumFailed; }
 
     std::size_t produced() const { return static_cast<std::size_t>(m_out - m_outBegin); }
 
 private:
+    // The Adler-32 value after the deflate data, big-endian from the next byte boundary.
+    bool checkTrailer()
+    {
+        m_br.drop(m_br.count & 7);
+        std::uint32_t stored = 0;
+        for (int i = 0; i < 4; ++i) {
+            unsigned byte;
+            if (!m_br.take(8, byte))
+                return false;
+            stored = (stored << 8) | byte;
+        }
+        m_checksumFailed = stored != Adler32(1, {m_outBegin, produced()});
+        return !m_checksumFailed;
+    }
+
     bool storedBlock()
     {
         // Back to the byte boundary: the bits of the partly used byte are dropped, the
@@ -415,8 +468,11 @@ private:
         // Without a code for the end of the block the block could never end.
         if (codeLengths[256] == 0)
             return false;
-        return BuildTable(codeLengths, hlit, CodeKind::LitLen, m_wide, kLitLenRootBits, m_litLen)
-            && BuildTable(codeLengths + hlit, hdist, CodeKind::Dist, false, kDistRootBits, m_dist);
+        if (!BuildTable(codeLengths, hlit, CodeKind::LitLen, m_wide, kLitLenRootBits, m_litLen)
+            || !BuildTable(codeLengths + hlit, hdist, CodeKind::Dist, false, kDistRootBits, m_dist))
+            return false;
+        PairLiterals(m_litLen, kLitLenRootBits);
+        return true;
     }
 
     // Decodes symbols up to the end of the block. Works on local copies of the state, so
@@ -428,10 +484,13 @@ private:
         std::uint8_t* const outBegin = m_outBegin;
         std::uint8_t* const outEnd = m_outEnd;
         bool ok = false;
-        for (;;) {
+        bool done = fastSymbols(r, out, litLen, dist, ok);
+        while (!done) {
             if (r.count < 32)
                 r.refill();
             Entry e = Lookup(litLen, r.bits, kLitLenRootBits);
+            if (KindOf(e) == kPair)
+                e = MakeEntry(kLiteral, CodeLengthOf(e), 0, ValueOf(e) & 0xFF);  // one at a time here
             const unsigned kind = KindOf(e);
             if (kind == kLiteral) {
                 r.drop(DropOf(e));
@@ -467,11 +526,101 @@ private:
         return ok;
     }
 
+    // The symbols of a block while both ends are far: at least 16 input bytes left (each
+    // round refills at most twice, 8 bytes a time) and room for the longest match in the
+    // output, so that no symbol needs a bound test but the distance's. A round takes up to
+    // three literals or pairs of literals on one refill (15 bits each of the 56). True when
+    // the block ended here (`ok` then tells whether it ended well); false hands the rest to
+    // the careful loop.
+    bool fastSymbols(BitReader& r, std::uint8_t*& outRef, const Entry* litLen, const Entry* dist, bool& ok)
+    {
+        if (m_wide)
+            return false;  // lengths up to 65538 do not fit the margin
+        constexpr std::size_t kInMargin = 16;
+        constexpr std::size_t kOutMargin = 258 + 6;
+        std::uint8_t* out = outRef;
+        std::uint8_t* const outBegin = m_outBegin;
+        const std::uint8_t* const outLimit = m_outEnd - std::min<std::size_t>(kOutMargin, m_outEnd - m_outBegin);
+        const std::uint8_t* const inLimit = r.end - std::min<std::size_t>(kInMargin, r.end - r.in);
+        bool ended = false;
+        constexpr Entry kRootMask = (1u << kLitLenRootBits) - 1;
+        while (r.in < inLimit && out < outLimit) {
+            r.bits |= Load64(r.in) << r.count;
+            r.in += (63 - r.count) >> 3;
+            r.count |= 56;
+            Entry e = litLen[r.bits & kRootMask];
+            if (KindOf(e) == kLink)
+                e = litLen[ValueOf(e) + ((r.bits >> kLitLenRootBits) & ((1u << CodeLengthOf(e)) - 1))];
+            // Up to three lookups of literals or pairs (15 bits each at most) on one refill.
+            if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
+                const auto put = [&out](Entry x) {
+                    if (KindOf(x) == kPair) {
+                        const auto v = static_cast<std::uint16_t>(ValueOf(x));
+                        std::memcpy(out, &v, 2);
+                        out += 2;
+                    } else {
+                        *out++ = static_cast<std::uint8_t>(ValueOf(x));
+                    }
+                };
+                put(e);
+                r.drop(DropOf(e));
+                e = Lookup(litLen, r.bits, kLitLenRootBits);
+                if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
+                    put(e);
+                    r.drop(DropOf(e));
+                    e = Lookup(litLen, r.bits, kLitLenRootBits);
+                    if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
+                        put(e);
+                        r.drop(DropOf(e));
+                        continue;
+                    }
+                }
+                // At least 26 bits are left: enough for a length and its extra bits (20).
+            }
+            const unsigned kind = KindOf(e);
+            if (kind != kBase) {
+                if (kind == kEnd) {
+                    r.drop(DropOf(e));
+                    ok = true;
+                } else {
+                    ok = false;
+                }
+                ended = true;
+                break;
+            }
+            const unsigned length = BaseValue(e, r.bits);
+            r.drop(DropOf(e));
+            if (r.count < 29) {
+                r.bits |= Load64(r.in) << r.count;
+                r.in += (63 - r.count) >> 3;
+                r.count |= 56;
+            }
+            e = Lookup(dist, r.bits, kDistRootBits);
+            if (KindOf(e) != kBase) {
+                ok = false;
+                ended = true;
+                break;
+            }
+            const unsigned distance = BaseValue(e, r.bits);
+            r.drop(DropOf(e));
+            if (distance > static_cast<std::size_t>(out - outBegin)) {
+                ok = false;
+                ended = true;
+                break;
+            }
+            CopyMatch(out, distance, length);
+            out += length;
+        }
+        outRef = out;
+        return ended;
+    }
+
     BitReader m_br;
     std::uint8_t* const m_outBegin;
     std::uint8_t* m_out;
     std::uint8_t* const m_outEnd;
     const bool m_wide;
+    bool m_checksumFailed = false;
     std::vector<Entry> m_litLen;
     std::vector<Entry> m_dist;
     std::vector<Entry> m_codeLen;
@@ -480,11 +629,58 @@ private:
 } // namespace
 
 bool Inflate(std::span<std::uint8_t> output, std::span<const std::uint8_t> input, bool wideWindow,
-             std::size_t* produced)
+             std::size_t* produced, bool* checksumFailed)
 {
     Inflater inflater(output, input, wideWindow);
     const bool ok = inflater.run();
     if (produced)
         *produced = inflater.produced();
+    if (checksumFailed)
+        *checksumFailed = inflater.checksumFailed();
     return ok;
+}
+
+// The sums are reduced every 5552 bytes at most, the most after which the second sum still
+// fits 32 bits.
+std::uint32_t Adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes)
+{
+    constexpr std::uint32_t kBase = 65521;
+    constexpr std::size_t kBlock = 5552 / 16 * 16;
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+    while (n > 0) {
+        std::size_t k = std::min(n, kBlock);
+        n -= k;
+#if defined(__SSE2__)
+        // 16 bytes a step: s1 takes their sum, s2 takes 16 times the s1 before the step plus
+        // the bytes weighted 16 down to 1.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+        const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+        __m128i sums = zero, previous = zero, weighted = zero;
+        const std::size_t steps = k / 16;
+        for (std::size_t i = 0; i < steps; ++i, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            previous = _mm_add_epi32(previous, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
+        }
+        alignas(16) std::uint32_t lanes[3][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sums);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), previous);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), weighted);
+        s2 += 16 * (steps * s1 + lanes[1][0] + lanes[1][2]) + lanes[2][0] + lanes[2][1] + lanes[2][2] + lanes[2][3];
+        s1 += lanes[0][0] + lanes[0][2];
+        k -= steps * 16;
+#endif
+        for (; k > 0; --k) {
+            s1 += *p++;
+            s2 += s1;
+        }
+        s1 %= kBase;
+        s2 %= kBase;
+    }
+    return static_cast<std::uint32_t>((s2 << 16) | s1);
 }

@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian words");
@@ -174,13 +175,62 @@ struct Conversion {
 using RowConverter = bool (*)(const Conversion&, const std::uint8_t* src, std::uint8_t* out,
                               std::int64_t across, std::int64_t step, int depth);
 
+#if defined(__SSE2__)
+// Four pixels of red, green, blue, alpha to premultiplied blue, green, red, alpha. c x a \ 255
+// is exact as (t + 1 + (t >> 8)) >> 8 with t = c x a; alpha is multiplied by 255, so it stays.
+inline __m128i PremultiplyFour(__m128i pixels)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colourLanes = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m128i alpha255 = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+    const auto half = [&](__m128i v) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_or_si128(_mm_and_si128(a, colourLanes), alpha255);
+        const __m128i t = _mm_mullo_epi16(v, a);
+        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_srli_epi16(t, 8)), 8);
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(pixels, zero)), half(_mm_unpackhi_epi8(pixels, zero)));
+}
+
+// Red, green, blue triples to opaque blue, green, red, alpha, four pixels a step while 16
+// bytes can be read; the rest is left to the caller. Returns the pixels done.
+__attribute__((target("ssse3"))) std::int64_t SwapRGB8(const std::uint8_t* s, std::uint8_t* out, std::int64_t across)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    std::int64_t c = 0;
+    for (; c + 6 <= across; c += 4, s += 12, out += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(v, order), opaque));
+    }
+    return c;
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 // Pictures with an alpha channel: `Size` bytes a pixel, red, green, blue and alpha at the
 // given byte offsets (the high byte of 16-bit samples; grey repeats one offset).
 template <int Size, int R, int G, int B, int A>
 bool ConvertWithAlpha(const Conversion&, const std::uint8_t* s, std::uint8_t* out, std::int64_t across,
                       std::int64_t step, int)
 {
-    for (std::int64_t c = 0; c < across; ++c, s += Size, out += step * 4)
+    std::int64_t c = 0;
+#if defined(__SSE2__)
+    if constexpr (Size == 4 && R == 0 && G == 1 && B == 2 && A == 3) {
+        if (step == 1) {
+            for (; c + 4 <= across; c += 4, s += 16, out += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                                 PremultiplyFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+        }
+    }
+#endif
+    for (; c < across; ++c, s += Size, out += step * 4)
         Store(out, Pack(s[R], s[G], s[B], s[A]));
     return true;
 }
@@ -189,7 +239,15 @@ bool ConvertRGB8(const Conversion& cv, const std::uint8_t* s, std::uint8_t* out,
                  std::int64_t step, int)
 {
     if (!cv.transparent) {
-        for (std::int64_t c = 0; c < across; ++c, s += 3, out += step * 4)
+        std::int64_t c = 0;
+#if defined(__SSE2__)
+        if (step == 1 && HasSsse3()) {
+            c = SwapRGB8(s, out, across);
+            s += 3 * c;
+            out += 4 * c;
+        }
+#endif
+        for (; c < across; ++c, s += 3, out += step * 4)
             Store(out, s[2] | (s[1] << 8) | (s[0] << 16) | 0xFF000000u);
         return true;
     }
@@ -480,6 +538,18 @@ void ScanlineDecoder::completeRow()
         nextPass(s.pass + 1);
 }
 
+std::size_t ScanlineDecoder::feed(std::span<const std::uint8_t> bytes)
+{
+    std::size_t taken = 0;
+    for (std::span<std::uint8_t> room = space(); !room.empty() && taken < bytes.size(); room = space()) {
+        const std::size_t n = std::min(room.size(), bytes.size() - taken);
+        std::memcpy(room.data(), bytes.data() + taken, n);
+        commit(n);
+        taken += n;
+    }
+    return taken;
+}
+
 bool ScanlineDecoder::finishWithZeros()
 {
     for (std::span<std::uint8_t> room = space(); !room.empty(); room = space()) {
@@ -492,12 +562,7 @@ bool ScanlineDecoder::finishWithZeros()
 bool DecodeScanlines(const PngPicture& picture, std::span<const std::uint8_t> inflated, c32bppDIB& dib)
 {
     ScanlineDecoder decoder(picture, dib);
-    for (std::span<std::uint8_t> room = decoder.space(); !room.empty() && !inflated.empty(); room = decoder.space()) {
-        const std::size_t n = std::min(room.size(), inflated.size());
-        std::memcpy(room.data(), inflated.data(), n);
-        inflated = inflated.subspan(n);
-        decoder.commit(n);
-    }
+    decoder.feed(inflated);
     return decoder.done() && !decoder.failed();
 }
 

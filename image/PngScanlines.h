@@ -79,6 +79,9 @@ public:
     std::span<std::uint8_t> space();
     // `count` bytes were written to the front of space(). False once decoding has failed.
     bool commit(std::size_t count);
+    // Copies the front of `bytes` into the rows as space() and commit() would, as far as the
+    // rows take them; returns how many were taken.
+    std::size_t feed(std::span<const std::uint8_t> bytes);
     // Completes the rows that the data did not reach as if their bytes were 0.
     bool finishWithZeros();
     bool done() const;

@@ -70,6 +70,30 @@ bool c32bppDIB::PixelMemory::allocate(std::size_t bytes)
     reset();
 #if !ORDOLIN_UNDER_ASAN
     // AddressSanitizer guards heap memory only, so the tests keep every picture there.
+    // Pictures of at least 4 MB get memory in huge pages where the system gives them: the
+    // first write to each small page of fresh memory costs as much as decoding it, and a
+    // huge page takes one such step for 512 small ones. The mapping is whole huge pages,
+    // aligned; their pages are made present at once.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (bytes >= 2 * kHugePage) {
+        const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        void* p = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            const auto base = reinterpret_cast<std::uintptr_t>(p);
+            const std::uintptr_t aligned = (base + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+            if (aligned > base)
+                munmap(p, aligned - base);
+            if (base + kHugePage > aligned)
+                munmap(reinterpret_cast<void*>(aligned + rounded), base + kHugePage - aligned);
+            m_data = reinterpret_cast<std::uint8_t*>(aligned);
+            m_bytes = rounded;
+            m_mapped = true;
+            madvise(m_data, rounded, MADV_HUGEPAGE);
+            // Kernels before 5.14 do not know this; their pages come at the first write.
+            madvise(m_data, rounded, MADV_POPULATE_WRITE);
+            return true;
+        }
+    }
     // Pictures of at least 1 MB (512 x 512 pixels) get mapped memory.
     if (bytes >= (std::size_t{1} << 20)) {
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);

@@ -315,32 +315,55 @@ ImageStatus cPNGparser::decode(const modParsers::ZlibBinding& zlib, c32bppDIB& d
 // would fail on the data with room for `expected` bytes: a damaged or unfinished stream, or
 // more data than that. The rest of the stream is still checked after the last row, and
 // after a row that cannot be decoded, so that a damaged stream always counts as refused.
+// zlib reads the bare deflate data; the two-byte header is checked here as zlib checks it,
+// and the Adler-32 value by the own routine, which is several times faster than zlib's.
 cPNGparser::ZlibOutcome cPNGparser::decodeWithZlib(const modParsers::ZlibBinding& zlib, c32bppDIB& dib,
                                                    std::int64_t expected)
 {
-    modParsers::ZlibBinding::InflateStream stream(zlib);
+    modParsers::ZlibBinding::InflateStream stream(zlib, true);
     if (!stream.ok())
         return ZlibOutcome::Refused;
-    PngScanlines::ScanlineDecoder rows(m_picture, dib);
-    std::uint8_t scratch[4096];
-    std::int64_t produced = 0;
     std::size_t segment = 0;
     std::span<const std::uint8_t> input = m_segments.empty() ? std::span<const std::uint8_t>{} : m_segments[0];
-    for (;;) {
+    const auto nextPiece = [&] {
         while (input.empty() && segment + 1 < m_segments.size())
             input = m_segments[++segment];
-        std::span<std::uint8_t> room = rows.space();
-        const bool checkOnly = room.empty();
-        if (checkOnly)
-            room = scratch;
-        const std::size_t before = room.size();
+    };
+    // The next `n` bytes of the data, across pieces; false when fewer are left.
+    const auto take = [&](std::uint8_t* out, std::size_t n) {
+        for (; n > 0; --n) {
+            nextPiece();
+            if (input.empty())
+                return false;
+            *out++ = input[0];
+            input = input.subspan(1);
+        }
+        return true;
+    };
+    std::uint8_t header[2];
+    if (!take(header, 2) || (header[0] & 15) != 8 || (header[0] >> 4) > 7 || (header[1] & 0x20) != 0
+        || (header[0] * 256u + header[1]) % 31 != 0)
+        return ZlibOutcome::Refused;  // not deflate, a window over 32 KiB, a preset dictionary, or damaged
+
+    PngScanlines::ScanlineDecoder rows(m_picture, dib);
+    // zlib writes into a piece of many rows, from which the rows take their bytes: each call
+    // of zlib copies what it wrote to its window and leaves its fast loop some way before the
+    // end of the room, so a call per row costs far more than a call per piece. Bytes the rows
+    // do not take (after the last row, or a row that cannot be decoded) are only checked.
+    constexpr std::int64_t kPiece = std::int64_t{256} << 10;
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::clamp<std::int64_t>(expected + 1, 4096, kPiece)));
+    std::int64_t produced = 0;
+    std::uint32_t adler = 1;
+    for (;;) {
+        nextPiece();
+        std::span<std::uint8_t> room = piece;
         const int rc = stream.run(input, room);
-        const std::size_t got = before - room.size();
-        produced += static_cast<std::int64_t>(got);
+        const std::span<const std::uint8_t> got(piece.data(), piece.size() - room.size());
+        produced += static_cast<std::int64_t>(got.size());
         if (produced > expected)
             return ZlibOutcome::Refused;
-        if (!checkOnly && got != 0)
-            rows.commit(got);
+        adler = Adler32(adler, got);
+        rows.feed(got);
         if (rc == modParsers::kZlibStreamEnd)
             break;
         if (rc == modParsers::kZlibBufError && input.empty() && segment + 1 >= m_segments.size())
@@ -348,6 +371,9 @@ cPNGparser::ZlibOutcome cPNGparser::decodeWithZlib(const modParsers::ZlibBinding
         if (rc != modParsers::kZlibOk && rc != modParsers::kZlibBufError)
             return ZlibOutcome::Refused;
     }
+    std::uint8_t trailer[4];
+    if (!take(trailer, 4) || modParsers::ReadBigEndian32(trailer) != adler)
+        return ZlibOutcome::Refused;
     // Rows the data did not reach come out as if their bytes were 0.
     if (!rows.finishWithZeros())
         return ZlibOutcome::RowsFailed;
@@ -374,11 +400,12 @@ ImageStatus cPNGparser::decodeWithOwnInflate(c32bppDIB& dib, std::int64_t expect
     if (!buffer)
         return ImageStatus::OutOfMemory;
     const std::span<std::uint8_t> inflated(buffer.get(), static_cast<std::size_t>(expected));
-    const bool ok = Inflate(inflated, data, false);
+    bool checksumFailed = false;
+    const bool ok = Inflate(inflated, data, false, nullptr, &checksumFailed);
     m_segments.clear();
     m_gathered = {};
     if (!ok)
-        return ImageStatus::InflateFailed;
+        return checksumFailed ? ImageStatus::BadChecksum : ImageStatus::InflateFailed;
     if (!dib.InitializeDIB(m_picture.imgWidth, m_picture.imgHeight))
         return ImageStatus::OutOfMemory;
     if (!PngScanlines::DecodeScanlines(m_picture, inflated, dib)) {

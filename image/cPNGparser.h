@@ -14,8 +14,9 @@ class c32bppDIB;
 // bitmap, premultiplied, ImageType 10. One object serves one load: make it, call one entry
 // point, drop it. Chunks are walked in place and their CRCs checked (a stored CRC of 0 is
 // taken as unchecked) before any decoding. The image data is inflated by zlib when a zlib
-// library can be loaded, row by row straight into the bitmap; when zlib cannot be loaded or
-// refuses the data (where its uncompress would), the own inflate decoder decodes it whole.
+// library can be loaded, a piece of many rows at a time, each row going straight into the
+// bitmap; when zlib cannot be loaded or refuses the data (where its uncompress would), the own
+// inflate decoder decodes it whole. Either way the Adler-32 value of the data is checked.
 // Ancillary chunks (gamma, colour profiles, text, time) are not applied.
 //
 // Both entry points answer NotRecognised when the data does not start with the PNG signature,

@@ -8,6 +8,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -208,16 +214,23 @@ Bytes TextChunkData(std::string_view keyword, std::string_view text)
     return d;
 }
 
-// zlib's compress2 at level 9 into a buffer of the room the writer gives it (n + n/100 + 12,
-// never less than zlib's own bound).
-bool Compress(const modParsers::ZlibBinding& zlib, std::span<const std::uint8_t> in, Bytes& out)
+// zlib at level 9 into a buffer of the room the writer gives it (n + n/100 + 12, never less
+// than zlib's own bound).
+constexpr int kDefaultStrategy = 0;   // zlib's Z_DEFAULT_STRATEGY
+constexpr int kFilteredStrategy = 1;  // zlib's Z_FILTERED
+
+std::size_t CompressRoom(std::size_t n)
 {
-    const std::size_t n = in.size();
-    const std::size_t room = std::max<std::size_t>(static_cast<std::size_t>(std::nearbyint(n + n * 0.01 + 12)),
-                                                   n + (n >> 12) + (n >> 14) + (n >> 25) + 13);
-    out.resize(room);
+    return std::max<std::size_t>(static_cast<std::size_t>(std::nearbyint(n + n * 0.01 + 12)),
+                                 n + (n >> 12) + (n >> 14) + (n >> 25) + 13);
+}
+
+bool Compress(const modParsers::ZlibBinding& zlib, std::span<const std::uint8_t> in, Bytes& out,
+              int strategy = kDefaultStrategy)
+{
+    out.resize(CompressRoom(in.size()));
     std::size_t produced = 0;
-    if (zlib.compress(out, produced, in, kLevel) != modParsers::kZlibOk)
+    if (zlib.compress(out, produced, in, kLevel, strategy) != modParsers::kZlibOk)
         return false;
     out.resize(produced);
     return true;
@@ -230,12 +243,9 @@ std::uint8_t Unpremultiply(unsigned c, unsigned a)
     return static_cast<std::uint8_t>((c * 255 + a - 1) / a);
 }
 
-// Predictor of filter `type` for byte i of a row (left, above, upper-left as 0 where missing).
-inline int Predict(int type, const std::uint8_t* row, const std::uint8_t* prior, std::size_t i, std::size_t bpp)
+// Predictor of filter `type` from the left, upper and upper-left bytes.
+inline int Predict(int type, int a, int b, int c)
 {
-    const int a = i >= bpp ? row[i - bpp] : 0;
-    const int b = prior ? prior[i] : 0;
-    const int c = prior && i >= bpp ? prior[i - bpp] : 0;
     switch (type) {
     case 1: return a;
     case 2: return b;
@@ -243,6 +253,82 @@ inline int Predict(int type, const std::uint8_t* row, const std::uint8_t* prior,
     case 4: return PngScanlines::Paeth(a, b, c);
     default: return 0;
     }
+}
+
+// The size of a filtered byte as libpng's adaptive choice measures it: the byte taken as a
+// signed number, made positive. Small values and small negative values (255, 254, ...) both
+// count as small, which is what deflate then finds repeated.
+inline unsigned SignedSize(std::uint8_t v)
+{
+    return v < 128 ? v : 256u - v;
+}
+
+// Filters one row with filter `type` into `out` and returns the sum of SignedSize over the
+// filtered bytes, or a number above `limit` as soon as the sum passes it. `row` and `prior`
+// (the row above, zeros above the first row) have `bpp` zero bytes before them, so that the
+// left and upper-left neighbours of the first pixel read as 0.
+std::uint64_t FilterRow(int type, const std::uint8_t* row, const std::uint8_t* prior, std::size_t len,
+                        std::size_t bpp, std::uint8_t* out, std::uint64_t limit)
+{
+    std::uint64_t sum = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    const auto paeth = [zero](__m128i a, __m128i b, __m128i c) {
+        // 16-bit lanes, eight bytes at a time: the nearest of a, b, c to a + b - c, ties to
+        // a, then b.
+        const auto half = [zero](__m128i a8, __m128i b8, __m128i c8) {
+            const __m128i pa = _mm_sub_epi16(b8, c8), pb = _mm_sub_epi16(a8, c8);
+            const __m128i pc = _mm_add_epi16(pa, pb);
+            const auto abs16 = [zero](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+            const __m128i da = abs16(pa), db = abs16(pb), dc = abs16(pc);
+            const __m128i useA = _mm_and_si128(_mm_cmpgt_epi16(_mm_add_epi16(db, _mm_set1_epi16(1)), da),
+                                               _mm_cmpgt_epi16(_mm_add_epi16(dc, _mm_set1_epi16(1)), da));
+            const __m128i useB = _mm_cmpgt_epi16(_mm_add_epi16(dc, _mm_set1_epi16(1)), db);
+            const __m128i bc = _mm_or_si128(_mm_and_si128(useB, b8), _mm_andnot_si128(useB, c8));
+            return _mm_or_si128(_mm_and_si128(useA, a8), _mm_andnot_si128(useA, bc));
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+        return _mm_packus_epi16(lo, hi);
+    };
+    for (; i + 16 <= len; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - bpp));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
+        __m128i f = x;
+        switch (type) {
+        case 1: f = _mm_sub_epi8(x, a); break;
+        case 2: f = _mm_sub_epi8(x, b); break;
+        case 3: {
+            // The rounded-up average, less 1 where the two differ in their lowest bit.
+            const __m128i odd = _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1));
+            f = _mm_sub_epi8(x, _mm_sub_epi8(_mm_avg_epu8(a, b), odd));
+            break;
+        }
+        case 4:
+            f = _mm_sub_epi8(x, paeth(a, b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i - bpp))));
+            break;
+        default: break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), f);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_min_epu8(f, _mm_sub_epi8(zero, f)), zero));
+        if ((i & 255) == 240) {
+            sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums))
+                + static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+            if (sum > limit)
+                return sum;
+        }
+    }
+    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums))
+        + static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+    for (; i < len; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - Predict(type, row[i - bpp], prior[i], prior[i - bpp]));
+        sum += SignedSize(out[i]);
+    }
+    return sum;
 }
 
 } // namespace
@@ -547,41 +633,102 @@ bool cPNGwriter::chooseTrueColour(const c32bppDIB& bitmap, Encoding& e) const
 bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, Encoding& e) const
 {
     const std::int32_t choice = (m_mask & pngFilter) && m_filter >= 0 && m_filter <= 6 ? m_filter : 0;
-    const int fixed = choice == 0 ? (e.colorType == 2 || e.colorType == 6 ? 4 : 0) : choice - 1;
+    // By default true colour is filtered per row, palette and grey not at all (as libpng
+    // does: the per-row choice gives smaller files than Paeth on every row).
+    const bool perRow = choice == 6 || (choice == 0 && (e.colorType == 2 || e.colorType == 6));
+    const int fixed = choice == 0 ? 0 : choice - 1;
+    // zlib's filtered strategy suits the small values filters leave; rows that are never
+    // filtered (palette and grey pictures by default) keep the default one, as libpng does.
+    const int strategy = perRow || fixed != 0 ? kFilteredStrategy : kDefaultStrategy;
     const std::size_t len = e.rowBytes, bpp = e.pixelBytes;
     const std::size_t height = len == 0 ? 0 : e.rows.size() / len;
-    Bytes filtered((len + 1) * height);
+
+    // The filtered rows go to zlib some rows at a time, into a buffer of the writer's room
+    // for the whole stream (only what zlib writes of it is touched).
+    const std::size_t total = (len + 1) * height;
+    const std::size_t room = CompressRoom(total);
+    std::unique_ptr<std::uint8_t[]> compressed(new (std::nothrow) std::uint8_t[room]);
+    modParsers::ZlibBinding::DeflateStream stream(zlib, kLevel, strategy);
+    if (!compressed)
+        return false;
+    std::span<std::uint8_t> output(compressed.get(), room);
+    // Without zlib's deflate (a library of compress2 or compress only) the rows are gathered
+    // and compressed in one call.
+    Bytes whole;
+    const std::size_t rowsPerPiece = std::max<std::size_t>(1, (std::size_t{64} << 10) / (len + 1));
+    Bytes filtered((len + 1) * std::min(rowsPerPiece, std::max<std::size_t>(height, 1)));
+    // The row and the one above, each behind 8 zero bytes (the missing left neighbours).
+    constexpr std::size_t kPad = 8;
+    Bytes padded(2 * (kPad + len), 0);
+    std::uint8_t* row = padded.data() + kPad;
+    std::uint8_t* prior = padded.data() + 2 * kPad + len;
+    Bytes trial(perRow ? 2 * len : 0);
+    std::size_t inPiece = 0;
+    const auto flush = [&](bool last) {
+        std::span<const std::uint8_t> input(filtered.data(), inPiece * (len + 1));
+        inPiece = 0;
+        if (!stream.ok()) {
+            whole.insert(whole.end(), input.begin(), input.end());
+            return true;
+        }
+        for (;;) {
+            const int rc = stream.run(input, output, last);
+            if (rc == modParsers::kZlibStreamEnd)
+                return true;
+            if (rc != modParsers::kZlibOk)
+                return false;
+            if (input.empty() && !last)
+                return true;
+            if (output.empty())
+                return false;
+        }
+    };
     for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = e.rows.data() + y * len;
-        const std::uint8_t* prior = y == 0 ? nullptr : row - len;
+        std::swap(row, prior);
+        std::memcpy(row, e.rows.data() + y * len, len);
+        std::uint8_t* out = filtered.data() + inPiece * (len + 1);
         int type = fixed;
-        if (choice == 6) {
-            // The filter whose sum of absolute differences is smallest; each trial stops once
-            // it is over the best so far, and ties go to the later filter.
-            std::int64_t best = static_cast<std::int64_t>(len) * 254;
-            type = 0;
+        if (!perRow) {
+            if (type == 0)
+                std::memcpy(out + 1, row, len);
+            else
+                FilterRow(type, row, prior, len, bpp, out + 1, UINT64_MAX);
+        } else {
+            // The filter whose filtered bytes are smallest as signed numbers; each trial stops
+            // once it is over the best so far, ties go to the later filter, and the first row
+            // tries only the filters that do not look at the row above. The best trial so far
+            // is kept in `trial`.
+            std::uint64_t best = std::uint64_t{len} * 254;
+            std::uint8_t* kept = trial.data();
+            std::uint8_t* spare = trial.data() + len;
+            type = -1;
             for (int t = 0; t <= 4; ++t) {
                 if (t >= 2 && y == 0)
                     break;
-                std::int64_t sum = 0;
-                for (std::size_t i = 0; i < len && sum <= best; ++i)
-                    sum += std::abs(int(row[i]) - (t == 0 ? 0 : Predict(t, row, prior, i, bpp)));
+                const std::uint64_t sum = FilterRow(t, row, prior, len, bpp, spare, best);
                 if (sum <= best) {
                     type = t;
-                    best = std::max<std::int64_t>(sum, 1);
+                    best = std::max<std::uint64_t>(sum, 1);
+                    std::swap(kept, spare);
                 }
             }
+            if (type < 0) {
+                type = 0;
+                std::memcpy(out + 1, row, len);
+            } else {
+                std::memcpy(out + 1, kept, len);
+            }
         }
-        std::uint8_t* out = filtered.data() + y * (len + 1);
         out[0] = static_cast<std::uint8_t>(type);
-        if (type == 0) {
-            std::memcpy(out + 1, row, len);
-        } else {
-            for (std::size_t i = 0; i < len; ++i)
-                out[1 + i] = static_cast<std::uint8_t>(row[i] - Predict(type, row, prior, i, bpp));
-        }
+        if (++inPiece == rowsPerPiece && !flush(false))
+            return false;
     }
-    return Compress(zlib, filtered, e.compressed);
+    if (!flush(true))
+        return false;
+    if (!stream.ok())
+        return Compress(zlib, whole, e.compressed, strategy);
+    e.compressed.assign(compressed.get(), output.data());
+    return true;
 }
 
 bool cPNGwriter::SavePng(const c32bppDIB& bitmap, const std::string& FileName, std::vector<std::uint8_t>& outStream)

@@ -32,11 +32,13 @@ using PngPropertyValue = std::variant<std::monostate, std::string, std::int64_t,
 // Encodes a bitmap as PNG of bit depth 8, never interlaced, into a file or a byte array. The
 // colour type is the smallest that holds the pixels exactly: palette (at most 256 distinct
 // pixels), greyscale, RGB (with a transparent key colour when pixels are only opaque or fully
-// clear), else RGBA. Rows are filtered (Paeth for RGB and RGBA, none for palette and grey, or
-// as property 8192 says) and deflated by zlib at level 9 in one "IDAT" chunk; zlib is looked
-// up at the start of every save, and without it the save fails at once (the caller then uses
-// the toolkit bridge's encoder). Text, compressed text, modification time and background
-// colour are written as the properties say. A bitmap whose Alpha is false is taken as opaque.
+// clear), else RGBA. Rows are filtered (RGB and RGBA: each row with the filter whose bytes are
+// smallest taken as signed numbers, as libpng chooses; palette and grey: none; or as property
+// 8192 says) and deflated by zlib at level 9 (its filtered strategy when any row is filtered)
+// in one "IDAT" chunk; zlib is looked up at the start of every save, and without it the save
+// fails at once (the caller then uses the toolkit bridge's encoder). Text, compressed text,
+// modification time and background colour are written as the properties say. A bitmap whose
+// Alpha is false is taken as opaque.
 // Partly clear colours are un-premultiplied rounding up, so that reading the file back (which
 // premultiplies, c x a \ 255) gives the same pixels.
 //

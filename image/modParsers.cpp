@@ -19,10 +19,14 @@ namespace {
 // zlib's exports as declared in zlib.h on LP64 systems (uLong is unsigned long, uInt unsigned).
 using Crc32Fn = unsigned long (*)(unsigned long, const unsigned char*, unsigned);
 using InflateInitFn = int (*)(z_streamp, const char*, int);
+using InflateInit2Fn = int (*)(z_streamp, int, const char*, int);
 using InflateFn = int (*)(z_streamp, int);
 using InflateEndFn = int (*)(z_streamp);
 using CompressFn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long);
 using Compress2Fn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long, int);
+using DeflateInit2Fn = int (*)(z_streamp, int, int, int, int, int, const char*, int);
+using DeflateFn = int (*)(z_streamp, int);
+using DeflateEndFn = int (*)(z_streamp);
 
 
 // Eight tables of the slicing CRC: table 0 is the classic byte table.
@@ -41,6 +45,24 @@ constexpr std::array<std::array<std::uint32_t, 256>, 8> MakeCrcTables()
     return t;
 }
 constexpr auto kCrcTables = MakeCrcTables();
+
+// One call of zlib (`call(stream, whether all of the input is given)`) over the fronts of
+// `input` and `output`, which then advance past what was used. zlib counts in 32 bits; larger
+// spans are taken in several calls.
+template <typename Call>
+int RunOver(z_stream& z, std::span<const std::uint8_t>& input, std::span<std::uint8_t>& output, Call call)
+{
+    const uInt in = static_cast<uInt>(std::min<std::size_t>(input.size(), UINT_MAX));
+    const uInt out = static_cast<uInt>(std::min<std::size_t>(output.size(), UINT_MAX));
+    z.next_in = const_cast<Bytef*>(input.data());
+    z.avail_in = in;
+    z.next_out = output.data();
+    z.avail_out = out;
+    const int rc = call(z, in == input.size());
+    input = input.subspan(in - z.avail_in);
+    output = output.subspan(out - z.avail_out);
+    return rc;
+}
 
 } // namespace
 
@@ -64,8 +86,12 @@ ZlibBinding::ZlibBinding(std::span<const char* const> names)
         m_compress = dlsym(handle, "compress");
         m_compress2 = dlsym(handle, "compress2");
         m_inflateInit = dlsym(handle, "inflateInit_");
+        m_inflateInit2 = dlsym(handle, "inflateInit2_");
         m_inflate = dlsym(handle, "inflate");
         m_inflateEnd = dlsym(handle, "inflateEnd");
+        m_deflateInit2 = dlsym(handle, "deflateInit2_");
+        m_deflate = dlsym(handle, "deflate");
+        m_deflateEnd = dlsym(handle, "deflateEnd");
         return;
     }
 }
@@ -92,9 +118,20 @@ std::uint32_t ZlibBinding::crc32(std::uint32_t crc, std::span<const std::uint8_t
 }
 
 int ZlibBinding::compress(std::span<std::uint8_t> dest, std::size_t& produced,
-                          std::span<const std::uint8_t> source, int level) const
+                          std::span<const std::uint8_t> source, int level, int strategy) const
 {
     produced = 0;
+    DeflateStream stream(*this, level, strategy);
+    if (stream.ok()) {
+        std::span<std::uint8_t> room = dest;
+        int rc;
+        do
+            rc = stream.run(source, room, true);
+        while (rc == Z_OK && !room.empty());
+        produced = dest.size() - room.size();
+        // As compress2: success only when the whole stream fitted.
+        return rc == Z_STREAM_END ? Z_OK : rc == Z_OK ? Z_BUF_ERROR : rc;
+    }
     unsigned long length = dest.size();
     int rc = Z_STREAM_ERROR;
     if (m_compress2)
@@ -113,12 +150,15 @@ struct ZlibBinding::InflateStream::State {
     z_stream z{};
 };
 
-ZlibBinding::InflateStream::InflateStream(const ZlibBinding& zlib) : m_zlib(zlib)
+ZlibBinding::InflateStream::InflateStream(const ZlibBinding& zlib, bool raw) : m_zlib(zlib)
 {
-    if (!zlib.m_inflateInit || !zlib.m_inflate || !zlib.m_inflateEnd)
+    if (!(raw ? zlib.m_inflateInit2 : zlib.m_inflateInit) || !zlib.m_inflate || !zlib.m_inflateEnd)
         return;
     auto* state = new State;
-    if (reinterpret_cast<InflateInitFn>(zlib.m_inflateInit)(&state->z, ZLIB_VERSION, sizeof(z_stream)) != Z_OK) {
+    const int rc = raw ? reinterpret_cast<InflateInit2Fn>(zlib.m_inflateInit2)(&state->z, -MAX_WBITS, ZLIB_VERSION,
+                                                                              sizeof(z_stream))
+                       : reinterpret_cast<InflateInitFn>(zlib.m_inflateInit)(&state->z, ZLIB_VERSION, sizeof(z_stream));
+    if (rc != Z_OK) {
         delete state;
         return;
     }
@@ -137,18 +177,44 @@ int ZlibBinding::InflateStream::run(std::span<const std::uint8_t>& input, std::s
 {
     if (!m_stream)
         return Z_STREAM_ERROR;
-    z_stream& z = m_stream->z;
-    // zlib counts in 32 bits; larger spans are taken in several calls.
-    const uInt in = static_cast<uInt>(std::min<std::size_t>(input.size(), UINT_MAX));
-    const uInt out = static_cast<uInt>(std::min<std::size_t>(output.size(), UINT_MAX));
-    z.next_in = const_cast<Bytef*>(input.data());
-    z.avail_in = in;
-    z.next_out = output.data();
-    z.avail_out = out;
-    const int rc = reinterpret_cast<InflateFn>(m_zlib.m_inflate)(&z, Z_NO_FLUSH);
-    input = input.subspan(in - z.avail_in);
-    output = output.subspan(out - z.avail_out);
-    return rc;
+    const auto inflate = reinterpret_cast<InflateFn>(m_zlib.m_inflate);
+    return RunOver(m_stream->z, input, output, [inflate](z_stream& z, bool) { return inflate(&z, Z_NO_FLUSH); });
+}
+
+struct ZlibBinding::DeflateStream::State {
+    z_stream z{};
+};
+
+ZlibBinding::DeflateStream::DeflateStream(const ZlibBinding& zlib, int level, int strategy) : m_zlib(zlib)
+{
+    if (!zlib.m_deflateInit2 || !zlib.m_deflate || !zlib.m_deflateEnd)
+        return;
+    auto* state = new State;
+    if (reinterpret_cast<DeflateInit2Fn>(zlib.m_deflateInit2)(&state->z, level, Z_DEFLATED, MAX_WBITS, 8, strategy,
+                                                              ZLIB_VERSION, sizeof(z_stream))
+        != Z_OK) {
+        delete state;
+        return;
+    }
+    m_stream = state;
+}
+
+ZlibBinding::DeflateStream::~DeflateStream()
+{
+    if (!m_stream)
+        return;
+    reinterpret_cast<DeflateEndFn>(m_zlib.m_deflateEnd)(&m_stream->z);
+    delete m_stream;
+}
+
+int ZlibBinding::DeflateStream::run(std::span<const std::uint8_t>& input, std::span<std::uint8_t>& output, bool finish)
+{
+    if (!m_stream)
+        return Z_STREAM_ERROR;
+    const auto deflate = reinterpret_cast<DeflateFn>(m_zlib.m_deflate);
+    return RunOver(m_stream->z, input, output, [deflate, finish](z_stream& z, bool allInput) {
+        return deflate(&z, finish && allInput ? Z_FINISH : Z_NO_FLUSH);
+    });
 }
 
 bool FindZlib(std::string& libName, int& libFlag, bool& hasCompress2,

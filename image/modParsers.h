@@ -40,18 +40,21 @@ public:
 
     // CRC-32 of the bytes continued from `crc` (0 to start). Without zlib: 0.
     std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) const;
-    // compress2 at `level`, or compress when the library lacks compress2. `dest` is the
-    // capacity; `produced` the bytes written. Returns zlib's result code, 0 on success.
+    // One zlib stream of `source` at `level` with zlib's `strategy` (Z_DEFAULT_STRATEGY 0,
+    // Z_FILTERED 1, ...) as compress2 makes it; compress2 (no strategy), or compress, when the
+    // library lacks deflate. `dest` is the capacity; `produced` the bytes written. Returns
+    // zlib's result code, 0 on success (-5 when `dest` is too small).
     int compress(std::span<std::uint8_t> dest, std::size_t& produced,
-                 std::span<const std::uint8_t> source, int level) const;
+                 std::span<const std::uint8_t> source, int level, int strategy = 0) const;
 
     // zlib's inflate over a zlib stream (RFC 1950) that arrives in pieces and is written out
     // in pieces, so that neither the whole input nor the whole output has to be in one buffer.
-    // Success and failure are those of zlib's uncompress over the same bytes.
+    // Success and failure are those of zlib's uncompress over the same bytes. With `raw` the
+    // stream is bare deflate data (RFC 1951): no header, and no check value read or computed.
     class InflateStream
     {
     public:
-        explicit InflateStream(const ZlibBinding& zlib);
+        explicit InflateStream(const ZlibBinding& zlib, bool raw = false);
         ~InflateStream();
         InflateStream(const InflateStream&) = delete;
         InflateStream& operator=(const InflateStream&) = delete;
@@ -69,6 +72,30 @@ public:
         State* m_stream = nullptr;
     };
 
+    // zlib's deflate making one zlib stream at `level` with `strategy` (window of 32 KiB,
+    // memory level 8, as compress2) from input given in pieces.
+    class DeflateStream
+    {
+    public:
+        DeflateStream(const ZlibBinding& zlib, int level, int strategy);
+        ~DeflateStream();
+        DeflateStream(const DeflateStream&) = delete;
+        DeflateStream& operator=(const DeflateStream&) = delete;
+
+        // False without zlib, without its deflate, or when zlib could not start.
+        bool ok() const { return m_stream != nullptr; }
+        // Compresses the front of `input` into the front of `output`, then advances both past
+        // what was used; with `finish` the stream is ended once all input is taken. Returns
+        // zlib's code: 0 progress, 1 end of the stream, -5 no progress possible (more room
+        // needed), other values an error.
+        int run(std::span<const std::uint8_t>& input, std::span<std::uint8_t>& output, bool finish);
+
+    private:
+        const ZlibBinding& m_zlib;
+        struct State;
+        State* m_stream = nullptr;
+    };
+
 private:
     void* m_handle = nullptr;
     int m_flag = 0;
@@ -77,8 +104,12 @@ private:
     void* m_compress = nullptr;
     void* m_compress2 = nullptr;
     void* m_inflateInit = nullptr;
+    void* m_inflateInit2 = nullptr;
     void* m_inflate = nullptr;
     void* m_inflateEnd = nullptr;
+    void* m_deflateInit2 = nullptr;
+    void* m_deflate = nullptr;
+    void* m_deflateEnd = nullptr;
 };
 
 // Whether a zlib library exporting "crc32" can be loaded: its name, its flag (see

@@ -298,12 +298,45 @@ TEST(Inflate, RefusesEveryTruncation)
     for (int level : {0, 1, 9}) {
         const Bytes raw = Text(3000);
         Bytes stream = Deflate(raw, level, 15, level == 1 ? Z_FIXED : Z_DEFAULT_STRATEGY);
-        const std::size_t dataEnd = stream.size() - 4;  // the Adler-32 value is not read
-        for (std::size_t n = 0; n < stream.size(); ++n) {
+        // Up to the last byte of the Adler-32 value.
+        for (std::size_t n = 0; n <= stream.size(); ++n) {
             const Bytes prefix(stream.begin(), stream.begin() + n);
-            EXPECT_EQ(InflateInto(prefix, raw.size()).ok, n >= dataEnd) << "level " << level << ", " << n << " bytes";
+            EXPECT_EQ(InflateInto(prefix, raw.size()).ok, n == stream.size()) << "level " << level << ", " << n << " bytes";
         }
     }
+}
+
+TEST(Inflate, WrongAdler32IsRefused)
+{
+    // Every kind of block, a stream that ends on a match and an empty one; each byte of the
+    // value wrong in turn.
+    const Bytes text = Text(70000), run(5000, 'z');
+    const struct {
+        const Bytes& raw;
+        Bytes stream;
+    } cases[] = {{text, Deflate(text, 0)}, {text, Deflate(text, 6, 15, Z_FIXED)}, {text, Deflate(text, 9)},
+                 {run, Deflate(run, 9)}, {{}, Deflate({}, 6)}};
+    for (const auto& c : cases) {
+        Bytes out(c.raw.size());
+        bool checksumFailed = true;
+        ASSERT_TRUE(Inflate(out, c.stream, false, nullptr, &checksumFailed));
+        EXPECT_FALSE(checksumFailed);
+        for (std::size_t at = c.stream.size() - 4; at < c.stream.size(); ++at) {
+            Bytes bad = c.stream;
+            bad[at] ^= 0x10;
+            ASSERT_FALSE(ZlibInflate(bad, c.raw.size()).has_value());
+            checksumFailed = false;
+            std::size_t produced = 0;
+            EXPECT_FALSE(Inflate(out, bad, false, &produced, &checksumFailed)) << at;
+            EXPECT_TRUE(checksumFailed) << at;
+            EXPECT_EQ(produced, c.raw.size());
+        }
+    }
+    // Damaged data is not a checksum failure.
+    Bytes out(10);
+    bool checksumFailed = true;
+    EXPECT_FALSE(Inflate(out, Bytes{0x78, 0x9C, 0xFF, 0xFF, 0xFF}, false, nullptr, &checksumFailed));
+    EXPECT_FALSE(checksumFailed);
 }
 
 TEST(Inflate, HeaderBytesAreNotInterpreted)
@@ -492,7 +525,7 @@ TEST(Inflate, WideWindowLengths)
     w.bits(997, 16);
     w.code(0, 5);  // distance 1
     FixedLiteral(w, 256);
-    const Bytes stream = Wrap(w.data(), {});
+    const Bytes stream = Wrap(w.data(), Bytes(1001, 'x'));
     const Result wide = InflateInto(stream, 2000, true);
     EXPECT_TRUE(wide.ok);
     EXPECT_EQ(wide.out, Bytes(1001, 'x'));

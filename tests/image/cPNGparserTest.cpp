@@ -90,6 +90,11 @@ TEST(cPNGparser, ChunkRules)
          MakePng({ihdr, {"IDAT", Bytes(idat.begin(), idat.begin() + 5), {}}, {"ZZZZ", {1, 2, 3}, 7u},
                   {"IDAT", Bytes(idat.begin() + 5, idat.end()), {}}, iend}),
          ImageStatus::Ok},
+        {"data split inside the header and the check value",
+         MakePng({ihdr, {"IDAT", Bytes(idat.begin(), idat.begin() + 1), {}},
+                  {"IDAT", Bytes(idat.begin() + 1, idat.end() - 2), {}}, {"IDAT", Bytes(idat.end() - 2, idat.end()), {}},
+                  iend}),
+         ImageStatus::Ok},
         {"header after the data", MakePng({good, ihdr, iend}), ImageStatus::Ok},
         {"no image data", MakePng({ihdr, iend}), ImageStatus::NoImageData},
         {"no header", MakePng({good, iend}), ImageStatus::BadHeader},
@@ -183,12 +188,24 @@ TEST(cPNGparser, ShortImageDataLeavesRowsZero)
 
 TEST(cPNGparser, FallsBackWhenZlibRefusesTheData)
 {
-    // A wrong Adler-32 makes zlib's uncompress fail; the own decoder does not read it.
+    // A header that fails its check makes zlib's uncompress fail; the own decoder does not
+    // interpret the header.
     Bytes idat = ZlibCompress(kRaw2x2);
-    idat.back() ^= 1;
+    idat[1] ^= 1;
     const Load l = LoadPng(MakePng(Chunks2x2(idat)));
     ASSERT_EQ(l.status, ImageStatus::Ok);
     EXPECT_EQ(l.pixels.bgra, kPixels2x2);
+}
+
+TEST(cPNGparser, WrongAdler32IsRefusedOnEitherPath)
+{
+    Bytes idat = ZlibCompress(kRaw2x2);
+    idat.back() ^= 1;
+    for (bool withZlib : {true, false}) {
+        const Load l = LoadPng(MakePng(Chunks2x2(idat)), withZlib);
+        EXPECT_EQ(l.status, ImageStatus::BadChecksum) << withZlib << ": " << ImageStatusText(l.status);
+        EXPECT_FALSE(l.pixels.ok);
+    }
 }
 
 TEST(cPNGparser, HeaderSizeTestAndLimits)

@@ -216,7 +216,13 @@ TEST(cPNGwriter, RowFilters)
     c32bppDIB dib;
     Fill(dib, 40, 30, Colourful, false);
     const std::size_t rowBytes = 40 * 3;
-    EXPECT_EQ(FilterBytes(Save(dib), rowBytes, 30), std::vector<int>(30, 4));  // Paeth by default
+    // By default true colour is filtered per row, as property value 6 asks.
+    const std::vector<int> byDefault = FilterBytes(Save(dib), rowBytes, 30);
+    {
+        cPNGwriter perRow;
+        ASSERT_TRUE(perRow.SetProperty(cPNGwriter::pngFilter, std::int64_t{6}));
+        EXPECT_EQ(FilterBytes(Save(dib, perRow), rowBytes, 30), byDefault);
+    }
     for (int choice = 1; choice <= 5; ++choice) {
         cPNGwriter writer;
         ASSERT_TRUE(writer.SetProperty(cPNGwriter::pngFilter, std::int64_t{choice}));
@@ -227,7 +233,13 @@ TEST(cPNGwriter, RowFilters)
     for (std::int64_t outside : {-1, 7}) {
         cPNGwriter writer;
         ASSERT_TRUE(writer.SetProperty(cPNGwriter::pngFilter, outside));
-        EXPECT_EQ(FilterBytes(Save(dib, writer), rowBytes, 30), std::vector<int>(30, 4));
+        EXPECT_EQ(FilterBytes(Save(dib, writer), rowBytes, 30), byDefault);
+    }
+    // Palette and grey pictures are not filtered by default.
+    for (const auto colours : {0x010101u, 0x030507u}) {
+        c32bppDIB few;
+        Fill(few, 40, 30, [colours](int x, int y) { return 0xFF000000u | colours * ((x + y) % 9 * 20); }, false);
+        EXPECT_EQ(FilterBytes(Save(few), 40, 30), std::vector<int>(30, 0)) << colours;
     }
     // Chosen per row: the first row uses no filter that looks at the row above; on rows that
     // repeat the row above, Up and Paeth both sum to 0 and the tie goes to the later, Paeth.

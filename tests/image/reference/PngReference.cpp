@@ -32,19 +32,15 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t length)
 void NoFlush(png_structp) {}
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-void PremultiplyRow(const std::uint8_t* in, std::uint8_t* out, std::size_t width)
+// Straight to premultiplied colour, in place (c x a \ 255; alpha 0 clears the pixel).
+void PremultiplyRow(std::uint8_t* row, std::size_t width)
 {
     for (std::size_t x = 0; x < width * 4; x += 4) {
-        const unsigned a = in[x + 3];
-        if (a == 255) {
-            std::memcpy(out + x, in + x, 4);
-        } else if (a == 0) {
-            std::memset(out + x, 0, 4);
-        } else {
-            for (int k = 0; k < 3; ++k)
-                out[x + k] = static_cast<std::uint8_t>(in[x + k] * a / 255);
-            out[x + 3] = static_cast<std::uint8_t>(a);
-        }
+        const unsigned a = row[x + 3];
+        if (a == 255)
+            continue;
+        for (int k = 0; k < 3; ++k)
+            row[x + k] = static_cast<std::uint8_t>(row[x + k] * a / 255);
     }
 }
 
@@ -55,15 +51,16 @@ std::vector<std::uint8_t> Pixels::bytes() const
     return bgra ? std::vector<std::uint8_t>(bgra.get(), bgra.get() + size()) : std::vector<std::uint8_t>{};
 }
 
-Pixels Decode(std::span<const std::uint8_t> bytes)
+bool DecodeInto(std::span<const std::uint8_t> bytes,
+                const std::function<std::uint8_t*(std::int32_t width, std::int32_t height)>& allocate)
 {
-    Pixels result;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
     png_infop info = png_create_info_struct(png);
     MemoryReader reader{bytes};
+    std::vector<png_bytep> pointers;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return Pixels{};
+        return false;
     }
     png_set_read_fn(png, &reader, ReadFromMemory);
     png_read_info(png, info);
@@ -78,28 +75,38 @@ Pixels Decode(std::span<const std::uint8_t> bytes)
     const std::size_t h = png_get_image_height(png, info);
     if (png_get_rowbytes(png, info) != w * 4)
         png_error(png, "unexpected row layout");
-    result.width = static_cast<std::int32_t>(w);
-    result.height = static_cast<std::int32_t>(h);
-    result.bgra.reset(static_cast<std::uint8_t*>(std::malloc(w * h * 4)));
-    std::uint8_t* const bitmap = result.bgra.get();
+    std::uint8_t* const bitmap = allocate(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    if (!bitmap)
+        png_error(png, "no memory");
+    // Rows bottom-up, as the bitmap stores them.
+    pointers.resize(h);
+    for (std::size_t y = 0; y < h; ++y)
+        pointers[y] = bitmap + (h - 1 - y) * w * 4;
     if (passes == 1) {
-        std::vector<std::uint8_t> row(w * 4);
         for (std::size_t y = 0; y < h; ++y) {
-            png_read_row(png, row.data(), nullptr);
-            PremultiplyRow(row.data(), bitmap + (h - 1 - y) * w * 4, w);
+            png_read_row(png, pointers[y], nullptr);
+            PremultiplyRow(pointers[y], w);
         }
     } else {
-        std::vector<std::uint8_t> whole(w * h * 4);
-        std::vector<png_bytep> pointers(h);
-        for (std::size_t y = 0; y < h; ++y)
-            pointers[y] = whole.data() + y * w * 4;
         png_read_image(png, pointers.data());
         for (std::size_t y = 0; y < h; ++y)
-            PremultiplyRow(pointers[y], bitmap + (h - 1 - y) * w * 4, w);
+            PremultiplyRow(pointers[y], w);
     }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    return result;
+    return true;
+}
+
+Pixels Decode(std::span<const std::uint8_t> bytes)
+{
+    Pixels result;
+    const bool ok = DecodeInto(bytes, [&result](std::int32_t w, std::int32_t h) {
+        result.width = w;
+        result.height = h;
+        result.bgra.reset(static_cast<std::uint8_t*>(std::malloc(std::size_t(w) * h * 4)));
+        return result.bgra.get();
+    });
+    return ok ? std::move(result) : Pixels{};
 }
 
 std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, int depth, int colorType,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -27,9 +28,14 @@ struct Pixels {
 
 // libpng's low-level decode: palettes, low depths and transparency expanded, 16-bit samples
 // cut to their high byte, grey made RGB, blue first, an opaque alpha added where there is
-// none, no gamma. Rows are read one at a time (interlaced pictures need the whole picture
-// at once).
+// none, no gamma. Every row is read straight into its place in the picture and premultiplied
+// there (an interlaced picture is read whole, in place, then premultiplied).
 Pixels Decode(std::span<const std::uint8_t> png);
+
+// The same decode into memory the caller provides: `allocate(width, height)` returns room for
+// width x height x 4 bytes (null gives up). False when decoding fails; what was written stays.
+bool DecodeInto(std::span<const std::uint8_t> png,
+                const std::function<std::uint8_t*(std::int32_t width, std::int32_t height)>& allocate);
 
 // libpng's encode of straight (not premultiplied) rows in the given format, with libpng's
 // default filters and compression (or zlib `level` 0..9); `palette` (red, green, blue per
