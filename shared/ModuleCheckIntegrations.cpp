@@ -207,9 +207,13 @@ const char* const kWholeCheck[] = {
     "DELETE FROM STOCKS_D WHERE NOT EXISTS (SELECT 1 FROM STOCKS_H WHERE STOCKS_H.STH_Sequence = STOCKS_D.STD_Sequence)",
 };
 
-// The same deletes for the rows of some keys: `%1` stands for the list of bound keys.
+// The same deletes for the rows of some keys: `%1` stands for the list of bound keys. The
+// voucher type is wrapped so that SQLite, which has no statistics, looks the vouchers up by
+// their source (a few rows) and not by their type (nearly all of them); NULL is no match
+// either way.
 const char* const kOrderKeyCheck[] = {
-    "DELETE FROM VOUCHERS WHERE VCH_Voucher_Type = 'ORDER_REALIZATION' AND VCH_Source_Record_Sequence IN (%1) AND NOT EXISTS "
+    "DELETE FROM VOUCHERS WHERE COALESCE(VCH_Voucher_Type, '') = 'ORDER_REALIZATION' AND VCH_Source_Record_Sequence IN (%1) "
+    "AND NOT EXISTS "
     "(SELECT 1 FROM ORDERS_H WHERE ORDERS_H.ORH_Sequence = VOUCHERS.VCH_Source_Record_Sequence)",
     "DELETE FROM ORDERS_D WHERE ORD_Sequence IN (%1) AND NOT EXISTS "
     "(SELECT 1 FROM ORDERS_H WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence)",
@@ -291,8 +295,8 @@ void Clean_Orphan_Rows(Database& db)
             db.execute(QString::fromLatin1(sql));
     } else {
         // An order voucher without source has no header to find and never has a key to watch.
-        db.execute(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Voucher_Type = 'ORDER_REALIZATION' "
-                                  "AND VCH_Source_Record_Sequence IS NULL"));
+        db.execute(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Source_Record_Sequence IS NULL "
+                                  "AND COALESCE(VCH_Voucher_Type, '') = 'ORDER_REALIZATION'"));
         checkKeys(db, kOrderKeyCheck, orders);
         checkKeys(db, kStockKeyCheck, stocks);
     }
