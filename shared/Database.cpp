@@ -150,7 +150,6 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
         try {
             // A file that is not a database fails here rather than at the first real query.
             out->query(QStringLiteral("SELECT 1"));
-            out->dialect().prepareConnection(out->qdb());
             for (const QString& stmt : out->dialect().sessionSetup(commandTimeoutSeconds))
                 out->query(stmt);
         } catch (...) {

@@ -82,32 +82,14 @@ long Largest_Key(Database& db, const Managed_Pair& pair, const std::function<voi
         return v.isNull() ? 0 : long(v.toLongLong());
     }
     // A code carries its number among other characters; the largest number counts, not the
-    // largest text ("M.0099" sorts after "M.0100"). Where the engine reads the numbers itself,
-    // only the one result and the codes beyond a key's range come back.
-    auto tooLarge = [&](const QString& text) {
-        report(log, QStringLiteral("%1.%2: \"%3\" bir anahtar için çok büyük, sayılmadı.").arg(table, column, text.left(64)));
-    };
+    // largest text ("M.0099" sorts after "M.0100").
     long largest = 0;
-    const QString digits = db.dialect().digitsValue(column);
-    if (!digits.isEmpty()) {
-        QSqlQuery q = db.query(QStringLiteral("WITH s AS (SELECT %1 AS code, %2 AS v FROM %3 WHERE %1 IS NOT NULL) "
-                                              "SELECT code, v FROM s WHERE v > %4 UNION ALL SELECT NULL, MAX(v) FROM s WHERE v <= %4")
-                                   .arg(column, digits, table)
-                                   .arg(kLargestKey));
-        while (q.next()) {
-            if (q.value(0).isNull())
-                largest = q.value(1).isNull() ? 0 : long(q.value(1).toLongLong());
-            else
-                tooLarge(q.value(0).toString());
-        }
-        return largest;
-    }
     QSqlQuery q = db.query(QStringLiteral("SELECT %1 AS THEVALUE FROM %2 WHERE %1 IS NOT NULL").arg(column, table));
     while (q.next()) {
         const QString text = q.value(0).toString();
         const std::optional<long> v = Digits_Value(text);
         if (!v)
-            tooLarge(text);
+            report(log, QStringLiteral("%1.%2: \"%3\" bir anahtar için çok büyük, sayılmadı.").arg(table, column, text.left(64)));
         else if (*v > largest)
             largest = *v;
     }

@@ -330,14 +330,3 @@ QStringList PostgresDialect::lockWaitStatements(int ms) const
 {
     return {QStringLiteral("SET LOCAL lock_timeout = %1").arg(ms)};
 }
-
-QString PostgresDialect::digitsValue(const QString&) const
-{
-    // Stripping the characters on the server (regexp_replace, translate) costs more than
-    // sending the texts.
-    return {};
-}
-
-void PostgresDialect::prepareConnection(QSqlDatabase&) const
-{
-}

@@ -34,8 +34,6 @@ public:
                                         const QString& condition, const QString& action) const override;
     QStringList triggerNames(QSqlDatabase& db) const override;
     QStringList lockWaitStatements(int ms) const override;
-    QString digitsValue(const QString& expr) const override;
-    void prepareConnection(QSqlDatabase& db) const override;
 
     // The advisory-lock key of a name: FNV-1a over its UTF-8 bytes, kept in 63 bits.
     static qint64 lockKey(const QString& name);

@@ -146,14 +146,6 @@ public:
     // take the whole database at their start).
     virtual QStringList lockWaitStatements(int ms) const = 0;
 
-    // The number formed by the digits of a text expression, other characters dropped ("M.0042"
-    // gives 42); NULL when it has none; past 64 bits the largest 64-bit number. Empty when the
-    // engine has no quick way: the caller reads the texts itself.
-    virtual QString digitsValue(const QString& expr) const = 0;
-    // Sets up what a new connection needs beyond statements (SQLite: our SQL functions).
-    // Throws DbError when it cannot.
-    virtual void prepareConnection(QSqlDatabase& db) const = 0;
-
     // Statements run once after the connection opens.
     virtual QStringList sessionSetup(int commandTimeoutSeconds) const = 0;
     // Starts a write transaction. With an exclusive name, the transaction also holds the

@@ -3,12 +3,9 @@
 #include "Database.h"
 
 #include <QHash>
-#include <QSqlDriver>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <limits>
-#include <sqlite3.h>
 
 QString SqliteDialect::columnType(const Schema::ColumnDef& column) const
 {
@@ -259,46 +256,4 @@ QStringList SqliteDialect::triggerNames(QSqlDatabase& db) const
 QStringList SqliteDialect::lockWaitStatements(int) const
 {
     return {};
-}
-
-namespace {
-
-// ordolin_digits(text): the digits of the text as one number, as ModuleSequencer's
-// Digits_Value reads them; saturates at the largest 64-bit number.
-void digitsFunction(sqlite3_context* context, int, sqlite3_value** argv)
-{
-    const unsigned char* text = sqlite3_value_text(argv[0]);
-    constexpr sqlite3_int64 kTop = std::numeric_limits<sqlite3_int64>::max();
-    sqlite3_int64 value = 0;
-    bool any = false;
-    for (; text && *text; ++text) {
-        if (*text < '0' || *text > '9')
-            continue;
-        any = true;
-        value = value > (kTop - 9) / 10 ? kTop : value * 10 + (*text - '0');
-    }
-    if (any)
-        sqlite3_result_int64(context, value);
-    else
-        sqlite3_result_null(context);
-}
-
-} // namespace
-
-QString SqliteDialect::digitsValue(const QString& expr) const
-{
-    return QStringLiteral("ordolin_digits(%1)").arg(expr);
-}
-
-void SqliteDialect::prepareConnection(QSqlDatabase& db) const
-{
-    const QVariant handle = db.driver()->handle();
-    sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                              ? *static_cast<sqlite3* const*>(handle.constData())
-                              : nullptr;
-    if (!connection
-        || sqlite3_create_function(connection, "ordolin_digits", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                   digitsFunction, nullptr, nullptr)
-               != SQLITE_OK)
-        throw DbError(QStringLiteral("SQLite bağlantısı hazırlanamadı."));
 }

@@ -33,6 +33,4 @@ public:
                                         const QString& condition, const QString& action) const override;
     QStringList triggerNames(QSqlDatabase& db) const override;
     QStringList lockWaitStatements(int ms) const override;
-    QString digitsValue(const QString& expr) const override;
-    void prepareConnection(QSqlDatabase& db) const override;
 };

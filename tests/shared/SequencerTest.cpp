@@ -70,9 +70,9 @@ TEST_P(SequencerTest, SubscriberCounterTakesTheLargestNumber)
     EXPECT_EQ(Get_Sequence(db(), QStringLiteral("CST_Subscriber_Code")), 101);
 }
 
-// The engine reads the numbers of the codes as Digits_Value does: leading zeros, digits
-// between other characters, and numbers past 64 bits, which are reported and skipped.
-TEST_P(SequencerTest, SubscriberCodesAreReadByTheEngineAsDigitsValue)
+// The largest subscriber code is the largest Digits_Value: leading zeros, digits between
+// other characters, and numbers past 64 bits, which are reported and skipped.
+TEST_P(SequencerTest, LargestSubscriberCodeFollowsDigitsValue)
 {
     const QStringList codes{QStringLiteral("00000000000000000000042"), QStringLiteral("A1B2C3"),
                             QStringLiteral("M.00000000002147483647"), QStringLiteral("99999999999999999999999999"),
