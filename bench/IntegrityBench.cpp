@@ -1,12 +1,18 @@
-// Figures of the data-integrity routines: keys per second (one program and eight at once),
-// the cost of the operation journal on a 20-line order save, and the start-up time of the
-// orphan clean-up and the key-counter check on a large database that this program generates.
+// Figures of the data-integrity routines: keys per second (one program and eight at once; on
+// PostgreSQL also against `pgbench -M prepared` running the same statement, taking turns round
+// by round), the cost of the operation journal on a 20-line order save, and the start-up time
+// of the orphan clean-up and the key-counter check on a large database that this program
+// generates.
 //
-//   bench_integrity [sqlite|postgres|both] [--orders N] [--customers N] [--keys N] [--folder DIR]
+//   bench_integrity [sqlite|postgres|both] [--orders N] [--customers N] [--keys N] [--rounds N]
+//                   [--only keys|journal|startup] [--folder DIR]
 //
-// SQLite runs in a temporary folder (or DIR, where its files stay); PostgreSQL in a schema of its own on the server that the
-// PG* variables name (run it under pg_virtualenv). Results go to standard output.
-#include "Database.h"
+// SQLite runs in a temporary folder (or DIR, where its files stay); PostgreSQL in a schema of
+// its own on the server that the PG* variables name (run it under pg_virtualenv). Each engine
+// first states how it makes commits durable (fsync on the server). Results go to standard
+// output.
+#include "BenchDatabase.h"
+#include "Interleaved.h"
 #include "ModuleCheckIntegrations.h"
 #include "ModuleDBConvert.h"
 #include "ModuleSequencer.h"
@@ -17,7 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +37,9 @@ struct Options {
     int keys = 20000;      // one program
     int keysEach = 4000;   // each of eight
     int saves = 2000;      // per journal variant
+    int pgbenchRounds = 7; // rounds against pgbench (PostgreSQL)
+    int pgbenchSeconds = 2;
+    QString only;          // "keys", "journal" or "startup": that part alone
     QString folder;        // SQLite files go here and stay (default: a temporary folder)
 };
 
@@ -45,60 +54,38 @@ double seconds(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// A place for one engine's database: a file, or a schema dropped at the end.
-class Place
-{
-public:
-    Place(Engine engine, const QString& folder, const QString& name) : m_engine(engine)
-    {
-        if (engine == Engine::Sqlite) {
-            const QDir dir(folder.isEmpty() ? m_dir.path() : folder);
-            QFile::remove(dir.filePath(name));
-            m_location = QStringLiteral("sqlite:") + dir.filePath(name);
-            return;
-        }
-        m_schema = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate() & 0xffffff);
-        ConnectionSettings admin;
-        ConnectionSettings::parseServer(QString(), admin);
-        Database::open(admin)->execute(QStringLiteral("CREATE SCHEMA ") + m_schema);
-        m_location = QStringLiteral("pg:options='-c search_path=%1'").arg(m_schema);
-    }
-    ~Place()
-    {
-        if (m_engine == Engine::Postgres) {
-            ConnectionSettings admin;
-            ConnectionSettings::parseServer(QString(), admin);
-            try {
-                Database::open(admin)->execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_schema));
-            } catch (const DbError&) {
-            }
-        }
-    }
-    QString location() const { return m_location; }
-
-private:
-    Engine m_engine;
-    QTemporaryDir m_dir;
-    QString m_schema;
-    QString m_location;
-};
-
-std::unique_ptr<Database> open(const QString& location)
-{
-    ConnectionSettings s;
-    if (location.startsWith(QLatin1String("sqlite:")))
-        s = ConnectionSettings::embedded(location.mid(7));
-    else
-        ConnectionSettings::parseServer(location.mid(3), s);
-    return Database::open(s);
-}
+using benchdb::open;
+using benchdb::Place;
 
 // ---- Keys ---------------------------------------------------------------------------------
 
-void keys(const QString& location, const Options& o, const QString& self)
+// Keys per second of `pgbench -M prepared` running the statement of Get_Sequence for `seconds`
+// on one connection; 0 when pgbench cannot run.
+double pgbenchRate(const Place& place, const QString& script, int seconds)
 {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=") + place.schema());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("pgbench"), {QStringLiteral("-n"), QStringLiteral("-M"), QStringLiteral("prepared"), QStringLiteral("-f"),
+                                        script, QStringLiteral("-T"), QString::number(seconds), QStringLiteral("-c"),
+                                        QStringLiteral("1")});
+    p.waitForFinished(-1);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("tps = ([0-9.]+)")).match(text);
+    if (p.exitCode() != 0 || !m.hasMatch()) {
+        std::fprintf(stderr, "pgbench failed: %s\n", p.readAllStandardError().constData());
+        return 0;
+    }
+    return m.captured(1).toDouble();
+}
+
+void keys(const Place& place, const Options& o, const QString& self)
+{
+    const QString location = place.location();
     {
         auto db = open(location);
+        out(QStringLiteral("  durability: ") + benchdb::durability(*db));
         ModuleSequencer::Rebuild_Sequencer(*db);
         QElapsedTimer t;
         t.start();
@@ -106,6 +93,54 @@ void keys(const QString& location, const Options& o, const QString& self)
             ModuleSequencer::Get_Sequence(*db, QStringLiteral("ORH_Sequence"));
         out(QStringLiteral("  keys, one program: %1 keys in %2 s = %3 keys/s")
                 .arg(o.keys).arg(seconds(t), 0, 'f', 2).arg(o.keys / seconds(t), 0, 'f', 0));
+        out(QStringLiteral("  statements prepared for %1 keys: %2").arg(o.keys).arg(db->statementsPrepared()));
+
+        if (place.engine() == Engine::Postgres && o.pgbenchRounds > 0) {
+            // The same statement from pgbench with prepared statements on one connection, and
+            // this program's loop for as long, taking turns round by round.
+            QTemporaryDir dir;
+            const QString script = QDir(dir.path()).filePath(QStringLiteral("keys.sql"));
+            QFile f(script);
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArrayLiteral("UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence + 1 "
+                                      "WHERE SEQ_Table_Name = 'ORDERS_H' AND SEQ_Seq_Field = 'ORH_Sequence' "
+                                      "AND SEQ_Sequence >= 0 AND SEQ_Sequence < 2147483647 RETURNING SEQ_Sequence;\n"));
+            f.close();
+            std::vector<double> ratios, own, reference;
+            for (int round = 0; round < o.pgbenchRounds; ++round) {
+                auto ownRate = [&] {
+                    QElapsedTimer tt;
+                    tt.start();
+                    long n = 0;
+                    while (tt.nsecsElapsed() < qint64(o.pgbenchSeconds) * 1000000000) {
+                        ModuleSequencer::Get_Sequence(*db, QStringLiteral("ORH_Sequence"));
+                        ++n;
+                    }
+                    return n / seconds(tt);
+                };
+                double mine = 0, theirs = 0;
+                if (round % 2 == 0) {
+                    mine = ownRate();
+                    theirs = pgbenchRate(place, script, o.pgbenchSeconds);
+                } else {
+                    theirs = pgbenchRate(place, script, o.pgbenchSeconds);
+                    mine = ownRate();
+                }
+                if (theirs <= 0)
+                    break;
+                own.push_back(mine);
+                reference.push_back(theirs);
+                ratios.push_back(mine / theirs);
+            }
+            if (!ratios.empty()) {
+                const bench::Spread r = bench::Summarise(ratios), m = bench::Summarise(own), p = bench::Summarise(reference);
+                out(QStringLiteral("  keys/s, one program against pgbench -M prepared (%1 rounds of %2 s): ratio %3 [%4-%5]; "
+                                   "own %6 keys/s, pgbench %7 tps (medians)")
+                        .arg(ratios.size()).arg(o.pgbenchSeconds)
+                        .arg(r.median, 0, 'f', 3).arg(r.min, 0, 'f', 3).arg(r.max, 0, 'f', 3)
+                        .arg(m.median, 0, 'f', 0).arg(p.median, 0, 'f', 0));
+            }
+        }
     }
     QElapsedTimer t;
     t.start();
@@ -178,49 +213,12 @@ void journal(const QString& location, const Options& o)
 
 // ---- Start-up on a large database ----------------------------------------------------------
 
-void generate(Database& db, const Options& o)
-{
-    // Bulk rows go in without secondary indexes; the layout check makes them again after.
-    for (const LiveTable& t : db.dialect().readAllTables(db.qdb()))
-        for (const LiveIndex& i : t.indexes)
-            db.execute(QStringLiteral("DROP INDEX ") + i.name);
-    const QString series = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
-    const QVariant day = db.dialect().bindDate(QDate(2024, 6, 1));
-    TransactionScope tx(db);
-    db.execute(series.arg(o.customers)
-               + QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Total_Debit, CST_Total_Credit) "
-                                "SELECT i, 'M.' || CAST(i AS VARCHAR(20)), 'Müşteri', 0, 0 FROM n"));
-    db.execute(series.arg(o.orders)
-                   + QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Customer, "
-                                    "ORH_Order_Total, ORH_Grand_Total) SELECT i, 0, 8, ?, 1 + (i % %1), 25, 25 FROM n")
-                         .arg(o.customers),
-               {day});
-    db.execute(series.arg(o.orders * 2)
-               + QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_6) "
-                                "SELECT (i + 1) / 2, 1 + (i % 2), 1, 1, 1 FROM n"));
-    db.execute(series.arg(o.orders)
-                   + QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_Voucher_Type, "
-                                    "VCH_Relevant_Type, VCH_Relevant_ID, VCH_Source_Record_Type, VCH_Source_Record_Sequence, "
-                                    "VCH_Debit, VCH_Credit) SELECT i, 1, ?, 'ORDER_REALIZATION', 'CUSTOMER', 1 + (i % %1), "
-                                    "'ORDER', i, 25, 0 FROM n")
-                         .arg(o.customers),
-               {day});
-    // A few orphans for the clean-up to find.
-    db.execute(series.arg(1000)
-                   + QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence) SELECT %1 + i, 1, 1 FROM n")
-                         .arg(o.orders + 10));
-    tx.commit();
-    ModuleDBConvert::Check_Table_Layouts(db, QDate::currentDate());
-    if (db.engine() == Engine::Postgres)
-        db.execute(QStringLiteral("ANALYZE"));
-}
-
 void startup(const QString& location, const Options& o)
 {
     auto db = open(location);
     QElapsedTimer t;
     t.start();
-    generate(*db, o);
+    benchdb::generate(*db, o.orders, o.customers);
     out(QStringLiteral("  generated %1 customers, %2 orders, %3 order lines, %2 vouchers in %4 s")
             .arg(o.customers).arg(o.orders).arg(o.orders * 2 + 1000).arg(seconds(t), 0, 'f', 1));
     db.reset();
@@ -237,22 +235,27 @@ void startup(const QString& location, const Options& o)
     });
     time(QStringLiteral("counter check, counters missing (rebuild)"), [&] { ModuleSequencer::Check_Sequencer(*db); });
     time(QStringLiteral("counter check, counters in order (every start)"), [&] { ModuleSequencer::Check_Sequencer(*db); });
-    time(QStringLiteral("orphan clean-up, 1000 orphan lines"), [&] { ModuleCheckIntegrations::Clean_Orphan_Rows(*db); });
-    time(QStringLiteral("orphan clean-up, none (every start)"), [&] { ModuleCheckIntegrations::Clean_Orphan_Rows(*db); });
+    time(QStringLiteral("orphan clean-up, first (makes the watch, whole tables, 1000 orphan lines)"),
+         [&] { ModuleCheckIntegrations::Clean_Orphan_Rows(*db); });
+    time(QStringLiteral("orphan clean-up, none (every start: the watched keys)"), [&] { ModuleCheckIntegrations::Clean_Orphan_Rows(*db); });
+    db->execute(QStringLiteral("DELETE FROM ORDERS_H WHERE ORH_Sequence <= 1000"));
+    time(QStringLiteral("orphan clean-up, 1000 orders deleted since the last one"), [&] { ModuleCheckIntegrations::Clean_Orphan_Rows(*db); });
 }
 
 void runEngine(Engine engine, const Options& o, const QString& self)
 {
     out(engine == Engine::Sqlite ? QStringLiteral("SQLite (WAL file)") : QStringLiteral("PostgreSQL"));
-    {
+    if (o.only.isEmpty() || o.only == QLatin1String("keys") || o.only == QLatin1String("journal")) {
         Place place(engine, o.folder, QStringLiteral("KEYS.MDB"));
         auto db = open(place.location());
         SchemaBuilder::createDatabase(*db);
         db.reset();
-        keys(place.location(), o, self);
-        journal(place.location(), o);
+        if (o.only != QLatin1String("journal"))
+            keys(place, o, self);
+        if (o.only != QLatin1String("keys"))
+            journal(place.location(), o);
     }
-    {
+    if (o.only.isEmpty() || o.only == QLatin1String("startup")) {
         Place place(engine, o.folder, QStringLiteral("LARGE.MDB"));
         auto db = open(place.location());
         SchemaBuilder::createDatabase(*db);
@@ -284,6 +287,10 @@ int main(int argc, char** argv)
                 o.customers = args.value(++i).toLong();
             else if (args[i] == QLatin1String("--keys"))
                 o.keys = args.value(++i).toInt();
+            else if (args[i] == QLatin1String("--rounds"))
+                o.pgbenchRounds = args.value(++i).toInt();
+            else if (args[i] == QLatin1String("--only"))
+                o.only = args.value(++i);
             else if (args[i] == QLatin1String("--folder"))
                 o.folder = args.value(++i);
             else

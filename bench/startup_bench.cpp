@@ -1,13 +1,19 @@
 // Start-up timings of the main program's shared initialisation.
 //
-//   bench_startup [runs]
+//   bench_startup [runs] [--orders N] [--customers N] [--no-large]
 //
 // Measures, as the median of `runs` (default 7):
 //  - process start to the end of INIT_PROJECT on an empty embedded database (the database is
 //    created) and on one already created (a child process per run, wall time from spawn to exit);
 //  - the creation of a new database alone, on SQLite and, when PGHOST names a server, on
-//    PostgreSQL (a fresh schema per run).
+//    PostgreSQL (a fresh schema per run);
+//  - on each engine, the start-up on an existing database of N orders and N customers
+//    (default 1,000,000 and 200,000, generated first) against the start-up on an existing
+//    empty one: the two take turns round by round, and the ratio large / empty is reported
+//    as median [min-max] over the rounds, with how the engine makes commits durable.
 #include "AppContext.h"
+#include "BenchDatabase.h"
+#include "Interleaved.h"
 #include "ModuleGeneral.h"
 #include "SchemaBuilder.h"
 
@@ -63,7 +69,9 @@ double timeChild(const QString& home)
     return ms;
 }
 
-QString makeHome(QTemporaryDir& dir)
+// A home folder whose settings name the database: by default ORDOLIN.MDB inside it, else the
+// file or the server schema of `place`.
+QString makeHome(QTemporaryDir& dir, const benchdb::Place* place = nullptr)
 {
     const QString home = dir.path();
     QDir(home).mkpath(QStringLiteral("prog"));
@@ -71,10 +79,48 @@ QString makeHome(QTemporaryDir& dir)
     // The localisation profile ships beside the programs.
     QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("LOCAL.XML")),
                 QDir(home).filePath(QStringLiteral("prog/LOCAL.XML")));
-    SettingsStore(QDir(home).filePath(QStringLiteral("settings.ini")))
-        .setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("ORDOLIN Database"),
-                  QDir(home).filePath(QStringLiteral("ORDOLIN.MDB")));
+    SettingsStore settings(QDir(home).filePath(QStringLiteral("settings.ini")));
+    const QString group = QStringLiteral("Ordolin/Vovuv Edozaz");
+    if (place && place->engine() == Engine::Postgres)
+        settings.setValue(group, QStringLiteral("SQL Server Connection String"), place->path());
+    else
+        settings.setValue(group, QStringLiteral("ORDOLIN Database"),
+                          place ? place->path() : QDir(home).filePath(QStringLiteral("ORDOLIN.MDB")));
     return home;
+}
+
+struct LargeOptions {
+    int rounds = 7;
+    long orders = 1000000;
+    long customers = 200000;
+};
+
+// Start-up on a large existing database against an empty existing one, on one engine.
+void compareLarge(Engine engine, const LargeOptions& o, bench::RatioTable& table)
+{
+    const char* name = engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+    benchdb::Place empty(engine, QString(), QStringLiteral("EMPTY.MDB"));
+    benchdb::Place large(engine, QString(), QStringLiteral("LARGE.MDB"));
+    {
+        auto db = benchdb::open(empty.location());
+        SchemaBuilder::createDatabase(*db);
+        std::printf("%s: %s\n", name, qPrintable(benchdb::durability(*db)));
+    }
+    {
+        auto db = benchdb::open(large.location());
+        SchemaBuilder::createDatabase(*db);
+        QElapsedTimer t;
+        t.start();
+        benchdb::generate(*db, o.orders, o.customers);
+        std::printf("%s: generated %ld orders and %ld customers in %.1f s\n", name, o.orders, o.customers, t.nsecsElapsed() / 1e9);
+        std::fflush(stdout);
+    }
+    QTemporaryDir emptyHome, largeHome;
+    const QString emptyPath = makeHome(emptyHome, &empty);
+    const QString largePath = makeHome(largeHome, &large);
+    // The first start of each (the warm-up round) seeds preferences and counters.
+    table.add(bench::Compare(QStringLiteral("%1: start-up, %2 orders / empty").arg(QLatin1StringView(name)).arg(o.orders).toStdString(),
+                             o.rounds, [&] { timeChild(largePath); }, [&] { timeChild(emptyPath); }, 1));
 }
 
 } // namespace
@@ -85,7 +131,20 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("--child"))
         return runChild(args[2]);
-    const int runs = args.size() >= 2 ? std::max(1, args[1].toInt()) : 7;
+    int runs = 7;
+    LargeOptions large;
+    bool withLarge = true;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--orders"))
+            large.orders = args.value(++i).toLong();
+        else if (args[i] == QLatin1String("--customers"))
+            large.customers = args.value(++i).toLong();
+        else if (args[i] == QLatin1String("--no-large"))
+            withLarge = false;
+        else
+            runs = std::max(1, args[i].toInt());
+    }
+    large.rounds = runs;
 
     std::vector<double> empty, existing;
     for (int i = 0; i < runs; ++i) {
@@ -132,6 +191,20 @@ int main(int argc, char** argv)
         std::printf("create a new database, PostgreSQL:                            %8.1f ms\n", median(createPg));
     } else {
         std::printf("create a new database, PostgreSQL: skipped (no PGHOST)\n");
+    }
+    std::fflush(stdout);
+
+    if (withLarge) {
+        try {
+            bench::RatioTable table;
+            compareLarge(Engine::Sqlite, large, table);
+            if (qEnvironmentVariableIsSet("PGHOST"))
+                compareLarge(Engine::Postgres, large, table);
+            table.print("Start-up on a large database against an empty one", "large", "empty");
+        } catch (const DbError& e) {
+            std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(e.sql()));
+            return 1;
+        }
     }
     return 0;
 }

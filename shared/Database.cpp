@@ -2,13 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <atomic>
 
 namespace Sql {
-
-namespace {
 
 // SQLite's "database schema has changed": another program changed the schema while this
 // statement was being prepared or started. The statement did nothing, and a fresh one sees
@@ -19,6 +18,8 @@ bool schemaChanged(const QSqlDatabase& db, const QSqlError& e)
            && (e.nativeErrorCode() == QLatin1String("17")
                || e.databaseText().contains(QLatin1String("database schema has changed")));
 }
+
+namespace {
 
 bool runOnce(QSqlQuery& q, const QString& sql, const QVariantList& binds)
 {
@@ -53,6 +54,37 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 } // namespace Sql
 
 namespace {
+
+// A kept statement on the server whose plan no longer fits the tables ("cached plan must not
+// change result type" after a column was added or dropped by another program) or that the
+// server no longer knows. A fresh one works.
+bool staleOnServer(const QSqlDatabase& db, const QSqlError& e)
+{
+    return db.driverName() == QLatin1String("QPSQL")
+           && (e.nativeErrorCode() == QLatin1String("0A000") || e.nativeErrorCode() == QLatin1String("26000"));
+}
+
+// Statements that change the schema; what was prepared before them may be stale.
+bool isDdl(const QString& sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char* word : {"CREATE", "ALTER", "DROP"}) {
+        const QLatin1StringView w(word);
+        if (text.startsWith(w, Qt::CaseInsensitive) && (text.size() == w.size() || text.at(w.size()).isSpace()))
+            return true;
+    }
+    return false;
+}
+
+// Whether the result columns of a statement are fixed by its text. A star takes the columns
+// the table has when it runs, and Qt's SQLite driver cannot run a kept statement whose columns
+// changed under it (another program added one): such statements are prepared for each call.
+bool fixedColumns(const QString& sql)
+{
+    static const QRegularExpression star(QStringLiteral("(^|[\\s,])(\\w+\\.)?\\*\\s*(,|FROM\\b)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return !star.match(sql).hasMatch();
+}
 
 QString nextConnectionName()
 {
@@ -139,6 +171,7 @@ void Database::close()
 {
     if (m_connectionName.isEmpty())
         return;
+    dropAllKept();
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -146,27 +179,115 @@ void Database::close()
     m_connectionName.clear();
 }
 
+template <typename Read>
+auto Database::runKept(const QString& sql, const QVariantList& binds, Read read)
+{
+    constexpr int kTries = 50;
+    for (int attempt = 1;; ++attempt) {
+        QSqlError error;
+        const KeptList::iterator it = keptStatement(sql, error);
+        if (it != m_statements.end()) {
+            QSqlQuery& q = it->query;
+            for (qsizetype i = 0; i < binds.size(); ++i)
+                q.bindValue(int(i), binds.at(i));
+            if (q.exec()) {
+                auto result = read(q);
+                // Resets the SQLite statement, so that it holds no read lock until its next use.
+                q.finish();
+                return result;
+            }
+            error = q.lastError();
+            // The server keeps a statement that failed (a violated key, a conflict, an aborted
+            // transaction) and runs it again as it is; SQLite's may have been finalised by the
+            // driver, and a stale one is of no further use.
+            if (engine() == Engine::Sqlite || staleOnServer(m_db, error))
+                dropKept(it);
+        }
+        // A stale plan is found before the statement does anything, so a fresh one is tried
+        // once; inside a transaction the server has aborted the transaction already.
+        const bool again = Sql::schemaChanged(m_db, error) || (attempt == 1 && staleOnServer(m_db, error) && !inTransaction());
+        if (attempt >= kTries || !again)
+            throw DbError(error.text(), sql);
+    }
+}
+
 QSqlQuery Database::query(const QString& sql, const QVariantList& binds)
 {
+    if (binds.isEmpty())
+        return runText(sql);
     return Sql::exec(m_db, sql, binds);
+}
+
+bool Database::keepable(const QString& sql, const QVariantList& binds) const
+{
+    return !binds.isEmpty() && (m_keptBySql.contains(sql) || fixedColumns(sql));
 }
 
 int Database::execute(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = Sql::exec(m_db, sql, binds);
-    return q.numRowsAffected();
+    if (!keepable(sql, binds))
+        return query(sql, binds).numRowsAffected();
+    return runKept(sql, binds, [](QSqlQuery& q) { return q.numRowsAffected(); });
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = Sql::exec(m_db, sql, binds);
-    return q.next() ? q.value(0) : QVariant();
+    auto first = [](QSqlQuery& q) { return q.next() ? q.value(0) : QVariant(); };
+    if (!keepable(sql, binds)) {
+        QSqlQuery q = query(sql, binds);
+        return first(q);
+    }
+    return runKept(sql, binds, first);
 }
 
 bool Database::exists(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = Sql::exec(m_db, sql, binds);
-    return q.next();
+    if (!keepable(sql, binds))
+        return query(sql, binds).next();
+    return runKept(sql, binds, [](QSqlQuery& q) { return q.next(); });
+}
+
+QSqlQuery Database::runText(const QString& sql)
+{
+    QSqlQuery q = Sql::exec(m_db, sql);
+    if (!m_statements.empty() && isDdl(sql))
+        dropAllKept();
+    return q;
+}
+
+Database::KeptList::iterator Database::keptStatement(const QString& sql, QSqlError& error)
+{
+    const auto found = m_keptBySql.constFind(sql);
+    if (found != m_keptBySql.constEnd()) {
+        m_statements.splice(m_statements.begin(), m_statements, *found);
+        return m_statements.begin();
+    }
+    QSqlQuery q(m_db);
+    // SQLite steps row by row and is reset after reading; the server's result comes whole,
+    // so that nothing of it is left pending on the connection after the call.
+    q.setForwardOnly(engine() == Engine::Sqlite);
+    if (!q.prepare(sql)) {
+        error = q.lastError();
+        return m_statements.end();
+    }
+    ++m_prepared;
+    m_statements.push_front({sql, std::move(q)});
+    m_keptBySql.insert(sql, m_statements.begin());
+    if (m_statements.size() > size_t(kKeptStatements))
+        dropKept(std::prev(m_statements.end()));
+    return m_statements.begin();
+}
+
+void Database::dropKept(KeptList::iterator it)
+{
+    m_keptBySql.remove(it->sql);
+    m_statements.erase(it);
+}
+
+void Database::dropAllKept()
+{
+    m_keptBySql.clear();
+    m_statements.clear();
 }
 
 TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) : m_db(db)

@@ -5,15 +5,20 @@
 #include "SqlDialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QHash>
 #include <QString>
 #include <QVariantList>
+#include <list>
 #include <memory>
 
 namespace Sql {
 // Prepares and runs one statement with bound values on a connection; the query is
 // forward-only and positioned before its first row. Throws DbError with the driver's text.
 QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+// SQLite's "database schema has changed": the statement did nothing and is run again.
+bool schemaChanged(const QSqlDatabase& db, const QSqlError& e);
 } // namespace Sql
 
 // The one database connection of a program run, with the dialect of its engine.
@@ -34,14 +39,30 @@ public:
     const ConnectionSettings& settings() const { return m_settings; }
     QSqlDatabase& qdb() { return m_db; }
 
-    // Runs a statement with bound values; see Sql::exec.
+    // Runs a statement with bound values; see Sql::exec. The caller reads the rows, so the
+    // statement is prepared for this call only.
     QSqlQuery query(const QString& sql, const QVariantList& binds = {});
+    // The three below read their result themselves. A statement with bound values is
+    // prepared once per connection and kept for the next call of the same text (on the server
+    // one round trip per call instead of three); statements without values, DDL among them,
+    // run as text, and so do statements whose columns depend on the table (SELECT *). After
+    // DDL the kept statements are dropped, as their plans may be stale; a kept statement that
+    // the server finds stale after another program's DDL is prepared again, once.
+    // A failed statement is dropped and prepared again at its next call.
+    //
     // Runs a statement and gives the number of rows it changed.
     int execute(const QString& sql, const QVariantList& binds = {});
     // First column of the first row; an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
     // True when the statement returns at least one row.
     bool exists(const QString& sql, const QVariantList& binds = {});
+
+    // How many statements were prepared for keeping since the connection opened (for tests).
+    int statementsPrepared() const { return m_prepared; }
+    // How many prepared statements are kept now.
+    int statementsKept() const { return int(m_statements.size()); }
+    // The most kept at once; the least recently used goes first.
+    static constexpr int kKeptStatements = 64;
 
     bool tableExists(const QString& table) { return m_dialect->tableExists(m_db, table); }
     bool columnExists(const QString& table, const QString& column) { return m_dialect->columnExists(m_db, table, column); }
@@ -54,12 +75,34 @@ private:
     friend class TransactionScope;
     Database(const ConnectionSettings& settings, std::unique_ptr<SqlDialect> dialect, QSqlDatabase db, QString name);
 
+    struct Kept {
+        QString sql;
+        QSqlQuery query;
+    };
+    using KeptList = std::list<Kept>;
+    // Runs a statement with values through a kept prepared statement and hands it to `read`
+    // while its result is current; the statement is reset afterwards.
+    template <typename Read>
+    auto runKept(const QString& sql, const QVariantList& binds, Read read);
+    // The kept statement of `sql`, made the most recently used; prepared when missing. end()
+    // with `error` set when it cannot be prepared.
+    KeptList::iterator keptStatement(const QString& sql, QSqlError& error);
+    void dropKept(KeptList::iterator it);
+    void dropAllKept();
+    // Whether the statement is run through a kept prepared statement.
+    bool keepable(const QString& sql, const QVariantList& binds) const;
+    // Runs a statement without values as text; drops the kept statements after DDL.
+    QSqlQuery runText(const QString& sql);
+
     ConnectionSettings m_settings;
     std::unique_ptr<SqlDialect> m_dialect;
     QSqlDatabase m_db;
     QString m_connectionName;
     int m_depth = 0;
     int m_savepoint = 0;
+    KeptList m_statements; // most recently used first
+    QHash<QString, KeptList::iterator> m_keptBySql;
+    int m_prepared = 0;
 };
 
 // One database transaction, rolled back unless commit() is called. Scopes nest: an inner

@@ -2,8 +2,11 @@
 
 #include "Database.h"
 #include "Money.h"
+#include "SchemaCatalogue.h"
 
+#include <QSqlQuery>
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace ModuleCheckIntegrations {
@@ -142,15 +145,161 @@ bool Recovery_Timer::Check_Transactions(Database& db, Recovery_Books* books, con
     return true;
 }
 
+namespace {
+
+// Keys whose rows may have lost their header since the last clean-up, written by triggers:
+// a header deleted or renumbered, a line or an order voucher written or renumbered. Kind 0
+// asks for the whole check (rows written before the watch). A trigger reads no other table
+// than the watch: SQLite's table rebuild (new table, copy, drop, rename) fails while a
+// trigger of another table names the one dropped.
+const char* const kWatchTable = Schema::kOrphanWatchTable;
+enum WatchKind { Whole_Check = 0, Order_Key = 1, Stock_Key = 2 };
+
+struct Watch_Trigger {
+    const char* name;
+    const char* table;
+    const char* event;
+    const char* condition;
+    WatchKind kind;
+    const char* key;
+};
+
+#define ORDOLIN_ORDER_VOUCHER(row) row ".VCH_Voucher_Type = 'ORDER_REALIZATION' AND " row ".VCH_Source_Record_Sequence IS NOT NULL"
+const Watch_Trigger kWatchTriggers[] = {
+    {"TRG_OPW_ORH_DELETE", "ORDERS_H", "DELETE", "1 = 1", Order_Key, "OLD.ORH_Sequence"},
+    {"TRG_OPW_ORH_UPDATE", "ORDERS_H", "UPDATE OF ORH_Sequence", "OLD.ORH_Sequence <> NEW.ORH_Sequence", Order_Key,
+     "OLD.ORH_Sequence"},
+    {"TRG_OPW_ORD_INSERT", "ORDERS_D", "INSERT", "1 = 1", Order_Key, "NEW.ORD_Sequence"},
+    {"TRG_OPW_ORD_UPDATE", "ORDERS_D", "UPDATE OF ORD_Sequence", "OLD.ORD_Sequence <> NEW.ORD_Sequence", Order_Key,
+     "NEW.ORD_Sequence"},
+    {"TRG_OPW_VCH_INSERT", "VOUCHERS", "INSERT", ORDOLIN_ORDER_VOUCHER("NEW"), Order_Key, "NEW.VCH_Source_Record_Sequence"},
+    {"TRG_OPW_VCH_UPDATE", "VOUCHERS", "UPDATE OF VCH_Voucher_Type, VCH_Source_Record_Sequence", ORDOLIN_ORDER_VOUCHER("NEW"),
+     Order_Key, "NEW.VCH_Source_Record_Sequence"},
+    {"TRG_OPW_STH_DELETE", "STOCKS_H", "DELETE", "1 = 1", Stock_Key, "OLD.STH_Sequence"},
+    {"TRG_OPW_STH_UPDATE", "STOCKS_H", "UPDATE OF STH_Sequence", "OLD.STH_Sequence <> NEW.STH_Sequence", Stock_Key,
+     "OLD.STH_Sequence"},
+    {"TRG_OPW_STD_INSERT", "STOCKS_D", "INSERT", "1 = 1", Stock_Key, "NEW.STD_Sequence"},
+    {"TRG_OPW_STD_UPDATE", "STOCKS_D", "UPDATE OF STD_Sequence", "OLD.STD_Sequence <> NEW.STD_Sequence", Stock_Key,
+     "NEW.STD_Sequence"},
+};
+#undef ORDOLIN_ORDER_VOUCHER
+
+QString watchInsert(int kind, const QString& key)
+{
+    return QStringLiteral("INSERT INTO %1 (OPW_Kind, OPW_Key) VALUES (%2, %3) ON CONFLICT (OPW_Kind, OPW_Key) DO NOTHING")
+        .arg(QLatin1StringView(kWatchTable)).arg(kind).arg(key);
+}
+
+bool watchComplete(Database& db)
+{
+    const QStringList present = db.dialect().triggerNames(db.qdb());
+    for (const Watch_Trigger& t : kWatchTriggers)
+        if (!present.contains(QLatin1StringView(t.name)))
+            return false;
+    return db.tableExists(QLatin1StringView(kWatchTable));
+}
+
+// The statements of the whole check, for rows written before the watch.
+const char* const kWholeCheck[] = {
+    "DELETE FROM VOUCHERS WHERE VCH_Voucher_Type = 'ORDER_REALIZATION' AND NOT EXISTS "
+    "(SELECT 1 FROM ORDERS_H WHERE ORDERS_H.ORH_Sequence = VOUCHERS.VCH_Source_Record_Sequence)",
+    "DELETE FROM ORDERS_D WHERE NOT EXISTS (SELECT 1 FROM ORDERS_H WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence)",
+    "DELETE FROM STOCKS_D WHERE NOT EXISTS (SELECT 1 FROM STOCKS_H WHERE STOCKS_H.STH_Sequence = STOCKS_D.STD_Sequence)",
+};
+
+// The same deletes for the rows of some keys: `%1` stands for the list of bound keys. The
+// voucher type is wrapped so that SQLite, which has no statistics, looks the vouchers up by
+// their source (a few rows) and not by their type (nearly all of them); NULL is no match
+// either way.
+const char* const kOrderKeyCheck[] = {
+    "DELETE FROM VOUCHERS WHERE COALESCE(VCH_Voucher_Type, '') = 'ORDER_REALIZATION' AND VCH_Source_Record_Sequence IN (%1) "
+    "AND NOT EXISTS "
+    "(SELECT 1 FROM ORDERS_H WHERE ORDERS_H.ORH_Sequence = VOUCHERS.VCH_Source_Record_Sequence)",
+    "DELETE FROM ORDERS_D WHERE ORD_Sequence IN (%1) AND NOT EXISTS "
+    "(SELECT 1 FROM ORDERS_H WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence)",
+};
+const char* const kStockKeyCheck[] = {
+    "DELETE FROM STOCKS_D WHERE STD_Sequence IN (%1) AND NOT EXISTS "
+    "(SELECT 1 FROM STOCKS_H WHERE STOCKS_H.STH_Sequence = STOCKS_D.STD_Sequence)",
+};
+
+// Runs `statements` for `keys`, a fixed number of keys per statement (the last group filled
+// up with its last key), so that each statement keeps one prepared form.
+void checkKeys(Database& db, std::span<const char* const> statements, const std::vector<qlonglong>& keys)
+{
+    constexpr qsizetype kGroup = 200;
+    QStringList marks;
+    for (qsizetype i = 0; i < kGroup; ++i)
+        marks << QStringLiteral("?");
+    const QString list = marks.join(QStringLiteral(", "));
+    for (size_t from = 0; from < keys.size(); from += kGroup) {
+        QVariantList binds;
+        for (qsizetype i = 0; i < kGroup; ++i)
+            binds << keys[std::min(keys.size() - 1, from + size_t(i))];
+        for (const char* sql : statements)
+            db.execute(QString::fromLatin1(sql).arg(list), binds);
+    }
+}
+
+} // namespace
+
+bool Watch_Orphans(Database& db)
+{
+    if (watchComplete(db))
+        return true;
+    try {
+        TransactionScope tx(db, QStringLiteral("ordolin-orphan-watch"));
+        // Triggers need the tables to themselves for a moment: a save that another program
+        // holds open is not waited for, the watch is made at a later start.
+        for (const QString& stmt : db.dialect().lockWaitStatements(500))
+            db.execute(stmt);
+        if (watchComplete(db))
+            return true;
+        const QString table = QLatin1StringView(kWatchTable);
+        if (!db.tableExists(table))
+            db.execute(QStringLiteral("CREATE TABLE %1 (OPW_Kind SMALLINT NOT NULL, OPW_Key INTEGER NOT NULL, "
+                                      "PRIMARY KEY (OPW_Kind, OPW_Key))")
+                           .arg(table));
+        for (const Watch_Trigger& t : kWatchTriggers)
+            for (const QString& stmt : db.dialect().createTriggerStatements(
+                     QLatin1StringView(t.name), QLatin1StringView(t.table), QLatin1StringView(t.event),
+                     QLatin1StringView(t.condition), watchInsert(t.kind, QLatin1StringView(t.key))))
+                db.execute(stmt);
+        // Rows written while a trigger was missing were not watched.
+        db.execute(watchInsert(Whole_Check, QStringLiteral("0")));
+        tx.commit();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 void Clean_Orphan_Rows(Database& db)
 {
+    const bool watched = Watch_Orphans(db);
     TransactionScope tx(db);
-    db.execute(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Voucher_Type = 'ORDER_REALIZATION' AND NOT EXISTS "
-                              "(SELECT 1 FROM ORDERS_H WHERE ORDERS_H.ORH_Sequence = VOUCHERS.VCH_Source_Record_Sequence)"));
-    db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE NOT EXISTS "
-                              "(SELECT 1 FROM ORDERS_H WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence)"));
-    db.execute(QStringLiteral("DELETE FROM STOCKS_D WHERE NOT EXISTS "
-                              "(SELECT 1 FROM STOCKS_H WHERE STOCKS_H.STH_Sequence = STOCKS_D.STD_Sequence)"));
+    // The keys are taken out of the watch before their rows are checked: a key that a
+    // program adds meanwhile stays for the next clean-up.
+    bool whole = !watched;
+    std::vector<qlonglong> orders, stocks;
+    if (watched) {
+        QSqlQuery q = db.query(QStringLiteral("DELETE FROM %1 RETURNING OPW_Kind, OPW_Key").arg(QLatin1StringView(kWatchTable)));
+        while (q.next()) {
+            const int kind = q.value(0).toInt();
+            whole = whole || kind == Whole_Check;
+            (kind == Stock_Key ? stocks : orders).push_back(q.value(1).toLongLong());
+        }
+    }
+    if (whole) {
+        for (const char* sql : kWholeCheck)
+            db.execute(QString::fromLatin1(sql));
+    } else {
+        // An order voucher without source has no header to find and never has a key to watch.
+        db.execute(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Source_Record_Sequence IS NULL "
+                                  "AND COALESCE(VCH_Voucher_Type, '') = 'ORDER_REALIZATION'"));
+        checkKeys(db, kOrderKeyCheck, orders);
+        checkKeys(db, kStockKeyCheck, stocks);
+    }
     tx.commit();
 }
 

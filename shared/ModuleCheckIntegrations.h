@@ -81,6 +81,17 @@ private:
 // Deletes order vouchers whose order is gone, order lines without header and stock lines
 // without header, in one transaction. A save in progress holds its rows in its own open
 // transaction, invisible here, so its lines are never taken for orphans.
+// Only the keys that the orphan watch collected since the last clean-up are checked, so that
+// the time does not grow with the tables; after the watch was (re)made, or while it cannot
+// be made, the whole tables are.
 void Clean_Orphan_Rows(Database& db);
+
+// The orphan watch: the table ORPHANWATCH and the triggers of the order and stock tables that
+// note every key whose lines or order vouchers may have lost their header (any program's
+// writes, inside the database). Made, or made again when a trigger is missing (a table
+// rebuilt by the layout check loses its triggers), under its own database lock; the next
+// clean-up then checks the whole tables. False when it could not be made now (another
+// program holds one of the tables in an open transaction, or the statements failed).
+bool Watch_Orphans(Database& db);
 
 } // namespace ModuleCheckIntegrations

@@ -342,19 +342,21 @@ void Refresh_Record_Counts(AppContext& ctx, int kind, const QDate& today)
     auto count = [&](const QString& sql, const QVariantList& binds = {}) -> long {
         return long(db.scalar(sql, binds).toLongLong());
     };
+    // The keys are never NULL, so COUNT(*) gives the same number, and SQLite takes it from the
+    // smallest index instead of reading every row.
     if (kind == 0 || kind == 2)
-        ctx.Customer_Count = count(QStringLiteral("SELECT COUNT(CST_Sequence) AS CCNT FROM CUSTOMERS"));
+        ctx.Customer_Count = count(QStringLiteral("SELECT COUNT(*) AS CCNT FROM CUSTOMERS"));
     if (kind == 0 || kind == 3)
-        ctx.Item_Count = count(QStringLiteral("SELECT COUNT(ITM_Sequence) AS ICNT FROM ITEMS"));
+        ctx.Item_Count = count(QStringLiteral("SELECT COUNT(*) AS ICNT FROM ITEMS"));
     if (kind == 0 || kind == 4)
         ctx.Employee_Count = count(QStringLiteral("SELECT COUNT(EMP_Sequence) AS ECNT FROM EMPLOYEES WHERE EMP_Sequence > 0"));
     if (kind == 0 || kind == 5)
-        ctx.Order_Count = count(QStringLiteral("SELECT COUNT(ORH_Sequence) AS OCNT FROM ORDERS_H"));
+        ctx.Order_Count = count(QStringLiteral("SELECT COUNT(*) AS OCNT FROM ORDERS_H"));
     if (kind == 0 || kind == 6)
         ctx.Today_Order_Count = count(QStringLiteral("SELECT COUNT(ORH_Sequence) AS OCNT FROM ORDERS_H WHERE ORH_Action_Date = ?"),
                                       {db.dialect().bindDate(today)});
     if (kind == 0 || kind == 1)
-        ctx.Call_Count = count(QStringLiteral("SELECT COUNT(CAL_Sequence) AS CCNT FROM CALLS"));
+        ctx.Call_Count = count(QStringLiteral("SELECT COUNT(*) AS CCNT FROM CALLS"));
 }
 
 long Daily_Order_Number(Database& db, const QDate& actionDate, long orderSequence)

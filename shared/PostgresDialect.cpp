@@ -312,3 +312,31 @@ qint64 PostgresDialect::lockKey(const QString& name)
     }
     return qint64(h & 0x7fffffffffffffffULL);
 }
+
+QStringList PostgresDialect::createTriggerStatements(const QString& name, const QString& table, const QString& event,
+                                                     const QString& condition, const QString& action) const
+{
+    // The trigger's own WHEN cannot hold a subquery: the condition goes into the function.
+    const QString function = name + QStringLiteral("_fn");
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN IF %2 THEN %3; "
+                           "END IF; RETURN NULL; END $body$")
+                .arg(function, condition, action),
+            QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, table),
+            QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()").arg(name, event, table, function)};
+}
+
+QStringList PostgresDialect::triggerNames(QSqlDatabase& db) const
+{
+    QStringList out;
+    QSqlQuery q = Sql::exec(db, QStringLiteral("SELECT UPPER(t.tgname) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                               "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                               "WHERE n.nspname = current_schema() AND NOT t.tgisinternal"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QStringList PostgresDialect::lockWaitStatements(int ms) const
+{
+    return {QStringLiteral("SET LOCAL lock_timeout = %1").arg(ms)};
+}

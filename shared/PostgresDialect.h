@@ -32,6 +32,10 @@ public:
                                        const LiveTable& live) const override;
     QStringList sessionSetup(int commandTimeoutSeconds) const override;
     QStringList beginTransaction(const QString& exclusiveName) const override;
+    QStringList createTriggerStatements(const QString& name, const QString& table, const QString& event,
+                                        const QString& condition, const QString& action) const override;
+    QStringList triggerNames(QSqlDatabase& db) const override;
+    QStringList lockWaitStatements(int ms) const override;
 
     // The advisory-lock key of a name: FNV-1a over its UTF-8 bytes, kept in 63 bits.
     static qint64 lockKey(const QString& name);

@@ -48,6 +48,10 @@ struct TableDef {
     const ColumnDef* column(QAnyStringView name) const;
 };
 
+// The table of the orphan watch (ModuleCheckIntegrations): the program's own, made at the
+// first clean-up, not part of the catalogue and left alone by the layout check.
+inline constexpr char kOrphanWatchTable[] = "ORPHANWATCH";
+
 // All 35 tables, in the order of their listing.
 std::span<const TableDef> tables();
 // Case-insensitive lookups; nullptr when the name is not part of the schema.

@@ -141,6 +141,18 @@ public:
     virtual QStringList conformTableStatements(QSqlDatabase& db, const Schema::TableDef& table,
                                                const LiveTable& live) const = 0;
 
+    // Row triggers. The statements that (re)make trigger `name`: after `event` ("INSERT",
+    // "DELETE", "UPDATE OF col, ...") on `table`, for each row where `condition` holds (it may
+    // use NEW., OLD. and subqueries), run the one statement `action`.
+    virtual QStringList createTriggerStatements(const QString& name, const QString& table, const QString& event,
+                                                const QString& condition, const QString& action) const = 0;
+    // Names of the triggers of the database, upper case.
+    virtual QStringList triggerNames(QSqlDatabase& db) const = 0;
+    // Statements that make the open transaction give up after `ms` when a table lock it needs
+    // is held by another program, instead of waiting for it (the server; SQLite's transactions
+    // take the whole database at their start).
+    virtual QStringList lockWaitStatements(int ms) const = 0;
+
     // Statements run once after the connection opens.
     virtual QStringList sessionSetup(int commandTimeoutSeconds) const = 0;
     // Starts a write transaction. With an exclusive name, the transaction also holds the

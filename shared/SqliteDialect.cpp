@@ -243,3 +243,24 @@ QStringList SqliteDialect::beginTransaction(const QString&) const
     // reads first could not upgrade to writing once another connection committed.
     return {QStringLiteral("BEGIN IMMEDIATE")};
 }
+
+QStringList SqliteDialect::createTriggerStatements(const QString& name, const QString& table, const QString& event,
+                                                   const QString& condition, const QString& action) const
+{
+    return {QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name),
+            QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN %4 BEGIN %5; END").arg(name, event, table, condition, action)};
+}
+
+QStringList SqliteDialect::triggerNames(QSqlDatabase& db) const
+{
+    QStringList out;
+    QSqlQuery q = Sql::exec(db, QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'trigger'"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QStringList SqliteDialect::lockWaitStatements(int) const
+{
+    return {};
+}

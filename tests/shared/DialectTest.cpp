@@ -4,6 +4,7 @@
 #include "Worker.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -277,6 +278,110 @@ TEST_P(DialectTest, LayoutsReadBackAsCreated)
         EXPECT_EQ(describe(t), describe(d.readTable(db().qdb(), t.name)));
     }
     EXPECT_EQ(names, (QStringList{QStringLiteral("DLAYOUT"), QStringLiteral("DTEST")}));
+}
+
+// Statements with values are prepared once per connection: on the server one statement
+// stays prepared, and SQLite's kept statement holds no snapshot between its calls.
+TEST_P(DialectTest, RepeatedStatementIsPreparedOnce)
+{
+    insert(1, {}, true, QStringLiteral("a"));
+    const QString select = QStringLiteral("SELECT DT_Name FROM DTEST WHERE DT_Key = ?");
+    const int before = db().statementsPrepared();
+    EXPECT_EQ(db().scalar(select, {1}).toString(), QStringLiteral("a"));
+    EXPECT_FALSE(db().scalar(select, {2}).isValid());
+    EXPECT_FALSE(db().exists(select, {2}));
+    EXPECT_EQ(db().statementsPrepared(), before + 1);
+    insert(2, {}, true, QStringLiteral("b")); // the insert was kept by the first one
+    EXPECT_EQ(db().scalar(select, {2}).toString(), QStringLiteral("b"));
+    EXPECT_EQ(db().statementsPrepared(), before + 1);
+    if (db().engine() == Engine::Postgres) {
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements "
+                                             "WHERE statement LIKE '%SELECT DT_Name FROM DTEST WHERE DT_Key = $1%'"))
+                      .toInt(),
+                  1);
+    }
+    // A row another program writes after a call is seen by the next call of the statement,
+    // also after a call that read only the first of several rows.
+    std::unique_ptr<Database> other = testDb().openAnother();
+    const QString after = QStringLiteral("SELECT DT_Key FROM DTEST WHERE DT_Key > ? ORDER BY DT_Key");
+    EXPECT_TRUE(db().exists(after, {0}));
+    other->execute(QStringLiteral("INSERT INTO DTEST (DT_Key, DT_Name) VALUES (?, ?)"), {3, QStringLiteral("c")});
+    EXPECT_EQ(db().scalar(after, {2}).toInt(), 3);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DTEST WHERE DT_Key >= ?"), {1}).toInt(), 3);
+    // The number kept stays bounded, the least recently used going first.
+    for (int i = 0; i < Database::kKeptStatements + 5; ++i)
+        db().scalar(QStringLiteral("SELECT %1 FROM DTEST WHERE DT_Key = ?").arg(i), {1});
+    EXPECT_EQ(db().statementsKept(), Database::kKeptStatements);
+    const int full = db().statementsPrepared();
+    db().scalar(select, {1});
+    EXPECT_EQ(db().statementsPrepared(), full + 1);
+}
+
+TEST_P(DialectTest, FailedStatementLeavesTheCacheUsable)
+{
+    const QString add = QStringLiteral("INSERT INTO DTEST (DT_Key, DT_Name) VALUES (?, ?)");
+    const QString name = QStringLiteral("SELECT DT_Name FROM DTEST WHERE DT_Key = ?");
+    db().execute(add, {1, QStringLiteral("a")});
+    EXPECT_EQ(db().scalar(name, {1}).toString(), QStringLiteral("a"));
+    // A violated key, alone and inside a transaction (which the server then aborts).
+    EXPECT_THROW(db().execute(add, {1, QStringLiteral("again")}), DbError);
+    try {
+        TransactionScope tx(db());
+        db().execute(add, {2, QStringLiteral("b")});
+        db().execute(add, {1, QStringLiteral("again")});
+        tx.commit();
+        ADD_FAILURE() << "duplicate key accepted";
+    } catch (const DbError&) {
+    }
+    db().execute(add, {3, QStringLiteral("c")});
+    EXPECT_EQ(db().scalar(name, {3}).toString(), QStringLiteral("c"));
+    EXPECT_FALSE(db().exists(name, {2}));
+    {
+        TransactionScope tx(db());
+        db().execute(add, {4, QStringLiteral("d")});
+        tx.commit();
+    }
+    EXPECT_EQ(db().scalar(name, {4}).toString(), QStringLiteral("d"));
+    // A statement that cannot be prepared is not kept; once its table exists it runs.
+    const QString missing = QStringLiteral("SELECT COUNT(*) FROM DLATER WHERE DL_Key = ?");
+    EXPECT_THROW(db().scalar(missing, {1}), DbError);
+    db().execute(QStringLiteral("CREATE TABLE DLATER (DL_Key INTEGER)"));
+    EXPECT_EQ(db().scalar(missing, {1}).toInt(), 0);
+    EXPECT_EQ(db().scalar(name, {1}).toString(), QStringLiteral("a"));
+}
+
+// Kept statements follow the schema: a column widened or added by another program (the
+// server then finds the kept plan stale and it is prepared again), DDL through the connection
+// itself (which drops what was kept, so that the statement runs inside a transaction too),
+// and statements whose columns are those the table has (SELECT *), which are never kept.
+TEST_P(DialectTest, KeptStatementsFollowTheSchema)
+{
+    insert(1, {}, true, QStringLiteral("a"));
+    const QString name = QStringLiteral("SELECT DT_Name FROM DTEST WHERE DT_Key = ?");
+    const QString all = QStringLiteral("SELECT * FROM DTEST WHERE DT_Key = ?");
+    auto columns = [&] {
+        QSqlQuery q = db().query(all, {1});
+        return q.next() ? q.record().count() : 0;
+    };
+    EXPECT_EQ(db().scalar(name, {1}).toString(), QStringLiteral("a"));
+    EXPECT_EQ(db().scalar(all, {1}).toInt(), 1);
+    std::unique_ptr<Database> other = testDb().openAnother();
+    for (const QString& stmt : other->dialect().widenColumnStatements(QStringLiteral("DTEST"), QStringLiteral("DT_Name"), 128))
+        other->execute(stmt);
+    other->execute(QStringLiteral("ALTER TABLE DTEST ADD COLUMN DT_Extra INTEGER"));
+    const int before = db().statementsPrepared();
+    EXPECT_EQ(db().scalar(name, {1}).toString(), QStringLiteral("a"));
+    EXPECT_EQ(db().scalar(all, {1}).toInt(), 1);
+    EXPECT_EQ(columns(), 6);
+    EXPECT_LE(db().statementsPrepared(), before + 1);
+    for (const QString& stmt : db().dialect().widenColumnStatements(QStringLiteral("DTEST"), QStringLiteral("DT_Name"), 200))
+        db().execute(stmt);
+    db().execute(QStringLiteral("ALTER TABLE DTEST ADD COLUMN DT_More INTEGER"));
+    EXPECT_EQ(db().statementsKept(), 0);
+    TransactionScope tx(db());
+    EXPECT_EQ(db().scalar(name, {1}).toString(), QStringLiteral("a"));
+    EXPECT_EQ(columns(), 7);
+    tx.commit();
 }
 
 ORDOLIN_ENGINE_TESTS(DialectTest);

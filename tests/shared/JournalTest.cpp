@@ -207,6 +207,87 @@ TEST_P(JournalTest, KilledSaveLeavesAllOrNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = 200")), 3);
 }
 
+// After the watch is made, the clean-up checks only the keys it noted: every way a line or an
+// order voucher can lose its header is noted, and the result is that of the whole check.
+TEST_P(JournalTest, WatchedCleanUpDeletesWhatTheWholeCheckFinds)
+{
+    Clean_Orphan_Rows(db()); // makes the watch
+    ASSERT_TRUE(Watch_Orphans(db()));
+    for (int k = 1; k <= 6; ++k) {
+        db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence) VALUES (?)"), {k});
+        db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence) VALUES (?, 1), (?, 2)"), {k, k});
+        db().execute(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Voucher_Type, VCH_Source_Record_Sequence) "
+                                    "VALUES (?, 1, 'ORDER_REALIZATION', ?)"),
+                     {k, k});
+    }
+    for (int k = 1; k <= 3; ++k) {
+        db().execute(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence) VALUES (?)"), {k});
+        db().execute(QStringLiteral("INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence) VALUES (?, 1)"), {k});
+    }
+    Clean_Orphan_Rows(db());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")), 12);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")), 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_D")), 3);
+
+    const char* const changes[] = {
+        "DELETE FROM ORDERS_H WHERE ORH_Sequence = 1",
+        "UPDATE ORDERS_H SET ORH_Sequence = 60 WHERE ORH_Sequence = 2",
+        "INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence) VALUES (70, 1)",
+        "UPDATE ORDERS_D SET ORD_Sequence = 71 WHERE ORD_Sequence = 3 AND ORD_Sub_Sequence = 1",
+        "INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence) VALUES (5, 3), (5, 9)",
+        "UPDATE ORDERS_D SET ORD_Sequence = 6 WHERE ORD_Sequence = 5 AND ORD_Sub_Sequence = 9",
+        "INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Voucher_Type, VCH_Source_Record_Sequence) "
+        "VALUES (7, 1, 'ORDER_REALIZATION', 72), (8, 1, 'CASE', 74), (9, 1, 'ORDER_REALIZATION', NULL), (10, 1, 'CASE', 75)",
+        "UPDATE VOUCHERS SET VCH_Source_Record_Sequence = 73 WHERE VCH_Sequence = 4",
+        "UPDATE VOUCHERS SET VCH_Voucher_Type = 'ORDER_REALIZATION' WHERE VCH_Sequence = 8",
+        "DELETE FROM STOCKS_H WHERE STH_Sequence = 1",
+        "UPDATE STOCKS_H SET STH_Sequence = 30 WHERE STH_Sequence = 2",
+        "INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence) VALUES (40, 1)",
+    };
+    for (const char* sql : changes)
+        db().execute(QString::fromLatin1(sql));
+    Clean_Orphan_Rows(db());
+
+    const char* const wholeCheck[] = {
+        "SELECT COUNT(*) FROM VOUCHERS WHERE VCH_Voucher_Type = 'ORDER_REALIZATION' AND NOT EXISTS "
+        "(SELECT 1 FROM ORDERS_H WHERE ORDERS_H.ORH_Sequence = VOUCHERS.VCH_Source_Record_Sequence)",
+        "SELECT COUNT(*) FROM ORDERS_D WHERE NOT EXISTS (SELECT 1 FROM ORDERS_H WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence)",
+        "SELECT COUNT(*) FROM STOCKS_D WHERE NOT EXISTS (SELECT 1 FROM STOCKS_H WHERE STOCKS_H.STH_Sequence = STOCKS_D.STD_Sequence)",
+    };
+    for (const char* sql : wholeCheck)
+        EXPECT_EQ(count(QString::fromLatin1(sql)), 0) << sql;
+    auto keys = [&](const QString& sql) {
+        QStringList out;
+        QSqlQuery q = db().query(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(keys(QStringLiteral("SELECT CAST(ORD_Sequence AS VARCHAR(9)) || '.' || CAST(ORD_Sub_Sequence AS VARCHAR(9)) FROM ORDERS_D "
+                                  "ORDER BY ORD_Sequence, ORD_Sub_Sequence")),
+              QStringLiteral("3.2 4.1 4.2 5.1 5.2 5.3 6.1 6.2 6.9"));
+    EXPECT_EQ(keys(QStringLiteral("SELECT VCH_Sequence FROM VOUCHERS ORDER BY VCH_Sequence")), QStringLiteral("3 5 6 10"));
+    EXPECT_EQ(keys(QStringLiteral("SELECT STD_Sequence FROM STOCKS_D ORDER BY STD_Sequence")), QStringLiteral("3"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORPHANWATCH")), 0);
+}
+
+// A trigger lost (a table rebuilt by a layout repair drops its triggers) is made again, and
+// the rows written meanwhile are found by the whole check that follows.
+TEST_P(JournalTest, LostWatchIsMadeAgainWithAWholeCheck)
+{
+    Clean_Orphan_Rows(db());
+    db().execute(GetParam() == Engine::Postgres ? QStringLiteral("DROP TRIGGER TRG_OPW_ORD_INSERT ON ORDERS_D")
+                                                : QStringLiteral("DROP TRIGGER TRG_OPW_ORD_INSERT"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence) VALUES (9, 1)"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORPHANWATCH")), 0);
+    Clean_Orphan_Rows(db());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")), 0);
+    db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence) VALUES (9, 1)"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORPHANWATCH")), 1);
+    Clean_Orphan_Rows(db());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")), 0);
+}
+
 ORDOLIN_ENGINE_TESTS(JournalTest);
 
 } // namespace

@@ -70,6 +70,30 @@ TEST_P(SequencerTest, SubscriberCounterTakesTheLargestNumber)
     EXPECT_EQ(Get_Sequence(db(), QStringLiteral("CST_Subscriber_Code")), 101);
 }
 
+// The largest subscriber code is the largest Digits_Value: leading zeros, digits between
+// other characters, and numbers past 64 bits, which are reported and skipped.
+TEST_P(SequencerTest, LargestSubscriberCodeFollowsDigitsValue)
+{
+    const QStringList codes{QStringLiteral("00000000000000000000042"), QStringLiteral("A1B2C3"),
+                            QStringLiteral("M.00000000002147483647"), QStringLiteral("99999999999999999999999999"),
+                            QStringLiteral("Ş-2147483648"), QStringLiteral("-"), QString("")};
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES (?, ?)"), {int(i + 1), codes[i]});
+    long expected = 0;
+    int oversized = 0;
+    for (const QString& code : codes) {
+        const std::optional<long> v = Digits_Value(code);
+        v ? void(expected = std::max(expected, *v)) : void(++oversized);
+    }
+    QStringList logged;
+    const Managed_Pair& codePair = Managed_Pairs().back();
+    ASSERT_TRUE(codePair.textCode);
+    EXPECT_EQ(Largest_Key(db(), codePair, [&](const QString& line) { logged << line; }), expected);
+    EXPECT_EQ(expected, 2147483647);
+    EXPECT_EQ(logged.size(), oversized);
+    EXPECT_EQ(oversized, 2);
+}
+
 TEST_P(SequencerTest, RebuildNeverLowersACounter)
 {
     db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence) VALUES (50)"));

@@ -1,0 +1,110 @@
+#include "BenchDatabase.h"
+
+#include "ModuleDBConvert.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace benchdb {
+
+namespace {
+
+std::unique_ptr<Database> openAdmin()
+{
+    ConnectionSettings admin;
+    ConnectionSettings::parseServer(QString(), admin);
+    return Database::open(admin);
+}
+
+} // namespace
+
+Place::Place(Engine engine, const QString& folder, const QString& name) : m_engine(engine)
+{
+    if (engine == Engine::Sqlite) {
+        const QDir dir(folder.isEmpty() ? m_dir.path() : folder);
+        QFile::remove(dir.filePath(name));
+        m_path = dir.filePath(name);
+        m_location = QStringLiteral("sqlite:") + m_path;
+        return;
+    }
+    m_schema = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate() & 0xffffff);
+    openAdmin()->execute(QStringLiteral("CREATE SCHEMA ") + m_schema);
+    m_path = QStringLiteral("options='-c search_path=%1'").arg(m_schema);
+    m_location = QStringLiteral("pg:") + m_path;
+}
+
+Place::~Place()
+{
+    if (m_engine != Engine::Postgres)
+        return;
+    try {
+        openAdmin()->execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_schema));
+    } catch (const DbError&) {
+    }
+}
+
+std::unique_ptr<Database> open(const QString& location)
+{
+    ConnectionSettings s;
+    if (location.startsWith(QLatin1String("sqlite:")))
+        s = ConnectionSettings::embedded(location.mid(7));
+    else
+        ConnectionSettings::parseServer(location.mid(3), s);
+    return Database::open(s);
+}
+
+void generate(Database& db, long orders, long customers)
+{
+    // Bulk rows go in without secondary indexes; the layout check makes them again after.
+    for (const LiveTable& t : db.dialect().readAllTables(db.qdb()))
+        for (const LiveIndex& i : t.indexes)
+            db.execute(QStringLiteral("DROP INDEX ") + i.name);
+    const QString series = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    const QVariant day = db.dialect().bindDate(QDate(2024, 6, 1));
+    TransactionScope tx(db);
+    db.execute(series.arg(customers)
+               + QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Total_Debit, CST_Total_Credit) "
+                                "SELECT i, 'M.' || CAST(i AS VARCHAR(20)), 'Müşteri', 0, 0 FROM n"));
+    db.execute(series.arg(orders)
+                   + QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Customer, "
+                                    "ORH_Order_Total, ORH_Grand_Total) SELECT i, 0, 8, ?, 1 + (i % %1), 25, 25 FROM n")
+                         .arg(customers),
+               {day});
+    db.execute(series.arg(orders * 2)
+               + QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_6) "
+                                "SELECT (i + 1) / 2, 1 + (i % 2), 1, 1, 1 FROM n"));
+    db.execute(series.arg(orders)
+                   + QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_Voucher_Type, "
+                                    "VCH_Relevant_Type, VCH_Relevant_ID, VCH_Source_Record_Type, VCH_Source_Record_Sequence, "
+                                    "VCH_Debit, VCH_Credit) SELECT i, 1, ?, 'ORDER_REALIZATION', 'CUSTOMER', 1 + (i % %1), "
+                                    "'ORDER', i, 25, 0 FROM n")
+                         .arg(customers),
+               {day});
+    // A few orphans for the clean-up to find.
+    db.execute(series.arg(1000)
+                   + QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence) SELECT %1 + i, 1, 1 FROM n")
+                         .arg(orders + 10));
+    tx.commit();
+    ModuleDBConvert::Check_Table_Layouts(db, QDate::currentDate());
+    // The state of a database in use: statistics gathered and the visibility map set (what
+    // autovacuum does in time), so that counts can read indexes alone.
+    if (db.engine() == Engine::Postgres)
+        db.execute(QStringLiteral("VACUUM ANALYZE"));
+}
+
+QString durability(Database& db)
+{
+    if (db.engine() == Engine::Postgres) {
+        return QStringLiteral("fsync %1, synchronous_commit %2")
+            .arg(db.scalar(QStringLiteral("SHOW fsync")).toString(), db.scalar(QStringLiteral("SHOW synchronous_commit")).toString());
+    }
+    static const char* const levels[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+    const int level = db.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+    return QStringLiteral("journal %1, synchronous %2")
+        .arg(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
+             QLatin1StringView(level >= 0 && level < 4 ? levels[level] : "?"));
+}
+
+} // namespace benchdb

@@ -1,0 +1,53 @@
+#pragma once
+
+// Databases of the database benchmarks: a place on either engine, the large generated
+// database, and the line that states how the engine makes commits durable.
+
+#include "Database.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace benchdb {
+
+// A place for one engine's database: a file (in `folder`, where it stays, or in a temporary
+// folder), or a schema of its own on the server that the PG* variables name, dropped at the
+// end.
+class Place
+{
+public:
+    Place(Engine engine, const QString& folder, const QString& name);
+    ~Place();
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    Engine engine() const { return m_engine; }
+    // "sqlite:<file>" or "pg:<connection string>", as open() takes it.
+    QString location() const { return m_location; }
+    // The embedded file, or the server connection string that selects the schema.
+    QString path() const { return m_path; }
+    // The schema on the server; empty for SQLite.
+    QString schema() const { return m_schema; }
+
+private:
+    Engine m_engine;
+    QTemporaryDir m_dir;
+    QString m_schema;
+    QString m_path;
+    QString m_location;
+};
+
+std::unique_ptr<Database> open(const QString& location);
+
+// Fills a database holding the whole schema with `customers` customers, `orders` orders of
+// two lines and one voucher each, and 1000 order lines without header; then restores the
+// catalogue's indexes (the rows go in without them) and, on the server, vacuums and gathers
+// statistics.
+void generate(Database& db, long orders, long customers);
+
+// How the engine makes a commit durable: "fsync on/off, synchronous_commit …" on the server,
+// SQLite's synchronous level on the file.
+QString durability(Database& db);
+
+} // namespace benchdb
