@@ -2,12 +2,16 @@
 
 #include "Database.h"
 #include "ItemLookup.h"
+#include "ModuleDBConvert.h"
 #include "ModuleGeneral.h"
 #include "ModuleSequencer.h"
 #include "Texts.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QSqlQuery>
+
+#include <span>
 
 const char* const ItemCardLogic::kAccountColumns[kAccounts] = {"ITM_GL_Account_153", "ITM_GL_Account_600",
                                                                "ITM_GL_Account_610", "ITM_GL_Account_191",
@@ -95,6 +99,7 @@ void ItemCardLogic::Init_FormFields()
     for (QString& c : External_Codes)
         c.clear();
     Row_Found = false;
+    emptyPictures();
 }
 
 void ItemCardLogic::New_Item()
@@ -154,6 +159,7 @@ bool ItemCardLogic::Load_Item(long key)
             Accounts[size_t(i)] = Texts::rightTrimmed(q.value(22 + i).toString());
         loadExternalCodes(key);
     }
+    loadPicture(key);
     Current_Sequence = key;
     Edit_State = 1;
     Promotions.BuildControls(m_db, key);
@@ -233,7 +239,10 @@ ItemCardLogic::Save_Outcome ItemCardLogic::Save_Item(long key)
         Promotions.Save_Promotions(m_db, newKey);
     if (Options.Changed)
         Options.Save_Properties(m_db, newKey);
+    if (Picture_Changed)
+        storePictures(newKey);
     tx.commit();
+    Picture_Changed = false;
 
     Current_Sequence = newKey;
     Row_Found = true;
@@ -292,4 +301,88 @@ long ItemCardLogic::Delete_Item()
     if (m_env.Refresh_Item_Count)
         m_env.Refresh_Item_Count();
     return key;
+}
+
+namespace {
+
+QByteArray pngBytes(c32bppDIB& picture)
+{
+    std::vector<std::uint8_t> png;
+    if (picture.ImageType() == c32bppDIB::imgNone || !picture.SaveToStream_PNG(png))
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
+}
+
+bool loadBytes(c32bppDIB& picture, const QByteArray& bytes)
+{
+    return picture.LoadPicture_Stream(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()), size_t(bytes.size())));
+}
+
+} // namespace
+
+QString ItemCardLogic::Picture_Too_Large_Text()
+{
+    return QStringLiteral("Görsel çok büyük.\r\nLütfen 300x300 px den küçük görsel kullanın.");
+}
+
+ItemCardLogic::Picture_Choice ItemCardLogic::Choose_Picture(const QString& fileName)
+{
+    c32bppDIB scratch;
+    if (!scratch.LoadPicture_File(QFile::encodeName(fileName).toStdString()) || scratch.Width() <= 0)
+        return Picture_Choice::Not_Loaded;
+    if (scratch.Width() >= kPictureLimit || scratch.Height() >= kPictureLimit)
+        return Picture_Choice::Too_Large;
+    scratch.CopyImageTo(m_picture);
+    makeThumbnail();
+    Picture_Changed = true;
+    Mark_Changed();
+    return Picture_Choice::Loaded;
+}
+
+bool ItemCardLogic::makeThumbnail()
+{
+    m_thumbnail.DestroyDIB();
+    const std::optional<QByteArray> thumbnail = ModuleDBConvert::Make_Item_Thumbnail(pngBytes(m_picture));
+    return thumbnail && loadBytes(m_thumbnail, *thumbnail);
+}
+
+void ItemCardLogic::emptyPictures()
+{
+    m_picture.DestroyDIB();
+    m_thumbnail.DestroyDIB();
+}
+
+void ItemCardLogic::loadPicture(long key)
+{
+    Picture_Changed = false;
+    emptyPictures();
+    const QByteArray stored =
+        m_db.scalar(QStringLiteral("SELECT ITM_Image FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(key)}).toByteArray();
+    if (!stored.isEmpty() && loadBytes(m_picture, stored))
+        makeThumbnail();
+}
+
+void ItemCardLogic::storePictures(long key)
+{
+    // Both pictures stay held afterwards, so that the card goes on showing what it saved.
+    const std::pair<const char*, c32bppDIB*> columns[] = {{"ITM_Image", &m_picture}, {"ITM_SmallImage", &m_thumbnail}};
+    for (const auto& [column, picture] : columns) {
+        const QByteArray png = pngBytes(*picture);
+        if (!png.isEmpty())
+            m_db.execute(QStringLiteral("UPDATE ITEMS SET %1 = ? WHERE ITM_Sequence = ?").arg(QLatin1StringView(column)),
+                         {png, qlonglong(key)});
+    }
+}
+
+QRect ItemCardLogic::Picture_Rect(const QSize& area, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    QSize size(width, height);
+    if (width > area.width() || height > area.height()) {
+        const double factor = width > height ? double(area.width()) / width : double(area.height()) / height;
+        size = QSize(int(std::lround(width * factor)), int(std::lround(height * factor)));
+    }
+    return QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
 }

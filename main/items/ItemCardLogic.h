@@ -4,8 +4,10 @@
 #include "ModuleLocalization.h"
 #include "Money.h"
 #include "PromotionsLogic.h"
+#include "c32bppDIB.h"
 
 #include <QLocale>
+#include <QRect>
 #include <QString>
 #include <array>
 #include <functional>
@@ -33,6 +35,10 @@ public:
         std::array<bool, 6> enabled{};
     };
 
+    // The end of a picture choice: taken, refused for its size (the card keeps the old one), or
+    // not loaded (no picture in the file; the card keeps the old one without a message).
+    enum class Picture_Choice { Loaded, Too_Large, Not_Loaded };
+
     struct Save_Outcome {
         long Sequence = 0;
         bool Inserted = false;
@@ -43,6 +49,8 @@ public:
     static constexpr int kExternalCodes = 4;
     static constexpr int kFirstExternalType = 11;
     static const char* const kAccountColumns[kAccounts];
+    // A chosen picture must be smaller than this on both sides.
+    static constexpr int kPictureLimit = 300;
 
     ItemCardLogic(Database& db, Environment env);
 
@@ -51,6 +59,7 @@ public:
     long Current_Sequence = 0;
     bool Row_Found = false;
     QString SetPreferedRegion; // the category of a card loaded for a key without a row
+    bool Picture_Changed = false; // a picture was chosen since the last load
 
     // ---- Inputs bound by the widget ----------------------------------------------------------
     QString User_Code;
@@ -103,6 +112,19 @@ public:
     // card and returns the deleted key; 0 when there was nothing to delete or it is refused.
     long Delete_Item();
 
+    // ---- Picture -----------------------------------------------------------------------------
+    // Takes the picture of a file the user chose and makes its thumbnail; marks the card
+    // changed when it was taken.
+    Picture_Choice Choose_Picture(const QString& fileName);
+    static QString Picture_Too_Large_Text();
+    // The picture and its thumbnail (the longer side at most 64 pixels); empty (ImageType -1)
+    // when the item has none or the card is cleared.
+    c32bppDIB& Picture() { return m_picture; }
+    c32bppDIB& Thumbnail() { return m_thumbnail; }
+    // Where a picture of the given size is drawn in an area: centred, shrunk to the area's
+    // width when wider than high, else to its height, when it does not fit; unscaled otherwise.
+    static QRect Picture_Rect(const QSize& area, int width, int height);
+
     // ---- Formats -----------------------------------------------------------------------------
     // "#,##0.00" in the locale's separators.
     QString Format_Price(Money price) const;
@@ -120,7 +142,13 @@ public:
 private:
     void loadExternalCodes(long key);
     void writeExternalCodes(long key);
+    void loadPicture(long key);
+    void storePictures(long key);
+    bool makeThumbnail();
+    void emptyPictures();
 
     Database& m_db;
     Environment m_env;
+    c32bppDIB m_picture;
+    c32bppDIB m_thumbnail;
 };

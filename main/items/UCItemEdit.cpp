@@ -1,6 +1,7 @@
 #include "UCItemEdit.h"
 
 #include "DbError.h"
+#include "PainterSurface.h"
 #include "UCDBTreeSelector.h"
 #include "UCIProperties.h"
 #include "UCPromoDefs.h"
@@ -10,16 +11,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -156,6 +160,16 @@ void UCItemEdit::buildPages()
     gt->addWidget(m_types[0]);
     gt->addWidget(m_types[1]);
     v1->addWidget(type);
+    auto* pictures = new QGroupBox(QStringLiteral("Ürün Görseli"), page1);
+    auto* gp = new QGridLayout(pictures);
+    // Chosen pictures are below 300 x 300, so the area shows them unscaled.
+    m_picture = new UCItemPictureArea(m_logic->Picture(), ItemCardLogic::kPictureLimit, false, pictures);
+    m_picture->setOnDoubleClick([this] { choosePictureFile(); });
+    m_thumbnail = new UCItemPictureArea(m_logic->Thumbnail(), 80, true, pictures);
+    gp->addWidget(m_picture, 0, 0, 2, 1);
+    gp->addWidget(m_thumbnail, 0, 1, Qt::AlignTop);
+    gp->addWidget(caption(QStringLiteral("Görsel seçmek için alana çift tıklayın"), pictures), 2, 0, 1, 2);
+    v1->addWidget(pictures);
     auto* deposit = new QGroupBox(QStringLiteral("Depozito Yöntemi"), page1);
     auto* gd = new QGridLayout(deposit);
     for (int i = 0; i < 3; ++i) {
@@ -366,7 +380,75 @@ void UCItemEdit::showFromLogic()
         m_external[size_t(i)]->setText(l.External_Codes[size_t(i)]);
     m_options->Refresh();
     m_promotions->Refresh();
+    drawPictures();
     m_binding = false;
+}
+
+void UCItemEdit::drawPictures()
+{
+    m_picture->update();
+    m_thumbnail->update();
+}
+
+void UCItemEdit::choosePictureFile()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Ürün Görseli Seçimi"), folder,
+                                                      QStringLiteral("Görseller (*.JPG *.BMP *.PNG *.jpg *.bmp *.png)"));
+    if (!file.isEmpty())
+        Choose_Picture(file);
+}
+
+void UCItemEdit::Choose_Picture(const QString& fileName)
+{
+    switch (m_logic->Choose_Picture(fileName)) {
+    case ItemCardLogic::Picture_Choice::Loaded:
+        drawPictures();
+        updateButtons();
+        break;
+    case ItemCardLogic::Picture_Choice::Too_Large: {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tavlo"), ItemCardLogic::Picture_Too_Large_Text(),
+                        QMessageBox::Ok, this);
+        box.exec();
+        break;
+    }
+    case ItemCardLogic::Picture_Choice::Not_Loaded:
+        break;
+    }
+}
+
+UCItemPictureArea::UCItemPictureArea(c32bppDIB& picture, int square, bool thumbnail, QWidget* parent)
+    : QWidget(parent), m_picture(picture), m_square(square), m_thumbnail(thumbnail)
+{
+    setFixedSize(square, square);
+}
+
+void UCItemPictureArea::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int cell = m_thumbnail ? 8 : 20;
+    for (int y = 0; y < height(); y += cell)
+        for (int x = 0; x < width(); x += cell)
+            painter.fillRect(x, y, cell, cell, ((x + y) / cell) % 2 == 0 ? QColor(0xF4, 0xF4, 0xF4) : QColor(0xDC, 0xDC, 0xDC));
+    painter.setPen(QColor(0x90, 0x90, 0x90));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (m_picture.ImageType() == c32bppDIB::imgNone)
+        return;
+    PainterSurface surface(painter);
+    if (m_thumbnail) {
+        m_picture.Render(&surface, 8, 8);
+        return;
+    }
+    const QRect r = ItemCardLogic::Picture_Rect(size(), m_picture.Width(), m_picture.Height());
+    m_picture.Render(&surface, r.x(), r.y(), r.width(), r.height());
+}
+
+void UCItemPictureArea::mouseDoubleClickEvent(QMouseEvent*)
+{
+    if (m_onDoubleClick)
+        m_onDoubleClick();
 }
 
 void UCItemEdit::takeIntoLogic()

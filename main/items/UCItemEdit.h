@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -20,6 +21,7 @@ class QToolButton;
 class UCDBTreeSelector;
 class UCIProperties;
 class UCPromoDefs;
+class UCItemPictureArea;
 
 // The item card: pages behind a row of tabs, the record buttons and the search box, bound to
 // an ItemCardLogic. Questions and messages are titled "Ordolin"; database errors of a command
@@ -51,6 +53,11 @@ public:
     QLineEdit* descriptionBox() const { return m_description; }
     UCDBTreeSelector* categorySelector() const { return m_category; }
     int currentPage() const;
+    // Takes the picture of a chosen file: refused with a message when it is too large, kept
+    // silently as before when the file holds no picture.
+    void Choose_Picture(const QString& fileName);
+    UCItemPictureArea* pictureArea() const { return m_picture; }
+    UCItemPictureArea* thumbnailArea() const { return m_thumbnail; }
 
 signals:
     void LastRecordChanged(long key);
@@ -74,6 +81,8 @@ private:
     void unitLabels();
     void newItem();
     void undo();
+    void choosePictureFile();
+    void drawPictures();
     int ask(const QString& text, int buttons, int icon);
     void reportError(const QString& text);
 
@@ -107,7 +116,28 @@ private:
     std::array<QLineEdit*, ItemCardLogic::kExternalCodes> m_external{};
     UCIProperties* m_options = nullptr;
     UCPromoDefs* m_promotions = nullptr;
+    UCItemPictureArea* m_picture = nullptr;
+    UCItemPictureArea* m_thumbnail = nullptr;
     QToolButton* m_searchButton = nullptr;
     QLineEdit* m_search = nullptr;
     QTimer* m_searchTimer = nullptr;
+};
+
+// An area of the card's picture or thumbnail: a light grey checkerboard in a frame, the
+// picture over it (centred and shrunk to fit, or unscaled at 8, 8), a double click calls back.
+class UCItemPictureArea : public QWidget
+{
+public:
+    UCItemPictureArea(c32bppDIB& picture, int square, bool thumbnail, QWidget* parent = nullptr);
+    void setOnDoubleClick(std::function<void()> handler) { m_onDoubleClick = std::move(handler); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    c32bppDIB& m_picture;
+    int m_square;
+    bool m_thumbnail;
+    std::function<void()> m_onDoubleClick;
 };
