@@ -36,6 +36,7 @@ bool initialise(PravikContext& ctx)
         hooks.confirmCounterRepair = [](const QString& title, const QString& text) {
             return Counter_Repair_Box(title, text)->exec() == QMessageBox::Ok;
         };
+        hooks.loadMDGroupsCache = [&ctx](AppContext&) { ModuleMDGroups::Load_MDGroups_Cache(ctx.MDGroups, ctx.DB_Connection.get()); };
         hooks.loadCodeTrees = [&ctx](AppContext&) { ModuleDBTreeSelector::Load_Code_Trees(ctx.Code_Trees, ctx.DB_Connection.get()); };
         return ModuleGeneral::INIT_PROJECT(ctx, hooks) == ModuleGeneral::InitResult::Started;
     } catch (const ProgramEnd& end) {
