@@ -178,7 +178,19 @@ Money Money::truncate2() const
     return fromUnits((m_units / 100) * 100);
 }
 
+Money Money::floor2() const
+{
+    return fromUnits(floorDiv(m_units, 100) * 100);
+}
+
 Money Money::operator*(double factor) const
 {
     return fromUnits(roundEven(double(m_units) * factor));
+}
+
+Money Money::operator/(double divisor) const
+{
+    if (divisor == 0.0)
+        return {};
+    return fromUnits(roundEven(double(m_units) / divisor));
 }

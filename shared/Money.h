@@ -42,6 +42,8 @@ public:
     Money roundHalfEven2() const;
     // Cut to two decimals toward zero.
     Money truncate2() const;
+    // The largest cent not above the value.
+    Money floor2() const;
 
     constexpr Money operator-() const { return fromUnits(-m_units); }
     constexpr Money operator+(Money o) const { return fromUnits(m_units + o.m_units); }
@@ -50,6 +52,9 @@ public:
     Money& operator-=(Money o) { m_units -= o.m_units; return *this; }
     // Money times a quantity or ratio; the product is rounded to four decimals, ties to even.
     Money operator*(double factor) const;
+    // Money divided by a quantity or ratio, rounded to four decimals, ties to even; a zero
+    // divisor gives 0.
+    Money operator/(double divisor) const;
     constexpr auto operator<=>(const Money&) const = default;
     constexpr bool isZero() const { return m_units == 0; }
 

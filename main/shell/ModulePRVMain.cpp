@@ -7,6 +7,7 @@
 #include "FormSplash.h"
 #include "LoginLogic.h"
 #include "ModuleGeneral.h"
+#include "ModuleOrderManuplate.h"
 #include "ModuleRights.h"
 #include "PravikContext.h"
 #include "ProgramEnd.h"
@@ -35,6 +36,10 @@ bool initialise(PravikContext& ctx)
         ModuleGeneral::StartupHooks hooks;
         hooks.confirmCounterRepair = [](const QString& title, const QString& text) {
             return Counter_Repair_Box(title, text)->exec() == QMessageBox::Ok;
+        };
+        hooks.loadMDGroupsCache = [&ctx](AppContext&) { ModuleMDGroups::Load_MDGroups_Cache(ctx.MDGroups, ctx.DB_Connection.get()); };
+        hooks.getSystemCustomer3 = [](AppContext& c) {
+            return ModuleOrderManuplate::Get_System_Customer(c.db(), ModuleOrderManuplate::Auto_Assigned_Account);
         };
         hooks.loadCodeTrees = [&ctx](AppContext&) { ModuleDBTreeSelector::Load_Code_Trees(ctx.Code_Trees, ctx.DB_Connection.get()); };
         return ModuleGeneral::INIT_PROJECT(ctx, hooks) == ModuleGeneral::InitResult::Started;

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "ModuleDBTreeSelector.h"
+#include "ModuleMDGroups.h"
 #include "ModuleRights.h"
 
 // The context of the main program: the shared start-up state plus what the program entry
@@ -15,6 +16,8 @@ struct PravikContext : AppContext {
     ModuleRights::Rights Module_Rights{}; // entry 0 follows preference 120
     // Region and category trees of the selectors, loaded by the start-up.
     ModuleDBTreeSelector::Code_Tree_Caches Code_Trees;
+    // Dispatch groups, loaded by the start-up.
+    ModuleMDGroups::MDGroups_Caches MDGroups;
 
     bool Is_Order_Services_Mode() const { return Run_Mode == RunMode::OrderServices; }
 

@@ -67,3 +67,47 @@ TEST(Money, ReadsDatabaseValuesOfEitherEngine)
     EXPECT_EQ(Money::fromString(QStringLiteral("-0.004")).toString(2).toStdString(), "0.00");
     EXPECT_EQ((Money::fromString(QStringLiteral("10.00")) * 0.18).toString().toStdString(), "1.8000");
 }
+
+TEST(Money, FloorToTwoDecimals)
+{
+    struct Case {
+        const char* value;
+        const char* floored;
+    } cases[] = {
+        {"2.668", "2.6600"}, {"30.8796", "30.8700"}, {"1.0099", "1.0000"}, {"1.01", "1.0100"},
+        {"-1.001", "-1.0100"}, {"-1.00", "-1.0000"}, {"0", "0.0000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Money::fromString(QString::fromLatin1(c.value)).floor2().toString().toStdString(), c.floored)
+            << c.value;
+}
+
+TEST(Money, DivisionRoundsToFourDecimalsTiesToEven)
+{
+    struct Case {
+        const char* value;
+        double divisor;
+        const char* expected;
+    } cases[] = {
+        {"10.00", 4.0, "2.5000"},      {"1.0000", 3.0, "0.3333"},   {"2.0000", 3.0, "0.6667"},
+        {"0.0001", 2.0, "0.0000"},     {"0.0003", 2.0, "0.0002"},   {"-0.0003", 2.0, "-0.0002"},
+        {"12.3456", 1.0, "12.3456"},   {"5.00", 0.0, "0.0000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((Money::fromString(QString::fromLatin1(c.value)) / c.divisor).toString().toStdString(), c.expected)
+            << c.value << " / " << c.divisor;
+}
+
+// A ratio kept as a single-precision number, as VAT ratios are: the net of a VAT-included
+// amount floors N / (1 + r), the VAT-added amount floors N x r.
+TEST(Money, FloorOfVatWithSinglePrecisionRatio)
+{
+    const float r = 8.0f / 100.0f;
+    const Money net = Money::fromString(QStringLiteral("33.35"));
+    const Money included = (net / double(1.0f + r)).floor2();
+    EXPECT_EQ(included.toString(2).toStdString(), "30.87");
+    EXPECT_EQ((net - included).toString(2).toStdString(), "2.48");
+    const Money added = (net * double(r)).floor2();
+    EXPECT_EQ(added.toString(2).toStdString(), "2.66");
+    EXPECT_EQ((net + added).toString(2).toStdString(), "36.01");
+}
