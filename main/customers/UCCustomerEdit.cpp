@@ -1,5 +1,7 @@
 #include "UCCustomerEdit.h"
 
+#include "SearchStrip.h"
+
 #include "DbError.h"
 #include "UCDBTreeSelector.h"
 
@@ -159,27 +161,9 @@ UCCustomerEdit::UCCustomerEdit(Database& db, CustomerCardLogic::Environment env,
     m_searchButton = new QToolButton(this);
     m_searchButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     m_searchButton->setAutoRaise(true);
-    m_search = new QLineEdit(this);
-    m_search->setStyleSheet(QStringLiteral("border: 1px solid #C0C0C0;"));
-    m_search->hide();
-    m_search->installEventFilter(this);
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(1000);
-    connect(m_searchButton, &QToolButton::clicked, this, [this] {
-        m_searchTimer->stop();
-        m_search->clear();
-        m_search->setGeometry(9, 9, 333, 20);
-        m_search->raise();
-        m_search->show();
-        m_search->setFocus();
-    });
-    connect(m_search, &QLineEdit::textChanged, this, [this] { m_searchTimer->start(); });
-    connect(m_searchTimer, &QTimer::timeout, this, [this] {
-        QString text = m_search->text();
-        if (!text.isEmpty())
-            emit SearchTermChange(text);
-    });
+    m_search = new SearchStrip(this);
+    connect(m_searchButton, &QToolButton::clicked, m_search, &SearchStrip::Open);
+    connect(m_search, &SearchStrip::TermSettled, this, &UCCustomerEdit::SearchTermChange);
 
     // Creation: page 0, cleared, the tree of the regions.
     switchPage(0);
@@ -430,8 +414,7 @@ void UCCustomerEdit::showEvent(QShowEvent* event)
 
 void UCCustomerEdit::Hide_Search_Box()
 {
-    m_searchTimer->stop();
-    m_search->hide();
+    m_search->Dismiss();
 }
 
 void UCCustomerEdit::switchPage(int page)
@@ -569,11 +552,6 @@ bool UCCustomerEdit::duplicateWarningShown() const
 
 bool UCCustomerEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_search) {
-        if (event->type() == QEvent::FocusOut)
-            Hide_Search_Box();
-        return false;
-    }
     const auto it = std::find(m_boxes.begin(), m_boxes.end(), watched);
     if (it == m_boxes.end())
         return false;

@@ -16,6 +16,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
+class SearchStrip;
 class QToolButton;
 class UCDBTreeSelector;
 
@@ -129,6 +130,5 @@ private:
     std::array<QLabel*, 2> m_headings{};
     std::array<QLabel*, 3> m_page1Captions{};
     QToolButton* m_searchButton = nullptr;
-    QLineEdit* m_search = nullptr;
-    QTimer* m_searchTimer = nullptr;
+    SearchStrip* m_search = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "UCItemEdit.h"
 
+#include "SearchStrip.h"
+
 #include "DbError.h"
 #include "PainterSurface.h"
 #include "UCDBTreeSelector.h"
@@ -211,24 +213,9 @@ void UCItemEdit::buildPages()
     m_buttons[Btn_Next]->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     outer->addLayout(buttonRow);
 
-    m_search = new QLineEdit(this);
-    m_search->hide();
-    m_search->installEventFilter(this);
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(1000);
-    connect(m_searchButton, &QToolButton::clicked, this, [this] {
-        m_search->clear();
-        m_search->setGeometry(9, 9, 333, 20);
-        m_search->raise();
-        m_search->show();
-        m_search->setFocus();
-    });
-    connect(m_search, &QLineEdit::textChanged, this, [this] { m_searchTimer->start(); });
-    connect(m_searchTimer, &QTimer::timeout, this, [this] {
-        if (!m_search->text().isEmpty())
-            emit SearchTermChange(m_search->text());
-    });
+    m_search = new SearchStrip(this);
+    connect(m_searchButton, &QToolButton::clicked, m_search, &SearchStrip::Open);
+    connect(m_search, &SearchStrip::TermSettled, this, &UCItemEdit::SearchTermChange);
 
     // Edits mark the card changed.
     for (QLineEdit* box : {m_code, m_description, m_barcode, m_shortCut, m_vat, m_vat2})
@@ -322,13 +309,10 @@ void UCItemEdit::reportError(const QString& text)
 bool UCItemEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (auto* box = qobject_cast<QLineEdit*>(watched); box && box != m_search)
+        if (auto* box = qobject_cast<QLineEdit*>(watched); box)
             QTimer::singleShot(0, box, &QLineEdit::selectAll);
     } else if (event->type() == QEvent::FocusOut) {
-        if (watched == m_search) {
-            m_searchTimer->stop();
-            m_search->hide();
-        } else if (watched == m_code && m_logic->Edit_State != 0) {
+        if (watched == m_code && m_logic->Edit_State != 0) {
             m_logic->User_Code = m_code->text();
             QString message;
             bool ok = false;

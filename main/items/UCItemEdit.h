@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class SearchStrip;
 class QTimer;
 class QToolButton;
 class UCDBTreeSelector;
@@ -119,8 +120,7 @@ private:
     UCItemPictureArea* m_picture = nullptr;
     UCItemPictureArea* m_thumbnail = nullptr;
     QToolButton* m_searchButton = nullptr;
-    QLineEdit* m_search = nullptr;
-    QTimer* m_searchTimer = nullptr;
+    SearchStrip* m_search = nullptr;
 };
 
 // An area of the card's picture or thumbnail: a light grey checkerboard in a frame, the

@@ -9,21 +9,14 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include "TypeText.h"
+
 namespace {
 
 class UCItemEditTest : public ItemsFixture
 {
 protected:
-    // Types a text key by key; letters outside ASCII go as key events carrying their text.
-    static void type(QWidget* widget, const QString& text)
-    {
-        for (QChar ch : text) {
-            if (ch.unicode() < 128)
-                QTest::keyClick(widget, char(ch.unicode()));
-            else
-                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        }
-    }
+    static void type(QWidget* widget, const QString& text) { Type_Text(widget, text); }
 };
 
 TEST_P(UCItemEditTest, NewItemTypedAndSavedShowsItsCategory)
