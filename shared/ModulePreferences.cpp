@@ -56,6 +56,11 @@ void Init_Preferences(AppContext& ctx)
     }
 }
 
+QString Preference_Date_Text(const QDateTime& when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
 QString Get_Preference(const Preferences& prefs, int number)
 {
     const auto& cache = prefs.Preferences_Cache;

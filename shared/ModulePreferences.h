@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <array>
@@ -127,6 +128,9 @@ QString Get_Preference(const Preferences& prefs, int number);
 // missing. The cache is not touched: readers see the new value at the next start.
 // Does nothing without an open connection. Throws DbError.
 void Set_Preference(Database* db, int number, const QString& value);
+// The one form of a date kept in a preference row (last update check, last backup and the
+// like): "yyyy-MM-dd hh:mm:ss", whatever the machine's locale.
+QString Preference_Date_Text(const QDateTime& when);
 
 // ---- Decoded settings and caches ------------------------------------------------------------
 

@@ -5,7 +5,6 @@
 #include "ModuleGeneral.h"
 #include "ModuleLocalization.h"
 #include "ModulePreferences.h"
-#include "Regional.h"
 #include "Texts.h"
 
 #include <QDir>
@@ -50,7 +49,7 @@ constexpr QLatin1StringView kNewCallDescription("Call Defination Behavior (NONE/
 std::vector<Catalogue_Entry> Preference_Catalogue(const QString& programFolder, const QString& applicationStyle,
                                                   const QDate& today)
 {
-    const QString date = Regional::Short_Date(today);
+    const QString date = ModulePreferences::Preference_Date_Text(today.startOfDay());
     auto tmpl = [&](const char* file) { return QDir(programFolder).filePath(S(file)) + QStringLiteral(";Dikey;1;NS"); };
     return {
         {10, S("Last Update Check Time"), date},

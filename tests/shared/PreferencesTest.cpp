@@ -103,8 +103,8 @@ TEST(PreferenceCatalogue, HoldsEveryRowOnce)
     auto find = [&](int n) {
         return *std::find_if(rows.begin(), rows.end(), [&](const Catalogue_Entry& e) { return e.number == n; });
     };
-    // The short date in Turkish form, whatever the machine's locale.
-    const QString date = QStringLiteral("07.03.2026");
+    // The one fixed form of dates in preference rows, whatever the machine's locale.
+    const QString date = QStringLiteral("2026-03-07 00:00:00");
     struct Expect {
         int number;
         const char* description;
