@@ -383,8 +383,9 @@ TEST_F(CallHostLinkTest, ClosedForGoodDoesNotReconnect)
     link.closeLink();
     EXPECT_FALSE(link.isConnected());
     EXPECT_FALSE(link.isReconnectPending());
-    settle();
+    waitUntil([] { return false; }, 500); // several reconnect intervals
     EXPECT_EQ(host.connections(), 1);
+    EXPECT_FALSE(link.isConnected());
 }
 
 // The link with calls stored in the database: line events reach the stored call, and what the
