@@ -42,7 +42,7 @@ void generate(Database& db, const Options& o)
     const long top = std::max(1L, o.categories / 5);
     for (long c = 0; c < o.categories; ++c) {
         const bool first = c < top;
-        const QString owner = first ? QString() : QStringLiteral(".%1").arg(c % top + 100, 3, 10, QLatin1Char('0'));
+        const QString owner = first ? QString("") : QStringLiteral(".%1").arg(c % top + 100, 3, 10, QLatin1Char('0'));
         const QString code = first ? QStringLiteral(".%1").arg(c + 100, 3, 10, QLatin1Char('0'))
                                    : owner + QStringLiteral(".%1").arg(c + 100, 3, 10, QLatin1Char('0'));
         db.execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_User_Code, "
@@ -70,20 +70,24 @@ void generate(Database& db, const Options& o)
 
 // The walk of one statement per category and one per category's items, as the picker once
 // read its tree; it makes the same nodes as the picker.
-size_t Walk_Tree(Database& db, const QLocale& locale)
+std::vector<ItemPickerLogic::Node> Walk_Tree(Database& db, const QLocale& locale)
 {
     std::vector<ItemPickerLogic::Node> tree(1);
     std::function<void(int, const QString&, int)> load = [&](int parent, const QString& tag, int level) {
         QSqlQuery c = db.query(QStringLiteral("SELECT CAT_User_Code, CAT_Description, CAT_Code FROM CATEGORIES "
                                               "WHERE CAT_Owner_Code = ? AND CAT_Level = ? AND CAT_IsPassive = 0 "
                                               "AND CAT_IsConsoleElement = 1 ORDER BY CAT_Code"),
-                               {tag.mid(1, 100).trimmed(), level});
-        while (c.next()) {
-            const QString code = c.value(2).toString();
+                               {tag.size() > 1 ? tag.mid(1, 100).trimmed() : QString(""), level}); // "", never NULL
+        // The server's driver keeps one open result per connection: the rows are read first.
+        std::vector<std::pair<QString, QString>> rows; // code, text
+        while (c.next())
+            rows.emplace_back(c.value(2).toString(), ItemPickerLogic::Coded_Text(Texts::rightTrimmed(c.value(0).toString()),
+                                                                                 Texts::rightTrimmed(c.value(1).toString())));
+        c.finish();
+        for (const auto& [code, text] : rows) {
             const int node = int(tree.size());
             ItemPickerLogic::Node n;
-            n.text = ItemPickerLogic::Coded_Text(Texts::rightTrimmed(c.value(0).toString()),
-                                                 Texts::rightTrimmed(c.value(1).toString()));
+            n.text = text;
             n.tag = u'C' + code;
             n.parent = parent;
             tree[size_t(parent)].children.push_back(node);
@@ -113,7 +117,7 @@ size_t Walk_Tree(Database& db, const QLocale& locale)
         }
     };
     load(0, QString(), 1);
-    return tree.size();
+    return tree;
 }
 
 void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable& table, const QString& engine)
@@ -124,11 +128,15 @@ void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable&
     const QLocale locale(QLocale::Turkish, QLocale::Turkey);
     ItemPickerLogic picker(db.get(), locale);
     picker.setOpenItemProperties(true);
-    const size_t own = picker.Build_Category_Tree().size();
-    const size_t reference = Walk_Tree(*db, locale);
-    if (own != reference)
+    const std::vector<ItemPickerLogic::Node> own = picker.Build_Category_Tree();
+    const std::vector<ItemPickerLogic::Node> reference = Walk_Tree(*db, locale);
+    bool same = own.size() == reference.size();
+    for (size_t i = 1; same && i < own.size(); ++i)
+        same = own[i].text == reference[i].text && own[i].tag == reference[i].tag && own[i].parent == reference[i].parent
+               && own[i].bold == reference[i].bold;
+    if (!same)
         throw std::runtime_error("the two trees differ");
-    out(QStringLiteral("%1: %2 nodes").arg(engine).arg(own));
+    out(QStringLiteral("%1: the same %2 nodes").arg(engine).arg(own.size()));
     table.add(bench::Compare(
         (engine + QStringLiteral(": category tree, %1 categories, %2 items").arg(o.categories).arg(o.items)).toStdString(),
         o.rounds, [&] { picker.Build_Category_Tree(); }, [&] { Walk_Tree(*db, locale); }));
