@@ -217,7 +217,10 @@ ChromeResult Open_In_Chrome_App(const QString& url, const QStringList& candidate
         return ChromeResult::NotInstalled;
     QProcess process;
     process.setProgram(browser);
-    process.setArguments({QStringLiteral("--app=") + url});
+    // A profile of its own makes the browser a new instance that lives as long as its window;
+    // with the user's profile a running browser takes the page and this one ends at once.
+    process.setArguments({QStringLiteral("--app=") + url, QStringLiteral("--no-first-run"),
+                          QStringLiteral("--user-data-dir=") + QDir(Get_Temp_Folder()).filePath(QStringLiteral("browser-profile"))});
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
