@@ -1,8 +1,9 @@
 // The call intake on a large database: from a host's call record to the new-call window's data
 // (lookup of the number, the open order of today, the key, the CALLS row, committed) against
 // the bare indexed lookup of one number, and against that lookup plus a bare insert of the
-// row in its own transaction. 1,000,000 customers with 3,000,000 numbers. Own and reference
-// take turns round by round; each ratio is own / reference, median [min-max].
+// row in its own transaction; and the same path without its commit against the bare lookup.
+// 1,000,000 customers with 3,000,000 numbers. Own and reference take turns round by round;
+// each ratio is own / reference, median [min-max].
 //
 //   bench_intake [sqlite|postgres|both] [--customers N] [--rounds N] [--calls N] [--folder DIR]
 //
@@ -146,6 +147,15 @@ void runEngine(const QString& location, const Options& o, bench::RatioTable& tab
                              o.rounds, intakeCalls, bareLookup));
     table.add(bench::Compare((engine + QStringLiteral(": call to pop-up data / lookup + insert") + calls).toStdString(),
                              o.rounds, intakeCalls, bareStore));
+    // The same path with its commit left out (one outer transaction rolled back after the
+    // round): what the intake itself costs beside the durable write of the row.
+    auto intakeUncommitted = [&] {
+        TransactionScope outer(*db);
+        intakeCalls();
+    };
+    table.add(bench::Compare(
+        (engine + QStringLiteral(": call to pop-up data, not committed / bare lookup") + calls).toStdString(), o.rounds,
+        intakeUncommitted, bareLookup));
     if (sink.popups == 0 || found == 0)
         out(QStringLiteral("  no caller was found: the numbers do not match"));
     out(QStringLiteral("  pop-ups %1, unknown %2").arg(sink.popups).arg(sink.unknown));

@@ -170,6 +170,23 @@ TEST_P(IntakeTest, PaddedOrSeparatedNumbersMeetTheStoredNumber)
     }
 }
 
+TEST_P(IntakeTest, AFixedColumnRecordFromTheHostReachesItsCustomer)
+{
+    const QString line = QStringLiteral("_PV:3_") + QStringLiteral("TESTCALL").leftJustified(16) + QStringLiteral("_A_05_17_09_07_")
+        + kKnownNumber.leftJustified(25) + QStringLiteral("_");
+    const auto parsed = CallerIdProtocol::Parse_Call_Record(line);
+    ASSERT_EQ(parsed.status, CallerIdProtocol::RecordStatus::Call);
+    CallIntake& link = *intake;
+    EXPECT_TRUE(link.Take_Call(parsed.record));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].kind, 'P');
+    EXPECT_EQ(opened[0].customer, kKnown);
+    EXPECT_EQ(callValue(opened[0].call, "CAL_Telekom_ID").toString(), kKnownNumber);
+    EXPECT_EQ(callValue(opened[0].call, "CAL_Device_Serial").toString(), QStringLiteral("TESTCALL"));
+    EXPECT_EQ(callValue(opened[0].call, "CAL_Hour").toInt(), 9);
+    EXPECT_EQ(callValue(opened[0].call, "CAL_Minute").toInt(), 7);
+}
+
 TEST_P(IntakeTest, HourAndMinuteZeroAreKeptAndOnlyOutOfRangeValuesReplaced)
 {
     struct Case {
