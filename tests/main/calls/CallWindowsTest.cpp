@@ -51,13 +51,19 @@ protected:
         intake->Set_Windows(real.get());
     }
 
-    void TearDown() override
+    // Deletes every open window (they hold the intake).
+    static void closeWindows()
     {
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
             windows << w;
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
+    }
+
+    void TearDown() override
+    {
+        closeWindows();
         IntakeFixture::TearDown();
     }
 
@@ -128,6 +134,36 @@ TEST_P(CallWindowsTest, AnUnknownNumberOpensTheUnknownNumberWindow)
     EXPECT_EQ(callValue(call, "CAL_Caller_Customer").toLongLong(), 1001);
     EXPECT_EQ(routes, (std::vector<Route>{{21, 1001}}));
     EXPECT_EQ(intake->Popups.First_Free(), 0);
+}
+
+TEST_P(CallWindowsTest, ASharedNumberListsItsCustomersAndDoNotSaveClosesWithRoutingOne)
+{
+    for (long k = 1; k <= 6; ++k)
+        storeCustomer(2000 + k, QStringLiteral("Ortak %1").arg(k), {QStringLiteral("5559876543")});
+    const long shared = intake->Lookup_And_Store_Call(record(QStringLiteral("5559876543")), false, 0);
+    auto* common = qobject_cast<FormDefineNumber*>(intake->Popups.Window(0));
+    ASSERT_NE(common, nullptr);
+    EXPECT_EQ(common->headingLabel()->text(), QStringLiteral("Mükerrer Telefon Numarası :"));
+    ASSERT_EQ(common->rows().size(), 6u);
+    EXPECT_TRUE(common->rows()[5]->text().startsWith(QStringLiteral("K2006 Ortak 6")));
+    QTest::mouseClick(common->rows()[1], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(callValue(shared, "CAL_Caller_Customer").toLongLong(), 2002);
+    ASSERT_NE(qobject_cast<FormNewCall*>(intake->Popups.Window(1)), nullptr); // the chosen customer's pop-up
+    EXPECT_EQ(intake->Popups.First_Free(), 0);
+
+    closeWindows();
+    behavior = QStringLiteral("USER");
+    makeWindows({});
+    routes.clear();
+    const long unknown = intake->Lookup_And_Store_Call(record(QStringLiteral("5550000000")), false, 0);
+    auto* form = qobject_cast<FormDefineNumber*>(intake->Popups.Window(0));
+    ASSERT_NE(form, nullptr);
+    QPointer<FormDefineNumber> guard(form);
+    QTest::mouseClick(form->rows()[2], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(routes, (std::vector<Route>{{1, unknown}}));
 }
 
 TEST_P(CallWindowsTest, ThePickerSearchesAfterTypingAndTheKeysWalkToTheLastRow)
