@@ -1,5 +1,6 @@
 #include "ModuleCallManuplate.h"
 
+#include "CallLineEvents.h"
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "ModuleSequencer.h"
@@ -324,8 +325,7 @@ bool Intake::Apply_Line_Event(const Line_Event_Record& event)
     if (!CallerIdProtocol::Is_Known_Event(event.event) || event.uniqueCallId.isEmpty())
         return false;
     try {
-        m_db.execute(QStringLiteral("UPDATE CALLS SET CAL_Last_Event = ?, CAL_Duration = ? WHERE CAL_Unique_Id = ?"),
-                     {event.event, qlonglong(event.duration), event.uniqueCallId});
+        CallLineEvents::Apply_Line_Event(m_db, event);
     } catch (const DbError&) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "NewCallLogic.h"
 
+#include "CallLineEvents.h"
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -10,11 +12,6 @@ QString plainAmount(Money amount)
     if (amount < Money())
         amount = -amount;
     return amount.roundHalfUp2().toString(2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-QString twoDigits(long v)
-{
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -31,22 +28,6 @@ QString NewCallLogic::Short_Name(const QString& name)
     if (name.size() > 20)
         return name.left(20) + QStringLiteral("...");
     return name;
-}
-
-bool NewCallLogic::Status_Text(const QString& event, long duration, QString& status)
-{
-    if (event == QLatin1String("RING"))
-        status = QStringLiteral("ÇALIYOR");
-    else if (event == QLatin1String("ANSWER"))
-        status = QStringLiteral("CEVAPLANDI");
-    else if (event == QLatin1String("BYE"))
-        status = QStringLiteral("TAMAMLANDI (") + twoDigits(duration / 60) + QLatin1Char(':') + twoDigits(duration % 60)
-            + QLatin1Char(')');
-    else if (event == QLatin1String("REJECT") || event == QLatin1String("CANCEL"))
-        status = QStringLiteral("CEVAPSIZ");
-    else
-        return false;
-    return true;
 }
 
 void NewCallLogic::Set_FormData(int slot, const ModuleCallManuplate::Popup_Data& data,
@@ -96,7 +77,8 @@ void NewCallLogic::Set_FormData(int slot, const ModuleCallManuplate::Popup_Data&
 void NewCallLogic::Set_LineEvent(const QString& event, long duration)
 {
     Timer_Running = true;
-    Status_Text(event, duration, Status_Line);
+    if (const QString status = CallLineEvents::Status_Text(event, qint32(duration)); !status.isEmpty())
+        Status_Line = status;
     if (event == QLatin1String("ANSWER"))
         Timer_Running = false;
 }

@@ -32,9 +32,6 @@ public:
     static QString Format_Balance(Money balance);
     // The first 20 characters, "..." after a longer name.
     static QString Short_Name(const QString& name);
-    // The status line of a line event into `status`; false (status untouched) for a word that
-    // keeps the line as it is.
-    static bool Status_Text(const QString& event, long duration, QString& status);
 
     int Slot = -1;
     long Call = 0;
