@@ -1,0 +1,37 @@
+#include "CallWindows.h"
+
+CallWindows::CallWindows(ModuleCallManuplate::Intake& intake, FormNewCall::Host popupHost,
+                         FormDefineNumber::Setup defineSetup, std::function<void()> buildCallList)
+    : m_intake(intake), m_popupHost(std::move(popupHost)), m_defineSetup(std::move(defineSetup)),
+      m_buildCallList(std::move(buildCallList))
+{
+}
+
+QObject* CallWindows::Open_New_Call(int slot, const ModuleCallManuplate::Popup_Data& data)
+{
+    auto* form = new FormNewCall(m_intake, m_popupHost);
+    form->Set_FormData(slot, data);
+    form->show();
+    return form;
+}
+
+QObject* CallWindows::Open_Define_Number(int slot, long call, bool duplicated)
+{
+    auto* form = new FormDefineNumber(m_intake, m_defineSetup);
+    form->Set_Parameter(call, slot, duplicated);
+    form->show();
+    form->activateWindow();
+    return form;
+}
+
+void CallWindows::Line_Event(QObject* window, const QString& event, long duration)
+{
+    if (auto* form = qobject_cast<FormNewCall*>(window))
+        form->Set_LineEvent(event, duration);
+}
+
+void CallWindows::Build_CallList()
+{
+    if (m_buildCallList)
+        m_buildCallList();
+}

@@ -1,0 +1,204 @@
+#include "CallWindows.h"
+#include "IntakeFixture.h"
+#include "UCCustomerEdit.h"
+#include "UCCustomerSelector.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+#include "TypeText.h"
+
+namespace {
+
+using namespace ModuleCallManuplate;
+
+// The intake with the program's real windows.
+class CallWindowsTest : public IntakeFixture
+{
+protected:
+    void SetUp() override
+    {
+        IntakeFixture::SetUp();
+        if (IsSkipped())
+            return;
+        ModuleDBTreeSelector::Load_Code_Trees(caches, &db());
+        makeWindows({});
+        storeCustomer(1001, QStringLiteral("Ayşe Yılmaz Çok Uzun Adlı Müşteri"), {QStringLiteral("5321234567")}, 0, 12.5);
+    }
+
+    // The program's windows for the intake; `behavior` and the other settings as set.
+    void makeWindows(std::function<void(int, long, int, int)> cardRouting)
+    {
+        makeIntake();
+        FormNewCall::Host popupHost;
+        popupHost.Format_Number = [](const QString& n) { return QStringLiteral("0") + n; };
+        popupHost.Open_Order = [this](long order) { located.push_back(order); };
+        FormDefineNumber::Setup setup;
+        setup.Card.Phone_Display_Mask = QStringLiteral("0XXX XXX XX XX");
+        setup.Card.Phone_Valid_Masks = {QStringLiteral("0XXXXXXXXXX"), QStringLiteral("XXXXXXXXXX")};
+        setup.Card.Locale = QLocale(QLocale::Turkish, QLocale::Turkey);
+        setup.Card.Message_Routing = std::move(cardRouting);
+        setup.Code_Trees = &caches;
+        setup.Host.Build_CallList = [this] { ++callListBuilds; };
+        real = std::make_unique<CallWindows>(*intake, popupHost, setup, [this] { ++callListBuilds; });
+        intake->Set_Windows(real.get());
+    }
+
+    // Deletes every open window (they hold the intake).
+    static void closeWindows()
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
+    }
+
+    void TearDown() override
+    {
+        closeWindows();
+        IntakeFixture::TearDown();
+    }
+
+    ModuleDBTreeSelector::Code_Tree_Caches caches;
+    std::unique_ptr<CallWindows> real;
+    std::vector<long> located;
+};
+
+TEST_P(CallWindowsTest, AKnownNumberOpensTheNewCallWindowForItsCustomer)
+{
+    auto r = record(QStringLiteral("5321234567") + QString(15, QLatin1Char(' ')));
+    r.uniqueCallId = QStringLiteral("C-9");
+    const long call = intake->Lookup_And_Store_Call(r, false, 0);
+    auto* form = qobject_cast<FormNewCall*>(intake->Popups.Window(0));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->logic().Customer, 1001);
+    EXPECT_EQ(form->logic().Call, call);
+    EXPECT_EQ(form->logic().Name_Text, QStringLiteral("Ayşe Yılmaz Çok Uzun..."));
+    EXPECT_EQ(form->balanceLabel()->text(), QStringLiteral(" 12,50 (A)"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Yeni Arama"));
+    EXPECT_FALSE(form->openButton()->isVisible());
+    EXPECT_EQ(form->createButton()->text(), QStringLiteral("Yeni Sipariş Oluştur"));
+
+    intake->Apply_Line_Event({QString(), QStringLiteral("C-9"), QStringLiteral("A"), QStringLiteral("ANSWER"), 0});
+    EXPECT_EQ(form->statusLabel()->text(), QStringLiteral("CEVAPLANDI"));
+    EXPECT_FALSE(form->timer()->isActive());
+    intake->Apply_Line_Event({QString(), QStringLiteral("C-9"), QStringLiteral("A"), QStringLiteral("BYE"), 125});
+    EXPECT_EQ(form->statusLabel()->text(), QStringLiteral("TAMAMLANDI (02:05)"));
+    EXPECT_TRUE(form->timer()->isActive());
+
+    // The create button makes the order through the binding and opens it; the window goes.
+    QPointer<FormNewCall> guard(form);
+    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    EXPECT_EQ(located, std::vector<long>{9001});
+    EXPECT_EQ(callValue(call, "CAL_Order_Sequence").toLongLong(), 9001);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(intake->Popups.First_Free(), 0);
+}
+
+TEST_P(CallWindowsTest, AnUnknownNumberOpensTheUnknownNumberWindow)
+{
+    behavior = QStringLiteral("USER");
+    makeWindows({});
+
+    const long call = intake->Lookup_And_Store_Call(record(QStringLiteral("5550000000")), false, 0);
+    auto* form = qobject_cast<FormDefineNumber*>(intake->Popups.Window(0));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Tanımsız Numara : 5550000000"));
+    EXPECT_EQ(form->headingLabel()->text(), QStringLiteral("Tanımsız Telefon Numarası :"));
+    ASSERT_EQ(form->rows().size(), 3u);
+    EXPECT_FALSE(form->backButton()->isEnabled());
+
+    // Adding the number to an existing customer through the picker.
+    QTest::mouseClick(form->rows()[0], Qt::LeftButton);
+    EXPECT_EQ(form->page(), 1);
+    EXPECT_TRUE(form->backButton()->isEnabled());
+    QTest::mouseClick(form->backButton(), Qt::LeftButton);
+    EXPECT_EQ(form->page(), 0);
+    QTest::mouseClick(form->rows()[0], Qt::LeftButton);
+    form->picker()->setValue(1001);
+    QPointer<FormDefineNumber> guard(form);
+    routes.clear();
+    QTest::mouseClick(form->saveExistingButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(callValue(call, "CAL_Caller_Customer").toLongLong(), 1001);
+    EXPECT_EQ(routes, (std::vector<Route>{{21, 1001}}));
+    EXPECT_EQ(intake->Popups.First_Free(), 0);
+}
+
+TEST_P(CallWindowsTest, ASharedNumberListsItsCustomersAndDoNotSaveClosesWithRoutingOne)
+{
+    for (long k = 1; k <= 6; ++k)
+        storeCustomer(2000 + k, QStringLiteral("Ortak %1").arg(k), {QStringLiteral("5559876543")});
+    const long shared = intake->Lookup_And_Store_Call(record(QStringLiteral("5559876543")), false, 0);
+    auto* common = qobject_cast<FormDefineNumber*>(intake->Popups.Window(0));
+    ASSERT_NE(common, nullptr);
+    EXPECT_EQ(common->headingLabel()->text(), QStringLiteral("Mükerrer Telefon Numarası :"));
+    ASSERT_EQ(common->rows().size(), 6u);
+    EXPECT_TRUE(common->rows()[5]->text().startsWith(QStringLiteral("K2006 Ortak 6")));
+    QTest::mouseClick(common->rows()[1], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(callValue(shared, "CAL_Caller_Customer").toLongLong(), 2002);
+    ASSERT_NE(qobject_cast<FormNewCall*>(intake->Popups.Window(1)), nullptr); // the chosen customer's pop-up
+    EXPECT_EQ(intake->Popups.First_Free(), 0);
+
+    closeWindows();
+    behavior = QStringLiteral("USER");
+    makeWindows({});
+    routes.clear();
+    const long unknown = intake->Lookup_And_Store_Call(record(QStringLiteral("5550000000")), false, 0);
+    auto* form = qobject_cast<FormDefineNumber*>(intake->Popups.Window(0));
+    ASSERT_NE(form, nullptr);
+    QPointer<FormDefineNumber> guard(form);
+    QTest::mouseClick(form->rows()[2], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(routes, (std::vector<Route>{{1, unknown}}));
+}
+
+TEST_P(CallWindowsTest, ThePickerSearchesAfterTypingAndTheKeysWalkToTheLastRow)
+{
+    for (int k = 1; k <= 5; ++k)
+        storeCustomer(k, QStringLiteral("Deniz %1").arg(k), {}, k == 3 ? 100 : 0, k == 3 ? 150 : 0);
+    UCCustomerSelector picker(db(), QStringLiteral("0XXX XXX XX XX"), {QStringLiteral("XXXXXXXXXX")});
+    picker.resize(600, 30);
+    picker.show();
+    QApplication::setActiveWindow(&picker);
+    QSignalSpy changed(&picker, &UCCustomerSelector::CustomerChanged);
+    EXPECT_TRUE(picker.hint()->isVisible());
+    QTest::mouseClick(picker.hint(), Qt::LeftButton);
+    EXPECT_TRUE(picker.box()->isVisible());
+    Type_Text(picker.box(), QStringLiteral("deniz"));
+    picker.searchNow();
+    ASSERT_TRUE(picker.isOpened());
+    ASSERT_EQ(picker.list()->topLevelItemCount(), 5);
+    EXPECT_EQ(picker.list()->topLevelItem(2)->text(3), QStringLiteral("(50,00) A"));
+    EXPECT_EQ(picker.list()->topLevelItem(2)->foreground(3).color(), QColor(Qt::red));
+    picker.list()->setCurrentItem(picker.list()->topLevelItem(0));
+    for (int k = 0; k < 6; ++k)
+        QTest::keyClick(picker.box(), Qt::Key_Down);
+    EXPECT_EQ(picker.list()->indexOfTopLevelItem(picker.list()->currentItem()), 4);
+    QTest::keyClick(picker.box(), Qt::Key_Up);
+    QTest::keyClick(picker.box(), Qt::Key_Up);
+    QTest::keyClick(picker.box(), Qt::Key_Return);
+    EXPECT_EQ(picker.Value(), 3);
+    EXPECT_EQ(picker.box()->text(), QStringLiteral("K3 Deniz 3"));
+    EXPECT_EQ(picker.balanceLabel()->text(), QStringLiteral("50,00A"));
+    EXPECT_TRUE(picker.isOpened()); // Enter leaves the list open
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toLongLong(), 3);
+}
+
+ORDOLIN_ENGINE_TESTS(CallWindowsTest);
+
+} // namespace
