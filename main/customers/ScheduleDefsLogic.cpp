@@ -117,6 +117,15 @@ void ScheduleDefsLogic::Save_Schedule_Data(long customer)
     if (Suspend)
         due = Parse_Date(Suspend_Date_Text).value_or(today());
 
+    // Editing again afterwards, also when the save fails.
+    struct Reopen {
+        ScheduleDefsLogic& l;
+        ~Reopen()
+        {
+            l.Grid_Enabled = true;
+            l.Editing = true;
+        }
+    } reopen{*this};
     TransactionScope tx(m_db);
     m_db.execute(QStringLiteral("DELETE FROM SCHEDULES WHERE SCH_Customer = ?"), {key});
     int sub = 0;
@@ -137,8 +146,6 @@ void ScheduleDefsLogic::Save_Schedule_Data(long customer)
                       dialect.bindDate(due)});
     }
     tx.commit();
-    Grid_Enabled = true;
-    Editing = true;
 }
 
 void ScheduleDefsLogic::Discard_Schedule_Data()

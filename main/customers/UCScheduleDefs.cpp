@@ -130,14 +130,11 @@ void UCScheduleDefs::Save_Schedule_Data(long customer)
 {
     hideEditors();
     m_grid->setEnabled(false);
-    try {
-        m_logic->Save_Schedule_Data(customer);
-    } catch (...) {
-        m_logic->Editing = true;
-        m_grid->setEnabled(true);
-        throw;
-    }
-    m_grid->setEnabled(true);
+    struct Reenable {
+        QWidget* grid;
+        ~Reenable() { grid->setEnabled(true); }
+    } reenable{m_grid};
+    m_logic->Save_Schedule_Data(customer);
 }
 
 void UCScheduleDefs::Discard_Schedule_Data()

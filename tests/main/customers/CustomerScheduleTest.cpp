@@ -65,6 +65,17 @@ TEST_P(CustomerScheduleTest, ThePageIsLoadedMarkedAndSavedWithTheCard)
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT SCH_Quantity FROM SCHEDULES WHERE SCH_Customer = 5")).toDouble(), 4);
     EXPECT_EQ(value(QStringLiteral("SELECT SCH_Period FROM SCHEDULES WHERE SCH_Customer = 5")).toInt(), 5);
 
+    // With the card changed elsewhere, a value still in the edit box goes with the save.
+    qobject_cast<QLineEdit*>(card.box(CustomerCardLogic::Box_Name))->setText(QStringLiteral("Çizelgeli Ev"));
+    ASSERT_TRUE(card.saveButton(0)->isEnabled());
+    grid->setCurrentCell(0, S::Col_Quantity);
+    ASSERT_TRUE(editor->editBox()->isVisible());
+    Type_Text(editor->editBox(), QStringLiteral("6"));
+    QTest::mouseClick(card.saveButton(0), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT SCH_Quantity FROM SCHEDULES WHERE SCH_Customer = 5")).toDouble(), 6);
+    EXPECT_EQ(value(QStringLiteral("SELECT CST_Name FROM CUSTOMERS WHERE CST_Sequence = 5")).toString(),
+              QStringLiteral("Çizelgeli Ev"));
+
     // Clearing the card empties the grid; a new card starts with the entry row only.
     card.Init_FormFields(false);
     EXPECT_EQ(grid->rowCount(), 0);
