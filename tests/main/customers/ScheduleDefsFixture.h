@@ -29,13 +29,13 @@ protected:
         if (IsSkipped())
             return;
         profile.Units.clear();
-        ModuleLocalization::Unit_Record piece;
-        piece.DESC = QStringLiteral("Adet");
-        piece.FORMAT = QStringLiteral("#0");
+        ModuleLocalization::Unit_Record each;
+        each.DESC = QStringLiteral("Adet");
+        each.FORMAT = QStringLiteral("#0");
         ModuleLocalization::Unit_Record kilo;
         kilo.DESC = QStringLiteral("Kg");
         kilo.FORMAT = QStringLiteral("#0.000");
-        profile.Units = {piece, kilo};
+        profile.Units = {each, kilo};
         item(11, QStringLiteral("SU19"), QStringLiteral("Damacana Su 19 lt"), 0);
         item(12, QStringLiteral("PEY"), QStringLiteral("Beyaz Peynir"), 1);
         item(13, QStringLiteral("A'1"), QStringLiteral("Ayran"), 0);
