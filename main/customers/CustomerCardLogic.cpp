@@ -234,6 +234,8 @@ CustomerCardLogic::Save_Outcome CustomerCardLogic::Save_Customer(long sequence)
     if (Region_Changed)
         for (long order : reassignTodayOrders(s, region))
             routed.push_back({4, order});
+    if (Save_Schedules)
+        Save_Schedules(s);
     ModuleCheckIntegrations::End_Operation(m_db, ModuleCheckIntegrations::Account_Change, s);
     tx.commit();
 

@@ -13,6 +13,10 @@
 
 class Database;
 
+namespace ModuleLocalization {
+struct Localization;
+}
+
 // The record behind the customer card UCCustomerEdit: the CUSTOMERS row, its telephone numbers
 // in CLIDATA, the field checks and marks, and the card's edit state. The widget binds its boxes
 // to Text1 (box index as on the card) and the other inputs below, forwards its events here and
@@ -66,6 +70,8 @@ public:
         // Recounts the customers of the program's counters (after a save or a delete).
         std::function<void()> Refresh_Customer_Count;
         std::function<QDate()> Today = [] { return QDate::currentDate(); };
+        // The localisation profile (units of the schedule lines); none shows "--".
+        const ModuleLocalization::Localization* Profile = nullptr;
     };
 
     // What a save did: the sequence saved, whether it inserted the row (the host then hears
@@ -87,6 +93,9 @@ public:
     std::array<Mark, Box_Count> Marks{};
     QString SetPreferedRegion = QString::fromLatin1(kNoPreferredRegion);
     QString SetPreferedTelephone;
+    // The schedule editor's save of the saved customer's lines, run inside the card's save
+    // transaction so that both are kept or neither.
+    std::function<void(long customer)> Save_Schedules;
 
     // ---- Inputs bound by the widget --------------------------------------------------------
     std::array<QString, Box_Count> Text1;

@@ -4,6 +4,7 @@
 
 #include "DbError.h"
 #include "UCDBTreeSelector.h"
+#include "UCScheduleDefs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -249,6 +250,12 @@ void UCCustomerEdit::buildPages()
     badIcon->setGeometry(20, 16, 32, 32);
     m_badInfo->hide();
 
+    // Page 2: the customer's periodic orders, saved with the card.
+    const CustomerCardLogic::Environment& env = m_logic->environment();
+    m_schedule = new UCScheduleDefs(m_logic->db(), {env.Profile, env.Locale, env.Today}, m_page[2]);
+    connect(m_schedule, &UCScheduleDefs::ScheduleChanged, this, &UCCustomerEdit::edited);
+    m_logic->Save_Schedules = [this](long customer) { m_schedule->Save_Schedule_Data(customer); };
+
     m_page1Captions[0] = caption(QStringLiteral("Sipariş Varsayılanı (ürün) :"), p1);
     m_page1Captions[1] = caption(QStringLiteral("Hesap / Adres Türü :"), p1);
     m_defaultItem = new QComboBox(p1);
@@ -317,6 +324,7 @@ void UCCustomerEdit::Arrange_Card_Controls()
     m_page[1]->resize(pageW, 607);
     for (int i = 2; i < 5; ++i)
         m_page[size_t(i)]->resize(pageW, std::max(0, m_border->height() - 10));
+    m_schedule->setGeometry(0, 0, m_page[2]->width(), m_page[2]->height());
 
     auto place = [](QWidget* wdg, int left, int top, int width, int height) { wdg->setGeometry(left, top, width, height); };
     auto placeCaption = [](QLabel* l, int left, int top) {
@@ -652,6 +660,7 @@ void UCCustomerEdit::Init_FormFields(bool testChanges)
             == QMessageBox::Yes)
         Save_Customer(m_logic->Current_Sequence);
     m_logic->Init_FormFields();
+    m_schedule->Discard_Schedule_Data();
     showFromLogic();
     switchPage(-1);
     for (int i = 1; i < 5; ++i)
@@ -677,6 +686,7 @@ void UCCustomerEdit::Load_Customer(long sequence)
     bool found = false;
     try {
         found = m_logic->Load_Customer(sequence);
+        m_schedule->Load_Schedule_Data(sequence);
     } catch (const DbError& e) {
         reportError(e.message());
         return;
@@ -703,6 +713,7 @@ void UCCustomerEdit::Add_New_Customer(const QString& number)
             if (saved->Inserted)
                 emit NewRecordAdded(saved->Sequence);
         }
+        m_schedule->Load_Schedule_Data(-1);
     } catch (const DbError& e) {
         reportError(e.message());
         return;

@@ -19,6 +19,7 @@ class QTimer;
 class SearchStrip;
 class QToolButton;
 class UCDBTreeSelector;
+class UCScheduleDefs;
 
 // The customer card: five pages behind a row of tabs, a row of command buttons and the field
 // grid of the first two pages. It binds its controls to a CustomerCardLogic, forwards the
@@ -58,6 +59,7 @@ public:
     QPushButton* saveButton(int index) const { return m_saveRow[size_t(index)]; }
     QPushButton* recordButton(int index) const { return m_recordRow[size_t(index)]; }
     UCDBTreeSelector* regionSelector() const { return m_region; }
+    UCScheduleDefs* scheduleEditor() const { return m_schedule; }
     bool duplicateWarningShown() const;
     // The page shown, -1 when none.
     int currentPage() const;
@@ -131,4 +133,5 @@ private:
     std::array<QLabel*, 3> m_page1Captions{};
     QToolButton* m_searchButton = nullptr;
     SearchStrip* m_search = nullptr;
+    UCScheduleDefs* m_schedule = nullptr;
 };
