@@ -52,8 +52,9 @@ FormSplash::FormSplash(TavloContext& ctx, QWidget* parent)
     m_exit->SetIcon(ctx.Icon_Folder, QStringLiteral("Delete.Png"));
     m_exit->SetBackColor(QColor(124, 4, 1));
     m_notice = new QLabel(this);
-    m_notice->setGeometry(255, 232, 400, 22);
-    m_notice->setStyleSheet(QStringLiteral("color: white; background: black;"));
+    m_notice->setGeometry(20, 232, 635, 22);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setStyleSheet(QStringLiteral("color: white; background: black; font-size: 9pt;"));
     m_notice->hide();
 
     connect(m_login, &UCButton::Clicked, this, &FormSplash::Login);

@@ -217,6 +217,43 @@ TEST_P(PosSeedTest, OperatorRecordFromTheEmployee)
     }
 }
 
+TEST_P(PosSeedTest, StoredRowsToSettings)
+{
+    SchemaBuilder::createDatabase(db());
+    const std::pair<int, QString> rows[] = {
+        {102, QStringLiteral(" AUTO ")},
+        {104, QStringLiteral("true")},
+        {112, QStringLiteral("TRUE")},
+        {305, QStringLiteral("/t/SIPARIS_FISI.PVF;Yatay;2;A5")},
+        {308, QStringLiteral("/t/IS_EMRI.PVF;Dikey;999;A4")},
+        {708, QStringLiteral("2")},
+        {401, QString::fromUtf8("Kredi Kartı\t108")},
+    };
+    for (const auto& [number, value] : rows)
+        db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (?, ?, ?) "
+                                    "ON CONFLICT (PRF_Sequence) DO UPDATE SET PRF_Value = excluded.PRF_Value"),
+                     {number, QStringLiteral("test"), value});
+    AppContext ctx;
+    ctx.DB_Connection = testDb().openAnother();
+    ctx.Terminal_ID = QStringLiteral("KASA");
+    TavloPreferences::Init_Preferences(ctx);
+    QStringList log;
+    const auto s = Load_POS_Settings(ctx.Prefs, ctx.Terminal_ID, [&](const QString& l) { log << l; });
+    EXPECT_EQ(s.Call_Definition_Behavior, 2);
+    EXPECT_FALSE(s.Auto_Start_Order);
+    EXPECT_TRUE(s.Merge_Order_Items);
+    EXPECT_EQ(s.Order_Fiche_Template, QStringLiteral("/t/SIPARIS_FISI.PVF"));
+    EXPECT_EQ(s.Print_Document_Settings[4].Copies, 2);
+    EXPECT_EQ(s.Print_Document_Settings[4].Orientation, QStringLiteral("Yatay"));
+    EXPECT_EQ(s.Work_Order_Template, QStringLiteral("/t/IS_EMRI.PVF"));
+    EXPECT_EQ(s.Print_Document_Settings[7].Copies, 1);
+    EXPECT_EQ(log.size(), 1);
+    EXPECT_EQ(s.Work_Order_Printing_Style, 2);
+    EXPECT_EQ(s.Pay_Type_List[1].Name, QStringLiteral("Kredi Kartı"));
+    EXPECT_EQ(s.Pay_Type_List[1].Ledger_Account, QStringLiteral("108"));
+    EXPECT_EQ(s.Order_Slip_Printers[0], QString()); // seeded from empty old rows: ",0"
+}
+
 ORDOLIN_ENGINE_TESTS(PosSeedTest);
 
 } // namespace
