@@ -68,7 +68,7 @@ bool Is_First_Setup_Done(const TavloContext& ctx);
 inline constexpr char kVersionRefusalTitle[] = "Veri Tabanı Uyumsuzluğu";
 // The two texts shown when preference 1 is not exactly "00803" after the upgrade.
 QStringList Version_Refusal_Texts();
-// "" when the version row is right, else the refusal (see Version_Refusal_Texts).
+// True when preference 1 is exactly the schema tag ("00803"); else the start-up refuses.
 bool Database_Version_Is_Current(const QString& preferenceOne);
 
 // The first preferred region's code, or "NOPREFEREDREGION".
