@@ -127,6 +127,31 @@ TEST_P(PosWidgetTest, OtherWindowsAreLockedToo)
     delete order.data();
 }
 
+TEST_P(PosWidgetTest, FullOrderTableGivesATouchMessage)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    typePin(QStringLiteral("1111"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shell->isLocked(); }, 5000));
+    QObject windows[WindowSlots::kOrderSlots];
+    for (int i = 0; i < WindowSlots::kOrderSlots; ++i)
+        WindowSlots::Take_Order_Slot(m_ctx->Order_Slots, i, &windows[i], 100 + i, -1, m_in);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        shown = box->label()->text();
+        EXPECT_FALSE(box->button(2)->isHidden()); // "Tamam" alone
+        EXPECT_TRUE(box->button(0)->isHidden());
+        QTest::mouseClick(box->button(2), Qt::LeftButton);
+    });
+    bool created = false;
+    EXPECT_EQ(m_shell->Open_Order_Window(m_in, 999, -1, [&] { created = true; return new QWidget; }), -1);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(shown, WindowSlots::Full_Message(true));
+    EXPECT_EQ(m_ctx->Dialog_Result, 4);
+    EXPECT_FALSE(m_ctx->Dialog_Busy);
+}
+
 TEST_P(PosWidgetTest, NoPinSetTellsToSetOneInTheMainProgram)
 {
     db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = NULL"));
