@@ -2,8 +2,10 @@
 # Installs the Debian packages that are missing, builds the release preset and starts Pravik
 # on the embedded database in a data folder of its own (run-data/ here, or $ORDOLIN_DATA).
 #   ./run.sh [--program NAME] [ARGUMENT...]
+#   ./run.sh Tavlo [DO] [DI] [HS]
 # --program starts another program of the build (TavloConsole, Relayon, Raporix) on the same
-# data folder and settings; the arguments go to the program. ORDOLIN_BIN names a folder of
+# data folder and settings; the arguments go to the program. A first argument "Tavlo" starts
+# the point of sale the same way, with its run-mode words. ORDOLIN_BIN names a folder of
 # programs built already: then nothing is installed or built.
 # Without a display it starts a virtual display of its own that only this machine can reach,
 # with a window manager, for as long as it runs.
@@ -15,13 +17,16 @@ if [ "${1:-}" = "--program" ]; then
     [ $# -ge 2 ] || { echo "usage: $0 [--program NAME] [ARGUMENT...]" >&2; exit 2; }
     PROGRAM=$2
     shift 2
+elif [ "${1:-}" = "Tavlo" ]; then
+    PROGRAM=Tavlo
+    shift
 fi
 if [ -n "${ORDOLIN_BIN:-}" ]; then
     BIN=$ORDOLIN_BIN
 else
     scripts/deps.sh run
     cmake --preset release
-    cmake --build --preset release --target Pravik Raporix
+    cmake --build --preset release --target Pravik Raporix Tavlo
     BIN=$PWD/build/release/bin
 fi
 if [ ! -x "$BIN/$PROGRAM" ]; then

@@ -1,7 +1,9 @@
 #include "BenchDatabase.h"
 
 #include "ModuleDBConvert.h"
+#include "SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -105,6 +107,25 @@ QString durability(Database& db)
     return QStringLiteral("journal %1, synchronous %2")
         .arg(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
              QLatin1StringView(level >= 0 && level < 4 ? levels[level] : "?"));
+}
+
+QString Make_Home(const QString& home, const Place* place, const QStringList& groups, const QStringList& shipped)
+{
+    QDir(home).mkpath(QStringLiteral("prog"));
+    QDir(home).mkpath(QStringLiteral("tmp"));
+    // The profile and the pictures ship beside the programs.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& file : shipped)
+        QFile::copy(bin.filePath(file), QDir(home).filePath(QStringLiteral("prog/") + file));
+    SettingsStore settings(QDir(home).filePath(QStringLiteral("settings.ini")));
+    for (const QString& group : groups) {
+        if (place && place->engine() == Engine::Postgres)
+            settings.setValue(group, QStringLiteral("SQL Server Connection String"), place->path());
+        else
+            settings.setValue(group, QStringLiteral("ORDOLIN Database"),
+                              place ? place->path() : QDir(home).filePath(QStringLiteral("ORDOLIN.MDB")));
+    }
+    return home;
 }
 
 } // namespace benchdb

@@ -6,6 +6,7 @@
 #include "Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -49,5 +50,12 @@ void generate(Database& db, long orders, long customers);
 // How the engine makes a commit durable: "fsync on/off, synchronous_commit …" on the server,
 // SQLite's synchronous level on the file.
 QString durability(Database& db);
+
+// Prepares a program home in `home`: "prog" with the files of the benchmark's folder named in
+// `shipped` (the profile, the picture archive), "tmp", and "settings.ini" whose groups `groups`
+// name the database of `place` (the server string, or the file), or "ORDOLIN.MDB" in the home
+// without a place. Returns `home`.
+QString Make_Home(const QString& home, const Place* place, const QStringList& groups,
+                  const QStringList& shipped = {QStringLiteral("LOCAL.XML")});
 
 } // namespace benchdb

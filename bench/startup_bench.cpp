@@ -73,20 +73,7 @@ double timeChild(const QString& home)
 // file or the server schema of `place`.
 QString makeHome(QTemporaryDir& dir, const benchdb::Place* place = nullptr)
 {
-    const QString home = dir.path();
-    QDir(home).mkpath(QStringLiteral("prog"));
-    QDir(home).mkpath(QStringLiteral("tmp"));
-    // The localisation profile ships beside the programs.
-    QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("LOCAL.XML")),
-                QDir(home).filePath(QStringLiteral("prog/LOCAL.XML")));
-    SettingsStore settings(QDir(home).filePath(QStringLiteral("settings.ini")));
-    const QString group = QStringLiteral("Ordolin/Vovuv Edozaz");
-    if (place && place->engine() == Engine::Postgres)
-        settings.setValue(group, QStringLiteral("SQL Server Connection String"), place->path());
-    else
-        settings.setValue(group, QStringLiteral("ORDOLIN Database"),
-                          place ? place->path() : QDir(home).filePath(QStringLiteral("ORDOLIN.MDB")));
-    return home;
+    return benchdb::Make_Home(dir.path(), place, {QStringLiteral("Ordolin/Vovuv Edozaz")});
 }
 
 struct LargeOptions {

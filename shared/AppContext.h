@@ -26,6 +26,7 @@ struct AppContext {
     QString Executable_Name;  // base name of the executable, without extension ("Pravik")
     QString Command_Line;     // the arguments, joined by blanks
     QString Registry_Branch;  // settings group under "Ordolin/" ("Vovuv Edozaz", "Tavlo")
+    bool Log_Minutes_Only = false; // the log's time as "HH:MM" (point of sale), else "hh:mm:ss"
     bool Is_Console_Mode = false; // the point-of-sale management console ("TavloConsole")
     SettingsStore Settings;   // where the "registry" values live
 

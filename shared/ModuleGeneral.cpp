@@ -70,6 +70,25 @@ QString Get_Database_Path(const AppContext& ctx)
     return Texts::rightTrimmed(out);
 }
 
+void Open_Program_Database(AppContext& ctx, const QString& embeddedPath)
+{
+    ConnectionSettings settings;
+    if (Read_SQL_Connection_String(ctx)) {
+        ctx.Connection_Text = maskPassword(ctx.SQL_Connection_String);
+        QString error;
+        if (!ConnectionSettings::parseServer(ctx.SQL_Connection_String, settings, &error))
+            throw DbError(error);
+        ctx.Is_SQL_Server = 1;
+    } else {
+        settings = ConnectionSettings::embedded(embeddedPath);
+        ctx.Connection_Text = settings.embeddedPath;
+        ctx.Is_SQL_Server = 0;
+    }
+    ctx.DB_Connection = Database::open(settings, 300);
+    if (SchemaBuilder::isEmptyDatabase(ctx.db()))
+        SchemaBuilder::createDatabase(ctx.db());
+}
+
 QString Make_Log_Folder(const AppContext& ctx)
 {
     if (ctx.Documents_Folder.isEmpty())
@@ -144,22 +163,8 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
     ctx.Running_In_IDE = false;
 
     // 8.-9. The connection of the run; a database without any table gets the whole schema.
-    ConnectionSettings settings;
-    if (Read_SQL_Connection_String(ctx)) {
-        ctx.Connection_Text = maskPassword(ctx.SQL_Connection_String);
-        QString error;
-        if (!ConnectionSettings::parseServer(ctx.SQL_Connection_String, settings, &error))
-            throw DbError(error);
-        ctx.Is_SQL_Server = 1;
-    } else {
-        settings = ConnectionSettings::embedded(Get_Database_Path(ctx));
-        ctx.Connection_Text = settings.embeddedPath;
-        ctx.Is_SQL_Server = 0;
-    }
-    ctx.DB_Connection = Database::open(settings, 300);
+    Open_Program_Database(ctx, Get_Database_Path(ctx));
     Database& db = ctx.db();
-    if (SchemaBuilder::isEmptyDatabase(db))
-        SchemaBuilder::createDatabase(db);
 
     // 11. Schema upgrade.
     {
@@ -223,10 +228,10 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
 
 // ---- Log ------------------------------------------------------------------------------
 
-QString Log_Line(const QDateTime& when, const QString& place, long number, const QString& text)
+QString Log_Line(const QDateTime& when, const QString& place, long number, const QString& text, bool minutesOnly)
 {
     return Regional::Short_Date(when.date()) + QStringLiteral("  ")
-        + when.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" : ") + place + QStringLiteral(" : ")
+        + when.time().toString(minutesOnly ? QStringLiteral("hh:mm") : QStringLiteral("hh:mm:ss")) + QStringLiteral(" : ") + place + QStringLiteral(" : ")
         + QString::number(number) + QStringLiteral(" : ") + text + QStringLiteral("\r\n");
 }
 
@@ -235,7 +240,7 @@ void Write_Log(const AppContext& ctx, const QString& place, long number, const Q
     if (ctx.Data_Folder.isEmpty())
         return;
     const QString path = QDir(ctx.Data_Folder).filePath(ctx.Executable_Name.toUpper() + QStringLiteral(".LOG"));
-    const QByteArray line = Log_Line(QDateTime::currentDateTime(), place, number, text).toUtf8();
+    const QByteArray line = Log_Line(QDateTime::currentDateTime(), place, number, text, ctx.Log_Minutes_Only).toUtf8();
     for (int attempt = 0; attempt < 128; ++attempt) {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(line) == line.size() && f.flush())

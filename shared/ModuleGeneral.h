@@ -49,6 +49,11 @@ bool Read_SQL_Connection_String(AppContext& ctx);
 // The embedded database file: the setting "ORDOLIN Database" with control characters
 // dropped and right-trimmed; the program folder's "ORDOLIN.MDB" when the group is missing.
 QString Get_Database_Path(const AppContext& ctx);
+// Opens the connection of the run into ctx.DB_Connection: the server when the settings hold
+// a connection string, else the embedded file `embeddedPath`; sets Is_SQL_Server and the
+// connection text of the failure box first. A database without any table gets the whole
+// schema. Throws DbError.
+void Open_Program_Database(AppContext& ctx, const QString& embeddedPath);
 // Creates Documents_Folder/Ordolin/Logs as needed and returns it. Throws DbError when it
 // cannot be made.
 QString Make_Log_Folder(const AppContext& ctx);
@@ -62,10 +67,11 @@ bool Is_Database_Set_Up(const AppContext& ctx);
 
 // ---- Log ------------------------------------------------------------------------------
 
-// The log line: short date ("dd.MM.yyyy"), two blanks, "hh:mm:ss", then place, number and text each after
-// " : ", ended by CR LF.
-QString Log_Line(const QDateTime& when, const QString& place, long number, const QString& text);
-// Appends one line to Data_Folder/<EXECUTABLE>.LOG; retries up to 128 times, keeping
+// The log line: short date ("dd.MM.yyyy"), two blanks, "hh:mm:ss" ("hh:mm" with
+// `minutesOnly`), then place, number and text each after " : ", ended by CR LF.
+QString Log_Line(const QDateTime& when, const QString& place, long number, const QString& text,
+                 bool minutesOnly = false);
+// Appends one line to Data_Folder/<EXECUTABLE>.LOG (time form by ctx.Log_Minutes_Only); retries up to 128 times, keeping
 // events flowing, then drops the entry. Never fails its caller. Never pass secrets.
 void Write_Log(const AppContext& ctx, const QString& place, long number, const QString& text);
 

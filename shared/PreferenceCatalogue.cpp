@@ -254,11 +254,15 @@ void Add_Terminal_Printer_Preference(AppContext& ctx)
 
 void Write_Default_Preferences(AppContext& ctx)
 {
+    const int style = ctx.Is_Console_Mode ? 1 : 0;
+    Write_Preferences(ctx, Preference_Catalogue(ctx.Program_Folder, ctx.Profile.App_Styles[style].DESC,
+                                                QDate::currentDate()));
+}
+
+void Write_Preferences(AppContext& ctx, const std::vector<Catalogue_Entry>& catalogue)
+{
     Preferences& prefs = ctx.Prefs;
     prefs.Preferences_Added = false;
-    const int style = ctx.Is_Console_Mode ? 1 : 0;
-    const std::vector<Catalogue_Entry> catalogue =
-        Preference_Catalogue(ctx.Program_Folder, ctx.Profile.App_Styles[style].DESC, QDate::currentDate());
     const bool rowsMissing = std::any_of(catalogue.begin(), catalogue.end(),
                                          [&](const Catalogue_Entry& e) { return !isCached(prefs, e.number); });
     const bool oldLayout = hasCachedDescription(prefs, QString(kOldCallDescription));

@@ -39,6 +39,8 @@ std::vector<Catalogue_Entry> Preference_Catalogue(const QString& programFolder, 
 // Uses the cache as loaded, ctx's connection, terminal name, run mode (row 101 takes style 1
 // of the profile in the console mode, else style 0) and program folder. Throws DbError.
 void Write_Default_Preferences(AppContext& ctx);
+// The same with another program's catalogue (the point of sale seeds its own subset).
+void Write_Preferences(AppContext& ctx, const std::vector<Catalogue_Entry>& catalogue);
 // Inserts the row unless the cache or the table already has it (a row another workstation
 // inserted meanwhile is left as it is).
 void Add_Preference_If_Missing(Database& db, Preferences& prefs, int number, const QString& description,

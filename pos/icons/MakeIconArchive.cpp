@@ -1,0 +1,148 @@
+// Draws the pictures the point of sale loads by name and writes them into its picture
+// archive. Run by the build:   make_icon_archive <archive path>
+#include "ModuleTavlo.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdio>
+
+namespace {
+
+QByteArray png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage canvas(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// A round badge with a symbol drawn by `symbol` in white.
+QImage badge(QColor colour, const std::function<void(QPainter&)>& symbol)
+{
+    QImage img = canvas(64, 64);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(2, 2, 60, 60));
+    p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    symbol(p);
+    return img;
+}
+
+QImage logo()
+{
+    QImage img(340, 118, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 118);
+    g.setColorAt(0, QColor(60, 170, 60));
+    g.setColorAt(1, QColor(20, 90, 30));
+    p.setBrush(g);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(4, 8, 332, 102), 18, 18);
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(58);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(4, 8, 332, 102), Qt::AlignCenter, QStringLiteral("TAVLO"));
+    return img;
+}
+
+QImage splashIcon(int n)
+{
+    static const QColor colours[] = {QColor(220, 60, 60),  QColor(230, 140, 30), QColor(220, 200, 40),
+                                     QColor(80, 180, 60),  QColor(40, 160, 170), QColor(50, 110, 220),
+                                     QColor(130, 80, 200), QColor(200, 70, 160)};
+    QImage img = canvas(32, 32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colours[n]);
+    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(11, 11, 10, 10));
+    return img;
+}
+
+QImage keyFace()
+{
+    QImage img(54, 54, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 0, 54);
+    g.setColorAt(0, QColor(90, 90, 90));
+    g.setColorAt(1, QColor(35, 35, 35));
+    p.fillRect(img.rect(), g);
+    p.setPen(QColor(140, 140, 140));
+    p.drawRect(0, 0, 53, 53);
+    return img;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_icon_archive <archive>\n");
+        return 2;
+    }
+    QList<std::pair<QString, QByteArray>> files;
+    auto add = [&](const char* name, const QImage& img) { files.append({QString::fromUtf8(name), png(img)}); };
+    add("Okey.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
+    add("Cancel.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+            p.drawLine(22, 22, 42, 42);
+            p.drawLine(42, 22, 22, 42);
+        }));
+    add("Delete.Png", badge(QColor(150, 20, 10), [](QPainter& p) {
+            p.drawLine(20, 20, 44, 44);
+            p.drawLine(44, 20, 20, 44);
+        }));
+    add("Needle.Png", badge(QColor(230, 150, 20), [](QPainter& p) {
+            p.drawLine(32, 16, 32, 36);
+            p.drawPoint(32, 47);
+        }));
+    add("Poor.Png", badge(QColor(200, 170, 20), [](QPainter& p) {
+            p.drawPoint(24, 26);
+            p.drawPoint(40, 26);
+            p.drawArc(QRectF(20, 36, 24, 16), 30 * 16, 120 * 16);
+        }));
+    add("Phone.Png", badge(QColor(40, 110, 200), [](QPainter& p) {
+            p.drawArc(QRectF(18, 18, 28, 28), 200 * 16, 140 * 16);
+            p.drawLine(18, 36, 24, 40);
+            p.drawLine(46, 36, 40, 40);
+        }));
+    add("Unknown.png", badge(QColor(120, 120, 120), [](QPainter& p) {
+            p.drawArc(QRectF(24, 16, 16, 16), -90 * 16, 270 * 16);
+            p.drawLine(32, 32, 32, 38);
+            p.drawPoint(32, 47);
+        }));
+    add("TavloLogoBig2.png", logo());
+    for (int i = 0; i < 8; ++i)
+        files.append({QStringLiteral("Splash%1.PNG").arg(i + 1), png(splashIcon(i))});
+    add("sButtonBG.png", keyFace());
+    QImage glass(64, 64, QImage::Format_ARGB32_Premultiplied);
+    glass.fill(QColor(0, 0, 0, 160));
+    add("black_glass.png", glass);
+    try {
+        ModuleTavlo::Write_Icon_Archive(QString::fromLocal8Bit(argv[1]), files);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_icon_archive: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

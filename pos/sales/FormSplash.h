@@ -1,0 +1,66 @@
+#pragma once
+
+#include "PinLogin.h"
+#include "TouchLayout.h"
+#include "TouchPicture.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+struct TavloContext;
+class QLabel;
+class QLineEdit;
+class UCButton;
+
+// The splash of the start-up, which later turns into the PIN panel of the lock screen.
+class FormSplash : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FormSplash(TavloContext& ctx, QWidget* parent = nullptr);
+
+    // Lights up start-up icon `index` (0 to 8) one step.
+    void AnimateIcons(int index);
+    // Slides the logo up and opens the PIN panel (on a timer; the box takes the focus at the end).
+    void ParepareLoginForm();
+    bool isPinPanel() const { return m_pinPanel; }
+    bool isPinPanelReady() const { return m_step >= 20; }
+
+    QLineEdit* pinBox() const { return m_text1; }
+    UCButton* loginButton() const { return m_login; }
+    UCButton* exitButton() const { return m_exit; }
+    QLabel* notice() const { return m_notice; }
+    PinLogin& logic() { return *m_logic; }
+    // The login with the PIN box's text.
+    void Login();
+
+signals:
+    void loggedOn(qint32 employee);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void slideStep();
+
+    TavloContext& m_ctx;
+    std::unique_ptr<PinLogin> m_logic;
+    TouchPicture m_logo;
+    std::array<TouchPicture, 8> m_icons;
+    TouchLayout::Icon_Animation m_animation;
+    QImage m_canvas;
+    QImage m_strip;
+    QWidget* m_bar;
+    QLineEdit* m_text1;
+    QLabel* m_label1;
+    UCButton* m_login;
+    UCButton* m_exit;
+    QLabel* m_notice;
+    QTimer m_slide;
+    QTimer m_retry;
+    int m_step = 0;
+    bool m_pinPanel = false;
+};

@@ -1,0 +1,66 @@
+#include "ModuleTavloMain.h"
+
+#include "FloorWindow.h"
+#include "FormSplash.h"
+#include "ModuleTavlo.h"
+#include "TavloContext.h"
+#include "TavloShell.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace ModuleTavloMain {
+
+int Main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TavloContext ctx;
+    ctx.Program_Folder = QCoreApplication::applicationDirPath();
+    ctx.Command_Line = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    ctx.Server_Running = false;
+    const ModuleTavlo::Run_Modes modes = ModuleTavlo::Parse_Command_Line(ctx.Command_Line);
+    ctx.Dine_Out_Mode = modes.Dine_Out_Mode;
+    ctx.Dine_In_Mode = modes.Dine_In_Mode;
+    ctx.Server_Mode = modes.Server_Mode;
+    ctx.Dine_In_Only = modes.Dine_In_Only;
+
+    TavloShell shell(ctx);
+    ModuleTavlo::Startup_Hooks hooks;
+    hooks.keepResponsive = [](TavloContext&) { QCoreApplication::processEvents(); };
+    hooks.showSplash = [&shell](TavloContext&) { shell.Show_Start_Splash(); };
+    const ModuleTavlo::Startup_Outcome outcome = ModuleTavlo::Run_Startup(ctx, hooks);
+    if (!outcome.started) {
+        for (const QString& text : outcome.texts) {
+            QMessageBox box(QMessageBox::Information, outcome.title, text, QMessageBox::Ok);
+            box.exec();
+        }
+        return 1;
+    }
+    if (ctx.Dine_Out_Mode) {
+        auto* w = new FormDineOut(shell);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        w->activateWindow();
+        QCoreApplication::processEvents();
+    }
+    if (ctx.Dine_In_Mode) {
+        auto* w = new FormDineIn(shell);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        if (ctx.Dine_In_Only)
+            w->showMaximized();
+        else
+            w->show();
+        QCoreApplication::processEvents();
+    }
+    if (ctx.Server_Mode) {
+        ctx.Server_Running = true;
+        for (;;) {
+            FormHttpServer server;
+            server.exec();
+        }
+    }
+    shell.Load_Dim_Picture();
+    return app.exec();
+}
+
+} // namespace ModuleTavloMain

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// The operator's PIN check of the lock screen, without the window. The PIN alone names the
+// operator: it is checked against the employees' program passwords (salted hashes) in
+// employee order, so that of two employees sharing a PIN the lower sequence logs on. A legacy
+// clear password that matches is replaced by its hash.
+class PinLogin
+{
+public:
+    explicit PinLogin(Database& db) : m_db(db) {}
+
+    enum class Status { Accepted, Empty, Wrong, Waiting };
+    struct Result {
+        Status status = Status::Wrong;
+        qint32 employee = -1; // the employee logged on when Accepted
+    };
+
+    // Checks a PIN. An empty PIN is refused without a look-up; while a pause after repeated
+    // wrong PINs is running (see Pause_Before_Next) every PIN is refused with Waiting.
+    Result Login(const QString& pin);
+
+    // True when no employee has a program password yet: nobody can log on until one is set
+    // in the main program.
+    bool No_PIN_Set();
+    static QString No_PIN_Notice();
+
+    // Milliseconds the next try must wait after `failures` wrong PINs in a row: none for the
+    // first five, then 1 s, doubling up to 60 s.
+    static int Pause_After(int failures);
+    int Failures() const { return m_failures; }
+    // Milliseconds still to wait before a PIN is taken again (0: none). The clock is passed
+    // in, so the rule can be followed without waiting.
+    qint64 Pause_Before_Next(qint64 nowMs) const;
+    // The widget's clock (milliseconds, monotonic); tests set their own.
+    void Set_Clock(qint64 (*clock)()) { m_clock = clock; }
+
+private:
+    Database& m_db;
+    int m_failures = 0;
+    qint64 m_blockedUntil = 0;
+    qint64 (*m_clock)() = nullptr;
+    qint64 now() const;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "AppContext.h"
+#include "TavloPreferences.h"
+#include "WindowSlots.h"
+
+#include <QString>
+
+// The start-up state of the point of sale: the shared state plus the run modes, the icon
+// folder, the settings of the point of sale, the logged-on operator and the window slots.
+// Built by the program entry, filled by ModuleTavlo::INIT_PROJECT, used on the UI thread.
+struct TavloContext : AppContext {
+    TavloContext();
+
+    // Run modes from the command line (ModuleTavlo::Parse_Command_Line).
+    bool Dine_Out_Mode = false;
+    bool Dine_In_Mode = false;
+    bool Server_Mode = false;
+    bool Dine_In_Only = false;
+    bool Server_Running = false;
+
+    QString Icon_Folder; // Temp_Folder + "TavloIcons/", with its trailing separator
+    QString Prefered_Region_Code = QStringLiteral("NOPREFEREDREGION");
+    qint32 Fast_Sale_Customer = 0;
+
+    TavloPreferences::POS_Settings POS;
+    TavloPreferences::Operator_Record Current_Operator;
+    WindowSlots::Order_Windows Order_Slots;
+    WindowSlots::Customer_Windows Customer_Slots;
+
+    bool Dialog_Busy = false;
+    int Dialog_Result = 0;
+};

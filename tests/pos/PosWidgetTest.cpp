@@ -1,0 +1,236 @@
+#include "Database.h"
+#include "FloorWindow.h"
+#include "FormDialog.h"
+#include "FormSplash.h"
+#include "PasswordHash.h"
+#include "PosHome.h"
+#include "TavloShell.h"
+#include "UCButton.h"
+#include "UCKeyboard.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The point of sale started as its entry does, on a new database, with both floor windows.
+class PosWidgetTest : public PosHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        PosHomeTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_ctx = m_home->context();
+        ModuleTavlo::Startup_Hooks hooks;
+        hooks.computerName = [] { return QStringLiteral("KASA"); };
+        const auto out = ModuleTavlo::Run_Startup(*m_ctx, hooks);
+        ASSERT_TRUE(out.started) << out.texts.join(QLatin1Char('\n')).toStdString();
+        for (auto [sequence, pin] : {std::pair{1, "1111"}, {2, "2468"}, {3, "2468"}})
+            db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_User, EMP_Can_Toll_Collect, "
+                                        "EMP_Program_Password) VALUES (?, ?, 1, 1, ?)"),
+                         {sequence, QStringLiteral("Garson %1").arg(sequence), PasswordHash::hash(QString::fromLatin1(pin), 1000)});
+        m_shell = std::make_unique<TavloShell>(*m_ctx);
+        m_out = new FormDineOut(*m_shell);
+        m_in = new FormDineIn(*m_shell);
+        m_out->show();
+        m_in->show();
+    }
+    void TearDown() override
+    {
+        delete m_out.data();
+        delete m_in.data();
+        m_shell.reset();
+        m_ctx.reset();
+        EngineTest::TearDown();
+    }
+
+    FormSplash* readyPanel()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_shell->splash() && m_shell->splash()->isPinPanelReady(); }, 5000));
+        return m_shell->splash();
+    }
+    void typePin(const QString& pin)
+    {
+        FormSplash* s = readyPanel();
+        ASSERT_TRUE(s);
+        s->pinBox()->setText(pin);
+        QTest::mouseClick(s->loginButton(), Qt::LeftButton);
+    }
+    bool locked() const { return !m_out->isEnabled() && !m_in->isEnabled() && m_shell->isLocked(); }
+
+    std::unique_ptr<TavloContext> m_ctx;
+    std::unique_ptr<TavloShell> m_shell;
+    QPointer<FormDineOut> m_out;
+    QPointer<FormDineIn> m_in;
+};
+
+TEST_P(PosWidgetTest, WindowsLockAtStartAndEmployeeTwoLogsBothIn)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    EXPECT_FALSE(m_out->timerRunning());
+    EXPECT_TRUE(readyPanel()->isVisible());
+    typePin(QStringLiteral("2468")); // shared with employee 3: the lower sequence
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_out->isEnabled() && m_in->isEnabled(); }, 5000));
+    EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, 2);
+    EXPECT_EQ(m_ctx->Current_Operator.Name, QStringLiteral("Garson 2"));
+    EXPECT_TRUE(m_ctx->Current_Operator.May_Collect);
+    EXPECT_FALSE(m_ctx->Current_Operator.May_Set_Price);
+    EXPECT_TRUE(m_out->operatorLabel()->text().contains(QStringLiteral("Garson 2")));
+    EXPECT_TRUE(m_in->operatorLabel()->text().contains(QStringLiteral("Garson 2")));
+    EXPECT_TRUE(m_out->timerRunning());
+    EXPECT_FALSE(m_shell->isLocked());
+
+    // Log-out locks again, with a fresh PIN panel.
+    QTest::mouseClick(m_in->logOutButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, -1);
+    typePin(QStringLiteral("1111"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_out->isEnabled(); }, 5000));
+    EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, 1);
+}
+
+TEST_P(PosWidgetTest, WrongPinsLogNobodyOn)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    for (const QString& pin : {QStringLiteral("9999"), QStringLiteral("' OR '1'='1"), QString()}) {
+        typePin(pin);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(locked()) << pin.toStdString();
+        EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, -1) << pin.toStdString();
+        EXPECT_EQ(m_shell->splash()->pinBox()->selectedText(), pin) << pin.toStdString();
+    }
+}
+
+TEST_P(PosWidgetTest, OtherWindowsAreLockedToo)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    typePin(QStringLiteral("1111"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shell->isLocked(); }, 5000));
+    // An order window stand-in opened from the call bar.
+    QPointer<QWidget> order;
+    const int slot = m_shell->Open_Order_Window(m_out, 42, 7, [&] { return order = new QWidget; });
+    ASSERT_EQ(slot, 0);
+    EXPECT_EQ(m_shell->Open_Order_Window(m_out, 42, 7, [] { return new QWidget; }), 0);
+    QTest::mouseClick(m_out->suspendButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    EXPECT_FALSE(order->isEnabled());
+    typePin(QStringLiteral("1111"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order->isEnabled(); }, 5000));
+    m_shell->Release_Order_Window(slot);
+    EXPECT_FALSE(order->isVisible());
+    delete order.data();
+}
+
+TEST_P(PosWidgetTest, FullOrderTableGivesATouchMessage)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    typePin(QStringLiteral("1111"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shell->isLocked(); }, 5000));
+    QObject windows[WindowSlots::kOrderSlots];
+    for (int i = 0; i < WindowSlots::kOrderSlots; ++i)
+        WindowSlots::Take_Order_Slot(m_ctx->Order_Slots, i, &windows[i], 100 + i, -1, m_in);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        shown = box->label()->text();
+        EXPECT_FALSE(box->button(2)->isHidden()); // "Tamam" alone
+        EXPECT_TRUE(box->button(0)->isHidden());
+        QTest::mouseClick(box->button(2), Qt::LeftButton);
+    });
+    bool created = false;
+    EXPECT_EQ(m_shell->Open_Order_Window(m_in, 999, -1, [&] { created = true; return new QWidget; }), -1);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(shown, WindowSlots::Full_Message(true));
+    EXPECT_EQ(m_ctx->Dialog_Result, 4);
+    EXPECT_FALSE(m_ctx->Dialog_Busy);
+}
+
+TEST_P(PosWidgetTest, NoPinSetTellsToSetOneInTheMainProgram)
+{
+    db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = NULL"));
+    m_in->Log_Out(); // a fresh lock reads the employees again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    EXPECT_TRUE(m_shell->splash()->notice()->isVisible() || !m_shell->splash()->notice()->text().isEmpty());
+    EXPECT_TRUE(m_shell->splash()->notice()->text().contains(QStringLiteral("Pravik")));
+}
+
+ORDOLIN_ENGINE_TESTS(PosWidgetTest);
+
+TEST(PosTouch, MessageBoxButtonsAndResult)
+{
+    QTemporaryDir icons;
+    FormDialog box(icons.path());
+    box.Set_Parameters(QStringLiteral("Needle.Png"), QStringLiteral("Çıkmak istiyor musunuz?"), 3);
+    EXPECT_FALSE(box.button(0)->isHidden());
+    EXPECT_FALSE(box.button(1)->isHidden());
+    EXPECT_TRUE(box.button(2)->isHidden());
+    EXPECT_TRUE(box.button(3)->isHidden());
+    EXPECT_EQ(box.button(1)->caption(), QStringLiteral("    Hayır"));
+    // Placed by the box's own arithmetic: (657 - (2 × 100 - 30)) / 2, then a button and 30 on.
+    EXPECT_EQ(box.button(0)->x(), 243);
+    EXPECT_EQ(box.button(1)->x(), 378);
+    QTimer::singleShot(0, &box, [&] { QTest::mouseClick(box.button(1), Qt::LeftButton); });
+    box.exec();
+    EXPECT_EQ(box.Dialog_Result(), 2);
+
+    FormDialog tall(icons.path());
+    QString words;
+    for (int i = 0; i < 100; ++i)
+        words += QStringLiteral("kelime ");
+    tall.Set_Parameters(QString(), words, 4);
+    FormDialog small(icons.path());
+    small.Set_Parameters(QString(), QStringLiteral("Tamam"), 4);
+    EXPECT_GT(tall.height(), small.height());
+    EXPECT_GE(small.label()->height(), 100);
+    EXPECT_FALSE(small.button(2)->isHidden());
+    EXPECT_TRUE(small.button(0)->isHidden());
+}
+
+TEST(PosTouch, DisabledButtonTakesNoClicks)
+{
+    UCButton b;
+    b.resize(100, 40);
+    int clicks = 0;
+    QObject::connect(&b, &UCButton::Clicked, [&] { ++clicks; });
+    b.Disable();
+    b.SetCaption(QStringLiteral("Yeni Çağrı"));
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
+    b.Enable();
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(PosTouch, KeyboardGapSendsNothingAndPlusDeliversPlus)
+{
+    QWidget host;
+    QLineEdit target(&host);
+    UCKeyboard keyboard(&host);
+    keyboard.move(0, 40);
+    keyboard.SetTargetObject(&target);
+    host.show();
+    QTest::mouseClick(&keyboard, Qt::LeftButton, Qt::NoModifier, QPoint(64, 30)); // between Q and W
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.text(), QString());
+    const auto& keys = keyboard.keys();
+    auto centreOf = [&](const QString& caption) {
+        for (const auto& k : keys)
+            if (k.caption == caption)
+                return k.rect.center();
+        return QPoint();
+    };
+    for (const QString& c : {QStringLiteral("+"), QStringLiteral("A"), QStringLiteral("Ş"), QStringLiteral("7")})
+        QTest::mouseClick(&keyboard, Qt::LeftButton, Qt::NoModifier, centreOf(c));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.text(), QStringLiteral("+AŞ7"));
+    EXPECT_EQ(keyboard.pressedKey(), -1);
+}
+
+} // namespace
