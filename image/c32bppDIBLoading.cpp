@@ -33,7 +33,9 @@ std::int64_t ShortestPicture(std::span<const std::uint8_t> head)
     const auto starts = [&](std::initializer_list<std::uint8_t> bytes) {
         return head.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), head.begin());
     };
-    if (starts({'G', 'I', 'F', '8'})) {
+    // The GIF reader takes its signature in any case.
+    const auto upper = [](std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+    if (head.size() >= 3 && upper(head[0]) == 'G' && upper(head[1]) == 'I' && upper(head[2]) == 'F') {
         std::int64_t table = 0;
         if (head.size() > 10 && (head[10] & 0x80))
             table = 3 << ((head[10] & 7) + 1);
