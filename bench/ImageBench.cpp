@@ -9,6 +9,11 @@
 // references convert each row in place (an interlaced picture: the whole picture in place,
 // after its last pass). Inflating writes into one output buffer that both sides share, and
 // both check the stream's Adler-32.
+//
+// From a file: the large pictures are written to files first (so both sides read them from
+// the page cache); LoadPicture_File takes turns with libpng reading the file through stdio,
+// and with LoadPicture_Stream decoding the same bytes from memory. Same allocation rule.
+// The second argument "file" runs only these.
 #include "Inflate.h"
 #include "Interleaved.h"
 #include "PngReference.h"
@@ -28,6 +33,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -244,6 +250,34 @@ bool Libspng(const Bytes& file, c32bppDIB& dib)
 
 volatile std::uint8_t g_sink;
 
+// ---- From a file -------------------------------------------------------------------------------
+
+bool OwnFromFile(const std::string& path, c32bppDIB& dib)
+{
+    return dib.LoadPicture_File(path);
+}
+
+bool LibpngFromFile(const std::string& path, c32bppDIB& dib)
+{
+    return PngReference::DecodeFileInto(path.c_str(), [&dib](std::int32_t w, std::int32_t h) { return Allocate(dib, w, h); });
+}
+
+bool OwnFromMemory(const Bytes& file, c32bppDIB& dib)
+{
+    return dib.LoadPicture_Stream(file);
+}
+
+// One timed decode of the input into a new bitmap, dropped after; false when it failed.
+template <typename Input>
+bool DecodeNew(bool (*decoder)(const Input&, c32bppDIB&), const Input& input)
+{
+    c32bppDIB dib;
+    if (!decoder(input, dib) || !dib.BitsPointer())
+        return false;
+    g_sink = dib.BitsPointer()[0];
+    return true;
+}
+
 // One timed decode: a new bitmap, filled, dropped. The pixels decoded; 0 when it failed.
 std::size_t DecodeOnce(Decoder decoder, const Bytes& file)
 {
@@ -343,6 +377,7 @@ std::vector<Stream> MakeStreams(const std::vector<Picture>& pictures)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const bool onlyFiles = argc > 2 && std::string(argv[2]) == "file";
     std::printf("Allocation: every decode on every side makes a new bitmap (mapped, present at once; huge pages from 4 MB)\n"
                 "and writes the finished rows into it; inflating shares one output buffer, both sides check Adler-32.\n"
                 "%d interleaved rounds per row (the conformance suite: %d).\n\n", rounds, rounds * 2);
@@ -363,6 +398,33 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "decode of %s failed\n", p.name.c_str());
         };
     };
+    bench::RatioTable fromFile, fileOrMemory;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ordolin-bench-image-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::printf("\nPNG decode from a file, LoadPicture_File / libpng reading the file; LoadPicture_File / LoadPicture_Stream\n");
+    for (const Picture& p : pictures) {
+        if (p.name == "suite")
+            continue;
+        const std::string path = (folder / (p.name + ".png")).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(p.files[0].data()), static_cast<std::streamsize>(p.files[0].size()));
+        const auto check = [&p](bool ok) {
+            if (!ok)
+                std::fprintf(stderr, "decode of %s failed\n", p.name.c_str());
+        };
+        fromFile.add(bench::Compare(p.name, rounds, [&] { check(DecodeNew(OwnFromFile, path)); },
+                                    [&] { check(DecodeNew(LibpngFromFile, path)); }));
+        fileOrMemory.add(bench::Compare(p.name, rounds, [&] { check(DecodeNew(OwnFromFile, path)); },
+                                        [&] { check(DecodeNew(OwnFromMemory, p.files[0])); }));
+    }
+    std::filesystem::remove_all(folder);
+    fromFile.print("PNG decode from a file (goal: at most 0.80)", "LoadPicture_File", "libpng from the file");
+    fileOrMemory.print("The same bytes from a file and from memory (goal: at most 1.10)", "LoadPicture_File",
+                       "LoadPicture_Stream");
+    if (onlyFiles)
+        return 0;
+
     bench::RatioTable libpng, spng, inflate;
     std::printf("\nPNG decode, own reader / libpng\n");
     for (const Picture& p : pictures)
