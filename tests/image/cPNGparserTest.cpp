@@ -424,9 +424,14 @@ TEST(cPNGparser, PaletteAndTransparencyAfterTheDataStillApply)
         c.insert(c.end(), {ihdr, plte, trns, {"IEND", {}, {}}});
         return c;
     }());
+    // A transparency chunk larger than the file reader's block: read whole all the same.
+    Bytes longAlphas(std::size_t(cPNGparser::kFileBlock) + 100, 255);
+    longAlphas[0] = 0;
+    const Bytes longTrns = Png(ihdr, {plte, {"tRNS", longAlphas, {}}}, data);
     const Bytes expected = {0, 0, 0, 0, 60, 50, 40, 255, 90, 80, 70, 255};
-    const std::pair<const char*, const Bytes&> pictures[] = {
-        {"in order", inOrder}, {"late tRNS", lateTrns}, {"late PLTE", latePalette}, {"header last", headerLast}};
+    const std::pair<const char*, const Bytes&> pictures[] = {{"in order", inOrder},     {"late tRNS", lateTrns},
+                                                             {"late PLTE", latePalette}, {"header last", headerLast},
+                                                             {"long tRNS", longTrns}};
     for (const auto& [what, png] : pictures) {
         for (const auto& [way, load] : LoadEveryWay(png)) {
             ASSERT_EQ(load.status, ImageStatus::Ok) << what << ", " << way << ": " << ImageStatusText(load.status);
