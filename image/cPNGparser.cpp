@@ -245,8 +245,10 @@ private:
                 m_position += length + kChunkOverhead;  // not needed, not read
                 continue;
             }
-            if (!m_first)
-                return m_ended = true, false;
+            if (!m_first) {
+                m_ended = true;  // IEND
+                return false;
+            }
             const ImageStatus status = takeChunk(type, length);
             if (status != ImageStatus::Ok)
                 return fail(status);
