@@ -9,6 +9,11 @@
 // references convert each row in place (an interlaced picture: the whole picture in place,
 // after its last pass). Inflating writes into one output buffer that both sides share, and
 // both check the stream's Adler-32.
+//
+// From a file: the large pictures are written to files first (so both sides read them from
+// the page cache); LoadPicture_File takes turns with libpng reading the file through stdio,
+// and with LoadPicture_Stream decoding the same bytes from memory. Same allocation rule.
+// The second argument "file" runs only these.
 #include "Inflate.h"
 #include "Interleaved.h"
 #include "PngReference.h"
@@ -28,6 +33,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -244,6 +250,34 @@ bool Libspng(const Bytes& file, c32bppDIB& dib)
 
 volatile std::uint8_t g_sink;
 
+// ---- From a file -------------------------------------------------------------------------------
+
+bool OwnFromFile(const std::string& path, c32bppDIB& dib)
+{
+    return dib.LoadPicture_File(path);
+}
+
+bool LibpngFromFile(const std::string& path, c32bppDIB& dib)
+{
+    return PngReference::DecodeFileInto(path.c_str(), [&dib](std::int32_t w, std::int32_t h) { return Allocate(dib, w, h); });
+}
+
+bool OwnFromMemory(const Bytes& file, c32bppDIB& dib)
+{
+    return dib.LoadPicture_Stream(file);
+}
+
+// One timed decode of the input into a new bitmap, dropped after; false when it failed.
+template <typename Input>
+bool DecodeNew(bool (*decoder)(const Input&, c32bppDIB&), const Input& input)
+{
+    c32bppDIB dib;
+    if (!decoder(input, dib) || !dib.BitsPointer())
+        return false;
+    g_sink = dib.BitsPointer()[0];
+    return true;
+}
+
 // One timed decode: a new bitmap, filled, dropped. The pixels decoded; 0 when it failed.
 std::size_t DecodeOnce(Decoder decoder, const Bytes& file)
 {
@@ -343,6 +377,9 @@ std::vector<Stream> MakeStreams(const std::vector<Picture>& pictures)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    // One part only when named: "file", "decode" or "inflate".
+    const std::string part = argc > 2 ? argv[2] : "";
+    const auto runs = [&part](const char* name) { return part.empty() || part == name; };
     std::printf("Allocation: every decode on every side makes a new bitmap (mapped, present at once; huge pages from 4 MB)\n"
                 "and writes the finished rows into it; inflating shares one output buffer, both sides check Adler-32.\n"
                 "%d interleaved rounds per row (the conformance suite: %d).\n\n", rounds, rounds * 2);
@@ -363,30 +400,63 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "decode of %s failed\n", p.name.c_str());
         };
     };
-    bench::RatioTable libpng, spng, inflate;
-    std::printf("\nPNG decode, own reader / libpng\n");
-    for (const Picture& p : pictures)
-        libpng.add(bench::Compare(p.name, p.name == "suite" ? rounds * 2 : rounds, decodeAll(p, OwnReader),
-                                  decodeAll(p, Libpng)));
-    std::printf("\nPNG decode, own reader / libspng\n");
-    for (const Picture& p : pictures)
-        spng.add(bench::Compare(p.name, p.name == "suite" ? rounds * 2 : rounds, decodeAll(p, OwnReader),
-                                decodeAll(p, Libspng)));
-    std::printf("\nInflate, own decoder / zlib\n");
-    for (const Stream& s : streams) {
-        Bytes out(s.size);
-        inflate.add(bench::Compare(s.name, rounds, [&] {
-            if (!Inflate(out, s.compressed))
-                std::fprintf(stderr, "own inflate of %s failed\n", s.name.c_str());
-        }, [&] {
-            uLongf length = s.size;
-            if (uncompress(out.data(), &length, s.compressed.data(), s.compressed.size()) != Z_OK)
-                std::fprintf(stderr, "uncompress of %s failed\n", s.name.c_str());
-        }));
+    bench::RatioTable fromFile, fileOrMemory, libpng, spng, inflate;
+    if (runs("file")) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("ordolin-bench-image-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::printf("\nPNG decode from a file, LoadPicture_File / libpng reading the file; LoadPicture_File / LoadPicture_Stream\n");
+        for (const Picture& p : pictures) {
+            if (p.name == "suite")
+                continue;
+            const std::string path = (folder / (p.name + ".png")).string();
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(p.files[0].data()), static_cast<std::streamsize>(p.files[0].size()));
+            const auto check = [&p](bool ok) {
+                if (!ok)
+                    std::fprintf(stderr, "decode of %s failed\n", p.name.c_str());
+            };
+            fromFile.add(bench::Compare(p.name, rounds, [&] { check(DecodeNew(OwnFromFile, path)); },
+                                        [&] { check(DecodeNew(LibpngFromFile, path)); }));
+            fileOrMemory.add(bench::Compare(p.name, rounds, [&] { check(DecodeNew(OwnFromFile, path)); },
+                                            [&] { check(DecodeNew(OwnFromMemory, p.files[0])); }));
+        }
+        std::filesystem::remove_all(folder);
+    }
+    if (runs("decode")) {
+        std::printf("\nPNG decode, own reader / libpng\n");
+        for (const Picture& p : pictures)
+            libpng.add(bench::Compare(p.name, p.name == "suite" ? rounds * 2 : rounds, decodeAll(p, OwnReader),
+                                      decodeAll(p, Libpng)));
+        std::printf("\nPNG decode, own reader / libspng\n");
+        for (const Picture& p : pictures)
+            spng.add(bench::Compare(p.name, p.name == "suite" ? rounds * 2 : rounds, decodeAll(p, OwnReader),
+                                    decodeAll(p, Libspng)));
+    }
+    if (runs("inflate")) {
+        std::printf("\nInflate, own decoder / zlib\n");
+        for (const Stream& s : streams) {
+            Bytes out(s.size);
+            inflate.add(bench::Compare(s.name, rounds, [&] {
+                if (!Inflate(out, s.compressed))
+                    std::fprintf(stderr, "own inflate of %s failed\n", s.name.c_str());
+            }, [&] {
+                uLongf length = s.size;
+                if (uncompress(out.data(), &length, s.compressed.data(), s.compressed.size()) != Z_OK)
+                    std::fprintf(stderr, "uncompress of %s failed\n", s.name.c_str());
+            }));
+        }
     }
 
-    libpng.print("PNG decode to premultiplied pixels (goal: at most 0.80)", "own", "libpng");
-    spng.print("PNG decode to premultiplied pixels (goal: at most 1.00)", "own", "libspng");
-    inflate.print("Inflate, both checking Adler-32 (goal: at most 0.80)", "own", "zlib uncompress");
+    const auto print = [](const bench::RatioTable& table, const char* title, const char* own, const char* reference) {
+        if (!table.rows().empty())
+            table.print(title, own, reference);
+    };
+    print(fromFile, "PNG decode from a file (goal: at most 0.80)", "LoadPicture_File", "libpng from the file");
+    print(fileOrMemory, "The same bytes from a file and from memory (goal: at most 1.10)", "LoadPicture_File",
+          "LoadPicture_Stream");
+    print(libpng, "PNG decode to premultiplied pixels (goal: at most 0.80)", "own", "libpng");
+    print(spng, "PNG decode to premultiplied pixels (goal: at most 1.00)", "own", "libspng");
+    print(inflate, "Inflate, both checking Adler-32 (goal: at most 0.80)", "own", "zlib uncompress");
     return 0;
 }

@@ -274,6 +274,7 @@ inline void CopyMatch(std::uint8_t* out, std::size_t distance, std::size_t lengt
 struct BitReader {
     const std::uint8_t* in;
     const std::uint8_t* end;
+    InflateInput* more = nullptr;  // the pieces after [in, end); null once there are none
     std::uint64_t bits = 0;
     unsigned count = 0;  // valid bits in `bits`, padding included
     unsigned pad = 0;    // zero bits added past the end of the input, at the top of the count
@@ -290,6 +291,8 @@ struct BitReader {
             return;
         }
         while (count <= 56) {
+            if (in == end && more)
+                nextPiece();
             if (in < end)
                 bits |= std::uint64_t{*in++} << count;
             else
@@ -297,6 +300,25 @@ struct BitReader {
             count += 8;
         }
     }
+
+    // Moves to the next piece that has bytes; false when there is none.
+    bool nextPiece()
+    {
+        while (more) {
+            const std::span<const std::uint8_t> piece = more->next();
+            if (piece.empty()) {
+                more = nullptr;
+                break;
+            }
+            in = piece.data();
+            end = in + piece.size();
+            return true;
+        }
+        return false;
+    }
+
+    // Whole input bytes held in the buffer (padding not counted).
+    unsigned heldBytes() const { return (count - pad) / 8; }
 
     void drop(unsigned n)
     {
@@ -334,17 +356,17 @@ unsigned BaseValue(Entry e, std::uint64_t bits)
 class Inflater
 {
 public:
-    Inflater(std::span<std::uint8_t> output, std::span<const std::uint8_t> input, bool wide)
-        : m_br{input.data(), input.data() + input.size()}, m_outBegin(output.data()),
+    Inflater(std::span<std::uint8_t> output, std::span<const std::uint8_t> input, InflateInput* more, bool wide)
+        : m_br{input.data(), input.data() + input.size(), more}, m_outBegin(output.data()),
           m_out(output.data()), m_outEnd(output.data() + output.size()), m_wide(wide)
     {
     }
 
     bool run()
     {
-        if (m_br.end - m_br.in < 2)
-            return false;
-        m_br.in += 2;  // zlib header, not interpreted
+        unsigned zlibHeader;
+        if (!m_br.take(16, zlibHeader))
+            return false;  // not interpreted
         for (;;) {
             unsigned header;
             if (!m_br.take(3, header))
@@ -389,24 +411,35 @@ private:
 
     bool storedBlock()
     {
-        // Back to the byte boundary: the bits of the partly used byte are dropped, the
-        // whole bytes still held go back to the input.
+        // Back to the byte boundary: the bits of the partly used byte are dropped; the whole
+        // bytes still held are taken before the input's (they may come from an earlier piece).
         m_br.drop(m_br.count & 7);
-        const std::uint8_t* p = m_br.in - (m_br.count - m_br.pad) / 8;
-        m_br = BitReader{p, m_br.end};
-        if (m_br.end - p < 5)
+        unsigned len, nlen;
+        if (!m_br.take(16, len) || !m_br.take(16, nlen) || nlen != (~len & 0xFFFFu))
             return false;
-        const unsigned len = p[0] | (unsigned{p[1]} << 8);
-        const unsigned nlen = p[2] | (unsigned{p[3]} << 8);
-        if (nlen != (~len & 0xFFFFu))
+        if (len > static_cast<std::size_t>(m_outEnd - m_out))
             return false;
-        p += 4;
-        if (len > static_cast<std::size_t>(m_br.end - p) || len > static_cast<std::size_t>(m_outEnd - m_out))
+        // With all of the input at hand a block it cannot hold is refused before any copy.
+        if (!m_br.more && len > m_br.heldBytes() + static_cast<std::size_t>(m_br.end - m_br.in))
             return false;
-        if (len != 0)
-            std::memcpy(m_out, p, len);
-        m_out += len;
-        m_br.in = p + len;
+        for (; len > 0 && m_br.heldBytes() > 0; --len) {
+            unsigned byte;
+            m_br.take(8, byte);
+            *m_out++ = static_cast<std::uint8_t>(byte);
+        }
+        // The buffer is empty now, but a refill may have left the bytes after its count in
+        // the word: they are behind the input from here.
+        if (len > 0)
+            m_br.bits = 0;
+        while (len > 0) {
+            if (m_br.in == m_br.end && !m_br.nextPiece())
+                return false;
+            const std::size_t n = std::min<std::size_t>(len, static_cast<std::size_t>(m_br.end - m_br.in));
+            std::memcpy(m_out, m_br.in, n);
+            m_out += n;
+            m_br.in += n;
+            len -= static_cast<unsigned>(n);
+        }
         return true;
     }
 
@@ -486,6 +519,11 @@ private:
         bool ok = false;
         bool done = fastSymbols(r, out, litLen, dist, ok);
         while (!done) {
+            // Past the end of one piece of the input, far from both ends again.
+            if (r.more && r.end - r.in > kFastInput && outEnd - out > kFastOutput) {
+                if (fastSymbols(r, out, litLen, dist, ok))
+                    break;
+            }
             if (r.count < 32)
                 r.refill();
             Entry e = Lookup(litLen, r.bits, kLitLenRootBits);
@@ -525,6 +563,9 @@ private:
         m_out = out;
         return ok;
     }
+
+    static constexpr std::ptrdiff_t kFastInput = 64;
+    static constexpr std::ptrdiff_t kFastOutput = 258 + 64;
 
     // The symbols of a block while both ends are far: at least 16 input bytes left (each
     // round refills at most twice, 8 bytes a time) and room for the longest match in the
@@ -628,16 +669,30 @@ private:
 
 } // namespace
 
-bool Inflate(std::span<std::uint8_t> output, std::span<const std::uint8_t> input, bool wideWindow,
-             std::size_t* produced, bool* checksumFailed)
+namespace {
+
+bool Finish(Inflater&& inflater, std::size_t* produced, bool* checksumFailed)
 {
-    Inflater inflater(output, input, wideWindow);
     const bool ok = inflater.run();
     if (produced)
         *produced = inflater.produced();
     if (checksumFailed)
         *checksumFailed = inflater.checksumFailed();
     return ok;
+}
+
+} // namespace
+
+bool Inflate(std::span<std::uint8_t> output, std::span<const std::uint8_t> input, bool wideWindow,
+             std::size_t* produced, bool* checksumFailed)
+{
+    return Finish(Inflater(output, input, nullptr, wideWindow), produced, checksumFailed);
+}
+
+bool Inflate(std::span<std::uint8_t> output, InflateInput& input, bool wideWindow, std::size_t* produced,
+             bool* checksumFailed)
+{
+    return Finish(Inflater(output, {}, &input, wideWindow), produced, checksumFailed);
 }
 
 // The sums are reduced every 5552 bytes at most, the most after which the second sum still

@@ -24,5 +24,21 @@
 bool Inflate(std::span<std::uint8_t> output, std::span<const std::uint8_t> input,
              bool wideWindow = false, std::size_t* produced = nullptr, bool* checksumFailed = nullptr);
 
+// Where the stream comes from when it arrives in pieces (the data of several chunks, a file
+// read a block at a time): next() gives the following piece, empty once there is none. A
+// piece stays readable until next() is called again.
+class InflateInput
+{
+public:
+    virtual ~InflateInput() = default;
+    virtual std::span<const std::uint8_t> next() = 0;
+};
+
+// As above, over the pieces of `input` in turn, with the same results as over the joined
+// bytes; a stored block cut short by the end of the input may leave the bytes it had copied
+// counted in `produced`.
+bool Inflate(std::span<std::uint8_t> output, InflateInput& input,
+             bool wideWindow = false, std::size_t* produced = nullptr, bool* checksumFailed = nullptr);
+
 // Adler-32 (RFC 1950) of `bytes` continued from `adler` (1 to start). Any thread.
 std::uint32_t Adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes);

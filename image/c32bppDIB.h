@@ -141,9 +141,10 @@ public:
     // name), and, when none of them takes the data and isGDIplusEnabled, the bridge's decoder
     // (ImageType 10). Data a reader takes but cannot decode is not offered to the bridge. The
     // result is true when the instance holds a picture afterwards; LastLoadStatus says why not.
-    // Refusals before the chain (a file that cannot be opened or is shorter than 57 bytes, an
-    // empty array, a start outside it, fewer than 57 bytes to read) leave the instance as it
-    // was; from the chain on it is emptied first, and stays empty when nothing loads.
+    // Refusals before the chain (a file that cannot be opened, an empty array, a start outside
+    // it, fewer bytes than the smallest picture of the format the data starts like: 57 for PNG
+    // and unknown data, 30 for a 1 x 1 core-header BMP, 31 for a GIF with a two-entry colour
+    // table) leave the instance as it was; from the chain on it is emptied first, and stays empty when nothing loads.
     // iconCx, iconCy: the icon size wanted (below 1: 32 x 32); iconBitDepth: the icon depth
     // wanted (outside 0..32: 32). SaveFormat keeps the bytes read in sourceBytes (PNG bytes
     // made by the bridge for a picture only the bridge read).

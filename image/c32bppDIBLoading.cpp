@@ -7,14 +7,54 @@
 #include "cGIFparser.h"
 #include "cICOparser.h"
 #include "cPNGparser.h"
+#include "ReaderSupport.h"
 #include "modParsers.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace {
 
-// No picture of any format fits in fewer bytes.
-constexpr std::int64_t kShortest = 57;
+// Bytes the size floors look at: enough for every header field they read.
+constexpr std::size_t kFloorHead = 18;
+
+// The fewest bytes a picture can have in the format the input starts like, from that
+// format's header layout; shorter input is refused before the picture in hand is given up.
+// PNG: signature, header chunk and two empty chunks (57). GIF: the header and screen, the
+// colour table the screen announces, one image descriptor, its code size and block end. BMP:
+// the file header and the info header up to the pixel data the file header points at, plus a
+// byte of it (a 1 x 1 core-header picture takes 30). ICO and CUR: the header and the
+// directory. Input like none of them (the formats the toolkit bridge reads, or none) keeps the
+// PNG floor.
+std::int64_t ShortestPicture(std::span<const std::uint8_t> head)
+{
+    constexpr std::int64_t kPng = 8 + 25 + 12 + 12;
+    const auto starts = [&](std::initializer_list<std::uint8_t> bytes) {
+        return head.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), head.begin());
+    };
+    // The GIF reader takes its signature in any case.
+    const auto upper = [](std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+    if (head.size() >= 3 && upper(head[0]) == 'G' && upper(head[1]) == 'I' && upper(head[2]) == 'F') {
+        std::int64_t table = 0;
+        if (head.size() > 10 && (head[10] & 0x80))
+            table = 3 << ((head[10] & 7) + 1);
+        return 6 + 7 + table + 10 + 1 + 1;
+    }
+    if (starts({'B', 'M'})) {
+        constexpr std::int64_t kFileHeader = 14, kCoreHeader = 12;
+        std::int64_t floor = kFileHeader + kCoreHeader;
+        if (head.size() >= 18) {
+            const std::int64_t pixelOffset = ReaderSupport::LittleEndian32(head.data() + 10);
+            const std::int64_t infoHeader = ReaderSupport::LittleEndian32(head.data() + 14);
+            floor = std::max({floor, kFileHeader + infoHeader, pixelOffset});
+        }
+        return floor + 1;
+    }
+    if (starts({0, 0}) && head.size() >= 6 && (head[2] == 1 || head[2] == 2) && head[3] == 0)
+        return 6 + 16 * std::max<std::int64_t>(1, ReaderSupport::LittleEndian16(head.data() + 4));
+    return kPng;
+}
 
 class FileCloser
 {
@@ -64,7 +104,11 @@ bool c32bppDIB::LoadPicture_File(const std::string& FileName, std::int32_t iconC
         return false;
     }
     const FileCloser closer(fd);
-    if (modParsers::FileHandleSize(fd) < kShortest) {
+    const std::int64_t size = modParsers::FileHandleSize(fd);
+    std::uint8_t head[kFloorHead] = {};
+    const std::size_t headBytes = static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, kFloorHead));
+    if (size < 1 || !modParsers::ReadFileAt(fd, 0, {head, headBytes})
+        || size < ShortestPicture({head, headBytes})) {
         m_lastLoadStatus = ImageStatus::NotRecognised;
         return false;
     }
@@ -81,7 +125,10 @@ bool c32bppDIB::LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::
     // A length past the end is cut there, so that no reader reads beyond the array.
     if (streamLength <= 0 || streamLength > size - streamStart)
         streamLength = size - streamStart;
-    if (inStream.empty() || streamStart >= size || streamLength < kShortest) {
+    if (inStream.empty() || streamStart >= size || streamLength < 1
+        || streamLength < ShortestPicture(inStream.subspan(static_cast<std::size_t>(streamStart),
+                                                           static_cast<std::size_t>(std::min<std::int64_t>(
+                                                               streamLength, kFloorHead))))) {
         m_lastLoadStatus = ImageStatus::NotRecognised;
         return false;
     }

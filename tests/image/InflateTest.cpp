@@ -205,13 +205,21 @@ struct Result {
     Bytes out;
 };
 
-Result InflateInto(const Bytes& stream, std::size_t outputSize, bool wide = false)
+// The stream (whole, or its pieces) inflated into `outputSize` bytes; the output cut to what
+// was produced.
+template <typename Input>
+Result InflateFrom(Input& input, std::size_t outputSize, bool wide, bool* checksumFailed = nullptr)
 {
     Result r{false, Bytes(outputSize, 0xAA)};
     std::size_t produced = 0;
-    r.ok = Inflate(r.out, stream, wide, &produced);
+    r.ok = Inflate(r.out, input, wide, &produced, checksumFailed);
     r.out.resize(produced);
     return r;
+}
+
+Result InflateInto(const Bytes& stream, std::size_t outputSize, bool wide = false)
+{
+    return InflateFrom(stream, outputSize, wide);
 }
 
 } // namespace
@@ -541,4 +549,95 @@ TEST(Inflate, TinyInputs)
     EXPECT_FALSE(Inflate(out, Bytes{0x78}));
     EXPECT_FALSE(Inflate(out, Bytes{0x78, 0x9C}));
     EXPECT_FALSE(Inflate(out, Bytes{0x78, 0x9C, 0x00}));
+}
+
+namespace {
+
+// The stream in pieces of the given sizes in turn (the last size repeats).
+class Pieces : public InflateInput
+{
+public:
+    Pieces(const Bytes& stream, std::vector<std::size_t> sizes) : m_stream(stream), m_sizes(std::move(sizes)) {}
+    std::span<const std::uint8_t> next() override
+    {
+        if (m_at >= m_stream.size())
+            return {};
+        const std::size_t n = std::min(m_sizes[std::min(m_turn++, m_sizes.size() - 1)], m_stream.size() - m_at);
+        const std::span<const std::uint8_t> piece(m_stream.data() + m_at, n);
+        m_at += n;
+        return piece;
+    }
+
+private:
+    const Bytes& m_stream;
+    std::vector<std::size_t> m_sizes;
+    std::size_t m_turn = 0;
+    std::size_t m_at = 0;
+};
+
+Result InflatePieces(const Bytes& stream, std::size_t outputSize, std::vector<std::size_t> sizes,
+                     bool* checksumFailed = nullptr)
+{
+    Pieces pieces(stream, std::move(sizes));
+    return InflateFrom(pieces, outputSize, false, checksumFailed);
+}
+
+} // namespace
+
+TEST(Inflate, StreamInPiecesGivesTheSameBytes)
+{
+    const struct {
+        const char* what;
+        Bytes raw;
+        int level;
+        int strategy;
+    } cases[] = {
+        {"stored", Text(150000), 0, Z_DEFAULT_STRATEGY},
+        {"fixed codes", Text(50000), 6, Z_FIXED},
+        {"dynamic text", Text(200000), 9, Z_DEFAULT_STRATEGY},
+        {"picture rows", Picture(300000), 6, Z_FILTERED},
+        {"noise", Noise(60000, 8), 9, Z_DEFAULT_STRATEGY},
+        {"longest distance", LongDistance(), 9, Z_DEFAULT_STRATEGY},
+        {"empty", {}, 6, Z_DEFAULT_STRATEGY},
+    };
+    // Single bytes, odd sizes that cut fields and code words anywhere, sizes around the
+    // decoder's margins, and a first piece of the header alone.
+    const std::vector<std::vector<std::size_t>> splits = {
+        {1}, {3}, {7, 1, 13}, {17}, {63}, {64, 65}, {2, 4096}, {8192, 1, 5, 65536}};
+    for (const auto& c : cases) {
+        const Bytes stream = Deflate(c.raw, c.level, 15, c.strategy);
+        for (const auto& split : splits) {
+            if (c.raw.size() > 100000 && split.back() < 16)
+                continue;  // a byte at a time over the large ones proves nothing more
+            const Result r = InflatePieces(stream, c.raw.size(), split);
+            EXPECT_TRUE(r.ok) << c.what << ", pieces of " << split[0];
+            EXPECT_TRUE(r.out == c.raw) << c.what << ", pieces of " << split[0];
+        }
+    }
+}
+
+TEST(Inflate, StreamInPiecesRefusesAsWhole)
+{
+    for (int level : {0, 1, 9}) {
+        const Bytes raw = Text(3000);
+        const Bytes stream = Deflate(raw, level, 15, level == 1 ? Z_FIXED : Z_DEFAULT_STRATEGY);
+        for (std::size_t n = 0; n <= stream.size(); ++n) {
+            const Bytes prefix(stream.begin(), stream.begin() + n);
+            EXPECT_EQ(InflatePieces(prefix, raw.size(), {5}).ok, n == stream.size()) << level << ", " << n;
+        }
+        // A wrong Adler-32 value, each byte in turn.
+        for (std::size_t at = stream.size() - 4; at < stream.size(); ++at) {
+            Bytes bad = stream;
+            bad[at] ^= 0x01;
+            bool checksumFailed = false;
+            const Result r = InflatePieces(bad, raw.size(), {1, 700}, &checksumFailed);
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(checksumFailed) << level << ", " << at;
+            EXPECT_TRUE(r.out == raw);
+        }
+    }
+    // Too little room and damaged data, as over the whole stream.
+    const Bytes raw = Text(10000);
+    EXPECT_FALSE(InflatePieces(Deflate(raw, 9), raw.size() - 1, {100}).ok);
+    EXPECT_FALSE(InflatePieces(Bytes{0x78, 0x9C, 0xFF, 0xFF, 0xFF}, 10, {1}).ok);
 }

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace PngTest {
@@ -125,6 +127,22 @@ Load LoadPng(std::span<const std::uint8_t> png, bool withZlib, DecodeLimits limi
     cPNGparser parser = withZlib ? cPNGparser(limits) : cPNGparser(limits, kNoZlib);
     c32bppDIB dib;
     const ImageStatus status = parser.LoadStream(png, dib);
+    return {status, PixelsOf(dib), dib.Alpha(), dib.ImageType()};
+}
+
+Load LoadPngFile(std::span<const std::uint8_t> png, bool withZlib, DecodeLimits limits)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("ordolin-png-file-" + std::to_string(::getpid()) + ".png");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    cPNGparser parser = withZlib ? cPNGparser(limits) : cPNGparser(limits, kNoZlib);
+    c32bppDIB dib;
+    const ImageStatus status = parser.LoadFile(fd, dib);
+    if (fd >= 0)
+        ::close(fd);
+    std::filesystem::remove(path);
     return {status, PixelsOf(dib), dib.Alpha(), dib.ImageType()};
 }
 

@@ -60,6 +60,8 @@ struct Load {
     std::int32_t imageType;
 };
 Load LoadPng(std::span<const std::uint8_t> png, bool withZlib = true, DecodeLimits limits = {});
+// The same through the reader's file entry, from a file of the bytes.
+Load LoadPngFile(std::span<const std::uint8_t> png, bool withZlib = true, DecodeLimits limits = {});
 
 // The first index at which two pixel buffers differ, with both values, for messages.
 std::string FirstDifference(const Bytes& expected, const Bytes& actual, std::int32_t width);

@@ -236,3 +236,80 @@ TEST_F(ChainTest, PictureLimitsApplyToEveryReader)
         EXPECT_EQ(dib.LastLoadStatus(), ImageStatus::TooLarge);
     }
 }
+
+namespace {
+
+// A 1 x 1 GIF of 43 bytes: a two-entry colour table, a graphic control block, and the one
+// pixel of colour 0 (red).
+const Bytes kTinyGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
+                        255, 0, 0, 0, 0, 255,
+                        0x21, 0xF9, 4, 0, 0, 0, 0, 0,
+                        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                        2, 2, 0x44, 0x01, 0, 0x3B};
+// A 1 x 1 BMP of 30 bytes with the 12-byte core header: one 24-bit pixel (blue 0x30, green
+// 0x20, red 0x10) and a byte of row padding.
+const Bytes kTinyBmp = {'B', 'M', 30, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0,
+                        12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 24, 0,
+                        0x30, 0x20, 0x10, 0};
+
+} // namespace
+
+TEST_F(ChainTest, SmallestPicturesLoad)
+{
+    ASSERT_EQ(kTinyGif.size(), 43u);
+    ASSERT_EQ(kTinyBmp.size(), 30u);
+    const struct {
+        const char* what;
+        const Bytes& bytes;
+        Bytes bgra;
+    } cases[] = {{"GIF", kTinyGif, {0, 0, 255, 255}}, {"BMP", kTinyBmp, {0x30, 0x20, 0x10, 255}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c32bppDIB fromArray, fromFile, fromPart;
+        ASSERT_TRUE(fromArray.LoadPicture_Stream(c.bytes));
+        ASSERT_TRUE(fromFile.LoadPicture_File(File(c.bytes, "tiny.bin")));
+        Bytes padded(5, 0xEE);
+        padded.insert(padded.end(), c.bytes.begin(), c.bytes.end());
+        ASSERT_TRUE(fromPart.LoadPicture_Stream(padded, 0, 0, 5, static_cast<std::int64_t>(c.bytes.size())));
+        for (const c32bppDIB* dib : {&fromArray, &fromFile, &fromPart}) {
+            EXPECT_EQ(dib->Width(), 1);
+            EXPECT_EQ(dib->Height(), 1);
+            EXPECT_EQ(PngTest::PixelsOf(*dib).bgra, c.bgra);
+        }
+    }
+}
+
+TEST_F(ChainTest, InputShorterThanItsFormatKeepsThePicture)
+{
+    const Bytes bmp = Fixture("bmp-pal8.bmp");
+    // The GIF's colour table needs 31 bytes before any image; the BMP's header ends at 26;
+    // a PNG needs 57; input like no format keeps the PNG floor.
+    Bytes lowerCaseGif = kTinyGif;
+    lowerCaseGif[0] = 'g';
+    const Bytes png = PngTest::SimplePng(1, 1, 8, 0, {0, 7});
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"GIF cut to 30 bytes", Bytes(kTinyGif.begin(), kTinyGif.begin() + 30)},
+        {"lower-case GIF cut to 30 bytes", Bytes(lowerCaseGif.begin(), lowerCaseGif.begin() + 30)},
+        {"BMP cut to 26 bytes", Bytes(kTinyBmp.begin(), kTinyBmp.begin() + 26)},
+        {"PNG cut to 56 bytes", Bytes(png.begin(), png.begin() + 56)},
+        {"unknown 56 bytes", Bytes(56, 0x42)},
+        {"one byte", Bytes{'B'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c32bppDIB dib;
+        ASSERT_TRUE(dib.LoadPicture_Stream(bmp));
+        EXPECT_FALSE(dib.LoadPicture_Stream(c.bytes));
+        EXPECT_FALSE(dib.LoadPicture_File(File(c.bytes)));
+        EXPECT_EQ(dib.LastLoadStatus(), ImageStatus::NotRecognised);
+        EXPECT_EQ(dib.Width(), 23);
+    }
+    // From its header on, a short picture is the reader's to refuse.
+    c32bppDIB dib;
+    EXPECT_FALSE(dib.LoadPicture_Stream(Bytes(kTinyGif.begin(), kTinyGif.begin() + 36)));
+    EXPECT_NE(dib.LastLoadStatus(), ImageStatus::NotRecognised);
+    EXPECT_TRUE(dib.LoadPicture_Stream(lowerCaseGif));
+}

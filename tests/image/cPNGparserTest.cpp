@@ -284,3 +284,159 @@ TEST(cPNGparser, DamagedDataCountsBeforeBadPixels)
         EXPECT_EQ(LoadPng(cut, withZlib).status, ImageStatus::InflateFailed) << withZlib;
     }
 }
+
+namespace {
+
+// Rows of a w x h RGB picture, every filter type in turn, bytes that barely compress.
+Bytes NoisyRows(std::uint32_t w, std::uint32_t h)
+{
+    Bytes raw;
+    std::uint32_t state = 12345;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        raw.push_back(static_cast<std::uint8_t>(y % 5));
+        for (std::uint32_t i = 0; i < w * 3; ++i) {
+            state = state * 1103515245u + 12345u;
+            raw.push_back(static_cast<std::uint8_t>(state >> 23));
+        }
+    }
+    return raw;
+}
+
+// The zlib stream as IDAT chunks of the given sizes in turn (the last size repeats), with
+// `between` after every chunk but the last.
+std::vector<Chunk> DataChunks(const Bytes& stream, std::vector<std::size_t> sizes, const std::vector<Chunk>& between = {})
+{
+    std::vector<Chunk> chunks;
+    std::size_t at = 0;
+    for (std::size_t turn = 0; at < stream.size(); ++turn) {
+        if (turn > 0)
+            chunks.insert(chunks.end(), between.begin(), between.end());
+        const std::size_t n = std::min(sizes[std::min(turn, sizes.size() - 1)], stream.size() - at);
+        chunks.push_back({"IDAT", Bytes(stream.begin() + at, stream.begin() + at + n), {}});
+        at += n;
+    }
+    return chunks;
+}
+
+Bytes Png(const Chunk& ihdr, const std::vector<Chunk>& before, const std::vector<Chunk>& data,
+          const std::vector<Chunk>& after = {{"IEND", {}, {}}})
+{
+    std::vector<Chunk> chunks{ihdr};
+    chunks.insert(chunks.end(), before.begin(), before.end());
+    chunks.insert(chunks.end(), data.begin(), data.end());
+    chunks.insert(chunks.end(), after.begin(), after.end());
+    return MakePng(chunks);
+}
+
+// Every way in: memory and file, zlib and the own inflate.
+std::vector<std::pair<std::string, Load>> LoadEveryWay(const Bytes& png)
+{
+    return {{"memory, zlib", LoadPng(png, true)},
+            {"memory, own inflate", LoadPng(png, false)},
+            {"file, zlib", LoadPngFile(png, true)},
+            {"file, own inflate", LoadPngFile(png, false)}};
+}
+
+} // namespace
+
+TEST(cPNGparser, ImageDataInManyChunksOrOneDecodesAlike)
+{
+    // 300 x 240 of noise: about 217 KB of data, several times the file reader's block.
+    const Bytes raw = NoisyRows(300, 240);
+    const Bytes stream = ZlibCompress(raw, 1);
+    ASSERT_GT(stream.size(), std::size_t(3 * cPNGparser::kFileBlock));
+    const Chunk ihdr{"IHDR", IhdrData(300, 240, 8, 2), {}};
+    const Pixels expected = DecodeWithLibpng(Png(ihdr, {}, DataChunks(stream, {stream.size()})));
+    ASSERT_TRUE(expected.ok);
+    std::vector<std::size_t> oneByteThen997(300, 1);
+    oneByteThen997.push_back(997);
+    const struct {
+        const char* what;
+        Bytes png;
+    } cases[] = {
+        {"one chunk", Png(ihdr, {}, DataChunks(stream, {stream.size()}))},
+        {"chunks of one byte, then of 997", Png(ihdr, {}, DataChunks(stream, oneByteThen997))},
+        {"chunks of 8192", Png(ihdr, {}, DataChunks(stream, {8192}))},
+        {"chunks just over the block", Png(ihdr, {}, DataChunks(stream, {std::size_t(cPNGparser::kFileBlock) + 3}))},
+        {"empty and unknown chunks between", Png(ihdr, {}, DataChunks(stream, {5000, 31},
+                                                                      {{"IDAT", {}, {}}, {"teXt", {'a', 0, 'b'}, {}}}))},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [way, load] : LoadEveryWay(c.png)) {
+            EXPECT_EQ(load.status, ImageStatus::Ok) << c.what << ", " << way << ": " << ImageStatusText(load.status);
+            EXPECT_TRUE(load.pixels.bgra == expected.bgra)
+                << c.what << ", " << way << ": " << FirstDifference(expected.bgra, load.pixels.bgra, 300);
+        }
+    }
+}
+
+TEST(cPNGparser, FileAndMemoryRefuseAlike)
+{
+    const Bytes raw = NoisyRows(120, 100);
+    const Bytes stream = ZlibCompress(raw, 6);
+    const Chunk ihdr{"IHDR", IhdrData(120, 100, 8, 2), {}};
+    const std::vector<Chunk> data = DataChunks(stream, {4000});
+    ASSERT_GT(data.size(), 5u);
+    Bytes badAdler = stream;
+    badAdler.back() ^= 0x20;
+    std::vector<Chunk> lastCrcWrong = data;
+    lastCrcWrong.back().crc = 1;
+    std::vector<Chunk> secondCrcWrong = data;
+    secondCrcWrong[1].crc = 1;
+    Bytes cutAfterData = Png(ihdr, {}, data, {});
+    const struct {
+        const char* what;
+        Bytes png;
+        ImageStatus status;
+    } cases[] = {
+        {"wrong Adler-32", Png(ihdr, {}, DataChunks(badAdler, {4000})), ImageStatus::BadChecksum},
+        {"wrong Adler-32, one chunk", Png(ihdr, {}, DataChunks(badAdler, {badAdler.size()})), ImageStatus::BadChecksum},
+        {"wrong CRC of the last data chunk", Png(ihdr, {}, lastCrcWrong), ImageStatus::BadChecksum},
+        {"wrong CRC of the second data chunk", Png(ihdr, {}, secondCrcWrong), ImageStatus::BadChecksum},
+        {"no end chunk after the data", cutAfterData, ImageStatus::Truncated},
+        {"file cut inside the data", Bytes(cutAfterData.begin(), cutAfterData.end() - 3000), ImageStatus::Truncated},
+        {"damaged header after the data", Png(ihdr, {}, data, {{"IHDR", IhdrData(120, 100, 8, 2), 5u}, {"IEND", {}, {}}}),
+         ImageStatus::BadChecksum},
+        {"data stream cut short", Png(ihdr, {}, DataChunks(Bytes(stream.begin(), stream.end() - 500), {4000})),
+         ImageStatus::InflateFailed},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [way, load] : LoadEveryWay(c.png)) {
+            EXPECT_EQ(load.status, c.status) << c.what << ", " << way << ": " << ImageStatusText(load.status);
+            EXPECT_FALSE(load.pixels.ok) << c.what << ", " << way;
+        }
+    }
+}
+
+TEST(cPNGparser, PaletteAndTransparencyAfterTheDataStillApply)
+{
+    // Out of the standard's order, but read as before: the whole walk decides the picture.
+    const Bytes raw = {0, 0, 1, 2};
+    const Chunk ihdr{"IHDR", IhdrData(3, 1, 8, 3), {}};
+    const Chunk plte{"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90}, {}};
+    const Chunk trns{"tRNS", {0, 255}, {}};
+    const std::vector<Chunk> data = DataChunks(ZlibCompress(raw), {3});
+    const Bytes inOrder = Png(ihdr, {plte, trns}, data);
+    const Bytes lateTrns = Png(ihdr, {plte}, data, {trns, {"IEND", {}, {}}});
+    const Bytes latePalette = Png(ihdr, {}, data, {plte, trns, {"IEND", {}, {}}});
+    const Bytes headerLast = MakePng([&] {
+        std::vector<Chunk> c = data;
+        c.insert(c.end(), {ihdr, plte, trns, {"IEND", {}, {}}});
+        return c;
+    }());
+    // A transparency chunk larger than the file reader's block: read whole all the same.
+    Bytes longAlphas(std::size_t(cPNGparser::kFileBlock) + 100, 255);
+    longAlphas[0] = 0;
+    const Bytes longTrns = Png(ihdr, {plte, {"tRNS", longAlphas, {}}}, data);
+    const Bytes expected = {0, 0, 0, 0, 60, 50, 40, 255, 90, 80, 70, 255};
+    const std::pair<const char*, const Bytes&> pictures[] = {{"in order", inOrder},     {"late tRNS", lateTrns},
+                                                             {"late PLTE", latePalette}, {"header last", headerLast},
+                                                             {"long tRNS", longTrns}};
+    for (const auto& [what, png] : pictures) {
+        for (const auto& [way, load] : LoadEveryWay(png)) {
+            ASSERT_EQ(load.status, ImageStatus::Ok) << what << ", " << way << ": " << ImageStatusText(load.status);
+            EXPECT_EQ(load.pixels.bgra, expected) << what << ", " << way;
+            EXPECT_TRUE(load.alpha) << what << ", " << way;
+        }
+    }
+}

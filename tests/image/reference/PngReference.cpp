@@ -1,6 +1,7 @@
 #include "PngReference.h"
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <png.h>
 #include <stdexcept>
@@ -51,18 +52,20 @@ std::vector<std::uint8_t> Pixels::bytes() const
     return bgra ? std::vector<std::uint8_t>(bgra.get(), bgra.get() + size()) : std::vector<std::uint8_t>{};
 }
 
-bool DecodeInto(std::span<const std::uint8_t> bytes,
+namespace {
+
+// The decode of DecodeInto, reading through whatever `setSource` gives libpng.
+bool DecodeFrom(const std::function<void(png_structp)>& setSource,
                 const std::function<std::uint8_t*(std::int32_t width, std::int32_t height)>& allocate)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
     png_infop info = png_create_info_struct(png);
-    MemoryReader reader{bytes};
     std::vector<png_bytep> pointers;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_set_read_fn(png, &reader, ReadFromMemory);
+    setSource(png);
     png_read_info(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
@@ -95,6 +98,26 @@ bool DecodeInto(std::span<const std::uint8_t> bytes,
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
+}
+
+} // namespace
+
+bool DecodeInto(std::span<const std::uint8_t> bytes,
+                const std::function<std::uint8_t*(std::int32_t width, std::int32_t height)>& allocate)
+{
+    MemoryReader reader{bytes};
+    return DecodeFrom([&reader](png_structp png) { png_set_read_fn(png, &reader, ReadFromMemory); }, allocate);
+}
+
+bool DecodeFileInto(const char* path,
+                    const std::function<std::uint8_t*(std::int32_t width, std::int32_t height)>& allocate)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    const bool ok = DecodeFrom([file](png_structp png) { png_init_io(png, file); }, allocate);
+    std::fclose(file);
+    return ok;
 }
 
 Pixels Decode(std::span<const std::uint8_t> bytes)

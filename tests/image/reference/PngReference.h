@@ -37,6 +37,10 @@ Pixels Decode(std::span<const std::uint8_t> png);
 bool DecodeInto(std::span<const std::uint8_t> png,
                 const std::function<std::uint8_t*(std::int32_t width, std::int32_t height)>& allocate);
 
+// The same decode from the file at `path`, read through libpng's stdio reader.
+bool DecodeFileInto(const char* path,
+                    const std::function<std::uint8_t*(std::int32_t width, std::int32_t height)>& allocate);
+
 // libpng's encode of straight (not premultiplied) rows in the given format, with libpng's
 // default filters and compression (or zlib `level` 0..9); `palette` (red, green, blue per
 // entry) and `trns` (palette alphas, or one 16-bit big-endian value per sample) are written
