@@ -439,6 +439,8 @@ void OrderEditLogic::Store_Header(long order, long customer, int status, const Q
 
 OrderEditLogic::Result OrderEditLogic::Save_Order()
 {
+    // Any command ends the new order in progress: a customer chosen afterwards adds no lines.
+    m_newInProgress = false;
     Result result;
     if (!Can_Save(&result.Message)) {
         result.Status = Outcome::Refused;
@@ -520,7 +522,7 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         m_held.push_back({ModuleAccounting::kCustomerChanged, customer, 0, 0});
         m_held.push_back({isNew ? kOrderNew : kOrderChanged, order, 0, 0});
         if (isNew || status != m_loadedStatus)
-            m_held.push_back({kOrderStatusChanged, order, isNew ? -1 : m_loadedStatus, status});
+            m_held.push_back({kOrderStatusChanged, order, m_loadedStatus, status});
         Hook();
         CI::End_Operation(db, CI::Order_Postings, order);
     });

@@ -186,6 +186,19 @@ TEST_P(OrderEditSaveTest, DeliveringPostsABalancedVoucherAndTheStockFiche)
     EXPECT_EQ(editor->Delivery_Text(), QString());
 }
 
+TEST_P(OrderEditSaveTest, AHeaderThatVanishedIsAddedAgainUnderItsKey)
+{
+    const long order = saveNew();
+    db().execute(QStringLiteral("DELETE FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)});
+    events.clear();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    EXPECT_EQ(editor->Current_Order(), order);
+    EXPECT_EQ(rows("ORDERS_H", "ORH_Sequence = ?", {qlonglong(order)}), 1);
+    EXPECT_EQ(rows("ORDERS_D", "ORD_Sequence = ?", {qlonglong(order)}), 2);
+    // Announced as new, with the status the editor had loaded.
+    EXPECT_EQ(events, (std::vector<Event>{{21, 5, 0, 0}, {3, order, 0, 0}, {11, order, 0, 0}}));
+}
+
 TEST_P(OrderEditSaveTest, AClosedOrderIsSavedOnlyWhenTheOperatorSaysSo)
 {
     const long order = saveNew();
