@@ -7,6 +7,7 @@
 #include "SqlDialect.h"
 
 #include <QSqlQuery>
+#include <unordered_map>
 
 namespace {
 
@@ -416,22 +417,38 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces)
                            SqlDialect::bindBool(l.VAT_Included), l.Discount.toVariant(), double(m_ratio),
                            a.VAT.toVariant(), double(q[0]), double(q[1]), double(q[2]), double(effective),
                            l.Identifier});
-        if (l.Option_Mask.isEmpty() || No_Options(l.Option_Mask))
-            continue;
-        QSqlQuery o = db.query(QStringLiteral("SELECT IPR_Sub_Sequence, IPR_Description, IPR_Procedure, IPR_PriceOrRatio, "
-                                              "IPR_Stock_Link FROM IPROPERTIES WHERE IPR_Item_Sequence = ? "
-                                              "ORDER BY IPR_Sub_Sequence"),
-                               {qlonglong(item)});
-        struct Chosen {
-            int k;
-            QVariant description, procedure, price, link;
-        };
-        std::vector<Chosen> chosen;
+    }
+    // The options of every item of the order in one read (at save time, as they are now), so
+    // that a save costs no statement per line for them.
+    struct Option_Row {
+        int k;
+        QVariant description, procedure, price, link;
+    };
+    std::unordered_map<long, std::vector<Option_Row>> options;
+    bool anyOptions = false;
+    for (const Order_Line& l : m_lines)
+        anyOptions = anyOptions || (l.Item > 0 && !No_Options(l.Option_Mask));
+    if (anyOptions) {
+        before();
+        QSqlQuery o = db.query(QStringLiteral("SELECT IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
+                                              "IPR_PriceOrRatio, IPR_Stock_Link FROM IPROPERTIES WHERE IPR_Item_Sequence IN "
+                                              "(SELECT ORD_Item_Sequence FROM ORDERS_D WHERE ORD_Sequence = ?) "
+                                              "ORDER BY IPR_Item_Sequence, IPR_Sub_Sequence"),
+                               {qlonglong(order)});
         while (o.next())
-            if (Option_Chosen(l.Option_Mask, o.value(0).toInt()))
-                chosen.push_back({o.value(0).toInt(), o.value(1), o.value(2), o.value(3), o.value(4)});
+            options[long(o.value(0).toLongLong())].push_back({o.value(1).toInt(), o.value(2), o.value(3), o.value(4), o.value(5)});
+    }
+    for (int i = 1; anyOptions && i <= Count(); ++i) {
+        const Order_Line& l = Line(i - 1);
+        if (l.Item <= 0 || No_Options(l.Option_Mask))
+            continue;
+        const auto found = options.find(l.Item);
+        if (found == options.end())
+            continue;
         int sub = 0;
-        for (const Chosen& c : chosen) {
+        for (const Option_Row& c : found->second) {
+            if (!Option_Chosen(l.Option_Mask, c.k))
+                continue;
             before();
             db.execute(kOption, {qlonglong(order), i, ++sub, c.k, c.description, c.procedure, c.price, c.link});
         }
