@@ -556,6 +556,22 @@ OrderEditLogic::Result OrderEditLogic::Deliver()
     return Save_Order();
 }
 
+OrderEditLogic::Result OrderEditLogic::Print_Order_Slip(int templateIndex, Order_Print_Handoff& preview)
+{
+    if (m_editState == 2) {
+        const Result saved = Save_Order();
+        if (!saved.ok())
+            return saved;
+    }
+    Result result;
+    if (m_order <= 0) {
+        result.Status = Outcome::Declined;
+        return result;
+    }
+    preview.Order_Fiche_Selector(m_order, templateIndex);
+    return result;
+}
+
 // ---- Delete -------------------------------------------------------------------------------------
 
 OrderEditLogic::Result OrderEditLogic::Delete_Order_Record()

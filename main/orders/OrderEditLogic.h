@@ -149,6 +149,9 @@ public:
                                  const QDate& actionDate, int orderHour, int orderMinute);
     // "1 g, 2 s, 5 dk." with each part only when above 0.
     static QString Format_Duration(long minutes);
+    // Prints the order's slip with a template (0 to 2) through the print preview; unsaved changes
+    // are saved first, so that the slip shows what is stored. A failed save prints nothing.
+    Result Print_Order_Slip(int templateIndex, Order_Print_Handoff& preview);
     // The order-slip templates that count (indexes 0 to 2 of the three template paths).
     static std::vector<int> Print_Templates(const std::array<QString, 3>& templatePaths);
 

@@ -287,6 +287,28 @@ TEST_P(OrderEditSaveTest, AnInvalidOrderTimeBlocksTheSave)
     EXPECT_TRUE(events.empty());
 }
 
+TEST_P(OrderEditSaveTest, PrintingSavesUnsavedChangesFirst)
+{
+    struct Preview : Order_Print_Handoff {
+        std::vector<std::pair<long, int>> calls;
+        void Order_Fiche_Selector(long order, int templateIndex) override { calls.emplace_back(order, templateIndex); }
+    } preview;
+    enterTypicalOrder();
+    editor->Mark_Changed();
+    ASSERT_EQ(editor->Edit_State(), 2);
+    ASSERT_TRUE(editor->Print_Order_Slip(2, preview).ok());
+    const long order = editor->Current_Order();
+    ASSERT_GT(order, 0);
+    EXPECT_EQ(rows("ORDERS_H", "ORH_Sequence = ?", {qlonglong(order)}), 1);
+    EXPECT_EQ(preview.calls, (std::vector<std::pair<long, int>>{{order, 2}}));
+
+    // A save that fails prints nothing.
+    editor->Header.Order_Time_Text = QStringLiteral("24:30");
+    editor->Mark_Changed();
+    EXPECT_EQ(editor->Print_Order_Slip(0, preview).Status, OrderEditLogic::Outcome::Refused);
+    EXPECT_EQ(preview.calls.size(), 1u);
+}
+
 // ---- Delete ---------------------------------------------------------------------------------
 
 TEST_P(OrderEditSaveTest, DeletingADeliveredOrderRemovesEverythingAndTouchesNoKeyZero)
