@@ -1,5 +1,6 @@
 #include "FormScheduler.h"
 
+#include "PravikContext.h"
 #include "UCListSelector.h"
 
 #include <QApplication>
@@ -122,6 +123,23 @@ FormScheduler::FormScheduler(FormSchedulerLogic::Environment env, QWidget* paren
         m_button->setEnabled(m_logic.Button_Enabled());
     });
     connect(m_button, &QPushButton::clicked, this, &FormScheduler::pressButton);
+}
+
+FormSchedulerLogic::Environment FormScheduler::Environment_Of(PravikContext& ctx)
+{
+    FormSchedulerLogic::Environment env;
+    env.Creation = ModuleOrderManuplate::Creation_Context(ctx, &ctx.MDGroups);
+    env.Target_Offset = ctx.Decoded.Target_Time_Offset;
+    env.Console_Mode = ctx.Is_Console_Mode;
+    if (ctx.Decoded.MassDispatch_Mode) {
+        env.Selector_Source = ctx.MDGroups.MDGroups_List_Source;
+        env.Selector_First_Code = ctx.MDGroups.First_MDGroup_Code;
+    } else {
+        env.Selector_Source = ctx.Caches.Porter_Only_List_Source;
+        env.Selector_First_Code = ctx.Caches.First_Porter_Code;
+    }
+    env.Profile = &ctx.Profile;
+    return env;
 }
 
 FormScheduler::~FormScheduler()

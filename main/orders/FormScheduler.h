@@ -14,6 +14,7 @@ class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
 class UCListSelector;
+struct PravikContext;
 
 // "Çizelgeli (Periyodik) Sipariş Üretme": the due list of a day, the run's parameters and the
 // run with its progress and the numbers of the orders made. A thin window over
@@ -24,6 +25,10 @@ class FormScheduler : public QDialog
 public:
     explicit FormScheduler(FormSchedulerLogic::Environment env, QWidget* parent = nullptr);
     ~FormScheduler() override;
+
+    // The dialog's needs from the main program's run: connection, terminal, modes, the
+    // couriers or dispatch groups for the selector, the units and the target-time offset.
+    static FormSchedulerLogic::Environment Environment_Of(PravikContext& ctx);
 
     FormSchedulerLogic& logic() { return m_logic; }
     QLabel* statusLabel() const { return m_status; }

@@ -3,6 +3,7 @@
 #include "ModuleOrderManuplate.h"
 #include "ModulePreferences.h"
 #include "ModuleScheduler.h"
+#include "ScheduleTexts.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,7 +31,7 @@ public:
         QString Selector_First_Code;
         const ModuleLocalization::Localization* Profile = nullptr; // units; none: "--"
         // The period text of a line (period, timing).
-        std::function<QString(int period, int timing)> Describe;
+        std::function<QString(int period, int timing)> Describe = ScheduleTexts::Describe;
         std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
     };
 

@@ -1,5 +1,6 @@
 #include "FormScheduler.h"
 #include "OrderFixture.h"
+#include "PravikContext.h"
 #include "TestDatabase.h"
 #include "UCListSelector.h"
 
@@ -47,6 +48,31 @@ TEST(FormSchedulerDates, ShortDatesWithAnOptionalTime)
     EXPECT_EQ(Logic::Date_Time_Text(QDateTime(QDate(2024, 3, 1), QTime(9, 5))), QStringLiteral("01.03.2024 09:05"));
 }
 
+TEST(FormSchedulerEnvironment, TheSelectorOffersCouriersOrDispatchGroups)
+{
+    PravikContext ctx;
+    ctx.Terminal_ID = QStringLiteral("KASA");
+    ctx.Caches.Porter_Only_List_Source = QStringLiteral("003|Ali");
+    ctx.Caches.First_Porter_Code = QStringLiteral("003");
+    ctx.MDGroups.MDGroups_List_Source = QStringLiteral("001|Kuzey");
+    ctx.MDGroups.First_MDGroup_Code = QStringLiteral("001");
+    ctx.Decoded.Target_Time_Offset.Enabled = true;
+    ctx.Decoded.Target_Time_Offset.Minutes = 20;
+    for (bool massDispatch : {false, true}) {
+        ctx.Decoded.MassDispatch_Mode = massDispatch;
+        ctx.setRunMode(massDispatch ? QStringLiteral("TavloConsole") : QStringLiteral("Pravik"));
+        const Logic::Environment env = FormScheduler::Environment_Of(ctx);
+        EXPECT_EQ(env.Selector_Source, massDispatch ? QStringLiteral("001|Kuzey") : QStringLiteral("003|Ali"));
+        EXPECT_EQ(env.Selector_First_Code, massDispatch ? QStringLiteral("001") : QStringLiteral("003"));
+        EXPECT_EQ(env.Creation.MassDispatch_Mode, massDispatch);
+        EXPECT_EQ(env.Creation.MDGroups, &ctx.MDGroups);
+        EXPECT_EQ(env.Creation.Terminal_ID, QStringLiteral("KASA"));
+        EXPECT_EQ(env.Console_Mode, massDispatch);
+        EXPECT_EQ(env.Target_Offset.Minutes, 20);
+        EXPECT_EQ(env.Profile, &ctx.Profile);
+    }
+}
+
 class FormSchedulerTest : public OrdersDatabaseTest
 {
 protected:
@@ -61,7 +87,6 @@ protected:
         env.Target_Offset.Minutes = 30;
         env.Selector_Source = QStringLiteral("003|Ali\t005|Veli");
         env.Selector_First_Code = QStringLiteral("003");
-        env.Describe = [](int period, int timing) { return QStringLiteral("P%1/%2").arg(period).arg(timing); };
         env.Now = [] { return kNow; };
         return env;
     }
@@ -110,7 +135,9 @@ TEST_P(FormSchedulerTest, TheThreeStepsMakeTheOrders)
     EXPECT_EQ(grid->rowSpan(0, 2), 3); // one customer, one merged cell
     EXPECT_EQ(grid->item(0, 3)->text(), QStringLiteral("SU-Ürün SU"));
     EXPECT_EQ(grid->item(1, 4)->text(), QStringLiteral("2,500 --"));
-    EXPECT_EQ(grid->item(1, 5)->text(), QStringLiteral("P1/2"));
+    EXPECT_EQ(grid->item(0, 5)->text(), QStringLiteral("Her gün"));
+    EXPECT_EQ(grid->item(1, 5)->text(), QStringLiteral("Her Hafta Çarşamba günleri"));
+    EXPECT_EQ(grid->item(2, 5)->text(), QStringLiteral("Her ayın 28. günü"));
     EXPECT_EQ(grid->item(0, 6)->text(), QStringLiteral("41"));
     EXPECT_EQ(grid->item(0, 7)->text(), QStringLiteral("20.02.2024"));
     EXPECT_EQ(grid->item(1, 6)->text(), QStringLiteral("--"));
