@@ -225,9 +225,16 @@ void Insert_Order_Defaults(const Order_Creation_Context& ctx, long customer, con
     int lineCounter = 0;
     auto group = [&](const QString& sql, const QVariantList& binds, bool withQuantity) {
         try {
-            QSqlQuery q = db.query(sql, binds);
-            const std::vector<Default_Item_Row> rows = readItemRows(q, withQuantity);
-            q.finish();
+            // Each step in a savepoint of its own, so that a failure leaves the order's
+            // transaction usable for the next group and the header.
+            std::vector<Default_Item_Row> rows;
+            {
+                TransactionScope read(db);
+                QSqlQuery q = db.query(sql, binds);
+                rows = readItemRows(q, withQuantity);
+                q.finish();
+                read.commit();
+            }
             Insert_Order_Lines(db, order, lineCounter, rows, priceRank, discountRatio, vatSum, grandTotal);
         } catch (const DbError& e) {
             logError(ctx, kDefaultsPlace, e.message());

@@ -2,6 +2,7 @@
 #include "ModuleMDGroups.h"
 #include "ModuleOrderManuplate.h"
 #include "ModuleScheduler.h"
+#include "ModuleSequencer.h"
 #include "OrderFixture.h"
 #include "TestDatabase.h"
 
@@ -274,6 +275,32 @@ TEST_P(OrderCreationTest, AnExistingRowUnderTheFreshKeyIsAFailure)
     EXPECT_EQ(f.count(QStringLiteral("ORDERS_D")), 2);
     // The next key is free again.
     EXPECT_EQ(create(9001), first + 2);
+}
+
+TEST_P(OrderCreationTest, AFailingLineEndsItsGroupOnly)
+{
+    f.item(501, QStringLiteral("A"), "10.00", 1, 8, false);
+    f.item(502, QStringLiteral("B"), "2.00", 1, 8, false, true);
+    f.item(503, QStringLiteral("C"), "3.00", 1, 8, false, true);
+    f.region(QStringLiteral(".900"), 0, 0, 503);
+    f.customer(9001, QStringLiteral(".900"), 0, 501);
+    ctx.Items_Have_Order_Defaults = true;
+    ctx.Regions_Have_Default_Items = true;
+    // A line left without its header under the key the order will take holds line number 2.
+    const long next = ModuleSequencer::Get_Sequence(db(), QStringLiteral("ORH_Sequence")) + 1;
+    db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
+                                "ORD_Total_Price, ORD_Total_VAT) VALUES (?, 2, 77, 50, 4)"),
+                 {qlonglong(next)});
+    const long order = create(9001);
+    ASSERT_EQ(order, next);
+    // The default item's line; the order defaults stop at their first line, the region's line
+    // too; each failed group is logged.
+    EXPECT_EQ(f.lines(order), QStringList({QStringLiteral("1 501 x1 10.80 0.80"), QStringLiteral("2 77 x0 50.00 4.00")}));
+    EXPECT_EQ(log.size(), 2);
+    for (const QString& line : log)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("Insert_Order_Defaults()"))) << line.toStdString();
+    // The header holds the sums of the lines it added.
+    EXPECT_EQ(f.totals(order), QStringLiteral("10.00 / 0.80 / 10.80"));
 }
 
 ORDOLIN_ENGINE_TESTS(OrderCreationTest);
