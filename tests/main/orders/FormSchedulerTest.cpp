@@ -227,6 +227,27 @@ TEST_P(FormSchedulerTest, ChoicesGiveTheCourierValue)
     form->close();
 }
 
+TEST_P(FormSchedulerTest, YearlyLinesShowTheirDayAndMonth)
+{
+    f.region(QStringLiteral(".900"), 0);
+    f.item(601, QStringLiteral("SU"), "1.00", 1, 8, true);
+    f.customer(1, QStringLiteral(".900"));
+    f.schedule(1, 1, 601, 1, Every_Year, 403, kNever);
+    f.schedule(1, 2, 601, 1, Every_Year, 94, kNever);
+    struct Case {
+        const char* day;
+        const char* text;
+    } cases[] = {{"31.12.2024", "Her yıl 31.Aralık"}, {"01.03.2025", "Her yıl 1.Mart"}};
+    Logic logic(environment());
+    logic.Load();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(logic.Set_Processing_Date(QString::fromLatin1(c.day)));
+        const std::vector<Logic::Due_Row> rows = logic.Due_Rows();
+        ASSERT_EQ(rows.size(), 1u) << c.day;
+        EXPECT_EQ(rows[0].Period, QString::fromUtf8(c.text));
+    }
+}
+
 ORDOLIN_ENGINE_TESTS(FormSchedulerTest);
 
 } // namespace
