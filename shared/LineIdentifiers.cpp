@@ -1,9 +1,17 @@
 #include "LineIdentifiers.h"
 
-#include <QRandomGenerator>
+#include <mutex>
+#include <random>
 
-int Next_Line_Identifier()
+namespace LineIdentifiers {
+
+qint32 Next_Line_Identifier()
 {
-    // QRandomGenerator::global() is seeded once by the system and safe from any thread.
-    return int(QRandomGenerator::global()->bounded(2000000001));
+    static std::mutex guard;
+    static std::mt19937_64 generator{std::random_device{}()};
+    static std::uniform_int_distribution<qint32> spread(0, kLargestIdentifier);
+    const std::lock_guard<std::mutex> lock(guard);
+    return spread(generator);
 }
+
+} // namespace LineIdentifiers

@@ -1,9 +1,17 @@
 #pragma once
 
-// Line identifiers (ORD_Unique_Identifier) of order lines: one generator for the whole process,
-// seeded once from the system's entropy, so that lines made within one clock tick, pasted
-// lines and lines of several windows never share an identifier by construction of the seed.
-// Thread-safe.
+#include <QtGlobal>
 
-// A pseudo-random whole number from 0 to 2,000,000,000.
-int Next_Line_Identifier();
+// The identifiers of order lines (ORD_Unique_Identifier): whole numbers from 0 to
+// 2,000,000,000 that tell lines apart when orders are merged, split or sent to other
+// programs. One generator serves the whole process and is seeded once, so that lines made
+// within the same clock tick (a scheduled run, a pasted block) still get different values.
+// Safe to call from any thread.
+namespace LineIdentifiers {
+
+inline constexpr qint32 kLargestIdentifier = 2000000000;
+
+// The next identifier, in [0, kLargestIdentifier].
+qint32 Next_Line_Identifier();
+
+} // namespace LineIdentifiers

@@ -126,7 +126,7 @@ int OrderEditLines::Enter_Item(int row, const QString& text)
             l.Item = item.Sequence;
             l.Quantities[0] = 1;
             l.Quantities[1] = 1;
-            l.Identifier = Next_Line_Identifier();
+            l.Identifier = LineIdentifiers::Next_Line_Identifier();
             l.Unit = item.Unit;
             l.Ratio_Flag = m_ratio;
             l.Automatic = false;
@@ -153,7 +153,7 @@ int OrderEditLines::Enter_Item(int row, const QString& text)
     l.Options_Pending = false;
     l.Unit = 0;
     l.Automatic = false;
-    l.Identifier = Next_Line_Identifier();
+    l.Identifier = LineIdentifiers::Next_Line_Identifier();
     l.Item = text.trimmed().isEmpty() ? 0 : -1;
     return row;
 }
@@ -220,7 +220,7 @@ void OrderEditLines::Paste(const std::vector<Order_Line>& lines)
     for (Order_Line l : lines) {
         // A pasted line is a new line: the kitchen list and the point of sale tell lines apart
         // by their identifier.
-        l.Identifier = Next_Line_Identifier();
+        l.Identifier = LineIdentifiers::Next_Line_Identifier();
         l.Automatic = false;
         m_lines.push_back(l);
         Recalculate_Line(Count() - 1);
@@ -247,7 +247,7 @@ void OrderEditLines::Append_Automatic(const QString& where, const QVariantList& 
         l.VAT_Included = SqlDialect::readBool(q.value(4));
         l.Unit = q.value(5).toInt();
         l.Quantities = {scheduled ? q.value(6).toFloat() : 1.0f, 1, 1};
-        l.Identifier = Next_Line_Identifier();
+        l.Identifier = LineIdentifiers::Next_Line_Identifier();
         l.Automatic = true;
         l.Ratio_Flag = 0;
         m_lines.push_back(l);

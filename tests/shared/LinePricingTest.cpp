@@ -124,7 +124,7 @@ TEST(LineIdentifiers, InRangeAndNotRepeatedWithinOneTick)
 {
     std::set<int> seen;
     for (int i = 0; i < 1000; ++i) {
-        const int id = Next_Line_Identifier();
+        const int id = LineIdentifiers::Next_Line_Identifier();
         EXPECT_GE(id, 0);
         EXPECT_LE(id, 2000000000);
         seen.insert(id);
