@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "ModuleCheckIntegrations.h"
 #include "ModuleLocalization.h"
+#include "ModuleScheduler.h"
 #include "ModuleSequencer.h"
 #include "Regional.h"
 #include "SqlDialect.h"
@@ -169,6 +170,58 @@ bool OrderEditLogic::Can_Save(QString* message) const
     return true;
 }
 
+// ---- Target, courier and dispatch group ---------------------------------------------------------
+
+bool OrderEditLogic::Target_Proposal(QDate& date, int& hour) const
+{
+    if (!Header.Action_Date.isValid() || !Time_Text_Valid(Header.Order_Time_Text))
+        return false;
+    const QDateTime moment(Header.Action_Date,
+                           QTime(Part_Value(Header.Order_Time_Text, 0, 2), Part_Value(Header.Order_Time_Text, 3, 2)));
+    const QDateTime moved = ModuleScheduler::Shift_Business_Date(m_env.Target_Time_Offset, moment);
+    date = moved.date();
+    hour = moved.time().hour();
+    return true;
+}
+
+void OrderEditLogic::Propose_Target()
+{
+    QDate date;
+    int hour = 0;
+    if (!Target_Proposal(date, hour))
+        return;
+    Header.Target_Date = date;
+    Header.Target_Window_Text = Two(hour) + QLatin1Char('-') + Two(hour + 1);
+}
+
+bool OrderEditLogic::Target_Is_Stale() const
+{
+    QDate date;
+    int hour = 0;
+    if (!m_env.Target_Time_Offset.Enabled || !Target_Proposal(date, hour))
+        return false;
+    // The window is two hours, not a time: its first hour stands for it.
+    return Header.Target_Date != date || Part_Value(Header.Target_Window_Text, 0, 2) != hour;
+}
+
+void OrderEditLogic::Courier_Chosen(long courier)
+{
+    Header.Courier = courier;
+    if (Header.Status == 0 || Header.Status == 1)
+        Header.Status = 0;
+    Mark_Changed();
+}
+
+bool OrderEditLogic::Courier_Selector_Enabled() const
+{
+    return m_loadedStatus < 8 && (!m_env.MassDispatch_Mode || Header.Dispatch_Group == 0);
+}
+
+bool OrderEditLogic::Dispatch_Selector_Enabled() const
+{
+    return m_loadedStatus < 8;
+}
+
 // ---- Payments -----------------------------------------------------------------------------------
 
 bool OrderEditLogic::Set_Payment(int box, Money amount, QString* message)
@@ -302,6 +355,7 @@ void OrderEditLogic::Start_New_Order()
     m_loadedStatus = -1;
     m_editState = 1;
     m_newInProgress = true;
+    Propose_Target();
     Lines.Set_Price_Rank(0);
     Lines.Set_Discount_Ratio(0);
     Lines.Append_Items_Defaults();
@@ -336,11 +390,22 @@ void OrderEditLogic::Customer_Selected(long customer)
         const double lon = q.value(8).toDouble();
         Header.Latitude = lat > 0 && lon > 0 ? lat : 0;
         Header.Longitude = lat > 0 && lon > 0 ? lon : 0;
-        if (m_env.MassDispatch_Mode)
-            Header.Dispatch_Group = long(q.value(4).toLongLong());
-        else
-            Header.Courier = long(q.value(3).toLongLong());
         const QString region = q.value(2).toString();
+        if (m_env.MassDispatch_Mode) {
+            long group = long(q.value(4).toLongLong());
+            QDate route;
+            const QDate today = m_env.Now().date();
+            if (m_env.MDGroups && ModuleMDGroups::FindDispatchGroup(*m_env.MDGroups, region, 1, route, group, today)) {
+                Header.Target_Date = route;
+            } else {
+                Header.Target_Date = today;
+                Propose_Target();
+            }
+            Header.Dispatch_Group = group;
+        } else {
+            Header.Courier = long(q.value(3).toLongLong());
+            Propose_Target();
+        }
         const long defaultItem = long(q.value(9).toLongLong());
         const bool everyOrder = q.value(10).toInt() > 0;
         Lines.Set_Price_Rank(q.value(5).toInt());

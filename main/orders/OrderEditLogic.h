@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ModuleAccounting.h"
+#include "ModuleMDGroups.h"
+#include "ModulePreferences.h"
 #include "Money.h"
 #include "OrderEditLines.h"
 
@@ -73,6 +75,8 @@ public:
         int Operator_Sequence = 0;       // the logged-in employee
         bool Scan_Pieces = false;        // "Enable Scan Pieces"
         bool MassDispatch_Mode = false;
+        ModulePreferences::Target_Time_Offset_Record Target_Time_Offset; // the automatic target time
+        const ModuleMDGroups::MDGroups_Caches* MDGroups = nullptr;       // dispatch groups; may be null
         OrderEditLines::Settings Lines;
         std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
         // Called before each statement of a save or deletion with its running number (tests
@@ -127,6 +131,20 @@ public:
     // automatic lines are replaced; the lines are repriced.
     void Customer_Selected(long customer);
 
+    // The target date and window proposed for the action date and order time: the moment moved
+    // by the automatic target time, the window its hour and the next ("23-24" at 23). Nothing
+    // when the action date or order time is not valid.
+    void Propose_Target();
+    // Whether the target no longer matches the proposal (the automatic target time on, both
+    // fields valid): the target date or the window's first hour differs.
+    bool Target_Is_Stale() const;
+    // A courier chosen in the selector: an order at status 0 or 1 becomes 0.
+    void Courier_Chosen(long courier);
+    // The courier selector is open for an order below status 8, and in dispatch-group mode only
+    // while the group is 0 (immediate dispatch); the group selector for an order below 8.
+    bool Courier_Selector_Enabled() const;
+    bool Dispatch_Selector_Enabled() const;
+
     // ---- Payments ---------------------------------------------------------------------------------
     // Sets payment box 0 to 8; a negative amount is refused with a message and changes nothing.
     bool Set_Payment(int box, Money amount, QString* message = nullptr);
@@ -174,6 +192,7 @@ private:
     Result In_Transaction(const std::function<void()>& body);
     void Flush_Events();
     void Show_Empty();
+    bool Target_Proposal(QDate& date, int& hour) const;
     bool No_Table_Holds_Order(long order);
     void Store_Header(long order, long customer, int status, const QDateTime& now);
 
