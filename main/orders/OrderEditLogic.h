@@ -100,6 +100,9 @@ public:
     };
 
     explicit OrderEditLogic(Environment env);
+    // The books and the lines call back into this object: it stays where it was made.
+    OrderEditLogic(const OrderEditLogic&) = delete;
+    OrderEditLogic& operator=(const OrderEditLogic&) = delete;
 
     Order_Header Header;
     OrderEditLines Lines;
