@@ -1,0 +1,175 @@
+// The order editor's save of a new 20-line order with two options per line and three payments,
+// against inserting the same header, lines, options and payment rows raw in one transaction
+// with prepared statements. Both take turns round by round on one database; each ratio is
+// own / reference, median [min-max]. A second row saves the order delivered, so that the
+// journal postings and the stock fiche are in the own side too (the reference stays the raw
+// rows).
+//
+//   bench_order_save [sqlite|postgres|both] [--rounds N] [--folder DIR]
+//
+// SQLite runs in a temporary folder (or DIR); PostgreSQL in a schema of its own on the server
+// that the PG* variables name (run it under pg_virtualenv).
+#include "BenchDatabase.h"
+#include "Interleaved.h"
+#include "OrderEditLogic.h"
+#include "SchemaBuilder.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+constexpr int kLines = 20;
+constexpr int kItems = 20;
+
+void out(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void seed(Database& db)
+{
+    TransactionScope tx(db);
+    db.execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Price_Range, RGN_Default_Item, "
+                              "RGN_Owner_Employee) VALUES ('R1', 0, 1, 0, 3)"));
+    db.execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Name, CST_Region_Code, CST_Discount_Ratio_1, "
+                              "CST_Carried_Debit, CST_Carried_Credit, CST_Total_Debit, CST_Total_Credit, CST_Live_Status) "
+                              "VALUES (5, 'Müşteri', 'R1', 10, 0, 0, 0, 0, 1)"));
+    db.execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter, EMP_Associated_Warehouse) "
+                              "VALUES (3, 'Kurye', 1, 1)"));
+    for (int i = 1; i <= kItems; ++i) {
+        db.execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Price_Rank_1, "
+                                  "ITM_Price_Rank_2, ITM_VAT_Ratio, ITM_VAT_Included, ITM_Unit, ITM_Order_Default) "
+                                  "VALUES (?, ?, ?, ?, ?, 8, ?, 0, 0)"),
+                   {i, QStringLiteral("U%1").arg(i), QStringLiteral("Ürün %1").arg(i), 10.0 + i, 11.0 + i, i % 2});
+        for (int k = 1; k <= 3; ++k)
+            db.execute(QStringLiteral("INSERT INTO IPROPERTIES (IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, "
+                                      "IPR_Procedure, IPR_PriceOrRatio, IPR_Stock_Link) VALUES (?, ?, ?, ?, ?, 0)"),
+                       {i, k, QStringLiteral("Seçenek %1").arg(k), k, 1.5 * k});
+    }
+    tx.commit();
+}
+
+// The editor holding a new order of customer 5 with 20 lines, options 1 and 2 on each, collected
+// in three payments.
+void prepare(OrderEditLogic& editor, int status)
+{
+    QString mask(32, QLatin1Char('0'));
+    mask[0] = mask[1] = QLatin1Char('1');
+    editor.Start_New_Order();
+    editor.Header.Customer = 5;
+    editor.Customer_Selected(5);
+    for (int i = 0; i < kLines; ++i)
+        editor.Lines.Item_Selected(editor.Lines.Count(), QStringLiteral("U%1").arg(1 + i % kItems), mask);
+    editor.Header.Courier = 3;
+    editor.Header.Status = status;
+    editor.Header.Target_Window_Text = QStringLiteral("12-13");
+    editor.Set_Collected(true);
+    const Money third = Money::fromUnits(editor.Lines.Total().units() / 3);
+    editor.Set_Payment(1, third);
+    editor.Set_Payment(2, third);
+    editor.Set_Payment(0, editor.Lines.Total() - third - third);
+}
+
+// The same rows written raw: one header, the lines, their options and the payments.
+void insertRaw(Database& db, const OrderEditLogic& editor, long order)
+{
+    const SqlDialect& d = db.dialect();
+    TransactionScope tx(db);
+    db.execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Customer, ORH_Action_Date, "
+                              "ORH_Target_Date, ORH_Order_Hour, ORH_Order_Minute, ORH_Target_Hour, ORH_Target_Minute, "
+                              "ORH_Porter_Employee, ORH_Toll_Collected, ORH_Total_Collected, ORH_Order_Total, "
+                              "ORH_Grand_Total, ORH_Terminal, ORH_Live_Status) "
+                              "VALUES (?, 3, 0, 5, ?, ?, 12, 0, 12, 13, 3, 1, ?, ?, ?, 'BENCH', 0)"),
+               {qlonglong(order), d.bindDate(QDate::currentDate()), d.bindDate(QDate::currentDate()),
+                editor.Lines.Total().toVariant(), editor.Lines.Total().toVariant(), editor.Lines.Total().toVariant()});
+    int sub = 0;
+    for (const Order_Line& l : editor.Lines.Lines()) {
+        ++sub;
+        db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                  "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, "
+                                  "ORD_Total_Discount, ORD_Discount_Ratio, ORD_Total_VAT, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, "
+                                  "ORD_Qty_6, ORD_Unique_Identifier) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {qlonglong(order), sub, qlonglong(l.Item), l.Item_Code, l.Unit_Price.toVariant(),
+                    l.Base_Price.toVariant(), l.Total.toVariant(), double(l.VAT_Ratio), l.VAT_Included ? 1 : 0,
+                    l.Discount.toVariant(), 10.0, l.VAT.toVariant(), 1.0, 1.0, 0.0, 1.0, l.Identifier});
+        for (int k = 1; k <= 2; ++k)
+            db.execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                      "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
+                       {qlonglong(order), sub, k, k, QStringLiteral("Seçenek %1").arg(k), k, 1.5 * k});
+    }
+    for (int box = 0; box < 9; ++box)
+        if (editor.Header.Payments[size_t(box)] > Money())
+            db.execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) VALUES (?, ?, ?)"),
+                       {qlonglong(order), box, editor.Header.Payments[size_t(box)].toVariant()});
+    tx.commit();
+}
+
+void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTable& table)
+{
+    benchdb::Place place(engine, folder, QStringLiteral("order_save.db"));
+    auto db = benchdb::open(place.location());
+    SchemaBuilder::createDatabase(*db);
+    seed(*db);
+    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    out(name + QStringLiteral(": ") + benchdb::durability(*db));
+
+    OrderEditLogic::Environment env;
+    env.Db = db.get();
+    env.Terminal_ID = QStringLiteral("BENCH");
+    env.Auto_Assigned_Account = 5;
+    env.Books.Pay_Type_Names = {QStringLiteral("Nakit"), QStringLiteral("Kredi Kartı"), QStringLiteral("Yemek Çeki")};
+    OrderEditLogic editor(env);
+    long rawKey = 10000000;
+    int failures = 0;
+
+    for (int status : {0, 8}) {
+        table.add(bench::Compare(
+            (name + QStringLiteral(": save a 20-line order, status %1").arg(status)).toStdString(), rounds,
+            [&] {
+                if (!editor.Save_Order().ok())
+                    ++failures;
+            },
+            [&] { insertRaw(*db, editor, ++rawKey); }, 3, [&] { prepare(editor, status); }));
+    }
+    if (failures > 0)
+        out(QStringLiteral("  %1 saves failed").arg(failures));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString which = QStringLiteral("both");
+    QString folder;
+    int rounds = 40;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rounds"))
+            rounds = args.value(++i).toInt();
+        else if (args[i] == QLatin1String("--folder"))
+            folder = args.value(++i);
+        else
+            which = args[i];
+    }
+    bench::Pin_To_One_Core();
+    bench::RatioTable table;
+    try {
+        if (which != QLatin1String("postgres"))
+            runEngine(Engine::Sqlite, folder, rounds, table);
+        if (which != QLatin1String("sqlite")) {
+            if (qEnvironmentVariableIsEmpty("PGHOST"))
+                out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
+            else
+                runEngine(Engine::Postgres, folder, rounds, table);
+        }
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    table.print("Order save", "editor save", "raw inserts");
+    return 0;
+}

@@ -1,0 +1,457 @@
+#include "OrderEditLines.h"
+
+#include "Database.h"
+#include "LineIdentifiers.h"
+#include "ModuleLocalization.h"
+#include "ModuleOrderManuplate.h"
+#include "SqlDialect.h"
+
+#include <QSqlQuery>
+#include <unordered_map>
+
+namespace {
+
+constexpr int kMaskLength = 32;
+
+bool Option_Chosen(const QString& mask, int k)
+{
+    return k >= 1 && k <= kMaskLength && k <= mask.size() && mask.at(k - 1) == QLatin1Char('1');
+}
+
+bool No_Options(const QString& mask)
+{
+    for (QChar c : mask)
+        if (c != QLatin1Char('0'))
+            return false;
+    return true;
+}
+
+const char* const kRankColumns[] = {"ITM_Price_Rank_1", "ITM_Price_Rank_2", "ITM_Price_Rank_3",
+                                    "ITM_Price_Rank_4", "ITM_Price_Rank_5", "ITM_Price_Rank_6"};
+
+} // namespace
+
+QString Order_Line::Caption() const
+{
+    if (Item == -1 || Description.isEmpty())
+        return Item_Code;
+    return Item_Code + QLatin1Char(' ') + Description;
+}
+
+OrderEditLines::OrderEditLines(Database* db) : m_db(db) {}
+
+OrderEditLines::OrderEditLines(Database* db, Settings settings) : m_db(db), m_settings(std::move(settings)) {}
+
+void OrderEditLines::Clear()
+{
+    m_lines.clear();
+    m_total = {};
+}
+
+std::optional<float> OrderEditLines::Effective_Quantity(const std::array<float, 3>& q) const
+{
+    return ModuleLocalization::Evaluate_Quantity_Formula(m_settings.Quantity_Formula, q[0], q[1], q[2]);
+}
+
+Money OrderEditLines::Options_Price(long item, Money base, const QString& mask)
+{
+    if (!m_db || No_Options(mask))
+        return base;
+    std::vector<LinePricing::Option_Effect> chosen;
+    QSqlQuery q = m_db->query(QStringLiteral("SELECT IPR_Sub_Sequence, IPR_Procedure, IPR_PriceOrRatio FROM IPROPERTIES "
+                                             "WHERE IPR_Item_Sequence = ? ORDER BY IPR_Sub_Sequence"),
+                              {qlonglong(item)});
+    while (q.next())
+        if (Option_Chosen(mask, q.value(0).toInt()))
+            chosen.push_back({q.value(1).toInt(), q.value(2).toFloat()});
+    return LinePricing::Price_With_Options(base, chosen);
+}
+
+void OrderEditLines::Recalculate_Line(int row)
+{
+    Order_Line& l = At(row);
+    if (m_settings.Console_Mode || l.Item == 0)
+        return;
+    if (l.Options_Pending) {
+        l.Options_Pending = false;
+        l.Unit_Price = Options_Price(l.Item, l.Base_Price, l.Option_Mask);
+    }
+    const std::optional<float> q = Effective_Quantity(l.Quantities);
+    if (!q)
+        return; // a formula that divides by zero: the line stays as it was
+    LinePricing::Line_Input in;
+    in.Unit_Price = l.Unit_Price;
+    in.Quantity = double(*q);
+    in.Ratio_Discount = l.Ratio_Flag >= 1;
+    in.Discount_Ratio = m_ratio;
+    in.Discount_Amount = l.Discount;
+    in.VAT_Ratio = l.VAT_Ratio;
+    in.VAT_Included = l.VAT_Included;
+    const LinePricing::Line_Amounts a = LinePricing::Price_Line(in);
+    l.Discount = a.Discount;
+    l.VAT = a.VAT;
+    l.Total = a.Total;
+}
+
+void OrderEditLines::Recalculate_Total()
+{
+    Money sum;
+    for (const Order_Line& l : m_lines)
+        sum += l.Total;
+    m_total = sum;
+    if (TotalChanged)
+        TotalChanged(m_total);
+}
+
+int OrderEditLines::Enter_Item(int row, const QString& text)
+{
+    const bool newRow = row < 0 || row >= Count();
+    if (newRow && text.isEmpty())
+        return -1;
+    const ModuleOrderManuplate::Item_Record item =
+        ModuleOrderManuplate::Find_Item(m_db, text, true, LinePricing::Price_Rank_Index(m_rank));
+    if (newRow) {
+        m_lines.emplace_back();
+        row = Count() - 1;
+    }
+    Order_Line& l = At(row);
+    if (item.Sequence > 0) {
+        l.Description = item.Description;
+        if (item.User_Code != l.Item_Code || !l.Is_Item()) {
+            l.Item_Code = item.User_Code;
+            l.VAT_Ratio = item.VAT_Ratio;
+            l.VAT_Included = item.VAT_Included;
+            l.Base_Price = item.Price;
+            l.Unit_Price = item.Price;
+            l.Item = item.Sequence;
+            l.Quantities[0] = 1;
+            l.Quantities[1] = 1;
+            l.Identifier = LineIdentifiers::Next_Line_Identifier();
+            l.Unit = item.Unit;
+            l.Ratio_Flag = m_ratio;
+            l.Automatic = false;
+        }
+        Recalculate_Line(row);
+        Recalculate_Total();
+        return row;
+    }
+    // A free-text line. Its VAT and discount are cleared: keeping what the row held before
+    // would charge a typed price with another line's VAT.
+    l.Item_Code = text;
+    l.Description.clear();
+    l.Quantities[0] = 1;
+    l.Quantities[1] = 1;
+    l.Unit_Price = {};
+    l.Base_Price = {};
+    l.Total = {};
+    l.VAT = {};
+    l.Discount = {};
+    l.VAT_Ratio = 0;
+    l.VAT_Included = false;
+    l.Ratio_Flag = 0;
+    l.Option_Mask.clear();
+    l.Options_Pending = false;
+    l.Unit = 0;
+    l.Automatic = false;
+    l.Identifier = LineIdentifiers::Next_Line_Identifier();
+    l.Item = text.trimmed().isEmpty() ? 0 : -1;
+    return row;
+}
+
+int OrderEditLines::Item_Selected(int row, const QString& userCode, const QString& mask)
+{
+    if (row < 0 || row > Count())
+        row = Count();
+    if (row == Count()) {
+        m_lines.emplace_back();
+        m_lines.back().Option_Mask = mask;
+        m_lines.back().Options_Pending = true;
+    } else {
+        Order_Line& l = At(row);
+        l.Options_Pending = l.Options_Pending || mask != l.Option_Mask;
+        l.Option_Mask = mask;
+    }
+    const int r = Enter_Item(row, userCode);
+    if (r >= 0 && !At(r).Is_Item())
+        At(r).Option_Mask.clear();
+    return r;
+}
+
+void OrderEditLines::Set_Quantity(int row, int index, float value)
+{
+    At(row).Quantities.at(size_t(index)) = value;
+    Recalculate_Line(row);
+    Recalculate_Total();
+}
+
+void OrderEditLines::Set_Unit_Price(int row, Money price)
+{
+    At(row).Unit_Price = price;
+    Recalculate_Line(row);
+    Recalculate_Total();
+}
+
+void OrderEditLines::Set_Discount(int row, Money discount)
+{
+    Order_Line& l = At(row);
+    l.Discount = discount;
+    l.Ratio_Flag = 0;
+    Recalculate_Line(row);
+    Recalculate_Total();
+}
+
+void OrderEditLines::Remove_Line(int row)
+{
+    m_lines.erase(m_lines.begin() + row);
+    Recalculate_Total();
+}
+
+std::vector<Order_Line> OrderEditLines::Copy(const std::vector<int>& rows) const
+{
+    std::vector<Order_Line> out;
+    for (int r : rows)
+        if (Line(r).Is_Item())
+            out.push_back(Line(r));
+    return out;
+}
+
+void OrderEditLines::Paste(const std::vector<Order_Line>& lines)
+{
+    for (Order_Line l : lines) {
+        // A pasted line is a new line: the kitchen list and the point of sale tell lines apart
+        // by their identifier.
+        l.Identifier = LineIdentifiers::Next_Line_Identifier();
+        l.Automatic = false;
+        m_lines.push_back(l);
+        Recalculate_Line(Count() - 1);
+    }
+    Recalculate_Total();
+}
+
+// ---- Automatic default lines ----------------------------------------------------------------
+
+void OrderEditLines::Append_Automatic(const QString& where, const QVariantList& binds, bool scheduled, bool firstOnly)
+{
+    if (!m_db)
+        return;
+    QString sql = QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_Description, ITM_VAT_Ratio, ITM_VAT_Included, "
+                                 "ITM_Unit");
+    sql += scheduled ? QStringLiteral(", SCH_Quantity ") : QStringLiteral(" ");
+    QSqlQuery q = m_db->query(sql + where, binds);
+    while (q.next()) {
+        Order_Line l;
+        l.Item = long(q.value(0).toLongLong());
+        l.Item_Code = q.value(1).toString();
+        l.Description = q.value(2).toString();
+        l.VAT_Ratio = q.value(3).toFloat();
+        l.VAT_Included = SqlDialect::readBool(q.value(4));
+        l.Unit = q.value(5).toInt();
+        l.Quantities = {scheduled ? q.value(6).toFloat() : 1.0f, 1, 1};
+        l.Identifier = LineIdentifiers::Next_Line_Identifier();
+        l.Automatic = true;
+        l.Ratio_Flag = 0;
+        m_lines.push_back(l);
+        Recalculate_Line(Count() - 1);
+        if (firstOnly)
+            break;
+    }
+    Recalculate_Total();
+}
+
+void OrderEditLines::Append_Customer_Default(long item)
+{
+    if (item > 0)
+        Append_Automatic(QStringLiteral("FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(item)}, false, true);
+}
+
+void OrderEditLines::Append_Items_Defaults()
+{
+    if (m_settings.Items_Defaults_Exist)
+        Append_Automatic(QStringLiteral("FROM ITEMS WHERE ITM_Order_Default = ? ORDER BY ITM_Sequence"),
+                         {SqlDialect::bindBool(true)}, false, false);
+}
+
+void OrderEditLines::Append_Region_Defaults(const QString& regionCode)
+{
+    if (m_settings.Region_Defaults_Exist)
+        Append_Automatic(QStringLiteral("FROM ITEMS, REGIONS WHERE REGIONS.RGN_Default_Item = ITEMS.ITM_Sequence "
+                                        "AND RGN_Code = ?"),
+                         {regionCode}, false, false);
+}
+
+void OrderEditLines::Append_Scheduled_Defaults(long customer)
+{
+    Append_Automatic(QStringLiteral("FROM ITEMS, SCHEDULES WHERE SCHEDULES.SCH_Item = ITEMS.ITM_Sequence "
+                                    "AND SCHEDULES.SCH_Period = 5 AND SCHEDULES.SCH_Customer = ? "
+                                    "ORDER BY SCH_Sub_Sequence"),
+                     {qlonglong(customer)}, true, false);
+}
+
+void OrderEditLines::Clear_Auto_Added_Items()
+{
+    std::erase_if(m_lines, [](const Order_Line& l) { return l.Automatic; });
+}
+
+void OrderEditLines::Change_Table_Prices()
+{
+    if (m_db) {
+        const QString sql = QStringLiteral("SELECT %1 FROM ITEMS WHERE ITM_Sequence = ?")
+                                .arg(QLatin1String(kRankColumns[LinePricing::Price_Rank_Index(m_rank)]));
+        for (int row = 0; row < Count(); ++row) {
+            Order_Line& l = At(row);
+            if (l.Item <= 0)
+                continue;
+            const QVariant price = m_db->scalar(sql, {qlonglong(l.Item)});
+            if (!price.isValid())
+                continue;
+            l.Base_Price = Money::fromVariant(price);
+            l.Unit_Price = l.Base_Price;
+            // The chosen options are priced again on the new base, so a repriced line keeps
+            // what its options add.
+            l.Options_Pending = !No_Options(l.Option_Mask);
+            Recalculate_Line(row);
+        }
+    }
+    Recalculate_Total();
+}
+
+// ---- Store ----------------------------------------------------------------------------------
+
+void OrderEditLines::Load_OrderDetails(long order)
+{
+    Clear();
+    if (m_db) {
+        QSqlQuery q = m_db->query(
+            QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, "
+                           "ORD_Unit_Price, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Price_In_Parameter, "
+                           "ORD_Total_VAT, ORD_Total_Discount, ORD_Unique_Identifier, ITM_Unit, OPR_Property_Index, "
+                           "ITM_Sequence, ITM_User_Code, ITM_Description "
+                           "FROM ((ORDERS_D LEFT JOIN ITEMS ON ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence) "
+                           "LEFT JOIN OPROPERTIES ON ORDERS_D.ORD_Sequence = OPROPERTIES.OPR_Order_Sequence "
+                           "AND ORDERS_D.ORD_Sub_Sequence = OPROPERTIES.OPR_OrdLine_Sequence) "
+                           "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence, OPR_Property_Index"),
+            {qlonglong(order)});
+        int previous = -1;
+        while (q.next()) {
+            const int sub = q.value(0).toInt();
+            const int k = q.value(15).toInt();
+            if (sub == previous && !m_lines.empty()) {
+                if (k >= 1 && k <= kMaskLength)
+                    m_lines.back().Option_Mask[k - 1] = QLatin1Char('1');
+                continue;
+            }
+            previous = sub;
+            Order_Line l;
+            const long stored = long(q.value(1).toLongLong());
+            l.Item_Code = q.value(2).toString();
+            if (stored == -1) {
+                l.Item = -1;
+            } else if (!q.value(16).isNull()) {
+                l.Item = long(q.value(16).toLongLong());
+                l.Item_Code = q.value(17).toString();
+                l.Description = q.value(18).toString();
+            } else {
+                l.Item = 0; // the item no longer exists
+            }
+            l.Quantities = {q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toFloat()};
+            l.Unit_Price = Money::fromVariant(q.value(6));
+            l.Total = Money::fromVariant(q.value(7));
+            l.VAT_Ratio = q.value(8).toFloat();
+            l.VAT_Included = SqlDialect::readBool(q.value(9));
+            l.Base_Price = Money::fromVariant(q.value(10));
+            l.VAT = Money::fromVariant(q.value(11));
+            l.Discount = Money::fromVariant(q.value(12));
+            l.Identifier = q.value(13).toInt();
+            l.Unit = q.value(14).toInt();
+            l.Option_Mask = QString(kMaskLength, QLatin1Char('0'));
+            if (k >= 1 && k <= kMaskLength)
+                l.Option_Mask[k - 1] = QLatin1Char('1');
+            m_lines.push_back(l);
+        }
+    }
+    for (int row = 0; row < Count(); ++row)
+        Recalculate_Line(row);
+    Recalculate_Total();
+}
+
+void OrderEditLines::Save_OrderDetails(long order, int pieces)
+{
+    if (m_settings.Console_Mode || !m_db)
+        return;
+    Database& db = *m_db;
+    const auto before = [this] {
+        if (Statement_Hook)
+            Statement_Hook();
+    };
+    before();
+    db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)});
+    before();
+    db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {qlonglong(order)});
+    static const QString kLine = QStringLiteral(
+        "INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Unit_Price, "
+        "ORD_Price_In_Parameter, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_Discount, "
+        "ORD_Discount_Ratio, ORD_Total_VAT, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, "
+        "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, ORD_Promo_Price2, "
+        "ORD_Unique_Identifier, ORD_Detail_Status) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, -1, '', 0, 0, 0, ?, 0)");
+    static const QString kOption = QStringLiteral(
+        "INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index, "
+        "OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    for (int i = 1; i <= Count(); ++i) {
+        const Order_Line& l = Line(i - 1);
+        std::array<float, 3> q = l.Quantities;
+        if (pieces > 0)
+            q[0] = float(pieces);
+        const float effective = Effective_Quantity(q).value_or(0.0f);
+        LinePricing::Line_Input in;
+        in.Unit_Price = l.Unit_Price;
+        in.Quantity = double(effective);
+        in.Discount_Amount = l.Discount;
+        in.VAT_Ratio = l.VAT_Ratio;
+        in.VAT_Included = l.VAT_Included;
+        const LinePricing::Line_Amounts a = LinePricing::Price_Line(in);
+        const long item = l.Item;
+        before();
+        db.execute(kLine, {qlonglong(order), i, qlonglong(item), l.Item_Code, l.Unit_Price.toVariant(),
+                           l.Base_Price.toVariant(), a.Total.toVariant(), double(l.VAT_Ratio),
+                           SqlDialect::bindBool(l.VAT_Included), l.Discount.toVariant(), double(m_ratio),
+                           a.VAT.toVariant(), double(q[0]), double(q[1]), double(q[2]), double(effective),
+                           l.Identifier});
+    }
+    // The options of every item of the order in one read (at save time, as they are now), so
+    // that a save costs no statement per line for them.
+    struct Option_Row {
+        int k;
+        QVariant description, procedure, price, link;
+    };
+    std::unordered_map<long, std::vector<Option_Row>> options;
+    bool anyOptions = false;
+    for (const Order_Line& l : m_lines)
+        anyOptions = anyOptions || (l.Item > 0 && !No_Options(l.Option_Mask));
+    if (anyOptions) {
+        before();
+        QSqlQuery o = db.query(QStringLiteral("SELECT IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
+                                              "IPR_PriceOrRatio, IPR_Stock_Link FROM IPROPERTIES WHERE IPR_Item_Sequence IN "
+                                              "(SELECT ORD_Item_Sequence FROM ORDERS_D WHERE ORD_Sequence = ?) "
+                                              "ORDER BY IPR_Item_Sequence, IPR_Sub_Sequence"),
+                               {qlonglong(order)});
+        while (o.next())
+            options[long(o.value(0).toLongLong())].push_back({o.value(1).toInt(), o.value(2), o.value(3), o.value(4), o.value(5)});
+    }
+    for (int i = 1; anyOptions && i <= Count(); ++i) {
+        const Order_Line& l = Line(i - 1);
+        if (l.Item <= 0 || No_Options(l.Option_Mask))
+            continue;
+        const auto found = options.find(l.Item);
+        if (found == options.end())
+            continue;
+        int sub = 0;
+        for (const Option_Row& c : found->second) {
+            if (!Option_Chosen(l.Option_Mask, c.k))
+                continue;
+            before();
+            db.execute(kOption, {qlonglong(order), i, ++sub, c.k, c.description, c.procedure, c.price, c.link});
+        }
+    }
+}
+

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "LinePricing.h"
+#include "Money.h"
+
+#include <QString>
+#include <QVariantList>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Database;
+
+// One line of the order being edited, with exact values (the grid only formats them).
+struct Order_Line {
+    // ITM_Sequence of an item line, -1 for a free-text line, 0 for a stored line whose item no
+    // longer exists.
+    long Item = 0;
+    QString Item_Code;   // the item's user code; the text of a free-text line
+    QString Description; // the item's description (empty for free text)
+    std::array<float, 3> Quantities{1, 1, 0};
+    Money Unit_Price;
+    Money Base_Price;    // the rank price when the item was entered (ORD_Price_In_Parameter)
+    Money Discount;
+    Money VAT;
+    Money Total;         // the line amount, VAT included
+    float VAT_Ratio = 0; // percent
+    bool VAT_Included = false;
+    int Identifier = 0;  // ORD_Unique_Identifier
+    int Unit = 0;        // ITM_Unit
+    bool Automatic = false;
+    // 32 characters "0"/"1": character k (1-based) chooses the option numbered k. Empty: none.
+    QString Option_Mask;
+    // The options were changed and are priced at the next recalculation.
+    bool Options_Pending = false;
+    // Above 0: the discount follows the order's discount ratio; 0: the amount stays as typed.
+    int Ratio_Flag = 0;
+
+    bool Is_Item() const { return Item > 0; }
+    // "code description" of an item line, the text of a free-text line.
+    QString Caption() const;
+};
+
+// The lines of one order: entry, pricing, the automatic default lines and repricing by rank,
+// and their load and save. Needs QtCore/QtSql only; used on the connection's thread. Failed
+// statements throw DbError to the caller (for a save, the order save, whose transaction then
+// rolls back).
+class OrderEditLines
+{
+public:
+    struct Settings {
+        QString Quantity_Formula = QStringLiteral("Q=1*2"); // the active style's METHOD
+        bool Console_Mode = false;           // lines are read only and never saved
+        bool Items_Defaults_Exist = true;    // start-up saw an item flagged as order default
+        bool Region_Defaults_Exist = true;   // start-up saw a region with a default item
+    };
+
+    explicit OrderEditLines(Database* db);
+    OrderEditLines(Database* db, Settings settings);
+
+    void Set_Database(Database* db) { m_db = db; }
+    const Settings& settings() const { return m_settings; }
+    void Set_Settings(const Settings& s) { m_settings = s; }
+
+    // Rank 0 to 5 (a rank outside prices at the first column); the whole value is kept.
+    void Set_Price_Rank(int rank) { m_rank = rank; }
+    int Price_Rank() const { return m_rank; }
+    // Only the low eight bits are kept.
+    void Set_Discount_Ratio(int ratio) { m_ratio = ratio & 0xFF; }
+    int Discount_Ratio() const { return m_ratio; }
+
+    Money Total() const { return m_total; }
+    const std::vector<Order_Line>& Lines() const { return m_lines; }
+    int Count() const { return int(m_lines.size()); }
+    const Order_Line& Line(int row) const { return m_lines.at(size_t(row)); }
+
+    // Raised after every recomputation of the total.
+    std::function<void(Money)> TotalChanged;
+    // Called before each statement of Save_OrderDetails (the order save counts its statements).
+    std::function<void()> Statement_Hook;
+
+    // Empties the lines (Build_Controls).
+    void Clear();
+
+    // The item cell of a row was committed with `text` (row == Count() for a new line). A text
+    // whose first word is an item's user code makes (or keeps) an item line at the current
+    // rank; any other text that is not blank a free-text line, whose VAT and discount are
+    // cleared. An empty text on a new line adds nothing. Returns the row, -1 when none.
+    int Enter_Item(int row, const QString& text);
+    // The item picker chose `userCode` with `mask` for a row (row == Count() for a new line).
+    int Item_Selected(int row, const QString& userCode, const QString& mask);
+    // Quantity 1 to 3 (index 0 to 2) of a row.
+    void Set_Quantity(int row, int index, float value);
+    void Set_Unit_Price(int row, Money price);
+    // A typed discount: the line no longer follows the order's ratio.
+    void Set_Discount(int row, Money discount);
+    void Remove_Line(int row);
+    // Copies of the given lines; Paste appends them with new line identifiers.
+    std::vector<Order_Line> Copy(const std::vector<int>& rows) const;
+    void Paste(const std::vector<Order_Line>& lines);
+
+    void Recalculate_Line(int row);
+    void Recalculate_Total();
+
+    // ---- Automatic default lines --------------------------------------------------------------
+    void Append_Customer_Default(long item);
+    void Append_Items_Defaults();
+    void Append_Region_Defaults(const QString& regionCode);
+    void Append_Scheduled_Defaults(long customer);
+    void Clear_Auto_Added_Items();
+    // Reprices every item line at the current rank; the chosen options are priced again on the
+    // new base price.
+    void Change_Table_Prices();
+
+    // ---- Store ---------------------------------------------------------------------------------
+    // Shows the stored lines of an order in their stored order, recalculated.
+    void Load_OrderDetails(long order);
+    // Rewrites the order's lines and options; `pieces` above 0 replaces every line's quantity 1.
+    void Save_OrderDetails(long order, int pieces);
+
+private:
+    void Append_Automatic(const QString& where, const QVariantList& binds, bool scheduled, bool firstOnly);
+    std::optional<float> Effective_Quantity(const std::array<float, 3>& q) const;
+    Money Options_Price(long item, Money base, const QString& mask);
+    Order_Line& At(int row) { return m_lines.at(size_t(row)); }
+
+    Database* m_db;
+    Settings m_settings;
+    int m_rank = 0;
+    int m_ratio = 0;
+    Money m_total;
+    std::vector<Order_Line> m_lines;
+};

@@ -1,0 +1,733 @@
+#include "OrderEditLogic.h"
+
+#include "Database.h"
+#include "ModuleCheckIntegrations.h"
+#include "ModuleLocalization.h"
+#include "ModuleScheduler.h"
+#include "ModuleSequencer.h"
+#include "Regional.h"
+#include "SqlDialect.h"
+
+#include <QSqlQuery>
+
+namespace CI = ModuleCheckIntegrations;
+
+const QString OrderEditLogic::kAdminOnlyText =
+    QStringLiteral("Sipariş Kaydı Sadece Administartor kullanıcı tarafından silinebilir");
+const QString OrderEditLogic::kTableHoldsText =
+    QStringLiteral("Sipariş masa kaydı açık.\nMasa kapanmadan sipariş kaydını silemezsiniz.");
+const QString OrderEditLogic::kNegativePaymentText = QStringLiteral("Ödeme tutarı sıfırdan küçük olamaz.");
+const QString OrderEditLogic::kInvalidTimeText = QStringLiteral("Sipariş saati geçersiz (ss:dd).");
+
+namespace {
+
+constexpr int kOrderNew = 3;
+constexpr int kOrderChanged = 4;
+constexpr int kOrderDeleted = 5;
+constexpr int kOrderStatusChanged = 11;
+
+QString Right_Trimmed(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
+}
+
+QString Two(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
+
+int Part_Value(const QString& text, int from, int count)
+{
+    return int(ModuleLocalization::Numeric_Value(text.mid(from, count)));
+}
+
+} // namespace
+
+OrderEditLogic::OrderEditLogic(Environment env) : Lines(env.Db, env.Lines), m_env(std::move(env))
+{
+    m_books = m_env.Books;
+    // The books raise 21 inside the transaction; it is announced only once the save commits.
+    m_books.Message_Routing = [this](int code, long record, int oldStatus, int newStatus) {
+        m_held.push_back({code, record, oldStatus, newStatus});
+    };
+    Lines.Statement_Hook = [this] { Hook(); };
+}
+
+void OrderEditLogic::Hook()
+{
+    ++m_statement;
+    if (m_env.Statement_Hook)
+        m_env.Statement_Hook(m_statement);
+}
+
+int OrderEditLogic::Execute(const QString& sql, const QVariantList& binds)
+{
+    Hook();
+    return m_env.Db->execute(sql, binds);
+}
+
+OrderEditLogic::Result OrderEditLogic::In_Transaction(const std::function<void()>& body)
+{
+    Result result;
+    m_held.clear();
+    m_statement = 0;
+    try {
+        TransactionScope tx(*m_env.Db);
+        body();
+        Hook();
+        tx.commit();
+    } catch (const DbError& e) {
+        // Rolled back: nothing of it happened, so nothing is announced.
+        m_held.clear();
+        result.Status = Outcome::Failed;
+        result.Message = e.message();
+    }
+    return result;
+}
+
+void OrderEditLogic::Flush_Events()
+{
+    std::vector<Held_Event> events;
+    events.swap(m_held);
+    if (!m_env.Router)
+        return;
+    for (const Held_Event& e : events)
+        m_env.Router->Message_Routing(e.code, e.record, e.oldStatus, e.newStatus);
+}
+
+void OrderEditLogic::Mark_Changed()
+{
+    if (m_editState != 0)
+        m_editState = 2;
+}
+
+// ---- Checks and texts ---------------------------------------------------------------------------
+
+bool OrderEditLogic::Time_Text_Valid(const QString& text)
+{
+    if (text.size() != 5 || text.at(2) != QLatin1Char(':'))
+        return false;
+    for (int i : {0, 1, 3, 4})
+        if (!text.at(i).isDigit() || text.at(i).unicode() > '9')
+            return false;
+    // Hours run 00 to 23: "24:30" would be stored as hour 24, which no clock shows.
+    return text.left(2).toInt() <= 23 && text.mid(3, 2).toInt() <= 59;
+}
+
+int OrderEditLogic::Pieces_Value(const QString& text, bool scanPieces)
+{
+    if (!scanPieces)
+        return -1;
+    return Part_Value(text, 0, 4);
+}
+
+long OrderEditLogic::Delivery_Minutes(const QDate& deliveryDate, int deliveryHour, int deliveryMinute,
+                                      const QDate& actionDate, int orderHour, int orderMinute)
+{
+    if (!deliveryDate.isValid() || !actionDate.isValid())
+        return 0;
+    const qint64 days = actionDate.daysTo(deliveryDate);
+    const qint64 minutes = days * 1440 + (deliveryHour * 60 + deliveryMinute) - (orderHour * 60 + orderMinute);
+    return minutes > 0 ? long(minutes) : 0;
+}
+
+QString OrderEditLogic::Format_Duration(long minutes)
+{
+    QString out;
+    const long days = minutes / 1440;
+    const long hours = (minutes % 1440) / 60;
+    const long rest = minutes % 60;
+    if (days > 0)
+        out += QString::number(days) + QStringLiteral(" g, ");
+    if (hours > 0)
+        out += QString::number(hours) + QStringLiteral(" s, ");
+    if (rest > 0)
+        out += QString::number(rest) + QStringLiteral(" dk.");
+    return out;
+}
+
+std::vector<int> OrderEditLogic::Print_Templates(const std::array<QString, 3>& templatePaths)
+{
+    // The index of the template that is set, so that a single template at the second or third
+    // setting prints with that template and not with the first.
+    std::vector<int> out;
+    for (int k = 0; k < 3; ++k)
+        if (!templatePaths[size_t(k)].trimmed().isEmpty())
+            out.push_back(k);
+    return out;
+}
+
+bool OrderEditLogic::Can_Save(QString* message) const
+{
+    if (!Time_Text_Valid(Header.Order_Time_Text)) {
+        if (message)
+            *message = kInvalidTimeText;
+        return false;
+    }
+    return true;
+}
+
+// ---- Target, courier and dispatch group ---------------------------------------------------------
+
+bool OrderEditLogic::Target_Proposal(QDate& date, int& hour) const
+{
+    if (!Header.Action_Date.isValid() || !Time_Text_Valid(Header.Order_Time_Text))
+        return false;
+    const QDateTime moment(Header.Action_Date,
+                           QTime(Part_Value(Header.Order_Time_Text, 0, 2), Part_Value(Header.Order_Time_Text, 3, 2)));
+    const QDateTime moved = ModuleScheduler::Shift_Business_Date(m_env.Target_Time_Offset, moment);
+    date = moved.date();
+    hour = moved.time().hour();
+    return true;
+}
+
+void OrderEditLogic::Propose_Target()
+{
+    QDate date;
+    int hour = 0;
+    if (!Target_Proposal(date, hour))
+        return;
+    Header.Target_Date = date;
+    Header.Target_Window_Text = Two(hour) + QLatin1Char('-') + Two(hour + 1);
+}
+
+bool OrderEditLogic::Target_Is_Stale() const
+{
+    QDate date;
+    int hour = 0;
+    if (!m_env.Target_Time_Offset.Enabled || !Target_Proposal(date, hour))
+        return false;
+    // The window is two hours, not a time: its first hour stands for it.
+    return Header.Target_Date != date || Part_Value(Header.Target_Window_Text, 0, 2) != hour;
+}
+
+void OrderEditLogic::Courier_Chosen(long courier)
+{
+    Header.Courier = courier;
+    if (Header.Status == 0 || Header.Status == 1)
+        Header.Status = 0;
+    Mark_Changed();
+}
+
+bool OrderEditLogic::Courier_Selector_Enabled() const
+{
+    return m_loadedStatus < 8 && (!m_env.MassDispatch_Mode || Header.Dispatch_Group == 0);
+}
+
+bool OrderEditLogic::Dispatch_Selector_Enabled() const
+{
+    return m_loadedStatus < 8;
+}
+
+// ---- Payments -----------------------------------------------------------------------------------
+
+bool OrderEditLogic::Set_Payment(int box, Money amount, QString* message)
+{
+    if (box < 0 || box > 8)
+        return false;
+    if (amount < Money()) {
+        // A negative box would count in the collected total while no payment row holds it.
+        if (message)
+            *message = kNegativePaymentText;
+        return false;
+    }
+    Header.Payments[size_t(box)] = amount;
+    Mark_Changed();
+    return true;
+}
+
+void OrderEditLogic::Set_Collected(bool collected)
+{
+    Header.Collected = collected;
+    if (collected) {
+        if (Header.Payments[0].isZero())
+            Header.Payments[0] = Lines.Total();
+    } else {
+        Header.Payments.fill(Money());
+    }
+    Mark_Changed();
+}
+
+Money OrderEditLogic::Collected_Total() const
+{
+    Money sum;
+    if (Header.Collected)
+        for (const Money& m : Header.Payments)
+            if (m > Money())
+                sum += m;
+    return sum;
+}
+
+// ---- Load -----------------------------------------------------------------------------------------
+
+void OrderEditLogic::Show_Empty()
+{
+    Header = Order_Header();
+    Lines.Clear();
+    m_shownCustomer = -1;
+    m_deliveryText.clear();
+}
+
+bool OrderEditLogic::Load_Order(long order)
+{
+    Database& db = *m_env.Db;
+    const SqlDialect& d = db.dialect();
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT ORH_Customer, ORH_Type, ORH_Action_Date, ORH_Order_Hour, ORH_Order_Minute, "
+                       "ORH_Delivery_Date, ORH_Delivery_Hour, ORH_Delivery_Minute, ORH_Target_Date, ORH_Target_Hour, "
+                       "ORH_Target_Minute, ORH_Delivery_Address, ORH_Address_Description, ORH_MDP_Group, ORH_Status, "
+                       "ORH_Porter_Employee, ORH_Paymethod, ORH_Toll_Collected, ORH_Note, ORH_Cancel_Reason, "
+                       "ORH_Note_Complaint, ORH_Lat, ORH_Lon, OPY_PayType, OPY_Payment, CST_Discount_Ratio_1, "
+                       "RGN_Price_Range, ORH_Total_Pieces "
+                       "FROM ((ORDERS_H LEFT JOIN OPAYMENTS ON OPAYMENTS.OPY_Order_Sequence = ORDERS_H.ORH_Sequence) "
+                       "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer) "
+                       "LEFT JOIN REGIONS ON CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code "
+                       "WHERE ORH_Sequence = ? ORDER BY OPY_PayType"),
+        {qlonglong(order)});
+    Show_Empty();
+    m_order = order;
+    m_editState = 1;
+    m_newInProgress = false;
+    if (!q.next()) {
+        m_loadedStatus = -1;
+        return false;
+    }
+    Order_Header& h = Header;
+    h.Customer = long(q.value(0).toLongLong());
+    m_type = q.value(1).toInt();
+    h.Action_Date = d.readDateTime(q.value(2)).date();
+    h.Order_Time_Text = Two(q.value(3).toInt()) + QLatin1Char(':') + Two(q.value(4).toInt());
+    const QDate deliveryDate = d.readDateTime(q.value(5)).date();
+    const int deliveryHour = q.value(6).toInt();
+    const int deliveryMinute = q.value(7).toInt();
+    h.Target_Date = d.readDateTime(q.value(8)).date();
+    h.Target_Window_Text = Two(q.value(9).toInt()) + QLatin1Char('-') + Two(q.value(10).toInt());
+    h.Delivery_Address = Right_Trimmed(q.value(11).toString());
+    h.Address_Description = Right_Trimmed(q.value(12).toString());
+    h.Dispatch_Group = long(q.value(13).toLongLong());
+    h.Status = q.value(14).toInt();
+    h.Courier = long(q.value(15).toLongLong());
+    h.Pay_Method = q.value(16).toInt();
+    h.Collected = SqlDialect::readBool(q.value(17));
+    h.Note = q.value(18).toString();
+    h.Cancel_Reason = q.value(19).toString();
+    h.Complaint_Note = q.value(20).toString();
+    const double lat = q.value(21).toDouble();
+    const double lon = q.value(22).toDouble();
+    if (lat > 0 && lon > 0) {
+        h.Latitude = lat;
+        h.Longitude = lon;
+    }
+    h.Pieces_Text = QString::number(q.value(27).toInt());
+    Lines.Set_Price_Rank(q.value(26).isNull() ? 0 : q.value(26).toInt());
+    // A customer row that no longer exists gives no ratio: the order is shown without one.
+    Lines.Set_Discount_Ratio(q.value(25).isNull() ? 0 : q.value(25).toInt());
+    m_loadedStatus = h.Status;
+    m_shownCustomer = h.Customer;
+    if (deliveryHour + deliveryMinute > 0) {
+        m_deliveryText = Regional::Short_Date(deliveryDate) + QLatin1Char(' ') + Two(deliveryHour) + QLatin1Char(':') +
+                         Two(deliveryMinute) + QStringLiteral(" / ") +
+                         Format_Duration(Delivery_Minutes(deliveryDate, deliveryHour, deliveryMinute, h.Action_Date,
+                                                          q.value(3).toInt(), q.value(4).toInt()));
+    }
+    do {
+        if (q.value(23).isNull())
+            continue;
+        const int type = q.value(23).toInt();
+        if (type >= 0 && type <= 8)
+            h.Payments[size_t(type)] = Money::fromVariant(q.value(24));
+    } while (q.next());
+    Lines.Load_OrderDetails(order);
+    return true;
+}
+
+void OrderEditLogic::Start_New_Order()
+{
+    m_type = 3;
+    Show_Empty();
+    const QDateTime now = m_env.Now();
+    Header.Action_Date = now.date();
+    Header.Order_Time_Text = now.toString(QStringLiteral("hh:mm"));
+    m_order = 0;
+    m_loadedStatus = -1;
+    m_editState = 1;
+    m_newInProgress = true;
+    Propose_Target();
+    Lines.Set_Price_Rank(0);
+    Lines.Set_Discount_Ratio(0);
+    Lines.Append_Items_Defaults();
+}
+
+void OrderEditLogic::Customer_Selected(long customer)
+{
+    Lines.Set_Price_Rank(0);
+    Lines.Set_Discount_Ratio(0);
+    if (customer <= 0) {
+        Header.Delivery_Address.clear();
+        Header.Address_Description.clear();
+        Header.Courier = 0;
+        Header.Dispatch_Group = 0;
+        Header.Customer = customer;
+        Mark_Changed();
+        return;
+    }
+    Database& db = *m_env.Db;
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT CST_Distinc_Address, CST_Path_Defination, CST_Region_Code, RGN_Owner_Employee, RGN_MDP_Group, "
+                       "RGN_Price_Range, CST_Discount_Ratio_1, CST_Lat, CST_Lon, CST_Default_Item, "
+                       "(SELECT COUNT(*) FROM SCHEDULES WHERE SCH_Customer = CST_Sequence AND SCH_Period = 5) "
+                       "FROM CUSTOMERS LEFT JOIN REGIONS ON CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code "
+                       "WHERE CUSTOMERS.CST_Sequence = ?"),
+        {qlonglong(customer)});
+    Header.Customer = customer;
+    if (q.next()) {
+        Header.Delivery_Address = Right_Trimmed(q.value(0).toString());
+        Header.Address_Description = Right_Trimmed(q.value(1).toString());
+        const double lat = q.value(7).toDouble();
+        const double lon = q.value(8).toDouble();
+        Header.Latitude = lat > 0 && lon > 0 ? lat : 0;
+        Header.Longitude = lat > 0 && lon > 0 ? lon : 0;
+        const QString region = q.value(2).toString();
+        if (m_env.MassDispatch_Mode) {
+            long group = long(q.value(4).toLongLong());
+            QDate route;
+            const QDate today = m_env.Now().date();
+            if (m_env.MDGroups && ModuleMDGroups::FindDispatchGroup(*m_env.MDGroups, region, 1, route, group, today)) {
+                Header.Target_Date = route;
+            } else {
+                Header.Target_Date = today;
+                Propose_Target();
+            }
+            Header.Dispatch_Group = group;
+        } else {
+            Header.Courier = long(q.value(3).toLongLong());
+            Propose_Target();
+        }
+        const long defaultItem = long(q.value(9).toLongLong());
+        const bool everyOrder = q.value(10).toInt() > 0;
+        Lines.Set_Price_Rank(q.value(5).toInt());
+        Lines.Set_Discount_Ratio(q.value(6).toInt());
+        m_shownCustomer = customer;
+        if (m_newInProgress) {
+            Lines.Clear_Auto_Added_Items();
+            Lines.Append_Customer_Default(defaultItem);
+            Lines.Append_Items_Defaults();
+            Lines.Append_Region_Defaults(region);
+            if (everyOrder)
+                Lines.Append_Scheduled_Defaults(customer);
+        }
+        Lines.Change_Table_Prices();
+    }
+    Mark_Changed();
+}
+
+// ---- Save ---------------------------------------------------------------------------------------
+
+bool OrderEditLogic::No_Table_Holds_Order(long order)
+{
+    return !m_env.Db->exists(QStringLiteral("SELECT TBL_Code FROM TABLEDEFS WHERE TBL_Active_Order = ?"),
+                             {qlonglong(order)});
+}
+
+void OrderEditLogic::Store_Header(long order, long customer, int status, const QDateTime& now)
+{
+    Database& db = *m_env.Db;
+    const SqlDialect& d = db.dialect();
+    const Order_Header& h = Header;
+
+    // The header totals are the sums of the stored line amounts.
+    Hook();
+    Money vat, grand;
+    {
+        QSqlQuery q = db.query(QStringLiteral("SELECT ORD_Total_VAT, ORD_Total_Price FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                               {qlonglong(order)});
+        while (q.next()) {
+            vat += Money::fromVariant(q.value(0));
+            grand += Money::fromVariant(q.value(1));
+        }
+    }
+    const Money total = grand - vat;
+
+    QString sql = QStringLiteral(
+        "UPDATE ORDERS_H SET ORH_Customer = ?, ORH_Delivery_Address = ?, ORH_Address_Description = ?, "
+        "ORH_Total_Pieces = ?, ORH_Target_Hour = ?, ORH_Target_Minute = ?, ORH_Note = ?, ORH_Cancel_Reason = ?, "
+        "ORH_Note_Complaint = ?, ORH_Status = ?, ORH_Porter_Employee = ?, ORH_MDP_Group = ?, ORH_PayMethod = ?, "
+        "ORH_Toll_Collected = ?, ORH_Total_Collected = ?, ORH_Order_Total = ?, ORH_Order_VAT = ?, "
+        "ORH_Grand_Total = ?, ORH_Lat = ?, ORH_Lon = ?, ORH_Terminal = ?, ORH_Live_Status = 0, "
+        "ORH_Delivery_Hour = ?, ORH_Delivery_Minute = ?");
+    QVariantList binds = {qlonglong(customer),
+                          Right_Trimmed(h.Delivery_Address).left(255),
+                          Right_Trimmed(h.Address_Description).left(255),
+                          Pieces_Value(h.Pieces_Text, m_env.Scan_Pieces),
+                          Part_Value(h.Target_Window_Text, 0, 2),
+                          Part_Value(h.Target_Window_Text, 3, 2),
+                          Right_Trimmed(h.Note),
+                          Right_Trimmed(h.Cancel_Reason).left(255),
+                          Right_Trimmed(h.Complaint_Note).left(255),
+                          status,
+                          qlonglong(h.Courier),
+                          qlonglong(m_env.MassDispatch_Mode ? h.Dispatch_Group : 0),
+                          h.Pay_Method,
+                          SqlDialect::bindBool(h.Collected),
+                          Collected_Total().toVariant(),
+                          total.toVariant(),
+                          vat.toVariant(),
+                          grand.toVariant(),
+                          h.Latitude,
+                          h.Longitude,
+                          m_env.Terminal_ID,
+                          status == 8 ? now.time().hour() : 0,
+                          status == 8 ? now.time().minute() : 0};
+    if (status == 8) {
+        sql += QStringLiteral(", ORH_Delivery_Date = ?");
+        binds << d.bindDate(now.date());
+    }
+    if (h.Action_Date.isValid()) {
+        sql += QStringLiteral(", ORH_Action_Date = ?");
+        binds << d.bindDate(h.Action_Date);
+    }
+    if (Time_Text_Valid(h.Order_Time_Text)) {
+        sql += QStringLiteral(", ORH_Order_Hour = ?, ORH_Order_Minute = ?");
+        binds << Part_Value(h.Order_Time_Text, 0, 2) << Part_Value(h.Order_Time_Text, 3, 2);
+    }
+    if (h.Target_Date.isValid()) {
+        sql += QStringLiteral(", ORH_Target_Date = ?");
+        binds << d.bindDate(h.Target_Date);
+    }
+    sql += QStringLiteral(" WHERE ORH_Sequence = ?");
+    binds << qlonglong(order);
+    Execute(sql, binds);
+}
+
+OrderEditLogic::Result OrderEditLogic::Save_Order()
+{
+    // Any command ends the new order in progress: a customer chosen afterwards adds no lines.
+    m_newInProgress = false;
+    Result result;
+    if (!Can_Save(&result.Message)) {
+        result.Status = Outcome::Refused;
+        return result;
+    }
+    Database& db = *m_env.Db;
+    long order = m_order;
+    // The questions come before the transaction, so that nothing is locked while the operator
+    // reads them.
+    if (order >= 1) {
+        const QVariant stored =
+            db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)});
+        if (stored.isValid() && stored.toInt() > 7 && !(Ask.Save_Closed_Order && Ask.Save_Closed_Order())) {
+            Load_Order(order);
+            result.Status = Outcome::Declined;
+            return result;
+        }
+    }
+    int status = Header.Status;
+    if (Header.Collected && status != 8 && Ask.Mark_Delivered && Ask.Mark_Delivered()) {
+        status = 8;
+        Header.Status = 8;
+    }
+    const QDateTime now = m_env.Now();
+    const long customer = Header.Customer < 1 ? m_env.Auto_Assigned_Account : Header.Customer;
+    bool isNew = false;
+    result = In_Transaction([&] {
+        if (order < 1) {
+            Hook();
+            order = ModuleSequencer::Get_Sequence(db, QStringLiteral("ORH_Sequence"));
+        }
+        Hook();
+        if (!db.exists(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)})) {
+            // A new header, or one that vanished since it was loaded: added under this key.
+            isNew = true;
+            const SqlDialect& d = db.dialect();
+            Execute(QStringLiteral(
+                        "INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Target_Date, "
+                        "ORH_Order_Hour, ORH_Target_Hour, ORH_Order_Minute, ORH_Target_Minute, ORH_Delivery_Hour, "
+                        "ORH_Delivery_Minute, ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Total_Collected, "
+                        "ORH_Voucher_Sequence, ORH_PayMethod, ORH_Porter_Employee, ORH_Operator, ORH_Live_Status, "
+                        "ORH_Common_Sequence, ORH_Stock_Fiche, ORH_MDP_Sequence, ORH_MDP_Group, ORH_Total_Pieces, "
+                        "ORH_TV_Price_Rank, ORH_Toll_Collected, ORH_Status_Changed, ORH_Terminal, ORH_WayBill_Number, "
+                        "ORH_Invoice_Number, ORH_Table_Code, ORH_Note, ORH_ysOrderId, ORH_Note_Complaint, "
+                        "ORH_Cancel_Reason, ORH_LoyalityId, ORH_Customer) "
+                        "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, ?, "
+                        "'', '', '', '', '', '', '', '', 0)"),
+                    {qlonglong(order), m_type, d.bindDate(now.date()), d.bindDate(now.date()), now.time().hour(),
+                     now.time().hour(), now.time().minute(), now.time().minute(), m_env.Terminal_ID});
+        }
+
+        Hook();
+        CI::Begin_Operation(db, CI::Order_Save, order, now);
+        Lines.Save_OrderDetails(order, Pieces_Value(Header.Pieces_Text, m_env.Scan_Pieces));
+        Store_Header(order, customer, status, now);
+        Execute(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
+        if (Header.Collected) {
+            for (int box = 0; box <= 8; ++box) {
+                const Money amount = Header.Payments[size_t(box)];
+                if (amount > Money())
+                    Execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) "
+                                           "VALUES (?, ?, ?)"),
+                            {qlonglong(order), box, amount.toVariant()});
+            }
+        }
+        Hook();
+        CI::End_Operation(db, CI::Order_Save, order);
+
+        Hook();
+        CI::Begin_Operation(db, CI::Order_Postings, order, now);
+        Hook();
+        const long voucher = ModuleAccounting::Post_Order_Vouchers(db, m_books, order, status);
+        Hook();
+        const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, m_books, order, status, voucher);
+        Execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
+                {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
+        // The customer's record goes to the web ordering service again.
+        Execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Live_Status = 0 WHERE CST_Sequence = ?"), {qlonglong(customer)});
+        m_held.push_back({ModuleAccounting::kCustomerChanged, customer, 0, 0});
+        m_held.push_back({isNew ? kOrderNew : kOrderChanged, order, 0, 0});
+        if (isNew || status != m_loadedStatus)
+            m_held.push_back({kOrderStatusChanged, order, m_loadedStatus, status});
+        Hook();
+        CI::End_Operation(db, CI::Order_Postings, order);
+    });
+    if (!result.ok())
+        return result;
+    m_order = order;
+    m_loadedStatus = status;
+    m_editState = 1;
+    m_shownCustomer = customer;
+    m_deliveryText.clear();
+    if (status == 8) {
+        int oh = 0, om = 0;
+        if (Time_Text_Valid(Header.Order_Time_Text)) {
+            oh = Part_Value(Header.Order_Time_Text, 0, 2);
+            om = Part_Value(Header.Order_Time_Text, 3, 2);
+        }
+        m_deliveryText = Regional::Short_Date(now.date()) + QLatin1Char(' ') + Two(now.time().hour()) + QLatin1Char(':') +
+                         Two(now.time().minute()) + QStringLiteral(" / ") +
+                         Format_Duration(Delivery_Minutes(now.date(), now.time().hour(), now.time().minute(),
+                                                          Header.Action_Date.isValid() ? Header.Action_Date : now.date(),
+                                                          oh, om));
+    }
+    Flush_Events();
+    return result;
+}
+
+OrderEditLogic::Result OrderEditLogic::Deliver()
+{
+    Header.Status = 8;
+    Mark_Changed();
+    return Save_Order();
+}
+
+OrderEditLogic::Result OrderEditLogic::Print_Order_Slip(int templateIndex, Order_Print_Handoff& preview)
+{
+    if (m_editState == 2) {
+        const Result saved = Save_Order();
+        if (!saved.ok())
+            return saved;
+    }
+    Result result;
+    if (m_order <= 0) {
+        result.Status = Outcome::Declined;
+        return result;
+    }
+    preview.Order_Fiche_Selector(m_order, templateIndex);
+    return result;
+}
+
+// ---- Delete -------------------------------------------------------------------------------------
+
+OrderEditLogic::Result OrderEditLogic::Delete_Order_Record()
+{
+    Result result;
+    // Checked here and not only at the button: every caller of the deletion is bound by it.
+    if (m_env.Operator_Sequence != 0) {
+        result.Status = Outcome::Refused;
+        result.Message = kAdminOnlyText;
+        return result;
+    }
+    m_shownCustomer = -1;
+    const long order = m_order;
+    if (order <= 0) {
+        result.Status = Outcome::Declined;
+        return result;
+    }
+    Database& db = *m_env.Db;
+    if (!No_Table_Holds_Order(order)) {
+        result.Status = Outcome::Refused;
+        result.Message = kTableHoldsText;
+        return result;
+    }
+    const QString question = QStringLiteral("Sipariş Kaydı Kaydı : \n\"") + Regional::Short_Date(Header.Action_Date) +
+                             QStringLiteral(" - ") + Header.Order_Time_Text +
+                             QStringLiteral("\"\nSilinecektir. Onaylıyor musunuz?");
+    if (!(Ask.Confirm_Delete && Ask.Confirm_Delete(question))) {
+        result.Status = Outcome::Declined;
+        return result;
+    }
+    const int stored =
+        db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)}).toInt();
+    if (stored > 7 && !(Ask.Delete_Closed_Order && Ask.Delete_Closed_Order())) {
+        result.Status = Outcome::Declined;
+        return result;
+    }
+    result = In_Transaction([&] {
+        long customer = 0, voucher = 0, fiche = 0;
+        Hook();
+        {
+            QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche FROM ORDERS_H "
+                                                  "WHERE ORH_Sequence = ?"),
+                                   {qlonglong(order)});
+            if (q.next()) {
+                customer = long(q.value(0).toLongLong());
+                voucher = long(q.value(1).toLongLong());
+                fiche = long(q.value(2).toLongLong());
+            }
+        }
+        std::vector<std::pair<int, long>> operations = {{CI::Order_Delete, order}};
+        if (voucher > 0)
+            operations.push_back({CI::Voucher_Remove, voucher});
+        if (fiche > 0)
+            operations.push_back({CI::Stock_Fiche_Delete, fiche});
+        operations.push_back({CI::Account_Change, customer});
+        const QDateTime now = m_env.Now();
+        for (const auto& [operation, operand] : operations) {
+            Hook();
+            CI::Begin_Operation(db, operation, operand, now);
+        }
+        const QVariant key = qlonglong(order);
+        Execute(QStringLiteral("DELETE FROM ORDERS_H WHERE ORH_Sequence = ?"), {key});
+        Execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {key});
+        // Without a voucher or fiche there is nothing to delete: key 0 may belong to rows of
+        // other documents.
+        if (voucher > 0)
+            Execute(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(voucher)});
+        if (fiche > 0) {
+            Execute(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = ?"), {qlonglong(fiche)});
+            Execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(fiche)});
+        }
+        Execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {key});
+        Execute(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {key});
+        Execute(QStringLiteral("DELETE FROM WORKSHOPLIST WHERE WSL_Order_Sequence = ?"), {key});
+        Execute(QStringLiteral("UPDATE CALLS SET CAL_Order_Sequence = 0 WHERE CAL_Order_Sequence = ?"), {key});
+        Execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Active_Order = ?"), {key});
+        Hook();
+        ModuleAccounting::Update_Customer_Totals(db, m_books, customer);
+        for (const auto& [operation, operand] : operations) {
+            Hook();
+            CI::End_Operation(db, operation, operand);
+        }
+        m_held.push_back({kOrderDeleted, order, 0, 0});
+    });
+    if (!result.ok())
+        return result;
+    Show_Empty();
+    m_order = 0;
+    m_loadedStatus = -1;
+    m_editState = 0;
+    m_newInProgress = false;
+    Flush_Events();
+    return result;
+}

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "ModuleAccounting.h"
+#include "ModuleMDGroups.h"
+#include "ModulePreferences.h"
+#include "Money.h"
+#include "OrderEditLines.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+class Database;
+
+// Where the order editor's saves and deletions are announced: the main window's routing entry
+// (event code, record, old status, new status). Events are handed over only after the change
+// committed, in the order they arose.
+class Order_Routing_Sink
+{
+public:
+    virtual ~Order_Routing_Sink() = default;
+    virtual void Message_Routing(int code, long record, int oldStatus, int newStatus) = 0;
+};
+
+// The print preview's entry for an order slip (the print templates subsystem).
+class Order_Print_Handoff
+{
+public:
+    virtual ~Order_Print_Handoff() = default;
+    virtual void Order_Fiche_Selector(long order, int templateIndex) = 0;
+};
+
+// The header fields of the order editor as values.
+struct Order_Header {
+    long Customer = 0;             // the picker's value; below 1: the auto-assigned account
+    QString Delivery_Address;
+    QString Address_Description;
+    QString Pieces_Text;
+    QDate Action_Date;             // invalid: the column is left as it is
+    QString Order_Time_Text;       // "hh:mm"; stored only when valid
+    QDate Target_Date;             // invalid: left as it is
+    QString Target_Window_Text;    // two hours joined by "-", always stored
+    QString Note;
+    QString Cancel_Reason;
+    QString Complaint_Note;
+    int Status = 0;
+    long Courier = 0;
+    long Dispatch_Group = 0;
+    int Pay_Method = 0;
+    bool Collected = false;
+    std::array<Money, 9> Payments{};  // boxes 0 to 8, never negative
+    double Latitude = 0;
+    double Longitude = 0;
+};
+
+// The order editor without its window: load, save, deliver and delete one order, the payment
+// boxes and the balance, the field checks and the customer's effects on the lines. QtCore and
+// QtSql only; used on the connection's thread. Saves and deletions run in one database
+// transaction together with their journal rows, so that a failure at any statement leaves the
+// order as it was; database errors are returned as texts, never thrown to the window.
+class OrderEditLogic
+{
+public:
+    struct Environment {
+        Database* Db = nullptr;
+        // The books' environment; its routing entry is replaced by the editor's own, which
+        // holds events until the change commits.
+        ModuleAccounting::Environment Books;
+        Order_Routing_Sink* Router = nullptr;
+        QString Terminal_ID;
+        long Auto_Assigned_Account = 0;
+        int Operator_Sequence = 0;       // the logged-in employee
+        bool Scan_Pieces = false;        // "Enable Scan Pieces"
+        bool MassDispatch_Mode = false;
+        ModulePreferences::Target_Time_Offset_Record Target_Time_Offset; // the automatic target time
+        const ModuleMDGroups::MDGroups_Caches* MDGroups = nullptr;       // dispatch groups; may be null
+        OrderEditLines::Settings Lines;
+        std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+        // Called before each statement of a save or deletion with its running number (tests
+        // break a save there).
+        std::function<void(int statement)> Statement_Hook;
+    };
+
+    // The questions a save and a deletion may ask; an unset question is answered No.
+    struct Questions {
+        std::function<bool()> Save_Closed_Order;               // the stored order is delivered or cancelled
+        std::function<bool()> Mark_Delivered;                  // collected but not delivered
+        std::function<bool(const QString& text)> Confirm_Delete;
+        std::function<bool()> Delete_Closed_Order;
+    };
+
+    enum class Outcome { Done, Declined, Refused, Failed };
+    struct Result {
+        Outcome Status = Outcome::Done;
+        QString Message; // the refusal or the database's text
+        bool ok() const { return Status == Outcome::Done; }
+    };
+
+    explicit OrderEditLogic(Environment env);
+    // The books and the lines call back into this object: it stays where it was made.
+    OrderEditLogic(const OrderEditLogic&) = delete;
+    OrderEditLogic& operator=(const OrderEditLogic&) = delete;
+
+    Order_Header Header;
+    OrderEditLines Lines;
+    Questions Ask;
+
+    long Current_Order() const { return m_order; }
+    int Loaded_Status() const { return m_loadedStatus; }
+    int Order_Type() const { return m_type; }
+    long Shown_Customer() const { return m_shownCustomer; }
+    // 0 empty, 1 shown and unchanged, 2 changed.
+    int Edit_State() const { return m_editState; }
+    void Mark_Changed();
+    bool New_Order_In_Progress() const { return m_newInProgress; }
+    void End_New_Order() { m_newInProgress = false; }
+    // The delivery text of the loaded or saved order ("" when not delivered).
+    QString Delivery_Text() const { return m_deliveryText; }
+
+    // ---- Operations ------------------------------------------------------------------------------
+    // Shows a stored order; false (and the empty view) when it does not exist.
+    bool Load_Order(long order);
+    // An empty editor for a new order with the order-default lines (type 3).
+    void Start_New_Order();
+    Result Save_Order();
+    // Sets the status to delivered (8) and saves.
+    Result Deliver();
+    // Deletes the current order; only the built-in administrator may.
+    Result Delete_Order_Record();
+    // A customer was chosen: address, courier, price rank and discount; for a new order the
+    // automatic lines are replaced; the lines are repriced.
+    void Customer_Selected(long customer);
+
+    // The target date and window proposed for the action date and order time: the moment moved
+    // by the automatic target time, the window its hour and the next ("23-24" at 23). Nothing
+    // when the action date or order time is not valid.
+    void Propose_Target();
+    // Whether the target no longer matches the proposal (the automatic target time on, both
+    // fields valid): the target date or the window's first hour differs.
+    bool Target_Is_Stale() const;
+    // A courier chosen in the selector: an order at status 0 or 1 becomes 0.
+    void Courier_Chosen(long courier);
+    // The courier selector is open for an order below status 8, and in dispatch-group mode only
+    // while the group is 0 (immediate dispatch); the group selector for an order below 8.
+    bool Courier_Selector_Enabled() const;
+    bool Dispatch_Selector_Enabled() const;
+
+    // ---- Payments ---------------------------------------------------------------------------------
+    // Sets payment box 0 to 8; a negative amount is refused with a message and changes nothing.
+    bool Set_Payment(int box, Money amount, QString* message = nullptr);
+    // Ticking fills box 0 with the lines' total when it is 0; unticking zeroes every box.
+    void Set_Collected(bool collected);
+    // What the save stores as collected: the sum of the boxes that become payment rows, 0 when
+    // the order is not ticked collected.
+    Money Collected_Total() const;
+    Money Balance() const { return Lines.Total() - Collected_Total(); }
+
+    // ---- Checks and texts ---------------------------------------------------------------------
+    // Whether the fields allow a save (a valid order time).
+    bool Can_Save(QString* message = nullptr) const;
+    // "hh:mm": five characters, ":" third, hour 00 to 23, minute 00 to 59.
+    static bool Time_Text_Valid(const QString& text);
+    // The pieces to store: the value of the first four characters when scanning pieces, else -1.
+    static int Pieces_Value(const QString& text, bool scanPieces);
+    // Whole minutes from the order time to the delivery time, 0 when the delivery is earlier.
+    static long Delivery_Minutes(const QDate& deliveryDate, int deliveryHour, int deliveryMinute,
+                                 const QDate& actionDate, int orderHour, int orderMinute);
+    // "1 g, 2 s, 5 dk." with each part only when above 0.
+    static QString Format_Duration(long minutes);
+    // Prints the order's slip with a template (0 to 2) through the print preview; unsaved changes
+    // are saved first, so that the slip shows what is stored. A failed save prints nothing.
+    Result Print_Order_Slip(int templateIndex, Order_Print_Handoff& preview);
+    // The order-slip templates that count (indexes 0 to 2 of the three template paths).
+    static std::vector<int> Print_Templates(const std::array<QString, 3>& templatePaths);
+
+    static const QString kAdminOnlyText;
+    static const QString kTableHoldsText;
+    static const QString kNegativePaymentText;
+    static const QString kInvalidTimeText;
+
+private:
+    struct Held_Event {
+        int code;
+        long record;
+        int oldStatus;
+        int newStatus;
+    };
+    void Hook();
+    int Execute(const QString& sql, const QVariantList& binds);
+    // Runs the body in one transaction with the held events; a DbError rolls it back and
+    // becomes the result.
+    Result In_Transaction(const std::function<void()>& body);
+    void Flush_Events();
+    void Show_Empty();
+    bool Target_Proposal(QDate& date, int& hour) const;
+    bool No_Table_Holds_Order(long order);
+    void Store_Header(long order, long customer, int status, const QDateTime& now);
+
+    Environment m_env;
+    ModuleAccounting::Environment m_books;
+    std::vector<Held_Event> m_held;
+    int m_statement = 0;
+
+    long m_order = 0;
+    int m_loadedStatus = -1;
+    int m_type = 3;
+    long m_shownCustomer = -1;
+    int m_editState = 0;
+    bool m_newInProgress = false;
+    QString m_deliveryText;
+};

@@ -1,0 +1,98 @@
+#include "OrderEditFixture.h"
+
+namespace {
+
+class OrderEditHeaderTest : public OrderEditFixture
+{
+protected:
+    std::unique_ptr<OrderEditLogic> editorWith(const std::function<void(OrderEditLogic::Environment&)>& change)
+    {
+        OrderEditLogic::Environment e;
+        e.Db = &db();
+        e.Books = env;
+        e.Router = this;
+        e.Auto_Assigned_Account = kAutoAccount;
+        e.Now = [this] { return now; };
+        change(e);
+        return std::make_unique<OrderEditLogic>(e);
+    }
+};
+
+TEST_P(OrderEditHeaderTest, TheTargetIsProposedFromTheActionDateAndOrderTime)
+{
+    // Without the automatic target time the moment stays; at 23 the window is "23-24".
+    editor->Start_New_Order();
+    EXPECT_EQ(editor->Header.Target_Date, QDate(2026, 4, 30));
+    EXPECT_EQ(editor->Header.Target_Window_Text, QStringLiteral("23-24"));
+    EXPECT_FALSE(editor->Target_Is_Stale());
+
+    ModulePreferences::Target_Time_Offset_Record offset;
+    offset.Enabled = true;
+    offset.Hours = 1;
+    editor = editorWith([&](OrderEditLogic::Environment& e) { e.Target_Time_Offset = offset; });
+    editor->Start_New_Order();
+    EXPECT_EQ(editor->Header.Target_Date, QDate(2026, 5, 1));
+    EXPECT_EQ(editor->Header.Target_Window_Text, QStringLiteral("00-01"));
+    EXPECT_FALSE(editor->Target_Is_Stale());
+    editor->Header.Order_Time_Text = QStringLiteral("10:15");
+    EXPECT_TRUE(editor->Target_Is_Stale());
+    editor->Propose_Target();
+    EXPECT_EQ(editor->Header.Target_Date, QDate(2026, 4, 30));
+    EXPECT_EQ(editor->Header.Target_Window_Text, QStringLiteral("11-12"));
+    EXPECT_FALSE(editor->Target_Is_Stale());
+    // An invalid order time proposes nothing.
+    editor->Header.Order_Time_Text = QStringLiteral("24:30");
+    editor->Propose_Target();
+    EXPECT_EQ(editor->Header.Target_Window_Text, QStringLiteral("11-12"));
+}
+
+TEST_P(OrderEditHeaderTest, DispatchGroupModeTakesTheRegionsNextRoute)
+{
+    ModuleMDGroups::MDGroups_Caches groups;
+    // 30 April 2026 is a Thursday: with a lead of one day the Friday route serves R1.
+    groups.MDGroups_Cache.push_back({4, QStringLiteral("Kuzey"), 5, {QStringLiteral("R1")}});
+    editor = editorWith([&](OrderEditLogic::Environment& e) {
+        e.MassDispatch_Mode = true;
+        e.MDGroups = &groups;
+    });
+    editor->Start_New_Order();
+    editor->Customer_Selected(5);
+    EXPECT_EQ(editor->Header.Dispatch_Group, 4);
+    EXPECT_EQ(editor->Header.Target_Date, QDate(2026, 5, 1));
+    EXPECT_EQ(editor->Header.Courier, 0);
+    EXPECT_FALSE(editor->Courier_Selector_Enabled());
+    editor->Header.Dispatch_Group = 0;
+    EXPECT_TRUE(editor->Courier_Selector_Enabled());
+
+    // A region without a route: today, proposed again.
+    editor->Customer_Selected(6);
+    EXPECT_EQ(editor->Header.Dispatch_Group, 0);
+    EXPECT_EQ(editor->Header.Target_Date, QDate(2026, 4, 30));
+}
+
+TEST_P(OrderEditHeaderTest, CourierOfTheRegionAndTheStatusRules)
+{
+    editor->Start_New_Order();
+    editor->Customer_Selected(5);
+    EXPECT_EQ(editor->Header.Courier, 3);
+    EXPECT_EQ(editor->Header.Delivery_Address, QStringLiteral("Çiçek Sokak 5"));
+    EXPECT_EQ(editor->Header.Address_Description, QStringLiteral("Köşedeki bina"));
+    editor->Header.Status = 1;
+    editor->Courier_Chosen(7);
+    EXPECT_EQ(editor->Header.Courier, 7);
+    EXPECT_EQ(editor->Header.Status, 0);
+    editor->Header.Status = 3;
+    editor->Courier_Chosen(3);
+    EXPECT_EQ(editor->Header.Status, 3);
+
+    // A delivered order: both selectors closed after loading.
+    editor->Header.Status = 8;
+    ASSERT_TRUE(editor->Save_Order().ok());
+    ASSERT_TRUE(editor->Load_Order(editor->Current_Order()));
+    EXPECT_FALSE(editor->Courier_Selector_Enabled());
+    EXPECT_FALSE(editor->Dispatch_Selector_Enabled());
+}
+
+ORDOLIN_ENGINE_TESTS(OrderEditHeaderTest);
+
+} // namespace

@@ -1,0 +1,261 @@
+#include "OrderEditFixture.h"
+
+#include <QSqlQuery>
+#include <set>
+
+namespace {
+
+class OrderEditLinesTest : public OrderEditFixture
+{
+protected:
+    OrderEditLines& lines() { return editor->Lines; }
+    std::vector<long> items()
+    {
+        std::vector<long> out;
+        for (const Order_Line& l : lines().Lines())
+            out.push_back(l.Item);
+        return out;
+    }
+    void schedule(long customerKey, int sub, long itemKey, double quantity, int period)
+    {
+        db().execute(QStringLiteral("INSERT INTO SCHEDULES (SCH_Customer, SCH_Sub_Sequence, SCH_Item, SCH_Quantity, "
+                                    "SCH_Period, SCH_Timing) VALUES (?, ?, ?, ?, ?, 0)"),
+                     {qlonglong(customerKey), sub, qlonglong(itemKey), quantity, period});
+    }
+};
+
+TEST_P(OrderEditLinesTest, AutomaticLinesComeInTheirOrderAtTheRegionsRankWithoutDiscount)
+{
+    // Customer 7: default item 12, two order-default items, a region whose default is 12 and an
+    // every-order schedule of 3 pieces of item 40 (and a weekly one that does not count).
+    rankedItem(20, "D20", {"1.00", "2.00", "3.00", "4.00", "5.00", "6.00"}, 0, false, true);
+    rankedItem(21, "D21", {"1.50", "2.50", "3.50", "4.50", "5.50", "6.50"}, 0, false, true);
+    rankedItem(40, "S40", {"5.00", "6.00", "7.00", "8.00", "9.00", "10.00"}, 0, false);
+    region(QStringLiteral("R3"), 1, 12, 0);
+    customerIn(7, QStringLiteral("R3"), 25, 12);
+    schedule(7, 1, 40, 3, 5);
+    schedule(7, 2, 11, 1, 1);
+
+    editor->Start_New_Order();
+    // Before a customer: the order-default lines at price 0.
+    EXPECT_EQ(items(), (std::vector<long>{20, 21}));
+    EXPECT_EQ(lines().Total(), Money());
+
+    editor->Customer_Selected(7);
+    lines().Enter_Item(lines().Count(), QStringLiteral("S11"));
+    EXPECT_EQ(items(), (std::vector<long>{12, 20, 21, 12, 40, 11}));
+    const std::vector<Order_Line>& l = lines().Lines();
+    EXPECT_EQ(l[0].Unit_Price, M("21.00"));
+    EXPECT_EQ(l[1].Unit_Price, M("2.00"));
+    EXPECT_EQ(l[2].Unit_Price, M("2.50"));
+    EXPECT_EQ(l[3].Unit_Price, M("21.00"));
+    EXPECT_EQ(l[4].Unit_Price, M("6.00"));
+    EXPECT_FLOAT_EQ(l[4].Quantities[0], 3.0f);
+    EXPECT_EQ(l[4].Total, M("18.00"));
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_TRUE(l[i].Automatic) << i;
+        EXPECT_EQ(l[i].Discount, Money()) << i;
+    }
+    // The typed line follows the customer's 25 %: 13.00 - 3.25 = 9.75, VAT 8 % added.
+    EXPECT_FALSE(l[5].Automatic);
+    EXPECT_EQ(l[5].Discount, M("3.25"));
+    EXPECT_EQ(l[5].Total, M("10.53"));
+
+    // Another customer: exactly the automatic lines go; the typed line stays, repriced at rank
+    // 1 with that customer's ratio of 0, and the new automatic lines follow it.
+    editor->Customer_Selected(6);
+    EXPECT_EQ(items(), (std::vector<long>{11, 20, 21}));
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("12.50"));
+    EXPECT_EQ(lines().Line(0).Discount, Money());
+    EXPECT_EQ(lines().Line(1).Unit_Price, M("1.00"));
+}
+
+TEST_P(OrderEditLinesTest, AStoredOrdersCustomerChangeRepricesButAddsNoLines)
+{
+    rankedItem(20, "D20", {"1.00", "2.00", "3.00", "4.00", "5.00", "6.00"}, 0, false, true);
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    ASSERT_TRUE(editor->Load_Order(editor->Current_Order()));
+    ASSERT_EQ(lines().Count(), 3);
+    editor->Customer_Selected(6);
+    EXPECT_EQ(items(), (std::vector<long>{20, 11, 12}));
+    // Rank 1 now; the options are priced again on the new base: 20.00 + 2.00 + 10 %.
+    EXPECT_EQ(lines().Line(1).Unit_Price, M("12.50"));
+    EXPECT_EQ(lines().Line(2).Unit_Price, M("24.00"));
+    EXPECT_EQ(lines().Line(2).Base_Price, M("20.00"));
+}
+
+TEST_P(OrderEditLinesTest, OptionsPriceOnTheBaseAndChoosingTheSameAgainKeepsATypedPrice)
+{
+    editor->Start_New_Order();
+    lines().Item_Selected(0, QStringLiteral("S12"), mask({1, 2}));
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("24.00"));
+    lines().Set_Unit_Price(0, M("22.00"));
+    lines().Item_Selected(0, QStringLiteral("S12"), mask({1, 2}));
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("22.00"));
+    // Another choice prices again: 20.00 + 10 % - 1.00.
+    lines().Item_Selected(0, QStringLiteral("S12"), mask({2, 3}));
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("21.00"));
+    // An option numbered above 32 never counts.
+    option(12, 33, 1, 50.0f, QStringLiteral("Dışarıda"));
+    lines().Item_Selected(0, QStringLiteral("S12"), mask({1}) + QStringLiteral("1"));
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("22.00"));
+}
+
+TEST_P(OrderEditLinesTest, ARankOutsideZeroToFivePricesAtTheFirstRank)
+{
+    editor->Start_New_Order();
+    lines().Set_Price_Rank(7);
+    lines().Enter_Item(0, QStringLiteral("S11"));
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("12.50"));
+    lines().Set_Price_Rank(4);
+    lines().Change_Table_Prices();
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("16.00"));
+    lines().Set_Price_Rank(-1);
+    lines().Change_Table_Prices();
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("12.50"));
+}
+
+TEST_P(OrderEditLinesTest, AFreeTextLineClearsVatAndDiscountAndKeepsItsPriceThroughRepricing)
+{
+    editor->Start_New_Order();
+    lines().Set_Discount_Ratio(10);
+    lines().Enter_Item(0, QStringLiteral("S11"));
+    ASSERT_GT(lines().Line(0).VAT, Money());
+    // The same row retyped as text that is no item's code.
+    lines().Enter_Item(0, QStringLiteral("Servis ücreti"));
+    const Order_Line& l = lines().Line(0);
+    EXPECT_EQ(l.Item, -1);
+    EXPECT_EQ(l.Item_Code, QStringLiteral("Servis ücreti"));
+    EXPECT_EQ(l.VAT_Ratio, 0.0f);
+    EXPECT_FALSE(l.VAT_Included);
+    EXPECT_EQ(l.Discount, Money());
+    EXPECT_EQ(l.Ratio_Flag, 0);
+    lines().Set_Unit_Price(0, M("5.00"));
+    EXPECT_EQ(lines().Line(0).Total, M("5.00"));
+    lines().Change_Table_Prices();
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("5.00"));
+    // An empty text on a new row adds nothing; a blank one is no free-text line.
+    EXPECT_EQ(lines().Enter_Item(lines().Count(), QString()), -1);
+    EXPECT_EQ(lines().Count(), 1);
+}
+
+TEST_P(OrderEditLinesTest, ATypedDiscountStaysWhenTheRatioChanges)
+{
+    editor->Start_New_Order();
+    lines().Set_Discount_Ratio(10);
+    lines().Enter_Item(0, QStringLiteral("S11"));
+    lines().Enter_Item(1, QStringLiteral("S11"));
+    lines().Set_Discount(1, M("1.00"));
+    lines().Set_Discount_Ratio(20);
+    lines().Recalculate_Line(0);
+    lines().Recalculate_Line(1);
+    EXPECT_EQ(lines().Line(0).Discount, M("2.50"));
+    EXPECT_EQ(lines().Line(1).Discount, M("1.00"));
+}
+
+TEST_P(OrderEditLinesTest, LinesLoadInTheirStoredOrderWithTheirOptions)
+{
+    enterTypicalOrder();
+    lines().Enter_Item(lines().Count(), QStringLiteral("Not: acı olsun"));
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    // Written back in reverse, so that the table's own order is not the lines' order.
+    db().execute(QStringLiteral("CREATE TABLE ORDERS_D_COPY AS SELECT * FROM ORDERS_D"));
+    db().execute(QStringLiteral("DELETE FROM ORDERS_D"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_D SELECT * FROM ORDERS_D_COPY ORDER BY ORD_Sub_Sequence DESC"));
+    ASSERT_TRUE(editor->Load_Order(order));
+    ASSERT_EQ(lines().Count(), 3);
+    EXPECT_EQ(items(), (std::vector<long>{11, 12, -1}));
+    EXPECT_EQ(lines().Line(1).Option_Mask, mask({1, 2}));
+    EXPECT_EQ(lines().Line(2).Item_Code, QStringLiteral("Not: acı olsun"));
+    EXPECT_EQ(lines().Total(), M("58.72"));
+}
+
+TEST_P(OrderEditLinesTest, PastedLinesGetNewIdentifiers)
+{
+    editor->Start_New_Order();
+    lines().Enter_Item(0, QStringLiteral("S11"));
+    lines().Enter_Item(1, QStringLiteral("S12"));
+    lines().Paste(lines().Copy({0, 1}));
+    ASSERT_EQ(lines().Count(), 4);
+    std::set<int> ids;
+    for (const Order_Line& l : lines().Lines())
+        ids.insert(l.Identifier);
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_EQ(lines().Total(), (lines().Line(0).Total + lines().Line(1).Total) + (lines().Line(0).Total + lines().Line(1).Total));
+}
+
+TEST_P(OrderEditLinesTest, AnOrderWithoutLinesLeavesNoOldRows)
+{
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    lines().Remove_Line(1);
+    lines().Remove_Line(0);
+    ASSERT_TRUE(editor->Save_Order().ok());
+    EXPECT_EQ(rows("ORDERS_D", "ORD_Sequence = ?", {qlonglong(order)}), 0);
+    EXPECT_EQ(rows("OPROPERTIES", "OPR_Order_Sequence = ?", {qlonglong(order)}), 0);
+    EXPECT_EQ(money(QStringLiteral("SELECT ORH_Grand_Total FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)}), Money());
+}
+
+TEST_P(OrderEditLinesTest, TickingCollectedFillsBoxZeroAndUntickingEmptiesEveryBox)
+{
+    editor->Start_New_Order();
+    rankedItem(30, "S30", {"125.40", "0", "0", "0", "0", "0"}, 18, true);
+    lines().Enter_Item(0, QStringLiteral("S30"));
+    ASSERT_EQ(lines().Total(), M("125.40"));
+    editor->Set_Collected(true);
+    EXPECT_EQ(editor->Header.Payments[0], M("125.40"));
+    EXPECT_EQ(editor->Balance(), Money());
+    editor->Set_Payment(3, M("4.60"));
+    editor->Set_Collected(true);
+    EXPECT_EQ(editor->Header.Payments[0], M("125.40")); // not zero: kept
+    editor->Set_Collected(false);
+    for (const Money& m : editor->Header.Payments)
+        EXPECT_EQ(m, Money());
+    EXPECT_EQ(editor->Balance(), M("125.40"));
+}
+
+ORDOLIN_ENGINE_TESTS(OrderEditLinesTest);
+
+// ---- Checks and texts without a database ------------------------------------------------------
+
+TEST(OrderEditTexts, PiecesValue)
+{
+    EXPECT_EQ(OrderEditLogic::Pieces_Value(QStringLiteral("12345"), true), 1234);
+    EXPECT_EQ(OrderEditLogic::Pieces_Value(QStringLiteral("3"), true), 3);
+    EXPECT_EQ(OrderEditLogic::Pieces_Value(QStringLiteral("abc"), true), 0);
+    EXPECT_EQ(OrderEditLogic::Pieces_Value(QStringLiteral("12345"), false), -1);
+}
+
+TEST(OrderEditTexts, DurationsAndDeliveryMinutes)
+{
+    const std::pair<long, const char*> cases[] = {
+        {85, "1 s, 25 dk."}, {1500, "1 g, 1 s, "}, {30, "30 dk."}, {0, ""}, {1440, "1 g, "}, {2881, "2 g, 1 dk."}};
+    for (const auto& [minutes, text] : cases)
+        EXPECT_EQ(OrderEditLogic::Format_Duration(minutes), QString::fromUtf8(text)) << minutes;
+    EXPECT_EQ(OrderEditLogic::Delivery_Minutes(QDate(2026, 5, 1), 0, 20, QDate(2026, 4, 30), 23, 50), 30);
+    EXPECT_EQ(OrderEditLogic::Delivery_Minutes(QDate(2026, 4, 30), 10, 0, QDate(2026, 4, 30), 11, 0), 0);
+    EXPECT_EQ(OrderEditLogic::Delivery_Minutes(QDate(2026, 4, 30), 12, 25, QDate(2026, 4, 30), 11, 0), 85);
+}
+
+TEST(OrderEditTexts, OrderTimeCheck)
+{
+    const std::pair<const char*, bool> cases[] = {{"00:00", true},  {"23:59", true},  {"12:30", true},
+                                                  {"24:30", false}, {"24:00", false}, {"7:30", false},
+                                                  {"07:60", false}, {"07.30", false}, {"ab:cd", false},
+                                                  {"", false},      {"07:30 ", false}, {"٠٧:٣٠", false}};
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(OrderEditLogic::Time_Text_Valid(QString::fromUtf8(text)), valid) << text;
+}
+
+TEST(OrderEditTexts, TheTemplatesThatAreSetArePrinted)
+{
+    using V = std::vector<int>;
+    EXPECT_EQ(OrderEditLogic::Print_Templates({QString(), QStringLiteral("/t/fis2.prt"), QString()}), V{1});
+    EXPECT_EQ(OrderEditLogic::Print_Templates({QStringLiteral("a"), QString(), QStringLiteral("c")}), (V{0, 2}));
+    EXPECT_EQ(OrderEditLogic::Print_Templates({QStringLiteral("  "), QString(), QString()}), V{});
+}
+
+} // namespace
