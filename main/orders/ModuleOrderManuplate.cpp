@@ -269,13 +269,14 @@ void Raise_Order_Counter(const Order_Creation_Context& ctx)
     }
 }
 
-long Global_Add_New_Order(const Order_Creation_Context& ctx, long customer, const QDate& actionDate, QDate& targetDate,
-                          int hour, int minute, long courier, int orderType, const QString& tableCode,
-                          long& commonSequence, bool addDefaults)
+namespace {
+
+// The creation itself; `keyTaken` tells a failure on a key that is already stored.
+long addNewOrder(const Order_Creation_Context& ctx, long customer, const QDate& actionDate, QDate& targetDate, int hour,
+                 int minute, long courier, int orderType, const QString& tableCode, long& commonSequence,
+                 bool addDefaults, bool& keyTaken)
 {
     Database& db = *ctx.db;
-    bool keyTaken = false;
-    const long created = [&]() -> long {
     try {
         TransactionScope tx(db);
         QString address, addressDescription, regionCode;
@@ -369,7 +370,17 @@ long Global_Add_New_Order(const Order_Creation_Context& ctx, long customer, cons
         logError(ctx, kAddPlace, e.message());
         return -1;
     }
-    }();
+}
+
+} // namespace
+
+long Global_Add_New_Order(const Order_Creation_Context& ctx, long customer, const QDate& actionDate, QDate& targetDate,
+                          int hour, int minute, long courier, int orderType, const QString& tableCode,
+                          long& commonSequence, bool addDefaults)
+{
+    bool keyTaken = false;
+    const long created = addNewOrder(ctx, customer, actionDate, targetDate, hour, minute, courier, orderType, tableCode,
+                                     commonSequence, addDefaults, keyTaken);
     // The counter is behind its table: move it past the stored keys (once the failed order is
     // rolled back) so that the next order gets a free key.
     if (keyTaken)

@@ -180,32 +180,47 @@ std::vector<long> Create_Scheduled_Orders(const Order_Creation_Context& ctx, con
             ++end;
         const long customer = due[i].Customer;
         long order = -1;
+        bool failed = false;
         try {
             TransactionScope tx(db);
-            QDate target = run.Target_Time.date();
-            long common = -1;
-            order = ModuleOrderManuplate::Global_Add_New_Order(
-                ctx, customer, run.Order_Time.date(), target, run.Order_Time.time().hour(),
-                run.Order_Time.time().minute(), run.Courier, 4,
-                run.Console_Mode ? QString::fromLatin1(kConsoleTableCode) : QString(), common, true);
+            // Claim the lines first: a line that another run (another workstation, or a list
+            // read before) has stamped for this day is left out, and a customer without lines
+            // gets no order.
+            std::vector<std::size_t> claimed;
+            for (std::size_t k = i; k < end; ++k)
+                if (db.execute(QStringLiteral("UPDATE SCHEDULES SET SCH_Last_Action = ? WHERE SCH_Customer = ? "
+                                              "AND SCH_Sub_Sequence = ? AND SCH_Last_Action < ?"),
+                               {stampDate, qlonglong(customer), due[k].Sub_Sequence, stampDate})
+                    > 0)
+                    claimed.push_back(k);
+            if (!claimed.empty()) {
+                QDate target = run.Target_Time.date();
+                long common = -1;
+                order = ModuleOrderManuplate::Global_Add_New_Order(
+                    ctx, customer, run.Order_Time.date(), target, run.Order_Time.time().hour(),
+                    run.Order_Time.time().minute(), run.Courier, 4,
+                    run.Console_Mode ? QString::fromLatin1(kConsoleTableCode) : QString(), common, true);
+                failed = order < 0;
+            }
             if (order > 0) {
                 if (run.Console_Mode)
                     createCallRecord(ctx, order, customer, run);
-                for (std::size_t k = i; k < end; ++k) {
+                for (std::size_t k : claimed) {
                     addScheduledLine(db, customer, order, due[k]);
-                    db.execute(QStringLiteral("UPDATE SCHEDULES SET SCH_Last_Order = ?, SCH_Last_Action = ? "
-                                              "WHERE SCH_Customer = ? AND SCH_Sub_Sequence = ?"),
-                               {qlonglong(order), stampDate, qlonglong(customer), due[k].Sub_Sequence});
+                    db.execute(QStringLiteral("UPDATE SCHEDULES SET SCH_Last_Order = ? WHERE SCH_Customer = ? AND "
+                                              "SCH_Sub_Sequence = ?"),
+                               {qlonglong(order), qlonglong(customer), due[k].Sub_Sequence});
                 }
                 ModuleOrderManuplate::Write_Order_Totals(db, order, ModuleOrderManuplate::Sum_Stored_Lines(db, order));
                 tx.commit();
             }
         } catch (const DbError& e) {
             order = -1;
+            failed = true;
             if (ctx.Write_Log)
                 ctx.Write_Log(kRunPlace, 0, e.message());
         }
-        if (order < 0)
+        if (failed)
             ModuleOrderManuplate::Raise_Order_Counter(ctx); // the customer's transaction is rolled back by now
         if (order > 0) {
             created.push_back(order);

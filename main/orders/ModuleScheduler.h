@@ -92,9 +92,10 @@ inline constexpr char kConsoleTableCode[] = "FASTSALEORDINEOUT";
 // Makes one order of type 4 per customer of the due list, with one line per due line, in one
 // transaction per customer: the order, its lines, the call record (console mode) and the
 // stamps of the lines (last order, and the processing date as last action, so that running a
-// day again makes nothing new). The header's totals are those of all its stored lines,
-// default lines included. A customer whose order fails is logged and left unstamped. Returns
-// the created orders in creation order.
+// day again makes nothing new; a line already stamped for the day by another run since the
+// list was read is left out). The header's totals are those of all its stored lines, default
+// lines included. A customer whose order fails is logged and left unstamped. Returns the
+// created orders in creation order.
 std::vector<long> Create_Scheduled_Orders(const ModuleOrderManuplate::Order_Creation_Context& ctx,
                                           const Scheduler_State& state, const Run_Parameters& run,
                                           const Run_Callbacks& callbacks = {});

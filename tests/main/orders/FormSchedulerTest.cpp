@@ -42,8 +42,9 @@ TEST(FormSchedulerDates, ShortDatesWithAnOptionalTime)
     for (const Case& c : cases) {
         const std::optional<QDateTime> d = Logic::Parse_Date(QString::fromUtf8(c.text));
         EXPECT_EQ(d.has_value(), c.value.isValid()) << c.text;
-        if (d && c.value.isValid())
+        if (d && c.value.isValid()) {
             EXPECT_EQ(*d, c.value) << c.text;
+        }
     }
     EXPECT_EQ(Logic::Date_Time_Text(QDateTime(QDate(2024, 3, 1), QTime(9, 5))), QStringLiteral("01.03.2024 09:05"));
 }

@@ -157,6 +157,18 @@ TEST_P(OrderCreationTest, DefaultLinesComeInTheirFourGroups)
     EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
 }
 
+// The start-up decides whether order defaults and region default items are looked for.
+TEST_P(OrderCreationTest, DefaultsFlaggedAfterTheStartWaitForTheNext)
+{
+    f.item(502, QStringLiteral("SU"), "2.50", 1, 8, true, true);
+    f.region(QStringLiteral(".900"), 0, 0, 502);
+    f.customer(9001, QStringLiteral(".900"));
+    const long order = create(9001);
+    ASSERT_GT(order, 0);
+    EXPECT_TRUE(f.lines(order).isEmpty());
+    EXPECT_EQ(f.totals(order), QStringLiteral("0.00 / 0.00 / 0.00"));
+}
+
 TEST_P(OrderCreationTest, TheHeaderTakesItsColumns)
 {
     f.region(QStringLiteral(".900"), 2, 7, 0, 3);

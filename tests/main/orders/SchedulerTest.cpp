@@ -66,6 +66,20 @@ protected:
         return out;
     }
 
+    // Region .900 (price rank 0, `courier` its courier), item 601 at 1.00 with 8 % VAT in it,
+    // and a daily line of that item for each (customer, quantity), numbered per customer.
+    void dailyLines(const std::vector<std::pair<int, double>>& lines, int courier = 0)
+    {
+        f.region(QStringLiteral(".900"), 0, courier);
+        f.item(601, QStringLiteral("SU"), "1.00", 1, 8, true);
+        std::map<int, int> subs;
+        for (const auto& [customer, quantity] : lines) {
+            if (!subs.count(customer))
+                f.customer(customer, QStringLiteral(".900"));
+            f.schedule(customer, ++subs[customer], 601, quantity, Every_Day, 0, kNever);
+        }
+    }
+
     Scheduler_State state;
 };
 
@@ -149,14 +163,36 @@ TEST_P(SchedulerTest, AWeekOfRunsMakesTheOrdersTheRulesGive)
 
 TEST_P(SchedulerTest, RunsForTomorrowDoNotRepeat)
 {
-    f.region(QStringLiteral(".900"), 0);
-    f.item(601, QStringLiteral("SU"), "1.00", 1, 8, true);
-    f.customer(1, QStringLiteral(".900"));
-    f.schedule(1, 1, 601, 1, Every_Day, 0, kNever);
+    dailyLines({{1, 1}});
     const QDate today(2024, 5, 6);
     EXPECT_EQ(runDay(today.addDays(1), today).size(), 1u);
     EXPECT_EQ(runDay(today.addDays(1), today).size(), 0u);
     EXPECT_EQ(runDay(today.addDays(2), today).size(), 1u);
+}
+
+// Two workstations that read the list before either ran it: the second makes nothing.
+TEST_P(SchedulerTest, AListReadBeforeAnotherRunMakesNothingTwice)
+{
+    dailyLines({{1, 1}, {1, 2}, {2, 1}});
+    const QDate day(2024, 5, 6);
+    ctx.Today = day;
+    ASSERT_EQ(Get_Due_Schedules(db(), state, day, day), 3);
+    Scheduler_State other = state;
+    // One line of customer 1 was run elsewhere meanwhile.
+    auto second = testDb().openAnother();
+    ModuleOrderManuplate::Order_Creation_Context elsewhere = ctx;
+    elsewhere.db = second.get();
+    other.Due_Schedules.erase(other.Due_Schedules.begin() + 1, other.Due_Schedules.end());
+    EXPECT_EQ(Create_Scheduled_Orders(elsewhere, other, {QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(9, 0))}).size(),
+              1u);
+    Run_Parameters run{QDateTime(day, QTime(9, 30)), QDateTime(day, QTime(9, 30))};
+    const std::vector<long> made = Create_Scheduled_Orders(ctx, state, run);
+    ASSERT_EQ(made.size(), 2u);
+    // Customer 1's order holds only the line not run elsewhere.
+    EXPECT_EQ(f.lines(made[0]), QStringList({QStringLiteral("1 601 x2 2.00 0.15")}));
+    EXPECT_TRUE(Create_Scheduled_Orders(ctx, state, run).empty());
+    EXPECT_EQ(f.count(QStringLiteral("ORDERS_H")), 3);
+    EXPECT_EQ(f.count(QStringLiteral("ORDERS_D")), 3);
 }
 
 TEST_P(SchedulerTest, DueRulesByPeriodAndDay)
@@ -237,10 +273,7 @@ TEST_P(SchedulerTest, TheDueListCarriesWhatTheDialogShows)
 
 TEST_P(SchedulerTest, TheConsoleWritesACallRecordAndTheTableCode)
 {
-    f.region(QStringLiteral(".900"), 0, 7);
-    f.item(601, QStringLiteral("SU"), "1.00", 1, 8, true);
-    f.customer(1, QStringLiteral(".900"));
-    f.schedule(1, 1, 601, 1, Every_Day, 0, kNever);
+    dailyLines({{1, 1}}, 7);
     const QDate day(2024, 5, 6);
     const std::map<long, long> made = runDay(day, day, -1, true);
     ASSERT_EQ(made.size(), 1u);
@@ -272,12 +305,7 @@ TEST_P(SchedulerTest, TheConsoleWritesACallRecordAndTheTableCode)
 
 TEST_P(SchedulerTest, AFailedCustomerIsLeftUnstampedAndTheRunGoesOn)
 {
-    f.region(QStringLiteral(".900"), 0);
-    f.item(601, QStringLiteral("SU"), "1.00", 1, 8, true);
-    f.customer(1, QStringLiteral(".900"));
-    f.customer(2, QStringLiteral(".900"));
-    f.schedule(1, 1, 601, 1, Every_Day, 0, kNever);
-    f.schedule(2, 1, 601, 1, Every_Day, 0, kNever);
+    dailyLines({{1, 1}, {2, 1}});
     // The order counter is behind: the next key is someone else's order.
     const long next = ModuleSequencer::Get_Sequence(db(), QStringLiteral("ORH_Sequence"));
     db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Customer) VALUES (?, 77)"), {qlonglong(next + 1)});
