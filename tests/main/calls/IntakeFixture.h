@@ -102,7 +102,7 @@ protected:
         env.Defined_Call_Popup = popups;
         env.Auto_Customer_Region = QStringLiteral(".009");
         env.Terminal_ID = QStringLiteral("KASA-1");
-        env.Orders = &orders;
+        env.Orders = orderCreation ? orderCreation : &orders;
         env.Windows = &windows;
         env.Message_Routing = [this](int code, long record, int, int) { routes.push_back({code, record}); };
         env.Log = [this](const QString& place, long, const QString& text) { logged << place + QStringLiteral(": ") + text; };
@@ -169,6 +169,7 @@ protected:
     QDateTime now = QDateTime(QDate(2026, 5, 17), QTime(9, 8, 30));
     long nextOrder = 9001;
     FakeOrders orders{*this};
+    ModuleCallManuplate::Order_Creation* orderCreation = nullptr; // the real one, when a test sets it
     FakeWindows windows{*this};
     std::vector<std::unique_ptr<QObject>> windowsMade;
     std::vector<Route> routes;
