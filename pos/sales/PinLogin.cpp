@@ -5,6 +5,9 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,36 @@ qint64 monotonicMs()
         return t;
     }();
     return timer.elapsed();
+}
+
+// Each check is a slow hash on purpose, so the stored values are checked on every core at once;
+// the lowest position that matches wins, as a check in order would find it.
+std::ptrdiff_t firstMatch(const QString& pin, const std::vector<QString>& candidates)
+{
+    const size_t none = candidates.size();
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> best{none};
+    auto work = [&] {
+        for (;;) {
+            const size_t i = next.fetch_add(1);
+            if (i >= none || i >= best.load())
+                return;
+            if (!candidates[i].isEmpty() && PasswordHash::verify(pin, candidates[i])) {
+                size_t current = best.load();
+                while (i < current && !best.compare_exchange_weak(current, i)) {
+                }
+                return; // this worker's later positions are all higher
+            }
+        }
+    };
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(none, 1));
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < workers; ++k)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return best.load() == none ? -1 : std::ptrdiff_t(best.load());
 }
 
 } // namespace
@@ -47,18 +80,17 @@ PinLogin::Result PinLogin::Login(const QString& pin)
         return {Status::Waiting, -1};
     QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Sequence, EMP_Program_Password FROM EMPLOYEES "
                                             "WHERE EMP_Program_Password IS NOT NULL ORDER BY EMP_Sequence"));
-    qint32 found = -1;
-    QString stored;
+    std::vector<qint32> sequences;
+    std::vector<QString> raws, candidates;
     while (q.next()) {
-        const QString raw = q.value(1).toString();
-        const QString candidate = raw.trimmed();
-        if (!candidate.isEmpty() && PasswordHash::verify(pin, candidate)) {
-            found = q.value(0).toInt();
-            stored = raw;
-            break;
-        }
+        sequences.push_back(q.value(0).toInt());
+        raws.push_back(q.value(1).toString());
+        candidates.push_back(raws.back().trimmed());
     }
     q.finish();
+    const std::ptrdiff_t match = firstMatch(pin, candidates);
+    const qint32 found = match < 0 ? -1 : sequences[size_t(match)];
+    const QString stored = match < 0 ? QString() : raws[size_t(match)];
     if (found < 0) {
         ++m_failures;
         m_blockedUntil = t + Pause_After(m_failures);

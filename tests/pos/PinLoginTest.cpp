@@ -45,6 +45,20 @@ TEST_P(PinLoginTest, PinFindsItsEmployee)
     }
 }
 
+// Many employees are checked at once; still the lowest sequence of a shared PIN wins, and a
+// PIN held only by the last employee is found.
+TEST_P(PinLoginTest, AmongManyTheLowestSequenceWins)
+{
+    for (int e = 1; e <= 40; ++e)
+        employee(e, hashed(e == 23 || e == 31 || e == 37 ? QStringLiteral("7777") : QStringLiteral("%1").arg(e + 1000)));
+    PinLogin login(db());
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(login.Login(QStringLiteral("7777")).employee, 23);
+        EXPECT_EQ(login.Login(QStringLiteral("1040")).employee, 40);
+        EXPECT_EQ(login.Login(QStringLiteral("1001")).employee, 1);
+    }
+}
+
 TEST_P(PinLoginTest, EmptyPinNeverMatchesAnEmptyPassword)
 {
     // The seeded administrator has no password yet.
