@@ -170,3 +170,32 @@ TEST(PrintRouting, ViewerRaisesPrintedPerJobAndKeepsItsPreview)
     viewer.setCurrencySymbols(QStringLiteral("TL"), QStringLiteral("Kr"));
     EXPECT_EQ(viewer.YaziIle(Money::fromInt(10)), QStringLiteral("#ON#TL"));
 }
+
+TEST(PrintRouting, ViewerKeepsItsPreviewWhenATemplateIsReadInPart)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QByteArray cut = PrintTemplate::Write(PrintTemplate::Default_Design(5));
+    cut.replace(cut.indexOf("<HEIGHT>"), 8, "<HEIGHX>");
+    cut.replace(cut.indexOf("</HEIGHT>"), 9, "</HEIGHX>");
+    const QString good = write(QStringLiteral("a.PVF"), PrintTemplate::Write(PrintTemplate::Default_Design(4)));
+    const QString half = write(QStringLiteral("b.PVF"), cut);
+
+    UCPrintFormViewer viewer(nullptr, std::make_unique<Pdf_Printers>(dir.path()));
+    ASSERT_TRUE(viewer.Load_Template(good).ok());
+    const QImage shown = viewer.canvasImage();
+    const PrintTemplate::Read_Status st = viewer.Load_Template(half);
+    EXPECT_EQ(st.code, PrintTemplate::Read_Code::Missing_Element);
+    EXPECT_EQ(st.element, QStringLiteral("HEIGHT"));
+    EXPECT_EQ(viewer.canvasImage(), shown);
+    EXPECT_FALSE(viewer.logic().Printable());
+    // A file that is not there leaves the fields and draws them again.
+    viewer.ClearCanvas();
+    EXPECT_FALSE(viewer.Load_Template(dir.filePath(QStringLiteral("yok.PVF"))).touched());
+    EXPECT_EQ(viewer.TemplateType(), 5);
+}
