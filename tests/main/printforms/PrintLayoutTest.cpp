@@ -295,3 +295,20 @@ TEST(PrintLayout, HalfReadTemplateKeepsItsStatusAndIsNotPrintable)
     EXPECT_TRUE(logic.Load_Template_Bytes(PrintTemplate::Write(PrintTemplate::Default_Design(1))).ok());
     EXPECT_TRUE(logic.Printable());
 }
+
+TEST(PrintLayout, WorkOrderColumnSizesItsDetailRectanglesButMovesNoField)
+{
+    Template work = PrintTemplate::Default_Design(6);
+    work.Fields[10].Selected = true; // the total, 179 mm down
+    Fixed_Measure m;
+    const Layout l = Draw_Form(work, {{607, 1, QStringLiteral("Döner")}, {607, 2, QStringLiteral("Ayran")},
+                                      {611, 0, QStringLiteral("80,00")}},
+                               m);
+    // Row 2: 55 + 1.1 x 5 = 60.5, so Last_Row_Y 60 and the detail area ends at 65.
+    EXPECT_EQ(l.lastRowY[6], 60);
+    EXPECT_DOUBLE_EQ(rectOf(l, 6)->box.bottom(), 65);
+    EXPECT_DOUBLE_EQ(rectOf(l, 7)->box.bottom(), 65);
+    EXPECT_DOUBLE_EQ(rectOf(l, 62)->box.bottom(), 65);
+    EXPECT_DOUBLE_EQ(rectOf(l, 10)->box.top(), 179);
+    EXPECT_DOUBLE_EQ(topOf(l, 10), 179.8);
+}
