@@ -37,12 +37,12 @@ QString familyFor(const QString& name)
 
 } // namespace
 
-QFont Make_Font(const Font_Spec& spec)
+QFont Make_Font(const Font_Style& style)
 {
-    QFont f(familyFor(spec.Name));
-    f.setPointSizeF(spec.Size > 0 ? spec.Size : 1);
-    f.setBold(spec.Bold);
-    f.setItalic(spec.Italic);
+    QFont f(familyFor(style.Name));
+    f.setPointSizeF(style.Size > 0 ? style.Size : 1);
+    f.setBold(style.Bold);
+    f.setItalic(style.Italic);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::PreferOutline);
     return f;
@@ -51,7 +51,7 @@ QFont Make_Font(const Font_Spec& spec)
 struct Font_Measure::Cache {
     QImage device{1, 1, QImage::Format_RGB32};
     struct Entry {
-        Font_Spec spec;
+        Font_Style style;
         std::unique_ptr<QFontMetricsF> metrics;
         QHash<QString, double> widths;
     };
@@ -63,12 +63,12 @@ struct Font_Measure::Cache {
         device.setDotsPerMeterX(dpm);
         device.setDotsPerMeterY(dpm);
     }
-    Entry& get(const Font_Spec& spec)
+    Entry& get(const Font_Style& style)
     {
         for (Entry& e : entries)
-            if (e.spec == spec)
+            if (e.style == style)
                 return e;
-        entries.push_back(Entry{spec, std::make_unique<QFontMetricsF>(Make_Font(spec), &device), {}});
+        entries.push_back(Entry{style, std::make_unique<QFontMetricsF>(Make_Font(style), &device), {}});
         return entries.back();
     }
 };
@@ -76,7 +76,7 @@ struct Font_Measure::Cache {
 Font_Measure::Font_Measure() : m_cache(std::make_unique<Cache>()) {}
 Font_Measure::~Font_Measure() = default;
 
-double Font_Measure::Width(const Font_Spec& font, const QString& text)
+double Font_Measure::Width(const Font_Style& font, const QString& text)
 {
     Cache::Entry& e = m_cache->get(font);
     auto it = e.widths.constFind(text);
@@ -88,7 +88,7 @@ double Font_Measure::Width(const Font_Spec& font, const QString& text)
     return w;
 }
 
-double Font_Measure::Height(const Font_Spec& font)
+double Font_Measure::Height(const Font_Style& font)
 {
     return m_cache->get(font).metrics->height() * 25.4 / kMeasureDpi;
 }
@@ -100,9 +100,9 @@ int Round_Half_Even(double mm)
 
 namespace {
 
-Font_Spec fontOf(const Template_Field& f)
+Font_Style fontOf(const Template_Field& f)
 {
-    return Font_Spec{f.Font_Name, f.Font_Size, f.Bold, f.Italic};
+    return Font_Style{f.Font_Name, f.Font_Size, f.Bold, f.Italic};
 }
 
 bool drawn(const Template_Field& f)
@@ -170,7 +170,7 @@ public:
     int value(int index, int row, const QString& text, double left, double top)
     {
         const Template_Field& f = m_t.Fields[size_t(index)];
-        const Font_Spec font = fontOf(f);
+        const Font_Style font = fontOf(f);
         const std::vector<QString> lines = Break_Lines(f, text, m_m);
         const double h = m_m.Height(font);
         const int r = row >= 1 ? row - 1 : 0;
@@ -241,7 +241,7 @@ std::vector<QString> Break_Lines(const Template_Field& field, const QString& tex
         if (c.unicode() >= 0x20)
             clean += c;
     clean += u' ';
-    const Font_Spec font = fontOf(field);
+    const Font_Style font = fontOf(field);
     std::vector<QString> lines(1);
     qsizetype from = 0;
     while (from < clean.size()) {

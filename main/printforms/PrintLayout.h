@@ -23,12 +23,12 @@ constexpr int kMaxValues = 1024;
 constexpr int kMaxLines = 17;
 
 // The font of a field as the layout measures and the painter draws it.
-struct Font_Spec {
+struct Font_Style {
     QString Name;
     int Size = 8; // points
     bool Bold = false;
     bool Italic = false;
-    bool operator==(const Font_Spec&) const = default;
+    bool operator==(const Font_Style&) const = default;
 };
 
 // Text measurement in millimetres. The layout asks only these three questions, so every
@@ -37,9 +37,9 @@ class Text_Measure
 {
 public:
     virtual ~Text_Measure() = default;
-    virtual double Width(const Font_Spec& font, const QString& text) = 0;
+    virtual double Width(const Font_Style& font, const QString& text) = 0;
     // The height of a line of text (what each further line moves down).
-    virtual double Height(const Font_Spec& font) = 0;
+    virtual double Height(const Font_Style& font) = 0;
 };
 
 // Measures with the toolkit's fonts at one fixed resolution, without hinting, so that the
@@ -50,8 +50,8 @@ class Font_Measure final : public Text_Measure
 public:
     Font_Measure();
     ~Font_Measure() override;
-    double Width(const Font_Spec& font, const QString& text) override;
-    double Height(const Font_Spec& font) override;
+    double Width(const Font_Style& font, const QString& text) override;
+    double Height(const Font_Style& font) override;
 
 private:
     struct Cache;
@@ -59,7 +59,7 @@ private:
 };
 
 // The toolkit font of a field's font, sized in points.
-QFont Make_Font(const Font_Spec& spec);
+QFont Make_Font(const Font_Style& style);
 
 // What the layout draws, in millimetres from the page's top-left corner.
 struct Draw_Command {
@@ -67,7 +67,7 @@ struct Draw_Command {
     QRectF box;          // Rectangle: the outline; Picture: where the picture goes (unclipped);
                          // Text: the top-left corner of the text, with its measured width and height
     QString text;        // Text
-    Font_Spec font;      // Text
+    Font_Style font;      // Text
     int slot = -1;       // Picture: the template's picture slot
     int field = -1;      // the field index that drew it
 };

@@ -37,7 +37,7 @@ void Paint(QPainter& painter, const Layout& layout, const PrintTemplate::Templat
     pen.setWidthF(std::max(1.0, pxPerMm * 0.2));
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    Font_Spec current;
+    Font_Style current;
     bool haveFont = false;
     double ascent = 0;
     for (const Draw_Command& c : layout.commands) {

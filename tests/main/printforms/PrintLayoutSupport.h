@@ -8,8 +8,8 @@
 class Fixed_Measure final : public PrintForms::Text_Measure
 {
 public:
-    double Width(const PrintForms::Font_Spec&, const QString& text) override { return double(text.size()); }
-    double Height(const PrintForms::Font_Spec&) override { return 4; }
+    double Width(const PrintForms::Font_Style&, const QString& text) override { return double(text.size()); }
+    double Height(const PrintForms::Font_Style&) override { return 4; }
 };
 
 // The text commands of a field, in drawing order.
