@@ -1,0 +1,31 @@
+#pragma once
+
+#include "PrintLayout.h"
+
+#include <vector>
+
+// Every character 1 mm wide, every line 4 mm high: layouts that can be worked out by hand.
+class Fixed_Measure final : public PrintForms::Text_Measure
+{
+public:
+    double Width(const PrintForms::Font_Style&, const QString& text) override { return double(text.size()); }
+    double Height(const PrintForms::Font_Style&) override { return 4; }
+};
+
+// The text commands of a field, in drawing order.
+inline std::vector<PrintForms::Draw_Command> textsOf(const PrintForms::Layout& l, int field)
+{
+    std::vector<PrintForms::Draw_Command> out;
+    for (const auto& c : l.commands)
+        if (c.field == field && c.kind == PrintForms::Draw_Command::Kind::Text)
+            out.push_back(c);
+    return out;
+}
+
+inline const PrintForms::Draw_Command* rectOf(const PrintForms::Layout& l, int field)
+{
+    for (const auto& c : l.commands)
+        if (c.field == field && c.kind == PrintForms::Draw_Command::Kind::Rectangle)
+            return &c;
+    return nullptr;
+}
