@@ -61,6 +61,20 @@ QString Preference_Date_Text(const QDateTime& when)
     return when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+QDateTime Preference_Date_Value(const QString& text)
+{
+    static const char* const kForms[] = {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd", "dd.MM.yyyy", "d.M.yyyy",
+                                         "dd/MM/yyyy", "d/M/yyyy", "dd.MM.yyyy hh:mm:ss", "d.M.yyyy H:mm:ss",
+                                         "dd/MM/yyyy hh:mm:ss", "d/M/yyyy H:mm:ss", "yyyy-MM-dd hh:mm"};
+    const QString trimmed = text.trimmed();
+    for (const char* form : kForms) {
+        const QDateTime when = QDateTime::fromString(trimmed, QLatin1StringView(form));
+        if (when.isValid())
+            return when;
+    }
+    return {};
+}
+
 QString Get_Preference(const Preferences& prefs, int number)
 {
     const auto& cache = prefs.Preferences_Cache;

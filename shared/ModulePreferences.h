@@ -131,6 +131,10 @@ void Set_Preference(Database* db, int number, const QString& value);
 // The one form of a date kept in a preference row (last update check, last backup and the
 // like): "yyyy-MM-dd hh:mm:ss", whatever the machine's locale.
 QString Preference_Date_Text(const QDateTime& when);
+// Reads such a date back: the one form, and the short forms that rows written before it may
+// hold ("dd.MM.yyyy", "d.M.yyyy", "dd/MM/yyyy", "yyyy-MM-dd", each with or without the
+// time). Blanks around the text are ignored. An invalid QDateTime when the text is no date.
+QDateTime Preference_Date_Value(const QString& text);
 
 // ---- Decoded settings and caches ------------------------------------------------------------
 

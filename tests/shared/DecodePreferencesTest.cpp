@@ -304,4 +304,30 @@ TEST(DecodePreferences, EmptyCache)
     EXPECT_EQ(d.Central_Latitude, 0);
 }
 
+TEST(PreferenceDates, WrittenInOneFormAndReadInTheOlderShortFormsToo)
+{
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
+    EXPECT_EQ(Preference_Date_Text(when), QStringLiteral("2024-03-05 14:07:09"));
+
+    const QDate day(2024, 3, 5);
+    const struct {
+        const char* text;
+        QDateTime expected;
+    } cases[] = {
+        {"2024-03-05 14:07:09", when},
+        {"2024-03-05", day.startOfDay()},
+        {"05.03.2024", day.startOfDay()},
+        {"5.3.2024", day.startOfDay()},
+        {"05/03/2024", day.startOfDay()},
+        {"05.03.2024 14:07:09", when},
+        {"  05.03.2024  ", day.startOfDay()},
+        {"", QDateTime()},
+        {"FALSE", QDateTime()},
+        {"31.02.2024", QDateTime()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Preference_Date_Value(QString::fromUtf8(c.text)), c.expected) << c.text;
+    EXPECT_EQ(Preference_Date_Value(Preference_Date_Text(when)), when);
+}
+
 } // namespace
