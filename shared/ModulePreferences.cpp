@@ -61,6 +61,27 @@ QString Preference_Date_Text(const QDateTime& when)
     return when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+QDateTime Preference_Date(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* form : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd", "dd.MM.yyyy", "d.M.yyyy", "dd/MM/yyyy", "d/M/yyyy"}) {
+        const QDateTime when = QDateTime::fromString(t, QString::fromLatin1(form));
+        if (when.isValid())
+            return when;
+    }
+    return {};
+}
+
+void Set_Last_Backup(Database* db, const QDateTime& when)
+{
+    Set_Preference(db, 11, Preference_Date_Text(when));
+}
+
+QDateTime Last_Backup(const Preferences& prefs)
+{
+    return Preference_Date(Get_Preference(prefs, 11));
+}
+
 QString Get_Preference(const Preferences& prefs, int number)
 {
     const auto& cache = prefs.Preferences_Cache;

@@ -131,6 +131,13 @@ void Set_Preference(Database* db, int number, const QString& value);
 // The one form of a date kept in a preference row (last update check, last backup and the
 // like): "yyyy-MM-dd hh:mm:ss", whatever the machine's locale.
 QString Preference_Date_Text(const QDateTime& when);
+// Reads a date kept in a preference row: the form above, or the short forms older rows hold
+// ("yyyy-MM-dd", "dd.MM.yyyy", "d.M.yyyy", "dd/MM/yyyy"). Invalid when none fits.
+QDateTime Preference_Date(const QString& text);
+// Preference 11, the time of the last completed backup: written by the backup, read by the
+// backup window and by the health panel's reminder.
+void Set_Last_Backup(Database* db, const QDateTime& when);
+QDateTime Last_Backup(const Preferences& prefs);
 
 // ---- Decoded settings and caches ------------------------------------------------------------
 
