@@ -12,8 +12,8 @@ TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-d
  unzip python3"
 # chromium: the map window of the location boxes ("--app=" window).
 RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools openbox fonts-dejavu-core fonts-liberation qt6-image-formats-plugins
- chromium"
-BENCH="libbenchmark-dev libpng-dev libgif-dev libpixman-1-dev libspng-dev"
+ chromium postgresql-client"
+BENCH="libbenchmark-dev libpng-dev libgif-dev libpixman-1-dev libspng-dev zip"
 
 case "${1:-build}" in
     build) WANT="$BUILD" ;;

@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString kPrompt = QStringLiteral("Lütfen bir yedekleme konumu seçin");
-
 QString failure(const QString& error)
 {
     return QStringLiteral("Yedekleme başarısız oldu\n\nHata : ") + error;
@@ -54,12 +52,17 @@ QString BackupJob::Template_Path(const QString& preferenceValue)
     return preferenceValue.section(QLatin1Char(';'), 0, 0);
 }
 
+QString BackupJob::Location_Prompt()
+{
+    return QStringLiteral("Lütfen bir yedekleme konumu seçin");
+}
+
 QString BackupJob::Location_Message(const QString& location, bool chosen)
 {
     if (chosen && QFileInfo(location).isDir())
         return {};
     if (!chosen)
-        return kPrompt;
+        return Location_Prompt();
     return QStringLiteral("\"") + location + QStringLiteral("\"\nGeçersiz bir konum\nLütfen farklı bir yedekleme konumu seçin");
 }
 

@@ -36,6 +36,8 @@ public:
     static QString Dump_File_Name(const QDate& today);
     // The template file of a preference 301..310: its text before the first ";".
     static QString Template_Path(const QString& preferenceValue);
+    // The location's text while no folder is chosen.
+    static QString Location_Prompt();
     // "" for an existing folder, else the message box's text for that location.
     static QString Location_Message(const QString& location, bool chosen);
 

@@ -1,4 +1,5 @@
 #include "BackupJob.h"
+#include "BackupRows.h"
 #include "ModulePreferences.h"
 #include "TestDatabase.h"
 #include "ZipCheck.h"
@@ -41,11 +42,7 @@ protected:
         QDir().mkpath(temp);
         QDir().mkpath(program);
         QDir().mkpath(target);
-        // The rows the start-up seeds; the bare schema holds only the version row.
-        for (int number : {11, 12, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310})
-            db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) "
-                                        "VALUES (?, ?, ?)"),
-                         {number, QStringLiteral("Satır %1").arg(number), QString()});
+        Seed_Backup_Rows(db());
         writeFile(program + QStringLiteral("/LOCAL.XML"), "<CLI_RULES VERSION=\"1.2\"/>");
         writeFile(program + QStringLiteral("/FATURA.PVF"), QByteArray(5000, 'F'));
         writeFile(program + QStringLiteral("/SIPARIS_FISI.PVF"), QByteArray(3000, 'S'));
