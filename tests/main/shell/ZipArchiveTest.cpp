@@ -308,6 +308,31 @@ TEST(ZipArchive, NamesAndFileInfo)
     EXPECT_EQ(entries[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("yedek/alt/s.txt"));
 }
 
+TEST(ZipArchive, FileBeyondFourGiBIsSkippedInsteadOfWrapping)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("buyuk.BCK")), small = dir.filePath(QStringLiteral("LOCAL.XML"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize((qint64(1) << 32) + 1)); // sparse: no space taken
+    }
+    writeFile(small, textOf(500));
+    cZipArchive zip;
+    ASSERT_TRUE(zip.AddFile(big));
+    ASSERT_TRUE(zip.AddFile(small));
+    std::vector<int> failed;
+    zip.Error = [&](bool&, const QString&, const QString&, int index) { failed.push_back(index); };
+    const QString archive = dir.filePath(QStringLiteral("z.ARCH"));
+    ASSERT_TRUE(zip.CompressArchive(archive));
+    EXPECT_EQ(failed, std::vector<int>{0});
+    EXPECT_TRUE(zip.LastError().contains(QStringLiteral("4 GiB"))) << zip.LastError().toStdString();
+    EXPECT_EQ(zip.FileInfo(0)->HeaderOffset, -1);
+    EXPECT_EQ(zip.FileInfo(1)->HeaderOffset, 0);
+    EXPECT_EQ(zipcheck::unzipTest(archive).exitCode, 0);
+    EXPECT_EQ(zipcheck::expectHeadersAgree(readFile(archive)), 1);
+}
+
 TEST(ZipArchive, DosTimesClampToTheFormatsRange)
 {
     struct Row {
