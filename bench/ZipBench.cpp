@@ -7,7 +7,7 @@
 //
 //   bench_zip [--db-mb N] [--text-mb N] [--random-mb N] [--rounds N] [--folder DIR]
 //
-// Defaults: 1024, 200, 200 MB, 5 rounds, a temporary folder.
+// Defaults: 1024, 200, 200 MB, 5 rounds, a temporary folder; a size of 0 leaves that input out.
 #include "Interleaved.h"
 #include "cZipArchive.h"
 
@@ -221,7 +221,7 @@ int main(int argc, char** argv)
         {"random bytes", dir.filePath(QStringLiteral("random.bin")), o.randomMb, makeRandom},
     };
     for (const Input& in : inputs)
-        if (QFileInfo(in.path).size() < in.mb << 20) {
+        if (in.mb > 0 && QFileInfo(in.path).size() < in.mb << 20) {
             std::printf("generating %s, %lld MB...\n", in.label, static_cast<long long>(in.mb));
             std::fflush(stdout);
             QFile::remove(in.path);
@@ -233,6 +233,8 @@ int main(int argc, char** argv)
     bench::RatioTable vsZip, vsZlib;
     const long rssBefore = peakRssKb();
     for (const Input& in : inputs) {
+        if (in.mb <= 0)
+            continue; // left out by its size 0
         const std::string size = QStringLiteral(" %1 (%2 MB)").arg(QString::fromUtf8(in.label)).arg(QFileInfo(in.path).size() >> 20).toStdString();
         vsZip.add(bench::Compare("cZipArchive -6 / zip -6," + size, o.rounds, [&] { ownZip(in.path, own); },
                                  [&] { infoZip(in.path, ref); }));
