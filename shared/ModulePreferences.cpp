@@ -75,6 +75,16 @@ QDateTime Preference_Date_Value(const QString& text)
     return {};
 }
 
+void Set_Last_Backup(Database* db, const QDateTime& when)
+{
+    Set_Preference(db, 11, Preference_Date_Text(when));
+}
+
+QDateTime Last_Backup(const Preferences& prefs)
+{
+    return Preference_Date_Value(Get_Preference(prefs, 11));
+}
+
 QString Get_Preference(const Preferences& prefs, int number)
 {
     const auto& cache = prefs.Preferences_Cache;

@@ -135,6 +135,10 @@ QString Preference_Date_Text(const QDateTime& when);
 // hold ("dd.MM.yyyy", "d.M.yyyy", "dd/MM/yyyy", "yyyy-MM-dd", each with or without the
 // time). Blanks around the text are ignored. An invalid QDateTime when the text is no date.
 QDateTime Preference_Date_Value(const QString& text);
+// Preference 11, the time of the last completed backup: written by the backup, read by the
+// backup window and by the health panel's reminder.
+void Set_Last_Backup(Database* db, const QDateTime& when);
+QDateTime Last_Backup(const Preferences& prefs);
 
 // ---- Decoded settings and caches ------------------------------------------------------------
 
