@@ -52,38 +52,6 @@ void raiseCounter(Database& db, const Managed_Pair& pair, long largest)
                {QLatin1StringView(pair.table), QLatin1StringView(pair.column), qlonglong(largest)});
 }
 
-QString tooLargeText(const QString& table, const QString& column, const QString& code)
-{
-    return QStringLiteral("%1.%2: \"%3\" bir anahtar için çok büyük, sayılmadı.").arg(table, column, code.left(64));
-}
-
-// The same rule as Digits_Value, worked out by the server, so that only the largest value and
-// the codes too large for a key cross the network instead of every customer's code.
-long largestCodeOnServer(Database& db, const QString& table, const QString& column,
-                         const std::function<void(const QString&)>& log)
-{
-    const QString digits = QStringLiteral("SELECT %1 AS code, ltrim(regexp_replace(%1, '[^0-9]', '', 'g'), '0') AS d "
-                                          "FROM %2 WHERE %1 IS NOT NULL")
-                               .arg(column, table);
-    const QString oversized = QStringLiteral("(length(d) > 10 OR (length(d) = 10 AND d COLLATE \"C\" > '%1'))").arg(kLargestKey);
-    QSqlQuery q = db.query(QStringLiteral("SELECT MAX(CASE WHEN NOT %1 THEN CAST(NULLIF(d, '') AS bigint) END), "
-                                          "COUNT(CASE WHEN %1 THEN 1 END) FROM (%2) x")
-                               .arg(oversized, digits));
-    long largest = 0;
-    qlonglong over = 0;
-    if (q.next()) {
-        largest = q.value(0).isNull() ? 0 : long(q.value(0).toLongLong());
-        over = q.value(1).toLongLong();
-    }
-    q.finish();
-    if (over > 0 && log) {
-        QSqlQuery big = db.query(QStringLiteral("SELECT code FROM (%1) x WHERE %2").arg(digits, oversized));
-        while (big.next())
-            report(log, tooLargeText(table, column, big.value(0).toString()));
-    }
-    return largest;
-}
-
 } // namespace
 
 std::span<const Managed_Pair> Managed_Pairs()
@@ -115,15 +83,13 @@ long Largest_Key(Database& db, const Managed_Pair& pair, const std::function<voi
     }
     // A code carries its number among other characters; the largest number counts, not the
     // largest text ("M.0099" sorts after "M.0100").
-    if (db.engine() == Engine::Postgres)
-        return largestCodeOnServer(db, table, column, log);
     long largest = 0;
     QSqlQuery q = db.query(QStringLiteral("SELECT %1 AS THEVALUE FROM %2 WHERE %1 IS NOT NULL").arg(column, table));
     while (q.next()) {
         const QString text = q.value(0).toString();
         const std::optional<long> v = Digits_Value(text);
         if (!v)
-            report(log, tooLargeText(table, column, text));
+            report(log, QStringLiteral("%1.%2: \"%3\" bir anahtar için çok büyük, sayılmadı.").arg(table, column, text.left(64)));
         else if (*v > largest)
             largest = *v;
     }
