@@ -242,7 +242,67 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
     });
     connect(m_delete, &QPushButton::clicked, this, &UCOrderEdit::deleteClicked);
 
+    // The logic's questions, unless its owner answers them already.
+    const QString ordolin = QStringLiteral("Ordolin");
+    const QString tracking = QStringLiteral("Pravik Sipariş Takibi");
+    OrderEditLogic::Questions& q = m_logic.Ask;
+    if (!q.Save_Closed_Order)
+        q.Save_Closed_Order = [this, tracking] {
+            return ask(tracking, QStringLiteral("Bu sipariş kapatılmış (teslim-tahsil edilmiş veya iptal edilmiş) olarak "
+                                                "gözüküyor\nSiparişi güncellemeniz hesaplarınızın bozulmasına sebep "
+                                                "olabilir\nYine de kaydetmek istiyor musunuz?"));
+        };
+    if (!q.Mark_Delivered)
+        q.Mark_Delivered = [this, ordolin] {
+            return ask(ordolin, QStringLiteral("Sipariş \"Tahsil Edilmiş\" fakat \"Teslim Edilmemiş\" olarak gözüküyor."
+                                               "\n\nSiparişin durumu \"Teslim Edildi\" olarak değiştirmek istiyor "
+                                               "musunuz?."));
+        };
+    if (!q.Confirm_Delete)
+        q.Confirm_Delete = [this, ordolin](const QString& text) { return ask(ordolin, text); };
+    if (!q.Delete_Closed_Order)
+        q.Delete_Closed_Order = [this, tracking] {
+            return ask(tracking, QStringLiteral("Bu sipariş kapatılmış (teslim-tahsil edilmiş veya iptal edilmiş) olarak "
+                                                "gözüküyor\nSiparişi silmeniz tahsilat kaydının da silinmesine sebep "
+                                                "olacaktır.\nYine de silmek istiyor musunuz?"));
+        };
+
+    // The picker opens on a double click of an item cell, for that row.
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (column != ColItem || m_logic.Lines.settings().Console_Mode)
+            return;
+        const bool real = row < m_logic.Lines.Count();
+        m_picker->SetItemList(row, real ? m_logic.Lines.Line(row).Item_Code : QString(),
+                              real ? m_logic.Lines.Line(row).Option_Mask : QString());
+        m_picker->show();
+        m_picker->setFocus();
+    });
+    // Slips are printed from the order list's preview; the button stays off here.
+    m_commands[5]->setEnabled(false);
+
     Init_FormFields();
+}
+
+bool UCOrderEdit::ask(const QString& title, const QString& text)
+{
+    if (m_ask)
+        return m_ask(title, text);
+    return QMessageBox::question(this, title, text) == QMessageBox::Yes;
+}
+
+void UCOrderEdit::showCustomer(long customer)
+{
+    // Showing a stored customer is not choosing one: no address or lines follow from it.
+    m_filling = true;
+    m_customer->setValue(customer);
+    m_filling = false;
+}
+
+void UCOrderEdit::showAll()
+{
+    showHeader();
+    showLines();
+    enableCommands();
 }
 
 void UCOrderEdit::message(const QString& text)
@@ -256,11 +316,9 @@ void UCOrderEdit::message(const QString& text)
 void UCOrderEdit::Init_FormFields()
 {
     m_logic.Clear_Fields();
-    m_customer->setValue(0);
+    showCustomer(0);
     m_picker->BuildControls();
-    showHeader();
-    showLines();
-    enableCommands();
+    showAll();
 }
 
 void UCOrderEdit::Start_New_Order()
@@ -270,19 +328,15 @@ void UCOrderEdit::Start_New_Order()
         m_logic.Save_Order();
     }
     m_logic.Start_New_Order();
-    m_customer->setValue(0);
-    showHeader();
-    showLines();
-    enableCommands();
+    showCustomer(0);
+    showAll();
 }
 
 bool UCOrderEdit::Load_Order(long order)
 {
     const bool found = m_logic.Load_Order(order);
-    m_customer->setValue(found ? m_logic.Header.Customer : 0);
-    showHeader();
-    showLines();
-    enableCommands();
+    showCustomer(found ? m_logic.Header.Customer : 0);
+    showAll();
     return found;
 }
 
@@ -300,6 +354,8 @@ bool UCOrderEdit::Save_Order()
     if (!r.ok()) {
         if (!r.Message.isEmpty())
             message(r.Message);
+        if (r.Status == OrderEditLogic::Outcome::Declined)
+            showAll(); // the stored order is shown again
         return false;
     }
     const long order = m_logic.Current_Order();
@@ -309,9 +365,7 @@ bool UCOrderEdit::Save_Order()
         emit NewRecordAdded(order);
     if (before <= 0 || oldStatus != m_logic.Header.Status)
         emit StatusChanged(order, m_logic.Header.Status, oldStatus);
-    showHeader();
-    showLines();
-    enableCommands();
+    showAll();
     return true;
 }
 
@@ -328,9 +382,8 @@ void UCOrderEdit::cancelClicked()
 {
     m_logic.End_New_Order();
     if (m_logic.Edit_State() == 2
-        && QMessageBox::question(this, QStringLiteral("Ordolin"),
-                                 QStringLiteral("Kayıt üzerinde yaptığınız değişiklikler geri alınacaktır\nOnaylıyor musunuz?"))
-               != QMessageBox::Yes)
+        && !ask(QStringLiteral("Ordolin"),
+                QStringLiteral("Kayıt üzerinde yaptığınız değişiklikler geri alınacaktır\nOnaylıyor musunuz?")))
         return;
     if (m_logic.Current_Order() > 0)
         Load_Order(m_logic.Current_Order());
@@ -380,9 +433,7 @@ void UCOrderEdit::customerChosen(long customer)
     readHeader();
     m_logic.Header.Customer = customer;
     m_logic.Customer_Selected(customer);
-    showHeader();
-    showLines();
-    enableCommands();
+    showAll();
 }
 
 void UCOrderEdit::readHeader()

@@ -41,6 +41,8 @@ public:
 
     // Shows a refusal or failure; a message box unless a host or test sets another.
     void setMessageHandler(std::function<void(const QString&)> show) { m_showMessage = std::move(show); }
+    // Asks a Yes/No question (title, text); a message box unless a host or test sets another.
+    void setQuestionHandler(std::function<bool(const QString&, const QString&)> ask) { m_ask = std::move(ask); }
 
     bool Load_Order(long order);
     void Start_New_Order();
@@ -89,12 +91,16 @@ private:
     void cancelClicked();
     void deleteClicked();
     void message(const QString& text);
+    bool ask(const QString& title, const QString& text);
+    void showAll();
+    void showCustomer(long customer);
 
     OrderEditLogic& m_logic;
     Database& m_db;
     Sources m_sources;
     bool m_filling = false;
     std::function<void(const QString&)> m_showMessage;
+    std::function<bool(const QString&, const QString&)> m_ask;
 
     UCCustomerSelector* m_customer;
     UCListSelector* m_status;

@@ -135,6 +135,39 @@ TEST_P(UCOrderEditTest, NewOrderThroughTheWindowIsSaved)
     EXPECT_EQ(sum, editor->Lines.Total());
 }
 
+// "Sil" from the window: refused for an employee other than the administrator, done for the
+// administrator; the window is empty afterwards.
+TEST_P(UCOrderEditTest, OnlyTheAdministratorDeletesFromTheWindow)
+{
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+
+    auto clerk = makeEditor(3);
+    UCOrderEdit clerkWindow(*clerk, db(), sources());
+    QStringList messages;
+    clerkWindow.setMessageHandler([&](const QString& m) { messages << m; });
+    ASSERT_TRUE(clerkWindow.Load_Order(order));
+    EXPECT_EQ(clerkWindow.field(UCOrderEdit::Note)->text(), QStringLiteral("Zile basmayın"));
+    EXPECT_EQ(clerkWindow.linesGrid()->rowCount(), 3);
+    ASSERT_TRUE(clerkWindow.deleteButton()->isEnabled());
+    QTest::mouseClick(clerkWindow.deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{OrderEditLogic::kAdminOnlyText});
+    EXPECT_EQ(rows("ORDERS_H"), 1);
+
+    UCOrderEdit adminWindow(*editor, db(), sources());
+    QSignalSpy deleted(&adminWindow, &UCOrderEdit::RecordDeleted);
+    ASSERT_TRUE(adminWindow.Load_Order(order));
+    QTest::mouseClick(adminWindow.deleteButton(), Qt::LeftButton);
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(deleted[0][0].toLongLong(), order);
+    EXPECT_EQ(rows("ORDERS_H"), 0);
+    EXPECT_EQ(rows("ORDERS_D"), 0);
+    EXPECT_EQ(editor->Edit_State(), 0);
+    EXPECT_FALSE(adminWindow.deleteButton()->isEnabled());
+    EXPECT_EQ(adminWindow.linesGrid()->rowCount(), 1);
+}
+
 ORDOLIN_ENGINE_TESTS(UCOrderEditTest);
 
 } // namespace
