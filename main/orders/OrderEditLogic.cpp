@@ -361,6 +361,22 @@ void OrderEditLogic::Start_New_Order()
     Lines.Append_Items_Defaults();
 }
 
+void OrderEditLogic::Clear_Fields()
+{
+    const int payMethod = Header.Pay_Method;
+    Show_Empty();
+    Header.Pay_Method = payMethod;
+    Header.Pieces_Text = QStringLiteral("1");
+    const QDateTime now = m_env.Now();
+    Header.Action_Date = now.date();
+    Header.Order_Time_Text = now.toString(QStringLiteral("hh:mm"));
+    Propose_Target();
+    m_order = 0;
+    m_loadedStatus = -1;
+    m_editState = 0;
+    m_newInProgress = false;
+}
+
 void OrderEditLogic::Customer_Selected(long customer)
 {
     Lines.Set_Price_Rank(0);

@@ -125,6 +125,9 @@ public:
     bool Load_Order(long order);
     // An empty editor for a new order with the order-default lines (type 3).
     void Start_New_Order();
+    // Empties the editor (edit state 0, no order): today's date and the time now with the
+    // proposed target, one piece; the pay method keeps its value.
+    void Clear_Fields();
     Result Save_Order();
     // Sets the status to delivered (8) and saves.
     Result Deliver();

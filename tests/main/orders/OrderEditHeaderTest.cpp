@@ -93,6 +93,34 @@ TEST_P(OrderEditHeaderTest, CourierOfTheRegionAndTheStatusRules)
     EXPECT_FALSE(editor->Dispatch_Selector_Enabled());
 }
 
+TEST_P(OrderEditHeaderTest, ClearingEmptiesTheEditorButKeepsThePayMethod)
+{
+    enterTypicalOrder();
+    editor->Header.Pay_Method = 2;
+    editor->Header.Collected = true;
+    editor->Mark_Changed();
+    ASSERT_EQ(editor->Edit_State(), 2);
+
+    editor->Clear_Fields();
+    EXPECT_EQ(editor->Edit_State(), 0);
+    EXPECT_EQ(editor->Current_Order(), 0);
+    EXPECT_EQ(editor->Loaded_Status(), -1);
+    EXPECT_EQ(editor->Shown_Customer(), -1);
+    EXPECT_FALSE(editor->New_Order_In_Progress());
+    EXPECT_EQ(editor->Lines.Count(), 0);
+    EXPECT_EQ(editor->Header.Customer, 0);
+    EXPECT_TRUE(editor->Header.Note.isEmpty());
+    EXPECT_FALSE(editor->Header.Collected);
+    EXPECT_EQ(editor->Header.Pay_Method, 2);
+    EXPECT_EQ(editor->Header.Pieces_Text, QStringLiteral("1"));
+    EXPECT_EQ(editor->Header.Action_Date, kNow.date());
+    EXPECT_EQ(editor->Header.Order_Time_Text, QStringLiteral("23:50"));
+    EXPECT_EQ(editor->Header.Target_Window_Text, QStringLiteral("23-24"));
+    // An empty editor does not track changes.
+    editor->Mark_Changed();
+    EXPECT_EQ(editor->Edit_State(), 0);
+}
+
 ORDOLIN_ENGINE_TESTS(OrderEditHeaderTest);
 
 } // namespace
