@@ -77,6 +77,8 @@ signals:
     void RequestPrevious();
     void StatusChanged(long order, int newStatus, int oldStatus);
     void LocateCustomer(long customer);
+    // Typed search text after one second's pause, or the advanced-search request.
+    void SearchTermChange(const QString& term);
 
 private:
     void showHeader();
