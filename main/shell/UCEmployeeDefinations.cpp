@@ -1,6 +1,7 @@
 #include "UCEmployeeDefinations.h"
 
 #include "DbError.h"
+#include "DefinitionFrame.h"
 #include "UCListSelector.h"
 
 #include <QCheckBox>
@@ -30,28 +31,17 @@ UCEmployeeDefinations::UCEmployeeDefinations(Database& db, EmployeeDefsLogic::Ph
     m_ask = [this](const QString& text) {
         return QMessageBox::question(this, kTitle, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    auto* row = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* head = new QHBoxLayout;
-    head->addWidget(new QLabel(QStringLiteral("Çalışanlar"), this));
-    head->addStretch();
-    m_new = new QPushButton(QStringLiteral("Yeni Çalışan"), this);
-    m_edit = new QPushButton(QStringLiteral("Düzenle"), this);
-    m_delete = new QPushButton(QStringLiteral("Sil"), this);
-    head->addWidget(m_new);
-    head->addWidget(m_edit);
-    head->addWidget(m_delete);
-    m_list = new QTreeWidget(this);
+    const DefinitionFrame frame = DefinitionFrame::Build(this, QStringLiteral("Çalışanlar"), QStringLiteral("Yeni Çalışan"));
+    m_list = frame.list;
+    m_new = frame.newButton;
+    m_edit = frame.edit;
+    m_delete = frame.remove;
+    m_save = frame.save;
+    m_cancel = frame.cancel;
     m_list->setColumnCount(2);
     m_list->setHeaderLabels({QStringLiteral("No"), QStringLiteral("Tanım")});
     m_list->setRootIsDecorated(false);
-    left->addLayout(head);
-    left->addWidget(m_list, 1);
-    row->addLayout(left, 1);
-
-    auto* right = new QVBoxLayout;
-    auto* detail = new QWidget(this);
-    detail->setStyleSheet(kPanel);
+    QWidget* detail = frame.detail;
     auto* grid = new QGridLayout(detail);
     int r = 0;
     const auto box = [&](const QString& caption, int maxLength, bool password = false) {
@@ -95,16 +85,6 @@ UCEmployeeDefinations::UCEmployeeDefinations(Database& db, EmployeeDefsLogic::Ph
     }
     grid->addWidget(m_rightsPanel, r++, 0, 1, 2);
     grid->setRowStretch(r, 1);
-    right->addWidget(detail, 1);
-    auto* strip = new QHBoxLayout;
-    m_save = new QPushButton(QStringLiteral("Kaydet"), this);
-    m_cancel = new QPushButton(QStringLiteral("Vazgeç"), this);
-    strip->addStretch();
-    strip->addWidget(m_save);
-    strip->addSpacing(6);
-    strip->addWidget(m_cancel);
-    right->addLayout(strip);
-    row->addLayout(right, 1);
 
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { clickItem(item); });
     connect(m_new, &QPushButton::clicked, this, &UCEmployeeDefinations::newEmployee);

@@ -1,6 +1,7 @@
 #include "UCTableDefinations.h"
 
 #include "DbError.h"
+#include "DefinitionFrame.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,25 +23,15 @@ UCTableDefinations::UCTableDefinations(Database& db, bool consoleMode, QWidget* 
     m_ask = [this](const QString& text) {
         return QMessageBox::question(this, kTitle, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    auto* row = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* buttons = new QHBoxLayout;
-    m_new = new QPushButton(QStringLiteral("Yeni Salon"), this);
-    m_edit = new QPushButton(QStringLiteral("Düzenle"), this);
-    m_delete = new QPushButton(QStringLiteral("Sil"), this);
-    buttons->addWidget(m_new);
-    buttons->addWidget(m_edit);
-    buttons->addWidget(m_delete);
-    buttons->addStretch();
-    m_tree = new QTreeWidget(this);
+    const DefinitionFrame frame = DefinitionFrame::Build(this, QString(), QStringLiteral("Yeni Salon"));
+    m_tree = frame.list;
+    m_new = frame.newButton;
+    m_edit = frame.edit;
+    m_delete = frame.remove;
+    m_save = frame.save;
+    m_cancel = frame.cancel;
     m_tree->setHeaderHidden(true);
-    left->addLayout(buttons);
-    left->addWidget(m_tree, 1);
-    row->addLayout(left, 1);
-
-    auto* right = new QVBoxLayout;
-    auto* detail = new QWidget(this);
-    detail->setStyleSheet(QString::fromLatin1(kPanel));
+    QWidget* detail = frame.detail;
     auto* grid = new QGridLayout(detail);
     m_codeCaption = new QLabel(QStringLiteral("Salon Kodu :"), detail);
     m_descriptionCaption = new QLabel(QStringLiteral("Salon Tanımı :"), detail);
@@ -58,16 +49,6 @@ UCTableDefinations::UCTableDefinations(Database& db, bool consoleMode, QWidget* 
         grid->addWidget(m_sketch, 2, 1);
     }
     grid->setRowStretch(3, 1);
-    right->addWidget(detail, 1);
-    auto* strip = new QHBoxLayout;
-    m_save = new QPushButton(QStringLiteral("Kaydet"), this);
-    m_cancel = new QPushButton(QStringLiteral("Vazgeç"), this);
-    strip->addStretch();
-    strip->addWidget(m_save);
-    strip->addSpacing(6);
-    strip->addWidget(m_cancel);
-    right->addLayout(strip);
-    row->addLayout(right, 1);
 
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { clickNode(item); });
     connect(m_new, &QPushButton::clicked, this, &UCTableDefinations::newNode);
