@@ -52,6 +52,16 @@ protected:
         ctx.DB_Connection.reset();
         NewDatabaseTest::TearDown();
     }
+    // A plain picture as the bytes of a PNG file.
+    static QByteArray pngBytes(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        return image.save(&buffer, "PNG") ? png : QByteArray();
+    }
     QString preference(int row)
     {
         return db().scalar(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = ?"), {row}).toString().trimmed();
@@ -260,12 +270,8 @@ TEST_P(SettingsPagesTest, SketchIsDecodedInMemoryAndSavedWhole)
     EXPECT_EQ(told.size(), 1);
     EXPECT_FALSE(form.isLoungeOpen());
 
-    QImage image(1200, 800, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray png = pngBytes(1200, 800);
+    ASSERT_FALSE(png.isEmpty());
     ASSERT_TRUE(form.Set_Parameters(QStringLiteral("001"), QStringLiteral("Bahçe"), png));
     const int zoom = form.fit().zoom;
     ASSERT_GT(zoom, 0);
@@ -292,6 +298,72 @@ TEST_P(SettingsPagesTest, SketchIsDecodedInMemoryAndSavedWhole)
     EXPECT_TRUE(form.isLoungeOpen());
     EXPECT_EQ(form.tables()[0].rect.right, placed.right);
     form.close();
+}
+
+TEST_P(SettingsPagesTest, DeletingAnEmployeeStillNamedElsewhereWarnsFirst)
+{
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter, EMP_Is_User, EMP_Program_Password, "
+                                "EMP_Module_Rights) VALUES (4, 'Kurye Veli', 1, 0, '', '0000000000111111')"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Porter_Employee) VALUES (70, 4)"));
+    UCEmployeeDefinations page(*ctx.DB_Connection, {}, {});
+    QStringList asked;
+    bool answer = false;
+    page.setAsk([&](const QString& text) {
+        asked << text;
+        return answer;
+    });
+    ASSERT_EQ(page.list()->topLevelItemCount(), 2);
+    EXPECT_EQ(page.list()->topLevelItem(1)->text(0), QStringLiteral("5"));
+    for (bool yes : {false, true}) {
+        answer = yes;
+        page.clickItem(page.list()->topLevelItem(1));
+        page.deleteButton()->click();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_TRUE(asked.last().startsWith(QStringLiteral("\"Kurye Veli\"\n")));
+        EXPECT_TRUE(asked.last().contains(QStringLiteral("1 siparişte"))) << asked.last().toStdString();
+        EXPECT_EQ(page.list()->topLevelItemCount(), yes ? 1 : 2);
+    }
+    EXPECT_FALSE(db().exists(QStringLiteral("SELECT EMP_Sequence FROM EMPLOYEES WHERE EMP_Sequence = 4")));
+}
+
+TEST_P(SettingsPagesTest, SketchAsksBeforeMovingAPlacedTable)
+{
+    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Level, TBL_Owner_Code, TBL_User_Code, TBL_Description, "
+                                "TBL_Unique_Identifier, TBL_Active_Order, TBL_Table_Left, TBL_Table_Right, TBL_Table_Top, "
+                                "TBL_Table_Bottom) VALUES ('001', 1, '', '', 'Bahçe', 1, 0, -1, -1, -1, -1), "
+                                "('001.001', 2, '001', '', 'Masa 1', 1001, 0, 5, 60, 5, 60), "
+                                "('002', 1, '', '', 'Teras', 2, 0, -1, -1, -1, -1)"));
+    FormSketch form(*ctx.DB_Connection);
+    QStringList asked;
+    bool answer = false;
+    form.setDialogs({[&](const QString&, const QString& text) {
+                         asked << text;
+                         return answer;
+                     },
+                     [this](const QString& text) { told << text; }, {}});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QByteArray png = pngBytes(400, 300);
+    ASSERT_FALSE(png.isEmpty());
+    ASSERT_TRUE(form.Set_Parameters(QStringLiteral("001"), QStringLiteral("Bahçe"), png));
+    for (bool yes : {false, true}) {
+        answer = yes;
+        form.pressAt(QPoint(100, 100));
+        form.releaseAt(QPoint(200, 200));
+        form.apply();
+        EXPECT_TRUE(asked.last().startsWith(QStringLiteral("Bu masa için konum zaten belirlenmiş.")));
+        EXPECT_EQ(form.tables()[0].rect.left == 5, !yes);
+    }
+    // A lounge without tables: Uygula assigns nothing.
+    answer = true;
+    ASSERT_TRUE(form.Set_Parameters(QStringLiteral("002"), QStringLiteral("Teras"), png));
+    EXPECT_TRUE(form.tables().empty());
+    form.pressAt(QPoint(10, 10));
+    form.releaseAt(QPoint(200, 200));
+    EXPECT_FALSE(form.assignmentPanel()->isHidden());
+    form.apply();
+    EXPECT_TRUE(form.assignmentPanel()->isHidden());
+    EXPECT_TRUE(told.isEmpty());
 }
 
 ORDOLIN_ENGINE_TESTS(SettingsPagesTest);
