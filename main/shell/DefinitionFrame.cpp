@@ -1,10 +1,36 @@
 #include "DefinitionFrame.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+class SelectOnEntry : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // After the focus change, or the click that gave it would place the caret again.
+        if (event->type() == QEvent::FocusIn)
+            if (auto* box = qobject_cast<QLineEdit*>(watched))
+                QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        return false;
+    }
+};
+
+} // namespace
+
+void DefinitionFrame::Select_On_Entry(QLineEdit* box)
+{
+    box->installEventFilter(new SelectOnEntry(box));
+}
 
 DefinitionFrame DefinitionFrame::Build(QWidget* page, const QString& caption, const QString& newCaption)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QWidget;
@@ -19,4 +20,6 @@ struct DefinitionFrame {
     QPushButton* cancel = nullptr;
 
     static DefinitionFrame Build(QWidget* page, const QString& caption, const QString& newCaption);
+    // Entering the box selects its whole text.
+    static void Select_On_Entry(QLineEdit* box);
 };

@@ -49,6 +49,7 @@ UCEmployeeDefinations::UCEmployeeDefinations(Database& db, EmployeeDefsLogic::Ph
         edit->setMaxLength(maxLength);
         if (password)
             edit->setEchoMode(QLineEdit::Password);
+        DefinitionFrame::Select_On_Entry(edit);
         grid->addWidget(new QLabel(caption, detail), r, 0);
         grid->addWidget(edit, r++, 1);
         return edit;

@@ -39,6 +39,8 @@ UCTableDefinations::UCTableDefinations(Database& db, bool consoleMode, QWidget* 
     m_code->setMaxLength(50);
     m_description = new QLineEdit(detail);
     m_description->setMaxLength(255);
+    DefinitionFrame::Select_On_Entry(m_code);
+    DefinitionFrame::Select_On_Entry(m_description);
     grid->addWidget(m_codeCaption, 0, 0);
     grid->addWidget(m_code, 0, 1);
     grid->addWidget(m_descriptionCaption, 1, 0);

@@ -113,6 +113,14 @@ TEST_P(SettingsPagesTest, PreferencesSaveAFlagAndSetParametersChanged)
     settings.Switch_Menu(4);
     UCPreferences* p = settings.preferences();
     ASSERT_FALSE(p->flagBox(120)->isChecked());
+    // Cash and the document discount keep their names; their accounts can be edited.
+    for (int row : {0, 8}) {
+        EXPECT_FALSE(p->payTypeGrid()->item(row, 1)->flags() & Qt::ItemIsEditable) << row;
+        EXPECT_TRUE(p->payTypeGrid()->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
+    }
+    EXPECT_TRUE(p->payTypeGrid()->item(3, 1)->flags() & Qt::ItemIsEditable);
+    p->payTypeGrid()->item(3, 1)->setText(QStringLiteral("Yemek Kartı "));
+    p->payTypeGrid()->item(3, 2)->setText(QStringLiteral("108.01"));
     p->flagBox(120)->setChecked(true);
     p->targetBox(1)->setText(QStringLiteral("25"));
     p->targetBox(2)->setText(QStringLiteral("130"));
@@ -133,6 +141,8 @@ TEST_P(SettingsPagesTest, PreferencesSaveAFlagAndSetParametersChanged)
     // The stored style matches no description: no button is chosen and the row stays.
     EXPECT_EQ(preference(101), QString());
     EXPECT_EQ(preference(707), QStringLiteral("Seçilmedi"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = 403")).toString(),
+              QStringLiteral("Yemek Kartı\t108.01"));
     EXPECT_TRUE(told.isEmpty());
 
     // The next visit starts from the table: a second save keeps the first one's change.
