@@ -34,7 +34,9 @@ TEST(HostConnectionTest, SuccessSilenceRefusalAndClose)
         const quint16 port = host.port();
         c.arrange(host);
         HostConnectionTest test;
-        const HostConnectionTest::Result r = test.run(QStringLiteral("127.0.0.1"), port, 300);
+        // Only the silent host waits out the bound; the others end at once, however slow the machine.
+        const int bound = c.outcome == HostConnectionTest::Outcome::Timeout ? 300 : 30000;
+        const HostConnectionTest::Result r = test.run(QStringLiteral("127.0.0.1"), port, bound);
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
         waitUntil([&] { return host.requests.size() >= c.requests.size(); }, 2000);
         EXPECT_EQ(host.requests, c.requests) << c.name;
