@@ -1,0 +1,141 @@
+#pragma once
+
+#include "PreferencesLogic.h"
+
+#include <QHash>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <vector>
+
+struct PravikContext;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableWidget;
+class QTableWidgetItem;
+class UCDBTreeSelector;
+class UCListSelector;
+class UCLocationText;
+
+// The "Ayarlar ve Tercihler" page: fifteen pages of numbered settings behind a column of tabs,
+// the pages shown by run mode. Every field is loaded from the table each time the page opens,
+// and the host's save button writes them all back in the fixed order.
+class UCPreferences : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Environment {
+        // The printers installed on this workstation, in the system's order.
+        std::function<QStringList()> installedPrinters;
+        // Whether the call list's link to the caller-ID host is up (the test button hides then).
+        std::function<bool()> hostLinkUp;
+        // Shows a message (title, text); a message box unless set.
+        std::function<void(const QString& title, const QString& text)> tell;
+        // Asks for a template file; an empty text when cancelled. A file dialog unless set.
+        std::function<QString()> chooseTemplate;
+    };
+
+    UCPreferences(PravikContext& ctx, Environment env, QWidget* parent = nullptr);
+
+    void InitControls();
+    void Save_Preferences();
+    void Save_HostSettings();
+
+    static constexpr int kPages = 15;
+    // Shows page i (its tab must be visible).
+    void showPage(int page);
+    int currentPage() const;
+    QPushButton* tab(int page) const { return m_tabs[size_t(page)]; }
+    QCheckBox* flagBox(int row) const { return m_flags.value(row).box; }
+    QLineEdit* textBox(int row) const { return m_texts.value(row).box; }
+    QRadioButton* choiceButton(int row, int index) const;
+    QLineEdit* targetBox(int i) const { return m_target[size_t(i)]; }
+    QTableWidget* payTypeGrid() const { return m_payGrid; }
+    QTableWidget* templateGrid() const { return m_templateGrid; }
+    QTableWidget* messageGrid() const { return m_messageGrid; }
+    UCListSelector* slipPrinterList(int i) const { return m_slipPrinters[size_t(i)]; }
+    UCListSelector* workOrderPrinterList() const { return m_workPrinter; }
+    QRadioButton* hostLocalOption() const { return m_hostLocal; }
+    QRadioButton* hostRemoteOption() const { return m_hostRemote; }
+    QLineEdit* hostAddressBox() const { return m_hostAddress; }
+    QLineEdit* hostPortBox() const { return m_hostPort; }
+    QPushButton* hostTestButton() const { return m_hostTest; }
+    QPushButton* mappingButton() const { return m_mapping; }
+    QCheckBox* servicesTerminalBox() const { return m_servicesTerminal; }
+    UCDBTreeSelector* regionSelector() const { return m_region; }
+    // A double-click on a template grid cell.
+    void templateCellActivated(int row, int column);
+    // The host test button's work.
+    void testHost();
+
+signals:
+    void PreferencesSaved();
+
+private:
+    enum class Trim { None, Trailing, Both };
+    struct Flag_Field {
+        QCheckBox* box = nullptr;
+        bool trimmed = false;
+    };
+    struct Text_Field {
+        QLineEdit* box = nullptr;
+        Trim trim = Trim::None;
+    };
+    struct Choice_Field {
+        std::vector<QRadioButton*> buttons;
+        QStringList values;
+        QString fallback; // chosen when the stored text is none of the values; "" none
+        QButtonGroup* group = nullptr;
+    };
+
+    QWidget* page(int index, const QString& title);
+    QCheckBox* flag(QWidget* page, int row, const QString& caption, bool trimmed = false);
+    QLineEdit* text(QWidget* page, int row, const QString& caption, Trim trim, bool password = false);
+    void choice(QWidget* page, int row, const QStringList& captions, const QStringList& values, const QString& fallback);
+    void buildHostPage();
+    void buildPages();
+    void loadGrids(const QHash<int, QString>& values);
+    void loadChoice(int row, const QString& stored);
+    QString chosen(int row) const;
+    void targetEnabled(bool on);
+    void updateRegionVisibility();
+    void servicesEdited();
+    void tell(const QString& title, const QString& text);
+
+    PravikContext& m_ctx;
+    Environment m_env;
+    bool m_loading = false;
+    std::array<QPushButton*, kPages> m_tabs{};
+    std::array<QWidget*, kPages> m_pages{};
+    QStackedWidget* m_stack;
+    QHash<int, Flag_Field> m_flags;
+    QHash<int, Text_Field> m_texts;
+    QHash<int, Choice_Field> m_choices;
+    std::array<QLineEdit*, 3> m_target{};
+    QLabel* m_targetCaption = nullptr;
+    QLineEdit* m_resStart = nullptr;
+    QLineEdit* m_resEnd = nullptr;
+    UCDBTreeSelector* m_region = nullptr;
+    QLabel* m_regionCaption = nullptr;
+    QCheckBox* m_servicesTerminal = nullptr;
+    QWidget* m_platformBox = nullptr;
+    QPushButton* m_mapping = nullptr;
+    QTableWidget* m_payGrid = nullptr;
+    QTableWidget* m_templateGrid = nullptr;
+    QTableWidget* m_messageGrid = nullptr;
+    std::array<UCListSelector*, 3> m_slipPrinters{};
+    UCListSelector* m_workPrinter = nullptr;
+    QWidget* m_consoleOnlyPrinting = nullptr;
+    UCLocationText* m_location = nullptr;
+    QRadioButton* m_hostLocal = nullptr;
+    QRadioButton* m_hostRemote = nullptr;
+    QLineEdit* m_hostAddress = nullptr;
+    QLineEdit* m_hostPort = nullptr;
+    QPushButton* m_hostTest = nullptr;
+    QStringList m_installed;
+};

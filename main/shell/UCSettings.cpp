@@ -1,0 +1,121 @@
+#include "UCSettings.h"
+
+#include "PravikContext.h"
+#include "PrintRouting.h"
+#include "UCEmployeeDefinations.h"
+#include "UCICategoryDefinations.h"
+#include "UCItemEdit.h"
+#include "UCTableDefinations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace SettingsHost;
+
+SettingsPlaceholder::SettingsPlaceholder(const QString& title, QWidget* parent) : QWidget(parent)
+{
+    auto* box = new QVBoxLayout(this);
+    auto* note = new QLabel(title + QStringLiteral(" bu sürümde henüz yok."), this);
+    note->setAlignment(Qt::AlignCenter);
+    box->addWidget(note);
+}
+
+UCSettings::UCSettings(PravikContext& ctx, QWidget* parent)
+    : UCSettings(ctx, {[] { return PrintForms::System_Printers().Installed_Printers(); }, {}, {}, {}}, parent)
+{
+}
+
+UCSettings::UCSettings(PravikContext& ctx, UCPreferences::Environment preferences, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 2, 8, 0);
+    box->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    m_title = new QLabel(QStringLiteral("Ayarlar"), this);
+    m_save = new QPushButton(QStringLiteral("    Tercihleri Kaydet"), this);
+    m_save->hide();
+    head->addWidget(m_title, 1);
+    head->addWidget(m_save);
+    box->addLayout(head);
+    m_stack = new QStackedWidget(this);
+    box->addWidget(m_stack, 1);
+
+    const bool console = ctx.Is_Console_Mode;
+    if (!preferences.installedPrinters)
+        preferences.installedPrinters = [] { return QStringList(); };
+    m_employees = new UCEmployeeDefinations(ctx.db(), {ctx.Profile.Phone_Display_Mask, ctx.Profile.Phone_Valid_Masks},
+                                            ctx.Caches.Warehouses_Cache, m_stack);
+    m_categories = new UCICategoryDefinations(ctx.db(), preferences.installedPrinters(),
+                                              ctx.Decoded.Work_Order_Printing_Style == 2, m_stack);
+    m_tables = new UCTableDefinations(ctx.db(), console, m_stack);
+    m_preferences = new UCPreferences(ctx, preferences, m_stack);
+    m_items = new UCItemEdit(ctx.db(), {QLocale(QLocale::Turkish, QLocale::Turkey), {}, ctx.Profile.Units}, &ctx.Code_Trees,
+                             ctx.Profile.Units_List_Source, console, m_stack);
+    auto* regions = new SettingsPlaceholder(Page_Title(Regions), m_stack);
+    auto* warehouses = new SettingsPlaceholder(Page_Title(Warehouses), m_stack);
+    auto* groups = new SettingsPlaceholder(Page_Title(Dispatch_Groups), m_stack);
+    m_controls = {m_employees, regions, m_categories, m_tables, m_preferences, m_items, warehouses, groups};
+    for (QWidget* w : m_controls)
+        m_stack->addWidget(w);
+
+    connect(m_employees, &UCEmployeeDefinations::ParametersChanged, this, &UCSettings::changed);
+    connect(regions, &SettingsPlaceholder::Changed, this, &UCSettings::changed);
+    connect(m_categories, &UCICategoryDefinations::CategoriesChanged, this, &UCSettings::changed);
+    connect(m_tables, &UCTableDefinations::ParametersChanged, this, &UCSettings::changed);
+    connect(m_preferences, &UCPreferences::PreferencesSaved, this, &UCSettings::changed);
+    connect(m_items, &UCItemEdit::RecordsChanged, this, &UCSettings::changed);
+    // Warehouses are cached at start-up as well: a change needs the restart too.
+    connect(warehouses, &SettingsPlaceholder::Changed, this, &UCSettings::changed);
+    connect(groups, &SettingsPlaceholder::Changed, this, &UCSettings::changed);
+    connect(m_save, &QPushButton::clicked, m_preferences, &UCPreferences::Save_Preferences);
+}
+
+void UCSettings::BuildControls()
+{
+    m_changed = false;
+    Switch_Menu(kFirstPage);
+}
+
+void UCSettings::Switch_Menu(int page)
+{
+    if (page < 0 || page >= kPages)
+        return;
+    m_save->hide();
+    m_current = page;
+    m_stack->setCurrentIndex(page);
+    switch (page) {
+    case Employees: m_employees->Load_Employee_List(); break;
+    case Categories: m_categories->Load_ICategory_List(); break;
+    case Tables:
+        m_tables->Init_Controls();
+        m_tables->Load_Table_List();
+        break;
+    case Preferences: m_preferences->InitControls(); break;
+    case Items: m_items->BuildControls(); break;
+    default: break;
+    }
+    m_title->setText(Page_Title(page));
+    m_save->setVisible(Shows_Save_Button(page));
+}
+
+QString UCSettings::title() const
+{
+    return m_title->text();
+}
+
+void UCSettings::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QColor(0xC0, 0xC0, 0xC0));
+    p.drawLine(0, 24, width(), 24);
+}

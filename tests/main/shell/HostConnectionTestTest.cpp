@@ -1,0 +1,51 @@
+#include "HostConnectionTest.h"
+#include "TestCallerIdHost.h"
+
+#include <QAbstractSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The preferences page's host test against a host on 127.0.0.1.
+TEST(HostConnectionTest, SuccessSilenceRefusalAndClose)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TestCallerIdHost&)> arrange;
+        HostConnectionTest::Outcome outcome;
+        QStringList requests;
+    } cases[] = {
+        {"answers", [](TestCallerIdHost&) {}, HostConnectionTest::Outcome::Success,
+         {QStringLiteral("HALO"), QStringLiteral("STATUS")}},
+        {"silent on STATUS", [](TestCallerIdHost& h) { h.silentFor << QStringLiteral("STATUS"); },
+         HostConnectionTest::Outcome::Timeout, {QStringLiteral("HALO"), QStringLiteral("STATUS")}},
+        {"closes on HALO",
+         [](TestCallerIdHost& h) {
+             h.onRequest = [&h](const QString&) {
+                 h.closeClient();
+                 return true;
+             };
+         },
+         HostConnectionTest::Outcome::Closed, {QStringLiteral("HALO")}},
+        {"refuses", [](TestCallerIdHost& h) { h.stopListening(); }, HostConnectionTest::Outcome::Error, {}},
+    };
+    for (Case& c : cases) {
+        TestCallerIdHost host;
+        const quint16 port = host.port();
+        c.arrange(host);
+        HostConnectionTest test;
+        // Only the silent host waits out the bound; the others end at once, however slow the machine.
+        const int bound = c.outcome == HostConnectionTest::Outcome::Timeout ? 300 : 30000;
+        const HostConnectionTest::Result r = test.run(QStringLiteral("127.0.0.1"), port, bound);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        waitUntil([&] { return host.requests.size() >= c.requests.size(); }, 2000);
+        EXPECT_EQ(host.requests, c.requests) << c.name;
+        if (c.outcome == HostConnectionTest::Outcome::Error) {
+            EXPECT_EQ(r.errorNumber, int(QAbstractSocket::ConnectionRefusedError)) << c.name;
+            EXPECT_FALSE(r.errorText.isEmpty()) << c.name;
+        }
+    }
+    EXPECT_EQ(HostConnectionTest::Outcome_Text(HostConnectionTest::Outcome::Success), QStringLiteral("Soket başarı ile bağlandı."));
+}
+
+} // namespace

@@ -1,0 +1,381 @@
+#include "FormSketch.h"
+#include "PasswordHash.h"
+#include "PravikContext.h"
+#include "PreferencesLogic.h"
+#include "PrintTemplate.h"
+#include "TestDatabase.h"
+#include "UCEmployeeDefinations.h"
+#include "UCListSelector.h"
+#include "UCSettings.h"
+#include "UCTableDefinations.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+class SettingsPagesTest : public NewDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        NewDatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        ctx.DB_Connection = testDb().openAnother();
+        ctx.Settings = SettingsStore(dir.filePath(QStringLiteral("settings.ini")));
+        ctx.Registry_Branch = QStringLiteral("Vovuv Edozaz");
+        ctx.Terminal_ID = QStringLiteral("KASA1");
+        ctx.Temp_Folder = dir.path() + QLatin1Char('/');
+        const char* const styles[] = {"Su", "Restoran", "Nothing", "Nothing", "Nothing",
+                                      "Nothing", "Nothing", "Nothing", "Nothing", "Nothing"};
+        for (int i = 0; i < 10; ++i)
+            ctx.Profile.App_Styles[size_t(i)].DESC = QString::fromUtf8(styles[i]);
+        ctx.Profile.App_Styles[0].OSTDESCS[0] = QStringLiteral("Alındı");
+        ctx.Profile.App_Styles[0].OSTDESCS[8] = QStringLiteral("Teslim Edildi");
+        for (int row : PreferencesLogic::Save_Order())
+            db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (?, 'test', ?)"),
+                         {row, row == 120 || row == 500 ? QStringLiteral("FALSE") : QString()});
+    }
+    void TearDown() override
+    {
+        ctx.DB_Connection.reset();
+        NewDatabaseTest::TearDown();
+    }
+    // A plain picture as the bytes of a PNG file.
+    static QByteArray pngBytes(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        return image.save(&buffer, "PNG") ? png : QByteArray();
+    }
+    QString preference(int row)
+    {
+        return db().scalar(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = ?"), {row}).toString().trimmed();
+    }
+
+    QTemporaryDir dir;
+    PravikContext ctx;
+    QStringList told;
+};
+
+TEST_P(SettingsPagesTest, PanelOpensOnTheItemListWithoutSaveButton)
+{
+    UCSettings settings(ctx, UCPreferences::Environment{});
+    settings.setParametersChanged(true);
+    settings.BuildControls();
+    EXPECT_FALSE(settings.ParametersChanged());
+    EXPECT_EQ(settings.currentPage(), 5);
+    EXPECT_EQ(settings.title(), QStringLiteral("Ürün ve Hizmet Tanımları"));
+    EXPECT_TRUE(settings.saveButton()->isHidden());
+    struct Case {
+        int page;
+        const char* title;
+        bool save;
+    } cases[] = {{4, "Ayarlar ve Tercihler", true},
+                 {0, "Araçlar, Çalışanlar, Teslimatçılar ve Program Kullanıcıları", false},
+                 {3, "Salon ve Masa Tanımları", false},
+                 {6, "Ambar ve Depo Tanımları", false},
+                 {2, "Ürün ve Hizmet Departmanları", false}};
+    for (const Case& c : cases) {
+        settings.Switch_Menu(c.page);
+        EXPECT_EQ(settings.title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(!settings.saveButton()->isHidden(), c.save) << c.page;
+    }
+    EXPECT_FALSE(settings.ParametersChanged());
+    // Warehouses are cached at start-up too: their change asks for the restart as well.
+    auto* warehouses = qobject_cast<SettingsPlaceholder*>(settings.pageControl(6));
+    ASSERT_NE(warehouses, nullptr);
+    emit warehouses->Changed();
+    EXPECT_TRUE(settings.ParametersChanged());
+}
+
+TEST_P(SettingsPagesTest, PreferencesSaveAFlagAndSetParametersChanged)
+{
+    UCPreferences::Environment env;
+    env.installedPrinters = [] { return QStringList{QStringLiteral("Mutfak")}; };
+    env.tell = [this](const QString&, const QString& text) { told << text; };
+    UCSettings settings(ctx, env);
+    settings.BuildControls();
+    settings.Switch_Menu(4);
+    UCPreferences* p = settings.preferences();
+    ASSERT_FALSE(p->flagBox(120)->isChecked());
+    // Cash and the document discount keep their names; their accounts can be edited.
+    for (int row : {0, 8}) {
+        EXPECT_FALSE(p->payTypeGrid()->item(row, 1)->flags() & Qt::ItemIsEditable) << row;
+        EXPECT_TRUE(p->payTypeGrid()->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
+    }
+    EXPECT_TRUE(p->payTypeGrid()->item(3, 1)->flags() & Qt::ItemIsEditable);
+    p->payTypeGrid()->item(3, 1)->setText(QStringLiteral("Yemek Kartı "));
+    p->payTypeGrid()->item(3, 2)->setText(QStringLiteral("108.01"));
+    p->flagBox(120)->setChecked(true);
+    p->targetBox(1)->setText(QStringLiteral("25"));
+    p->targetBox(2)->setText(QStringLiteral("130"));
+    p->textBox(207)->setText(QStringLiteral("ab"));
+    p->messageGrid()->item(0, 2)->setText(QStringLiteral("Sipariş\nalındı"));
+    settings.saveButton()->click();
+    EXPECT_TRUE(settings.ParametersChanged());
+    EXPECT_EQ(preference(120), QStringLiteral("TRUE"));
+    EXPECT_EQ(preference(161), QStringLiteral("1"));
+    EXPECT_EQ(preference(162), QStringLiteral("3"));
+    EXPECT_EQ(preference(163), QStringLiteral("10"));
+    EXPECT_EQ(p->targetBox(0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(preference(207), QStringLiteral("AB"));
+    EXPECT_EQ(preference(901), QStringLiteral("0-Siparişalındı"));
+    EXPECT_EQ(preference(909), QStringLiteral("0-"));
+    EXPECT_EQ(preference(600), QStringLiteral("00"));
+    EXPECT_EQ(preference(601), QStringLiteral("02"));
+    // The stored style matches no description: no button is chosen and the row stays.
+    EXPECT_EQ(preference(101), QString());
+    EXPECT_EQ(preference(707), QStringLiteral("Seçilmedi"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = 403")).toString(),
+              QStringLiteral("Yemek Kartı\t108.01"));
+    EXPECT_TRUE(told.isEmpty());
+
+    // The next visit starts from the table: a second save keeps the first one's change.
+    settings.Switch_Menu(0);
+    settings.Switch_Menu(4);
+    EXPECT_TRUE(p->flagBox(120)->isChecked());
+    p->flagBox(500)->setChecked(true);
+    p->Save_Preferences();
+    EXPECT_EQ(preference(120), QStringLiteral("TRUE"));
+    EXPECT_EQ(preference(500), QStringLiteral("TRUE"));
+}
+
+TEST_P(SettingsPagesTest, PreferencesRunModeAndHostPage)
+{
+    ctx.Settings.setValue(ctx.settingsGroup(), QStringLiteral("Hostrel IP Adress"), QStringLiteral("10.1.1.5"));
+    ctx.Settings.setValue(ctx.settingsGroup(), QStringLiteral("Hostrel Port Number"), QStringLiteral("1468"));
+    for (bool console : {false, true}) {
+        ctx.Is_Console_Mode = console;
+        UCPreferences p(ctx, {});
+        p.InitControls();
+        for (int tab : {1, 4, 6})
+            EXPECT_EQ(p.tab(tab)->isHidden(), console) << tab;
+        for (int tab : {5, 11})
+            EXPECT_EQ(p.tab(tab)->isHidden(), !console) << tab;
+        // The stored remote address is shown and kept by a save.
+        EXPECT_TRUE(p.hostRemoteOption()->isChecked());
+        EXPECT_EQ(p.hostAddressBox()->text(), QStringLiteral("10.1.1.5"));
+        EXPECT_FALSE(p.mappingButton()->isEnabled());
+        p.Save_Preferences();
+        EXPECT_EQ(ctx.Settings.value(ctx.settingsGroup(), QStringLiteral("Hostrel IP Adress")), QStringLiteral("10.1.1.5"));
+    }
+    UCPreferences p(ctx, {});
+    p.InitControls();
+    p.hostLocalOption()->setChecked(true);
+    p.Save_HostSettings();
+    EXPECT_EQ(ctx.Settings.value(ctx.settingsGroup(), QStringLiteral("Hostrel IP Adress")), QStringLiteral("127.0.0.1"));
+}
+
+TEST_P(SettingsPagesTest, TemplateGridRefusesAWrongKind)
+{
+    const QString slip = dir.filePath(QStringLiteral("FIS.PVF"));
+    QFile f(slip);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(PrintTemplate::Write(PrintTemplate::Default_Design(4)));
+    f.close();
+    UCPreferences::Environment env;
+    env.tell = [this](const QString&, const QString& text) { told << text; };
+    env.chooseTemplate = [slip] { return slip; };
+    UCPreferences p(ctx, env);
+    p.InitControls();
+    p.templateCellActivated(0, 1);
+    EXPECT_EQ(told, QStringList{QStringLiteral("seçilen şablon bir FATURA şablonu değil!")});
+    EXPECT_TRUE(p.templateGrid()->item(0, 1)->text().isEmpty());
+    p.templateCellActivated(4, 1);
+    EXPECT_EQ(p.templateGrid()->item(4, 1)->text(), slip);
+    p.templateCellActivated(4, 2);
+    p.templateCellActivated(4, 4);
+    p.Save_Preferences();
+    EXPECT_EQ(preference(305), slip + QStringLiteral(";Yatay;1;A4"));
+}
+
+TEST_P(SettingsPagesTest, EmployeesPageStoresTickedRightsAndHashedPasswords)
+{
+    UCEmployeeDefinations page(*ctx.DB_Connection, {}, {});
+    page.setTell([this](const QString& text) { told << text; });
+    page.newButton()->click();
+    page.nameBox()->setText(QStringLiteral("Kurye Ali"));
+    page.userBox()->setChecked(true);
+    page.passwordBox()->setText(QStringLiteral("p1"));
+    page.repeatBox()->setText(QStringLiteral("p2"));
+    page.rightBox(1)->setChecked(true);
+    page.saveButton()->click();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Lütfen şifreleri kontrol edin.")));
+    page.repeatBox()->setText(QStringLiteral("p1"));
+    page.saveButton()->click();
+    EXPECT_EQ(told.size(), 1);
+    ASSERT_EQ(page.list()->topLevelItemCount(), 2);
+    const QString stored =
+        db().scalar(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = 1")).toString();
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("p1"), stored));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT EMP_Module_Rights FROM EMPLOYEES WHERE EMP_Sequence = 1")).toString(),
+              QStringLiteral("0100000000111111"));
+    // Loading shows no password; employee 0 has no rights panel and is not deleted.
+    page.clickItem(page.list()->topLevelItem(1));
+    EXPECT_TRUE(page.passwordBox()->text().isEmpty());
+    EXPECT_FALSE(page.rightsPanel()->isHidden());
+    page.clickItem(page.list()->topLevelItem(0));
+    EXPECT_TRUE(page.rightsPanel()->isHidden());
+    page.deleteButton()->click();
+    EXPECT_EQ(told.last(), QStringLiteral("'Administrator' en yetkili ve standard program kullanıcısıdır, silinemez"));
+    EXPECT_EQ(page.list()->topLevelItemCount(), 2);
+}
+
+TEST_P(SettingsPagesTest, TablesPageAddsAndRefusesToDeleteAnOpenTable)
+{
+    UCTableDefinations page(*ctx.DB_Connection, false);
+    page.setTell([this](const QString& text) { told << text; });
+    page.setAsk([](const QString&) { return true; });
+    page.Init_Controls();
+    ASSERT_EQ(page.tree()->topLevelItemCount(), 1);
+    page.clickNode(page.tree()->topLevelItem(0));
+    page.newButton()->click();
+    EXPECT_EQ(page.descriptionBox()->text(), QStringLiteral("Yeni Salon"));
+    page.codeBox()->setText(QStringLiteral("B"));
+    page.descriptionBox()->setText(QStringLiteral("Bahçe"));
+    page.saveButton()->click();
+    ASSERT_NE(page.nodeOf(QStringLiteral("001")), nullptr);
+    EXPECT_EQ(page.nodeOf(QStringLiteral("001"))->text(0), QStringLiteral("B.Bahçe"));
+    page.clickNode(page.nodeOf(QStringLiteral("001")));
+    EXPECT_EQ(page.newButton()->text(), QStringLiteral("Yeni Masa"));
+    page.newButton()->click();
+    page.cancelButton()->click();
+    db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 9 WHERE TBL_Code = '001.001'"));
+    page.clickNode(page.nodeOf(QStringLiteral("001.001")));
+    EXPECT_FALSE(page.newButton()->isEnabled());
+    page.deleteButton()->click();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(db().exists(QStringLiteral("SELECT TBL_Code FROM TABLEDEFS WHERE TBL_Code = '001.001'")));
+}
+
+TEST_P(SettingsPagesTest, SketchIsDecodedInMemoryAndSavedWhole)
+{
+    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Level, TBL_Owner_Code, TBL_User_Code, TBL_Description, "
+                                "TBL_Unique_Identifier, TBL_Active_Order, TBL_Table_Left, TBL_Table_Right, TBL_Table_Top, "
+                                "TBL_Table_Bottom) VALUES ('001', 1, '', '', 'Bahçe', 1, 0, -1, -1, -1, -1), "
+                                "('001.001', 2, '001', '', 'Masa 1', 1001, 0, -1, -1, -1, -1)"));
+    FormSketch form(*ctx.DB_Connection);
+    form.setDialogs({[](const QString&, const QString&) { return true; }, [this](const QString& text) { told << text; }, {}});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.newMenu()->actions().size(), 1);
+    EXPECT_FALSE(form.editMenu()->isEnabled());
+    EXPECT_FALSE(form.Set_Parameters(QStringLiteral("001"), QStringLiteral("Bahçe"), QByteArray(100, 'x')));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_FALSE(form.isLoungeOpen());
+
+    const QByteArray png = pngBytes(1200, 800);
+    ASSERT_FALSE(png.isEmpty());
+    ASSERT_TRUE(form.Set_Parameters(QStringLiteral("001"), QStringLiteral("Bahçe"), png));
+    const int zoom = form.fit().zoom;
+    ASSERT_GT(zoom, 0);
+    EXPECT_EQ(form.zoomLine()->text(), QString::number(zoom) + QLatin1Char('%'));
+    // A tiny drag opens nothing; a large one opens the panel and Uygula places the table.
+    form.pressAt(QPoint(10, 10));
+    form.releaseAt(QPoint(12, 12));
+    EXPECT_TRUE(form.assignmentPanel()->isHidden());
+    form.pressAt(QPoint(100, 50));
+    form.moveTo(QPoint(150, 100));
+    form.releaseAt(QPoint(200, 150));
+    EXPECT_FALSE(form.assignmentPanel()->isHidden());
+    form.apply();
+    EXPECT_TRUE(form.assignmentPanel()->isHidden());
+    const SketchLogic::Rect placed = form.tables()[0].rect;
+    EXPECT_EQ(placed.left, SketchLogic::To_Picture(100, zoom));
+    EXPECT_EQ(placed.bottom, SketchLogic::To_Picture(150, zoom));
+    form.saveSketch();
+    EXPECT_FALSE(form.isLoungeOpen());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT TBL_Sketch_Image FROM TABLEDEFS WHERE TBL_Code = '001'")).toByteArray(), png);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT TBL_Table_Left FROM TABLEDEFS WHERE TBL_Code = '001.001'")).toInt(), placed.left);
+    EXPECT_EQ(form.editMenu()->actions().size(), 1);
+    form.editSketch(QStringLiteral("001"));
+    EXPECT_TRUE(form.isLoungeOpen());
+    EXPECT_EQ(form.tables()[0].rect.right, placed.right);
+    form.close();
+}
+
+TEST_P(SettingsPagesTest, DeletingAnEmployeeStillNamedElsewhereWarnsFirst)
+{
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter, EMP_Is_User, EMP_Program_Password, "
+                                "EMP_Module_Rights) VALUES (4, 'Kurye Veli', 1, 0, '', '0000000000111111')"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Porter_Employee) VALUES (70, 4)"));
+    UCEmployeeDefinations page(*ctx.DB_Connection, {}, {});
+    QStringList asked;
+    bool answer = false;
+    page.setAsk([&](const QString& text) {
+        asked << text;
+        return answer;
+    });
+    ASSERT_EQ(page.list()->topLevelItemCount(), 2);
+    EXPECT_EQ(page.list()->topLevelItem(1)->text(0), QStringLiteral("5"));
+    for (bool yes : {false, true}) {
+        answer = yes;
+        page.clickItem(page.list()->topLevelItem(1));
+        page.deleteButton()->click();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_TRUE(asked.last().startsWith(QStringLiteral("\"Kurye Veli\"\n")));
+        EXPECT_TRUE(asked.last().contains(QStringLiteral("1 siparişte"))) << asked.last().toStdString();
+        EXPECT_EQ(page.list()->topLevelItemCount(), yes ? 1 : 2);
+    }
+    EXPECT_FALSE(db().exists(QStringLiteral("SELECT EMP_Sequence FROM EMPLOYEES WHERE EMP_Sequence = 4")));
+}
+
+TEST_P(SettingsPagesTest, SketchAsksBeforeMovingAPlacedTable)
+{
+    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Level, TBL_Owner_Code, TBL_User_Code, TBL_Description, "
+                                "TBL_Unique_Identifier, TBL_Active_Order, TBL_Table_Left, TBL_Table_Right, TBL_Table_Top, "
+                                "TBL_Table_Bottom) VALUES ('001', 1, '', '', 'Bahçe', 1, 0, -1, -1, -1, -1), "
+                                "('001.001', 2, '001', '', 'Masa 1', 1001, 0, 5, 60, 5, 60), "
+                                "('002', 1, '', '', 'Teras', 2, 0, -1, -1, -1, -1)"));
+    FormSketch form(*ctx.DB_Connection);
+    QStringList asked;
+    bool answer = false;
+    form.setDialogs({[&](const QString&, const QString& text) {
+                         asked << text;
+                         return answer;
+                     },
+                     [this](const QString& text) { told << text; }, {}});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QByteArray png = pngBytes(400, 300);
+    ASSERT_FALSE(png.isEmpty());
+    ASSERT_TRUE(form.Set_Parameters(QStringLiteral("001"), QStringLiteral("Bahçe"), png));
+    for (bool yes : {false, true}) {
+        answer = yes;
+        form.pressAt(QPoint(100, 100));
+        form.releaseAt(QPoint(200, 200));
+        form.apply();
+        EXPECT_TRUE(asked.last().startsWith(QStringLiteral("Bu masa için konum zaten belirlenmiş.")));
+        EXPECT_EQ(form.tables()[0].rect.left == 5, !yes);
+    }
+    // A lounge without tables: Uygula assigns nothing.
+    answer = true;
+    ASSERT_TRUE(form.Set_Parameters(QStringLiteral("002"), QStringLiteral("Teras"), png));
+    EXPECT_TRUE(form.tables().empty());
+    form.pressAt(QPoint(10, 10));
+    form.releaseAt(QPoint(200, 200));
+    EXPECT_FALSE(form.assignmentPanel()->isHidden());
+    form.apply();
+    EXPECT_TRUE(form.assignmentPanel()->isHidden());
+    EXPECT_TRUE(told.isEmpty());
+}
+
+ORDOLIN_ENGINE_TESTS(SettingsPagesTest);
+
+} // namespace
