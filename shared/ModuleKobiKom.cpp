@@ -1,5 +1,7 @@
 #include "ModuleKobiKom.h"
 
+#include "SettingsStore.h"
+
 #include <QDomDocument>
 #include <QEventLoop>
 #include <QFile>
@@ -57,6 +59,14 @@ void writeLog(const Gateway& gateway, const QString& line)
 }
 
 } // namespace
+
+Gateway Gateway_From_Settings(const SettingsStore& settings, const QString& group, const QString& logFolder)
+{
+    Gateway g;
+    g.url = settings.value(group, QLatin1String(kGatewayUrlSetting)).trimmed();
+    g.logFolder = logFolder;
+    return g;
+}
 
 QString Build_Request_Xml(const QString& user, const QString& password, const QString& recipients,
                           const QString& originator, const QString& text)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class SettingsStore;
+
 // The SMS gateway client: one message to one or more mobile numbers as the gateway's XML
 // request over HTTP, the reply read into one result code, and the last exchange kept in
 // "SMS-SEND-LOG.LOG". Keeps no state between calls; runs on the caller's (UI) thread.
@@ -24,8 +26,10 @@ struct Gateway {
     QString logFolder;       // the running program's log folder; empty: no send log
 };
 
-// The settings group value that holds the gateway's address, and the reading of it.
+// The value of the program's settings group that holds the gateway's address; the address is
+// the provider's, so no address is built in.
 inline constexpr char kGatewayUrlSetting[] = "SMS Gateway URL";
+Gateway Gateway_From_Settings(const SettingsStore& settings, const QString& group, const QString& logFolder);
 
 // The form body: "XML=" and the request element, percent-encoded as a form field. The user
 // name, password, originator and text are XML-escaped; `recipients` is the caller's markup

@@ -1,4 +1,5 @@
 #include "ModuleKobiKom.h"
+#include "SettingsStore.h"
 #include "TestSmsGateway.h"
 
 #include <QDomDocument>
@@ -189,4 +190,16 @@ TEST_F(SmsSend, LogKeepsTheLastExchangeWithoutThePassword)
     EXPECT_EQ(log, QByteArray("ORDER-SEND\t\"<gsm>905321112233</gsm>\"\t\"ikinci\"\t RESULT : 0:") + QStringLiteral("İşlem başarılı").toUtf8()
                        + "\t\r\n");
     EXPECT_FALSE(log.contains("gizli-Parola"));
+}
+
+TEST(SmsGatewaySetting, ReadFromTheProgramsGroup)
+{
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("Ordolin.ini")));
+    const QString group = QStringLiteral("Ordolin/Vovuv Edozaz");
+    EXPECT_TRUE(Gateway_From_Settings(settings, group, dir.path()).url.isEmpty());
+    ASSERT_TRUE(settings.setValue(group, QLatin1String(kGatewayUrlSetting), QStringLiteral(" http://127.0.0.1:8080/api/sendsms/xml/ ")));
+    const Gateway g = Gateway_From_Settings(settings, group, dir.path());
+    EXPECT_EQ(g.url, QStringLiteral("http://127.0.0.1:8080/api/sendsms/xml/"));
+    EXPECT_EQ(g.logFolder, dir.path());
 }

@@ -16,7 +16,7 @@ import socket
 import ssl
 import sys
 import threading
-import time
+import warnings
 
 
 def free_port():
@@ -43,6 +43,7 @@ def stall_server():
 
 
 def main():
+    warnings.simplefilter("ignore")  # aiosmtpd's own deprecation notes
     mode, cert, key, folder = sys.argv[1:5]
     if mode == "stall":
         port = stall_server()
