@@ -130,6 +130,15 @@ Mail_Result SmtpMailer::Send(const QString& to, const QString& subject, const QS
         result.description = QStringLiteral("Geçersiz e-posta adresi");
         return result;
     }
+    if (m_busy) {
+        result.description = QStringLiteral("Önceki e-posta gönderimi sürüyor");
+        return result;
+    }
+    m_busy = true;
+    const struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{m_busy};
     if (!m_handle->multi)
         m_handle->multi = curl_multi_init();
     if (!m_handle->easy)

@@ -46,7 +46,8 @@ public:
     SmtpMailer(const SmtpMailer&) = delete;
     SmtpMailer& operator=(const SmtpMailer&) = delete;
 
-    // Sends one mail; a mailer kept for several mails reuses its connection.
+    // Sends one mail; a mailer kept for several mails reuses its connection. A call made from
+    // the events that run while this mailer waits is refused, not nested.
     Mail_Result Send(const QString& to, const QString& subject, const QString& html);
 
     // The message as sent: headers (subject without line breaks, RFC 2047 encoded) and the
@@ -63,4 +64,5 @@ private:
     Smtp_Account m_account;
     Smtp_Options m_options;
     std::unique_ptr<Handle> m_handle;
+    bool m_busy = false;
 };

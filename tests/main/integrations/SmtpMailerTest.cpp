@@ -2,6 +2,8 @@
 #include "TestSmtpPeer.h"
 
 #include <QJsonArray>
+#include <QTimer>
+#include <optional>
 #include "MessagingFixture.h"
 
 #include <gtest/gtest.h>
@@ -186,4 +188,19 @@ TEST(SmtpSend, StalledServerTimesOut)
                               .Send(QStringLiteral("kurye@ornek.com.tr"), QStringLiteral("TEST"), QStringLiteral("x"));
     EXPECT_FALSE(r.accepted);
     EXPECT_EQ(r.number, 28); // libcurl's time-out
+}
+
+TEST(SmtpSend, ANestedSendWhileWaitingIsRefused)
+{
+    TestSmtpPeer peer(QStringLiteral("starttls"));
+    REQUIRE_PEER(peer);
+    SmtpMailer mailer(accountFor(peer), optionsFor(peer));
+    std::optional<Mail_Result> nested;
+    QTimer::singleShot(0, [&] { nested = mailer.Send(QStringLiteral("kurye@ornek.com.tr"), QStringLiteral("iç"), QStringLiteral("x")); });
+    const Mail_Result outer = mailer.Send(QStringLiteral("kurye@ornek.com.tr"), QStringLiteral("dış"), QStringLiteral("x"));
+    EXPECT_TRUE(outer.accepted) << outer.failureText().toStdString();
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_FALSE(nested->accepted);
+    ASSERT_EQ(peer.mails().size(), 1);
+    EXPECT_EQ(peer.mails()[0]["subject"].toString(), QStringLiteral("dış"));
 }
