@@ -21,9 +21,6 @@ TestSmtpPeer::TestSmtpPeer(const QString& mode)
         return;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PYTHONWARNINGS"), QStringLiteral("ignore")); // aiosmtpd's deprecation notes
-    m_process.setProcessEnvironment(environment);
     m_process.start(QStringLiteral(SMTP_PEER_PYTHON),
                     {QStringLiteral(SMTP_PEER_SCRIPT), mode, cert, key, m_dir.filePath(QStringLiteral("mails"))});
     QByteArray out;

@@ -15,8 +15,8 @@ import os
 import socket
 import ssl
 import sys
+import logging
 import threading
-import warnings
 
 
 def free_port():
@@ -43,7 +43,7 @@ def stall_server():
 
 
 def main():
-    warnings.simplefilter("ignore")  # aiosmtpd's own deprecation notes
+    logging.getLogger("mail.log").setLevel(logging.ERROR)  # aiosmtpd's deprecation notes
     mode, cert, key, folder = sys.argv[1:5]
     if mode == "stall":
         port = stall_server()
