@@ -1,0 +1,199 @@
+#include "ModuleKobiKom.h"
+
+#include "SettingsStore.h"
+
+#include <QDomDocument>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace ModuleKobiKom {
+
+namespace {
+
+QString xmlEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\'': out += QLatin1String("&apos;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The number at the start of a status text, its sign dropped; -1 when there is none.
+int leadingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        ++i;
+    qint64 value = 0;
+    bool any = false;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
+        any = true;
+        value = std::min<qint64>(value * 10 + (t[i].unicode() - '0'), 32767);
+    }
+    return any ? int(value) : -1;
+}
+
+void writeLog(const Gateway& gateway, const QString& line)
+{
+    if (gateway.logFolder.isEmpty())
+        return;
+    QFile file(gateway.logFolder + u'/' + QLatin1String(kLogFileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return; // the send keeps its result
+    file.write(line.toUtf8() + "\r\n");
+}
+
+} // namespace
+
+Gateway Gateway_From_Settings(const SettingsStore& settings, const QString& group, const QString& logFolder)
+{
+    Gateway g;
+    g.url = settings.value(group, QLatin1String(kGatewayUrlSetting)).trimmed();
+    g.logFolder = logFolder;
+    return g;
+}
+
+QString Build_Request_Xml(const QString& user, const QString& password, const QString& recipients,
+                          const QString& originator, const QString& text)
+{
+    return QLatin1String("<SMS><dogrulama><kullanici>") + xmlEscaped(user) + QLatin1String("</kullanici><parola>")
+        + xmlEscaped(password) + QLatin1String("</parola></dogrulama><mesajiniz><baslik>") + xmlEscaped(originator)
+        + QLatin1String("</baslik><metin>") + xmlEscaped(text) + QLatin1String("</metin><alicilar>") + recipients
+        + QLatin1String("</alicilar></mesajiniz></SMS>");
+}
+
+QByteArray Build_Request_Body(const QString& user, const QString& password, const QString& recipients,
+                              const QString& originator, const QString& text)
+{
+    // The content type is a form: "&" or "+" inside the XML must not split or change the field.
+    return "XML=" + QUrl::toPercentEncoding(Build_Request_Xml(user, password, recipients, originator, text));
+}
+
+QString Recipient_Element(const QString& nationalNumber)
+{
+    return QLatin1String("<gsm>9") + Digits_Only(nationalNumber) + QLatin1String("</gsm>");
+}
+
+qint16 Parse_SMS_Result(const QByteArray& reply)
+{
+    const qsizetype at = reply.indexOf(kReplyDeclaration);
+    if (at < 0)
+        return kReplyUnusable;
+    QDomDocument doc;
+    if (!doc.setContent(reply.mid(at)))
+        return kReplyUnusable;
+    const QDomNodeList found = doc.elementsByTagName(QStringLiteral("results"));
+    if (found.isEmpty())
+        return kReplyUnusable; // loads as XML but says nothing: not a success
+    const QDomElement results = found.at(0).toElement();
+    qint16 result = kReplyUnusable;
+    for (QDomElement child = results.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QDomElement status = child.firstChildElement(QStringLiteral("status"));
+        if (status.isNull())
+            return kReplyUnusable;
+        const int number = leadingNumber(status.text());
+        if (number < 0)
+            return kReplyUnusable;
+        // Not covered, incomplete or unknown numbers do not fail the send.
+        if (number == 0 || number == 3 || number == 6 || number == 13) {
+            result = kSuccess;
+            continue;
+        }
+        return qint16(number);
+    }
+    return result;
+}
+
+QString SMS_Result_Text(int code)
+{
+    switch (code < 0 ? -code : code) {
+    case 0: return QStringLiteral("İşlem başarılı");
+    case 1: return QStringLiteral("Gönderim başarısız");
+    case 2: return QStringLiteral("Hesapta yeterli kredi yok");
+    case 3: return QStringLiteral("Hedeflenen ağ kapsamında değil");
+    case 5: return QStringLiteral("Kullanıcı adı ve şifre geçersiz");
+    case 6: return QStringLiteral("Gönderim numarasında eksiklik");
+    case 10: return QStringLiteral("Kullanıcı Adı hatalı");
+    case 11: return QStringLiteral("Parola hatalı");
+    case 13: return QStringLiteral("Bilinmeyen gönderim numarası / KobiKom dışı gönderim operatörü");
+    case 22: return QStringLiteral("XML syntax error hata");
+    case 23: return QStringLiteral("Genel hata");
+    case 26: return QStringLiteral("API baglanti hatası");
+    case 27: return QStringLiteral("İleri gönderim tarih hatası");
+    case 33: return QStringLiteral("Birden fazla MessageID durum hatası");
+    case 34: return QStringLiteral("Mesaj iletilemedi");
+    case 88: return QStringLiteral("RESULT-XML yükleme hatası");
+    case 99: return QStringLiteral("Birden çok gönderim hatası nedeni");
+    case 199: return QStringLiteral("WEB Bağlantı Hatası");
+    default: return {};
+    }
+}
+
+QString Digits_Only(const QString& text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            out += c;
+    return out;
+}
+
+QString Send_Log_Line(const QString& logTag, const QString& recipients, const QString& text, int result)
+{
+    return logTag + QLatin1String("\t\"") + recipients + QLatin1String("\"\t\"") + text + QLatin1String("\"\t RESULT : ")
+        + QString::number(result) + u':' + SMS_Result_Text(result) + u'\t';
+}
+
+qint16 Send_SMS(const Gateway& gateway, const QString& user, const QString& password, const QString& recipients,
+                const QString& originator, const QString& text, const QString& logTag)
+{
+    qint16 result = kWebFailure;
+    if (password.isEmpty()) {
+        result = kBadCredentials; // not configured: the gateway is not asked
+    } else if (!gateway.url.isEmpty()) {
+        QNetworkAccessManager manager;
+        QNetworkRequest request{QUrl(gateway.url)};
+        request.setRawHeader("Accept", "application/x-www-form-urlencoded,text/xml,application/xml,application/xhtml+xml,"
+                                       "text/html;q=0.9,text/plain;q=0.8,image/png,*/*;");
+        request.setRawHeader("Accept-Language", "tr-tr,tr;");
+        request.setRawHeader("Accept-Charset", "utf-8;");
+        request.setRawHeader("Content-Type", "application/x-www-form-urlencoded,text/xml,application/xml;");
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(gateway.timeoutMs);
+        // Content-Length is the body's true byte count, set by the network layer.
+        QNetworkReply* reply = manager.post(request, Build_Request_Body(user, password, recipients, originator, text));
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(gateway.timeoutMs);
+        if (!reply->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!reply->isFinished())
+            reply->abort();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError && status == 200)
+            result = Parse_SMS_Result(reply->readAll());
+        delete reply;
+    }
+    writeLog(gateway, Send_Log_Line(logTag, recipients, text, result));
+    return result;
+}
+
+} // namespace ModuleKobiKom

@@ -1,0 +1,194 @@
+#include "FormSendMessage.h"
+#include "MessagingFixture.h"
+#include "TestDatabase.h"
+#include "TypeText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class BulkWizard : public NewDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        NewDatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        TransactionScope t(db());
+        for (int i = 1; i <= 70; ++i) {
+            Add_Customer(db(), i, QStringLiteral("M.%1").arg(i), QStringLiteral("Müşteri %1").arg(i, 2, 10, QLatin1Char('0')),
+                         {QStringLiteral("0532%1").arg(i, 7, 10, QLatin1Char('0'))});
+            db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_EMail_Address = ? WHERE CST_Sequence = ?"),
+                         {i <= 4 ? (i == 2 ? QStringLiteral("refuse@ornek.com") : QStringLiteral("m%1@ornek.com").arg(i)) : QString(), i});
+        }
+        Add_Customer(db(), 71, QStringLiteral("M.71"), QStringLiteral("Sabit"), {QStringLiteral("02125551234")});
+        t.commit();
+    }
+
+    FormSendMessage::Environment environment()
+    {
+        FormSendMessage::Environment env;
+        env.db = &db();
+        env.phoneDisplayMask = QStringLiteral("XXXX XXX XX XX");
+        env.phoneValidMasks = {QStringLiteral("0XXXXXXXXXX")};
+        env.sendSms = [this](const QString& user, const QString& password, const QString& recipients, const QString& originator,
+                             const QString& text) {
+            smsCalls << QStringList{user, password, recipients, originator, text};
+            return qint16(smsCalls.size() == failAt ? 2 : 0);
+        };
+        env.sendMail = [this](const Smtp_Account& account, const QString& to, const QString& subject, const QString& html) {
+            mailCalls << QStringList{account.server, to, subject, html};
+            Mail_Result r;
+            r.accepted = !to.startsWith(QLatin1String("refuse"));
+            r.number = 550;
+            r.description = QStringLiteral("RCPT failed: 550");
+            return r;
+        };
+        env.chooseFile = [this](const QString&) { return chosen; };
+        env.inform = [this](const QString& text) { informed << text; };
+        return env;
+    }
+
+    std::unique_ptr<FormSendMessage> make()
+    {
+        auto form = std::make_unique<FormSendMessage>(environment(), Prefs_With({{201, QStringLiteral("firma")},
+                                                                                 {202, QStringLiteral("gizli")},
+                                                                                 {207, QStringLiteral("MARVANESOFT")},
+                                                                                 {203, QStringLiteral("smtp.ornek.com")}}));
+        form->show();
+        return form;
+    }
+
+    QList<QStringList> smsCalls;
+    QList<QStringList> mailCalls;
+    int failAt = 0;
+    QString chosen;
+    QStringList informed;
+};
+
+} // namespace
+
+TEST_P(BulkWizard, SeventyNumbersGoInThreeBatches)
+{
+    db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (207, ?, ?)"),
+                 {QStringLiteral("SMS Orginator ID"), QStringLiteral("MARVANESOFT")});
+    auto form = make();
+    EXPECT_EQ(form->page(), 0);
+    EXPECT_FALSE(form->backButton()->isEnabled());
+    form->nextButton()->click();
+    form->nextButton()->click();
+    ASSERT_EQ(form->page(), 2);
+    ASSERT_EQ(form->listGrid()->rowCount(), 70); // the landline is not listed
+    EXPECT_EQ(form->listGrid()->item(0, 2)->text(), QStringLiteral("0532 000 00 01"));
+    form->nextButton()->click();
+    Type_Text(form->smsText(), QStringLiteral("Şölen çığ"));
+    EXPECT_EQ(form->smsText()->toPlainText(), QStringLiteral("Solen cig"));
+    EXPECT_EQ(form->counter()->text(), QStringLiteral("Kalan : 151"));
+    form->nextButton()->click();
+    ASSERT_EQ(form->page(), 4);
+    form->originator()->clear();
+    Type_Text(form->originator(), QStringLiteral("çiğköfteciğiz"));
+    EXPECT_EQ(form->originator()->text(), QStringLiteral("CIGKOFTECIG"));
+    form->finishButton()->click();
+
+    ASSERT_EQ(smsCalls.size(), 3);
+    QList<int> sizes;
+    for (const QStringList& c : smsCalls)
+        sizes << int(c[2].count(QStringLiteral("<gsm>")));
+    EXPECT_EQ(sizes, (QList<int>{32, 32, 6}));
+    EXPECT_EQ(smsCalls[0][0], QStringLiteral("firma"));
+    EXPECT_EQ(smsCalls[0][3], QStringLiteral("CIGKOFTECIG"));
+    EXPECT_EQ(smsCalls[0][4], QStringLiteral("Solen cig"));
+    EXPECT_EQ(form->smsStatus()->text(), QStringLiteral("Gönderildi : 70/70"));
+    EXPECT_EQ(form->finishButton()->text(), QStringLiteral("SON"));
+    EXPECT_TRUE(form->finishButton()->isVisible());
+    EXPECT_FALSE(form->nextButton()->isVisible());
+    // The account was written back when sending started.
+    ModulePreferences::Preferences stored;
+    ModulePreferences::Load_Preferences(db(), stored);
+    EXPECT_EQ(ModulePreferences::Get_Preference(stored, 207), QStringLiteral("CIGKOFTECIG"));
+}
+
+TEST_P(BulkWizard, FailureInTheSecondBatchStopsTheThird)
+{
+    failAt = 2;
+    auto form = make();
+    for (int i = 0; i < 4; ++i)
+        form->nextButton()->click();
+    form->finishButton()->click();
+    EXPECT_EQ(smsCalls.size(), 2);
+    EXPECT_EQ(form->smsStatus()->text(), QStringLiteral("Hata !"));
+    EXPECT_TRUE(form->smsError()->text().endsWith(QStringLiteral("2 : Hesapta yeterli kredi yok")));
+}
+
+TEST_P(BulkWizard, MailRunSkipsPassiveRowsAndGoesOnAfterAFailure)
+{
+    auto form = make();
+    form->mailOption()->setChecked(true);
+    form->nextButton()->click();
+    form->nextButton()->click();
+    ASSERT_EQ(form->listGrid()->rowCount(), 4);
+    // Listed by address: m1, m3, m4, refuse.
+    form->Toggle_Row(1);
+    EXPECT_FALSE(form->rows()[1].Active);
+    form->nextButton()->click();
+    form->subject()->setText(QStringLiteral("Kampanya"));
+    form->mailBody()->setPlainText(QStringLiteral("<p>İndirim</p>"));
+    form->nextButton()->click();
+    form->finishButton()->click();
+    ASSERT_EQ(mailCalls.size(), 3);
+    EXPECT_EQ(mailCalls[0][0], QStringLiteral("smtp.ornek.com"));
+    EXPECT_EQ(mailCalls[0][1], QStringLiteral("m1@ornek.com"));
+    EXPECT_EQ(mailCalls[1][1], QStringLiteral("m4@ornek.com"));
+    EXPECT_EQ(mailCalls[2][1], QStringLiteral("refuse@ornek.com"));
+    EXPECT_EQ(mailCalls[0][2], QStringLiteral("Kampanya"));
+    EXPECT_EQ(mailCalls[0][3], QStringLiteral("<HTML><BODY><p>İndirim</p></BODY></HTML>"));
+    const QStringList log = form->mailLog()->toPlainText().split(u'\n');
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[0].contains(QStringLiteral(" - Mesaj Gönderilemedi refuse@ornek.com Hata: 550: ")));
+    EXPECT_TRUE(log[1].endsWith(QStringLiteral(" - mesaj gönderildi -> m4@ornek.com")));
+    EXPECT_TRUE(log[2].endsWith(QStringLiteral(" - mesaj gönderildi -> m1@ornek.com")));
+}
+
+TEST_P(BulkWizard, ListEditsAndTheCsvFile)
+{
+    QTemporaryDir dir;
+    chosen = dir.filePath(QStringLiteral("liste.csv"));
+    auto form = make();
+    form->nextButton()->click();
+    form->targetOption(3)->setChecked(true);
+    EXPECT_TRUE(form->regionBox()->isEnabled());
+    form->targetOption(0)->setChecked(true);
+    form->nextButton()->click();
+    const int before = form->listGrid()->rowCount();
+    form->addButton()->click();
+    ASSERT_EQ(form->listGrid()->rowCount(), before + 1);
+    EXPECT_FALSE(form->rows().back().Active);
+    form->listGrid()->item(before, 2)->setText(QStringLiteral("(0533) 444-55-66"));
+    EXPECT_TRUE(form->rows().back().Active);
+    EXPECT_EQ(form->listGrid()->item(before, 2)->text(), QStringLiteral("0533 444 55 66"));
+    form->listGrid()->item(before, 3)->setText(QStringLiteral("=Elle \"Eklenen\""));
+    form->nextButton()->click();
+    form->csvButton()->click();
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_EQ(lines.size(), before + 2); // every row and the last line end
+    EXPECT_EQ(lines[before], QStringLiteral("\"'=Elle \"\"Eklenen\"\"\",\"05334445566\"\r").toUtf8());
+    ASSERT_EQ(informed.size(), 1);
+    EXPECT_EQ(informed[0], u'"' + chosen + QStringLiteral("\" başarı ile oluşturuldu"));
+    EXPECT_FALSE(form->isVisible());
+}
+
+ORDOLIN_ENGINE_TESTS(BulkWizard);
