@@ -43,15 +43,20 @@ void seed(Database& db)
         db.execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Price_Rank_1, "
                                   "ITM_VAT_Ratio, ITM_Vat_Ratio2, ITM_VAT_Included, ITM_Unit) VALUES (?, ?, ?, ?, 18, 8, 0, 0)"),
                    {i, QStringLiteral("U%1").arg(i), QStringLiteral("Ürün %1").arg(i), 1.25 + i});
-    // Fiches spread over ten years, about 4,000 a month, written by the engine itself.
+    // Fiches spread over ten years, about 4,000 a month, written by the engine itself from a
+    // table of the days.
+    db.execute(QStringLiteral("CREATE TABLE BENCH_DAYS (DAY_No INTEGER PRIMARY KEY, DAY_Date TIMESTAMP)"));
+    for (int d = 0; d < 3650; ++d)
+        db.execute(QStringLiteral("INSERT INTO BENCH_DAYS (DAY_No, DAY_Date) VALUES (?, ?)"),
+                   {d, db.dialect().bindDate(kFirstDay.addDays(d))});
     db.execute(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_Account, STH_Action_Date, "
                               "STH_WayBill_Number, STH_Invoice_Number, STH_Total_Net, STH_Total_VAT, STH_Grand_Total, "
                               "STH_Porter_Employee, STH_Voucher_Sequence, STH_Source_Order, STH_Inlet_WareHouse, "
                               "STH_Outlet_WareHouse) "
                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                              "SELECT 5000000 + i, 1 + i % 4, 5, %1, 'IRS', '', 10, 1.8, 11.8, 0, 0, 0, 0, 1 FROM n")
-                   .arg(db.dialect().addDays(QStringLiteral("?"), QStringLiteral("i % 3650"))),
-               {qlonglong(kFiches), db.dialect().bindDate(kFirstDay)});
+                              "SELECT 5000000 + i, 1 + i % 4, 5, DAY_Date, 'IRS', '', 10, 1.8, 11.8, 0, 0, 0, 0, 1 "
+                              "FROM n JOIN BENCH_DAYS ON DAY_No = i % 3650"),
+               {qlonglong(kFiches)});
     tx.commit();
     if (db.engine() == Engine::Postgres)
         db.execute(QStringLiteral("ANALYZE"));

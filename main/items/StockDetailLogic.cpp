@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -28,6 +29,17 @@ float Ratio_Of(const QVariant& first, const QVariant& second, int vatIndex)
 }
 
 } // namespace
+
+Money Stored_Money(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Double) {
+        const double units = value.toDouble() * double(Money::kScale);
+        const double whole = std::nearbyint(units);
+        if (std::fabs(units) < 1e15 && std::fabs(units - whole) < 1e-3)
+            return Money::fromUnits(std::int64_t(whole));
+    }
+    return Money::fromVariant(value);
+}
 
 Stock_Line_Amounts Calculate_Stock_Line(float quantity, Money unitPrice, float vatRatio)
 {
@@ -111,8 +123,12 @@ void StockDetailLogic::Refresh_Ratios(size_t from)
 
 void StockDetailLogic::Set_Vat_Index(int index)
 {
-    m_vatIndex = index == 1 ? 1 : 0;
-    if (!m_editable)
+    index = index == 1 ? 1 : 0;
+    // A load has just read the ratios of this index with the lines.
+    const bool fresh = m_freshRatios && index == m_vatIndex;
+    m_freshRatios = false;
+    m_vatIndex = index;
+    if (!m_editable || fresh)
         return;
     Refresh_Ratios(0);
     Recount();
@@ -270,11 +286,11 @@ void StockDetailLogic::Load_StockDetails(long fiche, bool editable)
         l.Item = long(q.value(0).toLongLong());
         l.Item_Code = q.value(1).toString();
         l.Quantity = float(q.value(2).toDouble());
-        l.Unit_Price = Money::fromVariant(q.value(3));
+        l.Unit_Price = Stored_Money(q.value(3));
         l.VAT_Ratio = q.value(4).toFloat();
         l.VAT_Included = SqlDialect::readBool(q.value(5));
-        l.VAT = Money::fromVariant(q.value(6));
-        l.Total = Money::fromVariant(q.value(7));
+        l.VAT = Stored_Money(q.value(6));
+        l.Total = Stored_Money(q.value(7));
         l.Operand = q.value(8).toInt();
         l.Identifier = qint32(q.value(10).toLongLong());
         if (l.Item != -1) {
@@ -290,6 +306,7 @@ void StockDetailLogic::Load_StockDetails(long fiche, bool editable)
             Recalculate(l);
         m_lines.push_back(std::move(l));
     }
+    m_freshRatios = true;
     Recount();
 }
 

@@ -3,6 +3,7 @@
 #include "Money.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct Stock_Line_Amounts {
     Money Total;
 };
 Stock_Line_Amounts Calculate_Stock_Line(float quantity, Money unitPrice, float vatRatio);
+
+// A money column as read: the exact fast path for a double that holds four decimals (every
+// stored amount), Money::fromVariant for anything else.
+Money Stored_Money(const QVariant& value);
 
 // The header totals of a fiche from its non-mirror lines: net Σ(total − VAT), VAT Σ VAT,
 // grand total net + VAT.
@@ -123,6 +128,7 @@ private:
     int m_rank = 0;
     int m_vatIndex = 0;
     bool m_editable = false;
+    bool m_freshRatios = false; // the lines were just loaded with the ratios of the index
     Money m_total;
     std::vector<Stock_Line> m_lines;
     std::vector<Stock_Line> m_buffer;

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Regional.h"
 #include "SqlDialect.h"
+#include "StockDetailLogic.h"
 #include "Texts.h"
 
 #include <QSqlQuery>
@@ -14,6 +15,22 @@ const QString kSelect = QStringLiteral(
     "SELECT STH_Sequence, STH_Action_Date, STH_Type, STH_WayBill_Number, STH_Invoice_Number, STH_Grand_Total, "
     "STH_Inlet_WareHouse, STH_Outlet_WareHouse, STH_Source_Order, CST_Name "
     "FROM STOCKS_H LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = STOCKS_H.STH_Account ");
+
+// The day of a date column. The embedded engine's canonical text is read by hand: parsing it
+// through QDateTime formats and the local time zone cost more than the rest of a row.
+QDate Day_Of(const SqlDialect& dialect, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.size() >= 10 && text.at(4) == u'-' && text.at(7) == u'-') {
+            bool y = false, m = false, d = false;
+            const QDate day(text.left(4).toInt(&y), text.mid(5, 2).toInt(&m), text.mid(8, 2).toInt(&d));
+            if (y && m && d && day.isValid())
+                return day;
+        }
+    }
+    return dialect.readDateTime(value).date();
+}
 
 } // namespace
 
@@ -77,13 +94,13 @@ std::vector<StockListLogic::Row> StockListLogic::Read(const QString& where, cons
     while (q.next()) {
         Row r;
         r.Key = long(q.value(0).toLongLong());
-        r.Date = db.dialect().readDateTime(q.value(1)).date();
+        r.Date = Day_Of(db.dialect(), q.value(1));
         r.Type = q.value(2).toInt();
         if (r.Type >= 0 && r.Type < int(m_env.Type_Names.size()))
             r.Type_Name = m_env.Type_Names[size_t(r.Type)];
         r.WayBill_Number = q.value(3).toString();
         r.Invoice_Number = q.value(4).toString();
-        r.Grand_Total = Money::fromVariant(q.value(5));
+        r.Grand_Total = Stored_Money(q.value(5));
         const long inlet = long(q.value(6).toLongLong());
         const long outlet = long(q.value(7).toLongLong());
         r.Source_Order = long(q.value(8).toLongLong());
