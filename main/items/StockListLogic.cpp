@@ -22,9 +22,10 @@ QDate Day_Of(const SqlDialect& dialect, const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString) {
         const QString text = value.toString();
-        if (text.size() >= 10 && text.at(4) == u'-' && text.at(7) == u'-') {
+        const QStringView v(text);
+        if (v.size() >= 10 && v.at(4) == u'-' && v.at(7) == u'-') {
             bool y = false, m = false, d = false;
-            const QDate day(text.left(4).toInt(&y), text.mid(5, 2).toInt(&m), text.mid(8, 2).toInt(&d));
+            const QDate day(v.left(4).toInt(&y), v.mid(5, 2).toInt(&m), v.mid(8, 2).toInt(&d));
             if (y && m && d && day.isValid())
                 return day;
         }
