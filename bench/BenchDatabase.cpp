@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <cstdio>
 
 namespace benchdb {
 
@@ -126,6 +127,40 @@ QString Make_Home(const QString& home, const Place* place, const QStringList& gr
                               place ? place->path() : QDir(home).filePath(QStringLiteral("ORDOLIN.MDB")));
     }
     return home;
+}
+
+int Run_On_Engines(const QStringList& args, int defaultRounds, const char* title, const char* ownName,
+                   const char* referenceName,
+                   const std::function<void(Engine, const QString& folder, int rounds, bench::RatioTable&)>& run)
+{
+    QString which = QStringLiteral("both");
+    QString folder;
+    int rounds = defaultRounds;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rounds"))
+            rounds = args.value(++i).toInt();
+        else if (args[i] == QLatin1String("--folder"))
+            folder = args.value(++i);
+        else
+            which = args[i];
+    }
+    bench::Pin_To_One_Core();
+    bench::RatioTable table;
+    try {
+        if (which != QLatin1String("postgres"))
+            run(Engine::Sqlite, folder, rounds, table);
+        if (which != QLatin1String("sqlite")) {
+            if (qEnvironmentVariableIsEmpty("PGHOST"))
+                std::printf("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)\n");
+            else
+                run(Engine::Postgres, folder, rounds, table);
+        }
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    table.print(title, ownName, referenceName);
+    return 0;
 }
 
 } // namespace benchdb

@@ -4,10 +4,12 @@
 // database, and the line that states how the engine makes commits durable.
 
 #include "Database.h"
+#include "Interleaved.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace benchdb {
@@ -57,5 +59,13 @@ QString durability(Database& db);
 // without a place. Returns `home`.
 QString Make_Home(const QString& home, const Place* place, const QStringList& groups,
                   const QStringList& shipped = {QStringLiteral("LOCAL.XML")});
+
+// The command line of the save benchmarks, "[sqlite|postgres|both] [--rounds N] [--folder DIR]":
+// pins the process to one core, runs `run` on each engine asked (PostgreSQL only when PGHOST
+// names a server), then prints the table under `title`. Returns the exit code (1 after a
+// database error, whose text goes to stderr).
+int Run_On_Engines(const QStringList& args, int defaultRounds, const char* title, const char* ownName,
+                   const char* referenceName,
+                   const std::function<void(Engine, const QString& folder, int rounds, bench::RatioTable&)>& run);
 
 } // namespace benchdb

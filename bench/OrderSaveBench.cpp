@@ -143,33 +143,5 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    QString which = QStringLiteral("both");
-    QString folder;
-    int rounds = 40;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--rounds"))
-            rounds = args.value(++i).toInt();
-        else if (args[i] == QLatin1String("--folder"))
-            folder = args.value(++i);
-        else
-            which = args[i];
-    }
-    bench::Pin_To_One_Core();
-    bench::RatioTable table;
-    try {
-        if (which != QLatin1String("postgres"))
-            runEngine(Engine::Sqlite, folder, rounds, table);
-        if (which != QLatin1String("sqlite")) {
-            if (qEnvironmentVariableIsEmpty("PGHOST"))
-                out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
-            else
-                runEngine(Engine::Postgres, folder, rounds, table);
-        }
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-        return 1;
-    }
-    table.print("Order save", "editor save", "raw inserts");
-    return 0;
+    return benchdb::Run_On_Engines(app.arguments().mid(1), 40, "Order save", "editor save", "raw inserts", runEngine);
 }
