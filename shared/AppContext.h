@@ -55,13 +55,13 @@ struct AppContext {
     long Auto_Assigned_Account = 0;
     QString All_Items_List_Source;
 
-    // Record counters.
+    // Record counters. All orders and all calls are counted when asked
+    // (ModuleGeneral::Order_Count, Call_Count): those tables only grow, and counting
+    // them at every start would make the start slower with every year of data.
     long Customer_Count = 0;
     long Item_Count = 0;
     long Employee_Count = 0;
-    long Order_Count = 0;
     long Today_Order_Count = 0;
-    long Call_Count = 0;
 
     // Held for the whole run by the single-instance rule (nullptr with "RESTART").
     std::unique_ptr<QLockFile> Instance_Lock;

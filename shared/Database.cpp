@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "SqliteDialect.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -150,6 +152,8 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
         try {
             // A file that is not a database fails here rather than at the first real query.
             out->query(QStringLiteral("SELECT 1"));
+            if (engine == Engine::Sqlite)
+                out->m_digitsFunction = SqliteDialect::Register_Functions(out->m_db);
             for (const QString& stmt : out->dialect().sessionSetup(commandTimeoutSeconds))
                 out->query(stmt);
         } catch (...) {

@@ -38,6 +38,8 @@ public:
     const SqlDialect& dialect() const { return *m_dialect; }
     const ConnectionSettings& settings() const { return m_settings; }
     QSqlDatabase& qdb() { return m_db; }
+    // True when the embedded engine has the program's own SQL functions (SqliteDialect).
+    bool hasDigitsFunction() const { return m_digitsFunction; }
 
     // Runs a statement with bound values; see Sql::exec. The caller reads the rows, so the
     // statement is prepared for this call only.
@@ -101,6 +103,7 @@ private:
     int m_depth = 0;
     int m_savepoint = 0;
     KeptList m_statements; // most recently used first
+    bool m_digitsFunction = false;
     QHash<QString, KeptList::iterator> m_keptBySql;
     int m_prepared = 0;
 };

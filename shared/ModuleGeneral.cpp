@@ -355,13 +355,19 @@ void Refresh_Record_Counts(AppContext& ctx, int kind, const QDate& today)
         ctx.Item_Count = count(QStringLiteral("SELECT COUNT(*) AS ICNT FROM ITEMS"));
     if (kind == 0 || kind == 4)
         ctx.Employee_Count = count(QStringLiteral("SELECT COUNT(EMP_Sequence) AS ECNT FROM EMPLOYEES WHERE EMP_Sequence > 0"));
-    if (kind == 0 || kind == 5)
-        ctx.Order_Count = count(QStringLiteral("SELECT COUNT(*) AS OCNT FROM ORDERS_H"));
     if (kind == 0 || kind == 6)
         ctx.Today_Order_Count = count(QStringLiteral("SELECT COUNT(ORH_Sequence) AS OCNT FROM ORDERS_H WHERE ORH_Action_Date = ?"),
                                       {db.dialect().bindDate(today)});
-    if (kind == 0 || kind == 1)
-        ctx.Call_Count = count(QStringLiteral("SELECT COUNT(*) AS CCNT FROM CALLS"));
+}
+
+long Order_Count(Database& db)
+{
+    return long(db.scalar(QStringLiteral("SELECT COUNT(*) AS OCNT FROM ORDERS_H")).toLongLong());
+}
+
+long Call_Count(Database& db)
+{
+    return long(db.scalar(QStringLiteral("SELECT COUNT(*) AS CCNT FROM CALLS")).toLongLong());
 }
 
 long Daily_Order_Number(Database& db, const QDate& actionDate, long orderSequence)

@@ -93,6 +93,9 @@ bool Is_Valid_Clock_Time(const QString& text);
 
 // Kind 0 all, 1 calls, 2 customers, 3 items, 4 employees, 5 orders, 6 today's orders.
 void Refresh_Record_Counts(AppContext& ctx, int kind, const QDate& today = QDate::currentDate());
+// Every order and every call, counted when asked rather than at start.
+long Order_Count(Database& db);
+long Call_Count(Database& db);
 long Daily_Order_Number(Database& db, const QDate& actionDate, long orderSequence);
 QString Item_List_Source(Database* db);
 

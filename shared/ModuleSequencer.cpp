@@ -83,6 +83,15 @@ long Largest_Key(Database& db, const Managed_Pair& pair, const std::function<voi
     }
     // A code carries its number among other characters; the largest number counts, not the
     // largest text ("M.0099" sorts after "M.0100").
+    if (db.hasDigitsFunction()) {
+        // Inside the engine: one pass without handing every code over. A code too large to
+        // count (-1) sends the codes through the loop below, which names it in the log.
+        QSqlQuery m = db.query(QStringLiteral("SELECT MAX(ordolin_digits(%1)), MIN(ordolin_digits(%1)) FROM %2 "
+                                              "WHERE %1 IS NOT NULL")
+                                   .arg(column, table));
+        if (m.next() && (m.value(1).isNull() || m.value(1).toLongLong() >= 0))
+            return m.value(0).isNull() ? 0 : long(m.value(0).toLongLong());
+    }
     long largest = 0;
     QSqlQuery q = db.query(QStringLiteral("SELECT %1 AS THEVALUE FROM %2 WHERE %1 IS NOT NULL").arg(column, table));
     while (q.next()) {

@@ -1,5 +1,9 @@
 #include "SqliteDialect.h"
 
+#include <QSqlDriver>
+#include <cstring>
+#include <sqlite3.h>
+
 #include "Database.h"
 
 #include <QHash>
@@ -263,4 +267,42 @@ QStringList SqliteDialect::triggerNames(QSqlDatabase& db) const
 QStringList SqliteDialect::lockWaitStatements(int) const
 {
     return {};
+}
+
+namespace {
+
+void digitsValue(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    // Digits are single bytes in UTF-8 and never part of another character's bytes.
+    const unsigned char* text = sqlite3_value_text(args[0]);
+    const int size = sqlite3_value_bytes(args[0]);
+    sqlite3_int64 value = 0;
+    for (int i = 0; text && i < size; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            continue;
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483647) {
+            sqlite3_result_int64(context, -1);
+            return;
+        }
+    }
+    sqlite3_result_int64(context, value);
+}
+
+} // namespace
+
+bool SqliteDialect::Register_Functions(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* engine = *static_cast<sqlite3* const*>(handle.constData());
+    return engine
+        && sqlite3_create_function_v2(engine, "ordolin_digits", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      digitsValue, nullptr, nullptr, nullptr)
+        == SQLITE_OK;
 }

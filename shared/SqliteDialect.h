@@ -6,6 +6,12 @@
 class SqliteDialect final : public SqlDialect
 {
 public:
+    // Adds the program's own SQL functions to an open connection: ordolin_digits(text), the
+    // number the digits of a code make (-1 when it is over 2^31 - 1, NULL for NULL), so that
+    // the largest code is found inside the engine. False when the driver's engine cannot be
+    // reached; callers then read the codes themselves.
+    static bool Register_Functions(QSqlDatabase& db);
+
     Engine engine() const override { return Engine::Sqlite; }
     QString sqlDayInterval() const override { return QStringLiteral("days"); }
     QString columnType(const Schema::ColumnDef& column) const override;

@@ -219,7 +219,8 @@ TEST_P(GeneralDbTest, CountersAndDailyOrderNumber)
     AppContext ctx;
     ctx.DB_Connection = testDb().openAnother();
     Refresh_Record_Counts(ctx, 0, today);
-    EXPECT_EQ(ctx.Order_Count, 3);
+    EXPECT_EQ(Order_Count(db()), 3);
+    EXPECT_EQ(Call_Count(db()), 0);
     EXPECT_EQ(ctx.Today_Order_Count, 2);
     EXPECT_EQ(ctx.Employee_Count, 1); // the built-in administrator does not count
     EXPECT_EQ(ctx.Customer_Count, 0);

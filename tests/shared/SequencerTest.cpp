@@ -94,6 +94,34 @@ TEST_P(SequencerTest, LargestSubscriberCodeFollowsDigitsValue)
     EXPECT_EQ(oversized, 2);
 }
 
+// Without a code too large to count, the embedded engine finds the largest code itself; its
+// digits rule is Digits_Value's, Turkish letters and all.
+TEST_P(SequencerTest, LargestSubscriberCodeInsideTheEngine)
+{
+    const QStringList codes{QStringLiteral("M.0099"), QStringLiteral("M.0100"), QStringLiteral("Ş12ğ3"),
+                            QStringLiteral("İ-7ç3"),  QStringLiteral("-"),      QString(""),
+                            QStringLiteral("2147483647"), QStringLiteral("0002147483646")};
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES (?, ?)"),
+                     {int(i + 1), codes[i]});
+    if (db().engine() == Engine::Sqlite) {
+        ASSERT_TRUE(db().hasDigitsFunction());
+        for (const QString& code : codes)
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT ordolin_digits(?)"), {code}).toLongLong(),
+                      *Digits_Value(code))
+                << qPrintable(code);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT ordolin_digits('M.21474836480')")).toLongLong(), -1);
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT ordolin_digits(NULL)")).isNull());
+    }
+    QStringList logged;
+    EXPECT_EQ(Largest_Key(db(), Managed_Pairs().back(), [&](const QString& line) { logged << line; }), 2147483647);
+    EXPECT_TRUE(logged.isEmpty());
+    db().execute(QStringLiteral("DELETE FROM CUSTOMERS WHERE CST_Sequence >= 7"));
+    EXPECT_EQ(Largest_Key(db(), Managed_Pairs().back(), {}), 123);
+    db().execute(QStringLiteral("DELETE FROM CUSTOMERS"));
+    EXPECT_EQ(Largest_Key(db(), Managed_Pairs().back(), {}), 0);
+}
+
 TEST_P(SequencerTest, RebuildNeverLowersACounter)
 {
     db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence) VALUES (50)"));
