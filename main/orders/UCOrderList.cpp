@@ -391,7 +391,6 @@ void UCOrderList::fillItem(QTreeWidgetItem* item, const OrderListLogic::Row& row
 
 void UCOrderList::showRows()
 {
-    m_showing = true;
     m_list->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(m_logic->rows().size()));
@@ -401,7 +400,6 @@ void UCOrderList::showRows()
         items << item;
     }
     m_list->addTopLevelItems(items);
-    m_showing = false;
 }
 
 void UCOrderList::showLabel()
@@ -414,7 +412,6 @@ void UCOrderList::showLabel()
 
 void UCOrderList::selectRow(int row)
 {
-    m_showing = true;
     QTreeWidgetItem* item = row >= 0 ? m_list->topLevelItem(row) : nullptr;
     m_list->setCurrentItem(item);
     if (item) {
@@ -423,7 +420,6 @@ void UCOrderList::selectRow(int row)
     } else {
         m_list->clearSelection();
     }
-    m_showing = false;
 }
 
 void UCOrderList::Row_Clicked(int row)
@@ -471,10 +467,8 @@ void UCOrderList::newRecordAdded(long order)
     if (at >= 0) {
         auto* item = new QTreeWidgetItem;
         fillItem(item, m_logic->rows()[size_t(at)]);
-        m_showing = true;
-        m_list->insertTopLevelItem(at, item);
-        m_showing = false;
-    }
+            m_list->insertTopLevelItem(at, item);
+        }
     emit NewOrderAdded(order);
 }
 
@@ -486,10 +480,8 @@ void UCOrderList::recordDeleted(long order)
         row = m_logic->Current_Row();
     if (row >= 0) {
         const int next = m_logic->Remove_Order_Node(row);
-        m_showing = true;
-        delete m_list->takeTopLevelItem(row);
-        m_showing = false;
-        selectRow(next);
+            delete m_list->takeTopLevelItem(row);
+            selectRow(next);
     }
     emit OrderDeleted(order);
     // The editor shows no order now; the neighbour is only selected.

@@ -64,6 +64,8 @@ public:
     // Saves the list as a spreadsheet (.xlsx or .csv).
     bool Export_List(const ModuleGeneral::Grid_Export_Dialogs& dialogs = {});
 
+    // The print preview that shows the automatic slip after a save (preference 353); may be null.
+    void setPrintHandoff(Order_Print_Handoff* preview) { m_setup.Print = preview; }
     // The Yes/No/Cancel question of QuerySaveChanges (6, 7 or 2); a message box unless set.
     void setQuestionHandler(std::function<int(const QString&)> ask) { m_ask = std::move(ask); }
 
@@ -125,7 +127,6 @@ private:
     std::unique_ptr<OrderListLogic> m_logic;
     std::unique_ptr<OrderEditLogic> m_editLogic;
     std::function<int(const QString&)> m_ask;
-    bool m_showing = false;
 
     QSplitter* m_split = nullptr;
     QWidget* m_panel = nullptr;

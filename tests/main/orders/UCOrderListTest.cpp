@@ -18,10 +18,12 @@
 
 namespace {
 
-class UCOrderListTest : public OrderListFixture
+class UCOrderListTest : public OrderListFixture, public Order_Print_Handoff
 {
 protected:
-    std::unique_ptr<UCOrderList> makeList()
+    void Order_Fiche_Selector(long order, int templateIndex) override { printed.push_back({order, templateIndex}); }
+
+    std::unique_ptr<UCOrderList> makeList(bool autoPrint = false)
     {
         UCOrderList::Setup s;
         s.List = listEnv();
@@ -36,6 +38,8 @@ protected:
         s.Sources.Phone_Display_Mask = profile.Phone_Display_Mask;
         s.Sources.Phone_Valid_Masks = profile.Phone_Valid_Masks;
         s.Porter_Only_List = QStringLiteral("003|Kurye 3");
+        s.AutoPrint_Order_Slip = autoPrint;
+        s.Print = this;
         auto w = std::make_unique<UCOrderList>(db(), s);
         w->editorLogic().Ask.Confirm_Delete = [](const QString&) { return true; };
         w->resize(1200, 900);
@@ -52,6 +56,8 @@ protected:
         QTreeWidget* list = w.list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
     }
+
+    std::vector<std::pair<long, int>> printed;
 };
 
 // Deleting, saving and adding in the editor keep the rows in step and raise the order events.
@@ -59,7 +65,7 @@ TEST_P(UCOrderListTest, EditorChangesUpdateTheList)
 {
     stored({.sequence = 1, .customer = 5});
     stored({.sequence = 2, .customer = 6});
-    auto w = makeList();
+    auto w = makeList(true);
     QSignalSpy updated(w.get(), &UCOrderList::OrderUpdated);
     QSignalSpy added(w.get(), &UCOrderList::NewOrderAdded);
     QSignalSpy deleted(w.get(), &UCOrderList::OrderDeleted);
@@ -90,6 +96,8 @@ TEST_P(UCOrderListTest, EditorChangesUpdateTheList)
     ASSERT_EQ(updated.size(), 1);
     EXPECT_EQ(updated[0][0].toLongLong(), 1);
     EXPECT_EQ(w->list()->topLevelItem(0)->text(4), QStringLiteral("Yeni Ad"));
+    // The automatic slip of a saved order, with the first template.
+    EXPECT_EQ(printed, (std::vector<std::pair<long, int>>{{1, 0}}));
 
     // A new order gets a row at the end, unselected, and its status event.
     w->editor()->Start_New_Order();
@@ -104,6 +112,7 @@ TEST_P(UCOrderListTest, EditorChangesUpdateTheList)
     ASSERT_GE(statuses.size(), 1);
     EXPECT_EQ(statuses.back()[0].toLongLong(), fresh);
     EXPECT_EQ(statuses.back()[2].toInt(), -1);
+    EXPECT_EQ(printed.size(), 1u); // a new order prints no slip
 }
 
 TEST_P(UCOrderListTest, NextAndPreviousWalkTheRows)
