@@ -28,6 +28,43 @@ QString Right_Trimmed(const QString& text)
     return text.left(end);
 }
 
+// Two digits of 0 to 99 appended; other values as they are.
+void Append_Two_Digits(QString& out, int value)
+{
+    if (value < 0 || value > 99) {
+        out += QString::number(value);
+        return;
+    }
+    out += QChar(u'0' + value / 10);
+    out += QChar(u'0' + value % 10);
+}
+
+// The date of a date column. SQLite hands it over as "yyyy-MM-dd hh:mm:ss" text, read here
+// digit by digit: the general parser costs more than the rest of a row. Anything else goes
+// through the dialect.
+QDate Column_Date(const QVariant& value, const SqlDialect& dialect)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        auto number = [&](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i) {
+                const char16_t c = text.at(i).unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                n = n * 10 + (c - u'0');
+            }
+            return n;
+        };
+        if (text.size() >= 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+            const QDate date(number(0, 4), number(5, 2), number(8, 2));
+            if (date.isValid())
+                return date;
+        }
+    }
+    return dialect.readDateTime(value).date();
+}
+
 } // namespace
 
 bool OrderListLogic::Criteria::any() const
@@ -212,7 +249,7 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
             if (q.next()) {
                 locatedExists = true;
                 if (listType == Locate_Order)
-                    day = dialect.readDateTime(q.value(0)).date();
+                    day = Column_Date(q.value(0), dialect);
             }
         } catch (const DbError& e) {
             Log(e.message());
@@ -338,8 +375,23 @@ int OrderListLogic::Row_Of(long order) const
 
 QString OrderListLogic::Time_Text(const QDate& date, int hour, int minute, const QDate& today)
 {
-    const QString day = date == today ? QStringLiteral("Bugün-") : Regional::Short_Date(date);
-    return QStringLiteral("%1   %2:%3").arg(day).arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+    // Built by hand: the list fills thousands of rows.
+    QString out;
+    out.reserve(20);
+    if (date == today) {
+        out += QStringLiteral("Bugün-");
+    } else if (date.isValid()) {
+        Append_Two_Digits(out, date.day());
+        out += QLatin1Char('.');
+        Append_Two_Digits(out, date.month());
+        out += QLatin1Char('.');
+        out += QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
+    }
+    out += QStringLiteral("   ");
+    Append_Two_Digits(out, hour);
+    out += QLatin1Char(':');
+    Append_Two_Digits(out, minute);
+    return out;
 }
 
 OrderListLogic::Row OrderListLogic::Fill_Order_Node(const QSqlQuery& q, const QDate& today) const
@@ -352,9 +404,9 @@ OrderListLogic::Row OrderListLogic::Fill_Order_Node(const QSqlQuery& q, const QD
     const int type = q.value(2).toInt();
     auto& t = r.Texts;
     if (m_kind == kOrderTimeList)
-        t[0] = Time_Text(dialect.readDateTime(q.value(3)).date(), q.value(4).toInt(), q.value(5).toInt(), today);
+        t[0] = Time_Text(Column_Date(q.value(3), dialect), q.value(4).toInt(), q.value(5).toInt(), today);
     else
-        t[0] = Time_Text(dialect.readDateTime(q.value(6)).date(), q.value(7).toInt(), q.value(8).toInt(), today);
+        t[0] = Time_Text(Column_Date(q.value(6), dialect), q.value(7).toInt(), q.value(8).toInt(), today);
     t[1] = QString::number(r.Order);
     if (m_env.Profile && m_env.Application_Style_Index >= 0
         && size_t(m_env.Application_Style_Index) < m_env.Profile->App_Styles.size() && r.Status >= 0
