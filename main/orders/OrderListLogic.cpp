@@ -3,7 +3,6 @@
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "Money.h"
-#include "Regional.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -37,6 +36,25 @@ void Append_Two_Digits(QString& out, int value)
     }
     out += QChar(u'0' + value / 10);
     out += QChar(u'0' + value % 10);
+}
+
+// "#,##0.00" in Turkish form ("1.234,50"), from the exact amount, half away from zero.
+QString Amount_Text(const Money& amount)
+{
+    const QString plain = amount.toString(2); // "-1234.50"
+    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    const qsizetype digitsFrom = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
+    QString out;
+    out.reserve(plain.size() + plain.size() / 3 + 1);
+    out += plain.left(digitsFrom);
+    for (qsizetype i = digitsFrom; i < point; ++i) {
+        if (i > digitsFrom && (point - i) % 3 == 0)
+            out += QLatin1Char('.');
+        out += plain.at(i);
+    }
+    out += QLatin1Char(',');
+    out += plain.mid(point + 1);
+    return out;
 }
 
 // The date of a date column. SQLite hands it over as "yyyy-MM-dd hh:mm:ss" text, read here
@@ -314,14 +332,15 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
         try {
             QSqlQuery q = db->query(List_Columns() + List_Source() + c.sql + QStringLiteral(" ORDER BY ORH_Sequence DESC"),
                                     c.binds);
-            QSet<long> seen;
+            long previous = 0;
             distinct = 0;
             while (q.next()) {
                 const long order = long(q.value(0).toLongLong());
-                // Repeats come from an order linked to several calls.
-                if (seen.contains(order))
+                // Repeats come from an order linked to several calls; the order by key keeps
+                // them together.
+                if (distinct > 0 && order == previous)
                     continue;
-                seen.insert(order);
+                previous = order;
                 ++distinct;
                 if (limit < 0 || int(m_rows.size()) < limit) {
                     m_rows.push_back(Fill_Order_Node(q, today));
@@ -396,7 +415,6 @@ QString OrderListLogic::Time_Text(const QDate& date, int hour, int minute, const
 
 OrderListLogic::Row OrderListLogic::Fill_Order_Node(const QSqlQuery& q, const QDate& today) const
 {
-    static const QLocale locale = Regional::Turkish();
     const SqlDialect& dialect = m_env.Db->dialect();
     Row r;
     r.Order = long(q.value(0).toLongLong());
@@ -434,10 +452,10 @@ OrderListLogic::Row OrderListLogic::Fill_Order_Node(const QSqlQuery& q, const QD
     const Money total = Money::fromVariant(q.value(10));
     if (m_env.Scan_Pieces) {
         t[8] = QString::number(q.value(12).toInt());
-        t[9] = locale.toString(total.toDouble(), 'f', 2);
+        t[9] = Amount_Text(total);
     } else {
-        t[8] = locale.toString(total.toDouble(), 'f', 2);
-        t[9] = locale.toString((total - Money::fromVariant(q.value(11))).toDouble(), 'f', 2);
+        t[8] = Amount_Text(total);
+        t[9] = Amount_Text(total - Money::fromVariant(q.value(11)));
     }
     return r;
 }

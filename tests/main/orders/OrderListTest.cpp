@@ -228,7 +228,7 @@ TEST_P(OrderListTest, RowsReadAsTheColumnsShowThem)
     call(1, 1, QStringLiteral("5321234567"));
     stored({.sequence = 2, .customer = 6, .action = QDate(2026, 5, 2), .hour = 23, .minute = 59, .type = 8,
             .courier = 0, .total = "10"});
-    stored({.sequence = 3, .customer = 6, .type = 9, .total = "0"});
+    stored({.sequence = 3, .customer = 6, .type = 9, .total = "0", .collected = "1500.255"});
     call(2, 3, QStringLiteral("2125556677"));
     stored({.sequence = 4, .customer = 777, .status = 9});
     db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Porter_Employee = -3 WHERE ORH_Sequence = 4"));
@@ -249,7 +249,8 @@ TEST_P(OrderListTest, RowsReadAsTheColumnsShowThem)
     EXPECT_EQ(r[2].Texts[3], QStringLiteral("(WEB App.)"));
     EXPECT_EQ(r[2].Texts[7], QString());
     EXPECT_EQ(r[1].Texts[3], QStringLiteral("212 555 66 77 (ivr)"));
-    EXPECT_EQ(r[1].Texts[9], QStringLiteral("0,00"));
+    EXPECT_EQ(r[1].Texts[8], QStringLiteral("0,00"));
+    EXPECT_EQ(r[1].Texts[9], QStringLiteral("-1.500,26")); // half away from zero
     // A customer that no longer exists and a courier key below 1 leave their columns empty.
     EXPECT_EQ(r[0].Texts[4], QString());
     EXPECT_EQ(r[0].Texts[5], QString());
