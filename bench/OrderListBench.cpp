@@ -3,7 +3,7 @@
 // same statements run bare on the engine with every column read. Both take turns round by
 // round on one database; each ratio is own / bare, median [min-max].
 //
-//   bench_order_list [sqlite|postgres|both] [--rounds N] [--orders N] [--folder DIR]
+//   bench_order_list [sqlite|postgres|both] [--rounds N] [--orders N] [--no-search] [--folder DIR]
 //
 // SQLite runs in a temporary folder (or DIR); PostgreSQL in a schema of its own on the server
 // that the PG* variables name (run it under pg_virtualenv).
@@ -96,7 +96,7 @@ long bare(Database& db, const OrderListLogic::Condition& c, bool counted)
     return n;
 }
 
-void runEngine(Engine engine, const QString& folder, int rounds, long orders, bench::RatioTable& table)
+void runEngine(Engine engine, const QString& folder, int rounds, long orders, bool search, bench::RatioTable& table)
 {
     benchdb::Place place(engine, folder, QStringLiteral("order_list.db"));
     auto db = benchdb::open(place.location());
@@ -122,6 +122,8 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, be
     window(OrderListLogic::Today, "one day");
     window(OrderListLogic::Last_30_Days, "30 days");
 
+    if (!search)
+        return;
     // Six patterns over every joined row: few rounds.
     const QString term = QStringLiteral("müşteri 1234");
     list.Set_Search_Term(term);
@@ -142,11 +144,14 @@ int main(int argc, char** argv)
     QString folder;
     int rounds = 20;
     long orders = 1000000;
+    bool search = true;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--rounds"))
             rounds = args.value(++i).toInt();
         else if (args[i] == QLatin1String("--orders"))
             orders = args.value(++i).toLong();
+        else if (args[i] == QLatin1String("--no-search"))
+            search = false;
         else if (args[i] == QLatin1String("--folder"))
             folder = args.value(++i);
         else
@@ -156,12 +161,12 @@ int main(int argc, char** argv)
     bench::RatioTable table;
     try {
         if (which != QLatin1String("postgres"))
-            runEngine(Engine::Sqlite, folder, rounds, orders, table);
+            runEngine(Engine::Sqlite, folder, rounds, orders, search, table);
         if (which != QLatin1String("sqlite")) {
             if (qEnvironmentVariableIsEmpty("PGHOST"))
                 out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
             else
-                runEngine(Engine::Postgres, folder, rounds, orders, table);
+                runEngine(Engine::Postgres, folder, rounds, orders, search, table);
         }
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
