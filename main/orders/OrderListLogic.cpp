@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "Money.h"
+#include "Texts.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -18,14 +19,6 @@ const char* const kSearchedColumns[] = {
     "CUSTOMERS.CST_Name",          "ORDERS_H.ORH_Delivery_Address", "ORDERS_H.ORH_Address_Description",
     "EMPLOYEES.EMP_Name",          "CALLS.CAL_Telekom_ID",          "REGIONS.RGN_Description",
 };
-
-QString Right_Trimmed(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
-}
 
 // Two digits of 0 to 99 appended; other values as they are.
 void Append_Two_Digits(QString& out, int value)
@@ -444,11 +437,11 @@ OrderListLogic::Row OrderListLogic::Fill_Order_Node(const QSqlQuery& q, const QD
         t[3] = QStringLiteral("(WEB App.)");
     else if (type == 9)
         t[3] += QStringLiteral(" (ivr)");
-    t[4] = Right_Trimmed(q.value(14).toString());
-    t[5] = Right_Trimmed(q.value(18).toString());
-    t[6] = Right_Trimmed(q.value(19).toString());
+    t[4] = Texts::rightTrimmed(q.value(14).toString());
+    t[5] = Texts::rightTrimmed(q.value(18).toString());
+    t[6] = Texts::rightTrimmed(q.value(19).toString());
     if (q.value(9).toLongLong() > 0)
-        t[7] = Right_Trimmed(q.value(17).toString());
+        t[7] = Texts::rightTrimmed(q.value(17).toString());
     const Money total = Money::fromVariant(q.value(10));
     if (m_env.Scan_Pieces) {
         t[8] = QString::number(q.value(12).toInt());
