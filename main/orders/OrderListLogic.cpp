@@ -7,6 +7,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <cstdint>
 
 const QString OrderListLogic::kAdvancedSearchRequest = QStringLiteral("**** START ADVANCED SERACH ****");
 
@@ -32,21 +33,34 @@ void Append_Two_Digits(QString& out, int value)
 }
 
 // "#,##0.00" in Turkish form ("1.234,50"), from the exact amount, half away from zero.
+// Written into one buffer: the list fills two per row.
 QString Amount_Text(const Money& amount)
 {
-    const QString plain = amount.toString(2); // "-1234.50"
-    const qsizetype point = plain.indexOf(QLatin1Char('.'));
-    const qsizetype digitsFrom = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
-    QString out;
-    out.reserve(plain.size() + plain.size() / 3 + 1);
-    out += plain.left(digitsFrom);
-    for (qsizetype i = digitsFrom; i < point; ++i) {
-        if (i > digitsFrom && (point - i) % 3 == 0)
-            out += QLatin1Char('.');
-        out += plain.at(i);
-    }
-    out += QLatin1Char(',');
-    out += plain.mid(point + 1);
+    const std::int64_t units = amount.units();
+    const bool negative = units < 0;
+    std::uint64_t cents = negative ? std::uint64_t(-(units + 1)) + 1 : std::uint64_t(units);
+    cents = (cents + 50) / 100;
+    const bool zero = cents == 0;
+    char16_t reversed[40];
+    int n = 0;
+    reversed[n++] = char16_t(u'0' + cents % 10);
+    cents /= 10;
+    reversed[n++] = char16_t(u'0' + cents % 10);
+    cents /= 10;
+    reversed[n++] = u',';
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0)
+            reversed[n++] = u'.';
+        reversed[n++] = char16_t(u'0' + cents % 10);
+        cents /= 10;
+        ++digits;
+    } while (cents > 0);
+    if (negative && !zero)
+        reversed[n++] = u'-';
+    QString out(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        out[i] = QChar(reversed[n - 1 - i]);
     return out;
 }
 
