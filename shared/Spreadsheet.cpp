@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <cstdio>
@@ -298,6 +299,60 @@ bool readSheet(const QByteArray& bytes, const QStringList& shared, QList<QList<Q
 }
 
 } // namespace
+
+void Spreadsheet::appendCsvField(QByteArray& out, QByteArrayView field)
+{
+    bool quote = false;
+    for (char c : field)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            quote = true;
+            break;
+        }
+    if (!quote) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+bool Spreadsheet::writeTable(const QString& path, const QList<QStringList>& rows, bool boldFirstRow, QString* error)
+{
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = file.errorString();
+            return false;
+        }
+        QByteArray out;
+        for (const QStringList& row : rows) {
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                if (c > 0)
+                    out += ',';
+                appendCsvField(out, row[c].toUtf8());
+            }
+            out += "\r\n";
+        }
+        if (file.write(out) != out.size() || !file.commit()) {
+            if (error)
+                *error = file.errorString();
+            return false;
+        }
+        return true;
+    }
+    Writer book(path);
+    bool written = true;
+    for (qsizetype r = 0; written && r < rows.size(); ++r)
+        for (qsizetype c = 0; written && c < rows[r].size(); ++c)
+            written = book.writeText(int(r), int(c), rows[r][c], boldFirstRow && r == 0);
+    return book.close(error); // an earlier failure is reported here and leaves `path` as it was
+}
 
 int Spreadsheet::columnOfReference(QStringView reference)
 {

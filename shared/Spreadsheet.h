@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -60,6 +62,15 @@ public:
     // `error`, when the file is missing, no .xlsx package, damaged or over the limits.
     static std::optional<QList<Sheet>> read(const QString& path, QString* error = nullptr);
     static std::optional<QList<Sheet>> read(const QString& path, QString* error, const ReadLimits& limits);
+
+    // Writes a table of texts, replacing `path` only when complete. A path ending in ".csv"
+    // (any case) gets CSV: UTF-8, fields joined by ",", quoted when they hold a comma, a quote
+    // or a line break, lines ended by CR LF. Any other path gets a workbook with every cell a
+    // text cell, the first row bold when asked. False, with the reason in `error`, on failure.
+    static bool writeTable(const QString& path, const QList<QStringList>& rows, bool boldFirstRow,
+                           QString* error = nullptr);
+    // Appends one CSV field, quoted (inner quotes doubled) when it needs it.
+    static void appendCsvField(QByteArray& out, QByteArrayView field);
 
     // Column number (from 0) of a cell reference such as "B7" or "AA12"; -1 when malformed.
     static int columnOfReference(QStringView reference);

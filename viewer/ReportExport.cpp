@@ -10,23 +10,7 @@ namespace ReportExport {
 
 void Append_Csv_Field(QByteArray& out, QByteArrayView field)
 {
-    bool quote = false;
-    for (char c : field)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
-            quote = true;
-            break;
-        }
-    if (!quote) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (char c : field) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
+    Spreadsheet::appendCsvField(out, field);
 }
 
 bool Export_Text(const ReportModel& model, TextFormat format, const QString& path, QString* error)

@@ -1,0 +1,177 @@
+// The order list on a database of 1,000,000 orders (1,000 a day over 1,000 days, half of them
+// with a call): the list of one day, of the last 30 days and a text search, each against the
+// same statements run bare on the engine with every column read. Both take turns round by
+// round on one database; each ratio is own / bare, median [min-max].
+//
+//   bench_order_list [sqlite|postgres|both] [--rounds N] [--orders N] [--no-search] [--folder DIR]
+//
+// SQLite runs in a temporary folder (or DIR); PostgreSQL in a schema of its own on the server
+// that the PG* variables name (run it under pg_virtualenv).
+#include "BenchDatabase.h"
+#include "Interleaved.h"
+#include "ModuleDBConvert.h"
+#include "OrderListLogic.h"
+#include "SchemaBuilder.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <cstdio>
+
+namespace {
+
+constexpr long kPerDay = 1000;
+constexpr long kCustomers = 20000;
+const QDate kFirstDay(2022, 1, 1);
+
+void out(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Regions, customers and couriers, then the orders day by day with a call for every other one.
+QDate generate(Database& db, long orders)
+{
+    for (const LiveTable& t : db.dialect().readAllTables(db.qdb()))
+        for (const LiveIndex& i : t.indexes)
+            db.execute(QStringLiteral("DROP INDEX ") + i.name);
+    const QString series = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    TransactionScope tx(db);
+    db.execute(series.arg(20)
+               + QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Description) "
+                                "SELECT 'R' || CAST(i AS VARCHAR(10)), 0, 'Bölge ' || CAST(i AS VARCHAR(10)) FROM n"));
+    db.execute(series.arg(kCustomers)
+               + QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code, "
+                                "CST_Total_Debit, CST_Total_Credit) SELECT i, 'M.' || CAST(i AS VARCHAR(20)), "
+                                "'Müşteri ' || CAST(i AS VARCHAR(20)), 'R' || CAST(1 + i % 20 AS VARCHAR(10)), 0, 0 FROM n"));
+    db.execute(series.arg(10)
+               + QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) "
+                                "SELECT i, 'Kurye ' || CAST(i AS VARCHAR(10)), 1 FROM n"));
+    const long days = (orders + kPerDay - 1) / kPerDay;
+    for (long d = 0; d < days; ++d) {
+        const QVariant day = db.dialect().bindDate(kFirstDay.addDays(d));
+        const long base = d * kPerDay;
+        db.execute(series.arg(kPerDay)
+                       + QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, "
+                                        "ORH_Order_Hour, ORH_Order_Minute, ORH_Target_Date, ORH_Target_Hour, "
+                                        "ORH_Target_Minute, ORH_Customer, ORH_Porter_Employee, ORH_Grand_Total, "
+                                        "ORH_Total_Collected, ORH_Total_Pieces, ORH_Delivery_Address, "
+                                        "ORH_Address_Description, ORH_MDP_Group) "
+                                        "SELECT %1 + i, 0, i % 10, ?, (i * 23) / %2, i % 60, ?, (i * 23) / %2, i % 60, "
+                                        "1 + (%1 + i) % %3, i % 11, 25, 10, 1, 'Cadde ' || CAST(i AS VARCHAR(10)), "
+                                        "'Kapı ' || CAST(i AS VARCHAR(10)), 0 FROM n")
+                             .arg(base)
+                             .arg(kPerDay)
+                             .arg(kCustomers),
+                   {day, day});
+        db.execute(series.arg(kPerDay / 2)
+                   + QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Order_Sequence, CAL_Telekom_ID, CAL_Call_Type) "
+                                    "SELECT %1 + 2 * i, %1 + 2 * i, '532' || CAST(1000000 + %1 + 2 * i AS VARCHAR(20)), 1 "
+                                    "FROM n")
+                       .arg(base));
+    }
+    tx.commit();
+    ModuleDBConvert::Check_Table_Layouts(db, QDate::currentDate());
+    if (db.engine() == Engine::Postgres)
+        db.execute(QStringLiteral("VACUUM ANALYZE"));
+    return kFirstDay.addDays(days - 1);
+}
+
+// The statements of a list run bare: every row read, every column taken.
+long bare(Database& db, const OrderListLogic::Condition& c, bool counted)
+{
+    long n = 0;
+    if (counted)
+        n += db.scalar(QStringLiteral("SELECT COUNT(ORH_Sequence) AS CNT ") + OrderListLogic::List_Source() + c.sql,
+                       c.binds)
+                 .toLongLong();
+    QSqlQuery q = db.query(OrderListLogic::List_Columns() + OrderListLogic::List_Source() + c.sql
+                               + QStringLiteral(" ORDER BY ORH_Sequence DESC"),
+                           c.binds);
+    while (q.next()) {
+        for (int i = 0; i < 20; ++i)
+            (void)q.value(i);
+        ++n;
+    }
+    return n;
+}
+
+void runEngine(Engine engine, const QString& folder, int rounds, long orders, bool search, bench::RatioTable& table)
+{
+    benchdb::Place place(engine, folder, QStringLiteral("order_list.db"));
+    auto db = benchdb::open(place.location());
+    SchemaBuilder::createDatabase(*db);
+    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QDate last = generate(*db, orders);
+    out(name + QStringLiteral(": %1 orders up to %2").arg(orders).arg(last.toString(Qt::ISODate)));
+
+    OrderListLogic::Environment env;
+    env.Db = db.get();
+    env.Now = [last] { return QDateTime(last, QTime(23, 30)); };
+    OrderListLogic list(env);
+    const QDateTime now = env.Now();
+    const SqlDialect& d = db->dialect();
+
+    auto window = [&](int type, const char* what) {
+        const auto c = OrderListLogic::Window_Condition(type, OrderListLogic::kOrderTimeList, last, now, d);
+        table.add(bench::Compare(
+            (name + QStringLiteral(": ") + QLatin1String(what)).toStdString(), rounds,
+            [&] { list.Prepare_Order_List(type); }, [&] { bare(*db, c, false); }, 2));
+        out(QStringLiteral("  %1 rows").arg(list.rows().size()));
+    };
+    window(OrderListLogic::Today, "one day");
+    window(OrderListLogic::Last_30_Days, "30 days");
+
+    if (!search)
+        return;
+    // Six patterns over every joined row: few rounds.
+    const QString term = QStringLiteral("müşteri 1234");
+    list.Set_Search_Term(term);
+    const auto c = OrderListLogic::Text_Condition(term);
+    table.add(bench::Compare((name + QStringLiteral(": text search")).toStdString(), std::max(3, rounds / 5),
+                             [&] { list.Prepare_Order_List(OrderListLogic::Text_Search); },
+                             [&] { bare(*db, c, true); }, 1));
+    out(QStringLiteral("  %1 rows, %2").arg(list.rows().size()).arg(list.Count_Label()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString which = QStringLiteral("both");
+    QString folder;
+    int rounds = 20;
+    long orders = 1000000;
+    bool search = true;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rounds"))
+            rounds = args.value(++i).toInt();
+        else if (args[i] == QLatin1String("--orders"))
+            orders = args.value(++i).toLong();
+        else if (args[i] == QLatin1String("--no-search"))
+            search = false;
+        else if (args[i] == QLatin1String("--folder"))
+            folder = args.value(++i);
+        else
+            which = args[i];
+    }
+    bench::Pin_To_One_Core();
+    bench::RatioTable table;
+    try {
+        if (which != QLatin1String("postgres"))
+            runEngine(Engine::Sqlite, folder, rounds, orders, search, table);
+        if (which != QLatin1String("sqlite")) {
+            if (qEnvironmentVariableIsEmpty("PGHOST"))
+                out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
+            else
+                runEngine(Engine::Postgres, folder, rounds, orders, search, table);
+        }
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    table.print("Order list", "list", "bare statements");
+    return 0;
+}
