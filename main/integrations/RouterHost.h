@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -54,7 +55,10 @@ public:
         Settings Switches;
         std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
         // Starts another program with an argument list; false when it could not be started.
-        std::function<bool(const QString& program, const QStringList& arguments)> Start_Program;
+        std::function<bool(const QString& program, const QStringList& arguments)> Start_Program =
+            [](const QString& program, const QStringList& arguments) {
+                return QProcess::startDetached(program, arguments);
+            };
         // One line per failure: the procedure, the error number and its text.
         std::function<void(const QString& place, long number, const QString& text)> Log;
     };
