@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <cstdio>
 
 namespace benchdb {
 
@@ -94,6 +95,20 @@ void generate(Database& db, long orders, long customers)
     // autovacuum does in time), so that counts can read indexes alone.
     if (db.engine() == Engine::Postgres)
         db.execute(QStringLiteral("VACUUM ANALYZE"));
+}
+
+void Run_Engines(const QString& which, const std::function<void(Engine)>& run)
+{
+    if (which != QLatin1String("postgres"))
+        run(Engine::Sqlite);
+    if (which == QLatin1String("sqlite"))
+        return;
+    if (qEnvironmentVariableIsEmpty("PGHOST")) {
+        std::printf("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)\n");
+        std::fflush(stdout);
+        return;
+    }
+    run(Engine::Postgres);
 }
 
 QString durability(Database& db)

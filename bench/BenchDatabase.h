@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace benchdb {
@@ -50,6 +51,10 @@ void generate(Database& db, long orders, long customers);
 // How the engine makes a commit durable: "fsync on/off, synchronous_commit …" on the server,
 // SQLite's synchronous level on the file.
 QString durability(Database& db);
+
+// Runs `run` on SQLite unless `which` is "postgres", and on PostgreSQL unless it is "sqlite"
+// (skipped, with a line saying so, when no server is named by PGHOST).
+void Run_Engines(const QString& which, const std::function<void(Engine)>& run);
 
 // Prepares a program home in `home`: "prog" with the files of the benchmark's folder named in
 // `shipped` (the profile, the picture archive), "tmp", and "settings.ini" whose groups `groups`

@@ -108,14 +108,7 @@ int main(int argc, char** argv)
     bench::Pin_To_One_Core();
     bench::RatioTable table;
     try {
-        if (which != QLatin1String("postgres"))
-            runEngine(Engine::Sqlite, folder, rounds, rows, table);
-        if (which != QLatin1String("sqlite")) {
-            if (qEnvironmentVariableIsEmpty("PGHOST"))
-                out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
-            else
-                runEngine(Engine::Postgres, folder, rounds, rows, table);
-        }
+        benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, rows, table); });
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;
