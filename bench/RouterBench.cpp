@@ -51,12 +51,16 @@ void fill(Database& db, int rows)
 void bare(Database& db)
 {
     std::vector<qlonglong> keys;
-    QSqlQuery q = db.query(QStringLiteral("SELECT MSQ_Sequence, MSQ_Message_Type, MSQ_Node_Sequence, MSQ_Old_Status, "
-                                          "MSQ_New_Status, MSQ_Immediate_Send, MSQ_Service_Set FROM MSGQUEUE "
-                                          "WHERE MSQ_Message_Time >= ? ORDER BY MSQ_Message_Time, MSQ_Sequence"),
-                           {db.dialect().bindDate(kNow.date())});
-    while (q.next())
-        keys.push_back(q.value(0).toLongLong());
+    {
+        // Read to the end and closed before the updates, as the pass does.
+        QSqlQuery q = db.query(QStringLiteral("SELECT MSQ_Sequence, MSQ_Message_Type, MSQ_Node_Sequence, "
+                                              "MSQ_Old_Status, MSQ_New_Status, MSQ_Immediate_Send, MSQ_Service_Set "
+                                              "FROM MSGQUEUE WHERE MSQ_Message_Time >= ? "
+                                              "ORDER BY MSQ_Message_Time, MSQ_Sequence"),
+                               {db.dialect().bindDate(kNow.date())});
+        while (q.next())
+            keys.push_back(q.value(0).toLongLong());
+    }
     for (qlonglong key : keys)
         db.execute(QStringLiteral("UPDATE MSGQUEUE SET MSQ_Try_Count = MSQ_Try_Count + 1, MSQ_Service_Set = ? "
                                   "WHERE MSQ_Sequence = ?"),
