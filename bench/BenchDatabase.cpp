@@ -97,6 +97,20 @@ void generate(Database& db, long orders, long customers)
         db.execute(QStringLiteral("VACUUM ANALYZE"));
 }
 
+void Run_Engines(const QString& which, const std::function<void(Engine)>& run)
+{
+    if (which != QLatin1String("postgres"))
+        run(Engine::Sqlite);
+    if (which == QLatin1String("sqlite"))
+        return;
+    if (qEnvironmentVariableIsEmpty("PGHOST")) {
+        std::printf("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)\n");
+        std::fflush(stdout);
+        return;
+    }
+    run(Engine::Postgres);
+}
+
 QString durability(Database& db)
 {
     if (db.engine() == Engine::Postgres) {
@@ -147,14 +161,7 @@ int Run_On_Engines(const QStringList& args, int defaultRounds, const char* title
     bench::Pin_To_One_Core();
     bench::RatioTable table;
     try {
-        if (which != QLatin1String("postgres"))
-            run(Engine::Sqlite, folder, rounds, table);
-        if (which != QLatin1String("sqlite")) {
-            if (qEnvironmentVariableIsEmpty("PGHOST"))
-                std::printf("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)\n");
-            else
-                run(Engine::Postgres, folder, rounds, table);
-        }
+        Run_Engines(which, [&](Engine engine) { run(engine, folder, rounds, table); });
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;

@@ -53,6 +53,10 @@ void generate(Database& db, long orders, long customers);
 // SQLite's synchronous level on the file.
 QString durability(Database& db);
 
+// Runs `run` on SQLite unless `which` is "postgres", and on PostgreSQL unless it is "sqlite"
+// (skipped, with a line saying so, when no server is named by PGHOST).
+void Run_Engines(const QString& which, const std::function<void(Engine)>& run);
+
 // Prepares a program home in `home`: "prog" with the files of the benchmark's folder named in
 // `shipped` (the profile, the picture archive), "tmp", and "settings.ini" whose groups `groups`
 // name the database of `place` (the server string, or the file), or "ORDOLIN.MDB" in the home

@@ -115,6 +115,8 @@ public:
     // 0 empty, 1 shown and unchanged, 2 changed.
     int Edit_State() const { return m_editState; }
     void Mark_Changed();
+    // The pending changes are no longer tracked (saved or dropped by the caller's choice).
+    void Forget_Changes() { m_editState = 0; }
     bool New_Order_In_Progress() const { return m_newInProgress; }
     void End_New_Order() { m_newInProgress = false; }
     // The delivery text of the loaded or saved order ("" when not delivered).

@@ -7,7 +7,18 @@
 #include "UCListSelector.h"
 #include "UCLocationText.h"
 
+#include "OrderEditLayout.h"
+#include "SearchStrip.h"
+
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -47,6 +58,13 @@ bool Amount_Of(const QString& text, Money& out)
     return ok;
 }
 
+void Paint(QLineEdit* field, const QColor& color)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Text, color);
+    field->setPalette(p);
+}
+
 QDate Date_Of(const QString& text)
 {
     return QDate::fromString(text.trimmed(), QLatin1String(Regional::kShortDateFormat));
@@ -57,105 +75,138 @@ QDate Date_Of(const QString& text)
 UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sources, QWidget* parent)
     : QWidget(parent), m_logic(logic), m_db(db), m_sources(sources)
 {
-    auto* header = new QGridLayout;
+    const bool service = sources.Service_Style;
+    setAutoFillBackground(true);
+    QPalette back = palette();
+    back.setColor(QPalette::Window, QColor(245, 245, 245));
+    setPalette(back);
+
+    // The header area: the header page in a scroll area, or the hint while no order is open.
+    m_headerArea = new QWidget(this);
+    m_headerArea->setObjectName(QStringLiteral("pCont2"));
+    m_headerArea->setStyleSheet(QStringLiteral("#pCont2 { background: white; border: 1px solid rgb(192, 192, 192); }"));
+    m_scroll = new QScrollArea(m_headerArea);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_page = new QWidget;
+    m_hint = new QLabel(m_headerArea);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setFont(QFont(QStringLiteral("Verdana"), 12));
+    m_hint->setStyleSheet(QStringLiteral("color: rgb(144, 144, 144); background: transparent;"));
+
+    auto* header = new QGridLayout(m_page);
     int row = 0;
     auto addRow = [&](const QString& caption, QWidget* w, QWidget* second = nullptr) {
-        header->addWidget(new QLabel(caption, this), row, 0);
+        auto* label = new QLabel(caption, m_page);
+        header->addWidget(label, row, 0);
         header->addWidget(w, row, 1, 1, second ? 1 : 2);
         if (second)
             header->addWidget(second, row, 2);
         ++row;
+        return label;
     };
     for (auto& t : m_text)
-        t = new QLineEdit(this);
+        t = new QLineEdit(m_page);
 
-    m_customer = new UCCustomerSelector(db, sources.Phone_Display_Mask, sources.Phone_Valid_Masks, this);
+    m_customer = new UCCustomerSelector(db, sources.Phone_Display_Mask, sources.Phone_Valid_Masks, m_page);
     addRow(QStringLiteral("Müşteri :"), m_customer);
-    m_status = new UCListSelector(this);
+    m_status = new UCListSelector(m_page);
     m_status->setSource(sources.Status_List);
     m_status->setValue(QStringLiteral("0"));
     addRow(QStringLiteral("Aşama :"), m_status);
-    m_courier = new UCListSelector(this);
+    m_courier = new UCListSelector(m_page);
     m_courier->setSource(sources.Porter_List);
     m_courier->setValue(QStringLiteral("000"));
-    addRow(QStringLiteral("Teslimatçı / Araç :"), m_courier);
-    m_group = new UCListSelector(this);
+    addRow(service ? QStringLiteral("Servis Elemanı :") : QStringLiteral("Teslimatçı / Araç :"), m_courier);
+    m_group = new UCListSelector(m_page);
     m_group->setSource(QStringLiteral("000|Derhal Sevk")
                        + (sources.Dispatch_List.isEmpty() ? QString() : QLatin1Char('\t') + sources.Dispatch_List));
     m_group->setValue(QStringLiteral("000"));
-    addRow(QStringLiteral("Sevkiyat Grubu :"), m_group);
+    QLabel* groupLabel = addRow(QStringLiteral("Sevkiyat Grubu :"), m_group);
     if (!sources.Dispatch_Mode) {
         // Without dispatch groups the courier is chosen here and the group row is not shown.
         m_group->hide();
-        header->itemAtPosition(row - 1, 0)->widget()->hide();
+        groupLabel->hide();
     }
-    m_payMethod = new UCListSelector(this);
+    m_payMethod = new UCListSelector(m_page);
     m_payMethod->setSource(sources.Pay_Type_List);
     m_payMethod->setValue(QStringLiteral("0"));
     addRow(QStringLiteral("Tercih Edilen Ödeme Şekli :"), m_payMethod);
-    addRow(QStringLiteral("Teslimat Adresi :"), m_text[Address]);
+    addRow(service ? QStringLiteral("Servis Adresi :") : QStringLiteral("Teslimat Adresi :"), m_text[Address]);
     addRow(QStringLiteral("Adres Tarifi :"), m_text[AddressDescription]);
-    addRow(QStringLiteral("Adet"), m_text[Pieces]);
-    addRow(QStringLiteral("Sipariş Zamanı :"), m_text[ActionDate], m_text[OrderTime]);
-    addRow(QStringLiteral("Teslimat Planı:"), m_text[TargetDate], m_text[TargetWindow]);
+    QLabel* piecesLabel = addRow(service ? QStringLiteral("Servis Talebi Detayı") : QStringLiteral("Adet"), m_text[Pieces]);
+    if (!sources.Collection_Detail_Module && !sources.Scan_Pieces) {
+        piecesLabel->hide();
+        m_text[Pieces]->hide();
+    }
+    addRow(service ? QStringLiteral("Servis Talep Zamanı :") : QStringLiteral("Sipariş Zamanı :"), m_text[ActionDate],
+           m_text[OrderTime]);
+    auto* window = new QWidget(m_page);
+    auto* windowRow = new QHBoxLayout(window);
+    windowRow->setContentsMargins(0, 0, 0, 0);
+    m_recalc = new QPushButton(QStringLiteral("↻"), window);
+    m_recalc->setToolTip(QStringLiteral("Hedef teslim tarihini yeniden hesapla"));
+    m_recalc->hide();
+    windowRow->addWidget(m_text[TargetWindow], 1);
+    windowRow->addWidget(m_recalc);
+    addRow(QStringLiteral("Teslimat Planı:"), m_text[TargetDate], window);
     addRow(QStringLiteral("Sipariş Notu :"), m_text[Note]);
     addRow(QStringLiteral("İptal Sebebi :"), m_text[CancelReason]);
     addRow(QStringLiteral("Şikayet Notu :"), m_text[ComplaintNote]);
-    m_location = new UCLocationText(this);
+    m_location = new UCLocationText(m_page);
     addRow(QStringLiteral("Coğrafi Konum:"), m_location);
-    m_delivery = new QLabel(this);
-    addRow(QStringLiteral("Teslimat Zamanı ve Süresi:"), m_delivery);
+    m_delivery = new QLabel(m_page);
+    addRow(service ? QStringLiteral("Müdahale Zamanı ve Süresi :") : QStringLiteral("Teslimat Zamanı ve Süresi:"),
+           m_delivery);
 
-    m_collected = new QCheckBox(QStringLiteral("Tahsil Edildi"), this);
+    m_collected = new QCheckBox(QStringLiteral("Tahsil Edildi"), m_page);
     header->addWidget(m_collected, row++, 1);
+    m_collectionPanel.push_back(m_collected);
     for (int i = 0; i < 9; ++i) {
-        m_pay[size_t(i)] = new QLineEdit(this);
+        m_pay[size_t(i)] = new QLineEdit(m_page);
         m_pay[size_t(i)]->setEnabled(false);
         if (sources.Pay_Type_Names[size_t(i)].trimmed().isEmpty()) {
             m_pay[size_t(i)]->hide();
             continue;
         }
-        addRow(sources.Pay_Type_Names[size_t(i)] + QStringLiteral(" :"), m_pay[size_t(i)]);
+        m_collectionPanel.push_back(addRow(sources.Pay_Type_Names[size_t(i)] + QStringLiteral(" :"), m_pay[size_t(i)]));
+        m_collectionPanel.push_back(m_pay[size_t(i)]);
     }
-    m_total = new QLabel(this);
-    addRow(QStringLiteral("Sipariş Toplamı :"), m_total);
-    m_balance = new QLabel(this);
-    addRow(QStringLiteral("Sipariş Bakiyesi :"), m_balance);
+    if (!sources.Collection_Detail_Module)
+        for (QWidget* w : m_collectionPanel)
+            w->hide();
+    m_total = new QLabel(m_page);
+    addRow(service ? QStringLiteral("Toplam Servis Tutarı :") : QStringLiteral("Sipariş Toplamı :"), m_total);
+    m_balance = new QLabel(m_page);
+    addRow(service ? QStringLiteral("Servis Bakiyesi :") : QStringLiteral("Sipariş Bakiyesi :"), m_balance);
+    header->setRowStretch(row, 1);
+    m_page->setMinimumHeight(std::max(OrderEditLayout::kPageHeight, m_page->sizeHint().height()));
+    m_scroll->setWidget(m_page);
 
+    m_slider = new QFrame(this);
+    m_slider->installEventFilter(this);
     m_grid = new QTableWidget(0, ColumnCount, this);
     m_grid->setHorizontalHeaderLabels({QStringLiteral("Kod"), QStringLiteral("Açıklama"), QStringLiteral("Miktar"),
                                        QStringLiteral("Birim Fiyat"), QStringLiteral("İskonto"),
                                        QStringLiteral("Tutar")});
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->installEventFilter(this);
+    m_share = OrderEditLayout::Initial_Share(sources.Order_Detail_Module);
+    if (sources.Order_Detail_Module) {
+        m_slider->setCursor(Qt::SizeVerCursor);
+        m_slider->setFrameShape(QFrame::HLine);
+    } else {
+        m_grid->hide();
+    }
     m_picker = new UCItemSelector(&db, this);
     m_picker->setOpenItemProperties(true);
     m_picker->hide();
 
-    auto* toolbar = new QHBoxLayout;
-    m_new = new QPushButton(QStringLiteral("Yeni Sipariş"), this);
-    m_delete = new QPushButton(QStringLiteral("Sil"), this);
-    toolbar->addWidget(m_new);
-    toolbar->addWidget(m_delete);
-    toolbar->addStretch();
-    const QString captions[6] = {QStringLiteral("Kaydet"), QStringLiteral("Kaydet && Yeni"), QStringLiteral(" Vazgeç"),
-                                 QString(), QString(), QString()};
-    for (int i = 0; i < 6; ++i) {
-        m_commands[size_t(i)] = new QPushButton(captions[i], this);
-        toolbar->addWidget(m_commands[size_t(i)]);
-    }
-    m_commands[3]->setText(QStringLiteral("<"));
-    m_commands[4]->setText(QStringLiteral(">"));
-    m_commands[5]->setToolTip(QStringLiteral("Yazdır"));
-
-    auto* body = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addLayout(header);
-    left->addWidget(m_grid, 1);
-    body->addLayout(left, 1);
-    body->addWidget(m_picker);
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(toolbar);
-    main->addLayout(body, 1);
+    buildToolbar();
+    buildSearch();
+    buildPrintPanel();
+    buildAlert();
 
     // Field changes.
     connect(m_customer, &UCCustomerSelector::CustomerChanged, this, &UCOrderEdit::customerChosen);
@@ -185,6 +236,12 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
     connect(m_location, &UCLocationText::LocationChanged, this, &UCOrderEdit::changed);
     for (QLineEdit* t : m_text)
         connect(t, &QLineEdit::textEdited, this, &UCOrderEdit::changed);
+    // The date and time checks follow the change, on every key and on leaving the field.
+    for (int f : {ActionDate, OrderTime, TargetDate}) {
+        connect(m_text[size_t(f)], &QLineEdit::textEdited, this, [this, f] { checkField(f); });
+        m_text[size_t(f)]->installEventFilter(this);
+    }
+    connect(m_recalc, &QPushButton::clicked, this, &UCOrderEdit::recalcClicked);
     for (int i = 0; i < 9; ++i) {
         QLineEdit* box = m_pay[size_t(i)];
         connect(box, &QLineEdit::textEdited, this, [this] {
@@ -223,25 +280,6 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
     });
     m_logic.Lines.TotalChanged = [this](Money) { showTotals(); };
 
-    // Commands.
-    connect(m_commands[0], &QPushButton::clicked, this, [this] { saveClicked(false); });
-    connect(m_commands[1], &QPushButton::clicked, this, [this] { saveClicked(true); });
-    connect(m_commands[2], &QPushButton::clicked, this, &UCOrderEdit::cancelClicked);
-    connect(m_commands[3], &QPushButton::clicked, this, [this] {
-        m_logic.End_New_Order();
-        emit RequestPrevious();
-    });
-    connect(m_commands[4], &QPushButton::clicked, this, [this] {
-        m_logic.End_New_Order();
-        emit RequestNext();
-    });
-    connect(m_new, &QPushButton::clicked, this, [this] {
-        Start_New_Order();
-        m_new->setEnabled(false);
-        m_delete->setEnabled(false);
-    });
-    connect(m_delete, &QPushButton::clicked, this, &UCOrderEdit::deleteClicked);
-
     // The logic's questions, unless its owner answers them already.
     const QString ordolin = QStringLiteral("Ordolin");
     const QString tracking = QStringLiteral("Pravik Sipariş Takibi");
@@ -274,13 +312,189 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
         const bool real = row < m_logic.Lines.Count();
         m_picker->SetItemList(row, real ? m_logic.Lines.Line(row).Item_Code : QString(),
                               real ? m_logic.Lines.Line(row).Option_Mask : QString());
+        m_picker->raise();
         m_picker->show();
         m_picker->setFocus();
     });
-    // Slips are printed from the order list's preview; the button stays off here.
-    m_commands[5]->setEnabled(false);
 
     Init_FormFields();
+    Arrange_Controls();
+}
+
+void UCOrderEdit::buildToolbar()
+{
+    const bool service = m_sources.Service_Style;
+    m_new = new QPushButton(service ? QStringLiteral("Yeni Talep") : QStringLiteral("Yeni Sipariş"), this);
+    m_delete = new QPushButton(service ? QStringLiteral("     Talep Sil") : QStringLiteral("Sil"), this);
+    if (m_logic.Lines.settings().Console_Mode)
+        m_new->hide();
+    const QString captions[6] = {QStringLiteral("Kaydet"), QStringLiteral("Kaydet && Yeni"), QStringLiteral(" Vazgeç"),
+                                 QString(), QString(), QString()};
+    for (int i = 0; i < 6; ++i)
+        m_commands[size_t(i)] = new QPushButton(captions[i], this);
+    m_commands[3]->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    m_commands[4]->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    m_commands[5]->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    m_commands[5]->setToolTip(QStringLiteral("Yazdır"));
+    m_pageButton = new QPushButton(service ? QStringLiteral("Servis Detayı") : QStringLiteral("Sipariş Fişi"), this);
+    m_pageButton->setStyleSheet(QStringLiteral("background: white;"));
+
+    connect(m_commands[0], &QPushButton::clicked, this, [this] { saveClicked(false); });
+    connect(m_commands[1], &QPushButton::clicked, this, [this] { saveClicked(true); });
+    connect(m_commands[2], &QPushButton::clicked, this, &UCOrderEdit::cancelClicked);
+    connect(m_commands[3], &QPushButton::clicked, this, [this] {
+        commandUsed();
+        emit RequestPrevious();
+    });
+    connect(m_commands[4], &QPushButton::clicked, this, [this] {
+        commandUsed();
+        emit RequestNext();
+    });
+    connect(m_commands[5], &QPushButton::clicked, this, &UCOrderEdit::printClicked);
+    connect(m_new, &QPushButton::clicked, this, [this] {
+        m_logic.End_New_Order();
+        Start_New_Order();
+        m_new->setEnabled(false);
+        m_delete->setEnabled(false);
+    });
+    connect(m_delete, &QPushButton::clicked, this, &UCOrderEdit::deleteClicked);
+    connect(m_pageButton, &QPushButton::clicked, this, [this] {
+        setPageShown(true);
+        m_scroll->setFocus();
+    });
+}
+
+void UCOrderEdit::buildSearch()
+{
+    m_searchButton = new QPushButton(this);
+    m_searchButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_searchButton->setToolTip(QStringLiteral("Arama"));
+    m_advancedButton = new QPushButton(this);
+    m_advancedButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_advancedButton->setToolTip(QStringLiteral("Gelişmiş Arama"));
+    m_search = new SearchStrip(this);
+    connect(m_searchButton, &QPushButton::clicked, m_search, &SearchStrip::Open);
+    connect(m_search, &SearchStrip::TermSettled, this, &UCOrderEdit::SearchTermChange);
+    connect(m_advancedButton, &QPushButton::clicked, this,
+            [this] { emit SearchTermChange(QStringLiteral("**** START ADVANCED SERACH ****")); });
+}
+
+void UCOrderEdit::buildPrintPanel()
+{
+    m_printPanel = new QFrame(this);
+    m_printPanel->setFrameShape(QFrame::Box);
+    m_printPanel->setStyleSheet(QStringLiteral("QFrame { border: 1px solid rgb(192, 192, 192); background: white; }"));
+    auto* column = new QVBoxLayout(m_printPanel);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    for (int k = 0; k < 3; ++k) {
+        m_printButtons[size_t(k)] = new QPushButton(m_printPanel);
+        column->addWidget(m_printButtons[size_t(k)]);
+        connect(m_printButtons[size_t(k)], &QPushButton::clicked, this, [this, k] { Print_Order_Slip(k); });
+    }
+    m_printPanel->hide();
+    m_commands[5]->setEnabled(false);
+}
+
+void UCOrderEdit::buildAlert()
+{
+    m_alert = new QFrame(this);
+    m_alert->setObjectName(QStringLiteral("pAlert"));
+    m_alert->setStyleSheet(QStringLiteral("#pAlert { border: 3px solid rgb(255, 128, 128); background: white; }"));
+    auto* box = new QVBoxLayout(m_alert);
+    auto* text = new QLabel(QStringLiteral("Bu müşteriye ait hesap az önce güncellendi. Değişiklikleri bu siparişe "
+                                           "yansıtmak istiyor musunuz?"),
+                            m_alert);
+    text->setWordWrap(true);
+    box->addWidget(text);
+    auto* buttons = new QHBoxLayout;
+    m_alertYes = new QPushButton(QStringLiteral("Evet"), m_alert);
+    m_alertNo = new QPushButton(QStringLiteral("Hayır"), m_alert);
+    buttons->addStretch();
+    buttons->addWidget(m_alertYes);
+    buttons->addWidget(m_alertNo);
+    box->addLayout(buttons);
+    m_alert->hide();
+    connect(m_alertYes, &QPushButton::clicked, this, [this] { alertAnswered(true); });
+    connect(m_alertNo, &QPushButton::clicked, this, [this] { alertAnswered(false); });
+}
+
+void UCOrderEdit::Arrange_Controls()
+{
+    const OrderEditLayout::Areas a = OrderEditLayout::Arrange(size(), m_share, m_sources.Order_Detail_Module);
+    m_headerArea->setGeometry(a.Header);
+    m_scroll->setGeometry(1, 1, std::max(0, a.Header.width() - 2), std::max(0, a.Header.height() - 2));
+    m_hint->setGeometry(m_scroll->geometry());
+    m_slider->setGeometry(a.Splitter);
+    if (m_sources.Order_Detail_Module)
+        m_grid->setGeometry(a.Lines);
+    m_picker->setGeometry(a.Picker);
+
+    // From the right edge leftwards: print, next, previous, cancel, save and new, save, delete, new.
+    std::vector<QPushButton*> row = {m_commands[5], m_commands[4], m_commands[3], m_commands[2],
+                                     m_commands[1], m_commands[0], m_delete, m_new};
+    std::vector<int> widths;
+    for (QPushButton* b : row)
+        widths.push_back(b->text().isEmpty() ? 30 : std::max(80, b->sizeHint().width()));
+    const std::vector<QRect> places = OrderEditLayout::Toolbar(width(), widths);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i]->setGeometry(places[i]);
+    m_searchButton->setGeometry(6, 8, 24, 22);
+    m_advancedButton->setGeometry(36, 8, 24, 22);
+    m_pageButton->setGeometry(a.Header.left(), a.Header.top() - 22, 160, 22);
+
+    const QRect print = m_commands[5]->geometry();
+    const int panelWidth = 220;
+    m_printPanel->setGeometry(std::max(0, print.right() - panelWidth), print.bottom() + 1, panelWidth,
+                              m_printPanel->sizeHint().height());
+    const QSize alert(420, 110);
+    m_alert->setGeometry(QRect(QPoint((width() - alert.width()) / 2, (height() - alert.height()) / 2), alert));
+    m_printPanel->raise();
+    m_alert->raise();
+    m_picker->raise();
+    m_search->raise();
+}
+
+void UCOrderEdit::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Arrange_Controls();
+    m_search->Dismiss();
+}
+
+void UCOrderEdit::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Arrange_Controls();
+}
+
+bool UCOrderEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_slider) {
+        if (event->type() == QEvent::MouseButtonPress && m_sources.Order_Detail_Module) {
+            m_dragging = true;
+        } else if (event->type() == QEvent::MouseMove && m_dragging) {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            const int y = m_slider->mapTo(this, e->position().toPoint()).y();
+            const double share = OrderEditLayout::Drag_Share(y, height());
+            if (share != m_share) {
+                m_share = share;
+                Arrange_Controls();
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_dragging = false;
+        }
+    } else if (watched == m_grid && event->type() == QEvent::FocusIn) {
+        m_printPanel->hide();
+    } else if (event->type() == QEvent::FocusOut) {
+        for (int f : {ActionDate, OrderTime, TargetDate})
+            if (watched == m_text[size_t(f)] && !checkField(f)) {
+                // An invalid date or time is not left behind.
+                QLineEdit* field = m_text[size_t(f)];
+                QTimer::singleShot(0, field, [field] { field->setFocus(); });
+            }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool UCOrderEdit::ask(const QString& title, const QString& text)
@@ -313,30 +527,88 @@ void UCOrderEdit::message(const QString& text)
         QMessageBox::information(this, QStringLiteral("Ordolin"), text);
 }
 
+int UCOrderEdit::choose(const QString& title, const QString& text)
+{
+    if (m_choose)
+        return m_choose(title, text);
+    switch (QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return kYes;
+    case QMessageBox::No:
+        return kNo;
+    default:
+        return kCancel;
+    }
+}
+
+int UCOrderEdit::askSave(const QString& text)
+{
+    if (m_logic.Edit_State() != 2)
+        return -1;
+    const int answer = choose(QStringLiteral("Ordolin"), text);
+    if (answer == kYes) {
+        Save_Order();
+        m_logic.Forget_Changes();
+    }
+    return answer;
+}
+
 void UCOrderEdit::Init_FormFields()
 {
+    askSave(QStringLiteral("Sipariş Kaydı değiştirildi ve henüz saklanmadı\nDeğişiklikleri kaydetmek istiyor musunuz?"));
     m_logic.Clear_Fields();
     showCustomer(0);
     m_picker->BuildControls();
+    resetChecks();
     showAll();
+    Test_Parameters();
+    m_commands[5]->setEnabled(false);
+    m_printPanel->hide();
+}
+
+int UCOrderEdit::QuerySaveChanges()
+{
+    if (m_logic.Edit_State() != 2)
+        return -1;
+    const int answer = choose(QStringLiteral("Ordolin"),
+                              QStringLiteral("Sipariş kaydı değiştirildi ancak henüz saklanmadı\nDeğişiklikleri şimdi "
+                                             "kaydetmek istiyor musunuz?"));
+    if (answer == kYes)
+        Save_Order();
+    if (answer != kCancel) {
+        // The caller moves on: the changes are saved or dropped, and not asked about again.
+        m_logic.Forget_Changes();
+        enableCommands();
+    }
+    return answer;
 }
 
 void UCOrderEdit::Start_New_Order()
 {
-    if (m_logic.Current_Order() > 0 && m_logic.Edit_State() == 2) {
-        readHeader();
-        m_logic.Save_Order();
-    }
+    if (m_logic.Current_Order() > 0 && m_logic.Edit_State() == 2)
+        Save_Order();
+    askSave(QStringLiteral("Sipariş Kaydı değiştirildi ve henüz saklanmadı\nDeğişiklikleri kaydetmek istiyor musunuz?"));
     m_logic.Start_New_Order();
     showCustomer(0);
+    resetChecks();
     showAll();
+    m_commands[5]->setEnabled(false);
+    m_commands[3]->setEnabled(true);
+    m_commands[4]->setEnabled(true);
 }
 
 bool UCOrderEdit::Load_Order(long order)
 {
+    if (askSave(QStringLiteral("Sipariş kaydı değiştirildi ama henüz saklanmadı\nDeğişiklikleri kaydetmek istiyor "
+                               "musunuz?"))
+        == kCancel)
+        return false;
     const bool found = m_logic.Load_Order(order);
     showCustomer(found ? m_logic.Header.Customer : 0);
+    resetChecks();
     showAll();
+    Test_Parameters();
+    Enable_Print_Buttons();
     return found;
 }
 
@@ -366,25 +638,42 @@ bool UCOrderEdit::Save_Order()
     if (before <= 0 || oldStatus != m_logic.Header.Status)
         emit StatusChanged(order, m_logic.Header.Status, oldStatus);
     showAll();
+    // A new order can be printed at once, without loading it again.
+    Enable_Print_Buttons();
     return true;
+}
+
+void UCOrderEdit::commandUsed()
+{
+    m_logic.End_New_Order();
+    m_alert->hide();
+    m_changedCustomer = -1;
+    m_commands[3]->setEnabled(true);
+    m_commands[4]->setEnabled(true);
 }
 
 void UCOrderEdit::saveClicked(bool startNew)
 {
-    m_logic.End_New_Order();
+    commandUsed();
     if (!Save_Order())
         return;
     if (startNew)
         Start_New_Order();
+    else
+        Test_Parameters();
 }
 
 void UCOrderEdit::cancelClicked()
 {
-    m_logic.End_New_Order();
-    if (m_logic.Edit_State() == 2
-        && !ask(QStringLiteral("Ordolin"),
-                QStringLiteral("Kayıt üzerinde yaptığınız değişiklikler geri alınacaktır\nOnaylıyor musunuz?")))
+    commandUsed();
+    if (m_logic.Edit_State() < 2) {
+        Init_FormFields();
         return;
+    }
+    if (!ask(QStringLiteral("Ordolin"),
+             QStringLiteral("Kayıt üzerinde yaptığınız değişiklikler geri alınacaktır\nOnaylıyor musunuz?")))
+        return;
+    m_logic.Forget_Changes();
     if (m_logic.Current_Order() > 0)
         Load_Order(m_logic.Current_Order());
     else
@@ -403,6 +692,135 @@ void UCOrderEdit::deleteClicked()
     }
     emit RecordDeleted(order);
     Init_FormFields();
+    m_delete->setEnabled(false);
+}
+
+void UCOrderEdit::SwitchToMe()
+{
+    Test_Parameters();
+}
+
+bool UCOrderEdit::Test_Parameters()
+{
+    const std::array<long, 3> counts =
+        m_sources.Record_Counts ? m_sources.Record_Counts() : std::array<long, 3>{1, 1, 1};
+    const bool ready = counts[0] > 0 && counts[1] > 0;
+    m_hint->setText(OrderEditLayout::Hint_Lines(counts[0], counts[1], counts[2]).join(QStringLiteral("\n\n")));
+    m_new->setEnabled(ready);
+    return ready;
+}
+
+void UCOrderEdit::Enable_Print_Buttons()
+{
+    m_templates = OrderEditLogic::Print_Templates(m_sources.Slip_Templates);
+    for (int k = 0; k < 3; ++k) {
+        QPushButton* b = m_printButtons[size_t(k)];
+        const bool counts = std::find(m_templates.begin(), m_templates.end(), k) != m_templates.end();
+        b->setVisible(counts);
+        const QFileInfo file(m_sources.Slip_Templates[size_t(k)].trimmed());
+        b->setText((file.exists() ? file.fileName() : QString()) + QStringLiteral("       "));
+    }
+    m_printPanel->hide();
+    m_printPanel->adjustSize();
+    m_severalTemplates = m_templates.size() > 1;
+    m_commands[5]->setEnabled(!m_templates.empty() && m_print && m_logic.Current_Order() > 0);
+}
+
+void UCOrderEdit::printClicked()
+{
+    commandUsed();
+    if (m_templates.empty())
+        return;
+    if (m_severalTemplates) {
+        Arrange_Controls();
+        m_printPanel->raise();
+        m_printPanel->show();
+        return;
+    }
+    // The one template set prints, whichever of the three it is.
+    Print_Order_Slip(m_templates.front());
+}
+
+void UCOrderEdit::Print_Order_Slip(int templateIndex)
+{
+    m_printPanel->hide();
+    if (!m_print)
+        return;
+    // Unsaved changes are saved as the save button does, so that the slip shows the stored order.
+    if (m_commands[0]->isEnabled() && !Save_Order())
+        return;
+    const OrderEditLogic::Result r = m_logic.Print_Order_Slip(templateIndex, *m_print);
+    if (!r.ok() && !r.Message.isEmpty())
+        message(r.Message);
+}
+
+void UCOrderEdit::CustomerEdited(long customer)
+{
+    if (customer > 0 && customer == m_logic.Shown_Customer()) {
+        m_changedCustomer = customer;
+        m_alert->raise();
+        m_alert->show();
+    } else {
+        m_alert->hide();
+    }
+}
+
+void UCOrderEdit::alertAnswered(bool yes)
+{
+    const long customer = m_changedCustomer;
+    m_alert->hide();
+    m_changedCustomer = -1;
+    if (yes && customer > 0 && m_customer->Value() == customer)
+        customerChosen(customer);
+}
+
+bool UCOrderEdit::checkField(int field)
+{
+    QLineEdit* f = m_text[size_t(field)];
+    const bool valid = field == OrderTime ? OrderEditLogic::Time_Text_Valid(f->text()) : Date_Of(f->text()).isValid();
+    m_invalid[size_t(field)] = !valid;
+    Paint(f, valid ? Qt::blue : Qt::red);
+    enableCommands();
+    if (valid && (field == ActionDate || field == OrderTime))
+        Check_Target_Time();
+    return valid;
+}
+
+void UCOrderEdit::resetChecks()
+{
+    m_invalid.fill(false);
+    for (int f : {ActionDate, OrderTime, TargetDate, TargetWindow})
+        Paint(m_text[size_t(f)], Qt::blue);
+    m_recalc->hide();
+}
+
+void UCOrderEdit::Check_Target_Time()
+{
+    readHeader();
+    const bool stale = m_logic.Target_Is_Stale();
+    for (int f : {TargetDate, TargetWindow})
+        Paint(m_text[size_t(f)], stale ? Qt::red : Qt::blue);
+    m_recalc->setVisible(stale);
+}
+
+void UCOrderEdit::recalcClicked()
+{
+    readHeader();
+    m_logic.Propose_Target();
+    m_logic.Mark_Changed();
+    m_invalid[TargetDate] = false;
+    showHeader();
+    for (int f : {TargetDate, TargetWindow})
+        Paint(m_text[size_t(f)], Qt::blue);
+    m_recalc->hide();
+    enableCommands();
+}
+
+void UCOrderEdit::setPageShown(bool shown)
+{
+    m_scroll->setVisible(shown);
+    m_hint->setVisible(!shown);
+    m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void UCOrderEdit::changed()
@@ -417,13 +835,22 @@ void UCOrderEdit::changed()
 void UCOrderEdit::enableCommands()
 {
     const int state = m_logic.Edit_State();
-    const bool editing = state == 2 && m_logic.Can_Save();
+    const bool fieldsValid = std::none_of(m_invalid.begin(), m_invalid.end(), [](bool b) { return b; });
+    const bool editing = state == 2 && fieldsValid && m_logic.Can_Save();
     m_commands[0]->setEnabled(editing);
     m_commands[1]->setEnabled(editing);
-    m_commands[2]->setEnabled(state != 0);
+    // Cancel undoes changes, or drops a new order just started.
+    m_commands[2]->setEnabled(state == 2 || (state == 1 && m_logic.Current_Order() <= 0));
     m_delete->setEnabled(m_logic.Current_Order() > 0);
     m_courier->setEnabled(m_logic.Courier_Selector_Enabled());
     m_group->setEnabled(m_logic.Dispatch_Selector_Enabled());
+    const long order = m_logic.Current_Order();
+    const QString page = m_sources.Service_Style ? QStringLiteral("Servis Detayı") : QStringLiteral("Sipariş Fişi");
+    m_pageButton->setText(order > 0 && !m_sources.Service_Style ? page + QStringLiteral(" : #") + QString::number(order)
+                                                                 : page);
+    m_pageButton->setEnabled(state != 0);
+    if (m_scroll->isHidden() == (state != 0))
+        setPageShown(state != 0);
 }
 
 void UCOrderEdit::customerChosen(long customer)

@@ -45,7 +45,8 @@ protected:
         editor = makeEditor();
     }
 
-    std::unique_ptr<OrderEditLogic> makeEditor(int operatorSequence = 0)
+    std::unique_ptr<OrderEditLogic> makeEditor(int operatorSequence = 0,
+                                               const std::function<void(OrderEditLogic::Environment&)>& adjust = {})
     {
         OrderEditLogic::Environment e;
         e.Db = &db();
@@ -60,6 +61,8 @@ protected:
             if (failAt > 0 && statement == failAt)
                 throw DbError(QStringLiteral("kesildi"));
         };
+        if (adjust)
+            adjust(e);
         auto logic = std::make_unique<OrderEditLogic>(e);
         logic->Ask.Confirm_Delete = [](const QString&) { return true; };
         return logic;

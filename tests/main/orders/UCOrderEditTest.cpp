@@ -2,12 +2,21 @@
 #include "Regional.h"
 #include "UCCustomerSelector.h"
 #include "UCItemSelector.h"
+#include "OrderSlipPreview.h"
+#include "PdfPrinters.h"
+#include "PrintTemplate.h"
+#include "SearchStrip.h"
 #include "UCOrderEdit.h"
+#include "UCPrintFormViewer.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFrame>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -166,6 +175,457 @@ TEST_P(UCOrderEditTest, OnlyTheAdministratorDeletesFromTheWindow)
     EXPECT_EQ(editor->Edit_State(), 0);
     EXPECT_FALSE(adminWindow.deleteButton()->isEnabled());
     EXPECT_EQ(adminWindow.linesGrid()->rowCount(), 1);
+}
+
+// Replaces the whole text of a field key by key, as an operator retyping it.
+void Retype(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    Type_Text(field, text);
+}
+
+QColor Ink(QLineEdit* field)
+{
+    return field->palette().color(QPalette::Text);
+}
+
+// A search wait the test ends by hand.
+class Manual_Settle final : public Settle_Timer
+{
+public:
+    void Start() override
+    {
+        running = true;
+        ++starts;
+    }
+    void Stop() override { running = false; }
+    void Elapse()
+    {
+        if (running) {
+            running = false;
+            Due();
+        }
+    }
+    bool running = false;
+    int starts = 0;
+};
+
+struct Print_Calls final : Order_Print_Handoff {
+    void Order_Fiche_Selector(long order, int templateIndex) override { calls.emplace_back(order, templateIndex); }
+    std::vector<std::pair<long, int>> calls;
+};
+
+// Red dates and times block the save buttons until they are right; hour 24 and a four-letter
+// time are refused; an empty editor ignores typing.
+TEST_P(UCOrderEditTest, DateAndTimeChecksBlockSaving)
+{
+    UCOrderEdit w(*editor, db(), sources());
+    w.show();
+    QApplication::setActiveWindow(&w);
+
+    Type_Text(w.field(UCOrderEdit::Note), QStringLiteral("boş"));
+    EXPECT_EQ(editor->Edit_State(), 0);
+    EXPECT_FALSE(w.commandButton(0)->isEnabled());
+
+    QTest::mouseClick(w.newButton(), Qt::LeftButton);
+    struct Case {
+        UCOrderEdit::Field field;
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {UCOrderEdit::OrderTime, "24:30", false},  {UCOrderEdit::OrderTime, "7:30", false},
+        {UCOrderEdit::OrderTime, "07:60", false},  {UCOrderEdit::OrderTime, "07:30", true},
+        {UCOrderEdit::OrderTime, "23:59", true},   {UCOrderEdit::ActionDate, "31.02.2026", false},
+        {UCOrderEdit::ActionDate, "01.13.2026", false}, {UCOrderEdit::ActionDate, "01.05.2026", true},
+        {UCOrderEdit::TargetDate, "bugün", false}, {UCOrderEdit::TargetDate, "02.05.2026", true},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* field = w.field(c.field);
+        const QString before = field->text();
+        Retype(field, QString::fromUtf8(c.text));
+        EXPECT_EQ(Ink(field), c.valid ? QColor(Qt::blue) : QColor(Qt::red)) << c.text;
+        EXPECT_EQ(w.commandButton(0)->isEnabled(), c.valid) << c.text;
+        EXPECT_EQ(w.commandButton(1)->isEnabled(), c.valid) << c.text;
+        Retype(field, before);
+        EXPECT_TRUE(w.commandButton(0)->isEnabled()) << c.text;
+    }
+    // The target window is not checked.
+    Retype(w.field(UCOrderEdit::TargetWindow), QStringLiteral("öğlen"));
+    EXPECT_TRUE(w.commandButton(0)->isEnabled());
+}
+
+// With the automatic target time on, a new order time that no longer matches the target shows
+// the target red with the recalculate button; the button proposes it again.
+TEST_P(UCOrderEditTest, RecalculateButtonProposesTheTargetAgain)
+{
+    auto timed = makeEditor(0, [](OrderEditLogic::Environment& e) {
+        e.Target_Time_Offset.Enabled = true;
+        e.Target_Time_Offset.Hours = 1;
+    });
+    UCOrderEdit w(*timed, db(), sources());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QTest::mouseClick(w.newButton(), Qt::LeftButton);
+    EXPECT_EQ(w.field(UCOrderEdit::TargetDate)->text(), QStringLiteral("01.05.2026")); // 23:50 + 1 h
+    EXPECT_EQ(w.field(UCOrderEdit::TargetWindow)->text(), QStringLiteral("00-01"));
+    EXPECT_TRUE(w.recalcButton()->isHidden());
+
+    Retype(w.field(UCOrderEdit::OrderTime), QStringLiteral("10:00"));
+    EXPECT_FALSE(w.recalcButton()->isHidden());
+    EXPECT_EQ(Ink(w.field(UCOrderEdit::TargetDate)), QColor(Qt::red));
+    EXPECT_EQ(Ink(w.field(UCOrderEdit::TargetWindow)), QColor(Qt::red));
+    EXPECT_TRUE(w.commandButton(0)->isEnabled()); // a stale target does not block the save
+
+    QTest::mouseClick(w.recalcButton(), Qt::LeftButton);
+    EXPECT_EQ(w.field(UCOrderEdit::TargetDate)->text(), QStringLiteral("30.04.2026"));
+    EXPECT_EQ(w.field(UCOrderEdit::TargetWindow)->text(), QStringLiteral("11-12"));
+    EXPECT_EQ(Ink(w.field(UCOrderEdit::TargetDate)), QColor(Qt::blue));
+    EXPECT_TRUE(w.recalcButton()->isHidden());
+    EXPECT_EQ(timed->Edit_State(), 2);
+
+    // Without the automatic target time nothing is stale.
+    UCOrderEdit plain(*editor, db(), sources());
+    plain.show();
+    QTest::mouseClick(plain.newButton(), Qt::LeftButton);
+    Retype(plain.field(UCOrderEdit::OrderTime), QStringLiteral("10:00"));
+    EXPECT_TRUE(plain.recalcButton()->isHidden());
+}
+
+// The order list and the main window ask before leaving a changed order: Yes saves, No drops,
+// Cancel stays; with nothing pending nobody is asked.
+TEST_P(UCOrderEditTest, QuerySaveChangesAnswers)
+{
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    struct Case {
+        int answer;
+        int state;
+        const char* stored;
+    };
+    const Case cases[] = {{6, 0, "Zile basmayın ek"}, {7, 0, "Zile basmayın"}, {2, 2, "Zile basmayın"}};
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Note = ? WHERE ORH_Sequence = ?"),
+                     {QStringLiteral("Zile basmayın"), qlonglong(order)});
+        auto shown = makeEditor();
+        UCOrderEdit w(*shown, db(), sources());
+        QStringList asked;
+        w.setChoiceHandler([&](const QString&, const QString& text) {
+            asked << text;
+            return c.answer;
+        });
+        w.show();
+        ASSERT_TRUE(w.Load_Order(order));
+        EXPECT_EQ(w.QuerySaveChanges(), -1);
+        EXPECT_TRUE(asked.isEmpty());
+        w.field(UCOrderEdit::Note)->setFocus();
+        w.field(UCOrderEdit::Note)->end(false);
+        Type_Text(w.field(UCOrderEdit::Note), QStringLiteral(" ek"));
+        ASSERT_EQ(shown->Edit_State(), 2);
+        EXPECT_EQ(w.QuerySaveChanges(), c.answer);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Sipariş kaydı değiştirildi ancak henüz saklanmadı\n"
+                                                    "Değişiklikleri şimdi kaydetmek istiyor musunuz?")});
+        EXPECT_EQ(shown->Edit_State(), c.state) << c.answer;
+        EXPECT_EQ(value(QStringLiteral("SELECT ORH_Note FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)})
+                      .toString()
+                      .trimmed(),
+                  QString::fromUtf8(c.stored))
+            << c.answer;
+        // Cancel keeps the changed order when another is asked for.
+        if (c.answer == 2) {
+            EXPECT_FALSE(w.Load_Order(order + 1));
+            EXPECT_EQ(shown->Current_Order(), order);
+            EXPECT_EQ(shown->Edit_State(), 2);
+        }
+    }
+}
+
+// A customer card saved elsewhere while its order is shown: "Hayır" keeps the order's address,
+// "Evet" takes the card's current one.
+TEST_P(UCOrderEditTest, CustomerChangedNotice)
+{
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    UCOrderEdit w(*editor, db(), sources());
+    w.show();
+    ASSERT_TRUE(w.Load_Order(order));
+    w.CustomerEdited(6);
+    EXPECT_TRUE(w.alertPanel()->isHidden());
+
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Distinc_Address = ? WHERE CST_Sequence = 5"),
+                 {QStringLiteral("Gül Sokak 9")});
+    w.CustomerEdited(5);
+    ASSERT_FALSE(w.alertPanel()->isHidden());
+    QTest::mouseClick(w.alertButton(false), Qt::LeftButton);
+    EXPECT_TRUE(w.alertPanel()->isHidden());
+    EXPECT_EQ(w.field(UCOrderEdit::Address)->text(), QStringLiteral("Çiçek Sokak 5"));
+    EXPECT_EQ(editor->Edit_State(), 1);
+
+    w.CustomerEdited(5);
+    QTest::mouseClick(w.alertButton(true), Qt::LeftButton);
+    EXPECT_TRUE(w.alertPanel()->isHidden());
+    EXPECT_EQ(w.field(UCOrderEdit::Address)->text(), QStringLiteral("Gül Sokak 9"));
+    EXPECT_EQ(editor->Edit_State(), 2);
+
+    // A command hides the notice.
+    w.CustomerEdited(5);
+    QTest::mouseClick(w.commandButton(4), Qt::LeftButton);
+    EXPECT_TRUE(w.alertPanel()->isHidden());
+}
+
+// Typing and waiting one second raises one search; leaving the box first raises none; the
+// advanced-search button raises its own request.
+TEST_P(UCOrderEditTest, SearchBoxAndAdvancedSearch)
+{
+    UCOrderEdit w(*editor, db(), sources());
+    auto timer = std::make_unique<Manual_Settle>();
+    Manual_Settle* wait = timer.get();
+    w.searchBox()->setSettleTimer(std::move(timer));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QSignalSpy terms(&w, &UCOrderEdit::SearchTermChange);
+
+    QTest::mouseClick(w.searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(w.searchBox()->isVisible());
+    EXPECT_EQ(w.searchBox()->geometry(), QRect(9, 9, 333, 20));
+    EXPECT_FALSE(wait->running);
+    Type_Text(w.searchBox(), QStringLiteral("Ayşe"));
+    EXPECT_EQ(wait->starts, 4); // every key starts the wait again
+    wait->Elapse();
+    wait->Elapse();
+    ASSERT_EQ(terms.size(), 1);
+    EXPECT_EQ(terms[0][0].toString(), QStringLiteral("Ayşe"));
+
+    QTest::mouseClick(w.searchButton(), Qt::LeftButton);
+    Type_Text(w.searchBox(), QStringLiteral("Ali"));
+    w.linesGrid()->setFocus(); // leaves the box
+    EXPECT_TRUE(w.searchBox()->isHidden());
+    wait->Elapse();
+    EXPECT_EQ(terms.size(), 1);
+
+    // An emptied box raises nothing.
+    QTest::mouseClick(w.searchButton(), Qt::LeftButton);
+    Type_Text(w.searchBox(), QStringLiteral("x"));
+    QTest::keyClick(w.searchBox(), Qt::Key_Backspace);
+    wait->Elapse();
+    EXPECT_EQ(terms.size(), 1);
+
+    QTest::mouseClick(w.advancedSearchButton(), Qt::LeftButton);
+    ASSERT_EQ(terms.size(), 2);
+    EXPECT_EQ(terms[1][0].toString(), QStringLiteral("**** START ADVANCED SERACH ****"));
+}
+
+// The splitter gives the header 0.7 of the height with the lines module, and a drag stops at
+// 0.4 and 0.8; without the module the header takes it all and the splitter does nothing.
+TEST_P(UCOrderEditTest, SplitterShareAndHeaderScroll)
+{
+    UCOrderEdit w(*editor, db(), sources());
+    w.resize(1000, 900);
+    w.show();
+    EXPECT_DOUBLE_EQ(w.headerShare(), 0.7);
+    EXPECT_EQ(w.headerArea()->geometry(), QRect(6, 60, 988, int(822 * 0.7)));
+    EXPECT_FALSE(w.linesGrid()->isHidden());
+
+    QWidget* slider = w.splitter();
+    const QPoint middle = slider->rect().center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, middle);
+    auto moveTo = [&](int editorY) {
+        const QPoint at = slider->mapFrom(&w, QPoint(100, editorY));
+        QMouseEvent move(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+    };
+    moveTo(0);
+    EXPECT_DOUBLE_EQ(w.headerShare(), 0.4);
+    EXPECT_EQ(w.headerArea()->height(), int(822 * 0.4));
+    moveTo(900);
+    EXPECT_DOUBLE_EQ(w.headerShare(), 0.8);
+    moveTo(450);
+    EXPECT_DOUBLE_EQ(w.headerShare(), (450 * 15 + 500) / (900 * 15.0));
+    EXPECT_EQ(w.linesGrid()->geometry().top(), w.splitter()->geometry().bottom() + 1);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, middle);
+    moveTo(0);
+    EXPECT_DOUBLE_EQ(w.headerShare(), (450 * 15 + 500) / (900 * 15.0)); // released: no drag
+
+    // The header page scrolls by what the area cannot show.
+    QTest::mouseClick(w.newButton(), Qt::LeftButton);
+    QScrollBar* bar = w.headerPage()->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), w.headerPage()->widget()->height() - w.headerPage()->viewport()->height());
+    EXPECT_GT(bar->maximum(), 0);
+
+    UCOrderEdit::Sources noLines = sources();
+    noLines.Order_Detail_Module = false;
+    UCOrderEdit alone(*editor, db(), noLines);
+    alone.resize(1000, 900);
+    alone.show();
+    EXPECT_DOUBLE_EQ(alone.headerShare(), 1.0);
+    EXPECT_TRUE(alone.linesGrid()->isHidden());
+    QTest::mousePress(alone.splitter(), Qt::LeftButton, {}, alone.splitter()->rect().center());
+    QMouseEvent move(QEvent::MouseMove, QPoint(5, -400), QPoint(5, -400), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(alone.splitter(), &move);
+    EXPECT_DOUBLE_EQ(alone.headerShare(), 1.0);
+}
+
+// The hint on the empty header names what must be defined first; the new-order button waits
+// for customers and items.
+TEST_P(UCOrderEditTest, HintsAndTheNewOrderButton)
+{
+    std::array<long, 3> counts = {0, 3, 0};
+    UCOrderEdit::Sources s = sources();
+    s.Record_Counts = [&] { return counts; };
+    UCOrderEdit w(*editor, db(), s);
+    w.show();
+    EXPECT_EQ(w.hint()->text(), QStringLiteral("Sipariş kaydedebilmek için öncelikle,\n\nmüşterilerinizi / "
+                                               "çalışanlarınızı tanımlayın..."));
+    EXPECT_FALSE(w.hint()->isHidden());
+    EXPECT_TRUE(w.headerPage()->isHidden());
+    EXPECT_FALSE(w.newButton()->isEnabled());
+    EXPECT_FALSE(w.pageButton()->isEnabled());
+
+    counts = {2, 3, 1};
+    w.SwitchToMe();
+    EXPECT_EQ(w.hint()->text(), QStringLiteral("Elden sipariş eklemek için 'Yeni Sipariş' butonuna tıklayın."));
+    ASSERT_TRUE(w.newButton()->isEnabled());
+    QTest::mouseClick(w.newButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.hint()->isHidden());
+    EXPECT_FALSE(w.headerPage()->isHidden());
+    EXPECT_TRUE(w.pageButton()->isEnabled());
+    EXPECT_EQ(w.pageButton()->text(), QStringLiteral("Sipariş Fişi"));
+}
+
+// The print button: off without a template, prints at once with the one template set
+// (whichever it is), opens the panel with several; unsaved changes are saved first; a new
+// order can be printed as soon as it is saved; clearing turns it off.
+TEST_P(UCOrderEditTest, PrintButtonsAndPanel)
+{
+    QTemporaryDir dir;
+    const QString second = dir.filePath(QStringLiteral("MUTFAK.PVF"));
+    const QString third = dir.filePath(QStringLiteral("KASA.PVF"));
+    for (const QString& path : {second, third}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    Print_Calls preview;
+
+    auto other = makeEditor();
+    UCOrderEdit none(*other, db(), sources());
+    none.setPrintHandoff(&preview);
+    ASSERT_TRUE(none.Load_Order(order));
+    EXPECT_FALSE(none.commandButton(5)->isEnabled());
+
+    UCOrderEdit::Sources one = sources();
+    one.Slip_Templates = {QString(), second, QString()};
+    UCOrderEdit w1(*editor, db(), one);
+    w1.setPrintHandoff(&preview);
+    w1.show();
+    ASSERT_TRUE(w1.Load_Order(order));
+    ASSERT_TRUE(w1.commandButton(5)->isEnabled());
+    // A change not yet saved is saved before the slip is prepared.
+    w1.field(UCOrderEdit::Note)->setFocus();
+    Type_Text(w1.field(UCOrderEdit::Note), QStringLiteral("Acil"));
+    QSignalSpy changed(&w1, &UCOrderEdit::LastRecordChanged);
+    QTest::mouseClick(w1.commandButton(5), Qt::LeftButton);
+    EXPECT_EQ(preview.calls, (std::vector<std::pair<long, int>>{{order, 1}}));
+    EXPECT_TRUE(w1.printPanel()->isHidden());
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Note FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)})
+                  .toString()
+                  .contains(QStringLiteral("Acil")),
+              true);
+
+    UCOrderEdit::Sources two = sources();
+    two.Slip_Templates = {dir.filePath(QStringLiteral("YOK.PVF")), QString(), third};
+    auto listing = makeEditor();
+    UCOrderEdit w2(*listing, db(), two);
+    w2.setPrintHandoff(&preview);
+    w2.show();
+    ASSERT_TRUE(w2.Load_Order(order));
+    QTest::mouseClick(w2.commandButton(5), Qt::LeftButton);
+    ASSERT_TRUE(w2.printPanel()->isVisible());
+    EXPECT_EQ(preview.calls.size(), 1u);
+    EXPECT_FALSE(w2.printPanelButton(0)->isHidden());
+    EXPECT_TRUE(w2.printPanelButton(1)->isHidden());
+    EXPECT_FALSE(w2.printPanelButton(2)->isHidden());
+    EXPECT_EQ(w2.printPanelButton(0)->text(), QStringLiteral("       ")); // the file is missing
+    EXPECT_EQ(w2.printPanelButton(2)->text(), QStringLiteral("KASA.PVF       "));
+    QTest::mouseClick(w2.printPanelButton(2), Qt::LeftButton);
+    EXPECT_TRUE(w2.printPanel()->isHidden());
+    EXPECT_EQ(preview.calls.back(), std::make_pair(order, 2));
+
+    // A new order prints as soon as it is saved; clearing the editor turns printing off.
+    QTest::mouseClick(w1.newButton(), Qt::LeftButton);
+    EXPECT_FALSE(w1.commandButton(5)->isEnabled());
+    w1.field(UCOrderEdit::Note)->setFocus();
+    Type_Text(w1.field(UCOrderEdit::Note), QStringLiteral("Yeni"));
+    QTest::mouseClick(w1.commandButton(0), Qt::LeftButton);
+    ASSERT_GT(editor->Current_Order(), order);
+    EXPECT_TRUE(w1.commandButton(5)->isEnabled());
+    w1.Init_FormFields();
+    EXPECT_FALSE(w1.commandButton(5)->isEnabled());
+}
+
+// The slip opens in the print preview with the template and options of its setting, and
+// prints from there to the workstation's slip printer.
+TEST_P(UCOrderEditTest, SlipOpensInThePreviewAndPrints)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("SIPARIS_FISI.PVF"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(PrintTemplate::Write(PrintTemplate::Default_Design(4)));
+    }
+    std::array<ModulePreferences::Print_Document_Setting, 8> settings;
+    settings[5].Template_Path = path;
+    settings[5].Copies = 2;
+    settings[5].Orientation = QStringLiteral("Yatay");
+    Pdf_Printers* printers = nullptr;
+    std::vector<long> prepared;
+    OrderSlipPreview slips(
+        settings, {QStringLiteral("Mutfak"), QString(), QString()}, nullptr,
+        [&] {
+            auto p = std::make_unique<Pdf_Printers>(dir.path(), QStringList{QStringLiteral("Mutfak")});
+            printers = p.get();
+            return p;
+        },
+        [&](UCPrintFormViewer&, long order) { prepared.push_back(order); });
+
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    UCOrderEdit::Sources s = sources();
+    s.Slip_Templates = {QString(), path, QString()};
+    UCOrderEdit w(*editor, db(), s);
+    w.setPrintHandoff(&slips);
+    ASSERT_TRUE(w.Load_Order(order));
+    QTest::mouseClick(w.commandButton(5), Qt::LeftButton);
+
+    UCPrintFormViewer* viewer = slips.viewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_FALSE(viewer->isModal());
+    EXPECT_EQ(viewer->TemplateType(), 4);
+    EXPECT_EQ(viewer->logic().CopyCount(), 2);
+    EXPECT_EQ(viewer->logic().Orientation(), 2);
+    EXPECT_EQ(prepared, std::vector<long>{order});
+    const PrintForms::Print_Outcome out = viewer->Print();
+    EXPECT_TRUE(out.error.isEmpty()) << out.error.toStdString();
+    EXPECT_EQ(out.printed, 1);
+    ASSERT_NE(printers, nullptr);
+    EXPECT_EQ(printers->opened, QStringList{QStringLiteral("Mutfak")});
+    ASSERT_EQ(printers->files.size(), 1);
+    EXPECT_TRUE(QFileInfo(printers->files[0]).size() > 0);
+
+    // An index outside 0 to 3 opens nothing.
+    slips.Order_Fiche_Selector(order, 4);
+    EXPECT_EQ(slips.viewer(), viewer);
+    delete viewer;
 }
 
 ORDOLIN_ENGINE_TESTS(UCOrderEditTest);
