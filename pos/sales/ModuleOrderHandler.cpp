@@ -102,6 +102,9 @@ Money Portion_Price(const ModuleItemTree::Tree_Item& item, float portion,
 
 void Calculate_Order_Line(Order_Line& line, const ModuleLocalization::Localization& profile)
 {
+    // A line kept from the store without its item keeps its stored amounts.
+    if (line.Not_In_Tree)
+        return;
     std::vector<LinePricing::Option_Effect> chosen;
     const int options = line.Item.Option_Count();
     for (int i = 0; i < options && i < int(line.Option_Flags.size()); ++i)

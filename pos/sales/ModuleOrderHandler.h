@@ -98,7 +98,8 @@ Money Portion_Price(const ModuleItemTree::Tree_Item& item, float portion,
                     const ModuleLocalization::Localization& profile);
 
 // Recomputes Effective_Qty, Discount_Amount (with a ratio), Net, VAT and Gross of a line from
-// its inputs by the point of sale's rules. Writes nothing.
+// its inputs by the point of sale's rules. Writes nothing. A line whose item is not in the
+// tree is left as it was loaded.
 void Calculate_Order_Line(Order_Line& line, const ModuleLocalization::Localization& profile);
 
 // What a caller hands over for a new line.

@@ -168,8 +168,9 @@ TEST_P(ItemTreeTest, PromotionInForce)
         const bool found = Find_Active_Promotion(item, QDateTime(QDate(2024, 3, 4), c.time), p);
         EXPECT_EQ(found, c.index >= 0) << c.time.toString().toStdString();
         EXPECT_EQ(p.Index, c.index) << c.time.toString().toStdString();
-        if (found)
+        if (found) {
             EXPECT_EQ(p.Name, QString::fromUtf8(c.name));
+        }
     }
 }
 

@@ -157,6 +157,8 @@ TEST_P(OrderHandlerTest, UnknownItemLineSurvivesASave)
     EXPECT_EQ(lines[0].Item.Sequence, 0);
     EXPECT_EQ(lines[0].Item.Description, QStringLiteral("ESKİ"));
     EXPECT_EQ(lines[0].Item.Prices[0], M("7.40"));
+    Calculate_Order_Line(lines[0], ctx->Profile);
+    EXPECT_EQ(lines[0].Gross_Amount, M("7.40"));
     Save_Order_Lines(*ctx, 8, lines);
     const QVariantList after = row(lineSql, {});
     ASSERT_EQ(after.size(), before.size());

@@ -86,7 +86,7 @@ protected:
 
     struct ItemRow {
         int sequence = 0;
-        QString code;
+        QString code = QString();
         QString category = QStringLiteral(".001");
         double price1 = 10;
         double price2 = 20;
@@ -96,7 +96,7 @@ protected:
         bool included = true;
         bool passive = false;
         int type = 0;
-        QByteArray image;
+        QByteArray image = QByteArray();
         bool orderDefault = false;
     };
     void item(const ItemRow& r)
