@@ -9,10 +9,12 @@
 #include "TavloContext.h"
 #include "c32bppDIB.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
+#include <unordered_map>
 
 namespace ModuleItemTree {
 
@@ -28,19 +30,60 @@ int Round_Even(double v)
     return int(std::nearbyint(v));
 }
 
-std::shared_ptr<c32bppDIB> Item_Picture(const QByteArray& stored, const QString& iconFolder)
+std::shared_ptr<c32bppDIB> Empty_Picture()
 {
     auto dib = std::make_shared<c32bppDIB>();
     dib->InitializeDIB(64, 64);
-    // A failed load keeps the empty 64 x 64 picture.
-    if (stored.size() < 1) {
-        if (!iconFolder.isEmpty())
-            dib->LoadPicture_File(ModuleTavlo::Icon_Path(iconFolder, QStringLiteral("Unknown.png")).toStdString());
-    } else {
-        dib->LoadPicture_Stream(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(stored.constData()), size_t(stored.size())));
-    }
     return dib;
+}
+
+// The pictures items share: "Unknown.png" for items without one, the empty 64 x 64 picture
+// for stored pictures that cannot be read. Loaded once per tree, not once per item.
+struct Shared_Pictures {
+    QString iconFolder;
+    std::shared_ptr<c32bppDIB> unknown;
+    std::shared_ptr<c32bppDIB> empty;
+
+    std::shared_ptr<c32bppDIB> Empty()
+    {
+        if (!empty)
+            empty = Empty_Picture();
+        return empty;
+    }
+    std::shared_ptr<c32bppDIB> Unknown()
+    {
+        if (!unknown) {
+            unknown = Empty_Picture();
+            if (!iconFolder.isEmpty())
+                unknown->LoadPicture_File(ModuleTavlo::Icon_Path(iconFolder, QStringLiteral("Unknown.png")).toStdString());
+        }
+        return unknown;
+    }
+};
+
+std::shared_ptr<c32bppDIB> Item_Picture(const QByteArray& stored, Shared_Pictures& shared)
+{
+    if (stored.size() < 1)
+        return shared.Unknown();
+    auto dib = Empty_Picture();
+    // A failed load keeps the empty 64 x 64 picture.
+    if (!dib->LoadPicture_Stream(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(stored.constData()), size_t(stored.size()))))
+        return shared.Empty();
+    return dib;
+}
+
+// Writes the bytes unless the file already holds them: most starts find the same pictures.
+// Failures are ignored.
+void Write_If_Changed(const QString& path, const std::vector<std::uint8_t>& bytes)
+{
+    const QByteArray wanted = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QFile file(path);
+    if (file.size() == wanted.size() && file.open(QIODevice::ReadOnly) && file.readAll() == wanted)
+        return;
+    file.close();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(wanted);
 }
 
 void Render(QImage& canvas, const c32bppDIB* dib, int x, int y, int w, int h, int opacity, bool grey, float light = 0)
@@ -120,6 +163,8 @@ Item_Tree Load_Item_Tree(Database& db, const Load_Settings& settings)
     if (tree.Categories.empty())
         return tree;
 
+    Shared_Pictures shared;
+    shared.iconFolder = settings.Icon_Folder;
     static const QString kItems = QStringLiteral(
         "SELECT ITM_Sequence, ITM_User_Code, ITM_Barcode, ITM_ShortCut, ITM_Description, ITM_Unit, ITM_Price_Rank_1, "
         "ITM_Price_Rank_2, ITM_Price_Rank_3, ITM_Price_Rank_4, ITM_Price_Rank_5, ITM_Price_Rank_6, ITM_VAT_Included, "
@@ -143,7 +188,7 @@ Item_Tree Load_Item_Tree(Database& db, const Load_Settings& settings)
             item.VAT_Included = SqlDialect::readBool(q.value(12));
             item.VAT_Ratio = q.value(13).toFloat();
             item.VAT_Ratio2 = q.value(14).toFloat();
-            item.Picture = Item_Picture(q.value(15).toByteArray(), settings.Icon_Folder);
+            item.Picture = Item_Picture(q.value(15).toByteArray(), shared);
             item.Order_Default = SqlDialect::readBool(q.value(16));
             if (item.Order_Default)
                 tree.Has_Default_Items = true;
@@ -208,6 +253,7 @@ Item_Tree Load_Item_Tree(Database& db, const Load_Settings& settings)
         tree.Categories[size_t(at->first)].Items[size_t(at->second)].Promotions.push_back(std::move(p));
     }
 
+    std::unordered_map<const c32bppDIB*, std::vector<std::uint8_t>> png;
     for (Tree_Category& c : tree.Categories) {
         for (Tree_Item& item : c.Items) {
             if (settings.Draw_Buttons) {
@@ -219,9 +265,19 @@ Item_Tree Load_Item_Tree(Database& db, const Load_Settings& settings)
                 item.Buttons = std::move(buttons);
             }
             // The handheld terminals read the pictures from here in every run mode.
-            if (!settings.Icon_Folder.isEmpty())
-                item.Picture->SaveToFile_PNG((settings.Icon_Folder + Handheld_Picture_Name(item.Sequence)).toStdString(),
-                                             false);
+            if (!settings.Icon_Folder.isEmpty()) {
+                auto encoded = png.find(item.Picture.get());
+                if (encoded == png.end()) {
+                    std::vector<std::uint8_t> bytes;
+                    item.Picture->SaveToStream_PNG(bytes);
+                    encoded = png.emplace(item.Picture.get(), std::move(bytes)).first;
+                }
+                if (!encoded->second.empty())
+                    Write_If_Changed(settings.Icon_Folder + Handheld_Picture_Name(item.Sequence), encoded->second);
+                // Only the shared pictures are met again.
+                if (item.Picture != shared.unknown && item.Picture != shared.empty)
+                    png.erase(encoded);
+            }
             ++tree.Item_Loaded_Count;
             if (settings.Show_Load_Progress)
                 settings.Show_Load_Progress(tree.Item_Loaded_Count, tree.Item_Total_Count);
