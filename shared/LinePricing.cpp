@@ -1,5 +1,7 @@
 #include "LinePricing.h"
 
+#include <cmath>
+
 namespace LinePricing {
 
 namespace {
@@ -57,6 +59,8 @@ Line_Amounts Price_Line(const Line_Input& line, Rule_Set rules)
 {
     Line_Amounts a;
     a.Gross = line.Unit_Price * line.Quantity;
+    if (rules == Rule_Set::Point_Of_Sale)
+        a.Gross = Apply_Promotion(a.Gross, line.Promotion, line.Count, line.Free_Unit_Price);
     if (rules == Rule_Set::Main_Program) {
         // The ratio is a whole number, so ratio x G is exact; the division rounds to four
         // decimals before the cents are taken, as the stored lines were priced.
@@ -91,6 +95,63 @@ Line_Amounts Price_Line(const Line_Input& line, Rule_Set rules)
         a.Total = line.VAT_Included ? a.Net : a.Net + a.VAT;
     }
     return a;
+}
+
+Money Apply_Promotion(Money amount, const Promotion_Terms& promotion, float count, Money freeUnitPrice)
+{
+    if (!promotion.Applied)
+        return amount;
+    switch (promotion.Type) {
+    case 0:
+        return Money::fromDouble(double(count) * double(promotion.Value_1));
+    case 1: {
+        // The reduction in cents, T x value: units are exact in a double and the division by
+        // 10^4 is correctly rounded, so a half-cent tie is seen as one.
+        const double cents = std::nearbyint(double(amount.units()) * double(promotion.Value_1) / 10000.0);
+        return amount - Money::fromUnits(std::int64_t(cents) * (Money::kScale / 100));
+    }
+    case 2: {
+        const double every = std::nearbyint(double(promotion.Value_1));
+        // "N/n" with N below half a unit frees nothing instead of dividing by zero.
+        if (every == 0)
+            return amount;
+        const double units = std::nearbyint(double(count));
+        const auto groups = std::int64_t(std::trunc(units / every));
+        const float free = float(groups) * promotion.Value_2;
+        return amount - freeUnitPrice * double(free);
+    }
+    default:
+        return amount;
+    }
+}
+
+float Point_Of_Sale_Quantity(bool portionUnit, float qty1, float qty2)
+{
+    return portionUnit ? qty2 : qty1 * qty2;
+}
+
+Order_Line_Result Price_Order_Line(const Order_Line_Input& line, Rule_Set rules)
+{
+    Order_Line_Result r;
+    Line_Input in;
+    if (rules == Rule_Set::Point_Of_Sale) {
+        r.Price_With_Options = Price_With_Options(line.Unit_Price, line.Options, rules);
+        in.Promotion = line.Promotion;
+        in.Count = line.Count;
+        in.Free_Unit_Price = line.Unit_Price;
+    } else {
+        r.Price_With_Options =
+            line.Price_Options ? Price_With_Options(line.List_Price, line.Options, rules) : line.Unit_Price;
+    }
+    in.Unit_Price = r.Price_With_Options;
+    in.Quantity = line.Quantity;
+    in.Ratio_Discount = line.Ratio_Discount;
+    in.Discount_Ratio = line.Discount_Ratio;
+    in.Discount_Amount = line.Discount_Amount;
+    in.VAT_Ratio = line.VAT_Ratio;
+    in.VAT_Included = line.VAT_Included;
+    r.Amounts = Price_Line(in, rules);
+    return r;
 }
 
 Order_Totals Sum_Lines(std::span<const Line_Amounts> lines)

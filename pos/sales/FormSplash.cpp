@@ -1,5 +1,6 @@
 #include "FormSplash.h"
 
+#include "ModuleItemTree.h"
 #include "ScreenRoutines.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
@@ -80,6 +81,27 @@ void FormSplash::AnimateIcons(int index)
     QPainter(&m_strip).fillRect(QRect(s.at, QSize(32, 32)), Qt::black);
     m_icons[size_t(s.icon - 1)].Draw(m_strip, QRect(s.at, QSize(32, 32)), false, float(s.light));
     update(QRect(256, 176, 342, 54));
+}
+
+void FormSplash::Show_Load_Progress(int loaded, int total)
+{
+    if (total < 1)
+        return;
+    const ModuleItemTree::Load_Progress_Step step = ModuleItemTree::Progress_Step(loaded, total, m_bar->width());
+    m_loadLineEnd = step.Line_End;
+    // The line is the bar's own background until the PIN panel replaces it.
+    QImage frame(m_bar->size(), QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    painter.fillRect(QRect(0, 1, frame.width(), 1), Qt::white);
+    painter.fillRect(QRect(1, 1, qMax(0, step.Line_End), 1), QColor(47, 175, 1));
+    painter.end();
+    QPalette pal = m_bar->palette();
+    pal.setBrush(QPalette::Window, frame);
+    m_bar->setStyleSheet(QString());
+    m_bar->setPalette(pal);
+    m_bar->update();
+    AnimateIcons(step.Icon_Index);
 }
 
 void FormSplash::ParepareLoginForm()

@@ -24,6 +24,9 @@ public:
 
     // Lights up start-up icon `index` (0 to 8) one step.
     void AnimateIcons(int index);
+    // The item tree's loading line along the PIN panel's top edge, and the matching icon.
+    void Show_Load_Progress(int loaded, int total);
+    int loadLineEnd() const { return m_loadLineEnd; }
     // Slides the logo up and opens the PIN panel (on a timer; the box takes the focus at the end).
     void ParepareLoginForm();
     bool isPinPanel() const { return m_pinPanel; }
@@ -53,6 +56,7 @@ private:
     TouchLayout::Icon_Animation m_animation;
     QImage m_canvas;
     QImage m_strip;
+    int m_loadLineEnd = 0;
     QWidget* m_bar;
     QLineEdit* m_text1;
     QLabel* m_label1;

@@ -317,6 +317,7 @@ void Write_Log(const TavloContext& ctx, const QString& place, long number, const
 
 void Destruct_Project(TavloContext& ctx)
 {
+    ModuleItemTree::Free_Item_Tree(ctx.Tree);
     if (ctx.DB_Connection)
         ctx.DB_Connection->close();
     ctx.DB_Connection.reset();

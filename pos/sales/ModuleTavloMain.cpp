@@ -2,7 +2,9 @@
 
 #include "FloorWindow.h"
 #include "FormSplash.h"
+#include "ModuleItemTree.h"
 #include "ModuleTavlo.h"
+#include "ModuleTavloRecords.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
 
@@ -28,6 +30,13 @@ int Main(int argc, char** argv)
     ModuleTavlo::Startup_Hooks hooks;
     hooks.keepResponsive = [](TavloContext&) { QCoreApplication::processEvents(); };
     hooks.showSplash = [&shell](TavloContext&) { shell.Show_Start_Splash(); };
+    hooks.getFastSaleCustomer = [](TavloContext& c) { return ModuleTavlo::Get_Fast_Sale_Customer(c, QDate::currentDate()); };
+    hooks.loadItemTree = [&shell](TavloContext& c) {
+        ModuleItemTree::Load_Item_Tree(c, [&shell](int loaded, int total) {
+            if (FormSplash* splash = shell.splash())
+                splash->Show_Load_Progress(loaded, total);
+        });
+    };
     const ModuleTavlo::Startup_Outcome outcome = ModuleTavlo::Run_Startup(ctx, hooks);
     if (!outcome.started) {
         for (const QString& text : outcome.texts) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "AppContext.h"
+#include "ModuleItemTree.h"
 #include "TavloPreferences.h"
 #include "WindowSlots.h"
 
 #include <QString>
+#include <functional>
 
 // The start-up state of the point of sale: the shared state plus the run modes, the icon
 // folder, the settings of the point of sale, the logged-on operator and the window slots.
@@ -27,6 +29,14 @@ struct TavloContext : AppContext {
     TavloPreferences::Operator_Record Current_Operator;
     WindowSlots::Order_Windows Order_Slots;
     WindowSlots::Customer_Windows Customer_Slots;
+
+    // The menu, loaded once at start-up.
+    ModuleItemTree::Item_Tree Tree;
+    // The dine-out call bar takes a call just registered (its sequence); unset without a bar.
+    std::function<void(qint32)> New_Call_Arrived;
+    // The order and call of the last order started by hand; the floor windows read and reset them.
+    qint32 Manual_Created_Order = -1;
+    qint32 Manual_Created_Call = -1;
 
     bool Dialog_Busy = false;
     int Dialog_Result = 0;

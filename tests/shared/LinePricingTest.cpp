@@ -134,3 +134,127 @@ TEST(LineIdentifiers, InRangeAndNotRepeatedWithinOneTick)
 }
 
 } // namespace
+
+namespace {
+
+// One line priced by both rule sets. Where the two agree the expected columns are equal;
+// each other row shows one of their differences.
+struct BothRulesCase {
+    const char* name;
+    const char* listPrice;
+    const char* unitPrice;
+    std::vector<Option_Effect> options;
+    double quantity;
+    int ratio;
+    float vat;
+    bool included;
+    // main program, then point of sale: price with options, VAT, line amount with VAT
+    const char* mainPrice;
+    const char* mainVat;
+    const char* mainTotal;
+    const char* posPrice;
+    const char* posVat;
+    const char* posTotal;
+};
+
+const BothRulesCase kBothRules[] = {
+    {"IncludedAgree", "10.00", "10.00", {}, 2, 0, 8, true, "10.00", "1.48", "20.00", "10.00", "1.48", "20.00"},
+    {"RatioAddedAgree", "20.00", "20.00", {}, 1, 10, 8, false, "20.00", "1.44", "19.44", "20.00", "1.44", "19.44"},
+    {"OptionsAgree", "10.00", "10.00", {{1, 1.5f}, {3, 10}}, 1, 0, 0, false, "12.50", "0.00", "12.50", "12.50", "0.00",
+     "12.50"},
+    // 6.25 x 10 % = 0.625: half up 0.63, ties to even 0.62.
+    {"HalfCentVatTie", "6.25", "6.25", {}, 1, 0, 10, false, "6.25", "0.63", "6.88", "6.25", "0.62", "6.87"},
+    // +0.125: the point of sale rounds the surcharge to 0.12; the main program keeps 10.125 and
+    // rounds the line amount half up.
+    {"SurchargeRounding", "10.00", "10.00", {{1, 0.125f}}, 1, 0, 0, false, "10.125", "0.00", "10.13", "10.12", "0.00",
+     "10.12"},
+    // +10 % of the base price 10.00 in the main program, of the unit price 12.00 at the point of sale.
+    {"PercentBase", "10.00", "12.00", {{3, 10}}, 1, 0, 0, false, "11.00", "0.00", "11.00", "13.20", "0.00", "13.20"},
+    // 1.5 x 3.333 = 4.9995: the main program rounds the amount, the point of sale keeps it.
+    {"AmountRounding", "3.333", "3.333", {}, 1.5, 0, 0, false, "3.333", "0.00", "5.00", "3.333", "0.00", "4.9995"},
+};
+
+class BothRuleSets : public testing::TestWithParam<BothRulesCase>
+{
+};
+
+TEST_P(BothRuleSets, PriceAlikeExceptWhereTheRulesDiffer)
+{
+    const BothRulesCase& c = GetParam();
+    Order_Line_Input in;
+    in.List_Price = M(c.listPrice);
+    in.Unit_Price = M(c.unitPrice);
+    in.Options = c.options;
+    in.Quantity = c.quantity;
+    in.Count = float(c.quantity);
+    in.Ratio_Discount = c.ratio > 0;
+    in.Discount_Ratio = c.ratio;
+    in.VAT_Ratio = c.vat;
+    in.VAT_Included = c.included;
+    const Order_Line_Result main = Price_Order_Line(in, Rule_Set::Main_Program);
+    const Order_Line_Result pos = Price_Order_Line(in, Rule_Set::Point_Of_Sale);
+    EXPECT_EQ(main.Price_With_Options, M(c.mainPrice));
+    EXPECT_EQ(main.Amounts.VAT, M(c.mainVat));
+    EXPECT_EQ(main.Amounts.Total, M(c.mainTotal));
+    EXPECT_EQ(pos.Price_With_Options, M(c.posPrice));
+    EXPECT_EQ(pos.Amounts.VAT, M(c.posVat));
+    EXPECT_EQ(pos.Amounts.Total, M(c.posTotal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BothRuleSets, testing::ValuesIn(kBothRules),
+                         [](const testing::TestParamInfo<BothRulesCase>& info) { return std::string(info.param.name); });
+
+struct PromotionCase {
+    const char* name;
+    Promotion_Terms promotion;
+    float count;
+    const char* amount;
+    const char* freeUnit;
+    const char* expected;
+};
+
+const PromotionCase kPromotions[] = {
+    {"None", {false, 0, 8.5f, 0}, 3, "30.00", "10.00", "30.00"},
+    {"FixedPrice", {true, 0, 8.5f, 0}, 3, "30.00", "10.00", "25.50"},
+    // 1.235 off: the cents round to even, 124.
+    {"PercentTieToEven", {true, 1, 10, 0}, 1, "12.35", "12.35", "11.11"},
+    {"PercentTieStaysEven", {true, 1, 10, 0}, 1, "12.25", "12.25", "11.03"},
+    {"EveryThreeOneFree", {true, 2, 3, 1}, 7, "42.00", "5.00", "32.00"},
+    // N of 0.4 rounds to 0 units: no promotion rather than a division by zero.
+    {"EveryZeroUnitsFreesNothing", {true, 2, 0.4f, 1}, 7, "42.00", "5.00", "42.00"},
+    // The count rounds to even before the division: 2.5 -> 2 units, 2 div 2 = 1 free.
+    {"CountRoundsToEven", {true, 2, 2, 1}, 2.5f, "25.00", "10.00", "15.00"},
+    {"UnknownType", {true, 7, 3, 1}, 7, "42.00", "5.00", "42.00"},
+};
+
+class PromotionCases : public testing::TestWithParam<PromotionCase>
+{
+};
+
+TEST_P(PromotionCases, ApplyToTheLineAmount)
+{
+    const PromotionCase& c = GetParam();
+    EXPECT_EQ(Apply_Promotion(M(c.amount), c.promotion, c.count, M(c.freeUnit)), M(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PromotionCases, testing::ValuesIn(kPromotions),
+                         [](const testing::TestParamInfo<PromotionCase>& info) { return std::string(info.param.name); });
+
+TEST(LinePricing, MainProgramIgnoresPromotions)
+{
+    Order_Line_Input in;
+    in.List_Price = in.Unit_Price = M("10.00");
+    in.Quantity = 3;
+    in.Count = 3;
+    in.Promotion = {true, 0, 1, 0};
+    EXPECT_EQ(Price_Order_Line(in, Rule_Set::Main_Program).Amounts.Total, M("30.00"));
+    EXPECT_EQ(Price_Order_Line(in, Rule_Set::Point_Of_Sale).Amounts.Total, M("3.00"));
+}
+
+TEST(LinePricing, PointOfSaleQuantityCountsPortions)
+{
+    EXPECT_FLOAT_EQ(Point_Of_Sale_Quantity(true, 0.5f, 3), 3);
+    EXPECT_FLOAT_EQ(Point_Of_Sale_Quantity(false, 1.5f, 2), 3);
+}
+
+} // namespace

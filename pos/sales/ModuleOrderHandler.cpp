@@ -1,0 +1,507 @@
+#include "ModuleOrderHandler.h"
+
+#include "Database.h"
+#include "LineIdentifiers.h"
+#include "LinePricing.h"
+#include "ModuleLocalization.h"
+#include "ModuleSequencer.h"
+#include "ModuleTavlo.h"
+#include "TavloContext.h"
+#include "c32bppDIB.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+#include <optional>
+
+namespace ModuleOrderHandler {
+
+namespace {
+
+// The empty record's unit index.
+constexpr quint8 kEmptyUnit = 9;
+
+const ModuleLocalization::Unit_Record* Unit_Of(const ModuleLocalization::Localization& profile, int unitIndex)
+{
+    if (unitIndex < 0 || unitIndex >= int(profile.Units.size()))
+        return nullptr;
+    return &profile.Units[size_t(unitIndex)];
+}
+
+float VAT_By_Index(const ModuleItemTree::Tree_Item& item, int index, float current)
+{
+    if (index == 1)
+        return item.VAT_Ratio;
+    if (index == 2)
+        return item.VAT_Ratio2;
+    return current;
+}
+
+// Empty texts are stored as empty, not as NULL.
+QString Text(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+qint32 Identifier_Not_In(const QSet<qint32>& used)
+{
+    for (;;) {
+        const qint32 id = LineIdentifiers::Next_Line_Identifier();
+        if (!used.contains(id))
+            return id;
+    }
+}
+
+const QString kInsertLine = QStringLiteral(
+    "INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Unit_Price, "
+    "ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, ORD_Total_Price, ORD_Discount_Ratio, "
+    "ORD_Total_Discount, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, ORD_Promo_Sequence, "
+    "ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, ORD_Promo_Price2, ORD_Detail_Status, ORD_Unique_Identifier) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kInsertOption = QStringLiteral(
+    "INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index, "
+    "OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+
+} // namespace
+
+void Clear_Order_Line(Order_Line& line)
+{
+    line = Order_Line{};
+    line.Item.Unit = kEmptyUnit;
+}
+
+void Clear_Order_Lines(Order_Lines& lines)
+{
+    lines.assign(1, Order_Line{});
+    Clear_Order_Line(lines.front());
+}
+
+int Line_Count(const Order_Lines& lines)
+{
+    return lines.empty() ? 0 : int(lines.size()) - 1;
+}
+
+bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unitIndex)
+{
+    const ModuleLocalization::Unit_Record* unit = Unit_Of(profile, unitIndex);
+    // A list RANGE is marked by its low bound -999.
+    return unit && !unit->Is_Range && unit->Range_Low == -999 && unit->Has_Buttons;
+}
+
+Money Portion_Price(const ModuleItemTree::Tree_Item& item, float portion,
+                    const ModuleLocalization::Localization& profile)
+{
+    if (Is_Portion_Unit(profile, item.Unit)) {
+        const ModuleLocalization::Unit_Record& unit = profile.Units[item.Unit];
+        for (size_t k = 0; k < 6; ++k)
+            if (float(unit.Range_Values[k]) == portion)
+                return item.Prices[k];
+    }
+    return item.Prices[0];
+}
+
+void Calculate_Order_Line(Order_Line& line, const ModuleLocalization::Localization& profile)
+{
+    // A line kept from the store without its item keeps its stored amounts.
+    if (line.Not_In_Tree)
+        return;
+    std::vector<LinePricing::Option_Effect> chosen;
+    const int options = line.Item.Option_Count();
+    for (int i = 0; i < options && i < int(line.Option_Flags.size()); ++i)
+        if (line.Option_Flags[size_t(i)]) {
+            const ModuleItemTree::Tree_Property& p = line.Item.Properties[size_t(i)];
+            chosen.push_back({p.Procedure, p.Price_Or_Ratio});
+        }
+    line.Effective_Qty = LinePricing::Point_Of_Sale_Quantity(Is_Portion_Unit(profile, line.Item.Unit), line.Qty_1,
+                                                             line.Qty_2);
+    LinePricing::Order_Line_Input in;
+    in.Unit_Price = line.Unit_Price;
+    in.List_Price = line.List_Price;
+    in.Options = chosen;
+    in.Quantity = double(line.Effective_Qty);
+    in.Count = line.Qty_2;
+    in.Promotion = {line.Promo_Index >= 0, line.Promo_Type, line.Promo_Value_1, line.Promo_Value_2};
+    in.Ratio_Discount = line.Discount_Ratio > 0;
+    in.Discount_Ratio = line.Discount_Ratio;
+    in.Discount_Amount = line.Discount_Amount;
+    in.VAT_Ratio = line.VAT_Ratio;
+    in.VAT_Included = line.VAT_Included;
+    const LinePricing::Line_Amounts a = LinePricing::Price_Order_Line(in, LinePricing::Rule_Set::Point_Of_Sale).Amounts;
+    line.Discount_Amount = a.Discount;
+    line.VAT_Amount = a.VAT;
+    line.Net_Amount = a.Without_VAT();
+    line.Gross_Amount = a.Total;
+}
+
+Order_Line New_Line(const ModuleItemTree::Tree_Item& item, const New_Line_Request& request, const QDateTime& now,
+                    const ModuleLocalization::Localization& profile)
+{
+    Order_Line line;
+    Clear_Order_Line(line);
+    line.Item = item;
+    line.Option_Flags.assign(size_t(item.Option_Count()), false);
+    line.Qty_1 = request.Qty_1;
+    line.Qty_2 = request.Qty_2;
+    line.List_Price = Portion_Price(item, request.Qty_1, profile);
+    line.Unit_Price = request.Unit_Price > Money() ? request.Unit_Price : line.List_Price;
+    line.VAT_Ratio = VAT_By_Index(item, request.VAT_Index, 0);
+    line.VAT_Included = item.VAT_Included;
+    ModuleItemTree::Active_Promotion promotion;
+    if (ModuleItemTree::Find_Active_Promotion(item, now, promotion)) {
+        line.Promo_Index = promotion.Index;
+        line.Promo_Name = promotion.Name;
+        line.Promo_Type = promotion.Type;
+        line.Promo_Value_1 = promotion.Value_1;
+        line.Promo_Value_2 = promotion.Value_2;
+    }
+    if (request.Discount_Ratio > 0) {
+        line.Discount_Ratio = qint16(request.Discount_Ratio);
+        line.Discount_Amount = Money();
+    } else {
+        line.Discount_Amount = request.Discount_Amount;
+    }
+    Calculate_Order_Line(line, profile);
+    return line;
+}
+
+qint32 New_Line_Identifier(const Order_Lines& lines)
+{
+    QSet<qint32> used;
+    for (int i = 0; i < Line_Count(lines); ++i)
+        used.insert(lines[size_t(i)].Unique_Identifier);
+    return Identifier_Not_In(used);
+}
+
+int VAT_Index_Of_Order_Type(const ModuleLocalization::Localization& profile, int orderType)
+{
+    return orderType == 1 || orderType == 6 ? profile.VAT_Index_On_Sale_Inner : profile.VAT_Index_On_Sale_Outer;
+}
+
+int Load_Order_Lines(TavloContext& ctx, qint32 order, Order_Lines& lines, const QDateTime& now)
+{
+    Database& db = ctx.db();
+    Clear_Order_Lines(lines);
+    // All option rows of the order at once, by line.
+    QHash<int, std::vector<Stored_Option>> options;
+    QSqlQuery o = db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Property_Index, OPR_Description, "
+                                          "OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link FROM OPROPERTIES "
+                                          "WHERE OPR_Order_Sequence = ? ORDER BY OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
+                           {qlonglong(order)});
+    while (o.next())
+        options[o.value(0).toInt()].push_back(
+            {o.value(1).toInt(), o.value(2).toString(), o.value(3).toInt(), o.value(4).toDouble(), o.value(5).toInt()});
+    o.finish();
+
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Code, ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_2, "
+                       "ORD_Qty_6, ORD_Total_VAT, ORD_Total_Price, ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, "
+                       "ORD_VAT_Included, ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, "
+                       "ORD_Promo_Price2, ORD_Unique_Identifier, ORD_Detail_Status, ORD_Discount_Ratio, "
+                       "ORD_Total_Discount FROM ORDERS_D WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+        {qlonglong(order)});
+    int count = 0;
+    while (q.next()) {
+        Order_Line& line = lines.back();
+        const qint32 stored = q.value(3).toInt();
+        if (const ModuleItemTree::Tree_Item* item = ModuleItemTree::Find_Tree_Item(ctx.Tree, stored)) {
+            line.Item = *item;
+        } else {
+            line.Item = ModuleItemTree::Tree_Item{};
+            line.Item.Description = q.value(2).toString();
+            line.Item.Prices[0] = Money::fromVariant(q.value(8));
+            line.Item.Picture = std::make_shared<c32bppDIB>();
+            if (!ctx.Icon_Folder.isEmpty())
+                line.Item.Picture->LoadPicture_File(
+                    ModuleTavlo::Icon_Path(ctx.Icon_Folder, QStringLiteral("Unknown.png")).toStdString());
+            line.Not_In_Tree = true;
+            line.Stored_Item_Sequence = stored;
+            line.Stored_Item_Code = q.value(2).toString();
+        }
+        line.Line_No = qint16(count + 1);
+        line.Option_Flags.assign(size_t(line.Item.Option_Count()), false);
+        line.Qty_1 = q.value(4).toFloat();
+        line.Qty_2 = q.value(5).toFloat();
+        line.Effective_Qty = q.value(6).toFloat();
+        line.VAT_Amount = Money::fromVariant(q.value(7));
+        line.Gross_Amount = Money::fromVariant(q.value(8));
+        line.Unit_Price = Money::fromVariant(q.value(9));
+        line.List_Price = Money::fromVariant(q.value(10));
+        line.VAT_Ratio = q.value(11).toFloat();
+        line.VAT_Included = SqlDialect::readBool(q.value(12));
+        line.Promo_Index = qint16(q.value(13).toInt());
+        line.Promo_Name = q.value(14).toString();
+        line.Promo_Type = quint8(q.value(15).toInt());
+        line.Promo_Value_1 = q.value(16).toFloat();
+        line.Promo_Value_2 = q.value(17).toFloat();
+        line.Unique_Identifier = q.value(18).toInt();
+        line.Detail_Status = quint8(q.value(19).toInt());
+        line.Discount_Ratio = qint16(q.value(20).isNull() ? 0 : q.value(20).toInt());
+        line.Discount_Amount = Money::fromVariant(q.value(21));
+        line.Net_Amount = line.Gross_Amount - line.VAT_Amount;
+        line.Selected = false;
+        if (line.Promo_Index == -99) {
+            line.Promo_Index = -1;
+            ModuleItemTree::Active_Promotion p;
+            if (ModuleItemTree::Find_Active_Promotion(line.Item, now, p)) {
+                line.Promo_Index = p.Index;
+                line.Promo_Name = p.Name;
+                line.Promo_Type = p.Type;
+                line.Promo_Value_1 = p.Value_1;
+                line.Promo_Value_2 = p.Value_2;
+            }
+        }
+        const auto found = options.constFind(q.value(1).toInt());
+        if (found != options.cend()) {
+            if (line.Not_In_Tree)
+                line.Stored_Options = *found;
+            for (const Stored_Option& row : *found) {
+                if (row.Property_Index < 1) {
+                    line.Has_Text_Options = true;
+                    line.Text_Options << row.Description;
+                } else if (row.Property_Index - 1 < line.Item.Option_Count()) {
+                    line.Option_Flags[size_t(row.Property_Index - 1)] = true;
+                }
+            }
+        }
+        ++count;
+        lines.emplace_back();
+        Clear_Order_Line(lines.back());
+    }
+    return count;
+}
+
+Saved_Totals Save_Order_Lines(TavloContext& ctx, qint32 order, const Order_Lines& lines)
+{
+    Database& db = ctx.db();
+    Saved_Totals totals;
+    TransactionScope tx(db);
+    db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)});
+    db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {qlonglong(order)});
+    for (int i = 0; i < Line_Count(lines); ++i) {
+        const Order_Line& l = lines[size_t(i)];
+        if (l.Item.Sequence <= 0 && !l.Not_In_Tree)
+            continue;
+        const int sub = i + 1;
+        const qint32 item = l.Not_In_Tree ? l.Stored_Item_Sequence : l.Item.Sequence;
+        const QString code = l.Not_In_Tree ? l.Stored_Item_Code : l.Item.User_Code;
+        db.execute(kInsertLine,
+                   {qlonglong(order), sub, qlonglong(item), Text(code), l.Unit_Price.toVariant(), l.List_Price.toVariant(),
+                    double(l.VAT_Ratio), SqlDialect::bindBool(l.VAT_Included), l.VAT_Amount.toVariant(),
+                    l.Gross_Amount.toVariant(), int(l.Discount_Ratio), l.Discount_Amount.toVariant(), double(l.Qty_1),
+                    double(l.Qty_2), double(l.Effective_Qty), int(l.Promo_Index), Text(l.Promo_Name), int(l.Promo_Type),
+                    double(l.Promo_Value_1), double(l.Promo_Value_2), int(l.Detail_Status),
+                    qlonglong(l.Unique_Identifier)});
+        int optionRow = 0;
+        if (l.Not_In_Tree) {
+            for (const Stored_Option& o : l.Stored_Options)
+                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, o.Property_Index, Text(o.Description),
+                                           o.Procedure, o.Price_Or_Ratio, qlonglong(o.Stock_Link)});
+        } else if (l.Has_Text_Options) {
+            for (const QString& text : l.Text_Options)
+                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, -1, Text(text), 0, 0.0, 0});
+        } else {
+            for (int k = 0; k < l.Item.Option_Count() && k < int(l.Option_Flags.size()); ++k) {
+                if (!l.Option_Flags[size_t(k)])
+                    continue;
+                const ModuleItemTree::Tree_Property& p = l.Item.Properties[size_t(k)];
+                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, k + 1, Text(p.Description), int(p.Procedure),
+                                           double(p.Price_Or_Ratio), qlonglong(p.Stock_Link)});
+            }
+        }
+        totals.Net += l.Gross_Amount - l.VAT_Amount;
+        totals.VAT += l.VAT_Amount;
+        totals.Grand += l.Gross_Amount;
+    }
+    tx.commit();
+    return totals;
+}
+
+namespace {
+
+struct Default_Totals {
+    Money VAT;
+    Money Total;
+};
+
+// Writes the default lines of one item statement; `sub` runs on across statements.
+void Write_Default_Lines(TavloContext& ctx, qint32 order, int& sub, int discountRatio, int vatIndex,
+                         QSqlQuery& items, QSet<qint32>& usedIdentifiers, Default_Totals& sums)
+{
+    Database& db = ctx.db();
+    // The server's driver streams one result at a time: the rows are read before writing.
+    std::vector<ModuleItemTree::Tree_Item> rows;
+    while (items.next()) {
+        ModuleItemTree::Tree_Item item;
+        item.Sequence = items.value(0).toInt();
+        item.User_Code = items.value(1).toString();
+        for (int r = 0; r < 6; ++r)
+            item.Prices[size_t(r)] = Money::fromVariant(items.value(2 + r));
+        item.VAT_Ratio = items.value(8).toFloat();
+        item.VAT_Included = SqlDialect::readBool(items.value(9));
+        item.VAT_Ratio2 = items.value(10).toFloat();
+        rows.push_back(std::move(item));
+    }
+    items.finish();
+    for (const ModuleItemTree::Tree_Item& item : rows) {
+        ++sub;
+
+        Order_Line line;
+        Clear_Order_Line(line);
+        line.Item = item;
+        line.Qty_1 = line.Qty_2 = 1;
+        line.Unit_Price = line.List_Price = item.Prices[0];
+        line.VAT_Ratio = VAT_By_Index(item, vatIndex, 0);
+        line.VAT_Included = item.VAT_Included;
+        line.Discount_Ratio = qint16(discountRatio);
+        line.Effective_Qty = 1;
+        // Priced as every other line: the discount comes off before the VAT is taken.
+        Calculate_Order_Line(line, ctx.Profile);
+        line.Effective_Qty = 1;
+        line.Unique_Identifier = Identifier_Not_In(usedIdentifiers);
+        usedIdentifiers.insert(line.Unique_Identifier);
+        db.execute(kInsertLine,
+                   {qlonglong(order), sub, qlonglong(item.Sequence), item.User_Code, line.Unit_Price.toVariant(),
+                    line.List_Price.toVariant(), double(line.VAT_Ratio), SqlDialect::bindBool(line.VAT_Included),
+                    line.VAT_Amount.toVariant(), line.Gross_Amount.toVariant(), discountRatio,
+                    line.Discount_Amount.toVariant(), 1.0, 1.0, 1.0, -1, Text(QString()), 0, 0.0, 0.0, 0,
+                    qlonglong(line.Unique_Identifier)});
+        sums.VAT += line.VAT_Amount;
+        sums.Total += line.Gross_Amount;
+    }
+}
+
+} // namespace
+
+Created_Order Create_Order_Header(TavloContext& ctx, qint32 customer, const QDate& actionDate, int hour, int minute,
+                                  int orderType, const QString& tableCode, const QDate& today)
+{
+    Database& db = ctx.db();
+    const SqlDialect& d = db.dialect();
+    QString address, description, loyalty;
+    int discountRatio = 0;
+    qint32 courier = 0;
+    bool everyOrder = false;
+    {
+        QSqlQuery q = db.query(
+            QStringLiteral("SELECT CST_Name, CST_Distinc_Address, CST_Path_Defination, CST_Region_Code, "
+                           "CST_Discount_Ratio_1, CST_LoyalityId, RGN_Owner_Employee, RGN_Price_Range, SCH_Period "
+                           "FROM ((CUSTOMERS LEFT JOIN REGIONS ON CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code) "
+                           "LEFT JOIN SCHEDULES ON CUSTOMERS.CST_Sequence = SCHEDULES.SCH_Customer) "
+                           "WHERE CUSTOMERS.CST_Sequence = ?"),
+            {qlonglong(customer)});
+        bool first = true;
+        while (q.next()) {
+            if (first) {
+                address = q.value(1).toString();
+                description = q.value(2).toString();
+                discountRatio = q.value(4).toInt();
+                loyalty = q.value(5).toString();
+                courier = q.value(6).isNull() ? 0 : q.value(6).toInt();
+                first = false;
+            }
+            if (!q.value(8).isNull() && q.value(8).toInt() == 5)
+                everyOrder = true;
+        }
+    }
+    if (tableCode != QLatin1String(kFastSaleOrDineOut))
+        courier = ctx.Current_Operator.EMP_Sequence;
+
+    Created_Order created;
+    std::optional<TransactionScope> tx(std::in_place, db);
+    const long key = ModuleSequencer::Get_Sequence(db, QStringLiteral("ORH_Sequence"));
+    // A key someone else's order holds is never written into; the counter is then behind its
+    // table and is moved past the stored keys once this attempt is rolled back.
+    if (db.exists(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(key)})) {
+        tx.reset();
+        ModuleTavlo::Write_Log(ctx, QStringLiteral("Create_Order_Header()"), 0,
+                               QStringLiteral("ORH_Sequence %1 zaten kullanılıyor").arg(key));
+        ModuleSequencer::Rebuild_Sequencer(db);
+        return created;
+    }
+    Default_Totals sums;
+    if (orderType != 3 && orderType != 5 && ctx.Tree.Has_Default_Items) {
+        static const QString kColumns = QStringLiteral(
+            "SELECT ITM_Sequence, ITM_User_Code, ITM_Price_Rank_1, ITM_Price_Rank_2, ITM_Price_Rank_3, "
+            "ITM_Price_Rank_4, ITM_Price_Rank_5, ITM_Price_Rank_6, ITM_VAT_Ratio, ITM_VAT_Included, ITM_VAT_Ratio2 ");
+        const int vatIndex = VAT_Index_Of_Order_Type(ctx.Profile, orderType);
+        QSet<qint32> used;
+        int sub = 0;
+        QSqlQuery items = db.query(kColumns + QStringLiteral("FROM ITEMS WHERE ITM_Order_Default = ? ORDER BY ITM_Sequence"),
+                                   {SqlDialect::bindBool(true)});
+        Write_Default_Lines(ctx, qint32(key), sub, discountRatio, vatIndex, items, used, sums);
+        if (everyOrder) {
+            QSqlQuery scheduled = db.query(
+                kColumns + QStringLiteral("FROM ITEMS, SCHEDULES WHERE SCHEDULES.SCH_Item = ITEMS.ITM_Sequence "
+                                          "AND SCHEDULES.SCH_Customer = ? AND SCHEDULES.SCH_Period = 5 "
+                                          "ORDER BY SCHEDULES.SCH_Sub_Sequence"),
+                {qlonglong(customer)});
+            Write_Default_Lines(ctx, qint32(key), sub, discountRatio, vatIndex, scheduled, used, sums);
+        }
+        created.Default_Lines_Added = true;
+    }
+    db.execute(
+        QStringLiteral(
+            "INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Order_Hour, "
+            "ORH_Order_Minute, ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, ORH_Delivery_Date, "
+            "ORH_Delivery_Hour, ORH_Delivery_Minute, ORH_Delivery_Address, ORH_Address_Description, "
+            "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Toll_Collected, ORH_Total_Collected, "
+            "ORH_Customer, ORH_Porter_Employee, ORH_Voucher_Sequence, ORH_PayMethod, ORH_WayBill_Number, "
+            "ORH_Invoice_Number, ORH_Note, ORH_ysOrderId, ORH_Note_Complaint, ORH_Cancel_Reason, ORH_Selected, "
+            "ORH_TV_Price_Rank, ORH_Operator, ORH_Terminal, ORH_Live_Status, ORH_Common_Sequence, "
+            "ORH_Status_Changed, ORH_Table_Code, ORH_Stock_Fiche, ORH_Outlet_WareHouse, ORH_MDP_Group, "
+            "ORH_MDP_Sequence, ORH_LoyalityId, ORH_Lat, ORH_Lon, ORH_Total_Pieces) "
+            "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, 0, '', '', '', '', '', '', 0, "
+            "0, ?, ?, 0, 0, ?, ?, 0, 0, 0, 0, ?, 0, 0, 0)"),
+        {qlonglong(key), orderType, d.bindDate(actionDate), hour, minute, d.bindDate(actionDate), hour, minute,
+         d.bindDate(today), address + QLatin1Char(' '), description + QLatin1Char(' '),
+         (sums.Total - sums.VAT).toVariant(), sums.VAT.toVariant(), sums.Total.toVariant(),
+         SqlDialect::bindBool(false), qlonglong(customer), qlonglong(courier), qlonglong(ctx.Current_Operator.EMP_Sequence),
+         Text(ctx.Terminal_ID), SqlDialect::bindBool(false), Text(tableCode), Text(loyalty)});
+    tx->commit();
+    created.Sequence = qint32(key);
+    return created;
+}
+
+qint32 Register_Call(TavloContext& ctx, const QString& port, int month, int day, int hour, int minute,
+                     const QString& phone, const QString& deviceSerial, const QString& voiceItems, const QDate& today)
+{
+    const QDate date(today.year(), month, day);
+    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return 0;
+    Database& db = ctx.db();
+    TransactionScope tx(db);
+    const long key = ModuleSequencer::Get_Sequence(db, QStringLiteral("CAL_Sequence"));
+    const qint32 caller = Find_Customer_By_Phone(ctx, phone);
+    db.execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Year, CAL_Month, CAL_Day, CAL_Hour, CAL_Minute, "
+                              "CAL_Telekom_ID, CAL_Valid_Date, CAL_Order_Sequence, CAL_Caller_Customer, CAL_New_Added, "
+                              "CAL_Port_Number, CAL_Call_Type, CAL_Operator, CAL_Terminal, CAL_Device_Serial, "
+                              "CAL_IVR_Encoded_Items) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, ?, ?, ?, ?)"),
+               {qlonglong(key), date.year(), date.month(), date.day(), hour, minute, phone, db.dialect().bindDate(date),
+                qlonglong(caller), SqlDialect::bindBool(true), Text(port), qlonglong(ctx.Current_Operator.EMP_Sequence),
+                Text(ctx.Terminal_ID), Text(deviceSerial), Text(voiceItems)});
+    tx.commit();
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    if (ctx.New_Call_Arrived)
+        ctx.New_Call_Arrived(qint32(key));
+    return qint32(key);
+}
+
+qint32 Find_Customer_By_Code(TavloContext& ctx, const QString& subscriberCode)
+{
+    const QVariant v = ctx.db().scalar(
+        QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CUSTOMERS.CST_Subscriber_Code = ? ORDER BY CST_Sequence"),
+        {subscriberCode});
+    return v.isValid() ? v.toInt() : 0;
+}
+
+qint32 Find_Customer_By_Phone(TavloContext& ctx, const QString& phone)
+{
+    const QVariant v = ctx.db().scalar(
+        QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS, CLIDATA WHERE CLIDATA.CLI_Customer_Sequence = "
+                       "CUSTOMERS.CST_Sequence AND CLIDATA.CLI_Phone_Number = ? ORDER BY CST_Sequence"),
+        {phone});
+    return v.isValid() ? v.toInt() : 0;
+}
+
+} // namespace ModuleOrderHandler
