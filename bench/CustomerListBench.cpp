@@ -57,8 +57,13 @@ void generate(Database& db, const Options& o)
                                     "CASE WHEN i % 50 = 0 THEN 'Öz Kardeşler Gıda ' ELSE 'Müşteri ' END || CAST(i AS VARCHAR(20)), "
                                     "'.001.' || CAST(100 + i % 20 AS VARCHAR(10)) || CASE WHEN i % 2 = 0 THEN '.001' ELSE '' END, "
                                     "'Atatürk Cad. No ' || CAST(i AS VARCHAR(20)), 0, i % 97, i % 89, "
-                                    "CASE WHEN i % 4 = 0 THEN ? WHEN i % 4 = 1 THEN ? ELSE ? END, 0 FROM n"),
-               {d.bindDate(QDate(1900, 1, 1)), d.bindDate(QDate::currentDate().addDays(-45)), d.bindDate(QDate::currentDate().addDays(-5))});
+                                    "?, 0 FROM n"),
+               {d.bindDate(QDate(1900, 1, 1))});
+    // A quarter never ordered, a quarter 45 days ago, the rest 5 days ago.
+    db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Last_Action_Date = ? WHERE CST_Sequence % 4 = 1"),
+               {d.bindDate(QDate::currentDate().addDays(-45))});
+    db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Last_Action_Date = ? WHERE CST_Sequence % 4 > 1"),
+               {d.bindDate(QDate::currentDate().addDays(-5))});
     for (int sub = 0; sub < 3; ++sub)
         db.execute(series.arg(o.customers)
                        + QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number) "

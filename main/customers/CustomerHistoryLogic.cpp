@@ -10,6 +10,7 @@
 
 #include <QSqlQuery>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -51,6 +52,25 @@ void appendTotals(H::Grid& g, int columns, const std::vector<std::pair<int, QStr
         c.Bold = true;
     }
     g.Rows.push_back(std::move(totals));
+}
+
+// The short date of a date column. The lists write one date a row over thousands of rows, so
+// the canonical text of the embedded engine is read and written without a format parser.
+QString shortDate(const SqlDialect& dialect, const QVariant& value)
+{
+    QDate date;
+    const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
+    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-') {
+        const QStringView v(text);
+        date = QDate(v.mid(0, 4).toInt(), v.mid(5, 2).toInt(), v.mid(8, 2).toInt());
+    }
+    if (!date.isValid())
+        date = dialect.readDateTime(value).date();
+    if (!date.isValid() || date.year() < 1000 || date.year() > 9999)
+        return Regional::Short_Date(date);
+    char out[11];
+    std::snprintf(out, sizeof out, "%02d.%02d.%04d", date.day(), date.month(), date.year());
+    return QString::fromLatin1(out, 10);
 }
 
 QString two(int v)
@@ -213,7 +233,7 @@ H::Grid CustomerHistoryLogic::Load_Customer_Orders(long customer)
             : QString();
         r.Cells = {pic,
                    cell(QString::number(++n), Align::Centre),
-                   cell(Regional::Short_Date(m_db.dialect().readDateTime(q.value(1)).date()), Align::Centre),
+                   cell(shortDate(m_db.dialect(), q.value(1)), Align::Centre),
                    order,
                    cell(statusText),
                    cell(amount(net), Align::Right),
@@ -283,7 +303,7 @@ H::Grid CustomerHistoryLogic::Load_Customer_Statement(long customer)
         }
         r.Cells = {pic,
                    cell(QString::number(++n), Align::Centre),
-                   cell(Regional::Short_Date(m_db.dialect().readDateTime(q.value(0)).date()), Align::Centre),
+                   cell(shortDate(m_db.dialect(), q.value(0)), Align::Centre),
                    cell(QStringLiteral("%1").arg(q.value(1).toLongLong(), 3, 10, QLatin1Char('0')) + QLatin1Char('-')
                             + two(q.value(2).toInt()),
                         Align::Centre),

@@ -15,53 +15,16 @@ const QString kLock = QStringLiteral("REGIONS");
 
 RegionDefinationsLogic::RegionDefinationsLogic(Database& db, bool dispatchGroups) : m_db(db), m_dispatchGroups(dispatchGroups) {}
 
-QString RegionDefinationsLogic::Node_Text(const QString& userCode, const QString& description)
-{
-    const QString code = Texts::rightTrimmed(userCode);
-    return (code.isEmpty() ? QString() : code + QLatin1Char('.')) + Texts::rightTrimmed(description);
-}
-
 std::vector<RegionDefinationsLogic::Node> RegionDefinationsLogic::Load_Region_List()
 {
-    struct RowData {
-        QString code, owner, text;
-        int level;
-    };
-    std::vector<RowData> rows;
+    std::vector<ModuleDBTreeSelector::Code_Tree_Record> rows;
     QSqlQuery q = m_db.query(QStringLiteral(
         "SELECT RGN_Code, RGN_Owner_Code, RGN_User_Code, RGN_Description, RGN_Level FROM REGIONS ORDER BY RGN_Code"));
-    QHash<QString, std::vector<size_t>> byOwner;
-    while (q.next()) {
-        rows.push_back({Texts::rightTrimmed(q.value(0).toString()), q.value(1).toString().trimmed(),
-                        Node_Text(q.value(2).toString(), q.value(3).toString()), q.value(4).toInt()});
-        byOwner[rows.back().owner].push_back(rows.size() - 1);
-    }
-    std::vector<Node> nodes;
-    nodes.push_back({QString(), QStringLiteral("Bölge Tanımları"), 0, -1});
-    // Depth first, children of a node at its level plus one, as the tree shows them.
-    struct Frame {
-        int node;
-        size_t next;
-    };
-    std::vector<Frame> stack{{0, 0}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        const Node parent = nodes[size_t(top.node)];
-        const std::vector<size_t>& kids = byOwner[parent.Code];
-        bool pushed = false;
-        while (top.next < kids.size()) {
-            const RowData& r = rows[kids[top.next++]];
-            if (r.level != parent.Level + 1)
-                continue;
-            nodes.push_back({r.code, r.text, r.level, top.node});
-            stack.push_back({int(nodes.size() - 1), 0});
-            pushed = true;
-            break;
-        }
-        if (!pushed)
-            stack.pop_back();
-    }
-    return nodes;
+    while (q.next())
+        rows.push_back({Texts::rightTrimmed(q.value(0).toString()),
+                        ModuleDBTreeSelector::Node_Text(q.value(2).toString(), q.value(3).toString()), q.value(4).toInt(),
+                        Texts::rightTrimmed(q.value(1).toString())});
+    return ModuleDBTreeSelector::Code_Tree(rows, QStringLiteral("Bölge Tanımları")).nodes();
 }
 
 std::optional<RegionDefinationsLogic::Fields> RegionDefinationsLogic::Show_Region(const QString& code)
@@ -87,17 +50,13 @@ std::optional<RegionDefinationsLogic::Fields> RegionDefinationsLogic::Show_Regio
     return f;
 }
 
-std::optional<int> RegionDefinationsLogic::Next_Child_Number(const QString& ownerCode)
+std::optional<QString> RegionDefinationsLogic::Next_Child_Code(const QString& ownerCode)
 {
     QSqlQuery q = m_db.query(QStringLiteral("SELECT RGN_Code FROM REGIONS WHERE RGN_Owner_Code = ?"), {ownerCode});
-    int largest = 0;
-    while (q.next()) {
-        const int n = q.value(0).toString().mid(ownerCode.size() + 1, 3).toInt();
-        largest = std::max(largest, n);
-    }
-    if (largest >= kMaxChildren)
-        return std::nullopt;
-    return largest + 1;
+    QStringList children;
+    while (q.next())
+        children << q.value(0).toString();
+    return ModuleDBTreeSelector::Next_Child_Code(ownerCode, children);
 }
 
 std::optional<RegionDefinationsLogic::Added> RegionDefinationsLogic::Add_Region(const QString& parentCode)
@@ -112,10 +71,10 @@ std::optional<RegionDefinationsLogic::Added> RegionDefinationsLogic::Add_Region(
         owner = Texts::rightTrimmed(p.value(0).toString());
         added.Level = p.value(1).toInt() + 1;
     }
-    const std::optional<int> number = Next_Child_Number(owner);
-    if (!number)
+    const std::optional<QString> code = Next_Child_Code(owner);
+    if (!code)
         return std::nullopt;
-    added.Code = owner + QLatin1Char('.') + QStringLiteral("%1").arg(*number, 3, 10, QLatin1Char('0'));
+    added.Code = *code;
     m_db.execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_User_Code, RGN_Description, "
                                 "RGN_Owner_Employee, RGN_Price_Range, RGN_Minimal_Order, RGN_Fix, RGN_LiveID, RGN_Prefered) "
                                 "VALUES (?, ?, ?, '', ?, 0, 0, 0, 0, '', 0)"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModuleDBTreeSelector.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
@@ -12,12 +14,7 @@ class Database;
 class RegionDefinationsLogic
 {
 public:
-    struct Node {
-        QString Code; // empty for the root
-        QString Text;
-        int Level = 0;
-        int Parent = -1;
-    };
+    using Node = ModuleDBTreeSelector::Code_Tree::Node;
 
     // The detail panel: texts as typed, selector keys as the selectors hold them.
     struct Fields {
@@ -34,19 +31,15 @@ public:
     // `dispatchGroups`: regions carry a dispatch group instead of a courier.
     RegionDefinationsLogic(Database& db, bool dispatchGroups);
 
-    static constexpr int kMaxChildren = 999;
-
     // Node 0 is the root "Bölge Tanımları"; below it the regions by owner and level, in code
     // order, each after its parent.
     std::vector<Node> Load_Region_List();
-    // The tree text of a region: the user code and "." when it has one, then the description.
-    static QString Node_Text(const QString& userCode, const QString& description);
 
     // The panel of a region; nothing when the code is empty or has no row.
     std::optional<Fields> Show_Region(const QString& code);
-    // The next free child number of an owner code (the largest plus one); nothing when the
-    // owner already has a child numbered 999, as a fourth digit would break the code ranges.
-    std::optional<int> Next_Child_Number(const QString& ownerCode);
+    // The next free child code of an owner code (the largest number plus one); nothing when
+    // the owner already has a child numbered 999, as a fourth digit would break the ranges.
+    std::optional<QString> Next_Child_Code(const QString& ownerCode);
 
     struct Added {
         QString Code;

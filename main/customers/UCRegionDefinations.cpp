@@ -131,9 +131,9 @@ void UCRegionDefinations::Load_Region_List()
     std::vector<QTreeWidgetItem*> items;
     const QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
     for (const RegionDefinationsLogic::Node& n : nodes) {
-        auto* item = n.Parent < 0 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(items[size_t(n.Parent)]);
-        item->setText(0, n.Text);
-        item->setData(0, Qt::UserRole, n.Code);
+        auto* item = n.parent < 0 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(items[size_t(n.parent)]);
+        item->setText(0, n.text);
+        item->setData(0, Qt::UserRole, n.code);
         item->setIcon(0, icon);
         items.push_back(item);
     }
@@ -261,7 +261,7 @@ void UCRegionDefinations::save()
             const QString code = m_current->data(0, Qt::UserRole).toString().trimmed();
             Update_Region(code);
             if (const auto f = m_logic.Show_Region(code))
-                m_current->setText(0, RegionDefinationsLogic::Node_Text(f->User_Code, f->Description));
+                m_current->setText(0, ModuleDBTreeSelector::Node_Text(f->User_Code, f->Description));
         }
         emit ParametersChanged();
     } catch (const DbError& e) {

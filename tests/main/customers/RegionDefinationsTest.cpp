@@ -38,7 +38,7 @@ TEST_P(RegionDefinationsTest, ChildCodesFollowTheLargestNumber)
     EXPECT_EQ(logic.Delete_Region(QStringLiteral(".001.011")), QString());
     EXPECT_EQ(logic.Add_Region(QStringLiteral(".001"))->Code, QStringLiteral(".001.011"));
     EXPECT_EQ(logic.Delete_Region(QStringLiteral(".001.001")), QString());
-    EXPECT_EQ(logic.Next_Child_Number(QStringLiteral(".001")), 12);
+    EXPECT_EQ(logic.Next_Child_Code(QStringLiteral(".001")), QStringLiteral(".001.012"));
 
     // A child of a child, and a top region beside the seeded root.
     const auto grandChild = logic.Add_Region(QStringLiteral(".001.007"));
@@ -63,7 +63,7 @@ TEST_P(RegionDefinationsTest, AThousandthChildIsRefused)
     R logic(db(), false);
     region(QStringLiteral(".001.999"), 2, QStringLiteral(".001"));
     const int before = regions();
-    EXPECT_FALSE(logic.Next_Child_Number(QStringLiteral(".001")));
+    EXPECT_FALSE(logic.Next_Child_Code(QStringLiteral(".001")));
     EXPECT_FALSE(logic.Add_Region(QStringLiteral(".001")));
     EXPECT_EQ(regions(), before);
 }
@@ -157,10 +157,10 @@ TEST_P(RegionDefinationsTest, TheTreeNestsRegionsByOwnerAndLevel)
     const std::vector<R::Node> nodes = R(db(), false).Load_Region_List();
     QStringList shown;
     for (const R::Node& n : nodes)
-        shown << QStringLiteral("%1:%2:%3").arg(n.Text).arg(n.Level).arg(n.Parent < 0 ? QString() : nodes[size_t(n.Parent)].Code);
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Bölge Tanımları:0:"), QStringLiteral("STD.000.Tüm Bölgeler:1:"),
-                                  QStringLiteral("S.Sahil:2:.001"), QStringLiteral("Liman:3:.001.002"),
-                                  QStringLiteral("Merkez:2:.001")}));
+        shown << QStringLiteral("%1:%2").arg(n.text, n.parent < 0 ? QStringLiteral("-") : nodes[size_t(n.parent)].code);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Bölge Tanımları:-"), QStringLiteral("STD.000.Tüm Bölgeler:"),
+                                  QStringLiteral("S.Sahil:.001"), QStringLiteral("Liman:.001.002"),
+                                  QStringLiteral("Merkez:.001")}));
 }
 
 ORDOLIN_ENGINE_TESTS(RegionDefinationsTest);
