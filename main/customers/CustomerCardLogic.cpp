@@ -35,7 +35,8 @@ struct Routed {
 
 } // namespace
 
-CustomerCardLogic::CustomerCardLogic(Database& db, Environment env) : m_db(db), m_env(std::move(env))
+CustomerCardLogic::CustomerCardLogic(Database& db, Environment env)
+    : Deposits(db, env.Profile, env.Locale), m_db(db), m_env(std::move(env))
 {
     if (!m_env.Today)
         m_env.Today = [] { return QDate::currentDate(); };
@@ -55,11 +56,13 @@ void CustomerCardLogic::Init_FormFields()
     Balance_Colour = 0xF0F0F0;
     Bad_Field_Flags.fill(0);
     m_firstHiddenSub = -1;
+    Deposits.Reset();
 }
 
 bool CustomerCardLogic::Load_Customer(long sequence)
 {
     Region_Changed = false;
+    Deposits.Reset();
     QSqlQuery q = m_db.query(QStringLiteral(
         "SELECT CST_Subscriber_Code, CST_Region_Code, CST_Name, CST_EMail_Address, CST_Distinc_Address, "
         "CST_Path_Defination, CST_Tax_Office, CST_Tax_Number, CST_Default_Item, CST_Lat, CST_Lon, CST_Invoice_Address, "
@@ -126,6 +129,7 @@ std::optional<CustomerCardLogic::Save_Outcome> CustomerCardLogic::Add_New_Custom
     if (number != QLatin1StringView(kNoNumber))
         setPhoneSlot(0, number);
     Default_Item = QStringLiteral("0000");
+    Deposits.Load_Carried_Deposits(-1);
     return saved;
 }
 
@@ -236,6 +240,7 @@ CustomerCardLogic::Save_Outcome CustomerCardLogic::Save_Customer(long sequence)
             routed.push_back({4, order});
     if (Save_Schedules)
         Save_Schedules(s);
+    Deposits.Save_Carried_Deposits(s);
     ModuleCheckIntegrations::End_Operation(m_db, ModuleCheckIntegrations::Account_Change, s);
     tx.commit();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CarriedDepositsLogic.h"
 #include "Money.h"
 
 #include <QDate>
@@ -72,6 +73,8 @@ public:
         std::function<QDate()> Today = [] { return QDate::currentDate(); };
         // The localisation profile (units of the schedule lines); none shows "--".
         const ModuleLocalization::Localization* Profile = nullptr;
+        // The application style whose order-status texts the history lists show.
+        int Application_Style_Index = 0;
     };
 
     // What a save did: the sequence saved, whether it inserted the row (the host then hears
@@ -96,6 +99,9 @@ public:
     // The schedule editor's save of the saved customer's lines, run inside the card's save
     // transaction so that both are kept or neither.
     std::function<void(long customer)> Save_Schedules;
+    // The deposit grid of the "Gelişmiş" page, saved with the card; emptied whenever the card
+    // loads or clears a customer.
+    CarriedDepositsLogic Deposits;
 
     // ---- Inputs bound by the widget --------------------------------------------------------
     std::array<QString, Box_Count> Text1;

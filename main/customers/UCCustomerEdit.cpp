@@ -2,6 +2,8 @@
 
 #include "SearchStrip.h"
 
+#include "CustomerReportPages.h"
+
 #include "DbError.h"
 #include "UCDBTreeSelector.h"
 #include "UCScheduleDefs.h"
@@ -20,7 +22,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QHeaderView>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -256,6 +260,28 @@ void UCCustomerEdit::buildPages()
     connect(m_schedule, &UCScheduleDefs::ScheduleChanged, this, &UCCustomerEdit::edited);
     m_logic->Save_Schedules = [this](long customer) { m_schedule->Save_Schedule_Data(customer); };
 
+    // "Gelişmiş": the carried deposits, saved with the card.
+    m_depositsCaption = caption(QStringLiteral("Devreden Ürün Depozitoları ve Zimmetle :"), p1);
+    m_deposits = new QTableWidget(0, CarriedDepositsLogic::Col_Count, p1);
+    m_deposits->setObjectName(QStringLiteral("Deposits"));
+    m_deposits->setHorizontalHeaderLabels({QString(), QStringLiteral("Stok Kodu ve Tanımı"), QStringLiteral("Devreden Depozito"),
+                                           QStringLiteral("Satılan Depozito"), QStringLiteral("T.Sevk Edilen"),
+                                           QStringLiteral("T.Boş Alınan"), QStringLiteral("Bakiye Zimmet"), QString()});
+    m_deposits->verticalHeader()->hide();
+    m_deposits->setColumnHidden(CarriedDepositsLogic::Col_Unit, true);
+    m_deposits->setColumnWidth(0, 20);
+    m_deposits->setColumnWidth(1, 220);
+    m_deposits->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked
+                                | QAbstractItemView::AnyKeyPressed);
+    connect(m_deposits, &QTableWidget::itemChanged, this, &UCCustomerEdit::depositEdited);
+
+    // "Raporlar" and " Analizler": the customer's history.
+    m_history = std::make_unique<CustomerHistoryLogic>(
+        m_logic->db(), CustomerHistoryLogic::Environment{env.Profile, env.Application_Style_Index, env.Locale});
+    m_reports = new CustomerReportsPage(*m_history, m_page[3]);
+    connect(m_reports, &CustomerReportsPage::LocateTheOrder, this, &UCCustomerEdit::LocateTheOrder);
+    m_analysis = new CustomerAnalysisPage(*m_history, m_page[4]);
+
     m_page1Captions[0] = caption(QStringLiteral("Sipariş Varsayılanı (ürün) :"), p1);
     m_page1Captions[1] = caption(QStringLiteral("Hesap / Adres Türü :"), p1);
     m_defaultItem = new QComboBox(p1);
@@ -325,6 +351,8 @@ void UCCustomerEdit::Arrange_Card_Controls()
     for (int i = 2; i < 5; ++i)
         m_page[size_t(i)]->resize(pageW, std::max(0, m_border->height() - 10));
     m_schedule->setGeometry(0, 0, m_page[2]->width(), m_page[2]->height());
+    m_reports->setGeometry(0, 0, m_page[3]->width(), m_page[3]->height());
+    m_analysis->setGeometry(0, 0, m_page[4]->width(), m_page[4]->height());
 
     auto place = [](QWidget* wdg, int left, int top, int width, int height) { wdg->setGeometry(left, top, width, height); };
     auto placeCaption = [](QLabel* l, int left, int top) {
@@ -402,6 +430,8 @@ void UCCustomerEdit::Arrange_Card_Controls()
     place(box(L::Box_Carried_Debit), 24, 272, 89, 19);
     placeCaption(m_captions[L::Box_Carried_Credit], 136, 248);
     place(box(L::Box_Carried_Credit), 136, 272, 89, 19);
+    placeCaption(m_depositsCaption, 16, 312);
+    place(m_deposits, 16, 330, std::max(200, pageW - 40), 260);
 
     m_region->setOpenedHeight(std::max(40, m_border->height() - 40));
     m_searchButton->setGeometry(10, 10, 18, 18);
@@ -432,6 +462,66 @@ void UCCustomerEdit::switchPage(int page)
     m_pages->setCurrentIndex(page < 0 ? kNoPage : page);
     if (page >= 0)
         m_scroll[size_t(page)]->verticalScrollBar()->setValue(0);
+    try {
+        if (page == 1) {
+            m_logic->Deposits.Load_Carried_Deposits(m_logic->Current_Sequence);
+            fillDeposits();
+        } else if (page == 3) {
+            m_reports->Show_Tab(0);
+        } else if (page == 4) {
+            m_analysis->Prepare_Customer_Analysis(m_logic->Current_Sequence);
+        }
+    } catch (const DbError& e) {
+        reportError(e.message());
+    }
+}
+
+void UCCustomerEdit::fillDeposits()
+{
+    const CarriedDepositsLogic& d = m_logic->Deposits;
+    const bool was = m_binding;
+    m_binding = true;
+    m_deposits->setRowCount(int(d.rows().size()));
+    for (int r = 0; r < int(d.rows().size()); ++r) {
+        m_deposits->setRowHeight(r, 20);
+        for (int c = 0; c < CarriedDepositsLogic::Col_Count; ++c) {
+            auto* item = new QTableWidgetItem(d.Cell_Text(r, c));
+            if (c == 0)
+                item->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+            const bool editable = c == CarriedDepositsLogic::Col_Carried || c == CarriedDepositsLogic::Col_Sold;
+            if (!editable)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            if (c == CarriedDepositsLogic::Col_Sold)
+                item->setForeground(QColor(0x0000FF));
+            if (c >= CarriedDepositsLogic::Col_Sent && c <= CarriedDepositsLogic::Col_Balance) {
+                item->setBackground(QColor(0xF0F0F0));
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            } else if (c >= CarriedDepositsLogic::Col_Carried) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            m_deposits->setItem(r, c, item);
+        }
+    }
+    m_binding = was;
+}
+
+void UCCustomerEdit::depositEdited(QTableWidgetItem* item)
+{
+    if (m_binding || !item)
+        return;
+    const int column = item->column();
+    if (column != CarriedDepositsLogic::Col_Carried && column != CarriedDepositsLogic::Col_Sold)
+        return;
+    const int row = item->row();
+    m_logic->Deposits.Set_Cell(row, column, item->text());
+    // Texts rewritten in place: the item that reported the change stays alive.
+    const bool was = m_binding;
+    m_binding = true;
+    for (int c = CarriedDepositsLogic::Col_Carried; c <= CarriedDepositsLogic::Col_Balance; ++c)
+        if (QTableWidgetItem* cell = m_deposits->item(row, c))
+            cell->setText(m_logic->Deposits.Cell_Text(row, c));
+    m_binding = was;
+    edited();
 }
 
 int UCCustomerEdit::currentPage() const
@@ -530,6 +620,7 @@ void UCCustomerEdit::showFromLogic()
     m_balance->setStyleSheet(QStringLiteral("background: #%1; border: 1px solid #C0C0C0;")
                                  .arg(l.Balance_Colour, 6, 16, QLatin1Char('0')));
     refreshMarks();
+    fillDeposits();
     m_binding = false;
 }
 
@@ -661,6 +752,8 @@ void UCCustomerEdit::Init_FormFields(bool testChanges)
         Save_Customer(m_logic->Current_Sequence);
     m_logic->Init_FormFields();
     m_schedule->Discard_Schedule_Data();
+    m_reports->Reset(0);
+    fillDeposits();
     showFromLogic();
     switchPage(-1);
     for (int i = 1; i < 5; ++i)
@@ -687,6 +780,7 @@ void UCCustomerEdit::Load_Customer(long sequence)
     try {
         found = m_logic->Load_Customer(sequence);
         m_schedule->Load_Schedule_Data(sequence);
+        m_reports->Reset(found ? sequence : 0);
     } catch (const DbError& e) {
         reportError(e.message());
         return;
@@ -714,6 +808,7 @@ void UCCustomerEdit::Add_New_Customer(const QString& number)
                 emit NewRecordAdded(saved->Sequence);
         }
         m_schedule->Load_Schedule_Data(-1);
+        m_reports->Reset(0);
     } catch (const DbError& e) {
         reportError(e.message());
         return;

@@ -14,6 +14,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTableWidget;
+class QTableWidgetItem;
+class CustomerAnalysisPage;
+class CustomerHistoryLogic;
+class CustomerReportsPage;
 class QStackedWidget;
 class QTimer;
 class SearchStrip;
@@ -60,6 +65,11 @@ public:
     QPushButton* recordButton(int index) const { return m_recordRow[size_t(index)]; }
     UCDBTreeSelector* regionSelector() const { return m_region; }
     UCScheduleDefs* scheduleEditor() const { return m_schedule; }
+    QTableWidget* depositGrid() const { return m_deposits; }
+    CustomerReportsPage* reportsPage() const { return m_reports; }
+    CustomerAnalysisPage* analysisPage() const { return m_analysis; }
+    // Opens a page as its tab does.
+    void showPage(int page) { switchPage(page); }
     bool duplicateWarningShown() const;
     // The page shown, -1 when none.
     int currentPage() const;
@@ -96,6 +106,8 @@ private:
     void reportError(const QString& text);
     int ask(const QString& text, int buttons, int icon);
     void Hide_Search_Box();
+    void fillDeposits();
+    void depositEdited(QTableWidgetItem* item);
 
     std::unique_ptr<CustomerCardLogic> m_logic;
     const ModuleDBTreeSelector::Code_Tree_Caches* m_codeTrees;
@@ -134,4 +146,9 @@ private:
     QToolButton* m_searchButton = nullptr;
     SearchStrip* m_search = nullptr;
     UCScheduleDefs* m_schedule = nullptr;
+    QLabel* m_depositsCaption = nullptr;
+    QTableWidget* m_deposits = nullptr;
+    std::unique_ptr<CustomerHistoryLogic> m_history;
+    CustomerReportsPage* m_reports = nullptr;
+    CustomerAnalysisPage* m_analysis = nullptr;
 };

@@ -21,9 +21,7 @@ QString prefixEnd(const QString& prefix)
 
 QString CategoryTreeLogic::Node_Text(const QString& userCode, const QString& description)
 {
-    const QString user = Texts::rightTrimmed(userCode);
-    const QString desc = Texts::rightTrimmed(description);
-    return user.isEmpty() ? desc : user + u'.' + desc;
+    return ModuleDBTreeSelector::Node_Text(userCode, description);
 }
 
 std::vector<CategoryTreeLogic::Node> CategoryTreeLogic::Load_ICategory_List()
@@ -62,13 +60,7 @@ std::optional<CategoryTreeLogic::Category> CategoryTreeLogic::Read_Category(cons
 
 std::optional<QString> CategoryTreeLogic::Next_Child_Code(const QString& ownerCode, const QStringList& childCodes)
 {
-    int largest = 0;
-    for (const QString& code : childCodes)
-        largest = std::max(largest, code.mid(ownerCode.size() + 1, 3).toInt());
-    // The code scheme has three digits per level: a 1000th child would not fit.
-    if (largest >= kLargestChildNumber)
-        return std::nullopt;
-    return ownerCode + u'.' + QStringLiteral("%1").arg(largest + 1, 3, 10, QChar(u'0'));
+    return ModuleDBTreeSelector::Next_Child_Code(ownerCode, childCodes);
 }
 
 std::optional<CategoryTreeLogic::Category> CategoryTreeLogic::Create_Child(const QString& parentCode, QString* refusal)

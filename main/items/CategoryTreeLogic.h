@@ -39,7 +39,7 @@ public:
         QStringList texts; // entry texts by key number (0 is "000")
     };
 
-    static constexpr int kLargestChildNumber = 999;
+    static constexpr int kLargestChildNumber = ModuleDBTreeSelector::kLargestChildNumber;
 
     explicit CategoryTreeLogic(Database& db) : m_db(db) {}
 

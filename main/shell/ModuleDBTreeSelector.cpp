@@ -40,6 +40,23 @@ QString Root_Text(const QString& source)
     return source == QLatin1String("REGIONS") ? QStringLiteral("Tüm Bölgeler") : QStringLiteral("Ürün ve Hizmet Departmanları");
 }
 
+QString Node_Text(const QString& userCode, const QString& description)
+{
+    const QString user = Texts::rightTrimmed(userCode);
+    const QString desc = Texts::rightTrimmed(description);
+    return user.isEmpty() ? desc : user + u'.' + desc;
+}
+
+std::optional<QString> Next_Child_Code(const QString& ownerCode, const QStringList& childCodes)
+{
+    int largest = 0;
+    for (const QString& code : childCodes)
+        largest = std::max(largest, code.mid(ownerCode.size() + 1, 3).toInt());
+    if (largest >= kLargestChildNumber)
+        return std::nullopt;
+    return ownerCode + u'.' + QStringLiteral("%1").arg(largest + 1, 3, 10, QChar(u'0'));
+}
+
 Code_Tree::Code_Tree(const std::vector<Code_Tree_Record>& rows, const QString& rootText)
 {
     // The rows are indexed by code first, so that an owner is found wherever the engine's text

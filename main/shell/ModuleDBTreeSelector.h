@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class Database;
@@ -36,6 +37,15 @@ void Load_Code_Trees(Code_Tree_Caches& caches, Database* db);
 
 // The caption of the synthetic root of a source table.
 QString Root_Text(const QString& source);
+
+// The text of a region or category node: "user code.description", or the description alone
+// without a user code.
+QString Node_Text(const QString& userCode, const QString& description);
+// Codes have three digits a level: a 1000th child would not fit.
+inline constexpr int kLargestChildNumber = 999;
+// The next child code under `ownerCode` ("" for the top level) given the codes of its
+// children: the largest number + 1 as "000"; nothing when number 999 is taken.
+std::optional<QString> Next_Child_Code(const QString& ownerCode, const QStringList& childCodes);
 
 // A tree built from a cache: node 0 is the synthetic root (empty code); under it the rows of
 // level 1 without owner, under each node the rows of the next level that it owns, in cache

@@ -1,0 +1,489 @@
+#include "CustomerHistoryLogic.h"
+
+#include "CustomerCardLogic.h"
+#include "Database.h"
+#include "ModuleLocalization.h"
+#include "Regional.h"
+#include "ScheduleDefsLogic.h"
+#include "Spreadsheet.h"
+#include "Texts.h"
+
+#include <QSqlQuery>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+using H = CustomerHistoryLogic;
+constexpr quint32 kTotalsBack = 0xF0F0F0;
+
+H::Cell cell(const QString& text, H::Align align = H::Align::Left)
+{
+    H::Cell c;
+    c.Text = text;
+    c.Alignment = align;
+    return c;
+}
+
+H::Row separator(int columns)
+{
+    H::Row r;
+    r.Kind = H::Row_Kind::Separator;
+    r.Cells.resize(size_t(columns));
+    for (H::Cell& c : r.Cells)
+        c.Back = 0xC0C0C0;
+    return r;
+}
+
+// The separator and the totals row under a list: bold amounts, right aligned, on grey.
+void appendTotals(H::Grid& g, int columns, const std::vector<std::pair<int, QString>>& amounts)
+{
+    g.Rows.push_back(separator(columns));
+    H::Row totals;
+    totals.Kind = H::Row_Kind::Totals;
+    totals.Cells.resize(size_t(columns));
+    for (size_t c = 1; c < size_t(columns); ++c)
+        totals.Cells[c].Back = kTotalsBack;
+    for (const auto& [column, text] : amounts) {
+        H::Cell& c = totals.Cells[size_t(column)];
+        c.Text = text;
+        c.Alignment = H::Align::Right;
+        c.Bold = true;
+    }
+    g.Rows.push_back(std::move(totals));
+}
+
+// The short date of a date column. The lists write one date a row over thousands of rows, so
+// the canonical text of the embedded engine is read and written without a format parser.
+QString shortDate(const SqlDialect& dialect, const QVariant& value)
+{
+    QDate date;
+    const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
+    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-') {
+        const QStringView v(text);
+        date = QDate(v.mid(0, 4).toInt(), v.mid(5, 2).toInt(), v.mid(8, 2).toInt());
+    }
+    if (!date.isValid())
+        date = dialect.readDateTime(value).date();
+    if (!date.isValid() || date.year() < 1000 || date.year() > 9999)
+        return Regional::Short_Date(date);
+    char out[11];
+    std::snprintf(out, sizeof out, "%02d.%02d.%04d", date.day(), date.month(), date.year());
+    return QString::fromLatin1(out, 10);
+}
+
+QString two(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
+
+// A percentage rounded to a whole number, ties to even, held within 32 bits.
+qint32 percent(long double ratio)
+{
+    const long double p = std::nearbyint(ratio * 100.0L);
+    if (p > std::numeric_limits<qint32>::max())
+        return std::numeric_limits<qint32>::max();
+    if (p < std::numeric_limits<qint32>::min())
+        return std::numeric_limits<qint32>::min();
+    return qint32(p);
+}
+
+} // namespace
+
+CustomerHistoryLogic::CustomerHistoryLogic(Database& db, Environment env) : m_db(db), m_env(std::move(env)) {}
+
+QStringList CustomerHistoryLogic::Statements(int tab)
+{
+    switch (tab) {
+    case 0:
+        return {QStringLiteral("SELECT CAL_Day, CAL_Month, CAL_Year, CAL_Hour, CAL_Minute, CAL_Telekom_ID, "
+                               "CAL_Order_Sequence FROM CALLS WHERE CAL_Caller_Customer = ? AND CAL_Call_Type = 0 "
+                               "ORDER BY CAL_Sequence DESC")};
+    case 1:
+        return {QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Status, ORH_Order_Total, ORH_Order_VAT, "
+                               "ORH_Grand_Total, ORH_Total_Collected, ORH_Toll_Collected FROM ORDERS_H "
+                               "WHERE ORH_Customer = ? ORDER BY ORH_Sequence DESC")};
+    case 2:
+        return {QStringLiteral("SELECT CST_Carried_Debit, CST_Carried_Credit FROM CUSTOMERS WHERE CST_Sequence = ?"),
+                QStringLiteral("SELECT VCH_Date, VCH_Sequence, VCH_Sub_Sequence, VCH_Statement, VCH_Source_Record_Type, "
+                               "VCH_Source_Record_Sequence, VCH_Debit, VCH_Credit FROM VOUCHERS "
+                               "WHERE VCH_Relevant_Type = 'CUSTOMER' AND VCH_Relevant_ID = ? "
+                               "ORDER BY VCH_Sequence, VCH_Sub_Sequence")};
+    case 3:
+        return {QStringLiteral("SELECT I.ITM_Sequence, I.ITM_User_Code, I.ITM_Description, I.ITM_Unit, "
+                               "COUNT(D.ORD_Sequence), SUM(D.ORD_Qty_6), SUM(D.ORD_Total_Price) "
+                               "FROM ORDERS_D D, ORDERS_H H, ITEMS I WHERE H.ORH_Sequence = D.ORD_Sequence "
+                               "AND D.ORD_Item_Sequence = I.ITM_Sequence AND H.ORH_Customer = ? "
+                               "GROUP BY I.ITM_Sequence, I.ITM_User_Code, I.ITM_Description, I.ITM_Unit "
+                               "ORDER BY I.ITM_Sequence")};
+    default:
+        return CarriedDepositsLogic::Statements();
+    }
+}
+
+H::Grid CustomerHistoryLogic::Empty_Grid(int tab)
+{
+    Grid g;
+    switch (tab) {
+    case 0:
+        g.Captions = {QString(), QStringLiteral("Sıra No"), QStringLiteral("Tarih"), QStringLiteral("Saat"),
+                      QStringLiteral("Telekom ID"), QStringLiteral("Sipariş No")};
+        g.Shares = {0.1, 0.2, 0.2, 0.3, 0.2};
+        g.Link_Column = 5;
+        break;
+    case 1:
+        g.Captions = {QString(), QStringLiteral("S.No"), QStringLiteral("Tarih"), QStringLiteral("Sip.No"),
+                      QStringLiteral("S.Durumu"), QStringLiteral("Net Sip.Tut."), QStringLiteral("KDV"),
+                      QStringLiteral("Top.Sip.Tut."), QStringLiteral("Tahsil Edildi?"), QStringLiteral("Tahsil.Top."),
+                      QStringLiteral("Sip.Bakiyesi")};
+        g.Shares = {0.05, 0.1, 0.05, 0.15, 0.1, 0.1, 0.12, 0.1, 0.11, 0.12};
+        g.Link_Column = 3;
+        break;
+    case 2:
+        g.Captions = {QString(), QStringLiteral("S.No"), QStringLiteral("Tarih"), QStringLiteral("Yev.No"),
+                      QStringLiteral("Açıklama"), QStringLiteral("İlgili Sipariş"), QStringLiteral("Borçlu Tutar"),
+                      QStringLiteral("Alacaklı Tutar"), QStringLiteral("Bakiye")};
+        g.Shares = {0.05, 0.1, 0.05, 0.25, 0.1, 0.15, 0.15, 0.15};
+        g.Link_Column = 5;
+        break;
+    case 3:
+        g.Captions = {QString(), QStringLiteral("Ürün Kodu"), QStringLiteral("Ürün Tanımı"), QStringLiteral("Sipariş Adedi"),
+                      QStringLiteral("Toplam Miktar"), QStringLiteral("Toplam Tutar"), QStringLiteral("Ort.Fiyat")};
+        g.Shares = {0.1, 0.3, 0.15, 0.15, 0.15, 0.15};
+        break;
+    default:
+        g.Captions = {QString(), QStringLiteral("Ürün Kodu"), QStringLiteral("Ürün Tanımı"), QStringLiteral("Devreden"),
+                      QStringLiteral("Top.Sevk Edilen"), QStringLiteral("Top.Boş Alınan"), QStringLiteral("Bakiye (Zimmet)")};
+        g.Shares = {0.1, 0.42, 0.12, 0.12, 0.12, 0.12};
+        break;
+    }
+    return g;
+}
+
+H::Grid CustomerHistoryLogic::Load(int tab, long customer)
+{
+    switch (tab) {
+    case 0:
+        return Load_Customer_Calls(customer);
+    case 1:
+        return Load_Customer_Orders(customer);
+    case 2:
+        return Load_Customer_Statement(customer);
+    case 3:
+        return Load_Item_Totals(customer);
+    default:
+        return Load_Deposit_Tracking(customer);
+    }
+}
+
+H::Grid CustomerHistoryLogic::Load_Customer_Calls(long customer)
+{
+    Grid g = Empty_Grid(0);
+    QSqlQuery q = m_db.query(Statements(0)[0],
+                             {qlonglong(customer)});
+    int n = 0;
+    while (q.next()) {
+        Row r;
+        Cell pic = cell(QString(), Align::Centre);
+        pic.Image = Picture::Up;
+        Cell order = cell(QString::number(q.value(6).toLongLong()), Align::Centre);
+        order.Link = true;
+        r.Cells = {pic,
+                   cell(QString::number(++n), Align::Centre),
+                   cell(two(q.value(0).toInt()) + QLatin1Char('/') + two(q.value(1).toInt()) + QLatin1Char('/')
+                            + QStringLiteral("%1").arg(q.value(2).toInt(), 4, 10, QLatin1Char('0')),
+                        Align::Centre),
+                   cell(two(q.value(3).toInt()) + QLatin1Char(':') + two(q.value(4).toInt()), Align::Centre),
+                   cell(Texts::rightTrimmed(q.value(5).toString()), Align::Centre),
+                   order};
+        g.Rows.push_back(std::move(r));
+    }
+    return g;
+}
+
+H::Grid CustomerHistoryLogic::Load_Customer_Orders(long customer)
+{
+    Grid g = Empty_Grid(1);
+    static const ModuleLocalization::Localization kNone;
+    const ModuleLocalization::Localization& profile = m_env.Profile ? *m_env.Profile : kNone;
+    const int style = m_env.Application_Style_Index;
+    QSqlQuery q = m_db.query(Statements(1)[0],
+                             {qlonglong(customer)});
+    Money sums[5];
+    int n = 0;
+    auto amount = [this](Money m) { return CustomerCardLogic::Format_Amount(m, m_env.Locale); };
+    while (q.next()) {
+        const int status = q.value(2).toInt();
+        const Money net = Money::fromVariant(q.value(3));
+        const Money vat = Money::fromVariant(q.value(4));
+        const Money grand = Money::fromVariant(q.value(5));
+        const Money collected = Money::fromVariant(q.value(6));
+        const Money open = grand - collected;
+        const Money values[5] = {net, vat, grand, collected, open};
+        for (int i = 0; i < 5; ++i)
+            sums[i] += values[i];
+        Row r;
+        Cell pic = cell(QString(), Align::Centre);
+        pic.Image = status >= 0 && status <= 7 ? Picture::Down : status == 8 ? Picture::Up : status == 9 ? Picture::Cancel : Picture::None;
+        Cell order = cell(QString::number(q.value(0).toLongLong()), Align::Centre);
+        order.Link = true;
+        const QString statusText = status >= 0 && status <= 9 && style >= 0 && style < int(profile.App_Styles.size())
+            ? profile.App_Styles[size_t(style)].OSTDESCS[size_t(status)]
+            : QString();
+        r.Cells = {pic,
+                   cell(QString::number(++n), Align::Centre),
+                   cell(shortDate(m_db.dialect(), q.value(1)), Align::Centre),
+                   order,
+                   cell(statusText),
+                   cell(amount(net), Align::Right),
+                   cell(amount(vat), Align::Right),
+                   cell(amount(grand), Align::Right),
+                   cell(q.value(7).toInt() != 0 ? QStringLiteral("Evet") : QString(), Align::Centre),
+                   cell(amount(collected), Align::Right),
+                   cell(amount(open), Align::Right)};
+        g.Rows.push_back(std::move(r));
+    }
+    const int columns[5] = {5, 6, 7, 9, 10};
+    std::vector<std::pair<int, QString>> totals;
+    for (int i = 0; i < 5; ++i)
+        totals.emplace_back(columns[i], amount(sums[i]));
+    appendTotals(g, 11, totals);
+    return g;
+}
+
+QString CustomerHistoryLogic::Final_Balance_Text(Money balance, const QLocale& locale)
+{
+    return balance < Money() ? CustomerCardLogic::Format_Balance(balance, locale)
+                             : CustomerCardLogic::Format_Amount(balance, locale) + QLatin1Char('B');
+}
+
+H::Grid CustomerHistoryLogic::Load_Customer_Statement(long customer)
+{
+    Grid g = Empty_Grid(2);
+    const QVariant key = qlonglong(customer);
+    Money debit, credit;
+    {
+        QSqlQuery c = m_db.query(Statements(2)[0],
+                                 {key});
+        if (c.next()) {
+            debit = Money::fromVariant(c.value(0));
+            credit = Money::fromVariant(c.value(1));
+        }
+    }
+    auto amount = [this](Money m) { return CustomerCardLogic::Format_Amount(m, m_env.Locale); };
+    Money balance = debit - credit;
+    Row opening;
+    opening.Cells = {cell(QString()),
+                     cell(QStringLiteral("-"), Align::Centre),
+                     cell(QStringLiteral("--"), Align::Centre),
+                     cell(QStringLiteral("--"), Align::Centre),
+                     cell(QStringLiteral("HESAP AÇILIŞI")),
+                     cell(QString()),
+                     cell(amount(debit), Align::Right),
+                     cell(amount(credit), Align::Right),
+                     cell(amount(balance), Align::Right)};
+    g.Rows.push_back(std::move(opening));
+    QSqlQuery q = m_db.query(Statements(2)[1],
+                             {key});
+    int n = 1;
+    while (q.next()) {
+        const Money d = Money::fromVariant(q.value(6));
+        const Money c = Money::fromVariant(q.value(7));
+        debit += d;
+        credit += c;
+        balance += d - c;
+        Row r;
+        Cell pic = cell(QString(), Align::Centre);
+        pic.Image = Picture::Up;
+        Cell order = cell(QStringLiteral("-"), Align::Centre);
+        if (Texts::rightTrimmed(q.value(4).toString()) == QLatin1StringView("ORDERS")) {
+            order.Text = QString::number(q.value(5).toLongLong());
+            order.Link = true;
+        }
+        r.Cells = {pic,
+                   cell(QString::number(++n), Align::Centre),
+                   cell(shortDate(m_db.dialect(), q.value(0)), Align::Centre),
+                   cell(QStringLiteral("%1").arg(q.value(1).toLongLong(), 3, 10, QLatin1Char('0')) + QLatin1Char('-')
+                            + two(q.value(2).toInt()),
+                        Align::Centre),
+                   cell(Texts::rightTrimmed(q.value(3).toString())),
+                   order,
+                   cell(amount(d), Align::Right),
+                   cell(amount(c), Align::Right),
+                   cell(CustomerCardLogic::Format_Balance(balance, m_env.Locale), Align::Right)};
+        g.Rows.push_back(std::move(r));
+    }
+    appendTotals(g, 9, {{6, amount(debit)}, {7, amount(credit)}, {8, Final_Balance_Text(balance, m_env.Locale)}});
+    return g;
+}
+
+QString CustomerHistoryLogic::quantity(double value, int unit) const
+{
+    static const ModuleLocalization::Localization kNone;
+    return ScheduleDefsLogic::Format_Quantity(value, ModuleLocalization::Unit_Format(m_env.Profile ? *m_env.Profile : kNone, unit),
+                                              m_env.Locale);
+}
+
+QString CustomerHistoryLogic::plain2(double value) const
+{
+    QLocale plain = m_env.Locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(value, 'f', 2);
+}
+
+H::Grid CustomerHistoryLogic::Load_Item_Totals(long customer)
+{
+    Grid g = Empty_Grid(3);
+    // Order lines of every status count.
+    QSqlQuery q = m_db.query(Statements(3)[0], {qlonglong(customer)});
+    int n = 0;
+    while (q.next()) {
+        const double qty = q.value(5).toDouble();
+        const Money total = Money::fromVariant(q.value(6));
+        Row r;
+        // A quantity of 0 has no average price; dividing by it ended the whole list.
+        const QString average = qty == 0 ? QStringLiteral("-") : plain2(total.toDouble() / qty);
+        r.Cells = {cell(QString::number(++n)),
+                   cell(Texts::rightTrimmed(q.value(1).toString())),
+                   cell(Texts::rightTrimmed(q.value(2).toString())),
+                   cell(QString::number(q.value(4).toLongLong())),
+                   cell(quantity(qty, q.value(3).toInt())),
+                   cell(plain2(total.toDouble())),
+                   cell(average)};
+        g.Rows.push_back(std::move(r));
+    }
+    return g;
+}
+
+H::Grid CustomerHistoryLogic::Load_Deposit_Tracking(long customer)
+{
+    Grid g = Empty_Grid(4);
+    CarriedDepositsLogic deposits(m_db, m_env.Profile, m_env.Locale);
+    deposits.Load_Carried_Deposits(customer);
+    const QString none = QStringLiteral("-");
+    for (const CarriedDepositsLogic::Row& d : deposits.rows()) {
+        const CarriedDepositsLogic::Figures f = CarriedDepositsLogic::Deposit_Figures(d.Carried, d.Delivered, d.Returned);
+        Row r;
+        Cell pic = cell(QString(), Align::Centre);
+        pic.Image = Picture::Up;
+        const bool sent = d.Delivered > 0;
+        r.Cells = {pic,
+                   cell(d.User_Code),
+                   cell(d.Description),
+                   cell(d.Stored ? quantity(d.Carried, d.Unit) : none, Align::Right),
+                   cell(sent ? quantity(d.Delivered, d.Unit) : none, Align::Right),
+                   cell(sent ? quantity(d.Returned, d.Unit) : none, Align::Right),
+                   cell(f.Shown ? quantity(f.Balance, d.Unit) : none, Align::Right)};
+        g.Rows.push_back(std::move(r));
+    }
+    return g;
+}
+
+long CustomerHistoryLogic::Order_Link(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    while (end < t.size() && t.at(end).isDigit() && t.at(end).unicode() < 128)
+        ++end;
+    if (end == 0 || end > 10)
+        return 0;
+    const qlonglong v = t.left(end).toLongLong();
+    return v > std::numeric_limits<qint32>::max() ? 0 : long(v);
+}
+
+bool CustomerHistoryLogic::Export_Grid(const Grid& grid, const QString& path, QString* error)
+{
+    Spreadsheet::Writer w(path);
+    for (int c = 0; c < grid.Captions.size(); ++c)
+        if (!grid.Captions[c].isEmpty())
+            w.writeText(0, c, grid.Captions[c], true);
+    // Sheet row 2 is the grid's separator row, left empty.
+    int row = 2;
+    for (const Row& r : grid.Rows) {
+        for (size_t c = 0; c < r.Cells.size(); ++c)
+            if (!r.Cells[c].Text.isEmpty())
+                w.writeText(row, int(c), r.Cells[c].Text);
+        ++row;
+    }
+    return w.close(error);
+}
+
+H::Figures CustomerHistoryLogic::Calculate_Customer_Figures(long customer)
+{
+    const QVariant key = qlonglong(customer);
+    Money debit, credit;
+    {
+        QSqlQuery c = m_db.query(QStringLiteral("SELECT CST_Total_Debit, CST_Total_Credit FROM CUSTOMERS WHERE CST_Sequence = ?"), {key});
+        if (c.next()) {
+            debit = Money::fromVariant(c.value(0));
+            credit = Money::fromVariant(c.value(1));
+        }
+    }
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT ORH_Status, ORH_Action_Date, ORH_Grand_Total, ORH_Note_Complaint FROM ORDERS_H "
+                               "WHERE ORH_Customer = ?"),
+                             {key});
+    Money all, delivered, cancelled;
+    int count = 0, deliveredCount = 0, cancelledCount = 0, complaints = 0;
+    QDate first, last;
+    while (q.next()) {
+        const int status = q.value(0).toInt();
+        const QDate date = m_db.dialect().readDateTime(q.value(1)).date();
+        const Money grand = Money::fromVariant(q.value(2));
+        ++count;
+        all += grand;
+        if (status == 8) {
+            ++deliveredCount;
+            delivered += grand;
+        } else if (status == 9) {
+            ++cancelledCount;
+            cancelled += grand;
+        }
+        if (date.isValid()) {
+            if (!first.isValid() || date < first)
+                first = date;
+            if (!last.isValid() || date > last)
+                last = date;
+        }
+        if (!q.value(3).isNull() && !q.value(3).toString().trimmed().isEmpty())
+            ++complaints;
+    }
+    const int age = first.isValid() ? 12 * (last.year() - first.year()) + (last.month() - first.month()) : 0;
+    const double frequency = count > 0 ? double(age) / count : 0;
+    const Money basket = count > 0 ? Money::fromDouble(all.toDouble() / count) : Money();
+
+    // "#.00": no digit before the decimal point for values below 1.
+    auto hashPoint = [this](double v) {
+        QString t = plain2(v);
+        if (t.startsWith(QLatin1Char('0')))
+            t.remove(0, 1);
+        else if (t.startsWith(m_env.Locale.negativeSign() + QLatin1Char('0')))
+            t.remove(1, 1);
+        return t;
+    };
+    auto countSuffix = [](int n) { return QStringLiteral("   (") + QString::number(n) + QStringLiteral(" Adet Sipariş)"); };
+    auto date = [](const QDate& d) { return d.isValid() ? Regional::Short_Date(d) : QString(); };
+    Figures f;
+    f.Rows = {
+        {QStringLiteral("Güncel Hesap Bakiyesi"), true, plain2((debit - credit).toDouble()), {}},
+        {QStringLiteral("       Siparişler Toplamı"), false, plain2(all.toDouble()), countSuffix(count)},
+        {QStringLiteral("       Satışlar Toplamı"), false, plain2(delivered.toDouble()), countSuffix(deliveredCount)},
+        {QStringLiteral("       İptaller Toplamı"), false, plain2(cancelled.toDouble()), countSuffix(cancelledCount)},
+        {QString(), false, QString(), QString()},
+        {QStringLiteral("İlk Sipariş Tarihi"), true, date(first), {}},
+        {QStringLiteral("Son Sipariş Tarihi"), true, date(last), {}},
+        {QStringLiteral("Müşteri Yaşı"), true, QString::number(age), QStringLiteral("   (Ay)")},
+        {QStringLiteral("Ortalama Sipariş Sıklığı"), true, hashPoint(frequency), QStringLiteral("   (Sipariş / Ay)")},
+        {QStringLiteral("Sepet Ortalaması"), true, hashPoint(basket.toDouble()), {}},
+        {QStringLiteral("Şikayet Kaydı Sayısı"), true, QString::number(complaints), {}},
+    };
+    f.Cancel_Tendency = all > Money() ? percent((long double)cancelled.toDouble() / all.toDouble()) : 0;
+    f.Collection_Success = debit > Money() ? percent((long double)credit.toDouble() / debit.toDouble()) : 100;
+    return f;
+}
+
+int CustomerHistoryLogic::Sweep_Degrees(qint32 percent)
+{
+    const double sweep = std::nearbyint(double(percent) * 3.6);
+    return int(std::clamp(sweep, 0.0, 360.0));
+}

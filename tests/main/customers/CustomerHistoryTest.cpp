@@ -1,0 +1,209 @@
+#include "CustomerHistoryLogic.h"
+#include "CustomerPagesFixture.h"
+#include "Spreadsheet.h"
+
+namespace {
+
+using H = CustomerHistoryLogic;
+
+class CustomerHistoryTest : public CustomerPagesFixture
+{
+protected:
+    H history() { return H(db(), {nullptr, 0, QLocale(QLocale::Turkish, QLocale::Turkey)}); }
+    static QStringList column(const H::Grid& g, int c)
+    {
+        QStringList out;
+        for (const H::Row& r : g.Rows)
+            out << (r.Kind == H::Row_Kind::Separator ? QStringLiteral("|") : r.Cells.at(size_t(c)).Text);
+        return out;
+    }
+};
+
+TEST_P(CustomerHistoryTest, TheStatementOpensWithTheCarriedBalanceAndMarksCredit)
+{
+    storeCustomer(1, QStringLiteral("A"));
+    customerTotals(1, 0, 0, 10, 0);
+    voucher(1, 1, 1, 0, 30, QStringLiteral("CASH"), 5);  // -20: the customer is in credit
+    voucher(2, 1, 1, 50, 0, QStringLiteral("ORDERS"), 77); // 30
+    voucher(3, 1, 2, 999, 0);                             // another customer
+    const H::Grid g = history().Load_Customer_Statement(1);
+    EXPECT_EQ(column(g, 1), (QStringList{"-", "2", "3", "|", ""}));
+    EXPECT_EQ(column(g, 4), (QStringList{"HESAP AÇILIŞI", "Satış", "Satış", "|", ""}));
+    EXPECT_EQ(column(g, 5), (QStringList{"", "-", "77", "|", ""}));
+    EXPECT_EQ(column(g, 6), (QStringList{"10,00", "0,00", "50,00", "|", "60,00"}));
+    EXPECT_EQ(column(g, 7), (QStringList{"0,00", "30,00", "0,00", "|", "30,00"}));
+    EXPECT_EQ(column(g, 8), (QStringList{"10,00", "20,00(A)", "30,00", "|", "30,00B"}));
+    EXPECT_TRUE(g.Rows[2].Cells[5].Link);
+    EXPECT_FALSE(g.Rows[1].Cells[5].Link);
+    EXPECT_TRUE(g.Rows.back().Cells[8].Bold);
+
+    // The final balance: "B" from zero up, "(A)" below; the opening row keeps its minus sign.
+    const struct {
+        double carriedDebit, carriedCredit;
+        const char* opening;
+        const char* final;
+    } cases[] = {{0, 0, "0,00", "0,00B"}, {0, 1234.5, "-1.234,50", "1.234,50(A)"}};
+    long customer = 10;
+    for (const auto& c : cases) {
+        storeCustomer(++customer, QStringLiteral("K"));
+        customerTotals(customer, 0, 0, c.carriedDebit, c.carriedCredit);
+        const H::Grid e = history().Load_Customer_Statement(customer);
+        EXPECT_EQ(column(e, 8), (QStringList{QString::fromUtf8(c.opening), "|", QString::fromUtf8(c.final)}));
+    }
+}
+
+TEST_P(CustomerHistoryTest, OrdersAreListedNewestFirstWithTheirTotals)
+{
+    storeCustomer(1, QStringLiteral("A"));
+    order(5, 1, 8, today, 100);
+    order(6, 1, 9, today, 40);
+    order(7, 1, 2, today, 10.5);
+    const H::Grid g = history().Load_Customer_Orders(1);
+    EXPECT_EQ(column(g, 3), (QStringList{"7", "6", "5", "|", ""}));
+    EXPECT_EQ(column(g, 7), (QStringList{"10,50", "40,00", "100,00", "|", "150,50"}));
+    EXPECT_EQ(g.Rows[0].Cells[0].Image, H::Picture::Down);
+    EXPECT_EQ(g.Rows[1].Cells[0].Image, H::Picture::Cancel);
+    EXPECT_EQ(g.Rows[2].Cells[0].Image, H::Picture::Up);
+    EXPECT_EQ(g.Link_Column, 3);
+}
+
+TEST_P(CustomerHistoryTest, AnAveragePriceOfNoQuantityIsADash)
+{
+    storeCustomer(1, QStringLiteral("A"));
+    item(10, QStringLiteral("P1"), QStringLiteral("Pide"), false);
+    item(11, QStringLiteral("H"), QStringLiteral("Hediye"), false);
+    order(5, 1, 8, today);
+    line(5, 0, 10, 2, 0, 2, 30);
+    line(5, 1, 11, 0, 0, 0, 0);
+    order(6, 1, 9, today); // every status counts
+    line(6, 0, 10, 1, 0, 1, 15);
+    const H::Grid g = history().Load_Item_Totals(1);
+    EXPECT_EQ(column(g, 1), (QStringList{"P1", "H"}));
+    EXPECT_EQ(column(g, 3), (QStringList{"2", "1"}));
+    EXPECT_EQ(column(g, 4), (QStringList{"3,000", "0,000"}));
+    EXPECT_EQ(column(g, 5), (QStringList{"45,00", "0,00"}));
+    EXPECT_EQ(column(g, 6), (QStringList{"15,00", "-"}));
+}
+
+TEST_P(CustomerHistoryTest, DepositTrackingAgreesWithTheCard)
+{
+    storeCustomer(1, QStringLiteral("A"));
+    item(10, QStringLiteral("DAM"), QStringLiteral("Damacana"), true);
+    item(12, QStringLiteral("TUP"), QStringLiteral("Tüp"), true);
+    item(13, QStringLiteral("KAS"), QStringLiteral("Kasa"), true);
+    deposit(1, 10, 5, 0);
+    deposit(1, 12, 5, 0);
+    order(5, 1, 8, today);
+    line(5, 0, 12, 12, 10);
+    const H::Grid g = history().Load_Deposit_Tracking(1);
+    EXPECT_EQ(column(g, 1), (QStringList{"DAM", "KAS", "TUP"}));
+    EXPECT_EQ(column(g, 3), (QStringList{"5,000", "-", "5,000"}));
+    EXPECT_EQ(column(g, 4), (QStringList{"-", "-", "12,000"}));
+    EXPECT_EQ(column(g, 5), (QStringList{"-", "-", "10,000"}));
+    EXPECT_EQ(column(g, 6), (QStringList{"5,000", "-", "7,000"}));
+}
+
+TEST_P(CustomerHistoryTest, CallsListOrdinaryCallsNewestFirst)
+{
+    storeCustomer(1, QStringLiteral("A"));
+    const struct {
+        int sequence, type, order;
+    } calls[] = {{1, 0, 0}, {2, 1, 9}, {3, 0, 42}};
+    for (const auto& c : calls)
+        db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Caller_Customer, CAL_Call_Type, CAL_Day, CAL_Month, CAL_Year, "
+                                    "CAL_Hour, CAL_Minute, CAL_Telekom_ID, CAL_Order_Sequence) VALUES (?, 1, ?, 5, 3, 2026, 9, 7, '0532', ?)"),
+                     {c.sequence, c.type, c.order});
+    const H::Grid g = history().Load_Customer_Calls(1);
+    EXPECT_EQ(column(g, 5), (QStringList{"42", "0"}));
+    EXPECT_EQ(column(g, 2), (QStringList{"05/03/2026", "05/03/2026"}));
+    EXPECT_EQ(column(g, 3), (QStringList{"09:07", "09:07"}));
+}
+
+TEST(CustomerHistoryLinks, OrderLinksTakeTheLeadingNumber)
+{
+    const struct {
+        const char* text;
+        long order;
+    } cases[] = {{"42", 42}, {" 17 ", 17}, {"12-3", 12}, {"0", 0}, {"-", 0}, {"", 0}, {"99999999999", 0}, {"2147483647", 2147483647}};
+    for (const auto& c : cases)
+        EXPECT_EQ(H::Order_Link(QString::fromUtf8(c.text)), c.order) << c.text;
+}
+
+TEST(CustomerHistoryGauges, TheSweepIsHeldWithinOneTurn)
+{
+    const struct {
+        qint32 percent;
+        int sweep;
+    } cases[] = {{0, 0}, {50, 180}, {25, 90}, {99, 356}, {100, 360}, {250, 360}, {2000000000, 360}, {-5, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(H::Sweep_Degrees(c.percent), c.sweep) << c.percent;
+}
+
+TEST_P(CustomerHistoryTest, FiguresGiveCancelTendencyAndCollectionSuccess)
+{
+    const struct {
+        double delivered, cancelled; // one order each when above 0
+        double debit, credit;
+        qint32 tendency, success;
+        const char* balance;
+    } cases[] = {
+        {100, 0, 100, 80, 0, 80, "20,00"},
+        {300, 100, 100, 100, 25, 100, "0,00"},
+        {70, 10, 8, 1, 12, 12, "7,00"},      // 12.5 and 12.5 round to even
+        {0, 0, 0, 50, 0, 100, "-50,00"},     // no orders: balance from the customer, success 100
+        {10, 0, 0.01, 1000000, 0, 2147483647, "-999999,99"}, // far past 16 bits: held in 32
+    };
+    long customer = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(customer);
+        storeCustomer(++customer, QStringLiteral("K"));
+        customerTotals(customer, c.debit, c.credit);
+        if (c.delivered > 0)
+            order(customer * 10, customer, 8, QDate(2025, 11, 20), c.delivered);
+        if (c.cancelled > 0)
+            order(customer * 10 + 1, customer, 9, QDate(2026, 2, 3), c.cancelled, QStringLiteral("soğuk"));
+        const H::Figures f = history().Calculate_Customer_Figures(customer);
+        EXPECT_EQ(f.Cancel_Tendency, c.tendency);
+        EXPECT_EQ(f.Collection_Success, c.success);
+        ASSERT_EQ(f.Rows.size(), 11u);
+        EXPECT_EQ(f.Rows[0].Value, QString::fromUtf8(c.balance));
+    }
+    // Customer 2: two orders from November to February.
+    const H::Figures f = history().Calculate_Customer_Figures(2);
+    EXPECT_EQ(f.Rows[1].Suffix, QStringLiteral("   (2 Adet Sipariş)"));
+    EXPECT_EQ(f.Rows[3].Value, QStringLiteral("100,00"));
+    EXPECT_EQ(f.Rows[5].Value, QStringLiteral("20.11.2025"));
+    EXPECT_EQ(f.Rows[6].Value, QStringLiteral("03.02.2026"));
+    EXPECT_EQ(f.Rows[7].Value, QStringLiteral("3"));
+    EXPECT_EQ(f.Rows[8].Value, QStringLiteral("1,50"));
+    EXPECT_EQ(f.Rows[9].Value, QStringLiteral("200,00"));
+    EXPECT_EQ(f.Rows[10].Value, QStringLiteral("1"));
+    // Customer 4 has no orders: empty dates, age and averages 0.
+    const H::Figures none = history().Calculate_Customer_Figures(4);
+    EXPECT_EQ(none.Rows[5].Value, QString());
+    EXPECT_EQ(none.Rows[6].Value, QString());
+    EXPECT_EQ(none.Rows[7].Value, QStringLiteral("0"));
+    EXPECT_EQ(none.Rows[8].Value, QStringLiteral(",00"));
+}
+
+TEST_P(CustomerHistoryTest, TheExportWritesCaptionsAndEveryRow)
+{
+    storeCustomer(1, QStringLiteral("A"));
+    voucher(1, 1, 1, 12.5, 0);
+    const H::Grid g = history().Load_Customer_Statement(1);
+    const QString path = testDb().folder() + QStringLiteral("/ekstre.xlsx");
+    QString error;
+    ASSERT_TRUE(H::Export_Grid(g, path, &error)) << error.toStdString();
+    const auto sheets = Spreadsheet::read(path, &error);
+    ASSERT_TRUE(sheets) << error.toStdString();
+    const QList<QList<QVariant>>& rows = sheets->at(0).rows;
+    ASSERT_GE(rows.size(), 5);
+    EXPECT_EQ(rows[0].value(4).toString(), QStringLiteral("Açıklama"));
+    EXPECT_EQ(rows[2].value(4).toString(), QStringLiteral("HESAP AÇILIŞI"));
+    EXPECT_EQ(rows[3].value(6).toString(), QStringLiteral("12,50"));
+    EXPECT_EQ(rows.last().value(8).toString(), QStringLiteral("12,50B"));
+}
+
+ORDOLIN_ENGINE_TESTS(CustomerHistoryTest);
+
+} // namespace

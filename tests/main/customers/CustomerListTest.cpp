@@ -1,0 +1,309 @@
+#include "CustomerListLogic.h"
+#include "CustomerPagesFixture.h"
+
+#include <set>
+
+namespace {
+
+using C = CustomerListLogic;
+
+class CustomerListTest : public CustomerPagesFixture
+{
+protected:
+    C list()
+    {
+        C::Environment env;
+        env.Phone_Display_Mask = QStringLiteral("0XXX XXX XX XX");
+        env.Phone_Valid_Masks = {QStringLiteral("0XXXXXXXXXX")};
+        env.Locale = QLocale(QLocale::Turkish, QLocale::Turkey);
+        env.Today = [this] { return today; };
+        return C(db(), env);
+    }
+    void customer(long sequence, const QString& name, const QString& region = QStringLiteral(".001"), const QString& code = QString(),
+                  const QString& address = QString())
+    {
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code, "
+                                    "CST_Distinc_Address, CST_Record_Type, CST_Last_Action_Date, CST_Total_Debit, CST_Total_Credit) "
+                                    "VALUES (?, ?, ?, ?, ?, 0, ?, 0, 0)"),
+                     {qlonglong(sequence), code.isEmpty() ? QStringLiteral("K%1").arg(sequence) : code, name, region, address,
+                      db().dialect().bindDate(QDate(1900, 1, 1))});
+    }
+    void number(long customer, int sub, const QString& phone)
+    {
+        db().execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number) VALUES (?, ?, ?)"),
+                     {qlonglong(customer), sub, phone});
+    }
+    void lastOrder(long customer, const QDate& date)
+    {
+        db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Last_Action_Date = ? WHERE CST_Sequence = ?"),
+                     {db().dialect().bindDate(date), qlonglong(customer)});
+    }
+    static std::set<long> sequences(const C& l)
+    {
+        std::set<long> out;
+        for (const C::List_Row& r : l.Rows)
+            out.insert(r.Sequence);
+        return out;
+    }
+    static std::vector<long> listed(const C& l)
+    {
+        std::vector<long> out;
+        for (const C::List_Row& r : l.Rows)
+            out.push_back(r.Sequence);
+        return out;
+    }
+};
+
+TEST_P(CustomerListTest, ARegionOf250ListsTwoHundredAndItsLinkListsAll)
+{
+    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_Description) VALUES ('.001.002', 2, '.001', 'Sahil')"));
+    TransactionScope tx(db());
+    for (long s = 1; s <= 250; ++s) {
+        customer(s, QStringLiteral("Müşteri %1").arg(s), QStringLiteral(".001.002"));
+        number(s, 0, QStringLiteral("0532000%1").arg(s, 4, 10, QLatin1Char('0')));
+        number(s, 1, QStringLiteral("0212000%1").arg(s, 4, 10, QLatin1Char('0')));
+    }
+    customer(251, QStringLiteral("Merkezde"), QStringLiteral(".001"));
+    tx.commit();
+    C l = list();
+    EXPECT_EQ(l.Load_Customer_List(C::Kind_Region, QStringLiteral(".001.002")), 1);
+    EXPECT_EQ(l.Rows.size(), 200u);
+    EXPECT_EQ(l.Label_Text, QStringLiteral("200/250 Kayıt Listeleniyor. Tümünü Listelemek için bu linke tıklayın."));
+    EXPECT_TRUE(l.Label_Enabled);
+    EXPECT_EQ(l.Rows[0].Phone, QStringLiteral("0532 000 00 01")); // the first slot's number
+    EXPECT_EQ(l.Current, 0);
+    EXPECT_EQ(l.Bill_Customer, 1);
+
+    ASSERT_EQ(l.Label_Clicked(), std::optional<long>(1));
+    EXPECT_EQ(l.Rows.size(), 250u);
+    EXPECT_EQ(sequences(l).size(), 250u);
+    EXPECT_EQ(l.Label_Text, QStringLiteral("250 Kayıt Listelendi."));
+    EXPECT_FALSE(l.Label_Enabled);
+    EXPECT_FALSE(l.Label_Clicked());
+
+    l.Load_Customer_List(C::Kind_All, QString());
+    EXPECT_EQ(l.Label_Text, QStringLiteral("200/251 Kayıt Listeleniyor. Tümünü Listelemek için bu linke tıklayın."));
+}
+
+TEST_P(CustomerListTest, RegionSubtreesAndCustomersWithoutARegionRow)
+{
+    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_Description) VALUES ('.001.002', 2, '.001', 'Sahil')"));
+    customer(1, QStringLiteral("A"), QStringLiteral(".001.002"));
+    customer(2, QStringLiteral("B"), QStringLiteral(".001.002.004"));
+    customer(3, QStringLiteral("C"), QStringLiteral(".001.003"));
+    customer(4, QStringLiteral("D"), QStringLiteral(".077")); // no such region
+    C l = list();
+    l.Load_Customer_List(C::Kind_Region, QStringLiteral(".001.002"));
+    EXPECT_EQ(sequences(l), (std::set<long>{1, 2}));
+    EXPECT_EQ(l.Rows[0].Region, QStringLiteral("Sahil"));
+    l.Load_Customer_List(C::Kind_All, QString());
+    EXPECT_EQ(sequences(l), (std::set<long>{1, 2, 3, 4}));
+    EXPECT_EQ(l.Rows[3].Region, QString());
+    l.Load_Customer_List(C::Kind_One, QStringLiteral("4"));
+    EXPECT_EQ(listed(l), (std::vector<long>{4}));
+    EXPECT_EQ(l.Label_Text, QStringLiteral("1 Kayıt Listelendi."));
+    EXPECT_EQ(l.Load_Customer_List(C::Kind_One, QStringLiteral("99")), 0);
+    EXPECT_EQ(l.Label_Text, QStringLiteral(" Hiç kayıt bulunamadı."));
+    EXPECT_EQ(l.Current, -1);
+    EXPECT_EQ(l.Bill_Customer, 0);
+}
+
+TEST_P(CustomerListTest, TheSearchBindsItsTextAndFoldsTurkishCase)
+{
+    customer(1, QStringLiteral("Yüzde %10 Ltd"));
+    customer(2, QStringLiteral("A_B Gıda"));
+    customer(3, QStringLiteral("AxB Market"));
+    customer(4, QStringLiteral("Kemal"), QStringLiteral(".001"), QString(), QStringLiteral("Ata'nın Sokağı 3"));
+    customer(5, QStringLiteral("İSMAİL USTA"));
+    customer(6, QStringLiteral("ılgaz kuru"));
+    customer(7, QStringLiteral("Veli"), QStringLiteral(".001"), QStringLiteral("ZZ_9"));
+    customer(8, QStringLiteral("Numaralı"));
+    number(8, 0, QStringLiteral("05321234567"));
+    customer(9, QStringLiteral("Back\\slash"));
+    const struct {
+        const char* text;
+        std::set<long> found;
+    } cases[] = {
+        {"%", {1}},
+        {"_", {2, 7}},
+        {"'", {4}},
+        {"ata'nın", {4}},
+        {"ismail", {5}},
+        {"İsmail", {5}},
+        {"ı", {2, 4, 6, 8}},   // "Gıda", "Ata'nın", "ılgaz", "Numaralı": the dotless I only
+        {"ILGAZ", {6}},
+        {"zz_", {7}},
+        {"  1234567 ", {8}},    // name and number without the outer blanks
+        {"\\", {9}},
+        {"x'; DROP TABLE CUSTOMERS; --", {}},
+    };
+    C l = list();
+    for (const auto& c : cases) {
+        l.Load_Customer_List(C::Kind_Search, QString::fromUtf8(c.text));
+        EXPECT_EQ(sequences(l), c.found) << c.text;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")), 9);
+}
+
+TEST_P(CustomerListTest, ASearchIsLimitedByCustomersAndOffersTheLink)
+{
+    TransactionScope tx(db());
+    for (long s = 1; s <= 205; ++s) {
+        customer(s, QStringLiteral("Öz Kardeşler %1").arg(s));
+        for (int k = 0; k < 3; ++k)
+            number(s, k, QStringLiteral("0532%1%2").arg(k).arg(s, 6, 10, QLatin1Char('0')));
+    }
+    tx.commit();
+    C l = list();
+    l.Load_Customer_List(C::Kind_Search, QStringLiteral("öz kardeş"));
+    EXPECT_EQ(l.Rows.size(), 200u);
+    EXPECT_EQ(sequences(l).size(), 200u);
+    EXPECT_EQ(l.Label_Text, QStringLiteral("200/205 Kayıt Listeleniyor. Tümünü Listelemek için bu linke tıklayın."));
+    l.Label_Clicked();
+    EXPECT_EQ(l.Rows.size(), 205u);
+}
+
+TEST_P(CustomerListTest, SpecialListsByLastOrderDate)
+{
+    customer(1, QStringLiteral("40 gün"));
+    lastOrder(1, today.addDays(-40));
+    customer(2, QStringLiteral("10 gün"));
+    lastOrder(2, today.addDays(-10));
+    customer(3, QStringLiteral("hiç"));
+    customer(4, QStringLiteral("70 gün"));
+    lastOrder(4, today.addDays(-70));
+    C l = list();
+    l.Special_List(0);
+    EXPECT_EQ(sequences(l), (std::set<long>{1, 4}));
+    l.Special_List(1);
+    EXPECT_EQ(sequences(l), (std::set<long>{4}));
+    l.Special_List(2);
+    EXPECT_EQ(sequences(l), (std::set<long>{3}));
+    EXPECT_EQ(l.Rows[0].Date_Text, QString()); // never ordered
+    l.Special_List(7);
+    EXPECT_EQ(sequences(l).size(), 4u);
+    EXPECT_EQ(l.Rows[0].Date_Text, today.addDays(-40).toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+TEST_P(CustomerListTest, TheOverdueListRecomputesTheOrderingFiguresFirst)
+{
+    customer(1, QStringLiteral("her 10 günde, 30 gündür yok"));
+    customer(2, QStringLiteral("her 10 günde, dün"));
+    customer(3, QStringLiteral("tek sipariş"));
+    const QDate t = QDate::currentDate(); // the figures are made from today's date
+    today = t;
+    order(11, 1, 8, t.addDays(-50));
+    order(12, 1, 8, t.addDays(-40));
+    order(13, 1, 8, t.addDays(-30));
+    order(21, 2, 8, t.addDays(-21));
+    order(22, 2, 8, t.addDays(-11));
+    order(23, 2, 8, t.addDays(-1));
+    order(31, 3, 8, t.addDays(-90));
+    C l = list();
+    l.Special_List(3);
+    EXPECT_EQ(sequences(l), (std::set<long>{1}));
+    EXPECT_GT(value(QStringLiteral("SELECT CST_Avg_Ordering_Trend FROM CUSTOMERS WHERE CST_Sequence = 2")).toDouble(), 0.0);
+}
+
+TEST_P(CustomerListTest, RowsShowBalanceNumberAndDateAndSortByValue)
+{
+    customer(1, QStringLiteral("Borçlu"));
+    customerTotals(1, 1234.5, 0);
+    customer(2, QStringLiteral("Alacaklı"));
+    customerTotals(2, 0, 5);
+    customer(3, QStringLiteral("Az"));
+    customerTotals(3, 9, 0);
+    number(3, 0, QStringLiteral("12ab"));
+    lastOrder(1, QDate(2026, 1, 5));
+    lastOrder(2, QDate(2025, 12, 31));
+    lastOrder(3, QDate(1999, 6, 1));
+    C l = list();
+    l.Load_Customer_List(C::Kind_All, QString());
+    EXPECT_EQ(l.Rows[0].Balance_Text, QStringLiteral("1.234,50"));
+    EXPECT_EQ(l.Rows[1].Balance_Text, QStringLiteral("(5,00)"));
+    EXPECT_TRUE(l.Rows[1].Balance_Red);
+    EXPECT_FALSE(l.Rows[0].Balance_Red);
+    EXPECT_EQ(l.Rows[2].Phone, QStringLiteral("12ab"));
+    EXPECT_TRUE(l.Rows[2].Phone_Red);
+    EXPECT_EQ(l.Rows[2].Date_Text, QString());
+
+    l.Item_Clicked(1); // the current item follows the sort
+    l.Header_Clicked(C::Col_Balance);
+    EXPECT_EQ(listed(l), (std::vector<long>{2, 3, 1}));
+    EXPECT_EQ(l.Rows[size_t(l.Current)].Sequence, 2);
+    l.Header_Clicked(C::Col_Balance);
+    EXPECT_EQ(listed(l), (std::vector<long>{1, 3, 2}));
+    l.Header_Clicked(C::Col_Date); // another column keeps the direction
+    EXPECT_EQ(listed(l), (std::vector<long>{1, 2, 3}));
+    l.Header_Clicked(C::Col_Date);
+    EXPECT_EQ(listed(l), (std::vector<long>{3, 2, 1}));
+}
+
+TEST_P(CustomerListTest, RemovingMovesAsTheRuleSays)
+{
+    for (long s = 1; s <= 3; ++s)
+        customer(s, QStringLiteral("K%1").arg(s));
+    const struct {
+        int count;
+        int removed; // position from 0
+        long current; // 0: none
+    } cases[] = {
+        {3, 0, 2}, // first of three: the second
+        {3, 1, 1}, // middle: the first
+        {3, 2, 2}, // last: the one before
+        {2, 0, 0}, // first of two: none, as the rule has it
+        {2, 1, 1},
+        {1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << "/" << c.removed);
+        C l = list();
+        l.Load_Customer_List(C::Kind_All, QString());
+        l.Rows.resize(size_t(c.count));
+        l.Item_Clicked(c.removed);
+        l.Remove_Customer_Row();
+        EXPECT_EQ(l.Rows.size(), size_t(c.count - 1));
+        EXPECT_EQ(l.Current < 0 ? 0 : l.Rows[size_t(l.Current)].Sequence, c.current);
+        EXPECT_EQ(l.Refresh, l.Current);
+        EXPECT_EQ(l.Selected, l.Current);
+    }
+}
+
+TEST_P(CustomerListTest, NextPreviousClickAndAppendKeepTheRefreshItem)
+{
+    for (long s = 1; s <= 3; ++s)
+        customer(s, QStringLiteral("K%1").arg(s));
+    C l = list();
+    l.Load_Customer_List(C::Kind_All, QString());
+    EXPECT_EQ(l.Request_Next(), 2);
+    EXPECT_EQ(l.Refresh, 0); // the row of the customer left
+    EXPECT_EQ(l.Current, 1);
+    EXPECT_EQ(l.Bill_Customer, 2);
+    EXPECT_EQ(l.Request_Next(), 3);
+    EXPECT_EQ(l.Request_Next(), 0); // at the end: stays
+    EXPECT_EQ(l.Current, 2);
+    EXPECT_EQ(l.Request_Previous(), 2);
+
+    // A save re-reads the refresh item's row.
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Name = 'Yeni Ad' WHERE CST_Sequence = 3"));
+    EXPECT_TRUE(l.Refresh_Customer_Row());
+    EXPECT_EQ(l.Rows[2].Name, QStringLiteral("Yeni Ad"));
+
+    EXPECT_EQ(l.Item_Clicked(0), 1);
+    EXPECT_EQ(l.Refresh, 2); // until the card has loaded
+    l.Item_Loaded(0);
+    EXPECT_EQ(l.Refresh, 0);
+
+    customer(4, QStringLiteral("Eklenen"), QStringLiteral(".077"));
+    EXPECT_TRUE(l.Append_Customer_Row(4));
+    EXPECT_EQ(l.Rows.size(), 4u);
+    EXPECT_EQ(l.Current, 3);
+    EXPECT_EQ(l.Refresh, 3);
+    EXPECT_EQ(l.Selected, 0);
+    EXPECT_EQ(l.Bill_Customer, 1);
+    EXPECT_FALSE(l.Append_Customer_Row(99));
+}
+
+ORDOLIN_ENGINE_TESTS(CustomerListTest);
+
+} // namespace
