@@ -450,11 +450,14 @@ void FormCIDMain::buildPanels()
     auto* ordersLayout = static_cast<QVBoxLayout*>(m_bodies[Orders]->layout());
     for (int tab = 0; tab < 2; ++tab) {
         auto* b = new QPushButton(tab == 0 ? QStringLiteral("Sipariş Listesi") : QStringLiteral("Teslimat Planı"));
+        b->setObjectName(QStringLiteral("listType%1").arg(tab));
         b->setFlat(true);
         connect(b, &QPushButton::clicked, this, [tab, this] {
             for (int p = 0; p < 6; ++p)
                 if (auto* pb = m_bodies[Orders]->findChild<QPushButton*>(QStringLiteral("period%1").arg(p)))
                     pb->setText(QString::fromUtf8(kPeriodCaptions[tab][p]));
+            if (m_lists.Select_List_Type)
+                m_lists.Select_List_Type(tab);
         });
         ordersLayout->addWidget(b);
     }

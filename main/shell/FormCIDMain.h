@@ -47,6 +47,7 @@ public:
     struct List_Hooks {
         std::function<int()> Query_Save;                // the orders panel's save question
         std::function<void(int period)> Select_Period;  // a period button of the orders panel
+        std::function<void(int tab)> Select_List_Type;  // a list-type tab of the orders panel
         std::function<void(int listType, const QDate& from, const QDate& to, long order)> Prepare_Order_List;
         std::function<bool()> On_Edit_Mode;
         std::function<void(long customer)> Customer_Edited;

@@ -555,6 +555,21 @@ TEST_P(MainWindowDb, EventsAreRoutedAndNavigate)
     editing = false;
     emit w.callsStrip()->NewCallsArrived();
     EXPECT_EQ(periods, std::vector<int>{0});
+
+    // The list-type tabs rename the periods and switch the list.
+    std::vector<int> tabs;
+    w.listHooks().Select_List_Type = [&](int t) { tabs.push_back(t); };
+    auto* period0 = w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("period0"));
+    auto* period2 = w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("period2"));
+    ASSERT_TRUE(period0 && period2);
+    w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("listType1"))->click();
+    EXPECT_EQ(period0->text(), QStringLiteral("     Sonraki 1 Saat"));
+    EXPECT_EQ(period2->text(), QStringLiteral("     Bugün (Tüm gün)"));
+    w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("listType0"))->click();
+    EXPECT_EQ(period0->text(), QStringLiteral("     Son 1 Saat"));
+    EXPECT_EQ(tabs, (std::vector<int>{1, 0}));
+    period2->click();
+    EXPECT_EQ(periods, (std::vector<int>{0, 2}));
 }
 
 TEST_P(MainWindowDb, RestartRefusedAsksNothingMoreAndAFailedStartKeepsTheWindow)
