@@ -246,10 +246,15 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
 
 FormCIDMain::~FormCIDMain()
 {
+    m_qtimer->stop();
     ModuleWinProc::Unhook_Main_Window(this);
-    // The windows hold the intake: they go before it.
-    if (m_callServices)
-        m_callServices->intake.Set_Windows(nullptr);
+    // The call windows, the calls strip and the health panel hold the intake and the books:
+    // they go before them.
+    auto& popups = m_callServices->intake.Popups;
+    for (int slot = 0; slot < ModuleCallManuplate::Call_Popup_Registry::kSlots; ++slot)
+        delete popups.Window(slot);
+    m_callServices->intake.Set_Windows(nullptr);
+    delete m_container;
 }
 
 QDateTime FormCIDMain::now() const
