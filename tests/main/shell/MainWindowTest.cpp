@@ -4,6 +4,7 @@
 #include "ModulePreferences.h"
 #include "ModuleRights.h"
 #include "PravikContext.h"
+#include "TestCallerIdHost.h"
 #include "TestDatabase.h"
 #include "UCCalls.h"
 #include "UCSystemHealth.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -377,7 +380,10 @@ protected:
         s.Router = &router;
         s.Run_Timer = false;
         s.Now = [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 30)); };
-        s.Open_Client_Port = [this](const QString& host, qint32 port) { ports << host + QLatin1Char(':') + QString::number(port); };
+        if (!realLink)
+            s.Open_Client_Port = [this](const QString& host, qint32 port) {
+                ports << host + QLatin1Char(':') + QString::number(port);
+            };
         s.Newer_Build_Offered = [this] { return newerBuild; };
         s.Ask = [this](const QString& title, const QString&) {
             questions << title;
@@ -417,6 +423,7 @@ protected:
     bool programsStart = true;
     int ends = 0;
     QString categoriesFile;
+    bool realLink = false;
 };
 
 } // namespace
@@ -673,6 +680,33 @@ TEST_P(MainWindowDb, TheCategoryExportWritesEscapedValuesAndACancelWritesNothing
     // Windows-1254: "Ş" is 0xDE, "ö" 0xF6.
     EXPECT_TRUE(bytes.contains("\xDEi\xFE &amp; &lt;K\xF6" "fte&gt;")) << bytes.constData();
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_P(MainWindowDb, TheDeferredStartLinksTheCallsToTheHostAndRoutesAnUnknownNumber)
+{
+    TestCallerIdHost host;
+    host.buffer = {QStringLiteral("_PV:3_TESTCALL        _A_03_05_09_07_2125551234               _")};
+    ctx.Caches.Host_IP_Address = QStringLiteral("127.0.0.1");
+    ctx.Caches.Host_Port_Number = host.port();
+    ctx.Decoded.Call_Definition_Behavior = QStringLiteral("NONE");
+    realLink = true;
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    std::vector<int> periods;
+    w.listHooks().Select_Period = [&](int p) { periods.push_back(p); };
+    EXPECT_EQ(host.connections(), 0);
+    w.Timer_Tick();
+    ASSERT_TRUE(waitUntil([&] { return w.callsStrip()->grid()->rowCount() == 1 && !router.calls.empty(); }));
+    EXPECT_EQ(host.connections(), 1);
+    EXPECT_EQ(router.calls[0].code, 1);
+    QSqlQuery q = db().query(QStringLiteral("SELECT MAX(CAL_Sequence) FROM CALLS"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(router.calls[0].record, q.value(0).toLongLong());
+    // The new calls refreshed the order list's first period.
+    EXPECT_EQ(periods, std::vector<int>{0});
+    // The health panel sees the link on the next tick.
+    w.Timer_Tick();
+    EXPECT_EQ(w.healthPanel()->logic().Service_States()[1], SystemHealthLogic::Running);
 }
 
 ORDOLIN_ENGINE_TESTS(MainWindowDb);
