@@ -10,14 +10,21 @@
 //  - on each engine, the start-up on an existing database of N orders and N customers
 //    (default 1,000,000 and 200,000, generated first) against the start-up on an existing
 //    empty one: the two take turns round by round, and the ratio large / empty is reported
-//    as median [min-max] over the rounds, with how the engine makes commits durable.
+//    as median [min-max] over the rounds, with how the engine makes commits durable;
+//  - the same for the main program's start to its main window (the shared start-up, the
+//    administrator's rights, the window shown and its first tick with the deferred start and
+//    the health panel's start-up notices), offscreen.
 #include "AppContext.h"
 #include "BenchDatabase.h"
+#include "FormCIDMain.h"
 #include "Interleaved.h"
 #include "ModuleGeneral.h"
+#include "ModulePRVMain.h"
+#include "ModuleRights.h"
+#include "PravikContext.h"
 #include "SchemaBuilder.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,9 +58,35 @@ int runChild(const QString& home)
     }
 }
 
-double timeChild(const QString& home)
+// Child mode: the main program's start to its main window in the given home folder, then exit.
+int runWindowChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString home = QString::fromLocal8Bit(argv[2]);
+    PravikContext ctx;
+    ctx.Program_Folder = QDir(home).filePath(QStringLiteral("prog"));
+    ctx.setRunMode(QStringLiteral("Pravik"));
+    ctx.Command_Line = QStringLiteral("RESTART");
+    ctx.Settings = SettingsStore(QDir(home).filePath(QStringLiteral("settings.ini")));
+    if (!ModulePRVMain::Initialise(ctx))
+        return 2;
+    ctx.Operator_Sequence = 0;
+    ctx.Module_Rights = ModuleRights::Load_Employee_Rights(ctx.db(), 0, ctx.Decoded.Show_Calls_List);
+    FormCIDMain::Services services;
+    services.Run_Timer = false;
+    services.Open_Client_Port = [](const QString&, qint32) {};
+    services.Newer_Build_Offered = [] { return false; };
+    FormCIDMain window(ctx, services);
+    window.show();
+    window.Timer_Tick();
+    QCoreApplication::processEvents();
+    return 0;
+}
+
+double timeChild(const QString& home, const char* mode = "--child")
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("TMPDIR"), QDir(home).filePath(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
@@ -61,7 +94,7 @@ double timeChild(const QString& home)
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), home});
+    p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), home});
     p.waitForFinished(-1);
     const double ms = t.nsecsElapsed() / 1e6;
     if (p.exitCode() != 0)
@@ -108,12 +141,17 @@ void compareLarge(Engine engine, const LargeOptions& o, bench::RatioTable& table
     // The first start of each (the warm-up round) seeds preferences and counters.
     table.add(bench::Compare(QStringLiteral("%1: start-up, %2 orders / empty").arg(QLatin1StringView(name)).arg(o.orders).toStdString(),
                              o.rounds, [&] { timeChild(largePath); }, [&] { timeChild(emptyPath); }, 1));
+    table.add(bench::Compare(QStringLiteral("%1: to the main window, %2 orders / empty").arg(QLatin1StringView(name)).arg(o.orders).toStdString(),
+                             o.rounds, [&] { timeChild(largePath, "--window-child"); },
+                             [&] { timeChild(emptyPath, "--window-child"); }, 1));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && qstrcmp(argv[1], "--window-child") == 0)
+        return runWindowChild(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("--child"))

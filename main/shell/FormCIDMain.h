@@ -1,19 +1,151 @@
 #pragma once
 
+#include "MainWindowLogic.h"
+
+#include <QDateTime>
 #include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
 
 struct PravikContext;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class ReportTree;
+class UCCalls;
+class UCSystemHealth;
 
-// The main window of the program; it owns the run's connection until it closes.
+// The main window: the menu panels the operator's rights allow, the calls strip, the detail
+// area of the chosen panel, the health panel and the menus. It owns the hosted controls and
+// the timer of the run's background work; it owns the run's connection until it closes.
 class FormCIDMain : public QMainWindow
 {
     Q_OBJECT
 public:
+    // What the window uses of the program; tests replace what they watch.
+    struct Services {
+        Message_Router* Router = nullptr;       // none: a router that does nothing
+        bool Run_Timer = true;                  // false: the caller drives Timer_Tick()
+        std::function<QDateTime()> Now;         // the machine's clock when empty
+        // Connects the call list to the caller-ID host; the call list's own link when empty.
+        std::function<void(const QString& host, qint32 port)> Open_Client_Port;
+        MainWindowLogic::Program_Start Programs; // empty parts: the program's own
+        std::function<bool()> Newer_Build_Offered; // the update server's info when empty
+        // Yes/No question (title, text) and an information box; message boxes when empty.
+        std::function<bool(const QString&, const QString&)> Ask;
+        std::function<void(const QString&, const QString&)> Inform;
+        // Where the category export is written; a save dialog when empty ("" cancels).
+        std::function<QString()> Categories_File;
+    };
+
+    // What the window asks of the list controls of its panels. A panel whose control is not
+    // there leaves its parts empty.
+    struct List_Hooks {
+        std::function<int()> Query_Save;                // the orders panel's save question
+        std::function<void(int period)> Select_Period;  // a period button of the orders panel
+        std::function<void(int tab)> Select_List_Type;  // a list-type tab of the orders panel
+        std::function<void(int listType, const QDate& from, const QDate& to, long order)> Prepare_Order_List;
+        std::function<bool()> On_Edit_Mode;
+        std::function<void(long customer)> Customer_Edited;
+        std::function<void(long order)> Update_Single_Order;
+        std::function<int()> Query_Save_Customers;       // the accounts panel's save question
+        std::function<void(long customer)> Edit_Customer;
+    };
+
     explicit FormCIDMain(PravikContext& ctx, QWidget* parent = nullptr);
+    FormCIDMain(PravikContext& ctx, Services services, QWidget* parent = nullptr);
+    ~FormCIDMain() override;
+
+    // ---- What other windows call ----
+    void LocateOrder(long order);
+    void Edit_Customer_In_List(long customer);
+    // The routing entry of the whole program.
+    void Message_Routing(int code, long record, int oldStatus, int newStatus);
+    Order_Routing_Sink& routingSink() { return *m_routing; }
+    UCSystemHealth* healthPanel() const { return m_health; }
+    UCCalls* callsStrip() const { return m_calls; }
+    List_Hooks& listHooks() { return m_lists; }
+
+    // Events of the hosted lists.
+    void Order_List_Event(MainWindowLogic::Order_List_Event event, long order, int newStatus = 0, int oldStatus = 0);
+    void Customer_Record_Changed(long customer);
+    void New_Calls_Arrived();
+
+    // ---- Panels ----
+    const MainWindowLogic::Panel_Set& enabledPanels() const { return m_enabled; }
+    int currentPanel() const { return m_switch->Current(); }
+    // The panel switch, as a click on a header does it; false when the list left cancelled.
+    bool Select_Panel(int panel);
+    QPushButton* panelHeader(int panel) const { return m_headers.at(size_t(panel)); }
+    QWidget* panelBody(int panel) const { return m_bodies.at(size_t(panel)); }
+    QWidget* detailPage(int panel) const { return m_pages.at(size_t(panel)); }
+    bool settingsChanged() const { return m_settingsChanged; }
+    void setSettingsChanged(bool changed) { m_settingsChanged = changed; }
+
+    // ---- Menus ----
+    QAction* menuEntry(MainWindowLogic::Menu_Entry entry) const;
+    QAction* action(const QString& caption) const;
+
+    // ---- Timer ----
+    // One tick of the timer, as the timer gives it.
+    MainWindowLogic::Main_Timer::Tick_Result Timer_Tick();
+    const MainWindowLogic::Main_Timer& timer() const { return *m_timer; }
+    int timerInterval() const { return m_timer->Interval(); }
+
+    // The menu commands.
+    void Open_Scheduler();
+    void Open_Backup();
+    void Start_Updater();
+    void Export_Categories();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildMenus();
+    void buildPanels();
+    QWidget* makeOrdersPanel();
+    QWidget* makePlaceholder(int panel);
+    void firstActivation();
+    void arrangeLeftMenu();
+    void layoutWindow();
+    void restart();
+    bool ask(const QString& title, const QString& text);
+    void inform(const QString& title, const QString& text);
+    QDateTime now() const;
+
+    struct Call_Services;
+
     PravikContext& m_ctx;
+    Services m_services;
+    List_Hooks m_lists;
+    MainWindowLogic::Panel_Inputs m_inputs;
+    MainWindowLogic::Panel_Set m_enabled{};
+    std::unique_ptr<Message_Router> m_ownRouter;
+    Message_Router* m_router = nullptr;
+    std::unique_ptr<MainWindowLogic::Main_Routing> m_routing;
+    std::unique_ptr<MainWindowLogic::Panel_Switch> m_switch;
+    std::unique_ptr<MainWindowLogic::Main_Timer> m_timer;
+    std::unique_ptr<Call_Services> m_callServices;
+    bool m_settingsChanged = false;
+    bool m_activated = false;
+
+    QWidget* m_container = nullptr;
+    QWidget* m_left = nullptr;
+    std::array<QPushButton*, MainWindowLogic::kPanels> m_headers{};
+    std::array<QWidget*, MainWindowLogic::kPanels> m_bodies{};
+    std::array<QWidget*, MainWindowLogic::kPanels> m_pages{};
+    QStackedWidget* m_detail = nullptr;
+    ReportTree* m_reportTree = nullptr;
+    UCSystemHealth* m_health = nullptr;
+    UCCalls* m_calls = nullptr;
+    QTimer* m_qtimer = nullptr;
+    std::array<QAction*, 12> m_menuEntries{};
+    QList<QAction*> m_actions;
 };

@@ -29,8 +29,9 @@ void showBox(const QString& title, const QString& text, QMessageBox::Icon icon)
     box.exec();
 }
 
-// The shared start-up; false when the program must end (after its message, if any).
-bool initialise(PravikContext& ctx)
+} // namespace
+
+bool Initialise(PravikContext& ctx)
 {
     try {
         ModuleGeneral::StartupHooks hooks;
@@ -54,6 +55,8 @@ bool initialise(PravikContext& ctx)
     }
     return false;
 }
+
+namespace {
 
 int login(PravikContext& ctx)
 {
@@ -101,7 +104,7 @@ int Main(int argc, char** argv)
     ctx.Command_Line = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
 
     if (ctx.Is_Console_Mode) {
-        if (!initialise(ctx))
+        if (!Initialise(ctx))
             return 0;
         QCoreApplication::processEvents();
         ctx.Operator_Sequence = login(ctx);
@@ -111,7 +114,7 @@ int Main(int argc, char** argv)
         splash->show();
         QCoreApplication::processEvents();
     } else {
-        if (!initialise(ctx))
+        if (!Initialise(ctx))
             return 0;
         QCoreApplication::processEvents();
         if (!ctx.Is_Order_Services_Mode() && !ModuleGeneral::Is_Database_Set_Up(ctx)) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class Database;
+struct PravikContext;
 
 // The entry point of the main program: run mode by executable name, the shared start-up,
 // the login and the first window of the mode.
@@ -18,6 +19,10 @@ namespace ModulePRVMain {
 inline constexpr int kExitAfterFirstRun = 3;
 
 int Main(int argc, char** argv);
+
+// The shared start-up with the main program's own caches; false when the program must end
+// (after its message, if any).
+bool Initialise(PravikContext& ctx);
 
 // Shows the first-run wizard modally. Returns kExitAfterFirstRun when it was finished, 0 when
 // it was closed before (the database is not set up and the wizard opens again at next start).

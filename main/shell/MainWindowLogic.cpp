@@ -1,0 +1,237 @@
+#include "MainWindowLogic.h"
+
+#include "DbError.h"
+#include "ModulePreferences.h"
+#include "PravikContext.h"
+
+#include <QDir>
+
+namespace MainWindowLogic {
+
+QString Panel_Caption(int panel)
+{
+    static const char* const captions[kPanels] = {
+        "Çağrılar", "Siparişler", "Stok", "Kasa", "Cari Hesaplar", "Rapor ve Analizler", "Toplu Sevkiyat",
+        "Otomasyon Servisleri", "Tanımlar ve Ayarlar"};
+    return panel >= 0 && panel < kPanels ? QString::fromUtf8(captions[panel]) : QString();
+}
+
+Panel_Inputs Inputs_Of(const PravikContext& ctx)
+{
+    Panel_Inputs in;
+    in.Rights = ctx.Module_Rights;
+    in.Console = ctx.Is_Console_Mode;
+    in.MassDispatch_Mode = ctx.Decoded.MassDispatch_Mode;
+    in.Terminal_ID = ctx.Terminal_ID;
+    in.Services_Terminal_ID = ctx.Decoded.Services_Terminal_ID;
+    in.Autostart_Sonexa = ctx.Decoded.Autostart_Sonexa;
+    in.Run_Zestro_As_Service = ctx.Decoded.Run_Zestro_As_Service;
+    in.Autostart_Mail_Router = ctx.Decoded.Autostart_Mail_Router;
+    return in;
+}
+
+Panel_Set Enabled_Panels(const Panel_Inputs& in)
+{
+    const auto& r = in.Rights;
+    Panel_Set p{};
+    p[Calls] = false;
+    p[Orders] = r[1];
+    p[Stock] = r[3];
+    p[Cash] = r[4];
+    p[Customers] = r[5];
+    p[Reports] = r[6];
+    p[MassDispatch] = in.MassDispatch_Mode && r[7];
+    p[Services] = r[8] && !in.Console && in.Terminal_ID == in.Services_Terminal_ID &&
+                  ((in.Autostart_Sonexa && !in.Run_Zestro_As_Service) || in.Autostart_Mail_Router);
+    p[Settings] = r[9];
+    return p;
+}
+
+int Start_Panel(const Panel_Set& enabled)
+{
+    for (int i = 0; i < Settings; ++i)
+        if (enabled[size_t(i)])
+            return i;
+    return 0;
+}
+
+Menu_State Menu_Entry_State(Menu_Entry entry, const Panel_Inputs& in)
+{
+    const auto& r = in.Rights;
+    switch (entry) {
+    case Menu_Entry::Scheduler: return {!in.Console, r[1]};
+    case Menu_Entry::Send_Message: return {true, r[5] || r[8]};
+    case Menu_Entry::Designer: return {true, r[9]};
+    case Menu_Entry::Sketch: return {in.Console, r[9]};
+    case Menu_Entry::Updater: return {true, r[9]};
+    case Menu_Entry::Backup: return {true, r[9]};
+    case Menu_Entry::Import_Customers_Excel:
+    case Menu_Entry::Import_Customers_Xml:
+    case Menu_Entry::Import_Customers_VCard: return {true, r[5]};
+    case Menu_Entry::Import_Items_Excel: return {true, r[3]};
+    case Menu_Entry::Export_Orders: return {true, r[1]};
+    case Menu_Entry::Export_Categories: return {true, r[9]};
+    }
+    return {};
+}
+
+bool Panel_Switch::Switch_To(int panel)
+{
+    if (m_current == Settings) {
+        if (m_hooks.Settings_Changed && m_hooks.Settings_Changed()) {
+            if (m_hooks.Ask_Restart && m_hooks.Ask_Restart()) {
+                if (m_hooks.Restart)
+                    m_hooks.Restart();
+            } else if (m_hooks.Clear_Settings_Changed) {
+                m_hooks.Clear_Settings_Changed();
+            }
+        }
+    } else if (m_current >= Orders && m_current <= Customers && m_hooks.Query_Save) {
+        if (m_hooks.Query_Save(m_current) == kAnswerCancel)
+            return false;
+    }
+    m_current = panel;
+    return true;
+}
+
+Main_Timer::Main_Timer(bool console, bool servicesRight, Hooks hooks)
+    : m_console(console), m_servicesRight(servicesRight), m_hooks(std::move(hooks))
+{
+}
+
+void Main_Timer::setInterval(int ms)
+{
+    m_interval = ms;
+    if (m_hooks.Set_Interval)
+        m_hooks.Set_Interval(ms);
+}
+
+void Main_Timer::Start()
+{
+    setInterval(kFirstInterval);
+}
+
+Main_Timer::Tick_Result Main_Timer::Tick()
+{
+    Tick_Result result;
+    if (m_firstTickPending) {
+        deferredStart();
+        result.Deferred_Start = true;
+    }
+    if (m_hooks.Display_Health_Status)
+        m_hooks.Display_Health_Status();
+    if (m_hooks.Check_Transactions)
+        result.Recovered = m_hooks.Check_Transactions();
+    if (m_hooks.Tick_Counter)
+        m_hooks.Tick_Counter();
+    return result;
+}
+
+void Main_Timer::deferredStart()
+{
+    // Cleared first: a tick that slips in while the start lets events run must not repeat it.
+    m_firstTickPending = false;
+    setInterval(kInterval);
+    if (m_hooks.Show_Health_Panel)
+        m_hooks.Show_Health_Panel(!m_console);
+    if (!m_console && m_hooks.Open_Client_Port)
+        m_hooks.Open_Client_Port();
+    if (m_servicesRight && !m_console && m_hooks.Start_Routers)
+        m_hooks.Start_Routers();
+    if (m_hooks.Close_Splash)
+        m_hooks.Close_Splash();
+}
+
+Routing_Call Route_Order_Event(Order_List_Event event, long order, int newStatus, int oldStatus)
+{
+    switch (event) {
+    case Order_List_Event::NewOrderAdded: return {3, order, 0, 0};
+    case Order_List_Event::OrderUpdated: return {4, order, 0, 0};
+    case Order_List_Event::OrderDeleted: return {5, order, 0, 0};
+    case Order_List_Event::OrderStatusChanged: return {11, order, oldStatus, newStatus};
+    }
+    return {};
+}
+
+QString Restart_Program_Path(const PravikContext& ctx)
+{
+    return QDir(ctx.Program_Folder)
+        .filePath(ctx.Is_Console_Mode ? QStringLiteral("TavloConsole") : QStringLiteral("Pravik"));
+}
+
+QString Restart_Failure_Text(const QString& program)
+{
+    return QStringLiteral("Program yeniden başlatılamadı:\n%1").arg(program);
+}
+
+QString Updater_Failure_Text()
+{
+    return QStringLiteral("Güncelleme programı başlatılamadı. Program açık kalıyor.");
+}
+
+bool Restart_Program(const PravikContext& ctx, const Program_Start& start)
+{
+    const QString program = Restart_Program_Path(ctx);
+    if (start.Start && start.Start(program, {QStringLiteral("RESTART")})) {
+        if (start.End_Program)
+            start.End_Program();
+        return true;
+    }
+    if (start.Report)
+        start.Report(Restart_Failure_Text(program));
+    return false;
+}
+
+bool Run_Updater(const Program_Start& start)
+{
+    if (start.Start_Updater && start.Start_Updater()) {
+        if (start.End_Program)
+            start.End_Program();
+        return true;
+    }
+    if (start.Report)
+        start.Report(Updater_Failure_Text());
+    return false;
+}
+
+QString Restart_Question_Title()
+{
+    return QStringLiteral("Pravik Sipariş Takibi");
+}
+
+QString Restart_Question_Text()
+{
+    return QStringLiteral("Parametreler ve Ayarlar Değişti.\r\n\r\n"
+                          "Yeni parametrelerin geçerli olabilmesi için programı yeniden başlatmanız gerekmektedir.\r\n\r\n"
+                          "Programı şimdi yeniden başlatmak ister misiniz?");
+}
+
+QString New_Version_Caption()
+{
+    return QStringLiteral("Yeni versiyon yayımlandı");
+}
+
+QString New_Version_Text()
+{
+    return QStringLiteral("Güncellem alanında programın yeni bir sürümü bulundu. 'Otomatik Program Güncelleme' ile "
+                          "yeni versiyonu bilgisayarınıza indirebilirsiniz.");
+}
+
+void Check_For_Update(Database* db, const std::function<bool()>& newerBuildOffered,
+                      const std::function<void(quint8, quint8, const QString&, const QString&)>& post,
+                      const QDateTime& now)
+{
+    try {
+        if (newerBuildOffered && newerBuildOffered()) {
+            if (post)
+                post(2, 0, New_Version_Caption(), New_Version_Text());
+            return;
+        }
+        ModulePreferences::Set_Preference(db, kUpdateCheckPreference,
+                                          ModulePreferences::Preference_Date_Text(QDateTime(now.date(), QTime(0, 0))));
+    } catch (const DbError&) {
+        // The check never stops the window.
+    }
+}
+
+} // namespace MainWindowLogic

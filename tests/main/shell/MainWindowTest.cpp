@@ -1,0 +1,712 @@
+#include "FormBackup.h"
+#include "FormCIDMain.h"
+#include "MainWindowLogic.h"
+#include "ModulePreferences.h"
+#include "ModuleRights.h"
+#include "PravikContext.h"
+#include "TestCallerIdHost.h"
+#include "TestDatabase.h"
+#include "UCCalls.h"
+#include "UCSystemHealth.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace MainWindowLogic;
+
+namespace {
+
+ModuleRights::Rights rightsOf(const char* text)
+{
+    return ModuleRights::Decode_Rights(QString::fromLatin1(text));
+}
+
+// Panels 0..8 as a string of "0"/"1".
+QString panelString(const Panel_Set& set)
+{
+    QString s;
+    for (bool b : set)
+        s += b ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+// A router that notes what it is asked.
+class Recording_Router : public Message_Router
+{
+public:
+    struct Call {
+        int code;
+        long record;
+        int oldStatus;
+        int newStatus;
+        bool immediate;
+    };
+    void Message_Routing(int code, long record, int oldStatus, int newStatus, bool immediate) override
+    {
+        calls.push_back({code, record, oldStatus, newStatus, immediate});
+    }
+    void Start() override { ++starts; }
+    bool IsZestroConnected() const override { return false; }
+    void Set_Order_Changed_Handler(std::function<void(long)> handler) override { changed = std::move(handler); }
+
+    std::vector<Call> calls;
+    int starts = 0;
+    std::function<void(long)> changed;
+};
+
+} // namespace
+
+// ---- Panels and menus ----
+
+TEST(MainWindowPanels, RightsModeAndServicesWorkstationChooseThePanels)
+{
+    struct Case {
+        const char* rights;
+        bool console;
+        bool massDispatch;
+        const char* terminal;
+        bool sonexa, zestroService, mailRouter;
+        const char* panels;
+        int start;
+    };
+    const Case cases[] = {
+        // Every right on the services workstation with the mail router.
+        {"1111111111111111", false, true, "KASA", false, false, true, "011111111", 1},
+        // Without dispatch mode panel 6 stays hidden whatever the right.
+        {"1111111111111111", false, false, "KASA", false, false, true, "011111011", 1},
+        // Console mode never shows the services panel.
+        {"1111111111111111", true, true, "KASA", false, false, true, "011111101", 1},
+        // Another workstation, or the name in other letter case, has no services panel.
+        {"1111111111111111", false, true, "kasa", false, false, true, "011111101", 1},
+        // The web router run as a service does not count; the mail router does.
+        {"1111111111111111", false, true, "KASA", true, true, false, "011111101", 1},
+        {"1111111111111111", false, true, "KASA", true, false, false, "011111111", 1},
+        // Only settings: the only panel, never the start panel.
+        {"0000000001000000", false, true, "KASA", false, false, true, "000000001", 0},
+        // No right at all: no panel.
+        {"0000000000000000", false, true, "KASA", false, false, true, "000000000", 0},
+        // Stock and reports: the lowest one starts.
+        {"0001001000000000", false, true, "KASA", false, false, true, "001001000", 2},
+        // The calls and reservations rights open no panel.
+        {"1010000000000000", false, true, "KASA", false, false, true, "000000000", 0},
+    };
+    for (const Case& c : cases) {
+        Panel_Inputs in;
+        in.Rights = rightsOf(c.rights);
+        in.Console = c.console;
+        in.MassDispatch_Mode = c.massDispatch;
+        in.Terminal_ID = QString::fromLatin1(c.terminal);
+        in.Services_Terminal_ID = QStringLiteral("KASA");
+        in.Autostart_Sonexa = c.sonexa;
+        in.Run_Zestro_As_Service = c.zestroService;
+        in.Autostart_Mail_Router = c.mailRouter;
+        const Panel_Set set = Enabled_Panels(in);
+        EXPECT_EQ(panelString(set), QString::fromLatin1(c.panels)) << c.rights << " console " << c.console;
+        EXPECT_EQ(Start_Panel(set), c.start) << c.rights;
+    }
+}
+
+TEST(MainWindowPanels, MenuEntriesNeedTheRightOfTheirSubject)
+{
+    struct Case {
+        Menu_Entry entry;
+        int right;      // the right that opens it
+        bool inConsole; // visible in console mode
+        bool inFront;   // visible in the front office
+    };
+    const Case cases[] = {
+        {Menu_Entry::Scheduler, 1, false, true},
+        {Menu_Entry::Designer, 9, true, true},
+        {Menu_Entry::Sketch, 9, true, false},
+        {Menu_Entry::Updater, 9, true, true},
+        {Menu_Entry::Backup, 9, true, true},
+        {Menu_Entry::Import_Customers_Excel, 5, true, true},
+        {Menu_Entry::Import_Items_Excel, 3, true, true},
+        {Menu_Entry::Export_Categories, 9, true, true},
+    };
+    for (const Case& c : cases) {
+        for (bool console : {false, true}) {
+            Panel_Inputs in;
+            in.Console = console;
+            EXPECT_FALSE(Menu_Entry_State(c.entry, in).enabled) << int(c.entry);
+            EXPECT_EQ(Menu_Entry_State(c.entry, in).visible, console ? c.inConsole : c.inFront) << int(c.entry);
+            in.Rights[size_t(c.right)] = true;
+            EXPECT_TRUE(Menu_Entry_State(c.entry, in).enabled) << int(c.entry);
+        }
+    }
+    // The bulk message: customers or services.
+    Panel_Inputs in;
+    EXPECT_FALSE(Menu_Entry_State(Menu_Entry::Send_Message, in).enabled);
+    in.Rights[8] = true;
+    EXPECT_TRUE(Menu_Entry_State(Menu_Entry::Send_Message, in).enabled);
+}
+
+// ---- The panel switch ----
+
+TEST(MainWindowPanelSwitch, TheListLeftMayCancelAndTheSettingsOfferARestart)
+{
+    std::vector<int> asked;
+    int answer = kNothingPending;
+    bool changed = false;
+    int restartQuestions = 0, restarts = 0;
+    bool restartAnswer = false;
+    Panel_Switch::Hooks hooks;
+    hooks.Query_Save = [&](int panel) {
+        asked.push_back(panel);
+        return answer;
+    };
+    hooks.Settings_Changed = [&] { return changed; };
+    hooks.Clear_Settings_Changed = [&] { changed = false; };
+    hooks.Ask_Restart = [&] {
+        ++restartQuestions;
+        return restartAnswer;
+    };
+    hooks.Restart = [&] { ++restarts; };
+    Panel_Switch sw(hooks);
+    sw.Set_Current(Orders);
+
+    // Clicking the current panel asks its list too; Cancel leaves everything.
+    answer = kAnswerCancel;
+    EXPECT_FALSE(sw.Switch_To(Orders));
+    EXPECT_FALSE(sw.Switch_To(Stock));
+    EXPECT_EQ(sw.Current(), Orders);
+    EXPECT_EQ(asked, (std::vector<int>{Orders, Orders}));
+    for (int a : {kNothingPending, kAnswerYes, kAnswerNo}) {
+        sw.Set_Current(Customers);
+        answer = a;
+        EXPECT_TRUE(sw.Switch_To(Settings)) << a;
+        EXPECT_EQ(sw.Current(), Settings);
+    }
+    // Panels without a save question are left at once.
+    asked.clear();
+    sw.Set_Current(Reports);
+    EXPECT_TRUE(sw.Switch_To(Orders));
+    EXPECT_TRUE(asked.empty());
+
+    // Leaving the settings after a change: No clears it, and leaving again asks nothing.
+    sw.Set_Current(Settings);
+    changed = true;
+    EXPECT_TRUE(sw.Switch_To(Settings));
+    EXPECT_EQ(restartQuestions, 1);
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(sw.Switch_To(Orders));
+    EXPECT_EQ(restartQuestions, 1);
+    EXPECT_EQ(restarts, 0);
+    // Yes restarts.
+    sw.Set_Current(Settings);
+    changed = true;
+    restartAnswer = true;
+    sw.Switch_To(Orders);
+    EXPECT_EQ(restarts, 1);
+}
+
+// ---- The timer ----
+
+namespace {
+
+struct Timer_Record {
+    std::vector<int> intervals;
+    std::vector<bool> healthShown;
+    int clientPorts = 0, routerStarts = 0, splashCloses = 0, redraws = 0, counters = 0;
+    int checks = 0;
+
+    Main_Timer::Hooks hooks()
+    {
+        Main_Timer::Hooks h;
+        h.Set_Interval = [this](int ms) { intervals.push_back(ms); };
+        h.Show_Health_Panel = [this](bool b) { healthShown.push_back(b); };
+        h.Open_Client_Port = [this] { ++clientPorts; };
+        h.Start_Routers = [this] { ++routerStarts; };
+        h.Close_Splash = [this] { ++splashCloses; };
+        h.Display_Health_Status = [this] { ++redraws; };
+        h.Check_Transactions = [this] { return ++checks % 601 == 0; };
+        h.Tick_Counter = [this] { ++counters; };
+        return h;
+    }
+};
+
+} // namespace
+
+TEST(MainWindowTimer, TheDeferredStartRunsOnceByModeAndRights)
+{
+    struct Case {
+        bool console;
+        bool services;
+        int clientPorts;
+        int routerStarts;
+        bool healthShown;
+    };
+    const Case cases[] = {
+        {false, true, 1, 1, true},
+        {false, false, 1, 0, true},
+        {true, true, 0, 0, false},
+        {true, false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        Timer_Record rec;
+        Main_Timer timer(c.console, c.services, rec.hooks());
+        EXPECT_TRUE(timer.First_Tick_Pending());
+        timer.Start();
+        EXPECT_EQ(timer.Interval(), Main_Timer::kFirstInterval);
+        int deferred = 0;
+        for (int i = 0; i < 5; ++i)
+            deferred += timer.Tick().Deferred_Start ? 1 : 0;
+        EXPECT_EQ(deferred, 1);
+        EXPECT_EQ(rec.intervals, (std::vector<int>{2000, 1000}));
+        EXPECT_EQ(rec.clientPorts, c.clientPorts);
+        EXPECT_EQ(rec.routerStarts, c.routerStarts);
+        EXPECT_EQ(rec.healthShown, std::vector<bool>{c.healthShown});
+        EXPECT_EQ(rec.splashCloses, 1);
+        EXPECT_EQ(rec.redraws, 5);
+        EXPECT_EQ(rec.counters, 5);
+    }
+}
+
+// ---- Routing ----
+
+TEST(MainWindowRouting, OrderListEventsBecomeRoutingCodes)
+{
+    struct Case {
+        Order_List_Event event;
+        int newStatus, oldStatus;
+        Routing_Call expected;
+    };
+    const Case cases[] = {
+        {Order_List_Event::NewOrderAdded, 0, 0, {3, 77, 0, 0}},
+        {Order_List_Event::OrderUpdated, 0, 0, {4, 77, 0, 0}},
+        {Order_List_Event::OrderDeleted, 0, 0, {5, 77, 0, 0}},
+        {Order_List_Event::OrderStatusChanged, 8, 2, {11, 77, 2, 8}},
+        {Order_List_Event::OrderStatusChanged, 0, -1, {11, 77, -1, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Route_Order_Event(c.event, 77, c.newStatus, c.oldStatus), c.expected) << int(c.event);
+
+    // The entry hands the values on unchanged, never immediate; the editor's sink is the same.
+    Recording_Router router;
+    Main_Routing routing(router);
+    Order_Routing_Sink& sink = routing;
+    sink.Message_Routing(21, 5, 0, 0);
+    routing.Route(Route_Order_Event(Order_List_Event::OrderStatusChanged, 9, 8, 2));
+    ASSERT_EQ(router.calls.size(), 2u);
+    EXPECT_EQ(router.calls[0].code, 21);
+    EXPECT_EQ(router.calls[1].code, 11);
+    EXPECT_EQ(router.calls[1].oldStatus, 2);
+    EXPECT_EQ(router.calls[1].newStatus, 8);
+    EXPECT_FALSE(router.calls[0].immediate || router.calls[1].immediate);
+}
+
+// ---- Other programs ----
+
+TEST(MainWindowPrograms, TheProgramEndsOnlyWhenTheOtherOneStarted)
+{
+    for (bool console : {false, true}) {
+        for (bool starts : {true, false}) {
+            PravikContext ctx;
+            ctx.Program_Folder = QStringLiteral("/opt/ordolin");
+            ctx.Is_Console_Mode = console;
+            QString program;
+            QStringList arguments;
+            QStringList reports;
+            int ends = 0;
+            Program_Start start;
+            start.Start = [&](const QString& p, const QStringList& a) {
+                program = p;
+                arguments = a;
+                return starts;
+            };
+            start.Start_Updater = [&] { return starts; };
+            start.Report = [&](const QString& t) { reports << t; };
+            start.End_Program = [&] { ++ends; };
+
+            EXPECT_EQ(Restart_Program(ctx, start), starts);
+            EXPECT_EQ(program, console ? QStringLiteral("/opt/ordolin/TavloConsole") : QStringLiteral("/opt/ordolin/Pravik"));
+            EXPECT_EQ(arguments, QStringList{QStringLiteral("RESTART")});
+            EXPECT_EQ(Run_Updater(start), starts);
+            EXPECT_EQ(ends, starts ? 2 : 0);
+            const QStringList failures{Restart_Failure_Text(program), Updater_Failure_Text()};
+            EXPECT_EQ(reports, starts ? QStringList{} : failures);
+        }
+    }
+}
+
+// ---- With a database ----
+
+namespace {
+
+class MainWindowDb : public NewDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        NewDatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        ctx.DB_Connection = testDb().openAnother();
+        ctx.setRunMode(QStringLiteral("Pravik"));
+        ctx.Program_Folder = dir.path();
+        ctx.Terminal_ID = QStringLiteral("KASA");
+        ctx.Decoded.Services_Terminal_ID = QStringLiteral("KASA");
+        ctx.Decoded.Autostart_Mail_Router = true;
+        ctx.Decoded.MassDispatch_Mode = true;
+        ModulePreferences::Load_Preferences(*ctx.DB_Connection, ctx.Prefs);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ctx.DB_Connection.reset();
+        NewDatabaseTest::TearDown();
+    }
+
+    // The employee logs in with these rights; the window opens for them.
+    void login(const char* rights, bool console = false, bool showCalls = true)
+    {
+        db().execute(QStringLiteral("DELETE FROM EMPLOYEES WHERE EMP_Sequence = 3"));
+        db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Module_Rights) VALUES (3, 'Ali', ?)"),
+                     {QString::fromLatin1(rights)});
+        ctx.Is_Console_Mode = console;
+        ctx.Operator_Sequence = 3;
+        ctx.Module_Rights = ModuleRights::Load_Employee_Rights(*ctx.DB_Connection, 3, showCalls);
+    }
+
+    FormCIDMain& open()
+    {
+        FormCIDMain::Services s;
+        s.Router = &router;
+        s.Run_Timer = false;
+        s.Now = [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 30)); };
+        if (!realLink)
+            s.Open_Client_Port = [this](const QString& host, qint32 port) {
+                ports << host + QLatin1Char(':') + QString::number(port);
+            };
+        s.Newer_Build_Offered = [this] { return newerBuild; };
+        s.Ask = [this](const QString& title, const QString&) {
+            questions << title;
+            return answer;
+        };
+        s.Inform = [this](const QString&, const QString& text) { messages << text; };
+        s.Programs.Start = [this](const QString& p, const QStringList& a) {
+            started << p + QLatin1Char(' ') + a.join(QLatin1Char(' '));
+            return programsStart;
+        };
+        s.Programs.Start_Updater = [this] {
+            started << QStringLiteral("updater");
+            return programsStart;
+        };
+        s.Programs.End_Program = [this] { ++ends; };
+        s.Categories_File = [this] { return categoriesFile; };
+        window = std::make_unique<FormCIDMain>(ctx, s);
+        window->show();
+        return *window;
+    }
+
+    QString shownPanels() const
+    {
+        QString s;
+        for (int i = 0; i < kPanels; ++i)
+            s += window->panelHeader(i)->isVisible() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    }
+
+    QTemporaryDir dir;
+    PravikContext ctx;
+    Recording_Router router;
+    std::unique_ptr<FormCIDMain> window;
+    QStringList ports, questions, messages, started;
+    bool answer = false;
+    bool newerBuild = false;
+    bool programsStart = true;
+    int ends = 0;
+    QString categoriesFile;
+    bool realLink = false;
+};
+
+} // namespace
+
+TEST_P(MainWindowDb, AfterLoginTheWindowShowsThePanelsTheRightsAllow)
+{
+    struct Case {
+        const char* rights;
+        bool console;
+        const char* shown;
+        int current;
+    };
+    const Case cases[] = {
+        {"1111111111111111", false, "011111111", 1},
+        {"1111111111111111", true, "011111101", 1},
+        {"0100000000111111", false, "010000000", 1},
+        {"0000000001111111", false, "000000001", 0},
+        {"0000011000111111", false, "000011000", 4},
+        {"0000000000000000", false, "000000000", 0},
+    };
+    for (const Case& c : cases) {
+        login(c.rights, c.console);
+        FormCIDMain& w = open();
+        EXPECT_EQ(shownPanels(), QString::fromLatin1(c.shown)) << c.rights << " console " << c.console;
+        EXPECT_EQ(w.currentPanel(), c.current) << c.rights;
+        EXPECT_EQ(w.healthPanel()->isVisible(), !c.console);
+        EXPECT_EQ(w.menuEntry(Menu_Entry::Backup)->isEnabled(), c.rights[9] == '1');
+        EXPECT_EQ(w.menuEntry(Menu_Entry::Scheduler)->isVisible(), !c.console);
+        EXPECT_EQ(w.menuEntry(Menu_Entry::Sketch)->isVisible(), c.console);
+        // The body of the current panel only.
+        for (int i = 0; i < kPanels; ++i)
+            EXPECT_EQ(w.panelBody(i)->isVisible(), c.shown[i] == '1' && i == c.current) << c.rights << " panel " << i;
+        window.reset();
+    }
+    // The calls strip follows entry 0 (preference 120).
+    for (bool showCalls : {true, false}) {
+        login("1111111111111111", false, showCalls);
+        EXPECT_EQ(open().callsStrip()->isVisible(), showCalls);
+        window.reset();
+    }
+}
+
+TEST_P(MainWindowDb, TheTimerStartsOnceAndRecoversEvery601Ticks)
+{
+    struct Case {
+        const char* rights;
+        bool console;
+        int ports;
+        int routerStarts;
+    };
+    const Case cases[] = {
+        {"1111111111111111", false, 1, 1},
+        {"1111111101111111", false, 1, 0}, // no services right
+        {"1111111111111111", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ports.clear();
+        router.starts = 0;
+        login(c.rights, c.console);
+        FormCIDMain& w = open();
+        EXPECT_EQ(w.timerInterval(), 2000);
+        std::vector<int> deferred, recovered;
+        for (int tick = 1; tick <= 1202; ++tick) {
+            const auto r = w.Timer_Tick();
+            if (r.Deferred_Start)
+                deferred.push_back(tick);
+            if (r.Recovered)
+                recovered.push_back(tick);
+        }
+        EXPECT_EQ(deferred, std::vector<int>{1});
+        EXPECT_EQ(recovered, (std::vector<int>{601, 1202}));
+        EXPECT_EQ(w.timerInterval(), 1000);
+        EXPECT_EQ(ports.size(), c.ports) << c.rights;
+        if (c.ports)
+            EXPECT_EQ(ports.first(), QStringLiteral("127.0.0.1:1468"));
+        EXPECT_EQ(router.starts, c.routerStarts) << c.rights;
+        EXPECT_EQ(w.healthPanel()->isVisible(), !c.console);
+        window.reset();
+    }
+}
+
+TEST_P(MainWindowDb, EventsAreRoutedAndNavigate)
+{
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    w.Order_List_Event(Order_List_Event::OrderStatusChanged, 41, 8, 2);
+    w.Customer_Record_Changed(7);
+    ASSERT_EQ(router.calls.size(), 2u);
+    EXPECT_EQ(router.calls[0].code, 11);
+    EXPECT_EQ(router.calls[0].record, 41);
+    EXPECT_EQ(router.calls[0].oldStatus, 2);
+    EXPECT_EQ(router.calls[0].newStatus, 8);
+    EXPECT_EQ(router.calls[1].code, 21);
+
+    // A located order opens the orders panel and asks the list for it.
+    std::vector<long> located;
+    std::vector<long> edited;
+    w.listHooks().Prepare_Order_List = [&](int type, const QDate& from, const QDate& to, long order) {
+        EXPECT_EQ(type, 201);
+        EXPECT_EQ(from, QDate(1960, 1, 1));
+        EXPECT_EQ(to, QDate(1960, 1, 1));
+        located.push_back(order);
+    };
+    w.listHooks().Edit_Customer = [&](long c) { edited.push_back(c); };
+    int saveAnswer = kNothingPending;
+    w.listHooks().Query_Save = [&] { return saveAnswer; };
+    ASSERT_TRUE(w.Select_Panel(Reports));
+    w.LocateOrder(12);
+    EXPECT_EQ(w.currentPanel(), Orders);
+    EXPECT_EQ(located, std::vector<long>{12});
+    // The order list cancels leaving: the customer is not opened.
+    saveAnswer = kAnswerCancel;
+    w.Edit_Customer_In_List(5);
+    EXPECT_EQ(w.currentPanel(), Orders);
+    EXPECT_TRUE(edited.empty());
+    saveAnswer = kAnswerNo;
+    w.Edit_Customer_In_List(5);
+    EXPECT_EQ(w.currentPanel(), Customers);
+    EXPECT_EQ(edited, std::vector<long>{5});
+    EXPECT_TRUE(w.detailPage(Customers)->isVisible());
+
+    // The router's changed order refreshes its row in the list.
+    std::vector<long> refreshed;
+    w.listHooks().Update_Single_Order = [&](long o) { refreshed.push_back(o); };
+    ASSERT_TRUE(router.changed);
+    router.changed(99);
+    EXPECT_EQ(refreshed, std::vector<long>{99});
+
+    // New calls refresh the orders' first period unless the editor is busy.
+    std::vector<int> periods;
+    bool editing = true;
+    w.listHooks().Select_Period = [&](int p) { periods.push_back(p); };
+    w.listHooks().On_Edit_Mode = [&] { return editing; };
+    emit w.callsStrip()->NewCallsArrived();
+    EXPECT_TRUE(periods.empty());
+    editing = false;
+    emit w.callsStrip()->NewCallsArrived();
+    EXPECT_EQ(periods, std::vector<int>{0});
+
+    // The list-type tabs rename the periods and switch the list.
+    std::vector<int> tabs;
+    w.listHooks().Select_List_Type = [&](int t) { tabs.push_back(t); };
+    auto* period0 = w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("period0"));
+    auto* period2 = w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("period2"));
+    ASSERT_TRUE(period0 && period2);
+    w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("listType1"))->click();
+    EXPECT_EQ(period0->text(), QStringLiteral("     Sonraki 1 Saat"));
+    EXPECT_EQ(period2->text(), QStringLiteral("     Bugün (Tüm gün)"));
+    w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("listType0"))->click();
+    EXPECT_EQ(period0->text(), QStringLiteral("     Son 1 Saat"));
+    EXPECT_EQ(tabs, (std::vector<int>{1, 0}));
+    period2->click();
+    EXPECT_EQ(periods, (std::vector<int>{0, 2}));
+}
+
+TEST_P(MainWindowDb, RestartRefusedAsksNothingMoreAndAFailedStartKeepsTheWindow)
+{
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_TRUE(w.Select_Panel(Settings));
+    w.setSettingsChanged(true);
+    answer = false;
+    ASSERT_TRUE(w.Select_Panel(Orders));
+    EXPECT_EQ(questions, QStringList{Restart_Question_Title()});
+    EXPECT_FALSE(w.settingsChanged());
+    ASSERT_TRUE(w.Select_Panel(Settings));
+    ASSERT_TRUE(w.Select_Panel(Orders));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(started.isEmpty());
+
+    // Yes starts the program again with "RESTART"; a start that fails is reported.
+    programsStart = false;
+    w.Select_Panel(Settings);
+    w.setSettingsChanged(true);
+    answer = true;
+    w.Select_Panel(Orders);
+    EXPECT_EQ(started, QStringList{dir.path() + QStringLiteral("/Pravik RESTART")});
+    EXPECT_EQ(messages, QStringList{Restart_Failure_Text(dir.path() + QStringLiteral("/Pravik"))});
+    EXPECT_EQ(ends, 0);
+
+    // The updater likewise: reported, and the program stays; a start ends it.
+    messages.clear();
+    w.menuEntry(Menu_Entry::Updater)->trigger();
+    EXPECT_EQ(messages, QStringList{Updater_Failure_Text()});
+    EXPECT_EQ(ends, 0);
+    programsStart = true;
+    w.menuEntry(Menu_Entry::Updater)->trigger();
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_P(MainWindowDb, MenusOfTheDataAndToolsMenus)
+{
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    // The orders export is not part of this program.
+    w.menuEntry(Menu_Entry::Export_Orders)->trigger();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Modül yüklü değil")});
+    // Windows that are not part of this program yet stay disabled.
+    for (Menu_Entry e : {Menu_Entry::Send_Message, Menu_Entry::Designer, Menu_Entry::Import_Customers_Excel,
+                         Menu_Entry::Import_Items_Excel})
+        EXPECT_FALSE(w.menuEntry(e)->isEnabled()) << int(e);
+
+    // A completed backup drops the backup reminder.
+    w.healthPanel()->Show_System_Message(1, SystemHealthLogic::Backup_Reminder, QStringLiteral("Yedek"), QStringLiteral("x"));
+    w.healthPanel()->Show_System_Message(2, SystemHealthLogic::Other, QStringLiteral("Başka"), QStringLiteral("y"));
+    w.menuEntry(Menu_Entry::Backup)->trigger();
+    auto* backup = w.findChild<FormBackup*>();
+    ASSERT_NE(backup, nullptr);
+    emit backup->Backup_Completed();
+    ASSERT_EQ(w.healthPanel()->logic().Notices().size(), 1u);
+    EXPECT_EQ(w.healthPanel()->logic().Notices()[0].caption, QStringLiteral("Başka"));
+    backup->close();
+}
+
+TEST_P(MainWindowDb, TheUpdateCheckPostsANoticeOrNotesTheDay)
+{
+    db().execute(QStringLiteral("DELETE FROM PREFERENCES WHERE PRF_Sequence = 10"));
+    db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (10, 'x', '')"));
+    for (bool offered : {false, true}) {
+        ModulePreferences::Set_Preference(&db(), 10, QStringLiteral("01.01.2020"));
+        newerBuild = offered;
+        login("1111111111111111");
+        FormCIDMain& w = open();
+        ModulePreferences::Preferences prefs;
+        ModulePreferences::Load_Preferences(db(), prefs);
+        const auto& notices = w.healthPanel()->logic().Notices();
+        const bool posted = std::any_of(notices.begin(), notices.end(), [](const SystemHealthLogic::Notice& n) {
+            return n.caption == QStringLiteral("Yeni versiyon yayımlandı") && n.type == 2 && n.id == 0;
+        });
+        EXPECT_EQ(posted, offered);
+        EXPECT_EQ(ModulePreferences::Get_Preference(prefs, 10),
+                  offered ? QStringLiteral("01.01.2020") : QStringLiteral("2024-03-05 00:00:00"));
+        window.reset();
+    }
+}
+
+TEST_P(MainWindowDb, TheCategoryExportWritesEscapedValuesAndACancelWritesNothing)
+{
+    db().execute(QStringLiteral("DELETE FROM CATEGORIES"));
+    db().execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Description) VALUES ('.001', 1, ?)"),
+                 {QStringLiteral("Şiş & <Köfte>")});
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    const QString file = dir.filePath(QStringLiteral("CATEGORIES.XML"));
+    categoriesFile = QString();
+    w.menuEntry(Menu_Entry::Export_Categories)->trigger();
+    EXPECT_FALSE(QFile::exists(file));
+    categoriesFile = file;
+    w.menuEntry(Menu_Entry::Export_Categories)->trigger();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("<CATEGORIES>"));
+    // Windows-1254: "Ş" is 0xDE, "ö" 0xF6.
+    EXPECT_TRUE(bytes.contains("\xDEi\xFE &amp; &lt;K\xF6" "fte&gt;")) << bytes.constData();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_P(MainWindowDb, TheDeferredStartLinksTheCallsToTheHostAndRoutesAnUnknownNumber)
+{
+    TestCallerIdHost host;
+    host.buffer = {QStringLiteral("_PV:3_TESTCALL        _A_03_05_09_07_2125551234               _")};
+    ctx.Caches.Host_IP_Address = QStringLiteral("127.0.0.1");
+    ctx.Caches.Host_Port_Number = host.port();
+    ctx.Decoded.Call_Definition_Behavior = QStringLiteral("NONE");
+    realLink = true;
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    std::vector<int> periods;
+    w.listHooks().Select_Period = [&](int p) { periods.push_back(p); };
+    EXPECT_EQ(host.connections(), 0);
+    w.Timer_Tick();
+    ASSERT_TRUE(waitUntil([&] { return w.callsStrip()->grid()->rowCount() == 1 && !router.calls.empty(); }));
+    EXPECT_EQ(host.connections(), 1);
+    EXPECT_EQ(router.calls[0].code, 1);
+    QSqlQuery q = db().query(QStringLiteral("SELECT MAX(CAL_Sequence) FROM CALLS"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(router.calls[0].record, q.value(0).toLongLong());
+    // The new calls refreshed the order list's first period.
+    EXPECT_EQ(periods, std::vector<int>{0});
+    // The health panel sees the link on the next tick.
+    w.Timer_Tick();
+    EXPECT_EQ(w.healthPanel()->logic().Service_States()[1], SystemHealthLogic::Running);
+}
+
+ORDOLIN_ENGINE_TESTS(MainWindowDb);
