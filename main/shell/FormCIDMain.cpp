@@ -13,8 +13,19 @@
 #include "ModuleWindows.h"
 #include "PravikContext.h"
 #include "ReportTree.h"
+#include "OrderSlipPreview.h"
+#include "UCPrintFormViewer.h"
 #include "UCCalls.h"
+#include "UCCustomerList.h"
+#include "UCOrderList.h"
+#include "UCRouter.h"
+#include "UCRouterFTP.h"
+#include "UCRouterInfoMessages.h"
+#include "UCRouterMAIL.h"
+#include "UCSettings.h"
+#include "UCStockList.h"
 #include "UCSystemHealth.h"
+#include "ModuleKobiKom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +52,34 @@
 using namespace MainWindowLogic;
 
 namespace {
+
+// The routers of the services host, as its dispatch pass hands them events.
+class Sms_Service final : public Queue_Service
+{
+public:
+    explicit Sms_Service(UCRouterInfoMessages& page) : m_page(page) {}
+    void AutoStart() override { m_page.AutoStart(); }
+    bool Connected() override { return m_page.logic().Is_Running(); }
+    void Route_Message(const Queue_Event& e) override
+    {
+        m_page.Operate_Message_Queue(e.Code, qint32(e.Record), e.Old_Status, e.New_Status);
+    }
+
+private:
+    UCRouterInfoMessages& m_page;
+};
+
+class Mail_Service final : public Queue_Service
+{
+public:
+    explicit Mail_Service(UCRouterMAIL& page) : m_page(page) {}
+    void AutoStart() override { m_page.AutoStart(); }
+    bool Connected() override { return m_page.Connected(); }
+    void Route_Message(const Queue_Event& e) override { m_page.Route_Message(e.Code, qint32(e.Record)); }
+
+private:
+    UCRouterMAIL& m_page;
+};
 
 constexpr int kHeaderHeight = 25;
 constexpr int kLeftWidth = 250;
@@ -96,8 +135,8 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     if (m_services.Router) {
         m_router = m_services.Router;
     } else {
-        m_ownRouter = std::make_unique<Idle_Router>();
-        m_router = m_ownRouter.get();
+        m_routerPage = makeRouter();
+        m_router = m_routerPage;
     }
     m_routing = std::make_unique<Main_Routing>(*m_router);
     m_router->Set_Order_Changed_Handler([this](long order) {
@@ -196,8 +235,12 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
                                              : std::function<int()>{};
         return q ? q() : kNothingPending;
     };
-    switchHooks.Settings_Changed = [this] { return m_settingsChanged; };
-    switchHooks.Clear_Settings_Changed = [this] { m_settingsChanged = false; };
+    switchHooks.Settings_Changed = [this] { return m_settingsChanged || (m_settings && m_settings->ParametersChanged()); };
+    switchHooks.Clear_Settings_Changed = [this] {
+        m_settingsChanged = false;
+        if (m_settings)
+            m_settings->setParametersChanged(false);
+    };
     switchHooks.Ask_Restart = [this] { return ask(Restart_Question_Title(), Restart_Question_Text()); };
     switchHooks.Restart = [this] { restart(); };
     m_switch = std::make_unique<Panel_Switch>(switchHooks);
@@ -424,10 +467,132 @@ QWidget* FormCIDMain::makePlaceholder(int panel)
     return label;
 }
 
-// The order list of panel 1.
+// The order list of panel 1. Its editor hands saves, deletions and status changes to the
+// routing entry itself, after each commit; the list's events are not routed a second time.
 QWidget* FormCIDMain::makeOrdersPanel()
 {
-    return makePlaceholder(Orders);
+    if (!m_enabled[Orders])
+        return makePlaceholder(Orders);
+    auto* list = new UCOrderList(m_ctx, m_routing.get());
+    m_orderList = list;
+    m_slips = std::make_unique<OrderSlipPreview>(m_ctx.Decoded.Print_Document_Settings,
+                                                 m_ctx.Decoded.Order_Slip_Printers, this);
+    list->setPrintHandoff(m_slips.get());
+    list->editor()->setPrintHandoff(m_slips.get());
+    connect(list, &UCOrderList::LocateTheCustomer, this, [this](long customer) { Edit_Customer_In_List(customer); });
+    m_lists.Query_Save = [list] { return list->QuerySaveChanges(); };
+    m_lists.Select_Period = [list](int period) {
+        list->HideAdvancedSearch();
+        list->Prepare_Order_List(period);
+    };
+    m_lists.Select_List_Type = [list](int kind) { list->Select_Order_List_Type(kind); };
+    m_lists.Prepare_Order_List = [list](int type, const QDate& from, const QDate& to, long order) {
+        list->Prepare_Order_List(type, from, to, order);
+    };
+    m_lists.On_Edit_Mode = [list] { return list->OnEditMode(); };
+    m_lists.Customer_Edited = [list](long customer) { list->CustomerEdited(customer); };
+    m_lists.Update_Single_Order = [list](long order) { list->Update_Single_Order_Node_With_Sequence(order); };
+    return list;
+}
+
+// The lists of the other panels that exist; the rest stay captions.
+QWidget* FormCIDMain::makePanel(int panel)
+{
+    if (!m_enabled[size_t(panel)])
+        return makePlaceholder(panel);
+    switch (panel) {
+    case MainWindowLogic::Orders:
+        return makeOrdersPanel();
+    case MainWindowLogic::Stock: {
+        m_stockList = new UCStockList(m_ctx);
+        return m_stockList;
+    }
+    case MainWindowLogic::Customers: {
+        m_customerList = new UCCustomerList(m_ctx, [this](int code, long record, int oldStatus, int newStatus) {
+            Message_Routing(code, record, oldStatus, newStatus);
+        });
+        m_customerList->BuildControls();
+        connect(m_customerList, &UCCustomerList::LocateTheOrder, this, [this](long order) { LocateOrder(order); });
+        connect(m_customerList, &UCCustomerList::RecordChanged, this,
+                [this](long customer) { Customer_Record_Changed(customer); });
+        auto* list = m_customerList;
+        m_lists.Query_Save_Customers = [list] { return list->QuerySaveChanges(); };
+        m_lists.Edit_Customer = [list](long customer) { list->EditCustomer(customer); };
+        return list;
+    }
+    case MainWindowLogic::Services:
+        if (m_routerPage)
+            return m_routerPage;
+        return makePlaceholder(panel);
+    case MainWindowLogic::Settings: {
+        m_settings = new UCSettings(m_ctx);
+        return m_settings;
+    }
+    default:
+        return makePlaceholder(panel);
+    }
+}
+
+// The services host with the SMS and e-mail routers and the FTP page.
+UCRouter* FormCIDMain::makeRouter()
+{
+    RouterHost::Environment env;
+    env.Db = &m_ctx.db();
+    RouterHost::Settings& s = env.Switches;
+    s.Web_Enabled = m_ctx.Decoded.Autostart_Sonexa;
+    s.Sms_Enabled = m_ctx.Decoded.SMS_Information_Enabled;
+    s.Mail_Enabled = m_ctx.Decoded.Autostart_Mail_Router;
+    s.Run_As_Service = m_ctx.Decoded.Run_Zestro_As_Service;
+    s.Order_Services_Instance = m_ctx.Is_Order_Services_Mode();
+    s.MassDispatch_Mode = m_ctx.Decoded.MassDispatch_Mode;
+    s.Terminal_ID = m_ctx.Terminal_ID;
+    s.Services_Terminal_ID = m_ctx.Decoded.Services_Terminal_ID;
+    s.Program_Folder = m_ctx.Program_Folder;
+    env.Now = [this] { return now(); };
+    env.Log = [this](const QString& place, long number, const QString& text) {
+        ModuleGeneral::Write_Log(m_ctx, place, number, text);
+    };
+    auto* router = new UCRouter(env, this);
+    auto notice = [this](quint8 type, quint8 id, const QString& caption, const QString& text) {
+        if (m_health)
+            m_health->Show_System_Message(type, id, caption, text);
+    };
+
+    InfoMessagesLogic::Environment sms;
+    sms.db = &m_ctx.db();
+    sms.tempFolder = m_ctx.Temp_Folder;
+    sms.phoneDisplayMask = m_ctx.Profile.Phone_Display_Mask;
+    sms.phoneValidMasks = m_ctx.Profile.Phone_Valid_Masks;
+    sms.orderServicesMode = m_ctx.Is_Order_Services_Mode();
+    sms.gateway = ModuleKobiKom::Gateway_From_Settings(m_ctx.Settings, m_ctx.settingsGroup(), m_ctx.Data_Folder);
+    sms.clock = [this] { return now(); };
+    sms.notice = notice;
+    sms.log = [this](const QString& place, long number, const QString& text) {
+        ModuleGeneral::Write_Log(m_ctx, place, number, text);
+    };
+    auto* smsPage = new UCRouterInfoMessages(sms, m_ctx.Prefs);
+    m_queueServices.push_back(std::make_unique<Sms_Service>(*smsPage));
+    router->Host_Router(UCRouter::SmsPage, smsPage, m_queueServices.back().get());
+
+    MailRouterLogic::Environment mail;
+    mail.db = &m_ctx.db();
+    for (size_t i = 0; i < mail.payTypeNames.size(); ++i)
+        mail.payTypeNames[i] = m_ctx.Decoded.Pay_Type_List[i].Name;
+    mail.phoneDisplayMask = m_ctx.Profile.Phone_Display_Mask;
+    mail.phoneValidMasks = m_ctx.Profile.Phone_Valid_Masks;
+    mail.orderServicesMode = m_ctx.Is_Order_Services_Mode();
+    mail.notice = notice;
+    auto* mailPage = new UCRouterMAIL(mail, m_ctx.Prefs);
+    m_queueServices.push_back(std::make_unique<Mail_Service>(*mailPage));
+    router->Host_Router(UCRouter::MailPage, mailPage, m_queueServices.back().get());
+
+    UCRouterFTP::Values ftp;
+    ftp.Address = ModulePreferences::Get_Preference(m_ctx.Prefs, 213);
+    ftp.User_Name = ModulePreferences::Get_Preference(m_ctx.Prefs, 214);
+    ftp.Password = ModulePreferences::Get_Preference(m_ctx.Prefs, 215);
+    ftp.Autostart = ModulePreferences::Get_Preference(m_ctx.Prefs, 216).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    router->Host_Router(UCRouter::FtpPage, new UCRouterFTP(&m_ctx.db(), ftp));
+    return router;
 }
 
 void FormCIDMain::buildPanels()
@@ -446,7 +611,7 @@ void FormCIDMain::buildPanels()
         m_headers[size_t(i)] = header;
         m_bodies[size_t(i)] = body;
 
-        QWidget* page = i == Calls ? new QWidget : i == Orders ? makeOrdersPanel() : makePlaceholder(i);
+        QWidget* page = i == Calls ? new QWidget : makePanel(i);
         m_pages[size_t(i)] = page;
         m_detail->addWidget(page);
     }
@@ -495,6 +660,10 @@ bool FormCIDMain::Select_Panel(int panel)
     if (!m_switch->Switch_To(panel))
         return false;
     m_detail->setCurrentIndex(panel);
+    if (panel == Orders && m_orderList)
+        m_orderList->SwitchToMe();
+    if (panel == Stock && m_stockList)
+        m_stockList->SwitchToMe();
     layoutWindow();
     return true;
 }

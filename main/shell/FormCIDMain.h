@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct PravikContext;
 class QAction;
@@ -17,7 +18,14 @@ class QStackedWidget;
 class QTimer;
 class ReportTree;
 class UCCalls;
+class UCCustomerList;
+class UCOrderList;
+class UCRouter;
+class UCSettings;
+class UCStockList;
 class UCSystemHealth;
+class Queue_Service;
+class Order_Print_Handoff;
 
 // The main window: the menu panels the operator's rights allow, the calls strip, the detail
 // area of the chosen panel, the health panel and the menus. It owns the hosted controls and
@@ -68,6 +76,9 @@ public:
     Order_Routing_Sink& routingSink() { return *m_routing; }
     UCSystemHealth* healthPanel() const { return m_health; }
     UCCalls* callsStrip() const { return m_calls; }
+    // The hosted lists of the panels (null when the panel's right is missing).
+    UCOrderList* orderList() const { return m_orderList; }
+    UCRouter* routerPanel() const { return m_routerPage; }
     List_Hooks& listHooks() { return m_lists; }
 
     // Events of the hosted lists.
@@ -111,7 +122,9 @@ private:
     void buildMenus();
     void buildPanels();
     QWidget* makeOrdersPanel();
+    QWidget* makePanel(int panel);
     QWidget* makePlaceholder(int panel);
+    UCRouter* makeRouter();
     void firstActivation();
     void arrangeLeftMenu();
     void layoutWindow();
@@ -127,8 +140,14 @@ private:
     List_Hooks m_lists;
     MainWindowLogic::Panel_Inputs m_inputs;
     MainWindowLogic::Panel_Set m_enabled{};
-    std::unique_ptr<Message_Router> m_ownRouter;
     Message_Router* m_router = nullptr;
+    UCRouter* m_routerPage = nullptr;
+    std::vector<std::unique_ptr<Queue_Service>> m_queueServices;
+    std::unique_ptr<Order_Print_Handoff> m_slips;
+    UCOrderList* m_orderList = nullptr;
+    UCCustomerList* m_customerList = nullptr;
+    UCStockList* m_stockList = nullptr;
+    UCSettings* m_settings = nullptr;
     std::unique_ptr<MainWindowLogic::Main_Routing> m_routing;
     std::unique_ptr<MainWindowLogic::Panel_Switch> m_switch;
     std::unique_ptr<MainWindowLogic::Main_Timer> m_timer;

@@ -1,5 +1,11 @@
 #include "FormBackup.h"
 #include "FormCIDMain.h"
+#include "UCCustomerList.h"
+#include "UCOrderList.h"
+#include "UCSettings.h"
+#include "UCStockList.h"
+
+#include <QTreeWidget>
 #include "MainWindowLogic.h"
 #include "ModulePreferences.h"
 #include "ModuleRights.h"
@@ -577,6 +583,34 @@ TEST_P(MainWindowDb, EventsAreRoutedAndNavigate)
     EXPECT_EQ(tabs, (std::vector<int>{1, 0}));
     period2->click();
     EXPECT_EQ(periods, (std::vector<int>{0, 2}));
+}
+
+// The panels host their lists; a located order is listed by the order list itself.
+TEST_P(MainWindowDb, PanelsHostTheirListsAndALocatedOrderIsListed)
+{
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, "
+                                "ORH_Order_Hour, ORH_Order_Minute, ORH_Customer, ORH_Grand_Total, ORH_Total_Collected) "
+                                "VALUES (12, 0, 1, ?, 10, 5, 0, 25, 0)"),
+                 {db().dialect().bindDate(QDate(2024, 3, 4))});
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_NE(w.orderList(), nullptr);
+    EXPECT_EQ(w.detailPage(Orders), static_cast<QWidget*>(w.orderList()));
+    EXPECT_NE(qobject_cast<UCStockList*>(w.detailPage(Stock)), nullptr);
+    EXPECT_NE(qobject_cast<UCCustomerList*>(w.detailPage(Customers)), nullptr);
+    EXPECT_NE(qobject_cast<UCSettings*>(w.detailPage(Settings)), nullptr);
+    ASSERT_TRUE(w.Select_Panel(Reports));
+    w.LocateOrder(12);
+    EXPECT_EQ(w.currentPanel(), Orders);
+    ASSERT_EQ(w.orderList()->list()->topLevelItemCount(), 1);
+    EXPECT_EQ(w.orderList()->list()->topLevelItem(0)->text(1), QStringLiteral("12"));
+    window.reset();
+
+    // Without the rights the panels keep their captions.
+    login("1000000000111111");
+    FormCIDMain& other = open();
+    EXPECT_EQ(other.orderList(), nullptr);
+    EXPECT_EQ(qobject_cast<UCStockList*>(other.detailPage(Stock)), nullptr);
 }
 
 TEST_P(MainWindowDb, RestartRefusedAsksNothingMoreAndAFailedStartKeepsTheWindow)
