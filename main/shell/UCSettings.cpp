@@ -1,5 +1,8 @@
 #include "UCSettings.h"
 
+#include "UCRegionDefinations.h"
+#include "UCWareHouseDefinations.h"
+
 #include "PravikContext.h"
 #include "PrintRouting.h"
 #include "UCEmployeeDefinations.h"
@@ -60,21 +63,24 @@ UCSettings::UCSettings(PravikContext& ctx, UCPreferences::Environment preference
     m_preferences = new UCPreferences(ctx, preferences, m_stack);
     m_items = new UCItemEdit(ctx.db(), {QLocale(QLocale::Turkish, QLocale::Turkey), {}, ctx.Profile.Units}, &ctx.Code_Trees,
                              ctx.Profile.Units_List_Source, console, m_stack);
-    auto* regions = new SettingsPlaceholder(Page_Title(Regions), m_stack);
-    auto* warehouses = new SettingsPlaceholder(Page_Title(Warehouses), m_stack);
+    auto* regions = new UCRegionDefinations(ctx, m_stack);
+    regions->Init_Controls();
+    m_regions = regions;
+    auto* warehouses = new UCWareHouseDefinations(ctx, m_stack);
+    m_warehouses = warehouses;
     auto* groups = new SettingsPlaceholder(Page_Title(Dispatch_Groups), m_stack);
     m_controls = {m_employees, regions, m_categories, m_tables, m_preferences, m_items, warehouses, groups};
     for (QWidget* w : m_controls)
         m_stack->addWidget(w);
 
     connect(m_employees, &UCEmployeeDefinations::ParametersChanged, this, &UCSettings::changed);
-    connect(regions, &SettingsPlaceholder::Changed, this, &UCSettings::changed);
+    connect(regions, &UCRegionDefinations::ParametersChanged, this, &UCSettings::changed);
     connect(m_categories, &UCICategoryDefinations::CategoriesChanged, this, &UCSettings::changed);
     connect(m_tables, &UCTableDefinations::ParametersChanged, this, &UCSettings::changed);
     connect(m_preferences, &UCPreferences::PreferencesSaved, this, &UCSettings::changed);
     connect(m_items, &UCItemEdit::RecordsChanged, this, &UCSettings::changed);
     // Warehouses are cached at start-up as well: a change needs the restart too.
-    connect(warehouses, &SettingsPlaceholder::Changed, this, &UCSettings::changed);
+    connect(warehouses, &UCWareHouseDefinations::WarehousesChanged, this, &UCSettings::changed);
     connect(groups, &SettingsPlaceholder::Changed, this, &UCSettings::changed);
     connect(m_save, &QPushButton::clicked, m_preferences, &UCPreferences::Save_Preferences);
 }
@@ -94,6 +100,8 @@ void UCSettings::Switch_Menu(int page)
     m_stack->setCurrentIndex(page);
     switch (page) {
     case Employees: m_employees->Load_Employee_List(); break;
+    case Regions: m_regions->Load_Region_List(); break;
+    case Warehouses: m_warehouses->Load_WareHouse_List(); break;
     case Categories: m_categories->Load_ICategory_List(); break;
     case Tables:
         m_tables->Init_Controls();

@@ -11,6 +11,8 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class UCEmployeeDefinations;
+class UCRegionDefinations;
+class UCWareHouseDefinations;
 class UCICategoryDefinations;
 class UCItemEdit;
 class UCTableDefinations;
@@ -66,6 +68,8 @@ private:
     QStackedWidget* m_stack;
     std::array<QWidget*, SettingsHost::kPages> m_controls{};
     UCEmployeeDefinations* m_employees;
+    UCRegionDefinations* m_regions = nullptr;
+    UCWareHouseDefinations* m_warehouses = nullptr;
     UCICategoryDefinations* m_categories;
     UCTableDefinations* m_tables;
     UCPreferences* m_preferences;

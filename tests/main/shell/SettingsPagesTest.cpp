@@ -7,6 +7,8 @@
 #include "UCEmployeeDefinations.h"
 #include "UCListSelector.h"
 #include "UCSettings.h"
+#include "UCRegionDefinations.h"
+#include "UCWareHouseDefinations.h"
 #include "UCTableDefinations.h"
 
 #include <QBuffer>
@@ -97,9 +99,17 @@ TEST_P(SettingsPagesTest, PanelOpensOnTheItemListWithoutSaveButton)
     }
     EXPECT_FALSE(settings.ParametersChanged());
     // Warehouses are cached at start-up too: their change asks for the restart as well.
-    auto* warehouses = qobject_cast<SettingsPlaceholder*>(settings.pageControl(6));
+    auto* warehouses = qobject_cast<UCWareHouseDefinations*>(settings.pageControl(6));
     ASSERT_NE(warehouses, nullptr);
-    emit warehouses->Changed();
+    EXPECT_GE(warehouses->list()->topLevelItemCount(), 1); // listed when the page opened
+    emit warehouses->WarehousesChanged();
+    EXPECT_TRUE(settings.ParametersChanged());
+    // The regions page is the region editor; its changes ask for the restart too.
+    settings.setParametersChanged(false);
+    settings.Switch_Menu(1);
+    auto* regions = qobject_cast<UCRegionDefinations*>(settings.pageControl(1));
+    ASSERT_NE(regions, nullptr);
+    emit regions->ParametersChanged();
     EXPECT_TRUE(settings.ParametersChanged());
 }
 
