@@ -4,6 +4,7 @@
 #include "CallWindows.h"
 #include "FormBackup.h"
 #include "FormScheduler.h"
+#include "FormSendMessage.h"
 #include "FormSplash.h"
 #include "ModuleAccounting.h"
 #include "ModuleCallManuplate.h"
@@ -345,7 +346,7 @@ void FormCIDMain::buildMenus()
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Araçlar"));
     entry(tools, Menu_Entry::Scheduler, [this] { Open_Scheduler(); }, true);
-    entry(tools, Menu_Entry::Send_Message, none, false);
+    entry(tools, Menu_Entry::Send_Message, [this] { Open_Send_Message(); }, true);
     entry(tools, Menu_Entry::Designer, none, false);
     entry(tools, Menu_Entry::Sketch, none, false);
     tools->addSeparator();
@@ -397,6 +398,21 @@ QAction* FormCIDMain::action(const QString& caption) const
 void FormCIDMain::Open_Scheduler()
 {
     auto* form = new FormScheduler(FormScheduler::Environment_Of(m_ctx), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    form->activateWindow();
+}
+
+void FormCIDMain::Open_Send_Message()
+{
+    FormSendMessage::Environment env;
+    env.db = &m_ctx.db();
+    env.phoneDisplayMask = m_ctx.Profile.Phone_Display_Mask;
+    env.phoneValidMasks = m_ctx.Profile.Phone_Valid_Masks;
+    env.today = now().date();
+    env.gateway = ModuleKobiKom::Gateway_From_Settings(m_ctx.Settings, m_ctx.settingsGroup(), m_ctx.Data_Folder);
+    auto* form = new FormSendMessage(env, m_ctx.Prefs, this);
+    form->setWindowFlag(Qt::Window);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     form->activateWindow();

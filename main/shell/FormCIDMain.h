@@ -109,6 +109,7 @@ public:
 
     // The menu commands.
     void Open_Scheduler();
+    void Open_Send_Message();
     void Open_Backup();
     void Start_Updater();
     void Export_Categories();

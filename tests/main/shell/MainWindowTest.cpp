@@ -1,5 +1,6 @@
 #include "FormBackup.h"
 #include "FormCIDMain.h"
+#include "FormSendMessage.h"
 #include "UCCustomerList.h"
 #include "UCOrderList.h"
 #include "UCSettings.h"
@@ -656,9 +657,15 @@ TEST_P(MainWindowDb, MenusOfTheDataAndToolsMenus)
     w.menuEntry(Menu_Entry::Export_Orders)->trigger();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Modül yüklü değil")});
     // Windows that are not part of this program yet stay disabled.
-    for (Menu_Entry e : {Menu_Entry::Send_Message, Menu_Entry::Designer, Menu_Entry::Import_Customers_Excel,
-                         Menu_Entry::Import_Items_Excel})
+    for (Menu_Entry e : {Menu_Entry::Designer, Menu_Entry::Import_Customers_Excel, Menu_Entry::Import_Items_Excel})
         EXPECT_FALSE(w.menuEntry(e)->isEnabled()) << int(e);
+    // The bulk message window opens from its entry.
+    ASSERT_TRUE(w.menuEntry(Menu_Entry::Send_Message)->isEnabled());
+    w.menuEntry(Menu_Entry::Send_Message)->trigger();
+    auto* bulk = w.findChild<FormSendMessage*>();
+    ASSERT_NE(bulk, nullptr);
+    EXPECT_TRUE(bulk->isVisible());
+    bulk->close();
 
     // A completed backup drops the backup reminder.
     w.healthPanel()->Show_System_Message(1, SystemHealthLogic::Backup_Reminder, QStringLiteral("Yedek"), QStringLiteral("x"));
