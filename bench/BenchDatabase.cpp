@@ -111,6 +111,16 @@ void Run_Engines(const QString& which, const std::function<void(Engine)>& run)
     run(Engine::Postgres);
 }
 
+void Run_On_Places(const QString& which, const QString& sqliteName,
+                   const std::function<void(Place& place, const QString& engineName)>& run)
+{
+    Run_Engines(which, [&](Engine engine) {
+        const bool server = engine == Engine::Postgres;
+        Place place(engine, QString(), server ? QString() : sqliteName);
+        run(place, server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+    });
+}
+
 QString durability(Database& db)
 {
     if (db.engine() == Engine::Postgres) {

@@ -56,6 +56,10 @@ QString durability(Database& db);
 // Runs `run` on SQLite unless `which` is "postgres", and on PostgreSQL unless it is "sqlite"
 // (skipped, with a line saying so, when no server is named by PGHOST).
 void Run_Engines(const QString& which, const std::function<void(Engine)>& run);
+// Run_Engines with a fresh place on each engine: the file `sqliteName` in a temporary folder,
+// a new schema on the server; `run` gets the engine's name ("SQLite", "PostgreSQL") too.
+void Run_On_Places(const QString& which, const QString& sqliteName,
+                   const std::function<void(Place& place, const QString& engineName)>& run);
 
 // Prepares a program home in `home`: "prog" with the files of the benchmark's folder named in
 // `shipped` (the profile, the picture archive), "tmp", and "settings.ini" whose groups `groups`

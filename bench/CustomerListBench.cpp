@@ -184,18 +184,8 @@ int main(int argc, char** argv)
     bench::Pin_To_One_Core();
     bench::RatioTable table;
     try {
-        if (which != QLatin1String("postgres")) {
-            benchdb::Place place(Engine::Sqlite, QString(), QStringLiteral("customers.db"));
-            runEngine(place, o, table, QStringLiteral("SQLite"));
-        }
-        if (which != QLatin1String("sqlite")) {
-            if (qEnvironmentVariableIsEmpty("PGHOST")) {
-                out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
-            } else {
-                benchdb::Place place(Engine::Postgres, QString(), QString());
-                runEngine(place, o, table, QStringLiteral("PostgreSQL"));
-            }
-        }
+        benchdb::Run_On_Places(which, QStringLiteral("customers.db"),
+                               [&](benchdb::Place& place, const QString& engine) { runEngine(place, o, table, engine); });
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n%s\n", e.message().toUtf8().constData(), e.sql().toUtf8().constData());
         return 1;
