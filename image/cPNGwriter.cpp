@@ -444,18 +444,38 @@ bool cPNGwriter::Encoding::rowOf(std::size_t y, std::uint8_t* out, TableLookup& 
     if (colorType == 2 || colorType == 6)
         return TrueColourRow(in, width, colorType, bitmap->Alpha(), static_cast<std::uint8_t>(key < 0 ? 0 : key),
                              UnpremultiplyTable(), out);
+    // Runs of one pixel value are common: four pixels are compared at a time, and the
+    // table is consulted only where the value changes.
     std::int32_t last;
     std::memcpy(&last, in, 4);
     std::uint8_t lastByte = indexOf[lookup.find(last, table)];
-    for (std::size_t x = 0; x < width;) {
-        const std::size_t same = RunLength(in + 4 * x, width - x, last);
-        std::memset(out + x, lastByte, same);
-        x += same;
-        if (x < width) {
-            std::memcpy(&last, in + 4 * x, 4);
-            lastByte = indexOf[lookup.find(last, table)];
-            out[x++] = lastByte;
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    __m128i want = _mm_set1_epi32(last);
+    while (x + 4 <= width) {
+        const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)), want)));
+        const std::uint32_t four = lastByte * 0x01010101u;
+        std::memcpy(out + x, &four, 4);  // the pixels past the run are written again below
+        if (equal == 0xFFFF) {
+            x += 4;
+            continue;
         }
+        x += static_cast<std::size_t>(std::countr_one(equal) / 4);
+        std::memcpy(&last, in + 4 * x, 4);
+        lastByte = indexOf[lookup.find(last, table)];
+        want = _mm_set1_epi32(last);
+        out[x++] = lastByte;
+    }
+#endif
+    for (; x < width; ++x) {
+        std::int32_t v;
+        std::memcpy(&v, in + 4 * x, 4);
+        if (v != last) {
+            last = v;
+            lastByte = indexOf[lookup.find(v, table)];
+        }
+        out[x] = lastByte;
     }
     return true;
 }
