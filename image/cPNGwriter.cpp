@@ -1,5 +1,6 @@
 #include "cPNGwriter.h"
 
+#include "Inflate.h"
 #include "PngScanlines.h"
 #include "c32bppDIB.h"
 
@@ -218,6 +219,10 @@ Bytes TextChunkData(std::string_view keyword, std::string_view text)
 // than zlib's own bound).
 constexpr int kDefaultStrategy = 0;   // zlib's Z_DEFAULT_STRATEGY
 constexpr int kFilteredStrategy = 1;  // zlib's Z_FILTERED
+
+// The two bytes zlib starts its stream with at level 9: deflate with a 32 KiB window, the
+// flag of the slowest compression, and the check bits that make the pair a multiple of 31.
+constexpr std::array<std::uint8_t, 2> kZlibHeader = {0x78, 0xC0 + (31 - (0x78C0 % 31))};
 
 std::size_t CompressRoom(std::size_t n)
 {
@@ -765,11 +770,15 @@ bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, const En
         png.insert(png.end(), data.begin(), data.end());
     };
 
-    // zlib writes into a small buffer that goes to the chunk each time it fills. Without
-    // zlib's deflate (a library of compress2 or compress only) the rows are gathered and
-    // compressed in one call.
-    modParsers::ZlibBinding::DeflateStream stream(zlib, kLevel, strategy);
+    // zlib writes bare deflate data into a small buffer that goes to the chunk each time it
+    // fills; the zlib header and the Adler-32 value around it are written here (the same
+    // bytes as zlib's, with a faster checksum). Without zlib's deflate (a library of compress2
+    // or compress only) the rows are gathered and compressed in one call.
+    modParsers::ZlibBinding::DeflateStream stream(zlib, kLevel, strategy, true);
     Bytes buffer(stream.ok() ? std::size_t{64} << 10 : 0);
+    std::uint32_t adler = 1;
+    if (stream.ok())
+        append(kZlibHeader);
     Bytes whole;
     const std::size_t rowsPerPiece = std::max<std::size_t>(1, (std::size_t{64} << 10) / (len + 1));
     Bytes filtered((len + 1) * std::min(rowsPerPiece, std::max<std::size_t>(height, 1)));
@@ -788,6 +797,7 @@ bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, const En
             whole.insert(whole.end(), input.begin(), input.end());
             return true;
         }
+        adler = Adler32(adler, input);
         for (;;) {
             std::span<std::uint8_t> output(buffer);
             const int rc = stream.run(input, output, last);
@@ -847,7 +857,12 @@ bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, const En
     }
     if (!flush(true))
         return false;
-    if (!stream.ok()) {
+    if (stream.ok()) {
+        append(std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
+                                           static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)});
+        if (produced > room)
+            return false;
+    } else {
         Bytes packed;
         if (!Compress(zlib, whole, packed, strategy))
             return false;
