@@ -401,27 +401,25 @@ struct TableLookup {
     }
 };
 
-// How many of the `count` pixels from `px` on equal `v` before the first that does not.
-inline std::size_t RunLength(const std::uint8_t* px, std::size_t count, std::int32_t v)
-{
-    std::size_t n = 0;
 #if defined(__SSE2__)
-    const __m128i want = _mm_set1_epi32(v);
-    for (; n + 4 <= count; n += 4) {
-        const int equal = _mm_movemask_epi8(
-            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4 * n)), want));
-        if (equal != 0xFFFF)
-            return n + static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(equal)) / 4);
+// Whether the 16 pixels from `px` each hold `a` or `b`; then `isA` has 0xFF for each that holds
+// `a`, 0 for the others. Pictures of few colours are mostly runs of one colour broken by
+// another (text, lines, dots on a background), so most blocks of 16 take this path.
+inline bool SixteenOfTwo(const std::uint8_t* px, __m128i a, __m128i b, __m128i& isA)
+{
+    __m128i inA[4];
+    __m128i all = _mm_set1_epi32(-1);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16 * k));
+        inA[k] = _mm_cmpeq_epi32(p, a);
+        all = _mm_and_si128(all, _mm_or_si128(inA[k], _mm_cmpeq_epi32(p, b)));
     }
-#endif
-    for (; n < count; ++n) {
-        std::int32_t p;
-        std::memcpy(&p, px + 4 * n, 4);
-        if (p != v)
-            break;
-    }
-    return n;
+    if (_mm_movemask_epi8(all) != 0xFFFF)
+        return false;
+    isA = _mm_packs_epi16(_mm_packs_epi32(inA[0], inA[1]), _mm_packs_epi32(inA[2], inA[3]));
+    return true;
 }
+#endif
 
 } // namespace
 
@@ -449,39 +447,41 @@ bool cPNGwriter::Encoding::rowOf(std::size_t y, std::uint8_t* out, TableLookup& 
     if (colorType == 2 || colorType == 6)
         return TrueColourRow(in, width, colorType, bitmap->Alpha(), static_cast<std::uint8_t>(key < 0 ? 0 : key),
                              UnpremultiplyTable(), out);
-    // Runs of one pixel value are common: four pixels are compared at a time, and the
-    // table is consulted only where the value changes.
-    std::int32_t last;
-    std::memcpy(&last, in, 4);
-    std::uint8_t lastByte = indexOf[lookup.find(last, table)];
-    std::size_t x = 0;
-#if defined(__SSE2__)
-    __m128i want = _mm_set1_epi32(last);
-    while (x + 4 <= width) {
-        const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)), want)));
-        const std::uint32_t four = lastByte * 0x01010101u;
-        std::memcpy(out + x, &four, 4);  // the pixels past the run are written again below
-        if (equal == 0xFFFF) {
-            x += 4;
-            continue;
-        }
-        x += static_cast<std::size_t>(std::countr_one(equal) / 4);
-        std::memcpy(&last, in + 4 * x, 4);
-        lastByte = indexOf[lookup.find(last, table)];
-        want = _mm_set1_epi32(last);
-        out[x++] = lastByte;
-    }
-#endif
-    for (; x < width; ++x) {
+    // The two values met last, and their bytes: the table is consulted only for a third.
+    std::int32_t current, other;
+    std::memcpy(&current, in, 4);
+    other = current;
+    std::uint8_t currentByte = indexOf[lookup.find(current, table)], otherByte = currentByte;
+    const auto single = [&](std::size_t x) {
         std::int32_t v;
         std::memcpy(&v, in + 4 * x, 4);
-        if (v != last) {
-            last = v;
-            lastByte = indexOf[lookup.find(v, table)];
+        if (v != current) {
+            std::swap(current, other);
+            std::swap(currentByte, otherByte);
+            if (v != current) {
+                current = v;
+                currentByte = indexOf[lookup.find(v, table)];
+            }
         }
-        out[x] = lastByte;
+        out[x] = currentByte;
+    };
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    while (x + 16 <= width) {
+        const __m128i a = _mm_set1_epi32(current), b = _mm_set1_epi32(other);
+        const __m128i aByte = _mm_set1_epi8(static_cast<char>(currentByte));
+        const __m128i bByte = _mm_set1_epi8(static_cast<char>(otherByte));
+        __m128i isCurrent;
+        for (; x + 16 <= width && SixteenOfTwo(in + 4 * x, a, b, isCurrent); x += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_or_si128(_mm_and_si128(isCurrent, aByte), _mm_andnot_si128(isCurrent, bByte)));
+        if (x + 16 <= width)
+            for (const std::size_t end = x + 16; x < end; ++x)
+                single(x);
     }
+#endif
+    for (; x < width; ++x)
+        single(x);
     return true;
 }
 
@@ -605,14 +605,13 @@ bool cPNGwriter::choosePalette(const c32bppDIB& bitmap, Encoding& e) const
     const std::int64_t count = std::int64_t{w} * h;
     std::vector<std::int32_t>& table = e.table;
     table.clear();
+    // Each value not met before goes into the table; the two values met last are passed
+    // over without looking (as when the rows are made).
     TableLookup seen;  // values known to be in the table (entries are never taken out)
-    for (std::int64_t i = 0; i < count;) {
-        std::int32_t v;
-        std::memcpy(&v, px + 4 * i, 4);
-        i += static_cast<std::int64_t>(RunLength(px + 4 * i, static_cast<std::size_t>(count - i), v));
+    const auto add = [&](std::int32_t v) {
         const std::size_t s = TableLookup::slot(v);
         if (seen.index[s] >= 0 && seen.value[s] == v)
-            continue;
+            return true;
         const auto it = std::lower_bound(table.begin(), table.end(), v);
         if (it == table.end() || *it != v) {
             if (table.size() == 256)
@@ -621,7 +620,41 @@ bool cPNGwriter::choosePalette(const c32bppDIB& bitmap, Encoding& e) const
         }
         seen.value[s] = v;
         seen.index[s] = 0;
+        return true;
+    };
+    std::int32_t current = 0, other = 0;
+    if (count > 0) {
+        std::memcpy(&current, px, 4);
+        other = current;
+        add(current);
     }
+    const auto single = [&](std::int64_t i) {
+        std::int32_t v;
+        std::memcpy(&v, px + 4 * i, 4);
+        if (v == current)
+            return true;
+        std::swap(current, other);
+        if (v == current)
+            return true;
+        current = v;
+        return add(v);
+    };
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    while (i + 16 <= count) {
+        const __m128i a = _mm_set1_epi32(current), b = _mm_set1_epi32(other);
+        __m128i unused;
+        while (i + 16 <= count && SixteenOfTwo(px + 4 * i, a, b, unused))
+            i += 16;
+        if (i + 16 <= count)
+            for (const std::int64_t end = i + 16; i < end; ++i)
+                if (!single(i))
+                    return false;
+    }
+#endif
+    for (; i < count; ++i)
+        if (!single(i))
+            return false;
     const bool alpha = bitmap.Alpha();
     const std::size_t n = table.size();
     auto alphaOf = [&](std::size_t k) { return alpha ? static_cast<std::uint32_t>(table[k]) >> 24 : 255u; };

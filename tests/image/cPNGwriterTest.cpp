@@ -443,24 +443,32 @@ TEST(cPNGwriter, LargePictureOfEveryAlphaAndColourRoundTrips)
 }
 
 // Palette and grey pictures of runs that end at every offset, on rows whose width is not a
-// multiple of four: every index lands where its pixel is.
+// multiple of four, and of two colours mixed in every way with now and then a third: every
+// index lands where its pixel is.
 TEST(cPNGwriter, RunsOfEveryLengthKeepTheirIndexes)
 {
-    const auto pixel = [](int x, int y, std::uint32_t colours) {
+    const auto runs = [](int x, int y) {
         const int run = 1 + (y * 5) % 43;
-        return 0xFF000000u | colours * (((x / run) * 3 + y) % 7 * 30);
+        return ((x / run) * 3 + y) % 7 * 30;
+    };
+    const auto twoAndARareThird = [](int x, int y) {
+        return x % 29 == y % 31 ? 90 : (x * (1 + y % 5) / 3 + y / 7) % 2 * 200;
     };
     for (const std::uint32_t colours : {0x010101u, 0x030507u}) {
-        for (const int width : {1, 3, 5, 37, 301}) {
-            SCOPED_TRACE(std::to_string(colours) + " " + std::to_string(width));
-            c32bppDIB dib;
-            Fill(dib, width, 60, [&](int x, int y) { return pixel(x, y, colours); }, false);
-            const Bytes png = Save(dib);
-            EXPECT_EQ(ColorTypeOf(png), colours == 0x010101u ? 0 : 3);
-            EXPECT_EQ(LoadPng(png).pixels.bgra, PixelsOf(dib).bgra);
-            const Pixels libpng = DecodeWithLibpng(png);
-            ASSERT_TRUE(libpng.ok);
-            EXPECT_EQ(libpng.bgra, PixelsOf(dib).bgra);
+        for (const bool mixed : {false, true}) {
+            for (const int width : {1, 3, 5, 37, 301}) {
+                SCOPED_TRACE(std::to_string(colours) + " " + std::to_string(width) + (mixed ? " mixed" : ""));
+                c32bppDIB dib;
+                Fill(dib, width, 60, [&](int x, int y) {
+                    return 0xFF000000u | colours * std::uint32_t(mixed ? twoAndARareThird(x, y) : runs(x, y));
+                }, false);
+                const Bytes png = Save(dib);
+                EXPECT_EQ(ColorTypeOf(png), colours == 0x010101u ? 0 : 3);
+                EXPECT_EQ(LoadPng(png).pixels.bgra, PixelsOf(dib).bgra);
+                const Pixels libpng = DecodeWithLibpng(png);
+                ASSERT_TRUE(libpng.ok);
+                EXPECT_EQ(libpng.bgra, PixelsOf(dib).bgra);
+            }
         }
     }
 }
