@@ -1,5 +1,6 @@
 #include "cPNGwriter.h"
 
+#include "Inflate.h"
 #include "PngScanlines.h"
 #include "c32bppDIB.h"
 
@@ -219,6 +220,10 @@ Bytes TextChunkData(std::string_view keyword, std::string_view text)
 constexpr int kDefaultStrategy = 0;   // zlib's Z_DEFAULT_STRATEGY
 constexpr int kFilteredStrategy = 1;  // zlib's Z_FILTERED
 
+// The two bytes zlib starts its stream with at level 9: deflate with a 32 KiB window, the
+// flag of the slowest compression, and the check bits that make the pair a multiple of 31.
+constexpr std::array<std::uint8_t, 2> kZlibHeader = {0x78, 0xC0 + (31 - (0x78C0 % 31))};
+
 std::size_t CompressRoom(std::size_t n)
 {
     return std::max<std::size_t>(static_cast<std::size_t>(std::nearbyint(n + n * 0.01 + 12)),
@@ -331,19 +336,154 @@ std::uint64_t FilterRow(int type, const std::uint8_t* row, const std::uint8_t* p
     return sum;
 }
 
+// The straight colour of every premultiplied byte `c` (at most `a`) at every alpha `a` from 1,
+// as Unpremultiply gives it: row `a`, column `c`. Built once, on first use.
+const std::uint8_t* UnpremultiplyTable()
+{
+    static const std::unique_ptr<std::uint8_t[]> table = [] {
+        std::unique_ptr<std::uint8_t[]> t(new std::uint8_t[256 * 256]());
+        for (unsigned a = 1; a < 256; ++a)
+            for (unsigned c = 0; c <= a; ++c)
+                t[a * 256 + c] = Unpremultiply(c, a);
+        return t;
+    }();
+    return table.get();
+}
+
+// One row of RGB or RGBA samples from a bitmap row (B, G, R, A); false for a colour byte above
+// its alpha (not premultiplied).
+bool TrueColourRow(const std::uint8_t* in, std::size_t width, int colorType, bool alpha, std::uint8_t key,
+                   const std::uint8_t* unpremultiply, std::uint8_t* out)
+{
+    if (!alpha) {
+        for (std::size_t x = 0; x < width; ++x, in += 4, out += 3)
+            out[0] = in[2], out[1] = in[1], out[2] = in[0];
+        return true;
+    }
+    const std::size_t step = colorType == 6 ? 4 : 3;
+    for (std::size_t x = 0; x < width; ++x, in += 4, out += step) {
+        const unsigned a = in[3];
+        if (a == 255) {
+            out[0] = in[2], out[1] = in[1], out[2] = in[0];
+        } else if (a == 0) {
+            out[0] = out[1] = out[2] = colorType == 6 ? 0 : key;
+        } else {
+            if (std::max({in[0], in[1], in[2]}) > a)
+                return false;
+            const std::uint8_t* straight = unpremultiply + a * 256;
+            out[0] = straight[in[2]], out[1] = straight[in[1]], out[2] = straight[in[0]];
+        }
+        if (step == 4)
+            out[3] = static_cast<std::uint8_t>(a);
+    }
+    return true;
+}
+
+// The index of pixel value `v` in the sorted table, remembered in a small direct-mapped cache
+// (slot -1: empty) since pictures of few colours repeat the same handful of values.
+struct TableLookup {
+    std::array<std::int32_t, 64> value{};
+    std::array<std::int16_t, 64> index;
+    TableLookup() { index.fill(-1); }
+    static std::size_t slot(std::int32_t v)
+    {
+        return (static_cast<std::uint32_t>(v) * 0x9E3779B1u) >> 26;
+    }
+    // The index of `v`, which the table holds.
+    std::size_t find(std::int32_t v, const std::vector<std::int32_t>& table)
+    {
+        const std::size_t s = slot(v);
+        if (index[s] < 0 || value[s] != v) {
+            value[s] = v;
+            index[s] = static_cast<std::int16_t>(std::lower_bound(table.begin(), table.end(), v) - table.begin());
+        }
+        return static_cast<std::size_t>(index[s]);
+    }
+};
+
+#if defined(__SSE2__)
+// Whether the 16 pixels from `px` each hold `a` or `b`; then `isA` has 0xFF for each that holds
+// `a`, 0 for the others. Pictures of few colours are mostly runs of one colour broken by
+// another (text, lines, dots on a background), so most blocks of 16 take this path.
+inline bool SixteenOfTwo(const std::uint8_t* px, __m128i a, __m128i b, __m128i& isA)
+{
+    __m128i inA[4];
+    __m128i all = _mm_set1_epi32(-1);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16 * k));
+        inA[k] = _mm_cmpeq_epi32(p, a);
+        all = _mm_and_si128(all, _mm_or_si128(inA[k], _mm_cmpeq_epi32(p, b)));
+    }
+    if (_mm_movemask_epi8(all) != 0xFFFF)
+        return false;
+    isA = _mm_packs_epi16(_mm_packs_epi32(inA[0], inA[1]), _mm_packs_epi32(inA[2], inA[3]));
+    return true;
+}
+#endif
+
 } // namespace
 
 struct cPNGwriter::Encoding {
     int colorType = 2;
     std::int32_t key = -1;         // grey level, RGB level k (k, k, k), or palette: tRNS wanted
     std::vector<std::int32_t> table;  // palette attempt: distinct pixels, sorted as signed numbers
+    std::vector<std::uint8_t> indexOf;  // palette or grey: the stream byte of each table entry
     Bytes palette;                 // red, green, blue per palette index
     Bytes transparency;            // "tRNS" data of a palette
-    Bytes rows;                    // unfiltered rows, top row first
     std::size_t rowBytes = 0;
     std::size_t pixelBytes = 1;
-    Bytes compressed;
+    const c32bppDIB* bitmap = nullptr;
+
+    // PNG row `y` (top row first) unfiltered into `out`; false for pixels that are not
+    // premultiplied.
+    bool rowOf(std::size_t y, std::uint8_t* out, TableLookup& lookup) const;
 };
+
+bool cPNGwriter::Encoding::rowOf(std::size_t y, std::uint8_t* out, TableLookup& lookup) const
+{
+    const std::size_t width = static_cast<std::size_t>(bitmap->Width());
+    const std::uint8_t* in = bitmap->BitsPointer()
+        + (static_cast<std::int64_t>(bitmap->Height()) - 1 - static_cast<std::int64_t>(y)) * bitmap->scanWidth();
+    if (colorType == 2 || colorType == 6)
+        return TrueColourRow(in, width, colorType, bitmap->Alpha(), static_cast<std::uint8_t>(key < 0 ? 0 : key),
+                             UnpremultiplyTable(), out);
+    // The two values met last, and their bytes: the table is consulted only for a third.
+    std::int32_t current, other;
+    std::memcpy(&current, in, 4);
+    other = current;
+    std::uint8_t currentByte = indexOf[lookup.find(current, table)], otherByte = currentByte;
+    const auto single = [&](std::size_t x) {
+        std::int32_t v;
+        std::memcpy(&v, in + 4 * x, 4);
+        if (v != current) {
+            std::swap(current, other);
+            std::swap(currentByte, otherByte);
+            if (v != current) {
+                current = v;
+                currentByte = indexOf[lookup.find(v, table)];
+            }
+        }
+        out[x] = currentByte;
+    };
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    while (x + 16 <= width) {
+        const __m128i a = _mm_set1_epi32(current), b = _mm_set1_epi32(other);
+        const __m128i aByte = _mm_set1_epi8(static_cast<char>(currentByte));
+        const __m128i bByte = _mm_set1_epi8(static_cast<char>(otherByte));
+        __m128i isCurrent;
+        for (; x + 16 <= width && SixteenOfTwo(in + 4 * x, a, b, isCurrent); x += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_or_si128(_mm_and_si128(isCurrent, aByte), _mm_andnot_si128(isCurrent, bByte)));
+        if (x + 16 <= width)
+            for (const std::size_t end = x + 16; x < end; ++x)
+                single(x);
+    }
+#endif
+    for (; x < width; ++x)
+        single(x);
+    return true;
+}
 
 cPNGwriter::cPNGwriter(std::span<const char* const> zlibNames) : m_zlibNames(zlibNames) {}
 
@@ -465,22 +605,56 @@ bool cPNGwriter::choosePalette(const c32bppDIB& bitmap, Encoding& e) const
     const std::int64_t count = std::int64_t{w} * h;
     std::vector<std::int32_t>& table = e.table;
     table.clear();
-    std::int32_t last = 0;
-    bool haveLast = false;
-    for (std::int64_t i = 0; i < count; ++i) {
+    // Each value not met before goes into the table; the two values met last are passed
+    // over without looking (as when the rows are made).
+    TableLookup seen;  // values known to be in the table (entries are never taken out)
+    const auto add = [&](std::int32_t v) {
+        const std::size_t s = TableLookup::slot(v);
+        if (seen.index[s] >= 0 && seen.value[s] == v)
+            return true;
+        const auto it = std::lower_bound(table.begin(), table.end(), v);
+        if (it == table.end() || *it != v) {
+            if (table.size() == 256)
+                return false;
+            table.insert(it, v);
+        }
+        seen.value[s] = v;
+        seen.index[s] = 0;
+        return true;
+    };
+    std::int32_t current = 0, other = 0;
+    if (count > 0) {
+        std::memcpy(&current, px, 4);
+        other = current;
+        add(current);
+    }
+    const auto single = [&](std::int64_t i) {
         std::int32_t v;
         std::memcpy(&v, px + 4 * i, 4);
-        if (haveLast && v == last)
-            continue;
-        last = v;
-        haveLast = true;
-        const auto it = std::lower_bound(table.begin(), table.end(), v);
-        if (it != table.end() && *it == v)
-            continue;
-        if (table.size() == 256)
-            return false;
-        table.insert(it, v);
+        if (v == current)
+            return true;
+        std::swap(current, other);
+        if (v == current)
+            return true;
+        current = v;
+        return add(v);
+    };
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    while (i + 16 <= count) {
+        const __m128i a = _mm_set1_epi32(current), b = _mm_set1_epi32(other);
+        __m128i unused;
+        while (i + 16 <= count && SixteenOfTwo(px + 4 * i, a, b, unused))
+            i += 16;
+        if (i + 16 <= count)
+            for (const std::int64_t end = i + 16; i < end; ++i)
+                if (!single(i))
+                    return false;
     }
+#endif
+    for (; i < count; ++i)
+        if (!single(i))
+            return false;
     const bool alpha = bitmap.Alpha();
     const std::size_t n = table.size();
     auto alphaOf = [&](std::size_t k) { return alpha ? static_cast<std::uint32_t>(table[k]) >> 24 : 255u; };
@@ -544,22 +718,11 @@ bool cPNGwriter::choosePalette(const c32bppDIB& bitmap, Encoding& e) const
                     e.transparency[indexOf[k]] = static_cast<std::uint8_t>(alphaOf(k));
         }
     }
-    // One byte a pixel, top row first.
+    // One byte a pixel.
+    e.indexOf = std::move(indexOf);
     e.pixelBytes = 1;
     e.rowBytes = static_cast<std::size_t>(w);
-    e.rows.resize(e.rowBytes * h);
-    for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint8_t* in = px + std::int64_t{h - 1 - y} * bitmap.scanWidth();
-        std::uint8_t* out = e.rows.data() + std::size_t(y) * e.rowBytes;
-        std::size_t k = 0;
-        for (std::int32_t x = 0; x < w; ++x) {
-            std::int32_t v;
-            std::memcpy(&v, in + 4 * x, 4);
-            if (table[k] != v)
-                k = static_cast<std::size_t>(std::lower_bound(table.begin(), table.end(), v) - table.begin());
-            out[x] = indexOf[k];
-        }
-    }
+    e.bitmap = &bitmap;
     return true;
 }
 
@@ -605,32 +768,11 @@ bool cPNGwriter::chooseTrueColour(const c32bppDIB& bitmap, Encoding& e) const
     }
     e.pixelBytes = e.colorType == 6 ? 4 : 3;
     e.rowBytes = std::size_t(w) * e.pixelBytes;
-    e.rows.resize(e.rowBytes * h);
-    for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint8_t* in = px + std::int64_t{h - 1 - y} * bitmap.scanWidth();
-        std::uint8_t* out = e.rows.data() + std::size_t(y) * e.rowBytes;
-        for (std::int32_t x = 0; x < w; ++x, in += 4, out += e.pixelBytes) {
-            const unsigned a = alpha ? in[3] : 255;
-            if (a == 255) {
-                out[0] = in[2], out[1] = in[1], out[2] = in[0];
-            } else if (a == 0) {
-                const std::uint8_t k = static_cast<std::uint8_t>(e.key < 0 ? 0 : e.key);
-                out[0] = out[1] = out[2] = e.colorType == 6 ? 0 : k;
-            } else {
-                if (in[0] > a || in[1] > a || in[2] > a)
-                    return false;  // not premultiplied
-                out[0] = Unpremultiply(in[2], a);
-                out[1] = Unpremultiply(in[1], a);
-                out[2] = Unpremultiply(in[0], a);
-            }
-            if (e.colorType == 6)
-                out[3] = static_cast<std::uint8_t>(a);
-        }
-    }
+    e.bitmap = &bitmap;
     return true;
 }
 
-bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, Encoding& e) const
+bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, const Encoding& e, Bytes& png) const
 {
     const std::int32_t choice = (m_mask & pngFilter) && m_filter >= 0 && m_filter <= 6 ? m_filter : 0;
     // By default true colour is filtered per row, palette and grey not at all (as libpng
@@ -641,19 +783,35 @@ bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, Encoding
     // filtered (palette and grey pictures by default) keep the default one, as libpng does.
     const int strategy = perRow || fixed != 0 ? kFilteredStrategy : kDefaultStrategy;
     const std::size_t len = e.rowBytes, bpp = e.pixelBytes;
-    const std::size_t height = len == 0 ? 0 : e.rows.size() / len;
+    const std::size_t height = static_cast<std::size_t>(e.bitmap->Height());
 
-    // The filtered rows go to zlib some rows at a time, into a buffer of the writer's room
-    // for the whole stream (only what zlib writes of it is touched).
+    // The "IDAT" chunk is written in place: its length is filled in at the end, its CRC runs
+    // over the data as zlib hands it over. The stream may take no more than the writer's room
+    // for it. A photograph's stream is about half its rows: the array grows past that only
+    // for pictures that hardly compress.
     const std::size_t total = (len + 1) * height;
     const std::size_t room = CompressRoom(total);
-    std::unique_ptr<std::uint8_t[]> compressed(new (std::nothrow) std::uint8_t[room]);
-    modParsers::ZlibBinding::DeflateStream stream(zlib, kLevel, strategy);
-    if (!compressed)
-        return false;
-    std::span<std::uint8_t> output(compressed.get(), room);
-    // Without zlib's deflate (a library of compress2 or compress only) the rows are gathered
-    // and compressed in one call.
+    const std::size_t start = png.size();
+    png.reserve(start + 12 + std::min(room, total / 2 + (std::size_t{64} << 10)) + 4096);
+    PutBig32(png, 0);
+    png.insert(png.end(), {'I', 'D', 'A', 'T'});
+    std::uint32_t crc = zlib.crc32(0, std::span(png).subspan(start + 4));
+    std::size_t produced = 0;
+    const auto append = [&](std::span<const std::uint8_t> data) {
+        produced += data.size();
+        crc = zlib.crc32(crc, data);
+        png.insert(png.end(), data.begin(), data.end());
+    };
+
+    // zlib writes bare deflate data into a small buffer that goes to the chunk each time it
+    // fills; the zlib header and the Adler-32 value around it are written here (the same
+    // bytes as zlib's, with a faster checksum). Without zlib's deflate (a library of compress2
+    // or compress only) the rows are gathered and compressed in one call.
+    modParsers::ZlibBinding::DeflateStream stream(zlib, kLevel, strategy, true);
+    Bytes buffer(stream.ok() ? std::size_t{64} << 10 : 0);
+    std::uint32_t adler = 1;
+    if (stream.ok())
+        append(kZlibHeader);
     Bytes whole;
     const std::size_t rowsPerPiece = std::max<std::size_t>(1, (std::size_t{64} << 10) / (len + 1));
     Bytes filtered((len + 1) * std::min(rowsPerPiece, std::max<std::size_t>(height, 1)));
@@ -663,6 +821,7 @@ bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, Encoding
     std::uint8_t* row = padded.data() + kPad;
     std::uint8_t* prior = padded.data() + 2 * kPad + len;
     Bytes trial(perRow ? 2 * len : 0);
+    TableLookup lookup;
     std::size_t inPiece = 0;
     const auto flush = [&](bool last) {
         std::span<const std::uint8_t> input(filtered.data(), inPiece * (len + 1));
@@ -671,27 +830,33 @@ bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, Encoding
             whole.insert(whole.end(), input.begin(), input.end());
             return true;
         }
+        adler = Adler32(adler, input);
         for (;;) {
+            std::span<std::uint8_t> output(buffer);
             const int rc = stream.run(input, output, last);
+            append(std::span(buffer).first(buffer.size() - output.size()));
+            if (produced > room)
+                return false;
             if (rc == modParsers::kZlibStreamEnd)
                 return true;
-            if (rc != modParsers::kZlibOk)
+            // Without more input zlib may have nothing left to give: that ends the piece.
+            const bool pieceDone = !last && input.empty();
+            if (rc != modParsers::kZlibOk && !(pieceDone && rc == modParsers::kZlibBufError))
                 return false;
-            if (input.empty() && !last)
+            if (pieceDone && (!output.empty() || rc == modParsers::kZlibBufError))
                 return true;
-            if (output.empty())
-                return false;
         }
     };
     for (std::size_t y = 0; y < height; ++y) {
-        std::swap(row, prior);
-        std::memcpy(row, e.rows.data() + y * len, len);
         std::uint8_t* out = filtered.data() + inPiece * (len + 1);
         int type = fixed;
+        // Rows left as they are go straight to the piece.
+        const bool plain = !perRow && type == 0;
+        std::swap(row, prior);
+        if (!e.rowOf(y, plain ? out + 1 : row, lookup))
+            return false;  // not premultiplied
         if (!perRow) {
-            if (type == 0)
-                std::memcpy(out + 1, row, len);
-            else
+            if (!plain)
                 FilterRow(type, row, prior, len, bpp, out + 1, UINT64_MAX);
         } else {
             // The filter whose filtered bytes are smallest as signed numbers; each trial stops
@@ -725,9 +890,22 @@ bool cPNGwriter::filterAndCompress(const modParsers::ZlibBinding& zlib, Encoding
     }
     if (!flush(true))
         return false;
-    if (!stream.ok())
-        return Compress(zlib, whole, e.compressed, strategy);
-    e.compressed.assign(compressed.get(), output.data());
+    if (stream.ok()) {
+        append(std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
+                                           static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)});
+        if (produced > room)
+            return false;
+    } else {
+        Bytes packed;
+        if (!Compress(zlib, whole, packed, strategy))
+            return false;
+        append(packed);
+    }
+    if (produced > 0x7FFFFFFF)
+        return false;  // more than a chunk can hold
+    for (int k = 0; k < 4; ++k)
+        png[start + k] = static_cast<std::uint8_t>(produced >> (24 - 8 * k));
+    PutBig32(png, crc);
     return true;
 }
 
@@ -742,78 +920,83 @@ bool cPNGwriter::SavePng(const c32bppDIB& bitmap, const std::string& FileName, s
 
     Encoding e;
     bool ok = choosePalette(bitmap, e) || chooseTrueColour(bitmap, e);
-    ok = ok && filterAndCompress(zlib, e);
     Bytes png;
-    if (ok) {
-        png.assign(PngScanlines::kSignature, PngScanlines::kSignature + 8);
-        Bytes ihdr;
-        PutBig32(ihdr, static_cast<std::uint32_t>(bitmap.Width()));
-        PutBig32(ihdr, static_cast<std::uint32_t>(bitmap.Height()));
-        ihdr.insert(ihdr.end(), {8, static_cast<std::uint8_t>(e.colorType), 0, 0, 0});
-        PutChunk(png, zlib, "IHDR", ihdr);
-        for (int slot : {0, 1})
-            if (m_mask & (1u << slot))
-                PutChunk(png, zlib, "tEXt", TextChunkData(kKeywords[slot], m_texts[slot]));
-        bool background = (m_mask & pngBackground) != 0;
-        const std::uint8_t red = m_background & 0xFF, green = (m_background >> 8) & 0xFF,
-                           blue = (m_background >> 16) & 0xFF;
-        Bytes bkgd;
-        if (e.colorType == 3) {
-            std::size_t index = e.palette.size() / 3;
-            if (background) {
-                for (std::size_t k = 0; k < e.palette.size() / 3; ++k)
-                    if (e.palette[3 * k] == red && e.palette[3 * k + 1] == green && e.palette[3 * k + 2] == blue) {
-                        index = k;
-                        break;
+    try {
+        if (ok) {
+            png.assign(PngScanlines::kSignature, PngScanlines::kSignature + 8);
+            Bytes ihdr;
+            PutBig32(ihdr, static_cast<std::uint32_t>(bitmap.Width()));
+            PutBig32(ihdr, static_cast<std::uint32_t>(bitmap.Height()));
+            ihdr.insert(ihdr.end(), {8, static_cast<std::uint8_t>(e.colorType), 0, 0, 0});
+            PutChunk(png, zlib, "IHDR", ihdr);
+            for (int slot : {0, 1})
+                if (m_mask & (1u << slot))
+                    PutChunk(png, zlib, "tEXt", TextChunkData(kKeywords[slot], m_texts[slot]));
+            bool background = (m_mask & pngBackground) != 0;
+            const std::uint8_t red = m_background & 0xFF, green = (m_background >> 8) & 0xFF,
+                               blue = (m_background >> 16) & 0xFF;
+            Bytes bkgd;
+            if (e.colorType == 3) {
+                std::size_t index = e.palette.size() / 3;
+                if (background) {
+                    for (std::size_t k = 0; k < e.palette.size() / 3; ++k)
+                        if (e.palette[3 * k] == red && e.palette[3 * k + 1] == green && e.palette[3 * k + 2] == blue) {
+                            index = k;
+                            break;
+                        }
+                    if (index == e.palette.size() / 3) {
+                        if (index < 256)
+                            e.palette.insert(e.palette.end(), {red, green, blue});
+                        else
+                            background = false;  // no room: no "bKGD"
                     }
-                if (index == e.palette.size() / 3) {
-                    if (index < 256)
-                        e.palette.insert(e.palette.end(), {red, green, blue});
-                    else
-                        background = false;  // no room: no "bKGD"
+                }
+                PutChunk(png, zlib, "PLTE", e.palette);
+                bkgd = {static_cast<std::uint8_t>(index)};
+            } else if (e.colorType == 0) {
+                bkgd = {0, red};
+            } else {
+                bkgd = {0, red, 0, green, 0, blue};
+            }
+            if (background)
+                PutChunk(png, zlib, "bKGD", bkgd);
+            if (e.key >= 0) {
+                const std::uint8_t k = static_cast<std::uint8_t>(e.key);
+                if (e.colorType == 0)
+                    PutChunk(png, zlib, "tRNS", {0, k});
+                else if (e.colorType == 2)
+                    PutChunk(png, zlib, "tRNS", {0, k, 0, k, 0, k});
+                else if (e.colorType == 3)
+                    PutChunk(png, zlib, "tRNS", e.transparency);
+            }
+            ok = filterAndCompress(zlib, e, png);
+        }
+        if (ok) {
+            if (m_mask & pngTime)
+                PutChunk(png, zlib, "tIME",
+                         {static_cast<std::uint8_t>(m_time.year >> 8), static_cast<std::uint8_t>(m_time.year),
+                          static_cast<std::uint8_t>(m_time.month), static_cast<std::uint8_t>(m_time.day),
+                          static_cast<std::uint8_t>(m_time.hour), static_cast<std::uint8_t>(m_time.minute),
+                          static_cast<std::uint8_t>(m_time.second)});
+            for (int slot = 2; slot < 10; ++slot)
+                if (m_mask & (1u << slot))
+                    PutChunk(png, zlib, "tEXt", TextChunkData(kKeywords[slot], m_texts[slot]));
+            for (const auto& [keyword, text] : m_custom) {
+                const Bytes latin = ToLatin1(text);
+                Bytes packed;
+                if (latin.size() > kCompressAbove && Compress(zlib, latin, packed)) {
+                    Bytes d = ToLatin1(keyword);
+                    d.insert(d.end(), {0, 0});
+                    d.insert(d.end(), packed.begin(), packed.end());
+                    PutChunk(png, zlib, "zTXt", d);
+                } else {
+                    PutChunk(png, zlib, "tEXt", TextChunkData(keyword, text));
                 }
             }
-            PutChunk(png, zlib, "PLTE", e.palette);
-            bkgd = {static_cast<std::uint8_t>(index)};
-        } else if (e.colorType == 0) {
-            bkgd = {0, red};
-        } else {
-            bkgd = {0, red, 0, green, 0, blue};
+            PutChunk(png, zlib, "IEND", {});
         }
-        if (background)
-            PutChunk(png, zlib, "bKGD", bkgd);
-        if (e.key >= 0) {
-            const std::uint8_t k = static_cast<std::uint8_t>(e.key);
-            if (e.colorType == 0)
-                PutChunk(png, zlib, "tRNS", {0, k});
-            else if (e.colorType == 2)
-                PutChunk(png, zlib, "tRNS", {0, k, 0, k, 0, k});
-            else if (e.colorType == 3)
-                PutChunk(png, zlib, "tRNS", e.transparency);
-        }
-        PutChunk(png, zlib, "IDAT", e.compressed);
-        if (m_mask & pngTime)
-            PutChunk(png, zlib, "tIME",
-                     {static_cast<std::uint8_t>(m_time.year >> 8), static_cast<std::uint8_t>(m_time.year),
-                      static_cast<std::uint8_t>(m_time.month), static_cast<std::uint8_t>(m_time.day),
-                      static_cast<std::uint8_t>(m_time.hour), static_cast<std::uint8_t>(m_time.minute),
-                      static_cast<std::uint8_t>(m_time.second)});
-        for (int slot = 2; slot < 10; ++slot)
-            if (m_mask & (1u << slot))
-                PutChunk(png, zlib, "tEXt", TextChunkData(kKeywords[slot], m_texts[slot]));
-        for (const auto& [keyword, text] : m_custom) {
-            const Bytes latin = ToLatin1(text);
-            Bytes packed;
-            if (latin.size() > kCompressAbove && Compress(zlib, latin, packed)) {
-                Bytes d = ToLatin1(keyword);
-                d.insert(d.end(), {0, 0});
-                d.insert(d.end(), packed.begin(), packed.end());
-                PutChunk(png, zlib, "zTXt", d);
-            } else {
-                PutChunk(png, zlib, "tEXt", TextChunkData(keyword, text));
-            }
-        }
-        PutChunk(png, zlib, "IEND", {});
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
 
     if (toFile) {

@@ -92,7 +92,8 @@ private:
     struct Encoding;
     bool choosePalette(const c32bppDIB& bitmap, Encoding& e) const;
     bool chooseTrueColour(const c32bppDIB& bitmap, Encoding& e) const;
-    bool filterAndCompress(const modParsers::ZlibBinding& zlib, Encoding& e) const;
+    // Appends the "IDAT" chunk of the filtered, compressed rows to `png`.
+    bool filterAndCompress(const modParsers::ZlibBinding& zlib, const Encoding& e, std::vector<std::uint8_t>& png) const;
     bool setText(std::int32_t id, const PngPropertyValue& value);
 
     std::span<const char* const> m_zlibNames;

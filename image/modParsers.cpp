@@ -185,12 +185,13 @@ struct ZlibBinding::DeflateStream::State {
     z_stream z{};
 };
 
-ZlibBinding::DeflateStream::DeflateStream(const ZlibBinding& zlib, int level, int strategy) : m_zlib(zlib)
+ZlibBinding::DeflateStream::DeflateStream(const ZlibBinding& zlib, int level, int strategy, bool raw) : m_zlib(zlib)
 {
     if (!zlib.m_deflateInit2 || !zlib.m_deflate || !zlib.m_deflateEnd)
         return;
     auto* state = new State;
-    if (reinterpret_cast<DeflateInit2Fn>(zlib.m_deflateInit2)(&state->z, level, Z_DEFLATED, MAX_WBITS, 8, strategy,
+    const int windowBits = raw ? -MAX_WBITS : MAX_WBITS;
+    if (reinterpret_cast<DeflateInit2Fn>(zlib.m_deflateInit2)(&state->z, level, Z_DEFLATED, windowBits, 8, strategy,
                                                               ZLIB_VERSION, sizeof(z_stream))
         != Z_OK) {
         delete state;

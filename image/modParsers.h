@@ -73,11 +73,12 @@ public:
     };
 
     // zlib's deflate making one zlib stream at `level` with `strategy` (window of 32 KiB,
-    // memory level 8, as compress2) from input given in pieces.
+    // memory level 8, as compress2) from input given in pieces. With `raw` the stream is bare
+    // deflate data (RFC 1951): no header, and no check value computed or written.
     class DeflateStream
     {
     public:
-        DeflateStream(const ZlibBinding& zlib, int level, int strategy);
+        DeflateStream(const ZlibBinding& zlib, int level, int strategy, bool raw = false);
         ~DeflateStream();
         DeflateStream(const DeflateStream&) = delete;
         DeflateStream& operator=(const DeflateStream&) = delete;

@@ -386,3 +386,107 @@ TEST(cPNGwriter, Failures)
     EXPECT_TRUE(out.empty());
     std::filesystem::remove_all(folder);
 }
+
+// Every partly clear level with every colour byte it allows, in a picture large enough to be
+// compressed in many pieces: the stored samples are the colours rounded up, c x 255 / a, and
+// both readers give the bitmap back exactly.
+TEST(cPNGwriter, LargePictureOfEveryAlphaAndColourRoundTrips)
+{
+    std::mt19937 random(7);
+    std::vector<std::uint32_t> noise(256 * 1024);
+    for (std::uint32_t& n : noise)
+        n = random();
+    c32bppDIB dib;
+    Fill(dib, 256, 1024, [&](int x, int y) {
+        const std::uint32_t a = y % 256, n = noise[std::size_t(y) * 256 + x];
+        const std::uint32_t b = std::min<std::uint32_t>(x, a);  // every byte 0..a on row a
+        return (a << 24) | (n % (a + 1)) << 16 | ((n >> 9) % (a + 1)) << 8 | b;
+    }, true);
+    for (std::int64_t filter : {0, 1}) {
+        SCOPED_TRACE(filter);
+        cPNGwriter writer;
+        ASSERT_TRUE(writer.SetProperty(cPNGwriter::pngFilter, filter));
+        const Bytes png = Save(dib, writer);
+        ASSERT_EQ(ColorTypeOf(png), 6);
+        EXPECT_EQ(TypesOf(png), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+        const auto chunks = ChunksOf(png);
+        const ChunkBytes* idat = Find(chunks, "IDAT");
+        EXPECT_GT(idat->data.size(), std::size_t{256} << 10);
+        std::string report;
+        EXPECT_TRUE(PngcheckPasses(png, report)) << report;
+        const Pixels source = PixelsOf(dib);
+        EXPECT_EQ(LoadPng(png).pixels.bgra, source.bgra);
+        const Pixels libpng = DecodeWithLibpng(png);
+        ASSERT_TRUE(libpng.ok);
+        EXPECT_EQ(libpng.bgra, source.bgra);
+        if (filter != 1)
+            continue;
+        // Unfiltered rows: the samples themselves.
+        const std::size_t rowBytes = 256 * 4;
+        Bytes raw((rowBytes + 1) * 1024);
+        uLongf length = raw.size();
+        ASSERT_EQ(uncompress(raw.data(), &length, idat->data.data(), idat->data.size()), Z_OK);
+        int wrong = 0;
+        for (int y = 0; y < 1024; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const std::uint8_t* q = dib.BitsPointer() + std::size_t(1023 - y) * dib.scanWidth() + x * 4;
+                const std::uint8_t* s = raw.data() + y * (rowBytes + 1) + 1 + x * 4;
+                const unsigned a = q[3];
+                for (int c = 0; c < 3; ++c) {
+                    const unsigned expected = a == 0 ? 0 : (q[2 - c] * 255u + a - 1) / a;
+                    wrong += s[c] != expected;
+                }
+                wrong += s[3] != a;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Palette and grey pictures of runs that end at every offset, on rows whose width is not a
+// multiple of four, and of two colours mixed in every way with now and then a third: every
+// index lands where its pixel is.
+TEST(cPNGwriter, RunsOfEveryLengthKeepTheirIndexes)
+{
+    const auto runs = [](int x, int y) {
+        const int run = 1 + (y * 5) % 43;
+        return ((x / run) * 3 + y) % 7 * 30;
+    };
+    const auto twoAndARareThird = [](int x, int y) {
+        return x % 29 == y % 31 ? 90 : (x * (1 + y % 5) / 3 + y / 7) % 2 * 200;
+    };
+    for (const std::uint32_t colours : {0x010101u, 0x030507u}) {
+        for (const bool mixed : {false, true}) {
+            for (const int width : {1, 3, 5, 37, 301}) {
+                SCOPED_TRACE(std::to_string(colours) + " " + std::to_string(width) + (mixed ? " mixed" : ""));
+                c32bppDIB dib;
+                Fill(dib, width, 60, [&](int x, int y) {
+                    return 0xFF000000u | colours * std::uint32_t(mixed ? twoAndARareThird(x, y) : runs(x, y));
+                }, false);
+                const Bytes png = Save(dib);
+                EXPECT_EQ(ColorTypeOf(png), colours == 0x010101u ? 0 : 3);
+                EXPECT_EQ(LoadPng(png).pixels.bgra, PixelsOf(dib).bgra);
+                const Pixels libpng = DecodeWithLibpng(png);
+                ASSERT_TRUE(libpng.ok);
+                EXPECT_EQ(libpng.bgra, PixelsOf(dib).bgra);
+            }
+        }
+    }
+}
+
+// A pixel that is not premultiplied in the last row, found only after most of the picture is
+// compressed: the save fails as a whole, the array is emptied.
+TEST(cPNGwriter, PixelNotPremultipliedAtTheEndFailsTheSave)
+{
+    c32bppDIB dib;
+    Fill(dib, 500, 400, [](int x, int y) {
+        return y == 399 && x == 499 ? 0x80FF0000u : Premultiplied(128 + (x + y) % 128, x & 0xFF, y & 0xFF, 9);
+    }, true);
+    Bytes out = {1, 2, 3};
+    cPNGwriter writer;
+    EXPECT_FALSE(writer.SavePng(dib, "", out));
+    EXPECT_TRUE(out.empty());
+    // The same picture with that pixel premultiplied is saved.
+    dib.BitsPointer()[499 * 4 + 2] = 0x80;
+    EXPECT_TRUE(writer.SavePng(dib, "", out));
+    EXPECT_EQ(LoadPng(out).pixels.bgra, PixelsOf(dib).bgra);
+}

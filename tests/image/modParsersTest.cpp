@@ -143,6 +143,40 @@ TEST(modParsers, ZlibCallsThroughTheBinding)
     EXPECT_EQ(zlib.crc32(0, raw), ::crc32(0, raw.data(), static_cast<uInt>(raw.size())));
 }
 
+// Bare deflate data from the stream in pieces is the zlib stream of the same input without its
+// two header bytes and four check bytes, for either strategy.
+TEST(modParsers, RawDeflateIsTheZlibStreamWithoutItsWrapper)
+{
+    const ZlibBinding zlib;
+    ASSERT_TRUE(zlib.found());
+    std::mt19937 random(3);
+    std::vector<std::uint8_t> raw(300000);
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<std::uint8_t>(i % 251 < 120 ? i / 3 : random() % 16);
+    for (int strategy : {0, 1}) {
+        std::vector<std::uint8_t> wrapped(raw.size() + 1000);
+        std::size_t wrappedSize = 0;
+        ASSERT_EQ(zlib.compress(wrapped, wrappedSize, raw, 9, strategy), 0);
+        ZlibBinding::DeflateStream stream(zlib, 9, strategy, true);
+        ASSERT_TRUE(stream.ok());
+        std::vector<std::uint8_t> bare;
+        for (std::size_t at = 0; at < raw.size(); at += 70000) {
+            std::span<const std::uint8_t> input = std::span(raw).subspan(at, std::min<std::size_t>(70000, raw.size() - at));
+            const bool last = at + 70000 >= raw.size();
+            int rc;
+            do {
+                std::uint8_t room[4096];
+                std::span<std::uint8_t> output(room);
+                rc = stream.run(input, output, last);
+                bare.insert(bare.end(), room, room + (sizeof room - output.size()));
+            } while (rc == kZlibOk && (last || !input.empty()));
+            ASSERT_EQ(rc, last ? kZlibStreamEnd : kZlibOk);
+        }
+        ASSERT_GT(wrappedSize, 6u);
+        EXPECT_EQ(bare, std::vector<std::uint8_t>(wrapped.begin() + 2, wrapped.begin() + wrappedSize - 4)) << strategy;
+    }
+}
+
 TEST(modParsers, OwnCrcMatchesZlib)
 {
     std::mt19937 random(5);
