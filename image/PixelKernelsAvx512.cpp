@@ -15,13 +15,13 @@ namespace {
 constexpr std::int64_t kGroupBytes = 64;
 
 // Eight output columns at a time, each channel of each tap as eight doubles, one per column.
-// The taps of eight columns that span at most 16 source pixels (at any scale down to half size,
-// and at some columns below it) lie in one kGroupBytes stretch of a row: a masked load brings in just those bytes, and a byte
-// permute puts each tap's channel into the low byte of its column's 64-bit lane, the rest zero.
-// The sums are those of one column at a time: per channel, row0 column c0, row0 c1, row1 c0,
-// row1 c1 in that order, each the product of the tap weight (w x v, the same product) and the
-// channel in double precision. Groups that span more, and the last columns, go one at a time
-// through the AVX2 build.
+// The taps of eight columns that span at most 16 source pixels (at any scale down to half
+// size, and at some columns below it) lie in one kGroupBytes stretch of a row: a masked load
+// brings in just those bytes, and a byte permute puts each tap's channel into the low byte of
+// its column's 64-bit lane, the rest zero. The sums are those of one column at a time: per
+// channel, row0 column c0, row0 c1, row1 c0, row1 c1 in that order, each the product of the
+// tap weight (w x v, the same product) and the channel in double precision. Groups that span
+// more, and the last columns, go one at a time through the AVX2 build.
 template <int kRows>
 void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
                   double v0, double v1, std::uint8_t* out)
