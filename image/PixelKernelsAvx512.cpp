@@ -40,7 +40,7 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     auto oneByOne = [&](std::int64_t end) {
         if (end > pending) {
             const ColumnTable part{c0 + pending, c1 + pending, w0 + pending, w1 + pending};
-            single.sampleRow(row0, row1, part, end - pending, v0, kRows == 2 ? v1 : 0, out + pending * 4);
+            single.sampleRow(row0, row1, part, end - pending, v0, v1, out + pending * 4);
         }
     };
     std::int64_t i = 0;
