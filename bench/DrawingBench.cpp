@@ -6,7 +6,7 @@
 // comparison takes turns round by round; the ratio own / reference per round is reported as
 // median [min-max].
 //
-//   build/release/bin/bench_drawing [rounds]
+//   build/release/bin/bench_drawing [rounds] [part of the names of the comparisons to run]
 #include "Interleaved.h"
 #include "c32bppDIB.h"
 
@@ -132,11 +132,14 @@ pixman_transform_t Affine(double a, double b, double c, double d, double e, doub
 struct Tables {
     bench::RatioTable pixman, painter;
     int rounds = 11;
+    std::string only;
 
     void add(const std::string& name, int times, const std::function<void()>& own,
              const std::function<void()>& reference, const std::function<void()>& painterWork,
              const std::function<void()>& setUp)
     {
+        if (name.find(only) == std::string::npos)
+            return;
         pixman.add(bench::Compare(name + " vs pixman", rounds, Repeat(times, own), Repeat(times, reference), 1, setUp));
         painter.add(
             bench::Compare(name + " vs QPainter", rounds, Repeat(times, own), Repeat(times, painterWork), 1, setUp));
@@ -244,6 +247,8 @@ int main(int argc, char** argv)
     Tables tables;
     if (argc > 1)
         tables.rounds = std::max(1, std::atoi(argv[1]));
+    if (argc > 2)
+        tables.only = argv[2];
     if (!bench::Pin_To_One_Core())
         std::printf("could not pin to one core: the toolkit may spread its work\n");
 

@@ -131,17 +131,26 @@ const Table kBase = {
     Bodies::SampleRow<BaseOps, std::uint8_t>,
     Bodies::WidenRow<BaseOps>,
     Bodies::SampleRow<BaseOps, double>,
+    0,
     Bodies::TurnRowLinear<BaseOps>,
     Bodies::TurnRowNearest,
 };
 
-bool HasAvx2()
+Isa Detect()
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
+        return Isa::Avx512;
+    if (__builtin_cpu_supports("avx2"))
+        return Isa::Avx2;
 #endif
+    return Isa::Base;
+}
+
+const Table& TableOf(Isa isa)
+{
+    return isa == Isa::Avx512 ? Avx512Table() : isa == Isa::Avx2 ? Avx2Table() : kBase;
 }
 
 std::atomic<const Table*> g_active{nullptr};
@@ -150,6 +159,10 @@ std::atomic<const Table*> g_active{nullptr};
 
 #if !defined(__x86_64__)
 const Table& Avx2Table()
+{
+    return kBase;
+}
+const Table& Avx512Table()
 {
     return kBase;
 }
@@ -162,7 +175,7 @@ const Table& BaseTable()
 
 Isa Best()
 {
-    static const Isa best = HasAvx2() ? Isa::Avx2 : Isa::Base;
+    static const Isa best = Detect();
     return best;
 }
 
@@ -170,7 +183,7 @@ const Table& Active()
 {
     const Table* table = g_active.load(std::memory_order_relaxed);
     if (!table) {
-        table = Best() == Isa::Avx2 ? &Avx2Table() : &kBase;
+        table = &TableOf(Best());
         g_active.store(table, std::memory_order_relaxed);
     }
     return *table;
@@ -178,9 +191,9 @@ const Table& Active()
 
 bool Use(Isa isa)
 {
-    if (isa == Isa::Avx2 && Best() != Isa::Avx2)
+    if (isa > Best())
         return false;
-    g_active.store(isa == Isa::Avx2 ? &Avx2Table() : &kBase, std::memory_order_relaxed);
+    g_active.store(&TableOf(isa), std::memory_order_relaxed);
     return true;
 }
 

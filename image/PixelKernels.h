@@ -5,12 +5,14 @@
 #include <cstdint>
 
 // The drawing engine's inner loops, built for the base instruction set of the target (SSE2 on
-// x86-64) and, on x86-64, once more for AVX2; the AVX2 build is chosen at run time when the
-// processor has it. Both builds give the same bytes: the arithmetic is the same operation by
-// operation (double sums in the stated order, no fused multiply-add), only wider.
+// x86-64) and, on x86-64, once more for AVX2 and for AVX-512 (its sampler rows; the rest as
+// AVX2); the best build the processor runs is chosen at run time. All builds give the same
+// bytes: the arithmetic is the same operation by operation (double sums in the stated order,
+// no fused multiply-add), only wider.
 namespace PixelKernels {
 
-enum class Isa { Base, Avx2 };
+// In order: each processor that runs one runs those before it.
+enum class Isa { Base, Avx2, Avx512 };
 
 // The sampler's walk along one row of a turned picture. Positions are stored coordinates of
 // the source; the picture's rectangle is [left, right) x [bottom, top), whose last column is
@@ -51,6 +53,10 @@ struct Table {
     void (*widenRow)(const std::uint8_t* pixels, std::int64_t count, double* out);
     void (*sampleWideRow)(const double* row0, const double* row1, const ColumnTable& columns, std::int64_t count,
                           double v0, double v1, std::uint8_t* out);
+    // sampleRow takes groups of eight output columns at once straight from the bytes when
+    // their taps lie within this many bytes of a row (0: it never does); such groups gain
+    // nothing from rows made wide.
+    std::int64_t groupBytes;
     // One row of the turned picture: `count` columns starting at (sx, sy); the samples of the
     // columns in [from, to) whose position lies inside the picture go to out[column - from].
     // The positions move monotonically, so those columns are one run.
@@ -68,8 +74,9 @@ Isa Best();
 // build lacks them.
 bool Use(Isa isa);
 
-// The tables of each build (Avx2Table only on x86-64).
+// The tables of each build (Avx2Table and Avx512Table only on x86-64).
 const Table& BaseTable();
 const Table& Avx2Table();
+const Table& Avx512Table();
 
 } // namespace PixelKernels

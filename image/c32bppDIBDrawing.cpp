@@ -366,9 +366,13 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
 
         // Making a source row wide once costs about a quarter of what reading its taps as bytes
         // costs over reading them wide, for each output pixel: unless the output is much smaller
-        // than the rows it reads, the rows are made wide and kept while output rows read them
-        // (two are kept, the older one goes).
-        const bool widen = span * std::min<std::int64_t>(srcHeight, 2 * outH) <= 3 * outW * outH;
+        // than the rows it reads, or the kernels take the columns in groups straight from the
+        // bytes, the rows are made wide and kept while output rows read them (two are kept, the
+        // older one goes).
+        bool grouped = kernels.groupBytes > 0;
+        for (std::size_t i = 0; grouped && i + 8 <= n; i += 8)
+            grouped = c1[i + 7] + 4 - c0[i] <= kernels.groupBytes;
+        const bool widen = !grouped && span * std::min<std::int64_t>(srcHeight, 2 * outH) <= 3 * outW * outH;
         std::vector<double> wide[2];
         std::int64_t wideRow[2] = {-1, -1}, used[2] = {0, 0}, uses = 0;
         if (widen)

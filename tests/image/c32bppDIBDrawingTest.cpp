@@ -830,59 +830,145 @@ Picture Rough(int w, int h, unsigned seed)
     return p;
 }
 
+// The instruction sets this processor runs, the base one first.
+std::vector<PixelKernels::Isa> IsasHere()
+{
+    using PixelKernels::Isa;
+    std::vector<Isa> isas;
+    for (Isa isa : {Isa::Base, Isa::Avx2, Isa::Avx512})
+        if (isa <= PixelKernels::Best())
+            isas.push_back(isa);
+    return isas;
+}
+
+// A picture of flat patches of 1 to 6 pixels a side, many opaque: over a patch every tap of
+// the two-by-two sampler is the same, so the sums sit on whole numbers or just below them, where
+// the last bit of each product and sum decides the byte.
+Picture Patches(int w, int h, unsigned seed)
+{
+    const Picture colours = TestPicture(w, h, seed);
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int side = 1 + static_cast<int>((seed + static_cast<unsigned>(x / 7 + y / 5)) % 6);
+            Px c = colours.at(x / side * side, y / side * side);
+            if ((x / 9 + y / 6) % 3 == 0)
+                c = {c.b | 1, c.g, c.r, 255};
+            p.at(x, y) = c;
+        }
+    return p;
+}
+
 } // namespace
 
-// The AVX2 kernels give the same bytes as the base ones on random pictures of odd and even
+// Scaling with the two-by-two sampler gives, in every build of the kernels, the bytes of the
+// plain reference to the bit (it sums in the same order): on flat patches and on noise, scaled
+// up and down by many factors (among them those whose groups of columns span just under and
+// over what the widest build reads at once), from rectangles at odd places, cut at the left
+// and top, and into target bitmaps of several sizes.
+TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
+{
+    const Picture pictures[] = {Patches(53, 41, 3), TestPicture(53, 41, 4), Patches(40, 40, 5)};
+    struct Case {
+        int srcX, srcY, srcW, srcH, destX, destY, destW, destH;
+    } cases[] = {
+        {0, 0, 40, 40, 0, 0, 25, 25},    {0, 0, 40, 40, 0, 0, 64, 64},     {3, 5, 35, 31, 0, 0, 22, 19},
+        {1, 2, 37, 37, -7, -4, 80, 59},  {0, 0, 40, 40, 0, 0, 22, 22},     {0, 0, 40, 40, 0, 0, 21, 21},
+        {0, 0, 40, 40, 0, 0, 20, 20},    {0, 0, 40, 40, 0, 0, 19, 19},     {0, 0, 40, 40, 0, 0, 10, 13},
+        {5, 0, 17, 40, 0, 0, 160, 9},    {0, 0, 40, 40, -3, 0, 200, 150},  {2, 3, 36, 30, 0, -5, 77, 41},
+        {0, 7, 40, 1, 0, 0, 90, 3},      {39, 39, 1, 1, 0, 0, 9, 9},       {0, 0, 40, 40, -13, -2, 29, 31},
+        {11, 0, 29, 40, 0, 0, 16, 90},   {0, 0, 40, 40, -3, 0, 19, 19},
+    };
+    const std::pair<int, int> targets[] = {{25, 25}, {97, 70}, {16, 40}, {31, 8}};
+    for (PixelKernels::Isa isa : IsasHere()) {
+        ASSERT_TRUE(PixelKernels::Use(isa));
+        for (const Picture& source : pictures) {
+            Dib own(source);
+            for (const Case& c : cases) {
+                bool ok = false;
+                const Picture actual = Stretched(own.dib, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW,
+                                                 c.destH, kLinear, &ok);
+                ASSERT_TRUE(ok);
+                EXPECT_EQ(FirstDifference(Stretch(source, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW,
+                                                  c.destH, true),
+                                          actual),
+                          "")
+                    << "build " << static_cast<int>(isa) << ": " << c.srcX << "," << c.srcY << " " << c.srcW << "x"
+                    << c.srcH << " to " << c.destX << "," << c.destY << " " << c.destW << "x" << c.destH;
+            }
+            for (const auto& [w, h] : targets) {
+                c32bppDIB target;
+                target.InitializeDIB(w, h);
+                WorkImage none, in;
+                std::int32_t outW = w, outH = h;
+                float light = 0;
+                ASSERT_TRUE(own.dib.StretchPixels(none, in, &target, 0, 0, 0, 0, 0, 0, outW, outH, light, kLinear));
+                EXPECT_EQ(FirstDifference(StretchInto(source, w, h, true), FromDIB(target)), "")
+                    << "build " << static_cast<int>(isa) << ": into " << w << "x" << h;
+            }
+        }
+    }
+    PixelKernels::Use(PixelKernels::Best());
+}
+
+// The faster kernels give the same bytes as the base ones on random pictures of odd and even
 // widths: blending, scaling with the two-by-two sampler and turning with both samplers.
 TEST(DrawingEngine, InstructionSetsDrawTheSame)
 {
-    if (PixelKernels::Best() != PixelKernels::Isa::Avx2)
+    if (PixelKernels::Best() < PixelKernels::Isa::Avx2)
         GTEST_SKIP() << "this processor has no AVX2";
     using PixelKernels::Isa;
-    struct Case {
-        int w, h;            // source picture
-        int destW, destH;    // drawn size
-        int x, y;
-    } cases[] = {
-        {1, 1, 1, 1, 0, 0},      {7, 3, 7, 3, 2, 1},       {8, 8, 8, 8, 0, 0},     {17, 9, 17, 9, -3, 4},
-        {33, 21, 33, 21, 5, -2}, {37, 11, 61, 23, 1, 1},   {64, 40, 31, 19, 0, 0}, {45, 30, 90, 61, -7, -5},
-        {23, 29, 9, 70, 3, 2},   {50, 50, 101, 99, 0, 0},
-    };
-    unsigned seed = 40;
-    for (const Case& c : cases) {
-        ++seed;
-        const Picture source = seed % 3 ? TestPicture(c.w, c.h, seed) : Rough(c.w, c.h, seed);
-        const Picture start = TestPicture(70, 60, seed + 100);
-        for (bool bitmap : {true, false})
-            for (int opacity : {100, 50, 23})
-                for (int grey : {-1, 1}) {
-                    const RenderArgs plain{c.x, c.y, 0, 0, 0, 0, 0, 0, opacity, grey};
-                    auto draw = [&] {
-                        Dib own(source);
-                        return RenderWith(own.dib, bitmap ? start : Background(70, 60), bitmap, plain).picture;
-                    };
-                    EXPECT_EQ(FirstDifference(WithKernels(Isa::Base, draw), WithKernels(Isa::Avx2, draw)), "")
-                        << "blend " << c.w << "x" << c.h << " opacity " << opacity << " grey " << grey << bitmap;
-                }
-        for (int destX : {0, -4}) {
-            auto scale = [&] {
-                Dib own(source);
-                return Stretched(own.dib, 0, 0, c.w, c.h, destX, 0, c.destW, c.destH, kLinear);
-            };
-            EXPECT_EQ(FirstDifference(WithKernels(Isa::Base, scale), WithKernels(Isa::Avx2, scale)), "")
-                << "scale " << c.w << "x" << c.h << " to " << c.destW << "x" << c.destH;
-        }
-        for (bool linear : {true, false})
-            for (float angle : {30.0f, -77.0f, 135.0f}) {
-                const RenderArgs turned{c.x + 10, c.y + 8, c.destW, c.destH, 0, 0, 0, 0, 80, -1, 0, angle};
-                auto turn = [&] {
+    for (Isa faster : IsasHere()) {
+        if (faster == Isa::Base)
+            continue;
+        struct Case {
+            int w, h;            // source picture
+            int destW, destH;    // drawn size
+            int x, y;
+        } cases[] = {
+            {1, 1, 1, 1, 0, 0},      {7, 3, 7, 3, 2, 1},       {8, 8, 8, 8, 0, 0},     {17, 9, 17, 9, -3, 4},
+            {33, 21, 33, 21, 5, -2}, {37, 11, 61, 23, 1, 1},   {64, 40, 31, 19, 0, 0}, {45, 30, 90, 61, -7, -5},
+            {23, 29, 9, 70, 3, 2},   {50, 50, 101, 99, 0, 0},
+        };
+        unsigned seed = 40;
+        for (const Case& c : cases) {
+            ++seed;
+            const Picture source = seed % 3 ? TestPicture(c.w, c.h, seed) : Rough(c.w, c.h, seed);
+            const Picture start = TestPicture(70, 60, seed + 100);
+            for (bool bitmap : {true, false})
+                for (int opacity : {100, 50, 23})
+                    for (int grey : {-1, 1}) {
+                        const RenderArgs plain{c.x, c.y, 0, 0, 0, 0, 0, 0, opacity, grey};
+                        auto draw = [&] {
+                            Dib own(source);
+                            return RenderWith(own.dib, bitmap ? start : Background(70, 60), bitmap, plain).picture;
+                        };
+                        EXPECT_EQ(FirstDifference(WithKernels(Isa::Base, draw), WithKernels(faster, draw)), "")
+                            << "build " << static_cast<int>(faster) << ": blend " << c.w << "x" << c.h << " opacity "
+                            << opacity << " grey " << grey << bitmap;
+                    }
+            for (int destX : {0, -4}) {
+                auto scale = [&] {
                     Dib own(source);
-                    own.dib.setGDIplusEnabled(false);
-                    own.dib.setHighQualityInterpolation(linear);
-                    return RenderWith(own.dib, start, true, turned).picture;
+                    return Stretched(own.dib, 0, 0, c.w, c.h, destX, 0, c.destW, c.destH, kLinear);
                 };
-                EXPECT_EQ(FirstDifference(WithKernels(Isa::Base, turn), WithKernels(Isa::Avx2, turn)), "")
-                    << "turn " << c.w << "x" << c.h << " by " << angle << (linear ? " linear" : " nearest");
+                EXPECT_EQ(FirstDifference(WithKernels(Isa::Base, scale), WithKernels(faster, scale)), "")
+                    << "build " << static_cast<int>(faster) << ": scale " << c.w << "x" << c.h << " to " << c.destW
+                    << "x" << c.destH;
             }
+            for (bool linear : {true, false})
+                for (float angle : {30.0f, -77.0f, 135.0f}) {
+                    const RenderArgs turned{c.x + 10, c.y + 8, c.destW, c.destH, 0, 0, 0, 0, 80, -1, 0, angle};
+                    auto turn = [&] {
+                        Dib own(source);
+                        own.dib.setGDIplusEnabled(false);
+                        own.dib.setHighQualityInterpolation(linear);
+                        return RenderWith(own.dib, start, true, turned).picture;
+                    };
+                    EXPECT_EQ(FirstDifference(WithKernels(Isa::Base, turn), WithKernels(faster, turn)), "")
+                        << "build " << static_cast<int>(faster) << ": turn " << c.w << "x" << c.h << " by " << angle
+                        << (linear ? " linear" : " nearest");
+                }
+        }
     }
 }
