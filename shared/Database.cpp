@@ -251,6 +251,29 @@ bool Database::exists(const QString& sql, const QVariantList& binds)
     return runKept(sql, binds, [](QSqlQuery& q) { return q.next(); });
 }
 
+int Database::forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
+{
+    auto each = [&row](QSqlQuery& q) {
+        int rows = 0;
+        try {
+            while (q.next()) {
+                row(q);
+                ++rows;
+            }
+        } catch (...) {
+            // The kept statement is reset, as after a whole read.
+            q.finish();
+            throw;
+        }
+        return rows;
+    };
+    if (!keepable(sql, binds)) {
+        QSqlQuery q = query(sql, binds);
+        return each(q);
+    }
+    return runKept(sql, binds, each);
+}
+
 QSqlQuery Database::runText(const QString& sql)
 {
     QSqlQuery q = Sql::exec(m_db, sql);

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -58,6 +59,10 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
     // True when the statement returns at least one row.
     bool exists(const QString& sql, const QVariantList& binds = {});
+    // Calls `row` for each row of the result while it is current and gives the number of rows:
+    // for reads repeated often, which then skip the prepare. `row` must not run this same
+    // statement again; an exception from it ends the read and passes on.
+    int forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
 
     // How many statements were prepared for keeping since the connection opened (for tests).
     int statementsPrepared() const { return m_prepared; }

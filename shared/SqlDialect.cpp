@@ -132,6 +132,56 @@ QDateTime SqlDialect::readDateTime(const QVariant& value) const
     return {};
 }
 
+namespace {
+
+// The value of `count` digits from `from`; -1 when one of them is not a digit.
+int Digits(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The day of "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" with a valid date and time; invalid for
+// any other text.
+QDate Canonical_Day(QStringView text)
+{
+    if (text.size() != 10 && text.size() != 19)
+        return {};
+    if (text[4] != u'-' || text[7] != u'-')
+        return {};
+    if (text.size() == 19) {
+        if (text[10] != u' ' || text[13] != u':' || text[16] != u':')
+            return {};
+        const int h = Digits(text, 11, 2), m = Digits(text, 14, 2), s = Digits(text, 17, 2);
+        if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
+            return {};
+    }
+    const int y = Digits(text, 0, 4), mo = Digits(text, 5, 2), d = Digits(text, 8, 2);
+    if (y < 1 || mo < 0 || d < 0)
+        return {};
+    return QDate(y, mo, d);
+}
+
+} // namespace
+
+QDate SqlDialect::readDate(const QVariant& value) const
+{
+    // Parsing through QDateTime formats and the local time zone costs more than the rest of a
+    // listed row.
+    if (value.typeId() == QMetaType::QString) {
+        const QDate day = Canonical_Day(*static_cast<const QString*>(value.constData()));
+        if (day.isValid())
+            return day;
+    }
+    return readDateTime(value).date();
+}
+
 QString SqlDialect::dateLiteral(const QDate& date)
 {
     return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");

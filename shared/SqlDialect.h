@@ -82,6 +82,11 @@ public:
     static QVariant bindBool(bool value) { return QVariant(value ? 1 : 0); }
     // A date or time read from a column; an invalid QDateTime for NULL or unreadable text.
     QDateTime readDateTime(const QVariant& value) const;
+    // The day of a date column: readDateTime(value).date(), with the canonical texts
+    // "yyyy-MM-dd" and "yyyy-MM-dd hh:mm:ss" read by hand. Their day is the one written, also
+    // when the time falls in a daylight-saving gap of the local zone (which readDateTime
+    // cannot represent and gives as invalid).
+    QDate readDate(const QVariant& value) const;
     static bool readBool(const QVariant& value) { return value.toInt() != 0; }
     // A date as SQL literal, for the few statements that cannot bind it.
     static QString dateLiteral(const QDate& date);

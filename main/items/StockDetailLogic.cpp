@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -18,9 +17,10 @@ namespace {
 double Quantity_Value(float quantity)
 {
     char text[32];
-    const auto r = std::to_chars(text, text + sizeof text - 1, quantity);
-    *r.ptr = '\0';
-    return std::strtod(text, nullptr);
+    const auto written = std::to_chars(text, text + sizeof text, quantity);
+    double value = 0;
+    std::from_chars(text, written.ptr, value);
+    return value;
 }
 
 float Ratio_Of(const QVariant& first, const QVariant& second, int vatIndex)
@@ -271,18 +271,19 @@ void StockDetailLogic::Load_StockDetails(long fiche, bool editable)
 {
     m_editable = editable;
     m_lines.clear();
-    // One statement with the items' current texts and ratios, instead of a look-up per line.
-    QSqlQuery q = m_db->query(
-        QStringLiteral("SELECT STD_Item_Sequence, STD_Item_Code, STD_Quantity, STD_Unit_Price, STD_VAT_Ratio, "
-                       "STD_VAT_Included, STD_Total_VAT, STD_Total_Price, STD_Operand, STD_IsMirror, "
-                       "STD_Unique_Identifier, I.ITM_Sequence, I.ITM_Description, I.ITM_VAT_Ratio, I.ITM_Vat_Ratio2, "
-                       "I.ITM_Unit FROM STOCKS_D LEFT JOIN ITEMS I ON I.ITM_Sequence = STOCKS_D.STD_Item_Sequence "
-                       "WHERE STD_Sequence = ? ORDER BY STD_Sub_Sequence"),
-        {qlonglong(fiche)});
-    while (q.next()) {
+    // One statement with the items' current texts and ratios, instead of a look-up per line;
+    // the ratio of the VAT index is chosen by the engine. A fiche is loaded at every click in
+    // the list, so the statement stays prepared.
+    static const QString kSelect = QStringLiteral(
+        "SELECT STD_Item_Sequence, STD_Item_Code, STD_Quantity, STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, "
+        "STD_Total_VAT, STD_Total_Price, STD_Operand, STD_IsMirror, STD_Unique_Identifier, I.ITM_Sequence, "
+        "I.ITM_Description, CASE WHEN ? = 1 THEN I.ITM_Vat_Ratio2 ELSE I.ITM_VAT_Ratio END, I.ITM_Unit "
+        "FROM STOCKS_D LEFT JOIN ITEMS I ON I.ITM_Sequence = STOCKS_D.STD_Item_Sequence "
+        "WHERE STD_Sequence = ? ORDER BY STD_Sub_Sequence");
+    m_db->forEachRow(kSelect, {m_vatIndex, qlonglong(fiche)}, [this](const QSqlQuery& q) {
         if (SqlDialect::readBool(q.value(9)))
-            continue;
-        Stock_Line l;
+            return;
+        Stock_Line& l = m_lines.emplace_back();
         l.Item = long(q.value(0).toLongLong());
         l.Item_Code = q.value(1).toString();
         l.Quantity = float(q.value(2).toDouble());
@@ -298,14 +299,13 @@ void StockDetailLogic::Load_StockDetails(long fiche, bool editable)
                 l.Orphan = true;
             } else {
                 l.Description = q.value(12).toString();
-                l.VAT_Ratio = Ratio_Of(q.value(13), q.value(14), m_vatIndex);
-                l.Unit = q.value(15).toInt();
+                l.VAT_Ratio = q.value(13).toFloat();
+                l.Unit = q.value(14).toInt();
             }
         }
         if (m_editable)
             Recalculate(l);
-        m_lines.push_back(std::move(l));
-    }
+    });
     m_freshRatios = true;
     Recount();
 }

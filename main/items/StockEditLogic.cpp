@@ -45,22 +45,22 @@ Movement Movement_Of(const Stock_Header& h)
 
 } // namespace
 
-StockEditLogic::StockEditLogic(Environment env) : Lines(env.Db), m_env(std::move(env))
+StockEditLogic::StockEditLogic(Environment env)
+    : Lines(env.Db), m_env(std::move(env)), m_tx([this](int statement) {
+          if (m_env.Statement_Hook)
+              m_env.Statement_Hook(statement);
+      })
 {
     m_books = m_env.Books;
     // The books raise 21 inside the transaction; it is handed on only once the change commits.
-    m_books.Message_Routing = [this](int code, long record, int oldStatus, int newStatus) {
-        m_held.push_back({code, record, oldStatus, newStatus});
-    };
+    m_books.Message_Routing = m_tx.Holder();
     Lines.Statement_Hook = [this] { Hook(); };
     Init_FormFields();
 }
 
 void StockEditLogic::Hook()
 {
-    ++m_statement;
-    if (m_env.Statement_Hook)
-        m_env.Statement_Hook(m_statement);
+    m_tx.Statement();
 }
 
 void StockEditLogic::Execute(const QString& sql, const QVariantList& binds)
@@ -84,24 +84,12 @@ void StockEditLogic::End(int operation, long operand)
 StockEditLogic::Result StockEditLogic::In_Transaction(const std::function<void()>& body)
 {
     Result result;
-    m_held.clear();
-    m_statement = 0;
-    try {
-        TransactionScope tx(*m_env.Db);
-        body();
-        Hook();
-        tx.commit();
-    } catch (const DbError& e) {
-        m_held.clear();
+    if (const std::optional<QString> failure = m_tx.Run(*m_env.Db, body)) {
         result.Status = Outcome::Failed;
-        result.Message = e.message();
+        result.Message = *failure;
         return result;
     }
-    std::vector<Held_Event> events;
-    events.swap(m_held);
-    if (m_env.Message_Routing)
-        for (const Held_Event& e : events)
-            m_env.Message_Routing(e.code, e.record, e.oldStatus, e.newStatus);
+    m_tx.Flush(m_env.Message_Routing);
     return result;
 }
 
@@ -222,24 +210,29 @@ bool StockEditLogic::Apply_Fiche_Type(int type)
 bool StockEditLogic::Load_Stock(long key)
 {
     Database& db = *m_env.Db;
-    QSqlQuery q = db.query(QStringLiteral("SELECT STH_Account, STH_Type, STH_Action_Date, STH_WayBill_Number, "
-                                          "STH_Invoice_Number, STH_Inlet_WareHouse, STH_Outlet_WareHouse "
-                                          "FROM STOCKS_H WHERE STH_Sequence = ?"),
-                           {qlonglong(key)});
-    Init_FormFields();
-    m_key = key;
-    m_state = 1;
-    if (!q.next())
+    // Kept prepared: the list loads a fiche at every click and arrow.
+    static const QString kSelect = QStringLiteral(
+        "SELECT STH_Account, STH_Type, STH_Action_Date, STH_WayBill_Number, STH_Invoice_Number, "
+        "STH_Inlet_WareHouse, STH_Outlet_WareHouse FROM STOCKS_H WHERE STH_Sequence = ?");
+    Stock_Header h;
+    long inlet = 0, outlet = 0;
+    const bool found = db.forEachRow(kSelect, {qlonglong(key)}, [&](const QSqlQuery& q) {
+        h.Account = long(q.value(0).toLongLong());
+        h.Type = q.value(1).toInt();
+        h.Action_Date = db.dialect().readDate(q.value(2));
+        h.WayBill_Number = q.value(3).toString();
+        h.Invoice_Number = q.value(4).toString();
+        inlet = long(q.value(5).toLongLong());
+        outlet = long(q.value(6).toLongLong());
+    }) > 0;
+    if (!found) {
+        Init_FormFields();
+        m_key = key;
+        m_state = 1;
         return false;
-    Stock_Header& h = Header;
-    h.Account = long(q.value(0).toLongLong());
-    h.Type = q.value(1).toInt();
-    h.Action_Date = db.dialect().readDateTime(q.value(2)).date();
-    h.WayBill_Number = q.value(3).toString();
-    h.Invoice_Number = q.value(4).toString();
-    const long inlet = long(q.value(5).toLongLong());
-    const long outlet = long(q.value(6).toLongLong());
-    q.finish();
+    }
+    // The emptied editor of Init_FormFields, without asking for today's date.
+    Lines.Build_Controls();
     switch (h.Type) {
     case 0:
     case 1:
@@ -254,9 +247,12 @@ bool StockEditLogic::Load_Stock(long key)
         h.Warehouse_1 = inlet;
         break;
     }
-    m_loadedType = h.Type;
-    Lines.Set_Vat_Index(View_Of(h.Type).Vat_Index);
-    Lines.Load_StockDetails(key, h.Type > 0);
+    Header = std::move(h);
+    m_key = key;
+    m_state = 1;
+    m_loadedType = Header.Type;
+    Lines.Set_Vat_Index(View_Of(Header.Type).Vat_Index);
+    Lines.Load_StockDetails(key, Header.Type > 0);
     return true;
 }
 
@@ -294,7 +290,7 @@ StockEditLogic::Result StockEditLogic::Save_Stock()
                 oldAccount = long(q.value(1).toLongLong());
                 oldVoucher = long(q.value(2).toLongLong());
                 if (!date.isValid())
-                    date = d.readDateTime(q.value(3)).date();
+                    date = d.readDate(q.value(3));
             }
         }
         if (oldType < 0) {

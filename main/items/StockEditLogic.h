@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeldTransaction.h"
 #include "ModuleAccounting.h"
 #include "Money.h"
 #include "StockDetailLogic.h"
@@ -119,12 +120,6 @@ public:
     Result Delete_Stock_Record(const std::function<bool()>& confirm);
 
 private:
-    struct Held_Event {
-        int code;
-        long record;
-        int oldStatus;
-        int newStatus;
-    };
     void Hook();
     void Execute(const QString& sql, const QVariantList& binds);
     void Begin(int operation, long operand);
@@ -133,8 +128,7 @@ private:
 
     Environment m_env;
     ModuleAccounting::Environment m_books;
-    std::vector<Held_Event> m_held;
-    int m_statement = 0;
+    Held_Transaction m_tx;
     int m_state = 0;
     long m_key = 0;
     int m_loadedType = -1;

@@ -16,24 +16,15 @@ const QString kSelect = QStringLiteral(
     "STH_Inlet_WareHouse, STH_Outlet_WareHouse, STH_Source_Order, CST_Name "
     "FROM STOCKS_H LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = STOCKS_H.STH_Account ");
 
-// The day of a date column. The embedded engine's canonical text is read by hand: parsing it
-// through QDateTime formats and the local time zone cost more than the rest of a row.
-QDate Day_Of(const SqlDialect& dialect, const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        const QStringView v(text);
-        if (v.size() >= 10 && v.at(4) == u'-' && v.at(7) == u'-') {
-            bool y = false, m = false, d = false;
-            const QDate day(v.left(4).toInt(&y), v.mid(5, 2).toInt(&m), v.mid(8, 2).toInt(&d));
-            if (y && m && d && day.isValid())
-                return day;
-        }
-    }
-    return dialect.readDateTime(value).date();
-}
-
 } // namespace
+
+StockListLogic::StockListLogic(Environment env) : m_env(std::move(env))
+{
+    auto names = std::make_shared<Names>();
+    names->Types = m_env.Type_Names;
+    names->Warehouses = m_env.Warehouses;
+    m_names = std::move(names);
+}
 
 QString StockListLogic::Row::Text(int column) const
 {
@@ -43,11 +34,16 @@ QString StockListLogic::Row::Text(int column) const
     case StockListLogic::Date:
         return Regional::Short_Date(Date);
     case StockListLogic::Type:
-        return Type_Name;
+        if (Labels && Type >= 0 && Type < int(Labels->Types.size()))
+            return Labels->Types[size_t(Type)];
+        return {};
     case StockListLogic::Warehouse:
-        return Warehouse_Text;
+        return Labels ? Labels->Warehouse_Text(Type, Inlet, Outlet) : QString();
     case StockListLogic::Account:
-        return Account_Text;
+        // A transfer names the warehouse the goods enter.
+        if (Type > 8)
+            return Labels ? Labels->Warehouse(Inlet) : QString();
+        return Texts::rightTrimmed(Account_Name);
     case StockListLogic::WayBill:
         return WayBill_Number;
     case StockListLogic::Invoice:
@@ -61,55 +57,63 @@ QString StockListLogic::Row::Text(int column) const
     }
 }
 
-QString StockListLogic::Warehouse_Name(long sequence) const
+QString StockListLogic::Names::Warehouse(long sequence) const
 {
-    for (const auto& w : m_env.Warehouses)
+    for (const auto& w : Warehouses)
         if (w.WRH_Sequence == sequence)
             return w.WRH_Description;
     return {};
 }
 
-QString StockListLogic::Warehouse_Text(int type, long inlet, long outlet) const
+QString StockListLogic::Names::Warehouse_Text(int type, long inlet, long outlet) const
 {
     switch (type) {
     case 0:
     case 1:
     case 3:
     case 9:
-        return Warehouse_Name(outlet) + QStringLiteral(" >>>");
+        return Warehouse(outlet) + QStringLiteral(" >>>");
     case 2:
     case 4:
-        return Warehouse_Name(inlet) + QStringLiteral(" <<<");
+        return Warehouse(inlet) + QStringLiteral(" <<<");
     case 8:
-        return Warehouse_Name(inlet);
+        return Warehouse(inlet);
     default:
         return {};
     }
 }
 
-std::vector<StockListLogic::Row> StockListLogic::Read(const QString& where, const QVariantList& binds)
+QString StockListLogic::Warehouse_Name(long sequence) const
+{
+    return m_names->Warehouse(sequence);
+}
+
+QString StockListLogic::Warehouse_Text(int type, long inlet, long outlet) const
+{
+    return m_names->Warehouse_Text(type, inlet, outlet);
+}
+
+void StockListLogic::Read(const QString& where, const QVariantList& binds, std::vector<Row>& out)
 {
     Database& db = *m_env.Db;
-    std::vector<Row> out;
-    QSqlQuery q = db.query(kSelect + where, binds);
-    while (q.next()) {
-        Row r;
+    const SqlDialect& dialect = db.dialect();
+    // Only the stored values are kept: a month holds thousands of fiches, and their texts are
+    // made for the rows shown.
+    auto read = [&](const QSqlQuery& q) {
+        Row& r = out.emplace_back();
         r.Key = long(q.value(0).toLongLong());
-        r.Date = Day_Of(db.dialect(), q.value(1));
+        r.Date = dialect.readDate(q.value(1));
         r.Type = q.value(2).toInt();
-        if (r.Type >= 0 && r.Type < int(m_env.Type_Names.size()))
-            r.Type_Name = m_env.Type_Names[size_t(r.Type)];
         r.WayBill_Number = q.value(3).toString();
         r.Invoice_Number = q.value(4).toString();
         r.Grand_Total = Stored_Money(q.value(5));
-        const long inlet = long(q.value(6).toLongLong());
-        const long outlet = long(q.value(7).toLongLong());
+        r.Inlet = long(q.value(6).toLongLong());
+        r.Outlet = long(q.value(7).toLongLong());
         r.Source_Order = long(q.value(8).toLongLong());
-        r.Warehouse_Text = Warehouse_Text(r.Type, inlet, outlet);
-        r.Account_Text = r.Type > 8 ? Warehouse_Name(inlet) : Texts::rightTrimmed(q.value(9).toString());
-        out.push_back(std::move(r));
-    }
-    return out;
+        r.Account_Name = q.value(9).toString();
+        r.Labels = m_names;
+    };
+    db.forEachRow(kSelect + where, binds, read);
 }
 
 long StockListLogic::Prepare_Stock_List(int index, QDate from, QDate to, long locate, const QString& search)
@@ -140,7 +144,7 @@ long StockListLogic::Prepare_Stock_List(int index, QDate from, QDate to, long lo
     m_sortColumn = -1;
     m_ascending = true;
     try {
-        m_rows = Read(where, binds);
+        Read(where, binds, m_rows);
     } catch (const DbError& e) {
         m_rows.clear();
         if (m_env.Write_Log)
@@ -176,7 +180,8 @@ bool StockListLogic::Refresh_Current()
 {
     if (m_current < 0)
         return false;
-    std::vector<Row> rows = Read(QStringLiteral("WHERE STH_Sequence = ?"), {qlonglong(m_rows[size_t(m_current)].Key)});
+    std::vector<Row> rows;
+    Read(QStringLiteral("WHERE STH_Sequence = ?"), {qlonglong(m_rows[size_t(m_current)].Key)}, rows);
     if (rows.empty())
         return false;
     m_rows[size_t(m_current)] = std::move(rows.front());
@@ -185,7 +190,8 @@ bool StockListLogic::Refresh_Current()
 
 bool StockListLogic::Add_Row(long key)
 {
-    std::vector<Row> rows = Read(QStringLiteral("WHERE STH_Sequence = ?"), {qlonglong(key)});
+    std::vector<Row> rows;
+    Read(QStringLiteral("WHERE STH_Sequence = ?"), {qlonglong(key)}, rows);
     if (rows.empty())
         return false;
     m_rows.push_back(std::move(rows.front()));
@@ -232,17 +238,33 @@ void StockListLogic::Sort(int column)
     m_ascending = column == m_sortColumn ? !m_ascending : true;
     m_sortColumn = column;
     const long current = m_current >= 0 ? m_rows[size_t(m_current)].Key : 0;
-    auto less = [column](const Row& a, const Row& b) {
-        if (column == StockListLogic::Date)
-            return a.Date < b.Date;
+    // Text columns compare their texts, each made once rather than at every comparison.
+    const bool byText = column != Date && column != Amount;
+    std::vector<QString> texts;
+    if (byText) {
+        texts.reserve(m_rows.size());
+        for (const Row& r : m_rows)
+            texts.push_back(r.Text(column));
+    }
+    std::vector<size_t> order(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto less = [&](size_t a, size_t b) {
+        if (column == Date)
+            return m_rows[a].Date < m_rows[b].Date;
         if (column == Amount)
-            return a.Grand_Total < b.Grand_Total;
-        return a.Text(column) < b.Text(column);
+            return m_rows[a].Grand_Total < m_rows[b].Grand_Total;
+        return texts[a] < texts[b];
     };
     if (m_ascending)
-        std::stable_sort(m_rows.begin(), m_rows.end(), less);
+        std::stable_sort(order.begin(), order.end(), less);
     else
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) { return less(b, a); });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(b, a); });
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(m_rows[i]));
+    m_rows = std::move(sorted);
     if (m_current >= 0)
         for (size_t i = 0; i < m_rows.size(); ++i)
             if (m_rows[i].Key == current)

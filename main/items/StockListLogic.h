@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Database;
@@ -32,22 +33,34 @@ public:
         std::function<void(const QString& place, long number, const QString& text)> Write_Log;
     };
 
+    // The names the rows' texts are made of, shared by the rows of a list.
+    struct Names {
+        std::array<QString, 16> Types;
+        std::vector<ModulePreferences::Warehouse_Record> Warehouses;
+        // Empty for a warehouse without a record.
+        QString Warehouse(long sequence) const;
+        // See StockListLogic::Warehouse_Text.
+        QString Warehouse_Text(int type, long inlet, long outlet) const;
+    };
+
+    // A listed fiche as stored; its texts are made when a column is shown or sorted.
     struct Row {
         long Key = 0;
         QDate Date;
         int Type = 0;
-        QString Type_Name;
-        QString Warehouse_Text;
-        QString Account_Text;
+        long Inlet = 0;  // STH_Inlet_WareHouse
+        long Outlet = 0; // STH_Outlet_WareHouse
+        QString Account_Name; // CST_Name as stored
         QString WayBill_Number;
         QString Invoice_Number;
         Money Grand_Total;
         long Source_Order = 0;
+        std::shared_ptr<const Names> Labels;
         // The text of a column as the list shows it.
         QString Text(int column) const;
     };
 
-    explicit StockListLogic(Environment env) : m_env(std::move(env)) {}
+    explicit StockListLogic(Environment env);
 
     // The warehouse column: the warehouse the goods leave followed by " >>>", the one they
     // enter followed by " <<<", the counted one; a transfer shows the one they leave with
@@ -86,9 +99,11 @@ public:
     bool Sort_Ascending() const { return m_ascending; }
 
 private:
-    std::vector<Row> Read(const QString& where, const QVariantList& binds);
+    // Appends the fiches that `where` selects.
+    void Read(const QString& where, const QVariantList& binds, std::vector<Row>& out);
 
     Environment m_env;
+    std::shared_ptr<const Names> m_names;
     std::vector<Row> m_rows;
     int m_current = -1;
     int m_sortColumn = -1;

@@ -46,21 +46,21 @@ int Part_Value(const QString& text, int from, int count)
 
 } // namespace
 
-OrderEditLogic::OrderEditLogic(Environment env) : Lines(env.Db, env.Lines), m_env(std::move(env))
+OrderEditLogic::OrderEditLogic(Environment env)
+    : Lines(env.Db, env.Lines), m_env(std::move(env)), m_tx([this](int statement) {
+          if (m_env.Statement_Hook)
+              m_env.Statement_Hook(statement);
+      })
 {
     m_books = m_env.Books;
     // The books raise 21 inside the transaction; it is announced only once the save commits.
-    m_books.Message_Routing = [this](int code, long record, int oldStatus, int newStatus) {
-        m_held.push_back({code, record, oldStatus, newStatus});
-    };
+    m_books.Message_Routing = m_tx.Holder();
     Lines.Statement_Hook = [this] { Hook(); };
 }
 
 void OrderEditLogic::Hook()
 {
-    ++m_statement;
-    if (m_env.Statement_Hook)
-        m_env.Statement_Hook(m_statement);
+    m_tx.Statement();
 }
 
 int OrderEditLogic::Execute(const QString& sql, const QVariantList& binds)
@@ -72,30 +72,19 @@ int OrderEditLogic::Execute(const QString& sql, const QVariantList& binds)
 OrderEditLogic::Result OrderEditLogic::In_Transaction(const std::function<void()>& body)
 {
     Result result;
-    m_held.clear();
-    m_statement = 0;
-    try {
-        TransactionScope tx(*m_env.Db);
-        body();
-        Hook();
-        tx.commit();
-    } catch (const DbError& e) {
-        // Rolled back: nothing of it happened, so nothing is announced.
-        m_held.clear();
+    if (const std::optional<QString> failure = m_tx.Run(*m_env.Db, body)) {
         result.Status = Outcome::Failed;
-        result.Message = e.message();
+        result.Message = *failure;
     }
     return result;
 }
 
 void OrderEditLogic::Flush_Events()
 {
-    std::vector<Held_Event> events;
-    events.swap(m_held);
-    if (!m_env.Router)
-        return;
-    for (const Held_Event& e : events)
-        m_env.Router->Message_Routing(e.code, e.record, e.oldStatus, e.newStatus);
+    m_tx.Flush([this](int code, long record, int oldStatus, int newStatus) {
+        if (m_env.Router)
+            m_env.Router->Message_Routing(code, record, oldStatus, newStatus);
+    });
 }
 
 void OrderEditLogic::Mark_Changed()
@@ -600,10 +589,10 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
                 {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
         // The customer's record goes to the web ordering service again.
         Execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Live_Status = 0 WHERE CST_Sequence = ?"), {qlonglong(customer)});
-        m_held.push_back({ModuleAccounting::kCustomerChanged, customer, 0, 0});
-        m_held.push_back({isNew ? kOrderNew : kOrderChanged, order, 0, 0});
+        m_tx.Hold(ModuleAccounting::kCustomerChanged, customer, 0, 0);
+        m_tx.Hold(isNew ? kOrderNew : kOrderChanged, order, 0, 0);
         if (isNew || status != m_loadedStatus)
-            m_held.push_back({kOrderStatusChanged, order, m_loadedStatus, status});
+            m_tx.Hold(kOrderStatusChanged, order, m_loadedStatus, status);
         Hook();
         CI::End_Operation(db, CI::Order_Postings, order);
     });
@@ -735,7 +724,7 @@ OrderEditLogic::Result OrderEditLogic::Delete_Order_Record()
             Hook();
             CI::End_Operation(db, operation, operand);
         }
-        m_held.push_back({kOrderDeleted, order, 0, 0});
+        m_tx.Hold(kOrderDeleted, order, 0, 0);
     });
     if (!result.ok())
         return result;

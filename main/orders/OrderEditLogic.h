@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeldTransaction.h"
 #include "ModuleAccounting.h"
 #include "ModuleMDGroups.h"
 #include "ModulePreferences.h"
@@ -187,12 +188,6 @@ public:
     static const QString kInvalidTimeText;
 
 private:
-    struct Held_Event {
-        int code;
-        long record;
-        int oldStatus;
-        int newStatus;
-    };
     void Hook();
     int Execute(const QString& sql, const QVariantList& binds);
     // Runs the body in one transaction with the held events; a DbError rolls it back and
@@ -206,8 +201,7 @@ private:
 
     Environment m_env;
     ModuleAccounting::Environment m_books;
-    std::vector<Held_Event> m_held;
-    int m_statement = 0;
+    Held_Transaction m_tx;
 
     long m_order = 0;
     int m_loadedStatus = -1;

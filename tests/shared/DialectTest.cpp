@@ -5,6 +5,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <time.h>
 
 namespace {
 
@@ -46,6 +47,51 @@ TEST_P(DialectTest, DatesRoundTripAndCompareEqual)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DTEST WHERE DT_When = ") + SqlDialect::dateLiteral(QDate(2024, 3, 1)))
                   .toInt(),
               1);
+}
+
+// The day of a date column read by hand agrees with the full reader on every text it takes,
+// and hands the rest to it; stored values of either engine give their day.
+TEST_P(DialectTest, TheDayOfADateColumn)
+{
+    const SqlDialect& d = db().dialect();
+    const char* const texts[] = {
+        "2024-02-29 23:59:58", "2024-02-29", "2020-01-01 00:00:00", "0001-01-01 00:00:00", "2024-02-29T10:00:00",
+        "2024-02-29 10:00", "2024-02-29 10:00:00.123", " 2024-02-29 10:00:00", "2024-02-30 10:00:00", "2023-02-29",
+        "2024-13-01 00:00:00", "2024-02-29 24:00:00", "2024-02-29 10:60:00", "2024-02-29 10:00:60", "2024-2-29 10:00:00",
+        "2024-02-29x10:00:00", "20a4-02-29 10:00:00", "0000-01-01 00:00:00", "", "yarın",
+    };
+    for (const char* text : texts) {
+        const QVariant value = QString::fromUtf8(text);
+        EXPECT_EQ(d.readDate(value), d.readDateTime(value).date()) << text;
+    }
+    EXPECT_EQ(d.readDate(QDate(2024, 3, 1)), QDate(2024, 3, 1));
+    EXPECT_EQ(d.readDate(QDateTime(QDate(2024, 3, 1), QTime(23, 0))), QDate(2024, 3, 1));
+    EXPECT_FALSE(d.readDate(QVariant()).isValid());
+    insert(1, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)), true, QStringLiteral("a"));
+    insert(2, QDateTime(QDate(2024, 3, 1), QTime(0, 0)), true, QStringLiteral("b"));
+    EXPECT_EQ(d.readDate(db().scalar(QStringLiteral("SELECT DT_When FROM DTEST WHERE DT_Key = ?"), {1})), QDate(2024, 2, 29));
+    EXPECT_EQ(d.readDate(db().scalar(QStringLiteral("SELECT DT_When FROM DTEST WHERE DT_Key = ?"), {2})), QDate(2024, 3, 1));
+}
+
+// A stored time that the local zone skipped (a daylight-saving gap) still gives its day.
+TEST(DialectDates, ADayWhoseStoredTimeTheLocalZoneSkipped)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const std::unique_ptr<SqlDialect> d = SqlDialect::create(Engine::Sqlite);
+    const QVariant inGap = QStringLiteral("2020-03-29 02:30:00");
+    const QDate day = d->readDate(inGap);
+    const bool gapSeen = !d->readDateTime(inGap).isValid();
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_EQ(day, QDate(2020, 3, 29));
+    if (!gapSeen)
+        GTEST_SKIP() << "the zone database has no gap there";
 }
 
 TEST_P(DialectTest, DateArithmetic)
@@ -315,6 +361,51 @@ TEST_P(DialectTest, RepeatedStatementIsPreparedOnce)
     const int full = db().statementsPrepared();
     db().scalar(select, {1});
     EXPECT_EQ(db().statementsPrepared(), full + 1);
+}
+
+// Rows read through a kept statement: each row once and in order, one prepare for many
+// calls; a reader that stops with an exception leaves the statement usable and holding no
+// snapshot. Statements without values or with a star run as before.
+TEST_P(DialectTest, RowsReadThroughAKeptStatement)
+{
+    for (int key = 1; key <= 5; ++key)
+        insert(key, {}, key % 2 == 1, QStringLiteral("n%1").arg(key));
+    const QString odd = QStringLiteral("SELECT DT_Key, DT_Name FROM DTEST WHERE DT_Flag = ? ORDER BY DT_Key DESC");
+    QStringList seen;
+    auto read = [&](const QSqlQuery& q) { seen << q.value(1).toString(); };
+    const int before = db().statementsPrepared();
+    EXPECT_EQ(db().forEachRow(odd, {SqlDialect::bindBool(true)}, read), 3);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("n5"), QStringLiteral("n3"), QStringLiteral("n1")}));
+    seen.clear();
+    EXPECT_EQ(db().forEachRow(odd, {SqlDialect::bindBool(false)}, read), 2);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("n4"), QStringLiteral("n2")}));
+    EXPECT_EQ(db().forEachRow(odd, {7}, read), 0);
+    EXPECT_EQ(db().statementsPrepared(), before + 1);
+
+    int calls = 0;
+    EXPECT_THROW(db().forEachRow(odd, {SqlDialect::bindBool(true)},
+                                 [&](const QSqlQuery&) {
+                                     ++calls;
+                                     throw DbError(QStringLiteral("dur"));
+                                 }),
+                 DbError);
+    EXPECT_EQ(calls, 1);
+    std::unique_ptr<Database> other = testDb().openAnother();
+    other->execute(QStringLiteral("INSERT INTO DTEST (DT_Key, DT_Flag, DT_Name) VALUES (?, ?, ?)"),
+                   {7, SqlDialect::bindBool(true), QStringLiteral("n7")});
+    seen.clear();
+    EXPECT_EQ(db().forEachRow(odd, {SqlDialect::bindBool(true)}, read), 4);
+    EXPECT_EQ(seen.front(), QStringLiteral("n7"));
+
+    seen.clear();
+    EXPECT_EQ(db().forEachRow(QStringLiteral("SELECT DT_Key, DT_Name FROM DTEST ORDER BY DT_Key"), {}, read), 6);
+    EXPECT_EQ(seen.back(), QStringLiteral("n7"));
+    const int kept = db().statementsPrepared();
+    EXPECT_EQ(db().forEachRow(QStringLiteral("SELECT * FROM DTEST WHERE DT_Key > ?"), {4},
+                              [](const QSqlQuery& q) { EXPECT_GT(q.value(0).toInt(), 4); }),
+              2);
+    EXPECT_EQ(db().statementsPrepared(), kept);
+    EXPECT_THROW(db().forEachRow(QStringLiteral("SELECT DT_None FROM DTEST WHERE DT_Key = ?"), {1}, read), DbError);
 }
 
 TEST_P(DialectTest, FailedStatementLeavesTheCacheUsable)

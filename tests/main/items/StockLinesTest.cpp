@@ -179,6 +179,50 @@ TEST_P(StockLinesTest, TheVatIndexRereadsEveryRatio)
     EXPECT_EQ(lines.Total(), M("1.48") + M("10.80"));
 }
 
+// A loaded fiche's lines take the items' current texts and the ratio of the fiche type's VAT
+// index, read again at every load; a read-only sales fiche shows what is stored.
+TEST_P(StockLinesTest, ALoadReadsTheItemsAsTheyAreNow)
+{
+    const auto in = newFiche(2, {{"S11", 2}, {"S13", 1}}); // purchase ratios: 8 and 18
+    const auto out = newFiche(1, {{"S11", 2}, {"S13", 1}}); // sales ratios: 18 and 8
+    ASSERT_TRUE(in.ok() && out.ok());
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Unit = 3, ITM_Description = 'Yeni Ad' WHERE ITM_Sequence = 13"));
+    struct Case {
+        long key;
+        float ratio11, ratio13;
+        const char* vat13;
+    };
+    for (int round = 0; round < 2; ++round) {
+        const Case cases[] = {{in.Key, round ? 1.0f : 8.0f, 18, "1.80"}, {out.Key, 18, 8, "0.80"}};
+        for (const Case& c : cases) {
+            ASSERT_TRUE(editor->Load_Stock(c.key));
+            ASSERT_EQ(editor->Lines.Count(), 2);
+            EXPECT_EQ(editor->Lines.Line(0).VAT_Ratio, c.ratio11) << c.key;
+            EXPECT_EQ(editor->Lines.Line(1).VAT_Ratio, c.ratio13) << c.key;
+            EXPECT_EQ(editor->Lines.Line(1).VAT, M(c.vat13)) << c.key;
+            EXPECT_EQ(editor->Lines.Line(1).Description, QStringLiteral("Yeni Ad"));
+            EXPECT_EQ(editor->Lines.Line(1).Unit, 3);
+            EXPECT_EQ(editor->Lines.Line(1).Item_Code, QStringLiteral("S13"));
+            EXPECT_EQ(editor->Lines.Line(0).Quantity, 2.0f);
+            EXPECT_EQ(editor->Lines.Line(0).Operand, c.key == in.Key ? 1 : -1);
+            // Loading then applying the same type reads nothing again and changes nothing.
+            const Money total = editor->Lines.Total();
+            editor->Apply_Fiche_Type(editor->Header.Type);
+            EXPECT_EQ(editor->Lines.Total(), total);
+        }
+        // A second purchase ratio changed since: the next load reads it.
+        db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Vat_Ratio2 = 1 WHERE ITM_Sequence = 11"));
+    }
+    db().execute(QStringLiteral("UPDATE STOCKS_H SET STH_Type = 0 WHERE STH_Sequence = ?"), {qlonglong(out.Key)});
+    db().execute(QStringLiteral("UPDATE STOCKS_D SET STD_VAT_Ratio = 50, STD_Total_VAT = 5 WHERE STD_Sequence = ? "
+                                "AND STD_Item_Sequence = 13"),
+                 {qlonglong(out.Key)});
+    ASSERT_TRUE(editor->Load_Stock(out.Key));
+    EXPECT_TRUE(editor->Read_Only());
+    EXPECT_EQ(editor->Lines.Line(1).VAT, M("5"));
+    EXPECT_EQ(editor->Lines.Line(1).Description, QStringLiteral("Yeni Ad"));
+}
+
 TEST_P(StockLinesTest, DefaultLinesAreTheItemsFlaggedForOrders)
 {
     db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Order_Default = 1 WHERE ITM_Sequence IN (12, 13)"));

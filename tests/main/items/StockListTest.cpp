@@ -1,4 +1,5 @@
 #include "StockFixture.h"
+#include "Regional.h"
 #include "StockListLogic.h"
 
 class StockListTest : public StockFixture
@@ -116,6 +117,81 @@ TEST_P(StockListTest, WarehouseAndAccountTexts)
         EXPECT_EQ(row.Text(StockListLogic::SourceOrder), QString());
     }
     EXPECT_EQ(list->Rows().front().Text(StockListLogic::Type), env.Stock_Type_Names[5]);
+}
+
+// Every column of a row as the list shows it, made from the stored values when asked: also
+// for rows added or refreshed after the listing, and for rows kept after the list is gone.
+TEST_P(StockListTest, TheTextsOfEveryColumn)
+{
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Name = 'Dağ Gıda  ' WHERE CST_Sequence = 6"));
+    const QDateTime when(kToday, QTime(9, 0));
+    fiche(1, 1, when, 6, 0, 2, QStringLiteral("IRS-1"), "12.345");
+    fiche(2, 9, when, 6, 3, 1, {}, "-0.005");
+    fiche(3, 20, when, 77, 1, 1, QStringLiteral("x"), "1000000");
+    fiche(4, 8, when, 77, 1, 0, {}, "0"); // no such account
+    db().execute(QStringLiteral("UPDATE STOCKS_H SET STH_Invoice_Number = 'FT 9', STH_Source_Order = 4711 WHERE STH_Sequence = 1"));
+    const QString day = Regional::Short_Date(kToday);
+    const QStringList expected[] = {
+        {},
+        {QStringLiteral("1"), day, env.Stock_Type_Names[1], QStringLiteral("Mutfak >>>"), QStringLiteral("Dağ Gıda"),
+         QStringLiteral("IRS-1"), QStringLiteral("FT 9"), QStringLiteral("12,35"), QStringLiteral("4711")},
+        {QStringLiteral("2"), day, QStringLiteral("Depolararası Sevk Fişi"), QStringLiteral("ANA DEPO >>>"),
+         QStringLiteral("Bar"), {}, {}, QStringLiteral("0,00"), {}},
+        // A type without a name or a warehouse column; above 8 its account column names the inlet.
+        {QStringLiteral("3"), day, {}, {}, QStringLiteral("ANA DEPO"), QStringLiteral("x"), {}, QStringLiteral("1.000.000,00"), {}},
+        {QStringLiteral("4"), day, QStringLiteral("Sayım Açılış Fişi"), QStringLiteral("ANA DEPO"), {}, {}, {},
+         QStringLiteral("0,00"), {}},
+    };
+    auto texts = [](const StockListLogic::Row& row) {
+        QStringList out;
+        for (int c = 0; c < StockListLogic::ColumnCount; ++c)
+            out << row.Text(c);
+        return out;
+    };
+    ASSERT_EQ(list->Prepare_Stock_List(StockListLogic::kDateRange, kToday, kToday, 2), 2);
+    ASSERT_EQ(list->Rows().size(), 4u);
+    for (const auto& row : list->Rows())
+        EXPECT_EQ(texts(row), expected[row.Key]) << row.Key;
+    EXPECT_EQ(list->Warehouse_Text(9, 3, 1), QStringLiteral("ANA DEPO >>>"));
+    EXPECT_EQ(list->Warehouse_Name(3), QStringLiteral("Bar"));
+
+    db().execute(QStringLiteral("UPDATE STOCKS_H SET STH_Type = 2, STH_Inlet_WareHouse = 3 WHERE STH_Sequence = 2"));
+    ASSERT_TRUE(list->Refresh_Current());
+    EXPECT_EQ(list->Rows()[size_t(list->Current())].Text(StockListLogic::Warehouse), QStringLiteral("Bar <<<"));
+    EXPECT_EQ(list->Rows()[size_t(list->Current())].Text(StockListLogic::Account), QStringLiteral("Dağ Gıda"));
+    fiche(5, 4, when, 5, 2, 0);
+    ASSERT_TRUE(list->Add_Row(5));
+    EXPECT_EQ(list->Rows().back().Text(StockListLogic::Warehouse), QStringLiteral("Mutfak <<<"));
+
+    std::vector<StockListLogic::Row> kept = list->Rows();
+    list.reset();
+    EXPECT_EQ(texts(kept.front()), expected[kept.front().Key]);
+}
+
+// Text columns sort by their texts as shown (numbers too), stably, either way round.
+TEST_P(StockListTest, SortingByTheShownTexts)
+{
+    const QDateTime when(kToday, QTime(9, 0));
+    fiche(9, 2, when, 5, 3, 0);
+    fiche(10, 1, when, 5, 0, 2);
+    fiche(11, 1, when, 6, 0, 1);
+    fiche(12, 9, when, 5, 3, 2);
+    list->Prepare_Stock_List(StockListLogic::kDateRange);
+    EXPECT_EQ(keys(), (std::vector<long>{12, 11, 10, 9}));
+    list->Select(1);
+    list->Sort(StockListLogic::FicheNo);
+    EXPECT_EQ(keys(), (std::vector<long>{10, 11, 12, 9})); // "10" < "9" as text
+    EXPECT_EQ(list->Current(), 1);
+    list->Sort(StockListLogic::Warehouse);
+    // "ANA DEPO >>>" (11), "Bar <<<" (9), "Mutfak >>>" (10, 12 in their former order)
+    EXPECT_EQ(keys(), (std::vector<long>{11, 9, 10, 12}));
+    EXPECT_EQ(list->Current(), 0);
+    list->Sort(StockListLogic::Warehouse);
+    EXPECT_EQ(keys(), (std::vector<long>{10, 12, 9, 11}));
+    list->Sort(StockListLogic::Account);
+    // "Bar" (12), "Müşteri 5" (10, 9), "Müşteri 6" (11)
+    EXPECT_EQ(keys(), (std::vector<long>{12, 10, 9, 11}));
+    EXPECT_EQ(list->Rows()[size_t(list->Current())].Key, 11);
 }
 
 TEST_P(StockListTest, FollowingTheEditorPagingAndSorting)
