@@ -12,10 +12,12 @@
 namespace {
 
 // One entry of a lookup table, indexed by the next input bits (the oldest bit lowest):
-//   bits 0-4   bits to drop: the code word, plus the extra bits of a length or distance
-//   bits 5-7   kind
+//   bits 0-5   bits to drop: the code word, plus the extra bits of a length or distance
+//              (bit 5 stays clear; a 64-bit shift by the low six bits needs no mask)
+//   bits 6-7   the literal bytes the entry gives: 1, 2 for a pair, 0 for any other kind
 //   bits 8-11  length of the code word (the extra bits follow it); for a link, the index
 //              bits of the subtable
+//   bits 12-14 kind
 //   bits 16-31 the literal byte, the length or distance base, or the subtable's offset
 using Entry = std::uint32_t;
 
@@ -25,13 +27,15 @@ enum Kind : unsigned { kLiteral = 0, kBase = 1, kEnd = 2, kLink = 3, kInvalid = 
 
 constexpr Entry MakeEntry(unsigned kind, unsigned codeLength, unsigned extra, unsigned value)
 {
-    return (codeLength + extra) | (kind << 5) | (codeLength << 8) | (value << 16);
+    const unsigned bytes = kind == kLiteral ? 1 : kind == kPair ? 2 : 0;
+    return (codeLength + extra) | (bytes << 6) | (codeLength << 8) | (kind << 12) | (value << 16);
 }
 constexpr Entry kInvalidEntry = MakeEntry(kInvalid, 0, 0, 0);
 
-constexpr unsigned KindOf(Entry e) { return (e >> 5) & 7; }
-constexpr unsigned DropOf(Entry e) { return e & 31; }
+constexpr unsigned KindOf(Entry e) { return (e >> 12) & 7; }
+constexpr unsigned DropOf(Entry e) { return e & 63; }
 constexpr unsigned CodeLengthOf(Entry e) { return (e >> 8) & 15; }
+constexpr unsigned LiteralBytesOf(Entry e) { return (e >> 6) & 3; }
 constexpr unsigned ValueOf(Entry e) { return e >> 16; }
 
 constexpr unsigned kLitLenRootBits = 10;
@@ -570,58 +574,76 @@ private:
     // The symbols of a block while both ends are far: at least 16 input bytes left (each
     // round refills at most twice, 8 bytes a time) and room for the longest match in the
     // output, so that no symbol needs a bound test but the distance's. A round takes up to
-    // three literals or pairs of literals on one refill (15 bits each of the 56). True when
-    // the block ended here (`ok` then tells whether it ended well); false hands the rest to
-    // the careful loop.
-    bool fastSymbols(BitReader& r, std::uint8_t*& outRef, const Entry* litLen, const Entry* dist, bool& ok)
+    // three literals or pairs of literals from the root table on one refill (10 bits each of
+    // the 56), then a long literal or a match. True when the block ended here (`ok` then
+    // tells whether it ended well); false hands the rest to the careful loop.
+    bool fastSymbols(BitReader& reader, std::uint8_t*& outRef, const Entry* litLen, const Entry* dist, bool& ok)
     {
         if (m_wide)
             return false;  // lengths up to 65538 do not fit the margin
         constexpr std::size_t kInMargin = 16;
         constexpr std::size_t kOutMargin = 258 + 6;
+        // Local copies: stores through the output's byte pointer could otherwise alias them,
+        // and the bit buffer would go through memory for every symbol.
+        std::uint64_t bits = reader.bits;
+        unsigned count = reader.count;
+        const std::uint8_t* in = reader.in;
         std::uint8_t* out = outRef;
         std::uint8_t* const outBegin = m_outBegin;
         const std::uint8_t* const outLimit = m_outEnd - std::min<std::size_t>(kOutMargin, m_outEnd - m_outBegin);
-        const std::uint8_t* const inLimit = r.end - std::min<std::size_t>(kInMargin, r.end - r.in);
-        bool ended = false;
+        const std::uint8_t* const inLimit = reader.end - std::min<std::size_t>(kInMargin, reader.end - in);
+        const auto refill = [&] {
+            bits |= Load64(in) << count;
+            in += (63 - count) >> 3;
+            count |= 56;
+        };
+        const auto drop = [&](Entry e) {
+            bits >>= DropOf(e);
+            count -= DropOf(e);
+        };
+        // One literal or a pair without a branch on which: the second byte goes first to
+        // out[bytes - 1], so that a single literal's own byte overwrites it, and nothing is
+        // written past the literals.
+        const auto put = [&](Entry e) {
+            const unsigned bytes = LiteralBytesOf(e);
+            out[bytes - 1] = static_cast<std::uint8_t>(ValueOf(e) >> 8);
+            out[0] = static_cast<std::uint8_t>(ValueOf(e));
+            out += bytes;
+        };
         constexpr Entry kRootMask = (1u << kLitLenRootBits) - 1;
-        while (r.in < inLimit && out < outLimit) {
-            r.bits |= Load64(r.in) << r.count;
-            r.in += (63 - r.count) >> 3;
-            r.count |= 56;
-            Entry e = litLen[r.bits & kRootMask];
-            if (KindOf(e) == kLink)
-                e = litLen[ValueOf(e) + ((r.bits >> kLitLenRootBits) & ((1u << CodeLengthOf(e)) - 1))];
-            // Up to three lookups of literals or pairs (15 bits each at most) on one refill.
-            if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
-                const auto put = [&out](Entry x) {
-                    if (KindOf(x) == kPair) {
-                        const auto v = static_cast<std::uint16_t>(ValueOf(x));
-                        std::memcpy(out, &v, 2);
-                        out += 2;
-                    } else {
-                        *out++ = static_cast<std::uint8_t>(ValueOf(x));
-                    }
-                };
+        bool ended = false;
+        while (in < inLimit && out < outLimit) {
+            refill();
+            Entry e = litLen[bits & kRootMask];
+            if (LiteralBytesOf(e)) {
                 put(e);
-                r.drop(DropOf(e));
-                e = Lookup(litLen, r.bits, kLitLenRootBits);
-                if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
+                drop(e);
+                e = litLen[bits & kRootMask];
+                if (LiteralBytesOf(e)) {
                     put(e);
-                    r.drop(DropOf(e));
-                    e = Lookup(litLen, r.bits, kLitLenRootBits);
-                    if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
+                    drop(e);
+                    e = litLen[bits & kRootMask];
+                    if (LiteralBytesOf(e)) {
                         put(e);
-                        r.drop(DropOf(e));
+                        drop(e);
                         continue;
                     }
                 }
-                // At least 26 bits are left: enough for a length and its extra bits (20).
+            }
+            // At least 26 bits are left: enough for a code word of 15 bits, or a length and
+            // its extra bits (20).
+            if (KindOf(e) == kLink) {
+                e = litLen[ValueOf(e) + ((bits >> kLitLenRootBits) & ((1u << CodeLengthOf(e)) - 1))];
+                if (LiteralBytesOf(e)) {
+                    put(e);
+                    drop(e);
+                    continue;
+                }
             }
             const unsigned kind = KindOf(e);
             if (kind != kBase) {
                 if (kind == kEnd) {
-                    r.drop(DropOf(e));
+                    drop(e);
                     ok = true;
                 } else {
                     ok = false;
@@ -629,21 +651,18 @@ private:
                 ended = true;
                 break;
             }
-            const unsigned length = BaseValue(e, r.bits);
-            r.drop(DropOf(e));
-            if (r.count < 29) {
-                r.bits |= Load64(r.in) << r.count;
-                r.in += (63 - r.count) >> 3;
-                r.count |= 56;
-            }
-            e = Lookup(dist, r.bits, kDistRootBits);
+            const unsigned length = BaseValue(e, bits);
+            drop(e);
+            if (count < 29)
+                refill();
+            e = Lookup(dist, bits, kDistRootBits);
             if (KindOf(e) != kBase) {
                 ok = false;
                 ended = true;
                 break;
             }
-            const unsigned distance = BaseValue(e, r.bits);
-            r.drop(DropOf(e));
+            const unsigned distance = BaseValue(e, bits);
+            drop(e);
             if (distance > static_cast<std::size_t>(out - outBegin)) {
                 ok = false;
                 ended = true;
@@ -652,6 +671,9 @@ private:
             CopyMatch(out, distance, length);
             out += length;
         }
+        reader.bits = bits;
+        reader.count = count;
+        reader.in = in;
         outRef = out;
         return ended;
     }
