@@ -38,7 +38,7 @@ constexpr unsigned CodeLengthOf(Entry e) { return (e >> 8) & 15; }
 constexpr unsigned LiteralBytesOf(Entry e) { return (e >> 6) & 3; }
 constexpr unsigned ValueOf(Entry e) { return e >> 16; }
 
-constexpr unsigned kLitLenRootBits = 10;
+constexpr unsigned kLitLenRootBits = 11;
 constexpr unsigned kDistRootBits = 8;
 constexpr unsigned kCodeLenRootBits = 7;
 constexpr unsigned kMaxCodeLength = 15;
@@ -179,21 +179,30 @@ bool BuildTable(const std::uint8_t* lengths, unsigned count, CodeKind kind, bool
 }
 
 // Turns every root entry of a literal that leaves room for a whole second literal code word
-// into a pair, so that runs of literals take one lookup for two bytes.
+// into a pair, so that runs of literals take one lookup for two bytes. A first code word of L
+// bits sits at its reversed bits r plus every multiple of 2^L; the j-th of them is followed
+// by the code word at root index j, so each first literal takes one pass over the start of
+// the table without a branch per entry.
 void PairLiterals(std::vector<Entry>& table, unsigned rootBits)
 {
-    std::array<Entry, std::size_t{1} << kLitLenRootBits> root;
-    const std::size_t rootSize = std::size_t{1} << rootBits;
-    std::copy(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(rootSize), root.begin());
-    for (std::size_t k = 0; k < rootSize; ++k) {
-        const Entry first = root[k];
-        if (KindOf(first) != kLiteral)
-            continue;
+    const std::size_t half = std::size_t{1} << (rootBits - 1);  // a first code word has at most rootBits - 1 bits
+    std::array<Entry, std::size_t{1} << (kLitLenRootBits - 1)> second;
+    std::copy(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(half), second.begin());
+    for (std::size_t r = 0; r < half; ++r) {
+        const Entry first = second[r];
         const unsigned used = CodeLengthOf(first);
-        const Entry second = root[k >> used];
-        if (KindOf(second) != kLiteral || CodeLengthOf(second) > rootBits - used)
+        // Literals only, each code word once (at its own reversed bits, below 2^used).
+        if (KindOf(first) != kLiteral || (r >> used) != 0 || used >= rootBits)
             continue;
-        table[k] = MakeEntry(kPair, used, CodeLengthOf(second), ValueOf(first) | (ValueOf(second) << 8));
+        const unsigned room = rootBits - used;
+        const Entry pair = MakeEntry(kPair, used, 0, ValueOf(first));
+        Entry* const to = table.data() + r;
+        const std::size_t n = std::size_t{1} << room;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Entry s = second[j];
+            const bool fits = KindOf(s) == kLiteral && CodeLengthOf(s) <= room;
+            to[j << used] = fits ? pair + CodeLengthOf(s) + (ValueOf(s) << 24) : first;
+        }
     }
 }
 
@@ -574,7 +583,7 @@ private:
     // The symbols of a block while both ends are far: at least 16 input bytes left (each
     // round refills at most twice, 8 bytes a time) and room for the longest match in the
     // output, so that no symbol needs a bound test but the distance's. A round takes up to
-    // three literals or pairs of literals from the root table on one refill (10 bits each of
+    // three literals or pairs of literals from the root table on one refill (11 bits each of
     // the 56), then a long literal or a match. True when the block ended here (`ok` then
     // tells whether it ended well); false hands the rest to the careful loop.
     bool fastSymbols(BitReader& reader, std::uint8_t*& outRef, const Entry* litLen, const Entry* dist, bool& ok)
@@ -630,7 +639,7 @@ private:
                     }
                 }
             }
-            // At least 26 bits are left: enough for a code word of 15 bits, or a length and
+            // At least 23 bits are left: enough for a code word of 15 bits, or a length and
             // its extra bits (20).
             if (KindOf(e) == kLink) {
                 e = litLen[ValueOf(e) + ((bits >> kLitLenRootBits) & ((1u << CodeLengthOf(e)) - 1))];
