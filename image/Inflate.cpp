@@ -80,10 +80,15 @@ Entry SymbolEntry(CodeKind kind, unsigned symbol, unsigned length, bool wide)
 
 unsigned ReverseBits(unsigned code, unsigned length)
 {
-    unsigned r = 0;
-    for (unsigned i = 0; i < length; ++i, code >>= 1)
-        r = (r << 1) | (code & 1);
-    return r;
+    static constexpr std::array<std::uint8_t, 256> kReversed = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (unsigned i = 0; i < 256; ++i)
+            for (unsigned b = 0; b < 8; ++b)
+                t[i] |= static_cast<std::uint8_t>(((i >> b) & 1) << (7 - b));
+        return t;
+    }();
+    // Code words have at most 15 bits.
+    return ((unsigned{kReversed[code & 0xFF]} << 8) | kReversed[(code >> 8) & 0xFF]) >> (16 - length);
 }
 
 // Builds the lookup table of the canonical code given by the code lengths (RFC 1951):
@@ -580,17 +585,17 @@ private:
     static constexpr std::ptrdiff_t kFastInput = 64;
     static constexpr std::ptrdiff_t kFastOutput = 258 + 64;
 
-    // The symbols of a block while both ends are far: at least 16 input bytes left (each
-    // round refills at most twice, 8 bytes a time) and room for the longest match in the
-    // output, so that no symbol needs a bound test but the distance's. A round takes up to
-    // three literals or pairs of literals from the root table on one refill (11 bits each of
-    // the 56), then a long literal or a match. True when the block ended here (`ok` then
+    // The symbols of a block while both ends are far: at least 24 input bytes left (each
+    // round refills at most three times, 8 bytes a time) and room for the longest match in
+    // the output, so that no symbol needs a bound test but the distance's. A round takes up
+    // to four literals or pairs of literals from the root table on one refill (11 bits each
+    // of the 56), or up to three and then a long literal or a match. True when the block ended here (`ok` then
     // tells whether it ended well); false hands the rest to the careful loop.
     bool fastSymbols(BitReader& reader, std::uint8_t*& outRef, const Entry* litLen, const Entry* dist, bool& ok)
     {
         if (m_wide)
             return false;  // lengths up to 65538 do not fit the margin
-        constexpr std::size_t kInMargin = 16;
+        constexpr std::size_t kInMargin = 24;
         constexpr std::size_t kOutMargin = 258 + 6;
         // Local copies: stores through the output's byte pointer could otherwise alias them,
         // and the bit buffer would go through memory for every symbol.
@@ -635,7 +640,14 @@ private:
                     if (LiteralBytesOf(e)) {
                         put(e);
                         drop(e);
-                        continue;
+                        e = litLen[bits & kRootMask];
+                        if (LiteralBytesOf(e)) {
+                            put(e);
+                            drop(e);
+                            continue;
+                        }
+                        // The root index was there (23 bits), but maybe not the rest.
+                        refill();
                     }
                 }
             }
