@@ -585,17 +585,17 @@ private:
     static constexpr std::ptrdiff_t kFastInput = 64;
     static constexpr std::ptrdiff_t kFastOutput = 258 + 64;
 
-    // The symbols of a block while both ends are far: at least 24 input bytes left (each
-    // round refills at most three times, 8 bytes a time) and room for the longest match in
-    // the output, so that no symbol needs a bound test but the distance's. A round takes up
-    // to four literals or pairs of literals from the root table on one refill (11 bits each
-    // of the 56), or up to three and then a long literal or a match. True when the block ended here (`ok` then
+    // The symbols of a block while both ends are far: at least 16 input bytes left (each
+    // round refills at most twice, 8 bytes a time) and room for the longest match in the
+    // output, so that no symbol needs a bound test but the distance's. A round takes up to
+    // four literals or pairs of literals from the root table on one refill (11 bits each of
+    // the 56), or up to three and then a long literal or a match. True when the block ended here (`ok` then
     // tells whether it ended well); false hands the rest to the careful loop.
     bool fastSymbols(BitReader& reader, std::uint8_t*& outRef, const Entry* litLen, const Entry* dist, bool& ok)
     {
         if (m_wide)
             return false;  // lengths up to 65538 do not fit the margin
-        constexpr std::size_t kInMargin = 24;
+        constexpr std::size_t kInMargin = 16;
         constexpr std::size_t kOutMargin = 258 + 6;
         // Local copies: stores through the output's byte pointer could otherwise alias them,
         // and the bit buffer would go through memory for every symbol.
@@ -646,13 +646,11 @@ private:
                             drop(e);
                             continue;
                         }
-                        // The root index was there (23 bits), but maybe not the rest.
-                        refill();
                     }
                 }
             }
-            // At least 23 bits are left: enough for a code word of 15 bits, or a length and
-            // its extra bits (20).
+            // At most three lookups took bits, so at least 23 are left: enough for a code
+            // word of 15 bits, or a length and its extra bits (20).
             if (KindOf(e) == kLink) {
                 e = litLen[ValueOf(e) + ((bits >> kLitLenRootBits) & ((1u << CodeLengthOf(e)) - 1))];
                 if (LiteralBytesOf(e)) {

@@ -705,7 +705,7 @@ TEST(Inflate, BlockEndsAfterAnyKindOfSymbol)
         {"literal after the longest", {'o', 'c'}},
         {"match", {'a', 'b', 257}},
     };
-    const std::vector<std::vector<std::size_t>> splits = {{}, {1}, {3}, {7, 1, 13}, {64, 65}};
+    const std::vector<std::vector<std::size_t>> splits = {{}, {1}, {3}, {7, 1, 13}, {64, 65}, {7, 200}};
     for (const auto& c : cases) {
         for (std::size_t literals : {0, 1, 5000}) {
             auto [stream, raw] = EveryLengthStream(literals, c.tail);
