@@ -190,7 +190,8 @@ bool BuildTable(const std::uint8_t* lengths, unsigned count, CodeKind kind, bool
 // the table without a branch per entry.
 void PairLiterals(std::vector<Entry>& table, unsigned rootBits)
 {
-    const std::size_t half = std::size_t{1} << (rootBits - 1);  // a first code word has at most rootBits - 1 bits
+    // A first code word leaves room for a second one: it has at most rootBits - 1 bits.
+    const std::size_t half = std::size_t{1} << (rootBits - 1);
     std::array<Entry, std::size_t{1} << (kLitLenRootBits - 1)> second;
     std::copy(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(half), second.begin());
     for (std::size_t r = 0; r < half; ++r) {
@@ -589,8 +590,8 @@ private:
     // round refills at most twice, 8 bytes a time) and room for the longest match in the
     // output, so that no symbol needs a bound test but the distance's. A round takes up to
     // four literals or pairs of literals from the root table on one refill (11 bits each of
-    // the 56), or up to three and then a long literal or a match. True when the block ended here (`ok` then
-    // tells whether it ended well); false hands the rest to the careful loop.
+    // the 56), or up to three and then a long literal or a match. True when the block ended
+    // here (`ok` then tells whether it ended well); false hands the rest to the careful loop.
     bool fastSymbols(BitReader& reader, std::uint8_t*& outRef, const Entry* litLen, const Entry* dist, bool& ok)
     {
         if (m_wide)

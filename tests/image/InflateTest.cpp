@@ -721,18 +721,21 @@ TEST(Inflate, BlockEndsAfterAnyKindOfSymbol)
                     std::size_t produced = 0;
                     const bool ok = split.empty() ? Inflate(out, input, false, &produced)
                                                   : Inflate(out, pieces, false, &produced);
-                    EXPECT_TRUE(ok) << c.what << ", " << literals << ", " << split.size();
-                    const std::string where = std::string(c.what) + ", " + std::to_string(literals) + " literals, "
-                        + (trailing ? "more input, " : "") + std::to_string(split.empty() ? 0 : split[0]);
+                    const std::string where = std::string(c.what) + ", " + std::to_string(literals)
+                        + " literals, " + (trailing ? "more input, " : "")
+                        + "pieces of " + std::to_string(split.empty() ? 0 : split[0]);
+                    EXPECT_TRUE(ok) << where;
                     ASSERT_EQ(produced, raw.size()) << where;
                     EXPECT_TRUE(std::equal(raw.begin(), raw.end(), out.begin())) << where;
-                    EXPECT_EQ(std::count(out.begin() + static_cast<std::ptrdiff_t>(produced), out.end(), 0xAA), 1000) << where;
+                    const auto past = out.begin() + static_cast<std::ptrdiff_t>(produced);
+                    EXPECT_EQ(std::count(past, out.end(), 0xAA), 1000) << where;
                 }
                 // Cut anywhere inside the data or the checksum, it is refused.
                 if (literals == 1 && !trailing)
                     for (std::size_t n = 2; n < stream.size(); ++n) {
                         Bytes out(raw.size() + 1000);
-                        EXPECT_FALSE(Inflate(out, Bytes(stream.begin(), stream.begin() + n))) << c.what << ", " << n;
+                        const Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(n));
+                        EXPECT_FALSE(Inflate(out, cut)) << c.what << ", " << n;
                     }
             }
         }
