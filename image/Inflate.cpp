@@ -12,10 +12,12 @@
 namespace {
 
 // One entry of a lookup table, indexed by the next input bits (the oldest bit lowest):
-//   bits 0-4   bits to drop: the code word, plus the extra bits of a length or distance
-//   bits 5-7   kind
+//   bits 0-5   bits to drop: the code word, plus the extra bits of a length or distance
+//              (bit 5 stays clear; a 64-bit shift by the low six bits needs no mask)
+//   bits 6-7   the literal bytes the entry gives: 1, 2 for a pair, 0 for any other kind
 //   bits 8-11  length of the code word (the extra bits follow it); for a link, the index
 //              bits of the subtable
+//   bits 12-14 kind
 //   bits 16-31 the literal byte, the length or distance base, or the subtable's offset
 using Entry = std::uint32_t;
 
@@ -25,16 +27,18 @@ enum Kind : unsigned { kLiteral = 0, kBase = 1, kEnd = 2, kLink = 3, kInvalid = 
 
 constexpr Entry MakeEntry(unsigned kind, unsigned codeLength, unsigned extra, unsigned value)
 {
-    return (codeLength + extra) | (kind << 5) | (codeLength << 8) | (value << 16);
+    const unsigned bytes = kind == kLiteral ? 1 : kind == kPair ? 2 : 0;
+    return (codeLength + extra) | (bytes << 6) | (codeLength << 8) | (kind << 12) | (value << 16);
 }
 constexpr Entry kInvalidEntry = MakeEntry(kInvalid, 0, 0, 0);
 
-constexpr unsigned KindOf(Entry e) { return (e >> 5) & 7; }
-constexpr unsigned DropOf(Entry e) { return e & 31; }
+constexpr unsigned KindOf(Entry e) { return (e >> 12) & 7; }
+constexpr unsigned DropOf(Entry e) { return e & 63; }
 constexpr unsigned CodeLengthOf(Entry e) { return (e >> 8) & 15; }
+constexpr unsigned LiteralBytesOf(Entry e) { return (e >> 6) & 3; }
 constexpr unsigned ValueOf(Entry e) { return e >> 16; }
 
-constexpr unsigned kLitLenRootBits = 10;
+constexpr unsigned kLitLenRootBits = 11;
 constexpr unsigned kDistRootBits = 8;
 constexpr unsigned kCodeLenRootBits = 7;
 constexpr unsigned kMaxCodeLength = 15;
@@ -76,10 +80,15 @@ Entry SymbolEntry(CodeKind kind, unsigned symbol, unsigned length, bool wide)
 
 unsigned ReverseBits(unsigned code, unsigned length)
 {
-    unsigned r = 0;
-    for (unsigned i = 0; i < length; ++i, code >>= 1)
-        r = (r << 1) | (code & 1);
-    return r;
+    static constexpr std::array<std::uint8_t, 256> kReversed = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (unsigned i = 0; i < 256; ++i)
+            for (unsigned b = 0; b < 8; ++b)
+                t[i] |= static_cast<std::uint8_t>(((i >> b) & 1) << (7 - b));
+        return t;
+    }();
+    // Code words have at most 15 bits.
+    return ((unsigned{kReversed[code & 0xFF]} << 8) | kReversed[(code >> 8) & 0xFF]) >> (16 - length);
 }
 
 // Builds the lookup table of the canonical code given by the code lengths (RFC 1951):
@@ -175,21 +184,31 @@ bool BuildTable(const std::uint8_t* lengths, unsigned count, CodeKind kind, bool
 }
 
 // Turns every root entry of a literal that leaves room for a whole second literal code word
-// into a pair, so that runs of literals take one lookup for two bytes.
+// into a pair, so that runs of literals take one lookup for two bytes. A first code word of L
+// bits sits at its reversed bits r plus every multiple of 2^L; the j-th of them is followed
+// by the code word at root index j, so each first literal takes one pass over the start of
+// the table without a branch per entry.
 void PairLiterals(std::vector<Entry>& table, unsigned rootBits)
 {
-    std::array<Entry, std::size_t{1} << kLitLenRootBits> root;
-    const std::size_t rootSize = std::size_t{1} << rootBits;
-    std::copy(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(rootSize), root.begin());
-    for (std::size_t k = 0; k < rootSize; ++k) {
-        const Entry first = root[k];
-        if (KindOf(first) != kLiteral)
-            continue;
+    // A first code word leaves room for a second one: it has at most rootBits - 1 bits.
+    const std::size_t half = std::size_t{1} << (rootBits - 1);
+    std::array<Entry, std::size_t{1} << (kLitLenRootBits - 1)> second;
+    std::copy(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(half), second.begin());
+    for (std::size_t r = 0; r < half; ++r) {
+        const Entry first = second[r];
         const unsigned used = CodeLengthOf(first);
-        const Entry second = root[k >> used];
-        if (KindOf(second) != kLiteral || CodeLengthOf(second) > rootBits - used)
+        // Literals only, each code word once (at its own reversed bits, below 2^used).
+        if (KindOf(first) != kLiteral || (r >> used) != 0 || used >= rootBits)
             continue;
-        table[k] = MakeEntry(kPair, used, CodeLengthOf(second), ValueOf(first) | (ValueOf(second) << 8));
+        const unsigned room = rootBits - used;
+        const Entry pair = MakeEntry(kPair, used, 0, ValueOf(first));
+        Entry* const to = table.data() + r;
+        const std::size_t n = std::size_t{1} << room;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Entry s = second[j];
+            const bool fits = KindOf(s) == kLiteral && CodeLengthOf(s) <= room;
+            to[j << used] = fits ? pair + CodeLengthOf(s) + (ValueOf(s) << 24) : first;
+        }
     }
 }
 
@@ -570,58 +589,81 @@ private:
     // The symbols of a block while both ends are far: at least 16 input bytes left (each
     // round refills at most twice, 8 bytes a time) and room for the longest match in the
     // output, so that no symbol needs a bound test but the distance's. A round takes up to
-    // three literals or pairs of literals on one refill (15 bits each of the 56). True when
-    // the block ended here (`ok` then tells whether it ended well); false hands the rest to
-    // the careful loop.
-    bool fastSymbols(BitReader& r, std::uint8_t*& outRef, const Entry* litLen, const Entry* dist, bool& ok)
+    // four literals or pairs of literals from the root table on one refill (11 bits each of
+    // the 56), or up to three and then a long literal or a match. True when the block ended
+    // here (`ok` then tells whether it ended well); false hands the rest to the careful loop.
+    bool fastSymbols(BitReader& reader, std::uint8_t*& outRef, const Entry* litLen, const Entry* dist, bool& ok)
     {
         if (m_wide)
             return false;  // lengths up to 65538 do not fit the margin
         constexpr std::size_t kInMargin = 16;
         constexpr std::size_t kOutMargin = 258 + 6;
+        // Local copies: stores through the output's byte pointer could otherwise alias them,
+        // and the bit buffer would go through memory for every symbol.
+        std::uint64_t bits = reader.bits;
+        unsigned count = reader.count;
+        const std::uint8_t* in = reader.in;
         std::uint8_t* out = outRef;
         std::uint8_t* const outBegin = m_outBegin;
         const std::uint8_t* const outLimit = m_outEnd - std::min<std::size_t>(kOutMargin, m_outEnd - m_outBegin);
-        const std::uint8_t* const inLimit = r.end - std::min<std::size_t>(kInMargin, r.end - r.in);
-        bool ended = false;
+        const std::uint8_t* const inLimit = reader.end - std::min<std::size_t>(kInMargin, reader.end - in);
+        const auto refill = [&] {
+            bits |= Load64(in) << count;
+            in += (63 - count) >> 3;
+            count |= 56;
+        };
+        const auto drop = [&](Entry e) {
+            bits >>= DropOf(e);
+            count -= DropOf(e);
+        };
+        // One literal or a pair without a branch on which: the second byte goes first to
+        // out[bytes - 1], so that a single literal's own byte overwrites it, and nothing is
+        // written past the literals.
+        const auto put = [&](Entry e) {
+            const unsigned bytes = LiteralBytesOf(e);
+            out[bytes - 1] = static_cast<std::uint8_t>(ValueOf(e) >> 8);
+            out[0] = static_cast<std::uint8_t>(ValueOf(e));
+            out += bytes;
+        };
         constexpr Entry kRootMask = (1u << kLitLenRootBits) - 1;
-        while (r.in < inLimit && out < outLimit) {
-            r.bits |= Load64(r.in) << r.count;
-            r.in += (63 - r.count) >> 3;
-            r.count |= 56;
-            Entry e = litLen[r.bits & kRootMask];
-            if (KindOf(e) == kLink)
-                e = litLen[ValueOf(e) + ((r.bits >> kLitLenRootBits) & ((1u << CodeLengthOf(e)) - 1))];
-            // Up to three lookups of literals or pairs (15 bits each at most) on one refill.
-            if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
-                const auto put = [&out](Entry x) {
-                    if (KindOf(x) == kPair) {
-                        const auto v = static_cast<std::uint16_t>(ValueOf(x));
-                        std::memcpy(out, &v, 2);
-                        out += 2;
-                    } else {
-                        *out++ = static_cast<std::uint8_t>(ValueOf(x));
-                    }
-                };
+        bool ended = false;
+        while (in < inLimit && out < outLimit) {
+            refill();
+            Entry e = litLen[bits & kRootMask];
+            if (LiteralBytesOf(e)) {
                 put(e);
-                r.drop(DropOf(e));
-                e = Lookup(litLen, r.bits, kLitLenRootBits);
-                if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
+                drop(e);
+                e = litLen[bits & kRootMask];
+                if (LiteralBytesOf(e)) {
                     put(e);
-                    r.drop(DropOf(e));
-                    e = Lookup(litLen, r.bits, kLitLenRootBits);
-                    if (KindOf(e) == kLiteral || KindOf(e) == kPair) {
+                    drop(e);
+                    e = litLen[bits & kRootMask];
+                    if (LiteralBytesOf(e)) {
                         put(e);
-                        r.drop(DropOf(e));
-                        continue;
+                        drop(e);
+                        e = litLen[bits & kRootMask];
+                        if (LiteralBytesOf(e)) {
+                            put(e);
+                            drop(e);
+                            continue;
+                        }
                     }
                 }
-                // At least 26 bits are left: enough for a length and its extra bits (20).
+            }
+            // At most three lookups took bits, so at least 23 are left: enough for a code
+            // word of 15 bits, or a length and its extra bits (20).
+            if (KindOf(e) == kLink) {
+                e = litLen[ValueOf(e) + ((bits >> kLitLenRootBits) & ((1u << CodeLengthOf(e)) - 1))];
+                if (LiteralBytesOf(e)) {
+                    put(e);
+                    drop(e);
+                    continue;
+                }
             }
             const unsigned kind = KindOf(e);
             if (kind != kBase) {
                 if (kind == kEnd) {
-                    r.drop(DropOf(e));
+                    drop(e);
                     ok = true;
                 } else {
                     ok = false;
@@ -629,21 +671,18 @@ private:
                 ended = true;
                 break;
             }
-            const unsigned length = BaseValue(e, r.bits);
-            r.drop(DropOf(e));
-            if (r.count < 29) {
-                r.bits |= Load64(r.in) << r.count;
-                r.in += (63 - r.count) >> 3;
-                r.count |= 56;
-            }
-            e = Lookup(dist, r.bits, kDistRootBits);
+            const unsigned length = BaseValue(e, bits);
+            drop(e);
+            if (count < 29)
+                refill();
+            e = Lookup(dist, bits, kDistRootBits);
             if (KindOf(e) != kBase) {
                 ok = false;
                 ended = true;
                 break;
             }
-            const unsigned distance = BaseValue(e, r.bits);
-            r.drop(DropOf(e));
+            const unsigned distance = BaseValue(e, bits);
+            drop(e);
             if (distance > static_cast<std::size_t>(out - outBegin)) {
                 ok = false;
                 ended = true;
@@ -652,6 +691,9 @@ private:
             CopyMatch(out, distance, length);
             out += length;
         }
+        reader.bits = bits;
+        reader.count = count;
+        reader.in = in;
         outRef = out;
         return ended;
     }

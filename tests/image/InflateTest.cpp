@@ -641,3 +641,103 @@ TEST(Inflate, StreamInPiecesRefusesAsWhole)
     EXPECT_FALSE(InflatePieces(Deflate(raw, 9), raw.size() - 1, {100}).ok);
     EXPECT_FALSE(InflatePieces(Bytes{0x78, 0x9C, 0xFF, 0xFF, 0xFF}, 10, {1}).ok);
 }
+
+namespace {
+
+// A dynamic block over a code with literal code words of every length from 2 to 15 bits, so
+// that short ones pair up in one table entry and the longest need a second lookup. Its end
+// is chosen by `tail`; the block is the only one. Returns the zlib stream and its bytes.
+std::pair<Bytes, Bytes> EveryLengthStream(std::size_t literals, const std::vector<unsigned>& tail)
+{
+    // 'a' 2 bits, 'b' 3, ... 'n' 15 and 'o' 15; end of block 2 bits, lengths 3 and 4 3 bits.
+    std::vector<unsigned> lit(259, 0);
+    for (unsigned i = 0; i < 14; ++i)
+        lit['a' + i] = 2 + i;
+    lit['o'] = 15;
+    lit[256] = 2;
+    lit[257] = 3;
+    lit[258] = 3;
+    const Code litLen(lit);
+    const Code dist(std::vector<unsigned>{1, 1});  // distances 1 and 2
+    std::mt19937 random(9);
+    BitWriter w;
+    DynamicHeader(w, true, litLen.lengths, dist.lengths);
+    Bytes raw;
+    const auto literal = [&](unsigned symbol) {
+        litLen.write(w, symbol);
+        raw.push_back(static_cast<std::uint8_t>(symbol));
+    };
+    for (std::size_t i = 0; i < literals; ++i) {
+        // Mostly short code words, with a long one now and then.
+        const unsigned r = random() % 16;
+        literal(r < 12 ? 'a' + r % 4 : 'a' + 4 + random() % 11);
+    }
+    for (unsigned s : tail) {
+        if (s == 257) {  // length 3, distance 2
+            litLen.write(w, 257);
+            dist.write(w, 1);
+            for (int k = 0; k < 3; ++k)
+                raw.push_back(raw[raw.size() - 2]);
+        } else {
+            literal(s);
+        }
+    }
+    litLen.write(w, 256);
+    return {Wrap(w.data(), raw), raw};
+}
+
+} // namespace
+
+TEST(Inflate, BlockEndsAfterAnyKindOfSymbol)
+{
+    // Two short literals that share one table entry, one short literal, the longest literal,
+    // a match: each as the last symbol of the stream. The stream is read whole and in pieces
+    // that cut code words anywhere, with the input ending at the checksum or going on (then
+    // the block end is decoded far from both ends of the buffers); the output buffer is
+    // larger than the data, and nothing past the produced bytes may change.
+    const struct {
+        const char* what;
+        std::vector<unsigned> tail;
+    } cases[] = {
+        {"two short literals", {'a', 'a'}},
+        {"one short literal", {'b', 'n', 'a'}},
+        {"longest literal", {'a', 'o'}},
+        {"literal after the longest", {'o', 'c'}},
+        {"match", {'a', 'b', 257}},
+    };
+    const std::vector<std::vector<std::size_t>> splits = {{}, {1}, {3}, {7, 1, 13}, {64, 65}, {7, 200}};
+    for (const auto& c : cases) {
+        for (std::size_t literals : {0, 1, 5000}) {
+            auto [stream, raw] = EveryLengthStream(literals, c.tail);
+            for (bool trailing : {false, true}) {
+                Bytes input = stream;
+                if (trailing)
+                    input.insert(input.end(), 64, 0x5A);
+                ASSERT_EQ(ZlibInflate(input, raw.size()), raw) << c.what;
+                for (const auto& split : splits) {
+                    // No sizes: the whole input as one span.
+                    Pieces pieces(input, split.empty() ? std::vector<std::size_t>{1} : split);
+                    Bytes out(raw.size() + 1000, 0xAA);
+                    std::size_t produced = 0;
+                    const bool ok = split.empty() ? Inflate(out, input, false, &produced)
+                                                  : Inflate(out, pieces, false, &produced);
+                    const std::string where = std::string(c.what) + ", " + std::to_string(literals)
+                        + " literals, " + (trailing ? "more input, " : "")
+                        + "pieces of " + std::to_string(split.empty() ? 0 : split[0]);
+                    EXPECT_TRUE(ok) << where;
+                    ASSERT_EQ(produced, raw.size()) << where;
+                    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), out.begin())) << where;
+                    const auto past = out.begin() + static_cast<std::ptrdiff_t>(produced);
+                    EXPECT_EQ(std::count(past, out.end(), 0xAA), 1000) << where;
+                }
+                // Cut anywhere inside the data or the checksum, it is refused.
+                if (literals == 1 && !trailing)
+                    for (std::size_t n = 2; n < stream.size(); ++n) {
+                        Bytes out(raw.size() + 1000);
+                        const Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(n));
+                        EXPECT_FALSE(Inflate(out, cut)) << c.what << ", " << n;
+                    }
+            }
+        }
+    }
+}
