@@ -138,6 +138,33 @@ void Build(Source& s, int w, int h, const std::function<std::uint32_t(int, int)>
     s.dib.setAlpha(alpha);
 }
 
+// Renumbers a palette source's rows and palette by the signed 32-bit value of each pixel's
+// B, G, R, A bytes, ascending: the order the own writer gives an opaque picture.
+void InSortedOrder(Source& s)
+{
+    std::vector<std::int32_t> values;
+    const int w = s.dib.Width(), h = s.dib.Height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::int32_t v;
+            std::memcpy(&v, s.dib.BitsPointer() + std::size_t(h - 1 - y) * s.dib.scanWidth() + x * 4, 4);
+            values.push_back(v);
+        }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    s.palette.clear();
+    for (const std::int32_t v : values) {
+        const auto u = static_cast<std::uint32_t>(v);
+        s.palette.insert(s.palette.end(), {std::uint8_t(u >> 16), std::uint8_t(u >> 8), std::uint8_t(u)});
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::int32_t v;
+            std::memcpy(&v, s.dib.BitsPointer() + std::size_t(h - 1 - y) * s.dib.scanWidth() + x * 4, 4);
+            s.rows[y][x] = static_cast<std::uint8_t>(std::lower_bound(values.begin(), values.end(), v) - values.begin());
+        }
+}
+
 std::uint32_t Photo(int x, int y)
 {
     static std::mt19937 random(2);
@@ -150,7 +177,10 @@ std::uint32_t Photo(int x, int y)
 
 std::vector<Source> MakeSources()
 {
-    std::vector<Source> sources(5);
+    const auto palettePixel = [](int x, int y) {
+        return 0xFF000000u | (((y / 40 + x / 200) % 6) * 0x2A3F55u) | (((x * 7 + y * 3) % 23 == 0) ? 0x00FF00u : 0u);
+    };
+    std::vector<Source> sources(6);
     sources[0].name = "photo RGB 1600x1200";
     Build(sources[0], kW, kH, [](int x, int y) { return 0xFF000000u | Photo(x, y); }, false);
     sources[1].name = "photo RGBA 1600x1200";
@@ -158,16 +188,23 @@ std::vector<Source> MakeSources()
     Build(sources[1], kW, kH, [](int x, int y) { return (std::uint32_t((x + y) * 255 / (kW + kH)) << 24) | Photo(x, y); }, true);
     sources[2].name = "palette 1600x1200";
     sources[2].colorType = PNG_COLOR_TYPE_PALETTE;
-    Build(sources[2], kW, kH, [](int x, int y) { return 0xFF000000u | (((y / 40 + x / 200) % 6) * 0x2A3F55u) | (((x * 7 + y * 3) % 23 == 0) ? 0x00FF00u : 0u); }, false);
-    sources[3].name = "thumbnail RGBA 64x64";
-    sources[3].colorType = PNG_COLOR_TYPE_RGBA;
-    Build(sources[3], 64, 64, [](int x, int y) {
+    Build(sources[2], kW, kH, palettePixel, false);
+    // The same picture with libpng given the palette order the own writer must use (sorted by
+    // pixel value), so that both compress the same index stream: the order is the caller's
+    // choice and changes zlib's work by about a percent either way.
+    sources[3].name = "palette, same index stream";
+    sources[3].colorType = PNG_COLOR_TYPE_PALETTE;
+    Build(sources[3], kW, kH, palettePixel, false);
+    InSortedOrder(sources[3]);
+    sources[4].name = "thumbnail RGBA 64x64";
+    sources[4].colorType = PNG_COLOR_TYPE_RGBA;
+    Build(sources[4], 64, 64, [](int x, int y) {
         const int dx = x - 32, dy = y - 32;
         const std::uint32_t a = dx * dx + dy * dy < 900 ? 255 : dx * dx + dy * dy < 1024 ? 128 : 0;
         return (a << 24) | Photo(x * 20, y * 20);
     }, true);
-    sources[4].name = "thumbnail RGB 64x64";
-    Build(sources[4], 64, 64, [](int x, int y) { return 0xFF000000u | Photo(x * 20, y * 20); }, false);
+    sources[5].name = "thumbnail RGB 64x64";
+    Build(sources[5], 64, 64, [](int x, int y) { return 0xFF000000u | Photo(x * 20, y * 20); }, false);
     return sources;
 }
 
