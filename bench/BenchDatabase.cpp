@@ -153,31 +153,64 @@ QString Make_Home(const QString& home, const Place* place, const QStringList& gr
     return home;
 }
 
+QString Read_Command_Line(const QStringList& args, const Option_Values& valued,
+                          const std::map<QString, std::function<void()>>& flags)
+{
+    QString which = QStringLiteral("both");
+    for (int i = 0; i < args.size(); ++i) {
+        if (const auto v = valued.find(args[i]); v != valued.end())
+            v->second(args.value(++i));
+        else if (const auto f = flags.find(args[i]); f != flags.end())
+            f->second();
+        else
+            which = args[i];
+    }
+    return which;
+}
+
+std::function<void(const QString&)> Into(long& target)
+{
+    return [&target](const QString& v) { target = v.toLong(); };
+}
+
+std::function<void(const QString&)> Into(int& target)
+{
+    return [&target](const QString& v) { target = v.toInt(); };
+}
+
+std::function<void(const QString&)> Into(QString& target)
+{
+    return [&target](const QString& v) { target = v; };
+}
+
+int Exit_Code_Of(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n%s\n", e.message().toUtf8().constData(), e.sql().toUtf8().constData());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 int Run_On_Engines(const QStringList& args, int defaultRounds, const char* title, const char* ownName,
                    const char* referenceName,
                    const std::function<void(Engine, const QString& folder, int rounds, bench::RatioTable&)>& run)
 {
-    QString which = QStringLiteral("both");
     QString folder;
     int rounds = defaultRounds;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--rounds"))
-            rounds = args.value(++i).toInt();
-        else if (args[i] == QLatin1String("--folder"))
-            folder = args.value(++i);
-        else
-            which = args[i];
-    }
+    const QString which =
+        Read_Command_Line(args, {{QStringLiteral("--rounds"), Into(rounds)}, {QStringLiteral("--folder"), Into(folder)}});
     bench::Pin_To_One_Core();
     bench::RatioTable table;
-    try {
-        Run_Engines(which, [&](Engine engine) { run(engine, folder, rounds, table); });
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-        return 1;
-    }
-    table.print(title, ownName, referenceName);
-    return 0;
+    const int code = Exit_Code_Of([&] { Run_Engines(which, [&](Engine engine) { run(engine, folder, rounds, table); }); });
+    if (code == 0)
+        table.print(title, ownName, referenceName);
+    return code;
 }
 
 } // namespace benchdb

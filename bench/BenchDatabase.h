@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace benchdb {
@@ -67,6 +68,20 @@ void Run_On_Places(const QString& which, const QString& sqliteName,
 // without a place. Returns `home`.
 QString Make_Home(const QString& home, const Place* place, const QStringList& groups,
                   const QStringList& shipped = {QStringLiteral("LOCAL.XML")});
+
+// The command line of a database benchmark: an option named in `valued` takes the word after
+// it, one named in `flags` none; any other word says which engines to run (Run_Engines).
+// Returns that word, "both" when none is given.
+using Option_Values = std::map<QString, std::function<void(const QString& value)>>;
+QString Read_Command_Line(const QStringList& args, const Option_Values& valued,
+                          const std::map<QString, std::function<void()>>& flags = {});
+// Setters for Read_Command_Line: the option's word as a number or as it is.
+std::function<void(const QString&)> Into(long& target);
+std::function<void(const QString&)> Into(int& target);
+std::function<void(const QString&)> Into(QString& target);
+// Runs `body`; a database error (its text and its statement) or another exception becomes a
+// line on stderr and exit code 1, else 0.
+int Exit_Code_Of(const std::function<void()>& body);
 
 // The command line of the save benchmarks, "[sqlite|postgres|both] [--rounds N] [--folder DIR]":
 // pins the process to one core, runs `run` on each engine asked (PostgreSQL only when PGHOST

@@ -7,6 +7,7 @@
 //
 // SQLite runs in a temporary folder; PostgreSQL in a schema of its own on the server that the
 // PG* variables name (run it under pg_virtualenv).
+#include "BenchDatabase.h"
 #include "Database.h"
 #include "Interleaved.h"
 #include "ModuleAccounting.h"
@@ -14,8 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
@@ -123,49 +122,19 @@ void runEngine(Database& db, const Options& o, bench::RatioTable& table, const Q
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
     Options o;
-    QString which = QStringLiteral("both");
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--customers"))
-            o.customers = args.value(++i).toLong();
-        else if (args[i] == QLatin1String("--orders"))
-            o.orders = args.value(++i).toLong();
-        else if (args[i] == QLatin1String("--rounds"))
-            o.rounds = args.value(++i).toInt();
-        else
-            which = args[i];
-    }
+    const QString which = benchdb::Read_Command_Line(app.arguments().mid(1),
+                                                     {{QStringLiteral("--customers"), benchdb::Into(o.customers)},
+                                                      {QStringLiteral("--orders"), benchdb::Into(o.orders)},
+                                                      {QStringLiteral("--rounds"), benchdb::Into(o.rounds)}});
     bench::RatioTable table;
-    try {
-        if (which != QLatin1String("postgres")) {
-            QTemporaryDir dir;
-            auto db = Database::open(ConnectionSettings::embedded(dir.filePath(QStringLiteral("books.db"))));
-            runEngine(*db, o, table, QStringLiteral("SQLite"));
-        }
-        if (which != QLatin1String("sqlite")) {
-            if (qEnvironmentVariableIsEmpty("PGHOST")) {
-                out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
-            } else {
-                ConnectionSettings server;
-                ConnectionSettings::parseServer(QString(), server);
-                auto db = Database::open(server);
-                const QString schema = QStringLiteral("books_%1").arg(QRandomGenerator::global()->generate() & 0xffffff);
-                db->execute(QStringLiteral("CREATE SCHEMA ") + schema);
-                db->execute(QStringLiteral("SET search_path TO ") + schema);
-                try {
-                    runEngine(*db, o, table, QStringLiteral("PostgreSQL"));
-                } catch (...) {
-                    db->execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
-                    throw;
-                }
-                db->execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
-            }
-        }
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n%s\n", e.message().toUtf8().constData(), e.sql().toUtf8().constData());
-        return 1;
-    }
-    table.print("Books", "own", "reference");
-    return 0;
+    const int code = benchdb::Exit_Code_Of([&] {
+        benchdb::Run_On_Places(which, QStringLiteral("books.db"), [&](benchdb::Place& place, const QString& engine) {
+            auto db = benchdb::open(place.location());
+            runEngine(*db, o, table, engine);
+        });
+    });
+    if (code == 0)
+        table.print("Books", "own", "reference");
+    return code;
 }

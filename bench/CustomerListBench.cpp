@@ -168,31 +168,18 @@ void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable&
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
     Options o;
-    QString which = QStringLiteral("both");
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--customers"))
-            o.customers = args.value(++i).toLong();
-        else if (args[i] == QLatin1String("--orders"))
-            o.orders = args.value(++i).toLong();
-        else if (args[i] == QLatin1String("--rounds"))
-            o.rounds = args.value(++i).toInt();
-        else
-            which = args[i];
-    }
+    const QString which = benchdb::Read_Command_Line(app.arguments().mid(1),
+                                                     {{QStringLiteral("--customers"), benchdb::Into(o.customers)},
+                                                      {QStringLiteral("--orders"), benchdb::Into(o.orders)},
+                                                      {QStringLiteral("--rounds"), benchdb::Into(o.rounds)}});
     bench::Pin_To_One_Core();
     bench::RatioTable table;
-    try {
+    const int code = benchdb::Exit_Code_Of([&] {
         benchdb::Run_On_Places(which, QStringLiteral("customers.db"),
                                [&](benchdb::Place& place, const QString& engine) { runEngine(place, o, table, engine); });
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n%s\n", e.message().toUtf8().constData(), e.sql().toUtf8().constData());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    table.print("Customers page", "page", "bare statement");
-    return 0;
+    });
+    if (code == 0)
+        table.print("Customers page", "page", "bare statement");
+    return code;
 }

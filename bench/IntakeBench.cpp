@@ -166,42 +166,23 @@ void runEngine(const QString& location, const Options& o, bench::RatioTable& tab
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
     Options o;
-    QString which = QStringLiteral("both");
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--customers"))
-            o.customers = args.value(++i).toLong();
-        else if (args[i] == QLatin1String("--rounds"))
-            o.rounds = args.value(++i).toInt();
-        else if (args[i] == QLatin1String("--calls"))
-            o.calls = args.value(++i).toInt();
-        else if (args[i] == QLatin1String("--folder"))
-            o.folder = args.value(++i);
-        else
-            which = args[i];
-    }
+    const QString which = benchdb::Read_Command_Line(app.arguments().mid(1),
+                                                     {{QStringLiteral("--customers"), benchdb::Into(o.customers)},
+                                                      {QStringLiteral("--rounds"), benchdb::Into(o.rounds)},
+                                                      {QStringLiteral("--calls"), benchdb::Into(o.calls)},
+                                                      {QStringLiteral("--folder"), benchdb::Into(o.folder)}});
     bench::Pin_To_One_Core();
     bench::RatioTable table;
-    try {
-        if (which != QLatin1String("postgres")) {
-            benchdb::Place place(Engine::Sqlite, o.folder, QStringLiteral("INTAKE.MDB"));
-            out(QStringLiteral("SQLite (WAL file)"));
-            runEngine(place.location(), o, table, QStringLiteral("SQLite"));
-        }
-        if (which != QLatin1String("sqlite")) {
-            if (qEnvironmentVariableIsEmpty("PGHOST")) {
-                out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
-            } else {
-                benchdb::Place place(Engine::Postgres, o.folder, QStringLiteral("INTAKE"));
-                out(QStringLiteral("PostgreSQL"));
-                runEngine(place.location(), o, table, QStringLiteral("PostgreSQL"));
-            }
-        }
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n%s\n", e.message().toUtf8().constData(), e.sql().toUtf8().constData());
-        return 1;
-    }
-    table.print("Call intake", "intake", "reference");
-    return 0;
+    const int code = benchdb::Exit_Code_Of([&] {
+        benchdb::Run_Engines(which, [&](Engine engine) {
+            const bool server = engine == Engine::Postgres;
+            benchdb::Place place(engine, o.folder, server ? QStringLiteral("INTAKE") : QStringLiteral("INTAKE.MDB"));
+            out(server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite (WAL file)"));
+            runEngine(place.location(), o, table, server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+        });
+    });
+    if (code == 0)
+        table.print("Call intake", "intake", "reference");
+    return code;
 }

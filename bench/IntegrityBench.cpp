@@ -269,45 +269,23 @@ void runEngine(Engine engine, const Options& o, const QString& self)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    try {
+    const QStringList args = app.arguments().mid(1);
+    return benchdb::Exit_Code_Of([&] {
         if (args.value(0) == QLatin1String("--alloc")) {
             auto db = open(args.value(1));
             const int n = args.value(2).toInt();
             for (int i = 0; i < n; ++i)
                 ModuleSequencer::Get_Sequence(*db, QStringLiteral("ORH_Sequence"));
-            return 0;
+            return;
         }
         Options o;
-        QString which = QStringLiteral("both");
-        for (int i = 0; i < args.size(); ++i) {
-            if (args[i] == QLatin1String("--orders"))
-                o.orders = args.value(++i).toLong();
-            else if (args[i] == QLatin1String("--customers"))
-                o.customers = args.value(++i).toLong();
-            else if (args[i] == QLatin1String("--keys"))
-                o.keys = args.value(++i).toInt();
-            else if (args[i] == QLatin1String("--rounds"))
-                o.pgbenchRounds = args.value(++i).toInt();
-            else if (args[i] == QLatin1String("--only"))
-                o.only = args.value(++i);
-            else if (args[i] == QLatin1String("--folder"))
-                o.folder = args.value(++i);
-            else
-                which = args[i];
-        }
+        const QString which = benchdb::Read_Command_Line(args, {{QStringLiteral("--orders"), benchdb::Into(o.orders)},
+                                                                {QStringLiteral("--customers"), benchdb::Into(o.customers)},
+                                                                {QStringLiteral("--keys"), benchdb::Into(o.keys)},
+                                                                {QStringLiteral("--rounds"), benchdb::Into(o.pgbenchRounds)},
+                                                                {QStringLiteral("--only"), benchdb::Into(o.only)},
+                                                                {QStringLiteral("--folder"), benchdb::Into(o.folder)}});
         const QString self = QCoreApplication::applicationFilePath();
-        if (which != QLatin1String("postgres"))
-            runEngine(Engine::Sqlite, o, self);
-        if (which != QLatin1String("sqlite")) {
-            if (qEnvironmentVariableIsEmpty("PGHOST"))
-                out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
-            else
-                runEngine(Engine::Postgres, o, self);
-        }
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n%s\n", e.message().toUtf8().constData(), e.sql().toUtf8().constData());
-        return 1;
-    }
-    return 0;
+        benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, o, self); });
+    });
 }

@@ -139,39 +139,21 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, bo
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    QString which = QStringLiteral("both");
     QString folder;
     int rounds = 20;
     long orders = 1000000;
     bool search = true;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--rounds"))
-            rounds = args.value(++i).toInt();
-        else if (args[i] == QLatin1String("--orders"))
-            orders = args.value(++i).toLong();
-        else if (args[i] == QLatin1String("--no-search"))
-            search = false;
-        else if (args[i] == QLatin1String("--folder"))
-            folder = args.value(++i);
-        else
-            which = args[i];
-    }
+    const QString which = benchdb::Read_Command_Line(app.arguments().mid(1),
+                                                     {{QStringLiteral("--rounds"), benchdb::Into(rounds)},
+                                                      {QStringLiteral("--orders"), benchdb::Into(orders)},
+                                                      {QStringLiteral("--folder"), benchdb::Into(folder)}},
+                                                     {{QStringLiteral("--no-search"), [&] { search = false; }}});
     bench::Pin_To_One_Core();
     bench::RatioTable table;
-    try {
-        if (which != QLatin1String("postgres"))
-            runEngine(Engine::Sqlite, folder, rounds, orders, search, table);
-        if (which != QLatin1String("sqlite")) {
-            if (qEnvironmentVariableIsEmpty("PGHOST"))
-                out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
-            else
-                runEngine(Engine::Postgres, folder, rounds, orders, search, table);
-        }
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-        return 1;
-    }
-    table.print("Order list", "list", "bare statements");
-    return 0;
+    const int code = benchdb::Exit_Code_Of([&] {
+        benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, orders, search, table); });
+    });
+    if (code == 0)
+        table.print("Order list", "list", "bare statements");
+    return code;
 }

@@ -94,29 +94,18 @@ void runEngine(Engine engine, const QString& folder, int rounds, int rows, bench
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    QString which = QStringLiteral("both");
     QString folder;
     int rounds = 7;
     int rows = 10000;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--rounds"))
-            rounds = args.value(++i).toInt();
-        else if (args[i] == QLatin1String("--rows"))
-            rows = args.value(++i).toInt();
-        else if (args[i] == QLatin1String("--folder"))
-            folder = args.value(++i);
-        else
-            which = args[i];
-    }
+    const QString which = benchdb::Read_Command_Line(app.arguments().mid(1),
+                                                     {{QStringLiteral("--rounds"), benchdb::Into(rounds)},
+                                                      {QStringLiteral("--rows"), benchdb::Into(rows)},
+                                                      {QStringLiteral("--folder"), benchdb::Into(folder)}});
     bench::Pin_To_One_Core();
     bench::RatioTable table;
-    try {
-        benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, rows, table); });
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-        return 1;
-    }
-    table.print("Services host pass", "host pass", "bare statements");
-    return 0;
+    const int code = benchdb::Exit_Code_Of(
+        [&] { benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, rows, table); }); });
+    if (code == 0)
+        table.print("Services host pass", "host pass", "bare statements");
+    return code;
 }
