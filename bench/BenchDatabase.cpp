@@ -97,6 +97,12 @@ void generate(Database& db, long orders, long customers)
         db.execute(QStringLiteral("VACUUM ANALYZE"));
 }
 
+void out(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
 void Run_Engines(const QString& which, const std::function<void(Engine)>& run)
 {
     if (which != QLatin1String("postgres"))
@@ -104,8 +110,7 @@ void Run_Engines(const QString& which, const std::function<void(Engine)>& run)
     if (which == QLatin1String("sqlite"))
         return;
     if (qEnvironmentVariableIsEmpty("PGHOST")) {
-        std::printf("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)\n");
-        std::fflush(stdout);
+        out(QStringLiteral("PostgreSQL: skipped (no PGHOST; run under pg_virtualenv)"));
         return;
     }
     run(Engine::Postgres);

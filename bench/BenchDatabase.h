@@ -54,6 +54,9 @@ void generate(Database& db, long orders, long customers);
 // SQLite's synchronous level on the file.
 QString durability(Database& db);
 
+// A line on standard output, at once (benchmarks run for minutes).
+void out(const QString& line);
+
 // Runs `run` on SQLite unless `which` is "postgres", and on PostgreSQL unless it is "sqlite"
 // (skipped, with a line saying so, when no server is named by PGHOST).
 void Run_Engines(const QString& which, const std::function<void(Engine)>& run);

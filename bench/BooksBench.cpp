@@ -28,11 +28,7 @@ struct Options {
     int trendRounds = 5;
 };
 
-void out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+using benchdb::out;
 
 // Numbers 1..n as a row source, the same text on both engines.
 QString series(long n)

@@ -30,11 +30,7 @@ struct Options {
     int rounds = 9;
 };
 
-void out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+using benchdb::out;
 
 void generate(Database& db, const Options& o)
 {

@@ -31,11 +31,7 @@ struct Options {
     QString folder;
 };
 
-void out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+using benchdb::out;
 
 constexpr qint64 kFirstNumber = 5300000000;
 

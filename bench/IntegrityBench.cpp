@@ -43,11 +43,7 @@ struct Options {
     QString folder;        // SQLite files go here and stay (default: a temporary folder)
 };
 
-void out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+using benchdb::out;
 
 double seconds(const QElapsedTimer& t)
 {

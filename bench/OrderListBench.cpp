@@ -23,11 +23,7 @@ constexpr long kPerDay = 1000;
 constexpr long kCustomers = 20000;
 const QDate kFirstDay(2022, 1, 1);
 
-void out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+using benchdb::out;
 
 // Regions, customers and couriers, then the orders day by day with a call for every other one.
 QDate generate(Database& db, long orders)

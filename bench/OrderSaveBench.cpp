@@ -22,11 +22,7 @@ namespace {
 constexpr int kLines = 20;
 constexpr int kItems = 20;
 
-void out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+using benchdb::out;
 
 void seed(Database& db)
 {

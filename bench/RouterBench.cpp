@@ -21,11 +21,7 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 5, 4), QTime(10, 0));
 
-void out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+using benchdb::out;
 
 class Silent_Service final : public Queue_Service
 {

@@ -32,11 +32,7 @@ struct Options {
     int rounds = 11;
 };
 
-void out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+using benchdb::out;
 
 QByteArray Picture()
 {

@@ -27,11 +27,7 @@ const QDate kFirstDay(2016, 1, 1);
 const QDate kMonthFrom(2020, 3, 1);
 const QDate kMonthTo(2020, 3, 31);
 
-void out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+using benchdb::out;
 
 void seed(Database& db)
 {
