@@ -7,5 +7,6 @@ cd "$(dirname "$0")"
 scripts/deps.sh test
 cmake --preset debug
 cmake --build --preset debug
-jobs=$(( $(nproc) * 2 ))
-ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t ctest --preset debug -j "$jobs"
+# One test process a core: the tests that start other programs declare how many they keep
+# busy (PROCESSORS), so that a small machine is not overcommitted.
+ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t ctest --preset debug -j "$(nproc)"

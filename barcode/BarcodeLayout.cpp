@@ -18,11 +18,6 @@ int32_t Low16(int32_t value)
     return static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
 }
 
-int32_t Nearest(double value)
-{
-    return static_cast<int32_t>(std::nearbyint(value)); // default rounding: halves to even
-}
-
 // X snapped to whole dots: one dot when X is below one and a quarter dots, else the nearest
 // whole number of dots.
 int32_t Snap_To_Dots(int32_t narrow, int32_t resolution)
@@ -60,6 +55,11 @@ int32_t Element_Width(char element, int32_t narrow, int32_t wide)
 }
 
 } // namespace
+
+int32_t Nearest(double value)
+{
+    return static_cast<int32_t>(std::nearbyint(value)); // default rounding: halves to even
+}
 
 int64_t Nearest_Fraction(int64_t num, int64_t den)
 {

@@ -34,6 +34,8 @@ struct Barcode_Layout {
     Code39Symbol::Encoded symbol;
 };
 
+// The nearest whole number, halves to the even one.
+int32_t Nearest(double value);
 // nearest(num / den), halves to the even number; den > 0.
 int64_t Nearest_Fraction(int64_t num, int64_t den);
 

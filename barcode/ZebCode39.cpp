@@ -19,11 +19,6 @@ namespace zebrik {
 
 namespace {
 
-int32_t Nearest(double value)
-{
-    return static_cast<int32_t>(std::nearbyint(value));
-}
-
 // The file name up to its first zero byte; false when it is empty or has no zero byte.
 bool File_Name(const Barcode_Parameters& block, std::string& name)
 {

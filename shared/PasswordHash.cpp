@@ -4,12 +4,16 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
 
 namespace PasswordHash {
 
 namespace {
 
 const QLatin1StringView kScheme("pbkdf2-sha256");
+
+std::atomic<int> g_rounds{kDefaultRounds};
 
 bool equalConstantTime(const QByteArray& a, const QByteArray& b)
 {
@@ -27,6 +31,16 @@ QByteArray derive(const QString& password, const QByteArray& salt, int rounds)
 }
 
 } // namespace
+
+int defaultRounds()
+{
+    return g_rounds.load(std::memory_order_relaxed);
+}
+
+void useTestRounds(int rounds)
+{
+    g_rounds.store(std::max(rounds, 1000), std::memory_order_relaxed);
+}
 
 QString hash(const QString& password, int rounds)
 {

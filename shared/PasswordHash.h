@@ -10,8 +10,15 @@ namespace PasswordHash {
 
 constexpr int kDefaultRounds = 100000;
 
+// The rounds of a new hash made without a count: kDefaultRounds, unless a test program lowered
+// them with useTestRounds().
+int defaultRounds();
+// For test programs only, before any hash is made: new hashes take `rounds` (at least 1000),
+// so that tests that set passwords do not spend most of their time hashing.
+void useTestRounds(int rounds);
+
 // A new hash of the password with a fresh random salt.
-QString hash(const QString& password, int rounds = kDefaultRounds);
+QString hash(const QString& password, int rounds = defaultRounds());
 // True when the stored text is a hash made by hash().
 bool isHashed(const QString& stored);
 // Compares in constant time (for the length of the stored key). An empty stored value never

@@ -49,11 +49,14 @@ QString PostgresDialect::greatest(const QString& a, const QString& b) const
     return QStringLiteral("GREATEST(%1, %2)").arg(a, b);
 }
 
+// The existence tests read the system catalogue of the current schema: information_schema's
+// views check privileges row by row over every schema of the database and are many times slower.
 QStringList PostgresDialect::tableNames(QSqlDatabase& db) const
 {
     QStringList out;
-    QSqlQuery q = Sql::exec(db, QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
-                                               "current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name"));
+    QSqlQuery q = Sql::exec(db, QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relnamespace = "
+                                               "current_schema()::regnamespace AND c.relkind IN ('r', 'p') "
+                                               "ORDER BY c.relname"));
     while (q.next())
         out << q.value(0).toString();
     return out;
@@ -62,40 +65,51 @@ QStringList PostgresDialect::tableNames(QSqlDatabase& db) const
 bool PostgresDialect::tableExists(QSqlDatabase& db, const QString& table) const
 {
     QSqlQuery q = Sql::exec(db,
-                            QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
-                                           "AND UPPER(table_name) = UPPER(?)"),
+                            QStringLiteral("SELECT 1 FROM pg_class c WHERE c.relnamespace = current_schema()::regnamespace "
+                                           "AND c.relkind IN ('r', 'p', 'v', 'f') AND UPPER(c.relname) = UPPER(?)"),
                             {table});
     return q.next();
 }
 
+namespace {
+
+// The stored type modifier of a column of the current schema (any case); no row when missing.
+const QString kColumnQuery = QStringLiteral(
+    "SELECT a.atttypmod, t.typname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+    "JOIN pg_type t ON t.oid = a.atttypid "
+    "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p', 'v', 'f') "
+    "AND UPPER(c.relname) = UPPER(?) AND UPPER(a.attname) = UPPER(?) AND a.attnum > 0 AND NOT a.attisdropped");
+
+} // namespace
+
 bool PostgresDialect::columnExists(QSqlDatabase& db, const QString& table, const QString& column) const
 {
-    QSqlQuery q = Sql::exec(db,
-                            QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
-                                           "AND UPPER(table_name) = UPPER(?) AND UPPER(column_name) = UPPER(?)"),
-                            {table, column});
+    QSqlQuery q = Sql::exec(db, kColumnQuery, {table, column});
     return q.next();
 }
 
 bool PostgresDialect::indexExists(QSqlDatabase& db, const QString& table, const QString& index) const
 {
     QSqlQuery q = Sql::exec(db,
-                            QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() "
-                                           "AND UPPER(indexname) = UPPER(?) AND UPPER(tablename) = UPPER(?)"),
+                            QStringLiteral("SELECT 1 FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid "
+                                           "JOIN pg_class c ON c.oid = i.indrelid "
+                                           "WHERE ic.relnamespace = current_schema()::regnamespace "
+                                           "AND UPPER(ic.relname) = UPPER(?) AND UPPER(c.relname) = UPPER(?)"),
                             {index, table});
     return q.next();
 }
 
 int PostgresDialect::columnWidth(QSqlDatabase& db, const QString& table, const QString& column) const
 {
-    QSqlQuery q = Sql::exec(db,
-                            QStringLiteral("SELECT character_maximum_length FROM information_schema.columns WHERE "
-                                           "table_schema = current_schema() AND UPPER(table_name) = UPPER(?) "
-                                           "AND UPPER(column_name) = UPPER(?)"),
-                            {table, column});
-    if (!q.next() || q.value(0).isNull())
+    // Only the character types have a width, their modifier less the four bytes of its header.
+    QSqlQuery q = Sql::exec(db, kColumnQuery, {table, column});
+    if (!q.next())
         return -1;
-    return q.value(0).toInt();
+    const int typmod = q.value(0).toInt();
+    const QString type = q.value(1).toString();
+    if (typmod < 4 || (type != QLatin1String("varchar") && type != QLatin1String("bpchar")))
+        return -1;
+    return typmod - 4;
 }
 
 namespace {

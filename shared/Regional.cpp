@@ -58,4 +58,11 @@ QString Short_Date(const QDate& date)
     return date.toString(QString::fromUtf8(kShortDateFormat));
 }
 
+QString Plain_Amount(Money amount)
+{
+    if (amount < Money())
+        amount = -amount;
+    return amount.roundHalfUp2().toString(2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 } // namespace Regional

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Money.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QString>
@@ -32,5 +34,8 @@ void Apply();
 
 // A date in the short form.
 QString Short_Date(const QDate& date);
+
+// "#0.00" with the decimal comma, of the absolute value rounded half up.
+QString Plain_Amount(Money amount);
 
 } // namespace Regional

@@ -14,4 +14,16 @@ inline QString rightTrimmed(const QString& s)
     return s.left(n);
 }
 
+// A text to bind as a value: a null QString may reach the engine as NULL, an empty one is ''.
+inline QString bound(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+// The title of the programs' message boxes.
+inline constexpr QLatin1StringView kTitle{"Ordolin"};
+
+// Line end of message texts.
+inline constexpr QLatin1StringView kCrLf{"\r\n"};
+
 } // namespace Texts

@@ -16,13 +16,6 @@ QString groupedAmount(Money amount)
     return Regional::Turkish().toString(amount.roundHalfUp2().toDouble(), 'f', 2);
 }
 
-QString plainAmount(Money amount)
-{
-    if (amount < Money())
-        amount = -amount;
-    return amount.roundHalfUp2().toString(2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 constexpr quint32 kRed = 0xFF0000;
 
 } // namespace
@@ -55,7 +48,7 @@ QString CustomerSelectorLogic::Label_Balance(Money debit, Money credit, quint32*
     const bool owedToCustomer = credit > debit;
     if (colour)
         *colour = owedToCustomer ? kRed : 0x000000;
-    return plainAmount(debit - credit) + (owedToCustomer ? QStringLiteral("A") : QStringLiteral("B"));
+    return Regional::Plain_Amount(debit - credit) + (owedToCustomer ? QStringLiteral("A") : QStringLiteral("B"));
 }
 
 std::vector<CustomerSelectorLogic::Row> CustomerSelectorLogic::Search(const QString& text)

@@ -1,6 +1,7 @@
 #include "FormDefineNumber.h"
 
 #include "DbError.h"
+#include "Texts.h"
 #include "UCCustomerEdit.h"
 #include "UCCustomerSelector.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Ordolin");
+using Texts::kTitle;
 
 } // namespace
 

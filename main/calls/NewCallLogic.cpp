@@ -1,26 +1,20 @@
 #include "NewCallLogic.h"
 
 #include "CallLineEvents.h"
+#include "Regional.h"
+#include "Texts.h"
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
-// "#0.00" with the decimal comma, of the absolute value.
-QString plainAmount(Money amount)
-{
-    if (amount < Money())
-        amount = -amount;
-    return amount.roundHalfUp2().toString(2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
+using Texts::kCrLf;
 
 } // namespace
 
 QString NewCallLogic::Format_Balance(Money balance)
 {
     if (balance < Money())
-        return QLatin1Char(' ') + plainAmount(balance) + QStringLiteral(" (A)");
-    return plainAmount(balance) + QStringLiteral(" (B)");
+        return QLatin1Char(' ') + Regional::Plain_Amount(balance) + QStringLiteral(" (A)");
+    return Regional::Plain_Amount(balance) + QStringLiteral(" (B)");
 }
 
 QString NewCallLogic::Short_Name(const QString& name)

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using Texts::kCrLf;
 
 // Captions of the boxes whose invalid text makes a save keep the stored value.
 QString captionOf(int box)

@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
+using Texts::kCrLf;
 const QString kLock = QStringLiteral("REGIONS");
 } // namespace
 

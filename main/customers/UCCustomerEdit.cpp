@@ -1,6 +1,7 @@
 #include "UCCustomerEdit.h"
 
 #include "SearchStrip.h"
+#include "Texts.h"
 
 #include "CustomerReportPages.h"
 
@@ -32,7 +33,7 @@ namespace {
 
 using L = CustomerCardLogic;
 
-const QString kCrLf = QStringLiteral("\r\n");
+using Texts::kCrLf;
 constexpr int kNoPage = 5; // the stacked page of the empty-card message
 
 // Captions of the field boxes, by index.

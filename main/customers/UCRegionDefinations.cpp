@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "PravikContext.h"
 #include "Regional.h"
+#include "Texts.h"
 #include "UCListSelector.h"
 
 #include <QCheckBox>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using Texts::kCrLf;
 
 QString priceRanks()
 {

@@ -16,7 +16,7 @@
 
 namespace {
 
-using L = ScheduleDefsLogic;
+using Defs = ScheduleDefsLogic;
 
 const QColor kLineColour(0xD0, 0xD0, 0xD0);
 const QColor kGridBack(0xFA, 0xFA, 0xFA);
@@ -38,7 +38,7 @@ UCScheduleDefs::UCScheduleDefs(Database& db, ScheduleDefsLogic::Environment env,
     white.setColor(QPalette::Window, Qt::white);
     m_back->setPalette(white);
 
-    m_grid = new QTableWidget(0, L::Col_Count, m_back);
+    m_grid = new QTableWidget(0, Defs::Col_Count, m_back);
     m_grid->setObjectName(QStringLiteral("Grid1"));
     m_grid->setHorizontalHeaderLabels({QString(), QString(), QStringLiteral("Ürün"), QStringLiteral("Brm"),
                                        QStringLiteral("Miktar"), QStringLiteral("Periyod"), QStringLiteral("Zamanlama"),
@@ -165,11 +165,11 @@ void UCScheduleDefs::renderRow(int row)
         return;
     const bool was = m_rendering;
     m_rendering = true;
-    const L::Line& line = m_logic->Lines[size_t(row)];
-    const QString texts[L::Col_Count] = {QString(),          QString(),        line.Item_Text,   line.Unit_Text,
+    const Defs::Line& line = m_logic->Lines[size_t(row)];
+    const QString texts[Defs::Col_Count] = {QString(),          QString(),        line.Item_Text,   line.Unit_Text,
                                          line.Quantity_Text, line.Period_Text, line.Timing_Text, line.Description,
                                          line.Last_Order_Text(), line.Last_Action_Text()};
-    for (int c = 0; c < L::Col_Count; ++c) {
+    for (int c = 0; c < Defs::Col_Count; ++c) {
         QTableWidgetItem* cell = m_grid->item(row, c);
         if (!cell) {
             cell = new QTableWidgetItem;
@@ -177,14 +177,14 @@ void UCScheduleDefs::renderRow(int row)
         }
         if (cell->text() != texts[c])
             cell->setText(texts[c]);
-        cell->setTextAlignment(c == L::Col_Quantity || c == L::Col_Last_Order ? Qt::AlignRight | Qt::AlignVCenter
+        cell->setTextAlignment(c == Defs::Col_Quantity || c == Defs::Col_Last_Order ? Qt::AlignRight | Qt::AlignVCenter
                                                                              : Qt::AlignLeft | Qt::AlignVCenter);
-        if (c >= L::Col_Delete && c <= L::Col_Description)
+        if (c >= Defs::Col_Delete && c <= Defs::Col_Description)
             cell->setBackground(line.Invalid ? kInvalidBack : QColor(Qt::white));
-        if (c == L::Col_Item || c == L::Col_Description)
+        if (c == Defs::Col_Item || c == Defs::Col_Description)
             cell->setForeground(line.Invalid ? QColor(Qt::red) : QColor(Qt::black));
     }
-    m_grid->item(row, L::Col_Delete)
+    m_grid->item(row, Defs::Col_Delete)
         ->setIcon(line.Entry ? QIcon() : style()->standardIcon(QStyle::SP_DialogDiscardButton));
     m_rendering = was;
 }
@@ -216,10 +216,10 @@ void UCScheduleDefs::arrange()
     m_suspend->setGeometry(2, 2, 18, 22);
     m_suspendDate->setGeometry(160, 4, 80, 20);
     m_suspendLabel->move(24, 6);
-    m_grid->setColumnWidth(L::Col_Delete, 16);
+    m_grid->setColumnWidth(Defs::Col_Delete, 16);
     const int share = std::max(0, m_grid->width() - 36);
-    for (int c = L::Col_Item; c < L::Col_Count; ++c)
-        m_grid->setColumnWidth(c, share * kWidthShares[c - L::Col_Item] / 100);
+    for (int c = Defs::Col_Item; c < Defs::Col_Count; ++c)
+        m_grid->setColumnWidth(c, share * kWidthShares[c - Defs::Col_Item] / 100);
 }
 
 void UCScheduleDefs::resizeEvent(QResizeEvent* event)
@@ -267,7 +267,7 @@ void UCScheduleDefs::currentCellChanged(int row, int column, int previousRow, in
 void UCScheduleDefs::enterCell(int row, int column)
 {
     switch (m_logic->Enter_Cell(row, column)) {
-    case L::Cell_Action::Delete_Question:
+    case Defs::Cell_Action::Delete_Question:
         if (confirm(ScheduleDefsLogic::Delete_Question()) && m_logic->Delete_Line(row)) {
             m_rendering = true;
             m_grid->setCurrentCell(-1, -1);
@@ -276,7 +276,7 @@ void UCScheduleDefs::enterCell(int row, int column)
             changed(true);
         }
         break;
-    case L::Cell_Action::Edit_Box: {
+    case Defs::Cell_Action::Edit_Box: {
         const QRect cell = m_grid->visualRect(m_grid->model()->index(row, column));
         m_editRow = row;
         m_editColumn = column;
@@ -288,13 +288,13 @@ void UCScheduleDefs::enterCell(int row, int column)
         m_edit->selectAll();
         break;
     }
-    case L::Cell_Action::Period_List:
+    case Defs::Cell_Action::Period_List:
         openList(m_periods, row, column, m_logic->Period_Of(row));
         break;
-    case L::Cell_Action::Day_List:
+    case Defs::Cell_Action::Day_List:
         openList(m_days, row, column, ScheduleTexts::Day_Of_Caption(m_logic->Lines[size_t(row)].Timing_Text));
         break;
-    case L::Cell_Action::None:
+    case Defs::Cell_Action::None:
         break;
     }
 }
@@ -308,21 +308,21 @@ void UCScheduleDefs::leaveCell(int row, int column)
     if (!m_logic->Editing)
         return;
     switch (column) {
-    case L::Col_Item:
+    case Defs::Col_Item:
         if (boxHere) {
             const bool really = m_logic->Leave_Item(row, text, tag);
             render();
             changed(really);
         }
         break;
-    case L::Col_Quantity:
+    case Defs::Col_Quantity:
         if (boxHere) {
             const bool really = m_logic->Leave_Quantity(row, text);
             renderRow(row);
             changed(really);
         }
         break;
-    case L::Col_Timing:
+    case Defs::Col_Timing:
         if (m_logic->Has_Item(row)) {
             const bool really = m_logic->Leave_Timing(row, boxHere ? std::optional<QString>(text) : std::nullopt);
             renderRow(row);
@@ -364,15 +364,15 @@ void UCScheduleDefs::listChosen(QListWidget* list, QListWidgetItem* item)
     renderRow(row);
     changed(really);
     m_grid->setFocus();
-    m_grid->setCurrentCell(row, periods ? L::Col_Timing : L::Col_Description);
+    m_grid->setCurrentCell(row, periods ? Defs::Col_Timing : Defs::Col_Description);
 }
 
 void UCScheduleDefs::itemTyped(const QString& text)
 {
-    if (m_editColumn != L::Col_Item || !m_logic->Editing)
+    if (m_editColumn != Defs::Col_Item || !m_logic->Editing)
         return;
     try {
-        const std::optional<L::Item_Match> match = m_logic->Look_Up_Item(text);
+        const std::optional<Defs::Item_Match> match = m_logic->Look_Up_Item(text);
         if (!match)
             return;
         // The code stays as typed; the rest is selected, so that typing on replaces it.

@@ -1,6 +1,7 @@
 #include "UCItemEdit.h"
 
 #include "SearchStrip.h"
+#include "Texts.h"
 
 #include "DbError.h"
 #include "PainterSurface.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using Texts::kCrLf;
 const char* const kTabCaptions[6] = {"Ürün Kaydı", "Gelişmiş", "Ürün Özellikleri", "Üretim Reçetesi",
                                      "Zamanlı Promosyonlar", "Raporlar"};
 const char* const kAccountCaptions[ItemCardLogic::kAccounts] = {"153 Ticari Mallar", "600 Yurt İçi Satışlar",

@@ -3,6 +3,7 @@
 #include "ModuleGeneral.h"
 #include "PravikContext.h"
 #include "Regional.h"
+#include "Texts.h"
 #include "UCCustomerSelector.h"
 #include "UCItemSelector.h"
 #include "UCStockDetail.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Ordolin");
+using Texts::kTitle;
 constexpr int kYes = 6;
 constexpr int kNo = 7;
 constexpr int kCancel = 2;

@@ -1,6 +1,7 @@
 #include "UCWareHouseDefinations.h"
 
 #include "PravikContext.h"
+#include "Texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +12,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kTitle = QStringLiteral("Ordolin");
+using Texts::kTitle;
 }
 
 UCWareHouseDefinations::UCWareHouseDefinations(PravikContext& ctx, QWidget* parent)

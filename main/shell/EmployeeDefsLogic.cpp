@@ -11,12 +11,6 @@
 
 namespace {
 
-// An empty text bound as itself: a null QString may reach the engine as NULL.
-QString text(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
 QString rightsOf(Database& db, int sequence)
 {
     const QVariant v = db.scalar(QStringLiteral("SELECT EMP_Module_Rights FROM EMPLOYEES WHERE EMP_Sequence = ?"), {sequence});
@@ -132,8 +126,8 @@ int EmployeeDefsLogic::Save_Employee(int sequence, const Fields& f)
                                 "EMP_LivePWD = ?, EMP_Card_Id = ?, EMP_Associated_Warehouse = ?, EMP_Is_User = ?, "
                                 "EMP_Is_Porter = ?, EMP_Can_Toll_Collect = ?, EMP_Module_Rights = ?, EMP_Last_Location_Lat = 0, "
                                 "EMP_Last_Location_Lon = 0, EMP_Last_Location_Update = ? WHERE EMP_Sequence = ?"),
-                 {text(administrator ? storedName : f.name.left(50)), text(gsm), text(f.email.left(50)), text(f.liveId.left(50)),
-                  text(f.livePassword.left(50)), text(f.cardId.left(32)), f.warehouse, d.bindBool(administrator || f.isUser),
+                 {Texts::bound(administrator ? storedName : f.name.left(50)), Texts::bound(gsm), Texts::bound(f.email.left(50)), Texts::bound(f.liveId.left(50)),
+                  Texts::bound(f.livePassword.left(50)), Texts::bound(f.cardId.left(32)), f.warehouse, d.bindBool(administrator || f.isUser),
                   d.bindBool(f.isPorter), d.bindBool(administrator || f.canCollect), rights,
                   d.bindDateTime(QDateTime::currentDateTime()), key});
     if (!f.programPassword.isEmpty())

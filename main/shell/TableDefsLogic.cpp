@@ -7,12 +7,6 @@
 #include <algorithm>
 
 namespace {
-// An empty text bound as itself: a null QString may reach the engine as NULL.
-QString text(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
 const QString kColumns = QStringLiteral("TBL_Code, TBL_Level, TBL_Owner_Code, TBL_User_Code, TBL_Description, "
                                         "TBL_Unique_Identifier, TBL_Active_Order");
 }
@@ -44,7 +38,7 @@ std::vector<TableDefsLogic::Row> TableDefsLogic::children(const QString& ownerCo
 {
     QSqlQuery q = m_db.query(QStringLiteral("SELECT ") + kColumns
                                  + QStringLiteral(" FROM TABLEDEFS WHERE TBL_Owner_Code = ? AND TBL_Level = ? ORDER BY TBL_Code"),
-                             {text(ownerCode), level});
+                             {Texts::bound(ownerCode), level});
     std::vector<Row> rows;
     while (q.next())
         rows.push_back(read(q));
@@ -73,7 +67,7 @@ TableDefsLogic::New_Result TableDefsLogic::Add_New(const QString& ownerCode)
         description = QStringLiteral("Yeni Masa");
     }
     std::vector<QString> siblings;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT TBL_Code FROM TABLEDEFS WHERE TBL_Owner_Code = ?"), {text(ownerCode)});
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT TBL_Code FROM TABLEDEFS WHERE TBL_Owner_Code = ?"), {Texts::bound(ownerCode)});
     while (q.next())
         siblings.push_back(q.value(0).toString());
     const int number = Next_Number(siblings, ownerCode);
@@ -85,7 +79,7 @@ TableDefsLogic::New_Result TableDefsLogic::Add_New(const QString& ownerCode)
     Row r;
     r.code = ownerCode.isEmpty() ? digits : ownerCode + QLatin1Char('.') + digits;
     r.level = level;
-    r.ownerCode = text(ownerCode);
+    r.ownerCode = Texts::bound(ownerCode);
     r.description = description;
     const QVariant largest = m_db.scalar(
         QStringLiteral("SELECT MAX(TBL_Unique_Identifier) AS MXS FROM TABLEDEFS WHERE TBL_Owner_Code = ?"), {r.ownerCode});
@@ -101,7 +95,7 @@ TableDefsLogic::New_Result TableDefsLogic::Add_New(const QString& ownerCode)
 void TableDefsLogic::Update_TableDef(const QString& code, const QString& userCode, const QString& description)
 {
     m_db.execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_User_Code = ?, TBL_Description = ? WHERE TBL_Code = ?"),
-                 {text(userCode.left(50)), text(description.left(255)), code});
+                 {Texts::bound(userCode.left(50)), Texts::bound(description.left(255)), code});
 }
 
 TableDefsLogic::Delete_Result TableDefsLogic::Delete(const QString& code)

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "DefinitionFrame.h"
+#include "Texts.h"
 #include "UCListSelector.h"
 
 #include <QCheckBox>
@@ -16,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kTitle = QStringLiteral("Ordolin");
+using Texts::kTitle;
 const QString kPanel = QStringLiteral("background: #FAFAFA;");
 const QString kWhite = QStringLiteral("background: white;");
 const char* const kRightCaptions[] = {"Çağrılar", "Siparişler", "Rezervasyon", "Stok",      "Kasa",

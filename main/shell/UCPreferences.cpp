@@ -40,7 +40,7 @@ const char* const kTabCaptions[UCPreferences::kPages] = {
     "Basım / Yazdırma Kuralları", "Basılı Malzeme Şablonları", "Reservasyon Modülü ", "On-Line Servis Ayarları ",
     "SMS Bilgilendirme Mesajları", "Coğrafi Konum"};
 
-const QString kTitle = QStringLiteral("Pravik Sipariş takibi");
+const QString kPreferencesTitle = QStringLiteral("Pravik Sipariş takibi");
 const QString kOn = QStringLiteral("●");
 const QString kOff = QStringLiteral("○");
 
@@ -532,7 +532,7 @@ void UCPreferences::InitControls()
     try {
         values = Load_Values(m_ctx.db());
     } catch (const DbError& e) {
-        tell(kTitle, e.message());
+        tell(kPreferencesTitle, e.message());
     }
     const auto stored = [&](int row) { return Texts::rightTrimmed(values.value(row)); };
 
@@ -716,7 +716,7 @@ void UCPreferences::Save_Preferences()
     try {
         Save_Values(m_ctx.db(), v, m_ctx.Terminal_ID, &slips);
     } catch (const DbError& e) {
-        tell(kTitle, e.message());
+        tell(kPreferencesTitle, e.message());
         return;
     }
     if (m_servicesTerminal->isChecked())
@@ -758,7 +758,7 @@ void UCPreferences::templateCellActivated(int row, int column)
         const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.read(qint64(64) << 20) : QByteArray();
         const QString refusal = Template_Refusal(row + 1, bytes, file);
         if (!refusal.isEmpty()) {
-            tell(kTitle, refusal);
+            tell(kPreferencesTitle, refusal);
             return;
         }
         cell->setText(file);
@@ -782,10 +782,10 @@ void UCPreferences::testHost()
     QApplication::restoreOverrideCursor();
     m_hostTest->setEnabled(true);
     if (r.outcome == HostConnectionTest::Outcome::Error) {
-        tell(kTitle, r.errorText);
+        tell(kPreferencesTitle, r.errorText);
         tell(QStringLiteral("Hata"), r.errorText + QStringLiteral("\r\n(") + QString::number(r.errorNumber) + QLatin1Char(')'));
     } else {
-        tell(kTitle, HostConnectionTest::Outcome_Text(r.outcome));
+        tell(kPreferencesTitle, HostConnectionTest::Outcome_Text(r.outcome));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "DefinitionFrame.h"
+#include "Texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,8 +14,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kTitle = QStringLiteral("Ordolin");
-const char* const kPanel = "background: #FAFAFA;";
+using Texts::kTitle;
+const char* const kLockedBack = "background: #FAFAFA;";
 } // namespace
 
 UCTableDefinations::UCTableDefinations(Database& db, bool consoleMode, QWidget* parent)
@@ -150,7 +151,7 @@ void UCTableDefinations::lockDetail(bool locked)
 {
     for (QLineEdit* box : {m_code, m_description}) {
         box->setEnabled(!locked);
-        box->setStyleSheet(locked ? QString::fromLatin1(kPanel) : QStringLiteral("background: white;"));
+        box->setStyleSheet(locked ? QString::fromLatin1(kLockedBack) : QStringLiteral("background: white;"));
     }
     if (m_sketch)
         m_sketch->setEnabled(!locked);

@@ -9,6 +9,8 @@
 #include "TavloContext.h"
 #include "c32bppDIB.h"
 
+#include "Texts.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QSet>
@@ -35,12 +37,6 @@ float VAT_By_Index(const ModuleItemTree::Tree_Item& item, int index, float curre
     if (index == 2)
         return item.VAT_Ratio2;
     return current;
-}
-
-// Empty texts are stored as empty, not as NULL.
-QString Text(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
 }
 
 qint32 Identifier_Not_In(const QSet<qint32>& used)
@@ -285,26 +281,26 @@ Saved_Totals Save_Order_Lines(TavloContext& ctx, qint32 order, const Order_Lines
         const qint32 item = l.Not_In_Tree ? l.Stored_Item_Sequence : l.Item.Sequence;
         const QString code = l.Not_In_Tree ? l.Stored_Item_Code : l.Item.User_Code;
         db.execute(kInsertLine,
-                   {qlonglong(order), sub, qlonglong(item), Text(code), l.Unit_Price.toVariant(), l.List_Price.toVariant(),
+                   {qlonglong(order), sub, qlonglong(item), Texts::bound(code), l.Unit_Price.toVariant(), l.List_Price.toVariant(),
                     double(l.VAT_Ratio), SqlDialect::bindBool(l.VAT_Included), l.VAT_Amount.toVariant(),
                     l.Gross_Amount.toVariant(), int(l.Discount_Ratio), l.Discount_Amount.toVariant(), double(l.Qty_1),
-                    double(l.Qty_2), double(l.Effective_Qty), int(l.Promo_Index), Text(l.Promo_Name), int(l.Promo_Type),
+                    double(l.Qty_2), double(l.Effective_Qty), int(l.Promo_Index), Texts::bound(l.Promo_Name), int(l.Promo_Type),
                     double(l.Promo_Value_1), double(l.Promo_Value_2), int(l.Detail_Status),
                     qlonglong(l.Unique_Identifier)});
         int optionRow = 0;
         if (l.Not_In_Tree) {
             for (const Stored_Option& o : l.Stored_Options)
-                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, o.Property_Index, Text(o.Description),
+                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, o.Property_Index, Texts::bound(o.Description),
                                            o.Procedure, o.Price_Or_Ratio, qlonglong(o.Stock_Link)});
         } else if (l.Has_Text_Options) {
             for (const QString& text : l.Text_Options)
-                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, -1, Text(text), 0, 0.0, 0});
+                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, -1, Texts::bound(text), 0, 0.0, 0});
         } else {
             for (int k = 0; k < l.Item.Option_Count() && k < int(l.Option_Flags.size()); ++k) {
                 if (!l.Option_Flags[size_t(k)])
                     continue;
                 const ModuleItemTree::Tree_Property& p = l.Item.Properties[size_t(k)];
-                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, k + 1, Text(p.Description), int(p.Procedure),
+                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, k + 1, Texts::bound(p.Description), int(p.Procedure),
                                            double(p.Price_Or_Ratio), qlonglong(p.Stock_Link)});
             }
         }
@@ -363,7 +359,7 @@ void Write_Default_Lines(TavloContext& ctx, qint32 order, int& sub, int discount
                    {qlonglong(order), sub, qlonglong(item.Sequence), item.User_Code, line.Unit_Price.toVariant(),
                     line.List_Price.toVariant(), double(line.VAT_Ratio), SqlDialect::bindBool(line.VAT_Included),
                     line.VAT_Amount.toVariant(), line.Gross_Amount.toVariant(), discountRatio,
-                    line.Discount_Amount.toVariant(), 1.0, 1.0, 1.0, -1, Text(QString()), 0, 0.0, 0.0, 0,
+                    line.Discount_Amount.toVariant(), 1.0, 1.0, 1.0, -1, Texts::bound(QString()), 0, 0.0, 0.0, 0,
                     qlonglong(line.Unique_Identifier)});
         sums.VAT += line.VAT_Amount;
         sums.Total += line.Gross_Amount;
@@ -456,7 +452,7 @@ Created_Order Create_Order_Header(TavloContext& ctx, qint32 customer, const QDat
          d.bindDate(today), address + QLatin1Char(' '), description + QLatin1Char(' '),
          (sums.Total - sums.VAT).toVariant(), sums.VAT.toVariant(), sums.Total.toVariant(),
          SqlDialect::bindBool(false), qlonglong(customer), qlonglong(courier), qlonglong(ctx.Current_Operator.EMP_Sequence),
-         Text(ctx.Terminal_ID), SqlDialect::bindBool(false), Text(tableCode), Text(loyalty)});
+         Texts::bound(ctx.Terminal_ID), SqlDialect::bindBool(false), Texts::bound(tableCode), Texts::bound(loyalty)});
     tx->commit();
     created.Sequence = qint32(key);
     return created;
@@ -477,8 +473,8 @@ qint32 Register_Call(TavloContext& ctx, const QString& port, int month, int day,
                               "CAL_Port_Number, CAL_Call_Type, CAL_Operator, CAL_Terminal, CAL_Device_Serial, "
                               "CAL_IVR_Encoded_Items) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, ?, ?, ?, ?)"),
                {qlonglong(key), date.year(), date.month(), date.day(), hour, minute, phone, db.dialect().bindDate(date),
-                qlonglong(caller), SqlDialect::bindBool(true), Text(port), qlonglong(ctx.Current_Operator.EMP_Sequence),
-                Text(ctx.Terminal_ID), Text(deviceSerial), Text(voiceItems)});
+                qlonglong(caller), SqlDialect::bindBool(true), Texts::bound(port), qlonglong(ctx.Current_Operator.EMP_Sequence),
+                Texts::bound(ctx.Terminal_ID), Texts::bound(deviceSerial), Texts::bound(voiceItems)});
     tx.commit();
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "ModuleOrderHandler.h"
 #include "ModuleSequencer.h"
 #include "TavloContext.h"
+#include "Texts.h"
 
 namespace ModuleTavlo {
 
@@ -23,12 +24,6 @@ struct New_Customer {
     QString Path_Defination;
 };
 
-// Empty texts are stored as empty, not as NULL.
-QString Text(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
 void Insert_Customer(TavloContext& ctx, qint32 key, const New_Customer& c, const QDate& today)
 {
     Database& db = ctx.db();
@@ -41,8 +36,8 @@ void Insert_Customer(TavloContext& ctx, qint32 key, const New_Customer& c, const
                    "CST_Avg_Ordering_Trend, CST_Default_Item, CST_Discount_Ratio_1, CST_Live_Status, CST_Card_Type) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, '', '', '', '', '', '', 0, 0, 0, 0, 0, 0, 0, 0, 0, "
                    "0, 0, 0)"),
-               {qlonglong(key), c.Record_Type, Text(c.Name), Text(c.Subscriber_Code), Text(c.Table_Code),
-                Text(c.Invoice_Address), Text(c.Distinc_Address), Text(c.Path_Defination), Text(Get_Fixed_Region(ctx)),
+               {qlonglong(key), c.Record_Type, Texts::bound(c.Name), Texts::bound(c.Subscriber_Code), Texts::bound(c.Table_Code),
+                Texts::bound(c.Invoice_Address), Texts::bound(c.Distinc_Address), Texts::bound(c.Path_Defination), Texts::bound(Get_Fixed_Region(ctx)),
                 db.dialect().bindDate(today),
                 QString(32, QLatin1Char('0')), SqlDialect::bindBool(false)});
 }
@@ -187,7 +182,7 @@ Manual_Order Create_Manual_Order(TavloContext& ctx, int orderType, qint32 custom
                    {qlonglong(call), today.year(), today.month(), today.day(), hour, minute, phone,
                     db.dialect().bindDate(today), qlonglong(made.Order), qlonglong(customer),
                     SqlDialect::bindBool(orderType == 3 || orderType == 5), callType,
-                    qlonglong(ctx.Current_Operator.EMP_Sequence), Text(ctx.Terminal_ID)});
+                    qlonglong(ctx.Current_Operator.EMP_Sequence), Texts::bound(ctx.Terminal_ID)});
         made.Call = call;
     }
     tx.commit();

@@ -14,6 +14,15 @@ TEST(PasswordHash, HashVerifiesOnlyTheRightPassword)
     EXPECT_NE(stored, PasswordHash::hash(QStringLiteral("gizli'şifre"), 1000));
 }
 
+// The cost that the programs use (the test programs hash at a lower one).
+TEST(PasswordHash, ProductionCostHashVerifies)
+{
+    const QString stored = PasswordHash::hash(QStringLiteral("1234"), PasswordHash::kDefaultRounds);
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("pbkdf2-sha256$100000$"))) << stored.toStdString();
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("1234"), stored));
+    EXPECT_FALSE(PasswordHash::verify(QStringLiteral("1235"), stored));
+}
+
 TEST(PasswordHash, LegacyAndBrokenValues)
 {
     EXPECT_TRUE(PasswordHash::verify(QStringLiteral("1234"), QStringLiteral("1234")));

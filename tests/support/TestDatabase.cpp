@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "PasswordHash.h"
 #include "SchemaBuilder.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,9 @@ std::string engineName(const testing::TestParamInfo<Engine>& info)
 
 TestDatabase::TestDatabase(Engine engine) : m_engine(engine)
 {
+    // Passwords that the code under test sets are hashed at a test cost; a test of the hash
+    // itself keeps the programs' cost.
+    PasswordHash::useTestRounds(1000);
     if (engine == Engine::Sqlite) {
         m_settings = ConnectionSettings::embedded(QDir(m_dir.path()).filePath(QStringLiteral("ORDOLIN.MDB")));
         m_db = Database::open(m_settings);

@@ -6,7 +6,7 @@
 
 namespace {
 
-using L = ScheduleDefsLogic;
+using Defs = ScheduleDefsLogic;
 
 class ScheduleDefsTest : public ScheduleDefsFixture
 {
@@ -65,7 +65,7 @@ TEST_P(ScheduleDefsTest, EveryPeriodLoadsAndSavesAgainUnchanged)
     };
     ASSERT_EQ(logic->Lines.size(), std::size(shown) + 1);
     for (size_t i = 0; i < std::size(shown); ++i) {
-        const L::Line& line = logic->Lines[i];
+        const Defs::Line& line = logic->Lines[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(line.Item_Text, QString::fromUtf8(shown[i].item));
         EXPECT_EQ(line.Unit_Text, QString::fromUtf8(shown[i].unit));
@@ -114,13 +114,13 @@ TEST_P(ScheduleDefsTest, NewCardAndDiscard)
     logic->Load_Schedule_Data(-1);
     ASSERT_EQ(logic->Lines.size(), 1u);
     EXPECT_TRUE(logic->Lines[0].Entry);
-    EXPECT_EQ(logic->Enter_Cell(0, L::Col_Item), L::Cell_Action::Edit_Box);
-    EXPECT_EQ(logic->Enter_Cell(0, L::Col_Delete), L::Cell_Action::None);
-    EXPECT_EQ(logic->Enter_Cell(0, L::Col_Period), L::Cell_Action::None); // no item yet
+    EXPECT_EQ(logic->Enter_Cell(0, Defs::Col_Item), Defs::Cell_Action::Edit_Box);
+    EXPECT_EQ(logic->Enter_Cell(0, Defs::Col_Delete), Defs::Cell_Action::None);
+    EXPECT_EQ(logic->Enter_Cell(0, Defs::Col_Period), Defs::Cell_Action::None); // no item yet
 
     logic->Discard_Schedule_Data();
     EXPECT_TRUE(logic->Lines.empty());
-    EXPECT_EQ(logic->Enter_Cell(0, L::Col_Item), L::Cell_Action::None);
+    EXPECT_EQ(logic->Enter_Cell(0, Defs::Col_Item), Defs::Cell_Action::None);
 }
 
 TEST_P(ScheduleDefsTest, LinesTypedInAreSavedInGridOrder)
@@ -171,7 +171,7 @@ TEST_P(ScheduleDefsTest, BadLinesAreMarkedAndNotSaved)
         logic->Load_Schedule_Data(7);
         addLine(QStringLiteral("SU19"), QStringLiteral("1"), 0); // a good line before the bad one
         const int row = addLine(QStringLiteral("PEY"), QStringLiteral("1"), c.period, c.typed, c.weekday);
-        const L::Line& line = logic->Lines[size_t(row)];
+        const Defs::Line& line = logic->Lines[size_t(row)];
         EXPECT_EQ(line.Timing_Text, QString::fromUtf8(c.timingCell));
         EXPECT_TRUE(line.Invalid);
         EXPECT_EQ(line.Description, QStringLiteral("Hatalı Bilgi !"));
@@ -188,8 +188,8 @@ TEST_P(ScheduleDefsTest, AFixedLineLosesItsMark)
     logic->Load_Schedule_Data(7);
     const int row = addLine(QStringLiteral("PEY"), QStringLiteral("1"), 3, QStringLiteral("40"));
     EXPECT_TRUE(logic->Lines[size_t(row)].Invalid);
-    EXPECT_EQ(logic->Enter_Cell(row, L::Col_Timing), L::Cell_Action::Edit_Box);
-    EXPECT_EQ(logic->Edit_Text(row, L::Col_Timing), QStringLiteral("??"));
+    EXPECT_EQ(logic->Enter_Cell(row, Defs::Col_Timing), Defs::Cell_Action::Edit_Box);
+    EXPECT_EQ(logic->Edit_Text(row, Defs::Col_Timing), QStringLiteral("??"));
     EXPECT_TRUE(logic->Leave_Timing(row, QStringLiteral("30")));
     EXPECT_TRUE(logic->Check_Line(row));
     EXPECT_FALSE(logic->Lines[size_t(row)].Invalid);
@@ -252,7 +252,7 @@ TEST_P(ScheduleDefsTest, DeletingRenumbersAndKeepsLastOrders)
     store(7, {3, 13, 1, 1, 0});
     store(7, {4, 11, 2, 4, 403, 503, QDate(2025, 12, 31)});
     logic->Load_Schedule_Data(7);
-    EXPECT_EQ(logic->Enter_Cell(1, L::Col_Delete), L::Cell_Action::Delete_Question);
+    EXPECT_EQ(logic->Enter_Cell(1, Defs::Col_Delete), Defs::Cell_Action::Delete_Question);
     EXPECT_TRUE(logic->Delete_Line(1));
     EXPECT_TRUE(logic->Delete_Line(1));
     logic->Save_Schedule_Data(7);

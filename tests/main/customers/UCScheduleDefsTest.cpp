@@ -13,7 +13,7 @@
 
 namespace {
 
-using L = ScheduleDefsLogic;
+using Defs = ScheduleDefsLogic;
 
 class UCScheduleDefsTest : public ScheduleDefsFixture
 {
@@ -54,51 +54,51 @@ TEST_P(UCScheduleDefsTest, OperatorAddsChecksDeletesAndSavesLines)
     UCScheduleDefs& editor = *shown;
     QSignalSpy changed(&editor, &UCScheduleDefs::ScheduleChanged);
     ASSERT_EQ(editor.grid()->rowCount(), 2);
-    EXPECT_EQ(cell(editor, 0, L::Col_Item), QStringLiteral("SU19 Damacana Su 19 lt"));
-    EXPECT_EQ(cell(editor, 0, L::Col_Description), QStringLiteral("Her gün"));
+    EXPECT_EQ(cell(editor, 0, Defs::Col_Item), QStringLiteral("SU19 Damacana Su 19 lt"));
+    EXPECT_EQ(cell(editor, 0, Defs::Col_Description), QStringLiteral("Her gün"));
     EXPECT_EQ(changed.count(), 0);
 
     // The item: typing its code fills the box and the unit.
-    clickCell(editor, 1, L::Col_Item);
+    clickCell(editor, 1, Defs::Col_Item);
     ASSERT_TRUE(editor.editBox()->isVisible());
     Type_Text(editor.editBox(), QStringLiteral("PEY"));
     EXPECT_EQ(editor.editBox()->text(), QStringLiteral("PEY Beyaz Peynir"));
-    EXPECT_EQ(cell(editor, 1, L::Col_Unit), QStringLiteral("Kg"));
+    EXPECT_EQ(cell(editor, 1, Defs::Col_Unit), QStringLiteral("Kg"));
     QTest::keyClick(editor.editBox(), Qt::Key_Return);
     EXPECT_FALSE(editor.editBox()->isVisible());
-    EXPECT_EQ(cell(editor, 1, L::Col_Item), QStringLiteral("PEY Beyaz Peynir"));
+    EXPECT_EQ(cell(editor, 1, Defs::Col_Item), QStringLiteral("PEY Beyaz Peynir"));
     EXPECT_EQ(editor.grid()->rowCount(), 3); // a new entry row
     EXPECT_EQ(changed.count(), 1);
 
     // Quantity, then Enter opens the period list.
-    clickCell(editor, 1, L::Col_Quantity);
+    clickCell(editor, 1, Defs::Col_Quantity);
     ASSERT_TRUE(editor.editBox()->isVisible());
     Type_Text(editor.editBox(), QStringLiteral("2"));
     QTest::keyClick(editor.editBox(), Qt::Key_Return);
-    EXPECT_EQ(cell(editor, 1, L::Col_Quantity), QStringLiteral("2"));
+    EXPECT_EQ(cell(editor, 1, Defs::Col_Quantity), QStringLiteral("2"));
     ASSERT_TRUE(editor.periodList()->isVisible());
     choose(editor.periodList(), QStringLiteral(" Her ayın bir günü"));
     EXPECT_FALSE(editor.periodList()->isVisible());
-    EXPECT_EQ(cell(editor, 1, L::Col_Period), QStringLiteral(" Her ayın bir günü"));
+    EXPECT_EQ(cell(editor, 1, Defs::Col_Period), QStringLiteral(" Her ayın bir günü"));
 
     // The day: a bad one shows " ??" and, once the cursor leaves the row, the mark.
     ASSERT_TRUE(editor.editBox()->isVisible());
     Type_Text(editor.editBox(), QStringLiteral("45"));
     QTest::keyClick(editor.editBox(), Qt::Key_Return);
-    EXPECT_EQ(cell(editor, 1, L::Col_Timing), QStringLiteral(" ??"));
-    clickCell(editor, 0, L::Col_Unit);
-    EXPECT_EQ(cell(editor, 1, L::Col_Description), QStringLiteral("Hatalı Bilgi !"));
-    EXPECT_EQ(editor.grid()->item(1, L::Col_Description)->foreground().color(), QColor(Qt::red));
-    EXPECT_EQ(editor.grid()->item(1, L::Col_Item)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(cell(editor, 1, Defs::Col_Timing), QStringLiteral(" ??"));
+    clickCell(editor, 0, Defs::Col_Unit);
+    EXPECT_EQ(cell(editor, 1, Defs::Col_Description), QStringLiteral("Hatalı Bilgi !"));
+    EXPECT_EQ(editor.grid()->item(1, Defs::Col_Description)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(editor.grid()->item(1, Defs::Col_Item)->foreground().color(), QColor(Qt::red));
 
-    clickCell(editor, 1, L::Col_Timing);
+    clickCell(editor, 1, Defs::Col_Timing);
     ASSERT_TRUE(editor.editBox()->isVisible());
     Type_Text(editor.editBox(), QStringLiteral("15"));
     QTest::keyClick(editor.editBox(), Qt::Key_Return);
-    clickCell(editor, 0, L::Col_Unit);
-    EXPECT_EQ(cell(editor, 1, L::Col_Timing), QStringLiteral(" 15"));
-    EXPECT_EQ(cell(editor, 1, L::Col_Description), QStringLiteral("Her ayın 15. günü"));
-    EXPECT_EQ(editor.grid()->item(1, L::Col_Item)->foreground().color(), QColor(Qt::black));
+    clickCell(editor, 0, Defs::Col_Unit);
+    EXPECT_EQ(cell(editor, 1, Defs::Col_Timing), QStringLiteral(" 15"));
+    EXPECT_EQ(cell(editor, 1, Defs::Col_Description), QStringLiteral("Her ayın 15. günü"));
+    EXPECT_EQ(editor.grid()->item(1, Defs::Col_Item)->foreground().color(), QColor(Qt::black));
 
     // Deleting asks first.
     QStringList asked;
@@ -107,15 +107,15 @@ TEST_P(UCScheduleDefsTest, OperatorAddsChecksDeletesAndSavesLines)
         asked << text;
         return answer;
     };
-    clickCell(editor, 0, L::Col_Delete);
+    clickCell(editor, 0, Defs::Col_Delete);
     EXPECT_EQ(editor.grid()->rowCount(), 3);
-    clickCell(editor, 1, L::Col_Unit);
+    clickCell(editor, 1, Defs::Col_Unit);
     answer = true;
     const int before = int(changed.count());
-    clickCell(editor, 0, L::Col_Delete);
+    clickCell(editor, 0, Defs::Col_Delete);
     EXPECT_EQ(asked, QStringList(2, QStringLiteral("Satır silinecektir.\nOnaylıyor musunuz?")));
     ASSERT_EQ(editor.grid()->rowCount(), 2);
-    EXPECT_EQ(cell(editor, 0, L::Col_Item), QStringLiteral("PEY Beyaz Peynir"));
+    EXPECT_EQ(cell(editor, 0, Defs::Col_Item), QStringLiteral("PEY Beyaz Peynir"));
     EXPECT_EQ(changed.count(), before + 1);
 
     // The suspension.
@@ -143,16 +143,16 @@ TEST_P(UCScheduleDefsTest, AWeekdayFromTheList)
     store(7, {1, 11, 1, 1, 0});
     const std::unique_ptr<UCScheduleDefs> shown = shownEditor();
     UCScheduleDefs& editor = *shown;
-    EXPECT_EQ(cell(editor, 0, L::Col_Timing), QStringLiteral(" Pazartesi"));
-    clickCell(editor, 0, L::Col_Timing);
+    EXPECT_EQ(cell(editor, 0, Defs::Col_Timing), QStringLiteral(" Pazartesi"));
+    clickCell(editor, 0, Defs::Col_Timing);
     ASSERT_TRUE(editor.dayList()->isVisible());
     EXPECT_EQ(editor.dayList()->item(0)->background().color(), QColor(0xC0, 0xC0, 0x00));
     EXPECT_EQ(editor.dayList()->item(1)->background().color(), QColor(0xFF, 0xFF, 0x80));
     choose(editor.dayList(), QStringLiteral(" Cuma"));
     EXPECT_FALSE(editor.dayList()->isVisible());
-    EXPECT_EQ(editor.grid()->currentColumn(), int(L::Col_Description));
-    EXPECT_EQ(cell(editor, 0, L::Col_Timing), QStringLiteral(" Cuma"));
-    EXPECT_EQ(cell(editor, 0, L::Col_Description), QStringLiteral("Her Hafta Cuma günleri"));
+    EXPECT_EQ(editor.grid()->currentColumn(), int(Defs::Col_Description));
+    EXPECT_EQ(cell(editor, 0, Defs::Col_Timing), QStringLiteral(" Cuma"));
+    EXPECT_EQ(cell(editor, 0, Defs::Col_Description), QStringLiteral("Her Hafta Cuma günleri"));
 }
 
 ORDOLIN_ENGINE_TESTS(UCScheduleDefsTest);
