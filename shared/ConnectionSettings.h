@@ -21,8 +21,10 @@ struct ConnectionSettings {
     QString password;
     QStringList options; // further libpq keywords, each "key='value'"
 
-    // Milliseconds the embedded engine waits for another program's write lock.
-    int busyTimeoutMs = 30000;
+    // Milliseconds the embedded engine waits for its write turn, and then again for SQLite's
+    // lock, before a write gives up with nothing written. Long: a save that meets a busy
+    // database waits its turn rather than fail.
+    int busyTimeoutMs = 300000;
 
     static ConnectionSettings embedded(const QString& path);
     // Parses a server connection string. On error returns false and says why in `error`

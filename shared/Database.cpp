@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "SqliteDialect.h"
+#include "WriterTurn.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +9,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <atomic>
+#include <chrono>
+#include <sqlite3.h>
 
 namespace Sql {
 
@@ -19,6 +22,22 @@ bool schemaChanged(const QSqlDatabase& db, const QSqlError& e)
     return db.driverName() == QLatin1String("QSQLITE")
            && (e.nativeErrorCode() == QLatin1String("17")
                || e.databaseText().contains(QLatin1String("database schema has changed")));
+}
+
+bool busy(const QSqlDatabase& db, const QSqlError& e)
+{
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return false;
+    bool numeric = false;
+    const int code = e.nativeErrorCode().toInt(&numeric);
+    return (numeric && (code & 0xff) == SQLITE_BUSY) || e.databaseText().contains(QLatin1String("database is locked"));
+}
+
+DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql)
+{
+    if (busy(db, e))
+        return DbError(QString::fromUtf8(kBusyText), sql, e.text());
+    return DbError(e.text(), sql);
 }
 
 namespace {
@@ -49,7 +68,7 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
             return q;
         const QSqlError e = q.lastError();
         if (attempt >= kSchemaTries || !schemaChanged(db, e))
-            throw DbError(e.text(), sql);
+            throw failure(db, e, sql);
     }
 }
 
@@ -88,6 +107,38 @@ bool fixedColumns(const QString& sql)
     return !star.match(sql).hasMatch();
 }
 
+bool firstWordIs(QStringView word, const char* keyword)
+{
+    return word.compare(QLatin1StringView(keyword), Qt::CaseInsensitive) == 0;
+}
+
+// Whether a statement may write, by its first word. Transaction control is left out: a
+// TransactionScope takes the turn itself, and a transaction begun as text takes SQLite's
+// lock without it. Settings of the connection (PRAGMA x = y) count as writes, which costs
+// nothing when nobody else writes.
+bool mayWrite(const QString& sql)
+{
+    QStringView text = QStringView(sql).trimmed();
+    while (text.startsWith(QLatin1Char('(')))
+        text = text.mid(1).trimmed();
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end).isLetter())
+        ++end;
+    const QStringView word = text.left(end);
+    for (const char* read : {"SELECT", "VALUES", "EXPLAIN", "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+        if (firstWordIs(word, read))
+            return false;
+    if (firstWordIs(word, "PRAGMA"))
+        return text.contains(QLatin1Char('='));
+    if (firstWordIs(word, "VACUUM")) {
+        // VACUUM INTO copies the database out (the backup) and only reads it.
+        static const QRegularExpression into(QStringLiteral("^VACUUM\\s+(\\w+\\s+)?INTO\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        return !into.match(text.toString()).hasMatch();
+    }
+    return true;
+}
+
 QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
@@ -104,6 +155,29 @@ QString driverError(const QSqlDatabase& db)
 }
 
 } // namespace
+
+class Database::StatementTurn
+{
+public:
+    StatementTurn(Database& db, const QString& sql) : m_db(db)
+    {
+        if (db.statementWantsTurn(sql)) {
+            db.acquireTurn(sql);
+            m_taken = true;
+        }
+    }
+    ~StatementTurn()
+    {
+        if (m_taken)
+            m_db.releaseTurn();
+    }
+    StatementTurn(const StatementTurn&) = delete;
+    StatementTurn& operator=(const StatementTurn&) = delete;
+
+private:
+    Database& m_db;
+    bool m_taken = false;
+};
 
 Database::Database(const ConnectionSettings& settings, std::unique_ptr<SqlDialect> dialect, QSqlDatabase db, QString name)
     : m_settings(settings), m_dialect(std::move(dialect)), m_db(std::move(db)), m_connectionName(std::move(name))
@@ -149,6 +223,13 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
     }
     if (failure.isEmpty()) {
         std::unique_ptr<Database> out(new Database(settings, std::move(dialect), QSqlDatabase::database(name, false), name));
+        if (engine == Engine::Sqlite) {
+            out->m_sqlite = SqliteDialect::engineHandle(out->m_db);
+            // Every program must find the same side file, whatever path it was given.
+            const QFileInfo file(settings.embeddedPath);
+            const QString canonical = file.canonicalFilePath();
+            out->m_turn = std::make_unique<WriterTurn>(canonical.isEmpty() ? file.absoluteFilePath() : canonical);
+        }
         try {
             // A file that is not a database fails here rather than at the first real query.
             out->query(QStringLiteral("SELECT 1"));
@@ -175,6 +256,9 @@ void Database::close()
 {
     if (m_connectionName.isEmpty())
         return;
+    // Closing the side file gives back whatever turn is held.
+    m_turn.reset();
+    m_sqlite = nullptr;
     dropAllKept();
     if (m_db.isOpen())
         m_db.close();
@@ -211,12 +295,40 @@ auto Database::runKept(const QString& sql, const QVariantList& binds, Read read)
         // once; inside a transaction the server has aborted the transaction already.
         const bool again = Sql::schemaChanged(m_db, error) || (attempt == 1 && staleOnServer(m_db, error) && !inTransaction());
         if (attempt >= kTries || !again)
-            throw DbError(error.text(), sql);
+            throw Sql::failure(m_db, error, sql);
     }
+}
+
+bool Database::turnToTake() const
+{
+    // A connection inside a transaction begun as text, or still reading the rows of a write,
+    // may hold SQLite's lock already: waiting for the turn then could wait for the writer that
+    // holds the turn and waits for that lock.
+    return m_turn && m_turn->active() && !m_turn->held()
+        && (!m_sqlite || (sqlite3_get_autocommit(m_sqlite) != 0 && sqlite3_txn_state(m_sqlite, nullptr) != SQLITE_TXN_WRITE));
+}
+
+bool Database::statementWantsTurn(const QString& sql) const
+{
+    return m_depth == 0 && turnToTake() && mayWrite(sql);
+}
+
+void Database::acquireTurn(const QString& sql)
+{
+    if (!m_turn->acquire(std::chrono::milliseconds(m_settings.busyTimeoutMs)))
+        throw DbError(QString::fromUtf8(Sql::kBusyText), sql,
+                      QStringLiteral("Yazma sırası %1 ms içinde alınamadı.").arg(m_settings.busyTimeoutMs));
+}
+
+void Database::releaseTurn()
+{
+    if (m_turn)
+        m_turn->release();
 }
 
 QSqlQuery Database::query(const QString& sql, const QVariantList& binds)
 {
+    const StatementTurn turn(*this, sql);
     if (binds.isEmpty())
         return runText(sql);
     return Sql::exec(m_db, sql, binds);
@@ -229,6 +341,7 @@ bool Database::keepable(const QString& sql, const QVariantList& binds) const
 
 int Database::execute(const QString& sql, const QVariantList& binds)
 {
+    const StatementTurn turn(*this, sql);
     if (!keepable(sql, binds))
         return query(sql, binds).numRowsAffected();
     return runKept(sql, binds, [](QSqlQuery& q) { return q.numRowsAffected(); });
@@ -236,6 +349,7 @@ int Database::execute(const QString& sql, const QVariantList& binds)
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds)
 {
+    const StatementTurn turn(*this, sql);
     auto first = [](QSqlQuery& q) { return q.next() ? q.value(0) : QVariant(); };
     if (!keepable(sql, binds)) {
         QSqlQuery q = query(sql, binds);
@@ -246,6 +360,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& binds)
 
 bool Database::exists(const QString& sql, const QVariantList& binds)
 {
+    const StatementTurn turn(*this, sql);
     if (!keepable(sql, binds))
         return query(sql, binds).next();
     return runKept(sql, binds, [](QSqlQuery& q) { return q.next(); });
@@ -253,6 +368,7 @@ bool Database::exists(const QString& sql, const QVariantList& binds)
 
 int Database::forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
 {
+    const StatementTurn turn(*this, sql);
     auto each = [&row](QSqlQuery& q) {
         int rows = 0;
         try {
@@ -320,14 +436,26 @@ void Database::dropAllKept()
 TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) : m_db(db)
 {
     if (m_db.m_depth == 0) {
-        for (const QString& stmt : m_db.dialect().beginTransaction(exclusiveName)) {
-            try {
-                m_db.query(stmt);
-            } catch (...) {
-                if (stmt != m_db.dialect().beginTransaction(exclusiveName).constFirst())
-                    m_db.query(QStringLiteral("ROLLBACK"));
-                throw;
+        const QStringList begin = m_db.dialect().beginTransaction(exclusiveName);
+        // The turn first: a transaction that cannot have it has begun nothing.
+        if (m_db.turnToTake()) {
+            m_db.acquireTurn(begin.constFirst());
+            m_turn = true;
+        }
+        try {
+            for (const QString& stmt : begin) {
+                try {
+                    m_db.query(stmt);
+                } catch (...) {
+                    if (stmt != begin.constFirst())
+                        m_db.query(QStringLiteral("ROLLBACK"));
+                    throw;
+                }
             }
+        } catch (...) {
+            if (m_turn)
+                m_db.releaseTurn();
+            throw;
         }
     } else {
         m_savepoint = QStringLiteral("sp_%1").arg(++m_db.m_savepoint);
@@ -351,6 +479,8 @@ TransactionScope::~TransactionScope()
     } catch (const DbError&) {
         // The connection is gone or the engine already ended the transaction.
     }
+    if (m_turn)
+        m_db.releaseTurn();
 }
 
 void TransactionScope::commit()
@@ -363,4 +493,6 @@ void TransactionScope::commit()
         m_db.query(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     m_done = true;
     --m_db.m_depth;
+    if (m_turn)
+        m_db.releaseTurn();
 }

@@ -14,17 +14,34 @@
 #include <list>
 #include <memory>
 
+class WriterTurn;
+struct sqlite3;
+
 namespace Sql {
+// What a user is told when the embedded database stayed busy with other programs' writes for
+// longer than ConnectionSettings::busyTimeoutMs; the driver's text goes to DbError::detail.
+inline constexpr char kBusyText[] = "Veri tabanı başka bir programın işlemi yüzünden uzun süredir meşgul; işlem yapılmadı, "
+                                    "hiçbir şey kaydedilmedi. Lütfen biraz sonra yeniden deneyin.";
+
 // Prepares and runs one statement with bound values on a connection; the query is
-// forward-only and positioned before its first row. Throws DbError with the driver's text.
+// forward-only and positioned before its first row. Throws DbError (see failure).
 QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
 // SQLite's "database schema has changed": the statement did nothing and is run again.
 bool schemaChanged(const QSqlDatabase& db, const QSqlError& e);
+// SQLite's "database is locked": the busy timeout ran out and the statement did nothing.
+bool busy(const QSqlDatabase& db, const QSqlError& e);
+// The error of a failed statement: the driver's text, or kBusyText for a busy database.
+DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql);
 } // namespace Sql
 
 // The one database connection of a program run, with the dialect of its engine.
 // Owned by the program's context; every subsystem issues its SQL through it.
 // Used on the thread that opened it only.
+//
+// On the embedded engine every write waits for its turn (WriterTurn) before SQLite's lock:
+// a transaction from before its BEGIN to after its end, a statement outside a transaction
+// that may write (all but SELECT, VALUES, EXPLAIN, PRAGMA reads, VACUUM INTO and
+// transaction control) while it runs. Past busyTimeoutMs it throws DbError with kBusyText.
 class Database
 {
 public:
@@ -101,6 +118,18 @@ private:
     // Runs a statement without values as text; drops the kept statements after DDL.
     QSqlQuery runText(const QString& sql);
 
+    // Holds the write turn around one statement outside a transaction, when it wants one.
+    class StatementTurn;
+    // Whether a statement wants the turn taken for it alone: outside any transaction, and
+    // one that may write.
+    bool statementWantsTurn(const QString& sql) const;
+    // Whether the turn is to be taken for a transaction or statement: the embedded engine,
+    // not held yet, and SQLite's lock not had without it.
+    bool turnToTake() const;
+    // Takes the turn or throws DbError (kBusyText) when busyTimeoutMs passes first.
+    void acquireTurn(const QString& sql);
+    void releaseTurn();
+
     ConnectionSettings m_settings;
     std::unique_ptr<SqlDialect> m_dialect;
     QSqlDatabase m_db;
@@ -111,12 +140,16 @@ private:
     bool m_digitsFunction = false;
     QHash<QString, KeptList::iterator> m_keptBySql;
     int m_prepared = 0;
+    std::unique_ptr<WriterTurn> m_turn; // embedded engine only
+    sqlite3* m_sqlite = nullptr;
 };
 
 // One database transaction, rolled back unless commit() is called. Scopes nest: an inner
 // scope becomes a savepoint of the outer one. An outermost scope given an exclusive name
 // also holds that database-wide lock until it ends (the upgrade, the key counters, the
-// first-start seeding), so that programs starting together take turns.
+// first-start seeding), so that programs starting together take turns. On the embedded
+// engine the outermost scope waits for the write turn before it begins and gives it back
+// after its commit or rollback; one that cannot have it throws and has begun nothing.
 class TransactionScope
 {
 public:
@@ -131,4 +164,5 @@ private:
     Database& m_db;
     QString m_savepoint; // empty for the outermost scope
     bool m_done = false;
+    bool m_turn = false; // the outermost scope holds the write turn until it ends
 };

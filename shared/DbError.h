@@ -8,8 +8,8 @@
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString& message, const QString& sql = {})
-        : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql)
+    explicit DbError(const QString& message, const QString& sql = {}, const QString& detail = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_detail(detail)
     {
     }
 
@@ -17,8 +17,11 @@ public:
     QString message() const { return m_message; }
     // The statement that failed, when there was one (never shown to users: it may carry values).
     QString sql() const { return m_sql; }
+    // The driver's own words when the message was written for users instead (for the log).
+    QString detail() const { return m_detail; }
 
 private:
     QString m_message;
     QString m_sql;
+    QString m_detail;
 };

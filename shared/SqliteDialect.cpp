@@ -295,12 +295,17 @@ void digitsValue(sqlite3_context* context, int, sqlite3_value** args)
 
 } // namespace
 
-bool SqliteDialect::Register_Functions(QSqlDatabase& db)
+sqlite3* SqliteDialect::engineHandle(QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3* engine = *static_cast<sqlite3* const*>(handle.constData());
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool SqliteDialect::Register_Functions(QSqlDatabase& db)
+{
+    sqlite3* engine = engineHandle(db);
     return engine
         && sqlite3_create_function_v2(engine, "ordolin_digits", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       digitsValue, nullptr, nullptr, nullptr)

@@ -2,6 +2,8 @@
 
 #include "SqlDialect.h"
 
+struct sqlite3;
+
 // The embedded engine: one SQLite file in WAL mode.
 class SqliteDialect final : public SqlDialect
 {
@@ -11,6 +13,8 @@ public:
     // the largest code is found inside the engine. False when the driver's engine cannot be
     // reached; callers then read the codes themselves.
     static bool Register_Functions(QSqlDatabase& db);
+    // The engine's own handle of an open connection; nullptr when the driver gives none.
+    static sqlite3* engineHandle(QSqlDatabase& db);
 
     Engine engine() const override { return Engine::Sqlite; }
     QString sqlDayInterval() const override { return QStringLiteral("days"); }

@@ -337,7 +337,9 @@ TEST_P(StartupTest, LockedEmbeddedFileReportsLocked)
         SchemaBuilder::isEmptyDatabase(*other);
         FAIL() << "read a locked file";
     } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("locked"))) << e.message().toStdString();
+        // The user is told in Turkish that the database is busy; the log keeps SQLite's words.
+        EXPECT_EQ(e.message(), QString::fromUtf8(Sql::kBusyText));
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("locked"))) << e.detail().toStdString();
     }
     db().execute(QStringLiteral("ROLLBACK"));
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+
+// The write turn of one embedded database file, shared by every connection of every program
+// on this machine. SQLite's own busy handler lets the writer that just committed take the
+// lock again at once, so a waiter can starve behind busy neighbours; here writers pass a
+// turnstile instead. A side file beside the database ("<file>-turn") carries two locks: byte
+// 0 is the entrance, byte 1 the turn. A writer takes the entrance, then the turn, then gives
+// the entrance back, and gives the turn back after its commit or rollback. Whoever holds the
+// entrance is the next writer, so the one that just wrote cannot go ahead of it; the others
+// meet only at the entrance, in no fixed order.
+//
+// The locks are Linux open-file-description locks: each turn has its own, so two connections
+// of one program wait for each other like two programs, and a program that dies loses its
+// locks with it. When the side file cannot be opened (a read-only folder), the turn does
+// nothing and SQLite's busy timeout alone decides. Used on one thread.
+class WriterTurn
+{
+public:
+    explicit WriterTurn(const QString& databasePath);
+    ~WriterTurn();
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+
+    // The side file of a database.
+    static QString sideFile(const QString& databasePath);
+
+    // Whether the side file is open; without it every acquire succeeds at once.
+    bool active() const { return m_fd >= 0; }
+    bool held() const { return m_held; }
+
+    // Waits for the turn at most `wait`; false when it was not had (nothing is held then).
+    // Without a rival it costs two system calls.
+    bool acquire(std::chrono::milliseconds wait);
+    // Gives the turn back; nothing when it is not held.
+    void release();
+
+private:
+    // Polls one lock of the side file until it is had or the deadline passes.
+    bool waitFor(std::int64_t start, std::int64_t length, std::chrono::steady_clock::time_point deadline);
+    // An unexpected failure of the locks: the turn stands aside from then on (closing drops its locks).
+    void giveUp();
+    std::chrono::microseconds pause(double& step);
+
+    int m_fd = -1;
+    bool m_held = false;
+    std::uint32_t m_random = 0;
+};
