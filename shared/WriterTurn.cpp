@@ -12,12 +12,10 @@ namespace {
 constexpr off_t kEntrance = 0;
 constexpr off_t kTurn = 1;
 
-// The pauses between two looks at a held lock, growing so that a long transaction is not
-// polled too often. The next writer looks often, as most writes are short; those at the
-// entrance are not next and look less often, which on a loaded machine leaves the processor
-// to the writer and the next one.
-constexpr WriterTurn::Pauses kTurnPauses{200, 2000};
-constexpr WriterTurn::Pauses kEntrancePauses{1000, 4000};
+// The pause between two looks at a held lock: short at first, as most writes are short,
+// then longer so that a long transaction is not polled too often.
+constexpr double kFirstPauseUs = 200;
+constexpr double kLongestPauseUs = 2000;
 constexpr double kPauseGrowth = 1.25;
 
 enum class Lock { Had, Held, Broken };
@@ -92,10 +90,10 @@ bool WriterTurn::acquire(std::chrono::milliseconds wait)
         break;
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    if (!waitFor(kEntrance, kEntrancePauses, deadline))
+    if (!waitFor(kEntrance, 1, deadline))
         return m_fd < 0;
     // The entrance is ours: the next turn is ours too, whoever asks meanwhile.
-    if (!waitFor(kTurn, kTurnPauses, deadline)) {
+    if (!waitFor(kTurn, 1, deadline)) {
         if (m_fd >= 0)
             unlock(m_fd, kEntrance);
         return m_fd < 0;
@@ -114,11 +112,11 @@ void WriterTurn::release()
         unlock(m_fd, kTurn);
 }
 
-bool WriterTurn::waitFor(std::int64_t byte, Pauses pauses, std::chrono::steady_clock::time_point deadline)
+bool WriterTurn::waitFor(std::int64_t start, std::int64_t length, std::chrono::steady_clock::time_point deadline)
 {
-    double step = pauses.firstUs;
+    double step = kFirstPauseUs;
     for (;;) {
-        switch (setLock(m_fd, F_WRLCK, off_t(byte), 1)) {
+        switch (setLock(m_fd, F_WRLCK, off_t(start), off_t(length))) {
         case Lock::Had:
             return true;
         case Lock::Broken:
@@ -131,7 +129,7 @@ bool WriterTurn::waitFor(std::int64_t byte, Pauses pauses, std::chrono::steady_c
         if (now >= deadline)
             return false;
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
-        const std::chrono::microseconds nap = std::min(pause(step, pauses.longestUs), std::max(left, std::chrono::microseconds(1)));
+        const std::chrono::microseconds nap = std::min(pause(step), std::max(left, std::chrono::microseconds(1)));
         struct timespec ts;
         ts.tv_sec = time_t(nap.count() / 1000000);
         ts.tv_nsec = long(nap.count() % 1000000) * 1000;
@@ -139,7 +137,7 @@ bool WriterTurn::waitFor(std::int64_t byte, Pauses pauses, std::chrono::steady_c
     }
 }
 
-std::chrono::microseconds WriterTurn::pause(double& step, double longestUs)
+std::chrono::microseconds WriterTurn::pause(double& step)
 {
     // xorshift32: a quarter of jitter either way.
     m_random ^= m_random << 13;
@@ -147,7 +145,7 @@ std::chrono::microseconds WriterTurn::pause(double& step, double longestUs)
     m_random ^= m_random << 5;
     const double jitter = 0.75 + 0.5 * double(m_random % 1024) / 1024.0;
     const auto out = std::chrono::microseconds(std::int64_t(step * jitter));
-    step = std::min(step * kPauseGrowth, longestUs);
+    step = std::min(step * kPauseGrowth, kLongestPauseUs);
     return out;
 }
 

@@ -38,18 +38,12 @@ public:
     // Gives the turn back; nothing when it is not held.
     void release();
 
-    // The first and the longest pause between two looks at a held lock, in microseconds.
-    struct Pauses {
-        double firstUs;
-        double longestUs;
-    };
-
 private:
-    // Polls the lock of one byte of the side file until it is had or the deadline passes.
-    bool waitFor(std::int64_t byte, Pauses pauses, std::chrono::steady_clock::time_point deadline);
+    // Polls one lock of the side file until it is had or the deadline passes.
+    bool waitFor(std::int64_t start, std::int64_t length, std::chrono::steady_clock::time_point deadline);
     // An unexpected failure of the locks: the turn stands aside from then on (closing drops its locks).
     void giveUp();
-    std::chrono::microseconds pause(double& step, double longestUs);
+    std::chrono::microseconds pause(double& step);
 
     int m_fd = -1;
     bool m_held = false;
