@@ -5,6 +5,8 @@
 set -eu
 cd "$(dirname "$0")"
 scripts/deps.sh test
+# The folder map of CONTRIBUTING.md: an include that breaks it fails here, named.
+python3 scripts/check-includes.py
 cmake --preset debug
 cmake --build --preset debug
 # One test process a core: the tests that start other programs declare how many they keep

@@ -11,7 +11,7 @@
 // that the PG* variables name (run it under pg_virtualenv).
 #include "BenchDatabase.h"
 #include "Interleaved.h"
-#include "ModuleCallManuplate.h"
+#include "Intake.h"
 #include "ModuleDBConvert.h"
 #include "SchemaBuilder.h"
 

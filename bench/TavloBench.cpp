@@ -13,7 +13,7 @@
 //   wrong PIN (all 50 checked).
 // Every ratio is own / reference, median [min-max] over the rounds.
 #include "BenchDatabase.h"
-#include "FloorWindow.h"
+#include "FormDineOut.h"
 #include "FormSplash.h"
 #include "Interleaved.h"
 #include "ModuleTavlo.h"

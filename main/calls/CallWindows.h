@@ -2,7 +2,7 @@
 
 #include "FormDefineNumber.h"
 #include "FormNewCall.h"
-#include "ModuleCallManuplate.h"
+#include "Intake.h"
 
 #include <functional>
 

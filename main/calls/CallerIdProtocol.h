@@ -1,6 +1,6 @@
 #pragma once
 // The caller-ID host's wire format: host lines, the two call record forms and the line-event
-// record. Pure functions from text to values; sockets only feed them (UCCallsLink does).
+// record. Pure functions from text to values; sockets only feed them (CallHostLink does).
 // QtCore only; callable from any thread.
 
 #include <QByteArray>

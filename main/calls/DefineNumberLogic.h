@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModuleCallManuplate.h"
+#include "Intake.h"
 
 #include <QString>
 #include <functional>

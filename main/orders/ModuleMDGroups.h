@@ -1,28 +1,15 @@
 #pragma once
 
+#include "MDGroupsCache.h"
+
 #include <QDate>
 #include <QString>
-#include <QStringList>
-#include <vector>
 
 class Database;
 
 // Dispatch groups (delivery routes): cached once at start-up, offered to the selectors as a
 // list source, and asked which route serves a region next. QtCore/QtSql only.
 namespace ModuleMDGroups {
-
-struct MDGroup_Record {
-    long sequence = 0;
-    QString description;
-    int routingDay = 0;      // 0 none, 1 Monday .. 7 Sunday
-    QStringList regionCodes; // the served regions' codes
-};
-
-struct MDGroups_Caches {
-    std::vector<MDGroup_Record> MDGroups_Cache; // in sequence order
-    QString MDGroups_List_Source;               // "001|Kuzey" items joined by TAB
-    QString First_MDGroup_Code;                 // the first group's sequence as "000"
-};
 
 // Fills the caches from MDGROUPS; empties them and stops without a connection. Throws DbError
 // on a failing read.

@@ -69,7 +69,7 @@ public:
     // The Yes/No/Cancel question of QuerySaveChanges (6, 7 or 2); a message box unless set.
     void setQuestionHandler(std::function<int(const QString&)> ask) { m_ask = std::move(ask); }
 
-    // ---- Parts, for the layout and for tests -------------------------------------------------
+    // ---- Inner widgets and logic, for the layout and for tests --------------------------------
     OrderListLogic& logic() { return *m_logic; }
     OrderEditLogic& editorLogic() { return *m_editLogic; }
     UCOrderEdit* editor() const { return m_edit; }

@@ -7,7 +7,7 @@
 #include "FormSendMessage.h"
 #include "FormSplash.h"
 #include "ModuleAccounting.h"
-#include "ModuleCallManuplate.h"
+#include "Intake.h"
 #include "ModuleGeneral.h"
 #include "ModuleScheduler.h"
 #include "ModuleWinProc.h"

@@ -1,6 +1,5 @@
 #include "FloorWindow.h"
 
-#include "FormDebuger.h"
 #include "ModuleTavlo.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
@@ -100,63 +99,4 @@ void FloorWindow::closeEvent(QCloseEvent* e)
     ModuleTavlo::Destruct_Project(m_shell.context());
     QCoreApplication::processEvents();
     QCoreApplication::exit(0);
-}
-
-FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
-    : FloorWindow(shell, QStringLiteral("FormDineOut"), QStringLiteral("Tavlo - Paket Servis"), parent)
-{
-    m_timer.setInterval(1000);
-    m_newCall = new UCButton(this);
-    m_newCall->setMinimumSize(180, 48);
-    m_newCall->SetCaption(QStringLiteral("Yeni Çağrı"));
-    m_newCall->SetIcon(shell.context().Icon_Folder, QStringLiteral("Phone.Png"));
-    m_newCall->SetBackColor(QColor(70, 70, 70));
-    // The first touch button of the bar.
-    static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_newCall);
-    connect(m_newCall, &UCButton::Clicked, this, &FormDineOut::Open_Call_Simulator);
-    shell.context().New_Call_Arrived = [this](qint32 call) { New_Call_Arrived_Procedure(call); };
-}
-
-FormDineOut::~FormDineOut()
-{
-    m_shell.context().New_Call_Arrived = nullptr;
-}
-
-void FormDineOut::Open_Call_Simulator()
-{
-    m_shell.Wait_For_Dialog();
-    auto* w = new FormDebuger(m_shell.context());
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
-}
-
-void FormDineOut::New_Call_Arrived_Procedure(qint32 call)
-{
-    m_lastCall = call;
-}
-
-void FormDineOut::Operator_Logged_On(qint32 employee)
-{
-    FloorWindow::Operator_Logged_On(employee);
-    m_timer.start();
-}
-
-void FormDineOut::lockedChanged(bool locked)
-{
-    if (locked)
-        m_timer.stop();
-}
-
-FormDineIn::FormDineIn(TavloShell& shell, QWidget* parent)
-    : FloorWindow(shell, QStringLiteral("FormDineIn"), QStringLiteral("Tavlo - Salon"), parent)
-{
-}
-
-FormHttpServer::FormHttpServer(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("FormHttpServer"));
-    setWindowTitle(QStringLiteral("Tavlo - El Terminali Sunucusu"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("El terminali sunucusu bu sürümde henüz çalışmıyor."), this));
-    resize(420, 120);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QDialog>
-#include <QTimer>
 #include <QWidget>
 
 class TavloShell;
@@ -44,44 +42,4 @@ private:
     UCButton* m_close;
     QLabel* m_operator;
     bool m_ending = false;
-};
-
-class FormDineOut : public FloorWindow
-{
-    Q_OBJECT
-public:
-    explicit FormDineOut(TavloShell& shell, QWidget* parent = nullptr);
-    ~FormDineOut() override;
-    void Operator_Logged_On(qint32 employee) override;
-    bool timerRunning() const { return m_timer.isActive(); }
-
-    // "Yeni Çağrı": waits for an open message box, then shows the call simulator, not modal.
-    void Open_Call_Simulator();
-    UCButton* newCallButton() const { return m_newCall; }
-    // Takes a call just registered; until the call bar is built it only remembers it.
-    void New_Call_Arrived_Procedure(qint32 call);
-    qint32 lastCall() const { return m_lastCall; }
-
-protected:
-    void lockedChanged(bool locked) override;
-
-private:
-    QTimer m_timer; // the call bar's refresh; stopped while nobody is logged on
-    UCButton* m_newCall;
-    qint32 m_lastCall = 0;
-};
-
-class FormDineIn : public FloorWindow
-{
-    Q_OBJECT
-public:
-    explicit FormDineIn(TavloShell& shell, QWidget* parent = nullptr);
-};
-
-// The handheld-server window until the server is built: shown modal, again and again.
-class FormHttpServer : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit FormHttpServer(QWidget* parent = nullptr);
 };

@@ -1,6 +1,8 @@
 #include "ModuleTavloMain.h"
 
-#include "FloorWindow.h"
+#include "FormDineIn.h"
+#include "FormDineOut.h"
+#include "FormHttpServer.h"
 #include "FormSplash.h"
 #include "ModuleItemTree.h"
 #include "ModuleTavlo.h"

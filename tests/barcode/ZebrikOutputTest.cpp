@@ -157,7 +157,7 @@ TEST(ZebrikOutput, LimitsAreInclusive)
         EXPECT_NE(picture.hMF, 0u) << c.what;
         ZEBDELETEMETAFILE(picture.hMF);
     }
-    // Past the Part's width check: a font too tall for the file's 16-bit sizes.
+    // Passes the width check, yet the font is too tall for the metafile's 16-bit sizes.
     Barcode_Parameters block = Make_Block("AB", ZEBRIK_FLAG_NO_TEXT);
     block.Font_Size = 929; // 32 775 units
     METAFILEPICT picture{};

@@ -1,4 +1,4 @@
-#include "FloorWindow.h"
+#include "FormDineOut.h"
 #include "FormDebuger.h"
 #include "SalesFixture.h"
 #include "TavloShell.h"

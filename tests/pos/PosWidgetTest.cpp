@@ -1,5 +1,6 @@
 #include "Database.h"
-#include "FloorWindow.h"
+#include "FormDineIn.h"
+#include "FormDineOut.h"
 #include "FormDialog.h"
 #include "FormSplash.h"
 #include "PasswordHash.h"

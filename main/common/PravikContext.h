@@ -2,7 +2,7 @@
 
 #include "AppContext.h"
 #include "ModuleDBTreeSelector.h"
-#include "ModuleMDGroups.h"
+#include "MDGroupsCache.h"
 #include "ModuleRights.h"
 
 // The context of the main program: the shared start-up state plus what the program entry

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ModuleCallManuplate.h"
+
+class Database;
+
+namespace ModuleCallManuplate {
+
+// The call intake (ModuleCallManuplate.h tells what it does) over the connection it is given,
+// and the services of its Environment. Used on the thread that owns the connection.
+class Intake : public CallIntake
+{
+public:
+    Intake(Database& db, Environment env);
+
+    // The host link's calls and line events.
+    bool Take_Call(const Call_Record& record) override { return Lookup_And_Store_Call(record, false, 0) > 0; }
+    void Take_Line_Event(const Line_Event_Record& event) override { Apply_Line_Event(event); }
+
+    // Stores a call: the caller is looked up by the cleaned number; a number held by several
+    // customers counts as duplicated (never for a call of type 6). Returns the new
+    // CAL_Sequence; 0 when nothing was stored (no positive number, or no date).
+    long Lookup_And_Store_Call(const Call_Record& record, bool automatic, int callType);
+
+    // Writes the CALLS row of a call and what follows from it, in one transaction; routing and
+    // windows come after it is committed. `customer` may come back as the new automatic
+    // customer and `callType` as 5 (an open order of today). `order` -1 when the caller links
+    // no order. Returns the CAL_Sequence, or 0 when month and day form no date of the past year.
+    long Create_OCALSS_Record(const Call_Record& record, long& customer, bool allowAutomaticOrder, bool duplicated,
+                              bool automaticCustomer, int& callType, long order);
+
+    // A line event: the five event words update the stored call (last event and duration)
+    // and the open new-call window of the call; any other word changes nothing. False when
+    // the event was not applied.
+    bool Apply_Line_Event(const Line_Event_Record& event);
+
+    // Binds a stored call to a customer. `order` -1 lets the settings or `createOrder` decide;
+    // `callType` -1 keeps the stored type. Returns the linked order, -1 when the call does not
+    // exist.
+    long AssignCallToCustomer(long call, long customer, bool createOrder, int callType, long order, bool forcePopup);
+
+    // Opens a new-call window in the lowest free slot (nothing when `show` is false or all
+    // slots are taken). True when one was opened.
+    bool Show_Call_Popup(bool show, const Popup_Data& data);
+    bool Open_Define_Number_Window(long call, bool duplicated);
+
+    // Gives the calls of a number still without a customer to the customer.
+    void Bind_Number_To_Customer(const QString& number, long customer);
+    // The newest order of today with a status below 8, -1 when none.
+    long Find_Open_Order_Today(long customer);
+    // The automatic customer "BİLİNMEYEN MÜŞTERİ / YENİ NUMARA (n)" with the number; -1 when
+    // the key handed out is taken already.
+    long Create_Customer_For_Number(const QString& number);
+
+    Call_Popup_Registry Popups;
+    Last_Caller Caller;
+
+    // The windows are made after the intake, which they need.
+    void Set_Windows(Call_Windows* windows) { m_env.Windows = windows; }
+
+    Database& db() { return m_db; }
+    const Environment& environment() const { return m_env; }
+
+private:
+    // The date of the call: the month and day of the record in this year, or last year when
+    // that lies after today; invalid when they form no date.
+    QDate callDate(const Call_Record& record, const QDate& today) const;
+    long newOrder(long customer, const QDate& date, int hour, int minute);
+    void log(const QString& place, const QString& text);
+    void route(int code, long record);
+    void readLastCaller(long customer);
+
+    Database& m_db;
+    Environment m_env;
+};
+
+} // namespace ModuleCallManuplate

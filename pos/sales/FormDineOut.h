@@ -1,0 +1,32 @@
+#pragma once
+
+#include "FloorWindow.h"
+
+#include <QTimer>
+
+// The dine-out window until the call bar is built: the shared floor behaviour, the call
+// simulator's button and the refresh timer that runs while someone is logged on.
+class FormDineOut : public FloorWindow
+{
+    Q_OBJECT
+public:
+    explicit FormDineOut(TavloShell& shell, QWidget* parent = nullptr);
+    ~FormDineOut() override;
+    void Operator_Logged_On(qint32 employee) override;
+    bool timerRunning() const { return m_timer.isActive(); }
+
+    // "Yeni Çağrı": waits for an open message box, then shows the call simulator, not modal.
+    void Open_Call_Simulator();
+    UCButton* newCallButton() const { return m_newCall; }
+    // Takes a call just registered; until the call bar is built it only remembers it.
+    void New_Call_Arrived_Procedure(qint32 call);
+    qint32 lastCall() const { return m_lastCall; }
+
+protected:
+    void lockedChanged(bool locked) override;
+
+private:
+    QTimer m_timer; // the call bar's refresh; stopped while nobody is logged on
+    UCButton* m_newCall;
+    qint32 m_lastCall = 0;
+};

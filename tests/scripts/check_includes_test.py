@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""The folder-map checker over small trees: each rule caught and named, allowed arrows let be."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-includes.py")
+
+
+def run_on(files):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
+        done = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+        return done.returncode, done.stdout.splitlines()
+
+
+HEADERS = {
+    "shared/Database.h": "",
+    "image/Picture.h": "",
+    "main/common/Context.h": "",
+    "main/shell/MainWindow.h": "",
+    "main/orders/Orders.h": "",
+    "main/customers/Customers.h": "",
+    "pos/sales/Sale.h": "",
+}
+
+
+class CheckIncludes(unittest.TestCase):
+    def test_allowed_arrows_pass(self):
+        files = dict(HEADERS)
+        files.update({
+            "main/shell/Start.cpp": '#include "Orders.h"\n#include "Context.h"\n#include "Sale.h"\n',
+            "main/orders/Orders.cpp": '#include "Orders.h"\n#include "Customers.h"\n#include "Context.h"\n',
+            "main/common/Context.cpp": '#include "Context.h"\n#include "Database.h"\n',
+            "pos/sales/Sale.cpp": '#include "Database.h"\n#include "Picture.h"\n#include <QString>\n',
+            "shared/Database.cpp": '#include "Picture.h"\n#include "NotInTheTree.h"\n',
+        })
+        rc, out = run_on(files)
+        self.assertEqual((rc, out), (0, []))
+
+    def test_each_rule_is_named(self):
+        cases = [
+            ("shared/Money.cpp", "Orders.h", "shared/ may not include the programs"),
+            ("image/Saver.cpp", "Sale.h", "image/ may not include the programs"),
+            ("pos/sales/Till.cpp", "Customers.h", "pos/ may not include main/"),
+            ("main/orders/List.cpp", "MainWindow.h", "a feature folder of main/ may not include main/shell/"),
+            ("main/common/Picker.cpp", "Orders.h", "main/common/ may include no other folder of main/"),
+            ("main/common/Frame.h", "MainWindow.h", "main/common/ may include no other folder of main/"),
+        ]
+        for source, included, rule in cases:
+            with self.subTest(source=source):
+                files = dict(HEADERS)
+                files[source] = '// first line\n#include "%s"\n' % included
+                rc, out = run_on(files)
+                self.assertEqual(rc, 1)
+                self.assertEqual(len(out), 1, out)
+                self.assertTrue(out[0].startswith(source + ":2: "), out[0])
+                self.assertIn(rule, out[0])
+
+    def test_own_folder_comes_first_and_ambiguity_is_named(self):
+        files = dict(HEADERS)
+        # Two headers of one name: the including file's own folder wins, as for the compiler.
+        files["main/shell/Splash.h"] = ""
+        files["pos/sales/Splash.h"] = ""
+        files["pos/sales/Start.cpp"] = '#include "Splash.h"\n'
+        rc, out = run_on(files)
+        self.assertEqual((rc, out), (0, []))
+        files["main/orders/Open.cpp"] = '#include "Splash.h"\n'
+        rc, out = run_on(files)
+        self.assertEqual(rc, 1)
+        self.assertEqual(len(out), 1, out)
+        self.assertIn("ambiguous", out[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
