@@ -6,6 +6,7 @@
 #include "ModuleGeneral.h"
 #include "ModuleMDGroups.h"
 #include "ModuleSequencer.h"
+#include "NewOrderHeader.h"
 #include "OrderCustomer.h"
 #include "SqlDialect.h"
 
@@ -315,24 +316,12 @@ long addNewOrder(const Order_Creation_Context& ctx, long customer, const QDate& 
             Insert_Order_Defaults(ctx, customer, c.Region_Code, key, c.Region_Price_Rank, c.Discount_Ratio, vatSum,
                                   grandTotal, c.Every_Order, long(c.Default_Item));
         const long common = commonSequence == -1 ? key : commonSequence;
-        const SqlDialect& d = db.dialect();
-        db.execute(
-            QStringLiteral(
-                "INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Order_Hour, "
-                "ORH_Order_Minute, ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, ORH_Delivery_Date, "
-                "ORH_Delivery_Hour, ORH_Delivery_Minute, ORH_Delivery_Address, ORH_Address_Description, "
-                "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Toll_Collected, ORH_Total_Collected, "
-                "ORH_Customer, ORH_Porter_Employee, ORH_Voucher_Sequence, ORH_PayMethod, ORH_WayBill_Number, "
-                "ORH_Invoice_Number, ORH_Selected, ORH_TV_Price_Rank, ORH_Operator, ORH_Terminal, ORH_Live_Status, "
-                "ORH_Common_Sequence, ORH_Status_Changed, ORH_Table_Code, ORH_Stock_Fiche, ORH_Note, ORH_ysOrderId, "
-                "ORH_Note_Complaint, ORH_Cancel_Reason, ORH_Outlet_WareHouse, ORH_MDP_Sequence, ORH_MDP_Group, "
-                "ORH_LoyalityId, ORH_Lat, ORH_Lon, ORH_Total_Pieces) "
-                "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, 0, 0, ?, ?, 0, 0, '', '', 0, 0, 0, ?, 0, "
-                "?, 0, ?, 0, '', '', '', '', 0, 0, ?, '', ?, ?, 0)"),
-            {qlonglong(key), orderType, d.bindDate(actionDate), hour, minute, d.bindDate(target), hour, minute,
-             d.bindDate(ctx.Today), c.Address, c.Address_Description, (grandTotal - vatSum).toVariant(),
-             vatSum.toVariant(), grandTotal.toVariant(), qlonglong(customer), qlonglong(porter), ctx.Terminal_ID, qlonglong(common),
-             tableCode, qlonglong(group), c.Lat, c.Lon});
+        Insert_New_Order_Header(db, {.Sequence = key, .Type = orderType, .Action_Date = actionDate,
+                                     .Target_Date = target, .Hour = hour, .Minute = minute, .Delivery_Date = ctx.Today,
+                                     .Delivery_Address = c.Address, .Address_Description = c.Address_Description,
+                                     .VAT = vatSum, .Grand_Total = grandTotal, .Customer = customer,
+                                     .Porter_Employee = porter, .Terminal = ctx.Terminal_ID, .Common_Sequence = common,
+                                     .Table_Code = tableCode, .MDP_Group = group, .Lat = c.Lat, .Lon = c.Lon});
         tx.commit();
         targetDate = target;
         commonSequence = common;

@@ -6,6 +6,7 @@
 #include "ModuleLocalization.h"
 #include "ModuleSequencer.h"
 #include "ModuleTavlo.h"
+#include "NewOrderHeader.h"
 #include "OrderCustomer.h"
 #include "TavloContext.h"
 #include "c32bppDIB.h"
@@ -373,7 +374,6 @@ Created_Order Create_Order_Header(TavloContext& ctx, qint32 customer, const QDat
                                   int orderType, const QString& tableCode, const QDate& today)
 {
     Database& db = ctx.db();
-    const SqlDialect& d = db.dialect();
     const Order_Customer c = Read_Order_Customer(db, customer);
     qint32 courier = qint32(c.Region_Owner_Employee);
     if (tableCode != QLatin1String(kFastSaleOrDineOut))
@@ -412,24 +412,15 @@ Created_Order Create_Order_Header(TavloContext& ctx, qint32 customer, const QDat
         }
         created.Default_Lines_Added = true;
     }
-    db.execute(
-        QStringLiteral(
-            "INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Order_Hour, "
-            "ORH_Order_Minute, ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, ORH_Delivery_Date, "
-            "ORH_Delivery_Hour, ORH_Delivery_Minute, ORH_Delivery_Address, ORH_Address_Description, "
-            "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Toll_Collected, ORH_Total_Collected, "
-            "ORH_Customer, ORH_Porter_Employee, ORH_Voucher_Sequence, ORH_PayMethod, ORH_WayBill_Number, "
-            "ORH_Invoice_Number, ORH_Note, ORH_ysOrderId, ORH_Note_Complaint, ORH_Cancel_Reason, ORH_Selected, "
-            "ORH_TV_Price_Rank, ORH_Operator, ORH_Terminal, ORH_Live_Status, ORH_Common_Sequence, "
-            "ORH_Status_Changed, ORH_Table_Code, ORH_Stock_Fiche, ORH_Outlet_WareHouse, ORH_MDP_Group, "
-            "ORH_MDP_Sequence, ORH_LoyalityId, ORH_Lat, ORH_Lon, ORH_Total_Pieces) "
-            "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, 0, '', '', '', '', '', '', 0, "
-            "0, ?, ?, 0, 0, ?, ?, 0, 0, 0, 0, ?, 0, 0, 0)"),
-        {qlonglong(key), orderType, d.bindDate(actionDate), hour, minute, d.bindDate(actionDate), hour, minute,
-         d.bindDate(today), c.Address + QLatin1Char(' '), c.Address_Description + QLatin1Char(' '),
-         (sums.Total - sums.VAT).toVariant(), sums.VAT.toVariant(), sums.Total.toVariant(),
-         SqlDialect::bindBool(false), qlonglong(customer), qlonglong(courier), qlonglong(ctx.Current_Operator.EMP_Sequence),
-         Texts::bound(ctx.Terminal_ID), SqlDialect::bindBool(false), Texts::bound(tableCode), Texts::bound(c.Loyalty_Id)});
+    // The point of sale's texts are never NULL, and its address texts end in a blank.
+    Insert_New_Order_Header(db, {.Sequence = key, .Type = orderType, .Action_Date = actionDate,
+                                 .Target_Date = actionDate, .Hour = hour, .Minute = minute, .Delivery_Date = today,
+                                 .Delivery_Address = c.Address + QLatin1Char(' '),
+                                 .Address_Description = c.Address_Description + QLatin1Char(' '), .VAT = sums.VAT,
+                                 .Grand_Total = sums.Total, .Customer = customer, .Porter_Employee = courier,
+                                 .Operator = ctx.Current_Operator.EMP_Sequence,
+                                 .Terminal = Texts::bound(ctx.Terminal_ID), .Table_Code = Texts::bound(tableCode),
+                                 .Loyalty_Id = c.Loyalty_Id});
     tx->commit();
     created.Sequence = qint32(key);
     return created;

@@ -18,8 +18,8 @@ protected:
 // both, and the every-order schedule is not the first one.
 TEST_P(OrderCustomerTest, CustomerWithRegionAndSchedules)
 {
-    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_User_Code, RGN_Description, "
-                                "RGN_Owner_Employee, RGN_Price_Range, RGN_MDP_Group) "
+    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_User_Code, "
+                                "RGN_Description, RGN_Owner_Employee, RGN_Price_Range, RGN_MDP_Group) "
                                 "VALUES ('.071.003', 2, '.071', 'K3', 'Kadıköy', 7, 3, 12)"));
     db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code, "
                                 "CST_Distinc_Address, CST_Path_Defination, CST_Default_Item, CST_Discount_Ratio_1, "
