@@ -6,6 +6,8 @@
 #include "ModuleGeneral.h"
 #include "ModuleMDGroups.h"
 #include "ModuleSequencer.h"
+#include "NewOrderHeader.h"
+#include "OrderCustomer.h"
 #include "SqlDialect.h"
 
 #include <QDate>
@@ -279,56 +281,26 @@ long addNewOrder(const Order_Creation_Context& ctx, long customer, const QDate& 
     Database& db = *ctx.db;
     try {
         TransactionScope tx(db);
-        QString address, addressDescription, regionCode;
-        long defaultItem = 0;
-        int discountRatio = 0;
-        int priceRank = 0;
+        const Order_Customer c = Read_Order_Customer(db, customer);
         long porter = 0;
         long group = 0;
-        double lat = 0, lon = 0;
-        bool everyOrder = false;
         QDate target = targetDate;
-        {
-            QSqlQuery q = db.query(
-                QStringLiteral("SELECT CST_Name, CST_Distinc_Address, CST_Path_Defination, CST_Region_Code, "
-                               "CST_Default_Item, CST_Discount_Ratio_1, RGN_Owner_Employee, RGN_Price_Range, "
-                               "RGN_MDP_Group, SCH_Period, CST_Lat, CST_Lon "
-                               "FROM CUSTOMERS LEFT JOIN REGIONS ON CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code "
-                               "LEFT JOIN SCHEDULES ON CUSTOMERS.CST_Sequence = SCHEDULES.SCH_Customer "
-                               "WHERE CUSTOMERS.CST_Sequence = ?"),
-                {qlonglong(customer)});
-            bool first = true;
-            while (q.next()) {
-                if (first) {
-                    first = false;
-                    address = q.value(1).toString();
-                    addressDescription = q.value(2).toString();
-                    regionCode = q.value(3).toString();
-                    defaultItem = long(q.value(4).toLongLong());
-                    discountRatio = q.value(5).toInt();
-                    lat = q.value(10).toDouble();
-                    lon = q.value(11).toDouble();
-                    const long regionPorter = long(q.value(6).toLongLong());
-                    const long regionGroup = long(q.value(8).toLongLong());
-                    if (ctx.MassDispatch_Mode) {
-                        if (courier == -1) {
-                            QDate routeDate;
-                            long routeGroup = regionGroup;
-                            if (ctx.MDGroups
-                                && ModuleMDGroups::FindDispatchGroup(*ctx.MDGroups, regionCode, 1, routeDate, routeGroup,
-                                                                     ctx.Today))
-                                target = routeDate;
-                            group = routeGroup;
-                        } else {
-                            group = courier;
-                        }
-                    } else {
-                        porter = courier == -1 ? regionPorter : courier;
-                    }
-                    priceRank = q.value(7).toInt();
+        // An unknown customer gets neither its region's courier nor the one asked for.
+        if (c.Found) {
+            if (ctx.MassDispatch_Mode) {
+                if (courier == -1) {
+                    QDate routeDate;
+                    long routeGroup = long(c.Region_Dispatch_Group);
+                    if (ctx.MDGroups
+                        && ModuleMDGroups::FindDispatchGroup(*ctx.MDGroups, c.Region_Code, 1, routeDate, routeGroup,
+                                                             ctx.Today))
+                        target = routeDate;
+                    group = routeGroup;
+                } else {
+                    group = courier;
                 }
-                if (!q.value(9).isNull() && q.value(9).toInt() == 5)
-                    everyOrder = true;
+            } else {
+                porter = courier == -1 ? long(c.Region_Owner_Employee) : courier;
             }
         }
         const long key = ModuleSequencer::Get_Sequence(db, QStringLiteral("ORH_Sequence"));
@@ -341,27 +313,15 @@ long addNewOrder(const Order_Creation_Context& ctx, long customer, const QDate& 
         }
         Money vatSum, grandTotal;
         if (addDefaults)
-            Insert_Order_Defaults(ctx, customer, regionCode, key, priceRank, discountRatio, vatSum, grandTotal,
-                                  everyOrder, defaultItem);
+            Insert_Order_Defaults(ctx, customer, c.Region_Code, key, c.Region_Price_Rank, c.Discount_Ratio, vatSum,
+                                  grandTotal, c.Every_Order, long(c.Default_Item));
         const long common = commonSequence == -1 ? key : commonSequence;
-        const SqlDialect& d = db.dialect();
-        db.execute(
-            QStringLiteral(
-                "INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Order_Hour, "
-                "ORH_Order_Minute, ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, ORH_Delivery_Date, "
-                "ORH_Delivery_Hour, ORH_Delivery_Minute, ORH_Delivery_Address, ORH_Address_Description, "
-                "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Toll_Collected, ORH_Total_Collected, "
-                "ORH_Customer, ORH_Porter_Employee, ORH_Voucher_Sequence, ORH_PayMethod, ORH_WayBill_Number, "
-                "ORH_Invoice_Number, ORH_Selected, ORH_TV_Price_Rank, ORH_Operator, ORH_Terminal, ORH_Live_Status, "
-                "ORH_Common_Sequence, ORH_Status_Changed, ORH_Table_Code, ORH_Stock_Fiche, ORH_Note, ORH_ysOrderId, "
-                "ORH_Note_Complaint, ORH_Cancel_Reason, ORH_Outlet_WareHouse, ORH_MDP_Sequence, ORH_MDP_Group, "
-                "ORH_LoyalityId, ORH_Lat, ORH_Lon, ORH_Total_Pieces) "
-                "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, 0, 0, ?, ?, 0, 0, '', '', 0, 0, 0, ?, 0, "
-                "?, 0, ?, 0, '', '', '', '', 0, 0, ?, '', ?, ?, 0)"),
-            {qlonglong(key), orderType, d.bindDate(actionDate), hour, minute, d.bindDate(target), hour, minute,
-             d.bindDate(ctx.Today), address, addressDescription, (grandTotal - vatSum).toVariant(), vatSum.toVariant(),
-             grandTotal.toVariant(), qlonglong(customer), qlonglong(porter), ctx.Terminal_ID, qlonglong(common),
-             tableCode, qlonglong(group), lat, lon});
+        Insert_New_Order_Header(db, {.Sequence = key, .Type = orderType, .Action_Date = actionDate,
+                                     .Target_Date = target, .Hour = hour, .Minute = minute, .Delivery_Date = ctx.Today,
+                                     .Delivery_Address = c.Address, .Address_Description = c.Address_Description,
+                                     .VAT = vatSum, .Grand_Total = grandTotal, .Customer = customer,
+                                     .Porter_Employee = porter, .Terminal = ctx.Terminal_ID, .Common_Sequence = common,
+                                     .Table_Code = tableCode, .MDP_Group = group, .Lat = c.Lat, .Lon = c.Lon});
         tx.commit();
         targetDate = target;
         commonSequence = common;

@@ -6,6 +6,8 @@
 #include "ModuleLocalization.h"
 #include "ModuleSequencer.h"
 #include "ModuleTavlo.h"
+#include "NewOrderHeader.h"
+#include "OrderCustomer.h"
 #include "TavloContext.h"
 #include "c32bppDIB.h"
 
@@ -372,33 +374,8 @@ Created_Order Create_Order_Header(TavloContext& ctx, qint32 customer, const QDat
                                   int orderType, const QString& tableCode, const QDate& today)
 {
     Database& db = ctx.db();
-    const SqlDialect& d = db.dialect();
-    QString address, description, loyalty;
-    int discountRatio = 0;
-    qint32 courier = 0;
-    bool everyOrder = false;
-    {
-        QSqlQuery q = db.query(
-            QStringLiteral("SELECT CST_Name, CST_Distinc_Address, CST_Path_Defination, CST_Region_Code, "
-                           "CST_Discount_Ratio_1, CST_LoyalityId, RGN_Owner_Employee, RGN_Price_Range, SCH_Period "
-                           "FROM ((CUSTOMERS LEFT JOIN REGIONS ON CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code) "
-                           "LEFT JOIN SCHEDULES ON CUSTOMERS.CST_Sequence = SCHEDULES.SCH_Customer) "
-                           "WHERE CUSTOMERS.CST_Sequence = ?"),
-            {qlonglong(customer)});
-        bool first = true;
-        while (q.next()) {
-            if (first) {
-                address = q.value(1).toString();
-                description = q.value(2).toString();
-                discountRatio = q.value(4).toInt();
-                loyalty = q.value(5).toString();
-                courier = q.value(6).isNull() ? 0 : q.value(6).toInt();
-                first = false;
-            }
-            if (!q.value(8).isNull() && q.value(8).toInt() == 5)
-                everyOrder = true;
-        }
-    }
+    const Order_Customer c = Read_Order_Customer(db, customer);
+    qint32 courier = qint32(c.Region_Owner_Employee);
     if (tableCode != QLatin1String(kFastSaleOrDineOut))
         courier = ctx.Current_Operator.EMP_Sequence;
 
@@ -424,35 +401,26 @@ Created_Order Create_Order_Header(TavloContext& ctx, qint32 customer, const QDat
         int sub = 0;
         QSqlQuery items = db.query(kColumns + QStringLiteral("FROM ITEMS WHERE ITM_Order_Default = ? ORDER BY ITM_Sequence"),
                                    {SqlDialect::bindBool(true)});
-        Write_Default_Lines(ctx, qint32(key), sub, discountRatio, vatIndex, items, used, sums);
-        if (everyOrder) {
+        Write_Default_Lines(ctx, qint32(key), sub, c.Discount_Ratio, vatIndex, items, used, sums);
+        if (c.Every_Order) {
             QSqlQuery scheduled = db.query(
                 kColumns + QStringLiteral("FROM ITEMS, SCHEDULES WHERE SCHEDULES.SCH_Item = ITEMS.ITM_Sequence "
                                           "AND SCHEDULES.SCH_Customer = ? AND SCHEDULES.SCH_Period = 5 "
                                           "ORDER BY SCHEDULES.SCH_Sub_Sequence"),
                 {qlonglong(customer)});
-            Write_Default_Lines(ctx, qint32(key), sub, discountRatio, vatIndex, scheduled, used, sums);
+            Write_Default_Lines(ctx, qint32(key), sub, c.Discount_Ratio, vatIndex, scheduled, used, sums);
         }
         created.Default_Lines_Added = true;
     }
-    db.execute(
-        QStringLiteral(
-            "INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Order_Hour, "
-            "ORH_Order_Minute, ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, ORH_Delivery_Date, "
-            "ORH_Delivery_Hour, ORH_Delivery_Minute, ORH_Delivery_Address, ORH_Address_Description, "
-            "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Toll_Collected, ORH_Total_Collected, "
-            "ORH_Customer, ORH_Porter_Employee, ORH_Voucher_Sequence, ORH_PayMethod, ORH_WayBill_Number, "
-            "ORH_Invoice_Number, ORH_Note, ORH_ysOrderId, ORH_Note_Complaint, ORH_Cancel_Reason, ORH_Selected, "
-            "ORH_TV_Price_Rank, ORH_Operator, ORH_Terminal, ORH_Live_Status, ORH_Common_Sequence, "
-            "ORH_Status_Changed, ORH_Table_Code, ORH_Stock_Fiche, ORH_Outlet_WareHouse, ORH_MDP_Group, "
-            "ORH_MDP_Sequence, ORH_LoyalityId, ORH_Lat, ORH_Lon, ORH_Total_Pieces) "
-            "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, 0, '', '', '', '', '', '', 0, "
-            "0, ?, ?, 0, 0, ?, ?, 0, 0, 0, 0, ?, 0, 0, 0)"),
-        {qlonglong(key), orderType, d.bindDate(actionDate), hour, minute, d.bindDate(actionDate), hour, minute,
-         d.bindDate(today), address + QLatin1Char(' '), description + QLatin1Char(' '),
-         (sums.Total - sums.VAT).toVariant(), sums.VAT.toVariant(), sums.Total.toVariant(),
-         SqlDialect::bindBool(false), qlonglong(customer), qlonglong(courier), qlonglong(ctx.Current_Operator.EMP_Sequence),
-         Texts::bound(ctx.Terminal_ID), SqlDialect::bindBool(false), Texts::bound(tableCode), Texts::bound(loyalty)});
+    // The point of sale's texts are never NULL, and its address texts end in a blank.
+    Insert_New_Order_Header(db, {.Sequence = key, .Type = orderType, .Action_Date = actionDate,
+                                 .Target_Date = actionDate, .Hour = hour, .Minute = minute, .Delivery_Date = today,
+                                 .Delivery_Address = c.Address + QLatin1Char(' '),
+                                 .Address_Description = c.Address_Description + QLatin1Char(' '), .VAT = sums.VAT,
+                                 .Grand_Total = sums.Total, .Customer = customer, .Porter_Employee = courier,
+                                 .Operator = ctx.Current_Operator.EMP_Sequence,
+                                 .Terminal = Texts::bound(ctx.Terminal_ID), .Table_Code = Texts::bound(tableCode),
+                                 .Loyalty_Id = c.Loyalty_Id});
     tx->commit();
     created.Sequence = qint32(key);
     return created;
