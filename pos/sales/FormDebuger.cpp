@@ -2,11 +2,13 @@
 
 #include "ScreenRoutines.h"
 #include "TavloContext.h"
+#include "UCButton.h"
 #include "UCWButton.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -43,7 +45,9 @@ FormDebuger::FormDebuger(TavloContext& ctx, QWidget* parent) : QWidget(parent, Q
 {
     setObjectName(QStringLiteral("FormDebuger"));
     setWindowTitle(QStringLiteral("Demo Çağrı Üret"));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // On top like the PIN panel, so that it is not lost behind the panel or the floor windows.
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowStaysOnTopHint);
     setFixedSize(724, 283);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -103,6 +107,13 @@ FormDebuger::FormDebuger(TavloContext& ctx, QWidget* parent) : QWidget(parent, Q
     m_button->SetCaption(FormDebugerLogic::Button_Caption());
     m_button->SetIcon(ctx.Icon_Folder, QStringLiteral("Phone.Png"));
     connect(m_button, &UCWButton::Clicked, this, &FormDebuger::Generate_Call);
+    // A touch screen may have no title bar to close the window with.
+    m_close = new UCButton(buttons);
+    m_close->setGeometry(12, 12, 97, 36);
+    m_close->SetCaption(QStringLiteral("Kapat"));
+    m_close->SetIcon(ctx.Icon_Folder, QStringLiteral("Delete.Png"));
+    m_close->SetBackColor(QColor(124, 4, 1));
+    connect(m_close, &UCButton::Clicked, this, &QWidget::close);
 
     m_button->setEnabled(false);
     m_logic.Load(QDateTime::currentDateTime());
@@ -121,6 +132,15 @@ void FormDebuger::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     m_text1[FormDebugerLogic::Number]->setFocus();
+}
+
+void FormDebuger::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void FormDebuger::showFields()

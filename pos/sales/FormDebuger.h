@@ -10,11 +10,13 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class UCButton;
 class UCWButton;
 struct TavloContext;
 
 // "Demo Çağrı Üret": makes a test call as the caller-ID host would, from a typed line, date,
-// time and number. Shown not modal by the call bar; can make any number of calls.
+// time and number. Shown not modal by the call bar; can make any number of calls. It stays on
+// top of the other windows, the PIN panel included, and closes on "Kapat" or Escape.
 class FormDebuger : public QWidget
 {
     Q_OBJECT
@@ -27,6 +29,7 @@ public:
     QCheckBox* randomPortBox() const { return m_check1[1]; }
     QRadioButton* portOption(int index) const { return m_option1[size_t(index)]; }
     UCWButton* button() const { return m_button; }
+    UCButton* closeButton() const { return m_close; }
     bool timerRunning() const { return m_timer1.isActive(); }
 
     // The button's press.
@@ -34,6 +37,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void fieldsChanged();
@@ -48,6 +52,7 @@ private:
     std::array<QRadioButton*, 6> m_option1{};
     QLabel* m_label2 = nullptr;
     UCWButton* m_button = nullptr;
+    UCButton* m_close = nullptr;
     QTimer m_timer1;
     bool m_showing = false;
 };

@@ -11,8 +11,10 @@
 #include <QScreen>
 
 FormDialog::FormDialog(const QString& iconFolder, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_iconFolder(iconFolder)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_iconFolder(iconFolder)
 {
+    // On top: the box blocks every window, so none that stays on top (the PIN panel, the call
+    // simulator) may cover it.
     setModal(true);
     setAutoFillBackground(false);
     m_label = new QLabel(this);

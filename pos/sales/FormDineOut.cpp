@@ -33,6 +33,9 @@ void FormDineOut::Open_Call_Simulator()
     auto* w = new FormDebuger(m_shell.context());
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
+    // It and the PIN panel both stay on top: raised last, it is the upper one.
+    w->raise();
+    w->activateWindow();
 }
 
 void FormDineOut::New_Call_Arrived_Procedure(qint32 call)

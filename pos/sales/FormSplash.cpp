@@ -44,12 +44,12 @@ FormSplash::FormSplash(TavloContext& ctx, QWidget* parent)
     m_label1->move(32, 24);
     m_login = new UCButton(m_bar);
     m_login->setGeometry(176, 56, 97, 36);
-    m_login->SetCaption(QStringLiteral("Login"));
+    m_login->SetCaption(QStringLiteral("Giriş"));
     m_login->SetIcon(ctx.Icon_Folder, QStringLiteral("Okey.Png"));
     m_login->SetBackColor(QColor(21, 109, 35));
     m_exit = new UCButton(m_bar);
     m_exit->setGeometry(96, 56, 73, 36);
-    m_exit->SetCaption(QStringLiteral("Exit"));
+    m_exit->SetCaption(QStringLiteral("Çıkış"));
     m_exit->SetIcon(ctx.Icon_Folder, QStringLiteral("Delete.Png"));
     m_exit->SetBackColor(QColor(124, 4, 1));
     m_notice = new QLabel(this);

@@ -2,13 +2,16 @@
 #include "FormDebuger.h"
 #include "SalesFixture.h"
 #include "TavloShell.h"
+#include "UCButton.h"
 #include "UCWButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +143,42 @@ TEST_P(CallSimulatorTest, PressWritesACallAndMovesToTheNextNumber)
     EXPECT_EQ(bar->lastCall(), last);
     EXPECT_EQ(w->field(F::Number)->text(), QStringLiteral("5321234569"));
     delete bar;
+}
+
+TEST_P(CallSimulatorTest, ClosesOnItsButtonAndOnEscape)
+{
+    TavloShell shell(*ctx);
+    FormDineOut bar(shell);
+    const struct {
+        const char* how;
+        std::function<void(FormDebuger*)> act;
+        bool closes;
+    } cases[] = {
+        {"Kapat", [](FormDebuger* w) { QTest::mouseClick(w->closeButton(), Qt::LeftButton); }, true},
+        {"Escape in the number field", [](FormDebuger* w) { QTest::keyClick(w->field(F::Number), Qt::Key_Escape); }, true},
+        {"Escape on the window", [](FormDebuger* w) { QTest::keyClick(w, Qt::Key_Escape); }, true},
+        {"Enter in the number field", [](FormDebuger* w) { QTest::keyClick(w->field(F::Number), Qt::Key_Return); }, false},
+    };
+    for (const auto& c : cases) {
+        bar.Open_Call_Simulator();
+        QPointer<FormDebuger> w;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<FormDebuger*>(top))
+                w = f;
+        ASSERT_TRUE(w) << c.how;
+        EXPECT_EQ(w->closeButton()->caption(), QStringLiteral("Kapat"));
+        EXPECT_TRUE(w->closeButton()->isVisible()) << c.how;
+        c.act(w);
+        if (c.closes) {
+            // Deleted on close, as the call bar opens it.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); })) << c.how;
+        } else {
+            EXPECT_TRUE(w->isVisible()) << c.how;
+            delete w.data();
+        }
+    }
+    // No call was made by closing.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM CALLS")).toInt(), 0);
 }
 
 ORDOLIN_ENGINE_TESTS(CallSimulatorTest);

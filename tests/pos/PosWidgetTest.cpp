@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "FormDineIn.h"
+#include "FormDebuger.h"
 #include "FormDineOut.h"
 #include "FormDialog.h"
 #include "FormSplash.h"
@@ -162,6 +163,57 @@ TEST_P(PosWidgetTest, NoPinSetTellsToSetOneInTheMainProgram)
     EXPECT_TRUE(m_shell->splash()->notice()->text().contains(QStringLiteral("Pravik")));
 }
 
+TEST_P(PosWidgetTest, PinPanelCaptionsAreTurkish)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    FormSplash* s = readyPanel();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->loginButton()->caption(), QStringLiteral("Giriş"));
+    EXPECT_EQ(s->exitButton()->caption(), QStringLiteral("Çıkış"));
+}
+
+TEST_P(PosWidgetTest, CallSimulatorOpensAboveThePinPanel)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    FormSplash* panel = readyPanel();
+    ASSERT_TRUE(panel);
+    auto openSimulator = [&]() -> FormDebuger* {
+        m_out->Open_Call_Simulator();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<FormDebuger*>(top))
+                return f;
+        return nullptr;
+    };
+    QPointer<FormDebuger> sim = openSimulator();
+    ASSERT_TRUE(sim);
+    // Both stay on top; the one shown and activated last is the upper one.
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(sim->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sim; }, 5000));
+    EXPECT_TRUE(sim->isVisible());
+    EXPECT_TRUE(sim->isEnabled());
+    EXPECT_TRUE(panel->isVisible());
+    QTest::keyClick(sim->field(FormDebugerLogic::Number), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.isNull(); }, 5000));
+    EXPECT_TRUE(locked());
+
+    // Open beside the floor windows, it locks with them and the panel comes up over it.
+    typePin(QStringLiteral("1111"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shell->isLocked(); }, 5000));
+    sim = openSimulator();
+    ASSERT_TRUE(sim);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sim; }, 5000));
+    QTest::mouseClick(m_out->suspendButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    EXPECT_FALSE(sim->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_shell->splash(); }, 5000));
+    typePin(QStringLiteral("1111"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shell->isLocked(); }, 5000));
+    EXPECT_TRUE(sim->isEnabled());
+    EXPECT_TRUE(sim->isVisible());
+    delete sim.data();
+}
+
 ORDOLIN_ENGINE_TESTS(PosWidgetTest);
 
 TEST(PosTouch, MessageBoxButtonsAndResult)
@@ -169,6 +221,8 @@ TEST(PosTouch, MessageBoxButtonsAndResult)
     QTemporaryDir icons;
     FormDialog box(icons.path());
     box.Set_Parameters(QStringLiteral("Needle.Png"), QStringLiteral("Çıkmak istiyor musunuz?"), 3);
+    // It blocks every window, so none that stays on top may cover it.
+    EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(box.button(0)->isHidden());
     EXPECT_FALSE(box.button(1)->isHidden());
     EXPECT_TRUE(box.button(2)->isHidden());
