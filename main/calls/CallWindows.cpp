@@ -1,5 +1,7 @@
 #include "CallWindows.h"
 
+#include "ModuleWindowsUi.h"
+
 CallWindows::CallWindows(ModuleCallManuplate::Intake& intake, FormNewCall::Host popupHost,
                          FormDefineNumber::Setup defineSetup, std::function<void()> buildCallList)
     : m_intake(intake), m_popupHost(std::move(popupHost)), m_defineSetup(std::move(defineSetup)),
@@ -11,6 +13,8 @@ QObject* CallWindows::Open_New_Call(int slot, const ModuleCallManuplate::Popup_D
 {
     auto* form = new FormNewCall(m_intake, m_popupHost);
     form->Set_FormData(slot, data);
+    // In the middle of the main window, where the operator looks, not where the system puts it.
+    ModuleWindows::Centre_On(form, ModuleWindows::Main_Window());
     form->show();
     return form;
 }
@@ -19,6 +23,7 @@ QObject* CallWindows::Open_Define_Number(int slot, long call, bool duplicated)
 {
     auto* form = new FormDefineNumber(m_intake, m_defineSetup);
     form->Set_Parameter(call, slot, duplicated);
+    ModuleWindows::Centre_On(form, ModuleWindows::Main_Window());
     form->show();
     form->activateWindow();
     return form;

@@ -108,9 +108,15 @@ bool OrderEditLogic::Time_Text_Valid(const QString& text)
 
 int OrderEditLogic::Pieces_Value(const QString& text, bool scanPieces)
 {
-    if (!scanPieces)
+    // An empty field is an order whose pieces were never counted (-1), not one of 0 pieces.
+    if (!scanPieces || text.trimmed().isEmpty())
         return -1;
     return Part_Value(text, 0, 4);
+}
+
+QString OrderEditLogic::Pieces_Field_Text(int pieces)
+{
+    return pieces < 0 ? QString() : QString::number(pieces);
 }
 
 long OrderEditLogic::Delivery_Minutes(const QDate& deliveryDate, int deliveryHour, int deliveryMinute,
@@ -310,7 +316,7 @@ bool OrderEditLogic::Load_Order(long order)
         h.Latitude = lat;
         h.Longitude = lon;
     }
-    h.Pieces_Text = QString::number(q.value(27).toInt());
+    h.Pieces_Text = Pieces_Field_Text(q.value(27).toInt());
     Lines.Set_Price_Rank(q.value(26).isNull() ? 0 : q.value(26).toInt());
     // A customer row that no longer exists gives no ratio: the order is shown without one.
     Lines.Set_Discount_Ratio(q.value(25).isNull() ? 0 : q.value(25).toInt());

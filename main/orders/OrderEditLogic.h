@@ -169,8 +169,11 @@ public:
     bool Can_Save(QString* message = nullptr) const;
     // "hh:mm": five characters, ":" third, hour 00 to 23, minute 00 to 59.
     static bool Time_Text_Valid(const QString& text);
-    // The pieces to store: the value of the first four characters when scanning pieces, else -1.
+    // The pieces to store: the value of the first four characters when scanning pieces, else -1;
+    // an empty text is -1 either way.
     static int Pieces_Value(const QString& text, bool scanPieces);
+    // The pieces field for a stored value: empty for -1 (not counted).
+    static QString Pieces_Field_Text(int pieces);
     // Whole minutes from the order time to the delivery time, 0 when the delivery is earlier.
     static long Delivery_Minutes(const QDate& deliveryDate, int deliveryHour, int deliveryMinute,
                                  const QDate& actionDate, int orderHour, int orderMinute);

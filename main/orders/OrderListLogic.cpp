@@ -575,9 +575,9 @@ std::array<QString, OrderListLogic::kColumnCount> OrderListLogic::Column_Headers
             scanPieces ? QStringLiteral("Tutar") : QStringLiteral("Bakiye")};
 }
 
-std::array<double, OrderListLogic::kColumnCount> OrderListLogic::Column_Shares(bool massDispatchMode)
+std::array<bool, OrderListLogic::kColumnCount> OrderListLogic::Columns_Shown(bool massDispatchMode)
 {
-    return {0.14, 0.05, 0.07, 0.08, 0.22, massDispatchMode ? 0.1 : 0.2, massDispatchMode ? 0.1 : 0.0, 0.1, 0.07, 0.07};
+    return {true, true, true, true, true, true, massDispatchMode, true, true, true};
 }
 
 QString OrderListLogic::List_Label(int kind)

@@ -42,6 +42,8 @@ public:
     static constexpr int kCountLimit = 300;
     static constexpr int kShownLimit = 200;
     static constexpr int kColumnCount = 10;
+    // The customer's name takes the width that the other columns, sized to their texts, leave.
+    static constexpr int kCustomerColumn = 4;
     // The editor's request to open the advanced search instead of a search term.
     static const QString kAdvancedSearchRequest;
 
@@ -155,8 +157,8 @@ public:
     static QString Time_Text(const QDate& date, int hour, int minute, const QDate& today);
     // Header texts of the ten columns for a list kind and the two settings.
     static std::array<QString, kColumnCount> Column_Headers(int kind, bool scanPieces);
-    // Column widths as parts of the list's width.
-    static std::array<double, kColumnCount> Column_Shares(bool massDispatchMode);
+    // Which columns show: the dispatch group only in dispatch-group mode.
+    static std::array<bool, kColumnCount> Columns_Shown(bool massDispatchMode);
     static QString List_Label(int kind);
 
 private:

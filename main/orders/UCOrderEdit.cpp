@@ -216,6 +216,7 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
             emit LocateCustomer(c);
     });
     connect(m_customer, &UCCustomerSelector::LocateWithoutCustomer, this, [this] { emit LocateCustomer(-32767); });
+    m_customer->installEventFilter(this);
     connect(m_status, &UCListSelector::ValueChanged, this, &UCOrderEdit::changed);
     connect(m_payMethod, &UCListSelector::ValueChanged, this, &UCOrderEdit::changed);
     connect(m_courier, &UCListSelector::ValueChanged, this, [this] {
@@ -484,6 +485,11 @@ bool UCOrderEdit::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::MouseButtonRelease) {
             m_dragging = false;
         }
+    } else if (watched == m_customer && event->type() == QEvent::Show) {
+        // A customer set while the picker was off screen (the editor or its page hidden) leaves
+        // the hint beside the box, the name cut short: set it again now that it shows.
+        if (!m_customer->box()->isHidden() && !m_customer->hint()->isHidden())
+            showCustomer(m_customer->Value());
     } else if (watched == m_grid && event->type() == QEvent::FocusIn) {
         m_printPanel->hide();
     } else if (event->type() == QEvent::FocusOut) {
@@ -638,6 +644,9 @@ bool UCOrderEdit::Save_Order()
     if (before <= 0 || oldStatus != m_logic.Header.Status)
         emit StatusChanged(order, m_logic.Header.Status, oldStatus);
     showAll();
+    // The save posted the order to the customer's account: the picker shows the new balance.
+    if (m_customer->Value() > 0)
+        showCustomer(m_customer->Value());
     // A new order can be printed at once, without loading it again.
     Enable_Print_Buttons();
     return true;
@@ -756,6 +765,9 @@ void UCOrderEdit::Print_Order_Slip(int templateIndex)
 
 void UCOrderEdit::CustomerEdited(long customer)
 {
+    // The card's save may have moved the balance that the picker shows.
+    if (customer > 0 && customer == m_customer->Value())
+        showCustomer(customer);
     if (customer > 0 && customer == m_logic.Shown_Customer()) {
         m_changedCustomer = customer;
         m_alert->raise();

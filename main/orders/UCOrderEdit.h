@@ -80,6 +80,7 @@ public:
 
     // The parts, for the host's layout and for tests.
     UCCustomerSelector* customerPicker() const { return m_customer; }
+    UCListSelector* statusSelector() const { return m_status; }
     QTableWidget* linesGrid() const { return m_grid; }
     UCItemSelector* itemPicker() const { return m_picker; }
     QLineEdit* field(int index) const { return m_text.at(size_t(index)); }

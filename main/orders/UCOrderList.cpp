@@ -183,6 +183,7 @@ void UCOrderList::build(Database& db)
     layout->addWidget(m_split);
 
     buildAdvancedPanel(db);
+    applyWidths();
     applyHeaders();
     m_count->clear();
 }
@@ -317,8 +318,7 @@ void UCOrderList::SwitchToMe()
 
 void UCOrderList::CustomerEdited(long customer)
 {
-    if (m_edit->metaObject()->indexOfMethod("CustomerEdited(long)") >= 0)
-        QMetaObject::invokeMethod(m_edit, "CustomerEdited", Q_ARG(long, customer));
+    m_edit->CustomerEdited(customer);
 }
 
 void UCOrderList::HideAdvancedSearch()
@@ -526,23 +526,24 @@ void UCOrderList::applyHeaders()
         labels << h;
     m_list->setHeaderLabels(labels);
     m_listLabel->setText(OrderListLogic::List_Label(m_logic->List_Kind()));
-    applyWidths();
 }
 
 void UCOrderList::applyWidths()
 {
-    const auto shares = OrderListLogic::Column_Shares(m_setup.List.MassDispatch_Mode);
-    const int w = std::max(0, m_list->width() - 18);
+    // Time, number, status and telephone are short and must show whole; the name may be long:
+    // every column is as wide as its header and texts, and the name takes the rest.
+    QHeaderView* header = m_list->header();
+    const auto shown = OrderListLogic::Columns_Shown(m_setup.List.MassDispatch_Mode);
     for (int c = 0; c < OrderListLogic::kColumnCount; ++c) {
-        m_list->setColumnHidden(c, shares[size_t(c)] <= 0.0);
-        m_list->setColumnWidth(c, int(w * shares[size_t(c)]));
+        m_list->setColumnHidden(c, !shown[size_t(c)]);
+        header->setSectionResizeMode(c, c == OrderListLogic::kCustomerColumn ? QHeaderView::Stretch
+                                                                              : QHeaderView::ResizeToContents);
     }
 }
 
 void UCOrderList::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    applyWidths();
     if (m_adv->isVisible())
         m_adv->setGeometry(0, 0, kAdvancedPanelWidth, height());
 }
@@ -555,7 +556,5 @@ bool UCOrderList::eventFilter(QObject* watched, QEvent* event)
     }
     if ((watched == m_list || watched == m_edit) && event->type() == QEvent::FocusIn)
         m_adv->hide();
-    if (watched == m_list && event->type() == QEvent::Resize)
-        applyWidths();
     return QWidget::eventFilter(watched, event);
 }

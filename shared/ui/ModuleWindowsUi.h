@@ -15,5 +15,11 @@ void Make_Topmost(QWidget* window);
 void Set_Transparent_Color(QWidget* window, const QColor& color);
 // The mouse position in screen pixels.
 QPoint Get_Cursor_Position();
+// The program's main window: the active one, else the first one shown; null while none shows.
+QWidget* Main_Window();
+// Places a window that is about to be shown in the middle of `owner`, or of the screen's free
+// area when there is no owner on screen, and keeps it inside that area (a window larger than
+// the area keeps its top left corner in it).
+void Centre_On(QWidget* window, const QWidget* owner);
 
 } // namespace ModuleWindows

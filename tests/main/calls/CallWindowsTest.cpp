@@ -1,4 +1,5 @@
 #include "CallWindows.h"
+#include "ModuleWindowsUi.h"
 #include "IntakeFixture.h"
 #include "UCCustomerEdit.h"
 #include "UCCustomerSelector.h"
@@ -6,6 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -197,6 +200,50 @@ TEST_P(CallWindowsTest, ThePickerSearchesAfterTypingAndTheKeysWalkToTheLastRow)
     EXPECT_TRUE(picker.isOpened()); // Enter leaves the list open
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toLongLong(), 3);
+}
+
+// The call windows open in the middle of the main window, and in the middle of the screen while
+// no main window shows; always inside the screen's free area.
+TEST_P(CallWindowsTest, CallWindowsOpenCentredOnTheMainWindow)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QMainWindow main;
+    main.setGeometry(area.left() + 40, area.top() + 30, 600, 520);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_EQ(ModuleWindows::Main_Window(), &main);
+
+    const auto nearly = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 2; };
+    // The inner area: a frame is known only once the window shows.
+    const auto inside = [&area](QWidget* w) {
+        return w->width() > area.width() ? w->geometry().left() == area.left() : area.contains(w->geometry());
+    };
+    intake->Lookup_And_Store_Call(record(QStringLiteral("5321234567")), false, 0);
+    auto* known = qobject_cast<FormNewCall*>(intake->Popups.Window(0));
+    ASSERT_NE(known, nullptr);
+    EXPECT_TRUE(nearly(known->frameGeometry().center(), main.frameGeometry().center()))
+        << known->frameGeometry().center().x() << "," << known->frameGeometry().center().y();
+    EXPECT_TRUE(inside(known));
+    delete known; // the main window stays; closeWindows would take it too
+
+    behavior = QStringLiteral("USER");
+    makeWindows({});
+    intake->Lookup_And_Store_Call(record(QStringLiteral("5550000000")), false, 0);
+    auto* unknown = qobject_cast<FormDefineNumber*>(intake->Popups.Window(0));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_NEAR(unknown->frameGeometry().center().y(), main.frameGeometry().center().y(), 2);
+    if (unknown->frameGeometry().width() <= main.frameGeometry().width())
+        EXPECT_NEAR(unknown->frameGeometry().center().x(), main.frameGeometry().center().x(), 2);
+    EXPECT_TRUE(inside(unknown));
+    delete unknown;
+
+    // No main window on the screen: the middle of the screen.
+    main.hide();
+    ASSERT_EQ(ModuleWindows::Main_Window(), nullptr);
+    intake->Lookup_And_Store_Call(record(QStringLiteral("5321234567")), false, 0);
+    auto* alone = qobject_cast<FormNewCall*>(intake->Popups.Window(0));
+    ASSERT_NE(alone, nullptr);
+    EXPECT_TRUE(nearly(alone->frameGeometry().center(), area.center()));
 }
 
 ORDOLIN_ENGINE_TESTS(CallWindowsTest);

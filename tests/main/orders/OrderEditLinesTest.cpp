@@ -227,6 +227,17 @@ TEST(OrderEditTexts, PiecesValue)
     EXPECT_EQ(OrderEditLogic::Pieces_Value(QStringLiteral("3"), true), 3);
     EXPECT_EQ(OrderEditLogic::Pieces_Value(QStringLiteral("abc"), true), 0);
     EXPECT_EQ(OrderEditLogic::Pieces_Value(QStringLiteral("12345"), false), -1);
+    // An empty field means the pieces were not counted, scanning or not.
+    EXPECT_EQ(OrderEditLogic::Pieces_Value(QString(), true), -1);
+    EXPECT_EQ(OrderEditLogic::Pieces_Value(QStringLiteral("  "), true), -1);
+    EXPECT_EQ(OrderEditLogic::Pieces_Value(QString(), false), -1);
+}
+
+TEST(OrderEditTexts, PiecesFieldText)
+{
+    const std::pair<int, const char*> cases[] = {{-1, ""}, {0, "0"}, {1, "1"}, {1234, "1234"}};
+    for (const auto& [pieces, text] : cases)
+        EXPECT_EQ(OrderEditLogic::Pieces_Field_Text(pieces), QString::fromUtf8(text)) << pieces;
 }
 
 TEST(OrderEditTexts, DurationsAndDeliveryMinutes)

@@ -2,6 +2,7 @@
 #include "Regional.h"
 #include "UCCustomerSelector.h"
 #include "UCItemSelector.h"
+#include "UCListSelector.h"
 #include "OrderSlipPreview.h"
 #include "PdfPrinters.h"
 #include "PrintTemplate.h"
@@ -10,6 +11,7 @@
 #include "UCPrintFormViewer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QFrame>
@@ -375,6 +377,116 @@ TEST_P(UCOrderEditTest, CustomerChangedNotice)
     w.CustomerEdited(5);
     QTest::mouseClick(w.commandButton(4), Qt::LeftButton);
     EXPECT_TRUE(w.alertPanel()->isHidden());
+}
+
+// A delivered order saved without collection is owed by its customer: the balance beside the
+// customer is the customer's debit less credit at once after the save, and again after the
+// customer's card changed elsewhere.
+TEST_P(UCOrderEditTest, CustomerBalanceFollowsTheSave)
+{
+    UCOrderEdit w(*editor, db(), sources());
+    QStringList messages;
+    w.setMessageHandler([&](const QString& m) { messages << m; });
+    w.resize(1000, 900);
+    w.show();
+    QTest::mouseClick(w.newButton(), Qt::LeftButton);
+    UCCustomerSelector* picker = w.customerPicker();
+    picker->setValue(5);
+    EXPECT_EQ(picker->balanceLabel()->text(), QStringLiteral("0,00B"));
+    commitCell(w.linesGrid(), 0, UCOrderEdit::ColItem, QStringLiteral("S11"));
+    commitCell(w.linesGrid(), 0, UCOrderEdit::ColQuantity, QStringLiteral("2"));
+    w.statusSelector()->setValue(QStringLiteral("8"));
+    ASSERT_FALSE(w.collectedTick()->isChecked());
+    ASSERT_TRUE(w.Save_Order());
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+
+    const auto owed = [this] {
+        QSqlQuery q = db().query(QStringLiteral("SELECT CST_Total_Debit, CST_Total_Credit FROM CUSTOMERS "
+                                                "WHERE CST_Sequence = 5"));
+        EXPECT_TRUE(q.next());
+        return Money::fromVariant(q.value(0)) - Money::fromVariant(q.value(1));
+    };
+    // The books charged the customer the order's total.
+    EXPECT_EQ(owed(), Money::fromVariant(value(QStringLiteral("SELECT ORH_Grand_Total FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                                               {qlonglong(editor->Current_Order())})));
+    ASSERT_GT(owed(), Money());
+    EXPECT_EQ(picker->balanceLabel()->text(), Regional::Plain_Amount(owed()) + QStringLiteral("B"));
+    EXPECT_EQ(editor->Edit_State(), 1); // showing the balance changes nothing
+
+    // A payment booked on the card elsewhere; the card's save reaches the editor.
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Total_Credit = CST_Total_Debit + 1 WHERE CST_Sequence = 5"));
+    w.CustomerEdited(5);
+    EXPECT_EQ(picker->balanceLabel()->text(), QStringLiteral("1,00A"));
+    EXPECT_EQ(editor->Edit_State(), 1);
+}
+
+// Pieces never counted (-1, what every save stores with scanning off) show an empty "Adet", and
+// saving the empty field keeps -1, scanning or not; a count typed while scanning is stored.
+TEST_P(UCOrderEditTest, UncountedPiecesShowEmpty)
+{
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    const auto storedPieces = [&] {
+        return value(QStringLiteral("SELECT ORH_Total_Pieces FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)})
+            .toInt();
+    };
+    ASSERT_EQ(storedPieces(), -1);
+    for (const bool scanning : {false, true}) {
+        auto logic = makeEditor(0, [&](OrderEditLogic::Environment& e) { e.Scan_Pieces = scanning; });
+        UCOrderEdit::Sources s = sources();
+        s.Scan_Pieces = scanning;
+        UCOrderEdit w(*logic, db(), s);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(w.Load_Order(order));
+        QLineEdit* pieces = w.field(UCOrderEdit::Pieces);
+        EXPECT_TRUE(pieces->isVisible()) << scanning;
+        EXPECT_EQ(pieces->text(), QString()) << scanning;
+        Retype(w.field(UCOrderEdit::Note), QStringLiteral("İki kat"));
+        ASSERT_TRUE(w.Save_Order()) << scanning;
+        EXPECT_EQ(storedPieces(), -1) << scanning;
+        ASSERT_TRUE(w.Load_Order(order));
+        EXPECT_EQ(pieces->text(), QString()) << scanning;
+        if (scanning) {
+            Retype(pieces, QStringLiteral("3"));
+            ASSERT_TRUE(w.Save_Order());
+            EXPECT_EQ(storedPieces(), 3);
+            ASSERT_TRUE(w.Load_Order(order));
+            EXPECT_EQ(pieces->text(), QStringLiteral("3"));
+        }
+    }
+}
+
+// The point-of-sale console's editor loads its first order before it shows, or into its empty
+// page: the customer's whole name shows in the picker's box and the hint beside it is gone.
+TEST_P(UCOrderEditTest, ConsoleShowsTheWholeCustomerName)
+{
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Name = ?, CST_Subscriber_Code = '' WHERE CST_Sequence = 5"),
+                 {QStringLiteral("AHMET DEMİR")});
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    for (const bool loadedBeforeShown : {true, false}) {
+        auto console = makeEditor(0, [](OrderEditLogic::Environment& e) { e.Lines.Console_Mode = true; });
+        UCOrderEdit w(*console, db(), sources());
+        w.resize(758, 560);
+        if (loadedBeforeShown)
+            ASSERT_TRUE(w.Load_Order(order));
+        w.show();
+        if (!loadedBeforeShown)
+            ASSERT_TRUE(w.Load_Order(order));
+        QApplication::processEvents();
+        UCCustomerSelector* picker = w.customerPicker();
+        QLineEdit* box = picker->box();
+        ASSERT_TRUE(box->isVisible()) << loadedBeforeShown;
+        EXPECT_EQ(box->text().trimmed(), QStringLiteral("AHMET DEMİR"));
+        EXPECT_TRUE(picker->hint()->isHidden()) << loadedBeforeShown;
+        const QMargins frame = box->textMargins() + QMargins(4, 0, 4, 0);
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text()) + frame.left() + frame.right())
+            << loadedBeforeShown;
+        EXPECT_FALSE(box->geometry().intersects(picker->balanceLabel()->geometry())) << loadedBeforeShown;
+    }
 }
 
 // Typing and waiting one second raises one search; leaving the box first raises none; the

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 #include <memory>
@@ -217,6 +218,61 @@ TEST_P(UCOrderListTest, TheListIsExportedAsShown)
     EXPECT_EQ(rows[0][0].toString(), QStringLiteral("Sipariş Zamanı"));
     EXPECT_EQ(rows[1][1].toString(), QStringLiteral("1"));
     EXPECT_EQ(rows[1][8].toString(), QStringLiteral("12,50"));
+}
+
+// At 1024 pixels every column but the customer's is as wide as its header and texts, so that the
+// time, number, status and telephone of a row show whole; the name takes the width they leave.
+TEST_P(UCOrderListTest, ColumnsFitTheirTextsAndTheNameTakesTheRest)
+{
+    named(20, QStringLiteral("AHMET DEMİR"));
+    stored({.sequence = 48213, .customer = 20, .action = kDay.addDays(-1), .hour = 9, .minute = 5, .status = 8,
+            .total = "1234.5"});
+    stored({.sequence = 48214, .customer = 20, .hour = 23, .minute = 59, .status = 8, .total = "201"});
+    call(1, 48213, QStringLiteral("5551234567"));
+    call(2, 48214, QStringLiteral("2129876543"));
+    auto w = makeList();
+    w->resize(1024, 768);
+    w->Prepare_Order_List(OrderListLogic::Last_2_Days);
+    QApplication::processEvents(); // the header lays its sections out later
+    QTreeWidget* list = w->list();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Bugün-   23:59"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Teslim Edildi"));
+    EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("555 123 45 67"));
+
+    const QFontMetrics cells = list->fontMetrics();
+    const QFontMetrics heads = list->header()->fontMetrics();
+    const int cellMargins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    const int headMargins = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header());
+    int others = 0;
+    for (int c = 0; c < OrderListLogic::kColumnCount; ++c) {
+        if (list->isColumnHidden(c))
+            continue;
+        const int width = list->columnWidth(c);
+        EXPECT_GE(width, heads.horizontalAdvance(list->headerItem()->text(c)) + headMargins) << c;
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* item = list->topLevelItem(r);
+            const int iconSide = list->style()->pixelMetric(QStyle::PM_SmallIconSize);
+            const int icon = item->icon(c).isNull() ? 0 : item->icon(c).actualSize({iconSide, iconSide}).width() + cellMargins;
+            EXPECT_GE(width, cells.horizontalAdvance(item->text(c)) + cellMargins + icon) << c << " " << r;
+        }
+        if (c != OrderListLogic::kCustomerColumn)
+            others += width;
+    }
+    EXPECT_TRUE(list->isColumnHidden(6)); // no dispatch groups
+    EXPECT_EQ(list->columnWidth(OrderListLogic::kCustomerColumn), list->viewport()->width() - others);
+    EXPECT_GT(list->columnWidth(OrderListLogic::kCustomerColumn), list->columnWidth(OrderListLogic::kCustomerColumn + 1));
+}
+
+// The main window's word that a customer card was saved reaches the editor.
+TEST_P(UCOrderListTest, CustomerCardChangesReachTheEditor)
+{
+    stored({.sequence = 1, .customer = 5});
+    auto w = makeList();
+    w->Prepare_Order_List(OrderListLogic::Today);
+    ASSERT_EQ(w->editorLogic().Current_Order(), 1);
+    w->CustomerEdited(5);
+    EXPECT_FALSE(w->editor()->alertPanel()->isHidden());
 }
 
 ORDOLIN_ENGINE_TESTS(UCOrderListTest);

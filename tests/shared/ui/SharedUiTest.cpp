@@ -1,7 +1,9 @@
 #include "ModuleGeneralUi.h"
 #include "ModuleWindowsUi.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -47,4 +49,37 @@ TEST(SharedUi, TopmostAndTransparentColour)
     ModuleWindows::Set_Transparent_Color(&w, QColor(0, 0, 255));
     EXPECT_FALSE(w.mask().contains(QPoint(5, 10)));
     EXPECT_TRUE(w.mask().contains(QPoint(30, 10)));
+}
+
+// A window is centred on its owner, or on the screen without one shown, and kept inside the
+// screen's free area when the owner stands at its edge.
+TEST(SharedUi, CentreOnOwnerInsideTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect middle(area.left() + 100, area.top() + 80, 400, 300);
+    const QRect corner(area.right() - 150, area.bottom() - 100, 200, 150);
+    struct Case {
+        QRect owner;
+        bool shown;
+        QRect expected;
+    };
+    const auto around = [](QPoint centre) {
+        QRect r(0, 0, 200, 100);
+        r.moveCenter(centre);
+        return r;
+    };
+    const Case cases[] = {
+        {middle, true, around(middle.center())},
+        {middle, false, around(area.center())},
+        {corner, true, QRect(area.right() - 199, area.bottom() - 99, 200, 100)},
+    };
+    for (const Case& c : cases) {
+        QWidget owner;
+        owner.setGeometry(c.owner);
+        owner.setVisible(c.shown);
+        QWidget w;
+        w.resize(200, 100);
+        ModuleWindows::Centre_On(&w, &owner);
+        EXPECT_EQ(w.geometry(), c.expected) << c.shown << " " << c.owner.x();
+    }
 }
