@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,7 +72,9 @@ UCStockEdit::UCStockEdit(PravikContext& ctx, QWidget* parent) : QWidget(parent),
     m_heading = new QToolButton(this);
     m_heading->setText(QStringLiteral("Stok Fişi"));
     m_searchButton = new QToolButton(this);
-    m_searchButton->setText(QStringLiteral("🔍"));
+    // An icon of the style: the fonts that come with the system have no magnifier glyph.
+    m_searchButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_searchButton->setToolTip(QStringLiteral("Arama"));
     m_search = new QLineEdit(this);
     m_search->hide();
     m_searchTimer = new QTimer(this);

@@ -5,6 +5,7 @@
 #include "FormBackup.h"
 #include "FormScheduler.h"
 #include "FormSendMessage.h"
+#include "FormSketch.h"
 #include "FormSplash.h"
 #include "ModuleAccounting.h"
 #include "Intake.h"
@@ -13,11 +14,13 @@
 #include "ModuleWinProc.h"
 #include "ModuleWindows.h"
 #include "PravikContext.h"
+#include "ReportCatalogue.h"
 #include "ReportTree.h"
 #include "OrderSlipPreview.h"
 #include "UCPrintFormViewer.h"
 #include "UCCalls.h"
 #include "UCCustomerList.h"
+#include "UCDateRange.h"
 #include "UCOrderList.h"
 #include "UCRouter.h"
 #include "UCRouterFTP.h"
@@ -34,13 +37,18 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -100,11 +108,42 @@ const char* const kEntryCaptions[] = {
     "Categories.XML oluştur",
 };
 
-// Period captions of the orders panel, by list-type tab.
-const char* const kPeriodCaptions[2][6] = {
-    {"     Son 1 Saat", "     Son 4 Saat", "     Bugün (Tüm gün)", "     Son 2 Gün", "     Son 7 Gün", "     Son 30 Gün"},
-    {"     Sonraki 1 Saat", "     Sonraki 4 Saat", "     Bugün (Tüm gün)", "     Sonraki 2 Gün", "     Sonraki 7 Gün",
-     "     Sonraki 30 Gün"},
+constexpr int kMarkerSize = 10;
+
+// The marker beside a sub-menu's current button; the other buttons carry a blank of its size
+// so that their captions do not move. Drawn, so that no font needs a glyph for it.
+QIcon subMenuMarker(bool marked)
+{
+    QPixmap pixmap(kMarkerSize, kMarkerSize);
+    pixmap.fill(Qt::transparent);
+    if (marked) {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(QString::fromLatin1(kSubMenuCurrentColour)));
+        const QPointF arrow[3] = {{1, 1}, {kMarkerSize - 1.0, kMarkerSize / 2.0}, {1, kMarkerSize - 1.0}};
+        p.drawPolygon(arrow, 3);
+    }
+    return QIcon(pixmap);
+}
+
+// Greyed entries must look greyed: a caption colour of the style sheet would hide it.
+constexpr char kGreyedCaption[] = " QPushButton:disabled { color:#B0B0B0; }";
+
+QString subMenuStyle(const char* colour)
+{
+    return QStringLiteral("QPushButton { text-align:left; color:%1; }").arg(QString::fromLatin1(colour))
+           + QLatin1String(kGreyedCaption);
+}
+
+// The hourglass while a sub-menu's command opens its page.
+class Wait_Cursor
+{
+public:
+    Wait_Cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Wait_Cursor() { QApplication::restoreOverrideCursor(); }
+    Wait_Cursor(const Wait_Cursor&) = delete;
+    Wait_Cursor& operator=(const Wait_Cursor&) = delete;
 };
 
 } // namespace
@@ -245,7 +284,7 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     switchHooks.Ask_Restart = [this] { return ask(Restart_Question_Title(), Restart_Question_Text()); };
     switchHooks.Restart = [this] { restart(); };
     m_switch = std::make_unique<Panel_Switch>(switchHooks);
-    m_switch->Set_Current(Start_Panel(m_enabled));
+    m_switch->Set_Current(Start_Panel(Opening_Panels(m_enabled)));
 
     // The timer: the deferred start once, then the health panel every second.
     m_qtimer = new QTimer(this);
@@ -348,7 +387,7 @@ void FormCIDMain::buildMenus()
     entry(tools, Menu_Entry::Scheduler, [this] { Open_Scheduler(); }, true);
     entry(tools, Menu_Entry::Send_Message, [this] { Open_Send_Message(); }, true);
     entry(tools, Menu_Entry::Designer, none, false);
-    entry(tools, Menu_Entry::Sketch, none, false);
+    entry(tools, Menu_Entry::Sketch, [this] { Open_Sketch(); }, true);
     tools->addSeparator();
     entry(tools, Menu_Entry::Updater, [this] { Start_Updater(); }, true);
     entry(tools, Menu_Entry::Backup, [this] { Open_Backup(); }, true);
@@ -366,20 +405,34 @@ void FormCIDMain::buildMenus()
     entry(out, Menu_Entry::Export_Categories, [this] { Export_Categories(); }, true);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Yardım"));
-    auto openDocument = [this](const QString& name) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(m_ctx.Program_Folder).filePath(name)));
-    };
-    add(help, QStringLiteral("Kısa Tanıtım Dokümanı"), [openDocument] { openDocument(QStringLiteral("KTD.PDF")); });
-    add(help, QStringLiteral("Hızlı Başlangıç Kılavuzu"), [openDocument] { openDocument(QStringLiteral("HBK.PDF")); });
+    add(help, QStringLiteral("Kısa Tanıtım Dokümanı"), [this] { openDocument(QStringLiteral("KTD.PDF")); });
+    add(help, QStringLiteral("Hızlı Başlangıç Kılavuzu"), [this] { openDocument(QStringLiteral("HBK.PDF")); });
     help->addSeparator();
-    add(help, QStringLiteral("Soru / Görüş / Öneri Gönder"), none);
-    add(help, QStringLiteral("Program hakkında"), [this] {
-        auto* about = new FormSplash(m_ctx.Product_Title, m_ctx.Is_Console_Mode);
-        about->setAttribute(Qt::WA_DeleteOnClose);
-        about->show();
-        about->activateWindow();
-        about->Start_Timer();
-    });
+    // Nothing sends the question yet: greyed rather than silent.
+    add(help, QStringLiteral("Soru / Görüş / Öneri Gönder"), none)->setEnabled(false);
+    add(help, QStringLiteral("Program hakkında"), [this] { Show_About(); });
+}
+
+void FormCIDMain::openDocument(const QString& name)
+{
+    const QString path = QDir(m_ctx.Program_Folder).filePath(name);
+    bool opened = false;
+    if (QFileInfo::exists(path))
+        opened = m_services.Open_Document ? m_services.Open_Document(path)
+                                          : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!opened)
+        inform(QStringLiteral("Ordolin"), QStringLiteral("Belge açılamadı:\n%1").arg(path));
+}
+
+// The splash window as the about box: over the main window, closing itself ten seconds later.
+void FormCIDMain::Show_About()
+{
+    auto* about = new FormSplash(m_ctx.Product_Title, m_ctx.Is_Console_Mode, this);
+    about->move(geometry().center() - about->rect().center());
+    about->show();
+    about->raise();
+    about->activateWindow();
+    about->Start_Timer();
 }
 
 QAction* FormCIDMain::menuEntry(Menu_Entry entry) const
@@ -412,6 +465,15 @@ void FormCIDMain::Open_Send_Message()
     env.today = now().date();
     env.gateway = ModuleKobiKom::Gateway_From_Settings(m_ctx.Settings, m_ctx.settingsGroup(), m_ctx.Data_Folder);
     auto* form = new FormSendMessage(env, m_ctx.Prefs, this);
+    form->setWindowFlag(Qt::Window);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    form->activateWindow();
+}
+
+void FormCIDMain::Open_Sketch()
+{
+    auto* form = new FormSketch(m_ctx.db(), this);
     form->setWindowFlag(Qt::Window);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
@@ -619,11 +681,15 @@ void FormCIDMain::buildPanels()
     for (int i = 0; i < kPanels; ++i) {
         auto* header = new QPushButton(Panel_Caption(i), m_left);
         header->setFlat(true);
-        header->setStyleSheet(QStringLiteral("text-align:left; color:#206060; border:1px solid #C0C0C0;"));
+        header->setStyleSheet(QStringLiteral("QPushButton { text-align:left; color:#206060; border:1px solid #C0C0C0; }")
+                              + QLatin1String(kGreyedCaption));
+        // A panel whose list is not built yet shows its header greyed.
+        header->setEnabled(Panel_Built(i));
         connect(header, &QPushButton::clicked, this, [this, i] { Select_Panel(i); });
         auto* body = new QWidget(m_left);
         auto* layout = new QVBoxLayout(body);
         layout->setContentsMargins(8, 8, 4, 4);
+        layout->setSpacing(2);
         m_headers[size_t(i)] = header;
         m_bodies[size_t(i)] = body;
 
@@ -632,41 +698,168 @@ void FormCIDMain::buildPanels()
         m_detail->addWidget(page);
     }
 
-    // Orders: the list types and the periods, handed to the order list.
+    // Orders: the list types above the periods, handed to the order list.
     auto* ordersLayout = static_cast<QVBoxLayout*>(m_bodies[Orders]->layout());
+    auto* tabs = new QHBoxLayout;
     for (int tab = 0; tab < 2; ++tab) {
         auto* b = new QPushButton(tab == 0 ? QStringLiteral("Sipariş Listesi") : QStringLiteral("Teslimat Planı"));
         b->setObjectName(QStringLiteral("listType%1").arg(tab));
         b->setFlat(true);
         connect(b, &QPushButton::clicked, this, [tab, this] {
             for (int p = 0; p < 6; ++p)
-                if (auto* pb = m_bodies[Orders]->findChild<QPushButton*>(QStringLiteral("period%1").arg(p)))
-                    pb->setText(QString::fromUtf8(kPeriodCaptions[tab][p]));
+                m_subMenus[Orders][size_t(p)]->setText(Period_Caption(tab, p));
             if (m_lists.Select_List_Type)
                 m_lists.Select_List_Type(tab);
         });
-        ordersLayout->addWidget(b);
+        tabs->addWidget(b);
     }
-    for (int p = 0; p < 6; ++p) {
-        if (p == 0 || p == 3)
-            ordersLayout->addWidget(new QLabel(p == 0 ? QStringLiteral("Bu gün") : QStringLiteral("Önceki günler")));
-        auto* b = new QPushButton(QString::fromUtf8(kPeriodCaptions[0][p]));
-        b->setObjectName(QStringLiteral("period%1").arg(p));
-        b->setFlat(true);
-        b->setStyleSheet(QStringLiteral("text-align:left; color:#404040;"));
-        connect(b, &QPushButton::clicked, this, [this, p] {
-            if (m_lists.Select_Period)
-                m_lists.Select_Period(p);
-        });
-        ordersLayout->addWidget(b);
-    }
-    ordersLayout->addStretch();
+    ordersLayout->addLayout(tabs);
+    for (int panel = Orders; panel < kPanels; ++panel)
+        buildSubMenu(panel);
 
-    // Reports: the catalogue tree opens the report centre.
+    // Reports: the catalogue tree opens the report centre. The centre is not part of this
+    // program yet, so its reports are listed greyed.
     m_reportTree = new ReportTree;
+    for (QTreeWidgetItemIterator it(m_reportTree); *it; ++it)
+        if (ReportCatalogue::Is_Report_Code(ReportTree::Node_Code(*it)))
+            (*it)->setDisabled(true);
     m_bodies[Reports]->layout()->addWidget(m_reportTree);
     connect(m_reportTree, &ReportTree::Report_Selected, this,
             [this](int, const QString&) { m_detail->setCurrentWidget(m_pages[Reports]); });
+}
+
+// The sub-menu of a panel: its group headers, its date range and its buttons.
+void FormCIDMain::buildSubMenu(int panel)
+{
+    const std::vector<Sub_Menu_Button> buttons = Sub_Menu(panel, m_inputs);
+    if (buttons.empty())
+        return;
+    auto* layout = static_cast<QVBoxLayout*>(m_bodies[size_t(panel)]->layout());
+    const QIcon blank = subMenuMarker(false);
+    for (const Sub_Menu_Button& b : buttons) {
+        if (!b.group.isEmpty()) {
+            if (layout->count() > 0)
+                layout->addSpacing(panel == Settings ? 15 : 10);
+            auto* group = new QLabel(b.group);
+            group->setStyleSheet(QStringLiteral("background:#FEA02D; color:white; font-weight:bold; font-size:9pt; "
+                                                "padding:2px 4px;"));
+            layout->addWidget(group);
+        }
+        // The stock, cash and dispatch panels have their date range over their periods.
+        if (b.index == 0 && (panel == Stock || panel == Cash || panel == MassDispatch)) {
+            auto* range = new UCDateRange;
+            range->Set_Enabled(Panel_Built(panel));
+            m_ranges[size_t(panel)] = range;
+            layout->addWidget(range);
+            if (panel == Stock)
+                connect(range, &UCDateRange::DateChanged, this, [this](const QDate& min, const QDate& max) {
+                    // The marker leaves the periods for the range.
+                    for (QPushButton* other : m_subMenus[Stock])
+                        if (other)
+                            other->setIcon(subMenuMarker(false));
+                    if (m_stockList)
+                        m_stockList->Prepare_Stock_List(StockListLogic::kDateRange, min, max);
+                });
+        }
+        auto* button = new QPushButton(b.caption);
+        button->setObjectName(panel == Orders ? QStringLiteral("period%1").arg(b.index)
+                                              : QStringLiteral("subMenu%1_%2").arg(panel).arg(b.index));
+        button->setFlat(true);
+        button->setIcon(blank);
+        button->setIconSize(QSize(kMarkerSize, kMarkerSize));
+        button->setStyleSheet(subMenuStyle(kSubMenuOtherColour));
+        button->setEnabled(b.enabled);
+        if (!b.shown)
+            button->hide();
+        connect(button, &QPushButton::clicked, this, [this, panel, b] { subMenuClicked(panel, b); });
+        layout->addWidget(button);
+        m_subMenus[size_t(panel)][size_t(b.index)] = button;
+    }
+    layout->addStretch();
+}
+
+QPushButton* FormCIDMain::subMenuButton(int panel, int index) const
+{
+    if (panel < 0 || panel >= kPanels || index < 0 || index >= kSubMenuButtons)
+        return nullptr;
+    return m_subMenus[size_t(panel)][size_t(index)];
+}
+
+void FormCIDMain::markSubMenu(int panel, int index)
+{
+    const auto& buttons = m_subMenus[size_t(panel)];
+    const bool marks = Sub_Menu_Marks(panel, index);
+    const bool recolours = Sub_Menu_Recolours(panel);
+    for (int i = 0; i < kSubMenuButtons; ++i) {
+        QPushButton* b = buttons[size_t(i)];
+        if (!b)
+            continue;
+        if (marks)
+            b->setIcon(subMenuMarker(i == index));
+        if (recolours)
+            b->setStyleSheet(subMenuStyle(i == index ? kSubMenuCurrentColour : kSubMenuOtherColour));
+    }
+}
+
+void FormCIDMain::subMenuClicked(int panel, const Sub_Menu_Button& button)
+{
+    switch (panel) {
+    case Orders:
+        markSubMenu(panel, button.index);
+        if (m_lists.Select_Period)
+            m_lists.Select_Period(button.target);
+        break;
+    case Stock: isbSelStock_Click(button.index); break;
+    case Customers: {
+        Wait_Cursor wait;
+        if (button.index <= 2 && m_customerList)
+            m_customerList->Special_List(button.target);
+        else if (button.index == 4 && m_customerList)
+            m_customerList->DumpBillInfo();
+        else if (button.index == 5)
+            Open_Send_Message();
+        else if (button.index == 6)
+            Open_Scheduler();
+        break;
+    }
+    case MainWindowLogic::Services: {
+        markSubMenu(panel, button.index);
+        Wait_Cursor wait;
+        if (m_routerPage)
+            m_routerPage->OpenService(button.target);
+        break;
+    }
+    case Settings: {
+        markSubMenu(panel, button.index);
+        Wait_Cursor wait;
+        if (m_settings)
+            m_settings->Switch_Menu(button.target);
+        break;
+    }
+    default:
+        // The cash and dispatch lists are not built: their buttons only mark themselves.
+        markSubMenu(panel, button.index);
+        break;
+    }
+}
+
+void FormCIDMain::isbSelStock_Click(int index)
+{
+    if (index < 0 || index >= 7)
+        return;
+    markSubMenu(Stock, index);
+    if (index <= 3) {
+        UCDateRange* range = m_ranges[Stock];
+        const DateRangeLogic::Range r = Period_Range(index, now().date());
+        range->Set_Min(r.min);
+        range->Set_Max(r.max);
+        if (m_stockList)
+            m_stockList->Prepare_Stock_List(StockListLogic::kDateRange, range->Min(), range->Max());
+    } else if (index <= 5) {
+        if (m_stockList)
+            m_stockList->DumpInvoice(index - 4);
+    }
+    // Index 6, the production window, is not part of this program yet.
 }
 
 bool FormCIDMain::Select_Panel(int panel)
@@ -752,8 +945,18 @@ void FormCIDMain::firstActivation()
     m_detail->setVisible(true);
     const QDate today = now().date();
     m_calls->Build_CallList(2, today, today);
+    if (m_settings)
+        m_settings->BuildControls();
+    if (m_stockList)
+        m_stockList->BuildControls();
+    // The sub-menus start as if their first buttons were clicked.
+    markSubMenu(Orders, 0);
     if (m_lists.Select_Period)
         m_lists.Select_Period(0);
+    markSubMenu(Cash, 0);
+    markSubMenu(MassDispatch, 0);
+    isbSelStock_Click(0);
+    markSubMenu(Settings, 0);
     const int start = currentPanel();
     Select_Panel(start);
     m_timer->Start();

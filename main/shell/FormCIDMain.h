@@ -18,6 +18,7 @@ class QStackedWidget;
 class QTimer;
 class ReportTree;
 class UCCalls;
+class UCDateRange;
 class UCCustomerList;
 class UCOrderList;
 class UCRouter;
@@ -48,6 +49,9 @@ public:
         std::function<void(const QString&, const QString&)> Inform;
         // Where the category export is written; a save dialog when empty ("" cancels).
         std::function<QString()> Categories_File;
+        // Opens a help document (a full path); the desktop's viewer when empty. False when it
+        // could not be opened.
+        std::function<bool(const QString& path)> Open_Document;
     };
 
     // What the window asks of the list controls of its panels. A panel whose control is not
@@ -79,6 +83,10 @@ public:
     // The hosted lists of the panels (null when the panel's right is missing).
     UCOrderList* orderList() const { return m_orderList; }
     UCRouter* routerPanel() const { return m_routerPage; }
+    UCStockList* stockList() const { return m_stockList; }
+    UCCustomerList* customerList() const { return m_customerList; }
+    UCSettings* settingsPanel() const { return m_settings; }
+    ReportTree* reportTree() const { return m_reportTree; }
     List_Hooks& listHooks() { return m_lists; }
 
     // Events of the hosted lists.
@@ -94,6 +102,13 @@ public:
     QPushButton* panelHeader(int panel) const { return m_headers.at(size_t(panel)); }
     QWidget* panelBody(int panel) const { return m_bodies.at(size_t(panel)); }
     QWidget* detailPage(int panel) const { return m_pages.at(size_t(panel)); }
+    // A button of a panel's sub-menu (null when the panel has no button of that number), and
+    // the date range of the stock, cash and dispatch panels.
+    QPushButton* subMenuButton(int panel, int index) const;
+    UCDateRange* periodRange(int panel) const { return m_ranges.at(size_t(panel)); }
+    // The stock sub-menu's click: periods 0 to 3 list that range's fiches; 4 and 5 the waybill
+    // and invoice lists; 6 the production window. Any other index does nothing.
+    void isbSelStock_Click(int index);
     bool settingsChanged() const { return m_settingsChanged; }
     void setSettingsChanged(bool changed) { m_settingsChanged = changed; }
 
@@ -113,6 +128,8 @@ public:
     void Open_Backup();
     void Start_Updater();
     void Export_Categories();
+    void Open_Sketch();
+    void Show_About();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -125,6 +142,10 @@ private:
     QWidget* makeOrdersPanel();
     QWidget* makePanel(int panel);
     QWidget* makePlaceholder(int panel);
+    void buildSubMenu(int panel);
+    void subMenuClicked(int panel, const MainWindowLogic::Sub_Menu_Button& button);
+    void markSubMenu(int panel, int index);
+    void openDocument(const QString& name);
     UCRouter* makeRouter();
     void firstActivation();
     void arrangeLeftMenu();
@@ -161,6 +182,9 @@ private:
     std::array<QPushButton*, MainWindowLogic::kPanels> m_headers{};
     std::array<QWidget*, MainWindowLogic::kPanels> m_bodies{};
     std::array<QWidget*, MainWindowLogic::kPanels> m_pages{};
+    static constexpr int kSubMenuButtons = 8;
+    std::array<std::array<QPushButton*, kSubMenuButtons>, MainWindowLogic::kPanels> m_subMenus{};
+    std::array<UCDateRange*, MainWindowLogic::kPanels> m_ranges{};
     QStackedWidget* m_detail = nullptr;
     ReportTree* m_reportTree = nullptr;
     UCSystemHealth* m_health = nullptr;

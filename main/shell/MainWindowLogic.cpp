@@ -55,6 +55,116 @@ int Start_Panel(const Panel_Set& enabled)
     return 0;
 }
 
+bool Panel_Built(int panel)
+{
+    // The cash book and the mass dispatch lists are not part of this program yet.
+    return panel != Cash && panel != MassDispatch;
+}
+
+Panel_Set Opening_Panels(const Panel_Set& enabled)
+{
+    Panel_Set p = enabled;
+    for (int i = 0; i < kPanels; ++i)
+        p[size_t(i)] = p[size_t(i)] && Panel_Built(i);
+    return p;
+}
+
+QString Period_Caption(int tab, int period)
+{
+    static const char* const captions[2][6] = {
+        {"     Son 1 Saat", "     Son 4 Saat", "     Bugün (Tüm gün)", "     Son 2 Gün", "     Son 7 Gün", "     Son 30 Gün"},
+        {"     Sonraki 1 Saat", "     Sonraki 4 Saat", "     Bugün (Tüm gün)", "     Sonraki 2 Gün", "     Sonraki 7 Gün",
+         "     Sonraki 30 Gün"},
+    };
+    if (tab < 0 || tab > 1 || period < 0 || period > 5)
+        return QString();
+    return QString::fromUtf8(captions[tab][period]);
+}
+
+std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
+{
+    auto button = [](const char* group, const char* caption, int index, int target, bool shown = true,
+                     bool enabled = true) {
+        return Sub_Menu_Button{QString::fromUtf8(group), QString::fromUtf8(caption), index, target, shown, enabled};
+    };
+    // The periods of the cash and dispatch panels, greyed while their lists are not built.
+    auto periods = [&button](bool enabled) {
+        return std::vector<Sub_Menu_Button>{button("İşlem Tarih Aralığı", "      Bugün", 0, 0, true, enabled),
+                                            button("", "      Son 2 gün", 1, 1, true, enabled),
+                                            button("", "      Son 7 gün", 2, 2, true, enabled),
+                                            button("", "      Son 30 gün", 3, 3, true, enabled)};
+    };
+    switch (panel) {
+    case Orders: {
+        std::vector<Sub_Menu_Button> b;
+        for (int p = 0; p < 6; ++p)
+            b.push_back({p == 0   ? QStringLiteral("Bu gün")
+                          : p == 3 ? QStringLiteral("Önceki günler")
+                                   : QString(),
+                         Period_Caption(0, p), p, p, true, true});
+        return b;
+    }
+    case Stock: {
+        std::vector<Sub_Menu_Button> b = periods(true);
+        // The waybill and invoice lists and the production window are not built yet.
+        b.push_back(button("Fatura ve İrsaliye", "     Irsaliye Dökümü", 4, 0, true, false));
+        b.push_back(button("", "     Fatura Dökümü", 5, 1, true, false));
+        b.push_back(button("", "     Üretim Fişi Oluştur", 6, 6, true, false));
+        return b;
+    }
+    case Cash:
+    case MassDispatch: return periods(Panel_Built(panel));
+    case Customers: {
+        const Menu_State message = Menu_Entry_State(Menu_Entry::Send_Message, in);
+        const Menu_State scheduler = Menu_Entry_State(Menu_Entry::Scheduler, in);
+        // Button 3 is hidden for good; the account note waits for the printed forms.
+        return {button("Sipariş Vermeyenler", "     Son 30+ gündür", 0, 0),
+                button("", "     Son 60+ gündür", 1, 1),
+                button("", "     Hiç Vermeyenler", 2, 2),
+                button("Dökümler", "     Hesap Pusulası", 4, 4, true, false),
+                button("Yardımcı Uygulamalar", "     Toplu SMS ve E-Posta", 5, 5, message.visible, message.enabled),
+                button("", "     Çizelgeli Siparişler", 6, 6, scheduler.visible, scheduler.enabled)};
+    }
+    case Services:
+        // The web ordering router is not built yet.
+        return {button("Otomasyon Servisleri", "      Zestro Entegrasyonu", 0, 0, true, false),
+                button("", "      E-Mail Sip.Yönlendirme", 1, 1),
+                button("", "      Web Sit.Entegrasyonu", 2, 2),
+                button("", "      SMS Bilgi.Mesajları", 3, 3)};
+    case Settings:
+        // The dispatch groups page is not built yet.
+        return {button("Tanımlamalar", "Ürün ve Hizmet Tanımları", 0, 5),
+                button("", "Çalışanlar ve Araçlar", 1, 0),
+                button("", "Ambar ve Depo Tanımları", 2, 6),
+                button("", "Salon ve Masa Tanımları", 3, 3, in.Console),
+                button("Kategoriler", "Bölgeler ve Müşt.Kategorileri", 4, 1),
+                button("", "Ürün/Hizmet Departmanları", 5, 2),
+                button("", "Toplu Sevkiyat Grupları", 6, 7, in.MassDispatch_Mode, false),
+                button("Ayarlar ve Tercihler", "Ayarlar ve Tercihler", 7, 4)};
+    default: return {};
+    }
+}
+
+bool Sub_Menu_Recolours(int panel)
+{
+    return panel == Orders || panel == Stock || panel == Cash || panel == MassDispatch;
+}
+
+bool Sub_Menu_Marks(int panel, int index)
+{
+    if (panel == Customers)
+        return false;
+    return panel != Stock || index <= 3;
+}
+
+DateRangeLogic::Range Period_Range(int button, const QDate& today)
+{
+    static const int back[4] = {0, 1, 6, 29};
+    if (button < 0 || button > 3)
+        return {};
+    return {today.addDays(-back[button]), today};
+}
+
 Menu_State Menu_Entry_State(Menu_Entry entry, const Panel_Inputs& in)
 {
     const auto& r = in.Rights;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DateRangeLogic.h"
 #include "MessageRouter.h"
 #include "ModuleRights.h"
 #include "OrderEditLogic.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <vector>
 
 struct PravikContext;
 class Database;
@@ -54,6 +56,42 @@ struct Menu_State {
 // Each entry needs the right of what it works on; the mode hides the entries of the other
 // program.
 Menu_State Menu_Entry_State(Menu_Entry entry, const Panel_Inputs& in);
+
+// Whether a panel's list control is part of this program. A panel that is not keeps its header
+// greyed and is never the start panel.
+bool Panel_Built(int panel);
+// The enabled panels whose list control is built: the ones a click opens.
+Panel_Set Opening_Panels(const Panel_Set& enabled);
+
+// ---- The sub-menus of the panels ----
+
+// One button of a panel's sub-menu.
+struct Sub_Menu_Button {
+    QString group;      // the header over the group this button starts; empty inside a group
+    QString caption;    // with the leading blanks that leave room for the marker
+    int index = 0;      // the button's number in its panel
+    int target = 0;     // what the command is given: period, list kind, service or settings page
+    bool shown = true;
+    // false: greyed, because its window is not part of this program yet or the rights do not
+    // allow it (the entries that repeat a menu entry follow that entry's state)
+    bool enabled = true;
+};
+// The buttons of a panel in order (orders: its six periods, with the captions of list type 0);
+// the calls and reports panels have none.
+std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in);
+// The caption of period button 0..5 of the orders panel under list-type tab 0 or 1.
+QString Period_Caption(int tab, int period);
+// A click recolours the captions of the panel's buttons (orders, stock, cash, dispatch).
+bool Sub_Menu_Recolours(int panel);
+// The marker moves beside the clicked button (every panel but the accounts; on the stock
+// panel only for its periods).
+bool Sub_Menu_Marks(int panel, int index);
+// Caption colours of a clicked button and of the others.
+inline constexpr const char* kSubMenuCurrentColour = "#8080FF";
+inline constexpr const char* kSubMenuOtherColour = "#404040";
+// Period buttons 0 to 3 of the stock, cash and dispatch panels: from today minus 0, 1, 6 or 29
+// days to today; any other button: an invalid range.
+DateRangeLogic::Range Period_Range(int button, const QDate& today);
 
 // ---- The panel switch ----
 

@@ -1,0 +1,650 @@
+#include "FormBackup.h"
+#include "FormCIDMain.h"
+#include "FormScheduler.h"
+#include "FormSendMessage.h"
+#include "FormSketch.h"
+#include "FormSplash.h"
+#include "MainWindowFixture.h"
+#include "ReportCatalogue.h"
+#include "ReportTree.h"
+#include "SettingsHost.h"
+#include "StockListLogic.h"
+#include "UCCustomerList.h"
+#include "UCDateRange.h"
+#include "UCRouter.h"
+#include "UCSettings.h"
+#include "UCStockList.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+#include <map>
+#include <set>
+
+using namespace MainWindowLogic;
+
+namespace {
+
+class MainWindowMenus : public MainWindowDb
+{
+protected:
+    void customerWithLastOrder(long sequence, const QDate& lastOrder)
+    {
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code, "
+                                    "CST_Record_Type, CST_Last_Action_Date, CST_Total_Debit, CST_Total_Credit) "
+                                    "VALUES (?, ?, ?, '.001', 0, ?, 0, 0)"),
+                     {qlonglong(sequence), QStringLiteral("M%1").arg(sequence), QStringLiteral("Müşteri %1").arg(sequence),
+                      db().dialect().bindDate(lastOrder)});
+    }
+    void stockFiche(long key, const QDate& day)
+    {
+        db().execute(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_Account, STH_Action_Date, "
+                                    "STH_Inlet_WareHouse, STH_Outlet_WareHouse, STH_WayBill_Number, STH_Invoice_Number, "
+                                    "STH_Grand_Total, STH_Source_Order, STH_Voucher_Sequence) "
+                                    "VALUES (?, 1, 0, ?, 0, 1, '', '', 0, 0, 0)"),
+                     {qlonglong(key), db().dialect().bindDateTime(QDateTime(day, QTime(12, 0)))});
+    }
+    std::set<long> customersListed() const
+    {
+        std::set<long> out;
+        for (const auto& r : window->customerList()->logic().Rows)
+            out.insert(r.Sequence);
+        return out;
+    }
+    std::vector<long> fichesListed() const
+    {
+        std::vector<long> out;
+        for (const auto& r : window->stockList()->logic().Rows())
+            out.push_back(r.Key);
+        return out;
+    }
+    // Closes the windows the entries opened, so that the next entry's window is its own.
+    void closeOpenedWindows()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.get() && w->isVisible())
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static inline const QDate kToday{2024, 3, 5}; // the window's clock (MainWindowDb::open)
+};
+
+// A window of this kind that the main window opened and shows.
+template <class Window>
+Window* shownWindowOf(const FormCIDMain& w)
+{
+    for (Window* f : w.findChildren<Window*>())
+        if (f->isVisible())
+            return f;
+    return nullptr;
+}
+
+// The marker beside a sub-menu button: drawn pixels in its icon.
+bool carriesMarker(const QPushButton* button)
+{
+    const QImage image = button->icon().pixmap(button->iconSize()).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+// Some font of the system draws the character (else Qt draws an empty box for it).
+bool someFontDraws(char32_t c)
+{
+    static const QStringList families = QFontDatabase::families();
+    for (const QString& family : families)
+        if (QFontMetrics(QFont(family)).inFontUcs4(c))
+            return true;
+    return false;
+}
+
+// Every menu entry by its path ("Veri/Veri aktarımı (İçeri)/..."), separators left out.
+void collectMenuEntries(const QList<QAction*>& actions, const QString& prefix, std::map<QString, QAction*>& out)
+{
+    for (QAction* a : actions) {
+        if (a->isSeparator())
+            continue;
+        const QString path = prefix.isEmpty() ? a->text() : prefix + QLatin1Char('/') + a->text();
+        if (a->menu())
+            collectMenuEntries(a->menu()->actions(), path, out);
+        else
+            out[path] = a;
+    }
+}
+
+} // namespace
+
+// ---- The sub-menus without a window ----
+
+TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
+{
+    Panel_Inputs in;
+    in.Rights = ModuleRights::Decode_Rights(QStringLiteral("1111111111111111"));
+    auto captions = [&in](int panel) {
+        QStringList out;
+        for (const Sub_Menu_Button& b : Sub_Menu(panel, in))
+            out << QStringLiteral("%1:%2>%3%4%5").arg(b.caption.trimmed()).arg(b.index).arg(b.target)
+                       .arg(b.shown ? QString() : QStringLiteral(" hidden"))
+                       .arg(b.enabled ? QString() : QStringLiteral(" greyed"));
+        return out;
+    };
+    EXPECT_TRUE(Sub_Menu(Calls, in).empty());
+    EXPECT_TRUE(Sub_Menu(Reports, in).empty());
+    EXPECT_EQ(captions(Stock), (QStringList{QStringLiteral("Bugün:0>0"), QStringLiteral("Son 2 gün:1>1"),
+                                            QStringLiteral("Son 7 gün:2>2"), QStringLiteral("Son 30 gün:3>3"),
+                                            QStringLiteral("Irsaliye Dökümü:4>0 greyed"),
+                                            QStringLiteral("Fatura Dökümü:5>1 greyed"),
+                                            QStringLiteral("Üretim Fişi Oluştur:6>6 greyed")}));
+    for (int panel : {Cash, MassDispatch})
+        for (const Sub_Menu_Button& b : Sub_Menu(panel, in))
+            EXPECT_FALSE(b.enabled) << panel << " " << b.index;
+    // The settings buttons choose their pages; the mode shows the lounges or the dispatch groups.
+    struct Case {
+        bool console, massDispatch;
+        QStringList buttons;
+    };
+    const Case cases[] = {
+        {false, false,
+         {"Ürün ve Hizmet Tanımları:0>5", "Çalışanlar ve Araçlar:1>0", "Ambar ve Depo Tanımları:2>6",
+          "Salon ve Masa Tanımları:3>3 hidden", "Bölgeler ve Müşt.Kategorileri:4>1", "Ürün/Hizmet Departmanları:5>2",
+          "Toplu Sevkiyat Grupları:6>7 hidden greyed", "Ayarlar ve Tercihler:7>4"}},
+        {true, true,
+         {"Ürün ve Hizmet Tanımları:0>5", "Çalışanlar ve Araçlar:1>0", "Ambar ve Depo Tanımları:2>6",
+          "Salon ve Masa Tanımları:3>3", "Bölgeler ve Müşt.Kategorileri:4>1", "Ürün/Hizmet Departmanları:5>2",
+          "Toplu Sevkiyat Grupları:6>7 greyed", "Ayarlar ve Tercihler:7>4"}},
+    };
+    for (const Case& c : cases) {
+        in.Console = c.console;
+        in.MassDispatch_Mode = c.massDispatch;
+        EXPECT_EQ(captions(Settings), c.buttons) << c.console;
+    }
+    // The accounts panel's two helpers follow their menu entries: rights and mode.
+    in.Console = false;
+    in.Rights = ModuleRights::Decode_Rights(QStringLiteral("0000010000000000"));
+    EXPECT_EQ(captions(Customers).mid(3), (QStringList{QStringLiteral("Hesap Pusulası:4>4 greyed"),
+                                                       QStringLiteral("Toplu SMS ve E-Posta:5>5"),
+                                                       QStringLiteral("Çizelgeli Siparişler:6>6 greyed")}));
+    in.Console = true;
+    EXPECT_EQ(captions(Customers).last(), QStringLiteral("Çizelgeli Siparişler:6>6 hidden greyed"));
+
+    // Period ranges end today and reach back 0, 1, 6 and 29 days.
+    const QDate today(2024, 3, 1);
+    EXPECT_EQ(Period_Range(0, today), (DateRangeLogic::Range{today, today}));
+    EXPECT_EQ(Period_Range(2, today), (DateRangeLogic::Range{QDate(2024, 2, 24), today}));
+    EXPECT_EQ(Period_Range(3, today), (DateRangeLogic::Range{QDate(2024, 2, 1), today})); // 2024 is a leap year
+    EXPECT_FALSE(Period_Range(4, today).min.isValid());
+
+    // A panel that is not built is never the start panel.
+    Panel_Set cashOnly{};
+    cashOnly[Cash] = true;
+    cashOnly[Settings] = true;
+    EXPECT_EQ(Start_Panel(Opening_Panels(cashOnly)), 0);
+    cashOnly[Reports] = true;
+    EXPECT_EQ(Start_Panel(Opening_Panels(cashOnly)), Reports);
+}
+
+// ---- One test per panel ----
+
+TEST_P(MainWindowMenus, OrdersPeriodsListTheirPeriodAndMarkTheButton)
+{
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    // Opened as if period 0 was clicked.
+    EXPECT_TRUE(carriesMarker(w.subMenuButton(Orders, 0)));
+    std::vector<int> periods;
+    w.listHooks().Select_Period = [&](int p) { periods.push_back(p); };
+    for (int p = 0; p < 6; ++p) {
+        QPushButton* b = w.subMenuButton(Orders, p);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        for (int other = 0; other < 6; ++other) {
+            QPushButton* o = w.subMenuButton(Orders, other);
+            EXPECT_EQ(carriesMarker(o), other == p) << p << " " << other;
+            EXPECT_TRUE(o->styleSheet().contains(other == p ? QLatin1String("#8080FF") : QLatin1String("#404040")));
+        }
+    }
+    EXPECT_EQ(periods, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_P(MainWindowMenus, StockPeriodsAndTheRangeListTheirFiches)
+{
+    stockFiche(1, kToday);
+    stockFiche(2, kToday.addDays(-1));
+    stockFiche(3, kToday.addDays(-6));
+    stockFiche(4, kToday.addDays(-24));
+    stockFiche(5, kToday.addDays(-40));
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_NE(w.stockList(), nullptr);
+    // The first activation lists today's fiches, as the first button does.
+    EXPECT_EQ(fichesListed(), std::vector<long>{1});
+    EXPECT_TRUE(carriesMarker(w.subMenuButton(Stock, 0)));
+    ASSERT_TRUE(w.Select_Panel(Stock));
+    struct Case {
+        int button;
+        int daysBack;
+        std::vector<long> fiches;
+    };
+    const Case cases[] = {{1, 1, {1, 2}}, {2, 6, {1, 2, 3}}, {3, 29, {1, 2, 3, 4}}, {0, 0, {1}}};
+    UCDateRange* range = w.periodRange(Stock);
+    ASSERT_NE(range, nullptr);
+    for (const Case& c : cases) {
+        w.subMenuButton(Stock, c.button)->click();
+        EXPECT_EQ(range->Min(), kToday.addDays(-c.daysBack)) << c.button;
+        EXPECT_EQ(range->Max(), kToday);
+        EXPECT_EQ(fichesListed(), c.fiches) << c.button;
+        EXPECT_TRUE(w.subMenuButton(Stock, c.button)->styleSheet().contains(QLatin1String("#8080FF")));
+    }
+    // The waybill and invoice lists and the production window are not built: greyed.
+    for (int b : {4, 5, 6})
+        EXPECT_FALSE(w.subMenuButton(Stock, b)->isEnabled()) << b;
+    // The range's own buttons list their range; the marker leaves the periods.
+    range->Click_Button(DateRangeLogic::Day_Back);
+    EXPECT_EQ(range->Min(), kToday.addDays(-1));
+    EXPECT_EQ(fichesListed(), std::vector<long>{2});
+    for (int b = 0; b < 4; ++b)
+        EXPECT_FALSE(carriesMarker(w.subMenuButton(Stock, b))) << b;
+    // The production window's call with an index past the buttons does nothing.
+    w.isbSelStock_Click(7);
+    EXPECT_EQ(fichesListed(), std::vector<long>{2});
+    EXPECT_EQ(range->Min(), kToday.addDays(-1));
+}
+
+TEST_P(MainWindowMenus, CashAndDispatchPanelsAreGreyedWithTheirButtons)
+{
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    for (int panel : {Cash, MassDispatch}) {
+        QPushButton* header = w.panelHeader(panel);
+        EXPECT_TRUE(header->isVisible()) << panel;
+        EXPECT_FALSE(header->isEnabled()) << panel;
+        header->click();
+        EXPECT_EQ(w.currentPanel(), Orders) << panel;
+        ASSERT_NE(w.periodRange(panel), nullptr);
+        EXPECT_FALSE(w.periodRange(panel)->Enabled());
+        for (int b = 0; b < 4; ++b) {
+            ASSERT_NE(w.subMenuButton(panel, b), nullptr);
+            EXPECT_FALSE(w.subMenuButton(panel, b)->isEnabled()) << panel << " " << b;
+        }
+        EXPECT_EQ(w.subMenuButton(panel, 4), nullptr);
+    }
+}
+
+TEST_P(MainWindowMenus, AccountsButtonsListTheSilentCustomersAndOpenTheHelpers)
+{
+    customerWithLastOrder(101, QDate::currentDate().addDays(-40));
+    customerWithLastOrder(102, QDate::currentDate().addDays(-70));
+    customerWithLastOrder(103, QDate(1900, 1, 1));
+    customerWithLastOrder(104, QDate::currentDate().addDays(-2));
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_TRUE(w.Select_Panel(Customers));
+    struct Case {
+        int button;
+        std::set<long> listed, notListed;
+    };
+    const Case cases[] = {{0, {101, 102}, {103, 104}}, {1, {102}, {101, 103, 104}}, {2, {103}, {101, 102, 104}}};
+    for (const Case& c : cases) {
+        w.subMenuButton(Customers, c.button)->click();
+        const std::set<long> listed = customersListed();
+        for (long s : c.listed)
+            EXPECT_TRUE(listed.count(s)) << c.button << " " << s;
+        for (long s : c.notListed)
+            EXPECT_FALSE(listed.count(s)) << c.button << " " << s;
+        // The accounts panel has no marker.
+        EXPECT_FALSE(carriesMarker(w.subMenuButton(Customers, c.button)));
+    }
+    // Button 3 does not exist; the account note waits for the printed forms.
+    EXPECT_EQ(w.subMenuButton(Customers, 3), nullptr);
+    EXPECT_FALSE(w.subMenuButton(Customers, 4)->isEnabled());
+    w.subMenuButton(Customers, 5)->click();
+    EXPECT_NE(shownWindowOf<FormSendMessage>(w), nullptr);
+    w.subMenuButton(Customers, 6)->click();
+    EXPECT_NE(shownWindowOf<FormScheduler>(w), nullptr);
+    closeOpenedWindows();
+    window.reset();
+
+    // Without the orders right the periodic orders stay greyed, as in the menu.
+    login("0000010000111111");
+    FormCIDMain& other = open();
+    EXPECT_FALSE(other.subMenuButton(Customers, 6)->isEnabled());
+    EXPECT_TRUE(other.subMenuButton(Customers, 5)->isEnabled());
+}
+
+TEST_P(MainWindowMenus, ServicesButtonsOpenTheirRouterPages)
+{
+    realRouter = true;
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_NE(w.routerPanel(), nullptr);
+    ASSERT_TRUE(w.Select_Panel(Services));
+    // The web ordering router is not built: greyed, and its page never opens.
+    EXPECT_FALSE(w.subMenuButton(Services, 0)->isEnabled());
+    for (int b : {3, 1, 2}) {
+        w.subMenuButton(Services, b)->click();
+        EXPECT_EQ(w.routerPanel()->shownPage(), b);
+        EXPECT_TRUE(carriesMarker(w.subMenuButton(Services, b)));
+    }
+}
+
+// The settings panel's page selector reaches every page that is built, in both modes.
+TEST_P(MainWindowMenus, SettingsSelectorReachesEveryPage)
+{
+    struct Case {
+        bool console;
+        std::set<int> reached;
+    };
+    const Case cases[] = {{false, {0, 1, 2, 4, 5, 6}}, {true, {0, 1, 2, 3, 4, 5, 6}}};
+    for (const Case& c : cases) {
+        login("1111111111111111", c.console);
+        FormCIDMain& w = open();
+        UCSettings* settings = w.settingsPanel();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(w.Select_Panel(Settings));
+        EXPECT_TRUE(settings->isVisible());
+        // It opens on the item card under its own title, with the first button marked.
+        EXPECT_EQ(settings->currentPage(), SettingsHost::Items);
+        EXPECT_EQ(settings->title(), QStringLiteral("Ürün ve Hizmet Tanımları"));
+        EXPECT_TRUE(carriesMarker(w.subMenuButton(Settings, 0)));
+        std::set<int> reached;
+        for (int b = 0; b < 8; ++b) {
+            QPushButton* button = w.subMenuButton(Settings, b);
+            ASSERT_NE(button, nullptr) << b;
+            if (button->isHidden() || !button->isEnabled())
+                continue;
+            button->click();
+            const int page = settings->currentPage();
+            reached.insert(page);
+            EXPECT_EQ(settings->title(), SettingsHost::Page_Title(page)) << b;
+            EXPECT_TRUE(settings->pageControl(page)->isVisible()) << b;
+            EXPECT_EQ(!settings->saveButton()->isHidden(), page == SettingsHost::Preferences) << b;
+            EXPECT_TRUE(carriesMarker(button)) << b;
+        }
+        EXPECT_EQ(reached, c.reached) << c.console;
+        // The lounges only in the console; the dispatch groups page is not built.
+        EXPECT_EQ(w.subMenuButton(Settings, 3)->isHidden(), !c.console);
+        EXPECT_FALSE(w.subMenuButton(Settings, 6)->isHidden());
+        EXPECT_FALSE(w.subMenuButton(Settings, 6)->isEnabled());
+        // Visiting pages changes nothing: leaving asks no restart.
+        ASSERT_TRUE(w.Select_Panel(Customers));
+        EXPECT_TRUE(questions.isEmpty());
+        window.reset();
+    }
+}
+
+TEST_P(MainWindowMenus, ReportsAreListedGreyedUntilTheReportCentreIsBuilt)
+{
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_NE(w.reportTree(), nullptr);
+    int reports = 0, groups = 0;
+    for (QTreeWidgetItemIterator it(w.reportTree()); *it; ++it) {
+        if (ReportCatalogue::Is_Report_Code(ReportTree::Node_Code(*it))) {
+            ++reports;
+            EXPECT_TRUE((*it)->isDisabled()) << (*it)->text(0).toStdString();
+        } else {
+            ++groups;
+            EXPECT_FALSE((*it)->isDisabled());
+        }
+    }
+    EXPECT_EQ(reports, 22);
+    EXPECT_EQ(groups, 8); // the root and its 7 groups
+}
+
+// ---- Every entry of the menus and the panels ----
+
+// Each entry opens its window (or does its work), is greyed because its window is not built
+// yet, or is hidden in the mode. Nothing is left out and nothing is silent.
+TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
+{
+    customerWithLastOrder(101, QDate::currentDate().addDays(-40));
+    customerWithLastOrder(103, QDate(1900, 1, 1));
+    QFile(dir.filePath(QStringLiteral("KTD.PDF"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("HBK.PDF"))).open(QIODevice::WriteOnly);
+    realRouter = true;
+    for (bool console : {false, true}) {
+        login("1111111111111111", console);
+        FormCIDMain& w = open();
+        std::vector<int> periods;
+        w.listHooks().Select_Period = [&](int p) { periods.push_back(p); };
+        categoriesFile = dir.filePath(QStringLiteral("CATEGORIES-%1.XML").arg(console));
+        auto isShown = [](auto* found) { return found != nullptr; };
+        auto panelOpen = [&w](int panel) {
+            return [&w, panel] { return w.currentPanel() == panel && w.detailPage(panel)->isVisible(); };
+        };
+        auto period = [&periods](int p) { return [&periods, p] { return !periods.empty() && periods.back() == p; }; };
+        auto stockRange = [&w](int daysBack) {
+            return [&w, daysBack] { return w.periodRange(Stock)->Min() == kToday.addDays(-daysBack); };
+        };
+        auto listed = [this](long customer) { return [this, customer] { return customersListed().count(customer) > 0; }; };
+        auto page = [&w](int p) { return [&w, p] { return w.settingsPanel()->currentPage() == p; }; };
+        auto service = [&w](int p) { return [&w, p] { return w.routerPanel()->shownPage() == p; }; };
+        auto scheduler = [&w, isShown] { return isShown(shownWindowOf<FormScheduler>(w)); };
+        auto bulk = [&w, isShown] { return isShown(shownWindowOf<FormSendMessage>(w)); };
+        std::function<bool()> none;
+
+        struct Entry_Case {
+            QString path;
+            const char* states; // front office, console: O opens, G greyed, H hidden
+            std::function<bool()> opened;
+        };
+        const auto e = [](const char* path, const char* states, std::function<bool()> opened) {
+            return Entry_Case{QString::fromUtf8(path), states, std::move(opened)};
+        };
+        const std::vector<Entry_Case> cases = {
+            e("Araçlar/Çizelge (Periyodik Siparişler) Oluşturma", "OH", scheduler),
+            e("Araçlar/Toplu SMS ve e-posta gönderimi", "OO", bulk),
+            e("Araçlar/Basılı Malzeme Tasarımı", "GG", none),
+            e("Araçlar/Salon Krokileri (Tavlo)", "HO", [&w, isShown] { return isShown(shownWindowOf<FormSketch>(w)); }),
+            e("Araçlar/Otomatik Program Güncelleme", "OO", [this] { return started.contains(QStringLiteral("updater")); }),
+            e("Araçlar/Yedekleme", "OO", [&w, isShown] { return isShown(shownWindowOf<FormBackup>(w)); }),
+            e("Veri/Veri aktarımı (İçeri)/Excel tablosundan kişi / müşteri bilgisi aktar", "GG", none),
+            e("Veri/Veri aktarımı (İçeri)/Logo (Go/Tiger/Unity) XML deseninden kişi / müşteri bilgisi aktar", "GG", none),
+            e("Veri/Veri aktarımı (İçeri)/vCard deseninden kişi / müşteri bilgisi aktar", "GG", none),
+            e("Veri/Veri aktarımı (İçeri)/Excel tablosundan ürün bilgisi aktar", "GG", none),
+            e("Veri/Veri aktarımı (Dışarı)/Sipariş kayıtlarını Logo'ya (Go/Tiger/Unity) aktar", "OO",
+              [this] { return messages.contains(QStringLiteral("Modül yüklü değil")); }),
+            e("Veri/Veri aktarımı (Dışarı)/Categories.XML oluştur", "OO", [this] { return QFile::exists(categoriesFile); }),
+            e("Yardım/Kısa Tanıtım Dokümanı", "OO", [this] { return documents.contains(dir.filePath(QStringLiteral("KTD.PDF"))); }),
+            e("Yardım/Hızlı Başlangıç Kılavuzu", "OO", [this] { return documents.contains(dir.filePath(QStringLiteral("HBK.PDF"))); }),
+            e("Yardım/Soru / Görüş / Öneri Gönder", "GG", none),
+            e("Yardım/Program hakkında", "OO", [&w, isShown] { return isShown(shownWindowOf<FormSplash>(w)); }),
+            // The panels and their sub-menus.
+            e("Siparişler", "OO", panelOpen(Orders)),
+            e("Siparişler/Son 1 Saat", "OO", period(0)),
+            e("Siparişler/Son 4 Saat", "OO", period(1)),
+            e("Siparişler/Bugün (Tüm gün)", "OO", period(2)),
+            e("Siparişler/Son 2 Gün", "OO", period(3)),
+            e("Siparişler/Son 7 Gün", "OO", period(4)),
+            e("Siparişler/Son 30 Gün", "OO", period(5)),
+            e("Stok", "OO", panelOpen(Stock)),
+            e("Stok/Bugün", "OO", stockRange(0)),
+            e("Stok/Son 2 gün", "OO", stockRange(1)),
+            e("Stok/Son 7 gün", "OO", stockRange(6)),
+            e("Stok/Son 30 gün", "OO", stockRange(29)),
+            e("Stok/Irsaliye Dökümü", "GG", none),
+            e("Stok/Fatura Dökümü", "GG", none),
+            e("Stok/Üretim Fişi Oluştur", "GG", none),
+            e("Kasa", "GG", none),
+            e("Kasa/Bugün", "GG", none),
+            e("Kasa/Son 2 gün", "GG", none),
+            e("Kasa/Son 7 gün", "GG", none),
+            e("Kasa/Son 30 gün", "GG", none),
+            e("Cari Hesaplar", "OO", panelOpen(Customers)),
+            e("Cari Hesaplar/Son 30+ gündür", "OO", listed(101)),
+            e("Cari Hesaplar/Son 60+ gündür", "OO", [this] { return !customersListed().count(101); }),
+            e("Cari Hesaplar/Hiç Vermeyenler", "OO", listed(103)),
+            e("Cari Hesaplar/Hesap Pusulası", "GG", none),
+            e("Cari Hesaplar/Toplu SMS ve E-Posta", "OO", bulk),
+            e("Cari Hesaplar/Çizelgeli Siparişler", "OH", scheduler),
+            e("Rapor ve Analizler", "OO", panelOpen(Reports)),
+            e("Toplu Sevkiyat", "GG", none),
+            e("Toplu Sevkiyat/Bugün", "GG", none),
+            e("Toplu Sevkiyat/Son 2 gün", "GG", none),
+            e("Toplu Sevkiyat/Son 7 gün", "GG", none),
+            e("Toplu Sevkiyat/Son 30 gün", "GG", none),
+            e("Otomasyon Servisleri", "OH", panelOpen(Services)),
+            e("Otomasyon Servisleri/Zestro Entegrasyonu", "GH", none),
+            e("Otomasyon Servisleri/E-Mail Sip.Yönlendirme", "OH", service(UCRouter::MailPage)),
+            e("Otomasyon Servisleri/Web Sit.Entegrasyonu", "OH", service(UCRouter::FtpPage)),
+            e("Otomasyon Servisleri/SMS Bilgi.Mesajları", "OH", service(UCRouter::SmsPage)),
+            e("Tanımlar ve Ayarlar", "OO", panelOpen(Settings)),
+            e("Tanımlar ve Ayarlar/Ürün ve Hizmet Tanımları", "OO", page(SettingsHost::Items)),
+            e("Tanımlar ve Ayarlar/Çalışanlar ve Araçlar", "OO", page(SettingsHost::Employees)),
+            e("Tanımlar ve Ayarlar/Ambar ve Depo Tanımları", "OO", page(SettingsHost::Warehouses)),
+            e("Tanımlar ve Ayarlar/Salon ve Masa Tanımları", "HO", page(SettingsHost::Tables)),
+            e("Tanımlar ve Ayarlar/Bölgeler ve Müşt.Kategorileri", "OO", page(SettingsHost::Regions)),
+            e("Tanımlar ve Ayarlar/Ürün/Hizmet Departmanları", "OO", page(SettingsHost::Categories)),
+            e("Tanımlar ve Ayarlar/Toplu Sevkiyat Grupları", "GG", none),
+            e("Tanımlar ve Ayarlar/Ayarlar ve Tercihler", "OO", page(SettingsHost::Preferences)),
+            // Last: it ends the run.
+            e("Program/Programı kapat", "OO", [&w] { return !w.isVisible(); }),
+        };
+
+        // What the window holds: every menu entry, panel header and sub-menu button.
+        struct Held {
+            char state;
+            std::function<void()> trigger;
+        };
+        std::map<QString, Held> held;
+        std::map<QString, QAction*> actions;
+        collectMenuEntries(w.menuBar()->actions(), QString(), actions);
+        for (const auto& [path, a] : actions)
+            held[path] = {!a->isVisible() ? 'H' : !a->isEnabled() ? 'G' : 'O', [a] { a->trigger(); }};
+        for (int panel = 0; panel < kPanels; ++panel) {
+            QPushButton* header = w.panelHeader(panel);
+            if (panel == Calls)
+                continue; // never shown, and no caption of its own among the entries
+            const char headerState = header->isHidden() ? 'H' : !header->isEnabled() ? 'G' : 'O';
+            held[Panel_Caption(panel)] = {headerState, [header] { header->click(); }};
+            for (int i = 0; i < 8; ++i) {
+                QPushButton* b = w.subMenuButton(panel, i);
+                if (!b)
+                    continue;
+                const char state = headerState == 'H' || b->isHidden() ? 'H'
+                                   : headerState == 'G' || !b->isEnabled() ? 'G'
+                                                                           : 'O';
+                held[Panel_Caption(panel) + QLatin1Char('/') + b->text().trimmed()] = {state, [header, b] {
+                    header->click();
+                    b->click();
+                }};
+            }
+        }
+
+        QStringList inTable, inWindow;
+        for (const Entry_Case& c : cases)
+            inTable << c.path;
+        for (const auto& [path, h] : held)
+            inWindow << path;
+        inTable.sort();
+        EXPECT_EQ(inWindow.join(QLatin1Char('\n')).toStdString(), inTable.join(QLatin1Char('\n')).toStdString())
+            << "console " << console;
+
+        for (const Entry_Case& c : cases) {
+            const auto it = held.find(c.path);
+            if (it == held.end())
+                continue;
+            const char expected = c.states[console ? 1 : 0];
+            EXPECT_EQ(it->second.state, expected) << c.path.toStdString() << " console " << console;
+            if (expected != 'O' || it->second.state != 'O')
+                continue;
+            it->second.trigger();
+            EXPECT_TRUE(c.opened && c.opened()) << c.path.toStdString() << " console " << console;
+            closeOpenedWindows();
+        }
+        window.reset();
+        ctx.DB_Connection = testDb().openAnother();
+    }
+}
+
+// ---- The about box, the space under the menu bar and the stock panel's glyphs ----
+
+TEST_P(MainWindowMenus, TheAboutBoxShowsTheTitleOverTheWindowAndAMissingDocumentIsReported)
+{
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    w.action(QStringLiteral("Program hakkında"))->trigger();
+    auto* about = shownWindowOf<FormSplash>(w);
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isWindow());
+    EXPECT_EQ(about->size(), QSize(675, 255));
+    EXPECT_LE((about->geometry().center() - w.geometry().center()).manhattanLength(), 2);
+    // It closes itself ten seconds later.
+    auto* timer = about->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 10000);
+    about->close();
+
+    // A help document that is not there is reported, not passed over.
+    w.action(QStringLiteral("Kısa Tanıtım Dokümanı"))->trigger();
+    EXPECT_TRUE(documents.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(dir.filePath(QStringLiteral("KTD.PDF"))));
+}
+
+TEST_P(MainWindowMenus, NothingEmptyLiesUnderTheMenuBar)
+{
+    struct Case {
+        bool console, calls;
+    };
+    for (const Case& c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+        login("1111111111111111", c.console, c.calls);
+        FormCIDMain& w = open();
+        for (int panel : {Orders, Stock, Settings}) {
+            ASSERT_TRUE(w.Select_Panel(panel));
+            // The client area starts right under the menu bar, and its top row is taken: on the
+            // right by the calls strip or the panel's page, on the left by the health panel or
+            // the first panel header.
+            const int top = w.centralWidget()->mapTo(&w, QPoint(0, 0)).y();
+            EXPECT_LE(top - w.menuBar()->geometry().bottom(), 1);
+            auto topOf = [&w](const QWidget* widget) { return widget->mapTo(&w, QPoint(0, 0)).y(); };
+            const QWidget* right = c.calls ? static_cast<const QWidget*>(w.callsStrip()) : w.detailPage(panel);
+            EXPECT_TRUE(right->isVisible());
+            EXPECT_LE(topOf(right) - top, 1) << c.console << c.calls << " panel " << panel;
+            const QWidget* left = c.console ? static_cast<const QWidget*>(w.panelHeader(Orders)) : w.healthPanel();
+            EXPECT_TRUE(left->isVisible());
+            EXPECT_LE(topOf(left) - top, 5) << c.console << c.calls << " panel " << panel;
+        }
+        window.reset();
+    }
+}
+
+TEST_P(MainWindowMenus, TheStockPanelDrawsEveryCharacterOfItsButtons)
+{
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_TRUE(w.Select_Panel(Stock));
+    std::vector<QAbstractButton*> buttons;
+    for (QAbstractButton* b : w.stockList()->findChildren<QAbstractButton*>())
+        buttons.push_back(b);
+    for (QAbstractButton* b : w.panelBody(Stock)->findChildren<QAbstractButton*>())
+        buttons.push_back(b);
+    ASSERT_GT(buttons.size(), 10u);
+    for (QAbstractButton* b : buttons)
+        for (char32_t c : b->text().toUcs4())
+            EXPECT_TRUE(c < 0x80 || someFontDraws(c)) << "U+" << std::hex << unsigned(c) << " on "
+                                                       << b->text().toStdString();
+    // The fiche editor's search button is an icon with its name as tooltip.
+    QToolButton* search = nullptr;
+    for (QToolButton* b : w.stockList()->findChildren<QToolButton*>())
+        if (b->toolTip() == QStringLiteral("Arama"))
+            search = b;
+    ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(search->icon().isNull());
+    EXPECT_TRUE(search->text().isEmpty());
+}
+
+ORDOLIN_ENGINE_TESTS(MainWindowMenus);
