@@ -14,7 +14,10 @@ class QTreeWidgetItem;
 
 // The one-line customer picker: a box in which the operator types part of a customer's code,
 // name, address or number; a pause of one second opens the list of matches below it, and a
-// row taken fills the box, shows the balance and raises CustomerChanged.
+// row taken fills the box, shows the balance and raises CustomerChanged. The list is a pop-up
+// window of its own, so that it lies above the host's fields wherever the picker sits; while it
+// is open it takes the keys: Up and Down move, Return takes the row, Escape closes it, and the
+// other keys go on to the box.
 class UCCustomerSelector : public QWidget
 {
     Q_OBJECT
@@ -53,8 +56,10 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void listKey(int key);
     void takeRow(QTreeWidgetItem* item);
     void loadCustomer(long sequence);
     void openList();

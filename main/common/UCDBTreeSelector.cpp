@@ -114,6 +114,11 @@ void UCDBTreeSelector::toggle()
     m_tree->setFocus();
 }
 
+bool UCDBTreeSelector::isOpened() const
+{
+    return m_popup->isVisible();
+}
+
 void UCDBTreeSelector::pick(QTreeWidgetItem* item)
 {
     if (!item || !isEnabled())
@@ -123,6 +128,8 @@ void UCDBTreeSelector::pick(QTreeWidgetItem* item)
         return;
     m_value = m_codeTree.nodes()[size_t(node)].code;
     showNode(node);
+    // Left open, the drop-down would lie over the fields below it after the choice was made.
+    m_popup->hide();
     emit ItemSelected();
 }
 

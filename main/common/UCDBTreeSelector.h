@@ -11,8 +11,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The drop-down code-tree selector: a caption showing the path of the chosen node, and a tree
-// of a cached code tree (regions or categories) that opens under it. The caches belong to the
-// program's context and must outlive the control.
+// of a cached code tree (regions or categories) that opens under it as a pop-up; a pick, Escape
+// or a click outside closes it. The caches belong to the program's context and must outlive the
+// control.
 class UCDBTreeSelector : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ public:
     QString caption() const;
     // Opens or closes the drop-down.
     void toggle();
+    bool isOpened() const;
     QTreeWidget* tree() const { return m_tree; }
 
 signals:

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -21,6 +22,12 @@ const QString kSelect = QStringLiteral(
     "FROM CUSTOMERS C LEFT JOIN CLIDATA L ON C.CST_Sequence = L.CLI_Customer_Sequence "
     "LEFT JOIN REGIONS R ON R.RGN_Code = C.CST_Region_Code ");
 const QString kOrder = QStringLiteral(" ORDER BY C.CST_Sequence, L.CLI_Sub_Sequence");
+
+// The list statement of a condition (without "WHERE"; empty: every customer).
+QString listSql(const QString& condition)
+{
+    return kSelect + (condition.isEmpty() ? QString() : QStringLiteral("WHERE ") + condition) + kOrder;
+}
 
 QString likeTr(const QString& column)
 {
@@ -62,10 +69,10 @@ CustomerListLogic::Query CustomerListLogic::Statement(int kind, const QString& t
     Query q;
     switch (kind) {
     case Kind_All:
-        q.Sql = kSelect + QStringLiteral("WHERE C.CST_Record_Type = 0") + kOrder;
+        q.Condition = QStringLiteral("C.CST_Record_Type = 0");
         break;
     case Kind_Region:
-        q.Sql = kSelect + QStringLiteral("WHERE C.CST_Region_Code >= ? AND C.CST_Region_Code <= ? AND C.CST_Record_Type = 0") + kOrder;
+        q.Condition = QStringLiteral("C.CST_Region_Code >= ? AND C.CST_Region_Code <= ? AND C.CST_Record_Type = 0");
         q.Binds = {text, text + QStringLiteral(".999")};
         break;
     case Kind_Search: {
@@ -73,22 +80,22 @@ CustomerListLogic::Query CustomerListLogic::Statement(int kind, const QString& t
         // blanks; both sides in Turkish upper case, so "ı" finds "I" and "i" finds "İ".
         const QString raw = SqlDialect::likePattern(SqlDialect::turkishUpper(text), true, true);
         const QString trimmed = SqlDialect::likePattern(SqlDialect::turkishUpper(text.trimmed()), true, true);
-        q.Sql = kSelect + QStringLiteral("WHERE C.CST_Record_Type = 0 AND (") + likeTr(QStringLiteral("C.CST_Subscriber_Code"))
+        q.Condition = QStringLiteral("C.CST_Record_Type = 0 AND (") + likeTr(QStringLiteral("C.CST_Subscriber_Code"))
             + QStringLiteral(" OR ") + likeTr(QStringLiteral("C.CST_Distinc_Address")) + QStringLiteral(" OR ")
             + likeTr(QStringLiteral("C.CST_Path_Defination")) + QStringLiteral(" OR ")
             + likeTr(QStringLiteral("C.CST_Invoice_Address")) + QStringLiteral(" OR ") + likeTr(QStringLiteral("C.CST_Name"))
-            + QStringLiteral(" OR ") + SqlDialect::likeClause(QStringLiteral("L.CLI_Phone_Number")) + QStringLiteral(")") + kOrder;
+            + QStringLiteral(" OR ") + SqlDialect::likeClause(QStringLiteral("L.CLI_Phone_Number")) + QStringLiteral(")");
         q.Binds = {raw, raw, raw, raw, trimmed, SqlDialect::likePattern(text.trimmed(), true, true)};
         break;
     }
     case Kind_One:
-        q.Sql = kSelect + QStringLiteral("WHERE C.CST_Sequence = ?") + kOrder;
+        q.Condition = QStringLiteral("C.CST_Sequence = ?");
         q.Binds = {text.toLongLong()};
         break;
     default:
-        q.Sql = kSelect + kOrder;
         break;
     }
+    q.Sql = listSql(q.Condition);
     return q;
 }
 
@@ -101,23 +108,23 @@ CustomerListLogic::Query CustomerListLogic::Special_Statement(int kind)
     switch (kind) {
     case 0:
     case 1:
-        q.Sql = kSelect + QStringLiteral("WHERE (C.CST_Last_Action_Date < ?) AND (C.CST_Last_Action_Date > ?)") + kOrder;
+        q.Condition = QStringLiteral("(C.CST_Last_Action_Date < ?) AND (C.CST_Last_Action_Date > ?)");
         q.Binds = {d.bindDate(today.addDays(kind == 0 ? -30 : -60)), never};
         break;
     case 2:
-        q.Sql = kSelect + QStringLiteral("WHERE (C.CST_Last_Action_Date = ?)") + kOrder;
+        q.Condition = QStringLiteral("(C.CST_Last_Action_Date = ?)");
         q.Binds = {never};
         break;
     case 3:
         ModuleAccounting::Update_Ordering_Trends(m_db);
-        q.Sql = kSelect + QStringLiteral("WHERE ") + d.daysBetween(QStringLiteral("C.CST_Last_Action_Date"), QStringLiteral("?"))
-            + QStringLiteral(" > C.CST_Avg_Ordering_Trend AND C.CST_Avg_Ordering_Trend > 0") + kOrder;
+        q.Condition = d.daysBetween(QStringLiteral("C.CST_Last_Action_Date"), QStringLiteral("?"))
+            + QStringLiteral(" > C.CST_Avg_Ordering_Trend AND C.CST_Avg_Ordering_Trend > 0");
         q.Binds = {d.bindDate(today)};
         break;
     default:
-        q.Sql = kSelect + kOrder;
         break;
     }
+    q.Sql = listSql(q.Condition);
     return q;
 }
 
@@ -166,6 +173,8 @@ long CustomerListLogic::Load(const Query& query)
     Bill_Customer = 0;
     Label_Link.reset();
     Label_Enabled = false;
+    m_shown = query;
+    m_newestSeen = 0;
     QSqlQuery q = m_db.query(query.Sql, query.Binds);
     long n = 0;
     long last = 0;
@@ -178,6 +187,7 @@ long CustomerListLogic::Load(const Query& query)
             continue;
         any = true;
         last = sequence;
+        m_newestSeen = std::max(m_newestSeen, sequence);
         ++n;
         if (!query.Limited || n <= kLimit)
             Rows.push_back(fill(q));
@@ -235,9 +245,58 @@ bool CustomerListLogic::Append_Customer_Row(long sequence)
     std::optional<List_Row> row = Read_Row(sequence);
     if (!row)
         return false;
-    Rows.push_back(std::move(*row));
-    Current = Refresh = int(Rows.size()) - 1;
+    // Followed in already (Follow_Customer), the customer keeps its one row.
+    int index = Row_Of(sequence);
+    if (index < 0) {
+        Rows.push_back(std::move(*row));
+        index = int(Rows.size()) - 1;
+    } else {
+        Rows[size_t(index)] = std::move(*row);
+    }
+    Current = Refresh = index;
     return true;
+}
+
+int CustomerListLogic::Row_Of(long sequence) const
+{
+    const auto found = std::find_if(Rows.begin(), Rows.end(), [sequence](const List_Row& r) { return r.Sequence == sequence; });
+    return found == Rows.end() ? -1 : int(found - Rows.begin());
+}
+
+CustomerListLogic::Followed CustomerListLogic::Follow_Customer(long sequence)
+{
+    Followed result;
+    if (!m_shown)
+        return result;
+    if (sequence > 0) {
+        const int listed = Row_Of(sequence);
+        if (listed >= 0) {
+            if (std::optional<List_Row> row = Read_Row(sequence)) {
+                Rows[size_t(listed)] = std::move(*row);
+                result.Reread = listed;
+            }
+        }
+    }
+    // The request shown, narrowed to the customer given and to those made since it ran.
+    const QString narrowed = QStringLiteral("(C.CST_Sequence = ? OR C.CST_Sequence > ?)");
+    QVariantList binds = m_shown->Binds;
+    binds << qlonglong(sequence) << qlonglong(m_newestSeen);
+    QSqlQuery q = m_db.query(
+        listSql(m_shown->Condition.isEmpty() ? narrowed : QStringLiteral("(") + m_shown->Condition + QStringLiteral(") AND ") + narrowed),
+        binds);
+    std::set<long> listed;
+    for (const List_Row& r : Rows)
+        listed.insert(r.Sequence);
+    while (q.next()) {
+        const long found = long(q.value(0).toLongLong());
+        if (!listed.insert(found).second)
+            continue; // listed already, or a further number of a customer just added
+        Rows.push_back(fill(q));
+        ++result.Appended;
+    }
+    if (result.Appended > 0 && !Label_Enabled)
+        Label_Text = QString::number(Rows.size()) + QStringLiteral(" Kayıt Listelendi.");
+    return result;
 }
 
 void CustomerListLogic::Remove_Customer_Row()

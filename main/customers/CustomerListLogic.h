@@ -30,6 +30,7 @@ public:
         QString Sql;
         QVariantList Binds;
         bool Limited = true;
+        QString Condition; // the statement's condition without "WHERE"; Binds are its values
     };
 
     struct List_Row {
@@ -87,7 +88,20 @@ public:
     // Re-reads the refresh item's row; false when there is none or the customer is gone.
     bool Refresh_Customer_Row();
     // Appends a saved new customer: current and refresh item; selection and bill unchanged.
+    // A customer already listed keeps its one row, re-read.
     bool Append_Customer_Row(long sequence);
+    // The row of a customer, -1 when it is not listed.
+    int Row_Of(long sequence) const;
+
+    struct Followed {
+        int Reread = -1;  // the row of the customer given, re-read
+        int Appended = 0; // rows added at the end
+    };
+    // A customer made or changed outside the page (0: none given). Its row is re-read when it
+    // is listed; otherwise it, and every customer made since the request shown ran, is added at
+    // the end when the request would list it. Current, refresh, selected and bill stay; the
+    // label counts the added rows unless it is the link of a cut list.
+    Followed Follow_Customer(long sequence);
     // Removes the current item: the one after it becomes current when it is not one of the
     // last two, else the one before it, else none.
     void Remove_Customer_Row();
@@ -114,6 +128,8 @@ private:
 
     Database& m_db;
     Environment m_env;
+    std::optional<Query> m_shown; // the request whose rows are listed
+    long m_newestSeen = 0;        // the largest customer sequence that it returned
     int m_sortColumn = -1;
     bool m_ascending = true;
 };

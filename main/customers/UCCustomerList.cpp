@@ -348,6 +348,24 @@ void UCCustomerList::Special_List(int kind)
     load([this, kind] { return m_logic->Special_List(kind); });
 }
 
+void UCCustomerList::Customer_Changed(long sequence)
+{
+    CustomerListLogic::Followed followed;
+    try {
+        followed = m_logic->Follow_Customer(sequence);
+    } catch (const DbError& e) {
+        ModuleGeneral::Write_Log(m_ctx, QStringLiteral("Customer_Changed()"), 0, e.message());
+        return;
+    }
+    if (followed.Appended > 0) {
+        m_model->reset();
+        selectRow(m_logic->Selected);
+        m_label->setText(m_logic->Label_Text);
+    } else if (followed.Reread >= 0) {
+        m_model->rowChanged(followed.Reread);
+    }
+}
+
 bool UCCustomerList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_label && event->type() == QEvent::MouseButtonRelease && m_logic->Label_Enabled) {
@@ -386,6 +404,8 @@ void UCCustomerList::resizeEvent(QResizeEvent* event)
 void UCCustomerList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Customers made while another page was shown (by a call, for one) are listed on return.
+    Customer_Changed(0);
     emit CategoryButtonClicked();
 }
 

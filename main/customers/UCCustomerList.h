@@ -40,6 +40,11 @@ public:
     void BuildControls();
     void Recursive_Load(QTreeWidgetItem* node, int level);
     void Special_List(int kind);
+    // A customer made or changed elsewhere (a call, a call window, an order; 0 when not known):
+    // its row is re-read, and customers made since the list was loaded are added when the list
+    // shown would hold them. The card and the selection stay. The page does it itself each time
+    // it is shown. A database error is logged.
+    void Customer_Changed(long sequence);
 
     CustomerListLogic& logic() { return *m_logic; }
     UCCustomerEdit* card() const { return m_card; }

@@ -1,18 +1,23 @@
 #include "CallWindows.h"
 #include "ModuleWindowsUi.h"
 #include "IntakeFixture.h"
+#include "PravikContext.h"
 #include "UCCustomerEdit.h"
+#include "UCCustomerList.h"
 #include "UCCustomerSelector.h"
+#include "UCDBTreeSelector.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -244,6 +249,65 @@ TEST_P(CallWindowsTest, CallWindowsOpenCentredOnTheMainWindow)
     auto* alone = qobject_cast<FormNewCall*>(intake->Popups.Window(0));
     ASSERT_NE(alone, nullptr);
     EXPECT_TRUE(nearly(alone->frameGeometry().center(), area.center()));
+}
+
+// Customers made from calls are in the customers page at once: one saved in the unknown-number
+// window while the page is shown, through the main window's routing of code 21, and one that the
+// intake makes while another page is shown, when the page is shown again.
+TEST_P(CallWindowsTest, CustomersMadeFromCallsAreInTheCustomersPageAtOnce)
+{
+    behavior = QStringLiteral("USER");
+    makeWindows({});
+    PravikContext ctx;
+    ctx.DB_Connection = testDb().openAnother();
+    ctx.Profile.Phone_Display_Mask = QStringLiteral("0XXX XXX XX XX");
+    ctx.Profile.Phone_Valid_Masks = {QStringLiteral("0XXXXXXXXXX"), QStringLiteral("XXXXXXXXXX")};
+    ModuleDBTreeSelector::Load_Code_Trees(ctx.Code_Trees, ctx.DB_Connection.get());
+    auto page = std::make_unique<UCCustomerList>(ctx);
+    page->resize(1100, 800);
+    page->BuildControls();
+    page->show();
+    QPointer<UCCustomerList> shown(page.get());
+    routed = [shown](int code, long record) {
+        if (code == Route_Customer_Changed && shown)
+            shown->Customer_Changed(record);
+    };
+    auto names = [&page] {
+        QStringList out;
+        for (const auto& r : page->logic().Rows)
+            out << r.Name;
+        return out;
+    };
+    ASSERT_EQ(names(), QStringList{QStringLiteral("Ayşe Yılmaz Çok Uzun Adlı Müşteri")});
+    EXPECT_EQ(page->card()->logic().Current_Sequence, 1001);
+
+    intake->Lookup_And_Store_Call(record(QStringLiteral("5550001122")), false, 0);
+    auto* form = qobject_cast<FormDefineNumber*>(intake->Popups.Window(0));
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(form->rows()[1], Qt::LeftButton); // a new customer
+    auto* name = qobject_cast<QLineEdit*>(form->card()->box(CustomerCardLogic::Box_Name));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    Type_Text(name, QStringLiteral("Deniz Kaya"));
+    QTreeWidgetItem* merkez = form->card()->regionSelector()->tree()->findItems(
+        QStringLiteral("Merkez"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(merkez, nullptr);
+    emit form->card()->regionSelector()->tree()->itemClicked(merkez, 0);
+    QTest::mouseClick(form->saveNewButton(), Qt::LeftButton);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Ayşe Yılmaz Çok Uzun Adlı Müşteri"), QStringLiteral("Deniz Kaya")}));
+    EXPECT_EQ(page->listView()->model()->rowCount(), 2);
+    EXPECT_EQ(page->recordCountLabel()->text(), QStringLiteral("2 Kayıt Listelendi."));
+    EXPECT_EQ(page->card()->logic().Current_Sequence, 1001); // the card keeps its customer
+
+    page->hide(); // another page of the main window
+    const long made = intake->Create_Customer_For_Number(QStringLiteral("5559998877"));
+    ASSERT_GT(made, 0);
+    page->show();
+    EXPECT_EQ(names().value(2), QStringLiteral("BİLİNMEYEN MÜŞTERİ / YENİ NUMARA (5559998877)"));
+    EXPECT_EQ(page->logic().Rows.at(2).Sequence, made);
+    EXPECT_EQ(page->listView()->model()->rowCount(), 3);
+    EXPECT_EQ(page->recordCountLabel()->text(), QStringLiteral("3 Kayıt Listelendi."));
+    routed = {};
 }
 
 ORDOLIN_ENGINE_TESTS(CallWindowsTest);

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QSqlQuery>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -104,7 +105,11 @@ protected:
         env.Terminal_ID = QStringLiteral("KASA-1");
         env.Orders = orderCreation ? orderCreation : &orders;
         env.Windows = &windows;
-        env.Message_Routing = [this](int code, long record, int, int) { routes.push_back({code, record}); };
+        env.Message_Routing = [this](int code, long record, int, int) {
+            routes.push_back({code, record});
+            if (routed)
+                routed(code, record);
+        };
         env.Log = [this](const QString& place, long, const QString& text) { logged << place + QStringLiteral(": ") + text; };
         env.Refresh_Customer_Count = [this] { ++recounts; };
         env.Now = [this] { return now; };
@@ -173,6 +178,7 @@ protected:
     FakeWindows windows{*this};
     std::vector<std::unique_ptr<QObject>> windowsMade;
     std::vector<Route> routes;
+    std::function<void(int, long)> routed; // what the main window's routing entry does besides
     std::vector<Opened> opened;
     std::vector<Made> ordersMade;
     std::vector<SeenEvent> lineEvents;

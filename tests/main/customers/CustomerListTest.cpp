@@ -1,6 +1,7 @@
 #include "CustomerListLogic.h"
 #include "CustomerPagesFixture.h"
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -302,6 +303,74 @@ TEST_P(CustomerListTest, NextPreviousClickAndAppendKeepTheRefreshItem)
     EXPECT_EQ(l.Selected, 0);
     EXPECT_EQ(l.Bill_Customer, 1);
     EXPECT_FALSE(l.Append_Customer_Row(99));
+}
+
+// Customers made after a request ran (by a call, for one) join the list when the request would
+// have listed them; a listed customer changed elsewhere is re-read. The card's items stay.
+TEST_P(CustomerListTest, CustomersMadeOrChangedElsewhereAreFollowed)
+{
+    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_Description) VALUES ('.001.002', 2, '.001', 'Sahil')"));
+    customer(1, QStringLiteral("Ali"), QStringLiteral(".001.002"));
+    customer(2, QStringLiteral("Veli"), QStringLiteral(".001"));
+    struct Case {
+        const char* what;
+        std::function<long(C&)> request;
+        std::vector<long> joined;
+    };
+    const Case cases[] = {
+        {"region", [](C& l) { return l.Load_Customer_List(C::Kind_Region, QStringLiteral(".001.002")); }, {10}},
+        {"search", [](C& l) { return l.Load_Customer_List(C::Kind_Search, QStringLiteral("kaya")); }, {10, 11}},
+        {"all", [](C& l) { return l.Load_Customer_List(C::Kind_All, QString()); }, {10, 11}},
+        {"never ordered", [](C& l) { return l.Special_List(2); }, {10, 11, 12}},
+        {"one customer", [](C& l) { return l.Load_Customer_List(C::Kind_One, QStringLiteral("1")); }, {}},
+    };
+    std::vector<C> lists;
+    for (const Case& c : cases) {
+        lists.push_back(list());
+        c.request(lists.back());
+        lists.back().Item_Clicked(0);
+    }
+    customer(10, QStringLiteral("Deniz Kaya"), QStringLiteral(".001.002"));
+    customer(11, QStringLiteral("Ayşe Kaya"), QStringLiteral(".001"));
+    customer(12, QStringLiteral("Kasa Kaya"), QStringLiteral(".001.002"));
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Record_Type = 2 WHERE CST_Sequence = 12"));
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        C& l = lists[k];
+        const std::vector<long> before = listed(l);
+        const int current = l.Current;
+        const int selected = l.Selected;
+        const C::Followed followed = l.Follow_Customer(0);
+        EXPECT_EQ(followed.Appended, int(cases[k].joined.size()));
+        EXPECT_EQ(followed.Reread, -1);
+        std::vector<long> expected = before;
+        expected.insert(expected.end(), cases[k].joined.begin(), cases[k].joined.end());
+        EXPECT_EQ(listed(l), expected);
+        EXPECT_EQ(l.Current, current);
+        EXPECT_EQ(l.Selected, selected);
+        EXPECT_EQ(l.Label_Text, QString::number(expected.size()) + QStringLiteral(" Kayıt Listelendi."));
+        // Followed again: nothing new.
+        EXPECT_EQ(l.Follow_Customer(0).Appended, 0);
+    }
+
+    // A listed customer changed elsewhere: its row is re-read, in place.
+    C& region = lists[0];
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Name = 'Ali Can', CST_Total_Debit = 12 WHERE CST_Sequence = 1"));
+    const C::Followed changed = region.Follow_Customer(1);
+    EXPECT_EQ(changed.Reread, 0);
+    EXPECT_EQ(changed.Appended, 0);
+    EXPECT_EQ(region.Rows[0].Name, QStringLiteral("Ali Can"));
+    EXPECT_EQ(region.Rows[0].Balance_Text, QStringLiteral("12,00"));
+    // A customer outside the request is not taken in when named.
+    EXPECT_EQ(region.Follow_Customer(2).Appended, 0);
+    // The card's own new customer, followed in first, keeps its one row and becomes current.
+    customer(13, QStringLiteral("Kart"), QStringLiteral(".001.002"));
+    EXPECT_EQ(region.Follow_Customer(13).Appended, 1);
+    EXPECT_TRUE(region.Append_Customer_Row(13));
+    EXPECT_EQ(listed(region), (std::vector<long>{1, 10, 13}));
+    EXPECT_EQ(region.Current, 2);
+    EXPECT_EQ(region.Refresh, 2);
+    EXPECT_EQ(region.Selected, 0);
 }
 
 ORDOLIN_ENGINE_TESTS(CustomerListTest);

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <memory>
 
 #include "TypeText.h"
 
@@ -18,20 +19,33 @@ using L = CustomerCardLogic;
 class UCCustomerEditTest : public CustomerCardFixture
 {
 protected:
+    void TearDown() override
+    {
+        shown.reset();
+        CustomerCardFixture::TearDown();
+    }
     static void type(QWidget* widget, const QString& text) { Type_Text(widget, text); }
+    // A card on the screen, with the region "Sahil" under the seeded one.
+    UCCustomerEdit& showCard()
+    {
+        db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_Description) "
+                                    "VALUES ('.001.002', 2, '.001', 'Sahil')"));
+        ModuleDBTreeSelector::Load_Code_Trees(caches, &db());
+        shown = std::make_unique<UCCustomerEdit>(db(), environment(), &caches);
+        shown->BuildControls(0, false, QString());
+        shown->resize(900, 600);
+        shown->show();
+        QApplication::setActiveWindow(shown.get());
+        return *shown;
+    }
+
+    ModuleDBTreeSelector::Code_Tree_Caches caches;
+    std::unique_ptr<UCCustomerEdit> shown;
 };
 
 TEST_P(UCCustomerEditTest, TypedValuesAreSaved)
 {
-    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_Description) "
-                                "VALUES ('.001.002', 2, '.001', 'Sahil')"));
-    ModuleDBTreeSelector::Code_Tree_Caches caches;
-    ModuleDBTreeSelector::Load_Code_Trees(caches, &db());
-    UCCustomerEdit card(db(), environment(), &caches);
-    card.BuildControls(0, false, QString());
-    card.resize(900, 600);
-    card.show();
-    QApplication::setActiveWindow(&card);
+    UCCustomerEdit& card = showCard();
     EXPECT_EQ(card.currentPage(), -1); // cleared: the empty-card message
     QSignalSpy changed(&card, &UCCustomerEdit::LastRecordChanged);
     QSignalSpy added(&card, &UCCustomerEdit::NewRecordAdded);
@@ -80,6 +94,56 @@ TEST_P(UCCustomerEditTest, TypedValuesAreSaved)
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(added.count(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")), 1);
+}
+
+// The region drop-down opens over the name and the numbers; a pick, Escape and a click outside
+// close it again.
+TEST_P(UCCustomerEditTest, TheRegionDropDownClosesAfterAPick)
+{
+    UCCustomerEdit& card = showCard();
+    QTest::mouseClick(card.recordButton(0), Qt::LeftButton); // "Yeni Hesap"
+    UCDBTreeSelector* region = card.regionSelector();
+    QTreeWidget* tree = region->tree();
+    QSignalSpy picked(region, &UCDBTreeSelector::ItemSelected);
+
+    region->toggle();
+    ASSERT_TRUE(region->isOpened());
+    const QRect open = tree->window()->geometry();
+    QWidget* name = card.box(L::Box_Name);
+    EXPECT_TRUE(open.intersects(QRect(name->mapToGlobal(QPoint(0, 0)), name->size())));
+    tree->expandAll();
+    QTreeWidgetItem* sahil = tree->findItems(QStringLiteral("Sahil"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(sahil, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(sahil).center());
+    EXPECT_EQ(picked.count(), 1);
+    EXPECT_EQ(region->Value(), QStringLiteral(".001.002"));
+    EXPECT_FALSE(region->isOpened());
+
+    region->toggle();
+    ASSERT_TRUE(region->isOpened());
+    QTest::keyClick(card.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(region->isOpened());
+
+    region->toggle();
+    ASSERT_TRUE(region->isOpened());
+    // Outside: the card's top left corner, above the drop-down.
+    const QPoint corner(5, 5);
+    ASSERT_FALSE(open.contains(card.mapToGlobal(corner)));
+    QTest::mouseClick(card.windowHandle(), Qt::LeftButton, {}, corner);
+    EXPECT_FALSE(region->isOpened());
+    EXPECT_EQ(picked.count(), 1);
+    EXPECT_EQ(region->Value(), QStringLiteral(".001.002"));
+
+    // Return picks the highlighted node as a click does.
+    region->toggle();
+    ASSERT_TRUE(region->isOpened());
+    QTreeWidgetItem* top = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(top, nullptr);
+    tree->setCurrentItem(top);
+    QTest::keyClick(card.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(picked.count(), 2);
+    EXPECT_EQ(region->Value(), QStringLiteral(".001"));
+    EXPECT_FALSE(region->isOpened());
 }
 
 ORDOLIN_ENGINE_TESTS(UCCustomerEditTest);
