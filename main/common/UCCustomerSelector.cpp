@@ -120,7 +120,9 @@ void UCCustomerSelector::showState()
 {
     const bool chosen = m_logic->Value != 0;
     m_box->setVisible(chosen || m_box->hasFocus());
-    m_hint->setVisible(!m_box->isVisible());
+    // By the box's own flag, not its visibility: set while the picker is off screen, the box is
+    // not visible yet, and the hint would stay beside it and cut the name short.
+    m_hint->setVisible(m_box->isHidden());
     m_balance->setText(m_logic->Balance_Label);
     m_balance->setStyleSheet(QStringLiteral("color: %1;").arg(colourOf(m_logic->Balance_Label_Colour).name()));
     m_balance->setVisible(m_logic->Balance_Visible);

@@ -216,7 +216,6 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
             emit LocateCustomer(c);
     });
     connect(m_customer, &UCCustomerSelector::LocateWithoutCustomer, this, [this] { emit LocateCustomer(-32767); });
-    m_customer->installEventFilter(this);
     connect(m_status, &UCListSelector::ValueChanged, this, &UCOrderEdit::changed);
     connect(m_payMethod, &UCListSelector::ValueChanged, this, &UCOrderEdit::changed);
     connect(m_courier, &UCListSelector::ValueChanged, this, [this] {
@@ -485,11 +484,6 @@ bool UCOrderEdit::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::MouseButtonRelease) {
             m_dragging = false;
         }
-    } else if (watched == m_customer && event->type() == QEvent::Show) {
-        // A customer set while the picker was off screen (the editor or its page hidden) leaves
-        // the hint beside the box, the name cut short: set it again now that it shows.
-        if (!m_customer->box()->isHidden() && !m_customer->hint()->isHidden())
-            showCustomer(m_customer->Value());
     } else if (watched == m_grid && event->type() == QEvent::FocusIn) {
         m_printPanel->hide();
     } else if (event->type() == QEvent::FocusOut) {

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "ModuleGeneral.h"
+#include "PanelCloser.h"
 #include "PravikContext.h"
 #include "UCCustomerSelector.h"
 #include "UCDateRange.h"
@@ -193,6 +194,7 @@ void UCOrderList::buildAdvancedPanel(Database& db)
     m_adv = new QFrame(this);
     m_adv->setFrameShape(QFrame::StyledPanel);
     m_adv->setAutoFillBackground(true);
+    PanelCloser::Attach(m_adv);
     static const char* const kCaptions[] = {"Sipariş Tarihi Aralığı", "Hedef Teslim Tarihi Aralığı", "Müşteri",
                                             "Teslimatçı",             "Oluşturan Telefon No",        "Sipariş Türü",
                                             "Sipariş Durumu"};

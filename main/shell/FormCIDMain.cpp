@@ -1000,6 +1000,9 @@ void FormCIDMain::Edit_Customer_In_List(long customer)
 void FormCIDMain::Message_Routing(int code, long record, int oldStatus, int newStatus)
 {
     m_routing->Message_Routing(code, record, oldStatus, newStatus);
+    // A customer made or changed elsewhere (a call, a card, a save) joins the customers page at once.
+    if (code == kRouteCustomerChanged && m_customerList)
+        m_customerList->Customer_Changed(record);
 }
 
 void FormCIDMain::Order_List_Event(MainWindowLogic::Order_List_Event event, long order, int newStatus, int oldStatus)
