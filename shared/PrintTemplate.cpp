@@ -4,6 +4,7 @@
 
 #include <QStringView>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -501,6 +502,7 @@ QString Read_Status::text() const
     case Read_Code::Ok: return {};
     case Read_Code::Too_Large: return QStringLiteral("Şablon dosyası çok büyük.");
     case Read_Code::Not_Well_Formed: return QStringLiteral("Şablon dosyası okunamadı.");
+    case Read_Code::Too_Deep: return QStringLiteral("Şablon dosyasında iç içe öğeler çok derin.");
     default: break;
     }
     QString what;
@@ -518,10 +520,17 @@ QString Read_Status::text() const
 
 namespace {
 
-// A small element tree: names, texts and children in document order.
+// What a kept element is to the reader; it decides which of its children are kept.
+enum class Kind { Root, FieldList, Field, Font, Image, Value, Other };
+
+// The elements the reader uses, with their texts and children in document order. Everything
+// else is only checked for well-formedness and dropped, so that padding of any length costs
+// no memory.
 struct Node {
     QString name;
     QString text;
+    Kind kind = Kind::Other;
+    int children = 0;
     int firstChild = -1;
     int lastChild = -1;
     int next = -1;
@@ -540,11 +549,11 @@ struct Tree {
     }
 };
 
-QString decodeIso88599(const QByteArray& bytes)
+QString decodeIso88599(QByteArrayView bytes)
 {
     QString s(bytes.size(), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(s.data());
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const unsigned char v = in[i];
         // Only 0xD0, 0xDD, 0xDE, 0xF0, 0xFD and 0xFE differ from the code point.
@@ -553,36 +562,170 @@ QString decodeIso88599(const QByteArray& bytes)
     return s;
 }
 
-bool parse(const QByteArray& bytes, Tree& tree)
+// Templates nest five deep; the reader's own stack grows with every open element.
+constexpr int kMaxDepth = 64;
+
+class Feeder
 {
-    QXmlStreamReader xml(decodeIso88599(bytes));
-    std::vector<int> stack;
-    tree.nodes.reserve(8192);
-    while (!xml.atEnd()) {
+public:
+    Feeder(QXmlStreamReader& xml, QByteArrayView bytes, qint64 chunk)
+        : m_xml(xml), m_bytes(bytes), m_chunk(std::max<qint64>(chunk, 1))
+    {
+    }
+    bool done() const { return m_fed >= m_bytes.size(); }
+    qsizetype fed() const { return m_fed; }
+    void next()
+    {
+        const qsizetype n = qsizetype(std::min<qint64>(m_chunk, m_bytes.size() - m_fed));
+        m_xml.addData(decodeIso88599(m_bytes.sliced(m_fed, n)));
+        m_fed += n;
+    }
+
+private:
+    QXmlStreamReader& m_xml;
+    QByteArrayView m_bytes;
+    qint64 m_chunk;
+    qsizetype m_fed = 0;
+};
+
+// Whether a text holds only what may follow the root element: blanks, comments and
+// processing instructions.
+bool onlyMisc(QByteArrayView tail, qint64 chunk)
+{
+    QXmlStreamReader xml;
+    xml.addData(QStringLiteral("<r>"));
+    Feeder feed(xml, tail, chunk);
+    bool closing = false; // the wrapper's end tag is added
+    int starts = 0;
+    for (;;) {
         switch (xml.readNext()) {
+        case QXmlStreamReader::Invalid:
+            if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || closing)
+                return false;
+            if (feed.done()) {
+                closing = true;
+                xml.addData(QStringLiteral("</r>"));
+            } else {
+                feed.next();
+            }
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++starts > 1)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (!closing)
+                return false;
+            break;
+        case QXmlStreamReader::Characters:
+            if (xml.isCDATA() || !xml.isWhitespace())
+                return false;
+            break;
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::DTD: return false;
+        case QXmlStreamReader::EndDocument: return closing;
+        default: break;
+        }
+    }
+}
+
+// Which child of a kept element is kept: the first of each name the reader asks for, and the
+// first 257 children of FIELDLIST (the 257th only to name it when reading stops there).
+Kind keptAs(const Tree& tree, int parent, QStringView name)
+{
+    const Node& p = tree.nodes[size_t(parent)];
+    auto first = [&](Kind kind) { return tree.child(parent, name) < 0 ? kind : Kind::Other; };
+    auto oneOf = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (name == QLatin1StringView(n))
+                return true;
+        return false;
+    };
+    switch (p.kind) {
+    case Kind::Root:
+        if (name == u"FORMTYPE")
+            return first(Kind::Value);
+        if (name == u"FIELDLIST")
+            return first(Kind::FieldList);
+        return Kind::Other;
+    case Kind::FieldList: return p.children <= kFieldCount ? Kind::Field : Kind::Other;
+    case Kind::Field:
+        if (name == u"FONT")
+            return first(Kind::Font);
+        if (name == u"IMAGE")
+            return first(Kind::Image);
+        if (oneOf({"CAPTION", "TYPE", "SELECTED", "BORDER", "JUSTIFY", "WRAP", "TOP", "LEFT", "WIDTH", "HEIGHT"}))
+            return first(Kind::Value);
+        return Kind::Other;
+    case Kind::Font: return oneOf({"NAME", "SIZE", "BOLD", "ITALIC"}) ? first(Kind::Value) : Kind::Other;
+    case Kind::Image: return oneOf({"EXTENTION", "IMAGEINDEX", "HEX"}) ? first(Kind::Value) : Kind::Other;
+    default: return Kind::Other;
+    }
+}
+
+enum class Parsed { Ok, Not_Well_Formed, Too_Deep };
+
+Parsed parse(const QByteArray& bytes, Tree& tree, qint64 chunk)
+{
+    QXmlStreamReader xml;
+    Feeder feed(xml, bytes, chunk);
+    std::vector<int> stack; // the kept node of each open element, -1 for one that is dropped
+    tree.nodes.reserve(8192);
+    bool rootClosed = false;
+    for (;;) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Invalid:
+            if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || feed.done())
+                return Parsed::Not_Well_Formed;
+            feed.next();
+            break;
         case QXmlStreamReader::StartElement: {
+            if (stack.size() >= size_t(kMaxDepth))
+                return Parsed::Too_Deep;
+            const int parent = stack.empty() ? -1 : stack.back();
+            Kind kind = Kind::Other;
+            if (stack.empty())
+                kind = xml.name() == u"PRV_FORM_DESCRIPTION" ? Kind::Root : Kind::Other;
+            else if (parent >= 0)
+                kind = keptAs(tree, parent, xml.name());
+            if (parent >= 0)
+                ++tree.nodes[size_t(parent)].children;
+            if (!stack.empty() && kind == Kind::Other) {
+                stack.push_back(-1);
+                break;
+            }
             const int id = int(tree.nodes.size());
-            tree.nodes.push_back(Node{xml.name().toString(), {}, -1, -1, -1});
-            if (!stack.empty()) {
-                Node& parent = tree.nodes[size_t(stack.back())];
-                if (parent.lastChild >= 0)
-                    tree.nodes[size_t(parent.lastChild)].next = id;
+            tree.nodes.push_back(Node{xml.name().toString(), {}, kind, 0, -1, -1, -1});
+            if (parent >= 0) {
+                Node& p = tree.nodes[size_t(parent)];
+                if (p.lastChild >= 0)
+                    tree.nodes[size_t(p.lastChild)].next = id;
                 else
-                    parent.firstChild = id;
-                parent.lastChild = id;
+                    p.firstChild = id;
+                p.lastChild = id;
             }
             stack.push_back(id);
             break;
         }
-        case QXmlStreamReader::EndElement: stack.pop_back(); break;
+        case QXmlStreamReader::EndElement:
+            stack.pop_back();
+            rootClosed = stack.empty();
+            break;
         case QXmlStreamReader::Characters:
-            if (!stack.empty())
+            if (!stack.empty() && stack.back() >= 0 && tree.nodes[size_t(stack.back())].kind == Kind::Value)
                 tree.nodes[size_t(stack.back())].text += xml.text();
             break;
+        case QXmlStreamReader::EndDocument:
+            if (!rootClosed)
+                return Parsed::Not_Well_Formed;
+            // Fed in pieces, the reader ends the document where its data ends once the root is
+            // closed; what was not fed yet must be what may follow the root.
+            if (!feed.done() && !onlyMisc(QByteArrayView(bytes).sliced(feed.fed()), chunk))
+                return Parsed::Not_Well_Formed;
+            return Parsed::Ok;
         default: break;
         }
     }
-    return !xml.hasError() && !tree.nodes.empty();
 }
 
 bool boolean(const QString& s) { return s == QLatin1String("True"); }
@@ -745,9 +888,10 @@ Read_Result Read(const QByteArray& bytes, const Template& current, Reset_To rese
         return r;
     }
     Tree tree;
-    if (!parse(bytes, tree)) {
-        r.status.code = Read_Code::Not_Well_Formed;
-        return r;
+    switch (parse(bytes, tree, limits.chunkBytes)) {
+    case Parsed::Ok: break;
+    case Parsed::Not_Well_Formed: r.status.code = Read_Code::Not_Well_Formed; return r;
+    case Parsed::Too_Deep: r.status.code = Read_Code::Too_Deep; return r;
     }
     const int root = tree.nodes[0].name == u"PRV_FORM_DESCRIPTION" ? 0 : -1;
     const int formType = tree.child(root, u"FORMTYPE");

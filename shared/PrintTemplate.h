@@ -77,6 +77,7 @@ enum class Read_Code {
     Ok,
     Too_Large,          // the file is above the size limit: nothing read
     Not_Well_Formed,    // not XML, or cut off: nothing read
+    Too_Deep,           // elements nested deeper than any template: nothing read
     Missing_Element,    // reading stopped at `element` of `field` (-1: above the fields)
     Number_Out_Of_Range,// an integer outside -32768..32767
     Bad_Picture_Data,   // HEX odd, not hexadecimal, or above the picture limit
@@ -91,7 +92,10 @@ struct Read_Status {
     QString element; // the element that stopped it
     bool ok() const { return code == Read_Code::Ok; }
     // The template was changed (partly, unless ok()).
-    bool touched() const { return code != Read_Code::Too_Large && code != Read_Code::Not_Well_Formed; }
+    bool touched() const
+    {
+        return code != Read_Code::Too_Large && code != Read_Code::Not_Well_Formed && code != Read_Code::Too_Deep;
+    }
     // Turkish text for a message box or the log.
     QString text() const;
 };
@@ -100,6 +104,9 @@ struct Read_Limits {
     qint64 maxFileBytes = qint64(64) << 20;
     qint64 maxPictureBytes = qint64(8) << 20;   // decoded bytes of one picture
     std::int64_t maxPicturePixels = std::int64_t(1) << 24;
+    // The file is decoded and handed to the XML reader this many bytes at a time, so that a
+    // large file never stands in memory as text as well.
+    qint64 chunkBytes = qint64(64) << 10;
 };
 
 // How the fields are reset before they are read: the renderer's empty slots, or the

@@ -2,7 +2,29 @@
 #include "c32bppDIB.h"
 
 #include <QList>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TEMPLATE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEMPLATE_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef TEMPLATE_TEST_ASAN
+// AddressSanitizer's allocator interface (gcc installs no header for it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
 
 using namespace PrintTemplate;
 
@@ -41,6 +63,71 @@ QByteArray replaceElement(QByteArray file, const QByteArray& name, int n, const 
     const qsizetype start = at + name.size() + 2;
     const qsizetype end = file.indexOf("</" + name + ">", start);
     return file.replace(start, end - start, text);
+}
+
+#ifdef TEMPLATE_TEST_ASAN
+// Heap bytes in use since the measurement began, and their highest value. The sanitizer keeps
+// freed blocks in quarantine, so the resident size would say nothing.
+std::atomic<bool> templateHeapCounting{false};
+std::atomic<long long> templateHeapLive{0};
+std::atomic<long long> templateHeapPeak{0};
+
+void templateHeapMalloc(const volatile void*, size_t size)
+{
+    if (!templateHeapCounting.load(std::memory_order_relaxed))
+        return;
+    const long long live = templateHeapLive.fetch_add((long long)size) + (long long)size;
+    long long peak = templateHeapPeak.load();
+    while (live > peak && !templateHeapPeak.compare_exchange_weak(peak, live)) {
+    }
+}
+
+void templateHeapFree(const volatile void* p)
+{
+    if (templateHeapCounting.load(std::memory_order_relaxed) && p)
+        templateHeapLive.fetch_sub((long long)__sanitizer_get_allocated_size(p));
+}
+#endif
+
+// Runs `work` and tells whether it did its part within `limit` bytes of memory more than it had
+// before: under the sanitizer by the heap's peak (`peak` set), elsewhere in a child process
+// whose address space is capped (`peak` stays -1).
+bool templateWithinMemory(long long limit, const std::function<bool()>& work, long long& peak)
+{
+    peak = -1;
+#ifdef TEMPLATE_TEST_ASAN
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(templateHeapMalloc, templateHeapFree) != 0;
+    if (!hooked)
+        return false;
+    templateHeapLive = 0;
+    templateHeapPeak = 0;
+    templateHeapCounting = true;
+    const bool ok = work();
+    templateHeapCounting = false;
+    peak = templateHeapPeak.load();
+    return ok && peak < limit;
+#else
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%lld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        rlimit cap{};
+        cap.rlim_cur = cap.rlim_max = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + limit);
+        ::setrlimit(RLIMIT_AS, &cap);
+        bool ok = false;
+        try {
+            ok = work();
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
 }
 
 } // namespace
@@ -260,6 +347,8 @@ TEST(PrintTemplate, ReaderCases)
     tooMany.insert(tooMany.indexOf("  </FIELDLIST>"), "<FIELD/>\r\n");
     QByteArray noFieldList = good;
     noFieldList.replace("FIELDLIST>", "FIELDS>");
+    QByteArray nested = good;
+    nested.insert(nested.indexOf("  </FIELDLIST>"), QByteArray("<a>").repeated(80) + QByteArray("</a>").repeated(80));
 
     const Case cases[] = {
         {"not XML", "this is no template", Read_Code::Not_Well_Formed, -1, "", 1, true},
@@ -273,6 +362,7 @@ TEST(PrintTemplate, ReaderCases)
         {"slot 12", badIndex, Read_Code::Bad_Image_Index, 55, "IMAGEINDEX", 4, false},
         {"257 fields", tooMany, Read_Code::Too_Many_Fields, 256, "FIELD", 4, false},
         {"no FIELDLIST", noFieldList, Read_Code::Missing_Element, -1, "FIELDLIST", 4, false},
+        {"nested 80 deep", nested, Read_Code::Too_Deep, -1, "", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +382,69 @@ TEST(PrintTemplate, ReaderCases)
     EXPECT_EQ(partial.templ.Fields[3].Font_Name, QStringLiteral("Arial Tur"));
     EXPECT_EQ(partial.templ.Fields[4].Code, 0);
     EXPECT_FALSE(partial.status.text().isEmpty());
+}
+
+// The file reaches the XML reader in pieces; where a piece ends changes nothing, also for what
+// follows the root element.
+TEST(PrintTemplate, ReadInPiecesOfAnySize)
+{
+    const Template slip = Default_Design(4);
+    const QByteArray good = Write(slip);
+    QByteArray tooMany = good;
+    tooMany.insert(tooMany.indexOf("  </FIELDLIST>"), "<FIELD/>\r\n");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Read_Code code;
+    };
+    const Case cases[] = {
+        {"as written", good, Read_Code::Ok},
+        {"comment and instruction after the root", good + "<!-- yedek -->\r\n<?not ignored?>\r\n  ", Read_Code::Ok},
+        {"blanks after the root", good + QByteArray(3000, ' '), Read_Code::Ok},
+        {"element after the root", good + "<FIELD/>", Read_Code::Not_Well_Formed},
+        {"text after the root", good + "\r\nfazla", Read_Code::Not_Well_Formed},
+        {"second declaration", good + "<?xml version=\"1.0\"?>", Read_Code::Not_Well_Formed},
+        {"cut before the end tag", good.left(good.size() - 8), Read_Code::Not_Well_Formed},
+        {"257 fields", tooMany, Read_Code::Too_Many_Fields},
+    };
+    for (const Case& c : cases) {
+        for (const qint64 chunk : {qint64(1), qint64(7), qint64(4096), Read_Limits{}.chunkBytes}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(chunk));
+            Read_Limits limits;
+            limits.chunkBytes = chunk;
+            const Read_Result r = Read(c.bytes, Default_Design(1), Reset_To::Empty_Slots, limits);
+            EXPECT_EQ(r.status.code, c.code);
+            EXPECT_EQ(r.templ.sameStored(slip), c.code != Read_Code::Not_Well_Formed);
+        }
+    }
+}
+
+// A valid order slip padded with 63 MiB of empty elements before the end of its field list:
+// read as the 256 fields and the stop at the 257th, within 64 MiB of memory.
+TEST(PrintTemplate, PaddedFieldListIsReadWithinBoundedMemory)
+{
+    const Template slip = Default_Design(4);
+    const QByteArray good = Write(slip);
+    const qsizetype end = good.indexOf("  </FIELDLIST>");
+    constexpr qsizetype kPadding = qsizetype(63) << 20;
+    QByteArray padded;
+    padded.reserve(good.size() + kPadding);
+    padded.append(good.left(end));
+    padded.append(QByteArray("<E/>").repeated(kPadding / 4));
+    padded.append(good.mid(end));
+    ASSERT_LT(padded.size(), Read_Limits{}.maxFileBytes);
+
+    long long peak = -1;
+    const bool within = templateWithinMemory(
+        qint64(64) << 20,
+        [&] {
+            const Read_Result r = Read(padded, Default_Design(1));
+            return r.status.code == Read_Code::Too_Many_Fields && r.status.field == 256 &&
+                   r.status.element == QStringLiteral("E") && r.templ.sameStored(slip);
+        },
+        peak);
+    EXPECT_TRUE(within) << "heap peak " << peak << " bytes";
+    RecordProperty("heap_peak_bytes", std::to_string(peak));
 }
 
 TEST(PrintTemplate, OversizedInputIsRefusedBeforeDecoding)
