@@ -23,7 +23,7 @@ FormSplash::FormSplash(TavloContext& ctx, QWidget* parent)
     setFixedSize(675, 256);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (ctx.DB_Connection)
-        m_logic = std::make_unique<PinLogin>(ctx.db());
+        m_logic = std::make_unique<PinLogin>(ctx);
     m_logo.Load(ctx.Icon_Folder, QStringLiteral("TavloLogoBig2.png"));
     for (int i = 0; i < 8; ++i)
         m_icons[size_t(i)].Load(ctx.Icon_Folder, QStringLiteral("Splash%1.PNG").arg(i + 1));

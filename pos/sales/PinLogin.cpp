@@ -1,25 +1,18 @@
 #include "PinLogin.h"
 
+#include "AppContext.h"
 #include "Database.h"
+#include "ModuleGeneral.h"
 #include "PasswordHash.h"
+#include "SettingsStore.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
 
 namespace {
-
-qint64 monotonicMs()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
 
 // Each check is a slow hash on purpose, so the stored values are checked on every core at once;
 // the lowest position that matches wins, as a check in order would find it.
@@ -53,9 +46,52 @@ std::ptrdiff_t firstMatch(const QString& pin, const std::vector<QString>& candid
 
 } // namespace
 
+PinLogin::PinLogin(Database& db, SettingsStore& settings, QString settingsGroup, std::function<void(const QString&)> log)
+    : m_db(db), m_settings(settings), m_group(std::move(settingsGroup)), m_log(std::move(log))
+{
+    load();
+}
+
+PinLogin::PinLogin(AppContext& ctx)
+    // A group of its own: the program's group, once it exists, is read as configured.
+    : PinLogin(ctx.db(), ctx.Settings, ctx.settingsGroup() + QStringLiteral(" PIN"),
+               [&ctx](const QString& text) { ModuleGeneral::Write_Log(ctx, QStringLiteral("Login()"), 0, text); })
+{
+}
+
+QString PinLogin::Failures_Setting()
+{
+    return QStringLiteral("Wrong PINs");
+}
+
+QString PinLogin::Next_Try_Setting()
+{
+    return QStringLiteral("Next PIN Try");
+}
+
 qint64 PinLogin::now() const
 {
-    return m_clock ? m_clock() : monotonicMs();
+    // Wall-clock time, as the kept time must mean the same after a restart.
+    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void PinLogin::load()
+{
+    bool countRead = false;
+    bool timeRead = false;
+    const int failures = m_settings.value(m_group, Failures_Setting()).toInt(&countRead);
+    const qint64 until = m_settings.value(m_group, Next_Try_Setting()).toLongLong(&timeRead);
+    if (countRead && failures >= 0)
+        m_failures = failures;
+    if (timeRead)
+        m_blockedUntil = until;
+}
+
+void PinLogin::save()
+{
+    // A settings file that cannot be written leaves the count in memory for this lock screen.
+    m_settings.setValue(m_group, Failures_Setting(), QString::number(m_failures));
+    m_settings.setValue(m_group, Next_Try_Setting(), QString::number(m_blockedUntil));
 }
 
 int PinLogin::Pause_After(int failures)
@@ -68,13 +104,14 @@ int PinLogin::Pause_After(int failures)
 
 qint64 PinLogin::Pause_Before_Next(qint64 nowMs) const
 {
-    return std::max<qint64>(0, m_blockedUntil - nowMs);
+    return std::clamp<qint64>(m_blockedUntil - nowMs, 0, Pause_After(m_failures));
 }
 
 PinLogin::Result PinLogin::Login(const QString& pin)
 {
     if (pin.isEmpty())
         return {Status::Empty, -1};
+    load();
     const qint64 t = now();
     if (Pause_Before_Next(t) > 0)
         return {Status::Waiting, -1};
@@ -94,10 +131,18 @@ PinLogin::Result PinLogin::Login(const QString& pin)
     if (found < 0) {
         ++m_failures;
         m_blockedUntil = t + Pause_After(m_failures);
+        save();
+        if (m_log && Pause_After(m_failures) > 0)
+            m_log(QStringLiteral("Üst üste %1 hatalı PIN; sonraki deneme %2 sn sonra.")
+                      .arg(m_failures)
+                      .arg(Pause_After(m_failures) / 1000));
         return {Status::Wrong, -1};
     }
-    m_failures = 0;
-    m_blockedUntil = 0;
+    if (m_failures != 0 || m_blockedUntil != 0) {
+        m_failures = 0;
+        m_blockedUntil = 0;
+        save();
+    }
     if (!PasswordHash::isHashed(stored.trimmed())) {
         // Replace the legacy clear value, unless another workstation did it meanwhile.
         m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ? WHERE EMP_Sequence = ? AND "

@@ -1,17 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
+struct AppContext;
 class Database;
+class SettingsStore;
 
 // The operator's PIN check of the lock screen, without the window. The PIN alone names the
 // operator: it is checked against the employees' program passwords (salted hashes) in
 // employee order, so that of two employees sharing a PIN the lower sequence logs on. A legacy
 // clear password that matches is replaced by its hash.
+//
+// Wrong PINs in a row and the time of the next allowed try are kept in the workstation's
+// private settings file (`settingsGroup`), so that neither a new lock screen nor a restart of
+// the program gives fresh tries; every wrong PIN that starts a pause is logged as one line.
+// Used on the UI thread.
 class PinLogin
 {
 public:
-    explicit PinLogin(Database& db) : m_db(db) {}
+    PinLogin(Database& db, SettingsStore& settings, QString settingsGroup,
+             std::function<void(const QString&)> log = {});
+    // The program's connection and settings file; the log is the program log ("Login()").
+    explicit PinLogin(AppContext& ctx);
 
     enum class Status { Accepted, Empty, Wrong, Waiting };
     struct Result {
@@ -32,16 +43,27 @@ public:
     // first five, then 1 s, doubling up to 60 s.
     static int Pause_After(int failures);
     int Failures() const { return m_failures; }
-    // Milliseconds still to wait before a PIN is taken again (0: none). The clock is passed
-    // in, so the rule can be followed without waiting.
+    // Milliseconds still to wait before a PIN is taken again (0: none), never more than the
+    // pause the count gives, should the clock have been set back. The clock is passed in, so
+    // the rule can be followed without waiting.
     qint64 Pause_Before_Next(qint64 nowMs) const;
-    // The widget's clock (milliseconds, monotonic); tests set their own.
+    // The clock (milliseconds since 1970, as the kept time is); tests set their own.
     void Set_Clock(qint64 (*clock)()) { m_clock = clock; }
+
+    // The names of the kept values in the settings group.
+    static QString Failures_Setting();
+    static QString Next_Try_Setting();
 
 private:
     Database& m_db;
+    SettingsStore& m_settings;
+    QString m_group;
+    std::function<void(const QString&)> m_log;
     int m_failures = 0;
     qint64 m_blockedUntil = 0;
     qint64 (*m_clock)() = nullptr;
     qint64 now() const;
+    // Takes the kept count and time (another lock screen or an earlier run may have set them).
+    void load();
+    void save();
 };

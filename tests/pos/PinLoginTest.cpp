@@ -1,8 +1,13 @@
+#include "AppContext.h"
 #include "Database.h"
 #include "PasswordHash.h"
 #include "PinLogin.h"
 #include "SchemaBuilder.h"
+#include "SettingsStore.h"
 #include "TestDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -18,6 +23,10 @@ protected:
                      {sequence, QStringLiteral("Çalışan %1").arg(sequence), stored});
     }
     static QString hashed(const QString& pin) { return PasswordHash::hash(pin, 1000); }
+
+    QTemporaryDir home;
+    SettingsStore store{home.filePath(QStringLiteral("Ordolin.ini"))};
+    const QString group = QStringLiteral("Ordolin/Tavlo PIN");
 };
 
 TEST_P(PinLoginTest, PinFindsItsEmployee)
@@ -25,7 +34,7 @@ TEST_P(PinLoginTest, PinFindsItsEmployee)
     employee(1, hashed(QStringLiteral("1111")));
     employee(2, hashed(QStringLiteral("2222")));
     employee(3, hashed(QStringLiteral("2222")));
-    PinLogin login(db());
+    PinLogin login(db(), store, group);
     struct Case {
         const char* pin;
         PinLogin::Status status;
@@ -51,7 +60,7 @@ TEST_P(PinLoginTest, AmongManyTheLowestSequenceWins)
 {
     for (int e = 1; e <= 40; ++e)
         employee(e, hashed(e == 23 || e == 31 || e == 37 ? QStringLiteral("7777") : QStringLiteral("%1").arg(e + 1000)));
-    PinLogin login(db());
+    PinLogin login(db(), store, group);
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(login.Login(QStringLiteral("7777")).employee, 23);
         EXPECT_EQ(login.Login(QStringLiteral("1040")).employee, 40);
@@ -62,7 +71,7 @@ TEST_P(PinLoginTest, AmongManyTheLowestSequenceWins)
 TEST_P(PinLoginTest, EmptyPinNeverMatchesAnEmptyPassword)
 {
     // The seeded administrator has no password yet.
-    PinLogin login(db());
+    PinLogin login(db(), store, group);
     EXPECT_TRUE(login.No_PIN_Set());
     EXPECT_EQ(login.Login(QString()).status, PinLogin::Status::Empty);
     EXPECT_EQ(login.Login(QStringLiteral(" ")).status, PinLogin::Status::Wrong);
@@ -73,7 +82,7 @@ TEST_P(PinLoginTest, EmptyPinNeverMatchesAnEmptyPassword)
 TEST_P(PinLoginTest, LegacyClearPinIsReplacedByItsHash)
 {
     employee(6, QStringLiteral("6060"));
-    PinLogin login(db());
+    PinLogin login(db(), store, group);
     EXPECT_EQ(login.Login(QStringLiteral("6060")).employee, 6);
     const QString stored =
         db().scalar(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = 6")).toString();
@@ -86,7 +95,7 @@ TEST_P(PinLoginTest, PausesGrowAfterFiveWrongPins)
     employee(2, hashed(QStringLiteral("2222")));
     static qint64 now = 0;
     now = 1000;
-    PinLogin login(db());
+    PinLogin login(db(), store, group);
     login.Set_Clock([] { return now; });
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(login.Login(QStringLiteral("0000")).status, PinLogin::Status::Wrong);
@@ -100,6 +109,70 @@ TEST_P(PinLoginTest, PausesGrowAfterFiveWrongPins)
     EXPECT_EQ(login.Login(QStringLiteral("2222")).employee, 2);
     EXPECT_EQ(login.Failures(), 0);
     EXPECT_EQ(login.Pause_Before_Next(now), 0);
+}
+
+// Wrong PINs keep their pause through a new lock screen and a restart of the program (a new
+// context and connection over the same database and settings file); every wrong PIN that
+// starts a pause is one line of the program log.
+TEST_P(PinLoginTest, WrongPinsKeepTheirPauseAcrossARestart)
+{
+    employee(2, hashed(QStringLiteral("2222")));
+    static qint64 now = 0;
+    now = 1'700'000'000'000;
+    const auto clock = [] { return now; };
+    const auto start = [&] {
+        auto ctx = std::make_unique<AppContext>();
+        ctx->Executable_Name = QStringLiteral("Tavlo");
+        ctx->Registry_Branch = QStringLiteral("Tavlo");
+        ctx->Settings = SettingsStore(home.filePath(QStringLiteral("Ordolin.ini")));
+        ctx->Data_Folder = home.path();
+        ctx->DB_Connection = testDb().openAnother();
+        return ctx;
+    };
+    {
+        auto ctx = start();
+        PinLogin login(*ctx);
+        login.Set_Clock(clock);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(login.Login(QStringLiteral("0000")).status, PinLogin::Status::Wrong);
+        EXPECT_EQ(login.Pause_Before_Next(now), 1000);
+    }
+    {
+        auto ctx = start();
+        PinLogin login(*ctx);
+        login.Set_Clock(clock);
+        EXPECT_EQ(login.Failures(), 5);
+        EXPECT_EQ(login.Pause_Before_Next(now), 1000);
+        EXPECT_EQ(login.Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting);
+        now += 1000;
+        EXPECT_EQ(login.Login(QStringLiteral("0000")).status, PinLogin::Status::Wrong); // the sixth in a row
+        EXPECT_EQ(login.Pause_Before_Next(now), 2000);
+        // A clock set back an hour does not lengthen the pause.
+        EXPECT_EQ(login.Pause_Before_Next(now - 3'600'000), 2000);
+    }
+    {
+        auto ctx = start();
+        PinLogin login(*ctx);
+        login.Set_Clock(clock);
+        EXPECT_EQ(login.Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting);
+        now += 2000;
+        EXPECT_EQ(login.Login(QStringLiteral("2222")).employee, 2);
+    }
+    {
+        auto ctx = start();
+        EXPECT_EQ(PinLogin(*ctx).Failures(), 0);
+    }
+    // The program's own group stays untouched: a group there is read as configured.
+    EXPECT_FALSE(SettingsStore(home.filePath(QStringLiteral("Ordolin.ini"))).groupExists(QStringLiteral("Ordolin/Tavlo")));
+
+    QFile log(home.filePath(QStringLiteral("TAVLO.LOG")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" : Login() : 0 : Üst üste 5 hatalı PIN; sonraki deneme 1 sn sonra.")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(" : Login() : 0 : Üst üste 6 hatalı PIN; sonraki deneme 2 sn sonra.")))
+        << lines[1].toStdString();
 }
 
 ORDOLIN_ENGINE_TESTS(PinLoginTest);
