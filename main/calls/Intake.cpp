@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "ModuleSequencer.h"
+#include "SchemaCatalogue.h"
 
 #include <QSqlQuery>
 #include <set>
@@ -167,6 +168,15 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
     if (minute < 0 || minute > 59)
         minute = now.time().minute();
     const QString number = Clean_Number(record.callerNumber);
+    // The server refuses a text longer than its column, and the call would be lost: the
+    // number is stored cut to the column's width, keeping its start, on both engines.
+    static const int width = Schema::findColumn("CALLS", "CAL_Telekom_ID")->width;
+    const QString storedNumber = number.left(width);
+    if (storedNumber.size() < number.size())
+        log(kPlace, QStringLiteral("Arayan numara %1 karakter; CAL_Telekom_ID alanına ilk %2 karakteri yazıldı: %3")
+                        .arg(number.size())
+                        .arg(width)
+                        .arg(number));
 
     long call = 0;
     long linked = -1;
@@ -204,7 +214,7 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
                                     "CAL_Device_Serial, CAL_IVR_Encoded_Items, CAL_Unique_Id, CAL_Last_Event, "
                                     "CAL_Duration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 0, ?, ?, '', ?, 'RING', ?)"),
                      {qlonglong(call), date.year(), date.month(), date.day(), hour, minute,
-                      m_db.dialect().bindDate(date), number, qlonglong(customer > 0 ? customer : 0), qlonglong(linked),
+                      m_db.dialect().bindDate(date), storedNumber, qlonglong(customer > 0 ? customer : 0), qlonglong(linked),
                       record.port.left(1), callType, m_env.Terminal_ID.left(64), record.deviceSerial.trimmed().left(64),
                       record.uniqueCallId.left(40), qlonglong(record.duration)});
 

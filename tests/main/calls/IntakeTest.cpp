@@ -1,4 +1,5 @@
 #include "IntakeFixture.h"
+#include "SchemaCatalogue.h"
 
 namespace {
 
@@ -245,6 +246,34 @@ TEST_P(IntakeTest, NumbersWithoutAPositiveNumberAreDropped)
         EXPECT_EQ(intake->Lookup_And_Store_Call(record(QString::fromLatin1(number)), false, 0), 0) << number;
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CALLS")), 0);
     EXPECT_TRUE(routes.empty());
+}
+
+// A caller number longer than its column is stored cut to the column's width, keeping its
+// start, on both engines (the server would refuse it whole), and the cut is logged; one of
+// the width is stored as it came.
+TEST_P(IntakeTest, OverlongNumberIsStoredCutToItsColumn)
+{
+    const int width = Schema::findColumn("CALLS", "CAL_Telekom_ID")->width;
+    const QString sixty = QStringLiteral("9012345678").repeated(6);
+    struct Case {
+        QString number;
+        bool cut;
+    };
+    const Case cases[] = {{sixty, true}, {sixty.left(width), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number.size());
+        logged.clear();
+        const long call = intake->Lookup_And_Store_Call(record(c.number), false, Ordinary_Call);
+        ASSERT_GT(call, 0);
+        EXPECT_EQ(callValue(call, "CAL_Telekom_ID").toString(), c.number.left(width));
+        EXPECT_EQ(callValue(call, "CAL_Caller_Customer").toLongLong(), 0);
+        ASSERT_EQ(logged.size(), c.cut ? 1 : 0) << logged.join(QLatin1Char('\n')).toStdString();
+        if (c.cut)
+            EXPECT_EQ(logged[0], QStringLiteral("Create_OCALSS_Record(): Arayan numara 60 karakter; CAL_Telekom_ID "
+                                                "alanına ilk %1 karakteri yazıldı: %2")
+                                     .arg(width)
+                                     .arg(sixty));
+    }
 }
 
 TEST_P(IntakeTest, InjectionStringsInNumberCallIdAndEventChangeNothing)
