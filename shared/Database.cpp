@@ -4,13 +4,17 @@
 #include "WriterTurn.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Sql {
 
@@ -145,6 +149,26 @@ QString nextConnectionName()
     return QStringLiteral("ordolin-%1").arg(++counter);
 }
 
+// The embedded database holds the outside services' passwords: it and its side files are
+// readable by their owner only. A new file is created so before SQLite opens it (the side
+// files take the database file's mode); one made under a looser mode by an older version is
+// tightened. A file of another owner keeps its mode.
+void keepPrivate(const QString& path)
+{
+    if (path == QLatin1String(":memory:"))
+        return;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::close(fd); // an empty file is an empty database to SQLite
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QByteArray file = name + suffix;
+        struct stat st {};
+        if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+            ::chmod(file.constData(), st.st_mode & 0700);
+    }
+}
+
 QString driverError(const QSqlDatabase& db)
 {
     const QSqlError e = db.lastError();
@@ -197,6 +221,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
             if (settings.embeddedPath.trimmed().isEmpty() || !file.absoluteDir().exists()) {
                 failure = QStringLiteral("Veri tabanı dosyasının klasörü bulunamadı.");
             } else {
+                keepPrivate(settings.embeddedPath);
                 db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
                 db.setDatabaseName(settings.embeddedPath);
                 db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(settings.busyTimeoutMs));

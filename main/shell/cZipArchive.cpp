@@ -449,10 +449,7 @@ bool cZipArchive::CompressArchive(const QString& archivePath, const QString& com
         m_lastError = osError(errno, archivePath);
         return false;
     }
-    // An ordinary new file's permissions rather than the private ones of a temporary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // The temporary file's private mode stays: a backup holds the whole database.
 
     Writer out(fd);
     bool ok = true;

@@ -9,8 +9,8 @@
 
 // Collects files and writes them into one ZIP archive (PKWARE APPNOTE, no ZIP64): each entry
 // one raw deflate stream from zlib, or stored when deflating does not pay. The archive is
-// written under a temporary name beside its target and renamed at the end, so a failed write
-// leaves no partial file and keeps an older archive of that name.
+// written under a temporary name beside its target, readable by its owner only, and renamed
+// at the end, so a failed write leaves no partial file and keeps an older archive of that name.
 class cZipArchive
 {
 public:

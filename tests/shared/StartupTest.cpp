@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "FileModes.h"
 #include "ModuleGeneral.h"
 #include "ModulePreferences.h"
 #include "ProgramEnd.h"
@@ -309,6 +310,34 @@ TEST_P(StartupTest, DefaultDatabaseIsBesideTheProgram)
     SettingsStore(m_settingsFile).setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("ORDOLIN Database"),
                                            QStringLiteral("/x/ORDOLIN\x01.MDB  "));
     EXPECT_EQ(Get_Database_Path(*ctx), QStringLiteral("/x/ORDOLIN.MDB"));
+}
+
+// The embedded file holds the outside services' passwords: a new one, its -wal and -shm are
+// readable by their owner only under the usual umask, and files an older version left 0644
+// are tightened by the next start.
+TEST_P(StartupTest, EmbeddedDatabaseFilesArePrivate)
+{
+    if (GetParam() == Engine::Postgres)
+        GTEST_SKIP() << "embedded file only";
+    const FileModes::UsualUmask usualUmask;
+    const QString path = QDir(m_home.path()).filePath(QStringLiteral("prog/ORDOLIN.MDB"));
+    const QStringList files{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+    {
+        auto ctx = makeContext();
+        ASSERT_EQ(INIT_PROJECT(*ctx), InitResult::Started);
+        ASSERT_EQ(ctx->Connection_Text, path);
+        for (const QString& file : files)
+            EXPECT_EQ(FileModes::mode(file), 0600) << file.toStdString();
+    }
+    // Another program keeps the side files while the modes are loosened.
+    auto other = Database::open(ConnectionSettings::embedded(path));
+    ASSERT_GT(other->scalar(QStringLiteral("SELECT COUNT(*) FROM PREFERENCES")).toInt(), 0);
+    for (const QString& file : files)
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0) << file.toStdString();
+    auto ctx = makeContext();
+    ASSERT_EQ(INIT_PROJECT(*ctx), InitResult::Started);
+    for (const QString& file : files)
+        EXPECT_EQ(FileModes::mode(file), 0600) << file.toStdString();
 }
 
 TEST_P(StartupTest, UnwritableDocumentsFolderFails)

@@ -1,5 +1,6 @@
 #include "BackupJob.h"
 #include "BackupRows.h"
+#include "FileModes.h"
 #include "ModulePreferences.h"
 #include "TestDatabase.h"
 #include "ZipCheck.h"
@@ -209,6 +210,15 @@ TEST_P(Backup, ServerPasswordReachesPgDumpThroughAPrivateFile)
     qputenv("PGPASSWORD", password);
     EXPECT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_TRUE(QDir(temp).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Under the usual umask the archive is readable by its owner only: it holds the whole database.
+TEST_P(Backup, ArchiveIsPrivateToItsOwner)
+{
+    const FileModes::UsualUmask usualUmask;
+    const QString name = BackupJob::Archive_Name(false, now);
+    ASSERT_TRUE(job().Run(target, name, prefs, now).ok);
+    EXPECT_EQ(FileModes::mode(QDir(target).filePath(name)), 0600);
 }
 
 ORDOLIN_ENGINE_TESTS(Backup);
