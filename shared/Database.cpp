@@ -40,8 +40,13 @@ bool busy(const QSqlDatabase& db, const QSqlError& e)
 DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql)
 {
     if (busy(db, e))
-        return DbError(QString::fromUtf8(kBusyText), sql, e.text());
-    return DbError(e.text(), sql);
+        return DbError(QString::fromUtf8(kBusyText), sql, e.text(), e.nativeErrorCode());
+    return DbError(e.text(), sql, {}, e.nativeErrorCode());
+}
+
+bool conflict(const DbError& e)
+{
+    return e.code() == QLatin1String("40P01") || e.code() == QLatin1String("40001");
 }
 
 namespace {
@@ -248,6 +253,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
     }
     if (failure.isEmpty()) {
         std::unique_ptr<Database> out(new Database(settings, std::move(dialect), QSqlDatabase::database(name, false), name));
+        out->m_commandTimeout = commandTimeoutSeconds;
         if (engine == Engine::Sqlite) {
             out->m_sqlite = SqliteDialect::engineHandle(out->m_db);
             // Every program must find the same side file, whatever path it was given.
@@ -281,6 +287,9 @@ void Database::close()
 {
     if (m_connectionName.isEmpty())
         return;
+    m_keys.reset();
+    m_onRollback.clear();
+    m_keysHere = false;
     // Closing the side file gives back whatever turn is held.
     m_turn.reset();
     m_sqlite = nullptr;
@@ -446,6 +455,57 @@ Database::KeptList::iterator Database::keptStatement(const QString& sql, QSqlErr
     return m_statements.begin();
 }
 
+void Database::runTransaction(const std::function<void()>& body)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            TransactionScope tx(*this);
+            body();
+            tx.commit();
+            return;
+        } catch (const DbError& e) {
+            if (attempt >= kTransactionTries || inTransaction() || !Sql::conflict(e))
+                throw;
+            ++m_retried;
+        }
+    }
+}
+
+Database& Database::keyConnection()
+{
+    if (!inTransaction() || m_dialect->oneWriterAtATime() || m_keysHere)
+        return *this;
+    if (!m_keys)
+        m_keys = open(m_settings, m_commandTimeout);
+    return *m_keys;
+}
+
+void Database::onRollback(const QString& sql, const QVariantList& binds)
+{
+    m_onRollback.emplace_back(sql, binds);
+}
+
+void Database::keepKeysHere()
+{
+    m_keysHere = inTransaction();
+}
+
+void Database::transactionEnded(bool committed)
+{
+    m_keysHere = false;
+    std::vector<std::pair<QString, QVariantList>> undo;
+    undo.swap(m_onRollback);
+    if (committed || !m_keys)
+        return;
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+        try {
+            m_keys->execute(it->first, it->second);
+        } catch (const DbError&) {
+            // What cannot be given back stays a gap in the keys.
+        }
+    }
+}
+
 void Database::dropKept(KeptList::iterator it)
 {
     m_keptBySql.remove(it->sql);
@@ -506,15 +566,18 @@ TransactionScope::~TransactionScope()
     }
     if (m_turn)
         m_db.releaseTurn();
+    if (m_savepoint.isEmpty())
+        m_db.transactionEnded(false);
 }
 
 void TransactionScope::commit()
 {
     if (m_done)
         return;
-    if (m_savepoint.isEmpty())
+    if (m_savepoint.isEmpty()) {
         m_db.query(QStringLiteral("COMMIT"));
-    else
+        m_db.transactionEnded(true);
+    } else
         m_db.query(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     m_done = true;
     --m_db.m_depth;

@@ -13,6 +13,8 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class WriterTurn;
 struct sqlite3;
@@ -30,8 +32,12 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds =
 bool schemaChanged(const QSqlDatabase& db, const QSqlError& e);
 // SQLite's "database is locked": the busy timeout ran out and the statement did nothing.
 bool busy(const QSqlDatabase& db, const QSqlError& e);
-// The error of a failed statement: the driver's text, or kBusyText for a busy database.
+// The error of a failed statement: the driver's text, or kBusyText for a busy database; the
+// engine's code goes with it.
 DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql);
+// The server rolled the transaction back to break a deadlock (SQLSTATE 40P01) or a
+// serialization conflict (40001): nothing of it happened, and running it again usually works.
+bool conflict(const DbError& e);
 } // namespace Sql
 
 // The one database connection of a program run, with the dialect of its engine.
@@ -95,6 +101,32 @@ public:
     bool inTransaction() const { return m_depth > 0; }
     void close();
 
+    // Runs `body` in one transaction and commits it. When the server rolled the transaction
+    // back for a conflict (Sql::conflict), the body runs again from the start, at most
+    // kTransactionTries times in all, so it must keep nothing of a run that was rolled back.
+    // Other failures, and the last conflict, throw. Inside an open transaction it runs once,
+    // as a savepoint: only the owner of the outermost transaction can run it all again.
+    void runTransaction(const std::function<void()>& body);
+    static constexpr int kTransactionTries = 5;
+    // How many transactions runTransaction ran again since the connection opened (for tests).
+    int transactionsRetried() const { return m_retried; }
+
+    // The connection that takes keys from the counters (ModuleSequencer) for this one. Inside
+    // a transaction on the server it is a second connection of its own, opened at the first
+    // need, where a key is committed at once: the counter row is then locked for that one
+    // statement and not until the save commits, so that saves never wait for each other's
+    // counters nor deadlock over two counters taken in opposite orders. SQLite writes one
+    // transaction at a time, and outside a transaction nothing is held: this connection then.
+    // Throws DbError when the second connection cannot be opened.
+    Database& keyConnection();
+    // A statement that the key connection runs when this connection's outermost transaction
+    // rolls back (a key taken for a save that did not happen is given back); forgotten when it
+    // commits. Run in reverse order of registration; their failures are ignored.
+    void onRollback(const QString& sql, const QVariantList& binds);
+    // The open transaction changed a counter row itself (it made a missing one): until it ends
+    // its keys are taken on this connection, as the key connection would wait for that row.
+    void keepKeysHere();
+
 private:
     friend class TransactionScope;
     Database(const ConnectionSettings& settings, std::unique_ptr<SqlDialect> dialect, QSqlDatabase db, QString name);
@@ -130,7 +162,12 @@ private:
     void acquireTurn(const QString& sql);
     void releaseTurn();
 
+    // The outermost transaction ended: after a rollback the statements registered with
+    // onRollback run; either way they are forgotten and keys go to the key connection again.
+    void transactionEnded(bool committed);
+
     ConnectionSettings m_settings;
+    int m_commandTimeout = 300;
     std::unique_ptr<SqlDialect> m_dialect;
     QSqlDatabase m_db;
     QString m_connectionName;
@@ -142,6 +179,10 @@ private:
     int m_prepared = 0;
     std::unique_ptr<WriterTurn> m_turn; // embedded engine only
     sqlite3* m_sqlite = nullptr;
+    std::unique_ptr<Database> m_keys; // the server's key connection, once needed
+    std::vector<std::pair<QString, QVariantList>> m_onRollback;
+    int m_retried = 0;
+    bool m_keysHere = false;
 };
 
 // One database transaction, rolled back unless commit() is called. Scopes nest: an inner

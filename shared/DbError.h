@@ -8,8 +8,8 @@
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString& message, const QString& sql = {}, const QString& detail = {})
-        : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_detail(detail)
+    explicit DbError(const QString& message, const QString& sql = {}, const QString& detail = {}, const QString& code = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_detail(detail), m_code(code)
     {
     }
 
@@ -19,9 +19,13 @@ public:
     QString sql() const { return m_sql; }
     // The driver's own words when the message was written for users instead (for the log).
     QString detail() const { return m_detail; }
+    // The engine's code of the failure (SQLSTATE on the server, SQLite's result code); empty
+    // when the routine failed rather than a statement.
+    QString code() const { return m_code; }
 
 private:
     QString m_message;
     QString m_sql;
     QString m_detail;
+    QString m_code;
 };

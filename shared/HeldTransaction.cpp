@@ -21,13 +21,14 @@ void Held_Transaction::Statement()
 
 std::optional<QString> Held_Transaction::Run(Database& db, const std::function<void()>& body)
 {
-    m_held.clear();
-    m_statement = 0;
     try {
-        TransactionScope tx(db);
-        body();
-        Statement();
-        tx.commit();
+        db.runTransaction([&] {
+            // A run that the server rolled back for a conflict is run again from scratch.
+            m_held.clear();
+            m_statement = 0;
+            body();
+            Statement();
+        });
     } catch (const DbError& e) {
         // Rolled back: nothing of it happened, so nothing is announced.
         m_held.clear();

@@ -32,9 +32,11 @@ public:
     void Statement();
 
     // Runs `body` in one transaction, counting from the first statement again, with nothing
-    // held from before; a last statement is counted before the commit. A DbError from the body
-    // or the commit rolls everything back, drops what was held and comes back as its message;
-    // no value when committed. Other exceptions pass on (the transaction rolled back).
+    // held from before; a last statement is counted before the commit. A transaction that the
+    // server rolled back for a conflict runs again (Database::runTransaction), so the body must
+    // start from the state it was given each time. A DbError from the body or the commit rolls
+    // everything back, drops what was held and comes back as its message; no value when
+    // committed. Other exceptions pass on (the transaction rolled back).
     std::optional<QString> Run(Database& db, const std::function<void()>& body);
     // Hands the held events in their order to `routing` (when set) and forgets them.
     void Flush(const Routing& routing);

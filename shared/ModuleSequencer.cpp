@@ -52,6 +52,33 @@ void raiseCounter(Database& db, const Managed_Pair& pair, long largest)
                {QLatin1StringView(pair.table), QLatin1StringView(pair.column), qlonglong(largest)});
 }
 
+// The next key of a counter (table and column bound), in one statement; none when the row is
+// missing, empty, negative or at the top of the key range (a counter that is empty or negative
+// is taken as missing, never counted on from).
+std::optional<long> takeKey(Database& db, const QVariantList& key)
+{
+    const QVariant v = db.scalar(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence + 1 "
+                                                "WHERE SEQ_Table_Name = ? AND SEQ_Seq_Field = ? "
+                                                "AND SEQ_Sequence >= 0 AND SEQ_Sequence < %1 RETURNING SEQ_Sequence")
+                                     .arg(kLargestKey),
+                                 key);
+    if (v.isValid() && !v.isNull() && v.toLongLong() > 0)
+        return long(v.toLongLong());
+    return std::nullopt;
+}
+
+// A key committed on the key connection for a save that then rolls back is given back, so
+// that a failed save leaves the counters as they were: only while the counter still stands at
+// it (nobody took a key since) and no row holds it (it was not stored some other way).
+void giveBackOnRollback(Database& db, const Managed_Pair& pair, long taken)
+{
+    db.onRollback(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence - 1 WHERE SEQ_Table_Name = ? "
+                                 "AND SEQ_Seq_Field = ? AND SEQ_Sequence = ? AND NOT EXISTS (SELECT 1 FROM %1 "
+                                 "WHERE %2 = ?)")
+                      .arg(QLatin1StringView(pair.table), QLatin1StringView(pair.column)),
+                  {QLatin1StringView(pair.table), QLatin1StringView(pair.column), qlonglong(taken), qlonglong(taken)});
+}
+
 } // namespace
 
 std::span<const Managed_Pair> Managed_Pairs()
@@ -111,23 +138,26 @@ long Get_Sequence(Database& db, const QString& keyColumn)
     if (!pair)
         throw DbError(QString::fromUtf8(kNoCounterText) + keyColumn);
     const QVariantList key{QLatin1StringView(pair->table), QLatin1StringView(pair->column)};
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        // A counter that is empty or negative is taken as missing, never counted on from.
-        const QVariant v = db.scalar(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence + 1 "
-                                                    "WHERE SEQ_Table_Name = ? AND SEQ_Seq_Field = ? "
-                                                    "AND SEQ_Sequence >= 0 AND SEQ_Sequence < %1 RETURNING SEQ_Sequence")
-                                         .arg(kLargestKey),
-                                     key);
-        if (v.isValid() && !v.isNull() && v.toLongLong() > 0)
-            return long(v.toLongLong());
-        if (attempt == 0) {
-            // The row is made from the table's largest key under the counter lock, so that
-            // two programs that find it missing at once agree on it.
-            TransactionScope tx(db, QStringLiteral("ordolin-sequencer"));
-            raiseCounter(db, *pair, Largest_Key(db, *pair));
-            tx.commit();
-        }
+    // Inside a save on the server the key is taken and committed on the key connection, so the
+    // counter row is not held until the save ends.
+    Database& keys = db.keyConnection();
+    if (const std::optional<long> taken = takeKey(keys, key)) {
+        if (&keys != &db && !pair->textCode)
+            giveBackOnRollback(db, *pair, *taken);
+        return *taken;
     }
+    // A missing or broken counter row is made on the caller's connection, inside its own
+    // transaction when it has one (a save that rolls back leaves the counters as they were),
+    // from the table's largest key under the counter lock, so that two programs that find it
+    // missing at once agree on it. The open transaction then holds the row.
+    {
+        TransactionScope tx(db, QStringLiteral("ordolin-sequencer"));
+        raiseCounter(db, *pair, Largest_Key(db, *pair));
+        tx.commit();
+    }
+    db.keepKeysHere();
+    if (const std::optional<long> taken = takeKey(db, key))
+        return *taken;
     // No key: tell a used-up range from a counter that could not be made.
     const QVariant top = db.scalar(QStringLiteral("SELECT SEQ_Sequence FROM SEQUENCER WHERE SEQ_Table_Name = ? AND "
                                                   "SEQ_Seq_Field = ?"),

@@ -32,6 +32,11 @@ inline constexpr char kRangeUsedUpText[] = "Sequencer Hatası. Bu alan için ana
 // missing counter row is first created from the largest key stored in its table. Never 0:
 // throws DbError when the column is not a counted pair (kNoCounterText), when the counter
 // stands at the top of the key range (kRangeUsedUpText) or no key can be had.
+// Inside a transaction on the server the key is taken on the connection's key connection
+// (Database::keyConnection) and committed at once; when the transaction then rolls back, the
+// key is given back if no other was taken since (a subscriber code is not: it is no row key).
+// A missing counter row is made inside the caller's transaction, which then takes its further
+// keys itself.
 long Get_Sequence(Database& db, const QString& keyColumn);
 
 // The number formed by the digits of a text, other characters dropped ("M.0042" → 42); 0

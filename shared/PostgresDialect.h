@@ -36,6 +36,8 @@ public:
                                         const QString& condition, const QString& action) const override;
     QStringList triggerNames(QSqlDatabase& db) const override;
     QStringList lockWaitStatements(int ms) const override;
+    QString rowLockClause() const override { return QStringLiteral(" FOR UPDATE"); }
+    bool oneWriterAtATime() const override { return false; }
 
     // The advisory-lock key of a name: FNV-1a over its UTF-8 bytes, kept in 63 bits.
     static qint64 lockKey(const QString& name);

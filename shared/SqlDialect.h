@@ -157,6 +157,13 @@ public:
     // is held by another program, instead of waiting for it (the server; SQLite's transactions
     // take the whole database at their start).
     virtual QStringList lockWaitStatements(int ms) const = 0;
+    // The clause that ends a SELECT so that the rows it reads stay locked until the
+    // transaction ends and another writer of them waits (the server's " FOR UPDATE"). Empty on
+    // SQLite, whose write transaction holds the whole database from its start.
+    virtual QString rowLockClause() const = 0;
+    // Whether only one connection can write at a time, so that a second connection of the same
+    // program cannot write while the first holds a write transaction (SQLite).
+    virtual bool oneWriterAtATime() const = 0;
 
     // Statements run once after the connection opens.
     virtual QStringList sessionSetup(int commandTimeoutSeconds) const = 0;

@@ -45,4 +45,6 @@ public:
                                         const QString& condition, const QString& action) const override;
     QStringList triggerNames(QSqlDatabase& db) const override;
     QStringList lockWaitStatements(int ms) const override;
+    QString rowLockClause() const override { return QString(); }
+    bool oneWriterAtATime() const override { return true; }
 };

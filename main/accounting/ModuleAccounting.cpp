@@ -344,8 +344,12 @@ void Update_Customer_Totals(Database& db, const Environment& env, long customer)
         TransactionScope tx(db);
         Money carriedDebit, carriedCredit;
         {
+            // The customer row is locked before the journal is summed: a second workstation
+            // posting for the same customer sums only after this save committed, and so sees
+            // its lines. (Summing first, it would store a sum without them.)
             QSqlQuery q = db.query(QStringLiteral("SELECT CST_Carried_Debit, CST_Carried_Credit FROM CUSTOMERS "
-                                                  "WHERE CST_Sequence = ?"),
+                                                  "WHERE CST_Sequence = ?")
+                                       + db.dialect().rowLockClause(),
                                    {qlonglong(customer)});
             if (!q.next())
                 return;
@@ -370,6 +374,9 @@ void Update_Customer_Totals(Database& db, const Environment& env, long customer)
         tx.commit();
         written = true;
     } catch (const DbError& e) {
+        // The server rolled the caller's whole transaction back: the caller runs its save again.
+        if (Sql::conflict(e))
+            throw;
         // Totals built from a failed sum would show the carried values alone as the balance;
         // the row keeps its last good figures instead.
         if (env.Write_Log)

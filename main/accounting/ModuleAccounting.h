@@ -89,9 +89,12 @@ Ordering_Trend Get_Ordering_Trend(Database& db, long customer);
 
 // Recomputes one customer's totals (carried values plus the sums of its "CUSTOMER" lines) and
 // ordering figures, marks the customer changed for the web ordering service and raises one
-// event 21. Never fails to its caller: an error is logged with the place
-// "Update_Customer_Totals()" and nothing is written. A key without a row changes nothing and
-// raises nothing.
+// event 21. The customer row stays locked until the caller's transaction ends, so that saves
+// of two workstations for one customer sum one after the other. Never fails to its caller:
+// an error is logged with the place "Update_Customer_Totals()" and nothing is written; only a
+// conflict that the server rolled the caller's transaction back for (Sql::conflict) passes
+// on, for the caller to run its save again. A key without a row changes nothing and raises
+// nothing.
 void Update_Customer_Totals(Database& db, const Environment& env, long customer);
 
 // Writes the ordering figures of every customer in one transaction; totals, live status and

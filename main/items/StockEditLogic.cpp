@@ -274,9 +274,12 @@ StockEditLogic::Result StockEditLogic::Save_Stock()
     const int type = Header.Type;
     const long account = Header.Account >= 1 ? Header.Account : m_env.Auto_Assigned_Account;
     const Movement move = Movement_Of(Header);
-    long key = m_key;
+    long key = 0;
     bool isNew = false;
     result = In_Transaction([&] {
+        // Run again from here when the server rolled back a conflicting run.
+        key = m_key;
+        isNew = false;
         long oldAccount = 0, oldVoucher = 0;
         int oldType = -1;
         QDate date = Header.Action_Date;

@@ -7,6 +7,7 @@
 #include "SqlDialect.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -45,6 +46,7 @@ OrderEditLines::OrderEditLines(Database* db, Settings settings) : m_db(db), m_se
 void OrderEditLines::Clear()
 {
     m_lines.clear();
+    m_loaded.clear();
     m_total = {};
 }
 
@@ -222,6 +224,7 @@ void OrderEditLines::Paste(const std::vector<Order_Line>& lines)
         // by their identifier.
         l.Identifier = LineIdentifiers::Next_Line_Identifier();
         l.Automatic = false;
+        l.Loaded = -1;
         m_lines.push_back(l);
         Recalculate_Line(Count() - 1);
     }
@@ -317,56 +320,132 @@ void OrderEditLines::Change_Table_Prices()
 
 // ---- Store ----------------------------------------------------------------------------------
 
+std::vector<OrderEditLines::Stored_Row> OrderEditLines::Read_Stored(long order)
+{
+    std::vector<Stored_Row> out;
+    QSqlQuery q = m_db->query(
+        QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, "
+                       "ORD_Unit_Price, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Price_In_Parameter, "
+                       "ORD_Total_VAT, ORD_Total_Discount, ORD_Unique_Identifier, ITM_Unit, OPR_Property_Index, "
+                       "ITM_Sequence, ITM_User_Code, ITM_Description, ORD_Discount_Ratio, ORD_Qty_6 "
+                       "FROM ((ORDERS_D LEFT JOIN ITEMS ON ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence) "
+                       "LEFT JOIN OPROPERTIES ON ORDERS_D.ORD_Sequence = OPROPERTIES.OPR_Order_Sequence "
+                       "AND ORDERS_D.ORD_Sub_Sequence = OPROPERTIES.OPR_OrdLine_Sequence) "
+                       "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence, OPR_Property_Index"),
+        {qlonglong(order)});
+    const auto choose = [](Stored_Row& s, int k) {
+        if (k < 1 || k > kMaskLength)
+            return;
+        s.Line.Option_Mask[k - 1] = QLatin1Char('1');
+        s.Row.Options = s.Line.Option_Mask;
+    };
+    while (q.next()) {
+        const int sub = q.value(0).toInt();
+        const int k = q.value(15).toInt();
+        if (!out.empty() && out.back().Sub == sub) {
+            choose(out.back(), k);
+            continue;
+        }
+        Stored_Row s;
+        s.Sub = sub;
+        Order_Line& l = s.Line;
+        const long stored = long(q.value(1).toLongLong());
+        l.Item_Code = q.value(2).toString();
+        if (stored == -1) {
+            l.Item = -1;
+        } else if (!q.value(16).isNull()) {
+            l.Item = long(q.value(16).toLongLong());
+            l.Item_Code = q.value(17).toString();
+            l.Description = q.value(18).toString();
+        } else {
+            l.Item = 0; // the item no longer exists
+        }
+        l.Quantities = {q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toFloat()};
+        l.Unit_Price = Money::fromVariant(q.value(6));
+        l.Total = Money::fromVariant(q.value(7));
+        l.VAT_Ratio = q.value(8).toFloat();
+        l.VAT_Included = SqlDialect::readBool(q.value(9));
+        l.Base_Price = Money::fromVariant(q.value(10));
+        l.VAT = Money::fromVariant(q.value(11));
+        l.Discount = Money::fromVariant(q.value(12));
+        l.Identifier = q.value(13).toInt();
+        l.Unit = q.value(14).toInt();
+        l.Option_Mask = QString(kMaskLength, QLatin1Char('0'));
+
+        Line_Row& r = s.Row;
+        r.Item = stored;
+        r.Item_Code = q.value(2).toString();
+        r.Unit_Price = l.Unit_Price;
+        r.Base_Price = l.Base_Price;
+        r.Total = l.Total;
+        r.Discount = l.Discount;
+        r.VAT = l.VAT;
+        r.VAT_Ratio = l.VAT_Ratio;
+        r.VAT_Included = l.VAT_Included;
+        r.Discount_Ratio = q.value(19).toFloat();
+        r.Quantities = {l.Quantities[0], l.Quantities[1], l.Quantities[2], q.value(20).toFloat()};
+        r.Identifier = l.Identifier;
+        choose(s, k);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+OrderEditLines::Line_Row OrderEditLines::Row_Of(const Order_Line& l, int pieces) const
+{
+    std::array<float, 3> q = l.Quantities;
+    if (pieces > 0)
+        q[0] = float(pieces);
+    const float effective = Effective_Quantity(q).value_or(0.0f);
+    LinePricing::Line_Input in;
+    in.Unit_Price = l.Unit_Price;
+    in.Quantity = double(effective);
+    in.Discount_Amount = l.Discount;
+    in.VAT_Ratio = l.VAT_Ratio;
+    in.VAT_Included = l.VAT_Included;
+    const LinePricing::Line_Amounts a = LinePricing::Price_Line(in);
+    Line_Row r;
+    r.Item = l.Item;
+    r.Item_Code = l.Item_Code;
+    r.Unit_Price = l.Unit_Price;
+    r.Base_Price = l.Base_Price;
+    r.Total = a.Total;
+    r.Discount = l.Discount;
+    r.VAT = a.VAT;
+    r.VAT_Ratio = l.VAT_Ratio;
+    r.VAT_Included = l.VAT_Included;
+    r.Discount_Ratio = float(m_ratio);
+    r.Quantities = {q[0], q[1], q[2], effective};
+    r.Identifier = l.Identifier;
+    // Only options numbered up to 32 of an item line are stored.
+    if (l.Item > 0 && !No_Options(l.Option_Mask)) {
+        r.Options = QString(kMaskLength, QLatin1Char('0'));
+        for (int k = 1; k <= kMaskLength; ++k)
+            if (Option_Chosen(l.Option_Mask, k))
+                r.Options[k - 1] = QLatin1Char('1');
+        if (No_Options(r.Options))
+            r.Options.clear();
+    }
+    return r;
+}
+
+std::vector<std::pair<int, int>> OrderEditLines::Keys_Of(const std::vector<const Line_Row*>& rows)
+{
+    std::vector<std::pair<int, int>> out;
+    std::unordered_map<int, int> seen;
+    for (const Line_Row* r : rows)
+        out.emplace_back(r->Identifier, seen[r->Identifier]++);
+    return out;
+}
+
 void OrderEditLines::Load_OrderDetails(long order)
 {
     Clear();
     if (m_db) {
-        QSqlQuery q = m_db->query(
-            QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, "
-                           "ORD_Unit_Price, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Price_In_Parameter, "
-                           "ORD_Total_VAT, ORD_Total_Discount, ORD_Unique_Identifier, ITM_Unit, OPR_Property_Index, "
-                           "ITM_Sequence, ITM_User_Code, ITM_Description "
-                           "FROM ((ORDERS_D LEFT JOIN ITEMS ON ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence) "
-                           "LEFT JOIN OPROPERTIES ON ORDERS_D.ORD_Sequence = OPROPERTIES.OPR_Order_Sequence "
-                           "AND ORDERS_D.ORD_Sub_Sequence = OPROPERTIES.OPR_OrdLine_Sequence) "
-                           "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence, OPR_Property_Index"),
-            {qlonglong(order)});
-        int previous = -1;
-        while (q.next()) {
-            const int sub = q.value(0).toInt();
-            const int k = q.value(15).toInt();
-            if (sub == previous && !m_lines.empty()) {
-                if (k >= 1 && k <= kMaskLength)
-                    m_lines.back().Option_Mask[k - 1] = QLatin1Char('1');
-                continue;
-            }
-            previous = sub;
-            Order_Line l;
-            const long stored = long(q.value(1).toLongLong());
-            l.Item_Code = q.value(2).toString();
-            if (stored == -1) {
-                l.Item = -1;
-            } else if (!q.value(16).isNull()) {
-                l.Item = long(q.value(16).toLongLong());
-                l.Item_Code = q.value(17).toString();
-                l.Description = q.value(18).toString();
-            } else {
-                l.Item = 0; // the item no longer exists
-            }
-            l.Quantities = {q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toFloat()};
-            l.Unit_Price = Money::fromVariant(q.value(6));
-            l.Total = Money::fromVariant(q.value(7));
-            l.VAT_Ratio = q.value(8).toFloat();
-            l.VAT_Included = SqlDialect::readBool(q.value(9));
-            l.Base_Price = Money::fromVariant(q.value(10));
-            l.VAT = Money::fromVariant(q.value(11));
-            l.Discount = Money::fromVariant(q.value(12));
-            l.Identifier = q.value(13).toInt();
-            l.Unit = q.value(14).toInt();
-            l.Option_Mask = QString(kMaskLength, QLatin1Char('0'));
-            if (k >= 1 && k <= kMaskLength)
-                l.Option_Mask[k - 1] = QLatin1Char('1');
-            m_lines.push_back(l);
+        for (Stored_Row& s : Read_Stored(order)) {
+            s.Line.Loaded = int(m_loaded.size());
+            m_loaded.push_back(s.Row);
+            m_lines.push_back(std::move(s.Line));
         }
     }
     for (int row = 0; row < Count(); ++row)
@@ -374,8 +453,10 @@ void OrderEditLines::Load_OrderDetails(long order)
     Recalculate_Total();
 }
 
-void OrderEditLines::Save_OrderDetails(long order, int pieces)
+void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
 {
+    m_written.clear();
+    m_reread = false;
     if (m_settings.Console_Mode || !m_db)
         return;
     Database& db = *m_db;
@@ -383,10 +464,110 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces)
         if (Statement_Hook)
             Statement_Hook();
     };
-    before();
-    db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)});
-    before();
-    db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {qlonglong(order)});
+    for (const Order_Line& l : m_lines)
+        m_written.push_back(Row_Of(l, pieces));
+
+    // The rows in their new order: a stored row kept as it is (Sub; Line the window's line
+    // it stands for, -1 for another workstation's), or a line of this window written anew.
+    struct Entry {
+        bool Keep = false;
+        int Sub = 0;
+        int Line = -1;
+    };
+    std::vector<Entry> plan;
+    std::vector<int> drop; // stored rows deleted, or replaced by a line of this window
+    const QVariant key = qlonglong(order);
+    if (!merge) {
+        before();
+        db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {key});
+        before();
+        db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {key});
+        for (int i = 0; i < Count(); ++i)
+            plan.push_back({false, 0, i});
+    } else {
+        before();
+        const std::vector<Stored_Row> stored = Read_Stored(order);
+        std::vector<const Line_Row*> loadedRows, storedRows;
+        for (const Line_Row& r : m_loaded)
+            loadedRows.push_back(&r);
+        for (const Stored_Row& r : stored)
+            storedRows.push_back(&r.Row);
+        const std::vector<std::pair<int, int>> loadedKeys = Keys_Of(loadedRows);
+        const std::vector<std::pair<int, int>> storedKeys = Keys_Of(storedRows);
+        std::vector<int> lineOf(m_loaded.size(), -1);
+        for (int i = 0; i < Count(); ++i)
+            if (Line(i).Loaded >= 0 && Line(i).Loaded < int(m_loaded.size()))
+                lineOf[size_t(Line(i).Loaded)] = i;
+        std::vector<bool> found(m_loaded.size(), false);
+        for (size_t j = 0; j < stored.size(); ++j) {
+            const auto at = std::find(loadedKeys.begin(), loadedKeys.end(), storedKeys[j]);
+            if (at == loadedKeys.end()) {
+                // Stored meanwhile by another workstation.
+                plan.push_back({true, stored[j].Sub, -1});
+                m_reread = true;
+                continue;
+            }
+            const size_t li = size_t(at - loadedKeys.begin());
+            found[li] = true;
+            m_reread = m_reread || stored[j].Row != m_loaded[li];
+            const int line = lineOf[li];
+            if (line < 0) {
+                drop.push_back(stored[j].Sub); // deleted here
+            } else if (m_written[size_t(line)] == m_loaded[li]) {
+                plan.push_back({true, stored[j].Sub, line}); // not changed here: what is stored stays
+            } else {
+                drop.push_back(stored[j].Sub);
+                plan.push_back({false, 0, line});
+            }
+        }
+        for (size_t li = 0; li < m_loaded.size(); ++li)
+            m_reread = m_reread || !found[li];
+        // Lines made here, and lines changed here that another workstation deleted meanwhile.
+        for (int i = 0; i < Count(); ++i) {
+            const int li = Line(i).Loaded;
+            const bool loaded = li >= 0 && li < int(m_loaded.size());
+            if (!loaded || (!found[size_t(li)] && m_written[size_t(i)] != m_loaded[size_t(li)]))
+                plan.push_back({false, 0, i});
+        }
+    }
+    for (int sub : drop) {
+        before();
+        db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = ?"), {key, sub});
+        before();
+        db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence = ?"),
+                   {key, sub});
+    }
+    // Kept rows move to their new numbers through negative ones, so that no two rows of the
+    // order share a number on the way.
+    bool moved = false;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const int number = int(i) + 1;
+        if (!plan[i].Keep || plan[i].Sub == number)
+            continue;
+        before();
+        db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Sub_Sequence = ? WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = ?"),
+                   {-number, key, plan[i].Sub});
+        before();
+        db.execute(QStringLiteral("UPDATE OPROPERTIES SET OPR_OrdLine_Sequence = ? WHERE OPR_Order_Sequence = ? "
+                                  "AND OPR_OrdLine_Sequence = ?"),
+                   {-number, key, plan[i].Sub});
+        moved = true;
+    }
+    if (moved) {
+        before();
+        db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Sub_Sequence = -ORD_Sub_Sequence WHERE ORD_Sequence = ? "
+                                  "AND ORD_Sub_Sequence < 0"),
+                   {key});
+        before();
+        db.execute(QStringLiteral("UPDATE OPROPERTIES SET OPR_OrdLine_Sequence = -OPR_OrdLine_Sequence "
+                                  "WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence < 0"),
+                   {key});
+    }
+    // The lines shown are what is stored when the rows are this window's lines in its order.
+    for (size_t i = 0; i < plan.size(); ++i)
+        m_reread = m_reread || plan[i].Line != int(i);
+    m_reread = m_reread || plan.size() != size_t(Count());
+
     static const QString kLine = QStringLiteral(
         "INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Unit_Price, "
         "ORD_Price_In_Parameter, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_Discount, "
@@ -397,27 +578,21 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces)
     static const QString kOption = QStringLiteral(
         "INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index, "
         "OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    for (int i = 1; i <= Count(); ++i) {
-        const Order_Line& l = Line(i - 1);
-        std::array<float, 3> q = l.Quantities;
-        if (pieces > 0)
-            q[0] = float(pieces);
-        const float effective = Effective_Quantity(q).value_or(0.0f);
-        LinePricing::Line_Input in;
-        in.Unit_Price = l.Unit_Price;
-        in.Quantity = double(effective);
-        in.Discount_Amount = l.Discount;
-        in.VAT_Ratio = l.VAT_Ratio;
-        in.VAT_Included = l.VAT_Included;
-        const LinePricing::Line_Amounts a = LinePricing::Price_Line(in);
-        const long item = l.Item;
+    bool anyOptions = false;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (plan[i].Keep)
+            continue;
+        const Line_Row& r = m_written[size_t(plan[i].Line)];
+        anyOptions = anyOptions || !r.Options.isEmpty();
         before();
-        db.execute(kLine, {qlonglong(order), i, qlonglong(item), l.Item_Code, l.Unit_Price.toVariant(),
-                           l.Base_Price.toVariant(), a.Total.toVariant(), double(l.VAT_Ratio),
-                           SqlDialect::bindBool(l.VAT_Included), l.Discount.toVariant(), double(m_ratio),
-                           a.VAT.toVariant(), double(q[0]), double(q[1]), double(q[2]), double(effective),
-                           l.Identifier});
+        db.execute(kLine, {key, int(i) + 1, qlonglong(r.Item), r.Item_Code, r.Unit_Price.toVariant(),
+                           r.Base_Price.toVariant(), r.Total.toVariant(), double(r.VAT_Ratio),
+                           SqlDialect::bindBool(r.VAT_Included), r.Discount.toVariant(), double(r.Discount_Ratio),
+                           r.VAT.toVariant(), double(r.Quantities[0]), double(r.Quantities[1]), double(r.Quantities[2]),
+                           double(r.Quantities[3]), r.Identifier});
     }
+    if (!anyOptions)
+        return;
     // The options of every item of the order in one read (at save time, as they are now), so
     // that a save costs no statement per line for them.
     struct Option_Row {
@@ -425,33 +600,41 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces)
         QVariant description, procedure, price, link;
     };
     std::unordered_map<long, std::vector<Option_Row>> options;
-    bool anyOptions = false;
-    for (const Order_Line& l : m_lines)
-        anyOptions = anyOptions || (l.Item > 0 && !No_Options(l.Option_Mask));
-    if (anyOptions) {
-        before();
-        QSqlQuery o = db.query(QStringLiteral("SELECT IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
-                                              "IPR_PriceOrRatio, IPR_Stock_Link FROM IPROPERTIES WHERE IPR_Item_Sequence IN "
-                                              "(SELECT ORD_Item_Sequence FROM ORDERS_D WHERE ORD_Sequence = ?) "
-                                              "ORDER BY IPR_Item_Sequence, IPR_Sub_Sequence"),
-                               {qlonglong(order)});
-        while (o.next())
-            options[long(o.value(0).toLongLong())].push_back({o.value(1).toInt(), o.value(2), o.value(3), o.value(4), o.value(5)});
-    }
-    for (int i = 1; anyOptions && i <= Count(); ++i) {
-        const Order_Line& l = Line(i - 1);
-        if (l.Item <= 0 || No_Options(l.Option_Mask))
+    before();
+    QSqlQuery o = db.query(QStringLiteral("SELECT IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
+                                          "IPR_PriceOrRatio, IPR_Stock_Link FROM IPROPERTIES WHERE IPR_Item_Sequence IN "
+                                          "(SELECT ORD_Item_Sequence FROM ORDERS_D WHERE ORD_Sequence = ?) "
+                                          "ORDER BY IPR_Item_Sequence, IPR_Sub_Sequence"),
+                           {key});
+    while (o.next())
+        options[long(o.value(0).toLongLong())].push_back({o.value(1).toInt(), o.value(2), o.value(3), o.value(4), o.value(5)});
+    o.finish();
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (plan[i].Keep)
             continue;
-        const auto found = options.find(l.Item);
-        if (found == options.end())
+        const Line_Row& r = m_written[size_t(plan[i].Line)];
+        const auto found = options.find(r.Item);
+        if (r.Options.isEmpty() || found == options.end())
             continue;
         int sub = 0;
         for (const Option_Row& c : found->second) {
-            if (!Option_Chosen(l.Option_Mask, c.k))
+            if (!Option_Chosen(r.Options, c.k))
                 continue;
             before();
-            db.execute(kOption, {qlonglong(order), i, ++sub, c.k, c.description, c.procedure, c.price, c.link});
+            db.execute(kOption, {key, int(i) + 1, ++sub, c.k, c.description, c.procedure, c.price, c.link});
         }
     }
 }
 
+void OrderEditLines::Saved(long order)
+{
+    if (m_settings.Console_Mode || !m_db)
+        return;
+    if (m_reread) {
+        Load_OrderDetails(order);
+        return;
+    }
+    m_loaded = m_written;
+    for (int i = 0; i < Count(); ++i)
+        At(i).Loaded = i;
+}

@@ -36,6 +36,9 @@ struct Order_Line {
     bool Options_Pending = false;
     // Above 0: the discount follows the order's discount ratio; 0: the amount stays as typed.
     int Ratio_Flag = 0;
+    // The stored row this line was loaded from (an index of the lines' snapshot), -1 for a line
+    // made in this window; a save merges the lines with what is stored by it.
+    int Loaded = -1;
 
     bool Is_Item() const { return Item > 0; }
     // "code description" of an item line, the text of a free-text line.
@@ -46,6 +49,12 @@ struct Order_Line {
 // and their load and save. Needs QtCore/QtSql only; used on the connection's thread. Failed
 // statements throw DbError to the caller (for a save, the order save, whose transaction then
 // rolls back).
+//
+// Other workstations may save the same order while it is shown here. The rows as loaded are
+// kept, and a save merges by ORD_Unique_Identifier (the n-th row of one identifier with the
+// n-th loaded one): lines stored meanwhile elsewhere stay, lines deleted here are deleted,
+// lines changed or made here are written; a line not changed here keeps what is stored now,
+// also when it was changed or deleted elsewhere.
 class OrderEditLines
 {
 public:
@@ -116,10 +125,44 @@ public:
     // ---- Store ---------------------------------------------------------------------------------
     // Shows the stored lines of an order in their stored order, recalculated.
     void Load_OrderDetails(long order);
-    // Rewrites the order's lines and options; `pieces` above 0 replaces every line's quantity 1.
-    void Save_OrderDetails(long order, int pieces);
+    // Writes the lines and options into the order, merged with the rows stored now (see
+    // above), numbered 1, 2, … in the stored order with the lines made here at the end; with
+    // `merge` false the stored rows are replaced (a new order, or one whose header vanished).
+    // `pieces` above 0 replaces every written line's quantity 1. The caller holds the order's
+    // lock. Changes nothing of the lines shown, since the caller's transaction may still roll
+    // back or run again: Saved() follows its commit.
+    void Save_OrderDetails(long order, int pieces, bool merge = true);
+    // The save committed: the lines become what is stored. When other workstations' rows were
+    // met, the order's lines are read again; otherwise the lines stay as shown.
+    void Saved(long order);
 
 private:
+    // An ORDERS_D row as this editor writes it, with its chosen options (32 characters, empty
+    // for none): what a line was loaded as, and what a save would write.
+    struct Line_Row {
+        long Item = 0;
+        QString Item_Code;
+        Money Unit_Price, Base_Price, Total, Discount, VAT;
+        float VAT_Ratio = 0;
+        bool VAT_Included = false;
+        float Discount_Ratio = 0;
+        std::array<float, 4> Quantities{}; // quantities 1 to 3 and the effective one
+        int Identifier = 0;
+        QString Options;
+        bool operator==(const Line_Row&) const = default;
+    };
+    struct Stored_Row {
+        int Sub = 0;
+        Line_Row Row;
+        Order_Line Line; // as shown
+    };
+    // The order's rows in sub-sequence order.
+    std::vector<Stored_Row> Read_Stored(long order);
+    // The row a line is written as.
+    Line_Row Row_Of(const Order_Line& l, int pieces) const;
+    // Each row's identifier with its rank among the rows of that identifier before it.
+    static std::vector<std::pair<int, int>> Keys_Of(const std::vector<const Line_Row*>& rows);
+
     void Append_Automatic(const QString& where, const QVariantList& binds, bool scheduled, bool firstOnly);
     std::optional<float> Effective_Quantity(const std::array<float, 3>& q) const;
     Money Options_Price(long item, Money base, const QString& mask);
@@ -131,4 +174,10 @@ private:
     int m_ratio = 0;
     Money m_total;
     std::vector<Order_Line> m_lines;
+    std::vector<Line_Row> m_loaded; // the stored rows as last loaded or saved
+    // What the last Save_OrderDetails left for Saved(): the rows of the lines, in their order,
+    // and whether the stored rows now differ from the lines shown (another workstation's rows
+    // were met).
+    std::vector<Line_Row> m_written;
+    bool m_reread = false;
 };

@@ -18,6 +18,9 @@ const QString OrderEditLogic::kTableHoldsText =
     QStringLiteral("Sipariş masa kaydı açık.\nMasa kapanmadan sipariş kaydını silemezsiniz.");
 const QString OrderEditLogic::kNegativePaymentText = QStringLiteral("Ödeme tutarı sıfırdan küçük olamaz.");
 const QString OrderEditLogic::kInvalidTimeText = QStringLiteral("Sipariş saati geçersiz (ss:dd).");
+const QString OrderEditLogic::kClosedElsewhereText =
+    QStringLiteral("Bu sipariş, siz açtıktan sonra başka bir terminalde kapatılmış (teslim-tahsil edilmiş veya iptal "
+                   "edilmiş).\nDeğişiklikleriniz kaydedilmedi.");
 
 namespace {
 
@@ -437,6 +440,11 @@ void OrderEditLogic::Customer_Selected(long customer)
 
 // ---- Save ---------------------------------------------------------------------------------------
 
+bool OrderEditLogic::Closed_Elsewhere(int storedStatus) const
+{
+    return m_order >= 1 && m_loadedStatus >= 0 && m_loadedStatus <= 7 && storedStatus > 7;
+}
+
 bool OrderEditLogic::No_Table_Holds_Order(long order)
 {
     return !m_env.Db->exists(QStringLiteral("SELECT TBL_Code FROM TABLEDEFS WHERE TBL_Active_Order = ?"),
@@ -523,14 +531,18 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         return result;
     }
     Database& db = *m_env.Db;
-    long order = m_order;
     // The questions come before the transaction, so that nothing is locked while the operator
     // reads them.
-    if (order >= 1) {
+    if (m_order >= 1) {
         const QVariant stored =
-            db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)});
+            db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(m_order)});
+        if (stored.isValid() && Closed_Elsewhere(stored.toInt())) {
+            result.Status = Outcome::Refused;
+            result.Message = kClosedElsewhereText;
+            return result;
+        }
         if (stored.isValid() && stored.toInt() > 7 && !(Ask.Save_Closed_Order && Ask.Save_Closed_Order())) {
-            Load_Order(order);
+            Load_Order(m_order);
             result.Status = Outcome::Declined;
             return result;
         }
@@ -542,14 +554,29 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
     }
     const QDateTime now = m_env.Now();
     const long customer = Header.Customer < 1 ? m_env.Auto_Assigned_Account : Header.Customer;
+    long order = 0;
     bool isNew = false;
+    bool closed = false;
     result = In_Transaction([&] {
+        // Run again from here when the server rolled back a conflicting run.
+        order = m_order;
+        isNew = false;
+        closed = false;
         if (order < 1) {
             Hook();
             order = ModuleSequencer::Get_Sequence(db, QStringLiteral("ORH_Sequence"));
         }
+        // The header stays locked to the commit: a second workstation saving the same order
+        // waits here and then merges its lines with these.
         Hook();
-        if (!db.exists(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)})) {
+        const QVariant stored = db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                              + db.dialect().rowLockClause(),
+                                          {qlonglong(order)});
+        if (stored.isValid() && Closed_Elsewhere(stored.toInt())) {
+            closed = true;
+            return;
+        }
+        if (!stored.isValid()) {
             // A new header, or one that vanished since it was loaded: added under this key.
             isNew = true;
             const SqlDialect& d = db.dialect();
@@ -570,7 +597,7 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
 
         Hook();
         CI::Begin_Operation(db, CI::Order_Save, order, now);
-        Lines.Save_OrderDetails(order, Pieces_Value(Header.Pieces_Text, m_env.Scan_Pieces));
+        Lines.Save_OrderDetails(order, Pieces_Value(Header.Pieces_Text, m_env.Scan_Pieces), !isNew);
         Store_Header(order, customer, status, now);
         Execute(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
         if (Header.Collected) {
@@ -602,8 +629,13 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         Hook();
         CI::End_Operation(db, CI::Order_Postings, order);
     });
+    if (result.ok() && closed) {
+        result.Status = Outcome::Refused;
+        result.Message = kClosedElsewhereText;
+    }
     if (!result.ok())
         return result;
+    Lines.Saved(order);
     m_order = order;
     m_loadedStatus = status;
     m_editState = 1;

@@ -62,6 +62,12 @@ struct Order_Header {
 // QtSql only; used on the connection's thread. Saves and deletions run in one database
 // transaction together with their journal rows, so that a failure at any statement leaves the
 // order as it was; database errors are returned as texts, never thrown to the window.
+//
+// Several workstations may show and save one order. A save locks the order's header first, so
+// that saves of one order follow each other; the lines are merged with what is stored
+// (OrderEditLines), and a save of an order that another workstation delivered or cancelled
+// since it was loaded here is refused (kClosedElsewhereText) with nothing written. A save that
+// the server rolled back for a deadlock runs again.
 class OrderEditLogic
 {
 public:
@@ -131,6 +137,9 @@ public:
     // Empties the editor (edit state 0, no order): today's date and the time now with the
     // proposed target, one piece; the pay method keeps its value.
     void Clear_Fields();
+    // Refused with kClosedElsewhereText when the order was open when loaded and is stored
+    // delivered or cancelled now. After the save the lines are what is stored, with the lines
+    // that other workstations stored meanwhile.
     Result Save_Order();
     // Sets the status to delivered (8) and saves.
     Result Deliver();
@@ -189,6 +198,9 @@ public:
     static const QString kTableHoldsText;
     static const QString kNegativePaymentText;
     static const QString kInvalidTimeText;
+    // A save refused because another workstation delivered or cancelled the order after it was
+    // loaded here; nothing was written.
+    static const QString kClosedElsewhereText;
 
 private:
     void Hook();
@@ -200,6 +212,8 @@ private:
     void Show_Empty();
     bool Target_Proposal(QDate& date, int& hour) const;
     bool No_Table_Holds_Order(long order);
+    // The order was open when loaded here and is stored delivered or cancelled now.
+    bool Closed_Elsewhere(int storedStatus) const;
     void Store_Header(long order, long customer, int status, const QDateTime& now);
 
     Environment m_env;

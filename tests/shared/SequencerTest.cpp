@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <map>
 
 using namespace ModuleSequencer;
 
@@ -232,6 +233,69 @@ TEST_P(SequencerTest, StartCheckRaisesTheCountersBehindAndReadsEachTableOnce)
     bool missing = true;
     EXPECT_FALSE(Counters_Behind(db(), missing));
     EXPECT_FALSE(missing);
+}
+
+// Keys taken inside a transaction. On the server they are committed at once on the key
+// connection: another program sees the counter moved and takes the next key without waiting
+// for the transaction. A transaction that rolls back gives its keys back, unless another key
+// was taken since or the key is stored meanwhile; subscriber codes are not given back. SQLite
+// takes them inside the transaction, which alone writes until it ends.
+TEST_P(SequencerTest, KeysTakenInsideATransaction)
+{
+    Rebuild_Sequencer(db());
+    const bool server = !db().dialect().oneWriterAtATime();
+    // Bounded, so that a counter left locked fails the case instead of stalling it.
+    std::unique_ptr<Database> other = Database::open(testDb().settings(), 20);
+    enum class Meanwhile { Nothing, OtherKey, Stored };
+    struct Case {
+        const char* name;
+        std::vector<const char*> columns;
+        bool commit;
+        Meanwhile meanwhile;
+        // What the counters end at, after `before` (each taken counter moved by one): the
+        // taken keys stay on the server, go back on both engines, or only stay on the server.
+        enum { Kept, GivenBack, KeptOnServer } end;
+    };
+    const Case cases[] = {
+        {"committed", {"ORH_Sequence"}, true, Meanwhile::Nothing, Case::Kept},
+        {"rolled back", {"ORH_Sequence", "VCH_Sequence", "ORH_Sequence"}, false, Meanwhile::Nothing, Case::GivenBack},
+        {"rolled back after another key", {"STH_Sequence"}, false, Meanwhile::OtherKey, Case::KeptOnServer},
+        {"rolled back after the key was stored", {"ORH_Sequence"}, false, Meanwhile::Stored, Case::KeptOnServer},
+        {"a subscriber code rolled back", {"CST_Subscriber_Code"}, false, Meanwhile::Nothing, Case::KeptOnServer},
+    };
+    for (const Case& c : cases) {
+        if (c.meanwhile != Meanwhile::Nothing && !server)
+            continue; // no second writer while the transaction is open
+        std::map<QString, long> before, taken;
+        for (const char* column : c.columns)
+            before[QLatin1StringView(column)] = long(counter(column).toLongLong());
+        {
+            TransactionScope tx(db());
+            for (const char* column : c.columns) {
+                const long key = Get_Sequence(db(), QLatin1StringView(column));
+                taken[QLatin1StringView(column)] = key;
+                EXPECT_EQ(other->scalar(QStringLiteral("SELECT SEQ_Sequence FROM SEQUENCER WHERE SEQ_Seq_Field = ?"),
+                                        {QLatin1StringView(column)})
+                              .toLongLong(),
+                          server ? key : before[QLatin1StringView(column)])
+                    << c.name;
+            }
+            const QString first = QLatin1StringView(c.columns.front());
+            if (c.meanwhile == Meanwhile::OtherKey) {
+                EXPECT_EQ(Get_Sequence(*other, first), taken[first] + 1) << c.name;
+            }
+            if (c.meanwhile == Meanwhile::Stored)
+                other->execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence) VALUES (?)"), {qlonglong(taken[first])});
+            if (c.commit)
+                tx.commit();
+        }
+        for (const auto& [column, from] : before) {
+            long expected = c.meanwhile == Meanwhile::OtherKey ? taken[column] + 1 : taken[column];
+            if (c.end == Case::GivenBack || (c.end == Case::KeptOnServer && !server))
+                expected = from;
+            EXPECT_EQ(counter(column.toLatin1().constData()).toLongLong(), expected) << c.name << " " << qPrintable(column);
+        }
+    }
 }
 
 // Eight programs take keys from one counter at once while a ninth rebuilds the counters in a

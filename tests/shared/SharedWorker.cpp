@@ -22,6 +22,7 @@
 #include "ModuleSequencer.h"
 #include "ProgramEnd.h"
 #include "SchemaBuilder.h"
+#include "WorkerDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,19 +33,6 @@
 #include <string>
 
 namespace {
-
-std::unique_ptr<Database> openDatabase(const QString& location)
-{
-    ConnectionSettings s;
-    if (location.startsWith(QLatin1String("sqlite:"))) {
-        s = ConnectionSettings::embedded(location.mid(7));
-    } else {
-        QString error;
-        if (!ConnectionSettings::parseServer(location.mid(3), s, &error))
-            throw DbError(error);
-    }
-    return Database::open(s);
-}
 
 void say(const QString& line)
 {
@@ -104,7 +92,7 @@ int run(const QStringList& args)
         say(QStringLiteral("STARTED"));
         return 0;
     }
-    std::unique_ptr<Database> db = openDatabase(args.value(1));
+    std::unique_ptr<Database> db = Worker::openDatabase(args.value(1));
     if (mode == QLatin1String("alloc")) {
         const QString column = args.value(2);
         const int count = args.value(3).toInt();

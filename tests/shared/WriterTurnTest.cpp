@@ -1,6 +1,7 @@
 #include "WriterTurn.h"
 
 #include "Database.h"
+#include "LockWaits.h"
 #include "TestDatabase.h"
 #include "Worker.h"
 
@@ -8,9 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -18,33 +17,8 @@ namespace {
 
 const QString kBusy = QString::fromUtf8(Sql::kBusyText);
 
-// Whether anyone holds the lock on `byte` of a side file, seen from a description of its own.
-bool byteHeld(const QString& sideFile, off_t byte)
-{
-    const int fd = ::open(QFile::encodeName(sideFile).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock l = {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = byte;
-    l.l_len = 1;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
-
-// Waits, without a time limit of its own, until `done` holds or `gaveUp` says to stop.
-template <typename Done, typename GaveUp>
-bool waitUntil(Done done, GaveUp gaveUp)
-{
-    while (!done()) {
-        if (gaveUp())
-            return false;
-        QThread::usleep(200);
-    }
-    return true;
-}
+using LockWaits::byteHeld;
+using LockWaits::waitUntil;
 
 // The writer that waits at the entrance is the next one: the writer that just gave the turn
 // back cannot take it again ahead of it, however quickly it asks.
