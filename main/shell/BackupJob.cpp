@@ -15,6 +15,10 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 QString failure(const QString& error)
@@ -168,9 +172,37 @@ bool BackupJob::dumpPostgres(const QString& path, QString& error)
     return true;
 }
 
+void BackupJob::removeLeftovers(const QString& folder) const
+{
+    for (const char* prefix : {"PRV-*.ARCH", "TV-*.ARCH"})
+        cZipArchive::RemoveLeftovers(folder, QLatin1StringView(prefix));
+    // Dumps of any day and pg_dump's password files of runs that never reached their end.
+    QDir temp(m_setup.tempFolder);
+    for (const QString& name : temp.entryList({QStringLiteral("DATABASE-*.BCK*"), QStringLiteral("pgpass-*")},
+                                              QDir::Files | QDir::Hidden | QDir::System))
+        temp.remove(name);
+}
+
 BackupJob::Result BackupJob::Run(const QString& folder, const QString& archiveName,
                                  const ModulePreferences::Preferences& prefs, const QDateTime& now)
 {
+    // Every run holds a shared lock on the temporary folder for as long as it lives; the kernel
+    // lets go of a killed run's lock, and no lock file is left behind. Only a run that finds no
+    // other alive clears what killed runs left, so a running backup's dump is never taken.
+    struct FolderLock {
+        int fd = -1;
+        ~FolderLock()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } running;
+    running.fd = ::open(QFile::encodeName(m_setup.tempFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (running.fd >= 0) {
+        if (::flock(running.fd, LOCK_EX | LOCK_NB) == 0)
+            removeLeftovers(folder);
+        ::flock(running.fd, LOCK_SH);
+    }
     const QString dump = Dump_Path(now.date());
     struct Remover {
         QString path;

@@ -45,7 +45,9 @@ public:
     QStringList Archive_Sources(const ModulePreferences::Preferences& prefs) const;
 
     // Makes the dump and the archive `folder`/`archiveName`; on success records preferences
-    // 11 (`now`) and 12 (`folder`). The temporary dump is removed either way.
+    // 11 (`now`) and 12 (`folder`). The temporary dump is removed either way. What an earlier
+    // run that was killed left in `folder` and the temporary folder is removed first, unless
+    // another backup is running.
     Result Run(const QString& folder, const QString& archiveName, const ModulePreferences::Preferences& prefs,
                const QDateTime& now);
 
@@ -53,6 +55,7 @@ public:
     QString Dump_Path(const QDate& today) const;
 
 private:
+    void removeLeftovers(const QString& folder) const;
     bool dumpSqlite(const QString& path, QString& error);
     bool dumpPostgres(const QString& path, QString& error);
 

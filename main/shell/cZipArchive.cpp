@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -148,6 +150,10 @@ public:
         if (!flush())
             return false;
         if (::ftruncate(m_fd, m_offset) != 0)
+            return fault();
+        // On the disk before the rename puts it in place: a crash then leaves the old archive
+        // or the whole new one, never a name over missing blocks.
+        if (::fsync(m_fd) != 0)
             return fault();
         const int fd = m_fd;
         m_fd = -1;
@@ -449,7 +455,9 @@ bool cZipArchive::CompressArchive(const QString& archivePath, const QString& com
         m_lastError = osError(errno, archivePath);
         return false;
     }
-    // The temporary file's private mode stays: a backup holds the whole database.
+    // The temporary file's private mode stays: a backup holds the whole database. The lock
+    // tells RemoveLeftovers that this write is alive.
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     Writer out(fd);
     bool ok = true;
@@ -539,7 +547,39 @@ bool cZipArchive::CompressArchive(const QString& archivePath, const QString& com
         m_lastError = osError(errno, archivePath);
         ok = false;
     }
-    if (!ok)
+    if (!ok) {
         ::unlink(temp.constData());
-    return ok;
+        return false;
+    }
+    // And the rename with the folder, so that the archive is there after a crash.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+int cZipArchive::RemoveLeftovers(const QString& folder, const QString& pattern)
+{
+    // mkostemp's six letters and digits after the archive's name.
+    static const QRegularExpression suffix(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    int removed = 0;
+    const QStringList names = dir.entryList({pattern + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!suffix.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A write in progress holds its lock; a killed one holds none.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }

@@ -9,8 +9,10 @@
 
 // Collects files and writes them into one ZIP archive (PKWARE APPNOTE, no ZIP64): each entry
 // one raw deflate stream from zlib, or stored when deflating does not pay. The archive is
-// written under a temporary name beside its target, readable by its owner only, and renamed
-// at the end, so a failed write leaves no partial file and keeps an older archive of that name.
+// written under a temporary name beside its target (the name and six letters or digits),
+// readable by its owner only, flushed to the disk and renamed at the end, so a failed write
+// leaves no partial file and keeps an older archive of that name. A killed program's partial
+// file is removed by RemoveLeftovers.
 class cZipArchive
 {
 public:
@@ -42,6 +44,11 @@ public:
     // Writes every added entry; level is clamped to 0..9 (0 stores). True when the archive is
     // complete and in place.
     bool CompressArchive(const QString& archivePath, const QString& comment = QString(), int level = 6);
+
+    // Removes from `folder` the partial files that killed writes of archives named like
+    // `pattern` (a wildcard, "PRV-*.ARCH") left behind; a write still running keeps a lock on its
+    // file and is left alone. Gives how many were removed.
+    static int RemoveLeftovers(const QString& folder, const QString& pattern);
 
     QString LastError() const { return m_lastError; }
     int FileCount() const { return int(m_entries.size()); }

@@ -1,18 +1,25 @@
 #include "BackupJob.h"
 #include "BackupRows.h"
 #include "FileModes.h"
+#include "cZipArchive.h"
 #include "ModulePreferences.h"
 #include "TestDatabase.h"
 #include "ZipCheck.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -219,6 +226,102 @@ TEST_P(Backup, ArchiveIsPrivateToItsOwner)
     const QString name = BackupJob::Archive_Name(false, now);
     ASSERT_TRUE(job().Run(target, name, prefs, now).ok);
     EXPECT_EQ(FileModes::mode(QDir(target).filePath(name)), 0600);
+}
+
+// Backups killed at random moments, and last while the archive is being written, leave a
+// partial archive and the dump behind; the next backup removes them and leaves only whole
+// archives.
+TEST_P(Backup, KilledBackupsLeaveNothingAfterTheNext)
+{
+    // A large template keeps the archive long enough in writing to be caught.
+    QByteArray big(24 << 20, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+    writeFile(program + QStringLiteral("/BUYUK.PVF"), big);
+    ModulePreferences::Set_Preference(&db(), 303, program + QStringLiteral("/BUYUK.PVF;Dikey;1;NS"));
+    ModulePreferences::Load_Preferences(db(), prefs);
+
+    const QString location =
+        (GetParam() == Engine::Sqlite ? QStringLiteral("sqlite:") : QStringLiteral("pg:")) + testDb().connectionString();
+    const auto start = [&] {
+        auto p = std::make_unique<QProcess>();
+        // A group of its own, so that pg_dump dies with it.
+        p->setChildProcessModifier([] { ::setsid(); });
+        p->start(QStringLiteral(BACKUP_WORKER), {QStringLiteral("backup"), location, temp, program, target});
+        return p;
+    };
+    const auto waitForStart = [](QProcess& p) {
+        while (!p.canReadLine())
+            if (p.state() == QProcess::NotRunning || !p.waitForReadyRead(120000))
+                return false;
+        return p.readLine().startsWith("START");
+    };
+    const auto partials = [&] {
+        return QDir(target).entryList({QStringLiteral("*.ARCH.??????")}, QDir::Files | QDir::Hidden);
+    };
+
+    // One whole run gives the span in which the kills fall.
+    QElapsedTimer timer;
+    timer.start();
+    {
+        auto p = start();
+        ASSERT_TRUE(p->waitForFinished(300000));
+        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().constData() << p->readAllStandardError().constData();
+    }
+    const qint64 span = std::max<qint64>(timer.elapsed(), 1);
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (int round = 0; round < 4; ++round) {
+        auto p = start();
+        ASSERT_TRUE(waitForStart(*p)) << p->readAllStandardError().constData();
+        if (round == 3) {
+            while (partials().isEmpty() && p->state() != QProcess::NotRunning && !p->waitForFinished(2)) {
+            }
+        } else {
+            QThread::msleep(random.bounded(quint32(span)));
+        }
+        ::kill(-pid_t(p->processId()), SIGKILL);
+        ASSERT_TRUE(p->waitForFinished(60000));
+    }
+    // Each run clears what the runs before it left; the last one's leftovers at least are there.
+    ASSERT_FALSE(partials().isEmpty());
+    EXPECT_FALSE(QDir(temp).entryList({QStringLiteral("DATABASE-*")}, QDir::Files).isEmpty());
+
+    const QString name = BackupJob::Archive_Name(false, now);
+    const BackupJob::Result r = job().Run(target, name, prefs, now);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_TRUE(partials().isEmpty()) << partials().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QDir(temp).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+        << QDir(temp).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')).toStdString();
+    const QStringList archives = QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_TRUE(archives.contains(name));
+    for (const QString& archive : archives) {
+        SCOPED_TRACE(archive.toStdString());
+        EXPECT_TRUE(archive.endsWith(QLatin1String(".ARCH")));
+        EXPECT_EQ(zipcheck::unzipTest(QDir(target).filePath(archive)).exitCode, 0);
+    }
+}
+
+// A write in progress holds its partial file: another program's clean-up leaves it alone.
+TEST(BackupLeftovers, RunningWriteKeepsItsPartialFile)
+{
+    QTemporaryDir dir;
+    const QString alive = dir.filePath(QStringLiteral("PRV-2024-03-05-1830.ARCH.aB3dE9"));
+    const QString dead = dir.filePath(QStringLiteral("PRV-2024-03-04-0900.ARCH.Zz0099"));
+    const QString other = dir.filePath(QStringLiteral("PRV-notes.txt.aB3dE9"));
+    for (const QString& f : {alive, dead, other})
+        writeFile(f, "PK");
+    QFile holder(alive);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(cZipArchive::RemoveLeftovers(dir.path(), QStringLiteral("PRV-*.ARCH")), 1);
+    EXPECT_TRUE(QFile::exists(alive));
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_TRUE(QFile::exists(other));
+    holder.close();
+    EXPECT_EQ(cZipArchive::RemoveLeftovers(dir.path(), QStringLiteral("PRV-*.ARCH")), 1);
+    EXPECT_FALSE(QFile::exists(alive));
 }
 
 ORDOLIN_ENGINE_TESTS(Backup);

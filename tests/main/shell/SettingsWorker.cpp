@@ -1,8 +1,8 @@
 // A child process for the settings tests that need two programs on one database at once.
 //   addtables <db> <lounge> <count>   adds that many tables to the lounge, printing each code
 // The database is "sqlite:<file>" or "pg:<connection string>".
-#include "Database.h"
 #include "TableDefsLogic.h"
+#include "WorkerDatabase.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -14,15 +14,7 @@ int main(int argc, char** argv)
     if (args.size() != 5 || args[1] != QLatin1String("addtables"))
         return 2;
     try {
-        ConnectionSettings s;
-        if (args[2].startsWith(QLatin1String("sqlite:"))) {
-            s = ConnectionSettings::embedded(args[2].mid(7));
-        } else {
-            QString error;
-            if (!ConnectionSettings::parseServer(args[2].mid(3), s, &error))
-                throw DbError(error);
-        }
-        auto db = Database::open(s);
+        auto db = Worker::openDatabase(args[2]);
         TableDefsLogic logic(*db);
         for (int i = 0; i < args[4].toInt(); ++i) {
             const auto r = logic.Add_New(args[3]);
