@@ -127,8 +127,9 @@ TEST_P(JournalTest, TimerRunsThePassOnEvery601stTick)
             ++runs;
             EXPECT_TRUE(tick == 601 || tick == 1202) << tick;
         }
-        if (tick == 600)
+        if (tick == 600) {
             EXPECT_EQ(openRows(), 1);
+        }
     }
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(openRows(), 0);

@@ -321,10 +321,11 @@ TEST_P(UpgradeTest, VersionDecision)
             EXPECT_TRUE(c.outcome == VersionCase::Upgraded || c.outcome == VersionCase::Equal);
             EXPECT_EQ(r.upgraded, c.outcome == VersionCase::Upgraded);
             const QVariant now = value(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = 1"));
-            if (c.outcome == VersionCase::Equal)
+            if (c.outcome == VersionCase::Equal) {
                 EXPECT_EQ(now.toString(), QString::fromLatin1(c.stored)); // nothing recorded
-            else if (c.stored && QLatin1StringView(c.stored) < QLatin1StringView("00803"))
+            } else if (c.stored && QLatin1StringView(c.stored) < QLatin1StringView("00803")) {
                 EXPECT_EQ(now.toString(), QStringLiteral("00803"));
+            }
         } catch (const ProgramEnd& end) {
             EXPECT_EQ(end.title(), QStringLiteral("Ordolin"));
             EXPECT_EQ(end.icon(), ProgramEnd::Icon::Error);
