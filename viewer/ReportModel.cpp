@@ -63,7 +63,8 @@ public:
         if (int(m_items.size()) == k && rank <= m_items.back().first)
             return;
         for (const auto& item : m_items)
-            if (item.first == rank && item.second == text) // the same text has the same rank
+            if (item.first == rank && item.second.size() == text.size()
+                && std::memcmp(item.second.constData(), text.data(), size_t(text.size())) == 0) // the same text has the same rank
                 return;
         auto at = std::find_if(m_items.begin(), m_items.end(), [rank](const auto& item) { return item.first < rank; });
         m_items.insert(at, {rank, text.toByteArray()});
