@@ -4,10 +4,15 @@
 // and down with the two-by-two sampler and the nearest one (written over the target, as the
 // engine's scaling stage does), and turning by 30 degrees composed over the target. Each
 // comparison takes turns round by round; the ratio own / reference per round is reported as
-// median [min-max].
+// median [min-max]. The two-by-two scaling runs once per instruction set of the engine's
+// kernels that this processor has. Before any timing the pixels of the engine and of pixman
+// must agree within 1 per channel (2 for the two-by-two scaling, whose weights pixman keeps in
+// 7 bits; pixman is given the engine's sampling grid); the program ends with status 1 when they
+// do not, and the comparison is not timed.
 //
 //   build/release/bin/bench_drawing [rounds] [part of the names of the comparisons to run]
 #include "Interleaved.h"
+#include "PixelKernels.h"
 #include "c32bppDIB.h"
 
 #include <QImage>
@@ -129,17 +134,62 @@ pixman_transform_t Affine(double a, double b, double c, double d, double e, doub
     return t;
 }
 
+// Where the engine's target (rows bottom first) and a toolkit-order picture (rows top first)
+// differ by more than `tolerance` in a channel: the first such pixel, how many channels and
+// the largest difference; empty when nowhere.
+std::string FirstApart(const c32bppDIB& own, const QImage& reference, int tolerance = 1)
+{
+    const int w = own.Width(), h = own.Height();
+    if (reference.width() != w || reference.height() != h)
+        return "sizes differ";
+    std::string first;
+    long apart = 0;
+    int largest = 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* a = own.BitsPointer() + std::size_t(h - 1 - y) * own.scanWidth();
+        const std::uint8_t* b = reference.constScanLine(y);
+        for (int x = 0; x < w * 4; ++x) {
+            const int d = std::abs(int(a[x]) - int(b[x]));
+            if (d <= tolerance)
+                continue;
+            if (first.empty())
+                first = "pixel " + std::to_string(x / 4) + "," + std::to_string(y) + " channel "
+                    + std::to_string(x % 4) + ": " + std::to_string(a[x]) + " against " + std::to_string(b[x]);
+            ++apart;
+            largest = std::max(largest, d);
+        }
+    }
+    if (first.empty())
+        return {};
+    return first + "; " + std::to_string(apart) + " channels apart, by up to " + std::to_string(largest);
+}
+
 struct Tables {
     bench::RatioTable pixman, painter;
     int rounds = 11;
     std::string only;
+    bool apart = false; // a comparison whose pixels disagree was found
 
+    // `agree`, when given, runs after one call of each side from `setUp` and names the first
+    // pixel where the two disagree; such a comparison is not timed.
     void add(const std::string& name, int times, const std::function<void()>& own,
              const std::function<void()>& reference, const std::function<void()>& painterWork,
-             const std::function<void()>& setUp)
+             const std::function<void()>& setUp, const std::function<std::string()>& agree = {})
     {
         if (name.find(only) == std::string::npos)
             return;
+        if (agree) {
+            if (setUp)
+                setUp();
+            own();
+            reference();
+            const std::string where = agree();
+            if (!where.empty()) {
+                std::printf("  %s: the engine and pixman disagree (%s); not timed\n", name.c_str(), where.c_str());
+                apart = true;
+                return;
+            }
+        }
         pixman.add(bench::Compare(name + " vs pixman", rounds, Repeat(times, own), Repeat(times, reference), 1, setUp));
         painter.add(
             bench::Compare(name + " vs QPainter", rounds, Repeat(times, own), Repeat(times, painterWork), 1, setUp));
@@ -170,23 +220,36 @@ void Blending(Tables& tables, c32bppDIB& source, const QImage& image, bool noise
                 painter.setOpacity(opacity / 255.0);
                 painter.drawImage(0, 0, image);
             },
-            [&] { target.reset(); });
+            [&] { target.reset(); }, [&] { return FirstApart(target.own, target.pixman->pixels); });
         if (mask)
             pixman_image_unref(mask);
     }
 }
 
-void Scaling(Tables& tables, c32bppDIB& source, const QImage& image, int w, int h, bool smooth)
+// `suffix` names the engine's kernels in use, when they were chosen.
+void Scaling(Tables& tables, c32bppDIB& source, const QImage& image, int w, int h, bool smooth,
+             const std::string& suffix = {})
 {
     PixmanPicture src(image);
     pixman_image_set_filter(src.image, smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
     pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
-    const pixman_transform_t scale = Affine(double(kW) / w, 0, 0, 0, double(kH) / h, 0);
+    // The same grid for pixman, which samples output pixel i at the centre i + 1/2 of the
+    // picture's pixels (centres on halves), rows from the top. The engine's two-by-two sampler
+    // reads column i x sx (centres on whole numbers) and stored row j x sy - 1 counted from the
+    // bottom; its nearest sampler the column floor(i x sx) and the stored row floor(j x sy).
+    // A sixty-fourth of a pixel keeps pixman's 16.16 steps off the edges between pixels.
+    // pixman's two-by-two weights are whole 128ths, which on the soft edges moves a few
+    // channels by 2 from the exact sums: there the pixels must agree within 2.
+    const double sx = double(kW) / w, sy = double(kH) / h, off = 1.0 / 64;
+    const double top = kH - (h - 1) * sy; // the engine's sampling row of the top output row
+    const pixman_transform_t scale = smooth
+        ? Affine(sx, 0, (1 - sx) / 2, 0, sy, (1 - sy) / 2 + top)
+        : Affine(sx, 0, -sx / 2 + off, 0, sy, -sy / 2 + top - off);
     pixman_image_set_transform(src.image, &scale);
     Targets target(w, h, false);
     const auto sampler = smooth ? c32bppDIB::Sampler::Linear : c32bppDIB::Sampler::Nearest;
     const std::string name = std::string("scale to ") + std::to_string(w) + "x" + std::to_string(h) + ", "
-        + (smooth ? "bilinear" : "nearest");
+        + (smooth ? "bilinear" : "nearest") + suffix;
     tables.add(
         name, w * h > kW * kH ? 3 : 10,
         [&] {
@@ -204,7 +267,7 @@ void Scaling(Tables& tables, c32bppDIB& source, const QImage& image, int w, int 
             painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             painter.drawImage(QRect(0, 0, w, h), image);
         },
-        {});
+        {}, [&] { return FirstApart(target.own, target.pixman->pixels, smooth ? 2 : 1); });
 }
 
 void Turning(Tables& tables, c32bppDIB& source, const QImage& image, bool smooth)
@@ -260,13 +323,32 @@ int main(int argc, char** argv)
     }
     Blending(tables, source[0], image[0], false);
     Blending(tables, source[1], image[1], true);
-    for (bool smooth : {true, false}) {
-        Scaling(tables, source[0], image[0], 1600, 1200, smooth);
-        Scaling(tables, source[0], image[0], 640, 480, smooth);
-        Scaling(tables, source[0], image[0], 512, 384, smooth);
-        Turning(tables, source[0], image[0], smooth);
+    // The two-by-two sampler with each build of the kernels this processor runs, the best last.
+    using PixelKernels::Isa;
+    const std::pair<Isa, const char*> builds[] = {
+#if defined(__x86_64__)
+        {Isa::Base, ", SSE2"},
+#else
+        {Isa::Base, ", plain"},
+#endif
+        {Isa::Avx2, ", AVX2"},
+        {Isa::Avx512, ", AVX-512"}};
+    for (const auto& [isa, suffix] : builds) {
+        if (!PixelKernels::Use(isa))
+            continue;
+        for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{640, 480}, std::pair{512, 384}})
+            Scaling(tables, source[0], image[0], w, h, true, suffix);
     }
+    PixelKernels::Use(PixelKernels::Best());
+    for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{640, 480}, std::pair{512, 384}})
+        Scaling(tables, source[0], image[0], w, h, false);
+    Turning(tables, source[0], image[0], true);
+    Turning(tables, source[0], image[0], false);
     tables.pixman.print("Drawing engine against pixman, one core", "engine", "pixman");
     tables.painter.print("Drawing engine against QPainter, one core", "engine", "QPainter");
+    if (tables.apart) {
+        std::printf("\nThe engine and pixman disagree by more than 1 in some comparisons (see above)\n");
+        return 1;
+    }
     return 0;
 }

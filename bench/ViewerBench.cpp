@@ -2,11 +2,15 @@
 // 100 MB), the time until the first page is shown and the peak memory of that, the page flips,
 // the jump to the last page (which sums every page), and the exports; `wc -l` over the same file
 // is the floor. Each measurement runs in a process of its own so that its peak memory is its own.
+// The first page and `wc -l` then take turns for a number of rounds (which goes first
+// alternates), and the ratio first page / `wc -l` of each round is summed up as median
+// [min-max].
 //
-//   bench_viewer [rows] [folder]      runs everything and prints a summary
+//   bench_viewer [rows] [folder] [rounds]      runs everything and prints a summary (7 rounds)
 //
 // Runs off screen unless a display platform is chosen.
 #include "FrmRaporix.h"
+#include "Interleaved.h"
 #include "ModuleViewer.h"
 #include "ReportExport.h"
 #include "ReportFile.h"
@@ -67,7 +71,8 @@ int generate(const QString& path, qint64 rows)
     return 0;
 }
 
-int firstPage(const QString& path)
+// `only`: prints the time to the first page and stops there.
+int firstPage(const QString& path, bool only)
 {
     QElapsedTimer t;
     t.start();
@@ -82,6 +87,10 @@ int firstPage(const QString& path)
     window.show();
     QCoreApplication::processEvents();
     const qint64 shown = t.elapsed();
+    if (only) {
+        print(QStringLiteral("first_page_ms %1").arg(shown));
+        return 0;
+    }
     const double peak = peakMegabytes();
 
     t.restart();
@@ -174,7 +183,9 @@ int main(int argc, char** argv)
     if (mode == u"--generate")
         return generate(args.value(1), args.value(2).toLongLong());
     if (mode == u"--first-page")
-        return firstPage(args.value(1));
+        return firstPage(args.value(1), false);
+    if (mode == u"--first-page-only")
+        return firstPage(args.value(1), true);
     if (mode == u"--export")
         return exportFile(args.value(1), args.value(2), args.value(3));
     if (mode == u"--baseline")
@@ -193,6 +204,37 @@ int main(int argc, char** argv)
     print(QStringLiteral("wc_l_ms %1").arg(best, 0, 'f', 1));
     print(child({QStringLiteral("--baseline")}));
     print(child({QStringLiteral("--first-page"), report}));
+
+    // The first page against `wc -l`, taking turns.
+    const int rounds = std::max(1, args.value(2, QStringLiteral("7")).toInt());
+    std::vector<double> ratios, pages, floors;
+    for (int i = 0; i < rounds; ++i) {
+        double page = 0, floor = 0;
+        auto firstPageMs = [&] {
+            const QString out = child({QStringLiteral("--first-page-only"), report});
+            return out.section(u' ', 1).toDouble();
+        };
+        if (i % 2 == 0) {
+            page = firstPageMs();
+            floor = timedWcL(report);
+        } else {
+            floor = timedWcL(report);
+            page = firstPageMs();
+        }
+        pages.push_back(page);
+        floors.push_back(floor);
+        ratios.push_back(floor > 0 ? page / floor : 0);
+    }
+    const bench::Spread r = bench::Summarise(ratios), p = bench::Summarise(pages), f = bench::Summarise(floors);
+    print(QStringLiteral("first_page_vs_wc_l %1 [%2-%3] (%4 rounds; first page %5 ms [%6-%7], wc -l %8 ms median)")
+              .arg(r.median, 0, 'f', 2)
+              .arg(r.min, 0, 'f', 2)
+              .arg(r.max, 0, 'f', 2)
+              .arg(rounds)
+              .arg(p.median, 0, 'f', 0)
+              .arg(p.min, 0, 'f', 0)
+              .arg(p.max, 0, 'f', 0)
+              .arg(f.median, 0, 'f', 1));
     print(child({QStringLiteral("--export"), report, QStringLiteral("csv"), temp.filePath(QStringLiteral("out.csv"))}));
     if (!qEnvironmentVariableIsSet("BENCH_SKIP_XLSX"))
         print(child({QStringLiteral("--export"), report, QStringLiteral("xlsx"), temp.filePath(QStringLiteral("out.xlsx"))}));

@@ -1,7 +1,8 @@
 #pragma once
 
 // The bodies of the drawing engine's inner loops, written once over a set of vector
-// operations `Ops` and built once per instruction set (PixelKernels.cpp, PixelKernelsAvx2.cpp).
+// operations `Ops` and built once per instruction set (PixelKernels.cpp, PixelKernelsAvx2.cpp;
+// PixelKernelsAvx512.cpp takes SampleGroupedRow).
 // Include only from those files: each compiles it with its own instruction set.
 //
 // Ops for the sampler (every build):
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // The blending operations of one vector width: the intrinsics of SSE2 and AVX2 differ only in
 // their prefix (_mm, _mm256) and the width in the names of whole-vector operations.
@@ -256,17 +258,37 @@ void SampleRows(const Row* row0, const Row* row1, const ColumnTable& t, std::int
 }
 
 // A row weight of 0 (row 0 alone, or the sample on a whole row) leaves one row of taps: the
-// others weigh 0 and add nothing.
+// others weigh 0 and add nothing. Calls rows(kRows, row0, row1, v0, v1) with kRows 1 or 2 as
+// an integral constant.
+template <class Row, class Rows>
+inline void ByRowWeights(const Row* row0, const Row* row1, double v0, double v1, Rows rows)
+{
+    if (v1 == 0)
+        rows(std::integral_constant<int, 1>{}, row0, row0, v0, 0.0);
+    else if (v0 == 0)
+        rows(std::integral_constant<int, 1>{}, row1, row1, v1, 0.0);
+    else
+        rows(std::integral_constant<int, 2>{}, row0, row1, v0, v1);
+}
+
+// sampleRow of a build that takes columns in groups: Groups<kRows>::Run does the rows.
+template <template <int> class Groups>
+void SampleGroupedRow(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
+                      double v0, double v1, std::uint8_t* out)
+{
+    ByRowWeights(row0, row1, v0, v1,
+                 [&](auto kRows, const std::uint8_t* r0, const std::uint8_t* r1, double w0, double w1) {
+                     Groups<decltype(kRows)::value>::Run(r0, r1, t, count, w0, w1, out);
+                 });
+}
+
 template <class Ops, class Row>
 void SampleRow(const Row* row0, const Row* row1, const ColumnTable& t, std::int64_t count, double v0, double v1,
                std::uint8_t* out)
 {
-    if (v1 == 0)
-        SampleRows<Ops, 1>(row0, row0, t, count, v0, 0, out);
-    else if (v0 == 0)
-        SampleRows<Ops, 1>(row1, row1, t, count, v1, 0, out);
-    else
-        SampleRows<Ops, 2>(row0, row1, t, count, v0, v1, out);
+    ByRowWeights(row0, row1, v0, v1, [&](auto kRows, const Row* r0, const Row* r1, double w0, double w1) {
+        SampleRows<Ops, decltype(kRows)::value>(r0, r1, t, count, w0, w1, out);
+    });
 }
 
 // ---- Turning ---------------------------------------------------------------------------------

@@ -53,9 +53,9 @@ struct Table {
     void (*widenRow)(const std::uint8_t* pixels, std::int64_t count, double* out);
     void (*sampleWideRow)(const double* row0, const double* row1, const ColumnTable& columns, std::int64_t count,
                           double v0, double v1, std::uint8_t* out);
-    // sampleRow takes groups of eight output columns at once straight from the bytes when
-    // their taps lie within this many bytes of a row (0: it never does); such groups gain
-    // nothing from rows made wide.
+    // sampleRow takes groups of output columns at once straight from the bytes when the taps
+    // of eight columns lie within this many bytes of a row (0: it never does); such groups
+    // gain nothing from rows made wide.
     std::int64_t groupBytes;
     // One row of the turned picture: `count` columns starting at (sx, sy); the samples of the
     // columns in [from, to) whose position lies inside the picture go to out[column - from].

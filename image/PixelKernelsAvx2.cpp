@@ -52,6 +52,110 @@ struct Avx2 {
     }
 };
 
+// The drawing code takes the rows straight from the bytes, without widening them, when every
+// eight output columns lie within 14 source pixels: at even steps nearly every four of them then
+// lie within 7, which is what SampleGroups takes at once.
+constexpr std::int64_t kGroupBytes = 56;
+
+// Four output columns at a time, each channel of each tap as four doubles, one per column. When
+// the taps of four columns lie within 7 source pixels of a row, those pixels are read as one
+// vector whose eighth lane is replaced by the high half of 2^52; a lane permute pairs each
+// tap's pixel with that half, and a byte shuffle leaves in each 64-bit lane one channel c under
+// it: the double 2^52 + c, from which 2^52 is taken exactly. The sums are those of one column at
+// a time: per channel, row0 column c0, row0 c1, row1 c0, row1 c1 in that order, each the
+// product of the tap weight (w x v, the same product) and the channel. Groups that span more,
+// and the last columns, go one at a time.
+template <int kRows>
+void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
+                  double v0, double v1, std::uint8_t* out)
+{
+    constexpr std::int64_t kSpan = 28; // bytes of the seven pixels
+    const std::int64_t* const c0 = t.c0;
+    const std::int64_t* const c1 = t.c1;
+    const double* const w0 = t.w0;
+    const double* const w1 = t.w1;
+    const __m256d rowWeight0 = _mm256_set1_pd(v0), rowWeight1 = _mm256_set1_pd(v1);
+    // The rows hold at least up to the last tap; a group nearer to it reads only its own pixels.
+    const std::int64_t rowEnd = count > 0 ? c1[count - 1] + 4 : 0;
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i magic = _mm256_set1_epi32(0x43300000);    // the high half of 2^52
+    const __m256i magicLane = _mm256_set1_epi64x(7ll << 32); // the permute's index of it
+    const __m256d twoTo52 = _mm256_set1_pd(4503599627370496.0);
+    __m256i channelOf[4];
+    for (int ch = 0; ch < 4; ++ch) {
+        const char b = static_cast<char>(ch), z = static_cast<char>(0x80);
+        channelOf[ch] = _mm256_setr_epi8(b, z, z, z, z, z, 6, 7, char(b + 8), z, z, z, z, z, 14, 15, //
+                                         b, z, z, z, z, z, 6, 7, char(b + 8), z, z, z, z, z, 14, 15);
+    }
+    // Four pixels of four channels each, from channel-major order.
+    const __m128i interleave = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    std::int64_t pending = 0; // columns [pending, i) are left to one at a time
+    auto oneByOne = [&](std::int64_t end) {
+        if (end > pending) {
+            const ColumnTable part{c0 + pending, c1 + pending, w0 + pending, w1 + pending};
+            Bodies::SampleRow<Avx2, std::uint8_t>(row0, row1, part, end - pending, v0, v1, out + pending * 4);
+        }
+    };
+    auto load = [&](const std::uint8_t* row, std::int64_t base, std::int64_t bytes) {
+        const std::uint8_t* p = row + base;
+        const __m256i pixels = base + 32 <= rowEnd
+            ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+            : _mm256_maskload_epi32(reinterpret_cast<const int*>(p),
+                                    _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(bytes / 4)), iota));
+        return _mm256_blend_epi32(pixels, magic, 0x80);
+    };
+    // Channel `ch` of the taps as doubles: 2^52 + c less 2^52, exactly.
+    auto channel = [&](__m256i taps, int ch) {
+        return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(taps, channelOf[ch])), twoTo52);
+    };
+    std::int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const std::int64_t base = c0[i];
+        const std::int64_t bytes = c1[i + 3] + 4 - base;
+        if (bytes > kSpan)
+            continue;
+        oneByOne(i);
+        pending = i + 4;
+        const __m256i from = _mm256_set1_epi64x(base);
+        auto at = [&](const std::int64_t* c) {
+            const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
+            return _mm256_or_si256(_mm256_srli_epi64(_mm256_sub_epi64(offsets, from), 2), magicLane);
+        };
+        const __m256i at0 = at(c0), at1 = at(c1);
+        const __m256i pixels0 = load(row0, base, bytes);
+        const __m256i t00 = _mm256_permutevar8x32_epi32(pixels0, at0), t01 = _mm256_permutevar8x32_epi32(pixels0, at1);
+        __m256i t10 = t00, t11 = t01;
+        if constexpr (kRows == 2) {
+            const __m256i pixels1 = load(row1, base, bytes);
+            t10 = _mm256_permutevar8x32_epi32(pixels1, at0), t11 = _mm256_permutevar8x32_epi32(pixels1, at1);
+        }
+        const __m256d a = _mm256_loadu_pd(w0 + i), b = _mm256_loadu_pd(w1 + i);
+        const __m256d k00 = _mm256_mul_pd(a, rowWeight0), k01 = _mm256_mul_pd(b, rowWeight0);
+        const __m256d k10 = _mm256_mul_pd(a, rowWeight1), k11 = _mm256_mul_pd(b, rowWeight1);
+        __m128i whole[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            __m256d acc = _mm256_mul_pd(channel(t00, ch), k00);
+            acc = _mm256_add_pd(acc, _mm256_mul_pd(channel(t01, ch), k01));
+            if constexpr (kRows == 2) {
+                acc = _mm256_add_pd(acc, _mm256_mul_pd(channel(t10, ch), k10));
+                acc = _mm256_add_pd(acc, _mm256_mul_pd(channel(t11, ch), k11));
+            }
+            // Never negative: truncation is rounding down.
+            whole[ch] = _mm256_cvttpd_epi32(acc);
+        }
+        // Bytes with the same saturation as one at a time (none happens for sums within 0..255.x).
+        const __m128i planes =
+            _mm_packus_epi16(_mm_packs_epi32(whole[0], whole[1]), _mm_packs_epi32(whole[2], whole[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_shuffle_epi8(planes, interleave));
+    }
+    oneByOne(count);
+}
+
+template <int kRows>
+struct Groups {
+    static constexpr auto Run = SampleGroups<kRows>;
+};
+
 } // namespace
 
 const Table& Avx2Table()
@@ -63,7 +167,8 @@ const Table& Avx2Table()
         t.compose[0][1] = Bodies::Compose<Avx2, false, true>;
         t.compose[1][0] = Bodies::Compose<Avx2, true, false>;
         t.compose[1][1] = Bodies::Compose<Avx2, true, true>;
-        t.sampleRow = Bodies::SampleRow<Avx2, std::uint8_t>;
+        t.sampleRow = Bodies::SampleGroupedRow<Groups>;
+        t.groupBytes = kGroupBytes;
         t.widenRow = Bodies::WidenRow<Avx2>;
         t.sampleWideRow = Bodies::SampleRow<Avx2, double>;
         t.turnRowLinear = Bodies::TurnRowLinear<Avx2>;

@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__)
 
+#include "PixelKernelBodies.h"
+
 #include <immintrin.h>
 
 namespace PixelKernels {
@@ -86,17 +88,10 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     oneByOne(count);
 }
 
-// As SampleRow of the other builds: a row weight of 0 leaves one row of taps.
-void SampleRow(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
-               double v0, double v1, std::uint8_t* out)
-{
-    if (v1 == 0)
-        SampleGroups<1>(row0, row0, t, count, v0, 0, out);
-    else if (v0 == 0)
-        SampleGroups<1>(row1, row1, t, count, v1, 0, out);
-    else
-        SampleGroups<2>(row0, row1, t, count, v0, v1, out);
-}
+template <int kRows>
+struct Groups {
+    static constexpr auto Run = SampleGroups<kRows>;
+};
 
 } // namespace
 
@@ -104,7 +99,7 @@ const Table& Avx512Table()
 {
     static const Table table = [] {
         Table t = Avx2Table();
-        t.sampleRow = SampleRow;
+        t.sampleRow = Bodies::SampleGroupedRow<Groups>;
         t.groupBytes = kGroupBytes;
         return t;
     }();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 using namespace ReportFile;
 
@@ -62,7 +63,8 @@ public:
         if (int(m_items.size()) == k && rank <= m_items.back().first)
             return;
         for (const auto& item : m_items)
-            if (item.first == rank && item.second == text) // the same text has the same rank
+            if (item.first == rank && item.second.size() == text.size()
+                && std::memcmp(item.second.constData(), text.data(), size_t(text.size())) == 0) // the same text has the same rank
                 return;
         auto at = std::find_if(m_items.begin(), m_items.end(), [rank](const auto& item) { return item.first < rank; });
         m_items.insert(at, {rank, text.toByteArray()});
@@ -84,6 +86,10 @@ public:
     // (`amounts`) its amount counts too. Returns its length in characters.
     qint64 add(QByteArrayView field, bool amounts)
     {
+        // The same text as the field before changes nothing: its rank and amount are the same,
+        // and the candidates only ever rise. Columns often repeat a note or a name row by row.
+        if (field.size() == m_lastSize && std::memcmp(field.data(), m_last.data(), size_t(m_lastSize)) == 0)
+            return m_lastLength;
         qint64 length = 0;
         qint64 width = 0;
         for (char ch : field) {
@@ -95,6 +101,13 @@ public:
         byWidth.offer(width, field);
         if (amounts)
             addAmount(field);
+        if (field.size() <= qsizetype(m_last.size())) {
+            std::memcpy(m_last.data(), field.data(), size_t(field.size()));
+            m_lastSize = field.size();
+            m_lastLength = length;
+        } else {
+            m_lastSize = -1;
+        }
         return length;
     }
 
@@ -153,6 +166,10 @@ public:
     }
 
 private:
+    // The field before, when it was short enough to keep (m_lastSize -1: none).
+    std::array<char, 96> m_last{};
+    qsizetype m_lastSize = -1;
+    qint64 m_lastLength = 0;
     Candidates byLength;
     Candidates byWidth;
     qint64 largestComma = -1;

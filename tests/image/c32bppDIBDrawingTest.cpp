@@ -864,8 +864,9 @@ Picture Patches(int w, int h, unsigned seed)
 // Scaling with the two-by-two sampler gives, in every build of the kernels, the bytes of the
 // plain reference to the bit (it sums in the same order): on flat patches and on noise, scaled
 // up and down by many factors (among them those whose groups of columns span just under and
-// over what the widest build reads at once), from rectangles at odd places, cut at the left
-// and top, and into target bitmaps of several sizes.
+// over what each build reads at once, and groups that end at the last column read, where only
+// their own pixels may be loaded), from rectangles at odd places, cut at the left and top, and
+// into target bitmaps of several sizes.
 TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
 {
     const Picture pictures[] = {Patches(53, 41, 3), TestPicture(53, 41, 4), Patches(40, 40, 5)};
@@ -879,23 +880,39 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
         {0, 7, 40, 1, 0, 0, 90, 3},      {39, 39, 1, 1, 0, 0, 9, 9},       {0, 0, 40, 40, -13, -2, 29, 31},
         {11, 0, 29, 40, 0, 0, 16, 90},   {0, 0, 40, 40, -3, 0, 19, 19},
     };
+    // Wide rows: four or eight columns at steps of 1.6 (as 1024 to 640), 1.75, 1.98, 1.5 and
+    // 0.64, from the left edge and up to the right one.
+    const Picture widePictures[] = {Patches(131, 23, 6), TestPicture(131, 23, 7)};
+    const Case wideCases[] = {
+        {0, 0, 131, 23, 0, 0, 82, 15},  {0, 0, 131, 23, 0, 0, 75, 13},  {0, 0, 131, 23, 0, 0, 66, 12},
+        {0, 0, 131, 23, 0, 0, 88, 16},  {1, 0, 130, 23, 0, 0, 204, 36}, {3, 2, 125, 19, -5, -1, 71, 12},
+        {0, 0, 128, 23, 0, 0, 80, 14},  {96, 0, 35, 23, 0, 0, 21, 9},   {124, 1, 7, 20, 0, 0, 4, 11},
+    };
     const std::pair<int, int> targets[] = {{25, 25}, {97, 70}, {16, 40}, {31, 8}};
+    auto scalesExactly = [](PixelKernels::Isa isa, const Picture& source, c32bppDIB& own, const Case& c) {
+        bool ok = false;
+        const Picture actual =
+            Stretched(own, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW, c.destH, kLinear, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(FirstDifference(Stretch(source, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW, c.destH,
+                                          true),
+                                  actual),
+                  "")
+            << "build " << static_cast<int>(isa) << ": " << source.width << "x" << source.height << " at " << c.srcX
+            << "," << c.srcY << " " << c.srcW << "x" << c.srcH << " to " << c.destX << "," << c.destY << " "
+            << c.destW << "x" << c.destH;
+    };
     for (PixelKernels::Isa isa : IsasHere()) {
         ASSERT_TRUE(PixelKernels::Use(isa));
+        for (const Picture& source : widePictures) {
+            Dib own(source);
+            for (const Case& c : wideCases)
+                scalesExactly(isa, source, own.dib, c);
+        }
         for (const Picture& source : pictures) {
             Dib own(source);
-            for (const Case& c : cases) {
-                bool ok = false;
-                const Picture actual = Stretched(own.dib, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW,
-                                                 c.destH, kLinear, &ok);
-                ASSERT_TRUE(ok);
-                EXPECT_EQ(FirstDifference(Stretch(source, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW,
-                                                  c.destH, true),
-                                          actual),
-                          "")
-                    << "build " << static_cast<int>(isa) << ": " << c.srcX << "," << c.srcY << " " << c.srcW << "x"
-                    << c.srcH << " to " << c.destX << "," << c.destY << " " << c.destW << "x" << c.destH;
-            }
+            for (const Case& c : cases)
+                scalesExactly(isa, source, own.dib, c);
             for (const auto& [w, h] : targets) {
                 c32bppDIB target;
                 target.InitializeDIB(w, h);

@@ -579,6 +579,57 @@ TEST_F(ViewerWindowTest, ColumnsHoldTheirWidestTextsAtEveryZoom)
     }
 }
 
+// The loader keeps only the fields that can be the widest; the widths fitted from them are those
+// fitted from every field of the report. Here the widest fields come last, after many longer
+// ones of narrow letters ("WWWĞ" after "iiiiiiiiiiii", "ĞÜŞÖÇİ" after "ıııııııııı"), with runs
+// of the same text (which the loader takes once).
+TEST_F(ViewerWindowTest, FittedWidthsAreThoseOfEveryField)
+{
+    ReportFile::Report r;
+    r.headers << QStringLiteral("Ad") << QStringLiteral("Not") << QStringLiteral("Tutar");
+    r.kinds << "T" << "T" << "C";
+    for (int n = 0; n < 300; ++n) {
+        const int k = n % 40;
+        r.rows << QStringList{QString(3 + k % 8, u'i') + QString(k / 20, u'l'),
+                              n % 50 < 20 ? QStringLiteral("Kapıda") : QString(4 + k % 7, u'ı'),
+                              QStringLiteral("%1,%2").arg(n % 90 + 10).arg(n % 100, 2, 10, QLatin1Char('0'))};
+    }
+    r.rows << QStringList{QStringLiteral("WWW"), QStringLiteral("ÇĞ"), QStringLiteral("(1.250,75)")}
+           << QStringList{QStringLiteral("WWWĞ"), QStringLiteral("ĞÜŞÖÇİ"), QStringLiteral("12,00")}
+           << QStringList{QStringLiteral("iiiiii"), QStringLiteral("ĞÜŞÖÇİ"), QStringLiteral("12,00")};
+
+    for (const QString& font : {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")}) {
+        ModuleViewer::ViewerSettings settings = Test_Settings();
+        settings.FontName = font;
+        // No totals lines: their label, across the first columns, would hide those columns' fields.
+        settings.pTotals = false;
+        settings.aTotals = false;
+        FrmRaporix& w = open(r, settings);
+
+        // The same report with every distinct field of each column up to `last` kept.
+        ReportModel every;
+        ASSERT_TRUE(every.Load_Report_File(dir.filePath(QStringLiteral("RAPTEMP.TXT"))).ok());
+        auto widthsUpTo = [&](qint64 last) {
+            for (qsizetype c = 0; c < every.Column_Extents.size(); ++c)
+                every.Column_Extents[c].widest.clear();
+            every.Read_Rows(1, last, [&](qint64, const QList<QByteArrayView>& fields) {
+                for (qsizetype c = 0; c < fields.size() && c < every.Column_Extents.size(); ++c) {
+                    const QString text = QString::fromUtf8(fields[c]);
+                    if (!every.Column_Extents[c].widest.contains(text))
+                        every.Column_Extents[c].widest << text;
+                }
+            });
+            return PageRenderer::Fit_Column_Widths(every, w.Settings(), w.Metrics(), w.Layout().Number_Syntax());
+        };
+        const QList<int> expected = widthsUpTo(every.Row_Count());
+        EXPECT_EQ(model->Column_Widths, expected) << font.toStdString();
+        // The last rows hold the widest fields of the first two columns.
+        const QList<int> early = widthsUpTo(every.Row_Count() - 3);
+        EXPECT_GT(expected[0], early[0]) << font.toStdString();
+        EXPECT_GT(expected[1], early[1]) << font.toStdString();
+    }
+}
+
 TEST_F(ViewerWindowTest, PageSetupAppliesAndSavesOnlyWhenAsked)
 {
     FrmRaporix& w = open(Numbered_Report(120));
