@@ -8,9 +8,9 @@
 //   database (each round a fresh folder) and on an existing one of N orders and N customers
 //   (default 1,000,000 and 200,000, generated first), on SQLite and, under pg_virtualenv, on
 //   PostgreSQL. The panel's 20-step slide that follows is not counted.
-// - A PIN login among 50 employees with hashed PINs (the default rounds) against one bare
-//   PasswordHash::verify of the same PIN: the first employee's PIN, the last one's, and a
-//   wrong PIN (all 50 checked).
+// - A PIN login among 50 employees with hashed PINs (the default rounds) and their fast
+//   entries against one bare PasswordHash::verify of the same PIN: the first employee's PIN,
+//   the last one's, and a wrong PIN (no slow hash at all).
 // Every ratio is own / reference, median [min-max] over the rounds.
 #include "BenchDatabase.h"
 #include "FormDineOut.h"
@@ -18,8 +18,10 @@
 #include "Interleaved.h"
 #include "ModuleTavlo.h"
 #include "PasswordHash.h"
+#include "PinIndex.h"
 #include "PinLogin.h"
 #include "SchemaBuilder.h"
+#include "SettingsStore.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
 
@@ -147,16 +149,18 @@ void compareLogin(int rounds, bench::RatioTable& table)
     QTemporaryDir dir;
     auto db = Database::open(ConnectionSettings::embedded(QDir(dir.path()).filePath(QStringLiteral("pin.db"))));
     SchemaBuilder::createDatabase(*db);
+    SettingsStore settings(QDir(dir.path()).filePath(QStringLiteral("settings.ini")));
     QString firstStored, lastStored;
     for (int e = 1; e <= 50; ++e) {
-        const QString stored = PasswordHash::hash(QStringLiteral("%1").arg(1000 + e));
+        // Stored as the employee card stores a password: the slow hash and its fast entry.
+        const PinIndex::Stored_Password stored = PinIndex::Store(*db, QStringLiteral("%1").arg(1000 + e));
         if (e == 1)
-            firstStored = stored;
+            firstStored = stored.hash;
         if (e == 50)
-            lastStored = stored;
-        db->execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_User, EMP_Program_Password) "
-                                   "VALUES (?, ?, 1, ?)"),
-                    {e, QStringLiteral("Garson %1").arg(e), stored});
+            lastStored = stored.hash;
+        db->execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_User, EMP_Program_Password, "
+                                   "EMP_PIN_Lookup) VALUES (?, ?, 1, ?, ?)"),
+                    {e, QStringLiteral("Garson %1").arg(e), stored.hash, stored.entry});
     }
     struct Case {
         const char* name;
@@ -165,9 +169,11 @@ void compareLogin(int rounds, bench::RatioTable& table)
     } cases[] = {{"PIN login, first of 50 / one verify", QStringLiteral("1001"), firstStored},
                  {"PIN login, last of 50 / one verify", QStringLiteral("1050"), lastStored},
                  {"PIN login, wrong PIN, 50 / one verify", QStringLiteral("0000"), lastStored}};
+    // Every try a minute after the last: the wrong PINs never wait for their pause.
+    static qint64 now = 1'700'000'000'000;
     for (const Case& c : cases) {
-        // A login of its own per case: the wrong PINs must not pause the next case.
-        PinLogin login(*db);
+        PinLogin login(*db, settings, QStringLiteral("Tavlo PIN"));
+        login.Set_Clock([] { return now += 61'000; });
         table.add(bench::Compare(c.name, rounds, [&] {
             const PinLogin::Result r = login.Login(c.pin);
             if (r.status == PinLogin::Status::Waiting)

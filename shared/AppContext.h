@@ -57,8 +57,9 @@ struct AppContext {
 
     // Record counters. All orders and all calls are counted when asked
     // (ModuleGeneral::Order_Count, Call_Count): those tables only grow, and counting
-    // them at every start would make the start slower with every year of data.
-    long Customer_Count = 0;
+    // them at every start would make the start slower with every year of data. So are the
+    // customers, where they are shown (ModuleGeneral::Customer_Count_Of); -1 until then.
+    long Customer_Count = -1;
     long Item_Count = 0;
     long Employee_Count = 0;
     long Today_Order_Count = 0;

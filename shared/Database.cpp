@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "RowsRead.h"
 #include "SqliteDialect.h"
 #include "WriterTurn.h"
 
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -67,12 +69,12 @@ bool runOnce(QSqlQuery& q, const QString& sql, const QVariantList& binds)
 
 } // namespace
 
-QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, bool forwardOnly)
 {
     constexpr int kSchemaTries = 50;
     for (int attempt = 1;; ++attempt) {
         QSqlQuery q(db);
-        q.setForwardOnly(true);
+        q.setForwardOnly(forwardOnly);
         if (runOnce(q, sql, binds))
             return q;
         const QSqlError e = q.lastError();
@@ -174,6 +176,19 @@ void keepPrivate(const QString& path)
     }
 }
 
+// Reports the rows the embedded engine steps out to the count of RowsRead; a trigger's own
+// statements are part of the run of the statement that fired them.
+int traceRows(unsigned event, void*, void* statement, void* text)
+{
+    if (!RowsRead::counting())
+        return 0;
+    if (event == SQLITE_TRACE_STMT && !QByteArrayView(static_cast<const char*>(text)).startsWith("--"))
+        RowsRead::runStarted(statement);
+    else if (event == SQLITE_TRACE_ROW)
+        RowsRead::rowRead(statement, sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+    return 0;
+}
+
 QString driverError(const QSqlDatabase& db)
 {
     const QSqlError e = db.lastError();
@@ -256,6 +271,8 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
         out->m_commandTimeout = commandTimeoutSeconds;
         if (engine == Engine::Sqlite) {
             out->m_sqlite = SqliteDialect::engineHandle(out->m_db);
+            if (out->m_sqlite)
+                sqlite3_trace_v2(out->m_sqlite, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, traceRows, nullptr);
             // Every program must find the same side file, whatever path it was given.
             const QFileInfo file(settings.embeddedPath);
             const QString canonical = file.canonicalFilePath();
@@ -313,6 +330,8 @@ auto Database::runKept(const QString& sql, const QVariantList& binds, Read read)
             for (qsizetype i = 0; i < binds.size(); ++i)
                 q.bindValue(int(i), binds.at(i));
             if (q.exec()) {
+                if (engine() == Engine::Postgres && q.isSelect())
+                    RowsRead::resultRead(sql, q.size());
                 auto result = read(q);
                 // Resets the SQLite statement, so that it holds no read lock until its next use.
                 q.finish();
@@ -363,9 +382,12 @@ void Database::releaseTurn()
 QSqlQuery Database::query(const QString& sql, const QVariantList& binds)
 {
     const StatementTurn turn(*this, sql);
-    if (binds.isEmpty())
-        return runText(sql);
-    return Sql::exec(m_db, sql, binds);
+    // While rows are counted the server's result comes whole, so that its size is known.
+    const bool counted = engine() == Engine::Postgres && RowsRead::counting();
+    QSqlQuery q = binds.isEmpty() ? runText(sql, !counted) : Sql::exec(m_db, sql, binds, !counted);
+    if (counted && q.isSelect())
+        RowsRead::resultRead(sql, q.size());
+    return q;
 }
 
 bool Database::keepable(const QString& sql, const QVariantList& binds) const
@@ -424,9 +446,9 @@ int Database::forEachRow(const QString& sql, const QVariantList& binds, const st
     return runKept(sql, binds, each);
 }
 
-QSqlQuery Database::runText(const QString& sql)
+QSqlQuery Database::runText(const QString& sql, bool forwardOnly)
 {
-    QSqlQuery q = Sql::exec(m_db, sql);
+    QSqlQuery q = Sql::exec(m_db, sql, {}, forwardOnly);
     if (!m_statements.empty() && isDdl(sql))
         dropAllKept();
     return q;

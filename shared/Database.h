@@ -27,7 +27,8 @@ inline constexpr char kBusyText[] = "Veri tabanı başka bir programın işlemi 
 
 // Prepares and runs one statement with bound values on a connection; the query is
 // forward-only and positioned before its first row. Throws DbError (see failure).
-QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+// A query that is not forward-only holds the server's whole result, whose size is then known.
+QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}, bool forwardOnly = true);
 // SQLite's "database schema has changed": the statement did nothing and is run again.
 bool schemaChanged(const QSqlDatabase& db, const QSqlError& e);
 // SQLite's "database is locked": the busy timeout ran out and the statement did nothing.
@@ -148,7 +149,7 @@ private:
     // Whether the statement is run through a kept prepared statement.
     bool keepable(const QString& sql, const QVariantList& binds) const;
     // Runs a statement without values as text; drops the kept statements after DDL.
-    QSqlQuery runText(const QString& sql);
+    QSqlQuery runText(const QString& sql, bool forwardOnly = true);
 
     // Holds the write turn around one statement outside a transaction, when it wants one.
     class StatementTurn;

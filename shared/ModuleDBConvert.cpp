@@ -3,6 +3,7 @@
 #include "c32bppDIB.h"
 
 #include "Database.h"
+#include "ModuleSequencer.h"
 #include "ProgramEnd.h"
 #include "SchemaBuilder.h"
 #include "SchemaCatalogue.h"
@@ -427,6 +428,8 @@ const std::vector<Step>& upgradeSteps()
         }));
         s.push_back(addColumns(135, "ORDERS_H", {{"ORH_Total_Pieces", "0"}}));
         s.push_back(addColumns(136, "CUSTOMERS", {{"CST_Card_Type", "0"}}));
+        // Empty: the PIN panel fills an employee's entry at the first log-on with the slow hash.
+        s.push_back(addColumns(137, "EMPLOYEES", {{"EMP_PIN_Lookup", "''"}}));
         return s;
     }();
     return steps;
@@ -940,6 +943,8 @@ Upgrade_Result Upgrade_Database(Database& db, const QString& tag, const Upgrade_
         result.repairs << QStringLiteral("SEQUENCER tablosu düzenlendi.");
     if (Check_Message_Queue(db))
         result.repairs << QStringLiteral("MSGQUEUE tablosu oluşturuldu.");
+    // Not in the catalogue (an index on an expression); made silently, as a new database needs it too.
+    ModuleSequencer::Make_Code_Index(db);
     result.repairs << Check_Table_Layouts(db, options.today, options.keepResponsive);
     if (options.log)
         for (const QString& r : result.repairs)

@@ -23,6 +23,7 @@
 #include <QTextStream>
 #include <QUrl>
 #include <QXmlStreamWriter>
+#include <algorithm>
 
 namespace ModuleGeneral {
 
@@ -347,10 +348,10 @@ void Refresh_Record_Counts(AppContext& ctx, int kind, const QDate& today)
     auto count = [&](const QString& sql, const QVariantList& binds = {}) -> long {
         return long(db.scalar(sql, binds).toLongLong());
     };
-    // The keys are never NULL, so COUNT(*) gives the same number, and SQLite takes it from the
-    // smallest index instead of reading every row.
+    // Counting 200,000 customers at every start costs more than the rest of it: they are
+    // counted where the number is shown.
     if (kind == 0 || kind == 2)
-        ctx.Customer_Count = count(QStringLiteral("SELECT COUNT(*) AS CCNT FROM CUSTOMERS"));
+        ctx.Customer_Count = -1;
     if (kind == 0 || kind == 3)
         ctx.Item_Count = count(QStringLiteral("SELECT COUNT(*) AS ICNT FROM ITEMS"));
     if (kind == 0 || kind == 4)
@@ -358,6 +359,15 @@ void Refresh_Record_Counts(AppContext& ctx, int kind, const QDate& today)
     if (kind == 0 || kind == 6)
         ctx.Today_Order_Count = count(QStringLiteral("SELECT COUNT(ORH_Sequence) AS OCNT FROM ORDERS_H WHERE ORH_Action_Date = ?"),
                                       {db.dialect().bindDate(today)});
+}
+
+long Customer_Count_Of(AppContext& ctx)
+{
+    // The keys are never NULL, so COUNT(*) gives the same number, and SQLite takes it from the
+    // smallest index instead of reading every row.
+    if (ctx.Customer_Count < 0 && ctx.DB_Connection)
+        ctx.Customer_Count = long(ctx.db().scalar(QStringLiteral("SELECT COUNT(*) AS CCNT FROM CUSTOMERS")).toLongLong());
+    return std::max(ctx.Customer_Count, 0L);
 }
 
 long Order_Count(Database& db)

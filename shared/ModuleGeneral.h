@@ -91,8 +91,11 @@ bool Is_Valid_Clock_Time(const QString& text);
 
 // ---- Counters and lists ---------------------------------------------------------------------
 
-// Kind 0 all, 1 calls, 2 customers, 3 items, 4 employees, 5 orders, 6 today's orders.
+// Kind 0 all, 1 calls, 2 customers, 3 items, 4 employees, 5 orders, 6 today's orders. The
+// customers are only marked to be counted again (Customer_Count_Of).
 void Refresh_Record_Counts(AppContext& ctx, int kind, const QDate& today = QDate::currentDate());
+// The number of customers, counted at the first call after a refresh; 0 without a connection.
+long Customer_Count_Of(AppContext& ctx);
 // Every order and every call, counted when asked rather than at start.
 long Order_Count(Database& db);
 long Call_Count(Database& db);

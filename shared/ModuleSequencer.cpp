@@ -2,7 +2,10 @@
 
 #include "Database.h"
 #include "ProgramEnd.h"
+#include "SchemaBuilder.h"
 #include "SchemaCatalogue.h"
+
+#include <QSqlQuery>
 
 #include <limits>
 #include <vector>
@@ -39,6 +42,13 @@ void report(const std::function<void(const QString&)>& log, const QString& text)
 {
     if (log)
         log(text);
+}
+
+// A code whose number does not fit a key: it is not counted.
+void reportOversized(const std::function<void(const QString&)>& log, const QString& table, const QString& column,
+                     const QString& code)
+{
+    report(log, QStringLiteral("%1.%2: \"%3\" bir anahtar için çok büyük, sayılmadı.").arg(table, column, code.left(64)));
 }
 
 // Raises the pair's counter to at least `largest`, creating the row when it is missing; one
@@ -110,14 +120,37 @@ long Largest_Key(Database& db, const Managed_Pair& pair, const std::function<voi
     }
     // A code carries its number among other characters; the largest number counts, not the
     // largest text ("M.0099" sorts after "M.0100").
+    if (db.engine() == Engine::Postgres && table == QLatin1String("CUSTOMERS")) {
+        // Through the index on the codes' numbers: the largest that fits a key, and the few
+        // codes too large to count, which are named in the log.
+        const QString digits = Server_Digits(column);
+        const QVariant v = db.scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %1 <= %3").arg(digits, table).arg(kLargestKey));
+        if (log)
+            db.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3 > %4").arg(column, table, digits).arg(kLargestKey), {},
+                          [&](const QSqlQuery& q) {
+                              reportOversized(log, table, column, q.value(0).toString());
+                          });
+        return v.isNull() ? 0 : long(v.toLongLong());
+    }
     if (db.hasDigitsFunction()) {
-        // Inside the engine: one pass without handing every code over. A code too large to
-        // count (-1) sends the codes through the loop below, which names it in the log.
+        // Inside the engine: one pass over the code index without handing every code over. A
+        // code too large to count (-1) takes a second pass, which hands over only those codes
+        // to name them in the log.
         QSqlQuery m = db.query(QStringLiteral("SELECT MAX(ordolin_digits(%1)), MIN(ordolin_digits(%1)) FROM %2 "
                                               "WHERE %1 IS NOT NULL")
                                    .arg(column, table));
-        if (m.next() && (m.value(1).isNull() || m.value(1).toLongLong() >= 0))
+        if (!m.next())
+            return 0;
+        if (m.value(1).isNull() || m.value(1).toLongLong() >= 0)
             return m.value(0).isNull() ? 0 : long(m.value(0).toLongLong());
+        m.finish();
+        db.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE ordolin_digits(%1) < 0").arg(column, table), {},
+                      [&](const QSqlQuery& q) {
+                          reportOversized(log, table, column, q.value(0).toString());
+                      });
+        const QVariant v = db.scalar(QStringLiteral("SELECT MAX(ordolin_digits(%1)) FROM %2 WHERE ordolin_digits(%1) >= 0")
+                                         .arg(column, table));
+        return v.isNull() ? 0 : long(v.toLongLong());
     }
     long largest = 0;
     QSqlQuery q = db.query(QStringLiteral("SELECT %1 AS THEVALUE FROM %2 WHERE %1 IS NOT NULL").arg(column, table));
@@ -125,11 +158,33 @@ long Largest_Key(Database& db, const Managed_Pair& pair, const std::function<voi
         const QString text = q.value(0).toString();
         const std::optional<long> v = Digits_Value(text);
         if (!v)
-            report(log, QStringLiteral("%1.%2: \"%3\" bir anahtar için çok büyük, sayılmadı.").arg(table, column, text.left(64)));
+            reportOversized(log, table, column, text);
         else if (*v > largest)
             largest = *v;
     }
     return largest;
+}
+
+QString Server_Digits(const QString& column)
+{
+    // Only the ASCII digits, as Digits_Value; an exact number of any length, NULL without digits.
+    return QStringLiteral("(NULLIF(regexp_replace(%1, '[^0-9]', '', 'g'), '')::numeric)").arg(column);
+}
+
+bool Make_Code_Index(Database& db)
+{
+    if (db.engine() != Engine::Postgres)
+        return false;
+    const QString table = QStringLiteral("CUSTOMERS");
+    const QString index = QLatin1StringView(kCodeIndex);
+    if (db.indexExists(table, index))
+        return false;
+    TransactionScope tx(db, QLatin1StringView(SchemaBuilder::kSchemaLock));
+    if (db.indexExists(table, index))
+        return false;
+    db.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index, table, Server_Digits(QStringLiteral("CST_Subscriber_Code"))));
+    tx.commit();
+    return true;
 }
 
 long Get_Sequence(Database& db, const QString& keyColumn)

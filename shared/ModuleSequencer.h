@@ -44,8 +44,20 @@ long Get_Sequence(Database& db, const QString& keyColumn);
 std::optional<long> Digits_Value(const QString& text);
 
 // The largest key stored for a pair: MAX of the column, or for a text column the largest
-// digits value over all rows (values beyond 32 bits are skipped and reported to `log`).
+// digits value over all rows (values beyond 32 bits are skipped and reported to `log`). The
+// subscriber codes are not handed over: the server reads the index of Make_Code_Index, the
+// embedded engine its own digits function over the code index.
 long Largest_Key(Database& db, const Managed_Pair& pair, const std::function<void(const QString&)>& log = {});
+
+// The server's SQL for the digits value of a text column: Digits_Value's rule as an exact
+// number (so values past 32 bits compare as such), NULL for a text without digits.
+QString Server_Digits(const QString& column);
+// The server's index of the subscriber codes' digits values, made on first need by the
+// closing checks of the schema upgrade (under the schema lock); true when it was made. The
+// embedded engine has none: its digits function is the program's own, and a connection that
+// lacks it (another tool) could then no longer write a customer.
+inline constexpr char kCodeIndex[] = "IDX_CST_Subscriber_Digits";
+bool Make_Code_Index(Database& db);
 
 // Some counter row is missing or below the largest key of its table; `missingRow` tells
 // whether a row was missing.

@@ -14,6 +14,14 @@ namespace {
 const QLatin1StringView kScheme("pbkdf2-sha256");
 
 std::atomic<int> g_rounds{kDefaultRounds};
+std::atomic<long> g_verifications{0};
+
+QByteArray derive(const QString& password, const QByteArray& salt, int rounds)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, 32);
+}
+
+} // namespace
 
 bool equalConstantTime(const QByteArray& a, const QByteArray& b)
 {
@@ -24,13 +32,6 @@ bool equalConstantTime(const QByteArray& a, const QByteArray& b)
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
 }
-
-QByteArray derive(const QString& password, const QByteArray& salt, int rounds)
-{
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, 32);
-}
-
-} // namespace
 
 int defaultRounds()
 {
@@ -77,7 +78,13 @@ bool verify(const QString& password, const QString& stored)
     const QByteArray key = QByteArray::fromBase64(parts[3].toLatin1());
     if (salt.isEmpty() || key.size() != 32)
         return false;
+    g_verifications.fetch_add(1, std::memory_order_relaxed);
     return equalConstantTime(derive(password, salt, rounds), key);
+}
+
+long slowVerifications()
+{
+    return g_verifications.load(std::memory_order_relaxed);
 }
 
 } // namespace PasswordHash

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Program passwords and PINs are stored as salted slow hashes:
@@ -24,5 +25,12 @@ bool isHashed(const QString& stored);
 // Compares in constant time (for the length of the stored key). An empty stored value never
 // matches: an account without a password must get one first.
 bool verify(const QString& password, const QString& stored);
+
+// Compares two byte strings in constant time for their length.
+bool equalConstantTime(const QByteArray& a, const QByteArray& b);
+
+// How many slow hashes verify() has computed in this process, on every thread: tests count
+// what a log-on costs with it.
+long slowVerifications();
 
 } // namespace PasswordHash

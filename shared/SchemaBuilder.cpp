@@ -106,7 +106,7 @@ QStringList compareWithCatalogue(Database& db, ColumnOrder order)
         return nullptr;
     };
     for (const LiveTable& t : live)
-        if (!Schema::findTable(t.name) && t.name.compare(QLatin1StringView(Schema::kOrphanWatchTable), Qt::CaseInsensitive) != 0)
+        if (!Schema::findTable(t.name) && !Schema::isOwnTable(t.name))
             diffs << QStringLiteral("extra table %1").arg(t.name);
 
     for (const Schema::TableDef& t : Schema::tables()) {

@@ -187,6 +187,7 @@ const ColumnDef kEMPLOYEESColumns[] = {
     {"EMP_Last_Location_Lon", T::Double, 0, false, "FLOAT"},
     {"EMP_Last_Location_Update", T::DateTime, 0, false, "DATETIME"},
     {"EMP_Associated_Warehouse", T::Int, 0, false, "INT"},
+    {"EMP_PIN_Lookup", T::VarChar, 80, false, "VARCHAR(80)"}, // PinIndex: HMAC of the PIN and its tag
 };
 const char* const kEMPLOYEESKey[] = {"EMP_Sequence"};
 const char* const kEMPLOYEESIdx0[] = {"EMP_Is_Porter"};
@@ -863,6 +864,14 @@ const ColumnDef* TableDef::column(QAnyStringView name) const
         if (QAnyStringView::compare(name, QLatin1StringView(c.name), Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
+}
+
+bool isOwnTable(QAnyStringView name)
+{
+    for (const char* own : {kOrphanWatchTable, kInstallKeysTable})
+        if (QAnyStringView::compare(name, QLatin1StringView(own), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 const TableDef* findTable(QAnyStringView name)

@@ -51,6 +51,10 @@ struct TableDef {
 // The table of the orphan watch (ModuleCheckIntegrations): the program's own, made at the
 // first clean-up, not part of the catalogue and left alone by the layout check.
 inline constexpr char kOrphanWatchTable[] = "ORPHANWATCH";
+// The table of the installation's keys (PinIndex), made on first need in the same way.
+inline constexpr char kInstallKeysTable[] = "INSTALLKEYS";
+// One of the two tables above.
+bool isOwnTable(QAnyStringView name);
 
 // All 35 tables, in the order of their listing.
 std::span<const TableDef> tables();

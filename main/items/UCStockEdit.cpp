@@ -326,7 +326,7 @@ void UCStockEdit::showState()
 
 void UCStockEdit::showHint()
 {
-    const auto hint = StockEditLogic::Entry_Hint_For(m_ctx.Customer_Count, m_ctx.Item_Count);
+    const auto hint = StockEditLogic::Entry_Hint_For(ModuleGeneral::Customer_Count_Of(m_ctx), m_ctx.Item_Count);
     m_hint->setText(hint.Lines.join(QLatin1Char('\n')));
     m_hint->setVisible(m_logic->Edit_State() == 0);
     m_new->setEnabled(hint.New_Enabled && !(m_logic->Edit_State() != 0 && m_logic->Current_Key() == 0));

@@ -2,12 +2,13 @@
 
 #include "Database.h"
 #include "ModuleGeneral.h"
-#include "PasswordHash.h"
+#include "PinIndex.h"
 #include "Texts.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <optional>
 
 namespace {
 
@@ -102,6 +103,9 @@ bool EmployeeDefsLogic::Passwords_Match(const Fields& f, const QString& repeated
 
 int EmployeeDefsLogic::Save_Employee(int sequence, const Fields& f)
 {
+    // Hashed before the save: the installation key may have to be made first, under its own lock.
+    const std::optional<PinIndex::Stored_Password> password =
+        f.programPassword.isEmpty() ? std::nullopt : std::optional(PinIndex::Store(m_db, f.programPassword.left(50)));
     TransactionScope tx(m_db, QStringLiteral("EMPLOYEES"));
     QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Name, EMP_Module_Rights FROM EMPLOYEES WHERE EMP_Sequence = ?"),
                              {sequence});
@@ -115,8 +119,8 @@ int EmployeeDefsLogic::Save_Employee(int sequence, const Fields& f)
         key = m_db.scalar(QStringLiteral("SELECT MAX(EMP_Sequence) FROM EMPLOYEES")).toInt() + 1;
         if (!m_db.exists(QStringLiteral("SELECT EMP_Sequence FROM EMPLOYEES")))
             key = 1;
-        m_db.execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Unique_Identifier, EMP_Program_Password) "
-                                    "VALUES (?, ?, '')"),
+        m_db.execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Unique_Identifier, EMP_Program_Password, "
+                                    "EMP_PIN_Lookup) VALUES (?, ?, '', '')"),
                      {key, int(QRandomGenerator::global()->bounded(1000001))});
     }
     const QString gsm = ModuleGeneral::Phone_Digits(f.gsm).left(50);
@@ -130,9 +134,9 @@ int EmployeeDefsLogic::Save_Employee(int sequence, const Fields& f)
                   Texts::bound(f.livePassword.left(50)), Texts::bound(f.cardId.left(32)), f.warehouse, d.bindBool(administrator || f.isUser),
                   d.bindBool(f.isPorter), d.bindBool(administrator || f.canCollect), rights,
                   d.bindDateTime(QDateTime::currentDateTime()), key});
-    if (!f.programPassword.isEmpty())
-        m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ? WHERE EMP_Sequence = ?"),
-                     {PasswordHash::hash(f.programPassword.left(50)), key});
+    if (password)
+        m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ?, EMP_PIN_Lookup = ? WHERE EMP_Sequence = ?"),
+                     {password->hash, password->entry, key});
     tx.commit();
     return key;
 }

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "PasswordHash.h"
+#include "PinIndex.h"
 
 LoginLogic::Employee_Choices LoginLogic::Login_Choices()
 {
@@ -57,9 +58,10 @@ LoginLogic::Result LoginLogic::Check(int employee, const QString& typed)
         return Result::WrongPassword;
     if (!PasswordHash::isHashed(stored)) {
         // Replace the legacy clear value, unless another workstation did it meanwhile.
-        m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ? WHERE EMP_Sequence = ? AND "
-                                    "EMP_Program_Password = ?"),
-                     {PasswordHash::hash(typed), employee, stored});
+        const PinIndex::Stored_Password p = PinIndex::Store(m_db, typed);
+        m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ?, EMP_PIN_Lookup = ? WHERE EMP_Sequence = ? "
+                                    "AND EMP_Program_Password = ?"),
+                     {p.hash, p.entry, employee, stored});
     }
     return Result::Accepted;
 }
@@ -75,9 +77,11 @@ QString LoginLogic::Set_First_Password(int employee, const QString& password, co
         return QStringLiteral("Bu kullanıcının şifresi zaten belirlenmiş.");
     // Only an account that still has no password is changed: two workstations racing here
     // cannot overwrite each other's choice.
-    const int n = m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ? WHERE EMP_Sequence = ? "
+    const PinIndex::Stored_Password p = PinIndex::Store(m_db, password);
+    const int n = m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ?, EMP_PIN_Lookup = ? "
+                                              "WHERE EMP_Sequence = ? "
                                               "AND (EMP_Program_Password IS NULL OR TRIM(EMP_Program_Password) = '')"),
-                               {PasswordHash::hash(password), employee});
+                               {p.hash, p.entry, employee});
     if (n != 1)
         return QStringLiteral("Bu kullanıcının şifresi zaten belirlenmiş.");
     return {};

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "PasswordHash.h"
+#include "PinIndex.h"
 #include "SettingsStore.h"
 
 #include <QDateTime>
@@ -14,11 +15,18 @@
 
 namespace {
 
-// Each check is a slow hash on purpose, so the stored values are checked on every core at once;
-// the lowest position that matches wins, as a check in order would find it.
-std::ptrdiff_t firstMatch(const QString& pin, const std::vector<QString>& candidates)
+// Each check is a slow hash on purpose, so many stored values (employees that still lack their
+// fast entry) are checked on every core at once; the lowest position that matches wins, as a
+// check in order would find it.
+std::ptrdiff_t firstMatch(const QString& pin, const std::vector<QString>& candidates, bool parallel)
 {
     const size_t none = candidates.size();
+    if (!parallel) {
+        for (size_t i = 0; i < none; ++i)
+            if (!candidates[i].isEmpty() && PasswordHash::verify(pin, candidates[i]))
+                return std::ptrdiff_t(i);
+        return -1;
+    }
     std::atomic<size_t> next{0};
     std::atomic<size_t> best{none};
     auto work = [&] {
@@ -115,17 +123,32 @@ PinLogin::Result PinLogin::Login(const QString& pin)
     const qint64 t = now();
     if (Pause_Before_Next(t) > 0)
         return {Status::Waiting, -1};
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Sequence, EMP_Program_Password FROM EMPLOYEES "
+    // The employee is found by the keyed fast hash of the PIN; only that row and the rows whose
+    // entry is missing or stale (set before the entry existed) get the slow check.
+    const QByteArray key = PinIndex::Installation_Key(m_db);
+    const QByteArray code = PinIndex::Pin_Code(key, pin);
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Sequence, EMP_Program_Password, EMP_PIN_Lookup FROM EMPLOYEES "
                                             "WHERE EMP_Program_Password IS NOT NULL ORDER BY EMP_Sequence"));
     std::vector<qint32> sequences;
     std::vector<QString> raws, candidates;
+    std::vector<bool> indexed;
     while (q.next()) {
+        const QString raw = q.value(1).toString();
+        if (raw.trimmed().isEmpty())
+            continue; // no password yet: nothing logs on as this employee
+        const QString entry = q.value(2).toString();
+        const bool current = PinIndex::Entry_Current(key, entry, raw);
+        if (current && !PinIndex::Entry_Matches(entry, code))
+            continue;
         sequences.push_back(q.value(0).toInt());
-        raws.push_back(q.value(1).toString());
-        candidates.push_back(raws.back().trimmed());
+        raws.push_back(raw);
+        candidates.push_back(raw.trimmed());
+        indexed.push_back(current);
     }
     q.finish();
-    const std::ptrdiff_t match = firstMatch(pin, candidates);
+    // Rows found by their entry are checked in order, so that a shared PIN costs one slow hash.
+    const bool unindexed = std::find(indexed.begin(), indexed.end(), false) != indexed.end();
+    const std::ptrdiff_t match = firstMatch(pin, candidates, unindexed);
     const qint32 found = match < 0 ? -1 : sequences[size_t(match)];
     const QString stored = match < 0 ? QString() : raws[size_t(match)];
     if (found < 0) {
@@ -143,11 +166,16 @@ PinLogin::Result PinLogin::Login(const QString& pin)
         m_blockedUntil = 0;
         save();
     }
+    // Unless another workstation changed the password meanwhile: a legacy clear value is
+    // replaced by its hash, a missing entry is filled.
     if (!PasswordHash::isHashed(stored.trimmed())) {
-        // Replace the legacy clear value, unless another workstation did it meanwhile.
-        m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ? WHERE EMP_Sequence = ? AND "
-                                    "EMP_Program_Password = ?"),
-                     {PasswordHash::hash(pin), found, stored});
+        const QString hash = PasswordHash::hash(pin);
+        m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ?, EMP_PIN_Lookup = ? WHERE EMP_Sequence = ? "
+                                    "AND EMP_Program_Password = ?"),
+                     {hash, PinIndex::Entry(key, pin, hash), found, stored});
+    } else if (!indexed[size_t(match)]) {
+        m_db.execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_PIN_Lookup = ? WHERE EMP_Sequence = ? AND EMP_Program_Password = ?"),
+                     {PinIndex::Entry(key, pin, stored), found, stored});
     }
     return {Status::Accepted, found};
 }

@@ -8,9 +8,11 @@ class Database;
 class SettingsStore;
 
 // The operator's PIN check of the lock screen, without the window. The PIN alone names the
-// operator: it is checked against the employees' program passwords (salted hashes) in
-// employee order, so that of two employees sharing a PIN the lower sequence logs on. A legacy
-// clear password that matches is replaced by its hash.
+// operator: the employee is found by the keyed fast hash of the PIN (PinIndex) and checked with
+// its slow hash; employees whose fast entry is missing or stale are checked with the slow hash
+// each and get their entry at their first log-on. Of two employees sharing a PIN the lower
+// sequence logs on. A legacy clear password that matches is replaced by its hash. A database
+// error (DbError) goes to the caller.
 //
 // Wrong PINs in a row and the time of the next allowed try are kept in the workstation's
 // private settings file (`settingsGroup`), so that neither a new lock screen nor a restart of

@@ -1,6 +1,9 @@
 #include "AppContext.h"
+#include "FileModes.h"
 #include "Database.h"
 #include "PasswordHash.h"
+#include "PinIndex.h"
+#include "PinEntry.h"
 #include "PinLogin.h"
 #include "SchemaBuilder.h"
 #include "SettingsStore.h"
@@ -23,6 +26,26 @@ protected:
                      {sequence, QStringLiteral("Çalışan %1").arg(sequence), stored});
     }
     static QString hashed(const QString& pin) { return PasswordHash::hash(pin, 1000); }
+    // As the employee card and the first login store a password: the slow hash and its entry.
+    void indexedEmployee(int sequence, const QString& pin)
+    {
+        const QString stored = hashed(pin);
+        employee(sequence, stored);
+        db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_PIN_Lookup = ? WHERE EMP_Sequence = ?"),
+                     {PinIndex::Entry(PinIndex::Installation_Key(db()), pin, stored), sequence});
+    }
+    QString passwordOf(int sequence)
+    {
+        return db().scalar(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = ?"), {sequence}).toString();
+    }
+    bool entryNames(int sequence, const QString& pin) { return pinEntryNames(db(), sequence, pin); }
+    // The result of one log-on and the slow hashes it took.
+    std::pair<PinLogin::Result, long> costOf(PinLogin& login, const QString& pin)
+    {
+        const long before = PasswordHash::slowVerifications();
+        const PinLogin::Result r = login.Login(pin);
+        return {r, PasswordHash::slowVerifications() - before};
+    }
 
     QTemporaryDir home;
     SettingsStore store{home.filePath(QStringLiteral("Ordolin.ini"))};
@@ -88,6 +111,103 @@ TEST_P(PinLoginTest, LegacyClearPinIsReplacedByItsHash)
         db().scalar(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = 6")).toString();
     EXPECT_TRUE(PasswordHash::isHashed(stored));
     EXPECT_EQ(login.Login(QStringLiteral("6060")).employee, 6);
+}
+
+// Among 50 employees with their fast entries, a log-on takes one slow hash at most, whoever's
+// PIN it is; a wrong one none.
+TEST_P(PinLoginTest, FastEntryLeavesOneSlowHash)
+{
+    for (int e = 1; e <= 50; ++e)
+        indexedEmployee(e, e == 20 || e == 30 ? QStringLiteral("7777") : QStringLiteral("%1").arg(e + 1000));
+    PinLogin login(db(), store, group);
+    const struct {
+        const char* pin;
+        int employee;
+        long slowHashes;
+    } cases[] = {
+        {"1050", 50, 1}, {"1001", 1, 1}, {"7777", 20, 1}, {"9999", -1, 0}, {"105", -1, 0}, {"10500", -1, 0}, {"1050", 50, 1},
+    };
+    for (const auto& c : cases) {
+        const auto [r, cost] = costOf(login, QString::fromLatin1(c.pin));
+        EXPECT_EQ(r.employee, c.employee) << c.pin;
+        EXPECT_EQ(cost, c.slowHashes) << c.pin;
+    }
+}
+
+// Rows stored before the entry existed log on by the slow check of each, get their entry at
+// their first log-on, and from then on cost one slow hash; a clear legacy PIN too.
+TEST_P(PinLoginTest, RowsWithoutEntryLogOnAndGetIt)
+{
+    for (int e = 1; e <= 50; ++e)
+        employee(e, e == 50 ? QStringLiteral("5050") : hashed(QStringLiteral("%1").arg(e + 1000)));
+    employee(51, hashed(QStringLiteral("5151")));
+    db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_PIN_Lookup = 'bozuk$değer' WHERE EMP_Sequence = 51"));
+    PinLogin login(db(), store, group);
+    EXPECT_EQ(costOf(login, QStringLiteral("9999")).second, 50); // 49 hashes and 51's broken entry
+    for (int e = 1; e <= 51; ++e) {
+        const QString pin = e == 50 ? QStringLiteral("5050") : e == 51 ? QStringLiteral("5151") : QStringLiteral("%1").arg(e + 1000);
+        EXPECT_EQ(login.Login(pin).employee, e) << e;
+        EXPECT_TRUE(entryNames(e, pin)) << e;
+    }
+    EXPECT_TRUE(PasswordHash::isHashed(passwordOf(50)));
+    const auto [r, cost] = costOf(login, QStringLiteral("5050"));
+    EXPECT_EQ(r.employee, 50);
+    EXPECT_EQ(cost, 1);
+    EXPECT_EQ(costOf(login, QStringLiteral("9999")).second, 0);
+}
+
+// A new password logs on and the old one no longer does, whether it was set with its entry
+// or by a program that left the old entry behind (the entry no longer fits the slow hash).
+// Of two employees that share the new PIN the lower number still wins.
+TEST_P(PinLoginTest, ChangedPasswordLogsOnWithTheNewPinOnly)
+{
+    indexedEmployee(3, QStringLiteral("3333"));
+    indexedEmployee(4, QStringLiteral("4444"));
+    indexedEmployee(9, QStringLiteral("1234"));
+    PinLogin login(db(), store, group);
+    ASSERT_EQ(login.Login(QStringLiteral("4444")).employee, 4);
+
+    indexedEmployee(4, QStringLiteral("1234"));
+    EXPECT_EQ(login.Login(QStringLiteral("4444")).status, PinLogin::Status::Wrong);
+    const auto [r, cost] = costOf(login, QStringLiteral("1234"));
+    EXPECT_EQ(r.employee, 4);
+    EXPECT_EQ(cost, 1);
+
+    employee(3, hashed(QStringLiteral("5678"))); // the old entry stays
+    EXPECT_EQ(login.Login(QStringLiteral("3333")).status, PinLogin::Status::Wrong);
+    EXPECT_EQ(login.Login(QStringLiteral("5678")).employee, 3);
+    EXPECT_TRUE(entryNames(3, QStringLiteral("5678")));
+    EXPECT_EQ(login.Login(QStringLiteral("3333")).status, PinLogin::Status::Wrong);
+}
+
+// The installation key is made once, on first need, in the database itself: 32 random bytes,
+// another in every database, never in the settings file or the log; the embedded file that
+// holds it is its owner's only.
+TEST_P(PinLoginTest, InstallationKeyLivesInThePrivateDatabase)
+{
+    EXPECT_FALSE(db().tableExists(QLatin1StringView(PinIndex::kKeyTable)));
+    indexedEmployee(2, QStringLiteral("2222"));
+    PinLogin login(db(), store, group);
+    for (const char* pin : {"2222", "0000"})
+        login.Login(QString::fromLatin1(pin));
+    const QByteArray key = PinIndex::Installation_Key(db());
+    ASSERT_EQ(key.size(), 32);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM INSTALLKEYS")).toInt(), 1);
+    EXPECT_EQ(PinIndex::Installation_Key(*testDb().openAnother()), key);
+
+    TestDatabase other(GetParam());
+    EXPECT_NE(PinIndex::Installation_Key(other.db()), key);
+
+    const QString stored = db().scalar(QStringLiteral("SELECT IK_Value FROM INSTALLKEYS")).toString();
+    for (const QString& name : {QStringLiteral("Ordolin.ini"), QStringLiteral("TAVLO.LOG")}) {
+        QFile f(home.filePath(name));
+        if (f.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(f.readAll().contains(stored.toLatin1())) << name.toStdString();
+        }
+    }
+    if (GetParam() == Engine::Sqlite) {
+        EXPECT_EQ(FileModes::mode(testDb().connectionString()) & 0777, 0600);
+    }
 }
 
 TEST_P(PinLoginTest, PausesGrowAfterFiveWrongPins)

@@ -223,7 +223,13 @@ TEST_P(GeneralDbTest, CountersAndDailyOrderNumber)
     EXPECT_EQ(Call_Count(db()), 0);
     EXPECT_EQ(ctx.Today_Order_Count, 2);
     EXPECT_EQ(ctx.Employee_Count, 1); // the built-in administrator does not count
-    EXPECT_EQ(ctx.Customer_Count, 0);
+    // The customers are counted where they are shown, once after each refresh.
+    EXPECT_EQ(ctx.Customer_Count, -1);
+    EXPECT_EQ(Customer_Count_Of(ctx), 0);
+    db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Name) VALUES (1, 'Ayşe')"));
+    EXPECT_EQ(Customer_Count_Of(ctx), 0);
+    Refresh_Record_Counts(ctx, 2, today);
+    EXPECT_EQ(Customer_Count_Of(ctx), 1);
     EXPECT_EQ(Daily_Order_Number(db(), today, 11), 1);
     EXPECT_EQ(Daily_Order_Number(db(), today, 14), 4);
     EXPECT_EQ(Daily_Order_Number(db(), today.addDays(1), 99), 1);

@@ -1,5 +1,6 @@
 #include "ModuleSequencer.h"
 #include "ProgramEnd.h"
+#include "RowsRead.h"
 #include "SchemaBuilder.h"
 #include "TestDatabase.h"
 #include "Worker.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QSqlQuery>
 #include <map>
 
 using namespace ModuleSequencer;
@@ -121,6 +123,65 @@ TEST_P(SequencerTest, LargestSubscriberCodeInsideTheEngine)
     EXPECT_EQ(Largest_Key(db(), Managed_Pairs().back(), {}), 123);
     db().execute(QStringLiteral("DELETE FROM CUSTOMERS"));
     EXPECT_EQ(Largest_Key(db(), Managed_Pairs().back(), {}), 0);
+}
+
+// The largest code as the loop over every code found it (Digits_Value, codes past 32 bits
+// skipped and named), without handing the codes over: the server reads its index of the
+// codes' numbers, the embedded engine its digits function; only the codes too large to count
+// come to the program.
+TEST_P(SequencerTest, LargestCodeWithoutReadingEveryCode)
+{
+    EXPECT_TRUE(Make_Code_Index(db()) == (GetParam() == Engine::Postgres));
+    EXPECT_FALSE(Make_Code_Index(db()));
+    const struct {
+        std::vector<const char*> codes; // nullptr: NULL
+        long largest;
+        int oversized;
+    } cases[] = {
+        {{}, 0, 0},
+        {{"M.0099", "M.0100", "ABC", nullptr, ""}, 100, 0},
+        {{"-", "", "abc", nullptr}, 0, 0},
+        {{"0000000000000000000000042", "Ş-12ğ3", "İ٣4"}, 123, 0},
+        {{"12-34", " 0099 ", "1 000"}, 1234, 0},
+        {{"٤٢", "４２", "7"}, 7, 0}, // digits of other scripts do not count
+        {{"2147483647", "2147483648", "M.99999999999999999999", "0002147483646"}, 2147483647, 2},
+        {{"99999999999", "0"}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM CUSTOMERS"));
+        long byLoop = 0;
+        int skipped = 0;
+        for (size_t i = 0; i < c.codes.size(); ++i) {
+            const QString code = c.codes[i] ? QString::fromUtf8(c.codes[i]) : QString();
+            db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES (?, ?)"),
+                         {int(i + 1), c.codes[i] ? QVariant(code) : QVariant(QMetaType::fromType<QString>())});
+            if (!c.codes[i])
+                continue;
+            const std::optional<long> v = Digits_Value(code);
+            v ? void(byLoop = std::max(byLoop, *v)) : void(++skipped);
+        }
+        ASSERT_EQ(byLoop, c.largest) << c.codes.size();
+        ASSERT_EQ(skipped, c.oversized);
+        QStringList logged;
+        RowsRead::start();
+        EXPECT_EQ(Largest_Key(db(), Managed_Pairs().back(), [&](const QString& line) { logged << line; }), c.largest)
+            << c.codes.size();
+        RowsRead::stop();
+        EXPECT_EQ(logged.size(), c.oversized);
+        for (auto [sql, rows] : RowsRead::count().mostBySql.asKeyValueRange())
+            EXPECT_LE(rows, std::max(c.oversized, 1)) << qPrintable(sql);
+    }
+    if (GetParam() == Engine::Postgres) {
+        // With no other way the server takes the index, not the table.
+        db().execute(QStringLiteral("SET enable_seqscan = off"));
+        const QString digits = Server_Digits(QStringLiteral("CST_Subscriber_Code"));
+        QSqlQuery plan = db().query(QStringLiteral("EXPLAIN SELECT MAX(%1) FROM CUSTOMERS WHERE %1 <= 2147483647").arg(digits));
+        QString text;
+        while (plan.next())
+            text += plan.value(0).toString() + QLatin1Char('\n');
+        db().execute(QStringLiteral("RESET enable_seqscan"));
+        EXPECT_TRUE(text.contains(QString::fromLatin1(kCodeIndex), Qt::CaseInsensitive)) << qPrintable(text);
+    }
 }
 
 TEST_P(SequencerTest, RebuildNeverLowersACounter)

@@ -3,6 +3,7 @@
 #include "ModuleGeneral.h"
 #include "ModulePreferences.h"
 #include "ProgramEnd.h"
+#include "RowsRead.h"
 #include "SchemaBuilder.h"
 #include "TestDatabase.h"
 #include "Worker.h"
@@ -103,6 +104,49 @@ TEST_P(StartupTest, FirstStartCreatesTheWholeDatabase)
     EXPECT_TRUE(log.readAll().contains("INIT_PROJECT() : 0 : PROGRAM STARTED"));
     // The settings file may hold a password: it is private to its owner.
     EXPECT_EQ(QFile::permissions(m_settingsFile) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+// A start reads no more rows from a database of 10,000 customers than from an empty one: no
+// statement hands over the codes or anything else that grows with the customers.
+TEST_P(StartupTest, StartReadsAHandfulOfRowsWhateverTheCustomers)
+{
+    configureDatabase();
+    ASSERT_EQ(INIT_PROJECT(*makeContext()), InitResult::Started);
+    const auto countedStart = [&] {
+        auto ctx = makeContext();
+        RowsRead::start();
+        EXPECT_EQ(INIT_PROJECT(*ctx), InitResult::Started);
+        RowsRead::stop();
+        return RowsRead::count();
+    };
+    const RowsRead::Count empty = countedStart();
+
+    // Codes of every form, one too large to count; the counter is left behind them.
+    const QStringList forms{QStringLiteral("%1"), QStringLiteral("M.%1"), QStringLiteral("Ş-%1-ğ"), QStringLiteral("00%1")};
+    {
+        TransactionScope tx(db());
+        for (int first = 1; first <= 10000; first += 500) {
+            QStringList rows;
+            QVariantList binds;
+            for (int c = first; c < first + 500; ++c) {
+                rows << QStringLiteral("(?, ?, ?)");
+                binds << c << forms[c % forms.size()].arg(c) << QStringLiteral("Müşteri %1").arg(c);
+            }
+            db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name) VALUES ")
+                             + rows.join(QStringLiteral(", ")),
+                         binds);
+        }
+        db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Subscriber_Code = '99999999999' WHERE CST_Sequence = 77"));
+        tx.commit();
+    }
+    const RowsRead::Count large = countedStart();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT SEQ_Sequence FROM SEQUENCER WHERE SEQ_Seq_Field = 'CST_Subscriber_Code'")).toInt(),
+              10000);
+    for (auto [sql, rows] : large.mostBySql.asKeyValueRange()) {
+        EXPECT_LE(rows, empty.mostBySql.value(sql, 0) + 1) << qPrintable(sql);
+        EXPECT_LT(rows, 1000) << qPrintable(sql); // the catalogue and the settings are read whole
+    }
+    EXPECT_LE(large.total, empty.total + 5);
 }
 
 TEST_P(StartupTest, SettingsSurviveRestartAndConsoleUsesStyleOne)

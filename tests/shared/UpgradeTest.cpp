@@ -65,7 +65,7 @@ TEST_P(UpgradeTest, OldestDatabaseBecomesTheCatalogue)
     EXPECT_TRUE(r.upgraded);
     EXPECT_EQ(r.storedVersion, QStringLiteral("00700"));
     // Steps of each kind found their work on the oldest layout.
-    for (int n : {2, 8, 13, 23, 24, 29, 53, 58, 60, 61, 62, 78, 79, 80, 87, 114, 127, 129, 134, 136})
+    for (int n : {2, 8, 13, 23, 24, 29, 53, 58, 60, 61, 62, 78, 79, 80, 87, 114, 127, 129, 134, 136, 137})
         EXPECT_NE(std::find(r.stepsRun.begin(), r.stepsRun.end(), n), r.stepsRun.end()) << n;
     EXPECT_TRUE(catalogueDiffs().isEmpty()) << catalogueDiffs().toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = 1")).toString().trimmed(),
@@ -205,7 +205,7 @@ TEST_P(UpgradeTest, ConversionsCarryTheOldData)
     EXPECT_EQ(value(QStringLiteral("SELECT CAL_Port_Number || CAL_Device_Serial FROM CALLS")).toString(), QStringLiteral("XUNDEFINED"));
     EXPECT_EQ(value(QStringLiteral("SELECT CAL_Call_Type FROM CALLS")).toInt(), 0);
     QSqlQuery e = db().query(QStringLiteral("SELECT EMP_Unique_Identifier, EMP_Module_Rights, EMP_Last_Location_Update, "
-                                            "EMP_Associated_Warehouse FROM EMPLOYEES"));
+                                            "EMP_Associated_Warehouse, EMP_PIN_Lookup FROM EMPLOYEES"));
     int employees = 0;
     while (e.next()) {
         ++employees;
@@ -214,6 +214,9 @@ TEST_P(UpgradeTest, ConversionsCarryTheOldData)
         EXPECT_EQ(e.value(1).toString(), QStringLiteral("1111111111111111"));
         EXPECT_EQ(d.readDateTime(e.value(2)).date(), kToday);
         EXPECT_EQ(e.value(3).toInt(), 0);
+        // No fast PIN entry yet: the PIN panel fills it at the employee's first log-on.
+        EXPECT_EQ(e.value(4).toString(), QString());
+        EXPECT_FALSE(e.value(4).isNull());
     }
     EXPECT_EQ(employees, 3);
     EXPECT_EQ(value(QStringLiteral("SELECT CAT_IsConsoleElement FROM CATEGORIES")).toInt(), 1);

@@ -1,5 +1,6 @@
 #include "EmployeeDefsLogic.h"
 #include "PasswordHash.h"
+#include "PinEntry.h"
 #include "TestDatabase.h"
 
 namespace {
@@ -59,6 +60,7 @@ TEST_P(EmployeeDefsTest, NewEmployeeHoldsOnlyTickedRightsWithinTheBound)
     EXPECT_TRUE(PasswordHash::isHashed(stored));
     EXPECT_TRUE(PasswordHash::verify(QStringLiteral("gizli"), stored));
     EXPECT_NE(stored, QStringLiteral("gizli"));
+    EXPECT_TRUE(pinEntryNames(db(), key, QStringLiteral("gizli")));
     // Loading never hands the password back.
     const auto loaded = l.Load(key);
     ASSERT_TRUE(loaded.has_value());
@@ -69,7 +71,13 @@ TEST_P(EmployeeDefsTest, NewEmployeeHoldsOnlyTickedRightsWithinTheBound)
     again.name = QStringLiteral("Ayşe Demir");
     EXPECT_EQ(l.Save_Employee(key, again), key);
     EXPECT_EQ(column("EMP_Program_Password", key).toString(), stored);
+    EXPECT_TRUE(pinEntryNames(db(), key, QStringLiteral("gizli")));
     EXPECT_EQ(column("EMP_Module_Rights", 0).toString(), QStringLiteral("1110111111111111"));
+    // A new password gets its own entry; the old one names nobody any more.
+    again.programPassword = QStringLiteral("yeni şifre");
+    EXPECT_EQ(l.Save_Employee(key, again), key);
+    EXPECT_TRUE(pinEntryNames(db(), key, QStringLiteral("yeni şifre")));
+    EXPECT_FALSE(pinEntryNames(db(), key, QStringLiteral("gizli")));
     EXPECT_EQ(l.Save_Employee(-1, f), 2);
 }
 

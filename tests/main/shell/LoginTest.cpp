@@ -1,6 +1,7 @@
 #include "FormLogin.h"
 #include "LoginLogic.h"
 #include "PasswordHash.h"
+#include "PinEntry.h"
 #include "SchemaBuilder.h"
 #include "TestDatabase.h"
 
@@ -71,6 +72,7 @@ TEST_P(LoginTest, ChecksHashedAndLegacyPasswords)
     EXPECT_EQ(stored(6), QStringLiteral("o'ld"));
     EXPECT_EQ(logic.Check(6, QStringLiteral("o'ld")), LoginLogic::Result::Accepted);
     EXPECT_TRUE(PasswordHash::isHashed(stored(6)));
+    EXPECT_TRUE(pinEntryNames(db(), 6, QStringLiteral("o'ld")));
     EXPECT_EQ(logic.Check(6, QStringLiteral("o'ld")), LoginLogic::Result::Accepted);
 }
 
@@ -87,6 +89,7 @@ TEST_P(LoginTest, AnAccountWithoutPasswordGetsOneFirst)
     EXPECT_FALSE(logic.Set_First_Password(0, QStringLiteral("abcd"), QStringLiteral("abce")).isEmpty());
     EXPECT_TRUE(logic.Set_First_Password(0, QStringLiteral("yönetici"), QStringLiteral("yönetici")).isEmpty());
     EXPECT_TRUE(PasswordHash::isHashed(stored(0)));
+    EXPECT_TRUE(pinEntryNames(db(), 0, QStringLiteral("yönetici")));
     EXPECT_EQ(logic.Check(0, QStringLiteral("yönetici")), LoginLogic::Result::Accepted);
     EXPECT_EQ(logic.Login_Notice(0), QString());
     // The first password cannot be set twice.
