@@ -75,26 +75,24 @@ int RawConnection::prepare(const std::string& sql)
     return int(m_pgParams.size()) - 1;
 }
 
-void RawConnection::exec(int statement, const std::vector<Value>& values)
+sqlite3_stmt* RawConnection::bindLite(int statement, const std::vector<Value>& values)
 {
-    if (m_lite) {
-        sqlite3_stmt* s = m_liteStatements.at(size_t(statement));
-        for (size_t i = 0; i < values.size(); ++i) {
-            const Value& v = values[i];
-            const int at = int(i) + 1;
-            switch (v.kind) {
-            case Value::Null: sqlite3_bind_null(s, at); break;
-            case Value::Int: sqlite3_bind_int64(s, at, v.i); break;
-            case Value::Real: sqlite3_bind_double(s, at, v.d); break;
-            case Value::Text: sqlite3_bind_text(s, at, v.t.data(), int(v.t.size()), SQLITE_TRANSIENT); break;
-            }
+    sqlite3_stmt* s = m_liteStatements.at(size_t(statement));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const Value& v = values[i];
+        const int at = int(i) + 1;
+        switch (v.kind) {
+        case Value::Null: sqlite3_bind_null(s, at); break;
+        case Value::Int: sqlite3_bind_int64(s, at, v.i); break;
+        case Value::Real: sqlite3_bind_double(s, at, v.d); break;
+        case Value::Text: sqlite3_bind_text(s, at, v.t.data(), int(v.t.size()), SQLITE_TRANSIENT); break;
         }
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(std::string("step: ") + sqlite3_errmsg(m_lite));
-        return;
     }
+    return s;
+}
+
+PGresult* RawConnection::runPg(int statement, const std::vector<Value>& values)
+{
     std::vector<std::string> texts;
     std::vector<const char*> params;
     texts.reserve(values.size());
@@ -103,11 +101,45 @@ void RawConnection::exec(int statement, const std::vector<Value>& values)
     for (size_t i = 0; i < values.size(); ++i)
         params.push_back(values[i].kind == Value::Null ? nullptr : texts[i].c_str());
     const std::string name = "raw" + std::to_string(statement);
-    PGresult* r = PQexecPrepared(m_pg, name.c_str(), int(params.size()), params.data(), nullptr, nullptr, 0);
+    return PQexecPrepared(m_pg, name.c_str(), int(params.size()), params.data(), nullptr, nullptr, 0);
+}
+
+void RawConnection::exec(int statement, const std::vector<Value>& values)
+{
+    if (m_lite) {
+        sqlite3_stmt* s = bindLite(statement, values);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(std::string("step: ") + sqlite3_errmsg(m_lite));
+        return;
+    }
+    PGresult* r = runPg(statement, values);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     PQclear(r);
     if (!ok)
         throw std::runtime_error(std::string("PQexecPrepared: ") + PQerrorMessage(m_pg));
+}
+
+int RawConnection::rows(int statement, const std::vector<Value>& values)
+{
+    if (m_lite) {
+        sqlite3_stmt* s = bindLite(statement, values);
+        int n = 0, rc = 0;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            ++n;
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(std::string("step: ") + sqlite3_errmsg(m_lite));
+        return n;
+    }
+    PGresult* r = runPg(statement, values);
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const int n = ok ? PQntuples(r) : 0;
+    PQclear(r);
+    if (!ok)
+        throw std::runtime_error(std::string("PQexecPrepared: ") + PQerrorMessage(m_pg));
+    return n;
 }
 
 void RawConnection::run(const std::string& sql)

@@ -14,6 +14,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 struct pg_conn;
+struct pg_result;
 
 class RawConnection
 {
@@ -38,6 +39,8 @@ public:
     // Prepares `sql` ("?" placeholders) once; the number to pass to exec.
     int prepare(const std::string& sql);
     void exec(int statement, const std::vector<Value>& values);
+    // Runs a prepared read and gives the number of rows it returned, each stepped through.
+    int rows(int statement, const std::vector<Value>& values);
     // A statement without values (BEGIN, COMMIT, SET, PRAGMA).
     void run(const std::string& sql);
     // The rows one at a time inside BEGIN … COMMIT, each a round trip on the server.
@@ -50,4 +53,8 @@ private:
     pg_conn* m_pg = nullptr;
     std::vector<sqlite3_stmt*> m_liteStatements;
     std::vector<int> m_pgParams; // values per prepared statement
+
+    // Binds the values (SQLite) or runs the statement (server; the result is the caller's).
+    sqlite3_stmt* bindLite(int statement, const std::vector<Value>& values);
+    pg_result* runPg(int statement, const std::vector<Value>& values);
 };
