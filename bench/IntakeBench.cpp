@@ -1,7 +1,9 @@
 // The call intake on a large database: from a host's call record to the new-call window's data
 // (lookup of the number, the open order of today, the key, the CALLS row, committed) against
-// the bare indexed lookup of one number, and against that lookup plus a bare insert of the
-// row in its own transaction; and the same path without its commit against the bare lookup.
+// the indexed lookup of one number through the engine's C interface (sqlite3, libpq, kept
+// prepared), and against that lookup plus an insert of the row in its own transaction, with
+// the commit flushed to disk and without; and the same path without its commit against the
+// lookup.
 // 1,000,000 customers with 3,000,000 numbers. Own and reference take turns round by round;
 // each ratio is own / reference, median [min-max].
 //
@@ -13,6 +15,7 @@
 #include "Interleaved.h"
 #include "Intake.h"
 #include "ModuleDBConvert.h"
+#include "RawConnection.h"
 #include "SchemaBuilder.h"
 
 #include <QCoreApplication>
@@ -91,12 +94,15 @@ QString randomNumber(long customers)
     return QString::number(kFirstNumber + i * 3 + QRandomGenerator::global()->bounded(3));
 }
 
-void runEngine(const QString& location, const Options& o, bench::RatioTable& table, const QString& engine)
+void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable& table, const QString& name)
 {
-    auto db = benchdb::open(location);
+    auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
     generate(*db, o.customers);
-    out(QStringLiteral("  durability: ") + benchdb::durability(*db));
+    RawConnection raw(place);
+    const int lookupStatement = raw.prepare("SELECT CLI_Customer_Sequence FROM CLIDATA WHERE CLI_Phone_Number = ?");
+    const int insertStatement = raw.prepare("INSERT INTO CALLS (CAL_Sequence, CAL_Telekom_ID, CAL_Caller_Customer) "
+                                            "VALUES (?, ?, ?)");
 
     Sink sink;
     Environment env;
@@ -115,11 +121,11 @@ void runEngine(const QString& location, const Options& o, bench::RatioTable& tab
     record.minute = QStringLiteral("07");
     record.lastStatus = QStringLiteral("RING");
 
+    using V = RawConnection::Value;
     long found = 0;
-    const QString lookup = QStringLiteral("SELECT CLI_Customer_Sequence FROM CLIDATA WHERE CLI_Phone_Number = ?");
     auto bareLookup = [&] {
         for (int k = 0; k < o.calls; ++k)
-            found += db->scalar(lookup, {randomNumber(o.customers)}).isValid() ? 1 : 0;
+            found += raw.rows(lookupStatement, {V::text(randomNumber(o.customers).toStdString())});
     };
     auto intakeCalls = [&] {
         for (int k = 0; k < o.calls; ++k) {
@@ -130,19 +136,26 @@ void runEngine(const QString& location, const Options& o, bench::RatioTable& tab
     long bareKey = 100000000;
     auto bareStore = [&] {
         for (int k = 0; k < o.calls; ++k) {
-            const QVariant customer = db->scalar(lookup, {randomNumber(o.customers)});
-            TransactionScope tx(*db);
-            db->execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Telekom_ID, CAL_Caller_Customer) "
-                                       "VALUES (?, ?, ?)"),
-                        {qlonglong(++bareKey), QStringLiteral("5300000000"), customer});
-            tx.commit();
+            found += raw.rows(lookupStatement, {V::text(randomNumber(o.customers).toStdString())});
+            raw.transaction({{insertStatement, {V::of(++bareKey), V::text("5300000000"), V::of(1)}}});
         }
     };
     const QString calls = QStringLiteral(" (%1 calls a round)").arg(o.calls);
-    table.add(bench::Compare((engine + QStringLiteral(": call to pop-up data / bare lookup") + calls).toStdString(),
-                             o.rounds, intakeCalls, bareLookup));
-    table.add(bench::Compare((engine + QStringLiteral(": call to pop-up data / lookup + insert") + calls).toStdString(),
-                             o.rounds, intakeCalls, bareStore));
+    // With the commits flushed to disk as the engine is set up, then without the flush on
+    // both sides.
+    for (const bool flushed : {true, false}) {
+        if (!flushed) {
+            const char* off = place.engine() == Engine::Sqlite ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off";
+            db->execute(QString::fromLatin1(off));
+            raw.run(off);
+        }
+        out(QStringLiteral("  durability: ") + benchdb::durability(*db));
+        const QString engine = name + (flushed ? QStringLiteral(", flushed") : QStringLiteral(", no flush"));
+        table.add(bench::Compare((engine + QStringLiteral(": call to pop-up data / C lookup") + calls).toStdString(),
+                                 o.rounds, intakeCalls, bareLookup));
+        table.add(bench::Compare((engine + QStringLiteral(": call to pop-up data / C lookup + insert") + calls).toStdString(),
+                                 o.rounds, intakeCalls, bareStore));
+    }
     // The same path with its commit left out (one outer transaction rolled back after the
     // round): what the intake itself costs beside the durable write of the row.
     auto intakeUncommitted = [&] {
@@ -150,7 +163,7 @@ void runEngine(const QString& location, const Options& o, bench::RatioTable& tab
         intakeCalls();
     };
     table.add(bench::Compare(
-        (engine + QStringLiteral(": call to pop-up data, not committed / bare lookup") + calls).toStdString(), o.rounds,
+        (name + QStringLiteral(": call to pop-up data, not committed / C lookup") + calls).toStdString(), o.rounds,
         intakeUncommitted, bareLookup));
     if (sink.popups == 0 || found == 0)
         out(QStringLiteral("  no caller was found: the numbers do not match"));
@@ -175,7 +188,7 @@ int main(int argc, char** argv)
             const bool server = engine == Engine::Postgres;
             benchdb::Place place(engine, o.folder, server ? QStringLiteral("INTAKE") : QStringLiteral("INTAKE.MDB"));
             out(server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite (WAL file)"));
-            runEngine(place.location(), o, table, server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+            runEngine(place, o, table, server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
         });
     });
     if (code == 0)

@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <stdexcept>
+#include <string>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -147,8 +149,15 @@ void keys(const Place& place, const Options& o, const QString& self)
         p->start(self, {QStringLiteral("--alloc"), location, QString::number(o.keysEach)});
         children.push_back(std::move(p));
     }
-    for (auto& p : children)
+    int failed = 0;
+    for (auto& p : children) {
         p->waitForFinished(-1);
+        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+            ++failed;
+    }
+    // A child that failed took fewer keys: a rate over them would be false.
+    if (failed > 0)
+        throw std::runtime_error(std::to_string(failed) + " of 8 key-taking programs failed");
     const int total = 8 * o.keysEach;
     out(QStringLiteral("  keys, eight programs at once: %1 keys in %2 s = %3 keys/s")
             .arg(total).arg(seconds(t), 0, 'f', 2).arg(total / seconds(t), 0, 'f', 0));

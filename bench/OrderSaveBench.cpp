@@ -1,6 +1,8 @@
 // The order editor's save of a new 20-line order with two options per line and three payments,
-// against inserting the same header, lines, options and payment rows raw in one transaction
-// with prepared statements. Both take turns round by round on one database; each ratio is
+// against inserting the same header, lines, options and payment rows in one transaction through
+// the engine's C interface (sqlite3, libpq) with kept prepared statements, and on PostgreSQL
+// also against the same rows sent as one pipeline (libpq pipeline mode). Each is measured with
+// the commit flushed to disk and without the flush. Both take turns round by round on one database; each ratio is
 // own / reference, median [min-max]. A second row saves the order delivered, so that the
 // journal postings and the stock fiche are in the own side too (the reference stays the raw
 // rows).
@@ -12,10 +14,14 @@
 #include "BenchDatabase.h"
 #include "Interleaved.h"
 #include "OrderEditLogic.h"
+#include "RawConnection.h"
 #include "SchemaBuilder.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -68,39 +74,54 @@ void prepare(OrderEditLogic& editor, int status)
     editor.Set_Payment(0, editor.Lines.Total() - third - third);
 }
 
-// The same rows written raw: one header, the lines, their options and the payments.
-void insertRaw(Database& db, const OrderEditLogic& editor, long order)
+// The statements of the raw rows, prepared once on the C interface.
+struct RawStatements {
+    int header, line, option, payment;
+    explicit RawStatements(RawConnection& c)
+        : header(c.prepare("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Customer, ORH_Action_Date, "
+                           "ORH_Target_Date, ORH_Order_Hour, ORH_Order_Minute, ORH_Target_Hour, ORH_Target_Minute, "
+                           "ORH_Porter_Employee, ORH_Toll_Collected, ORH_Total_Collected, ORH_Order_Total, "
+                           "ORH_Grand_Total, ORH_Terminal, ORH_Live_Status) "
+                           "VALUES (?, 3, 0, 5, ?, ?, 12, 0, 12, 13, 3, 1, ?, ?, ?, 'BENCH', 0)")),
+          line(c.prepare("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                         "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, "
+                         "ORD_Total_Discount, ORD_Discount_Ratio, ORD_Total_VAT, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, "
+                         "ORD_Qty_6, ORD_Unique_Identifier) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+          option(c.prepare("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                           "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, 0)")),
+          payment(c.prepare("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) VALUES (?, ?, ?)"))
+    {
+    }
+};
+
+// The same rows raw: one header, the lines, their options and the payments.
+std::vector<RawConnection::Row> rawRows(const RawStatements& st, bool server, const OrderEditLogic& editor, long order)
 {
-    const SqlDialect& d = db.dialect();
-    TransactionScope tx(db);
-    db.execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Customer, ORH_Action_Date, "
-                              "ORH_Target_Date, ORH_Order_Hour, ORH_Order_Minute, ORH_Target_Hour, ORH_Target_Minute, "
-                              "ORH_Porter_Employee, ORH_Toll_Collected, ORH_Total_Collected, ORH_Order_Total, "
-                              "ORH_Grand_Total, ORH_Terminal, ORH_Live_Status) "
-                              "VALUES (?, 3, 0, 5, ?, ?, 12, 0, 12, 13, 3, 1, ?, ?, ?, 'BENCH', 0)"),
-               {qlonglong(order), d.bindDate(QDate::currentDate()), d.bindDate(QDate::currentDate()),
-                editor.Lines.Total().toVariant(), editor.Lines.Total().toVariant(), editor.Lines.Total().toVariant()});
+    using V = RawConnection::Value;
+    const auto money = [](Money m) { return V::real(m.toVariant().toDouble()); };
+    const std::string day = QDate::currentDate().toString(server ? QStringLiteral("yyyy-MM-dd")
+                                                                 : QStringLiteral("yyyy-MM-dd 00:00:00")).toStdString();
+    const Money total = editor.Lines.Total();
+    std::vector<RawConnection::Row> rows;
+    rows.push_back({st.header, {V::of(order), V::text(day), V::text(day), money(total), money(total), money(total)}});
     int sub = 0;
     for (const Order_Line& l : editor.Lines.Lines()) {
         ++sub;
-        db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
-                                  "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, "
-                                  "ORD_Total_Discount, ORD_Discount_Ratio, ORD_Total_VAT, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, "
-                                  "ORD_Qty_6, ORD_Unique_Identifier) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {qlonglong(order), sub, qlonglong(l.Item), l.Item_Code, l.Unit_Price.toVariant(),
-                    l.Base_Price.toVariant(), l.Total.toVariant(), double(l.VAT_Ratio), l.VAT_Included ? 1 : 0,
-                    l.Discount.toVariant(), 10.0, l.VAT.toVariant(), 1.0, 1.0, 0.0, 1.0, l.Identifier});
+        rows.push_back({st.line,
+                        {V::of(order), V::of(sub), V::of(l.Item), V::text(l.Item_Code.toStdString()), money(l.Unit_Price),
+                         money(l.Base_Price), money(l.Total), V::real(l.VAT_Ratio), V::of(l.VAT_Included ? 1 : 0),
+                         money(l.Discount), V::real(10.0), money(l.VAT), V::real(1.0), V::real(1.0), V::real(0.0),
+                         V::real(1.0), V::of(l.Identifier)}});
         for (int k = 1; k <= 2; ++k)
-            db.execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
-                                      "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
-                       {qlonglong(order), sub, k, k, QStringLiteral("Seçenek %1").arg(k), k, 1.5 * k});
+            rows.push_back({st.option,
+                            {V::of(order), V::of(sub), V::of(k), V::of(k),
+                             V::text(QStringLiteral("Seçenek %1").arg(k).toStdString()), V::of(k), V::real(1.5 * k)}});
     }
     for (int box = 0; box < 9; ++box)
         if (editor.Header.Payments[size_t(box)] > Money())
-            db.execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) VALUES (?, ?, ?)"),
-                       {qlonglong(order), box, editor.Header.Payments[size_t(box)].toVariant()});
-    tx.commit();
+            rows.push_back({st.payment, {V::of(order), V::of(box), money(editor.Header.Payments[size_t(box)])}});
+    return rows;
 }
 
 void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTable& table)
@@ -110,7 +131,8 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     SchemaBuilder::createDatabase(*db);
     seed(*db);
     const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
-    out(name + QStringLiteral(": ") + benchdb::durability(*db));
+    RawConnection raw(place);
+    const RawStatements statements(raw);
 
     OrderEditLogic::Environment env;
     env.Db = db.get();
@@ -121,17 +143,34 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     long rawKey = 10000000;
     int failures = 0;
 
-    for (int status : {0, 8}) {
-        table.add(bench::Compare(
-            (name + QStringLiteral(": save a 20-line order, status %1").arg(status)).toStdString(), rounds,
-            [&] {
+    // With the commits flushed to disk as the engine is set up, then without the flush on
+    // both sides.
+    for (const bool flushed : {true, false}) {
+        if (!flushed) {
+            const char* off = engine == Engine::Sqlite ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off";
+            db->execute(QString::fromLatin1(off));
+            raw.run(off);
+        }
+        const QString durability = benchdb::durability(*db);
+        out(name + QStringLiteral(": ") + durability);
+        const QString flush = flushed ? QStringLiteral("flushed") : QStringLiteral("no flush");
+        for (int status : {0, 8}) {
+            const QString what = name + QStringLiteral(", %1: save a 20-line order, status %2").arg(flush).arg(status);
+            const auto save = [&] {
                 if (!editor.Save_Order().ok())
                     ++failures;
-            },
-            [&] { insertRaw(*db, editor, ++rawKey); }, 3, [&] { prepare(editor, status); }));
+            };
+            table.add(bench::Compare((what + QStringLiteral(" / C prepared")).toStdString(), rounds, save,
+                                     [&] { raw.transaction(rawRows(statements, raw.server(), editor, ++rawKey)); }, 3,
+                                     [&] { prepare(editor, status); }));
+            if (raw.server())
+                table.add(bench::Compare((what + QStringLiteral(" / pipelined")).toStdString(), rounds, save,
+                                         [&] { raw.pipelined(rawRows(statements, true, editor, ++rawKey)); }, 3,
+                                         [&] { prepare(editor, status); }));
+        }
     }
     if (failures > 0)
-        out(QStringLiteral("  %1 saves failed").arg(failures));
+        throw std::runtime_error(std::to_string(failures) + " saves failed");
 }
 
 } // namespace
@@ -139,5 +178,5 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return benchdb::Run_On_Engines(app.arguments().mid(1), 40, "Order save", "editor save", "raw inserts", runEngine);
+    return benchdb::Run_On_Engines(app.arguments().mid(1), 40, "Order save", "editor save", "C interface", runEngine);
 }

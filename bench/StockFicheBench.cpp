@@ -1,7 +1,8 @@
 // Stock fiches: the editor's save of a new 200-line posted fiche (type 1, with its voucher) and
-// of a new 200-line transfer (400 rows), against the same header and line rows inserted raw in
-// one transaction (goal within 3×); loading a 200-line fiche into the editor, and listing one
-// month among 500,000 fiches, against the bare SELECT statements read row by row (goal 1.5×).
+// of a new 200-line transfer (400 rows), against the same header and line rows inserted in one
+// transaction through the engine's C interface with kept prepared statements, and on
+// PostgreSQL also sent as one libpq pipeline, each with the commit flushed and without; loading
+// a 200-line fiche into the editor, and listing one month among 500,000 fiches, against the bare SELECT statements read row by row (goal 1.5×).
 // Both sides take turns round by round on one database; each ratio is own / reference,
 // median [min-max].
 //
@@ -11,6 +12,7 @@
 // that the PG* variables name (run it under pg_virtualenv).
 #include "BenchDatabase.h"
 #include "Interleaved.h"
+#include "RawConnection.h"
 #include "SchemaBuilder.h"
 #include "StockEditLogic.h"
 #include "StockListLogic.h"
@@ -18,6 +20,9 @@
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,32 +78,47 @@ void prepare(StockEditLogic& editor, int type)
     editor.Mark_Changed();
 }
 
-// The same rows written raw: the header and one row per line (two for a transfer).
-void insertRaw(Database& db, const StockEditLogic& editor, long key, bool transfer)
-{
-    const Stock_Totals t = editor.Lines.Totals();
-    TransactionScope tx(db);
-    db.execute(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_Account, STH_Action_Date, "
-                              "STH_WayBill_Number, STH_Invoice_Number, STH_Total_Net, STH_Total_VAT, STH_Grand_Total, "
-                              "STH_Porter_Employee, STH_Voucher_Sequence, STH_Source_Order, STH_Inlet_WareHouse, "
-                              "STH_Outlet_WareHouse) VALUES (?, ?, 5, ?, '', '', ?, ?, ?, 0, 0, 0, ?, 1)"),
-               {qlonglong(key), transfer ? 9 : 1, db.dialect().bindDate(QDate::currentDate()), t.Net.toVariant(),
-                t.VAT.toVariant(), t.Grand.toVariant(), transfer ? 2 : 0});
-    int sub = 0;
-    const QString insert = QStringLiteral(
-        "INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, STD_Quantity, "
-        "STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, STD_Total_VAT, STD_Total_Price, STD_Operand, STD_WareHouse, "
-        "STD_IsMirror, STD_Unique_Identifier) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)");
-    for (const Stock_Line& l : editor.Lines.Lines()) {
-        db.execute(insert, {qlonglong(key), ++sub, qlonglong(l.Item), l.Item_Code, double(l.Quantity),
-                            l.Unit_Price.toVariant(), double(l.VAT_Ratio), l.VAT.toVariant(), l.Total.toVariant(), -1, 1, 0,
-                            l.Identifier});
-        if (transfer)
-            db.execute(insert, {qlonglong(key), ++sub, qlonglong(l.Item), l.Item_Code, double(l.Quantity),
-                                l.Unit_Price.toVariant(), double(l.VAT_Ratio), l.VAT.toVariant(), l.Total.toVariant(), 1,
-                                2, 1, l.Identifier});
+// The same rows through the C interface, prepared once: the header and one row per line (two
+// for a transfer).
+struct RawStatements {
+    int header, line;
+    explicit RawStatements(RawConnection& c)
+        : header(c.prepare("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_Account, STH_Action_Date, "
+                           "STH_WayBill_Number, STH_Invoice_Number, STH_Total_Net, STH_Total_VAT, STH_Grand_Total, "
+                           "STH_Porter_Employee, STH_Voucher_Sequence, STH_Source_Order, STH_Inlet_WareHouse, "
+                           "STH_Outlet_WareHouse) VALUES (?, ?, 5, ?, '', '', ?, ?, ?, 0, 0, 0, ?, 1)")),
+          line(c.prepare("INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, "
+                         "STD_Quantity, STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, STD_Total_VAT, STD_Total_Price, "
+                         "STD_Operand, STD_WareHouse, STD_IsMirror, STD_Unique_Identifier) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"))
+    {
     }
-    tx.commit();
+};
+
+std::vector<RawConnection::Row> rawRows(const RawStatements& st, bool server, const StockEditLogic& editor, long key,
+                                        bool transfer)
+{
+    using V = RawConnection::Value;
+    const auto money = [](Money m) { return V::real(m.toVariant().toDouble()); };
+    const Stock_Totals t = editor.Lines.Totals();
+    const std::string day = QDate::currentDate().toString(server ? QStringLiteral("yyyy-MM-dd")
+                                                                 : QStringLiteral("yyyy-MM-dd 00:00:00")).toStdString();
+    std::vector<RawConnection::Row> rows;
+    rows.push_back({st.header, {V::of(key), V::of(transfer ? 9 : 1), V::text(day), money(t.Net), money(t.VAT),
+                                money(t.Grand), V::of(transfer ? 2 : 0)}});
+    int sub = 0;
+    for (const Stock_Line& l : editor.Lines.Lines()) {
+        const auto row = [&](int operand, int warehouse, int mirror) {
+            return RawConnection::Row{st.line,
+                                      {V::of(key), V::of(++sub), V::of(l.Item), V::text(l.Item_Code.toStdString()),
+                                       V::real(l.Quantity), money(l.Unit_Price), V::real(l.VAT_Ratio), money(l.VAT),
+                                       money(l.Total), V::of(operand), V::of(warehouse), V::of(mirror), V::of(l.Identifier)}};
+        };
+        rows.push_back(row(-1, 1, 0));
+        if (transfer)
+            rows.push_back(row(1, 2, 1));
+    }
+    return rows;
 }
 
 // The bare reads of a fiche: its header, then its lines, every column of every row touched.
@@ -143,7 +163,8 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     SchemaBuilder::createDatabase(*db);
     seed(*db);
     const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
-    out(name + QStringLiteral(": ") + benchdb::durability(*db));
+    RawConnection raw(place);
+    const RawStatements statements(raw);
 
     StockEditLogic::Environment env;
     env.Db = db.get();
@@ -153,18 +174,37 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     long rawKey = 20000000;
     int failures = 0;
 
-    for (int type : {1, 9}) {
-        const QString what = type == 1 ? QStringLiteral("save a 200-line posted fiche") : QStringLiteral("save a 200-line transfer");
-        table.add(bench::Compare(
-            (name + QStringLiteral(": ") + what).toStdString(), rounds,
-            [&] {
+    // With the commits flushed to disk as the engine is set up, then without the flush on
+    // both sides.
+    for (const bool flushed : {true, false}) {
+        if (!flushed) {
+            const char* off = engine == Engine::Sqlite ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off";
+            db->execute(QString::fromLatin1(off));
+            raw.run(off);
+        }
+        out(name + QStringLiteral(": ") + benchdb::durability(*db));
+        const QString flush = flushed ? QStringLiteral("flushed") : QStringLiteral("no flush");
+        for (int type : {1, 9}) {
+            const QString what = name + QStringLiteral(", ") + flush + QStringLiteral(": ")
+                                 + (type == 1 ? QStringLiteral("save a 200-line posted fiche")
+                                              : QStringLiteral("save a 200-line transfer"));
+            const auto save = [&] {
                 if (!editor.Save_Stock().ok())
                     ++failures;
-            },
-            [&] { insertRaw(*db, editor, ++rawKey, type == 9); }, 3, [&] { prepare(editor, type); }));
+            };
+            table.add(bench::Compare(
+                (what + QStringLiteral(" / C prepared")).toStdString(), rounds, save,
+                [&] { raw.transaction(rawRows(statements, raw.server(), editor, ++rawKey, type == 9)); }, 3,
+                [&] { prepare(editor, type); }));
+            if (raw.server())
+                table.add(bench::Compare(
+                    (what + QStringLiteral(" / pipelined")).toStdString(), rounds, save,
+                    [&] { raw.pipelined(rawRows(statements, true, editor, ++rawKey, type == 9)); }, 3,
+                    [&] { prepare(editor, type); }));
+        }
     }
     if (failures > 0)
-        out(QStringLiteral("  %1 saves failed").arg(failures));
+        throw std::runtime_error(std::to_string(failures) + " saves failed");
 
     prepare(editor, 1);
     editor.Save_Stock();
@@ -197,5 +237,5 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return benchdb::Run_On_Engines(app.arguments().mid(1), 30, "Stock fiches", "editor/list", "bare SQL", runEngine);
+    return benchdb::Run_On_Engines(app.arguments().mid(1), 30, "Stock fiches", "editor/list", "C interface or bare SQL", runEngine);
 }

@@ -390,6 +390,14 @@ QSqlQuery Database::query(const QString& sql, const QVariantList& binds)
     return q;
 }
 
+int Database::boundValuesLimit() const
+{
+    if (engine() == Engine::Postgres)
+        return 65535;
+    // SQLite before 3.32 allowed 999; the handle tells what this build allows.
+    return m_sqlite ? sqlite3_limit(m_sqlite, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 999;
+}
+
 bool Database::keepable(const QString& sql, const QVariantList& binds) const
 {
     return !binds.isEmpty() && (m_keptBySql.contains(sql) || fixedColumns(sql));

@@ -88,6 +88,10 @@ public:
     // statement again; an exception from it ends the read and passes on.
     int forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
 
+    // The most values one statement may bind: SQLite's compiled limit (32766 since 3.32),
+    // the server's 65535.
+    int boundValuesLimit() const;
+
     // How many statements were prepared for keeping since the connection opened (for tests).
     int statementsPrepared() const { return m_prepared; }
     // How many prepared statements are kept now.

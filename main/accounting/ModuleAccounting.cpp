@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "ModuleSequencer.h"
+#include "RowBatch.h"
 #include "Texts.h"
 
 #include <QSqlQuery>
@@ -59,16 +60,18 @@ void deleteVoucher(Database& db, long voucher)
 // Appends the lines numbered from 1 without gaps.
 void writeVoucher(Database& db, const Voucher_Head& head, const std::vector<Voucher_Line>& lines)
 {
+    RowBatch rows(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_GL_Account, "
+                                 "VCH_Statement, VCH_Voucher_Type, VCH_Line_Type, VCH_Relevant_Type, VCH_Relevant_ID, "
+                                 "VCH_Source_Record_Type, VCH_Source_Record_Sequence, VCH_Case_Operation_ID, VCH_Debit, "
+                                 "VCH_Credit, VCH_Payment_Type)"),
+                  QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int sub = 0;
     for (const Voucher_Line& l : lines)
-        db.execute(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_GL_Account, "
-                                  "VCH_Statement, VCH_Voucher_Type, VCH_Line_Type, VCH_Relevant_Type, VCH_Relevant_ID, "
-                                  "VCH_Source_Record_Type, VCH_Source_Record_Sequence, VCH_Case_Operation_ID, VCH_Debit, "
-                                  "VCH_Credit, VCH_Payment_Type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {qlonglong(head.Sequence), ++sub, head.Date, l.Account, l.Statement, head.Voucher_Type, l.Line_Type,
-                    l.Relevant_Type, qlonglong(l.Relevant_ID), head.Source_Record_Type,
-                    qlonglong(head.Source_Record_Sequence), l.Operation, l.Debit.toVariant(), l.Credit.toVariant(),
-                    l.Payment_Type});
+        rows.add({qlonglong(head.Sequence), ++sub, head.Date, l.Account, l.Statement, head.Voucher_Type, l.Line_Type,
+                  l.Relevant_Type, qlonglong(l.Relevant_ID), head.Source_Record_Type,
+                  qlonglong(head.Source_Record_Sequence), l.Operation, l.Debit.toVariant(), l.Credit.toVariant(),
+                  l.Payment_Type});
+    rows.write(db);
 }
 
 // A date column read back, ready to bind again.
@@ -291,14 +294,14 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
                QVariantList{qlonglong(fiche), waybill, invoice} + header
                    + QVariantList{qlonglong(courier), qlonglong(voucher), qlonglong(order), qlonglong(warehouse)});
 
-    const QString insertLine = QStringLiteral(
-        "INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, STD_Quantity, "
-        "STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, STD_Total_VAT, STD_Total_Price, STD_Unique_Identifier, "
-        "STD_Operand, STD_WareHouse, STD_IsMirror) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    RowBatch lines(QStringLiteral("INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, "
+                                  "STD_Quantity, STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, STD_Total_VAT, "
+                                  "STD_Total_Price, STD_Unique_Identifier, STD_Operand, STD_WareHouse, STD_IsMirror)"),
+                   QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
     int k = 0;
     for (const Row& r : rows) {
-        db.execute(insertLine, {qlonglong(fiche), ++k, qlonglong(r.item), r.code, r.qty6, r.unitPrice, r.vatRatio,
-                                r.vatIncluded, r.totalVat, r.totalPrice, r.unique, -1, qlonglong(warehouse)});
+        lines.add({qlonglong(fiche), ++k, qlonglong(r.item), r.code, r.qty6, r.unitPrice, r.vatRatio, r.vatIncluded,
+                   r.totalVat, r.totalPrice, r.unique, -1, qlonglong(warehouse)});
         if (r.depositType != 1 || r.mirror <= 0 || r.qty2 <= 0)
             continue;
         QSqlQuery c = db.query(QStringLiteral("SELECT ITM_User_Code, ITM_Price_Rank_1, ITM_VAT_Ratio, ITM_VAT_Included "
@@ -313,10 +316,11 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
         c.finish();
         // Priced by the effective quantity of the order line, while the line shows the containers.
         const Container_Amounts a = Container_Line_Amounts(price * r.qty6.toDouble(), ratio, included);
-        db.execute(insertLine, {qlonglong(fiche), ++k, qlonglong(r.mirror), code, r.qty2, price.toVariant(), ratio,
-                                SqlDialect::bindBool(included), a.Total_VAT.toVariant(), a.Total_Price.toVariant(),
-                                r.unique, 1, qlonglong(warehouse)});
+        lines.add({qlonglong(fiche), ++k, qlonglong(r.mirror), code, r.qty2, price.toVariant(), ratio,
+                   SqlDialect::bindBool(included), a.Total_VAT.toVariant(), a.Total_Price.toVariant(), r.unique, 1,
+                   qlonglong(warehouse)});
     }
+    lines.write(db);
     return fiche;
 }
 

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "LineIdentifiers.h"
 #include "ModuleOrderManuplate.h"
+#include "RowBatch.h"
 #include "SqlDialect.h"
 
 #include <QHash>
@@ -316,18 +317,16 @@ Stock_Totals StockDetailLogic::Save_StockDetails(long fiche, int operand, long w
     if (Statement_Hook)
         Statement_Hook();
     m_db->execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {key});
-    static const QString kInsert = QStringLiteral(
-        "INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, STD_Quantity, "
-        "STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, STD_Total_VAT, STD_Total_Price, STD_Operand, STD_WareHouse, "
-        "STD_IsMirror, STD_Unique_Identifier) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // One multi-row statement per chunk of lines rather than one per line.
+    RowBatch rows(QStringLiteral("INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, "
+                                 "STD_Quantity, STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, STD_Total_VAT, "
+                                 "STD_Total_Price, STD_Operand, STD_WareHouse, STD_IsMirror, STD_Unique_Identifier)"),
+                  QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int sub = 0;
     auto write = [&](const Stock_Line& l, int lineOperand, long lineWarehouse, bool mirror) {
-        if (Statement_Hook)
-            Statement_Hook();
-        m_db->execute(kInsert, {key, ++sub, qlonglong(l.Item), l.Item_Code, Quantity_Value(l.Quantity),
-                                l.Unit_Price.toVariant(), Quantity_Value(l.VAT_Ratio), SqlDialect::bindBool(l.VAT_Included),
-                                l.VAT.toVariant(), l.Total.toVariant(), lineOperand, qlonglong(lineWarehouse),
-                                SqlDialect::bindBool(mirror), l.Identifier});
+        rows.add({key, ++sub, qlonglong(l.Item), l.Item_Code, Quantity_Value(l.Quantity), l.Unit_Price.toVariant(),
+                  Quantity_Value(l.VAT_Ratio), SqlDialect::bindBool(l.VAT_Included), l.VAT.toVariant(),
+                  l.Total.toVariant(), lineOperand, qlonglong(lineWarehouse), SqlDialect::bindBool(mirror), l.Identifier});
     };
     for (Stock_Line& l : m_lines) {
         Recalculate(l);
@@ -340,6 +339,10 @@ Stock_Totals StockDetailLogic::Save_StockDetails(long fiche, int operand, long w
             l.Operand = -1;
         }
     }
+    rows.write(*m_db, [this] {
+        if (Statement_Hook)
+            Statement_Hook();
+    });
     Recount();
     return Totals();
 }

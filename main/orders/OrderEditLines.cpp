@@ -4,6 +4,7 @@
 #include "LineIdentifiers.h"
 #include "ModuleLocalization.h"
 #include "ModuleOrderManuplate.h"
+#include "RowBatch.h"
 #include "SqlDialect.h"
 
 #include <QSqlQuery>
@@ -568,29 +569,27 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
         m_reread = m_reread || plan[i].Line != int(i);
     m_reread = m_reread || plan.size() != size_t(Count());
 
-    static const QString kLine = QStringLiteral(
-        "INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Unit_Price, "
-        "ORD_Price_In_Parameter, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_Discount, "
-        "ORD_Discount_Ratio, ORD_Total_VAT, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, "
-        "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, ORD_Promo_Price2, "
-        "ORD_Unique_Identifier, ORD_Detail_Status) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, -1, '', 0, 0, 0, ?, 0)");
-    static const QString kOption = QStringLiteral(
-        "INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index, "
-        "OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    // The rows of each table go in multi-row statements: on the server a 20-line order costs
+    // a few round trips instead of one per row.
+    RowBatch lines(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                  "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_Total_Price, ORD_VAT_Ratio, "
+                                  "ORD_VAT_Included, ORD_Total_Discount, ORD_Discount_Ratio, ORD_Total_VAT, ORD_Qty_1, "
+                                  "ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, ORD_Promo_Sequence, "
+                                  "ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, ORD_Promo_Price2, "
+                                  "ORD_Unique_Identifier, ORD_Detail_Status)"),
+                   QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, -1, '', 0, 0, 0, ?, 0)"));
     bool anyOptions = false;
     for (size_t i = 0; i < plan.size(); ++i) {
         if (plan[i].Keep)
             continue;
         const Line_Row& r = m_written[size_t(plan[i].Line)];
         anyOptions = anyOptions || !r.Options.isEmpty();
-        before();
-        db.execute(kLine, {key, int(i) + 1, qlonglong(r.Item), r.Item_Code, r.Unit_Price.toVariant(),
-                           r.Base_Price.toVariant(), r.Total.toVariant(), double(r.VAT_Ratio),
-                           SqlDialect::bindBool(r.VAT_Included), r.Discount.toVariant(), double(r.Discount_Ratio),
-                           r.VAT.toVariant(), double(r.Quantities[0]), double(r.Quantities[1]), double(r.Quantities[2]),
-                           double(r.Quantities[3]), r.Identifier});
+        lines.add({key, int(i) + 1, qlonglong(r.Item), r.Item_Code, r.Unit_Price.toVariant(), r.Base_Price.toVariant(),
+                   r.Total.toVariant(), double(r.VAT_Ratio), SqlDialect::bindBool(r.VAT_Included), r.Discount.toVariant(),
+                   double(r.Discount_Ratio), r.VAT.toVariant(), double(r.Quantities[0]), double(r.Quantities[1]),
+                   double(r.Quantities[2]), double(r.Quantities[3]), r.Identifier});
     }
+    lines.write(db, before);
     if (!anyOptions)
         return;
     // The options of every item of the order in one read (at save time, as they are now), so
@@ -609,6 +608,9 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
     while (o.next())
         options[long(o.value(0).toLongLong())].push_back({o.value(1).toInt(), o.value(2), o.value(3), o.value(4), o.value(5)});
     o.finish();
+    RowBatch chosen(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                   "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link)"),
+                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
     for (size_t i = 0; i < plan.size(); ++i) {
         if (plan[i].Keep)
             continue;
@@ -620,10 +622,10 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
         for (const Option_Row& c : found->second) {
             if (!Option_Chosen(r.Options, c.k))
                 continue;
-            before();
-            db.execute(kOption, {key, int(i) + 1, ++sub, c.k, c.description, c.procedure, c.price, c.link});
+            chosen.add({key, int(i) + 1, ++sub, c.k, c.description, c.procedure, c.price, c.link});
         }
     }
+    chosen.write(db, before);
 }
 
 void OrderEditLines::Saved(long order)

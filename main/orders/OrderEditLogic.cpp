@@ -6,6 +6,7 @@
 #include "ModuleScheduler.h"
 #include "ModuleSequencer.h"
 #include "Regional.h"
+#include "RowBatch.h"
 #include "SqlDialect.h"
 
 #include <QSqlQuery>
@@ -601,13 +602,14 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         Store_Header(order, customer, status, now);
         Execute(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
         if (Header.Collected) {
+            RowBatch payments(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment)"),
+                              QStringLiteral("(?, ?, ?)"));
             for (int box = 0; box <= 8; ++box) {
                 const Money amount = Header.Payments[size_t(box)];
                 if (amount > Money())
-                    Execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) "
-                                           "VALUES (?, ?, ?)"),
-                            {qlonglong(order), box, amount.toVariant()});
+                    payments.add({qlonglong(order), box, amount.toVariant()});
             }
+            payments.write(db, [this] { Hook(); });
         }
         Hook();
         CI::End_Operation(db, CI::Order_Save, order);

@@ -98,6 +98,49 @@ TEST_P(StockEditTest, EachTypeWritesItsRows)
     EXPECT_EQ(rows("VOUCHERS"), 16);
 }
 
+// A transfer of 300 lines writes 600 rows, more than one statement holds: each line as its
+// outgoing row and then its incoming mirror, numbered without gaps in the order entered, as one
+// INSERT per row wrote them; saving it again writes the same rows.
+TEST_P(StockEditTest, AFicheOfManyLinesIsStoredRowForRow)
+{
+    constexpr int kLines = 300;
+    std::vector<std::pair<const char*, float>> lines;
+    for (int i = 0; i < kLines; ++i)
+        lines.emplace_back(i % 2 ? "S13" : "S11", float(1 + i % 7));
+    const auto r = newFiche(9, lines, 6, 3, 2);
+    ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+    const auto dump = [&] {
+        QString out;
+        QSqlQuery q = db().query(QStringLiteral("SELECT STD_Sub_Sequence, STD_Item_Code, STD_Quantity, STD_Operand, "
+                                                "STD_WareHouse, STD_IsMirror, STD_Unit_Price, STD_Total_Price, "
+                                                "STD_Unique_Identifier FROM STOCKS_D WHERE STD_Sequence = ? "
+                                                "ORDER BY STD_Sub_Sequence"),
+                                 {qlonglong(r.Key)});
+        int n = 0;
+        while (q.next()) {
+            const int line = n / 2;
+            const bool mirror = n % 2 == 1;
+            EXPECT_EQ(q.value(0).toInt(), n + 1);
+            EXPECT_EQ(q.value(1).toString(), QString::fromUtf8(lines[size_t(line)].first)) << n;
+            EXPECT_EQ(q.value(2).toFloat(), lines[size_t(line)].second) << n;
+            EXPECT_EQ(q.value(3).toInt(), mirror ? 1 : -1) << n;
+            EXPECT_EQ(q.value(4).toLongLong(), mirror ? 2 : 3) << n;
+            EXPECT_EQ(SqlDialect::readBool(q.value(5)), mirror) << n;
+            for (int c = 0; c < 9; ++c)
+                out += q.value(c).toString() + QLatin1Char('|');
+            out += QLatin1Char('\n');
+            ++n;
+        }
+        EXPECT_EQ(n, 2 * kLines);
+        return out;
+    };
+    const QString first = dump();
+    editor->Mark_Changed();
+    ASSERT_TRUE(editor->Save_Stock().ok());
+    EXPECT_EQ(dump(), first);
+    EXPECT_EQ(rows("TRNSCONTROL"), 0);
+}
+
 TEST_P(StockEditTest, HeaderValuesAndDefaults)
 {
     editor->Start_New_Fiche();

@@ -398,6 +398,84 @@ TEST_P(OrderEditSaveTest, DeleteRefusals)
     EXPECT_TRUE(events.empty());
 }
 
+// An order of more lines than one statement writes (300 lines, every other one with two
+// options): every line is stored under its number with its own values and options, as one
+// INSERT per row stored them; an edit then merges with them, and the delivery writes the
+// stock fiche's 300 lines.
+TEST_P(OrderEditSaveTest, AnOrderOfManyLinesIsStoredRowForRow)
+{
+    constexpr int kLines = 300;
+    editor->Start_New_Order();
+    editor->Header.Customer = 5;
+    editor->Customer_Selected(5);
+    for (int i = 0; i < kLines; ++i) {
+        if (i % 2 == 0) {
+            editor->Lines.Enter_Item(editor->Lines.Count(), QStringLiteral("S11"));
+            editor->Lines.Set_Quantity(i, 0, float(1 + i % 4));
+        } else {
+            editor->Lines.Item_Selected(editor->Lines.Count(), QStringLiteral("S12"), mask({1, 2}));
+        }
+    }
+    editor->Header.Target_Window_Text = QStringLiteral("00-01");
+    const std::vector<Order_Line> shown = editor->Lines.Lines();
+    const OrderEditLogic::Result saved = editor->Save_Order();
+    ASSERT_TRUE(saved.ok()) << saved.Message.toStdString();
+    const long order = editor->Current_Order();
+
+    const auto checkLines = [&](const std::vector<Order_Line>& expected) {
+        QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Code, ORD_Qty_1, ORD_Unit_Price, "
+                                                "ORD_Total_Price, ORD_Total_VAT, ORD_Unique_Identifier FROM ORDERS_D "
+                                                "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                                 {qlonglong(order)});
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_TRUE(q.next()) << i;
+            EXPECT_EQ(q.value(0).toInt(), int(i) + 1);
+            EXPECT_EQ(q.value(1).toString(), expected[i].Item_Code) << i;
+            EXPECT_EQ(q.value(2).toFloat(), expected[i].Quantities[0]) << i;
+            EXPECT_EQ(Money::fromVariant(q.value(3)), expected[i].Unit_Price) << i;
+            EXPECT_EQ(Money::fromVariant(q.value(4)), expected[i].Total) << i;
+            EXPECT_EQ(Money::fromVariant(q.value(5)), expected[i].VAT) << i;
+            EXPECT_EQ(q.value(6).toInt(), expected[i].Identifier) << i;
+        }
+        EXPECT_FALSE(q.next());
+        // Options 1 and 2, numbered 1 and 2, under every S12 line.
+        QSqlQuery o = db().query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index "
+                                                "FROM OPROPERTIES WHERE OPR_Order_Sequence = ? "
+                                                "ORDER BY OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
+                                 {qlonglong(order)});
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i].Option_Mask.isEmpty())
+                continue;
+            for (int k = 1; k <= 2; ++k) {
+                ASSERT_TRUE(o.next()) << i;
+                EXPECT_EQ(o.value(0).toInt(), int(i) + 1);
+                EXPECT_EQ(o.value(1).toInt(), k);
+                EXPECT_EQ(o.value(2).toInt(), k);
+            }
+        }
+        EXPECT_FALSE(o.next());
+    };
+    checkLines(shown);
+    EXPECT_EQ(rows("OPROPERTIES", "OPR_Order_Sequence = ?", {qlonglong(order)}), kLines);
+
+    // The first line deleted: the other 299 are numbered again and keep their identifiers.
+    ASSERT_TRUE(editor->Load_Order(order));
+    ASSERT_EQ(editor->Lines.Count(), kLines);
+    editor->Lines.Remove_Line(0);
+    const std::vector<Order_Line> edited(shown.begin() + 1, shown.end());
+    editor->Header.Courier = 3;
+    const OrderEditLogic::Result delivered = editor->Deliver();
+    ASSERT_TRUE(delivered.ok()) << delivered.Message.toStdString();
+    checkLines(edited);
+    const long fiche = header("ORH_Stock_Fiche", order).toLongLong();
+    ASSERT_GT(fiche, 0);
+    EXPECT_EQ(rows("STOCKS_D", "STD_Sequence = ?", {qlonglong(fiche)}), kLines - 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT STD_Sub_Sequence) FROM STOCKS_D WHERE STD_Sequence = ? "
+                                   "AND STD_Sub_Sequence BETWEEN 1 AND ?"),
+                    {qlonglong(fiche), kLines - 1}),
+              kLines - 1);
+}
+
 // ---- Failures -------------------------------------------------------------------------------
 
 // A save or deletion broken at statement k, for every k it runs: the tables are as before,
