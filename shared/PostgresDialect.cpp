@@ -354,3 +354,55 @@ QStringList PostgresDialect::lockWaitStatements(int ms) const
 {
     return {QStringLiteral("SET LOCAL lock_timeout = %1").arg(ms)};
 }
+
+// ---- Folded-text indexes --------------------------------------------------------------------
+// A trigram GIN index (pg_trgm) on the folded expression of each column: the engine keeps it
+// with every write, and LIKE on the same expression uses it, the rows checked again.
+
+QStringList PostgresDialect::createTextIndexStatements(QSqlDatabase& db, const TextIndexDef& index) const
+{
+    // Programs starting together would both create the extension; the second waits here and
+    // then finds it.
+    Sql::exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {lockKey(QStringLiteral("ordolin-pg-trgm"))});
+    // In a schema of its own: the extension's objects must outlive any schema of tables that
+    // is dropped, and the indexes of every schema use them.
+    Sql::exec(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + QLatin1StringView(kTrigramSchema));
+    Sql::exec(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA ") + QLatin1StringView(kTrigramSchema));
+    // An extension made earlier stays where it was.
+    QSqlQuery q = Sql::exec(db, QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+                                               "WHERE e.extname = 'pg_trgm'"));
+    const QString schema = q.next() ? quoteIdentifier(q.value(0).toString()) : QStringLiteral("public");
+    QStringList out;
+    for (size_t i = 0; i < index.columns.size(); ++i)
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin ((%4) %5.gin_trgm_ops)")
+                   .arg(QLatin1StringView(index.name))
+                   .arg(i + 1)
+                   .arg(QLatin1StringView(index.table), upperTr(QLatin1StringView(index.columns[i])), schema);
+    return out;
+}
+
+bool PostgresDialect::textIndexPresent(QSqlDatabase& db, const TextIndexDef& index) const
+{
+    for (size_t i = 0; i < index.columns.size(); ++i)
+        if (!indexExists(db, QLatin1StringView(index.table), QStringLiteral("%1_%2").arg(QLatin1StringView(index.name)).arg(i + 1)))
+            return false;
+    return true;
+}
+
+QString PostgresDialect::textIndexKeys(const TextIndexDef& index) const
+{
+    QStringList parts;
+    for (const char* c : index.columns)
+        parts << likeClause(upperTr(QLatin1StringView(c)));
+    return QStringLiteral("SELECT %1 AS K FROM %2 WHERE ").arg(QLatin1StringView(index.key), QLatin1StringView(index.table))
+        + parts.join(QStringLiteral(" OR "));
+}
+
+QVariantList PostgresDialect::textIndexBinds(const TextIndexDef& index, const QString& folded) const
+{
+    const QString pattern = likePattern(folded, true, true);
+    QVariantList out;
+    for (size_t i = 0; i < index.columns.size(); ++i)
+        out << pattern;
+    return out;
+}

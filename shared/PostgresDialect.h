@@ -35,10 +35,16 @@ public:
     QStringList createTriggerStatements(const QString& name, const QString& table, const QString& event,
                                         const QString& condition, const QString& action) const override;
     QStringList triggerNames(QSqlDatabase& db) const override;
+    QStringList createTextIndexStatements(QSqlDatabase& db, const TextIndexDef& index) const override;
+    bool textIndexPresent(QSqlDatabase& db, const TextIndexDef& index) const override;
+    QString textIndexKeys(const TextIndexDef& index) const override;
+    QVariantList textIndexBinds(const TextIndexDef& index, const QString& folded) const override;
     QStringList lockWaitStatements(int ms) const override;
     QString rowLockClause() const override { return QStringLiteral(" FOR UPDATE"); }
     bool oneWriterAtATime() const override { return false; }
 
     // The advisory-lock key of a name: FNV-1a over its UTF-8 bytes, kept in 63 bits.
     static qint64 lockKey(const QString& name);
+    // The schema that the trigram extension of the folded-text indexes is made in.
+    static constexpr char kTrigramSchema[] = "ordolin_trgm";
 };

@@ -1,6 +1,7 @@
 #include "SchemaBuilder.h"
 
 #include "Database.h"
+#include "TextIndexes.h"
 
 #include <algorithm>
 
@@ -86,13 +87,21 @@ bool createDatabase(Database& db, const QDate& today)
         return false;
     for (const Schema::TableDef& t : Schema::tables())
         createTable(db, t, Seed::NewDatabase, today);
+    TextIndexes::create(db);
     tx.commit();
     return true;
 }
 
 std::vector<LiveTable> readLiveCatalogue(Database& db)
 {
-    return db.dialect().readAllTables(db.qdb());
+    std::vector<LiveTable> out;
+    for (LiveTable& t : db.dialect().readAllTables(db.qdb())) {
+        if (SqlDialect::isTextIndexObject(t.name))
+            continue;
+        std::erase_if(t.indexes, [](const LiveIndex& i) { return SqlDialect::isTextIndexObject(i.name); });
+        out.push_back(std::move(t));
+    }
+    return out;
 }
 
 QStringList compareWithCatalogue(Database& db, ColumnOrder order)

@@ -33,7 +33,8 @@ void createTable(Database& db, const Schema::TableDef& table, Seed seed, const Q
 // tables meanwhile, nothing is done and false is returned. Throws DbError, leaving nothing.
 bool createDatabase(Database& db, const QDate& today = QDate::currentDate());
 
-// Every table of the database, as the engine reports it.
+// Every table of the database, as the engine reports it, without the objects of the
+// folded-text indexes (TextIndexes), which the engine keeps beside the catalogue.
 std::vector<LiveTable> readLiveCatalogue(Database& db);
 
 // The differences between the database and the compiled catalogue (tables, columns with

@@ -260,3 +260,17 @@ QString SqlDialect::addColumnStatement(const QString& table, const Schema::Colum
     return QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD ") + QLatin1StringView(column.name)
         + QLatin1Char(' ') + columnType(column);
 }
+
+bool SqlDialect::textIndexServes(const QString& folded)
+{
+    qsizetype letters = 0;
+    for (qsizetype i = 0; i < folded.size(); ++i)
+        if (!folded.at(i).isLowSurrogate())
+            ++letters;
+    return letters >= kTextIndexMinimum;
+}
+
+bool SqlDialect::isTextIndexObject(const QString& name)
+{
+    return name.startsWith(QStringLiteral("TXT_"), Qt::CaseInsensitive);
+}

@@ -38,6 +38,16 @@ struct LiveTable {
     bool hasPrimaryKeyOf(const Schema::TableDef& table) const;
 };
 
+// The Turkish upper case (SqlDialect::upperTr) of some text columns of one table, indexed
+// by letter triples and kept up to date by the engine itself with every write of the table,
+// so that a search through it finds exactly what upperTr(column) LIKE '%term%' finds.
+struct TextIndexDef {
+    const char* name;                 // of the index objects, starts with "TXT_"
+    const char* table;
+    const char* key;                  // the table's whole-number primary key
+    std::vector<const char*> columns;
+};
+
 // Everything that differs between the embedded engine (SQLite) and the server (PostgreSQL).
 // Chosen once when the connection opens; SQL text never tests the engine itself.
 // Every routine that reads the catalogue takes the connection and throws DbError on failure.
@@ -103,6 +113,21 @@ public:
     static QString likeClause(const QString& expr);
     // Escapes "\", "%" and "_" of user text; wraps it in "%" as asked.
     static QString likePattern(const QString& text, bool anyPrefix, bool anySuffix);
+
+    // Folded-text indexes. The statements that make one (and fill it from the rows there),
+    // replacing what an earlier, broken run left; they may read the catalogue.
+    virtual QStringList createTextIndexStatements(QSqlDatabase& db, const TextIndexDef& index) const = 0;
+    // Whether every object of the index is there.
+    virtual bool textIndexPresent(QSqlDatabase& db, const TextIndexDef& index) const = 0;
+    // "SELECT key AS K FROM ..." of the rows whose folded columns hold `folded` (a text already
+    // upper-cased by turkishUpper, at least kTextIndexMinimum characters), and its binds.
+    virtual QString textIndexKeys(const TextIndexDef& index) const = 0;
+    virtual QVariantList textIndexBinds(const TextIndexDef& index, const QString& folded) const = 0;
+    // Shorter terms have no letter triple to look up.
+    static constexpr int kTextIndexMinimum = 3;
+    static bool textIndexServes(const QString& folded);
+    // Whether a table or index of the database belongs to a folded-text index.
+    static bool isTextIndexObject(const QString& name);
 
     // Existence tests, all case-insensitive.
     virtual QStringList tableNames(QSqlDatabase& db) const = 0;

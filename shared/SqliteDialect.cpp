@@ -311,3 +311,79 @@ bool SqliteDialect::Register_Functions(QSqlDatabase& db)
                                       digitsValue, nullptr, nullptr, nullptr)
         == SQLITE_OK;
 }
+
+// ---- Folded-text indexes --------------------------------------------------------------------
+// An FTS5 table of trigrams over the folded texts, its row id the key. Case-sensitive: the
+// texts are folded already, and the tokenizer's own folding would match more than LIKE does.
+
+namespace {
+
+QString foldedColumns(const TextIndexDef& index, const QString& prefix)
+{
+    QStringList out;
+    for (const char* c : index.columns)
+        out << SqlDialect::upperTr(prefix + QLatin1StringView(c));
+    return out.join(QStringLiteral(", "));
+}
+
+QString ftsColumns(const TextIndexDef& index)
+{
+    QStringList out;
+    for (const char* c : index.columns)
+        out << QLatin1StringView(c);
+    return out.join(QStringLiteral(", "));
+}
+
+const char* const kTextTriggers[] = {"_AI", "_AD", "_AU"};
+
+} // namespace
+
+QStringList SqliteDialect::createTextIndexStatements(QSqlDatabase&, const TextIndexDef& index) const
+{
+    const QString name = QLatin1StringView(index.name);
+    const QString table = QLatin1StringView(index.table);
+    const QString key = QLatin1StringView(index.key);
+    const QString columns = ftsColumns(index);
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (NEW.%3, %4);")
+                                  .arg(name, columns, key, foldedColumns(index, QStringLiteral("NEW.")));
+    // A row put back under a key still indexed (a REPLACE without delete triggers) replaces it.
+    const QString deleteNew = QStringLiteral("DELETE FROM %1 WHERE rowid = NEW.%2;").arg(name, key);
+    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rowid = OLD.%2;").arg(name, key);
+    QStringList out;
+    for (const char* t : kTextTriggers)
+        out << QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(name, QLatin1StringView(t));
+    out << QStringLiteral("DROP TABLE IF EXISTS %1").arg(name)
+        << QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, tokenize = 'trigram case_sensitive 1')").arg(name, columns)
+        << QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %4 FROM %5")
+               .arg(name, columns, key, foldedColumns(index, QString()), table)
+        << QStringLiteral("CREATE TRIGGER %1_AI AFTER INSERT ON %2 BEGIN %3 %4 END").arg(name, table, deleteNew, insertNew)
+        << QStringLiteral("CREATE TRIGGER %1_AD AFTER DELETE ON %2 BEGIN %3 END").arg(name, table, deleteOld)
+        << QStringLiteral("CREATE TRIGGER %1_AU AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 %7 END")
+               .arg(name, key, columns, table, deleteOld, deleteNew, insertNew);
+    return out;
+}
+
+bool SqliteDialect::textIndexPresent(QSqlDatabase& db, const TextIndexDef& index) const
+{
+    if (!tableExists(db, QLatin1StringView(index.name)))
+        return false;
+    const QStringList triggers = triggerNames(db);
+    for (const char* t : kTextTriggers)
+        if (!triggers.contains((QLatin1StringView(index.name) + QLatin1StringView(t)).toUpper()))
+            return false;
+    return true;
+}
+
+QString SqliteDialect::textIndexKeys(const TextIndexDef& index) const
+{
+    return QStringLiteral("SELECT rowid AS K FROM %1 WHERE %1 MATCH ?").arg(QLatin1StringView(index.name));
+}
+
+QVariantList SqliteDialect::textIndexBinds(const TextIndexDef&, const QString& folded) const
+{
+    // One phrase of the whole text: a substring of any column. Inside the quotes only a
+    // quote is special, and doubling it makes it plain.
+    QString phrase = folded;
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return {QLatin1Char('"') + phrase + QLatin1Char('"')};
+}

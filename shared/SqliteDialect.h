@@ -44,6 +44,10 @@ public:
     QStringList createTriggerStatements(const QString& name, const QString& table, const QString& event,
                                         const QString& condition, const QString& action) const override;
     QStringList triggerNames(QSqlDatabase& db) const override;
+    QStringList createTextIndexStatements(QSqlDatabase& db, const TextIndexDef& index) const override;
+    bool textIndexPresent(QSqlDatabase& db, const TextIndexDef& index) const override;
+    QString textIndexKeys(const TextIndexDef& index) const override;
+    QVariantList textIndexBinds(const TextIndexDef& index, const QString& folded) const override;
     QStringList lockWaitStatements(int ms) const override;
     QString rowLockClause() const override { return QString(); }
     bool oneWriterAtATime() const override { return true; }

@@ -4,6 +4,7 @@
 #include "ModuleGeneral.h"
 #include "Money.h"
 #include "Texts.h"
+#include "TextIndexes.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -15,11 +16,6 @@ namespace {
 
 const QString kOrderMinutes = QStringLiteral("((ORH_Order_Hour * 60) + ORH_Order_Minute)");
 const QString kTargetMinutes = QStringLiteral("((ORH_Target_Hour * 60) + ORH_Target_Minute)");
-
-const char* const kSearchedColumns[] = {
-    "CUSTOMERS.CST_Name",          "ORDERS_H.ORH_Delivery_Address", "ORDERS_H.ORH_Address_Description",
-    "EMPLOYEES.EMP_Name",          "CALLS.CAL_Telekom_ID",          "REGIONS.RGN_Description",
-};
 
 // Two digits of 0 to 99 appended; other values as they are.
 void Append_Two_Digits(QString& out, int value)
@@ -181,16 +177,55 @@ OrderListLogic::Condition OrderListLogic::Window_Condition(int listType, int kin
     return c;
 }
 
-OrderListLogic::Condition OrderListLogic::Text_Condition(const QString& term)
+OrderListLogic::Condition OrderListLogic::Text_Condition(const QString& term, const SqlDialect& dialect, int limit)
 {
-    const QString pattern = SqlDialect::likePattern(SqlDialect::turkishUpper(term), true, true);
-    Condition c;
-    QStringList parts;
-    for (const char* column : kSearchedColumns) {
-        parts << SqlDialect::likeClause(SqlDialect::upperTr(QLatin1String(column)));
-        c.binds << pattern;
+    const QString folded = SqlDialect::turkishUpper(term);
+    const QString pattern = SqlDialect::likePattern(folded, true, true);
+    auto like = [](const char* column) { return SqlDialect::likeClause(SqlDialect::upperTr(QLatin1StringView(column))); };
+    Condition keys;
+    if (SqlDialect::textIndexServes(folded)) {
+        // Each table's own folded text, joined back to the orders as the list joins them.
+        const TextIndexDef& orders = TextIndexes::orders();
+        const TextIndexDef& names = TextIndexes::customerNames();
+        const TextIndexDef& callers = TextIndexes::callers();
+        keys.sql = dialect.textIndexKeys(orders)
+            + QStringLiteral(" UNION SELECT ORH_Sequence AS K FROM ORDERS_H WHERE ORH_Customer IN (SELECT K FROM (")
+            + dialect.textIndexKeys(names)
+            + QStringLiteral(") AS N) UNION SELECT ORH_Sequence AS K FROM ORDERS_H WHERE ORH_Customer IN "
+                             "(SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Region_Code IN "
+                             "(SELECT RGN_Code FROM REGIONS WHERE %1)) "
+                             "UNION SELECT ORH_Sequence AS K FROM ORDERS_H WHERE ORH_Porter_Employee IN "
+                             "(SELECT EMP_Sequence FROM EMPLOYEES WHERE %2) "
+                             "UNION SELECT CAL_Order_Sequence AS K FROM CALLS WHERE CAL_Sequence IN (SELECT K FROM (")
+                  .arg(like("RGN_Description"), like("EMP_Name"))
+            + dialect.textIndexKeys(callers) + QStringLiteral(") AS L)");
+        keys.binds << dialect.textIndexBinds(orders, folded) << dialect.textIndexBinds(names, folded) << pattern
+                   << pattern << dialect.textIndexBinds(callers, folded);
+    } else {
+        // Too short for the indexes: the orders from the newest on, the calls asked per order
+        // so that an order with several calls counts once against the limit.
+        QStringList parts;
+        for (const char* column : {"CUSTOMERS.CST_Name", "ORDERS_H.ORH_Delivery_Address", "ORDERS_H.ORH_Address_Description",
+                                   "EMPLOYEES.EMP_Name", "REGIONS.RGN_Description"}) {
+            parts << like(column);
+            keys.binds << pattern;
+        }
+        parts << QStringLiteral("EXISTS (SELECT 1 FROM CALLS WHERE CALLS.CAL_Order_Sequence = ORDERS_H.ORH_Sequence AND ")
+                + like("CALLS.CAL_Telekom_ID") + QLatin1Char(')');
+        keys.binds << pattern;
+        keys.sql = QStringLiteral("SELECT ORDERS_H.ORH_Sequence AS K FROM ((ORDERS_H "
+                                  "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer) "
+                                  "LEFT JOIN REGIONS ON CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code) "
+                                  "LEFT JOIN EMPLOYEES ON ORDERS_H.ORH_Porter_Employee = EMPLOYEES.EMP_Sequence WHERE ")
+            + parts.join(QStringLiteral(" OR "));
     }
-    c.sql = QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
+    Condition c;
+    c.sql = QStringLiteral(" AND ORH_Sequence IN (SELECT K FROM (") + keys.sql
+        + QStringLiteral(") AS M WHERE K > 0 ORDER BY K DESC") + (limit >= 0 ? QStringLiteral(" LIMIT ?") : QString())
+        + QStringLiteral(") ");
+    c.binds = keys.binds;
+    if (limit >= 0)
+        c.binds << limit;
     return c;
 }
 
@@ -240,8 +275,9 @@ QString OrderListLogic::Count_Label_Text(int shown, int counted, bool limited)
         return QStringLiteral(" Hiç bir kayıt listelenmedi.");
     if (!limited)
         return QString::number(shown) + QStringLiteral(" Kayıt Listelendi.");
-    return QString::number(shown) + QStringLiteral(" / ") + QString::number(counted)
-           + QStringLiteral(" Kayıt Listelendi. Tümünü Listelemek için buraya tıklayın...");
+    // A text search stops one row after the shown ones and does not count the rest.
+    const QString total = counted < 0 ? QStringLiteral("+") : QStringLiteral(" / ") + QString::number(counted);
+    return QString::number(shown) + total + QStringLiteral(" Kayıt Listelendi. Tümünü Listelemek için buraya tıklayın...");
 }
 
 OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate day, QDate secondDate, long located)
@@ -283,10 +319,11 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
 
     Condition c;
     bool counted = false;
+    bool limitedText = false;
     switch (listType) {
     case Text_Search:
-        c = Text_Condition(m_term);
-        counted = true;
+        c = Text_Condition(m_term, dialect, kShownLimit + 1);
+        limitedText = true;
         m_limitedType = Text_Search;
         m_limitedTerm = m_term;
         break;
@@ -298,7 +335,7 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
         break;
     case List_All:
         if (m_limitedType == Text_Search)
-            c = Text_Condition(m_limitedTerm);
+            c = Text_Condition(m_limitedTerm, dialect, -1);
         else if (m_limitedType == Advanced_Search)
             c = Advanced_Condition(m_limitedCriteria, dialect);
         break;
@@ -323,6 +360,9 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
             Log(e.message());
         }
     }
+
+    if (limitedText)
+        limit = kShownLimit;
 
     int select = -1;
     const bool located201 = listType == Locate_Order && located > 0;
@@ -373,8 +413,9 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
         m_current = m_loaded = select;
         out.Selected = select;
     }
-    m_label = Count_Label_Text(int(m_rows.size()), distinct, limit >= 0);
-    m_labelLink = limit >= 0 && !m_rows.empty();
+    const bool more = limitedText ? distinct > kShownLimit : limit >= 0;
+    m_label = Count_Label_Text(int(m_rows.size()), limitedText ? -1 : distinct, more);
+    m_labelLink = more && !m_rows.empty();
     return out;
 }
 

@@ -38,7 +38,8 @@ public:
     // List kinds: by order time, or by promised delivery time.
     static constexpr int kOrderTimeList = 0;
     static constexpr int kTargetTimeList = 1;
-    // A search counting more joined rows than this shows only kShownLimit rows.
+    // An advanced search counting more joined rows than this shows only kShownLimit rows; a
+    // text search shows kShownLimit rows when it finds more.
     static constexpr int kCountLimit = 300;
     static constexpr int kShownLimit = 200;
     static constexpr int kColumnCount = 10;
@@ -94,8 +95,12 @@ public:
     // bracketed whole, so that further conditions apply to both days.
     static Condition Window_Condition(int listType, int kind, const QDate& day, const QDateTime& now,
                                       const SqlDialect& dialect);
-    // The six searched columns, each compared with the bound pattern of `term`.
-    static Condition Text_Condition(const QString& term);
+    // The orders whose customer name, delivery address, address note, courier name, caller
+    // number or region holds `term` (Turkish letters without regard to case, "%" and "_" as
+    // typed): at most `limit` of the newest (all when negative). A term of three letters or
+    // more is looked up in the folded-text indexes, a shorter one scans the orders from the
+    // newest until the limit is reached.
+    static Condition Text_Condition(const QString& term, const SqlDialect& dialect, int limit);
     static Condition Advanced_Condition(const Criteria& criteria, const SqlDialect& dialect);
 
     // ---- Lists -------------------------------------------------------------------------------
@@ -130,6 +135,8 @@ public:
     // The record-count label and whether it is the blue "list all" link.
     QString Count_Label() const { return m_label; }
     bool Count_Label_Is_Link() const { return m_labelLink; }
+    // `limited`: more rows were found than shown; `counted` is their number, or negative when
+    // the search stopped without counting them ("200+").
     static QString Count_Label_Text(int shown, int counted, bool limited);
 
     // ---- Keeping the rows in step ------------------------------------------------------------

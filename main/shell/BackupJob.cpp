@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "ModulePreferences.h"
+#include "PostgresDialect.h"
 #include "cZipArchive.h"
 
 #include <QDir>
@@ -123,8 +124,12 @@ bool BackupJob::dumpPostgres(const QString& path, QString& error)
     static const QRegularExpression searchPath(QStringLiteral("search_path=([A-Za-z_][A-Za-z0-9_]*)"));
     for (const QString& option : s.options) {
         const QRegularExpressionMatch m = searchPath.match(option);
-        if (m.hasMatch())
-            args << QStringLiteral("--schema=") + m.captured(1);
+        if (m.hasMatch()) {
+            // With the trigram extension that its search indexes use, which lives apart.
+            args << QStringLiteral("--schema=") + m.captured(1)
+                 << QStringLiteral("--schema=") + QLatin1StringView(PostgresDialect::kTrigramSchema)
+                 << QStringLiteral("--extension=pg_trgm");
+        }
     }
     if (!s.databaseName.isEmpty())
         args << QStringLiteral("--dbname=") + s.databaseName;

@@ -5,6 +5,7 @@
 #include "ProgramEnd.h"
 #include "SchemaBuilder.h"
 #include "TestDatabase.h"
+#include "TextIndexes.h"
 #include "Worker.h"
 
 #include <QSqlQuery>
@@ -55,6 +56,33 @@ QStringList declaredDefaults(Database& db)
                 + q.value(2).toString();
     out.sort();
     return out;
+}
+
+TEST_P(UpgradeTest, UpgradeIndexesTheFoldedTextsOfTheRowsThere)
+{
+    createOldestDatabase(db());
+    fillOldestRows(db());
+    Upgrade_Database(db(), QStringLiteral("00803"), options());
+    for (const TextIndexDef* index : TextIndexes::all())
+        EXPECT_TRUE(db().dialect().textIndexPresent(db().qdb(), *index)) << index->name;
+    const TextIndexDef& names = TextIndexes::customerNames();
+    auto keys = [&](const char* term) {
+        std::vector<long> out;
+        QSqlQuery q = db().query(db().dialect().textIndexKeys(names),
+                                 db().dialect().textIndexBinds(names, SqlDialect::turkishUpper(QString::fromUtf8(term))));
+        while (q.next())
+            out.push_back(long(q.value(0).toLongLong()));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(keys("ışıl"), (std::vector<long>{2}));
+    EXPECT_EQ(keys("AYŞ"), (std::vector<long>{1}));
+    // Kept after the upgrade (SQLite's tables copied into the catalogue's layout lose their
+    // triggers, which the closing check makes again).
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Name = ? WHERE CST_Sequence = 3"), {QStringLiteral("Işıklı Ömer")});
+    EXPECT_EQ(keys("ışı"), (std::vector<long>{2, 3}));
+    EXPECT_EQ(keys("ömer"), (std::vector<long>{3}));
+    EXPECT_EQ(TextIndexes::ensure(db()), 0);
 }
 
 TEST_P(UpgradeTest, OldestDatabaseBecomesTheCatalogue)

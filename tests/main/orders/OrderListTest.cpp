@@ -2,6 +2,8 @@
 
 #include "TestDatabase.h"
 
+#include <QSqlQuery>
+
 namespace {
 
 using L = OrderListLogic;
@@ -131,6 +133,98 @@ TEST_P(OrderListTest, TextSearchFindsExactlyTheMatchingOrders)
     EXPECT_TRUE(logged.isEmpty()) << logged.join(QLatin1Char('\n')).toStdString();
 }
 
+// The search as the list made it before the folded-text indexes: each searched column of the
+// joined rows, upper-cased in SQL, compared with the pattern. The indexed search must find
+// exactly these orders.
+std::vector<long> referenceSearch(Database& db, const QString& term)
+{
+    const QString pattern = SqlDialect::likePattern(SqlDialect::turkishUpper(term), true, true);
+    QStringList parts;
+    QVariantList binds;
+    for (const char* column : {"CUSTOMERS.CST_Name", "ORDERS_H.ORH_Delivery_Address", "ORDERS_H.ORH_Address_Description",
+                               "EMPLOYEES.EMP_Name", "CALLS.CAL_Telekom_ID", "REGIONS.RGN_Description"}) {
+        parts << SqlDialect::likeClause(SqlDialect::upperTr(QLatin1StringView(column)));
+        binds << pattern;
+    }
+    std::vector<long> out;
+    QSqlQuery q = db.query(QStringLiteral("SELECT DISTINCT ORH_Sequence ") + L::List_Source() + QStringLiteral(" AND (")
+                               + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ORDER BY ORH_Sequence"),
+                           binds);
+    while (q.next())
+        out.push_back(long(q.value(0).toLongLong()));
+    return out;
+}
+
+TEST_P(OrderListTest, IndexedSearchFindsWhatTheColumnsHoldAlsoAfterLinkedRowsChange)
+{
+    // Texts with every Turkish letter in both cases and the characters LIKE and the index
+    // quoting treat specially.
+    const char* const texts[] = {
+        "İstanbul Işık Sokak",   "ıSPARTA iğne",       "ŞEKER şube",          "Ğİ ğı Dağ",
+        "Ümit ÜZÜM",             "Öykü öRDEK",         "Çiçek ÇARŞI",         "Kâğıt KÂĞIT",
+        "Îmar İMAR",             "Ûmran ÛMRAN",        "Yüzde %50 _alt_",     "O'Neil \\ters\\",
+        "\"tırnak\" içi",        "abc",                "ABC def",             "Aynı aynı AYNI",
+    };
+    const int n = int(std::size(texts));
+    for (const char* code : {"T1", "T2"})
+        region(QLatin1StringView(code), 0, 0, 0);
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name) VALUES (71, ?), (72, ?)"),
+                 {QStringLiteral("Kurye Şükrü"), QStringLiteral("KURYE İLKER")});
+    for (int k = 0; k < n; ++k) {
+        const long key = 100 + k;
+        const QString text = QString::fromUtf8(texts[k]);
+        named(key, QString::fromUtf8(texts[(k + 5) % n]), k % 2 ? QStringLiteral("T1") : QStringLiteral("T2"));
+        stored({.sequence = key, .customer = key, .courier = k % 3 ? 0 : 71 + k % 2, .address = text});
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Address_Description = ? WHERE ORH_Sequence = ?"),
+                     {QString::fromUtf8(texts[(k + 9) % n]), qlonglong(key)});
+        if (k % 4 == 0)
+            call(500 + k, key, QStringLiteral("0532%1'_%").arg(k));
+    }
+    const char* const terms[] = {
+        "i",     "I",      "ı",     "İ",    "ş",     "Ş",     "ğ",      "Ü",      "ö",     "ç",     "â",      "Î",
+        "û",     "%",      "_",     "'",    "\\",    "\"",    "%5",     "_a",     "işık",  "IŞIK",  "ısparta", "İĞNE",
+        "şeker", "dağ",    "üzüm",  "ÖRDEK", "çarşı", "kâğıt", "KAĞIT",  "îmar",   "ûmran", "%50",   "_alt_",  "o'neil",
+        "\\ters\\", "\"tırnak\"", "abc", "ABC D", "aynı", "AYNI", "bölge t", "kurye", "şükrü", "ilker", "0532",
+        "'_%",   "yok böyle", "  ",
+    };
+    auto checkAll = [&](const char* when) {
+        for (const char* term : terms) {
+            SCOPED_TRACE(std::string(when) + ": " + term);
+            const QString t = QString::fromUtf8(term);
+            L list(listEnv());
+            list.Set_Search_Term(t);
+            list.Prepare_Order_List(L::Text_Search);
+            EXPECT_EQ(sorted(orders(list)), referenceSearch(db(), t));
+        }
+    };
+    checkAll("saved");
+
+    // The rows the order links to change after it was saved.
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Name = ? WHERE CST_Sequence = 101"), {QStringLiteral("Yeni Şirin İsim")});
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Region_Code = 'T1' WHERE CST_Sequence = 102"));
+    db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Description = ? WHERE RGN_Code = 'T1'"), {QStringLiteral("Çarşı İçi")});
+    db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Name = ? WHERE EMP_Sequence = 72"), {QStringLiteral("Öykü Kurye")});
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Porter_Employee = 72 WHERE ORH_Sequence = 101"));
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Delivery_Address = ? WHERE ORH_Sequence = 103"), {QStringLiteral("Işıl Sokak")});
+    db().execute(QStringLiteral("UPDATE CALLS SET CAL_Telekom_ID = '05559998877' WHERE CAL_Sequence = 500"));
+    db().execute(QStringLiteral("UPDATE CALLS SET CAL_Order_Sequence = 105 WHERE CAL_Sequence = 504"));
+    call(600, 106, QStringLiteral("0544 İ_%"));
+    db().execute(QStringLiteral("DELETE FROM CALLS WHERE CAL_Sequence = 508"));
+    db().execute(QStringLiteral("DELETE FROM CUSTOMERS WHERE CST_Sequence = 110"));
+    db().execute(QStringLiteral("DELETE FROM ORDERS_H WHERE ORH_Sequence = 111"));
+    checkAll("changed");
+
+    // The changed texts themselves.
+    for (const char* term : {"şirin", "çarşı i", "öykü k", "ışıl", "0555999", "0544 i_%"}) {
+        SCOPED_TRACE(term);
+        L list(listEnv());
+        list.Set_Search_Term(QString::fromUtf8(term));
+        list.Prepare_Order_List(L::Text_Search);
+        EXPECT_FALSE(list.rows().empty());
+    }
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(OrderListTest, SearchShowsTwoHundredOfManyAndListsAllOnRequest)
 {
     {
@@ -142,7 +236,7 @@ TEST_P(OrderListTest, SearchShowsTwoHundredOfManyAndListsAllOnRequest)
             call(2 * k, k, QStringLiteral("532000%1").arg(k, 4, 10, QLatin1Char('0')));
             call(2 * k + 1, k, QStringLiteral("533000%1").arg(k, 4, 10, QLatin1Char('0')));
         }
-        for (long k = 1001; k <= 1250; ++k)
+        for (long k = 1001; k <= 1200; ++k)
             stored({.sequence = k, .customer = 6, .address = QStringLiteral("Kavak Yolu")});
         tx.commit();
     }
@@ -152,7 +246,8 @@ TEST_P(OrderListTest, SearchShowsTwoHundredOfManyAndListsAllOnRequest)
     ASSERT_EQ(list.rows().size(), 200u);
     EXPECT_EQ(list.rows().front().Order, 523);
     EXPECT_EQ(prepared.Selected, 0);
-    EXPECT_EQ(list.Count_Label(), QStringLiteral("200 / 523 Kayıt Listelendi. Tümünü Listelemek için buraya tıklayın..."));
+    // The search stops after the 201st order: more than shown, not counted.
+    EXPECT_EQ(list.Count_Label(), QStringLiteral("200+ Kayıt Listelendi. Tümünü Listelemek için buraya tıklayın..."));
     EXPECT_TRUE(list.Count_Label_Is_Link());
 
     // Another term typed meanwhile does not change what "list all" repeats.
@@ -162,9 +257,10 @@ TEST_P(OrderListTest, SearchShowsTwoHundredOfManyAndListsAllOnRequest)
     EXPECT_EQ(list.Count_Label(), QStringLiteral("523 Kayıt Listelendi."));
     EXPECT_FALSE(list.Count_Label_Is_Link());
 
+    // Exactly as many as shown: all of them, no link.
     list.Prepare_Order_List(L::Text_Search);
-    EXPECT_EQ(list.rows().size(), 250u);
-    EXPECT_EQ(list.Count_Label(), QStringLiteral("250 Kayıt Listelendi."));
+    EXPECT_EQ(list.rows().size(), 200u);
+    EXPECT_EQ(list.Count_Label(), QStringLiteral("200 Kayıt Listelendi."));
     EXPECT_FALSE(list.Count_Label_Is_Link());
 }
 

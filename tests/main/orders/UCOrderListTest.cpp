@@ -144,7 +144,7 @@ TEST_P(UCOrderListTest, SearchesFromTheEditorAndTheCountLink)
     emit w->editor()->SearchTermChange(QStringLiteral("ÇAMLIK"));
     EXPECT_EQ(w->list()->topLevelItemCount(), 200);
     EXPECT_EQ(w->countLabel()->text(),
-              QStringLiteral("200 / 320 Kayıt Listelendi. Tümünü Listelemek için buraya tıklayın..."));
+              QStringLiteral("200+ Kayıt Listelendi. Tümünü Listelemek için buraya tıklayın..."));
     QTest::mouseClick(w->countLabel(), Qt::LeftButton);
     EXPECT_EQ(w->list()->topLevelItemCount(), 320);
     EXPECT_EQ(w->countLabel()->text(), QStringLiteral("320 Kayıt Listelendi."));
