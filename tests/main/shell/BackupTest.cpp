@@ -272,18 +272,33 @@ TEST_P(Backup, KilledBackupsLeaveNothingAfterTheNext)
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    for (int round = 0; round < 4; ++round) {
+    // Each child leads a group of its own; its number is taken while it surely runs, so that a
+    // child already gone never turns the kill onto this test's own group.
+    const auto killGroup = [](QProcess& p, qint64 group) {
+        if (group > 0)
+            ::kill(-pid_t(group), SIGKILL);
+        return p.waitForFinished(60000);
+    };
+    for (int round = 0; round < 3; ++round) {
         auto p = start();
         ASSERT_TRUE(waitForStart(*p)) << p->readAllStandardError().constData();
-        if (round == 3) {
-            while (partials().isEmpty() && p->state() != QProcess::NotRunning && !p->waitForFinished(2)) {
-            }
-        } else {
-            QThread::msleep(random.bounded(quint32(span)));
-        }
-        ::kill(-pid_t(p->processId()), SIGKILL);
-        ASSERT_TRUE(p->waitForFinished(60000));
+        const qint64 group = p->processId();
+        QThread::msleep(random.bounded(quint32(span)));
+        ASSERT_TRUE(killGroup(*p, group));
     }
+    // The last kill falls while the archive is written; on a busy machine a run can get through
+    // that between two looks, and then the next one is tried.
+    bool caught = false;
+    for (int tries = 0; tries < 20 && !caught; ++tries) {
+        auto p = start();
+        ASSERT_TRUE(waitForStart(*p)) << p->readAllStandardError().constData();
+        const qint64 group = p->processId();
+        while (partials().isEmpty() && !p->waitForFinished(2)) {
+        }
+        ASSERT_TRUE(killGroup(*p, group));
+        caught = !partials().isEmpty();
+    }
+    ASSERT_TRUE(caught);
     // Each run clears what the runs before it left; the last one's leftovers at least are there.
     ASSERT_FALSE(partials().isEmpty());
     EXPECT_FALSE(QDir(temp).entryList({QStringLiteral("DATABASE-*")}, QDir::Files).isEmpty());
