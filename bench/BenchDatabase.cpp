@@ -2,6 +2,7 @@
 
 #include "ModuleDBConvert.h"
 #include "SettingsStore.h"
+#include "TextIndexes.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -58,9 +59,25 @@ std::unique_ptr<Database> open(const QString& location)
     return Database::open(s);
 }
 
+void Drop_Text_Indexes(Database& db)
+{
+    for (const TextIndexDef* index : TextIndexes::all()) {
+        const QString name = QLatin1StringView(index->name);
+        if (db.engine() == Engine::Sqlite) {
+            for (const char* trigger : {"_AI", "_AD", "_AU"})
+                db.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name + QLatin1StringView(trigger));
+            db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + name);
+        } else {
+            for (size_t k = 1; k <= index->columns.size(); ++k)
+                db.execute(QStringLiteral("DROP INDEX IF EXISTS %1_%2").arg(name).arg(k));
+        }
+    }
+}
+
 void generate(Database& db, long orders, long customers)
 {
     // Bulk rows go in without secondary indexes; the layout check makes them again after.
+    Drop_Text_Indexes(db);
     for (const LiveTable& t : db.dialect().readAllTables(db.qdb()))
         for (const LiveIndex& i : t.indexes)
             db.execute(QStringLiteral("DROP INDEX ") + i.name);
@@ -91,6 +108,7 @@ void generate(Database& db, long orders, long customers)
                          .arg(orders + 10));
     tx.commit();
     ModuleDBConvert::Check_Table_Layouts(db, QDate::currentDate());
+    TextIndexes::ensure(db);
     // The state of a database in use: statistics gathered and the visibility map set (what
     // autovacuum does in time), so that counts can read indexes alone.
     if (db.engine() == Engine::Postgres)

@@ -46,9 +46,13 @@ std::unique_ptr<Database> open(const QString& location);
 
 // Fills a database holding the whole schema with `customers` customers, `orders` orders of
 // two lines and one voucher each, and 1000 order lines without header; then restores the
-// catalogue's indexes (the rows go in without them) and, on the server, vacuums and gathers
+// catalogue's indexes and the folded-text indexes (the rows go in without them) and, on the
+// server, vacuums and gathers
 // statistics.
 void generate(Database& db, long orders, long customers);
+// Drops the folded-text indexes (on SQLite their tables and triggers), so that bulk rows go in
+// without them; TextIndexes::ensure makes them again over the rows.
+void Drop_Text_Indexes(Database& db);
 
 // How the engine makes a commit durable: "fsync on/off, synchronous_commit …" on the server,
 // SQLite's synchronous level on the file.

@@ -1,6 +1,8 @@
 // The customers page on 200,000 generated customers with one to three numbers each: the list
 // of all, of one region subtree, a text search and special list 0, each against the same
-// statement run bare (rows stepped through, nothing built); and the card's five history
+// statement run bare (rows stepped through, nothing built); text searches of the page and of
+// the customer picker against their own statements run bare through the engine's C interface
+// (sqlite3, libpq); and the card's five history
 // lists over one customer's 10,000 delivered orders against their statements run bare. Own
 // and reference take turns round by round; each ratio is own / reference, median [min-max].
 //
@@ -9,11 +11,14 @@
 // SQLite runs in a temporary folder; PostgreSQL in a schema of its own on the server that the
 // PG* variables name (run it under pg_virtualenv).
 #include "BenchDatabase.h"
+#include "CBare.h"
 #include "CustomerHistoryLogic.h"
 #include "CustomerListLogic.h"
+#include "CustomerSelectorLogic.h"
 #include "Database.h"
 #include "Interleaved.h"
 #include "SchemaBuilder.h"
+#include "TextIndexes.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -36,6 +41,8 @@ void generate(Database& db, const Options& o)
 {
     const QString series = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
     const SqlDialect& d = db.dialect();
+    // The folded-text indexes are made once over the rows, not row by row.
+    benchdb::Drop_Text_Indexes(db);
     TransactionScope tx(db);
     // Twenty regions under the root, each with one sub-region.
     for (int r = 0; r < 20; ++r) {
@@ -88,6 +95,7 @@ void generate(Database& db, const Options& o)
                                     "CAL_Hour, CAL_Minute, CAL_Telekom_ID, CAL_Order_Sequence) "
                                     "SELECT i, 1, 0, 1, 6, 2025, 12, 30, '05100000001', i FROM n"));
     tx.commit();
+    TextIndexes::ensure(db);
     if (db.engine() == Engine::Postgres)
         db.execute(QStringLiteral("VACUUM ANALYZE"));
     else
@@ -142,8 +150,43 @@ void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable&
             throw std::runtime_error(std::string("wrong number of rows: ") + r.name);
         out(QStringLiteral("%1: %2 lists %3 of %4").arg(engine, QString::fromUtf8(r.name)).arg(list.Rows.size()).arg(list.Label_Text));
         table.add(bench::Compare((engine + QStringLiteral(": ") + QString::fromUtf8(r.name)).toStdString(), o.rounds,
-                                 [&] { list.Load(r.query); }, [&] { bare(*db, r.query.Sql, r.query.Binds); }));
+                                 [&] { list.Load(r.query); },
+                                 [&] {
+                                     // A search runs its statement of the first customers.
+                                     if (r.query.Cut_Sql.isEmpty())
+                                         bare(*db, r.query.Sql, r.query.Binds);
+                                     else
+                                         bare(*db, r.query.Cut_Sql, r.query.Cut_Binds);
+                                 }));
     }
+    // The searches through the folded-text indexes against their own statements run bare
+    // through the C interface: the page's (up to 201 customers) and the picker's (up to 50).
+    CBare cbare(db->engine(), place.path());
+    const char* const terms[] = {"öz kardeş", "müşteri 123456", "cad. no 77777", "10012345"};
+    for (const char* term : terms) {
+        const CustomerListLogic::Query query = list.Statement(CustomerListLogic::Kind_Search, QString::fromUtf8(term));
+        long bareRows = 0;
+        table.add(bench::Compare((engine + QStringLiteral(": search \"%1\"").arg(QString::fromUtf8(term))).toStdString(), o.rounds,
+                                 [&] { list.Load(query); }, [&] { bareRows = cbare.run(query.Cut_Sql, query.Cut_Binds); }));
+        out(QStringLiteral("%1: search \"%2\" lists %3 (bare %4 rows), %5")
+                .arg(engine, QString::fromUtf8(term))
+                .arg(list.Rows.size())
+                .arg(bareRows)
+                .arg(list.Label_Text));
+    }
+    CustomerSelectorLogic picker(*db, env.Phone_Display_Mask, env.Phone_Valid_Masks);
+    for (const char* term : terms) {
+        const CustomerSelectorLogic::Statement statement = picker.Search_Statement(QString::fromUtf8(term));
+        size_t found = 0;
+        long bareRows = 0;
+        table.add(bench::Compare((engine + QStringLiteral(": picker \"%1\"").arg(QString::fromUtf8(term))).toStdString(), o.rounds,
+                                 [&] { found = picker.Search(QString::fromUtf8(term)).size(); },
+                                 [&] { bareRows = cbare.run(statement.Sql, statement.Binds); }));
+        if (long(found) != bareRows)
+            throw std::runtime_error(std::string("picker and bare differ: ") + term);
+        out(QStringLiteral("%1: picker \"%2\" finds %3").arg(engine, QString::fromUtf8(term)).arg(found));
+    }
+
     CustomerHistoryLogic history(*db, {nullptr, 0, locale});
     const char* const tabs[5] = {"calls", "orders", "statement", "item totals", "deposit tracking"};
     for (int tab = 0; tab < 5; ++tab) {

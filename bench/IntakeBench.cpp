@@ -17,6 +17,7 @@
 #include "ModuleDBConvert.h"
 #include "RawConnection.h"
 #include "SchemaBuilder.h"
+#include "TextIndexes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,6 +51,7 @@ void generate(Database& db, long customers)
                               "IDX_CST_Path_Defination", "IDX_CST_Last_Action_Date", "IDX_CST_Record_Type",
                               "IDX_CST_Common_Sequence", "IDX_CST_Table_Code", "IDX_CST_LoyalityId"})
         db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
+    benchdb::Drop_Text_Indexes(db);
     TransactionScope tx(db);
     db.execute(series + QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, "
                                        "CST_Distinc_Address, CST_Region_Code, CST_Total_Debit, CST_Total_Credit, "
@@ -61,6 +63,7 @@ void generate(Database& db, long customers)
                            .arg(kFirstNumber));
     tx.commit();
     ModuleDBConvert::Check_Table_Layouts(db, QDate::currentDate()); // makes the indexes again
+    TextIndexes::ensure(db);
     db.execute(db.engine() == Engine::Postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
     out(QStringLiteral("  generated %1 customers and %2 numbers in %3 s")
             .arg(customers)

@@ -359,6 +359,16 @@ QStringList PostgresDialect::lockWaitStatements(int ms) const
 // A trigram GIN index (pg_trgm) on the folded expression of each column: the engine keeps it
 // with every write, and LIKE on the same expression uses it, the rows checked again.
 
+namespace {
+
+QString indexedText(const TextIndexDef& index, size_t column)
+{
+    const QString name = QLatin1StringView(index.columns[column]);
+    return index.folded ? SqlDialect::upperTr(name) : name;
+}
+
+} // namespace
+
 QStringList PostgresDialect::createTextIndexStatements(QSqlDatabase& db, const TextIndexDef& index) const
 {
     // Programs starting together would both create the extension; the second waits here and
@@ -377,7 +387,7 @@ QStringList PostgresDialect::createTextIndexStatements(QSqlDatabase& db, const T
         out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin ((%4) %5.gin_trgm_ops)")
                    .arg(QLatin1StringView(index.name))
                    .arg(i + 1)
-                   .arg(QLatin1StringView(index.table), upperTr(QLatin1StringView(index.columns[i])), schema);
+                   .arg(QLatin1StringView(index.table), indexedText(index, i), schema);
     return out;
 }
 
@@ -393,7 +403,7 @@ QString PostgresDialect::textIndexKeys(const TextIndexDef& index) const
 {
     QStringList parts;
     for (const char* c : index.columns)
-        parts << likeClause(upperTr(QLatin1StringView(c)));
+        parts << likeClause(index.folded ? upperTr(QLatin1StringView(c)) : QString(QLatin1StringView(c)));
     return QStringLiteral("SELECT %1 AS K FROM %2 WHERE ").arg(QLatin1StringView(index.key), QLatin1StringView(index.table))
         + parts.join(QStringLiteral(" OR "));
 }

@@ -41,11 +41,18 @@ struct LiveTable {
 // The Turkish upper case (SqlDialect::upperTr) of some text columns of one table, indexed
 // by letter triples and kept up to date by the engine itself with every write of the table,
 // so that a search through it finds exactly what upperTr(column) LIKE '%term%' finds.
+// An index that is not folded holds the columns as stored and finds at least what the engine's
+// own column LIKE '%term%' finds (SQLite's LIKE ignores the case of ASCII letters, so its
+// index ignores case and may find more): apply the LIKE to its keys again.
 struct TextIndexDef {
     const char* name;                 // of the index objects, starts with "TXT_"
     const char* table;
-    const char* key;                  // the table's whole-number primary key
+    const char* key;                  // the table's whole-number primary key, or see keyRepeats
     std::vector<const char*> columns;
+    bool folded = true;
+    // The key is a whole-number column shared by several rows (the customer of its numbers):
+    // one entry per key holds the texts of all its rows.
+    bool keyRepeats = false;
 };
 
 // Everything that differs between the embedded engine (SQLite) and the server (PostgreSQL).
@@ -120,7 +127,8 @@ public:
     // Whether every object of the index is there.
     virtual bool textIndexPresent(QSqlDatabase& db, const TextIndexDef& index) const = 0;
     // "SELECT key AS K FROM ..." of the rows whose folded columns hold `folded` (a text already
-    // upper-cased by turkishUpper, at least kTextIndexMinimum characters), and its binds.
+    // upper-cased by turkishUpper, at least kTextIndexMinimum characters; as typed for an index
+    // that is not folded), and its binds.
     virtual QString textIndexKeys(const TextIndexDef& index) const = 0;
     virtual QVariantList textIndexBinds(const TextIndexDef& index, const QString& folded) const = 0;
     // Shorter terms have no letter triple to look up.

@@ -315,15 +315,34 @@ bool SqliteDialect::Register_Functions(QSqlDatabase& db)
 // ---- Folded-text indexes --------------------------------------------------------------------
 // An FTS5 table of trigrams over the folded texts, its row id the key. Case-sensitive: the
 // texts are folded already, and the tokenizer's own folding would match more than LIKE does.
+// An index that is not folded lets the tokenizer fold case, which finds at least what LIKE
+// finds with the ASCII letters of either case.
 
 namespace {
 
 QString foldedColumns(const TextIndexDef& index, const QString& prefix)
 {
     QStringList out;
-    for (const char* c : index.columns)
-        out << SqlDialect::upperTr(prefix + QLatin1StringView(c));
+    for (const char* c : index.columns) {
+        const QString column = prefix + QLatin1StringView(c);
+        out << (index.folded ? SqlDialect::upperTr(column) : column);
+    }
     return out.join(QStringLiteral(", "));
+}
+
+// One entry of a repeated key: the texts of all its rows, a line each. A term that spans two
+// lines only adds a key, which the caller's LIKE drops again.
+QString groupedRows(const TextIndexDef& index, const QString& keyValue)
+{
+    QStringList columns;
+    for (const char* c : index.columns) {
+        const QString column = QLatin1StringView(c);
+        columns << QStringLiteral("group_concat(%1, char(10))").arg(index.folded ? SqlDialect::upperTr(column) : column);
+    }
+    const QString key = QLatin1StringView(index.key);
+    return QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 %4 GROUP BY %1")
+        .arg(key, columns.join(QStringLiteral(", ")), QLatin1StringView(index.table),
+             keyValue.isEmpty() ? QStringLiteral("IS NOT NULL") : QStringLiteral("= ") + keyValue);
 }
 
 QString ftsColumns(const TextIndexDef& index)
@@ -349,12 +368,26 @@ QStringList SqliteDialect::createTextIndexStatements(QSqlDatabase&, const TextIn
     // A row put back under a key still indexed (a REPLACE without delete triggers) replaces it.
     const QString deleteNew = QStringLiteral("DELETE FROM %1 WHERE rowid = NEW.%2;").arg(name, key);
     const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rowid = OLD.%2;").arg(name, key);
+    const QString tokenizer = index.folded ? QStringLiteral("trigram case_sensitive 1") : QStringLiteral("trigram case_sensitive 0");
     QStringList out;
     for (const char* t : kTextTriggers)
         out << QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(name, QLatin1StringView(t));
     out << QStringLiteral("DROP TABLE IF EXISTS %1").arg(name)
-        << QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, tokenize = 'trigram case_sensitive 1')").arg(name, columns)
-        << QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %4 FROM %5")
+        << QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, tokenize = '%3')").arg(name, columns, tokenizer);
+    if (index.keyRepeats) {
+        // Every write of a row makes its key's entry again from the rows there.
+        auto remake = [&](const QString& row) {
+            return QStringLiteral("DELETE FROM %1 WHERE rowid = %2.%3; INSERT INTO %1 (rowid, %4) %5;")
+                .arg(name, row, key, columns, groupedRows(index, row + QLatin1Char('.') + key));
+        };
+        out << QStringLiteral("INSERT INTO %1 (rowid, %2) %3").arg(name, columns, groupedRows(index, QString()))
+            << QStringLiteral("CREATE TRIGGER %1_AI AFTER INSERT ON %2 BEGIN %3 END").arg(name, table, remake(QStringLiteral("NEW")))
+            << QStringLiteral("CREATE TRIGGER %1_AD AFTER DELETE ON %2 BEGIN %3 END").arg(name, table, remake(QStringLiteral("OLD")))
+            << QStringLiteral("CREATE TRIGGER %1_AU AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
+                   .arg(name, key, columns, table, remake(QStringLiteral("OLD")), remake(QStringLiteral("NEW")));
+        return out;
+    }
+    out << QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %4 FROM %5")
                .arg(name, columns, key, foldedColumns(index, QString()), table)
         << QStringLiteral("CREATE TRIGGER %1_AI AFTER INSERT ON %2 BEGIN %3 %4 END").arg(name, table, deleteNew, insertNew)
         << QStringLiteral("CREATE TRIGGER %1_AD AFTER DELETE ON %2 BEGIN %3 END").arg(name, table, deleteOld)

@@ -16,6 +16,20 @@ const TextIndexDef& TextIndexes::customerNames()
     return def;
 }
 
+const TextIndexDef& TextIndexes::customerDetails()
+{
+    static const TextIndexDef def{"TXT_CUSTOMER_DETAILS", "CUSTOMERS", "CST_Sequence",
+                                  {"CST_Subscriber_Code", "CST_Distinc_Address", "CST_Path_Defination", "CST_Invoice_Address"}};
+    return def;
+}
+
+const TextIndexDef& TextIndexes::customerNumbers()
+{
+    // Searched as stored: the lists compare the numbers with the engine's own LIKE.
+    static const TextIndexDef def{"TXT_CUSTOMER_NUMBERS", "CLIDATA", "CLI_Customer_Sequence", {"CLI_Phone_Number"}, false, true};
+    return def;
+}
+
 const TextIndexDef& TextIndexes::callers()
 {
     static const TextIndexDef def{"TXT_CALLERS", "CALLS", "CAL_Sequence", {"CAL_Telekom_ID"}};
@@ -24,7 +38,8 @@ const TextIndexDef& TextIndexes::callers()
 
 const std::vector<const TextIndexDef*>& TextIndexes::all()
 {
-    static const std::vector<const TextIndexDef*> list{&orders(), &customerNames(), &callers()};
+    static const std::vector<const TextIndexDef*> list{&orders(), &customerNames(), &callers(), &customerDetails(),
+                                                        &customerNumbers()};
     return list;
 }
 

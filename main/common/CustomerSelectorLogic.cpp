@@ -1,5 +1,6 @@
 #include "CustomerSelectorLogic.h"
 
+#include "CustomerSearchKeys.h"
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "Regional.h"
@@ -51,22 +52,31 @@ QString CustomerSelectorLogic::Label_Balance(Money debit, Money credit, quint32*
     return Regional::Plain_Amount(debit - credit) + (owedToCustomer ? QStringLiteral("A") : QStringLiteral("B"));
 }
 
-std::vector<CustomerSelectorLogic::Row> CustomerSelectorLogic::Search(const QString& text)
+CustomerSelectorLogic::Statement CustomerSelectorLogic::Search_Statement(const QString& text) const
 {
     // The code and the address fields take the text as typed, the name and the number the
     // trimmed text. Customers are found whether their region row exists or not, and the limit
-    // counts customers, not customer-and-number pairs.
+    // counts customers, not customer-and-number pairs. A text long enough for the folded-text
+    // indexes compares only the customers they name.
     auto match = [](const QString& column) { return SqlDialect::likeClause(SqlDialect::upperTr(column)); };
     const QString typed = SqlDialect::turkishUpper(SqlDialect::likePattern(text, true, true));
+    // The number's pattern is upper-cased too, though the number is not.
     const QString trimmed = SqlDialect::turkishUpper(SqlDialect::likePattern(text.trimmed(), true, true));
+    QVariantList binds;
+    QString candidates;
+    const QString upperTrimmed = SqlDialect::turkishUpper(text.trimmed());
+    if (const auto keys = CustomerSearchKeys::Of(m_db.dialect(), SqlDialect::turkishUpper(text), upperTrimmed, upperTrimmed)) {
+        candidates = QStringLiteral("C.CST_Sequence IN (") + keys->Sql + QStringLiteral(") AND ");
+        binds = keys->Binds;
+    }
     const QString sql =
         QStringLiteral("SELECT C.CST_Sequence, C.CST_Subscriber_Code, C.CST_Name, R.RGN_Description, "
                        "C.CST_Distinc_Address, C.CST_Total_Debit, C.CST_Total_Credit, "
                        "(SELECT L.CLI_Phone_Number FROM CLIDATA L WHERE L.CLI_Customer_Sequence = C.CST_Sequence "
                        "ORDER BY L.CLI_Sub_Sequence LIMIT 1) "
                        "FROM CUSTOMERS C LEFT JOIN REGIONS R ON R.RGN_Code = C.CST_Region_Code "
-                       "WHERE C.CST_Record_Type = 0 AND (")
-        + match(QStringLiteral("C.CST_Subscriber_Code")) + QStringLiteral(" OR ")
+                       "WHERE C.CST_Record_Type = 0 AND ")
+        + candidates + QStringLiteral("(") + match(QStringLiteral("C.CST_Subscriber_Code")) + QStringLiteral(" OR ")
         + match(QStringLiteral("C.CST_Distinc_Address")) + QStringLiteral(" OR ")
         + match(QStringLiteral("C.CST_Path_Defination")) + QStringLiteral(" OR ")
         + match(QStringLiteral("C.CST_Invoice_Address")) + QStringLiteral(" OR ")
@@ -74,7 +84,14 @@ std::vector<CustomerSelectorLogic::Row> CustomerSelectorLogic::Search(const QStr
         + QStringLiteral(" OR EXISTS (SELECT 1 FROM CLIDATA P WHERE P.CLI_Customer_Sequence = C.CST_Sequence AND ")
         + SqlDialect::likeClause(QStringLiteral("P.CLI_Phone_Number"))
         + QStringLiteral(")) ORDER BY C.CST_Sequence LIMIT %1").arg(kMaxCustomers);
-    QSqlQuery q = m_db.query(sql, {typed, typed, typed, typed, trimmed, trimmed});
+    binds << typed << typed << typed << typed << trimmed << trimmed;
+    return {sql, binds};
+}
+
+std::vector<CustomerSelectorLogic::Row> CustomerSelectorLogic::Search(const QString& text)
+{
+    const Statement statement = Search_Statement(text);
+    QSqlQuery q = m_db.query(statement.Sql, statement.Binds);
     std::vector<Row> rows;
     while (q.next()) {
         Row row;

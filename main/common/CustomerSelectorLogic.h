@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <vector>
 
 class Database;
@@ -34,6 +35,13 @@ public:
     // each once with its first number, in sequence order. The text is matched as a bound
     // pattern: "%", "_" and "\" in it are plain characters, letters match in either case.
     std::vector<Row> Search(const QString& text);
+    // Its statement: the customers that the folded-text indexes name for a text of three
+    // letters or more, compared as above.
+    struct Statement {
+        QString Sql;
+        QVariantList Binds;
+    };
+    Statement Search_Statement(const QString& text) const;
 
     // Loads a customer by sequence: true with the box text, Value and balance label set; false
     // (Value and box text left alone, balance label emptied) when there is no such customer.

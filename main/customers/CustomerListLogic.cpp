@@ -1,6 +1,7 @@
 #include "CustomerListLogic.h"
 
 #include "CustomerCardLogic.h"
+#include "CustomerSearchKeys.h"
 #include "Database.h"
 #include "ModuleAccounting.h"
 #include "ModuleGeneral.h"
@@ -80,12 +81,29 @@ CustomerListLogic::Query CustomerListLogic::Statement(int kind, const QString& t
         // blanks; both sides in Turkish upper case, so "ı" finds "I" and "i" finds "İ".
         const QString raw = SqlDialect::likePattern(SqlDialect::turkishUpper(text), true, true);
         const QString trimmed = SqlDialect::likePattern(SqlDialect::turkishUpper(text.trimmed()), true, true);
-        q.Condition = QStringLiteral("C.CST_Record_Type = 0 AND (") + likeTr(QStringLiteral("C.CST_Subscriber_Code"))
-            + QStringLiteral(" OR ") + likeTr(QStringLiteral("C.CST_Distinc_Address")) + QStringLiteral(" OR ")
+        // The LIKE stays on the customers the indexes name: it decides, per number row, which
+        // rows are listed (a customer found by its second number shows that number).
+        const QString match = QStringLiteral("(") + likeTr(QStringLiteral("C.CST_Subscriber_Code")) + QStringLiteral(" OR ")
+            + likeTr(QStringLiteral("C.CST_Distinc_Address")) + QStringLiteral(" OR ")
             + likeTr(QStringLiteral("C.CST_Path_Defination")) + QStringLiteral(" OR ")
             + likeTr(QStringLiteral("C.CST_Invoice_Address")) + QStringLiteral(" OR ") + likeTr(QStringLiteral("C.CST_Name"))
             + QStringLiteral(" OR ") + SqlDialect::likeClause(QStringLiteral("L.CLI_Phone_Number")) + QStringLiteral(")");
-        q.Binds = {raw, raw, raw, raw, trimmed, SqlDialect::likePattern(text.trimmed(), true, true)};
+        const QVariantList matchBinds = {raw, raw, raw, raw, trimmed, SqlDialect::likePattern(text.trimmed(), true, true)};
+        q.Condition = QStringLiteral("C.CST_Record_Type = 0 AND ");
+        if (const auto keys = CustomerSearchKeys::Of(m_db.dialect(), SqlDialect::turkishUpper(text),
+                                                     SqlDialect::turkishUpper(text.trimmed()), text.trimmed())) {
+            q.Condition += QStringLiteral("C.CST_Sequence IN (") + keys->Sql + QStringLiteral(") AND ");
+            q.Binds = keys->Binds;
+        }
+        q.Condition += match;
+        q.Binds << matchBinds;
+        // The first customers found, then their matching rows.
+        q.Cut_Sql = kSelect
+            + QStringLiteral("WHERE C.CST_Sequence IN (SELECT DISTINCT C.CST_Sequence FROM CUSTOMERS C "
+                             "LEFT JOIN CLIDATA L ON C.CST_Sequence = L.CLI_Customer_Sequence WHERE ")
+            + q.Condition + QStringLiteral(" ORDER BY C.CST_Sequence LIMIT ?) AND ") + match + kOrder;
+        q.Cut_Binds = q.Binds;
+        q.Cut_Binds << kLimit + 1 << matchBinds;
         break;
     }
     case Kind_One:
@@ -175,7 +193,8 @@ long CustomerListLogic::Load(const Query& query)
     Label_Enabled = false;
     m_shown = query;
     m_newestSeen = 0;
-    QSqlQuery q = m_db.query(query.Sql, query.Binds);
+    const bool cut = query.Limited && !query.Cut_Sql.isEmpty();
+    QSqlQuery q = cut ? m_db.query(query.Cut_Sql, query.Cut_Binds) : m_db.query(query.Sql, query.Binds);
     long n = 0;
     long last = 0;
     bool any = false;
@@ -196,7 +215,7 @@ long CustomerListLogic::Load(const Query& query)
         Label_Text = QStringLiteral(" Hiç kayıt bulunamadı.");
     } else if (query.Limited && n > kLimit) {
         Label_Enabled = true;
-        Label_Text = QStringLiteral("200/") + QString::number(n)
+        Label_Text = (cut ? QStringLiteral("200+") : QStringLiteral("200/") + QString::number(n))
             + QStringLiteral(" Kayıt Listeleniyor. Tümünü Listelemek için bu linke tıklayın.");
         Label_Link = query;
         Label_Link->Limited = false;

@@ -31,6 +31,10 @@ public:
         QVariantList Binds;
         bool Limited = true;
         QString Condition; // the statement's condition without "WHERE"; Binds are its values
+        // When set, the statement of the first kLimit + 1 customers that a limited request runs
+        // instead of Sql, and its values; the label then says "200+" without counting the rest.
+        QString Cut_Sql;
+        QVariantList Cut_Binds;
     };
 
     struct List_Row {
@@ -60,6 +64,8 @@ public:
 
     // The statement of a request kind; `text` is the region code, the search text or the
     // sequence. Typed text is bound, LIKE patterns escaped and compared in Turkish upper case.
+    // A search of three letters or more compares only the customers that the folded-text
+    // indexes name, and stops after kLimit + 1 customers (Cut_Sql).
     Query Statement(int kind, const QString& text) const;
     // The statement of a special list 0 to 3 (any other: every customer); kind 3 first
     // rewrites every customer's ordering figures.

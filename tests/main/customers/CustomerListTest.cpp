@@ -1,6 +1,8 @@
 #include "CustomerListLogic.h"
 #include "CustomerPagesFixture.h"
+#include "CustomerSelectorLogic.h"
 
+#include <QSqlQuery>
 #include <functional>
 #include <set>
 
@@ -156,12 +158,157 @@ TEST_P(CustomerListTest, ASearchIsLimitedByCustomersAndOffersTheLink)
     }
     tx.commit();
     C l = list();
-    l.Load_Customer_List(C::Kind_Search, QStringLiteral("öz kardeş"));
-    EXPECT_EQ(l.Rows.size(), 200u);
-    EXPECT_EQ(sequences(l).size(), 200u);
-    EXPECT_EQ(l.Label_Text, QStringLiteral("200/205 Kayıt Listeleniyor. Tümünü Listelemek için bu linke tıklayın."));
-    l.Label_Clicked();
-    EXPECT_EQ(l.Rows.size(), 205u);
+    // Through the indexes and, for a term too short for them, by a scan: the search stops
+    // after the 201st customer and does not count the rest.
+    for (const char* term : {"öz kardeş", "öz"}) {
+        SCOPED_TRACE(term);
+        l.Load_Customer_List(C::Kind_Search, QString::fromUtf8(term));
+        EXPECT_EQ(l.Rows.size(), 200u);
+        EXPECT_EQ(sequences(l).size(), 200u);
+        EXPECT_EQ(listed(l).back(), 200);
+        EXPECT_EQ(l.Label_Text, QStringLiteral("200+ Kayıt Listeleniyor. Tümünü Listelemek için bu linke tıklayın."));
+        l.Label_Clicked();
+        EXPECT_EQ(l.Rows.size(), 205u);
+        EXPECT_EQ(l.Label_Text, QStringLiteral("205 Kayıt Listelendi."));
+    }
+}
+
+// The searches as the page and the picker made them before the folded-text indexes: the LIKE
+// of every searched column, over each customer-and-number row (the page) or each customer (the
+// picker). The indexed searches must find exactly these.
+using Joined = std::vector<std::pair<long, QString>>;
+
+Joined joinedRows(Database& db, const QString& sql, const QVariantList& binds, int phoneColumn)
+{
+    Joined out;
+    QSqlQuery q = db.query(sql, binds);
+    while (q.next())
+        out.emplace_back(long(q.value(0).toLongLong()), q.value(phoneColumn).toString());
+    return out;
+}
+
+QStringList referenceClauses()
+{
+    QStringList parts;
+    for (const char* column : {"C.CST_Subscriber_Code", "C.CST_Distinc_Address", "C.CST_Path_Defination", "C.CST_Invoice_Address",
+                               "C.CST_Name"})
+        parts << SqlDialect::likeClause(SqlDialect::upperTr(QLatin1StringView(column)));
+    return parts;
+}
+
+Joined referenceListRows(Database& db, const QString& text)
+{
+    const QString raw = SqlDialect::likePattern(SqlDialect::turkishUpper(text), true, true);
+    const QString trimmed = SqlDialect::likePattern(SqlDialect::turkishUpper(text.trimmed()), true, true);
+    const QStringList parts = referenceClauses() << SqlDialect::likeClause(QStringLiteral("L.CLI_Phone_Number"));
+    return joinedRows(db,
+                      QStringLiteral("SELECT C.CST_Sequence, L.CLI_Phone_Number FROM CUSTOMERS C LEFT JOIN CLIDATA L "
+                                     "ON C.CST_Sequence = L.CLI_Customer_Sequence WHERE C.CST_Record_Type = 0 AND (")
+                          + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ORDER BY C.CST_Sequence, L.CLI_Sub_Sequence"),
+                      {raw, raw, raw, raw, trimmed, SqlDialect::likePattern(text.trimmed(), true, true)}, 1);
+}
+
+std::vector<long> referencePicked(Database& db, const QString& text)
+{
+    const QString typed = SqlDialect::turkishUpper(SqlDialect::likePattern(text, true, true));
+    const QString trimmed = SqlDialect::turkishUpper(SqlDialect::likePattern(text.trimmed(), true, true));
+    const QStringList parts = referenceClauses()
+        << QStringLiteral("EXISTS (SELECT 1 FROM CLIDATA P WHERE P.CLI_Customer_Sequence = C.CST_Sequence AND ")
+            + SqlDialect::likeClause(QStringLiteral("P.CLI_Phone_Number")) + QLatin1Char(')');
+    std::vector<long> out;
+    for (const auto& row : joinedRows(db,
+                                      QStringLiteral("SELECT C.CST_Sequence FROM CUSTOMERS C WHERE C.CST_Record_Type = 0 AND (")
+                                          + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ORDER BY C.CST_Sequence LIMIT %1")
+                                                .arg(CustomerSelectorLogic::kMaxCustomers),
+                                      {typed, typed, typed, typed, trimmed, trimmed}, 0))
+        out.push_back(row.first);
+    return out;
+}
+
+TEST_P(CustomerListTest, IndexedSearchesFindWhatTheColumnsHoldAlsoAfterCustomersChange)
+{
+    // Every Turkish letter in both cases, the characters LIKE and the index quoting treat
+    // specially, and numbers with letters and blanks.
+    const char* const texts[] = {
+        "İstanbul Işık Sokak", "ıSPARTA iğne",   "ŞEKER şube",      "Ğİ ğı Dağ",    "Ümit ÜZÜM",  "Öykü öRDEK",
+        "Çiçek ÇARŞI",         "Kâğıt KÂĞIT",    "Îmar İMAR",       "Ûmran ÛMRAN",  "Yüzde %50 _alt_", "O'Neil \\ters\\",
+        "\"tırnak\" içi",      "abc",            "ABC def",         "Aynı aynı AYNI", " boşluklu ",  "iiı IİI",
+    };
+    const char* const numbers[] = {
+        "0532 İ_% 12", "0212 abc DEF", "ıi Iİ 555", "0 5 3 2 1", "05321234567", "(0216) 444-55-66",
+        "Ev: 0312 ÇŞĞ", "dahili 'x' \"y\"", "0544\\1%", "iş: 0533 IŞIK", "ABC-0312", "  0505 777 ",
+    };
+    const int n = int(std::size(texts));
+    const int m = int(std::size(numbers));
+    auto text = [&](int k) { return QString::fromUtf8(texts[k % n]); };
+    TransactionScope tx(db());
+    for (int k = 0; k < n; ++k) {
+        const long key = 100 + k;
+        customer(key, text(k), QStringLiteral(".001"), text(k + 3).left(20), text(k + 5));
+        db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Path_Defination = ?, CST_Invoice_Address = ? WHERE CST_Sequence = ?"),
+                     {k % 2 ? text(k + 7) : QVariant(), k % 3 ? text(k + 11) : QString(), qlonglong(key)});
+        for (int slot = 0; slot < k % 3; ++slot)
+            number(key, slot, QString::fromUtf8(numbers[(k + 4 * slot) % m]));
+    }
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Record_Type = 2 WHERE CST_Sequence = 104"));
+    tx.commit();
+
+    const char* const terms[] = {
+        "i",       "I",      "ı",       "İ",      "ş",       "Ş",        "ğ",      "Ü",        "ö",       "ç",
+        "â",       "Î",      "û",       "%",      "_",       "'",        "\\",     "\"",       "  ",      "%5",
+        "işık",    "IŞIK",   "ısparta", "İĞNE",   "şeker",   "dağ",      "üzüm",   "ÖRDEK",    "çarşı",   "kâğıt",
+        "KAĞIT",   "îmar",   "ûmran",   "%50",    "_alt_",   "o'neil",   "\\ters\\", "\"tırnak\"", "abc",    "ABC D",
+        "aynı",    "AYNI",   "iiı",     "IİI",    " boşluklu ", "boşluklu ", " 0532",  "0532 i_%", "0532 İ_%", "abc def",
+        "ıi iİ",   "IIİ",    "0 5 3",   "444-55", "(0216)",  "ev:",      "EV: 0312", "çşğ",     "ÇŞĞ",     "'x' \"y",
+        "0544\\1%", "iş:",  "İŞ: 0533", "ışık", "abc-",    " 0505 777 ", "0505 777", "yok böyle",
+    };
+    auto checkAll = [&](const char* when) {
+        for (const char* term : terms) {
+            SCOPED_TRACE(std::string(when) + ": [" + term + "]");
+            const QString t = QString::fromUtf8(term);
+            const Joined expected = referenceListRows(db(), t);
+            C l = list();
+            const C::Query q = l.Statement(C::Kind_Search, t);
+            EXPECT_EQ(joinedRows(db(), q.Sql, q.Binds, 3), expected);
+            EXPECT_EQ(joinedRows(db(), q.Cut_Sql, q.Cut_Binds, 3), expected);
+            std::vector<long> customers;
+            for (const auto& row : expected)
+                if (customers.empty() || customers.back() != row.first)
+                    customers.push_back(row.first);
+            l.Load(q);
+            EXPECT_EQ(listed(l), customers);
+
+            CustomerSelectorLogic picker(db(), QStringLiteral("0XXX XXX XX XX"), {QStringLiteral("0XXXXXXXXXX")});
+            std::vector<long> picked;
+            for (const CustomerSelectorLogic::Row& r : picker.Search(t))
+                picked.push_back(r.Sequence);
+            EXPECT_EQ(picked, referencePicked(db(), t));
+        }
+    };
+    checkAll("saved");
+
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Name = ? WHERE CST_Sequence = 101"), {QStringLiteral("Yeni Şirin İsim")});
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Subscriber_Code = ?, CST_Invoice_Address = ? WHERE CST_Sequence = 102"),
+                 {QStringLiteral("ÇİFT_%"), QStringLiteral("Işıl Sokak")});
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Distinc_Address = NULL, CST_Path_Defination = ? WHERE CST_Sequence = 103"),
+                 {QStringLiteral("Köşe başı")});
+    number(105, 5, QStringLiteral("0555 ÖZEL iki"));
+    db().execute(QStringLiteral("UPDATE CLIDATA SET CLI_Phone_Number = ? WHERE CLI_Customer_Sequence = 107 AND CLI_Sub_Sequence = 0"),
+                 {QStringLiteral("0999 yeni İ")});
+    db().execute(QStringLiteral("UPDATE CLIDATA SET CLI_Customer_Sequence = 106 WHERE CLI_Customer_Sequence = 108 AND CLI_Sub_Sequence = 1"));
+    db().execute(QStringLiteral("DELETE FROM CLIDATA WHERE CLI_Customer_Sequence = 110 AND CLI_Sub_Sequence = 0"));
+    db().execute(QStringLiteral("DELETE FROM CLIDATA WHERE CLI_Customer_Sequence = 113"));
+    db().execute(QStringLiteral("DELETE FROM CUSTOMERS WHERE CST_Sequence = 111"));
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Record_Type = 0 WHERE CST_Sequence = 104"));
+    checkAll("changed");
+
+    // The changed texts themselves.
+    for (const char* term : {"şirin", "çift_%", "ışıl", "köşe", "ÖZEL", "0999 yeni"}) {
+        SCOPED_TRACE(term);
+        C l = list();
+        l.Load_Customer_List(C::Kind_Search, QString::fromUtf8(term));
+        EXPECT_FALSE(l.Rows.empty());
+    }
 }
 
 TEST_P(CustomerListTest, SpecialListsByLastOrderDate)
