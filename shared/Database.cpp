@@ -271,7 +271,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
         out->m_commandTimeout = commandTimeoutSeconds;
         if (engine == Engine::Sqlite) {
             out->m_sqlite = SqliteDialect::engineHandle(out->m_db);
-            if (out->m_sqlite)
+            if (out->m_sqlite && RowsRead::armed())
                 sqlite3_trace_v2(out->m_sqlite, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, traceRows, nullptr);
             // Every program must find the same side file, whatever path it was given.
             const QFileInfo file(settings.embeddedPath);

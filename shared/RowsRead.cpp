@@ -8,6 +8,7 @@ namespace RowsRead {
 
 namespace {
 
+std::atomic<bool> g_armed{false};
 std::atomic<bool> g_on{false};
 QMutex g_mutex;
 Count g_count;
@@ -21,8 +22,19 @@ void note(const QString& sql, qint64 rows)
 
 } // namespace
 
+void arm()
+{
+    g_armed = true;
+}
+
+bool armed()
+{
+    return g_armed.load(std::memory_order_relaxed);
+}
+
 void start()
 {
+    arm();
     const QMutexLocker lock(&g_mutex);
     g_count = {};
     g_running.clear();

@@ -6,8 +6,13 @@
 // For tests and benchmarks: the rows that statements hand to the program, on every connection
 // of the process, while a count runs. The embedded engine reports each row it steps out (its
 // own catalogue reads included); on the server the whole result of a statement that Database
-// runs is counted when it arrives. Off, it costs one flag test per row. Thread-safe.
+// runs is counted when it arrives. Thread-safe.
 namespace RowsRead {
+
+// Embedded connections opened from now on report their rows; the programs never arm it, so
+// their reads pay nothing. The test database fixture arms it; start() arms it too.
+void arm();
+bool armed();
 
 // Starts a count from zero.
 void start();

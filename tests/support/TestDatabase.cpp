@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "PasswordHash.h"
+#include "RowsRead.h"
 #include "SchemaBuilder.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,8 @@ TestDatabase::TestDatabase(Engine engine) : m_engine(engine)
     // Passwords that the code under test sets are hashed at a test cost; a test of the hash
     // itself keeps the programs' cost.
     PasswordHash::useTestRounds(1000);
+    // The connections of the tests can count the rows they read.
+    RowsRead::arm();
     if (engine == Engine::Sqlite) {
         m_settings = ConnectionSettings::embedded(QDir(m_dir.path()).filePath(QStringLiteral("ORDOLIN.MDB")));
         m_db = Database::open(m_settings);
