@@ -201,3 +201,68 @@ TEST(WindowSlotTable, CustomersKeyedByModeAndNode)
 }
 
 } // namespace
+
+#include "TouchGlide.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace {
+
+TEST(TouchGlideRunner, StepsUntilDoneAndLetsOtherTimersRun)
+{
+    TouchGlide::Set_Interval_For_Tests(0);
+    TouchGlide glide;
+    int steps = 0;
+    bool done = false;
+    bool otherFired = false;
+    int stepWhenOtherFired = -1;
+    QEventLoop loop;
+    glide.Start(
+        [&] {
+            if (++steps == 2)
+                QTimer::singleShot(0, [&] { otherFired = true; stepWhenOtherFired = steps; });
+            return steps < 50;
+        },
+        [&] { done = true; loop.quit(); });
+    EXPECT_TRUE(glide.Running());
+    loop.exec();
+    EXPECT_EQ(steps, 50);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(otherFired);
+    EXPECT_LT(stepWhenOtherFired, 50); // handled between steps, not after the glide
+    EXPECT_FALSE(glide.Running());
+    TouchGlide::Set_Interval_For_Tests(-1);
+}
+
+TEST(TouchGlideRunner, RestartFromAStepKeepsTheNewAnimation)
+{
+    TouchGlide::Set_Interval_For_Tests(0);
+    TouchGlide glide;
+    int firstDone = 0, secondSteps = 0;
+    QEventLoop loop;
+    glide.Start(
+        [&] {
+            glide.Start([&] { return ++secondSteps < 3; }, [&] { loop.quit(); });
+            return false;
+        },
+        [&] { ++firstDone; });
+    loop.exec();
+    EXPECT_EQ(firstDone, 0); // replaced, not finished
+    EXPECT_EQ(secondSteps, 3);
+    glide.Stop(true);
+    TouchGlide::Set_Interval_For_Tests(-1);
+}
+
+TEST(TouchGlideRunner, ClockCanBeSet)
+{
+    qint64 now = 1000;
+    TouchClock::Set_For_Tests([&] { return now; });
+    EXPECT_EQ(TouchClock::Now_Ms(), 1000);
+    now = 1500;
+    EXPECT_EQ(TouchClock::Now_Ms(), 1500);
+    TouchClock::Set_For_Tests({});
+    EXPECT_GE(TouchClock::Now_Ms(), 0);
+}
+
+} // namespace
