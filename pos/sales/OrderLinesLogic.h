@@ -1,0 +1,143 @@
+#pragma once
+
+#include "ModuleOrderHandler.h"
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct TavloContext;
+
+// What the order lines list does with an order's lines, without drawing: adding (merging,
+// short-cuts, the options panel's results), counts, moves, deletes, ticks, locked lines and
+// the totals. Lines are priced with Calculate_Order_Line while the order is editable. Lines
+// with Detail_Status 5 or more are locked: the list never changes, moves, deletes, ticks or
+// merges into them. UI thread; the context's connection for loads and saves, which throw
+// DbError and leave the lines in memory as they were.
+class OrderLinesLogic
+{
+public:
+    explicit OrderLinesLogic(TavloContext& ctx);
+
+    // The clock that chooses promotions of new lines; tests set their own.
+    void Set_Clock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    // What the host opens the options panel with.
+    struct Options_Request {
+        int Category_Index = 0;
+        int Item_Index = 0;
+        Money Unit_Price;
+        Money Discount_Amount;
+        int Discount_Ratio = 0;
+        std::vector<bool> Option_Flags;
+        float Qty_1 = 0; // the portion
+        float Qty_2 = 0; // the quantity
+    };
+
+    const ModuleOrderHandler::Order_Lines& lines() const { return m_lines; }
+    int Line_Count() const { return ModuleOrderHandler::Line_Count(m_lines); }
+    int selected() const { return m_selected; }
+    qint32 order() const { return m_order; }
+    int status() const { return m_status; }
+    bool editable() const { return m_editable; }
+    int discountRatio() const { return m_discountRatio; }
+    int vatIndex() const { return m_vatIndex; }
+    bool optionsCancelled() const { return m_cancelled; }
+
+    bool Changed = false;
+    qint16 PiecesCount() const { return m_pieces; }
+    Money SelectedTotal() const { return m_selectedTotal; }
+    Money GrandTotal() const { return m_grandTotal; }
+
+    // No lines, no selection, totals 0, status 0, discount 0.
+    void Initialize_Component();
+    void SetStatus(int status, bool editable);
+    // The ratio rounded to a whole percent, ties to even.
+    void SetDiscount(float ratio);
+    // With `priceAgain` on an editable order every line with an item takes the index's VAT
+    // ratio and is priced again.
+    void SetVatIndex(int index, bool priceAgain);
+    void Clear_Selections();
+    // Ticked lines become Detail_Status 5 (paid), ticks are cleared and the lines written.
+    ModuleOrderHandler::Saved_Totals Save_Selections(qint32 order);
+
+    // Loads the order's lines and prices them again when the order is editable. The order's
+    // own flag is taken here: a window used again for another order once priced a closed
+    // order, or left an open one unpriced, by the flag of the order shown before.
+    void Load_Order_Detail(qint32 order, bool editable);
+    ModuleOrderHandler::Saved_Totals Save_Order_Detail(qint32 order);
+    void Discard_Order_Detail();
+
+    // Adds an item of the tree, or asks for the options panel (the result comes back through
+    // Receive_IProperties). Indexes outside the tree add nothing.
+    std::optional<Options_Request> AddToOrderList(int category, int item, float quantity, float portion,
+                                                  bool scanned = false);
+    // Adds the item with the options named by the words after its short-cut. A word that is
+    // no option's short-cut adds nothing and gives the message to show.
+    struct Short_Cut_Result {
+        bool Added = false;
+        QString Message;
+    };
+    Short_Cut_Result AddByShortCut(int category, int item, const QString& searchText);
+    // The options panel's result: for an item being added (no selection) or the selected line.
+    void Receive_IProperties(bool cancelled, const std::vector<bool>& flags, int category, int item, float quantity,
+                             float portion, Money unitPrice, Money discountAmount, int discountRatio);
+    // The panel for the selected line; none without an editable selection.
+    std::optional<Options_Request> Open_Options_For_Line() const;
+
+    // The members of the six buttons; Button_Action runs one by index (0 to 5, as the
+    // buttons) and then sets Changed and the totals. 4 (options) is the host's.
+    void Change_Quantity(int step);
+    void Move_Line_Up();
+    void Move_Line_Down();
+    void Delete_Line();
+    void Button_Action(int index);
+
+    // Selects a line (-1 none) and gives which of the six buttons it enables.
+    std::array<bool, 6> Select_Line(int index);
+    void Clear_Selection() { m_selected = -1; }
+    std::array<bool, 6> Button_States() const;
+    static bool Locked(const ModuleOrderHandler::Order_Line& line) { return line.Detail_Status >= 5; }
+
+    // A press at (x, y) of the list area with the given scroll offset: selects the touched
+    // line; right of x 300 it also asks for a tick and sets Changed.
+    void Press(int x, int y, int offset);
+    // After the release (and its glide): toggles the tick asked for on an unlocked line.
+    void Apply_Tick();
+
+    // Totals over the lines: PiecesCount rounds after every addition (half to even), so 0.5 +
+    // 0.5 + 1 counts 1, as the counter always showed.
+    void CalculateTotals();
+
+    // The third row of a drawn line: discount, promotion name and options.
+    static QString Line_Remarks(const ModuleOrderHandler::Order_Line& line);
+    // The names of the chosen options, or the text options, joined by " | ".
+    static QString Options_Text(const ModuleOrderHandler::Order_Line& line);
+
+private:
+    const ModuleItemTree::Tree_Item* Tree_Item_At(int category, int item) const;
+    void Add_Line(const ModuleItemTree::Tree_Item& item, float first, float second, Money unitPrice,
+                  Money discountAmount, int discountRatio);
+    void Price(ModuleOrderHandler::Order_Line& line) const;
+    bool Selection_Editable() const;
+
+    TavloContext& m_ctx;
+    std::function<QDateTime()> m_now;
+    ModuleOrderHandler::Order_Lines m_lines;
+    qint32 m_order = 0;
+    int m_selected = -1;
+    int m_status = 0;
+    bool m_editable = false;
+    int m_discountRatio = 0;
+    int m_vatIndex = 1;
+    std::vector<bool> m_pendingFlags;
+    float m_pendingQuantity = 0;
+    bool m_cancelled = false;
+    bool m_tickRequest = false;
+    qint16 m_pieces = 0;
+    Money m_selectedTotal;
+    Money m_grandTotal;
+};
