@@ -308,16 +308,17 @@ void UCOrderDetail::mouseReleaseEvent(QMouseEvent* event)
     if (!m_dragging || event->button() != Qt::LeftButton)
         return;
     m_dragging = false;
-    Layout::Glide_State glide{m_offset, Layout::Glide_Speed(m_drag.direction, TouchClock::Now_Ms() - m_pressMs)};
-    if (std::abs(glide.speed) <= 2) {
+    auto glide = std::make_shared<Layout::Glide_State>(
+        Layout::Glide_State{m_offset, Layout::Glide_Speed(m_drag.direction, TouchClock::Now_Ms() - m_pressMs)});
+    if (std::abs(glide->speed) <= 2) {
         Finish_Touch();
         return;
     }
     m_touchGlide = true;
     m_glide.Start(
-        [this, glide]() mutable {
-            const bool more = Layout::Glide_Step(glide, m_logic.Line_Count());
-            m_offset = glide.offset;
+        [this, glide] {
+            const bool more = Layout::Glide_Step(*glide, m_logic.Line_Count());
+            m_offset = glide->offset;
             Draw_Frame();
             return more;
         },
