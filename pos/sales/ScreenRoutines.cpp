@@ -2,22 +2,66 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 
 namespace ScreenRoutines {
 
 namespace {
 
-void put(QImage& img, int x, int y, QRgb c)
-{
-    if (x >= 0 && y >= 0 && x < img.width() && y < img.height())
-        img.setPixel(x, y, c);
-}
-
 QRgb at(const QImage& img, int x, int y, QRgb fallback)
 {
     return x >= 0 && y >= 0 && x < img.width() && y < img.height() ? img.pixel(x, y) : fallback;
 }
+
+// Writes pixels as setPixel does, clipped to the image; 32-bit images straight into their
+// rows, since the lists redraw their frames on every glide step.
+class Pixels
+{
+public:
+    explicit Pixels(QImage& img)
+        : m_img(img), m_width(img.width()), m_height(img.height()), m_direct(img.depth() == 32)
+    {
+        if (m_direct) {
+            m_bits = img.bits();
+            m_stride = img.bytesPerLine();
+            m_opaque = img.format() == QImage::Format_RGB32 ? 0xff000000u : 0u;
+        }
+    }
+    void put(int x, int y, QRgb c)
+    {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return;
+        if (m_direct)
+            row(y)[x] = m_opaque | c;
+        else
+            m_img.setPixel(x, y, c);
+    }
+    void putRow(int y, int x0, int x1, QRgb c)
+    {
+        if (y < 0 || y >= m_height)
+            return;
+        x0 = std::max(x0, 0);
+        x1 = std::min(x1, m_width - 1);
+        if (x0 > x1)
+            return;
+        if (m_direct)
+            std::fill(row(y) + x0, row(y) + x1 + 1, m_opaque | c);
+        else
+            for (int x = x0; x <= x1; ++x)
+                m_img.setPixel(x, y, c);
+    }
+
+private:
+    QRgb* row(int y) { return reinterpret_cast<QRgb*>(m_bits + y * m_stride); }
+
+    QImage& m_img;
+    int m_width, m_height;
+    bool m_direct;
+    uchar* m_bits = nullptr;
+    qsizetype m_stride = 0;
+    QRgb m_opaque = 0;
+};
 
 // Outline (and fill when given) of the inclusive rectangle, then the rounded corners.
 void drawBox(QImage& img, int left, int top, int width, int height, QRgb border, const QRgb* fill,
@@ -31,21 +75,22 @@ void drawBox(QImage& img, int left, int top, int width, int height, QRgb border,
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             old[i][j] = at(img, cx[i], cy[j], 0);
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) {
-            const bool edge = x == x1 || x == x2 || y == y1 || y == y2;
-            if (edge)
-                put(img, x, y, border);
-            else if (fill)
-                put(img, x, y, *fill);
-        }
+    Pixels px(img);
+    px.putRow(y1, x1, x2, border);
+    px.putRow(y2, x1, x2, border);
+    for (int y = y1 + 1; y < y2; ++y) {
+        px.put(x1, y, border);
+        px.put(x2, y, border);
+        if (fill)
+            px.putRow(y, x1 + 1, x2 - 1, *fill);
+    }
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
             const int dx = i == 0 ? 1 : -1, dy = j == 0 ? 1 : -1;
-            put(img, cx[i], cy[j], cornerColour ? *cornerColour : old[i][j]);
-            put(img, cx[i] + dx, cy[j], border);
-            put(img, cx[i], cy[j] + dy, border);
-            put(img, cx[i] + dx, cy[j] + dy, border);
+            px.put(cx[i], cy[j], cornerColour ? *cornerColour : old[i][j]);
+            px.put(cx[i] + dx, cy[j], border);
+            px.put(cx[i], cy[j] + dy, border);
+            px.put(cx[i] + dx, cy[j] + dy, border);
         }
 }
 

@@ -21,7 +21,7 @@ namespace {
 const QColor kGridColour(233, 233, 233);
 const QColor kBoxBorder(208, 208, 208);
 constexpr int kButtonStrip = 54; // the six buttons' height at the bottom
-constexpr int kRowCacheTop = 5;  // a row's boxes start 5 pixels above its top
+constexpr int kRowCacheTop = 5;  // a row's boxes start 5 pixels above its top, its text ends above the next
 
 QFont Font_Of(int pointSize, bool bold)
 {
@@ -435,8 +435,10 @@ void UCOrderDetail::DisplayNodes()
 
 UCOrderDetail::Row_Key UCOrderDetail::Key_Of(const Order_Line& line, bool grey) const
 {
-    return Row_Key{line.Item.Picture.get(), line.Item.Description, OrderLinesLogic::Line_Remarks(line), line.Qty_1,
-                   line.Qty_2, line.Gross_Amount, line.Unit_Price, line.Detail_Status, line.Item.Unit, grey};
+    return Row_Key{line.Item.Picture.get(), line.Item.Description, line.Promo_Name,
+                   line.Has_Text_Options ? line.Text_Options : QStringList(), line.Option_Flags, line.Qty_1,
+                   line.Qty_2, line.Gross_Amount, line.Unit_Price, line.Discount_Amount, line.Discount_Ratio,
+                   line.Detail_Status, line.Item.Unit, grey};
 }
 
 void UCOrderDetail::Draw_Frame()
@@ -447,20 +449,34 @@ void UCOrderDetail::Draw_Frame()
     const auto& lines = m_logic.lines();
     const int count = m_logic.Line_Count();
     const int selected = m_logic.selected();
-    m_list.fill(Qt::white);
-    QPainter p(&m_list);
-    if (!m_background.isNull())
-        p.drawImage(-2, -3, m_background);
     const TouchPicture* stamp =
         m_logic.status() == 8 ? &m_delivered : m_logic.status() == 9 ? &m_cancelledStamp : nullptr;
+    const bool underneath = !m_background.isNull() || (stamp && !stamp->isEmpty());
+    if (underneath)
+        m_list.fill(Qt::white);
+    QPainter p(&m_list);
+    if (underneath) {
+        if (!m_background.isNull())
+            p.drawImage(-2, -3, m_background);
+    } else {
+        // Rows drawn on white cover their own strips; only the rest is cleared.
+        const int first = std::max(Layout::Row_Top(0, m_offset) - kRowCacheTop, 0);
+        const int last = std::min(Layout::Row_Top(count, m_offset) - kRowCacheTop, listHeight);
+        p.fillRect(QRect(0, 0, m_list.width(), first), Qt::white);
+        p.fillRect(QRect(0, std::max(last, 0), m_list.width(), listHeight - std::max(last, 0)), Qt::white);
+        if (first >= last)
+            p.fillRect(m_list.rect(), Qt::white);
+    }
     if (stamp) {
         p.end();
         stamp->Draw(m_list, QRect(-10, listHeight - 190, 250, 250), false, 0, 30);
         p.begin(&m_list);
     }
     if (selected >= 0 && selected < count && Layout::Row_Drawn(selected, m_offset, listHeight)) {
-        p.end();
         const int y = Layout::Row_Top(selected, m_offset);
+        if (!underneath)
+            p.fillRect(QRect(0, y - kRowCacheTop, m_list.width(), Layout::kRowHeight), Qt::white);
+        p.end();
         const QColor back(m_flashLevel, m_flashLevel, m_flashLevel);
         for (auto [x, w] : {std::pair{2, 216}, {222, 36}, {262, 46}, {312, 64}})
             ScreenRoutines::Draw_Panel_Frame(m_list, x, y - 5, w, 55, kBoxBorder, back);
@@ -473,20 +489,23 @@ void UCOrderDetail::Draw_Frame()
         const Order_Line& line = lines[size_t(i)];
         const int y = Layout::Row_Top(i, m_offset);
         const bool grey = m_logic.status() > 4 || m_disabled || line.Detail_Status > 4;
-        if (i == selected) {
-            Draw_Row_Content(p, line, y, grey);
-        } else {
-            Row_Cache& row = m_rows[size_t(i)];
-            Row_Key key = Key_Of(line, grey);
-            if (row.image.isNull() || !(row.key == key)) {
-                row.image = QImage(Layout::kListWidth, Layout::kRowHeight + kRowCacheTop + 6, QImage::Format_ARGB32_Premultiplied);
-                row.image.fill(Qt::transparent);
-                QPainter rp(&row.image);
-                Draw_Row_Content(rp, line, kRowCacheTop, grey);
-                row.key = std::move(key);
-            }
-            p.drawImage(0, y - kRowCacheTop, row.image);
+        // The selected row's boxes are already beneath: the content is the same either way.
+        Row_Cache& row = m_rows[size_t(i)];
+        Row_Key key = Key_Of(line, grey);
+        if (!(row.key == key)) {
+            row.clear = row.white = QImage();
+            row.key = std::move(key);
         }
+        const bool plain = !underneath && i != selected;
+        QImage& image = plain ? row.white : row.clear;
+        if (image.isNull()) {
+            image = QImage(Layout::kListWidth, Layout::kRowHeight,
+                           plain ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            image.fill(plain ? QColor(Qt::white) : QColor(Qt::transparent));
+            QPainter rp(&image);
+            Draw_Row_Content(rp, line, kRowCacheTop, grey);
+        }
+        p.drawImage(0, y - kRowCacheTop, image);
         if (!m_buttonsHidden) {
             // ANDed into what is beneath, as the tick pictures always were.
             p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
@@ -494,9 +513,8 @@ void UCOrderDetail::Draw_Frame()
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
     }
-    p.setPen(kGridColour);
     for (int x : Layout::kColumns)
-        p.drawLine(x, 0, x, listHeight);
+        p.fillRect(QRect(x, 0, 1, listHeight), kGridColour);
     p.end();
     ScreenRoutines::Draw_Panel_Border(m_list, 0, 0, m_list.width(), listHeight, kBoxBorder, Qt::white);
     update(listArea());

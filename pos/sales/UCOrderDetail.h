@@ -6,6 +6,7 @@
 #include "TouchPicture.h"
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <vector>
@@ -84,18 +85,24 @@ protected:
     void focusInEvent(QFocusEvent*) override;
 
 private:
+    // What a row's look depends on; a row is drawn again only when it changes.
     struct Row_Key {
         const void* picture = nullptr;
-        QString name, remarks;
+        QString name, promotion;
+        QStringList textOptions;
+        std::vector<bool> options;
         float qty1 = 0, qty2 = 0;
-        Money gross, unitPrice;
-        int detailStatus = 0, unit = 0;
+        Money gross, unitPrice, discount;
+        int discountRatio = 0, detailStatus = 0, unit = 0;
         bool grey = false;
         bool operator==(const Row_Key&) const = default;
     };
+    // A row drawn once: on transparency (over a background, a stamp or the selected row's
+    // boxes) and on white, copied without blending in the common case.
     struct Row_Cache {
         Row_Key key;
-        QImage image;
+        QImage clear;
+        QImage white;
     };
 
     void Press_Button(int index);
