@@ -2,6 +2,7 @@
 
 #include "CustomerTotals.h"
 #include "DbError.h"
+#include "JournalLines.h"
 #include "Money.h"
 #include "TavloAccounting.h"
 
@@ -109,33 +110,7 @@ protected:
         db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ? WHERE ORH_Sequence = ?"), {status, key});
     }
 
-    struct VLine {
-        int sub;
-        QString account;
-        Money debit;
-        Money credit;
-        QString statement;
-        QString lineType;
-        QString relevantType;
-        qint32 relevantId;
-        int operation;
-        int payType;
-        bool operator==(const VLine&) const = default;
-    };
-    std::vector<VLine> voucher(qint32 key)
-    {
-        std::vector<VLine> out;
-        QSqlQuery q = db().query(QStringLiteral("SELECT VCH_Sub_Sequence, VCH_GL_Account, VCH_Debit, VCH_Credit, "
-                                                "VCH_Statement, VCH_Line_Type, VCH_Relevant_Type, VCH_Relevant_ID, "
-                                                "VCH_Case_Operation_ID, VCH_Payment_Type FROM VOUCHERS "
-                                                "WHERE VCH_Sequence = ? ORDER BY VCH_Sub_Sequence"),
-                                 {key});
-        while (q.next())
-            out.push_back({q.value(0).toInt(), q.value(1).toString(), Money::fromVariant(q.value(2)),
-                           Money::fromVariant(q.value(3)), q.value(4).toString(), q.value(5).toString(),
-                           q.value(6).toString(), q.value(7).toInt(), q.value(8).toInt(), q.value(9).toInt()});
-        return out;
-    }
+    std::vector<Journal_Line> voucher(qint32 key) { return Read_Journal_Lines(db(), key); }
     // Every voucher in the table: its debits equal its credits.
     void expectBalanced()
     {
@@ -200,7 +175,7 @@ TEST_P(TavloAccountingTest, ADeliveredCollectedOrderGetsRowsOneToEight)
     const Posted p = Post_Order(db(), env, kOrder);
 
     ASSERT_GT(p.Voucher, 0);
-    const std::vector<VLine> expected = {
+    const std::vector<Journal_Line> expected = {
         {1, "120", M("70"), {}, kDelivery, "CUSTOMER_DEBIT", "CUSTOMER", kCustomerKey, 0, 0},
         {2, "360", {}, M("5.1863"), "Teslim Edilen Siparişe Ait KDV", "VAT_TO_PAY", "TAX_ACCOUNT", 1, 0, 0},
         {3, "600", {}, M("27.7778"), kDelivery, "FIRM_SALES", "ITEM", 11, 0, 0},
@@ -236,13 +211,14 @@ TEST_P(TavloAccountingTest, TheDiscountWrittenOffIsDebitedTo330AsTypeEight)
 
     const Posted p = Post_Order(db(), env, kOrder);
 
-    const std::vector<VLine> lines = voucher(p.Voucher);
+    const std::vector<Journal_Line> lines = voucher(p.Voucher);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[3], (VLine{4, "120", {}, M("87.50"), kCollection, "CUSTOMER_CREDIT", "CUSTOMER", kCustomerKey, 1, 0}));
-    EXPECT_EQ(lines[4], (VLine{5, "330", M("50"), {}, "Siparişin Tahsilatı (500/Nakit)", "EMPLOYEE_DEBIT", "EMPLOYEE",
-                               kCourier, 1, 0}));
-    EXPECT_EQ(lines[5], (VLine{6, "330", M("37.50"), {}, "Siparişin Tahsilatı (500/İskonto)", "EMPLOYEE_DEBIT",
-                               "EMPLOYEE", kCourier, 1, 8}));
+    EXPECT_EQ(lines[3],
+              (Journal_Line{4, "120", {}, M("87.50"), kCollection, "CUSTOMER_CREDIT", "CUSTOMER", kCustomerKey, 1, 0}));
+    EXPECT_EQ(lines[4], (Journal_Line{5, "330", M("50"), {}, "Siparişin Tahsilatı (500/Nakit)", "EMPLOYEE_DEBIT",
+                                      "EMPLOYEE", kCourier, 1, 0}));
+    EXPECT_EQ(lines[5], (Journal_Line{6, "330", M("37.50"), {}, "Siparişin Tahsilatı (500/İskonto)", "EMPLOYEE_DEBIT",
+                                      "EMPLOYEE", kCourier, 1, 8}));
     expectBalanced();
 }
 
@@ -257,7 +233,7 @@ TEST_P(TavloAccountingTest, CollectionLinesComeFromTheOrdersPayments)
 
     const Posted p = Post_Order(db(), env, kOrder);
 
-    const std::vector<VLine> lines = voucher(p.Voucher);
+    const std::vector<Journal_Line> lines = voucher(p.Voucher);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[3].credit, M("40"));
     EXPECT_EQ(lines[4].payType, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalLines.h"
 #include "ModuleAccounting.h"
 #include "TestDatabase.h"
 
@@ -103,35 +104,10 @@ protected:
 
 public:
     // One journal line as the tests compare it.
-    struct Line {
-        int sub;
-        QString account;
-        Money debit;
-        Money credit;
-        QString statement;
-        QString lineType;
-        QString relevantType;
-        long relevantId;
-        int operation;
-        int payType;
-        bool operator==(const Line&) const = default;
-    };
+    using Line = Journal_Line;
 
 protected:
-    std::vector<Line> voucherLines(long voucher)
-    {
-        std::vector<Line> out;
-        QSqlQuery q = db().query(QStringLiteral("SELECT VCH_Sub_Sequence, VCH_GL_Account, VCH_Debit, VCH_Credit, "
-                                                "VCH_Statement, VCH_Line_Type, VCH_Relevant_Type, VCH_Relevant_ID, "
-                                                "VCH_Case_Operation_ID, VCH_Payment_Type FROM VOUCHERS "
-                                                "WHERE VCH_Sequence = ? ORDER BY VCH_Sub_Sequence"),
-                                 {qlonglong(voucher)});
-        while (q.next())
-            out.push_back({q.value(0).toInt(), q.value(1).toString(), Money::fromVariant(q.value(2)),
-                           Money::fromVariant(q.value(3)), q.value(4).toString(), q.value(5).toString(),
-                           q.value(6).toString(), long(q.value(7).toLongLong()), q.value(8).toInt(), q.value(9).toInt()});
-        return out;
-    }
+    std::vector<Line> voucherLines(long voucher) { return Read_Journal_Lines(db(), voucher); }
 
     // The order save's posting bracket: voucher, then fiche with the new voucher number, both
     // stored in the header, inside journal operation 2008 and one transaction.
@@ -157,10 +133,3 @@ protected:
     std::vector<Route> routes;
     std::vector<QString> logged;
 };
-
-inline void PrintTo(const BooksFixture::Line& l, std::ostream* os)
-{
-    *os << l.sub << " " << l.account.toStdString() << " D " << l.debit.toString().toStdString() << " C "
-        << l.credit.toString().toStdString() << " '" << l.statement.toStdString() << "' " << l.lineType.toStdString()
-        << " " << l.relevantType.toStdString() << " " << l.relevantId << " op " << l.operation << " pay " << l.payType;
-}
