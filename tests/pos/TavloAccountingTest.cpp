@@ -3,6 +3,7 @@
 #include "CustomerTotals.h"
 #include "DbError.h"
 #include "JournalLines.h"
+#include "OrderRows.h"
 #include "Money.h"
 #include "TavloAccounting.h"
 
@@ -64,34 +65,16 @@ protected:
                      {key, QStringLiteral("Müşteri %1").arg(key), carriedDebit.toVariant(), carriedCredit.toVariant()});
     }
 
-    struct Line {
-        int item;
-        Money total; // with VAT
-        Money vat;
-        double qty6 = 1;
-    };
-    // A stored order whose header totals are the sums of its lines.
+    using Line = Order_Row_Line;
+    // A stored order of the customer whose header totals are the sums of its lines, collected
+    // in full when `collected`.
     void order(qint32 key, int status, const std::vector<Line>& lines, int type = 0, qint32 courier = kCourier,
                bool collected = false, const QDate& day = QDate(2026, 5, 4))
     {
-        Money vat, grand;
-        int sub = 0;
-        for (const Line& l : lines) {
-            vat += l.vat;
+        Money grand;
+        for (const Line& l : lines)
             grand += l.total;
-            db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
-                                        "ORD_Item_Code, ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
-                                        "ORD_Total_Price, ORD_Qty_6, ORD_Unique_Identifier) "
-                                        "VALUES (?, ?, ?, ?, ?, 8, 1, ?, ?, ?, ?)"),
-                         {key, ++sub, l.item, QStringLiteral("S%1").arg(l.item), l.total.toVariant(), l.vat.toVariant(),
-                          l.total.toVariant(), l.qty6, key * 10 + sub});
-        }
-        db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Customer, ORH_Type, ORH_Action_Date, "
-                                    "ORH_Status, ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Toll_Collected, "
-                                    "ORH_Total_Collected, ORH_Porter_Employee, ORH_Voucher_Sequence, ORH_Stock_Fiche) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
-                     {key, kCustomerKey, type, db().dialect().bindDate(day), status, (grand - vat).toVariant(),
-                      vat.toVariant(), grand.toVariant(), B(collected), grand.toVariant(), courier});
+        Write_Order_Row(db(), {key, kCustomerKey, day, status, lines, courier, collected, grand, type});
     }
     void payment(qint32 key, int type, Money amount)
     {
@@ -372,8 +355,8 @@ TEST_P(TavloAccountingTest, TheStockFicheHasALinePerOrderLineAndPerStockLinkedOp
         EXPECT_EQ(q.value(10).toInt(), 0);
     }
     const std::vector<D> expected = {
-        {1, 11, "S11", 3, M("30"), M("2.2222"), M("30"), kOrder * 10 + 1},
-        {2, 12, "S12", 1.5, M("20"), M("1.4815"), M("20"), kOrder * 10 + 2},
+        {1, 11, "S11", 3, M("30"), M("2.2222"), M("30"), kOrder * 100 + 1},
+        {2, 12, "S12", 1.5, M("20"), M("1.4815"), M("20"), kOrder * 100 + 2},
         {3, 21, "PEYNIR", 1, M("2.5"), {}, {}, 0},
         {4, 22, "SOS", 1, M("1.25"), {}, {}, 0},
     };

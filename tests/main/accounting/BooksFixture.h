@@ -2,6 +2,7 @@
 
 #include "JournalLines.h"
 #include "ModuleAccounting.h"
+#include "OrderRows.h"
 #include "TestDatabase.h"
 
 #include <QSqlQuery>
@@ -64,37 +65,12 @@ protected:
                       price.toVariant(), vat, included ? 1 : 0, depositType, qlonglong(mirror)});
     }
 
-    struct OrderLine {
-        long item;
-        Money total; // with VAT
-        Money vat;
-        double qty6 = 1;
-        double qty2 = 0;
-    };
+    using OrderLine = Order_Row_Line;
     // A stored order whose header totals are the sums of its lines.
     void order(long sequence, long customerKey, const QDate& day, int status, const std::vector<OrderLine>& lines = {},
                long courier = 0, bool collected = false, Money collectedAmount = {})
     {
-        Money vat, grand;
-        int sub = 0;
-        for (const OrderLine& l : lines) {
-            vat += l.vat;
-            grand += l.total;
-            db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
-                                        "ORD_Item_Code, ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
-                                        "ORD_Total_Price, ORD_Qty_2, ORD_Qty_6, ORD_Unique_Identifier) "
-                                        "VALUES (?, ?, ?, ?, ?, 18, 1, ?, ?, ?, ?, ?)"),
-                         {qlonglong(sequence), ++sub, qlonglong(l.item), QStringLiteral("S%1").arg(l.item),
-                          l.total.toVariant(), l.vat.toVariant(), l.total.toVariant(), l.qty2, l.qty6,
-                          qlonglong(sequence * 100 + sub)});
-        }
-        db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Customer, ORH_Action_Date, ORH_Status, "
-                                    "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Toll_Collected, "
-                                    "ORH_Total_Collected, ORH_Porter_Employee, ORH_Voucher_Sequence, ORH_Stock_Fiche) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
-                     {qlonglong(sequence), qlonglong(customerKey), date(day), status, (grand - vat).toVariant(),
-                      vat.toVariant(), grand.toVariant(), collected ? 1 : 0, collectedAmount.toVariant(),
-                      qlonglong(courier)});
+        Write_Order_Row(db(), {sequence, customerKey, day, status, lines, courier, collected, collectedAmount});
     }
     void payment(long orderKey, int payType, Money amount)
     {
