@@ -1,7 +1,9 @@
 #include "ModuleAccounting.h"
 
+#include "CustomerTotals.h"
 #include "Database.h"
 #include "DbError.h"
+#include "JournalVoucher.h"
 #include "ModuleSequencer.h"
 #include "RowBatch.h"
 #include "Texts.h"
@@ -17,68 +19,11 @@ namespace {
 const QString kCustomer = QStringLiteral("CUSTOMER");
 const QString kTotalsPlace = QStringLiteral("Update_Customer_Totals()");
 
-// The date and interval columns of the ordering figures over the orders that are not
-// cancelled. The days between the oldest and the newest order equal the sum of the gaps
-// between neighbouring orders; the interval divides them by the number of orders (a customer
-// with one order, or with all on one day, gets 0).
-const QString kLastDateColumn = QStringLiteral("MAX(ORH_Action_Date)");
-QString intervalColumn(const SqlDialect& dialect)
-{
-    return QStringLiteral("CAST(%1 AS DOUBLE PRECISION) / NULLIF(COUNT(*), 0)")
-        .arg(dialect.daysBetween(QStringLiteral("MIN(ORH_Action_Date)"), kLastDateColumn));
-}
-
-const QString kTrendOrders = QStringLiteral(" FROM ORDERS_H WHERE ORH_Customer = %1 AND ORH_Status < 9");
-
-// One journal line; the other side of a line always holds 0.
-struct Voucher_Line {
-    QString Account;
-    Money Debit;
-    Money Credit;
-    QString Statement;
-    QString Line_Type;
-    QString Relevant_Type;
-    long Relevant_ID = 0;
-    int Operation = 0;
-    int Payment_Type = 0;
-};
-
-// What every line of one voucher shares.
-struct Voucher_Head {
-    long Sequence = 0;
-    QVariant Date; // bound as read from the source record
-    QString Voucher_Type;
-    QString Source_Record_Type;
-    long Source_Record_Sequence = 0;
-};
+using Voucher_Line = JournalVoucher::Line;
 
 void deleteVoucher(Database& db, long voucher)
 {
     db.execute(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(voucher)});
-}
-
-// Appends the lines numbered from 1 without gaps.
-void writeVoucher(Database& db, const Voucher_Head& head, const std::vector<Voucher_Line>& lines)
-{
-    RowBatch rows(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_GL_Account, "
-                                 "VCH_Statement, VCH_Voucher_Type, VCH_Line_Type, VCH_Relevant_Type, VCH_Relevant_ID, "
-                                 "VCH_Source_Record_Type, VCH_Source_Record_Sequence, VCH_Case_Operation_ID, VCH_Debit, "
-                                 "VCH_Credit, VCH_Payment_Type)"),
-                  QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    int sub = 0;
-    for (const Voucher_Line& l : lines)
-        rows.add({qlonglong(head.Sequence), ++sub, head.Date, l.Account, l.Statement, head.Voucher_Type, l.Line_Type,
-                  l.Relevant_Type, qlonglong(l.Relevant_ID), head.Source_Record_Type,
-                  qlonglong(head.Source_Record_Sequence), l.Operation, l.Debit.toVariant(), l.Credit.toVariant(),
-                  l.Payment_Type});
-    rows.write(db);
-}
-
-// A date column read back, ready to bind again.
-QVariant sameDate(Database& db, const QVariant& stored)
-{
-    const QDateTime when = db.dialect().readDateTime(stored);
-    return when.isValid() ? db.dialect().bindDateTime(when) : QVariant();
 }
 
 QString nameOf(const auto& names, int index)
@@ -99,7 +44,7 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
     if (!h.next())
         return 0;
     const long customer = long(h.value(0).toLongLong());
-    const QVariant day = sameDate(db, h.value(1));
+    const QVariant day = JournalVoucher::Same_Date(db, h.value(1));
     const Money vat = Money::fromVariant(h.value(2));
     const Money grand = Money::fromVariant(h.value(3));
     bool isCollected = SqlDialect::readBool(h.value(4));
@@ -155,7 +100,7 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
                                  QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1, payType});
             }
         }
-        writeVoucher(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
+        JournalVoucher::Write(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
     }
     if (changed)
         Update_Customer_Totals(db, env, customer);
@@ -171,7 +116,7 @@ long Post_Stock_Fiche_Vouchers(Database& db, const Environment& env, long fiche)
     if (h.next()) {
         account = long(h.value(0).toLongLong());
         const int type = h.value(1).toInt();
-        const QVariant day = sameDate(db, h.value(2));
+        const QVariant day = JournalVoucher::Same_Date(db, h.value(2));
         const Money vat = Money::fromVariant(h.value(3));
         const Money grand = Money::fromVariant(h.value(4));
         result = long(h.value(5).toLongLong());
@@ -204,7 +149,7 @@ long Post_Stock_Fiche_Vouchers(Database& db, const Environment& env, long fiche)
                 sided(Money::fromVariant(d.value(1)) - Money::fromVariant(d.value(2)), false), text,
                 QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"), long(d.value(0).toLongLong()));
         d.finish();
-        writeVoucher(db, {result, day, QStringLiteral("STOCK_REALIZATION"), QStringLiteral("STOCKS"), fiche}, lines);
+        JournalVoucher::Write(db, {result, day, QStringLiteral("STOCK_REALIZATION"), QStringLiteral("STOCKS"), fiche}, lines);
     }
     Update_Customer_Totals(db, env, account);
     return result;
@@ -262,7 +207,7 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
         return 0;
     const long courier = long(h.value(0).toLongLong());
     const long old = long(h.value(1).toLongLong());
-    const QVariantList header = {qlonglong(h.value(2).toLongLong()), sameDate(db, h.value(3)), h.value(4), h.value(5),
+    const QVariantList header = {qlonglong(h.value(2).toLongLong()), JournalVoucher::Same_Date(db, h.value(3)), h.value(4), h.value(5),
                                  h.value(6)};
     h.finish();
 
@@ -328,55 +273,14 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
 
 Ordering_Trend Get_Ordering_Trend(Database& db, long customer)
 {
-    Ordering_Trend trend;
-    QSqlQuery q = db.query(QStringLiteral("SELECT ") + kLastDateColumn + QStringLiteral(", ") + intervalColumn(db.dialect())
-                               + kTrendOrders.arg(QLatin1Char('?')),
-                           {qlonglong(customer)});
-    if (q.next() && !q.value(0).isNull()) {
-        trend.Last_Date = db.dialect().readDateTime(q.value(0)).date();
-        trend.Interval = q.value(1).toDouble();
-    }
-    return trend;
+    return CustomerTotals::Get_Ordering_Trend(db, customer);
 }
 
 void Update_Customer_Totals(Database& db, const Environment& env, long customer)
 {
     bool written = false;
     try {
-        // A savepoint of the caller's transaction: a failed statement takes back only this
-        // routine's work and leaves the caller's save usable.
-        TransactionScope tx(db);
-        Money carriedDebit, carriedCredit;
-        {
-            // The customer row is locked before the journal is summed: a second workstation
-            // posting for the same customer sums only after this save committed, and so sees
-            // its lines. (Summing first, it would store a sum without them.)
-            QSqlQuery q = db.query(QStringLiteral("SELECT CST_Carried_Debit, CST_Carried_Credit FROM CUSTOMERS "
-                                                  "WHERE CST_Sequence = ?")
-                                       + db.dialect().rowLockClause(),
-                                   {qlonglong(customer)});
-            if (!q.next())
-                return;
-            carriedDebit = Money::fromVariant(q.value(0));
-            carriedCredit = Money::fromVariant(q.value(1));
-        }
-        Money debit, credit;
-        {
-            QSqlQuery q = db.query(QStringLiteral("SELECT SUM(VCH_Debit), SUM(VCH_Credit) FROM VOUCHERS "
-                                                  "WHERE VCH_Relevant_Type = ? AND VCH_Relevant_ID = ?"),
-                                   {kCustomer, qlonglong(customer)});
-            if (q.next()) {
-                debit = Money::fromVariant(q.value(0));
-                credit = Money::fromVariant(q.value(1));
-            }
-        }
-        const Ordering_Trend trend = Get_Ordering_Trend(db, customer);
-        db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Total_Debit = ?, CST_Total_Credit = ?, CST_Last_Action_Date = ?, "
-                                  "CST_Avg_Ordering_Trend = ?, CST_Live_Status = 0 WHERE CST_Sequence = ?"),
-                   {(carriedDebit + debit).toVariant(), (carriedCredit + credit).toVariant(),
-                    db.dialect().bindDate(trend.Last_Date), trend.Interval, qlonglong(customer)});
-        tx.commit();
-        written = true;
+        written = CustomerTotals::Update_Customer_Totals(db, customer);
     } catch (const DbError& e) {
         // The server rolled the caller's whole transaction back: the caller runs its save again.
         if (Sql::conflict(e))
@@ -392,15 +296,7 @@ void Update_Customer_Totals(Database& db, const Environment& env, long customer)
 
 void Update_Ordering_Trends(Database& db)
 {
-    // One statement in one transaction: the figures of every customer change together, and
-    // the engine walks the orders once per customer through its customer index.
-    const QString orders = kTrendOrders.arg(QStringLiteral("CUSTOMERS.CST_Sequence"));
-    TransactionScope tx(db);
-    db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Last_Action_Date = COALESCE((SELECT %1%3), ?), "
-                              "CST_Avg_Ordering_Trend = COALESCE((SELECT %2%3), 0)")
-                   .arg(kLastDateColumn, intervalColumn(db.dialect()), orders),
-               {db.dialect().bindDate(Ordering_Trend().Last_Date)});
-    tx.commit();
+    CustomerTotals::Update_Ordering_Trends(db);
 }
 
 // ---- The recovery pass -------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CustomerTotals.h"
 #include "ModuleCheckIntegrations.h"
 #include "Money.h"
 
@@ -78,19 +79,14 @@ Container_Amounts Container_Line_Amounts(Money amount, double vatRatio, bool vat
 
 // ---- Customer totals and ordering trends ----------------------------------------------------
 
-// The ordering figures of a customer's orders that are not cancelled: the newest order date
-// (1 January 1900 without orders) and the interval, the days from the oldest to the newest
-// order divided by the number of orders (0 without orders).
-struct Ordering_Trend {
-    QDate Last_Date = QDate(1900, 1, 1);
-    double Interval = 0;
-};
+// The ordering figures of a customer's orders that are not cancelled (CustomerTotals, the rule
+// both programs follow).
+using Ordering_Trend = CustomerTotals::Ordering_Trend;
 Ordering_Trend Get_Ordering_Trend(Database& db, long customer);
 
-// Recomputes one customer's totals (carried values plus the sums of its "CUSTOMER" lines) and
-// ordering figures, marks the customer changed for the web ordering service and raises one
-// event 21. The customer row stays locked until the caller's transaction ends, so that saves
-// of two workstations for one customer sum one after the other. Never fails to its caller:
+// Recomputes one customer's totals and ordering figures through the rule both programs follow
+// (CustomerTotals::Update_Customer_Totals), then raises one event 21. The customer row stays
+// locked until the caller's transaction ends. Never fails to its caller:
 // an error is logged with the place "Update_Customer_Totals()" and nothing is written; only a
 // conflict that the server rolled the caller's transaction back for (Sql::conflict) passes
 // on, for the caller to run its save again. A key without a row changes nothing and raises

@@ -8,6 +8,7 @@
 #include "ModuleWindows.h"
 #include "ProgramEnd.h"
 #include "SchemaBuilder.h"
+#include "TavloAccounting.h"
 #include "TavloContext.h"
 #include "Texts.h"
 
@@ -261,8 +262,7 @@ void INIT_PROJECT(TavloContext& ctx, const Startup_Hooks& hooks)
     ctx.Customer_Slots = {};
 
     // 17.-19.
-    if (hooks.loadWarehouses)
-        hooks.loadWarehouses(ctx);
+    TavloAccounting::Load_Warehouses(ctx.DB_Connection.get(), ctx.Courier_Warehouses);
     if (hooks.getFastSaleCustomer)
         ctx.Fast_Sale_Customer = hooks.getFastSaleCustomer(ctx);
     if (hooks.showSplash)

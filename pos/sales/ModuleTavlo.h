@@ -96,7 +96,6 @@ private:
 struct Startup_Hooks {
     std::function<QString()> computerName;           // default: the system's
     std::function<void(TavloContext&)> keepResponsive; // a pass of the event loop
-    std::function<void(TavloContext&)> loadWarehouses; // step 17
     std::function<qint32(TavloContext&)> getFastSaleCustomer; // step 18
     std::function<void(TavloContext&)> showSplash;     // step 19
     std::function<void(TavloContext&)> loadItemTree;   // step 21

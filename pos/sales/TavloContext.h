@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "ModuleItemTree.h"
+#include "TavloAccounting.h"
 #include "TavloPreferences.h"
 #include "WindowSlots.h"
 
@@ -29,6 +30,9 @@ struct TavloContext : AppContext {
     TavloPreferences::Operator_Record Current_Operator;
     WindowSlots::Order_Windows Order_Slots;
     WindowSlots::Customer_Windows Customer_Slots;
+
+    // The warehouses with their couriers, for the sales stock fiches (start-up step 17).
+    TavloAccounting::Warehouses Courier_Warehouses;
 
     // The menu, loaded once at start-up.
     ModuleItemTree::Item_Tree Tree;

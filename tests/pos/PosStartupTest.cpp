@@ -36,6 +36,10 @@ TEST_P(PosStartupTest, NewDatabaseStartsAndLogsWithHoursAndMinutes)
     EXPECT_EQ(ctx->POS.Call_Definition_Behavior, 1);
     EXPECT_EQ(ctx->Caches.Host_IP_Address, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(ctx->Caches.Host_Port_Number, 1468);
+    // Step 17: the new database's one warehouse, "ANA DEPO", with no courier.
+    ASSERT_EQ(ctx->Courier_Warehouses.size(), 1u);
+    EXPECT_EQ(ctx->Courier_Warehouses[0].WRH_Sequence, 1);
+    EXPECT_EQ(ctx->Courier_Warehouses[0].WRH_Associated_Employee, 0);
     static const QRegularExpression line(
         QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}  \\d\\d:\\d\\d : INIT_PROJECT\\(\\) : 0 : PROGRAM STARTED\r$"),
         QRegularExpression::MultilineOption);

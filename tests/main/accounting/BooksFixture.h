@@ -1,6 +1,8 @@
 #pragma once
 
+#include "JournalLines.h"
 #include "ModuleAccounting.h"
+#include "OrderRows.h"
 #include "TestDatabase.h"
 
 #include <QSqlQuery>
@@ -63,37 +65,12 @@ protected:
                       price.toVariant(), vat, included ? 1 : 0, depositType, qlonglong(mirror)});
     }
 
-    struct OrderLine {
-        long item;
-        Money total; // with VAT
-        Money vat;
-        double qty6 = 1;
-        double qty2 = 0;
-    };
+    using OrderLine = Order_Row_Line;
     // A stored order whose header totals are the sums of its lines.
     void order(long sequence, long customerKey, const QDate& day, int status, const std::vector<OrderLine>& lines = {},
                long courier = 0, bool collected = false, Money collectedAmount = {})
     {
-        Money vat, grand;
-        int sub = 0;
-        for (const OrderLine& l : lines) {
-            vat += l.vat;
-            grand += l.total;
-            db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
-                                        "ORD_Item_Code, ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
-                                        "ORD_Total_Price, ORD_Qty_2, ORD_Qty_6, ORD_Unique_Identifier) "
-                                        "VALUES (?, ?, ?, ?, ?, 18, 1, ?, ?, ?, ?, ?)"),
-                         {qlonglong(sequence), ++sub, qlonglong(l.item), QStringLiteral("S%1").arg(l.item),
-                          l.total.toVariant(), l.vat.toVariant(), l.total.toVariant(), l.qty2, l.qty6,
-                          qlonglong(sequence * 100 + sub)});
-        }
-        db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Customer, ORH_Action_Date, ORH_Status, "
-                                    "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Toll_Collected, "
-                                    "ORH_Total_Collected, ORH_Porter_Employee, ORH_Voucher_Sequence, ORH_Stock_Fiche) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
-                     {qlonglong(sequence), qlonglong(customerKey), date(day), status, (grand - vat).toVariant(),
-                      vat.toVariant(), grand.toVariant(), collected ? 1 : 0, collectedAmount.toVariant(),
-                      qlonglong(courier)});
+        Write_Order_Row(db(), {sequence, customerKey, day, status, lines, courier, collected, collectedAmount});
     }
     void payment(long orderKey, int payType, Money amount)
     {
@@ -103,35 +80,10 @@ protected:
 
 public:
     // One journal line as the tests compare it.
-    struct Line {
-        int sub;
-        QString account;
-        Money debit;
-        Money credit;
-        QString statement;
-        QString lineType;
-        QString relevantType;
-        long relevantId;
-        int operation;
-        int payType;
-        bool operator==(const Line&) const = default;
-    };
+    using Line = Journal_Line;
 
 protected:
-    std::vector<Line> voucherLines(long voucher)
-    {
-        std::vector<Line> out;
-        QSqlQuery q = db().query(QStringLiteral("SELECT VCH_Sub_Sequence, VCH_GL_Account, VCH_Debit, VCH_Credit, "
-                                                "VCH_Statement, VCH_Line_Type, VCH_Relevant_Type, VCH_Relevant_ID, "
-                                                "VCH_Case_Operation_ID, VCH_Payment_Type FROM VOUCHERS "
-                                                "WHERE VCH_Sequence = ? ORDER BY VCH_Sub_Sequence"),
-                                 {qlonglong(voucher)});
-        while (q.next())
-            out.push_back({q.value(0).toInt(), q.value(1).toString(), Money::fromVariant(q.value(2)),
-                           Money::fromVariant(q.value(3)), q.value(4).toString(), q.value(5).toString(),
-                           q.value(6).toString(), long(q.value(7).toLongLong()), q.value(8).toInt(), q.value(9).toInt()});
-        return out;
-    }
+    std::vector<Line> voucherLines(long voucher) { return Read_Journal_Lines(db(), voucher); }
 
     // The order save's posting bracket: voucher, then fiche with the new voucher number, both
     // stored in the header, inside journal operation 2008 and one transaction.
@@ -157,10 +109,3 @@ protected:
     std::vector<Route> routes;
     std::vector<QString> logged;
 };
-
-inline void PrintTo(const BooksFixture::Line& l, std::ostream* os)
-{
-    *os << l.sub << " " << l.account.toStdString() << " D " << l.debit.toString().toStdString() << " C "
-        << l.credit.toString().toStdString() << " '" << l.statement.toStdString() << "' " << l.lineType.toStdString()
-        << " " << l.relevantType.toStdString() << " " << l.relevantId << " op " << l.operation << " pay " << l.payType;
-}

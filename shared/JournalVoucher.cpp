@@ -1,0 +1,30 @@
+#include "JournalVoucher.h"
+
+#include "Database.h"
+#include "RowBatch.h"
+
+namespace JournalVoucher {
+
+void Write(Database& db, const Head& head, const std::vector<Line>& lines, const std::function<void()>& before)
+{
+    RowBatch rows(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_GL_Account, "
+                                 "VCH_Statement, VCH_Voucher_Type, VCH_Line_Type, VCH_Relevant_Type, VCH_Relevant_ID, "
+                                 "VCH_Source_Record_Type, VCH_Source_Record_Sequence, VCH_Case_Operation_ID, VCH_Debit, "
+                                 "VCH_Credit, VCH_Payment_Type)"),
+                  QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    int sub = 0;
+    for (const Line& l : lines)
+        rows.add({qlonglong(head.Sequence), ++sub, head.Date, l.Account, l.Statement, head.Voucher_Type, l.Line_Type,
+                  l.Relevant_Type, qlonglong(l.Relevant_ID), head.Source_Record_Type,
+                  qlonglong(head.Source_Record_Sequence), l.Operation, l.Debit.toVariant(), l.Credit.toVariant(),
+                  l.Payment_Type});
+    rows.write(db, before);
+}
+
+QVariant Same_Date(Database& db, const QVariant& stored)
+{
+    const QDateTime when = db.dialect().readDateTime(stored);
+    return when.isValid() ? db.dialect().bindDateTime(when) : QVariant();
+}
+
+} // namespace JournalVoucher

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+class Database;
+
+// One voucher of the journal (VOUCHERS) as the postings of both programs write it: what its
+// lines share, and the lines numbered from 1 without gaps. Used on the thread that owns the
+// connection; write errors throw DbError into the caller's transaction.
+namespace JournalVoucher {
+
+// One journal line; the other side of a line always holds 0.
+struct Line {
+    QString Account;
+    Money Debit;
+    Money Credit;
+    QString Statement;
+    QString Line_Type;
+    QString Relevant_Type;
+    long Relevant_ID = 0;
+    int Operation = 0;
+    int Payment_Type = 0;
+};
+
+// What every line of one voucher shares.
+struct Head {
+    long Sequence = 0;
+    QVariant Date; // bound as read from the source record (Same_Date)
+    QString Voucher_Type;
+    QString Source_Record_Type;
+    long Source_Record_Sequence = 0;
+};
+
+// Appends the lines, numbered from 1. `before` (may be empty) is called before each statement.
+void Write(Database& db, const Head& head, const std::vector<Line>& lines, const std::function<void()>& before = {});
+
+// A date column as read, ready to bind again; null when it holds no date.
+QVariant Same_Date(Database& db, const QVariant& stored);
+
+} // namespace JournalVoucher
