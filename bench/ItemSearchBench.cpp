@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <memory>
 #include <span>
 
 namespace {
@@ -70,7 +71,7 @@ void generate(Database& db, const Options& o)
 }
 
 // The same statement bound and read bare, each hit's stored picture decoded.
-int Bare_Search(Database& db, const ItemSelectorLogic::Statement& statement, std::vector<c32bppDIB>& decoded)
+int Bare_Search(Database& db, const ItemSelectorLogic::Statement& statement, std::vector<std::unique_ptr<c32bppDIB>>& decoded)
 {
     QSqlQuery q = db.query(statement.Sql, statement.Binds);
     decoded.clear();
@@ -78,7 +79,7 @@ int Bare_Search(Database& db, const ItemSelectorLogic::Statement& statement, std
         for (int c = 0; c < 14; ++c)
             q.value(c);
         const QByteArray stored = q.value(14).toByteArray();
-        c32bppDIB& dib = decoded.emplace_back();
+        c32bppDIB& dib = *decoded.emplace_back(std::make_unique<c32bppDIB>());
         dib.InitializeDIB(64, 64);
         if (!stored.isEmpty())
             dib.LoadPicture_Stream(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(stored.constData()),
@@ -109,7 +110,7 @@ void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable&
     settings.Draw_Buttons = true;
     const QString word = QString::fromUtf8(kWord);
     const ItemSelectorLogic::Statement statement = ItemSelectorLogic::Search_Statement(word);
-    std::vector<c32bppDIB> decoded;
+    std::vector<std::unique_ptr<c32bppDIB>> decoded;
     decoded.reserve(ItemSelectorLogic::kSearchLimit);
 
     const auto first = logic.Search(db, word, settings);

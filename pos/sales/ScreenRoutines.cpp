@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 
 namespace ScreenRoutines {
@@ -31,14 +32,34 @@ void drawBox(QImage& img, int left, int top, int width, int height, QRgb border,
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             old[i][j] = at(img, cx[i], cy[j], 0);
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) {
-            const bool edge = x == x1 || x == x2 || y == y1 || y == y2;
-            if (edge)
-                put(img, x, y, border);
-            else if (fill)
-                put(img, x, y, *fill);
+    // Opaque colours on 32-bit images are written straight into the rows: pixel by pixel, the
+    // item buttons drawn by a search took half their time here.
+    const QImage::Format format = img.format();
+    const bool direct = (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                         format == QImage::Format_ARGB32_Premultiplied) &&
+                        qAlpha(border) == 255 && (!fill || qAlpha(*fill) == 255);
+    if (direct) {
+        const int lo = qMax(x1, 0), hi = qMin(x2, img.width() - 1);
+        for (int y = qMax(y1, 0); y <= qMin(y2, img.height() - 1) && lo <= hi; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            const bool edgeRow = y == y1 || y == y2;
+            if (edgeRow || fill)
+                std::fill(row + lo, row + hi + 1, edgeRow ? border : *fill);
+            if (x1 == lo)
+                row[x1] = border;
+            if (x2 == hi)
+                row[x2] = border;
         }
+    } else {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) {
+                const bool edge = x == x1 || x == x2 || y == y1 || y == y2;
+                if (edge)
+                    put(img, x, y, border);
+                else if (fill)
+                    put(img, x, y, *fill);
+            }
+    }
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
             const int dx = i == 0 ? 1 : -1, dy = j == 0 ? 1 : -1;
