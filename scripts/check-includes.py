@@ -76,6 +76,13 @@ def resolve(root, folder, included, headers):
     for candidate in headers.get(name, []):
         if not sub or candidate.endswith("/" + sub) or candidate == sub:
             found.append(candidate)
+    # The two programs may each have a class of the same name (never linked together): an
+    # include from one program's folder names that program's header.
+    top = folder.split("/")[0]
+    if len(found) > 1 and top in ("main", "pos"):
+        own = [c for c in found if c.split("/")[0] == top]
+        if len(own) == 1:
+            return own
     return found
 
 

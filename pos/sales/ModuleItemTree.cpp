@@ -1,6 +1,7 @@
 #include "ModuleItemTree.h"
 
 #include "Database.h"
+#include "ItemPictures.h"
 #include "ModuleLocalization.h"
 #include "ModuleTavlo.h"
 #include "PainterSurface.h"
@@ -28,49 +29,6 @@ constexpr int kCategoryCanvasHeight = 101;
 int Round_Even(double v)
 {
     return int(std::nearbyint(v));
-}
-
-std::shared_ptr<c32bppDIB> Empty_Picture()
-{
-    auto dib = std::make_shared<c32bppDIB>();
-    dib->InitializeDIB(64, 64);
-    return dib;
-}
-
-// The pictures items share: "Unknown.png" for items without one, the empty 64 x 64 picture
-// for stored pictures that cannot be read. Loaded once per tree, not once per item.
-struct Shared_Pictures {
-    QString iconFolder;
-    std::shared_ptr<c32bppDIB> unknown;
-    std::shared_ptr<c32bppDIB> empty;
-
-    std::shared_ptr<c32bppDIB> Empty()
-    {
-        if (!empty)
-            empty = Empty_Picture();
-        return empty;
-    }
-    std::shared_ptr<c32bppDIB> Unknown()
-    {
-        if (!unknown) {
-            unknown = Empty_Picture();
-            if (!iconFolder.isEmpty())
-                unknown->LoadPicture_File(ModuleTavlo::Icon_Path(iconFolder, QStringLiteral("Unknown.png")).toStdString());
-        }
-        return unknown;
-    }
-};
-
-std::shared_ptr<c32bppDIB> Item_Picture(const QByteArray& stored, Shared_Pictures& shared)
-{
-    if (stored.size() < 1)
-        return shared.Unknown();
-    auto dib = Empty_Picture();
-    // A failed load keeps the empty 64 x 64 picture.
-    if (!dib->LoadPicture_Stream(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(stored.constData()), size_t(stored.size()))))
-        return shared.Empty();
-    return dib;
 }
 
 // Writes the bytes unless the file already holds them: most starts find the same pictures.
@@ -120,6 +78,29 @@ std::optional<int> Window_Minutes(const QVariant& value)
 
 } // namespace
 
+QString Item_Row_Columns()
+{
+    return QStringLiteral("ITM_Sequence, ITM_User_Code, ITM_Barcode, ITM_ShortCut, ITM_Description, ITM_Unit, "
+                          "ITM_Price_Rank_1, ITM_Price_Rank_2, ITM_Price_Rank_3, ITM_Price_Rank_4, ITM_Price_Rank_5, "
+                          "ITM_Price_Rank_6, ITM_VAT_Included, ITM_VAT_Ratio");
+}
+
+Tree_Item Read_Item_Row(const QSqlQuery& q)
+{
+    Tree_Item item;
+    item.Sequence = q.value(0).toInt();
+    item.User_Code = q.value(1).toString();
+    item.Barcode = q.value(2).toString();
+    item.ShortCut = q.value(3).toString();
+    item.Description = q.value(4).toString();
+    item.Unit = quint8(q.value(5).toInt());
+    for (int r = 0; r < 6; ++r)
+        item.Prices[size_t(r)] = Money::fromVariant(q.value(6 + r));
+    item.VAT_Included = SqlDialect::readBool(q.value(12));
+    item.VAT_Ratio = q.value(13).toFloat();
+    return item;
+}
+
 QString Handheld_Picture_Name(qint32 sequence)
 {
     return QStringLiteral("TvtRes-Item-%1.PNG").arg(sequence, 6, 10, QChar(u'0'));
@@ -163,32 +144,19 @@ Item_Tree Load_Item_Tree(Database& db, const Load_Settings& settings)
     if (tree.Categories.empty())
         return tree;
 
-    Shared_Pictures shared;
-    shared.iconFolder = settings.Icon_Folder;
-    static const QString kItems = QStringLiteral(
-        "SELECT ITM_Sequence, ITM_User_Code, ITM_Barcode, ITM_ShortCut, ITM_Description, ITM_Unit, ITM_Price_Rank_1, "
-        "ITM_Price_Rank_2, ITM_Price_Rank_3, ITM_Price_Rank_4, ITM_Price_Rank_5, ITM_Price_Rank_6, ITM_VAT_Included, "
-        "ITM_VAT_Ratio, ITM_VAT_Ratio2, ITM_Image, ITM_Order_Default FROM ITEMS "
+    ItemPictures shared(settings.Icon_Folder);
+    static const QString kItems = QStringLiteral("SELECT ") + Item_Row_Columns() + QStringLiteral(
+        ", ITM_VAT_Ratio2, ITM_Image, ITM_Order_Default FROM ITEMS "
         "WHERE ITM_Category_Code = ? AND ITM_IsPassive = ? AND ITM_Type = 0 ORDER BY ITM_User_Code, ITM_Sequence");
     for (int k = 0; k < int(tree.Categories.size()); ++k) {
         Tree_Category& c = tree.Categories[size_t(k)];
         QSqlQuery q = db.query(kItems, {c.Code, no});
         while (q.next()) {
-            Tree_Item item;
-            item.Sequence = q.value(0).toInt();
+            Tree_Item item = Read_Item_Row(q);
             item.Category_Index = qint16(k);
             item.Item_Index = qint16(c.Items.size());
-            item.User_Code = q.value(1).toString();
-            item.Barcode = q.value(2).toString();
-            item.ShortCut = q.value(3).toString();
-            item.Description = q.value(4).toString();
-            item.Unit = quint8(q.value(5).toInt());
-            for (int r = 0; r < 6; ++r)
-                item.Prices[size_t(r)] = Money::fromVariant(q.value(6 + r));
-            item.VAT_Included = SqlDialect::readBool(q.value(12));
-            item.VAT_Ratio = q.value(13).toFloat();
             item.VAT_Ratio2 = q.value(14).toFloat();
-            item.Picture = Item_Picture(q.value(15).toByteArray(), shared);
+            item.Picture = shared.Load(q.value(15).toByteArray());
             item.Order_Default = SqlDialect::readBool(q.value(16));
             if (item.Order_Default)
                 tree.Has_Default_Items = true;
@@ -257,12 +225,7 @@ Item_Tree Load_Item_Tree(Database& db, const Load_Settings& settings)
     for (Tree_Category& c : tree.Categories) {
         for (Tree_Item& item : c.Items) {
             if (settings.Draw_Buttons) {
-                auto buttons = std::make_shared<std::array<QImage, 4>>();
-                (*buttons)[0] = Draw_Item_Button(item, settings.Profile, false, false, false);
-                (*buttons)[1] = Draw_Item_Button(item, settings.Profile, true, false, false);
-                (*buttons)[2] = Draw_Item_Button(item, settings.Profile, true, false, true);
-                (*buttons)[3] = Draw_Item_Button(item, settings.Profile, false, true, false);
-                item.Buttons = std::move(buttons);
+                item.Buttons = Draw_Item_Buttons(item, settings.Profile);
             }
             // The handheld terminals read the pictures from here in every run mode.
             if (!settings.Icon_Folder.isEmpty()) {
@@ -275,7 +238,7 @@ Item_Tree Load_Item_Tree(Database& db, const Load_Settings& settings)
                 if (!encoded->second.empty())
                     Write_If_Changed(settings.Icon_Folder + Handheld_Picture_Name(item.Sequence), encoded->second);
                 // Only the shared pictures are met again.
-                if (item.Picture != shared.unknown && item.Picture != shared.empty)
+                if (!shared.Is_Shared(item.Picture.get()))
                     png.erase(encoded);
             }
             ++tree.Item_Loaded_Count;
@@ -332,11 +295,13 @@ const Tree_Item* Find_Tree_Item(const Item_Tree& tree, qint32 sequence)
 }
 
 QImage Draw_Item_Button(const Tree_Item& item, const ModuleLocalization::Localization* profile, bool highlighted,
-                        bool disabled, bool alternate)
+                        bool disabled, bool alternate, QSize canvasSize)
 {
     constexpr int L = 5;
     constexpr int T = -2;
-    QImage canvas(kItemCanvasWidth, kItemCanvasHeight, QImage::Format_ARGB32_Premultiplied);
+    if (canvasSize.isEmpty())
+        canvasSize = QSize(kItemCanvasWidth, kItemCanvasHeight);
+    QImage canvas(canvasSize, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::white);
     int w = 0, h = 0;
     const c32bppDIB* pic = item.Picture.get();
@@ -375,6 +340,18 @@ QImage Draw_Item_Button(const Tree_Item& item, const ModuleLocalization::Localiz
     Print(canvas, regular, text, L + Round_Even((110 - QFontMetricsF(regular).horizontalAdvance(line)) / 2.0), T + 95,
           line);
     return canvas;
+}
+
+std::shared_ptr<const std::array<QImage, 4>> Draw_Item_Buttons(const Tree_Item& item,
+                                                               const ModuleLocalization::Localization* profile,
+                                                               QSize canvasSize)
+{
+    auto buttons = std::make_shared<std::array<QImage, 4>>();
+    (*buttons)[0] = Draw_Item_Button(item, profile, false, false, false, canvasSize);
+    (*buttons)[1] = Draw_Item_Button(item, profile, true, false, false, canvasSize);
+    (*buttons)[2] = Draw_Item_Button(item, profile, true, false, true, canvasSize);
+    (*buttons)[3] = Draw_Item_Button(item, profile, false, true, false, canvasSize);
+    return buttons;
 }
 
 QImage Draw_Category_Button(const Tree_Category& category, const c32bppDIB* back, const c32bppDIB* front,

@@ -6,12 +6,14 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QSqlQuery;
 class c32bppDIB;
 class Database;
 struct TavloContext;
@@ -90,6 +92,11 @@ struct Item_Tree {
     QHash<qint32, std::pair<int, int>> By_Sequence;
 };
 
+// The item columns the tree and the grid's search read first, in this order (14 columns), and
+// the record made of them (sequence, codes, description, unit, prices and VAT; nothing else).
+QString Item_Row_Columns();
+Tree_Item Read_Item_Row(const QSqlQuery& q);
+
 // The splash's loading line: loaded of total items.
 using Progress = std::function<void(int loaded, int total)>;
 
@@ -136,9 +143,14 @@ bool Find_Active_Promotion(const Tree_Item& item, const QDateTime& moment, Activ
 // The item of that sequence, last match kept; nullptr when the tree has none.
 const Tree_Item* Find_Tree_Item(const Item_Tree& tree, qint32 sequence);
 
-// The pictures of an item's and a category's buttons (118 x 109 and 108 x 101 pixels).
+// The pictures of an item's and a category's buttons (118 x 109 and 108 x 101 pixels). An item
+// button can be drawn on another canvas (the search hits' 120 x 111), the drawing unmoved.
 QImage Draw_Item_Button(const Tree_Item& item, const ModuleLocalization::Localization* profile, bool highlighted,
-                        bool disabled, bool alternate);
+                        bool disabled, bool alternate, QSize canvasSize = {});
+// The four pictures of Tree_Item::Buttons.
+std::shared_ptr<const std::array<QImage, 4>> Draw_Item_Buttons(const Tree_Item& item,
+                                                               const ModuleLocalization::Localization* profile,
+                                                               QSize canvasSize = {});
 QImage Draw_Category_Button(const Tree_Category& category, const c32bppDIB* back, const c32bppDIB* front,
                             bool selected, bool disabled);
 

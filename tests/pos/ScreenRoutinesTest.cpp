@@ -44,6 +44,30 @@ TEST(PanelFrame, BorderAloneAndOffTheEdge)
     EXPECT_EQ(face.pixel(10, 5), QColor(Qt::blue).rgb());
 }
 
+TEST(PanelFrame, RowsWrittenDirectlyMatchPixelByPixel)
+{
+    // 32-bit images take the fast path, 24-bit ones the pixel-by-pixel one: the same pixels.
+    struct Box {
+        int left, top, width, height;
+    } boxes[] = {{0, 0, 10, 10}, {-1, -1, 21, 11}, {5, 3, 30, 12}, {-6, 4, 8, 3}, {15, -3, 12, 40}, {2, 2, 2, 2}};
+    for (const Box& b : boxes) {
+        for (bool filled : {true, false}) {
+            QImage fast(20, 16, QImage::Format_ARGB32_Premultiplied);
+            fast.fill(QColor(0, 255, 0));
+            QImage slow(20, 16, QImage::Format_RGB888);
+            slow.fill(QColor(0, 255, 0));
+            if (filled) {
+                Draw_Panel_Frame(fast, b.left, b.top, b.width, b.height, Qt::red, Qt::blue);
+                Draw_Panel_Frame(slow, b.left, b.top, b.width, b.height, Qt::red, Qt::blue);
+            } else {
+                Draw_Panel_Border(fast, b.left, b.top, b.width, b.height, Qt::red, Qt::white);
+                Draw_Panel_Border(slow, b.left, b.top, b.width, b.height, Qt::red, Qt::white);
+            }
+            EXPECT_EQ(fast.convertToFormat(QImage::Format_RGB888), slow) << b.left << "," << b.top << " " << filled;
+        }
+    }
+}
+
 TEST(FitText, Cases)
 {
     struct Case {
