@@ -65,6 +65,7 @@ FormSearchOrder::FormSearchOrder(TavloShell& shell, QWidget* parent)
     m_slider = new QWidget(m_orders);
     for (QWidget* w : {m_header, m_cases, m_orders, m_slider})
         w->installEventFilter(this);
+    m_slider->setMouseTracking(true);
 
     m_close = new UCWButton(m_header);
     m_close->resize(64, 64);

@@ -180,6 +180,29 @@ TEST_P(OrderSearchWidgetTest, WithoutAnOrderWindowNothingOpensAndAClosedSearchSt
     EXPECT_EQ(again->activeField(), 0);
 }
 
+TEST_P(OrderSearchWidgetTest, ASwipeGlidesOnTheTimerAndStopsAtTheLastRow)
+{
+    FormSearchOrder* s = openSearch();
+    ASSERT_TRUE(s);
+    TouchClock::Set_For_Tests([] { return qint64(5000); });
+    type(s->box(0), QStringLiteral("0"));
+    ASSERT_EQ(s->logic().Row_Count(), 3);
+    QWidget* list = s->listSurface();
+    QTest::mousePress(list, Qt::LeftButton, {}, QPoint(40, 150));
+    QTest::mouseMove(list, QPoint(40, 100));
+    QTest::mouseRelease(list, Qt::LeftButton, {}, QPoint(40, 100));
+    EXPECT_EQ(s->logic().Offset(), -50);
+    // Gliding: the list takes no touch until it stops.
+    ASSERT_TRUE(s->glideRunning());
+    QTest::mousePress(list, Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_FALSE(s->logic().Dragging());
+    ASSERT_TRUE(QTest::qWaitFor([s] { return !s->glideRunning(); }, 2000));
+    TouchClock::Set_For_Tests({});
+    // Speed 150 / 30 = 5, one step of 4 past 90 - 68 x 2: held at the last row.
+    EXPECT_EQ(s->logic().Offset(), 90 - 68 * 2);
+    EXPECT_EQ(s->logic().Direction(), 0);
+}
+
 ORDOLIN_ENGINE_TESTS(OrderSearchWidgetTest);
 
 } // namespace
