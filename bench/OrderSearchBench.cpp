@@ -38,7 +38,7 @@ void generate(Database& db, long orders)
                               "SELECT CST_Sequence, 0, '0532' || CAST(1000000 + CST_Sequence AS VARCHAR(20)) FROM CUSTOMERS"));
     db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Action_Date = %1, ORH_Target_Date = %1")
                    .arg(d.addDays(QStringLiteral("?"), QStringLiteral("ORH_Sequence / %1").arg(kPerDay))),
-               {d.bindDate(kFirstDay)});
+               {d.bindDate(kFirstDay), d.bindDate(kFirstDay)});
     tx.commit();
     if (db.engine() == Engine::Postgres)
         db.execute(QStringLiteral("VACUUM ANALYZE"));

@@ -99,14 +99,18 @@ FormSearchOrderLogic::Statement FormSearchOrderLogic::Orders_Statement(const Sql
         break;
     case Customer_Name: {
         const QString folded = SqlDialect::turkishUpper(text);
+        const QString like = SqlDialect::likeClause(SqlDialect::upperTr(QStringLiteral("CUSTOMERS.CST_Name")));
         if (SqlDialect::textIndexServes(folded)) {
             const TextIndexDef& names = TextIndexes::customerNames();
             s.Sql += QStringLiteral("AND CUSTOMERS.CST_Sequence IN (SELECT K FROM (") + dialect.textIndexKeys(names)
-                + QStringLiteral(") AS N) ");
+                + QStringLiteral(") AS N) AND ") + like + QLatin1Char(' ');
             s.Binds << dialect.textIndexBinds(names, folded);
+        } else {
+            // The customers first: a short name that few or none hold then reads the customers
+            // once instead of every order.
+            s.Sql += QStringLiteral("AND CUSTOMERS.CST_Sequence IN (SELECT CUSTOMERS.CST_Sequence FROM CUSTOMERS WHERE ")
+                + like + QStringLiteral(") ");
         }
-        s.Sql += QStringLiteral("AND ") + SqlDialect::likeClause(SqlDialect::upperTr(QStringLiteral("CUSTOMERS.CST_Name")))
-            + QLatin1Char(' ');
         s.Binds << SqlDialect::likePattern(folded, true, true);
         break;
     }
