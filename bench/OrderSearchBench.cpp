@@ -22,7 +22,7 @@ namespace {
 
 constexpr long kCustomers = 20000;
 constexpr long kPerDay = 1000;
-const QDate kFirstDay(2024, 6, 1);
+const QDate kFirstDay(2024, 6, 1); // the day of benchdb::generate's orders
 
 using benchdb::out;
 using Logic = FormSearchOrderLogic;
@@ -36,9 +36,9 @@ void generate(Database& db, long orders)
     db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Name = 'Müşteri ' || CAST(CST_Sequence AS VARCHAR(20))"));
     db.execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number) "
                               "SELECT CST_Sequence, 0, '0532' || CAST(1000000 + CST_Sequence AS VARCHAR(20)) FROM CUSTOMERS"));
+    // Every order was made on kFirstDay; both columns take the old value.
     db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Action_Date = %1, ORH_Target_Date = %1")
-                   .arg(d.addDays(QStringLiteral("?"), QStringLiteral("ORH_Sequence / %1").arg(kPerDay))),
-               {d.bindDate(kFirstDay), d.bindDate(kFirstDay)});
+                   .arg(d.addDays(QStringLiteral("ORH_Action_Date"), QStringLiteral("ORH_Sequence / %1").arg(kPerDay))));
     tx.commit();
     if (db.engine() == Engine::Postgres)
         db.execute(QStringLiteral("VACUUM ANALYZE"));
