@@ -131,6 +131,28 @@ int main(int argc, char** argv)
             p.drawLine(32, 32, 32, 38);
             p.drawPoint(32, 47);
         }));
+    // The order search.
+    add("Search.Png", badge(QColor(0, 150, 140), [](QPainter& p) {
+            p.drawEllipse(QRectF(17, 17, 20, 20));
+            p.drawLine(35, 35, 46, 46);
+        }));
+    add("Order.Png", badge(QColor(200, 120, 40), [](QPainter& p) {
+            p.drawRect(QRectF(21, 16, 22, 32));
+            p.drawLine(26, 26, 38, 26);
+            p.drawLine(26, 34, 38, 34);
+        }));
+    add("Customer.Png", badge(QColor(90, 90, 170), [](QPainter& p) {
+            p.drawEllipse(QRectF(25, 15, 14, 14));
+            p.drawArc(QRectF(18, 33, 28, 24), 0, 180 * 16);
+        }));
+    add("Forward.png", badge(QColor(30, 140, 50), [](QPainter& p) {
+            p.drawLine(18, 32, 44, 32);
+            p.drawPolyline(QPolygonF({{34, 22}, {44, 32}, {34, 42}}));
+        }));
+    add("abondan.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+            p.drawLine(22, 22, 42, 42);
+            p.drawLine(42, 22, 22, 42);
+        }));
     add("TavloLogoBig2.png", logo());
     for (int i = 0; i < 8; ++i)
         files.append({QStringLiteral("Splash%1.PNG").arg(i + 1), png(splashIcon(i))});

@@ -1,6 +1,7 @@
 #include "FormDineOut.h"
 
 #include "FormDebuger.h"
+#include "FormSearchOrder.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
 #include "UCButton.h"
@@ -19,6 +20,13 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     // The first touch button of the bar.
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_newCall);
     connect(m_newCall, &UCButton::Clicked, this, &FormDineOut::Open_Call_Simulator);
+    m_search = new UCButton(this);
+    m_search->setMinimumSize(180, 48);
+    m_search->SetCaption(QStringLiteral("Sipariş Ara"));
+    m_search->SetIcon(shell.context().Icon_Folder, QStringLiteral("Search.Png"));
+    m_search->SetBackColor(QColor(70, 70, 70));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(2, m_search);
+    connect(m_search, &UCButton::Clicked, this, [this] { Open_Search_Order(); });
     shell.context().New_Call_Arrived = [this](qint32 call) { New_Call_Arrived_Procedure(call); };
 }
 
@@ -36,6 +44,25 @@ void FormDineOut::Open_Call_Simulator()
     // It and the PIN panel both stay on top: raised last, it is the upper one.
     w->raise();
     w->activateWindow();
+}
+
+FormSearchOrder* FormDineOut::Open_Search_Order()
+{
+    // One window for the bar's life, so that an order window opened from it can always tell it
+    // when it closes; a window that was closed starts afresh.
+    if (!m_searchWindow)
+        m_searchWindow = new FormSearchOrder(m_shell, this);
+    else if (!m_searchWindow->isVisible())
+        m_searchWindow->Reload();
+    m_searchWindow->show();
+    m_searchWindow->raise();
+    m_searchWindow->activateWindow();
+    return m_searchWindow;
+}
+
+FormSearchOrder* FormDineOut::searchWindow() const
+{
+    return m_searchWindow;
 }
 
 void FormDineOut::New_Call_Arrived_Procedure(qint32 call)

@@ -123,6 +123,9 @@ int TavloShell::Open_Order_Window(QObject* source, qint32 orderSequence, qint32 
     }
     Wait_For_Dialog();
     QObject* window = slot.window ? slot.window : create();
+    // No window to show the order in: the slot stays free.
+    if (!window)
+        return -1;
     WindowSlots::Take_Order_Slot(m_ctx.Order_Slots, choice.slot, window, orderSequence, callSequence, source);
     if (auto* w = qobject_cast<QWidget*>(window)) {
         w->show();

@@ -45,7 +45,7 @@ public:
     void Operator_Logged_On(qint32 employee);
 
     // Opens (through `create`) or focuses the window of an order; a full table gives the
-    // touch message instead. Returns the slot, -1 when full.
+    // touch message instead. Returns the slot, -1 when full or when `create` made no window.
     int Open_Order_Window(QObject* source, qint32 orderSequence, qint32 callSequence,
                           const std::function<QWidget*()>& create);
     void Release_Order_Window(int slot);
