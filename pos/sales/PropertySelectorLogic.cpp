@@ -17,17 +17,6 @@ qint64 Floor_Div(qint64 a, qint64 b)
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// A number in a unit's display format ("#0.000"): as many decimals as zeros after the point,
-// the decimal comma, no grouping.
-QString Unit_Number(double value, const QString& format)
-{
-    const qsizetype point = format.indexOf(QLatin1Char('.'));
-    const int decimals = point < 0 ? 0 : int(format.mid(point + 1).count(QLatin1Char('0')));
-    QLocale locale = Regional::Turkish();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', decimals);
-}
-
 } // namespace
 
 Money Effect_Amount(quint8 procedure, float priceOrRatio, Money unitPrice)
@@ -116,7 +105,7 @@ QString Quantity_Text(const ModuleLocalization::Localization& profile, int unit,
     const bool buttons = unit >= 0 && unit < int(profile.Units.size()) && profile.Units[size_t(unit)].Has_Buttons;
     if (buttons)
         return QString::number(double(quantity), 'g', 7).replace(QLatin1Char('.'), QLatin1Char(','));
-    return Unit_Number(double(portion), ModuleLocalization::Unit_Format(profile, unit));
+    return Regional::Pattern_Number(double(portion), ModuleLocalization::Unit_Format(profile, unit));
 }
 
 QString Price_Text(Money unitPrice)

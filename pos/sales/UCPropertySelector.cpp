@@ -2,6 +2,7 @@
 
 #include "ModuleLocalization.h"
 #include "PainterSurface.h"
+#include "Regional.h"
 #include "ScreenRoutines.h"
 #include "TavloContext.h"
 #include "c32bppDIB.h"
@@ -215,7 +216,7 @@ void UCPropertySelector::paintEvent(QPaintEvent*)
                  ScreenRoutines::Fit_Text(title, ScreenRoutines::Measure_With(QFontMetricsF(big)), w - 400));
         }
         Text(p, Arial(12), QColor(144, 144, 144), 75, 46,
-             QLocale().toString(item->Prices[0].toDouble(), 'f', 2) + QLatin1Char(' ') +
+             Regional::Turkish().toString(item->Prices[0].toDouble(), 'f', 2) + QLatin1Char(' ') +
                  m_ctx.Profile.Currency_Symbol + QStringLiteral(" / ") +
                  ModuleLocalization::Unit_Name(m_ctx.Profile, item->Unit));
         const QRect q = m_quantity->geometry();
