@@ -79,7 +79,7 @@ Layout Arrange(int width)
     l.Clock = QRect(8, 63, 32, 32);
     l.Time_Back = QRect(l.Day_Back.left(), l.Time_Box.top() - 15, 50, 50);
     l.Time_Forward = QRect(l.Day_Forward.left(), l.Time_Box.top() - 15, 50, 50);
-    // In the time row: the Part's top of 4 would put it over the date box.
+    // In the time row, in front of the time box: a top of 4 would put it over the date box.
     l.Time_Confirm = QRect(l.Time_Box.left() + l.Time_Box.width() - 7, l.Time_Box.top() - 12, 50, 42);
     return l;
 }

@@ -14,7 +14,7 @@
 //   position i + 1). Positions past its end are never reported, even when shown chosen.
 // - Category_Index, Item_Index: the item's address in the item tree, as given to Set_Item.
 // - Quantity and Portion, by the item's unit:
-//     unit with quick buttons (portions, pieces): Quantity is the count (an order line's
+//     unit with quick buttons (portions, counted items): Quantity is the count (an order line's
 //     Qty_2) as typed, Portion the portion given to Set_Item (Qty_1), unchanged;
 //     any other unit (measured): Quantity is the amount typed (Qty_1) and Portion is 1.
 //   Quantity is never negative: a quantity that cannot be read keeps the panel open and

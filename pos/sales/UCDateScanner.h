@@ -32,7 +32,7 @@ public:
 
     QLineEdit* dateBox() const { return m_dateBox; }
     QLineEdit* timeBox() const { return m_timeBox; }
-    UCWButton* button(int index) const { return m_buttons[index]; } // 0 to 5, the Part's 1 to 6
+    UCWButton* button(int index) const { return m_buttons[index]; } // 0 day back, 1 day forward, 2 date confirm, 3 time back, 4 time forward, 5 time confirm
 
 signals:
     void DateChanged();

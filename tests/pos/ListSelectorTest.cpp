@@ -92,7 +92,7 @@ TEST(ListSelectorLogic, Geometry)
         int maxRows, count, rows, openHeight;
     } cases[] = {
         {5, 3, 4, 4 * 40 + 16}, {5, 10, 5, 5 * 40 + 16}, {5, 7, 5, 216},
-        {5, 6, 7, 296}, // the Part's formula: six options open seven rows
+        {5, 6, 7, 296}, // the row rule as it stands: six options open seven rows
         {5, 5, 6, 256}, {5, 0, 1, 56}, {2, 10, 2, 96},
     };
     for (const Case& c : cases) {

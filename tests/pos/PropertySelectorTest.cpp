@@ -260,7 +260,7 @@ TEST(PropertySelectorLogic, ListGeometry)
     } hits[] = {
         {{10, 10}, 0, 3, 8, 0},  {{10, 60}, 0, 3, 8, 1},   {{260, 10}, 0, 3, 8, 3},  {{251, 10}, 0, 3, 8, 0},
         {{252, 10}, 0, 3, 8, 3}, {{10, 10}, -254, 3, 8, 3}, {{520, 120}, 0, 3, 8, -1}, // 8 is past the last
-        {{10, 170}, 0, 3, 8, 3}, // below the rows: the Part's arithmetic counts on
+        {{10, 170}, 0, 3, 8, 3}, // below the last row the count runs on into the next column
     };
     for (const Hit& h : hits)
         EXPECT_EQ(Option_At(h.at, h.offset, h.rows, h.count), h.index) << h.at.x() << "," << h.at.y();
