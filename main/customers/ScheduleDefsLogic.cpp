@@ -369,25 +369,7 @@ std::optional<QDate> ScheduleDefsLogic::Parse_Date(const QString& text)
 
 QString ScheduleDefsLogic::Format_Quantity(double value, const QString& format, const QLocale& locale)
 {
-    // "#0.000": as many decimals as zeros after the point, "#" decimals only when not zero.
-    const qsizetype point = format.indexOf(QLatin1Char('.'));
-    const QString decimals = point < 0 ? QString() : format.mid(point + 1);
-    const int least = int(decimals.count(QLatin1Char('0')));
-    const int most = least + int(decimals.count(QLatin1Char('#')));
-    QLocale plain = locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = plain.toString(value, 'f', most);
-    const QString mark = plain.decimalPoint();
-    if (most > least) {
-        const qsizetype at = text.indexOf(mark);
-        qsizetype end = text.size();
-        while (end > at + mark.size() + least && text.at(end - 1) == QLatin1Char('0'))
-            --end;
-        if (least == 0 && end == at + mark.size())
-            end = at;
-        text.truncate(end);
-    }
-    return text;
+    return Regional::Pattern_Number(value, format, locale);
 }
 
 double ScheduleDefsLogic::Parse_Quantity(const QString& text)
