@@ -86,16 +86,6 @@ def resolve(root, folder, included, headers):
     return found
 
 
-def own_program(folder, targets):
-    """Same-named classes of the two programs (DECISIONS 29) are never on one include path: a
-    file of one program means its own program's header."""
-    top = folder.split("/")[0]
-    other = {"main": "pos", "pos": "main"}.get(top)
-    if other is None:
-        return targets
-    return [t for t in targets if t.split("/")[0] != other]
-
-
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     headers, files = scan(root)
@@ -109,8 +99,6 @@ def main():
                     continue
                 where = f"{folder}/{name}:{number}"
                 targets = resolve(root, folder, m.group(1), headers)
-                if len(targets) > 1:
-                    targets = own_program(folder, targets)
                 if len(targets) > 1:
                     problems.append(f'{where}: "{m.group(1)}" is ambiguous: it stands in {", ".join(targets)}')
                     continue

@@ -56,9 +56,9 @@ bool Template::sameStored(const Template& o) const
     for (int i = 0; i < kFieldCount; ++i)
         if (!Fields[size_t(i)].sameStored(o.Fields[size_t(i)]))
             return false;
-    for (int i = 0; i < kPictureSlots; ++i) {
-        const Picture& a = Pictures[size_t(i)];
-        const Picture& b = o.Pictures[size_t(i)];
+    for (size_t i = 0; i < Pictures.size(); ++i) {
+        const Picture& a = Pictures[i];
+        const Picture& b = o.Pictures[i];
         if (bool(a) != bool(b))
             return false;
         if (a) {
@@ -470,7 +470,7 @@ QByteArray Write(const Template& templ)
         o.tag(6, "</FONT>");
         o.tag(6, "<IMAGE>");
         o.element(8, "IMAGEINDEX", f.Image_Index);
-        const Picture* slot = f.Code == kPicture && f.Image_Index >= 0 && f.Image_Index < kPictureSlots
+        const Picture* slot = f.Code == kPicture && f.Image_Index >= 0 && f.Image_Index < kMaxPictureSlots
                                   ? &templ.Pictures[size_t(f.Image_Index)]
                                   : nullptr;
         std::vector<std::uint8_t> bmp;
@@ -835,7 +835,7 @@ private:
     {
         if (f.Extension.isEmpty())
             return true;
-        if (f.Image_Index < 0 || f.Image_Index >= kPictureSlots) {
+        if (f.Image_Index < 0 || f.Image_Index >= std::clamp(m_limits.pictureSlots, 0, kMaxPictureSlots)) {
             stop(Read_Code::Bad_Image_Index, u"IMAGEINDEX");
             return false;
         }

@@ -9,7 +9,7 @@
 class c32bppDIB;
 
 // Print templates (".PVF"): one kind of printed document laid out as 256 positioned fields and
-// 10 picture slots, stored as XML in ISO-8859-9 with CR LF lines. The main program's renderer,
+// 10 picture slots (16 as the point of sale reads them), stored as XML in ISO-8859-9 with CR LF lines. The main program's renderer,
 // the template designer and the point of sale read the same files, so the writer's output is
 // fixed to the byte. Reader and writer are pure: bytes in, {status, template} out; callers do
 // the file work. Lengths are in whole millimetres from the page's top-left corner, font sizes
@@ -17,7 +17,8 @@ class c32bppDIB;
 namespace PrintTemplate {
 
 constexpr int kFieldCount = 256;
-constexpr int kPictureSlots = 10;
+constexpr int kPictureSlots = 10;    // the main program's renderer and the designer
+constexpr int kMaxPictureSlots = 16; // the point of sale's engine
 constexpr int kFixedText = 198;
 constexpr int kPicture = 199;
 
@@ -50,7 +51,7 @@ using Picture = std::shared_ptr<const c32bppDIB>;
 struct Template {
     quint8 Form_Type = 0; // 1..7, 0 none
     std::array<Template_Field, kFieldCount> Fields{};
-    std::array<Picture, kPictureSlots> Pictures{};
+    std::array<Picture, kMaxPictureSlots> Pictures{}; // slots at or above the reader's count stay empty
 
     // The same stored fields, and pictures that save to the same bitmap bytes.
     bool sameStored(const Template& o) const;
@@ -82,7 +83,7 @@ enum class Read_Code {
     Number_Out_Of_Range,// an integer outside -32768..32767
     Bad_Picture_Data,   // HEX odd, not hexadecimal, or above the picture limit
     Picture_Not_Loaded, // the bytes are no picture the image suite can decode
-    Bad_Image_Index,    // a picture's slot outside 0..9
+    Bad_Image_Index,    // a picture's slot outside 0..9 (0..pictureSlots - 1)
     Too_Many_Fields,    // more than 256 field elements: the first 256 are read
 };
 
@@ -104,6 +105,8 @@ struct Read_Limits {
     qint64 maxFileBytes = qint64(64) << 20;
     qint64 maxPictureBytes = qint64(8) << 20;   // decoded bytes of one picture
     std::int64_t maxPicturePixels = std::int64_t(1) << 24;
+    // The picture slots a template may fill: 10, or kMaxPictureSlots for the point of sale.
+    int pictureSlots = kPictureSlots;
     // The file is decoded and handed to the XML reader this many bytes at a time, so that a
     // large file never stands in memory as text as well.
     qint64 chunkBytes = qint64(64) << 10;

@@ -3,16 +3,13 @@
 #include "Money.h"
 #include "PrintLayout.h"
 #include "PrintTemplate.h"
+#include "Printer_Options.h"
+#include "Value_List.h"
 
 #include <QString>
 #include <vector>
 
 namespace PrintForms {
-
-// Paper sizes as the print settings name them: 0 the printer's own, 10 A4, 11 A5.
-constexpr int kPaperOwn = 0;
-constexpr int kPaperA4 = 10;
-constexpr int kPaperA5 = 11;
 
 // The renderer's state without a window: one template, the value list, the print options and
 // the item labels drawn so far. The widget `UCPrintFormViewer` shows and prints what this
@@ -34,8 +31,8 @@ public:
     bool Printable() const { return m_status.ok(); }
 
     // Appends a value while fewer than 1024 are stored; false when it was ignored.
-    bool Set_Data(int code, int row, const QString& value);
-    const std::vector<Field_Value>& Values() const { return m_values; }
+    bool Set_Data(int code, int row, const QString& value) { return m_values.Set_Data(code, row, value); }
+    const std::vector<Field_Value>& Values() const { return m_values.Values(); }
 
     void SetOrientation(const QString& orientation); // "Dikey" portrait (1); else landscape (2)
     void SetCopyCount(quint8 copies) { m_copies = copies; }
@@ -46,7 +43,7 @@ public:
 
     // Empties the fields (empty slots), the picture slots, the values and the labels.
     void ClearCanvas();
-    void Initialize_Values_List() { m_values.clear(); }
+    void Initialize_Values_List() { m_values.Clear(); }
 
     // The document as drawn on a 210 x 300 mm canvas; the labels drawn so far are dropped.
     Layout Display_Form(Text_Measure& m);
@@ -66,7 +63,7 @@ public:
 private:
     PrintTemplate::Template m_template;
     PrintTemplate::Read_Status m_status;
-    std::vector<Field_Value> m_values;
+    Value_List m_values;
     std::vector<std::vector<Field_Value>> m_labels;
     int m_orientation = 1;
     int m_copies = 1;

@@ -3,7 +3,6 @@
 #include "PrintPainter.h"
 
 #include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 
@@ -19,45 +18,16 @@ QStringList Slip_Printers(const std::array<QString, 3>& names, const QStringList
     return out;
 }
 
-void Apply_Options(QPrinter& printer, int copies, int orientation, int paper)
-{
-    printer.setCopyCount(std::max(1, copies));
-    if (paper == kPaperA4)
-        printer.setPageSize(QPageSize(QPageSize::A4));
-    else if (paper == kPaperA5)
-        printer.setPageSize(QPageSize(QPageSize::A5));
-    printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
-}
-
 namespace {
 
 QString failed(const QPrinter& printer)
 {
-    return QStringLiteral("Yazdırma başarısız oldu: %1").arg(printer.printerName().isEmpty()
-                                                                  ? printer.outputFileName()
-                                                                  : printer.printerName());
+    return Print_Failed_Text(printer);
 }
 
 double pxPerMm(const QPrinter& printer)
 {
     return printer.resolution() / 25.4;
-}
-
-// One job: the document drawn from the page's corner.
-bool printLayout(QPrinter& printer, const Layout& layout, const PrintTemplate::Template& t, QString& error)
-{
-    printer.setFullPage(true);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        error = failed(printer);
-        return false;
-    }
-    Paint(painter, layout, t, pxPerMm(printer));
-    if (!painter.end()) {
-        error = failed(printer);
-        return false;
-    }
-    return true;
 }
 
 // The labels one under the other, each drawn by the layout; a label that does not fit below
@@ -134,7 +104,7 @@ Print_Outcome Print_Document(PrintFormLogic& logic, Printer_Access& printers,
                 return out;
             }
             Apply_Options(*printer, logic.CopyCount(), logic.Orientation(), logic.Paper());
-            if (!printLayout(*printer, layout, logic.Template(), out.error))
+            if (!Print_Layout(*printer, layout, logic.Template(), out.error))
                 return out; // stops at the first failing printer
             sent();
         }
@@ -156,7 +126,7 @@ Print_Outcome Print_Document(PrintFormLogic& logic, Printer_Access& printers,
     if (type == 4 && logic.Paper() > 0)
         Apply_Options(*printer, printer->copyCount(),
                       printer->pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1, logic.Paper());
-    if (printLayout(*printer, layout, logic.Template(), out.error))
+    if (Print_Layout(*printer, layout, logic.Template(), out.error))
         sent();
     return out;
 }

@@ -11,18 +11,6 @@ using PrintTemplate::Template_Field;
 
 namespace {
 
-Template_Field textField(int code, int top, int left, int width, int height, bool wrap, int justify = 0)
-{
-    Template_Field f = PrintTemplate::Empty_Field();
-    f.Selected = true;
-    f.Code = code;
-    f.Caption = QStringLiteral("alan");
-    f.Top = top, f.Left = left, f.Width = width, f.Height = height;
-    f.Wrap = wrap;
-    f.Justify = justify;
-    return f;
-}
-
 std::vector<QString> lines(const QString& text, int width, bool wrap = true)
 {
     Fixed_Measure m;

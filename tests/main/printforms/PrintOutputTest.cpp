@@ -1,6 +1,7 @@
 #include "PdfPrinters.h"
 #include "PrintFormLogic.h"
 #include "PrintPainter.h"
+#include "PrintRouting.h"
 #include "c32bppDIB.h"
 
 #include <QFontInfo>

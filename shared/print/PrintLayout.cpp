@@ -124,8 +124,9 @@ bool isDetail(int code)
 class Painter
 {
 public:
-    Painter(const Template& t, const std::vector<Field_Value>& values, Text_Measure& m)
-        : m_t(t), m_values(values.begin(), values.begin() + std::min<size_t>(values.size(), kMaxValues)), m_m(m)
+    Painter(const Template& t, const std::vector<Field_Value>& values, Text_Measure& m, const Layout_Options& o)
+        : m_t(t), m_values(values.begin(), values.begin() + std::min<size_t>(values.size(), kMaxValues)), m_m(m),
+          m_options(o)
     {
         m_layout.lastRowY.assign(PrintTemplate::kFieldCount, 0);
         for (const Field_Value& v : m_values)
@@ -144,7 +145,7 @@ public:
     void picture(int index, double left, double top)
     {
         const Template_Field& f = m_t.Fields[size_t(index)];
-        if (f.Image_Index < 0 || f.Image_Index >= PrintTemplate::kPictureSlots)
+        if (f.Image_Index < 0 || f.Image_Index >= int(m_t.Pictures.size()))
             return;
         const PrintTemplate::Picture& pic = m_t.Pictures[size_t(f.Image_Index)];
         if (!pic || pic->Width() <= 0 || pic->Height() <= 0)
@@ -171,7 +172,7 @@ public:
     {
         const Template_Field& f = m_t.Fields[size_t(index)];
         const Font_Style font = fontOf(f);
-        const std::vector<QString> lines = Break_Lines(f, text, m_m);
+        const std::vector<QString> lines = Break_Lines(f, text, m_m, m_options);
         const double h = m_m.Height(font);
         const int r = row >= 1 ? row - 1 : 0;
         double v = 1.1 * (1 + r * h);
@@ -226,18 +227,24 @@ private:
     std::vector<Field_Value> m_values;
     std::vector<int> m_rows; // the rows of this drawing
     Text_Measure& m_m;
+    const Layout_Options& m_options;
     Layout m_layout;
 };
 
 } // namespace
 
-std::vector<QString> Break_Lines(const Template_Field& field, const QString& text, Text_Measure& m)
+std::vector<QString> Break_Lines(const Template_Field& field, const QString& text, Text_Measure& m,
+                                 const Layout_Options& options)
 {
     if (!field.Wrap)
         return {text + u' '};
+    QStringView kept(text);
+    if (options.Trim_Before_Wrap)
+        while (!kept.isEmpty() && kept.back() == u' ')
+            kept.chop(1);
     QString clean;
-    clean.reserve(text.size() + 1);
-    for (QChar c : text)
+    clean.reserve(kept.size() + 1);
+    for (QChar c : kept)
         if (c.unicode() >= 0x20)
             clean += c;
     clean += u' ';
@@ -258,9 +265,10 @@ std::vector<QString> Break_Lines(const Template_Field& field, const QString& tex
     return lines;
 }
 
-Layout Draw_Form(const Template& t, const std::vector<Field_Value>& values, Text_Measure& m)
+Layout Draw_Form(const Template& t, const std::vector<Field_Value>& values, Text_Measure& m,
+                 const Layout_Options& options)
 {
-    Painter p(t, values, m);
+    Painter p(t, values, m, options);
     int anchor = -1;
     for (int i = 0; i < PrintTemplate::kFieldCount; ++i)
         if (drawn(t.Fields[size_t(i)]) && t.Fields[size_t(i)].Code == 407)
@@ -298,9 +306,10 @@ Layout Draw_Form(const Template& t, const std::vector<Field_Value>& values, Text
     return p.take();
 }
 
-Layout Draw_Label(const Template& t, const std::vector<Field_Value>& values, double offset, Text_Measure& m)
+Layout Draw_Label(const Template& t, const std::vector<Field_Value>& values, double offset, Text_Measure& m,
+                  const Layout_Options& options)
 {
-    Painter p(t, values, m);
+    Painter p(t, values, m, options);
     for (int i = 0; i < PrintTemplate::kFieldCount; ++i) {
         const Template_Field& f = t.Fields[size_t(i)];
         if (!drawn(f))

@@ -78,20 +78,30 @@ struct Layout {
     double height = 0;         // the label's used height (labels only)
 };
 
+// Where the point of sale's engine differs from the main program's renderer.
+struct Layout_Options {
+    // A wrapped value loses its trailing blanks before it is broken, so that they never
+    // start a line of their own.
+    bool Trim_Before_Wrap = false;
+};
+
 // The lines a value breaks into (at most 17, each with its trailing blank).
-std::vector<QString> Break_Lines(const PrintTemplate::Template_Field& field, const QString& text, Text_Measure& m);
+std::vector<QString> Break_Lines(const PrintTemplate::Template_Field& field, const QString& text, Text_Measure& m,
+                                 const Layout_Options& options = {});
 
 // Whole millimetres, halves to the even neighbour.
 int Round_Half_Even(double mm);
 
 // A document drawn from a template and its values: the detail area anchored at the last
 // selected 407 field, later fields moved by its shift, rows pushed down by wrapped rows.
-// Values beyond the 1024th are ignored.
-Layout Draw_Form(const PrintTemplate::Template& templ, const std::vector<Field_Value>& values, Text_Measure& m);
+// Values beyond the 1024th are ignored. A picture field draws its slot when the template holds
+// a picture there, and nothing otherwise.
+Layout Draw_Form(const PrintTemplate::Template& templ, const std::vector<Field_Value>& values, Text_Measure& m,
+                 const Layout_Options& options = {});
 
 // One item label drawn `offset` millimetres down: no detail area, each rectangle over its box.
 // `height` of the result is the template's used height.
 Layout Draw_Label(const PrintTemplate::Template& templ, const std::vector<Field_Value>& values, double offset,
-                  Text_Measure& m);
+                  Text_Measure& m, const Layout_Options& options = {});
 
 } // namespace PrintForms

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrintRouting.h"
+#include "Printer_Access.h"
 
 #include <QDir>
 #include <QImage>

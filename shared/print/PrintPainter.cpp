@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 #include <cmath>
 
 namespace PrintForms {
@@ -85,6 +86,29 @@ QImage Render_Image(const Layout& layout, const PrintTemplate::Template& templ, 
     QPainter p(&img);
     Paint(p, layout, templ, pxPerMm);
     return img;
+}
+
+QString Print_Failed_Text(const QPrinter& printer)
+{
+    return QStringLiteral("Yazdırma başarısız oldu: %1").arg(printer.printerName().isEmpty()
+                                                                  ? printer.outputFileName()
+                                                                  : printer.printerName());
+}
+
+bool Print_Layout(QPrinter& printer, const Layout& layout, const PrintTemplate::Template& templ, QString& error)
+{
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        error = Print_Failed_Text(printer);
+        return false;
+    }
+    Paint(painter, layout, templ, printer.resolution() / 25.4);
+    if (!painter.end()) {
+        error = Print_Failed_Text(printer);
+        return false;
+    }
+    return true;
 }
 
 } // namespace PrintForms

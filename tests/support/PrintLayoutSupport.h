@@ -12,6 +12,20 @@ public:
     double Height(const PrintForms::Font_Style&) override { return 4; }
 };
 
+// A selected field captioned "alan" at the given place, in the field's font defaults.
+inline PrintTemplate::Template_Field textField(int code, int top, int left, int width, int height, bool wrap = false,
+                                               int justify = 0)
+{
+    PrintTemplate::Template_Field f = PrintTemplate::Empty_Field();
+    f.Selected = true;
+    f.Code = code;
+    f.Caption = QStringLiteral("alan");
+    f.Top = top, f.Left = left, f.Width = width, f.Height = height;
+    f.Wrap = wrap;
+    f.Justify = justify;
+    return f;
+}
+
 // The text commands of a field, in drawing order.
 inline std::vector<PrintForms::Draw_Command> textsOf(const PrintForms::Layout& l, int field)
 {
