@@ -30,7 +30,7 @@ void RouterHost::Set_Service(Service bit, Queue_Service* service)
 int RouterHost::Service_Set() const
 {
     const Settings& s = m_env.Switches;
-    return (s.Web_Enabled ? Web : 0) | (s.Mail_Enabled ? Mail : 0) | (s.Sms_Enabled ? Sms : 0);
+    return QueueRowWriter::Service_Set(s.Web_Enabled, s.Sms_Enabled, s.Mail_Enabled);
 }
 
 void RouterHost::Log(const QString& place, const QString& text) const
@@ -46,18 +46,9 @@ void RouterHost::Message_Routing(int code, long record, int oldStatus, int newSt
 
 void RouterHost::Insert_Message_To_Queue(int serviceSet, const Queue_Event& e)
 {
-    if (serviceSet == 0)
-        return;
-    Database& db = *m_env.Db;
-    try {
-        db.execute(QStringLiteral("INSERT INTO MSGQUEUE (MSQ_Message_Time, MSQ_Message_Type, MSQ_Node_Sequence, "
-                                  "MSQ_Old_Status, MSQ_New_Status, MSQ_Try_Count, MSQ_Immediate_Send, MSQ_Service_Set) "
-                                  "VALUES (?, ?, ?, ?, ?, 0, ?, ?)"),
-                   {db.dialect().bindDateTime(m_env.Now()), e.Code, qlonglong(e.Record), e.Old_Status, e.New_Status,
-                    SqlDialect::bindBool(e.Immediate), serviceSet});
-    } catch (const DbError& err) {
-        Log(QStringLiteral("Insert_Message_To_Queue()"), err.message());
-    }
+    const QString failure = QueueRowWriter::Insert_Row(*m_env.Db, m_env.Now(), serviceSet, e);
+    if (!failure.isEmpty())
+        Log(QStringLiteral("Insert_Message_To_Queue()"), failure);
 }
 
 void RouterHost::Clear_Old_Messages()

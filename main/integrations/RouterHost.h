@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QueueRowWriter.h"
+
 #include <QDateTime>
 #include <QProcess>
 #include <QString>
@@ -8,15 +10,6 @@
 #include <functional>
 
 class Database;
-
-// One event of the queue as the routers receive it.
-struct Queue_Event {
-    int Code = 0;
-    long Record = 0;
-    int Old_Status = 0;
-    int New_Status = 0;
-    bool Immediate = false;
-};
 
 // A router the dispatch pass hands events to (web ordering, SMS status messages, e-mail).
 class Queue_Service
@@ -37,7 +30,7 @@ class RouterHost
 {
 public:
     // The service-set bits of a row.
-    enum Service { Web = 1, Sms = 2, Mail = 4 };
+    enum Service { Web = QueueRowWriter::Web, Sms = QueueRowWriter::Sms, Mail = QueueRowWriter::Mail };
 
     struct Settings {
         bool Web_Enabled = false;      // "Autostart_Sonexa"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "QueueRows.h"
 #include "RouterHost.h"
 #include "TestDatabase.h"
 
@@ -58,27 +59,8 @@ protected:
         return s;
     }
 
-    struct Row {
-        int code;
-        long record;
-        int oldStatus;
-        int newStatus;
-        int set;
-        int tries;
-        bool immediate;
-        bool operator==(const Row&) const = default;
-    };
-    std::vector<Row> queue()
-    {
-        std::vector<Row> out;
-        QSqlQuery q = db().query(QStringLiteral("SELECT MSQ_Message_Type, MSQ_Node_Sequence, MSQ_Old_Status, "
-                                                "MSQ_New_Status, MSQ_Service_Set, MSQ_Try_Count, MSQ_Immediate_Send "
-                                                "FROM MSGQUEUE ORDER BY MSQ_Sequence"));
-        while (q.next())
-            out.push_back({q.value(0).toInt(), long(q.value(1).toLongLong()), q.value(2).toInt(), q.value(3).toInt(),
-                           q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt() != 0});
-        return out;
-    }
+    using Row = QueueRows::Row;
+    std::vector<Row> queue() { return QueueRows::read(db()); }
 
     // An order the host announces at start when its live status is 0, it has a courier and it
     // is today's (or routed, with dispatch groups).
