@@ -193,6 +193,12 @@ bool UCOrderDetail::AddByShortCut(int category, int item, const QString& searchT
     return result.Added;
 }
 
+void UCOrderDetail::Receive_IProperties(const OptionsPanelResult& r)
+{
+    Receive_IProperties(r.Cancelled, r.Option_Flags, r.Category_Index, r.Item_Index, r.Quantity, r.Portion,
+                        r.Unit_Price, r.Discount_Amount, r.Discount_Ratio);
+}
+
 void UCOrderDetail::Receive_IProperties(bool cancelled, const std::vector<bool>& flags, int category, int item,
                                         float quantity, float portion, Money unitPrice, Money discountAmount,
                                         int discountRatio)

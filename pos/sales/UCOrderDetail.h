@@ -2,6 +2,7 @@
 
 #include "OrderDetailLayout.h"
 #include "OrderLinesLogic.h"
+#include "OptionsPanelResult.h"
 #include "TouchGlide.h"
 #include "TouchPicture.h"
 
@@ -54,6 +55,8 @@ public:
     bool AddByShortCut(int category, int item, const QString& searchText);
     void Receive_IProperties(bool cancelled, const std::vector<bool>& flags, int category, int item, float quantity,
                              float portion, Money unitPrice, Money discountAmount, int discountRatio);
+    // The options panel's answer as it hands it over.
+    void Receive_IProperties(const OptionsPanelResult& result);
     void Initialize_Component();
     void CalculateTotals();
     void DisplayNodes();
