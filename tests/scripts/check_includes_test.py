@@ -72,7 +72,14 @@ class CheckIncludes(unittest.TestCase):
         files["pos/sales/Start.cpp"] = '#include "Splash.h"\n'
         rc, out = run_on(files)
         self.assertEqual((rc, out), (0, []))
+        # A file of one program means its own program's header, never the other's namesake.
         files["main/orders/Open.cpp"] = '#include "Splash.h"\n'
+        rc, out = run_on(files)
+        self.assertEqual(rc, 1)
+        self.assertEqual(len(out), 1, out)
+        self.assertIn("may not include main/shell/", out[0])
+        # Two of one name inside one program stay ambiguous.
+        files["main/common/Splash.h"] = ""
         rc, out = run_on(files)
         self.assertEqual(rc, 1)
         self.assertEqual(len(out), 1, out)
