@@ -447,6 +447,24 @@ UCOrderDetail::Row_Key UCOrderDetail::Key_Of(const Order_Line& line, bool grey) 
                    line.Detail_Status, line.Item.Unit, grey};
 }
 
+void UCOrderDetail::Draw_Selected_Boxes(QImage& image, int top) const
+{
+    const QColor back(m_flashLevel, m_flashLevel, m_flashLevel);
+    for (auto [x, w] : {std::pair{2, 216}, {222, 36}, {262, 46}, {312, 64}})
+        ScreenRoutines::Draw_Panel_Frame(image, x, top, w, 55, kBoxBorder, back);
+}
+
+bool UCOrderDetail::Key_Matches(const Row_Key& key, const Order_Line& line, bool grey)
+{
+    return key.picture == line.Item.Picture.get() && key.qty1 == line.Qty_1 && key.qty2 == line.Qty_2 &&
+           key.gross == line.Gross_Amount && key.unitPrice == line.Unit_Price &&
+           key.discount == line.Discount_Amount && key.discountRatio == line.Discount_Ratio &&
+           key.detailStatus == line.Detail_Status && key.unit == line.Item.Unit && key.grey == grey &&
+           key.options == line.Option_Flags && key.name == line.Item.Description &&
+           key.promotion == line.Promo_Name &&
+           key.textOptions == (line.Has_Text_Options ? line.Text_Options : QStringList());
+}
+
 void UCOrderDetail::Draw_Frame()
 {
     if (m_list.isNull())
@@ -478,14 +496,11 @@ void UCOrderDetail::Draw_Frame()
         stamp->Draw(m_list, QRect(-10, listHeight - 190, 250, 250), false, 0, 30);
         p.begin(&m_list);
     }
-    if (selected >= 0 && selected < count && Layout::Row_Drawn(selected, m_offset, listHeight)) {
-        const int y = Layout::Row_Top(selected, m_offset);
-        if (!underneath)
-            p.fillRect(QRect(0, y - kRowCacheTop, m_list.width(), Layout::kRowHeight), Qt::white);
+    // Over a background the selected row's boxes go straight onto the list; on white the row
+    // keeps them composed with its content (below), so a glide frame only copies it.
+    if (underneath && selected >= 0 && selected < count && Layout::Row_Drawn(selected, m_offset, listHeight)) {
         p.end();
-        const QColor back(m_flashLevel, m_flashLevel, m_flashLevel);
-        for (auto [x, w] : {std::pair{2, 216}, {222, 36}, {262, 46}, {312, 64}})
-            ScreenRoutines::Draw_Panel_Frame(m_list, x, y - 5, w, 55, kBoxBorder, back);
+        Draw_Selected_Boxes(m_list, Layout::Row_Top(selected, m_offset) - kRowCacheTop);
         p.begin(&m_list);
     }
     m_rows.resize(size_t(count));
@@ -495,23 +510,32 @@ void UCOrderDetail::Draw_Frame()
         const Order_Line& line = lines[size_t(i)];
         const int y = Layout::Row_Top(i, m_offset);
         const bool grey = m_logic.status() > 4 || m_disabled || line.Detail_Status > 4;
-        // The selected row's boxes are already beneath: the content is the same either way.
         Row_Cache& row = m_rows[size_t(i)];
-        Row_Key key = Key_Of(line, grey);
-        if (!(row.key == key)) {
-            row.clear = row.white = QImage();
-            row.key = std::move(key);
+        // Compared in place: a glide frame builds no key of a row that did not change.
+        if (!Key_Matches(row.key, line, grey)) {
+            row.clear = row.white = row.selected = QImage();
+            row.key = Key_Of(line, grey);
         }
         const bool plain = !underneath && i != selected;
-        QImage& image = plain ? row.white : row.clear;
-        if (image.isNull()) {
-            image = QImage(Layout::kListWidth, Layout::kRowHeight,
-                           plain ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-            image.fill(plain ? QColor(Qt::white) : QColor(Qt::transparent));
-            QPainter rp(&image);
-            Draw_Row_Content(rp, line, kRowCacheTop, grey);
+        const bool composed = !underneath && i == selected;
+        if (!composed || row.selected.isNull() || row.selectedLevel != m_flashLevel) {
+            QImage& image = plain ? row.white : row.clear;
+            if (image.isNull()) {
+                image = QImage(Layout::kListWidth, Layout::kRowHeight,
+                               plain ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+                image.fill(plain ? QColor(Qt::white) : QColor(Qt::transparent));
+                QPainter rp(&image);
+                Draw_Row_Content(rp, line, kRowCacheTop, grey);
+            }
+            if (composed) {
+                row.selected = QImage(Layout::kListWidth, Layout::kRowHeight, QImage::Format_RGB32);
+                row.selected.fill(Qt::white);
+                Draw_Selected_Boxes(row.selected, 0);
+                QPainter(&row.selected).drawImage(0, 0, image);
+                row.selectedLevel = m_flashLevel;
+            }
         }
-        p.drawImage(0, y - kRowCacheTop, image);
+        p.drawImage(0, y - kRowCacheTop, composed ? row.selected : plain ? row.white : row.clear);
         if (!m_buttonsHidden) {
             // ANDed into what is beneath, as the tick pictures always were.
             p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);

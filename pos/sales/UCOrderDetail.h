@@ -106,6 +106,8 @@ private:
         Row_Key key;
         QImage clear;
         QImage white;
+        QImage selected; // on white, under the selection's boxes at selectedLevel
+        int selectedLevel = -1;
     };
 
     void Press_Button(int index);
@@ -116,6 +118,9 @@ private:
     void Draw_Container();
     void Draw_Row(QPainter& painter, int index, int top, bool selected);
     void Draw_Row_Content(QPainter& painter, const ModuleOrderHandler::Order_Line& line, int y, bool grey);
+    // The selected row's four boxes in the flash's grey, `top` pixels down the image.
+    void Draw_Selected_Boxes(QImage& image, int top) const;
+    static bool Key_Matches(const Row_Key& key, const ModuleOrderHandler::Order_Line& line, bool grey);
     Row_Key Key_Of(const ModuleOrderHandler::Order_Line& line, bool grey) const;
     void Make_Tick_Pictures();
 
