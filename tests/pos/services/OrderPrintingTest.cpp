@@ -1,0 +1,428 @@
+// The order fiche and the item labels: the values the fiche is filled with, read from the
+// database on both engines, and what reaches the printers of a private CUPS server.
+#include "AppSocketPeer.h"
+#include "PrintLayoutSupport.h"
+#include "PrintedPdf.h"
+#include "PrivateCups.h"
+#include "SalesFixture.h"
+#include "clsOrderPrinting.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinterInfo>
+
+namespace {
+
+using Values = std::vector<std::tuple<int, int, QString>>;
+
+// The values of the codes asked for, in the order they were set.
+Values valuesOf(const TemplatePrinting& e, std::initializer_list<int> codes)
+{
+    Values out;
+    for (const PrintForms::Field_Value& v : e.Values())
+        if (std::find(codes.begin(), codes.end(), v.Code) != codes.end())
+            out.emplace_back(v.Code, v.Row, v.Value);
+    return out;
+}
+
+QString valueOf(const TemplatePrinting& e, int code)
+{
+    for (const PrintForms::Field_Value& v : e.Values())
+        if (v.Code == code)
+            return v.Value;
+    return QStringLiteral("<yok>");
+}
+
+} // namespace
+
+class OrderPrintingTest : public SalesTest
+{
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        if (IsSkipped())
+            return;
+        ctx->Data_Folder = testDb().folder();
+        ctx->Profile.Units[0].FORMAT = QStringLiteral("#0");
+        ctx->Profile.Units[1].FORMAT = QStringLiteral("#0.0");
+        ctx->Profile.Units[2].FORMAT = QStringLiteral("#0.00");
+        ctx->POS.Pay_Type_List[0].Name = QStringLiteral("Nakit");
+        ctx->POS.Pay_Type_List[7].Name = QStringLiteral("Yemek Kartı");
+        ctx->POS.Order_Fiche_Template = writeTemplate(QStringLiteral("SIPARIS.PVF"));
+        printing = std::make_unique<clsOrderPrinting>(*ctx);
+        printing->Set_Wait_Ms(0);
+        printing->Set_Clock([] { return QDateTime(QDate(2026, 3, 9), QTime(8, 5, 30)); });
+    }
+    void TearDown() override
+    {
+        printing.reset();
+        SalesTest::TearDown();
+    }
+
+    // An order receipt with a field for every code the fiche fills, the list 40 mm down.
+    QString writeTemplate(const QString& name, bool whole = true)
+    {
+        PrintTemplate::Template t;
+        t.Form_Type = 4;
+        t.Fields.fill(PrintTemplate::Empty_Field());
+        int i = 0;
+        for (int code : {401, 402, 403, 404, 405, 406, 411, 412, 413, 414, 415, 416, 417, 418, 419})
+            t.Fields[size_t(i)] = textField(code, 5 + 2 * i, 10, 90, 5), ++i;
+        t.Fields[size_t(i++)] = textField(407, 40, 10, 80, 30);
+        for (int code : {408, 409, 410, 421, 422})
+            t.Fields[size_t(i)] = textField(code, 40, 90 + 15 * (i - 16), 15, 30), ++i;
+        QByteArray bytes = PrintTemplate::Write(t);
+        if (!whole)
+            bytes = bytes.left(bytes.size() * 2 / 3);
+        const QString path = QDir(testDb().folder()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    void customer(int seq, const QString& name, const QString& phone = {})
+    {
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Name, CST_Subscriber_Code) VALUES (?, ?, ?)"),
+                     {seq, name, QStringLiteral("AB%1").arg(seq)});
+        if (!phone.isEmpty())
+            db().execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number) "
+                                        "VALUES (?, 0, ?)"),
+                         {seq, phone});
+    }
+    void call(int seq, int order, int type, const QString& number)
+    {
+        db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Order_Sequence, CAL_Call_Type, CAL_Telekom_ID, "
+                                    "CAL_Unique_Id, CAL_Terminal) VALUES (?, ?, ?, ?, ?, ?)"),
+                     {seq, order, type, number, QStringLiteral("U%1").arg(seq), QStringLiteral("T%1").arg(seq)});
+    }
+    struct Header {
+        int sequence;
+        int customer = 1;
+        int pay = 0;
+        int courier = 0;
+        double grand = 0;
+    };
+    void header(const Header& h)
+    {
+        const SqlDialect& d = db().dialect();
+        db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Customer, ORH_Type, ORH_Status, "
+                                    "ORH_Action_Date, ORH_Order_Hour, ORH_Order_Minute, ORH_Delivery_Address, "
+                                    "ORH_Address_Description, ORH_PayMethod, ORH_Target_Date, ORH_Target_Hour, "
+                                    "ORH_Target_Minute, ORH_Porter_Employee, ORH_Note, ORH_Grand_Total) "
+                                    "VALUES (?, ?, 2, 1, ?, 9, 5, 'Çamlık Sk. 3', 'Kapı yanı', ?, ?, 13, 0, ?, "
+                                    "'Zil bozuk', ?)"),
+                     {h.sequence, h.customer, d.bindDate(QDate(2026, 3, 9)), h.pay, d.bindDate(QDate(2026, 3, 10)),
+                      h.courier, h.grand});
+    }
+    struct Line {
+        int sub;
+        int item;
+        double qty1, qty2;
+        double total, vat;
+        int promo = -1;
+        QString promoName = QString();
+    };
+    void line(int order, const Line& l)
+    {
+        db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
+                                    "ORD_Item_Code, ORD_Qty_1, ORD_Qty_2, ORD_Total_Price, ORD_Total_VAT, ORD_VAT_Ratio, "
+                                    "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Unique_Identifier) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 8, ?, ?, ?)"),
+                     {order, l.sub, l.item, QStringLiteral("K%1").arg(l.item), l.qty1, l.qty2, l.total, l.vat, l.promo,
+                      l.promoName, order * 100 + l.sub});
+    }
+    void lineOption(int order, int sub, int n, const QString& text)
+    {
+        db().execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                    "OPR_Description) VALUES (?, ?, ?, ?)"),
+                     {order, sub, n, text});
+    }
+    QString errorLog() const
+    {
+        QFile f(printing->Error_Log_Path());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    std::unique_ptr<clsOrderPrinting> printing;
+};
+
+TEST_P(OrderPrintingTest, LinesOptionsAndPromotionsTakeTheirRows)
+{
+    item({.sequence = 11, .code = QStringLiteral("A"), .unit = 0});
+    item({.sequence = 12, .code = QStringLiteral("B"), .unit = 1});
+    item({.sequence = 13, .code = QStringLiteral("C"), .unit = 5});
+    customer(1, QStringLiteral("Ayşe Çınar"));
+    header({.sequence = 40});
+    line(40, {1, 11, 0, 2, 30, 2.22});
+    line(40, {2, 12, 1.5, 2, 45.5, 3.37});
+    lineOption(40, 2, 2, QStringLiteral("Acılı"));
+    lineOption(40, 2, 1, QStringLiteral("Soğansız"));
+    lineOption(40, 2, 3, QStringLiteral("   "));
+    header({.sequence = 41});
+    line(41, {1, 13, 0.25, 3, 12, 0.89, 0, QStringLiteral("2 Al 1 Öde")});
+    line(41, {2, 99, 0, 2, 0.5, 0.04});
+
+    printing->Prepare_Order_Fiche(40);
+    ASSERT_TRUE(printing->Prepared());
+    const Values lines40 = {
+        {407, 1, QStringLiteral("Ürün A")},       {408, 1, QString()},     {409, 1, QStringLiteral("2")},
+        {410, 1, QStringLiteral("30,00")},        {421, 1, QStringLiteral("8%")}, {422, 1, QStringLiteral("2,22")},
+        {407, 2, QStringLiteral("Ürün B")},       {408, 2, QStringLiteral("2")}, {409, 2, QStringLiteral("1,5")},
+        {410, 2, QStringLiteral("45,50")},        {421, 2, QStringLiteral("8%")}, {422, 2, QStringLiteral("3,37")},
+        {407, 3, QStringLiteral("     -Soğansız")}, {407, 4, QStringLiteral("     -Acılı")},
+    };
+    EXPECT_EQ(valuesOf(printing->Engine(), {407, 408, 409, 410, 421, 422}), lines40);
+    EXPECT_EQ(valueOf(printing->Engine(), 411), QStringLiteral("75,50"));
+
+    // The promotion takes the row after its line; unit 5 swaps the quantities; a line whose
+    // item is gone shows its code in the format of unit 0, and "#.00" drops the lone zero.
+    printing->Prepare_Order_Fiche(41);
+    ASSERT_TRUE(printing->Prepared());
+    const Values lines41 = {
+        {407, 1, QStringLiteral("Ürün C")},   {408, 1, QStringLiteral("0,250")}, {409, 1, QStringLiteral("3")},
+        {410, 1, QStringLiteral("12,00")},    {421, 1, QStringLiteral("8%")},   {422, 1, QStringLiteral("0,89")},
+        {407, 2, QStringLiteral("     -2 Al 1 Öde")},
+        {407, 3, QStringLiteral("K99")},      {408, 3, QString()},              {409, 3, QStringLiteral("2")},
+        {410, 3, QStringLiteral(",50")},      {421, 3, QStringLiteral("8%")},   {422, 3, QStringLiteral("0,04")},
+    };
+    EXPECT_EQ(valuesOf(printing->Engine(), {407, 408, 409, 410, 421, 422}), lines41);
+    EXPECT_EQ(valueOf(printing->Engine(), 411), QStringLiteral("12,50"));
+}
+
+TEST_P(OrderPrintingTest, HeaderValues)
+{
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Unique_Identifier) VALUES (5, 'Kurye Ali', 5)"));
+    customer(1, QStringLiteral("Ayşe Çınar"), QStringLiteral("02161234567"));
+    customer(2, QStringLiteral("Veli"));
+    // Earlier orders of the day make this the third.
+    header({.sequence = 48, .customer = 2});
+    header({.sequence = 49, .customer = 2});
+    header({.sequence = 50, .customer = 1, .pay = 7, .courier = 5});
+    call(3, 50, 1, QStringLiteral("05329998877"));
+    call(2, 50, 0, QStringLiteral("05321234567"));
+
+    printing->Prepare_Order_Fiche(50);
+    ASSERT_TRUE(printing->Prepared());
+    const Values expected = {
+        {401, 0, QStringLiteral("09.03.2026")},   {402, 0, QStringLiteral("09:05")},
+        {403, 0, QStringLiteral("Ayşe Çınar")},   {404, 0, QStringLiteral("(532) 123 45 67")},
+        {405, 0, QStringLiteral("Çamlık Sk. 3")}, {406, 0, QStringLiteral("Kapı yanı")},
+        {413, 0, QStringLiteral("50")},           {414, 0, QStringLiteral("3")},
+        {415, 0, QStringLiteral("10.03.2026")},   {416, 0, QStringLiteral("13:00")},
+        {417, 0, QStringLiteral("Kurye Ali")},    {418, 0, QStringLiteral("AB1")},
+        {419, 0, QStringLiteral("Zil bozuk")},    {412, 0, QStringLiteral("Yemek Kartı")},
+    };
+    EXPECT_EQ(valuesOf(printing->Engine(), {401, 402, 403, 404, 405, 406, 412, 413, 414, 415, 416, 417, 418, 419}),
+              expected);
+    // No lines: no total.
+    EXPECT_EQ(valueOf(printing->Engine(), 411), QStringLiteral("<yok>"));
+}
+
+// The number, the payment type and the courier, case by case.
+TEST_P(OrderPrintingTest, NumberPaymentAndCourierCases)
+{
+    customer(1, QStringLiteral("Numaralı"), QStringLiteral("02161234567"));
+    customer(2, QStringLiteral("Numarasız"));
+    struct Case {
+        const char* name;
+        int customer;
+        int callType; // -1: no call
+        const char* callNumber;
+        int pay;
+        const char* phone;
+        const char* payName;
+    };
+    const Case cases[] = {
+        {"a caller's number of a type 0 call", 1, 0, "05321234567", 0, "(532) 123 45 67", "Nakit"},
+        {"another call type takes the customer's number", 1, 3, "05321234567", 7, "(216) 123 45 67", "Yemek Kartı"},
+        {"a type 0 call without a number", 1, 0, "", 8, "(216) 123 45 67", "--"},
+        {"no call and no number", 2, -1, "", 9, "", "--"},
+        {"a negative payment type", 2, -1, "", -1, "", "--"},
+    };
+    int order = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        header({.sequence = ++order, .customer = c.customer, .pay = c.pay});
+        if (c.callType >= 0)
+            call(order, order, c.callType, QString::fromUtf8(c.callNumber));
+        printing->Prepare_Order_Fiche(order);
+        ASSERT_TRUE(printing->Prepared());
+        EXPECT_EQ(valueOf(printing->Engine(), 404), QString::fromUtf8(c.phone));
+        EXPECT_EQ(valueOf(printing->Engine(), 412), QString::fromUtf8(c.payName));
+        // Employee 0, the seeded administrator, is no courier.
+        EXPECT_EQ(valueOf(printing->Engine(), 417), QString());
+    }
+}
+
+TEST_P(OrderPrintingTest, AnOrderThatIsNotStoredGivesAnEmptyPreparedFiche)
+{
+    printing->Prepare_Order_Fiche(777);
+    EXPECT_TRUE(printing->Prepared());
+    EXPECT_TRUE(printing->Engine().Values().empty());
+    EXPECT_EQ(errorLog(), QString());
+}
+
+// A missing or cut template, or a failing read, leaves the fiche unprepared: nothing is shown
+// or printed. Only the failing read writes an error line.
+TEST_P(OrderPrintingTest, FailuresLeaveTheFicheUnprepared)
+{
+    customer(1, QStringLiteral("Ayşe"));
+    header({.sequence = 40});
+    line(40, {1, 11, 0, 1, 10, 0.74});
+    printing->Prepare_Order_Fiche(40);
+    ASSERT_TRUE(printing->Prepared());
+
+    struct Case {
+        const char* name;
+        QString templatePath;
+        bool dropOptions;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"a missing template", QDir(testDb().folder()).filePath(QStringLiteral("YOK.PVF")), false, false},
+        {"a cut template", writeTemplate(QStringLiteral("KESIK.PVF"), false), false, false},
+        {"a failing read", ctx->POS.Order_Fiche_Template, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx->POS.Order_Fiche_Template = c.templatePath;
+        if (c.dropOptions)
+            db().execute(QStringLiteral("DROP TABLE OPROPERTIES"));
+        printing->Prepare_Order_Fiche(40);
+        EXPECT_FALSE(printing->Prepared());
+        EXPECT_TRUE(printing->Engine().Values().empty());
+        EXPECT_EQ(printing->Print_Order_Fiche(QStringLiteral("Kasa")), 0);
+        QImage canvas(10, 10, QImage::Format_RGB32);
+        QPainter painter(&canvas);
+        EXPECT_FALSE(printing->Show_Order_Fiche(painter, 1));
+        EXPECT_EQ(!errorLog().isEmpty(), c.logged);
+    }
+    const QString log = errorLog();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("09.03.2026  08:05Funct : PrintOrder\t\t   Error : '"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("\r\n")));
+    EXPECT_EQ(log.count(QStringLiteral("\r\n")), 1);
+}
+
+TEST_P(OrderPrintingTest, PrintStepsGoToTheServerLogWhileTheServerRuns)
+{
+    customer(1, QStringLiteral("Ayşe"));
+    header({.sequence = 40});
+    QStringList events;
+    printing->Set_Server_Log([&](const QString& event, const QString& text) { events << event + QLatin1Char('|') + text; });
+
+    printing->Prepare_Order_Fiche(40);
+    EXPECT_TRUE(events.isEmpty());
+
+    ctx->Server_Running = true;
+    printing->Prepare_Order_Fiche(40);
+    EXPECT_EQ(events, QStringList({QStringLiteral("PRINTING|Print Step - 4A - True ") + ctx->POS.Order_Fiche_Template,
+                                   QStringLiteral("PRINTING|Print Step - 4B")}));
+    events.clear();
+    ctx->POS.Order_Fiche_Template = QDir(testDb().folder()).filePath(QStringLiteral("YOK.PVF"));
+    printing->Prepare_Order_Fiche(40);
+    EXPECT_EQ(events, QStringList({QStringLiteral("PRINTING|Print Step - 4A - False ") + ctx->POS.Order_Fiche_Template}));
+}
+
+// What the printers of a private CUPS server receive.
+class OrderPrintingCupsTest : public OrderPrintingTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderPrintingTest::SetUp();
+        if (IsSkipped())
+            return;
+        cups = std::make_unique<PrivateCups>();
+        ASSERT_TRUE(cups->started()) << cups->error().toStdString();
+    }
+    void TearDown() override
+    {
+        cups.reset();
+        OrderPrintingTest::TearDown();
+    }
+    std::unique_ptr<PrivateCups> cups;
+};
+
+TEST_P(OrderPrintingCupsTest, PredefinedPrintsOnEachInstalledSlipPrinter)
+{
+    AppSocketPeer kasa, bar;
+    ASSERT_EQ(cups->addQueue(QStringLiteral("Kasa"), kasa.deviceUri()), QString());
+    ASSERT_EQ(cups->addQueue(QStringLiteral("Bar"), bar.deviceUri()), QString());
+    ctx->POS.Order_Slip_Printers = {QStringLiteral("Kasa"), QStringLiteral("Mutfak"), QStringLiteral("Bar")};
+    item({.sequence = 11, .code = QStringLiteral("A")});
+    customer(1, QStringLiteral("Ayşe Çınar"));
+    header({.sequence = 40, .customer = 1, .pay = 8});
+    line(40, {1, 11, 0, 2, 30, 2.22});
+    lineOption(40, 1, 1, QStringLiteral("Acılı"));
+
+    // Nothing is printed before the fiche is prepared.
+    EXPECT_EQ(printing->Print_Order_Fiche(QLatin1String(clsOrderPrinting::kPredefined)), 0);
+    printing->Prepare_Order_Fiche(40);
+    ASSERT_TRUE(printing->Prepared());
+    EXPECT_EQ(printing->Print_Order_Fiche(QLatin1String(clsOrderPrinting::kPredefined)), 2);
+    ASSERT_TRUE(kasa.waitForJobs(1)) << cups->log().right(3000).toStdString();
+    ASSERT_TRUE(bar.waitForJobs(1)) << cups->log().right(3000).toStdString();
+    for (AppSocketPeer* peer : {&kasa, &bar}) {
+        const QString text = PrintedPdf::text(peer->jobs().first());
+        EXPECT_TRUE(text.contains(QStringLiteral("Ayşe Çınar"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("-Acılı"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("--"))) << text.toStdString();
+    }
+    EXPECT_EQ(cups->jobIds(QStringLiteral("Kasa")).size(), 1);
+    EXPECT_EQ(cups->jobIds(QStringLiteral("Bar")).size(), 1);
+
+    // A name prints on that printer alone; an unknown name or "no printer" prints nothing.
+    EXPECT_EQ(printing->Print_Order_Fiche(QStringLiteral("Bar  ")), 1);
+    EXPECT_EQ(printing->Print_Order_Fiche(QStringLiteral("Mutfak")), 0);
+    EXPECT_EQ(printing->Print_Order_Fiche(QStringLiteral("Seçilmedi")), 0);
+    ASSERT_TRUE(bar.waitForJobs(2));
+    EXPECT_EQ(cups->jobIds(QStringLiteral("Kasa")).size(), 1);
+    EXPECT_EQ(cups->jobIds(QStringLiteral("Bar")).size(), 2);
+}
+
+TEST_P(OrderPrintingCupsTest, OneLabelJobPerPiece)
+{
+    AppSocketPeer etiket;
+    ASSERT_EQ(cups->addQueue(QStringLiteral("Etiket"), etiket.deviceUri()), QString());
+    item({.sequence = 11, .code = QStringLiteral("A")});
+    item({.sequence = 12, .code = QStringLiteral("B")});
+    customer(1, QStringLiteral("Ayşe Çınar"));
+    header({.sequence = 40, .grand = 42.5});
+    line(40, {1, 11, 0, 3, 30, 2.22});
+    line(40, {2, 12, 0, 0, 12.5, 0.93});
+    line(40, {3, 99, 0, 2, 0, 0}); // its item is gone: no label
+
+    struct Case {
+        const char* name;
+        const char* printer;
+        int labels;
+    };
+    const Case none[] = {{"no label printer", "NONE", 0}, {"blank", "", 0}, {"not installed", "Yok", 0}};
+    for (const Case& c : none) {
+        SCOPED_TRACE(c.name);
+        ctx->Profile.Label_Printer_Name = QString::fromUtf8(c.printer);
+        EXPECT_EQ(printing->Print_Item_Labes(40), c.labels);
+    }
+    EXPECT_TRUE(cups->jobIds(QStringLiteral("Etiket")).isEmpty());
+
+    ctx->Profile.Label_Printer_Name = QStringLiteral("Etiket");
+    EXPECT_EQ(printing->Print_Item_Labes(40), 3);
+    ASSERT_TRUE(etiket.waitForJobs(3)) << cups->log().right(3000).toStdString();
+    EXPECT_EQ(cups->jobIds(QStringLiteral("Etiket")).size(), 3);
+    for (int piece = 1; piece <= 3; ++piece) {
+        SCOPED_TRACE(piece);
+        const QByteArray pdf = etiket.jobs().at(piece - 1);
+        EXPECT_EQ(PrintedPdf::pageCount(pdf), 1);
+        const QString text = PrintedPdf::text(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("SIP/SR:40 / 1 - ETK:%1/3 - (42,50)").arg(piece))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Ayşe Çınar")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Çamlık Sk. 3")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Ürün A")));
+    }
+}
+
+ORDOLIN_ENGINE_TESTS(OrderPrintingTest);
+ORDOLIN_ENGINE_TESTS(OrderPrintingCupsTest);
