@@ -153,6 +153,11 @@ int main(int argc, char** argv)
             p.drawLine(22, 22, 42, 42);
             p.drawLine(42, 22, 22, 42);
         }));
+    add("Print.png", badge(QColor(70, 70, 80), [](QPainter& p) {
+        p.drawRect(QRectF(20, 16, 24, 10));
+        p.drawRect(QRectF(14, 26, 36, 16));
+        p.drawRect(QRectF(20, 38, 24, 10));
+    }));
     add("TavloLogoBig2.png", logo());
     for (int i = 0; i < 8; ++i)
         files.append({QStringLiteral("Splash%1.PNG").arg(i + 1), png(splashIcon(i))});

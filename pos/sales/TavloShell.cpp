@@ -185,7 +185,8 @@ void TavloShell::Set_Window_Color_Key(QWidget* window, const QImage& picture, QC
 {
     if (!window || picture.isNull())
         return;
-    window->setMask(QBitmap::fromImage(picture.createMaskFromColor(colour.rgb(), Qt::MaskOutColor)));
+    // Made this way, the bitmap leaves the key colour's pixels out of the window.
+    window->setMask(QBitmap::fromImage(picture.createMaskFromColor(colour.rgb(), Qt::MaskInColor)));
 }
 
 int TavloShell::Taskbar_Height()
