@@ -242,6 +242,14 @@ TEST_P(OrderPrintingCupsTest, PredefinedPrintsOnEachInstalledSlipPrinter)
     ASSERT_TRUE(bar.waitForJobs(2));
     EXPECT_EQ(cups->jobIds(QStringLiteral("Kasa")).size(), 1);
     EXPECT_EQ(cups->jobIds(QStringLiteral("Bar")).size(), 2);
+
+    // A cut template leaves the fiche unprepared: the printers get nothing more.
+    ctx->POS.Order_Fiche_Template = writeTemplate(QStringLiteral("KESIK.PVF"), false);
+    printing->Prepare_Order_Fiche(40);
+    EXPECT_EQ(printing->Print_Order_Fiche(QLatin1String(clsOrderPrinting::kPredefined)), 0);
+    EXPECT_EQ(printing->Print_Order_Fiche(QStringLiteral("Bar")), 0);
+    EXPECT_EQ(cups->jobIds(QStringLiteral("Kasa")).size(), 1);
+    EXPECT_EQ(cups->jobIds(QStringLiteral("Bar")).size(), 2);
 }
 
 TEST_P(OrderPrintingCupsTest, OneLabelJobPerPiece)
