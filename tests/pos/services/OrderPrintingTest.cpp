@@ -291,6 +291,19 @@ TEST_P(OrderPrintingCupsTest, OneLabelJobPerPiece)
         EXPECT_TRUE(text.contains(QStringLiteral("Çamlık Sk. 3")));
         EXPECT_TRUE(text.contains(QStringLiteral("Ürün A")));
     }
+    // An empty 8-point line above, the order's line at 12 points, the rest at 10.
+    const QList<PrintedPdf::Word> words = PrintedPdf::words(etiket.jobs().first());
+    const auto word = [&](const QString& text) {
+        const auto it = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.text == text; });
+        return it == words.end() ? QRectF() : it->box;
+    };
+    const QRectF order = word(QStringLiteral("SIP/SR:40"));
+    const QRectF name = word(QStringLiteral("Ayşe"));
+    ASSERT_FALSE(order.isNull());
+    ASSERT_FALSE(name.isNull());
+    EXPECT_NEAR(order.height() / name.height(), 1.2, 0.05);
+    EXPECT_GT(order.top(), 5.0); // points
+    EXPECT_GT(name.top(), order.bottom());
 }
 
 ORDOLIN_ENGINE_TESTS(OrderPrintingTest);
