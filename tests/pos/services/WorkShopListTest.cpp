@@ -1,9 +1,12 @@
 // Kitchen work orders on both engines: what a preparation stores, what a sheet lists and marks,
 // which printers get a sheet, and what a failure leaves behind.
+#include "AppSocketPeer.h"
 #include "DbError.h"
 #include "ModuleWorkShopList.h"
 #include "PdfPrinters.h"
 #include "PrintLayoutSupport.h"
+#include "PrintedPdf.h"
+#include "PrivateCups.h"
 #include "Regional.h"
 #include "SalesFixture.h"
 #include "TemplatePrinting.h"
@@ -84,12 +87,19 @@ protected:
         SalesTest::TearDown();
     }
 
-    void makeModule(QStringList installed = {QStringLiteral("Mutfak"), QStringLiteral("Bar")})
+    // The sheets go to PDF files of `installed` printers, or with `systemQueues` to the print
+    // queues of the system.
+    void makeModule(QStringList installed = {QStringLiteral("Mutfak"), QStringLiteral("Bar")}, bool systemQueues = false)
     {
         module.reset();
-        auto pdf = std::make_unique<Pdf_Printers>(files.path(), std::move(installed));
-        printers = pdf.get();
-        engine = std::make_unique<TemplatePrinting>(std::move(pdf));
+        printers = nullptr;
+        if (systemQueues) {
+            engine = std::make_unique<TemplatePrinting>();
+        } else {
+            auto pdf = std::make_unique<Pdf_Printers>(files.path(), std::move(installed));
+            printers = pdf.get();
+            engine = std::make_unique<TemplatePrinting>(std::move(pdf));
+        }
         engine->Set_Wait_Ms(0);
         ModuleWorkShopList::Hooks hooks;
         hooks.Show_Message = [this](const QString& icon, const QString& text, int buttons) {
@@ -724,6 +734,62 @@ TEST_P(WorkShopListTest, TwoProgramsPreparingOneOrderLeaveOneSnapshot)
         SCOPED_TRACE(i);
         // Every later preparation found the lines unchanged.
         EXPECT_EQ(rows[size_t(i)], (Stored{i, 15001 + i, 0, double(i + 1), 0, false, false, false, false}));
+    }
+}
+
+// Through real print queues: each kitchen printer receives its sheet with the copies and
+// orientation of the work-order template slot, and a printer that has no queue is listed.
+TEST_P(WorkShopListTest, SheetsReachTheKitchenQueuesAndAMissingOneIsListed)
+{
+    PrivateCups cups;
+    ASSERT_TRUE(cups.started()) << cups.error().toStdString();
+    AppSocketPeer kitchen, bar;
+    ASSERT_TRUE(kitchen.listening() && bar.listening());
+    ASSERT_EQ(cups.addQueue(QStringLiteral("Mutfak"), kitchen.deviceUri()), QString());
+    ASSERT_EQ(cups.addQueue(QStringLiteral("Bar"), bar.deviceUri()), QString());
+    categoryPrinter(QStringLiteral(".103"), QStringLiteral("Tatlı"));
+    ctx->POS.Print_Document_Settings[7].Copies = 2;
+    ctx->POS.Print_Document_Settings[7].Orientation = QStringLiteral("Yatay");
+    makeModule({}, true);
+
+    order(1600);
+    line(1600, 1, 1, 2, 16001);
+    line(1600, 2, 4, 1, 16002);
+    line(1600, 3, 3, 1, 16003);
+    module->Prepare_Work_Orders(1600, false);
+    const auto r = module->Print_Work_Orders(1600, false, false);
+    EXPECT_EQ(r.Sheets_Printed, 2);
+    EXPECT_EQ(r.Failed_Printers, QStringList{QStringLiteral("Tatlı")});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("\n\nTatlı\n|4"))) << messages[0].toStdString();
+
+    ASSERT_TRUE(kitchen.waitForJobs(1)) << cups.log().right(3000).toStdString();
+    ASSERT_TRUE(bar.waitForJobs(1)) << cups.log().right(3000).toStdString();
+    struct Expected {
+        AppSocketPeer* peer;
+        const char* queue;
+        QStringList present, absent;
+    };
+    const Expected expected[] = {
+        {&kitchen, "Mutfak", {QStringLiteral("K1-Ürün"), QStringLiteral("YENI")}, {QStringLiteral("B3-Ürün")}},
+        {&bar, "Bar", {QStringLiteral("B3-Ürün"), QStringLiteral("YENI")}, {QStringLiteral("K1-Ürün")}},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.queue);
+        ASSERT_EQ(e.peer->jobCount(), 1);
+        const QByteArray pdf = e.peer->jobs().first();
+        QStringList words;
+        for (const PrintedPdf::Word& w : PrintedPdf::words(pdf))
+            words << w.text;
+        for (const QString& w : e.present)
+            EXPECT_TRUE(words.contains(w)) << words.join(QLatin1Char(' ')).toStdString();
+        for (const QString& w : e.absent)
+            EXPECT_FALSE(words.contains(w)) << words.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(words.contains(QStringLiteral("Y4-Ürün")));
+        const QString queue = QString::fromUtf8(e.queue);
+        EXPECT_EQ(cups.copies(queue, cups.lastJob(queue)), 2);
+        const QImage page = PrintedPdf::page(pdf, 1, 10);
+        EXPECT_GT(page.width(), page.height());
     }
 }
 
