@@ -17,18 +17,18 @@ const QString ModuleWorkShopList::kNoCategoryFilter = QStringLiteral("NO-CAT-FIL
 
 namespace {
 
-constexpr int kOkButton = 4;
-constexpr int kCancelledStatus = 9;
+constexpr int kWorkOrderOkButton = 4;
+constexpr int kWorkOrderCancelledStatus = 9;
 // The stored rows of a cancelled line are left out of the next comparison, so the snapshot
 // starts with this many slots reserved and grows past them for a longer order.
-constexpr size_t kInitialSlots = 512;
+constexpr size_t kWorkOrderInitialSlots = 512;
 
-QString Two_Digits(int value)
+QString Work_Order_Clock_Part(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-QString Change_Text(double value)
+QString Work_Order_Change_Text(double value)
 {
     return Regional::Pattern_Number(value, QStringLiteral("#0.###"));
 }
@@ -38,7 +38,7 @@ QString Change_Text(double value)
 ModuleWorkShopList::ModuleWorkShopList(TavloContext& ctx, TemplatePrinting& engine, Hooks hooks)
     : m_ctx(ctx), m_engine(engine), m_hooks(std::move(hooks))
 {
-    m_snapshot.reserve(kInitialSlots);
+    m_snapshot.reserve(kWorkOrderInitialSlots);
 }
 
 bool ModuleWorkShopList::No_Printer(const QString& name)
@@ -274,11 +274,11 @@ bool ModuleWorkShopList::Fill_Work_Order(qint32 order, const QString& filter)
     if (!phone.isNull())
         ModuleTavlo::Format_Phone_Number(m_ctx, phone, formatted);
 
-    const bool orderCancelled = h.value(5).toInt() == kCancelledStatus;
+    const bool orderCancelled = h.value(5).toInt() == kWorkOrderCancelledStatus;
     const QDate actionDate = dialect.readDate(h.value(6));
     const int payMethod = h.value(17).toInt();
     m_engine.Set_Data(601, 0, Regional::Short_Date(actionDate));
-    m_engine.Set_Data(602, 0, Two_Digits(h.value(7).toInt()) + QLatin1Char(':') + Two_Digits(h.value(8).toInt()));
+    m_engine.Set_Data(602, 0, Work_Order_Clock_Part(h.value(7).toInt()) + QLatin1Char(':') + Work_Order_Clock_Part(h.value(8).toInt()));
     m_engine.Set_Data(603, 0, h.value(10).toString());
     m_engine.Set_Data(604, 0, formatted);
     m_engine.Set_Data(605, 0, h.value(11).toString());
@@ -290,7 +290,7 @@ bool ModuleWorkShopList::Fill_Work_Order(qint32 order, const QString& filter)
     m_engine.Set_Data(613, 0, QString::number(h.value(4).toInt()));
     m_engine.Set_Data(614, 0, QString::number(ModuleTavlo::Daily_Order_Number(m_ctx, actionDate, order)));
     m_engine.Set_Data(615, 0, Regional::Short_Date(dialect.readDate(h.value(13))));
-    m_engine.Set_Data(616, 0, Two_Digits(h.value(14).toInt()) + QLatin1Char(':') + Two_Digits(h.value(15).toInt()));
+    m_engine.Set_Data(616, 0, Work_Order_Clock_Part(h.value(14).toInt()) + QLatin1Char(':') + Work_Order_Clock_Part(h.value(15).toInt()));
     m_engine.Set_Data(617, 0, h.value(3).toString());
     m_engine.Set_Data(618, 0, orderCancelled ? QStringLiteral("İPTAL EDİLDİ") : QString());
     h.finish();
@@ -365,9 +365,9 @@ bool ModuleWorkShopList::Fill_Work_Order(qint32 order, const QString& filter)
         else if (r.propertyChanged)
             mark = QStringLiteral("OZL.DEG.");
         else if (r.change > 0)
-            mark = QStringLiteral("MIK: +") + Change_Text(r.change);
+            mark = QStringLiteral("MIK: +") + Work_Order_Change_Text(r.change);
         else if (r.change < 0)
-            mark = QStringLiteral("MIK: ") + Change_Text(r.change);
+            mark = QStringLiteral("MIK: ") + Work_Order_Change_Text(r.change);
         m_engine.Set_Data(619, row, mark);
 
         if (!r.orderSequence.isNull() && !r.subSequence.isNull()) {
@@ -388,7 +388,7 @@ void ModuleWorkShopList::Report(const QString& icon, const QString& text)
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
         ModuleTavlo::Write_Log(m_ctx, QStringLiteral("ModuleWorkShopList.Print_Work_Orders"), 0, line);
     } else if (m_hooks.Show_Message) {
-        m_hooks.Show_Message(icon, text, kOkButton);
+        m_hooks.Show_Message(icon, text, kWorkOrderOkButton);
     }
 }
 
