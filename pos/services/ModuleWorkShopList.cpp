@@ -22,6 +22,9 @@ constexpr int kWorkOrderCancelledStatus = 9;
 // The stored rows of a cancelled line are left out of the next comparison, so the snapshot
 // starts with this many slots reserved and grows past them for a longer order.
 constexpr size_t kWorkOrderInitialSlots = 512;
+// Rows per INSERT: 14 values each, far below either engine's limit of bound values; a few
+// statement texts recur, so their prepared forms are kept.
+constexpr int kWorkOrderInsertBatch = 32;
 
 QString Work_Order_Clock_Part(int value)
 {
@@ -70,34 +73,33 @@ void ModuleWorkShopList::Load_Snapshot(qint32 order)
     m_snapshot.clear();
     m_snapshotOrder = order;
     Statement();
-    QSqlQuery q = db.query(
+    db.forEachRow(
         QStringLiteral("SELECT WSL_Sub_Sequence, WSL_Order_Sub_Sequence, WSL_Unique_Identifier, WSL_Revision_Index, "
                        "WSL_Item_Sequence, ITM_Category_Code, WSL_Portion, WSL_Quantity, WSL_Property_String, "
                        "WSL_Qty_Changed, WSL_Qty_Change_Value, WSL_Item_Canceled, WSL_Item_New_Added, "
                        "WSL_Property_Changed FROM WORKSHOPLIST, ITEMS WHERE WORKSHOPLIST.WSL_Item_Sequence = "
                        "ITEMS.ITM_Sequence AND WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
-        {order});
-    while (q.next()) {
-        Snapshot_Entry e;
-        e.Order_Sequence = order;
-        e.Sub_Sequence = int(m_snapshot.size());
-        // A line stored as cancelled was sent once; its slot stays empty.
-        if (!SqlDialect::readBool(q.value(11))) {
-            e.Order_Sub_Sequence = q.value(1).toInt();
-            e.Unique_Identifier = q.value(2).toInt();
-            e.Revision_Index = q.value(3).toInt();
-            e.Item_Sequence = q.value(4).toInt();
-            e.Category_Code = q.value(5).toString();
-            e.Portion = q.value(6).toFloat();
-            e.Quantity = q.value(7).toFloat();
-            e.Property_String = q.value(8).toString().trimmed();
-            e.Qty_Changed = SqlDialect::readBool(q.value(9));
-            e.Qty_Change_Value = q.value(10).toFloat();
-            e.Item_New_Added = SqlDialect::readBool(q.value(12));
-            e.Property_Changed = SqlDialect::readBool(q.value(13));
-        }
-        m_snapshot.push_back(e);
-    }
+        {order}, [&](const QSqlQuery& q) {
+            Snapshot_Entry e;
+            e.Order_Sequence = order;
+            e.Sub_Sequence = int(m_snapshot.size());
+            // A line stored as cancelled was sent once; its slot stays empty.
+            if (!SqlDialect::readBool(q.value(11))) {
+                e.Order_Sub_Sequence = q.value(1).toInt();
+                e.Unique_Identifier = q.value(2).toInt();
+                e.Revision_Index = q.value(3).toInt();
+                e.Item_Sequence = q.value(4).toInt();
+                e.Category_Code = q.value(5).toString();
+                e.Portion = q.value(6).toFloat();
+                e.Quantity = q.value(7).toFloat();
+                e.Property_String = q.value(8).toString().trimmed();
+                e.Qty_Changed = SqlDialect::readBool(q.value(9));
+                e.Qty_Change_Value = q.value(10).toFloat();
+                e.Item_New_Added = SqlDialect::readBool(q.value(12));
+                e.Property_Changed = SqlDialect::readBool(q.value(13));
+            }
+            m_snapshot.push_back(e);
+        });
 }
 
 void ModuleWorkShopList::Prepare_Work_Orders(qint32 order, bool cancelled)
@@ -110,9 +112,9 @@ void ModuleWorkShopList::Prepare_Work_Orders(qint32 order, bool cancelled)
         // The order row first: another workstation preparing the same order waits here until
         // this one has stored, and then compares with what this one stored.
         Statement();
-        db.query(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?")
-                     + db.dialect().rowLockClause(),
-                 {order});
+        db.exists(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?")
+                      + db.dialect().rowLockClause(),
+                  {order});
         Load_Snapshot(order);
         Compare_And_Store(order, cancelled);
     });
@@ -137,25 +139,21 @@ void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)
     };
     std::vector<Line> lines;
     Statement();
-    QSqlQuery q = db.query(QStringLiteral("SELECT ORD_Unique_Identifier, ORD_Item_Sequence, ORD_Sub_Sequence, ORD_Qty_1, "
-                                          "ORD_Qty_2, ITM_Category_Code FROM ORDERS_D, ITEMS WHERE "
-                                          "ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence AND ORD_Sequence = ? "
-                                          "ORDER BY ORD_Sub_Sequence"),
-                           {order});
-    while (q.next())
-        lines.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toFloat(),
-                         q.value(4).toFloat(), q.value(5).toString()});
-    q.finish();
+    db.forEachRow(QStringLiteral("SELECT ORD_Unique_Identifier, ORD_Item_Sequence, ORD_Sub_Sequence, ORD_Qty_1, "
+                                 "ORD_Qty_2, ITM_Category_Code FROM ORDERS_D, ITEMS WHERE "
+                                 "ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence AND ORD_Sequence = ? "
+                                 "ORDER BY ORD_Sub_Sequence"),
+                  {order}, [&](const QSqlQuery& q) {
+                      lines.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
+                                       q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toString()});
+                  });
 
     // Every line's options in one read.
     std::map<int, std::vector<int>> options;
     Statement();
-    QSqlQuery o = db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Property_Index FROM OPROPERTIES WHERE "
-                                          "OPR_Order_Sequence = ? ORDER BY OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
-                           {order});
-    while (o.next())
-        options[o.value(0).toInt()].push_back(o.value(1).toInt());
-    o.finish();
+    db.forEachRow(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Property_Index FROM OPROPERTIES WHERE "
+                                 "OPR_Order_Sequence = ? ORDER BY OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
+                  {order}, [&](const QSqlQuery& o) { options[o.value(0).toInt()].push_back(o.value(1).toInt()); });
 
     std::vector<bool> matched(m_snapshot.size(), false);
     for (const Line& line : lines) {
@@ -203,24 +201,39 @@ void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)
 
     Statement();
     db.execute(QStringLiteral("DELETE FROM WORKSHOPLIST WHERE WSL_Order_Sequence = ?"), {order});
-    const QString insert = QStringLiteral(
+    // The rows go in several to a statement: one round trip per batch instead of per row.
+    const QString head = QStringLiteral(
         "INSERT INTO WORKSHOPLIST (WSL_Order_Sequence, WSL_Sub_Sequence, WSL_Order_Sub_Sequence, WSL_Unique_Identifier, "
         "WSL_Revision_Index, WSL_Item_Sequence, WSL_Portion, WSL_Quantity, WSL_Property_String, WSL_Qty_Changed, "
-        "WSL_Qty_Change_Value, WSL_Item_Canceled, WSL_Item_New_Added, WSL_Property_Changed) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "WSL_Qty_Change_Value, WSL_Item_Canceled, WSL_Item_New_Added, WSL_Property_Changed) VALUES ");
+    const QString marks = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QVariantList values;
+    int batched = 0;
+    auto flush = [&] {
+        if (batched == 0)
+            return;
+        QString sql = head;
+        for (int i = 0; i < batched; ++i)
+            sql += (i ? QStringLiteral(", ") : QString()) + marks;
+        Statement();
+        db.execute(sql, values);
+        values.clear();
+        batched = 0;
+    };
     for (size_t i = 0; i < m_snapshot.size(); ++i) {
         Snapshot_Entry& e = m_snapshot[i];
         if (e.Item_Sequence <= 0)
             continue;
         if (e.Item_Canceled)
             ++e.Revision_Index;
-        Statement();
-        db.execute(insert, {order, int(i), e.Order_Sub_Sequence, e.Unique_Identifier, e.Revision_Index,
-                            e.Item_Sequence, double(e.Portion), double(e.Quantity), e.Property_String,
-                            SqlDialect::bindBool(e.Qty_Changed), double(e.Qty_Change_Value),
-                            SqlDialect::bindBool(e.Item_Canceled), SqlDialect::bindBool(e.Item_New_Added),
-                            SqlDialect::bindBool(e.Property_Changed)});
+        values << order << int(i) << e.Order_Sub_Sequence << e.Unique_Identifier << e.Revision_Index << e.Item_Sequence
+               << double(e.Portion) << double(e.Quantity) << e.Property_String << SqlDialect::bindBool(e.Qty_Changed)
+               << double(e.Qty_Change_Value) << SqlDialect::bindBool(e.Item_Canceled)
+               << SqlDialect::bindBool(e.Item_New_Added) << SqlDialect::bindBool(e.Property_Changed);
+        if (++batched == kWorkOrderInsertBatch)
+            flush();
     }
+    flush();
 }
 
 void ModuleWorkShopList::Collect_Category_Printers(bool cancelled)
