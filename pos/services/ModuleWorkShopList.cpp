@@ -5,6 +5,7 @@
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
 #include "Regional.h"
+#include "RowBatch.h"
 #include "SqlDialect.h"
 #include "TavloContext.h"
 #include "TemplatePrinting.h"
@@ -22,9 +23,6 @@ constexpr int kWorkOrderCancelledStatus = 9;
 // The stored rows of a cancelled line are left out of the next comparison, so the snapshot
 // starts with this many slots reserved and grows past them for a longer order.
 constexpr size_t kWorkOrderInitialSlots = 512;
-// Rows per INSERT: 14 values each, far below either engine's limit of bound values; a few
-// statement texts recur, so their prepared forms are kept.
-constexpr int kWorkOrderInsertBatch = 32;
 
 QString Work_Order_Clock_Part(int value)
 {
@@ -201,39 +199,23 @@ void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)
 
     Statement();
     db.execute(QStringLiteral("DELETE FROM WORKSHOPLIST WHERE WSL_Order_Sequence = ?"), {order});
-    // The rows go in several to a statement: one round trip per batch instead of per row.
-    const QString head = QStringLiteral(
-        "INSERT INTO WORKSHOPLIST (WSL_Order_Sequence, WSL_Sub_Sequence, WSL_Order_Sub_Sequence, WSL_Unique_Identifier, "
-        "WSL_Revision_Index, WSL_Item_Sequence, WSL_Portion, WSL_Quantity, WSL_Property_String, WSL_Qty_Changed, "
-        "WSL_Qty_Change_Value, WSL_Item_Canceled, WSL_Item_New_Added, WSL_Property_Changed) VALUES ");
-    const QString marks = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    QVariantList values;
-    int batched = 0;
-    auto flush = [&] {
-        if (batched == 0)
-            return;
-        QString sql = head;
-        for (int i = 0; i < batched; ++i)
-            sql += (i ? QStringLiteral(", ") : QString()) + marks;
-        Statement();
-        db.execute(sql, values);
-        values.clear();
-        batched = 0;
-    };
+    RowBatch rows(QStringLiteral("INSERT INTO WORKSHOPLIST (WSL_Order_Sequence, WSL_Sub_Sequence, "
+                                 "WSL_Order_Sub_Sequence, WSL_Unique_Identifier, WSL_Revision_Index, WSL_Item_Sequence, "
+                                 "WSL_Portion, WSL_Quantity, WSL_Property_String, WSL_Qty_Changed, "
+                                 "WSL_Qty_Change_Value, WSL_Item_Canceled, WSL_Item_New_Added, WSL_Property_Changed)"),
+                  QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (size_t i = 0; i < m_snapshot.size(); ++i) {
         Snapshot_Entry& e = m_snapshot[i];
         if (e.Item_Sequence <= 0)
             continue;
         if (e.Item_Canceled)
             ++e.Revision_Index;
-        values << order << int(i) << e.Order_Sub_Sequence << e.Unique_Identifier << e.Revision_Index << e.Item_Sequence
-               << double(e.Portion) << double(e.Quantity) << e.Property_String << SqlDialect::bindBool(e.Qty_Changed)
-               << double(e.Qty_Change_Value) << SqlDialect::bindBool(e.Item_Canceled)
-               << SqlDialect::bindBool(e.Item_New_Added) << SqlDialect::bindBool(e.Property_Changed);
-        if (++batched == kWorkOrderInsertBatch)
-            flush();
+        rows.add({order, int(i), e.Order_Sub_Sequence, e.Unique_Identifier, e.Revision_Index, e.Item_Sequence,
+                  double(e.Portion), double(e.Quantity), e.Property_String, SqlDialect::bindBool(e.Qty_Changed),
+                  double(e.Qty_Change_Value), SqlDialect::bindBool(e.Item_Canceled),
+                  SqlDialect::bindBool(e.Item_New_Added), SqlDialect::bindBool(e.Property_Changed)});
     }
-    flush();
+    rows.write(db, [this] { Statement(); });
 }
 
 void ModuleWorkShopList::Collect_Category_Printers(bool cancelled)
