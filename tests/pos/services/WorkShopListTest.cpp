@@ -572,7 +572,22 @@ TEST_P(WorkShopListTest, MissingPrinterIsListedWhileTheOthersPrint)
     EXPECT_TRUE(logText().contains(QStringLiteral("Arka Mutfak"))) << logText().toStdString();
 }
 
-// A missing, cut or foreign template: the work order's message once, nothing printed.
+// A printer that is installed but refuses the job is listed like a missing one.
+TEST_P(WorkShopListTest, RefusedJobIsListedAsAFailure)
+{
+    ctx->POS.Work_Order_Printing_Style = 1;
+    order(850);
+    line(850, 1, 1, 1, 8501);
+    module->Prepare_Work_Orders(850, false);
+    printers->m_folder = QDir(files.path()).filePath(QStringLiteral("yok/yok")); // PDF cannot be written
+    const auto r = module->Print_Work_Orders(850, false, false);
+    EXPECT_EQ(r.Sheets_Printed, 0);
+    EXPECT_EQ(r.Failed_Printers, QStringList{QStringLiteral("Mutfak")});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Poor.Png|"))) << messages[0].toStdString();
+}
+
+// A missing, cut or empty template: the work order's message once, nothing printed.
 TEST_P(WorkShopListTest, UnreadableTemplateGivesTheMessageAndPrintsNothing)
 {
     order(900);
