@@ -105,17 +105,24 @@ void ModuleWorkShopList::Prepare_Work_Orders(qint32 order, bool cancelled)
     if (m_ctx.POS.Work_Order_Printing_Style <= 0)
         return;
     Database& db = m_ctx.db();
-    db.runTransaction([&] {
-        m_statement = 0;
-        // The order row first: another workstation preparing the same order waits here until
-        // this one has stored, and then compares with what this one stored.
-        Statement();
-        db.exists(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?")
-                      + db.dialect().rowLockClause(),
-                  {order});
-        Load_Snapshot(order);
-        Compare_And_Store(order, cancelled);
-    });
+    try {
+        db.runTransaction([&] {
+            m_statement = 0;
+            // The order row first: another workstation preparing the same order waits here until
+            // this one has stored, and then compares with what this one stored.
+            Statement();
+            db.exists(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?")
+                          + db.dialect().rowLockClause(),
+                      {order});
+            Load_Snapshot(order);
+            Compare_And_Store(order, cancelled);
+        });
+    } catch (...) {
+        // Memory must not claim a comparison that was not stored: the next print reads again.
+        m_snapshot.clear();
+        m_snapshotOrder = 0;
+        throw;
+    }
 }
 
 void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)

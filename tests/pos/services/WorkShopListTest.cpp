@@ -717,6 +717,7 @@ TEST_P(WorkShopListTest, PreparationStoppedAtAnyStatementLeavesTheOldRows)
             EXPECT_LT(ran, k);
         } catch (const DbError&) {
             EXPECT_EQ(stored(1400), before);
+            EXPECT_EQ(module->Snapshot_Order(), 0); // a print reads the stored rows again
         }
     }
     ASSERT_TRUE(completed);
