@@ -2,6 +2,7 @@
 
 #include "ModuleLocalization.h"
 #include "ModuleTavloRecords.h"
+#include "ModuleWorkShopList.h"
 #include "PrintPainter.h"
 #include "Printer_Queues.h"
 #include "Regional.h"
@@ -19,16 +20,8 @@ using namespace PrintForms;
 
 namespace {
 
-// Blank, "Seçilmedi", "Not Selected" (and the profile's "NONE") all mean no printer.
-bool No_Printer(const QString& name)
-{
-    const QString n = Texts::rightTrimmed(name).trimmed();
-    return n.isEmpty() || n == QStringLiteral("Seçilmedi") || n == QLatin1String("Not Selected") ||
-           n.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0;
-}
-
 // An amount with two decimals, the sign kept; "#.00" drops a lone leading zero (",50").
-QString Amount_Text(Money amount, bool leadingZero)
+QString Fiche_Amount(Money amount, bool leadingZero)
 {
     QString text = Regional::Plain_Amount(amount);
     if (!leadingZero && text.startsWith(QLatin1String("0,")))
@@ -36,17 +29,17 @@ QString Amount_Text(Money amount, bool leadingZero)
     return (amount.roundHalfUp2() < Money() ? QStringLiteral("-") : QString()) + text;
 }
 
-QString Two_Digits(const QVariant& v)
+QString Fiche_Two_Digits(const QVariant& v)
 {
     return QStringLiteral("%1").arg(v.toInt(), 2, 10, QLatin1Char('0'));
 }
 
-QString Text_Of(const QVariant& v)
+QString Fiche_Text(const QVariant& v)
 {
     return Texts::rightTrimmed(v.toString());
 }
 
-constexpr char kOptionPrefix[] = "     -";
+constexpr char kFicheOptionPrefix[] = "     -";
 
 } // namespace
 
@@ -137,25 +130,25 @@ void clsOrderPrinting::Fill_Header(qint32 order)
     TemplatePrinting& e = Engine();
     const QDate action = d.readDate(q.value(0));
     e.Set_Data(401, 0, action.isValid() ? Regional::Short_Date(action) : QString());
-    e.Set_Data(402, 0, Two_Digits(q.value(1)) + QLatin1Char(':') + Two_Digits(q.value(2)));
-    e.Set_Data(403, 0, Text_Of(q.value(3)));
-    QString number = Text_Of(q.value(5));
+    e.Set_Data(402, 0, Fiche_Two_Digits(q.value(1)) + QLatin1Char(':') + Fiche_Two_Digits(q.value(2)));
+    e.Set_Data(403, 0, Fiche_Text(q.value(3)));
+    QString number = Fiche_Text(q.value(5));
     if (q.value(4).isNull() || q.value(4).toInt() != 0 || number.trimmed().isEmpty())
-        number = Text_Of(q.value(6));
+        number = Fiche_Text(q.value(6));
     QString phone;
     if (!number.trimmed().isEmpty())
         ModuleTavlo::Format_Phone_Number(m_ctx, number, phone);
     e.Set_Data(404, 0, phone);
-    e.Set_Data(405, 0, Text_Of(q.value(7)));
-    e.Set_Data(406, 0, Text_Of(q.value(8)));
+    e.Set_Data(405, 0, Fiche_Text(q.value(7)));
+    e.Set_Data(406, 0, Fiche_Text(q.value(8)));
     const qint32 sequence = q.value(10).toInt();
     e.Set_Data(413, 0, QString::number(sequence));
     e.Set_Data(414, 0, QString::number(ModuleTavlo::Daily_Order_Number(m_ctx, action, sequence)));
     const QDate target = d.readDate(q.value(11));
     e.Set_Data(415, 0, target.isValid() ? Regional::Short_Date(target) : QString());
-    e.Set_Data(416, 0, Two_Digits(q.value(12)) + QLatin1Char(':') + Two_Digits(q.value(13)));
-    e.Set_Data(417, 0, Text_Of(q.value(14)));
-    e.Set_Data(418, 0, Text_Of(q.value(15)));
+    e.Set_Data(416, 0, Fiche_Two_Digits(q.value(12)) + QLatin1Char(':') + Fiche_Two_Digits(q.value(13)));
+    e.Set_Data(417, 0, Fiche_Text(q.value(14)));
+    e.Set_Data(418, 0, Fiche_Text(q.value(15)));
     e.Set_Data(419, 0, q.value(16).toString());
     const int pay = q.value(9).isNull() ? -1 : q.value(9).toInt();
     e.Set_Data(412, 0, pay >= 0 && pay <= 7 ? m_ctx.POS.Pay_Type_List[size_t(pay)].Name : QStringLiteral("--"));
@@ -185,11 +178,11 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
                        "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence, OPR_Sub_Sequence"),
         {order}, [&](const QSqlQuery& q) {
             const bool item = !q.value(1).isNull();
-            rows.push_back({q.value(0).toInt(), Text_Of(item ? q.value(2) : q.value(3)), item ? q.value(4).toInt() : 0,
+            rows.push_back({q.value(0).toInt(), Fiche_Text(item ? q.value(2) : q.value(3)), item ? q.value(4).toInt() : 0,
                             q.value(5).toDouble(), q.value(6).toDouble(), Money::fromVariant(q.value(7)),
                             Money::fromVariant(q.value(8)), q.value(9).toDouble(),
-                            q.value(10).isNull() ? -1 : q.value(10).toInt(), Text_Of(q.value(11)),
-                            Text_Of(q.value(12))});
+                            q.value(10).isNull() ? -1 : q.value(10).toInt(), Fiche_Text(q.value(11)),
+                            Fiche_Text(q.value(12))});
         });
     if (rows.empty())
         return;
@@ -198,7 +191,7 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
     for (size_t i = 0; i < rows.size(); ++i)
         if (i == 0 || rows[i].sub != rows[i - 1].sub)
             sum += rows[i].total;
-    e.Set_Data(411, 0, Amount_Text(sum, false));
+    e.Set_Data(411, 0, Fiche_Amount(sum, false));
 
     const ModuleLocalization::Localization& profile = m_ctx.Profile;
     const auto whole = [](double v) { return Regional::Pattern_Number(v, QStringLiteral("##0")); };
@@ -220,15 +213,15 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
             e.Set_Data(407, row, r.description);
             e.Set_Data(408, row, q408);
             e.Set_Data(409, row, q409);
-            e.Set_Data(410, row, Amount_Text(r.total, false));
+            e.Set_Data(410, row, Fiche_Amount(r.total, false));
             e.Set_Data(421, row, Regional::Pattern_Number(r.vatRatio, QStringLiteral("#0")) + QLatin1Char('%'));
-            e.Set_Data(422, row, Amount_Text(r.vat, true));
+            e.Set_Data(422, row, Fiche_Amount(r.vat, true));
             ++row;
             if (r.promo >= 0)
-                e.Set_Data(407, row++, QLatin1String(kOptionPrefix) + r.promoName);
+                e.Set_Data(407, row++, QLatin1String(kFicheOptionPrefix) + r.promoName);
         }
         if (!r.option.trimmed().isEmpty())
-            e.Set_Data(407, row++, QLatin1String(kOptionPrefix) + r.option);
+            e.Set_Data(407, row++, QLatin1String(kFicheOptionPrefix) + r.option);
     }
 }
 
@@ -240,13 +233,13 @@ int clsOrderPrinting::Print_Order_Fiche(const QString& printer)
     int printed = 0;
     if (printer == QLatin1String(kPredefined)) {
         for (const QString& slot : m_ctx.POS.Order_Slip_Printers) {
-            if (No_Printer(slot) || !e.Set_Printer(slot))
+            if (ModuleWorkShopList::No_Printer(slot) || !e.Set_Printer(slot))
                 continue;
             Log_Server(QStringLiteral("Print Step - 6A"));
             QCoreApplication::processEvents();
             printed += e.Print_Form() ? 1 : 0;
         }
-    } else if (!No_Printer(printer) && e.Set_Printer(printer)) {
+    } else if (!ModuleWorkShopList::No_Printer(printer) && e.Set_Printer(printer)) {
         Log_Server(QStringLiteral("Print Step - 6B"));
         printed += e.Print_Form() ? 1 : 0;
     }
@@ -264,8 +257,10 @@ bool clsOrderPrinting::Show_Order_Fiche(QPainter& painter, double pxPerMm)
 
 QString clsOrderPrinting::Label_Printer() const
 {
+    // The profile says "NONE" when it names no label printer.
     const QString name = Texts::rightTrimmed(m_ctx.Profile.Label_Printer_Name);
-    return No_Printer(name) ? QString() : name;
+    const bool none = name.trimmed().compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0;
+    return none || ModuleWorkShopList::No_Printer(name) ? QString() : name;
 }
 
 std::vector<clsOrderPrinting::Label_Line> clsOrderPrinting::Label_Lines(qint32 order, int subSequence, int piece,
@@ -313,8 +308,8 @@ int clsOrderPrinting::Print_Item_Labes(qint32 order)
             {order}, [&](const QSqlQuery& q) {
                 // Whole pieces, halves to even; a negative count prints nothing.
                 const double pieces = std::nearbyint(q.value(1).toDouble());
-                lines.push_back({q.value(0).toInt(), int(std::clamp(pieces, 0.0, 100000.0)), Text_Of(q.value(2)),
-                                 Text_Of(q.value(3)), Text_Of(q.value(4)), Money::fromVariant(q.value(5))});
+                lines.push_back({q.value(0).toInt(), int(std::clamp(pieces, 0.0, 100000.0)), Fiche_Text(q.value(2)),
+                                 Fiche_Text(q.value(3)), Fiche_Text(q.value(4)), Money::fromVariant(q.value(5))});
             });
     } catch (const DbError& e) {
         Write_Error_Log(QStringLiteral("PrintItemLabes"), e.code().isEmpty() ? QStringLiteral("0") : e.code(),
@@ -329,7 +324,7 @@ int clsOrderPrinting::Print_Item_Labes(qint32 order)
         for (int piece = 1; piece <= l.pieces; ++piece) {
             Layout label;
             double top = 0;
-            for (const Label_Line& t : Label_Lines(order, l.sub, piece, l.pieces, Amount_Text(l.grand, true),
+            for (const Label_Line& t : Label_Lines(order, l.sub, piece, l.pieces, Fiche_Amount(l.grand, true),
                                                    l.customer, l.address, l.item)) {
                 const Font_Style font{QStringLiteral("Arial"), t.Size, false, false};
                 const double height = measure.Height(font);

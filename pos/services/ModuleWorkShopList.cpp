@@ -1,0 +1,470 @@
+#include "ModuleWorkShopList.h"
+
+#include "Database.h"
+#include "ModuleLocalization.h"
+#include "ModuleTavlo.h"
+#include "ModuleTavloRecords.h"
+#include "Regional.h"
+#include "RowBatch.h"
+#include "SqlDialect.h"
+#include "TavloContext.h"
+#include "TemplatePrinting.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <map>
+
+const QString ModuleWorkShopList::kNoCategoryFilter = QStringLiteral("NO-CAT-FILTER");
+
+namespace {
+
+constexpr int kWorkOrderOkButton = 4;
+constexpr int kWorkOrderCancelledStatus = 9;
+// The stored rows of a cancelled line are left out of the next comparison, so the snapshot
+// starts with this many slots reserved and grows past them for a longer order.
+constexpr size_t kWorkOrderInitialSlots = 512;
+
+QString Work_Order_Clock_Part(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString Work_Order_Change_Text(double value)
+{
+    return Regional::Pattern_Number(value, QStringLiteral("#0.###"));
+}
+
+} // namespace
+
+ModuleWorkShopList::ModuleWorkShopList(TavloContext& ctx, TemplatePrinting& engine, Hooks hooks)
+    : m_ctx(ctx), m_engine(engine), m_hooks(std::move(hooks))
+{
+    m_snapshot.reserve(kWorkOrderInitialSlots);
+}
+
+bool ModuleWorkShopList::No_Printer(const QString& name)
+{
+    const QString n = name.trimmed();
+    return n.isEmpty() || n == QStringLiteral("Seçilmedi") || n == QLatin1String("Yok")
+           || n == QLatin1String("Not Selected");
+}
+
+QString ModuleWorkShopList::Property_Mask(const std::vector<int>& indexes)
+{
+    QString mask(kPropertyCount, QLatin1Char('0'));
+    for (int index : indexes)
+        if (index >= 1 && index <= kPropertyCount)
+            mask[index - 1] = QLatin1Char('1');
+    return mask;
+}
+
+void ModuleWorkShopList::Statement()
+{
+    ++m_statement;
+    if (Statement_Hook)
+        Statement_Hook(m_statement);
+}
+
+void ModuleWorkShopList::Load_Snapshot(qint32 order)
+{
+    Database& db = m_ctx.db();
+    m_snapshot.clear();
+    m_snapshotOrder = order;
+    Statement();
+    db.forEachRow(
+        QStringLiteral("SELECT WSL_Sub_Sequence, WSL_Order_Sub_Sequence, WSL_Unique_Identifier, WSL_Revision_Index, "
+                       "WSL_Item_Sequence, ITM_Category_Code, WSL_Portion, WSL_Quantity, WSL_Property_String, "
+                       "WSL_Qty_Changed, WSL_Qty_Change_Value, WSL_Item_Canceled, WSL_Item_New_Added, "
+                       "WSL_Property_Changed FROM WORKSHOPLIST, ITEMS WHERE WORKSHOPLIST.WSL_Item_Sequence = "
+                       "ITEMS.ITM_Sequence AND WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
+        {order}, [&](const QSqlQuery& q) {
+            Snapshot_Entry e;
+            e.Order_Sequence = order;
+            e.Sub_Sequence = int(m_snapshot.size());
+            // A line stored as cancelled was sent once; its slot stays empty.
+            if (!SqlDialect::readBool(q.value(11))) {
+                e.Order_Sub_Sequence = q.value(1).toInt();
+                e.Unique_Identifier = q.value(2).toInt();
+                e.Revision_Index = q.value(3).toInt();
+                e.Item_Sequence = q.value(4).toInt();
+                e.Category_Code = q.value(5).toString();
+                e.Portion = q.value(6).toFloat();
+                e.Quantity = q.value(7).toFloat();
+                e.Property_String = q.value(8).toString().trimmed();
+                e.Qty_Changed = SqlDialect::readBool(q.value(9));
+                e.Qty_Change_Value = q.value(10).toFloat();
+                e.Item_New_Added = SqlDialect::readBool(q.value(12));
+                e.Property_Changed = SqlDialect::readBool(q.value(13));
+            }
+            m_snapshot.push_back(e);
+        });
+}
+
+void ModuleWorkShopList::Prepare_Work_Orders(qint32 order, bool cancelled)
+{
+    if (m_ctx.POS.Work_Order_Printing_Style <= 0)
+        return;
+    Database& db = m_ctx.db();
+    try {
+        db.runTransaction([&] {
+            m_statement = 0;
+            // The order row first: another workstation preparing the same order waits here until
+            // this one has stored, and then compares with what this one stored.
+            Statement();
+            db.exists(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?")
+                          + db.dialect().rowLockClause(),
+                      {order});
+            Load_Snapshot(order);
+            Compare_And_Store(order, cancelled);
+        });
+    } catch (...) {
+        // Memory must not claim a comparison that was not stored: the next print reads again.
+        m_snapshot.clear();
+        m_snapshotOrder = 0;
+        throw;
+    }
+}
+
+void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)
+{
+    for (Snapshot_Entry& e : m_snapshot) {
+        e.Item_Canceled = true;
+        e.Item_New_Added = e.Property_Changed = e.Qty_Changed = false;
+        e.Qty_Change_Value = 0;
+    }
+    if (cancelled)
+        return;
+
+    Database& db = m_ctx.db();
+    struct Line {
+        qint32 unique, item;
+        int sub;
+        float portion, quantity;
+        QString category;
+    };
+    std::vector<Line> lines;
+    Statement();
+    db.forEachRow(QStringLiteral("SELECT ORD_Unique_Identifier, ORD_Item_Sequence, ORD_Sub_Sequence, ORD_Qty_1, "
+                                 "ORD_Qty_2, ITM_Category_Code FROM ORDERS_D, ITEMS WHERE "
+                                 "ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence AND ORD_Sequence = ? "
+                                 "ORDER BY ORD_Sub_Sequence"),
+                  {order}, [&](const QSqlQuery& q) {
+                      lines.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
+                                       q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toString()});
+                  });
+
+    // Every line's options in one read.
+    std::map<int, std::vector<int>> options;
+    Statement();
+    db.forEachRow(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Property_Index FROM OPROPERTIES WHERE "
+                                 "OPR_Order_Sequence = ? ORDER BY OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
+                  {order}, [&](const QSqlQuery& o) { options[o.value(0).toInt()].push_back(o.value(1).toInt()); });
+
+    std::vector<bool> matched(m_snapshot.size(), false);
+    for (const Line& line : lines) {
+        const auto found = options.find(line.sub);
+        const QString mask = Property_Mask(found == options.end() ? std::vector<int>{} : found->second);
+        // Only a slot in use that no earlier line took: two lines that share an identifier
+        // (or have none) must not fold into one kitchen line.
+        size_t slot = m_snapshot.size();
+        for (size_t i = 0; i < m_snapshot.size(); ++i)
+            if (!matched[i] && m_snapshot[i].Item_Sequence != -1 && m_snapshot[i].Unique_Identifier == line.unique) {
+                slot = i;
+                break;
+            }
+        if (slot == m_snapshot.size()) {
+            Snapshot_Entry e;
+            e.Order_Sequence = order;
+            e.Sub_Sequence = int(m_snapshot.size());
+            e.Order_Sub_Sequence = line.sub;
+            e.Unique_Identifier = line.unique;
+            e.Item_Sequence = line.item;
+            e.Category_Code = line.category;
+            e.Portion = line.portion;
+            e.Quantity = line.quantity;
+            e.Property_String = mask;
+            e.Item_New_Added = true;
+            m_snapshot.push_back(e);
+            matched.push_back(true);
+            continue;
+        }
+        matched[slot] = true;
+        Snapshot_Entry& e = m_snapshot[slot];
+        e.Item_Canceled = false;
+        if (line.quantity != e.Quantity) {
+            e.Qty_Change_Value = line.quantity - e.Quantity;
+            e.Quantity = line.quantity;
+            e.Qty_Changed = true;
+            ++e.Revision_Index;
+        }
+        if (mask != e.Property_String) {
+            e.Property_String = mask;
+            e.Property_Changed = true;
+            ++e.Revision_Index;
+        }
+    }
+
+    Statement();
+    db.execute(QStringLiteral("DELETE FROM WORKSHOPLIST WHERE WSL_Order_Sequence = ?"), {order});
+    RowBatch rows(QStringLiteral("INSERT INTO WORKSHOPLIST (WSL_Order_Sequence, WSL_Sub_Sequence, "
+                                 "WSL_Order_Sub_Sequence, WSL_Unique_Identifier, WSL_Revision_Index, WSL_Item_Sequence, "
+                                 "WSL_Portion, WSL_Quantity, WSL_Property_String, WSL_Qty_Changed, "
+                                 "WSL_Qty_Change_Value, WSL_Item_Canceled, WSL_Item_New_Added, WSL_Property_Changed)"),
+                  QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (size_t i = 0; i < m_snapshot.size(); ++i) {
+        Snapshot_Entry& e = m_snapshot[i];
+        if (e.Item_Sequence <= 0)
+            continue;
+        if (e.Item_Canceled)
+            ++e.Revision_Index;
+        rows.add({order, int(i), e.Order_Sub_Sequence, e.Unique_Identifier, e.Revision_Index, e.Item_Sequence,
+                  double(e.Portion), double(e.Quantity), e.Property_String, SqlDialect::bindBool(e.Qty_Changed),
+                  double(e.Qty_Change_Value), SqlDialect::bindBool(e.Item_Canceled),
+                  SqlDialect::bindBool(e.Item_New_Added), SqlDialect::bindBool(e.Property_Changed)});
+    }
+    rows.write(db, [this] { Statement(); });
+}
+
+void ModuleWorkShopList::Collect_Category_Printers(bool cancelled)
+{
+    m_categoryPrinters.clear();
+    Database& db = m_ctx.db();
+    for (const Snapshot_Entry& e : m_snapshot) {
+        if (e.Item_Sequence <= 0)
+            continue;
+        if (!(cancelled || e.Item_New_Added || e.Item_Canceled || e.Qty_Changed || e.Property_Changed))
+            continue;
+        bool listed = false;
+        for (const Category_Printer& c : m_categoryPrinters)
+            listed = listed || c.Code == e.Category_Code;
+        if (listed)
+            continue;
+        QSqlQuery q = db.query(QStringLiteral("SELECT CAT_Code, CAT_WOPrinter FROM CATEGORIES WHERE CAT_Code = ?"),
+                               {e.Category_Code});
+        if (q.next())
+            m_categoryPrinters.push_back({q.value(0).toString(), q.value(1).toString().trimmed()});
+    }
+}
+
+bool ModuleWorkShopList::Fill_Work_Order(qint32 order, const QString& filter)
+{
+    Database& db = m_ctx.db();
+    const SqlDialect& dialect = db.dialect();
+    m_engine.Initialize_Values_List();
+
+    // Of several calls and numbers the first of each, so every sheet shows the same one.
+    QSqlQuery h = db.query(
+        QStringLiteral("SELECT CAL_Call_Type, CAL_Telekom_ID, CLI_Phone_Number, EMP_Name, ORH_Sequence, ORH_Status, "
+                       "ORH_Action_Date, ORH_Order_Hour, ORH_Order_Minute, CST_Subscriber_Code, CST_Name, "
+                       "ORH_Delivery_Address, ORH_Address_Description, ORH_Target_Date, ORH_Target_Hour, "
+                       "ORH_Target_Minute, ORH_Note, ORH_PayMethod FROM "
+                       "((((ORDERS_H INNER JOIN CUSTOMERS ON ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence) "
+                       "LEFT JOIN CALLS ON CALLS.CAL_Order_Sequence = ORDERS_H.ORH_Sequence) "
+                       "LEFT JOIN CLIDATA ON CLIDATA.CLI_Customer_Sequence = CUSTOMERS.CST_Sequence) "
+                       "LEFT JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee) "
+                       "WHERE ORH_Sequence = ? ORDER BY CAL_Sequence, CLI_Sub_Sequence"),
+        {order});
+    if (!h.next())
+        return false;
+
+    QString phone;
+    if (h.value(0).toInt() == 0 && !h.value(1).isNull())
+        phone = h.value(1).toString();
+    else if (!h.value(2).isNull())
+        phone = h.value(2).toString();
+    QString formatted;
+    if (!phone.isNull())
+        ModuleTavlo::Format_Phone_Number(m_ctx, phone, formatted);
+
+    const bool orderCancelled = h.value(5).toInt() == kWorkOrderCancelledStatus;
+    const QDate actionDate = dialect.readDate(h.value(6));
+    const int payMethod = h.value(17).toInt();
+    m_engine.Set_Data(601, 0, Regional::Short_Date(actionDate));
+    m_engine.Set_Data(602, 0, Work_Order_Clock_Part(h.value(7).toInt()) + QLatin1Char(':') + Work_Order_Clock_Part(h.value(8).toInt()));
+    m_engine.Set_Data(603, 0, h.value(10).toString());
+    m_engine.Set_Data(604, 0, formatted);
+    m_engine.Set_Data(605, 0, h.value(11).toString());
+    m_engine.Set_Data(606, 0, h.value(12).toString());
+    m_engine.Set_Data(612, 0,
+                      !h.value(17).isNull() && payMethod >= 0 && payMethod <= 7
+                          ? m_ctx.POS.Pay_Type_List[size_t(payMethod)].Name
+                          : QStringLiteral("--"));
+    m_engine.Set_Data(613, 0, QString::number(h.value(4).toInt()));
+    m_engine.Set_Data(614, 0, QString::number(ModuleTavlo::Daily_Order_Number(m_ctx, actionDate, order)));
+    m_engine.Set_Data(615, 0, Regional::Short_Date(dialect.readDate(h.value(13))));
+    m_engine.Set_Data(616, 0, Work_Order_Clock_Part(h.value(14).toInt()) + QLatin1Char(':') + Work_Order_Clock_Part(h.value(15).toInt()));
+    m_engine.Set_Data(617, 0, h.value(3).toString());
+    m_engine.Set_Data(618, 0, orderCancelled ? QStringLiteral("İPTAL EDİLDİ") : QString());
+    h.finish();
+
+    struct Row {
+        QVariant orderSequence, subSequence;
+        QString userCode, description, category;
+        int unit, revision;
+        float quantity, portion;
+        bool added, canceled, propertyChanged, qtyChanged;
+        float change;
+    };
+    std::vector<Row> rows;
+    QSqlQuery l = db.query(
+        QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code, "
+                       "ITM_Unit, WSL_Revision_Index, WSL_Quantity, WSL_Portion, WSL_Item_New_Added, "
+                       "WSL_Item_Canceled, WSL_Property_Changed, WSL_Qty_Changed, WSL_Qty_Change_Value "
+                       "FROM ((WORKSHOPLIST LEFT JOIN ORDERS_D ON WORKSHOPLIST.WSL_Order_Sequence = ORDERS_D.ORD_Sequence "
+                       "AND WORKSHOPLIST.WSL_Order_Sub_Sequence = ORDERS_D.ORD_Sub_Sequence) "
+                       "LEFT JOIN ITEMS ON WORKSHOPLIST.WSL_Item_Sequence = ITEMS.ITM_Sequence) "
+                       "WHERE WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
+        {order});
+    while (l.next())
+        rows.push_back({l.value(0), l.value(1), l.value(2).toString(), l.value(3).toString(), l.value(4).toString(),
+                        l.value(5).toInt(), l.value(6).toInt(), l.value(7).toFloat(), l.value(8).toFloat(),
+                        SqlDialect::readBool(l.value(9)), SqlDialect::readBool(l.value(10)),
+                        SqlDialect::readBool(l.value(11)), SqlDialect::readBool(l.value(12)), l.value(13).toFloat()});
+    l.finish();
+
+    const ModuleLocalization::Localization& profile = m_ctx.Profile;
+    const QString optionsSql = QStringLiteral("SELECT OPR_Description FROM OPROPERTIES WHERE OPROPERTIES.OPR_Order_Sequence = ? "
+                                              "AND OPROPERTIES.OPR_OrdLine_Sequence = ? ORDER BY OPR_Sub_Sequence");
+    int row = 1;
+    bool listed = false;
+    for (const Row& r : rows) {
+        if (filter != kNoCategoryFilter && filter != r.category)
+            continue;
+        const bool changed = r.qtyChanged || r.propertyChanged || r.canceled || r.added;
+        // A cancelled order tells the kitchen to stop every line it was sent.
+        if (!changed && !orderCancelled)
+            continue;
+        listed = true;
+
+        QString item = r.userCode + QLatin1Char('-') + r.description;
+        if (r.revision != 0)
+            item += QStringLiteral(" (") + QString::number(r.revision) + QLatin1Char(')');
+        m_engine.Set_Data(607, row, item);
+
+        const QString format = ModuleLocalization::Unit_Format(profile, r.unit);
+        const ModuleLocalization::Unit_Record* unit =
+            r.unit >= 0 && r.unit < int(profile.Units.size()) ? &profile.Units[size_t(r.unit)] : nullptr;
+        const QString whole = QStringLiteral("##0");
+        if (unit && unit->Has_Buttons && unit->Range_Low == -999) {
+            m_engine.Set_Data(608, row, Regional::Pattern_Number(r.portion, format));
+            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.quantity, whole));
+        } else if (unit && unit->Has_Buttons) {
+            m_engine.Set_Data(608, row, QString());
+            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.quantity, format));
+        } else {
+            m_engine.Set_Data(608, row, Regional::Pattern_Number(r.quantity, whole));
+            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.portion, format));
+        }
+        m_engine.Set_Data(610, row, QStringLiteral("0"));
+
+        QString mark;
+        if (orderCancelled)
+            mark = QStringLiteral("IPTAL");
+        else if (r.added)
+            mark = QStringLiteral("YENI");
+        else if (r.canceled)
+            mark = QStringLiteral("IPTAL");
+        else if (r.propertyChanged)
+            mark = QStringLiteral("OZL.DEG.");
+        else if (r.change > 0)
+            mark = QStringLiteral("MIK: +") + Work_Order_Change_Text(r.change);
+        else if (r.change < 0)
+            mark = QStringLiteral("MIK: ") + Work_Order_Change_Text(r.change);
+        m_engine.Set_Data(619, row, mark);
+
+        if (!r.orderSequence.isNull() && !r.subSequence.isNull()) {
+            db.forEachRow(optionsSql, {r.orderSequence, r.subSequence}, [&](const QSqlQuery& o) {
+                ++row;
+                m_engine.Set_Data(607, row, QStringLiteral("     -") + o.value(0).toString());
+            });
+        }
+        ++row;
+    }
+    return listed;
+}
+
+void ModuleWorkShopList::Report(const QString& icon, const QString& text)
+{
+    if (m_ctx.Server_Mode) {
+        QString line = text;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        ModuleTavlo::Write_Log(m_ctx, QStringLiteral("ModuleWorkShopList.Print_Work_Orders"), 0, line);
+    } else if (m_hooks.Show_Message) {
+        m_hooks.Show_Message(icon, text, kWorkOrderOkButton);
+    }
+}
+
+ModuleWorkShopList::Print_Result ModuleWorkShopList::Print_Work_Orders(qint32 order, bool cancelled, bool showProgress)
+{
+    Print_Result result;
+    const int style = m_ctx.POS.Work_Order_Printing_Style;
+    if (style <= 0)
+        return result;
+
+    // The sheets and the category list must follow this order, not one prepared before.
+    if (m_snapshotOrder != order)
+        Load_Snapshot(order);
+
+    // The template is read once for all sheets, so a missing one is reported once.
+    if (!m_engine.Load_Template(m_ctx.POS.Work_Order_Template)) {
+        result.Template_Failed = true;
+        Report(QStringLiteral("Attention.Png"), QStringLiteral("İş Emri (Mutfak/Atölye Listesi) şablonu yüklenemedi.\n"
+                                                               "Lütfen versayılan şablonu belirleyin."));
+        return result;
+    }
+
+    if (showProgress && m_hooks.Show_Progress)
+        m_hooks.Show_Progress();
+    // Closed before a failure is shown, and when a database error passes through.
+    struct Progress {
+        const Hooks& hooks;
+        bool shown;
+        void close()
+        {
+            if (shown && hooks.Hide_Progress)
+                hooks.Hide_Progress();
+            shown = false;
+        }
+        ~Progress() { close(); }
+    } progress{m_hooks, showProgress};
+
+    const ModulePreferences::Print_Document_Setting& slot = m_ctx.POS.Print_Document_Settings[7];
+    auto printOn = [&](const QString& printer) {
+        if (m_engine.Set_Printer(printer)) {
+            m_engine.Set_CopyCount(slot.Copies);
+            m_engine.Set_Orientation(slot.Orientation);
+            // A job the queue refused did not reach the kitchen either.
+            if (m_engine.Print_Form()) {
+                ++result.Sheets_Printed;
+                return;
+            }
+        }
+        result.Failed_Printers << printer;
+    };
+
+    if (style == 2) {
+        Collect_Category_Printers(cancelled);
+        for (const Category_Printer& c : m_categoryPrinters) {
+            if (No_Printer(c.Printer))
+                continue;
+            if (Fill_Work_Order(order, c.Code))
+                printOn(c.Printer);
+        }
+    } else if (!No_Printer(m_ctx.POS.Work_Order_Printer)) {
+        if (Fill_Work_Order(order, kNoCategoryFilter))
+            printOn(m_ctx.POS.Work_Order_Printer);
+        QCoreApplication::processEvents();
+    }
+
+    progress.close();
+    if (!result.Failed_Printers.isEmpty()) {
+        QString list;
+        for (const QString& p : result.Failed_Printers)
+            list += p + QLatin1Char('\n');
+        Report(QStringLiteral("Poor.Png"),
+               QStringLiteral("Aşağıdaki yazıcılara İş emri basımı gerçekleştirilemedi!. Lütfen yazıcı bağlantılarını, "
+                              "yazıcının on-line olduğunu ve ulaşılabilir durumda olduğunu kontrol edin.\n\n")
+                   + list);
+    }
+    return result;
+}

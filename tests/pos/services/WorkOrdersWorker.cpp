@@ -1,0 +1,39 @@
+// A child process of the work-order tests: prepares one order's work orders again and again on
+// the test's database, as a second workstation would.
+//
+//   <db> <order> <rounds>   prints "DONE" and ends with 0 when every preparation went through,
+//                           else names the failure on its error output and ends with 1
+#include "DbError.h"
+#include "ModuleWorkShopList.h"
+#include "TavloContext.h"
+#include "TemplatePrinting.h"
+#include "WorkerDatabase.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: <db> <order> <rounds>\n");
+        return 2;
+    }
+    try {
+        TavloContext ctx;
+        ctx.DB_Connection = Worker::openDatabase(args[1]);
+        ctx.POS.Work_Order_Printing_Style = 1;
+        TemplatePrinting engine;
+        ModuleWorkShopList workOrders(ctx, engine);
+        const int rounds = args[3].toInt();
+        for (int i = 0; i < rounds; ++i)
+            workOrders.Prepare_Work_Orders(args[2].toInt(), false);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("DONE\n");
+    return 0;
+}
