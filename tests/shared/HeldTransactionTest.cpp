@@ -216,7 +216,12 @@ TEST_P(HeldTransactionTest, TwoConnectionsLockingInOppositeOrdersBothCommit)
     other.join();
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_TRUE(otherFailure.isEmpty()) << otherFailure.toStdString();
-    EXPECT_EQ(db().transactionsRetried() + otherRetried, together ? 1 : 0);
+    // The server may pick both as victims when their deadlock checks run at once; what counts
+    // is that both commit.
+    if (together)
+        EXPECT_GE(db().transactionsRetried() + otherRetried, 1);
+    else
+        EXPECT_EQ(db().transactionsRetried() + otherRetried, 0);
     EXPECT_EQ(rows(), 2);
 }
 
