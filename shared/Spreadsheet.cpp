@@ -1,5 +1,6 @@
 #include "Spreadsheet.h"
 
+#include "BiffFlags.h"
 #include "Regional.h"
 
 #include <QDate>
@@ -575,6 +576,31 @@ QVariant xlsValue(const FreeXL_CellValue& cell)
     }
 }
 
+// Truth and error cells over the numbers libfreexl gave for them; the sheet is found by its
+// name, else by its position.
+bool applyFlags(const QList<BiffFlags::Sheet>& flags, unsigned int index, Spreadsheet::Sheet& sheet, ReadState& state)
+{
+    const BiffFlags::Sheet* found = nullptr;
+    for (const BiffFlags::Sheet& f : flags)
+        if (!f.name.isEmpty() && f.name == sheet.name)
+            found = &f;
+    if (!found && index < unsigned(flags.size()) && flags[index].name.isEmpty())
+        found = &flags[index];
+    if (!found)
+        return true;
+    QList<BiffFlags::Cell> cells = found->cells;
+    std::sort(cells.begin(), cells.end(), [](const BiffFlags::Cell& a, const BiffFlags::Cell& b) {
+        return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
+    for (const BiffFlags::Cell& cell : cells) {
+        if (cell.row < sheet.rows.size() && cell.column < sheet.rows[cell.row].size())
+            sheet.rows[cell.row][cell.column] = cell.value;
+        else if (!state.place(sheet.rows, cell.row, cell.column, cell.value))
+            return false;
+    }
+    return true;
+}
+
 bool readXls(const QString& path, ReadState& state, bool firstOnly, QList<Spreadsheet::Sheet>& sheets)
 {
     if (QFileInfo(path).size() > state.limits.maxEntryBytes)
@@ -611,6 +637,8 @@ bool readXls(const QString& path, ReadState& state, bool firstOnly, QList<Spread
     XlsBook book;
     if (freexl_open(name.constData(), &book.handle) != FREEXL_OK)
         return state.fail(Failure::Damaged, QStringLiteral("damaged workbook: %1").arg(path));
+    QFile file(path);
+    const auto flags = file.open(QIODevice::ReadOnly) ? BiffFlags::read(file.readAll()) : std::nullopt;
     unsigned int count = 0;
     freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &count);
     for (unsigned int i = 0; i < (firstOnly ? std::min(count, 1u) : count); ++i) {
@@ -631,6 +659,8 @@ bool readXls(const QString& path, ReadState& state, bool firstOnly, QList<Spread
                 if (!state.place(sheet.rows, int(r), int(c), xlsValue(cell)))
                     return false;
             }
+        if (flags && !applyFlags(*flags, i, sheet, state))
+            return false;
         sheets << sheet;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "Spreadsheet.h"
 
+#include "BiffFlags.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -251,6 +253,7 @@ QList<QStringList> expectedPlain()
     rows[5][2] = QStringLiteral("İĞÜŞÖÇ ığüşöç");
     rows[5][3] = QStringLiteral("42");
     rows[5][4] = QStringLiteral("05.01.2024 14:30");
+    rows[5][5] = QStringLiteral("DOĞRU");
     rows[5][26] = QStringLiteral("AA sütunu");
     return rows;
 }
@@ -262,7 +265,7 @@ QByteArray plainCsvLines(char delimiter)
     if (delimiter == ',')
         number = "\"12,5\"";
     return "\n\n\n\n" + d + d + "Çağrı Öztürk" + d + number + d + number + d + "05.01.2024" + d + "#DIV/0!\n" + d + d
-           + "İĞÜŞÖÇ ığüşöç" + d + "42" + d + "05.01.2024 14:30" + QByteArray(22, delimiter) + "AA sütunu\n";
+           + "İĞÜŞÖÇ ığüşöç" + d + "42" + d + "05.01.2024 14:30" + d + "DOĞRU" + QByteArray(21, delimiter) + "AA sütunu\n";
 }
 
 QStringList folderListing(const QString& path)
@@ -321,10 +324,7 @@ TEST_F(SpreadsheetFiles, FirstSheetFromA1OfEveryKind)
         const auto sheet = Spreadsheet::readFirstSheet(file(c.name), &failure, &error);
         ASSERT_TRUE(sheet) << c.name << ": " << error.toStdString();
         EXPECT_EQ(failure, Failure::None) << c.name;
-        QList<QStringList> expected = expectedPlain();
-        if (QByteArrayView(c.name).endsWith(".xls"))
-            expected[4][6] = QStringLiteral("1"); // not yet told apart from numbers
-        EXPECT_EQ(lines(texts(*sheet)), lines(expected)) << c.name;
+        EXPECT_EQ(lines(texts(*sheet)), lines(expectedPlain())) << c.name;
     }
     // Workbooks keep what the cells are: the hidden first sheet's date is a date.
     for (const char* name : {"plain.xlsx", "plain.xls"}) {
@@ -334,6 +334,8 @@ TEST_F(SpreadsheetFiles, FirstSheetFromA1OfEveryKind)
         EXPECT_EQ(sheet->rows[4][5], QVariant(QDate(2024, 1, 5))) << name;
         EXPECT_EQ(sheet->rows[5][4], QVariant(QDateTime(QDate(2024, 1, 5), QTime(14, 30)))) << name;
         EXPECT_EQ(sheet->rows[4][4], QVariant(12.5)) << name;
+        EXPECT_EQ(sheet->rows[5][3], QVariant(42.0)) << name;
+        EXPECT_EQ(sheet->rows[5][5], QVariant(true)) << name;
         const auto all = Spreadsheet::read(file(name));
         ASSERT_TRUE(all) << name;
         ASSERT_EQ(all->size(), 2) << name;
@@ -379,6 +381,44 @@ TEST_F(SpreadsheetFiles, AMacroIsNeverRunOnlyTheCellsAreRead)
     ASSERT_TRUE(plain);
     EXPECT_EQ(withMacro->rows, plain->rows);
     EXPECT_EQ(folderListing(s_dir->path()), before);
+}
+
+TEST_F(SpreadsheetFiles, XlsTruthAndErrorCellsFromTheWorkbookStream)
+{
+    const QByteArray whole = readAll(file("plain.xls"));
+    const auto flags = BiffFlags::read(whole);
+    ASSERT_TRUE(flags);
+    ASSERT_EQ(flags->size(), 2);
+    EXPECT_EQ(flags->at(0).name, QStringLiteral("Gizli"));
+    EXPECT_EQ(flags->at(1).name, QStringLiteral("İkinci"));
+    ASSERT_EQ(flags->at(0).cells.size(), 2);
+    EXPECT_EQ(flags->at(0).cells[0].row, 4);
+    EXPECT_EQ(flags->at(0).cells[0].column, 6);
+    EXPECT_EQ(flags->at(0).cells[0].value, QVariant(QStringLiteral("#DIV/0!")));
+    EXPECT_EQ(flags->at(0).cells[1].value, QVariant(true));
+    EXPECT_TRUE(flags->at(1).cells.isEmpty());
+
+    // Cut or spoilt anywhere: never read outside the bytes (the sanitizer watches), and the
+    // reader either reads the book or calls it damaged.
+    const QString cut = file("cut-here.xls");
+    for (qsizetype n = 0; n < whole.size(); n += 61) {
+        BiffFlags::read(whole.left(n));
+        QByteArray spoilt = whole;
+        spoilt[n] = char(0xFF);
+        if (n + 1 < spoilt.size())
+            spoilt[n + 1] = char(0x7F);
+        BiffFlags::read(spoilt);
+        ASSERT_TRUE(writeFile(cut, whole.left(n)));
+        Failure failure = Failure::None;
+        Spreadsheet::readFirstSheet(cut, &failure);
+        EXPECT_TRUE(failure == Failure::None || failure == Failure::Damaged || failure == Failure::NotASpreadsheet) << n;
+    }
+    QFile::remove(cut);
+
+    const std::pair<int, const char*> codes[] = {{0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
+                                                 {0x1D, "#NAME?"}, {0x24, "#NUM!"},   {0x2A, "#N/A"},    {0x2B, ""}};
+    for (const auto& [code, text] : codes)
+        EXPECT_EQ(BiffFlags::errorText(code), QString::fromLatin1(text)) << code;
 }
 
 TEST(Spreadsheet, LimitsHoldAtTheirEdge)

@@ -24,6 +24,7 @@ def fill_plain(put_text, put_number, put_date, put_error):
     put_error(4, 6)
     put_text(5, 2, "İĞÜŞÖÇ ığüşöç")
     put_number(5, 3, 42)
+    put_number(5, 5, True)
     put_text(5, 26, "AA sütunu")
 
 
