@@ -186,7 +186,7 @@ struct ReadState {
             return tooLarge(QStringLiteral("more than %1 columns").arg(limits.maxColumns));
         if (value.isNull())
             return true;
-        if (value.typeId() == QMetaType::QString && value.toString().size() > limits.maxTextLength)
+        if (value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->size() > limits.maxTextLength)
             return tooLarge(QStringLiteral("a cell of more than %1 characters").arg(limits.maxTextLength));
         const qsizetype have = row < rows.size() ? rows[row].size() : 0;
         if (column < have)
@@ -394,9 +394,10 @@ bool readSheet(const QByteArray& bytes, const BookParts& book, Rows& rows, ReadS
                 return state.tooLarge(QStringLiteral("more than %1 rows").arg(state.limits.maxRows));
             nextRow = row + 1;
         } else if (xml.name() == u"c" && row >= 0) {
-            const QString ref = xml.attributes().value(QLatin1StringView("r")).toString();
-            const QString type = xml.attributes().value(QLatin1StringView("t")).toString();
-            const int style = xml.attributes().value(QLatin1StringView("s")).toInt();
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QStringView ref = attributes.value(QLatin1StringView("r"));
+            const QStringView type = attributes.value(QLatin1StringView("t"));
+            const int style = attributes.value(QLatin1StringView("s")).toInt();
             const int have = row < rows.size() ? int(rows[row].size()) : 0;
             const int column = ref.isEmpty() ? have : Spreadsheet::columnOfReference(ref);
             if (column < 0 || column < have)
@@ -674,6 +675,8 @@ struct CsvRead {
     int row = 0;
     int column = 0;
     bool stopped = false;
+    int lastEnd = 0;     // the character that ended the last row
+    bool fieldsSince = false;
 };
 
 void csvField(void* field, size_t length, void* data)
@@ -681,14 +684,22 @@ void csvField(void* field, size_t length, void* data)
     auto* read = static_cast<CsvRead*>(data);
     if (read->stopped)
         return;
-    const QString text = QString::fromUtf8(static_cast<const char*>(field), qsizetype(length));
-    if (!read->state.place(read->rows, read->row, read->column++, text.isEmpty() ? QVariant() : QVariant(text)))
+    const QVariant value = length ? QVariant(QString::fromUtf8(static_cast<const char*>(field), qsizetype(length)))
+                                  : QVariant();
+    if (!read->state.place(read->rows, read->row, read->column++, value))
         read->stopped = true;
+    read->fieldsSince = true;
 }
 
-void csvRowEnd(int, void* data)
+// Every line break ends a row (blank lines are rows), CR LF counting once.
+void csvRowEnd(int c, void* data)
 {
     auto* read = static_cast<CsvRead*>(data);
+    const bool secondHalf = c == '\n' && read->lastEnd == '\r' && !read->fieldsSince;
+    read->lastEnd = secondHalf ? 0 : c;
+    read->fieldsSince = false;
+    if (secondHalf)
+        return;
     ++read->row;
     read->column = 0;
 }
@@ -750,14 +761,10 @@ bool readCsv(const QString& path, ReadState& state, QList<Spreadsheet::Sheet>& s
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     // UTF-8 when the bytes are valid UTF-8, else the Turkish Windows code page.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
+    if (!QUtf8StringView(bytes).isValidUtf8()) {
         QStringDecoder turkish("windows-1254");
-        text = turkish.decode(bytes);
+        bytes = QString(turkish.decode(bytes)).toUtf8();
     }
-    bytes = text.toUtf8();
-    bytes.replace("\r\n", "\n");
     const CsvShape shape = csvShape(bytes);
     if (shape.openQuote)
         return state.fail(Failure::Damaged, QStringLiteral("a quote is left open"));
@@ -767,7 +774,7 @@ bool readCsv(const QString& path, ReadState& state, QList<Spreadsheet::Sheet>& s
         return state.fail(Failure::Damaged, QStringLiteral("cannot start the CSV reader"));
     csv_set_delim(&parser, static_cast<unsigned char>(shape.delimiter));
     csv_set_space_func(&parser, csvNoSpace);
-    CsvRead read{state, {}, 0, 0, false};
+    CsvRead read{state, {}, 0, 0, false, 0, false};
     const size_t parsed = csv_parse(&parser, bytes.constData(), size_t(bytes.size()), csvField, csvRowEnd, &read);
     const int finished = parsed == size_t(bytes.size()) ? csv_fini(&parser, csvField, csvRowEnd, &read) : csv_error(&parser);
     csv_free(&parser);
