@@ -252,8 +252,9 @@ private:
 };
 
 // Text of an element, counting only its <t> descendants outside phonetic runs (<rPh>), as
-// shared strings and inline strings keep it.
-QString runText(QXmlStreamReader& xml)
+// shared strings and inline strings keep it. Stops growing past `maxLength` characters: the
+// caller refuses such a text.
+QString runText(QXmlStreamReader& xml, int maxLength)
 {
     QString text;
     const QString endName = xml.name().toString();
@@ -263,7 +264,7 @@ QString runText(QXmlStreamReader& xml)
         if (xml.isStartElement()) {
             if (xml.name() == u"rPh")
                 ++phonetic;
-            else if (xml.name() == u"t" && phonetic == 0)
+            else if (xml.name() == u"t" && phonetic == 0 && text.size() <= maxLength)
                 text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (xml.isEndElement()) {
             if (xml.name() == u"rPh")
@@ -415,7 +416,7 @@ bool readSheet(const QByteArray& bytes, const BookParts& book, Rows& rows, ReadS
                     raw = xml.readElementText();
                     haveRaw = true;
                 } else if (xml.name() == u"is") {
-                    value = runText(xml);
+                    value = runText(xml, state.limits.maxTextLength);
                 }
             }
             if (haveRaw) {
@@ -493,7 +494,7 @@ bool readXlsx(const QString& path, ReadState& state, bool firstOnly, QList<Sprea
                 continue;
             if (book.shared.size() >= state.limits.maxCells)
                 return state.tooLarge(QStringLiteral("more than %1 shared strings").arg(state.limits.maxCells));
-            book.shared << runText(xml);
+            book.shared << runText(xml, state.limits.maxTextLength);
             if (book.shared.last().size() > state.limits.maxTextLength)
                 return state.tooLarge(QStringLiteral("a shared string of more than %1 characters").arg(state.limits.maxTextLength));
         }
@@ -684,6 +685,12 @@ void csvField(void* field, size_t length, void* data)
     auto* read = static_cast<CsvRead*>(data);
     if (read->stopped)
         return;
+    // UTF-8 takes at most three bytes for a character of one UTF-16 unit, four for two units.
+    if (length > size_t(read->state.limits.maxTextLength) * 3) {
+        read->state.tooLarge(QStringLiteral("a cell of more than %1 characters").arg(read->state.limits.maxTextLength));
+        read->stopped = true;
+        return;
+    }
     const QVariant value = length ? QVariant(QString::fromUtf8(static_cast<const char*>(field), qsizetype(length)))
                                   : QVariant();
     if (!read->state.place(read->rows, read->row, read->column++, value))

@@ -438,6 +438,7 @@ TEST(Spreadsheet, LimitsHoldAtTheirEdge)
         {"32,767 characters", QByteArray(32767, 'x'), true},
         {"32,768 characters", QByteArray(32768, 'x'), false},
         {"32,767 Turkish letters", QByteArray("ş").repeated(32767), true},
+        {"a field of 100,000 bytes", QByteArray(100000, 'x'), false},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(writeFile(path, c.csv));
