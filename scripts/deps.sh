@@ -5,11 +5,11 @@ set -eu
 
 BUILD="cmake ninja-build g++ mold pkg-config ccache qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
  qt6-translations-l10n
- libgl-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libsqlite3-dev"
+ libgl-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libfreexl-dev libcsv-dev libsqlite3-dev"
 TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-dev pngcheck poppler-utils
  libclang-rt-14-dev clang libwmf-bin fonts-urw-base35 zbar-tools fonts-dejavu-core fonts-liberation libgif-dev
  qt6-image-formats-plugins tigervnc-standalone-server tigervnc-tools xauth openbox x11-utils iproute2 procps
- unzip python3 python3-aiosmtpd openssl stress-ng
+ unzip python3 python3-aiosmtpd python3-openpyxl python3-xlwt openssl stress-ng
  cups-daemon cups-client cups-ipp-utils"
 # chromium: the map window of the location boxes ("--app=" window).
 RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools openbox fonts-dejavu-core fonts-liberation qt6-image-formats-plugins

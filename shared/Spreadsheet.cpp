@@ -1,14 +1,25 @@
 #include "Spreadsheet.h"
 
+#include "BiffFlags.h"
+#include "Regional.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QTime>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <csv.h>
+#include <freexl.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -143,10 +154,60 @@ bool Spreadsheet::Writer::close(QString* error)
 
 namespace {
 
+using Failure = Spreadsheet::ReadFailure;
+using Rows = QList<QList<QVariant>>;
+
+// One read: its limits, the cells taken so far and the first failure.
+struct ReadState {
+    explicit ReadState(const Spreadsheet::ReadLimits& l) : limits(l) {}
+
+    const Spreadsheet::ReadLimits& limits;
+    qint64 cells = 0;
+    Failure failure = Failure::None;
+    QString error;
+
+    bool fail(Failure kind, const QString& text)
+    {
+        if (failure == Failure::None) {
+            failure = kind;
+            error = text;
+        }
+        return false;
+    }
+    bool tooLarge(const QString& text) { return fail(Failure::TooLarge, text); }
+
+    // Puts a cell at the end of its row, padding the row from its last cell; an empty cell
+    // only moves on. Refuses a cell outside the limits before any memory is taken for it.
+    bool place(Rows& rows, int row, int column, const QVariant& value)
+    {
+        if (row < 0 || row >= limits.maxRows)
+            return tooLarge(QStringLiteral("more than %1 rows").arg(limits.maxRows));
+        if (column < 0 || column >= limits.maxColumns)
+            return tooLarge(QStringLiteral("more than %1 columns").arg(limits.maxColumns));
+        if (value.isNull())
+            return true;
+        if (value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->size() > limits.maxTextLength)
+            return tooLarge(QStringLiteral("a cell of more than %1 characters").arg(limits.maxTextLength));
+        const qsizetype have = row < rows.size() ? rows[row].size() : 0;
+        if (column < have)
+            return fail(Failure::Damaged, QStringLiteral("cells out of order in row %1").arg(row + 1));
+        cells += column + 1 - have;
+        if (cells > limits.maxCells)
+            return tooLarge(QStringLiteral("more than %1 cells").arg(limits.maxCells));
+        while (rows.size() <= row)
+            rows.append(QList<QVariant>());
+        QList<QVariant>& cellsOfRow = rows[row];
+        while (cellsOfRow.size() < column)
+            cellsOfRow.append(QVariant());
+        cellsOfRow.append(value);
+        return true;
+    }
+};
+
 class Package
 {
 public:
-    Package(const QString& path, qint64 maxEntryBytes) : m_max(maxEntryBytes)
+    explicit Package(const QString& path)
     {
         int err = 0;
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
@@ -158,28 +219,29 @@ public:
     }
     bool isOpen() const { return m_zip != nullptr; }
 
-    // The unpacked entry, or nullopt when it is missing, too large or damaged.
-    std::optional<QByteArray> entry(const QString& name, QString* error)
+    // The unpacked entry; nullopt when it is missing (state untouched), too large or damaged.
+    std::optional<QByteArray> entry(const QString& name, ReadState& state)
     {
         const QByteArray n = name.toUtf8();
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat(m_zip, n.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             return std::nullopt;
-        if (st.size > quint64(m_max)) {
-            *error = QStringLiteral("entry %1 is larger than %2 bytes").arg(name).arg(m_max);
+        // The size the package declares; a bomb declaring less is cut there and fails its check.
+        if (st.size > quint64(state.limits.maxEntryBytes)) {
+            state.tooLarge(QStringLiteral("entry %1 is larger than %2 bytes").arg(name).arg(state.limits.maxEntryBytes));
             return std::nullopt;
         }
         zip_file_t* f = zip_fopen(m_zip, n.constData(), 0);
         if (!f) {
-            *error = QStringLiteral("cannot open entry %1").arg(name);
+            state.fail(Failure::Damaged, QStringLiteral("cannot open entry %1").arg(name));
             return std::nullopt;
         }
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
         const zip_int64_t got = st.size ? zip_fread(f, bytes.data(), st.size) : 0;
         zip_fclose(f);
         if (got != zip_int64_t(st.size)) {
-            *error = QStringLiteral("entry %1 is damaged").arg(name);
+            state.fail(Failure::Damaged, QStringLiteral("entry %1 is damaged").arg(name));
             return std::nullopt;
         }
         return bytes;
@@ -187,23 +249,22 @@ public:
 
 private:
     zip_t* m_zip = nullptr;
-    qint64 m_max;
 };
 
 // Text of an element, counting only its <t> descendants outside phonetic runs (<rPh>), as
-// shared strings and inline strings keep it.
-QString runText(QXmlStreamReader& xml)
+// shared strings and inline strings keep it. Stops growing past `maxLength` characters: the
+// caller refuses such a text.
+QString runText(QXmlStreamReader& xml, int maxLength)
 {
     QString text;
-    const QStringView end = xml.name();
-    const QString endName = end.toString();
+    const QString endName = xml.name().toString();
     int phonetic = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == u"rPh")
                 ++phonetic;
-            else if (xml.name() == u"t" && phonetic == 0)
+            else if (xml.name() == u"t" && phonetic == 0 && text.size() <= maxLength)
                 text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (xml.isEndElement()) {
             if (xml.name() == u"rPh")
@@ -222,11 +283,104 @@ QString resolveTarget(const QString& target)
     return QDir::cleanPath(QStringLiteral("xl/") + target);
 }
 
-bool readSheet(const QByteArray& bytes, const QStringList& shared, QList<QList<QVariant>>& rows, QString* error)
+// Whether a number format shows a date or a time: a date or time letter in its first section,
+// outside quoted text, escapes and brackets ("[Red]", "[$-41F]", elapsed "[h]").
+bool isDateFormat(QStringView code)
+{
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const char16_t ch = code[i].unicode();
+        if (ch == u'"') {
+            const qsizetype close = code.indexOf(u'"', i + 1);
+            if (close < 0)
+                return false;
+            i = close;
+        } else if (ch == u'\\' || ch == u'_' || ch == u'*') {
+            ++i;
+        } else if (ch == u'[') {
+            const qsizetype close = code.indexOf(u']', i + 1);
+            if (close < 0)
+                return false;
+            i = close;
+        } else if (ch == u';') {
+            return false;
+        } else if (QStringView(u"dDmMyYhHsS").contains(QChar(ch))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || id == 45 || id == 47;
+}
+
+// A serial day number as a date, a time or both; the number itself when it is no day.
+QVariant fromSerial(double serial, bool date1904)
+{
+    if (!(serial >= 0.0) || serial >= 2958466.0) // up to 31.12.9999
+        return serial;
+    qint64 days = qint64(std::floor(serial));
+    qint64 seconds = std::llround((serial - double(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds = 0;
+    }
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(seconds * 1000));
+    if (!date1904 && days == 0)
+        return time;
+    if (!date1904 && days == 60) // 29.02.1900, a day the 1900 system counts and the calendar has not
+        return serial;
+    const QDate base = date1904 ? QDate(1904, 1, 1) : days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
+    const QDate date = base.addDays(days);
+    if (seconds == 0)
+        return date;
+    return QDateTime(date, time);
+}
+
+// The date-showing cell styles of styles.xml, by style index.
+QList<bool> readDateStyles(const QByteArray& bytes, ReadState& state)
+{
+    QHash<int, bool> customDates;
+    QList<bool> styles;
+    QXmlStreamReader xml(bytes);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"numFmt") {
+                const int id = xml.attributes().value(QLatin1StringView("numFmtId")).toInt();
+                customDates.insert(id, isDateFormat(xml.attributes().value(QLatin1StringView("formatCode"))));
+            } else if (xml.name() == u"cellXfs") {
+                inCellXfs = true;
+            } else if (xml.name() == u"xf" && inCellXfs) {
+                if (styles.size() >= state.limits.maxCells) {
+                    state.tooLarge(QStringLiteral("more than %1 cell styles").arg(state.limits.maxCells));
+                    return {};
+                }
+                const int id = xml.attributes().value(QLatin1StringView("numFmtId")).toInt();
+                styles << customDates.value(id, isBuiltInDateFormat(id));
+            }
+        } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+            inCellXfs = false;
+        }
+    }
+    if (xml.hasError())
+        state.fail(Failure::Damaged, xml.errorString());
+    return styles;
+}
+
+struct BookParts {
+    QStringList shared;
+    QList<bool> dateStyles;
+    bool date1904 = false;
+};
+
+bool readSheet(const QByteArray& bytes, const BookParts& book, Rows& rows, ReadState& state)
 {
     QXmlStreamReader xml(bytes);
     int nextRow = 0;
-    QList<QVariant>* row = nullptr;
+    int row = -1;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
@@ -234,23 +388,21 @@ bool readSheet(const QByteArray& bytes, const QStringList& shared, QList<QList<Q
         if (xml.name() == u"row") {
             bool ok = false;
             const int r = xml.attributes().value(QLatin1StringView("r")).toInt(&ok);
-            const int index = ok ? r - 1 : nextRow;
-            if (index < nextRow || index >= Spreadsheet::kMaxRows) {
-                *error = QStringLiteral("row numbers out of order");
-                return false;
-            }
-            while (rows.size() <= index)
-                rows.append(QList<QVariant>());
-            row = &rows[index];
-            nextRow = index + 1;
-        } else if (xml.name() == u"c" && row) {
-            const QString ref = xml.attributes().value(QLatin1StringView("r")).toString();
-            const QString type = xml.attributes().value(QLatin1StringView("t")).toString();
-            const int column = ref.isEmpty() ? int(row->size()) : Spreadsheet::columnOfReference(ref);
-            if (column < 0 || column < row->size()) {
-                *error = QStringLiteral("bad cell reference %1").arg(ref);
-                return false;
-            }
+            row = ok ? r - 1 : nextRow;
+            if (row < nextRow)
+                return state.fail(Failure::Damaged, QStringLiteral("row numbers out of order"));
+            if (row >= state.limits.maxRows)
+                return state.tooLarge(QStringLiteral("more than %1 rows").arg(state.limits.maxRows));
+            nextRow = row + 1;
+        } else if (xml.name() == u"c" && row >= 0) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QStringView ref = attributes.value(QLatin1StringView("r"));
+            const QStringView type = attributes.value(QLatin1StringView("t"));
+            const int style = attributes.value(QLatin1StringView("s")).toInt();
+            const int have = row < rows.size() ? int(rows[row].size()) : 0;
+            const int column = ref.isEmpty() ? have : Spreadsheet::columnOfReference(ref);
+            if (column < 0 || column < have)
+                return state.fail(Failure::Damaged, QStringLiteral("bad cell reference %1").arg(ref));
             QVariant value;
             QString raw;
             bool haveRaw = false;
@@ -264,38 +416,407 @@ bool readSheet(const QByteArray& bytes, const QStringList& shared, QList<QList<Q
                     raw = xml.readElementText();
                     haveRaw = true;
                 } else if (xml.name() == u"is") {
-                    value = runText(xml);
+                    value = runText(xml, state.limits.maxTextLength);
                 }
             }
             if (haveRaw) {
                 if (type == u"s") {
                     bool ok = false;
                     const int i = raw.toInt(&ok);
-                    if (!ok || i < 0 || i >= shared.size()) {
-                        *error = QStringLiteral("bad shared string index in %1").arg(ref);
-                        return false;
-                    }
-                    value = shared.at(i);
+                    if (!ok || i < 0 || i >= book.shared.size())
+                        return state.fail(Failure::Damaged, QStringLiteral("bad shared string index in %1").arg(ref));
+                    value = book.shared.at(i);
                 } else if (type == u"b") {
                     value = raw.trimmed() == u"1";
                 } else if (type == u"str" || type == u"e" || type == u"inlineStr") {
                     value = raw;
+                } else if (type == u"d") {
+                    const QDateTime when = QDateTime::fromString(raw, Qt::ISODate);
+                    value = when.isValid() ? (when.time() == QTime(0, 0) ? QVariant(when.date()) : QVariant(when))
+                                           : QVariant(raw);
                 } else {
                     bool ok = false;
                     const double d = raw.toDouble(&ok);
-                    value = ok ? QVariant(d) : QVariant(raw);
+                    if (!ok)
+                        value = raw;
+                    else if (style > 0 && style < book.dateStyles.size() && book.dateStyles[style])
+                        value = fromSerial(d, book.date1904);
+                    else
+                        value = d;
                 }
             }
-            while (row->size() < column)
-                row->append(QVariant());
-            row->append(value);
+            if (!state.place(rows, row, column, value))
+                return false;
         }
     }
-    if (xml.hasError()) {
-        *error = xml.errorString();
-        return false;
+    if (xml.hasError())
+        return state.fail(Failure::Damaged, xml.errorString());
+    return true;
+}
+
+bool readXlsx(const QString& path, ReadState& state, bool firstOnly, QList<Spreadsheet::Sheet>& sheets)
+{
+    Package zip(path);
+    if (!zip.isOpen())
+        return state.fail(Failure::Damaged, QStringLiteral("damaged package: %1").arg(path));
+    const auto workbook = zip.entry(QStringLiteral("xl/workbook.xml"), state);
+    const auto rels = zip.entry(QStringLiteral("xl/_rels/workbook.xml.rels"), state);
+    if (!workbook || !rels)
+        return state.fail(Failure::NotASpreadsheet, QStringLiteral("not a workbook: %1").arg(path));
+
+    QHash<QString, QString> targets;
+    QString sharedTarget;
+    QString stylesTarget;
+    QXmlStreamReader relXml(*rels);
+    while (!relXml.atEnd()) {
+        relXml.readNext();
+        if (relXml.isStartElement() && relXml.name() == u"Relationship") {
+            const QString target = resolveTarget(relXml.attributes().value(QLatin1StringView("Target")).toString());
+            targets.insert(relXml.attributes().value(QLatin1StringView("Id")).toString(), target);
+            if (target.endsWith(QLatin1String("sharedStrings.xml")))
+                sharedTarget = target;
+            else if (target.endsWith(QLatin1String("styles.xml")))
+                stylesTarget = target;
+        }
+    }
+    if (relXml.hasError())
+        return state.fail(Failure::Damaged, relXml.errorString());
+
+    BookParts book;
+    if (!sharedTarget.isEmpty()) {
+        const auto bytes = zip.entry(sharedTarget, state);
+        if (!bytes)
+            return state.fail(Failure::Damaged, QStringLiteral("shared strings missing"));
+        QXmlStreamReader xml(*bytes);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.name() != u"si")
+                continue;
+            if (book.shared.size() >= state.limits.maxCells)
+                return state.tooLarge(QStringLiteral("more than %1 shared strings").arg(state.limits.maxCells));
+            book.shared << runText(xml, state.limits.maxTextLength);
+            if (book.shared.last().size() > state.limits.maxTextLength)
+                return state.tooLarge(QStringLiteral("a shared string of more than %1 characters").arg(state.limits.maxTextLength));
+        }
+        if (xml.hasError())
+            return state.fail(Failure::Damaged, xml.errorString());
+    }
+    if (!stylesTarget.isEmpty()) {
+        if (const auto bytes = zip.entry(stylesTarget, state))
+            book.dateStyles = readDateStyles(*bytes, state);
+        if (state.failure != Failure::None)
+            return false;
+    }
+
+    QXmlStreamReader bookXml(*workbook);
+    while (!bookXml.atEnd()) {
+        bookXml.readNext();
+        if (!bookXml.isStartElement())
+            continue;
+        if (bookXml.name() == u"workbookPr") {
+            const QStringView flag = bookXml.attributes().value(QLatin1StringView("date1904"));
+            book.date1904 = flag == u"1" || flag == u"true";
+            continue;
+        }
+        if (bookXml.name() != u"sheet")
+            continue;
+        Spreadsheet::Sheet sheet;
+        sheet.name = bookXml.attributes().value(QLatin1StringView("name")).toString();
+        QString id;
+        for (const QXmlStreamAttribute& a : bookXml.attributes())
+            if (a.name() == u"id")
+                id = a.value().toString();
+        const QString target = targets.value(id);
+        const auto bytes = target.isEmpty() ? std::nullopt : zip.entry(target, state);
+        if (!bytes)
+            return state.fail(Failure::Damaged, QStringLiteral("sheet %1 is missing").arg(sheet.name));
+        if (!readSheet(*bytes, book, sheet.rows, state))
+            return false;
+        sheets << sheet;
+        if (firstOnly)
+            return true;
+    }
+    if (bookXml.hasError())
+        return state.fail(Failure::Damaged, bookXml.errorString());
+    return true;
+}
+
+// ---- .xls ----
+
+class XlsBook
+{
+public:
+    ~XlsBook()
+    {
+        if (handle)
+            freexl_close(handle);
+    }
+    const void* handle = nullptr;
+};
+
+QVariant xlsValue(const FreeXL_CellValue& cell)
+{
+    switch (cell.type) {
+    case FREEXL_CELL_INT:
+        return double(cell.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+        return cell.value.double_value;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+        return QString::fromUtf8(cell.value.text_value);
+    case FREEXL_CELL_DATE:
+        return QDate::fromString(QString::fromLatin1(cell.value.text_value), QStringLiteral("yyyy-MM-dd"));
+    case FREEXL_CELL_DATETIME: {
+        const QDateTime when = QDateTime::fromString(QString::fromLatin1(cell.value.text_value),
+                                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return when.time() == QTime(0, 0) ? QVariant(when.date()) : QVariant(when);
+    }
+    case FREEXL_CELL_TIME:
+        return QTime::fromString(QString::fromLatin1(cell.value.text_value), QStringLiteral("HH:mm:ss"));
+    default:
+        return QVariant();
+    }
+}
+
+// Truth and error cells over the numbers libfreexl gave for them; the sheet is found by its
+// name, else by its position.
+bool applyFlags(const QList<BiffFlags::Sheet>& flags, unsigned int index, Spreadsheet::Sheet& sheet, ReadState& state)
+{
+    const BiffFlags::Sheet* found = nullptr;
+    for (const BiffFlags::Sheet& f : flags)
+        if (!f.name.isEmpty() && f.name == sheet.name)
+            found = &f;
+    if (!found && index < unsigned(flags.size()) && flags[index].name.isEmpty())
+        found = &flags[index];
+    if (!found)
+        return true;
+    QList<BiffFlags::Cell> cells = found->cells;
+    std::sort(cells.begin(), cells.end(), [](const BiffFlags::Cell& a, const BiffFlags::Cell& b) {
+        return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
+    for (const BiffFlags::Cell& cell : cells) {
+        if (cell.row < sheet.rows.size() && cell.column < sheet.rows[cell.row].size())
+            sheet.rows[cell.row][cell.column] = cell.value;
+        else if (!state.place(sheet.rows, cell.row, cell.column, cell.value))
+            return false;
     }
     return true;
+}
+
+bool readXls(const QString& path, ReadState& state, bool firstOnly, QList<Spreadsheet::Sheet>& sheets)
+{
+    if (QFileInfo(path).size() > state.limits.maxEntryBytes)
+        return state.tooLarge(QStringLiteral("file larger than %1 bytes").arg(state.limits.maxEntryBytes));
+    const QByteArray name = QFile::encodeName(path);
+    // The library takes the cells of every sheet at once; their extents are checked first
+    // through an opening that reads no cells.
+    {
+        XlsBook info;
+        if (freexl_open_info(name.constData(), &info.handle) != FREEXL_OK)
+            return state.fail(Failure::Damaged, QStringLiteral("damaged workbook: %1").arg(path));
+        unsigned int count = 0;
+        unsigned int password = 0;
+        if (freexl_get_info(info.handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
+            return state.fail(Failure::Damaged, QStringLiteral("a workbook without sheets"));
+        if (freexl_get_info(info.handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
+            return state.fail(Failure::Damaged, QStringLiteral("a workbook protected by a password"));
+        qint64 cells = 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            unsigned int rows = 0;
+            unsigned short columns = 0;
+            if (freexl_select_active_worksheet(info.handle, (unsigned short)i) != FREEXL_OK
+                || freexl_worksheet_dimensions(info.handle, &rows, &columns) != FREEXL_OK)
+                return state.fail(Failure::Damaged, QStringLiteral("damaged sheet %1").arg(i + 1));
+            if (rows > unsigned(state.limits.maxRows))
+                return state.tooLarge(QStringLiteral("more than %1 rows").arg(state.limits.maxRows));
+            if (columns > state.limits.maxColumns)
+                return state.tooLarge(QStringLiteral("more than %1 columns").arg(state.limits.maxColumns));
+            cells += qint64(rows) * columns;
+            if (cells > state.limits.maxCells)
+                return state.tooLarge(QStringLiteral("more than %1 cells").arg(state.limits.maxCells));
+        }
+    }
+    XlsBook book;
+    if (freexl_open(name.constData(), &book.handle) != FREEXL_OK)
+        return state.fail(Failure::Damaged, QStringLiteral("damaged workbook: %1").arg(path));
+    QFile file(path);
+    const auto flags = file.open(QIODevice::ReadOnly) ? BiffFlags::read(file.readAll()) : std::nullopt;
+    unsigned int count = 0;
+    freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &count);
+    for (unsigned int i = 0; i < (firstOnly ? std::min(count, 1u) : count); ++i) {
+        Spreadsheet::Sheet sheet;
+        const char* sheetName = nullptr;
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_get_worksheet_name(book.handle, (unsigned short)i, &sheetName) != FREEXL_OK
+            || freexl_select_active_worksheet(book.handle, (unsigned short)i) != FREEXL_OK
+            || freexl_worksheet_dimensions(book.handle, &rows, &columns) != FREEXL_OK)
+            return state.fail(Failure::Damaged, QStringLiteral("damaged sheet %1").arg(i + 1));
+        sheet.name = QString::fromUtf8(sheetName);
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(book.handle, r, c, &cell) != FREEXL_OK)
+                    return state.fail(Failure::Damaged, QStringLiteral("damaged cell in row %1").arg(r + 1));
+                if (!state.place(sheet.rows, int(r), int(c), xlsValue(cell)))
+                    return false;
+            }
+        if (flags && !applyFlags(*flags, i, sheet, state))
+            return false;
+        sheets << sheet;
+    }
+    return true;
+}
+
+// ---- .csv ----
+
+struct CsvRead {
+    ReadState& state;
+    Rows rows;
+    int row = 0;
+    int column = 0;
+    bool stopped = false;
+    int lastEnd = 0;     // the character that ended the last row
+    bool fieldsSince = false;
+};
+
+void csvField(void* field, size_t length, void* data)
+{
+    auto* read = static_cast<CsvRead*>(data);
+    if (read->stopped)
+        return;
+    // UTF-8 takes at most three bytes for a character of one UTF-16 unit, four for two units.
+    if (length > size_t(read->state.limits.maxTextLength) * 3) {
+        read->state.tooLarge(QStringLiteral("a cell of more than %1 characters").arg(read->state.limits.maxTextLength));
+        read->stopped = true;
+        return;
+    }
+    const QVariant value = length ? QVariant(QString::fromUtf8(static_cast<const char*>(field), qsizetype(length)))
+                                  : QVariant();
+    if (!read->state.place(read->rows, read->row, read->column++, value))
+        read->stopped = true;
+    read->fieldsSince = true;
+}
+
+// Every line break ends a row (blank lines are rows), CR LF counting once.
+void csvRowEnd(int c, void* data)
+{
+    auto* read = static_cast<CsvRead*>(data);
+    const bool secondHalf = c == '\n' && read->lastEnd == '\r' && !read->fieldsSince;
+    read->lastEnd = secondHalf ? 0 : c;
+    read->fieldsSince = false;
+    if (secondHalf)
+        return;
+    ++read->row;
+    read->column = 0;
+}
+
+// Follows the quoting as libcsv reads it (a quote opens a field only at its start, "" inside
+// stands for a quote) to find the delimiter of the first line that holds anything (";" when it
+// has one outside quotes, else ",") and whether the text ends inside a quoted field.
+struct CsvShape {
+    char delimiter = ',';
+    bool openQuote = false;
+};
+
+CsvShape csvShape(QByteArrayView bytes)
+{
+    CsvShape shape;
+    bool decided = false;
+    bool seen = false;
+    bool inQuotes = false;
+    bool fieldStart = true;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char ch = bytes[i];
+        if (inQuotes) {
+            if (ch == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"')
+                ++i;
+            else if (ch == '"')
+                inQuotes = false;
+            continue;
+        }
+        if (ch == '\n' || ch == '\r') {
+            decided = decided || seen;
+            fieldStart = true;
+            continue;
+        }
+        if (!decided && ch == ';') {
+            shape.delimiter = ';';
+            decided = true;
+        }
+        seen = true;
+        inQuotes = ch == '"' && fieldStart;
+        fieldStart = decided ? ch == shape.delimiter : (ch == ';' || ch == ',');
+    }
+    shape.openQuote = inQuotes;
+    return shape;
+}
+
+int csvNoSpace(unsigned char)
+{
+    return 0; // blanks around a field are part of it
+}
+
+bool readCsv(const QString& path, ReadState& state, QList<Spreadsheet::Sheet>& sheets)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return state.fail(Failure::Missing, file.errorString());
+    if (file.size() > state.limits.maxEntryBytes)
+        return state.tooLarge(QStringLiteral("file larger than %1 bytes").arg(state.limits.maxEntryBytes));
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // UTF-8 when the bytes are valid UTF-8, else the Turkish Windows code page.
+    if (!QUtf8StringView(bytes).isValidUtf8()) {
+        QStringDecoder turkish("windows-1254");
+        bytes = QString(turkish.decode(bytes)).toUtf8();
+    }
+    const CsvShape shape = csvShape(bytes);
+    if (shape.openQuote)
+        return state.fail(Failure::Damaged, QStringLiteral("a quote is left open"));
+
+    csv_parser parser;
+    if (csv_init(&parser, CSV_REPALL_NL) != 0)
+        return state.fail(Failure::Damaged, QStringLiteral("cannot start the CSV reader"));
+    csv_set_delim(&parser, static_cast<unsigned char>(shape.delimiter));
+    csv_set_space_func(&parser, csvNoSpace);
+    CsvRead read{state, {}, 0, 0, false, 0, false};
+    const size_t parsed = csv_parse(&parser, bytes.constData(), size_t(bytes.size()), csvField, csvRowEnd, &read);
+    const int finished = parsed == size_t(bytes.size()) ? csv_fini(&parser, csvField, csvRowEnd, &read) : csv_error(&parser);
+    csv_free(&parser);
+    if (read.stopped)
+        return false;
+    if (parsed != size_t(bytes.size()) || finished != 0)
+        return state.fail(Failure::Damaged, QString::fromUtf8(csv_strerror(finished)));
+    while (!read.rows.isEmpty() && read.rows.last().isEmpty())
+        read.rows.removeLast();
+    sheets << Spreadsheet::Sheet{QFileInfo(path).completeBaseName(), read.rows};
+    return true;
+}
+
+std::optional<QList<Spreadsheet::Sheet>> readBook(const QString& path, ReadState& state, bool firstOnly)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        state.fail(Failure::Missing, QStringLiteral("file not found: %1").arg(path));
+        return std::nullopt;
+    }
+    const QByteArray magic = file.read(8);
+    file.close();
+    QList<Spreadsheet::Sheet> sheets;
+    bool ok = false;
+    if (magic.startsWith("PK\x03\x04"))
+        ok = readXlsx(path, state, firstOnly, sheets);
+    else if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        ok = readXls(path, state, firstOnly, sheets);
+    else if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        ok = readCsv(path, state, sheets);
+    else
+        state.fail(Failure::NotASpreadsheet, QStringLiteral("not a workbook: %1").arg(path));
+    if (!ok)
+        return std::nullopt;
+    return sheets;
 }
 
 } // namespace
@@ -377,91 +898,70 @@ int Spreadsheet::columnOfReference(QStringView reference)
     return int(column - 1);
 }
 
+
 std::optional<QList<Spreadsheet::Sheet>> Spreadsheet::read(const QString& path, QString* error)
 {
     return read(path, error, ReadLimits());
 }
 
-std::optional<QList<Spreadsheet::Sheet>> Spreadsheet::read(const QString& path, QString* error, const ReadLimits& limits)
+std::optional<QList<Spreadsheet::Sheet>> Spreadsheet::read(const QString& path, QString* error, const ReadLimits& limits,
+                                                           ReadFailure* failure)
 {
-    QString scratch;
-    QString& err = error ? *error : scratch;
-    err.clear();
-    if (!QFileInfo(path).isFile()) {
-        err = QStringLiteral("file not found: %1").arg(path);
-        return std::nullopt;
-    }
-    Package zip(path, limits.maxEntryBytes);
-    if (!zip.isOpen()) {
-        err = QStringLiteral("not a workbook: %1").arg(path);
-        return std::nullopt;
-    }
-    const auto workbook = zip.entry(QStringLiteral("xl/workbook.xml"), &err);
-    const auto rels = zip.entry(QStringLiteral("xl/_rels/workbook.xml.rels"), &err);
-    if (!workbook || !rels) {
-        if (err.isEmpty())
-            err = QStringLiteral("not a workbook: %1").arg(path);
-        return std::nullopt;
-    }
-
-    QHash<QString, QString> targets;
-    QXmlStreamReader relXml(*rels);
-    while (!relXml.atEnd()) {
-        relXml.readNext();
-        if (relXml.isStartElement() && relXml.name() == u"Relationship")
-            targets.insert(relXml.attributes().value(QLatin1StringView("Id")).toString(),
-                           resolveTarget(relXml.attributes().value(QLatin1StringView("Target")).toString()));
-    }
-    if (relXml.hasError()) {
-        err = relXml.errorString();
-        return std::nullopt;
-    }
-
-    QStringList shared;
-    for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
-        if (!it.value().endsWith(QLatin1String("sharedStrings.xml")))
-            continue;
-        const auto bytes = zip.entry(it.value(), &err);
-        if (!bytes)
-            return std::nullopt;
-        QXmlStreamReader xml(*bytes);
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.name() == u"si")
-                shared << runText(xml);
-        }
-        if (xml.hasError()) {
-            err = xml.errorString();
-            return std::nullopt;
-        }
-    }
-
-    QList<Sheet> sheets;
-    QXmlStreamReader bookXml(*workbook);
-    while (!bookXml.atEnd()) {
-        bookXml.readNext();
-        if (!bookXml.isStartElement() || bookXml.name() != u"sheet")
-            continue;
-        Sheet sheet;
-        sheet.name = bookXml.attributes().value(QLatin1StringView("name")).toString();
-        QString id;
-        for (const QXmlStreamAttribute& a : bookXml.attributes())
-            if (a.name() == u"id")
-                id = a.value().toString();
-        const QString target = targets.value(id);
-        const auto bytes = target.isEmpty() ? std::nullopt : zip.entry(target, &err);
-        if (!bytes) {
-            if (err.isEmpty())
-                err = QStringLiteral("sheet %1 is missing").arg(sheet.name);
-            return std::nullopt;
-        }
-        if (!readSheet(*bytes, shared, sheet.rows, &err))
-            return std::nullopt;
-        sheets << sheet;
-    }
-    if (bookXml.hasError()) {
-        err = bookXml.errorString();
-        return std::nullopt;
-    }
+    ReadState state(limits);
+    auto sheets = readBook(path, state, false);
+    if (error)
+        *error = state.error;
+    if (failure)
+        *failure = state.failure;
     return sheets;
+}
+
+std::optional<Spreadsheet::Sheet> Spreadsheet::readFirstSheet(const QString& path, ReadFailure* failure, QString* error)
+{
+    return readFirstSheet(path, failure, error, ReadLimits());
+}
+
+std::optional<Spreadsheet::Sheet> Spreadsheet::readFirstSheet(const QString& path, ReadFailure* failure, QString* error,
+                                                              const ReadLimits& limits)
+{
+    ReadState state(limits);
+    const auto sheets = readBook(path, state, true);
+    if (sheets && sheets->isEmpty())
+        state.fail(ReadFailure::Damaged, QStringLiteral("a workbook without sheets"));
+    if (error)
+        *error = state.error;
+    if (failure)
+        *failure = state.failure;
+    if (state.failure != ReadFailure::None)
+        return std::nullopt;
+    return sheets->first();
+}
+
+QString Spreadsheet::cellText(const QVariant& cell)
+{
+    const auto timeText = [](const QTime& t) {
+        return t.toString(t.second() != 0 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    };
+    switch (cell.typeId()) {
+    case QMetaType::Bool:
+        return cell.toBool() ? QStringLiteral("DOĞRU") : QStringLiteral("YANLIŞ");
+    case QMetaType::Double: {
+        const double d = cell.toDouble();
+        if (d == std::trunc(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        QString text = QString::number(d, 'g', 15);
+        text.replace(QLatin1Char('.'), QLatin1Char(',')).replace(QLatin1Char('e'), QLatin1Char('E'));
+        return text;
+    }
+    case QMetaType::QDate:
+        return Regional::Short_Date(cell.toDate());
+    case QMetaType::QTime:
+        return timeText(cell.toTime());
+    case QMetaType::QDateTime: {
+        const QDateTime when = cell.toDateTime();
+        return Regional::Short_Date(when.date()) + QLatin1Char(' ') + timeText(when.time());
+    }
+    default:
+        return cell.isNull() ? QString() : cell.toString();
+    }
 }

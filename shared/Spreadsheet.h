@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-// Workbooks of plain cells in the .xlsx format: written through libxlsxwriter, read back with
-// libzip and a streaming XML reader. Cells hold text, numbers or truth values; formats other
-// than bold, formulas and styles are not kept. Used on the caller's thread; no shared state.
+// Workbooks of plain cells: .xlsx written through libxlsxwriter; .xlsx, .xls and .csv read.
+// Cells hold text, numbers, truth values or dates; formats other than bold and date formats,
+// formulas and styles are not kept. Used on the caller's thread; no shared state.
 class Spreadsheet
 {
 public:
@@ -51,17 +51,47 @@ public:
     struct Sheet {
         QString name;
         // Rows from the first row of the sheet, cells from column A. A cell is a QString, a
-        // double, a bool, or a null QVariant when empty. Short rows are not padded.
+        // double, a bool, a QDate, a QTime or a QDateTime (cells formatted as dates or times),
+        // or a null QVariant when empty. Error cells hold their text ("#DIV/0!"). Short rows
+        // are not padded.
         QList<QList<QVariant>> rows;
     };
 
+    // Checked before the memory for them is taken.
     struct ReadLimits {
-        qint64 maxEntryBytes = qint64(512) * 1024 * 1024; // per unpacked entry of the package
+        qint64 maxEntryBytes = qint64(128) * 1024 * 1024; // per unpacked entry of a package; a whole .xls or .csv file
+        int maxRows = 32767;                              // rows counted in 16 bits by the import windows
+        int maxColumns = kMaxColumns;
+        qint64 maxCells = 4000000;                        // from A1 to each row's last cell, all sheets together
+        int maxTextLength = 32767;                        // characters of one cell, as the format allows
     };
-    // Reads every sheet of a workbook, in workbook order. std::nullopt, with the reason in
-    // `error`, when the file is missing, no .xlsx package, damaged or over the limits.
+
+    // Why a read failed, for the caller's message.
+    enum class ReadFailure {
+        None,
+        Missing,         // no such file, or it cannot be opened
+        NotASpreadsheet, // neither a workbook (.xlsx, .xls) nor a file named .csv
+        Damaged,         // a workbook or .csv file that is cut short or broken
+        TooLarge,        // over one of the ReadLimits
+    };
+
+    // Reads every sheet of a workbook, in workbook order: .xlsx (libzip and a streaming XML
+    // reader), .xls (libfreexl; read only, macros are never run) and .csv (libcsv; one sheet
+    // named after the file). The kind is taken from the file's first bytes; only a file named
+    // .csv is read as text. std::nullopt when the file cannot be read, with the kind of failure
+    // in `failure` and the detail (English, for the log) in `error`.
     static std::optional<QList<Sheet>> read(const QString& path, QString* error = nullptr);
-    static std::optional<QList<Sheet>> read(const QString& path, QString* error, const ReadLimits& limits);
+    static std::optional<QList<Sheet>> read(const QString& path, QString* error, const ReadLimits& limits,
+                                            ReadFailure* failure = nullptr);
+    // The first sheet by position, hidden or not; the others are not read.
+    static std::optional<Sheet> readFirstSheet(const QString& path, ReadFailure* failure, QString* error = nullptr);
+    static std::optional<Sheet> readFirstSheet(const QString& path, ReadFailure* failure, QString* error,
+                                               const ReadLimits& limits);
+
+    // A cell as the import windows show it: numbers with the decimal comma, no grouping and up
+    // to 15 significant digits; dates "dd.MM.yyyy", times "HH:mm" (":ss" when not zero); truth
+    // values "DOĞRU" and "YANLIŞ"; texts unchanged; an empty cell as "".
+    static QString cellText(const QVariant& cell);
 
     // Writes a table of texts, replacing `path` only when complete. A path ending in ".csv"
     // (any case) gets CSV: UTF-8, fields joined by ",", quoted when they hold a comma, a quote

@@ -1,8 +1,15 @@
 #include "Spreadsheet.h"
 
+#include "BiffFlags.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTime>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -12,6 +19,12 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // Builds a package from its entries, as another spreadsheet program would write it.
@@ -197,4 +210,378 @@ TEST(Spreadsheet, CellReferences)
                                                  {"A1B", -1}};
     for (const auto& [ref, column] : cases)
         EXPECT_EQ(Spreadsheet::columnOfReference(QString::fromLatin1(ref)), column) << ref;
+}
+
+namespace {
+
+using Failure = Spreadsheet::ReadFailure;
+
+// Rows as lines of cells between bars, readable when a comparison fails.
+std::vector<std::string> lines(const QList<QStringList>& rows)
+{
+    std::vector<std::string> out;
+    for (const QStringList& row : rows)
+        out.push_back(row.join(QLatin1Char('|')).toStdString());
+    return out;
+}
+
+// The texts of a sheet, every row padded to the widest.
+QList<QStringList> texts(const Spreadsheet::Sheet& sheet)
+{
+    qsizetype width = 0;
+    for (const auto& row : sheet.rows)
+        width = std::max(width, row.size());
+    QList<QStringList> out;
+    for (const auto& row : sheet.rows) {
+        QStringList line;
+        for (qsizetype c = 0; c < width; ++c)
+            line << (c < row.size() ? Spreadsheet::cellText(row[c]) : QString());
+        out << line;
+    }
+    return out;
+}
+
+// Rows 5 and 6 as the fixtures hold them from C5, the date and time in Turkish form.
+QList<QStringList> expectedPlain()
+{
+    QList<QStringList> rows(6, QStringList(27));
+    rows[4][2] = QStringLiteral("Çağrı Öztürk");
+    rows[4][3] = QStringLiteral("12,5");
+    rows[4][4] = QStringLiteral("12,5");
+    rows[4][5] = QStringLiteral("05.01.2024");
+    rows[4][6] = QStringLiteral("#DIV/0!");
+    rows[5][2] = QStringLiteral("İĞÜŞÖÇ ığüşöç");
+    rows[5][3] = QStringLiteral("42");
+    rows[5][4] = QStringLiteral("05.01.2024 14:30");
+    rows[5][5] = QStringLiteral("DOĞRU");
+    rows[5][26] = QStringLiteral("AA sütunu");
+    return rows;
+}
+
+QByteArray plainCsvLines(char delimiter)
+{
+    const QByteArray d(1, delimiter);
+    QByteArray number = "12,5";
+    if (delimiter == ',')
+        number = "\"12,5\"";
+    return "\n\n\n\n" + d + d + "Çağrı Öztürk" + d + number + d + number + d + "05.01.2024" + d + "#DIV/0!\n" + d + d
+           + "İĞÜŞÖÇ ığüşöç" + d + "42" + d + "05.01.2024 14:30" + d + "DOĞRU" + QByteArray(21, delimiter) + "AA sütunu\n";
+}
+
+QStringList folderListing(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+// The workbooks of other programs, made once for all cases by the fixture script.
+class SpreadsheetFiles : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        QProcess maker;
+        maker.start(QStringLiteral(SHEET_PYTHON), {QStringLiteral(SHEET_MAKER), s_dir->path()});
+        s_made = maker.waitForFinished(120000) && maker.exitStatus() == QProcess::NormalExit && maker.exitCode() == 0;
+        s_makerErrors = QString::fromUtf8(maker.readAllStandardError());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_made) << s_makerErrors.toStdString(); }
+    static QString file(const char* name) { return s_dir->filePath(QString::fromLatin1(name)); }
+
+    static inline QTemporaryDir* s_dir = nullptr;
+    static inline bool s_made = false;
+    static inline QString s_makerErrors;
+};
+
+TEST_F(SpreadsheetFiles, FirstSheetFromA1OfEveryKind)
+{
+    const QByteArray utf8 = plainCsvLines(';');
+    const QByteArray windows = QStringEncoder("windows-1254").encode(QString::fromUtf8(utf8));
+    ASSERT_NE(windows, utf8);
+    struct Case {
+        const char* name;
+        QByteArray csv; // written by the test when not empty
+    } cases[] = {
+        {"plain.xlsx", {}},
+        {"plain.xls", {}},
+        {"bom-semicolon.csv", "\xEF\xBB\xBF" + QByteArray(utf8).replace("\n", "\r\n")},
+        {"comma.csv", plainCsvLines(',')},
+        {"turkish-codepage.csv", windows},
+    };
+    for (const Case& c : cases) {
+        if (!c.csv.isEmpty()) {
+            ASSERT_TRUE(writeFile(file(c.name), c.csv));
+        }
+        Failure failure = Failure::TooLarge;
+        QString error;
+        const auto sheet = Spreadsheet::readFirstSheet(file(c.name), &failure, &error);
+        ASSERT_TRUE(sheet) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(failure, Failure::None) << c.name;
+        EXPECT_EQ(lines(texts(*sheet)), lines(expectedPlain())) << c.name;
+    }
+    // Workbooks keep what the cells are: the hidden first sheet's date is a date.
+    for (const char* name : {"plain.xlsx", "plain.xls"}) {
+        const auto sheet = Spreadsheet::readFirstSheet(file(name), nullptr);
+        ASSERT_TRUE(sheet) << name;
+        EXPECT_EQ(sheet->name, QStringLiteral("Gizli")) << name;
+        EXPECT_EQ(sheet->rows[4][5], QVariant(QDate(2024, 1, 5))) << name;
+        EXPECT_EQ(sheet->rows[5][4], QVariant(QDateTime(QDate(2024, 1, 5), QTime(14, 30)))) << name;
+        EXPECT_EQ(sheet->rows[4][4], QVariant(12.5)) << name;
+        EXPECT_EQ(sheet->rows[5][3], QVariant(42.0)) << name;
+        EXPECT_EQ(sheet->rows[5][5], QVariant(true)) << name;
+        const auto all = Spreadsheet::read(file(name));
+        ASSERT_TRUE(all) << name;
+        ASSERT_EQ(all->size(), 2) << name;
+        EXPECT_EQ(all->at(1).name, QStringLiteral("İkinci")) << name;
+    }
+}
+
+TEST_F(SpreadsheetFiles, HostileFilesGiveAReasonAndLeaveEverythingAsItWas)
+{
+    ASSERT_TRUE(writeFile(file("open-quote.csv"), "Ad;Not\nAli;\"kapanmayan tırnak\nVeli;1\n"));
+    const struct {
+        const char* name;
+        Failure failure;
+    } cases[] = {
+        {"bomb.xlsx", Failure::TooLarge},       {"rows.xlsx", Failure::TooLarge},
+        {"rows.xls", Failure::TooLarge},        {"rows.csv", Failure::TooLarge},
+        {"strings.xlsx", Failure::TooLarge},    {"cut.xls", Failure::Damaged},
+        {"open-quote.csv", Failure::Damaged},   {"text.xlsx", Failure::NotASpreadsheet},
+        {"missing.xls", Failure::Missing},
+    };
+    const QStringList before = folderListing(s_dir->path());
+    for (const auto& c : cases) {
+        const QByteArray bytes = readAll(file(c.name));
+        Failure failure = Failure::None;
+        QString error;
+        EXPECT_FALSE(Spreadsheet::readFirstSheet(file(c.name), &failure, &error)) << c.name;
+        EXPECT_EQ(failure, c.failure) << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        failure = Failure::None;
+        EXPECT_FALSE(Spreadsheet::read(file(c.name), &error, Spreadsheet::ReadLimits(), &failure)) << c.name;
+        EXPECT_EQ(failure, c.failure) << c.name;
+        EXPECT_EQ(readAll(file(c.name)), bytes) << c.name;
+    }
+    EXPECT_EQ(folderListing(s_dir->path()), before);
+}
+
+TEST_F(SpreadsheetFiles, AMacroIsNeverRunOnlyTheCellsAreRead)
+{
+    const QStringList before = folderListing(s_dir->path());
+    const auto withMacro = Spreadsheet::readFirstSheet(file("macro.xlsx"), nullptr);
+    const auto plain = Spreadsheet::readFirstSheet(file("plain.xlsx"), nullptr);
+    ASSERT_TRUE(withMacro);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(withMacro->rows, plain->rows);
+    EXPECT_EQ(folderListing(s_dir->path()), before);
+}
+
+TEST_F(SpreadsheetFiles, XlsTruthAndErrorCellsFromTheWorkbookStream)
+{
+    const QByteArray whole = readAll(file("plain.xls"));
+    const auto flags = BiffFlags::read(whole);
+    ASSERT_TRUE(flags);
+    ASSERT_EQ(flags->size(), 2);
+    EXPECT_EQ(flags->at(0).name, QStringLiteral("Gizli"));
+    EXPECT_EQ(flags->at(1).name, QStringLiteral("İkinci"));
+    ASSERT_EQ(flags->at(0).cells.size(), 2);
+    EXPECT_EQ(flags->at(0).cells[0].row, 4);
+    EXPECT_EQ(flags->at(0).cells[0].column, 6);
+    EXPECT_EQ(flags->at(0).cells[0].value, QVariant(QStringLiteral("#DIV/0!")));
+    EXPECT_EQ(flags->at(0).cells[1].value, QVariant(true));
+    EXPECT_TRUE(flags->at(1).cells.isEmpty());
+
+    // Cut or spoilt anywhere: never read outside the bytes (the sanitizer watches), and the
+    // reader either reads the book or calls it damaged.
+    const QString cut = file("cut-here.xls");
+    for (qsizetype n = 0; n < whole.size(); n += 61) {
+        BiffFlags::read(whole.left(n));
+        QByteArray spoilt = whole;
+        spoilt[n] = char(0xFF);
+        if (n + 1 < spoilt.size())
+            spoilt[n + 1] = char(0x7F);
+        BiffFlags::read(spoilt);
+        ASSERT_TRUE(writeFile(cut, whole.left(n)));
+        Failure failure = Failure::None;
+        Spreadsheet::readFirstSheet(cut, &failure);
+        EXPECT_TRUE(failure == Failure::None || failure == Failure::Damaged || failure == Failure::NotASpreadsheet) << n;
+    }
+    QFile::remove(cut);
+
+    const std::pair<int, const char*> codes[] = {{0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
+                                                 {0x1D, "#NAME?"}, {0x24, "#NUM!"},   {0x2A, "#N/A"},    {0x2B, ""}};
+    for (const auto& [code, text] : codes)
+        EXPECT_EQ(BiffFlags::errorText(code), QString::fromLatin1(text)) << code;
+}
+
+TEST(Spreadsheet, LimitsHoldAtTheirEdge)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edge.csv"));
+    const struct {
+        const char* what;
+        QByteArray csv;
+        bool fits;
+    } cases[] = {
+        {"32,767 rows", QByteArray("x\n").repeated(32767), true},
+        {"32,768 rows", QByteArray("x\n").repeated(32768), false},
+        {"32,768 lines, the last ones empty", QByteArray("x\n").repeated(32767) + "\n\n", true},
+        {"16,384 columns", QByteArray(16383, ';') + "x\n", true},
+        {"16,385 columns", QByteArray(16384, ';') + "x\n", false},
+        {"32,767 characters", QByteArray(32767, 'x'), true},
+        {"32,768 characters", QByteArray(32768, 'x'), false},
+        {"32,767 Turkish letters", QByteArray("ş").repeated(32767), true},
+        {"a field of 100,000 bytes", QByteArray(100000, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(path, c.csv));
+        Failure failure = Failure::None;
+        const auto sheet = Spreadsheet::readFirstSheet(path, &failure);
+        EXPECT_EQ(bool(sheet), c.fits) << c.what;
+        EXPECT_EQ(failure, c.fits ? Failure::None : Failure::TooLarge) << c.what;
+    }
+
+    // The cell cap counts from A1 to each row's last cell.
+    ASSERT_TRUE(writeFile(path, ";;x\n;;;y\n"));
+    Spreadsheet::ReadLimits limits;
+    limits.maxCells = 7;
+    Failure failure = Failure::None;
+    EXPECT_TRUE(Spreadsheet::readFirstSheet(path, &failure, nullptr, limits));
+    limits.maxCells = 6;
+    EXPECT_FALSE(Spreadsheet::readFirstSheet(path, &failure, nullptr, limits));
+    EXPECT_EQ(failure, Failure::TooLarge);
+    // The file size, before it is read.
+    limits = Spreadsheet::ReadLimits();
+    limits.maxEntryBytes = 8;
+    EXPECT_FALSE(Spreadsheet::readFirstSheet(path, &failure, nullptr, limits));
+    EXPECT_EQ(failure, Failure::TooLarge);
+}
+
+TEST(Spreadsheet, CsvFieldsAndLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("alanlar.csv"));
+    const struct {
+        const char* what;
+        QByteArray csv;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"the first line's semicolon wins over later commas", "a;b\nc,d;e\n", {{"a", "b"}, {"c,d", "e"}}},
+        {"commas when the first line has no semicolon", "a,b\n\"c;d\",e\n", {{"a", "b"}, {"c;d", "e"}}},
+        {"a quoted field keeps its quotes, line break and blanks", "\" a \"\"b\"\"\n c \";x\n", {{" a \"b\"\n c ", "x"}}},
+        {"a semicolon in quotes does not choose it", "\"a;b\",c\n", {{"a;b", "c"}}},
+        {"a quote inside a field is a letter", "5\" ekran;x\n", {{"5\" ekran", "x"}}},
+        {"blank lines inside are rows, at the end they are not", "a\n\nb\r\n\r\n\r\n", {{"a"}, {""}, {"b"}}},
+        {"CR LF ends a row once, a blank CR LF line is a row", "a\r\n\r\nb\r\n", {{"a"}, {""}, {"b"}}},
+        {"CR alone ends a row", "a\rb\r", {{"a"}, {"b"}}},
+        {"a line break in quotes stays as written", "\"x\r\ny\";z\r\n", {{"x\r\ny", "z"}}},
+        {"a last line without its line break", "a;b\nc", {{"a", "b"}, {"c", ""}}},
+        {"empty fields at a line's end do not widen it", "a;;\n;b\n", {{"a", ""}, {"", "b"}}},
+        {"Windows-1254 letters", "\xDE\xFE\xDD\xFD\xD0\xF0;\x80\n", {{"ŞşİıĞğ", "€"}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(path, c.csv));
+        QString error;
+        const auto sheet = Spreadsheet::readFirstSheet(path, nullptr, &error);
+        ASSERT_TRUE(sheet) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(lines(texts(*sheet)), lines(c.rows)) << c.what;
+        EXPECT_EQ(sheet->name, QStringLiteral("alanlar")) << c.what;
+    }
+}
+
+TEST(Spreadsheet, DateFormatsOfOtherWriters)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tarih.xlsx"));
+    const QByteArray styles = R"(<?xml version="1.0" encoding="UTF-8"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<numFmts count="5"><numFmt numFmtId="164" formatCode="[$-41F]dd\.mm\.yyyy;@"/><numFmt numFmtId="165" formatCode="[Red]0.00"/>
+<numFmt numFmtId="166" formatCode="&quot;d&quot;0"/><numFmt numFmtId="167" formatCode="h:mm"/><numFmt numFmtId="168" formatCode="#,##0.00 _T_L"/></numFmts>
+<cellStyleXfs count="1"><xf numFmtId="14"/></cellStyleXfs>
+<cellXfs count="7"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="166"/><xf numFmtId="167"/><xf numFmtId="168"/></cellXfs>
+</styleSheet>)";
+    const QByteArray rels = QByteArray(kRels).replace(
+        "</Relationships>",
+        R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)");
+    const struct {
+        const char* what;
+        int style;
+        const char* value;
+        QVariant cell;
+    } cases[] = {
+        {"no format", 0, "45296", 45296.0},
+        {"built-in short date", 1, "45296", QDate(2024, 1, 5)},
+        {"Turkish date with a locale tag", 2, "45296", QDate(2024, 1, 5)},
+        {"date and time", 1, "45296.604166666664", QDateTime(QDate(2024, 1, 5), QTime(14, 30))},
+        {"the days before the missing 29 February 1900", 1, "59", QDate(1900, 2, 28)},
+        {"the days after it", 1, "61", QDate(1900, 3, 1)},
+        {"29 February 1900 stays a number", 1, "60", 60.0},
+        {"a colour is no date", 3, "12.5", 12.5},
+        {"a quoted letter is no date", 4, "7", 7.0},
+        {"a time of day", 5, "0.5", QTime(12, 0)},
+        {"escaped letters are no date", 6, "1234.5", 1234.5},
+        {"a negative number under a date format", 1, "-3", -3.0},
+        {"a style that does not exist", 9, "45296", 45296.0},
+    };
+    for (const auto& c : cases) {
+        const QByteArray sheet = QByteArray(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" s=")")
+                                 + QByteArray::number(c.style) + "\"><v>" + c.value + "</v></c></row></sheetData></worksheet>";
+        ASSERT_TRUE(writePackage(path, {{"xl/workbook.xml", kWorkbook},
+                                        {"xl/_rels/workbook.xml.rels", rels},
+                                        {"xl/styles.xml", styles},
+                                        {"xl/sharedStrings.xml", "<sst/>"},
+                                        {"xl/worksheets/sheet1.xml", sheet}}));
+        QString error;
+        const auto read = Spreadsheet::readFirstSheet(path, nullptr, &error);
+        ASSERT_TRUE(read) << c.what << ": " << error.toStdString();
+        ASSERT_EQ(read->rows.size(), 1) << c.what;
+        EXPECT_EQ(read->rows[0].value(0), c.cell) << c.what;
+    }
+
+    // The 1904 date system counts from 1 January 1904.
+    const QByteArray book1904 = QByteArray(kWorkbook).replace("<sheets>", "<workbookPr date1904=\"1\"/><sheets>");
+    ASSERT_TRUE(writePackage(path, {{"xl/workbook.xml", book1904},
+                                    {"xl/_rels/workbook.xml.rels", rels},
+                                    {"xl/styles.xml", styles},
+                                    {"xl/sharedStrings.xml", "<sst/>"},
+                                    {"xl/worksheets/sheet1.xml",
+                                     R"(<worksheet><sheetData><row r="1"><c r="A1" s="1"><v>1</v></c></row></sheetData></worksheet>)"}}));
+    const auto read = Spreadsheet::readFirstSheet(path, nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->rows[0].value(0), QVariant(QDate(1904, 1, 2)));
+}
+
+TEST(Spreadsheet, CellTextsInTurkishForm)
+{
+    const struct {
+        QVariant cell;
+        const char* text;
+    } cases[] = {
+        {QVariant(), ""},
+        {QStringLiteral(" metin "), " metin "},
+        {12.5, "12,5"},
+        {42.0, "42"},
+        {-0.5, "-0,5"},
+        {-0.0, "0"},
+        {0.1 + 0.2, "0,3"},
+        {123456789012.345, "123456789012,345"},
+        {1234567.0, "1234567"},
+        {1e20, "1E+20"},
+        {0.000015, "1,5E-05"},
+        {true, "DOĞRU"},
+        {false, "YANLIŞ"},
+        {QDate(2024, 1, 5), "05.01.2024"},
+        {QTime(14, 30), "14:30"},
+        {QTime(1, 2, 3), "01:02:03"},
+        {QDateTime(QDate(2024, 12, 31), QTime(9, 5)), "31.12.2024 09:05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Spreadsheet::cellText(c.cell), QString::fromUtf8(c.text)) << c.text;
 }
