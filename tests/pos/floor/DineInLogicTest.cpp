@@ -3,6 +3,7 @@
 #include "ModuleTavloRecords.h"
 #include "TableOperations.h"
 #include "TavloContext.h"
+#include "Worker.h"
 
 #include <gtest/gtest.h>
 
@@ -205,3 +206,41 @@ TEST_P(DineInLogicTest, EditingABillClosedElsewhereFreesTheTable)
 ORDOLIN_ENGINE_TESTS(DineInLogicTest);
 
 } // namespace
+
+#ifdef FLOOR_WORKER
+namespace {
+
+// Two terminal programs press "Adisyon Aç" on one free table at the same moment.
+TEST_P(DineInLogicTest, TwoProgramsOpenOneTableAtOnce)
+{
+    std::vector<std::unique_ptr<QProcess>> terminals;
+    for (const char* name : {"KASA7", "KASA8"}) {
+        terminals.push_back(Worker::startProgram(QStringLiteral(FLOOR_WORKER),
+                                                 {QStringLiteral("open"), Worker::databaseArg(testDb()),
+                                                  QStringLiteral("001.001"), QString::fromLatin1(name)}));
+        ASSERT_TRUE(Worker::waitForLine(*terminals.back(), "READY"));
+    }
+    for (auto& t : terminals)
+        t->write("go\n");
+    std::vector<QStringList> answers;
+    for (auto& t : terminals) {
+        QByteArray line;
+        while (!line.startsWith("ORDER") && !line.startsWith("ERROR")) {
+            if (!t->canReadLine() && !t->waitForReadyRead(60000))
+                break;
+            while (t->canReadLine() && !line.startsWith("ORDER") && !line.startsWith("ERROR"))
+                line = t->readLine().trimmed();
+        }
+        ASSERT_TRUE(line.startsWith("ORDER")) << line.toStdString();
+        answers.push_back(QString::fromUtf8(line).split(u' '));
+        t->waitForFinished(60000);
+    }
+    EXPECT_EQ(answers[0][1], answers[1][1]); // both windows on one bill
+    EXPECT_EQ(answers[0][2].toInt() + answers[1][2].toInt(), 1);
+    EXPECT_EQ(tableBills(QStringLiteral("001.001")), 1);
+    EXPECT_EQ(activeOrder(QStringLiteral("001.001")), answers[0][1].toInt());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Table_Code = '001.001'")), 1);
+}
+
+} // namespace
+#endif
