@@ -12,6 +12,8 @@ UCLoungeButton::UCLoungeButton(QWidget* parent) : TouchButton(parent, QColor(70,
 
 void UCLoungeButton::SetCaption(const QString& caption)
 {
+    if (caption == m_caption)
+        return;
     m_caption = caption;
     draw(restingFace());
 }
@@ -26,7 +28,6 @@ void UCLoungeButton::set_Totals(int total, int free, int occupied)
     m_total = total;
     m_free = free;
     m_occupied = occupied;
-    draw(restingFace());
 }
 
 void UCLoungeButton::SetIcon(const QString& iconFolder, const QString& fileName)

@@ -3,7 +3,8 @@
 #include "TouchButton.h"
 
 // A lounge button of the table selector: its caption on a framed face of its back colour.
-// It keeps the lounge's counts and icon for its host without drawing them. UI thread.
+// It keeps the lounge's counts and icon for its host without drawing them (so they cause no
+// redraw). UI thread.
 class UCLoungeButton : public TouchButton
 {
     Q_OBJECT

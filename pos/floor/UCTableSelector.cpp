@@ -27,10 +27,10 @@ QFont selectorFont(int points, bool bold = false)
     return f;
 }
 
-// Text whose top edge (not baseline) is at y.
-void drawTextAt(QPainter& p, double x, double y, const QString& text)
+// Text whose top edge (not baseline) is at y, in the painter's font measured by `metrics`.
+void drawTextAt(QPainter& p, const QFontMetricsF& metrics, double x, double y, const QString& text)
 {
-    p.drawText(QPointF(x, y + QFontMetricsF(p.font()).ascent()), text);
+    p.drawText(QPointF(x, y + metrics.ascent()), text);
 }
 
 QString amount(const Table_Record& t)
@@ -42,9 +42,15 @@ QString amount(const Table_Record& t)
 
 using namespace SelectorDrawing;
 
+UCTableSelector::Fonts::Fonts()
+    : regular10(selectorFont(10)), bold10(selectorFont(10, true)), regular12(selectorFont(12)), regular10Metrics(regular10),
+      bold10Metrics(bold10), regular12Metrics(regular12)
+{
+}
+
 UCTableSelector::UCTableSelector(const ModuleLounges::Lounges& lounges, const QString& iconFolder,
                                  const QString& currencySymbol, QWidget* parent)
-    : QWidget(parent), m_lounges(lounges), m_currency(currencySymbol), m_iconFolder(iconFolder)
+    : QWidget(parent), m_lounges(lounges), m_currency(currencySymbol)
 {
     setObjectName(QStringLiteral("UCTableSelector"));
     for (int i = 0; i < ModuleLounges::kLoungeSlots; ++i) {
@@ -54,6 +60,8 @@ UCTableSelector::UCTableSelector(const ModuleLounges::Lounges& lounges, const QS
         m_buttons[size_t(i)] = b;
     }
     m_buttons[0]->SetBackGolor(grey(136));
+    for (UCLoungeButton* b : m_buttons)
+        b->SetIcon(iconFolder, QStringLiteral("Items.png"));
     m_tableRed.Load(iconFolder, QStringLiteral("TableRed.png"));
     m_tableGray.Load(iconFolder, QStringLiteral("TableGray.png"));
     m_customer.Load(iconFolder, QStringLiteral("Customer.png"));
@@ -111,7 +119,6 @@ void UCTableSelector::Refresh_UserControl()
     for (int i = 0; i < ModuleLounges::kLoungeSlots; ++i) {
         UCLoungeButton* b = m_buttons[size_t(i)];
         b->setVisible(i == 0 || !m_lounges[size_t(i)].Code.isEmpty());
-        b->SetIcon(m_iconFolder, QStringLiteral("Items.png"));
         b->SetCaption(m_lounges[size_t(i)].Description);
     }
     drawTab();
@@ -150,6 +157,7 @@ void UCTableSelector::loungePressed(int index)
         b->SetBackGolor(grey(38));
     m_buttons[size_t(index)]->SetBackGolor(grey(136));
     m_active = index;
+    m_composed.clear();
     drawTab();
     m_selected = -1;
     emit TableSelected(m_active, -1);
@@ -160,44 +168,57 @@ void UCTableSelector::loungePressed(int index)
 
 void UCTableSelector::DisplaySlideNodes(int index)
 {
-    m_tileView = QImage(m_border.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    const QSize size = m_border.size().expandedTo(QSize(1, 1));
+    if (m_tileView.size() != size) // kept between frames: a glide redraws it many times a second
+        m_tileView = QImage(size, QImage::Format_ARGB32_Premultiplied);
     m_tileView.fill(grey(38));
     const ModuleLounges::Lounge_Record& l = lounge();
     if (!l.Code.isEmpty()) {
+        QPainter p(&m_tileView);
         for (int i = 0; i <= l.Last_Table_Index; ++i)
             if (index == -1 || index == i)
-                drawTile(m_tileView, i);
+                drawTile(p, i);
     }
     update();
 }
 
-void UCTableSelector::drawTile(QImage& view, int i)
+void UCTableSelector::drawTile(QPainter& view, int i)
 {
     const QPoint at = L::Tile_Position(i, m_rows, m_offset);
-    if (!L::Tile_Visible(at.x(), view.width()))
+    if (!L::Tile_Visible(at.x(), m_tileView.width()))
         return;
     const Table_Record& t = lounge().Tables[size_t(i)];
     const bool selected = i == m_selected;
-    const QColor text = selected ? Qt::white : grey(224);
-    QPainter p(&view);
-    p.drawImage(at, m_tiles[size_t((t.Occupied() ? 2 : 0) + (selected ? 1 : 0))]);
-    const int x = at.x(), y = at.y();
-    if (t.Occupied() && t.Customer_Sequence > 0) {
-        p.setFont(selectorFont(10));
-        p.setPen(text);
-        drawTextAt(p, x + 28, y + 38, L::Customer_Text(t, 26));
-        p.setFont(selectorFont(10, true));
-        p.setPen(QColor(234, 143, 32));
-        const QString due = amount(t);
-        drawTextAt(p, x + 234 - QFontMetricsF(p.font()).horizontalAdvance(due), y + 64, due);
-        p.setFont(selectorFont(10));
-        p.setPen(text);
-        drawTextAt(p, x + 28, y + 64, t.Waiter_Name);
+    const bool customer = t.Occupied() && t.Customer_Sequence > 0;
+    // A tile is composed once per look and blitted on every frame after (glides, refreshes).
+    const QString look = QStringList{QString::number(int(t.Occupied()) * 2 + int(selected)), t.Description,
+                                     customer ? L::Customer_Text(t, 26) : QString(), customer ? amount(t) : QString(),
+                                     customer ? t.Waiter_Name : QString()}
+                             .join(QChar(0x1F));
+    Composed_Tile& kept = m_composed[i];
+    if (kept.look != look || kept.picture.isNull()) {
+        kept.look = look;
+        kept.picture = m_tiles[size_t((t.Occupied() ? 2 : 0) + (selected ? 1 : 0))].copy();
+        QPainter p(&kept.picture);
+        const QColor text = selected ? Qt::white : grey(224);
+        if (customer) {
+            p.setFont(m_fonts.regular10);
+            p.setPen(text);
+            drawTextAt(p, m_fonts.regular10Metrics, 28, 38, L::Customer_Text(t, 26));
+            p.setFont(m_fonts.bold10);
+            p.setPen(QColor(234, 143, 32));
+            const QString due = amount(t);
+            drawTextAt(p, m_fonts.bold10Metrics, 234 - m_fonts.bold10Metrics.horizontalAdvance(due), 64, due);
+            p.setFont(m_fonts.regular10);
+            p.setPen(text);
+            drawTextAt(p, m_fonts.regular10Metrics, 28, 64, t.Waiter_Name);
+        }
+        p.setFont(m_fonts.regular12);
+        p.setPen(Qt::white);
+        const QString name = t.Description.left(21);
+        drawTextAt(p, m_fonts.regular12Metrics, 10 + (220 - m_fonts.regular12Metrics.horizontalAdvance(name)) / 2, 7, name);
     }
-    p.setFont(selectorFont(12));
-    p.setPen(Qt::white);
-    const QString name = t.Description.left(21);
-    drawTextAt(p, x + 10 + (220 - QFontMetricsF(p.font()).horizontalAdvance(name)) / 2, y + 7, name);
+    view.drawImage(at, kept.picture);
 }
 
 void UCTableSelector::drawSketch()
@@ -229,17 +250,18 @@ void UCTableSelector::drawSketch()
         }
         p.begin(&m_sketchFrame);
         p.setPen(Qt::white);
-        p.setFont(selectorFont(10, true));
-        drawTextAt(p, t.Left + 40, t.Top + 11, t.Description);
+        p.setFont(m_fonts.bold10);
+        drawTextAt(p, m_fonts.bold10Metrics, t.Left + 40, t.Top + 11, t.Description);
         if (busy) {
-            drawTextAt(p, t.Left + 36, t.Top + 40, L::Customer_Text(t, 30));
-            p.setFont(selectorFont(10));
-            drawTextAt(p, t.Left + 36, t.Top + 60, t.Waiter_Name);
-            drawTextAt(p, t.Left + 36, t.Top + 78, L::Status_Text(t.Order_Status));
-            p.setFont(selectorFont(10, true));
+            drawTextAt(p, m_fonts.bold10Metrics, t.Left + 36, t.Top + 40, L::Customer_Text(t, 30));
+            p.setFont(m_fonts.regular10);
+            drawTextAt(p, m_fonts.regular10Metrics, t.Left + 36, t.Top + 60, t.Waiter_Name);
+            drawTextAt(p, m_fonts.regular10Metrics, t.Left + 36, t.Top + 78, L::Status_Text(t.Order_Status));
+            p.setFont(m_fonts.bold10);
             p.setPen(QColor(0, 255, 0));
             const QString due = amount(t) + QLatin1Char(' ') + m_currency;
-            drawTextAt(p, t.Left + 36 + (80 - QFontMetricsF(p.font()).horizontalAdvance(due)), t.Top + 103, due);
+            drawTextAt(p, m_fonts.bold10Metrics, t.Left + 36 + (80 - m_fonts.bold10Metrics.horizontalAdvance(due)),
+                       t.Top + 103, due);
         }
     }
     p.end();

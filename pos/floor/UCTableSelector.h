@@ -4,10 +4,14 @@
 #include "TouchGlide.h"
 #include "TouchPicture.h"
 
+#include <QFont>
+#include <QHash>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QWidget>
 #include <array>
 
+class QPainter;
 class UCLoungeButton;
 
 // The touch map of the dine-in floor: the lounge buttons on the left and the chosen lounge's
@@ -59,7 +63,7 @@ private:
     void drawTab();
     void showActiveLounge();
     void drawSketch();
-    void drawTile(QImage& view, int index);
+    void drawTile(QPainter& p, int index);
     void handCounts();
     void endSketchGlide();
     void endTileGlide();
@@ -70,7 +74,12 @@ private:
     std::array<UCLoungeButton*, ModuleLounges::kLoungeSlots> m_buttons{};
     std::array<QImage, 4> m_tiles; // free, free selected, occupied, occupied selected
     TouchPicture m_tableRed, m_tableGray, m_customer, m_worker, m_forward;
-    QString m_iconFolder;
+    // Made once: a refresh draws every tile's texts.
+    struct Fonts {
+        Fonts();
+        QFont regular10, bold10, regular12;
+        QFontMetricsF regular10Metrics, bold10Metrics, regular12Metrics;
+    } m_fonts;
 
     int m_active = 0;
     int m_selected = -1;
@@ -83,6 +92,11 @@ private:
     QImage m_sketchFrame;
     QPoint m_sketchPos;
     QImage m_tileView;
+    struct Composed_Tile {
+        QString look;
+        QImage picture;
+    };
+    QHash<int, Composed_Tile> m_composed; // of the active lounge, by table index
 
     bool m_dragging = false;
     QPoint m_press;

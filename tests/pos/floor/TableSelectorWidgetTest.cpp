@@ -204,3 +204,22 @@ TEST_F(TableSelectorWidgetTest, TileListStopsAtMinusEightAndAPressStopsTheGlide)
 }
 
 } // namespace
+
+namespace {
+
+// A refresh after the model changed shows the new state, not the tile composed before.
+TEST_F(TableSelectorWidgetTest, RefreshShowsChangedTables)
+{
+    const QPoint title(8 + 20, 92 + 8 + 28); // table 1's title bar
+    EXPECT_EQ(selector->tileView().pixelColor(title), QColor(60, 60, 60));
+    (*floor)[0].Tables[1].Active_Order = 80;
+    selector->Refresh_UserControl();
+    EXPECT_EQ(selector->tileView().pixelColor(title), QColor(234, 143, 32));
+    EXPECT_EQ(selector->loungeButton(0)->occupied(), 2);
+    (*floor)[0].Tables[1].Active_Order = -1;
+    selector->Refresh_UserControl();
+    EXPECT_EQ(selector->tileView().pixelColor(title), QColor(60, 60, 60));
+    EXPECT_EQ(selector->loungeButton(0)->freeCount(), 4);
+}
+
+} // namespace
