@@ -125,26 +125,21 @@ void Load_Lounges(Database& db, Lounges& lounges, const Log& log)
 
 void Refresh_Table_States(Database& db, Lounges& lounges)
 {
-    QHash<QString, Table_Record*> byCode;
-    for (Lounge_Record& l : lounges) {
-        if (l.Code.isEmpty())
-            continue;
-        for (int i = 0; i <= l.Last_Table_Index; ++i) {
-            Table_Record& t = l.Tables[size_t(i)];
-            t.Active_Order = -1;
-            t.Customer_Sequence = -1;
-            t.Customer_Record_Type = -1;
-            t.Customer_Name.clear();
-            t.Customer_Code.clear();
-            t.Waiter_Name.clear();
-            t.Grand_Total = Money();
-            t.Total_Collected = Money();
-            t.Order_Status = 0;
-            if (!t.Code.isEmpty())
-                byCode.insert(t.Code, &t);
-        }
-    }
-    // Ascending sequence: the highest open order of a table is written last and stays.
+    // The open bills by table code: few against the floor's tables, so the rows are kept and
+    // each table looks its code up once.
+    struct Open_Bill {
+        qint32 Active_Order = 0;
+        qint32 Customer_Sequence = 0;
+        qint32 Customer_Record_Type = 0;
+        QString Customer_Code;
+        QString Customer_Name;
+        qint16 Order_Status = 0;
+        Money Grand_Total;
+        Money Total_Collected;
+        QString Waiter_Name;
+    };
+    QHash<QString, Open_Bill> open;
+    // Ascending sequence: the highest open order of a table is read last and stays.
     db.forEachRow(
         QStringLiteral("SELECT TBL_Code, TBL_Active_Order, ORH_Sequence, CST_Sequence, CST_Record_Type, "
                        "CST_Subscriber_Code, CST_Name, ORH_Status, ORH_Grand_Total, ORH_Total_Collected, EMP_Name "
@@ -153,24 +148,53 @@ void Refresh_Table_States(Database& db, Lounges& lounges)
                        "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
                        "LEFT JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee "
                        "WHERE ORDERS_H.ORH_Status < ? ORDER BY ORDERS_H.ORH_Sequence"),
-        {kClosedStatus}, [&byCode](const QSqlQuery& q) {
+        {kClosedStatus}, [&open](const QSqlQuery& q) {
             const qint32 active = q.value(1).toInt();
             if (active <= 0 || q.value(2).isNull() || q.value(3).isNull())
                 return;
-            Table_Record* t = byCode.value(Texts::rightTrimmed(q.value(0).toString()));
-            if (!t)
-                return;
-            t->Active_Order = active;
-            t->Customer_Sequence = q.value(3).toInt();
-            t->Customer_Record_Type = q.value(4).toInt();
-            t->Customer_Code = Texts::rightTrimmed(q.value(5).toString());
-            t->Customer_Name = Texts::rightTrimmed(q.value(6).toString());
-            t->Order_Status = qint16(q.value(7).toInt());
-            t->Grand_Total = Money::fromVariant(q.value(8));
-            t->Total_Collected = Money::fromVariant(q.value(9));
-            if (!q.value(10).isNull())
-                t->Waiter_Name = Texts::rightTrimmed(q.value(10).toString());
+            Open_Bill& b = open[Texts::rightTrimmed(q.value(0).toString())];
+            b.Active_Order = active;
+            b.Customer_Sequence = q.value(3).toInt();
+            b.Customer_Record_Type = q.value(4).toInt();
+            b.Customer_Code = Texts::rightTrimmed(q.value(5).toString());
+            b.Customer_Name = Texts::rightTrimmed(q.value(6).toString());
+            b.Order_Status = qint16(q.value(7).toInt());
+            b.Grand_Total = Money::fromVariant(q.value(8));
+            b.Total_Collected = Money::fromVariant(q.value(9));
+            const QVariant waiter = q.value(10);
+            if (!waiter.isNull()) // a bill without a waiter keeps the one of the table's earlier bill
+                b.Waiter_Name = Texts::rightTrimmed(waiter.toString());
         });
+    for (Lounge_Record& l : lounges) {
+        if (l.Code.isEmpty())
+            continue;
+        for (int i = 0; i <= l.Last_Table_Index; ++i) {
+            Table_Record& t = l.Tables[size_t(i)];
+            const auto found = t.Code.isEmpty() ? open.cend() : open.constFind(t.Code);
+            if (found == open.cend()) {
+                t.Active_Order = -1;
+                t.Customer_Sequence = -1;
+                t.Customer_Record_Type = -1;
+                t.Customer_Name.clear();
+                t.Customer_Code.clear();
+                t.Waiter_Name.clear();
+                t.Grand_Total = Money();
+                t.Total_Collected = Money();
+                t.Order_Status = 0;
+                continue;
+            }
+            const Open_Bill& b = *found;
+            t.Active_Order = b.Active_Order;
+            t.Customer_Sequence = b.Customer_Sequence;
+            t.Customer_Record_Type = b.Customer_Record_Type;
+            t.Customer_Code = b.Customer_Code;
+            t.Customer_Name = b.Customer_Name;
+            t.Order_Status = b.Order_Status;
+            t.Grand_Total = b.Grand_Total;
+            t.Total_Collected = b.Total_Collected;
+            t.Waiter_Name = b.Waiter_Name;
+        }
+    }
 }
 
 bool Free_Table(Database& db, Lounges& lounges, int lounge, int table, qint32 order)

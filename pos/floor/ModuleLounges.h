@@ -74,7 +74,7 @@ bool Load_Lounge_Sketch(Database& db, Lounge_Record& lounge);
 // The bill state of every loaded table from one query over the open orders (status below 8).
 // A table no open order names reads free (-1); of several open orders of one table the highest
 // sequence gives status, totals, customer and waiter; Active_Order always comes from
-// TBL_Active_Order. Throws DbError, leaving the tables cleared.
+// TBL_Active_Order. Throws DbError, leaving the tables as they were.
 void Refresh_Table_States(Database& db, Lounges& lounges);
 
 // Frees the table in the database and in memory, but only while TBL_Active_Order still names

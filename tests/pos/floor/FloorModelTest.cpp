@@ -115,8 +115,17 @@ TEST_P(FloorModelTest, RefreshStates)
                   .grand = Money::fromInt(seq * 10 + 10), .collected = Money::fromInt(seq * 10),
                   .waiter = 601});
     }
+    // The higher bill has no waiter row: the table keeps the earlier bill's waiter.
+    table(QStringLiteral("001"), QStringLiteral("001.100"), QStringLiteral("Garsonsuz"), 31);
+    bill({.sequence = 30, .table = QStringLiteral("001.100"), .status = 1, .customer = 502, .waiter = 601});
+    bill({.sequence = 31, .table = QStringLiteral("001.100"), .status = 2, .customer = 501, .waiter = 999});
     load();
     Refresh_Table_States(db(), lounges);
+    const Table_Record& unserved = lounges[0].Tables[cases.size()];
+    EXPECT_EQ(unserved.Active_Order, 31);
+    EXPECT_EQ(unserved.Order_Status, 2);
+    EXPECT_EQ(unserved.Customer_Sequence, 501);
+    EXPECT_EQ(unserved.Waiter_Name, QStringLiteral("Garson Ali"));
     for (size_t i = 0; i < cases.size(); ++i) {
         const Refresh_Case& c = cases[i];
         const Table_Record& t = lounges[0].Tables[i];
