@@ -127,18 +127,7 @@ void Refresh_Table_States(Database& db, Lounges& lounges)
 {
     // The open bills by table code: few against the floor's tables, so the rows are kept and
     // each table looks its code up once.
-    struct Open_Bill {
-        qint32 Active_Order = 0;
-        qint32 Customer_Sequence = 0;
-        qint32 Customer_Record_Type = 0;
-        QString Customer_Code;
-        QString Customer_Name;
-        qint16 Order_Status = 0;
-        Money Grand_Total;
-        Money Total_Collected;
-        QString Waiter_Name;
-    };
-    QHash<QString, Open_Bill> open;
+    QHash<QString, Table_Record> open; // the bill fields only
     // Ascending sequence: the highest open order of a table is read last and stays.
     db.forEachRow(
         QStringLiteral("SELECT TBL_Code, TBL_Active_Order, ORH_Sequence, CST_Sequence, CST_Record_Type, "
@@ -152,7 +141,7 @@ void Refresh_Table_States(Database& db, Lounges& lounges)
             const qint32 active = q.value(1).toInt();
             if (active <= 0 || q.value(2).isNull() || q.value(3).isNull())
                 return;
-            Open_Bill& b = open[Texts::rightTrimmed(q.value(0).toString())];
+            Table_Record& b = open[Texts::rightTrimmed(q.value(0).toString())];
             b.Active_Order = active;
             b.Customer_Sequence = q.value(3).toInt();
             b.Customer_Record_Type = q.value(4).toInt();
@@ -183,7 +172,7 @@ void Refresh_Table_States(Database& db, Lounges& lounges)
                 t.Order_Status = 0;
                 continue;
             }
-            const Open_Bill& b = *found;
+            const Table_Record& b = *found;
             t.Active_Order = b.Active_Order;
             t.Customer_Sequence = b.Customer_Sequence;
             t.Customer_Record_Type = b.Customer_Record_Type;
