@@ -5,6 +5,7 @@
 #include "FormHttpServer.h"
 #include "FormSplash.h"
 #include "ModuleItemTree.h"
+#include "ModuleLounges.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
 #include "TavloContext.h"
@@ -37,6 +38,11 @@ int Main(int argc, char** argv)
         ModuleItemTree::Load_Item_Tree(c, [&shell](int loaded, int total) {
             if (FormSplash* splash = shell.splash())
                 splash->Show_Load_Progress(loaded, total);
+        });
+    };
+    hooks.loadLounges = [](TavloContext& c) {
+        ModuleLounges::Load_Lounges(c.db(), c.Lounges, [&c](const QString& text) {
+            ModuleTavlo::Write_Log(c, QStringLiteral("Load_Lounges()"), 0, text);
         });
     };
     const ModuleTavlo::Startup_Outcome outcome = ModuleTavlo::Run_Startup(ctx, hooks);

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "ModuleItemTree.h"
+#include "ModuleLounges.h"
 #include "TavloAccounting.h"
 #include "TavloPreferences.h"
 #include "WindowSlots.h"
@@ -36,6 +37,8 @@ struct TavloContext : AppContext {
 
     // The menu, loaded once at start-up.
     ModuleItemTree::Item_Tree Tree;
+    // The dine-in floor, loaded at start-up and after table operations.
+    ModuleLounges::Lounges Lounges;
     // The dine-out call bar takes a call just registered (its sequence); unset without a bar.
     std::function<void(qint32)> New_Call_Arrived;
     // The order and call of the last order started by hand; the floor windows read and reset them.

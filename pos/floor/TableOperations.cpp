@@ -1,0 +1,149 @@
+#include "TableOperations.h"
+
+#include "Database.h"
+#include "LineIdentifiers.h"
+#include "Money.h"
+#include "SchemaCatalogue.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <vector>
+
+namespace TableOperations {
+
+namespace {
+
+constexpr int kClosedStatus = 8;
+constexpr int kCancelledStatus = 9;
+
+void step(const Statement_Hook& hook)
+{
+    if (hook)
+        hook();
+}
+
+bool openOrder(Database& db, qint32 order, const Statement_Hook& hook)
+{
+    const int status = Order_Status(db, order, hook);
+    return status >= 0 && status < kClosedStatus;
+}
+
+// "INSERT INTO t (all columns) SELECT ... FROM t WHERE <where>" with the named columns taken
+// from bound values instead of the row; identifiers come from the schema catalogue.
+QString copyRowStatement(const char* table, const QStringList& replaced, const QString& where)
+{
+    const Schema::TableDef* def = Schema::findTable(QLatin1StringView(table));
+    QStringList columns, values;
+    for (const Schema::ColumnDef& c : def->columns) {
+        const QString name = QLatin1StringView(c.name);
+        columns << name;
+        values << (replaced.contains(name, Qt::CaseInsensitive) ? QStringLiteral("CAST(? AS INTEGER)") : name);
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4")
+        .arg(QLatin1StringView(table), columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), where);
+}
+
+void setActiveOrder(Database& db, const QString& table, qint32 order, const Statement_Hook& hook)
+{
+    step(hook);
+    db.execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = ? WHERE TBL_Code = ?"), {qlonglong(order), table});
+}
+
+} // namespace
+
+qint32 Stored_Active_Order(Database& db, const QString& tableCode, const Statement_Hook& hook)
+{
+    step(hook);
+    const QVariant v = db.scalar(QStringLiteral("SELECT TBL_Active_Order FROM TABLEDEFS WHERE TBL_Code = ?")
+                                     + db.dialect().rowLockClause(),
+                                 {tableCode});
+    return v.isValid() ? v.toInt() : -1;
+}
+
+int Order_Status(Database& db, qint32 order, const Statement_Hook& hook)
+{
+    step(hook);
+    const QVariant v = db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)});
+    return v.isValid() ? v.toInt() : -1;
+}
+
+Outcome Move_Table_Bill(Database& db, const QString& source, const QString& target, const Statement_Hook& hook)
+{
+    TransactionScope tx(db, QLatin1StringView(kFloorLock));
+    const qint32 a = Stored_Active_Order(db, source, hook);
+    const qint32 b = Stored_Active_Order(db, target, hook);
+    // A bill closed elsewhere is no longer the table's to move.
+    if (a <= 0 || b != 0 || source == target || !openOrder(db, a, hook))
+        return Outcome::Not_Possible;
+    step(hook);
+    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Table_Code = ? WHERE ORH_Sequence = ?"), {target, qlonglong(a)});
+    setActiveOrder(db, target, a, hook);
+    setActiveOrder(db, source, 0, hook);
+    tx.commit();
+    return Outcome::Done;
+}
+
+Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& chosen, const Statement_Hook& hook)
+{
+    TransactionScope tx(db, QLatin1StringView(kFloorLock));
+    const qint32 s = Stored_Active_Order(db, source, hook);
+    const qint32 c = Stored_Active_Order(db, chosen, hook);
+    // Both bills still open: a delivered bill is neither cancelled nor added to.
+    if (s <= 0 || c <= 0 || s == c || !openOrder(db, s, hook) || !openOrder(db, c, hook))
+        return Outcome::Not_Possible;
+    step(hook);
+    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ? WHERE ORH_Sequence = ?"),
+               {kCancelledStatus, qlonglong(c)});
+    setActiveOrder(db, chosen, 0, hook);
+
+    step(hook);
+    const QVariant highest = db.scalar(QStringLiteral("SELECT MAX(ORD_Sub_Sequence) AS MxS FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                                       {qlonglong(s)});
+    int next = highest.isNull() ? 1 : highest.toInt() + 1;
+
+    // Identifiers already on the bill: the copies must differ from them and from each other.
+    QSet<qint32> identifiers;
+    std::vector<int> lines;
+    step(hook);
+    db.forEachRow(QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ORD_Unique_Identifier FROM ORDERS_D "
+                                 "WHERE ORD_Sequence = ? OR ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                  {qlonglong(s), qlonglong(c)}, [&](const QSqlQuery& q) {
+                      if (q.value(0).toInt() == s)
+                          identifiers.insert(q.value(2).toInt());
+                      else
+                          lines.push_back(q.value(1).toInt());
+                  });
+    const QString copyLine = copyRowStatement(
+        "ORDERS_D", {QStringLiteral("ORD_Sequence"), QStringLiteral("ORD_Sub_Sequence"), QStringLiteral("ORD_Unique_Identifier")},
+        QStringLiteral("ORD_Sequence = ? AND ORD_Sub_Sequence = ?"));
+    const QString copyOptions = copyRowStatement(
+        "OPROPERTIES", {QStringLiteral("OPR_Order_Sequence"), QStringLiteral("OPR_OrdLine_Sequence")},
+        QStringLiteral("OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence = ?"));
+    for (int line : lines) {
+        qint32 id = LineIdentifiers::Next_Line_Identifier();
+        while (identifiers.contains(id))
+            id = LineIdentifiers::Next_Line_Identifier();
+        identifiers.insert(id);
+        step(hook);
+        db.execute(copyLine, {qlonglong(s), next, qlonglong(id), qlonglong(c), line});
+        step(hook);
+        db.execute(copyOptions, {qlonglong(s), next, qlonglong(c), line});
+        ++next;
+    }
+
+    Money vat, gross;
+    step(hook);
+    db.forEachRow(QStringLiteral("SELECT ORD_Total_Price, ORD_Total_VAT FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                  {qlonglong(s)}, [&](const QSqlQuery& q) {
+                      gross += Money::fromVariant(q.value(0));
+                      vat += Money::fromVariant(q.value(1));
+                  });
+    step(hook);
+    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Order_Total = ?, ORH_Order_VAT = ?, ORH_Grand_Total = ? "
+                              "WHERE ORH_Sequence = ?"),
+               {(gross - vat).toVariant(), vat.toVariant(), gross.toVariant(), qlonglong(s)});
+    tx.commit();
+    return Outcome::Done;
+}
+
+} // namespace TableOperations

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+class Database;
+
+// Moving a table's open bill to a free table and adding another table's open bill to it. Each
+// runs in one transaction under the floor's write lock and re-reads both tables there, so two
+// terminals acting on one table at once leave one result: the later one finds its
+// preconditions gone and changes nothing. Throws DbError (nothing written). UI thread; the
+// caller's connection.
+namespace TableOperations {
+
+// The name of the database-wide lock that every writer of a table's active bill takes.
+inline constexpr char kFloorLock[] = "tavlo-floor-tables";
+
+// Called before each statement (tests break the operation there); may throw DbError.
+using Statement_Hook = std::function<void()>;
+
+enum class Outcome {
+    Done,
+    Not_Possible, // source without an open bill, target taken, merge target without an open bill
+};
+
+// TBL_Active_Order of the table, read with its row locked until the transaction ends; -1 when
+// there is no such table.
+qint32 Stored_Active_Order(Database& db, const QString& tableCode, const Statement_Hook& hook = {});
+// ORH_Status of the order; -1 when there is no such order.
+int Order_Status(Database& db, qint32 order, const Statement_Hook& hook = {});
+
+// The source's open bill goes to the target, which must hold no bill (0). The bill keeps its
+// customer and lines.
+Outcome Move_Table_Bill(Database& db, const QString& source, const QString& target, const Statement_Hook& hook = {});
+
+// The chosen table's open bill is cancelled (9) and its table freed; its lines, with their
+// options and with new line identifiers, are appended to the source's open bill after its
+// highest line, whose totals become the sums over its lines.
+Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& chosen, const Statement_Hook& hook = {});
+
+} // namespace TableOperations

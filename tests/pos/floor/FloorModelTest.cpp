@@ -1,0 +1,165 @@
+#include "FloorFixture.h"
+#include "ModuleLounges.h"
+
+#include <gtest/gtest.h>
+
+using namespace ModuleLounges;
+
+namespace {
+
+class FloorModelTest : public FloorTest
+{
+protected:
+    void load()
+    {
+        logged.clear();
+        Load_Lounges(db(), lounges, [this](const QString& line) { logged << line; });
+    }
+    Lounges lounges;
+    QStringList logged;
+};
+
+TEST_P(FloorModelTest, NinthLoungeAnd129thTableAreNotLoaded)
+{
+    for (int i = 9; i >= 1; --i) // inserted backwards: the load goes by code
+        lounge(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Salon %1").arg(i));
+    for (int t = 1; t <= 129; ++t)
+        table(QStringLiteral("001"), QStringLiteral("001.%1").arg(t, 3, 10, QLatin1Char('0')), QStringLiteral("Masa %1").arg(t));
+    table(QStringLiteral("002"), QStringLiteral("002.001"), QStringLiteral("Tek"));
+    table(QStringLiteral("009"), QStringLiteral("009.001"), QStringLiteral("Dokuzuncu"));
+    load();
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(lounges[0].Code, QStringLiteral("001"));
+    EXPECT_EQ(lounges[7].Code, QStringLiteral("008"));
+    EXPECT_EQ(lounges[7].Description, QStringLiteral("Salon 8"));
+    EXPECT_EQ(Find_Table(lounges, QStringLiteral("009.001")), std::make_pair(-1, -1));
+    EXPECT_EQ(lounges[0].Last_Table_Index, 127);
+    EXPECT_EQ(lounges[0].Tables[127].Code, QStringLiteral("001.128"));
+    EXPECT_EQ(Find_Table(lounges, QStringLiteral("001.129")), std::make_pair(-1, -1));
+    // One table: index 0; none: -1.
+    EXPECT_EQ(lounges[1].Last_Table_Index, 0);
+    EXPECT_EQ(lounges[2].Last_Table_Index, -1);
+    EXPECT_EQ(lounges[2].Table_Count(), 0);
+    EXPECT_EQ(lounges[0].Tables[0].Left, -1);
+}
+
+TEST_P(FloorModelTest, SketchFlagAndPicture)
+{
+    lounge(QStringLiteral("001"), QStringLiteral("Tiles"), -1, Png_Bytes(40, 30));
+    lounge(QStringLiteral("002"), QStringLiteral("Sketch"), 0, Png_Bytes(40, 30));
+    lounge(QStringLiteral("003"), QStringLiteral("No picture"), 0);
+    lounge(QStringLiteral("004"), QStringLiteral("Broken"), 0, QByteArray("not a picture"));
+    table(QStringLiteral("002"), QStringLiteral("002.001"), QStringLiteral("M1"), 0, QRect(QPoint(5, 6), QPoint(25, 26)));
+    // A picture left from an earlier load in the slot is not kept for another lounge.
+    lounges[2].Sketch_Picture = QImage(5, 5, QImage::Format_RGB32);
+    load();
+    EXPECT_FALSE(lounges[0].Has_Sketch);
+    EXPECT_TRUE(lounges[0].Sketch_Picture.isNull());
+    EXPECT_TRUE(lounges[1].Shows_Sketch());
+    EXPECT_EQ(lounges[1].Sketch_Picture.size(), QSize(40, 30));
+    EXPECT_EQ(lounges[1].Tables[0].Right, 25);
+    EXPECT_EQ(lounges[1].Tables[0].Bottom, 26);
+    EXPECT_TRUE(lounges[2].Has_Sketch);
+    EXPECT_FALSE(lounges[2].Shows_Sketch()); // shown as tiles
+    EXPECT_FALSE(lounges[3].Shows_Sketch());
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("004")));
+}
+
+TEST_P(FloorModelTest, FailingQueryIsLoggedAndLeavesSlotsEmpty)
+{
+    lounge(QStringLiteral("001"), QStringLiteral("Salon"));
+    load();
+    ASSERT_EQ(lounges[0].Code, QStringLiteral("001"));
+    db().execute(QStringLiteral("DROP TABLE TABLEDEFS"));
+    load();
+    EXPECT_TRUE(lounges[0].Code.isEmpty());
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Load_Lounges()")));
+}
+
+// Each row: what the database holds for one table, and what a refresh makes of it.
+struct Refresh_Case {
+    const char* name;
+    int tblActive;
+    std::vector<std::tuple<int, int, int>> bills; // sequence, status, customer
+    qint32 active;
+    qint32 customer;
+    qint32 recordType;
+    int status;
+    const char* grand;
+};
+
+TEST_P(FloorModelTest, RefreshStates)
+{
+    customer(501, 1, QStringLiteral("FS-STATIC"), QStringLiteral("M/S: (Masa)"));
+    customer(502, 0, QStringLiteral("C-2"), QStringLiteral("Ayşe Yılmaz"));
+    employee(601, QStringLiteral("Garson Ali"));
+    const std::vector<Refresh_Case> cases = {
+        {"free", 0, {}, -1, -1, -1, 0, "0"},
+        {"open bill", 10, {{10, 2, 501}}, 10, 501, 1, 2, "110"},
+        {"column names a closed bill, none open", 11, {{11, 8, 502}}, -1, -1, -1, 0, "0"},
+        {"cancelled bill", 12, {{12, 9, 502}}, -1, -1, -1, 0, "0"},
+        {"column stale, another bill open", 13, {{13, 8, 502}, {14, 1, 502}}, 13, 502, 0, 1, "150"},
+        {"customer row missing", 15, {{15, 0, 999}}, -1, -1, -1, 0, "0"},
+        {"two open bills: the higher one", 17, {{16, 3, 501}, {17, 4, 502}}, 17, 502, 0, 4, "180"},
+        {"higher one first in column", 19, {{19, 1, 502}, {18, 3, 501}}, 19, 502, 0, 1, "200"},
+        {"open bill, column 0", 0, {{20, 1, 502}}, -1, -1, -1, 0, "0"},
+    };
+    lounge(QStringLiteral("001"), QStringLiteral("Salon"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString code = QStringLiteral("001.%1").arg(i, 3, 10, QLatin1Char('0'));
+        table(QStringLiteral("001"), code, QString::fromUtf8(cases[i].name), cases[i].tblActive);
+        for (const auto& [seq, status, cst] : cases[i].bills)
+            bill({.sequence = seq, .table = code, .status = status, .customer = cst,
+                  .grand = Money::fromInt(seq * 10 + 10), .collected = Money::fromInt(seq * 10),
+                  .waiter = 601});
+    }
+    // The higher bill has no waiter row: the table keeps the earlier bill's waiter.
+    table(QStringLiteral("001"), QStringLiteral("001.100"), QStringLiteral("Garsonsuz"), 31);
+    bill({.sequence = 30, .table = QStringLiteral("001.100"), .status = 1, .customer = 502, .waiter = 601});
+    bill({.sequence = 31, .table = QStringLiteral("001.100"), .status = 2, .customer = 501, .waiter = 999});
+    load();
+    Refresh_Table_States(db(), lounges);
+    const Table_Record& unserved = lounges[0].Tables[cases.size()];
+    EXPECT_EQ(unserved.Active_Order, 31);
+    EXPECT_EQ(unserved.Order_Status, 2);
+    EXPECT_EQ(unserved.Customer_Sequence, 501);
+    EXPECT_EQ(unserved.Waiter_Name, QStringLiteral("Garson Ali"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Refresh_Case& c = cases[i];
+        const Table_Record& t = lounges[0].Tables[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(t.Active_Order, c.active);
+        EXPECT_EQ(t.Customer_Sequence, c.customer);
+        EXPECT_EQ(t.Customer_Record_Type, c.recordType);
+        EXPECT_EQ(t.Order_Status, c.status);
+        EXPECT_EQ(t.Grand_Total, Money::fromString(QString::fromUtf8(c.grand)));
+        EXPECT_EQ(t.Occupied(), c.active > 0);
+        EXPECT_EQ(t.Waiter_Name, c.active > 0 ? QStringLiteral("Garson Ali") : QString());
+    }
+    const Table_Record& open = lounges[0].Tables[1];
+    EXPECT_EQ(open.Customer_Name, QStringLiteral("M/S: (Masa)"));
+    EXPECT_EQ(open.Amount_Due(), Money::fromInt(10)); // grand - collected
+    EXPECT_EQ(lounges[0].Tables[4].Customer_Code, QStringLiteral("C-2"));
+}
+
+TEST_P(FloorModelTest, FreeTableOnlyWhileItNamesTheOrder)
+{
+    lounge(QStringLiteral("001"), QStringLiteral("Salon"));
+    table(QStringLiteral("001"), QStringLiteral("001.001"), QStringLiteral("M1"), 40);
+    load();
+    // Another terminal opened bill 41 on the table meanwhile: freeing 40 leaves it.
+    db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 41"));
+    EXPECT_FALSE(Free_Table(db(), lounges, 0, 0, 40));
+    EXPECT_EQ(activeOrder(QStringLiteral("001.001")), 41);
+    EXPECT_EQ(lounges[0].Tables[0].Active_Order, 40);
+    EXPECT_TRUE(Free_Table(db(), lounges, 0, 0, 41));
+    EXPECT_EQ(activeOrder(QStringLiteral("001.001")), 0);
+    EXPECT_EQ(lounges[0].Tables[0].Active_Order, 0);
+    EXPECT_FALSE(Free_Table(db(), lounges, 0, 1, 41)); // past the last table
+}
+
+ORDOLIN_ENGINE_TESTS(FloorModelTest);
+
+} // namespace
