@@ -3,7 +3,13 @@
 #include "Database.h"
 #include "DbError.h"
 
+#include "LockWaits.h"
+#include "Worker.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -271,6 +277,7 @@ TEST_P(OrderWindowTest, FailureAtAnyStatementWritesNothing)
                                 {"STOCKS_D", "INSERT"},  {"STOCKS_H", "INSERT"},    {"CUSTOMERS", "UPDATE"}};
     ctx->POS.Work_Order_Printing_Style = 1;
     enum class Act { Save, Cancel, Checkout };
+    int refused = 0;
     for (const Act act : {Act::Save, Act::Cancel, Act::Checkout}) {
         for (const Refusal& r : refusals) {
             const qint32 order = newOrder(2);
@@ -297,6 +304,7 @@ TEST_P(OrderWindowTest, FailureAtAnyStatementWritesNothing)
             // A refusal of a table the act never writes lets it through.
             if (got == Outcome::Saved)
                 continue;
+            ++refused;
             EXPECT_EQ(got, Outcome::Failed) << r.table << " " << r.event << " " << int(act);
             EXPECT_EQ(snapshot(), before) << r.table << " " << r.event << " " << int(act);
             EXPECT_TRUE(printing.printed().isEmpty()) << r.table;
@@ -304,6 +312,8 @@ TEST_P(OrderWindowTest, FailureAtAnyStatementWritesNothing)
             EXPECT_EQ(main.lines->Line_Count(), 2) << "the window keeps its lines";
         }
     }
+    // Saves and cancels write lines, options and the header; a checkout every table.
+    EXPECT_EQ(refused, 4 + 4 + 9);
     // The kitchen snapshot failing rolls the save back too.
     const qint32 order = newOrder(2);
     open(*main.window, order);
@@ -442,6 +452,94 @@ TEST_P(OrderWindowTest, ClosingRemovesOnlyNeverSavedBills)
         main.window->Close_Window(byKapat, false);
     }
     EXPECT_EQ(reported, QStringList{QStringLiteral("YS42 9")});
+}
+
+// The other workstation saves while this one holds the order in its save: it waits for the
+// lock, then merges, so both lines are stored once and the total is their sum.
+TEST_P(OrderWindowTest, SaveWaitingForAnotherSaveMergesAfterIt)
+{
+    const qint32 order = newOrder(1, 0, QStringLiteral("M3"));
+    open(*main.window, order);
+    add(*main.lines, 10);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    open(*main.window, order);
+    add(*main.lines, 11);
+    auto observer = testDb().openAnother();
+    const ModuleItemTree::Item_Tree tree = ctx->Tree;
+    std::atomic<bool> loaded{false}, go{false}, done{false};
+    std::atomic<qint64> backend{0};
+    std::atomic<int> theirs{-1};
+    std::string failure;
+    std::thread other([&] {
+        try {
+            TavloContext c;
+            c.DB_Connection = testDb().openAnother();
+            c.Profile = ctx->Profile;
+            c.Tree = tree;
+            backend = LockWaits::backendOf(c.db());
+            Attached b = attach(c);
+            b.window->Set_Form_Parameters(0, order, -1, false, Source::Search);
+            if (!b.window->Load_Order())
+                failure = "not loaded";
+            b.lines->AddToOrderList(cat(12), idx(12), 1, 1);
+            loaded = true;
+            LockWaits::waitUntil([&] { return go.load(); }, [] { return false; });
+            theirs = int(b.window->Save_Order(false, false).Status);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        loaded = true;
+        done = true;
+    });
+    LockWaits::waitUntil([&] { return loaded.load(); }, [] { return false; });
+    int calls = 0;
+    const bool sqlite = testDb().engine() == Engine::Sqlite;
+    bool waited = false;
+    main.window->Statement_Hook = [&] {
+        // Once the order is locked: let the other one try, and go on when it waits.
+        if (++calls != 2)
+            return;
+        go = true;
+        waited = LockWaits::waitUntil(
+            [&] { return (sqlite || backend != 0) && LockWaits::waiting(testDb(), *observer, backend); },
+            [&] { return done.load(); });
+    };
+    EXPECT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    go = true;
+    other.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(theirs.load(), int(Outcome::Saved));
+    EXPECT_EQ(storedItems(order), (std::vector<int>{10, 12, 11}));
+    EXPECT_EQ(storedGrand(order), linesGrand(order));
+}
+
+// Two point-of-sale processes add a line each to one order and save at the same moment: each
+// line is stored once and the total is their sum.
+TEST_P(OrderWindowTest, TwoProcessesSavingOneOrderKeepBothLines)
+{
+    const qint32 order = newOrder(1, 0, QStringLiteral("M3"));
+    open(*main.window, order);
+    add(*main.lines, 10);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (const int item : {11, 12}) {
+        workers.push_back(Worker::startProgram(
+            QStringLiteral(POS_WORKER),
+            {QStringLiteral("save"), Worker::databaseArg(testDb()), QString::number(order), QString::number(item)}));
+        ASSERT_TRUE(Worker::waitForLine(*workers.back(), "LOADED")) << workers.back()->readAllStandardError().constData();
+    }
+    for (auto& w : workers)
+        w->write("\n");
+    for (auto& w : workers) {
+        ASSERT_TRUE(Worker::waitForLine(*w, QStringLiteral("SAVED %1").arg(int(Outcome::Saved)).toUtf8()))
+            << w->readAllStandardError().constData();
+        w->waitForFinished();
+    }
+    std::vector<int> items = storedItems(order);
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, (std::vector<int>{10, 11, 12}));
+    EXPECT_EQ(storedGrand(order), linesGrand(order));
 }
 
 ORDOLIN_ENGINE_TESTS(OrderWindowTest);
