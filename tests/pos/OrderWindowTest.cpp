@@ -325,6 +325,85 @@ TEST_P(OrderWindowTest, FailureAtAnyStatementWritesNothing)
     EXPECT_TRUE(printing.printed().isEmpty());
 }
 
+// Which buttons an order allows and how a courier moves its status, by type, status and
+// operator.
+TEST_P(OrderWindowTest, ButtonsAndCourierRule)
+{
+    struct Case {
+        int type;
+        int status;
+        bool mayCollect;
+        bool checkout; // "Hesap Kapat" with a total above 0
+        bool cancel;
+        int afterCourier;
+    };
+    const Case cases[] = {
+        {0, 0, true, true, true, 4},   {0, 3, true, true, true, 4},  {0, 4, true, true, true, 4},
+        {2, 2, false, false, true, 4}, {1, 0, true, true, true, 0},  {1, 2, true, true, true, 2},
+        {0, 8, true, false, false, 8}, {2, 9, true, false, false, 9},
+    };
+    for (const Case& c : cases) {
+        ctx->Current_Operator.May_Collect = c.mayCollect;
+        const qint32 order = newOrder(c.type, 7, c.type == 1 ? QStringLiteral("M3") : QString());
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ? WHERE ORH_Sequence = ?"), {c.status, order});
+        open(*main.window, order);
+        EXPECT_EQ(main.window->current().Editable, c.status <= 4) << c.type << "/" << c.status;
+        EXPECT_EQ(main.window->Checkout_Enabled(M("10")), c.checkout) << c.type << "/" << c.status;
+        EXPECT_FALSE(main.window->Checkout_Enabled(Money()));
+        EXPECT_EQ(main.window->Cancel_Enabled(), c.cancel) << c.type << "/" << c.status;
+        main.window->Courier_Changed(3);
+        EXPECT_EQ(main.window->current().Status, c.afterCourier) << c.type << "/" << c.status;
+        EXPECT_TRUE(main.window->changed());
+        // Nothing is written by the choice itself.
+        EXPECT_EQ(status(order), c.status);
+    }
+}
+
+// The fiche preview raises the window's status to 2 without writing it: closing with "Kapat"
+// afterwards leaves the new bill in the database at status 0.
+TEST_P(OrderWindowTest, FichePreviewRaisesTheStatusInMemoryOnly)
+{
+    const qint32 order = newOrder(1, 0, QStringLiteral("M3"));
+    open(*main.window, order);
+    main.window->Fiche_Preview();
+    main.window->Print_Labels();
+    EXPECT_EQ(printing.calls, (QStringList{QStringLiteral("preview %1").arg(order), QStringLiteral("labels %1").arg(order)}));
+    EXPECT_EQ(main.window->current().Status, 2);
+    main.window->Close_Window(true, false);
+    EXPECT_EQ(status(order), 0);
+    EXPECT_EQ(main.window->order(), order);
+}
+
+// Saving a delivered order again replaces its postings: one voucher and one stock fiche,
+// under the same numbers.
+TEST_P(OrderWindowTest, DeliveredOrderSavedAgainKeepsOneFiche)
+{
+    const qint32 order = newOrder(2);
+    open(*main.window, order);
+    add(*main.lines, 10);
+    add(*main.lines, 11);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    ASSERT_EQ(main.window->Close_Paid_Order(checkout(db(), order, main.lines->GrandTotal(), {{0, QStringLiteral("50")}}))
+                  .Status,
+              Outcome::Saved);
+    const QVariantList first =
+        row(QStringLiteral("SELECT ORH_Voucher_Sequence, ORH_Stock_Fiche FROM ORDERS_H WHERE ORH_Sequence = ?"), {order});
+    open(*main.window, order);
+    EXPECT_FALSE(main.window->current().Editable);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    EXPECT_EQ(row(QStringLiteral("SELECT ORH_Voucher_Sequence, ORH_Stock_Fiche FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                  {order}),
+              first);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_H WHERE STH_Sequence = ?"), {first[1]}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT VCH_Sequence) FROM VOUCHERS WHERE VCH_Source_Record_Sequence = ?"),
+                    {order}),
+              1);
+    EXPECT_EQ(Money::fromVariant(db().scalar(
+                  QStringLiteral("SELECT SUM(VCH_Debit) - SUM(VCH_Credit) FROM VOUCHERS WHERE VCH_Sequence = ?"), {first[0]})),
+              Money());
+    EXPECT_EQ(status(order), 8);
+}
+
 // Two workstations add a line to one order each and save in either order: each line is stored
 // once and the header's total is the lines' sum.
 TEST_P(OrderWindowTest, TwoWorkstationsSavingOneOrderKeepBothLines)

@@ -1,3 +1,4 @@
+#include "FormDialog.h"
 #include "FormDineOut.h"
 #include "FormOrderManager.h"
 #include "FormSearchOrder.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,37 @@ TEST_P(OrderWindowWidgetTest, SearchOpenTapQuickAddSaveThenCloseInCash)
               grand);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(ctx->Order_Slots[0].Order_Sequence, -1);
+
+    // The delivered order opens read-only.
+    ASSERT_EQ(openFromSearch(QString()), w);
+    EXPECT_TRUE(w->operationButton(1)->isDisabledFlag());
+    EXPECT_TRUE(w->operationButton(4)->isDisabledFlag());
+    EXPECT_TRUE(w->operationButton(5)->isDisabledFlag());
+    EXPECT_FALSE(w->items()->isEnabled());
+    QTest::mouseClick(w->operationButton(0), Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(status(order), 8);
+}
+
+// A weighed item's barcode adds the amount in kilograms; Esc empties the search box.
+TEST_P(OrderWindowWidgetTest, BarcodeOfAWeighedItemAndEscape)
+{
+    newOrder(2, 7);
+    FormOrderManager* w = openFromSearch(QStringLiteral("Ayş"));
+    ASSERT_TRUE(w);
+    emit w->items()->BarcodeScanned(cat(13), idx(13), 1, 1500);
+    ASSERT_EQ(w->detail()->logic().Line_Count(), 1);
+    EXPECT_FLOAT_EQ(w->detail()->logic().lines()[0].Qty_1, 1.5f);
+    w->searchBox()->setText(QStringLiteral("piz"));
+    QTest::keyClick(w->searchBox(), Qt::Key_Escape);
+    EXPECT_EQ(w->searchBox()->text(), QString());
+    // Closing with the unsaved line asks first; "Hayır" keeps the window open.
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget()))
+            QTest::mouseClick(box->button(1), Qt::LeftButton);
+    });
+    QTest::mouseClick(w->operationButton(0), Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
 }
 
 // A searched order that is gone by the time it opens: the touch message, and the slot is free.
