@@ -193,6 +193,7 @@ bool OrderWindowLogic::Load_Order()
     for (const Money& amount : paid)
         c.Total_Collected += amount;
     m_current = c;
+    m_storedStatus = c.Status;
 
     m_lines.Initialize_Component();
     m_lines.SetDiscount(m_discount);
@@ -296,7 +297,7 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
             const int stored = q.value(0).toInt();
             customer = q.value(1).toInt();
             q.finish();
-            if (Closed(stored) && !Closed(m_current.Previous_Status)) {
+            if (Closed(stored) && !Closed(m_storedStatus)) {
                 result.Status = Outcome::Closed_Elsewhere;
                 return;
             }
@@ -375,6 +376,7 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
     const bool wasChanged = m_changed || linesChanged || m_defaultLines;
     m_lines.Adopt_Saved(std::move(saved));
     m_current = next;
+    m_storedStatus = next.Status;
     m_current.Order_Type = quint8((next.Order_Type == 2 || next.Order_Type == 6)
                                           && (m_fields.Service == 2 || m_fields.Service == 6)
                                       ? m_fields.Service

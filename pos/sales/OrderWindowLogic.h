@@ -164,6 +164,7 @@ private:
     int m_vatIndex = 0;
     float m_discount = 0;
     ModuleOrderHandler::Current_Order m_current;
+    quint8 m_storedStatus = 0; // as this window last read or wrote it
     Fields m_fields;
     bool m_changed = false;
     bool m_defaultLines = false;

@@ -388,6 +388,8 @@ TEST_P(OrderWindowTest, DeliveredOrderSavedAgainKeepsOneFiche)
               Outcome::Saved);
     const QVariantList first =
         row(QStringLiteral("SELECT ORH_Voucher_Sequence, ORH_Stock_Fiche FROM ORDERS_H WHERE ORH_Sequence = ?"), {order});
+    // The window's own delivery is no close by another workstation.
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
     open(*main.window, order);
     EXPECT_FALSE(main.window->current().Editable);
     ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
