@@ -21,6 +21,13 @@ public:
     void Log_Out();
     // The close button: asks, and on "Evet" logs and ends the program.
     void Ask_To_Close();
+    // An order window this one opened released its slot (order -1: it deleted its new order).
+    // The stand-ins have nothing to refresh.
+    virtual void Order_Form_Closed(qint32 call, qint32 order)
+    {
+        Q_UNUSED(call);
+        Q_UNUSED(order);
+    }
 
     UCButton* suspendButton() const { return m_suspend; }
     UCButton* logOutButton() const { return m_logOut; }

@@ -1,6 +1,7 @@
 #include "FormDineOut.h"
 
 #include "FormDebuger.h"
+#include "FormOrderManager.h"
 #include "FormSearchOrder.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
@@ -50,8 +51,13 @@ FormSearchOrder* FormDineOut::Open_Search_Order()
 {
     // One window for the bar's life, so that an order window opened from it can always tell it
     // when it closes; a window that was closed starts afresh.
-    if (!m_searchWindow)
+    if (!m_searchWindow) {
         m_searchWindow = new FormSearchOrder(m_shell, this);
+        // An order opened from the search prints nothing by itself.
+        m_searchWindow->Set_Order_Window_Opener([this](QObject* source, qint32 order) {
+            FormOrderManager::Open(m_shell, source, order, -1, false);
+        });
+    }
     else if (!m_searchWindow->isVisible())
         m_searchWindow->Reload();
     m_searchWindow->show();

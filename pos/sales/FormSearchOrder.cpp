@@ -203,6 +203,10 @@ void FormSearchOrder::Open_Selected_Order()
     const qint32 order = m_logic.Selected_Order();
     if (order == -1)
         return;
+    if (m_openOrderWindow) {
+        m_openOrderWindow(this, order);
+        return;
+    }
     // Without an order window to make, the slot stays free and nothing opens.
     const auto make = m_makeOrderWindow ? m_makeOrderWindow : std::function<QWidget*()>([] { return nullptr; });
     m_shell.Open_Order_Window(this, order, -1, make);

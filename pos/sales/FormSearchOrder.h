@@ -24,7 +24,14 @@ public:
     // Empty fields and list, no selection, the number box to be focused at the next showing.
     void Reload();
     // Makes the order window when the chosen order needs a new one; without it nothing opens.
-    void Set_Order_Window_Maker(std::function<QWidget*()> make) { m_makeOrderWindow = std::move(make); }
+    // Replaces an opener set before.
+    void Set_Order_Window_Maker(std::function<QWidget*()> make)
+    {
+        m_makeOrderWindow = std::move(make);
+        m_openOrderWindow = nullptr;
+    }
+    // Opens the chosen order's window itself (source, order), in place of a maker.
+    void Set_Order_Window_Opener(std::function<void(QObject*, qint32)> open) { m_openOrderWindow = std::move(open); }
     // "Sip.Aç" and a double tap on a selected row: the selected order's window.
     void Open_Selected_Order();
 
@@ -60,6 +67,7 @@ private:
     TavloShell& m_shell;
     FormSearchOrderLogic m_logic;
     std::function<QWidget*()> m_makeOrderWindow;
+    std::function<void(QObject*, qint32)> m_openOrderWindow;
     bool m_loading = true;
     int m_active = -1;
     TouchGlide m_glide;

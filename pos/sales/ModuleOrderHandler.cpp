@@ -268,6 +268,22 @@ int Load_Order_Lines(TavloContext& ctx, qint32 order, Order_Lines& lines, const 
     return count;
 }
 
+Order_Lines Merge_Stored_Lines(const Order_Lines& window, const QSet<qint32>& loaded, const Order_Lines& stored)
+{
+    Order_Lines merged(window.begin(), window.begin() + Line_Count(window));
+    QSet<qint32> seen = loaded;
+    for (const Order_Line& line : merged)
+        seen.insert(line.Unique_Identifier);
+    for (int i = 0; i < Line_Count(stored); ++i)
+        if (!seen.contains(stored[size_t(i)].Unique_Identifier))
+            merged.push_back(stored[size_t(i)]);
+    for (int i = 0; i < int(merged.size()); ++i)
+        merged[size_t(i)].Line_No = qint16(i + 1);
+    merged.emplace_back();
+    Clear_Order_Line(merged.back());
+    return merged;
+}
+
 Saved_Totals Save_Order_Lines(TavloContext& ctx, qint32 order, const Order_Lines& lines)
 {
     Database& db = ctx.db();

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -137,6 +138,12 @@ struct Saved_Totals {
 // kept from a load whose item is not in the tree, sub-sequence = list index + 1. One
 // transaction. Throws DbError; the stored lines are then unchanged.
 Saved_Totals Save_Order_Lines(TavloContext& ctx, qint32 order, const Order_Lines& lines);
+
+// The lines to write for a window that loaded the lines of identifiers `loaded` and now holds
+// `window`, when the order stores `stored`: the window's lines, then, in their stored order,
+// the stored lines the window never saw (another terminal saved them meanwhile). A stored line
+// the window loaded and removed stays removed.
+Order_Lines Merge_Stored_Lines(const Order_Lines& window, const QSet<qint32>& loaded, const Order_Lines& stored);
 
 inline constexpr char kFastSaleOrDineOut[] = "FASTSALEORDINEOUT";
 

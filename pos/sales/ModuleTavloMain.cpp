@@ -77,7 +77,13 @@ int Main(int argc, char** argv)
         }
     }
     shell.Load_Dim_Picture();
-    return app.exec();
+    const int code = app.exec();
+    // The order windows are kept hidden for reuse until the program ends.
+    for (WindowSlots::Order_Window_Slot& slot : ctx.Order_Slots) {
+        delete slot.window;
+        slot.window = nullptr;
+    }
+    return code;
 }
 
 } // namespace ModuleTavloMain

@@ -1,5 +1,6 @@
 #include "OrderLinesLogic.h"
 
+#include "Database.h"
 #include "ModuleLocalization.h"
 #include "OrderDetailLayout.h"
 #include "Regional.h"
@@ -101,17 +102,10 @@ void OrderLinesLogic::Clear_Selections()
 
 ModuleOrderHandler::Saved_Totals OrderLinesLogic::Save_Selections(qint32 order)
 {
-    Order_Lines paid = m_lines;
-    for (int i = 0; i < Line_Count(); ++i) {
-        Order_Line& line = paid[size_t(i)];
-        if (line.Item.Sequence > 0 && line.Selected)
-            line.Detail_Status = 5;
-        line.Selected = false;
-    }
-    const auto totals = ModuleOrderHandler::Save_Order_Lines(m_ctx, order, paid);
-    m_lines = std::move(paid);
-    Changed = false;
-    CalculateTotals();
+    Merged_Save saved;
+    m_ctx.db().runTransaction([&] { saved = Write_Merged(order, true); });
+    const auto totals = saved.Totals;
+    Adopt_Saved(std::move(saved));
     return totals;
 }
 
@@ -122,6 +116,9 @@ void OrderLinesLogic::Load_Order_Detail(qint32 order, bool editable)
     m_order = order;
     m_editable = editable;
     m_lines = std::move(loaded);
+    m_loaded.clear();
+    for (int i = 0; i < Line_Count(); ++i)
+        m_loaded.insert(m_lines[size_t(i)].Unique_Identifier);
     if (m_editable)
         for (int i = 0; i < Line_Count(); ++i)
             if (m_lines[size_t(i)].Item.Sequence > 0)
@@ -133,14 +130,49 @@ void OrderLinesLogic::Load_Order_Detail(qint32 order, bool editable)
 
 ModuleOrderHandler::Saved_Totals OrderLinesLogic::Save_Order_Detail(qint32 order)
 {
-    const auto totals = ModuleOrderHandler::Save_Order_Lines(m_ctx, order, m_lines);
-    Changed = false;
+    Merged_Save saved;
+    m_ctx.db().runTransaction([&] { saved = Write_Merged(order, false); });
+    const auto totals = saved.Totals;
+    Adopt_Saved(std::move(saved));
     return totals;
+}
+
+OrderLinesLogic::Merged_Save OrderLinesLogic::Write_Merged(qint32 order, bool paySelected) const
+{
+    Database& db = m_ctx.db();
+    // Another terminal saving this order waits here until this transaction ends.
+    db.exists(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?") + db.dialect().rowLockClause(),
+              {qlonglong(order)});
+    Order_Lines stored;
+    ModuleOrderHandler::Load_Order_Lines(m_ctx, order, stored, m_now());
+    Merged_Save saved;
+    saved.Lines = ModuleOrderHandler::Merge_Stored_Lines(m_lines, m_loaded, stored);
+    for (int i = 0; i < ModuleOrderHandler::Line_Count(saved.Lines); ++i) {
+        Order_Line& line = saved.Lines[size_t(i)];
+        if (paySelected && line.Item.Sequence > 0 && line.Selected)
+            line.Detail_Status = 5;
+        line.Selected = false;
+    }
+    saved.Totals = ModuleOrderHandler::Save_Order_Lines(m_ctx, order, saved.Lines);
+    return saved;
+}
+
+void OrderLinesLogic::Adopt_Saved(Merged_Save saved)
+{
+    m_lines = std::move(saved.Lines);
+    m_loaded.clear();
+    for (int i = 0; i < Line_Count(); ++i)
+        m_loaded.insert(m_lines[size_t(i)].Unique_Identifier);
+    if (m_selected >= Line_Count())
+        m_selected = -1;
+    Changed = false;
+    CalculateTotals();
 }
 
 void OrderLinesLogic::Discard_Order_Detail()
 {
     ModuleOrderHandler::Clear_Order_Lines(m_lines);
+    m_loaded.clear();
     m_selected = -1;
     Changed = false;
 }

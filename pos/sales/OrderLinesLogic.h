@@ -61,15 +61,32 @@ public:
     // ratio and is priced again.
     void SetVatIndex(int index, bool priceAgain);
     void Clear_Selections();
-    // Ticked lines become Detail_Status 5 (paid), ticks are cleared and the lines written.
+    // Ticked lines become Detail_Status 5 (paid), ticks are cleared and the lines written
+    // (merged as Save_Order_Detail does).
     ModuleOrderHandler::Saved_Totals Save_Selections(qint32 order);
 
     // Loads the order's lines and prices them again when the order is editable. The order's
     // own flag is taken here: a window used again for another order once priced a closed
     // order, or left an open one unpriced, by the flag of the order shown before.
     void Load_Order_Detail(qint32 order, bool editable);
+    // Writes the lines in one transaction, under the order's lock, merged by identifier with
+    // what the order stores now: lines another terminal saved since the load are kept and join
+    // the list. Throws DbError; stored and listed lines are then unchanged.
     ModuleOrderHandler::Saved_Totals Save_Order_Detail(qint32 order);
     void Discard_Order_Detail();
+
+    // The two halves of a save for a caller that writes more in the same transaction: the
+    // merged lines written (inside the caller's transaction, which holds the order's lock;
+    // `paySelected` marks ticked lines paid), the list untouched; after the commit the list
+    // takes them.
+    struct Merged_Save {
+        ModuleOrderHandler::Order_Lines Lines;
+        ModuleOrderHandler::Saved_Totals Totals;
+    };
+    Merged_Save Write_Merged(qint32 order, bool paySelected) const;
+    void Adopt_Saved(Merged_Save saved);
+    // The identifiers of the lines as the last load or save left them.
+    const QSet<qint32>& loadedIdentifiers() const { return m_loaded; }
 
     // Adds an item of the tree, or asks for the options panel (the result comes back through
     // Receive_IProperties). Indexes outside the tree add nothing.
@@ -127,6 +144,7 @@ private:
     TavloContext& m_ctx;
     std::function<QDateTime()> m_now;
     ModuleOrderHandler::Order_Lines m_lines;
+    QSet<qint32> m_loaded;
     qint32 m_order = 0;
     int m_selected = -1;
     int m_status = 0;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <functional>
 
+class OrderPrinting;
+
 // The start-up state of the point of sale: the shared state plus the run modes, the icon
 // folder, the settings of the point of sale, the logged-on operator and the window slots.
 // Built by the program entry, filled by ModuleTavlo::INIT_PROJECT, used on the UI thread.
@@ -44,6 +46,14 @@ struct TavloContext : AppContext {
     // The order and call of the last order started by hand; the floor windows read and reset them.
     qint32 Manual_Created_Order = -1;
     qint32 Manual_Created_Call = -1;
+
+    // The order window's printing; none: nothing is printed.
+    OrderPrinting* Order_Printing = nullptr;
+    // The SMS of an order's new status (order, customer, new status, old status); unset: none.
+    std::function<void(qint32, qint32, int, int)> Send_Order_Message;
+    // The delivery platform's status of an order (platform id, status) -> its result; unset:
+    // not connected, which answers 1.
+    std::function<int(const QString&, int)> Update_Platform_Status;
 
     bool Dialog_Busy = false;
     int Dialog_Result = 0;

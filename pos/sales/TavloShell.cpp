@@ -105,7 +105,8 @@ void TavloShell::Operator_Logged_On(qint32 employee)
 }
 
 int TavloShell::Open_Order_Window(QObject* source, qint32 orderSequence, qint32 callSequence,
-                                  const std::function<QWidget*()>& create)
+                                  const std::function<QWidget*()>& create,
+                                  const std::function<void(QWidget*, int)>& bind)
 {
     const WindowSlots::Slot_Choice choice = WindowSlots::Choose_Order_Slot(m_ctx.Order_Slots, orderSequence);
     if (choice.outcome == WindowSlots::Outcome::Full) {
@@ -130,6 +131,8 @@ int TavloShell::Open_Order_Window(QObject* source, qint32 orderSequence, qint32 
     if (auto* w = qobject_cast<QWidget*>(window)) {
         w->show();
         w->activateWindow();
+        if (bind)
+            bind(w, choice.slot);
     }
     return choice.slot;
 }

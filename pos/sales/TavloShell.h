@@ -44,10 +44,13 @@ public:
     // Hands the employee to every floor window and enables the windows the lock disabled.
     void Operator_Logged_On(qint32 employee);
 
-    // Opens (through `create`) or focuses the window of an order; a full table gives the
-    // touch message instead. Returns the slot, -1 when full or when `create` made no window.
+    // Opens (through `create`, or the slot's kept window) or focuses the window of an order; a
+    // full table gives the touch message instead. A window opened is shown, focused and then
+    // handed to `bind` with its slot. Returns the slot, -1 when full or when `create` made no
+    // window.
     int Open_Order_Window(QObject* source, qint32 orderSequence, qint32 callSequence,
-                          const std::function<QWidget*()>& create);
+                          const std::function<QWidget*()>& create,
+                          const std::function<void(QWidget*, int)>& bind = {});
     void Release_Order_Window(int slot);
     int Open_Customer_Window(WindowSlots::Customer_Key key, const std::function<QWidget*()>& create);
     void Release_Customer_Window(int slot);

@@ -1,6 +1,7 @@
 #include "CheckoutStore.h"
 #include "Database.h"
 #include "FormDialog.h"
+#include "TouchMessageAnswer.h"
 #include "ModuleTavloRecords.h"
 #include "SalesFixture.h"
 #include "TavloShell.h"
@@ -79,19 +80,7 @@ protected:
     // "Tamam". Returns the message's text, empty when none was shown.
     QString press(UCWButton* button)
     {
-        QString shown;
-        // Dropped on return: it must not fire later, when no box was shown.
-        QTimer closer;
-        closer.setSingleShot(true);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget())) {
-                shown = box->label()->text();
-                QTest::mouseClick(box->button(2), Qt::LeftButton);
-            }
-        });
-        closer.start(0);
-        QTest::mouseClick(button, Qt::LeftButton);
-        return shown;
+        return Answer_Touch_Message([&] { QTest::mouseClick(button, Qt::LeftButton); });
     }
     QString total(int i) { return panel->totalLabel(i)->text(); }
     int storedRows()

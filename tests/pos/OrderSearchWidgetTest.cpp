@@ -166,6 +166,7 @@ TEST_P(OrderSearchWidgetTest, WithoutAnOrderWindowNothingOpensAndAClosedSearchSt
     type(s->box(0), QStringLiteral("0"));
     tap(s, 0);
     ASSERT_EQ(s->logic().Selected_Order(), m_ahmet);
+    s->Set_Order_Window_Maker([] { return nullptr; });
     QTest::mouseClick(s->openButton(), Qt::LeftButton);
     for (const auto& slot : ctx->Order_Slots)
         EXPECT_EQ(slot.Order_Sequence, -1);

@@ -23,6 +23,7 @@
 #include "ProgramEnd.h"
 #include "SchemaBuilder.h"
 #include "WorkerDatabase.h"
+#include "WorkerMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,11 +35,7 @@
 
 namespace {
 
-void say(const QString& line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Worker::say;
 
 [[noreturn]] void waitToBeKilled()
 {
@@ -162,13 +159,5 @@ int run(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        return run(app.arguments().mid(1));
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-    } catch (const ProgramEnd& e) {
-        std::fprintf(stderr, "%s\n", e.text().toUtf8().constData());
-    }
-    return 1;
+    return Worker::runMain(argc, argv, run);
 }

@@ -1,0 +1,800 @@
+#include "FormOrderManager.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "FormDineIn.h"
+#include "FormDineOut.h"
+#include "ModuleLocalization.h"
+#include "TavloContext.h"
+#include "TavloShell.h"
+#include "UCCategorySelector.h"
+#include "UCCloseOrder.h"
+#include "UCDateScanner.h"
+#include "UCItemSelector.h"
+#include "UCListSelector.h"
+#include "UCOrderDetail.h"
+#include "UCPropertySelector.h"
+#include "UCWButton.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace {
+
+constexpr int kEvet = 1;
+
+const char* const kCaptions[8] = {"Kapat",          "Kaydet",     "Bilgiler",  "Ürünler",
+                                  "Hesap Kapat",    "Sipariş İptali", "Fiş Yazdır", "Etiket Dök"};
+const char* const kPictures[8] = {"Abondan.png", "Check.png",  "Infos.png", "Items.png",
+                                  "Okey.png",    "Cancel.png", "Print.png", "Print.png"};
+
+QLabel* Caption(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QString Money_Text(Money amount, const QString& symbol)
+{
+    return QLocale(QLocale::Turkish).toString(amount.toDouble(), 'f', 2) + QLatin1Char(' ') + symbol;
+}
+
+} // namespace
+
+FormOrderManager::FormOrderManager(TavloShell& shell, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_shell(shell), m_ctx(shell.context()),
+      m_detail(new UCOrderDetail(m_ctx, &shell, this)), m_logic(m_ctx, m_detail->logic())
+{
+    setObjectName(QStringLiteral("FormOrderManager"));
+    hide();
+    m_header = new QWidget(this);
+    m_header->setAutoFillBackground(true);
+    m_headerText = new QLabel(m_header);
+    m_headerText->setStyleSheet(QStringLiteral("color: white; font-size: 12pt;"));
+    m_totals = new QLabel(this);
+    m_totals->setAutoFillBackground(true);
+    m_totals->setStyleSheet(QStringLiteral("background: rgb(144,144,144); color: white; font-size: 12pt;"));
+    Build_Item_Panel();
+    Build_Info_Panel();
+
+    for (int i = 0; i < 8; ++i) {
+        auto* b = new UCWButton(this);
+        b->SetCaption(QString::fromUtf8(kCaptions[i]));
+        b->SetIcon(m_ctx.Icon_Folder, QString::fromLatin1(kPictures[i]));
+        if (i == 0)
+            b->SetBackColor(QColor(240, 212, 209));
+        else if (i == 1)
+            b->SetBackColor(QColor(206, 227, 170));
+        else if (i != 2 && i != 3)
+            b->SetBackColor(QColor(240, 240, 240));
+        connect(b, &UCWButton::Clicked, this, [this, i] { Operation(i); });
+        m_operations[size_t(i)] = b;
+    }
+    const QString label = m_ctx.Profile.Label_Printer_Name.trimmed();
+    m_operations[7]->setVisible(!label.isEmpty() && label != QLatin1String("NONE"));
+
+    // The options panel over the item panel.
+    m_optionsPanel = new QWidget(this);
+    m_optionsPanel->setAutoFillBackground(true);
+    auto* optionsTitle = Caption(QStringLiteral("Miktar ve Özellikler"), m_optionsPanel);
+    optionsTitle->move(70, 14);
+    m_options = new UCPropertySelector(m_ctx, m_optionsPanel);
+    const char* const optionCaptions[2] = {"Uygula", "Vazgeç"};
+    const char* const optionPictures[2] = {"Okey.png", "Cancel.png"};
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new UCWButton(m_optionsPanel);
+        b->SetCaption(QString::fromUtf8(optionCaptions[i]));
+        b->SetIcon(m_ctx.Icon_Folder, QString::fromLatin1(optionPictures[i]));
+        b->SetBackColor(i == 0 ? QColor(206, 227, 170) : QColor(240, 212, 209));
+        b->resize(100, 60);
+        connect(b, &UCWButton::Clicked, this, [this, i] {
+            m_options->SetOperation(i == 0);
+            // A quantity that cannot be read keeps the panel open.
+            if (i == 1 || !m_detail->logic().optionsCancelled())
+                CloseItemProperties();
+            if (m_search->isVisible())
+                m_search->setFocus();
+        });
+        m_optionButtons[size_t(i)] = b;
+    }
+    m_optionsPanel->hide();
+    connect(m_options, &UCPropertySelector::Receive_IProperties, m_detail,
+            qOverload<const OptionsPanelResult&>(&UCOrderDetail::Receive_IProperties));
+    connect(m_detail, &UCOrderDetail::OpenItemProperties, this,
+            [this](const OrderLinesLogic::Options_Request& r) {
+                OpenItemProperties();
+                m_options->Set_Item(r.Category_Index, r.Item_Index, r.Unit_Price, r.Discount_Amount,
+                                    r.Discount_Ratio, r.Option_Flags, r.Qty_1, r.Qty_2);
+            });
+    connect(m_detail, &UCOrderDetail::TotalsChanged, this, &FormOrderManager::Totals_Changed);
+    connect(m_detail, &UCOrderDetail::GotFocus, this, [this] {
+        if (m_search->isVisible())
+            m_search->setFocus();
+    });
+
+    // The checkout panel.
+    m_checkoutPanel = new QWidget(this);
+    m_checkoutPanel->setAutoFillBackground(true);
+    m_checkout = new UCCloseOrder(shell, m_checkoutPanel);
+    connect(m_checkout, &UCCloseOrder::Complated, this, &FormOrderManager::Checkout_Complated);
+    m_checkoutPanel->hide();
+
+    m_searchTimer.setInterval(100);
+    connect(&m_searchTimer, &QTimer::timeout, this, [this] {
+        if (--m_countdown <= 0) {
+            m_searchTimer.stop();
+            Run_Item_Search();
+        }
+    });
+
+    // The window's size by the screen, less the task bar.
+    int width = 1360, height = 780;
+    if (const QScreen* screen = this->screen()) {
+        const QRect s = screen->geometry();
+        if (s.width() <= 1360)
+            width = s.width() - 6;
+        if (s.height() <= 780)
+            height = s.height();
+    }
+    height -= TavloShell::Taskbar_Height() + 6;
+    resize(width, height);
+}
+
+FormOrderManager::~FormOrderManager() = default;
+
+int FormOrderManager::Open(TavloShell& shell, QObject* source, qint32 order, qint32 call, bool autoPrint,
+                           bool defaultLinesAdded)
+{
+    const int slot = shell.Open_Order_Window(
+        source, order, call, [&shell]() -> QWidget* { return new FormOrderManager(shell); },
+        [=](QWidget* window, int at) {
+            if (auto* form = qobject_cast<FormOrderManager*>(window))
+                form->Set_Form_Parameters(at, order, call, autoPrint, source);
+        });
+    if (slot < 0 || shell.context().Order_Slots[size_t(slot)].Order_Sequence != order)
+        return -1;
+    if (auto* form = qobject_cast<FormOrderManager*>(shell.context().Order_Slots[size_t(slot)].window))
+        if (defaultLinesAdded)
+            form->logic().Set_Default_Lines_Added(true);
+    return slot;
+}
+
+void FormOrderManager::Build_Item_Panel()
+{
+    m_itemPanel = new QWidget(this);
+    m_categories = new UCCategorySelector(m_ctx.Tree, m_itemPanel);
+    m_items = new UCItemSelector(m_ctx, m_itemPanel);
+    m_search = new QLineEdit(m_itemPanel);
+    m_search->setEnabled(false);
+    m_search->installEventFilter(this);
+    for (int i = 0; i < 6; ++i) {
+        auto* b = new UCWButton(m_itemPanel);
+        b->SetIcon(m_ctx.Icon_Folder, QStringLiteral("Forward.png"));
+        b->SetBackColor(QColor(240, 240, 240));
+        b->resize(64, 64);
+        b->hide();
+        connect(b, &UCWButton::Clicked, this, [this, i] { Quick_Add(i); });
+        m_quick[size_t(i)] = b;
+    }
+    connect(m_categories, &UCCategorySelector::CategorySelected, this, [this](int index) {
+        m_category = m_item = -1;
+        m_items->Set_Category(index);
+    });
+    connect(m_items, &UCItemSelector::ItemSelected, this, &FormOrderManager::Item_Selected);
+    connect(m_items, &UCItemSelector::BarcodeScanned, this, [this](int c, int i, int kind, float quantity) {
+        m_category = m_item = -1;
+        if (c < 0 || i < 0)
+            return;
+        Item_Selected(c, i);
+        m_detail->AddToOrderList(c, i, 1, kind == 1 ? quantity / 1000 : quantity, true);
+        const QSignalBlocker quiet(m_search);
+        m_search->clear();
+    });
+    connect(m_items, &UCItemSelector::ShortCutEntered, this, [this](int c, int i) {
+        if (m_detail->AddByShortCut(c, i, m_search->text())) {
+            const QSignalBlocker quiet(m_search);
+            m_search->clear();
+        }
+    });
+    connect(m_items, &UCItemSelector::DoubleClick, this, [this] {
+        if (m_category < 0 || !m_quick[0]->isVisible())
+            return;
+        const auto& item = m_ctx.Tree.Categories[size_t(m_category)].Items[size_t(m_item)];
+        const auto& units = m_ctx.Profile.Units;
+        const bool range = item.Unit >= 0 && item.Unit < int(units.size())
+                           && units[size_t(item.Unit)].RANGE.contains(QLatin1Char('-'));
+        Quick_Add(range ? 0 : 1);
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        if (!m_search->isVisible())
+            return;
+        m_countdown = int(m_ctx.Profile.Search_Timeout * 10);
+        m_searchTimer.start();
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        m_searchTimer.stop();
+        Run_Item_Search();
+    });
+}
+
+void FormOrderManager::Build_Info_Panel()
+{
+    m_infoPanel = new QWidget(this);
+    m_infoPanel->hide();
+    const auto changed = [this] {
+        if (!m_filling)
+            m_logic.Set_Changed(true);
+    };
+    const char* const captions[] = {"Teslimat Adresi", "Adres Tarifi", "Sipariş Notu", "Hedef Teslim Zamanı",
+                                    "Sadakat Kartı", "Hesap Bakiyesi"};
+    int y = 8;
+    std::array<QWidget*, 6> boxes{};
+    for (int i = 0; i < 2; ++i) {
+        m_address[size_t(i)] = new QLineEdit(m_infoPanel);
+        m_address[size_t(i)]->setMaxLength(OrderWindowLogic::kAddressSize);
+        connect(m_address[size_t(i)], &QLineEdit::textEdited, this, changed);
+        boxes[size_t(i)] = m_address[size_t(i)];
+    }
+    m_note = new QLineEdit(m_infoPanel);
+    connect(m_note, &QLineEdit::textEdited, this, changed);
+    boxes[2] = m_note;
+    m_target = new UCDateScanner(m_ctx.Icon_Folder, m_infoPanel);
+    connect(m_target, &UCDateScanner::DateChanged, this, changed);
+    boxes[3] = m_target;
+    m_loyalty = new QLineEdit(m_infoPanel);
+    m_loyalty->setMaxLength(OrderWindowLogic::kLoyaltySize);
+    connect(m_loyalty, &QLineEdit::textEdited, this, changed);
+    boxes[4] = m_loyalty;
+    m_balance = new QLabel(m_infoPanel);
+    boxes[5] = m_balance;
+    for (int i = 0; i < 6; ++i) {
+        Caption(QString::fromUtf8(captions[i]), m_infoPanel)->setGeometry(10, y, 300, 22);
+        y += 24;
+        const int h = i == 3 ? 90 : (i < 2 ? 50 : 30);
+        boxes[size_t(i)]->setGeometry(10, y, 420, h);
+        y += h + 8;
+    }
+
+    int x = 460;
+    y = 8;
+    Caption(QStringLiteral("Sipariş Durumu"), m_infoPanel)->setGeometry(x, y, 260, 22);
+    m_status = new QLabel(m_infoPanel);
+    m_status->setGeometry(x + 40, y + 26, 220, 30);
+    y += 70;
+    Caption(QStringLiteral("Garson / Teslimatçı"), m_infoPanel)->setGeometry(x, y, 260, 22);
+    m_courier = new UCListSelector(m_ctx.Icon_Folder, m_infoPanel);
+    m_courier->SetIcon(QStringLiteral("Worker.png"));
+    m_courier->setGeometry(x, y + 26, 260, 40);
+    m_courier->Add_Option(QStringLiteral("0000"), QStringLiteral("Seçilmedi"));
+    try {
+        m_ctx.db().forEachRow(QStringLiteral("SELECT EMP_Sequence, EMP_Name FROM EMPLOYEES WHERE EMP_Sequence > 0 AND "
+                                             "EMP_Is_Porter = ? ORDER BY EMP_Sequence"),
+                              {SqlDialect::bindBool(true)}, [&](const QSqlQuery& q) {
+                                  m_courier->Add_Option(QStringLiteral("%1").arg(q.value(0).toInt(), 4, 10, QLatin1Char('0')),
+                                                        q.value(1).toString());
+                              });
+    } catch (const DbError&) {
+        // Without the list the courier stays "Seçilmedi".
+    }
+    m_courier->Set_Selected(QStringLiteral("0000"));
+    connect(m_courier, &UCListSelector::ValueChanged, this, [this] {
+        if (m_filling)
+            return;
+        m_logic.Courier_Changed(m_courier->Value().toInt());
+        Display_Order_Status();
+    });
+    y += 80;
+    Caption(QStringLiteral("Tercih Edilen Ödeme Şekli"), m_infoPanel)->setGeometry(x, y, 260, 22);
+    m_payMethod = new UCListSelector(m_ctx.Icon_Folder, m_infoPanel);
+    m_payMethod->SetIcon(QStringLiteral("Cost.png"));
+    m_payMethod->setGeometry(x, y + 26, 260, 40);
+    for (int t = 0; t <= 7; ++t)
+        if (!m_ctx.POS.Pay_Type_List[size_t(t)].Name.trimmed().isEmpty())
+            m_payMethod->Add_Option(QString::number(t), m_ctx.POS.Pay_Type_List[size_t(t)].Name);
+    m_payMethod->Set_Selected(QStringLiteral("0"));
+    connect(m_payMethod, &UCListSelector::ValueChanged, this, [this] {
+        if (m_filling)
+            return;
+        m_logic.fields().Pay_Method = m_payMethod->Value().toInt();
+        m_logic.Set_Changed(true);
+    });
+    y += 80;
+    m_serviceBox = new QWidget(m_infoPanel);
+    m_serviceBox->setGeometry(x, y, 260, 80);
+    Caption(QStringLiteral("Sıcak Satış Servis Şekli"), m_serviceBox)->setGeometry(0, 0, 260, 22);
+    m_service = new UCListSelector(m_ctx.Icon_Folder, m_serviceBox);
+    m_service->SetIcon(QStringLiteral("Cost.png"));
+    m_service->setGeometry(0, 26, 260, 40);
+    m_service->Add_Option(QStringLiteral("2"), QStringLiteral("DIŞARI (PAKET SERVİS)"));
+    m_service->Add_Option(QStringLiteral("6"), QStringLiteral("İÇERİ (MASA SERVİS)"));
+    connect(m_service, &UCListSelector::ValueChanged, this, [this] {
+        if (m_filling)
+            return;
+        const int vat = m_logic.Service_Changed(m_service->Value().toInt());
+        m_detail->SetVatIndex(vat, m_logic.loaded());
+    });
+    m_serviceBox->hide();
+}
+
+void FormOrderManager::Set_Form_Parameters(int slot, qint32 order, qint32 call, bool autoPrint, QObject* source)
+{
+    m_checkoutPanel->hide();
+    m_checkoutOpen = false;
+    m_optionsPanel->hide();
+    m_infoPanel->hide();
+    m_itemPanel->show();
+    m_source = source;
+    if (auto* floor = qobject_cast<FormDineIn*>(source))
+        floor->setEnabled(false);
+    const OrderWindowLogic::Source kind = qobject_cast<FormDineOut*>(source)  ? OrderWindowLogic::Source::Dine_Out
+                                          : qobject_cast<FormDineIn*>(source) ? OrderWindowLogic::Source::Dine_In
+                                                                              : OrderWindowLogic::Source::Search;
+    m_logic.Set_Form_Parameters(slot, order, call, autoPrint, kind);
+    setWindowTitle(QStringLiteral("Sipariş Detayı (Sip.No:%1)").arg(order));
+    bool loaded = false;
+    QString error;
+    try {
+        loaded = m_logic.Load_Order();
+    } catch (const DbError& e) {
+        error = e.message();
+        m_logic.Clear();
+    }
+    if (!loaded) {
+        Message(QStringLiteral("Poor.Png"), error.isEmpty()
+                                                ? QStringLiteral("Sipariş kaydı bulunamadı (Sip.No:%1).").arg(order)
+                                                : QStringLiteral("Sipariş okunamadı: ") + error);
+        Release();
+        return;
+    }
+    Show_Fields();
+    m_detail->DisplayNodes();
+    Draw_Header();
+    m_categories->Initialize_Component();
+    m_items->Set_Category(0);
+    Set_Editable(m_logic.current().Editable);
+    Display_Order_Status();
+    Totals_Changed();
+    m_search->setEnabled(true);
+    if (m_search->isVisible())
+        m_search->setFocus();
+    m_courier->Collapse();
+    m_payMethod->Collapse();
+    m_service->Collapse();
+}
+
+void FormOrderManager::Show_Fields()
+{
+    m_filling = true;
+    const OrderWindowLogic::Fields& f = m_logic.fields();
+    m_address[0]->setText(f.Delivery_Address);
+    m_address[1]->setText(f.Address_Description);
+    m_note->setText(f.Note);
+    m_loyalty->setText(f.Loyalty_Id);
+    if (f.Target_Date.isValid())
+        m_target->SetActiveDate(f.Target_Date);
+    m_target->SetActiveTime(QStringLiteral("%1:%2").arg(f.Target_Hour, 2, 10, QLatin1Char('0'))
+                                .arg(f.Target_Minute, 2, 10, QLatin1Char('0')));
+    m_courier->Set_Selected(QStringLiteral("%1").arg(f.Courier, 4, 10, QLatin1Char('0')));
+    m_payMethod->Set_Selected(QString::number(f.Pay_Method));
+    m_serviceBox->setVisible(f.Service == 2 || f.Service == 6);
+    if (f.Service == 2 || f.Service == 6)
+        m_service->Set_Selected(QString::number(f.Service));
+    const Money balance = m_logic.customerBalance();
+    m_balance->setText((balance < Money() ? QStringLiteral("(%1)").arg(Money_Text(-balance, QString()).trimmed())
+                                          : Money_Text(balance, QString()).trimmed())
+                       + QLatin1Char(' ') + m_ctx.Profile.Currency_Symbol);
+    m_filling = false;
+}
+
+void FormOrderManager::Set_Editable(bool editable)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_address[0], m_address[1], m_note, m_loyalty, m_categories, m_items})
+        w->setEnabled(editable);
+    m_target->SetEnabledAll(editable);
+    for (UCListSelector* l : {m_courier, m_payMethod})
+        editable ? l->Enable() : l->Disable();
+    if (editable) {
+        m_operations[1]->Enable();
+        m_detail->Enable();
+    } else {
+        m_operations[1]->Disable();
+        m_service->Disable();
+        m_detail->Disable();
+    }
+    for (UCWButton* b : m_quick)
+        editable ? b->Enable() : b->Disable();
+}
+
+void FormOrderManager::Draw_Header()
+{
+    const bool unknownCaller = m_logic.current().Order_Type == 0 && m_logic.customer() == m_ctx.Fast_Sale_Customer;
+    m_header->setStyleSheet(unknownCaller ? QStringLiteral("background: rgb(255,135,159); border: 1px solid red;")
+                                          : QStringLiteral("background: rgb(144,144,144);"));
+    const int room = std::max(40, m_header->width() - 755);
+    const QString customer = m_headerText->fontMetrics().elidedText(m_logic.customerText(), Qt::ElideRight, room);
+    m_headerText->setText(QStringLiteral("%1    %2    %3").arg(m_logic.order()).arg(m_logic.headerText(), customer));
+    m_headerText->setGeometry(10, 4, m_header->width() - 20, 30);
+}
+
+void FormOrderManager::Display_Order_Status()
+{
+    const int s = m_logic.current().Status;
+    const auto& styles = m_ctx.Profile.App_Styles;
+    const QString text = styles.size() > 1 && s >= 0 && s < int(styles[1].OSTDESCS.size()) ? styles[1].OSTDESCS[size_t(s)]
+                                                                                          : QString::number(s);
+    m_status->setText(text);
+    m_status->setStyleSheet(s == 8   ? QStringLiteral("color: rgb(0,128,0);")
+                            : s == 9 ? QStringLiteral("color: red;")
+                                     : QStringLiteral("color: black;"));
+}
+
+void FormOrderManager::Totals_Changed()
+{
+    const Money grand = m_detail->GrandTotal();
+    const Money selected = m_detail->SelectedTotal();
+    QString text = QStringLiteral("%1 PARÇA    %2").arg(m_detail->PiecesCount()).arg(Money_Text(grand, m_ctx.Profile.Currency_Symbol));
+    if (selected > Money())
+        text += QStringLiteral(" / ") + Money_Text(selected, m_ctx.Profile.Currency_Symbol);
+    m_totals->setText(text);
+    if (m_logic.current().Status >= 8) {
+        m_operations[4]->Disable();
+        m_operations[5]->Disable();
+    } else {
+        m_operations[5]->Enable();
+        m_logic.Checkout_Enabled(grand) ? m_operations[4]->Enable() : m_operations[4]->Disable();
+    }
+    if (m_checkoutOpen)
+        m_checkout->Update_Grand_Total(grand, selected);
+}
+
+void FormOrderManager::Item_Selected(int category, int item)
+{
+    m_category = m_item = -1;
+    Show_Quantity_Buttons(255);
+    if (category >= 0 && item >= 0) {
+        m_category = category;
+        m_item = item;
+        Show_Quantity_Buttons(m_ctx.Tree.Categories[size_t(category)].Items[size_t(item)].Unit);
+    }
+    if (m_search->isVisible())
+        m_search->setFocus();
+}
+
+void FormOrderManager::Show_Quantity_Buttons(int unit)
+{
+    for (UCWButton* b : m_quick) {
+        b->hide();
+        b->SetCaption(QString());
+        b->setProperty("value", QVariant());
+    }
+    if (unit == 255)
+        return;
+    const auto& units = m_ctx.Profile.Units;
+    const ModuleLocalization::Unit_Record* record = unit >= 0 && unit < int(units.size()) ? &units[size_t(unit)] : nullptr;
+    bool shown = false;
+    for (int i = 0; record && record->Has_Buttons && i < 6 && i < int(record->Buttons.size()); ++i) {
+        const ModuleLocalization::Unit_Button& button = record->Buttons[size_t(i)];
+        if (button.VALUE > -1) {
+            m_quick[size_t(i)]->SetCaption(button.CAPTION);
+            m_quick[size_t(i)]->setProperty("value", button.VALUE);
+            m_quick[size_t(i)]->show();
+            shown = true;
+        }
+    }
+    // A unit without buttons adds one with "Ekle".
+    if (!shown) {
+        m_quick[0]->SetCaption(QStringLiteral("Ekle"));
+        m_quick[0]->setProperty("value", -1.0);
+        m_quick[0]->show();
+    }
+}
+
+void FormOrderManager::Quick_Add(int index)
+{
+    UCWButton* b = m_quick[size_t(index)];
+    if (m_category < 0 || m_item < 0 || !b->isVisible() || !m_logic.current().Editable)
+        return;
+    const float x = b->property("value").toFloat();
+    const auto& item = m_ctx.Tree.Categories[size_t(m_category)].Items[size_t(m_item)];
+    const auto& units = m_ctx.Profile.Units;
+    const bool range = item.Unit >= 0 && item.Unit < int(units.size()) && units[size_t(item.Unit)].Is_Range;
+    if (x == -1)
+        m_detail->AddToOrderList(m_category, m_item, 1, 1);
+    else if (range)
+        m_detail->AddToOrderList(m_category, m_item, x, 1);
+    else
+        m_detail->AddToOrderList(m_category, m_item, 1, x);
+    if (m_search->isVisible())
+        m_search->setFocus();
+}
+
+void FormOrderManager::Run_Item_Search()
+{
+    QString kept;
+    for (const QChar c : m_search->text())
+        if (c.unicode() >= 32)
+            kept += c;
+    if (!kept.isEmpty())
+        m_items->Search(kept);
+}
+
+void FormOrderManager::OpenItemProperties()
+{
+    for (UCWButton* b : m_optionButtons)
+        b->hide();
+    const QRect list = m_detail->geometry();
+    m_optionsPanel->setGeometry(19, list.top(), std::max(200, list.left() - 40), list.height() + 5);
+    m_options->setGeometry(1, 70, m_optionsPanel->width() - 2, m_optionsPanel->height() - 68 - 80);
+    m_optionButtons[0]->move(m_optionsPanel->width() - 178 - 30, m_optionsPanel->height() - 74);
+    m_optionButtons[1]->move(m_optionsPanel->width() - 70 - 40, m_optionsPanel->height() - 74);
+    m_optionsPanel->show();
+    m_optionsPanel->raise();
+    for (UCWButton* b : m_optionButtons)
+        b->show();
+    m_detail->Disable();
+}
+
+void FormOrderManager::CloseItemProperties()
+{
+    m_optionsPanel->hide();
+    if (m_logic.current().Editable)
+        m_detail->Enable();
+}
+
+void FormOrderManager::Operation(int index)
+{
+    m_closingByButton = false;
+    switch (index) {
+    case 0:
+        m_closingByButton = true;
+        close();
+        break;
+    case 1: {
+        const OrderWindowLogic::Result r = m_logic.Save_Order(true, false);
+        Report(r);
+        if (r.Status == OrderWindowLogic::Outcome::Saved)
+            close();
+        break;
+    }
+    case 2:
+        m_itemPanel->hide();
+        m_infoPanel->show();
+        break;
+    case 3:
+        m_infoPanel->hide();
+        m_itemPanel->show();
+        if (m_search->isVisible())
+            m_search->setFocus();
+        break;
+    case 4:
+        Open_Checkout();
+        break;
+    case 5:
+        Cancel();
+        break;
+    case 6:
+    case 7:
+        Fiche(index == 7);
+        break;
+    default:
+        break;
+    }
+}
+
+bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
+{
+    using O = OrderWindowLogic::Outcome;
+    switch (result.Status) {
+    case O::Saved:
+    case O::Partial:
+        break;
+    case O::Address_Missing:
+        Message(QStringLiteral("Cancel.png"),
+                QStringLiteral("Siparişe ait adres bilgisi girilmedi\n\nLütfen adresi gözden geçirin !"));
+        break;
+    case O::Order_Missing:
+        Message(QStringLiteral("Poor.Png"), QStringLiteral("Sipariş kaydı bulunamadı; hiçbir şey kaydedilmedi."));
+        break;
+    case O::Closed_Elsewhere:
+        Message(QStringLiteral("Poor.Png"),
+                QStringLiteral("Bu sipariş bu arada başka bir terminalde kapatıldı; hiçbir şey kaydedilmedi."));
+        break;
+    case O::Collected_Elsewhere:
+        Message(QStringLiteral("Poor.Png"), QString::fromUtf8(UCCloseOrder::kCollectedElsewhereText));
+        break;
+    case O::Changed_Elsewhere:
+        Message(QStringLiteral("Poor.Png"),
+                QStringLiteral("Bu adisyona bu arada başka bir terminalden ürün eklendi; hiçbir şey kaydedilmedi.\n\n"
+                               "Lütfen siparişi yeniden açıp tahsilatı tekrar yapın."));
+        break;
+    case O::Failed:
+        Message(QStringLiteral("Poor.Png"), QStringLiteral("Sipariş kaydedilemedi; hiçbir şey kaydedilmedi.\n\n")
+                                                + result.Error);
+        break;
+    }
+    Display_Order_Status();
+    Totals_Changed();
+    m_detail->DisplayNodes();
+    return result.Written();
+}
+
+void FormOrderManager::Open_Checkout()
+{
+    const int preferred = m_payMethod->Value().toInt();
+    m_detail->Clear_Selections();
+    const QRect list = m_detail->geometry();
+    m_checkoutPanel->setGeometry(18, list.top() - 5, std::max(300, list.left() - 40), list.height() + 5);
+    m_checkout->setGeometry(0, 0, m_checkoutPanel->width(), m_checkoutPanel->height());
+    if (!m_checkout->Set_Order(m_logic.order(), m_detail->GrandTotal(), quint8(m_logic.customerType()), preferred,
+                               m_logic.customerBalance()))
+        return;
+    m_checkout->Update_Grand_Total(m_detail->GrandTotal(), m_detail->SelectedTotal());
+    m_checkoutPanel->show();
+    m_checkoutPanel->raise();
+    m_checkoutOpen = true;
+}
+
+void FormOrderManager::Checkout_Complated(bool accepted)
+{
+    m_checkoutPanel->hide();
+    m_checkoutOpen = false;
+    if (!accepted) {
+        m_detail->Clear_Selections();
+        m_logic.Set_Changed(false);
+        return;
+    }
+    const OrderWindowLogic::Result r = m_logic.Close_Paid_Order(m_checkout->Close_Result());
+    Report(r);
+    if (r.Status == OrderWindowLogic::Outcome::Saved)
+        close();
+}
+
+void FormOrderManager::Cancel()
+{
+    if (m_shell.Show_Message(QStringLiteral("Cancel.png"), QStringLiteral("Siparişin iptal edilmesini istiyor musunuz?"),
+                             kEvet | 2)
+        != kEvet)
+        return;
+    if (Report(m_logic.Cancel_Order()))
+        close();
+}
+
+void FormOrderManager::Fiche(bool labels)
+{
+    if (m_logic.changed() || m_detail->Changed()) {
+        if (m_shell.Show_Message(QStringLiteral("Atention.png"),
+                                 QStringLiteral("Bu işlem değişiklikleri kaydedecektir.\n\nOnaylıyor musunuz?"),
+                                 kEvet | 2)
+            != kEvet)
+            return;
+        if (!Report(m_logic.Save_Order(false, true)))
+            return;
+    }
+    m_shell.Wait_For_Dialog();
+    if (labels) {
+        m_logic.Print_Labels();
+    } else {
+        m_logic.Fiche_Preview();
+        Display_Order_Status();
+    }
+}
+
+void FormOrderManager::Message(const QString& icon, const QString& text)
+{
+    m_shell.Show_Message(icon, text, 4);
+}
+
+void FormOrderManager::closeEvent(QCloseEvent* event)
+{
+    if (m_releasing || m_logic.slot() < 0) {
+        event->accept();
+        return;
+    }
+    bool discarded = false;
+    if (m_logic.loaded() && m_logic.Close_Needs_Question()) {
+        if (m_shell.Show_Message(QStringLiteral("Needle.png"),
+                                 QStringLiteral("Sipariş kaydında yapmış olduğunuz değişiklikler henüz keydedilmedi.\n\n"
+                                                "Gerçekten çıkmak istiyor musunuz?"),
+                                 kEvet | 2)
+            != kEvet) {
+            event->ignore();
+            return;
+        }
+        discarded = true;
+    }
+    try {
+        m_logic.Close_Window(m_closingByButton, discarded);
+    } catch (const DbError& e) {
+        Message(QStringLiteral("Poor.Png"), QStringLiteral("Yeni sipariş silinemedi: ") + e.message());
+    }
+    m_closingByButton = false;
+    event->accept();
+    Release();
+}
+
+void FormOrderManager::Release()
+{
+    const int slot = m_logic.slot();
+    if (slot < 0)
+        return;
+    m_releasing = true;
+    const qint32 order = m_logic.order();
+    const qint32 call = m_logic.call();
+    QObject* source = m_source;
+    m_shell.Release_Order_Window(slot);
+    m_logic.Set_Form_Parameters(-1, order, call, false, m_logic.source());
+    m_source = nullptr;
+    m_searchTimer.stop();
+    m_releasing = false;
+    if (auto* out = qobject_cast<FormDineOut*>(source)) {
+        out->Order_Form_Closed(call, order);
+    } else {
+        for (const QPointer<FloorWindow>& floor : m_shell.floorWindows())
+            if (auto* in = qobject_cast<FormDineIn*>(floor.data()))
+                in->Order_Form_Closed(call, order);
+    }
+    emit Order_Form_Closed(call, order);
+}
+
+bool FormOrderManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        m_search->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FormOrderManager::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Arrange_Controls();
+}
+
+void FormOrderManager::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // An open checkout stays open with what was typed in it.
+    CloseItemProperties();
+    Arrange_Controls();
+}
+
+void FormOrderManager::Arrange_Controls()
+{
+    const int w = width(), h = height();
+    m_header->setGeometry(18, 18, std::max(100, w - 34 - 404), 38);
+    const QRect panel(18, 68, std::max(200, w - 440), std::max(200, h - 154));
+    m_itemPanel->setGeometry(panel);
+    m_infoPanel->setGeometry(panel);
+    m_categories->setGeometry(0, 0, panel.width() - 80, 90);
+    m_items->setGeometry(0, 96, panel.width() - 80, panel.height() - 96 - 50);
+    m_search->setGeometry(34, panel.height() - 44, std::min(300, panel.width() - 120), 36);
+    for (int i = 0; i < 6; ++i)
+        m_quick[size_t(i)]->move(panel.width() - 70, 96 + i * 70);
+    const int listLeft = panel.right() + 22;
+    m_totals->setGeometry(listLeft, 18, 382, 38);
+    m_detail->setGeometry(listLeft, 68, 382, std::max(200, h - 78 - 68 + 10));
+    int x = panel.right() + 1;
+    for (int i = 0; i < 8; ++i) {
+        UCWButton* b = m_operations[size_t(i)];
+        const int bw = i == 4 || i == 5 ? 90 : 70;
+        const int bh = i == 2 || i == 3 ? 72 : 60;
+        if (!b->isVisible() && i == 7)
+            continue;
+        x -= bw + 8;
+        b->setGeometry(x, panel.bottom() + 8 - (bh - 60), bw, bh);
+    }
+    Draw_Header();
+    if (m_checkoutOpen) {
+        const QRect list = m_detail->geometry();
+        m_checkoutPanel->setGeometry(18, list.top() - 5, std::max(300, list.left() - 40), list.height() + 5);
+        m_checkout->setGeometry(0, 0, m_checkoutPanel->width(), m_checkoutPanel->height());
+    }
+}

@@ -1,0 +1,467 @@
+#include "OrderWindowLogic.h"
+
+#include "CheckoutStore.h"
+#include "Database.h"
+#include "ModuleLocalization.h"
+#include "ModuleTavloRecords.h"
+#include "OrderLinesLogic.h"
+#include "OrderPrinting.h"
+#include "TavloAccounting.h"
+#include "TavloContext.h"
+#include "Texts.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+bool Closed(int status)
+{
+    return status == 8 || status == 9;
+}
+
+bool Platform_Order(int type)
+{
+    return type == 3 || type == 5;
+}
+
+} // namespace
+
+OrderWindowLogic::OrderWindowLogic(TavloContext& ctx, OrderLinesLogic& lines)
+    : m_ctx(ctx), m_lines(lines), m_now([] { return QDateTime::currentDateTime(); })
+{
+}
+
+void OrderWindowLogic::Set_Form_Parameters(int slot, qint32 order, qint32 call, bool autoPrint, Source source)
+{
+    m_slot = slot;
+    m_order = order;
+    m_call = call;
+    m_autoPrint = autoPrint;
+    m_source = source;
+    m_defaultLines = false;
+}
+
+void OrderWindowLogic::Clear()
+{
+    m_order = -1;
+    m_loaded = false;
+    m_customer = 0;
+    m_customerType = 0;
+    m_debit = m_credit = Money();
+    m_shared = false;
+    m_headerText.clear();
+    m_customerText.clear();
+    m_port.clear();
+    m_current = {};
+    m_current.Editable = false;
+    m_fields = {};
+    m_changed = false;
+    m_defaultLines = false;
+    m_lines.Initialize_Component();
+    m_lines.Discard_Order_Detail();
+    m_lines.SetStatus(0, false);
+    m_lines.CalculateTotals();
+}
+
+bool OrderWindowLogic::Load_Order()
+{
+    m_loaded = false;
+    Database& db = m_ctx.db();
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT ORH_Customer, ORH_Delivery_Address, ORH_Address_Description, ORH_Porter_Employee, "
+                       "ORH_Status, ORH_Type, ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, ORH_LoyalityId, "
+                       "ORH_ysOrderId, ORH_Delivery_Date, ORH_Delivery_Hour, ORH_Delivery_Minute, ORH_Toll_Collected, "
+                       "ORH_PayMethod, ORH_Common_Sequence, ORH_Table_Code, ORH_Order_Hour, ORH_Order_Minute, ORH_Note, "
+                       "CST_Subscriber_Code, CST_Name, CST_Record_Type, CST_Discount_Ratio_1, CST_Total_Debit, "
+                       "CST_Total_Credit, CAL_Telekom_ID, CAL_Port_Number, CAL_Call_Type "
+                       "FROM ((ORDERS_H INNER JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer) "
+                       "LEFT JOIN CALLS ON ORDERS_H.ORH_Sequence = CALLS.CAL_Order_Sequence) "
+                       "WHERE ORH_Sequence = ? ORDER BY CAL_Sequence"),
+        {qlonglong(m_order)});
+    if (!q.next()) {
+        // Nothing of the order shown before may stay under this number.
+        const qint32 missing = m_order;
+        Clear();
+        m_order = missing;
+        return false;
+    }
+    const auto text = [&](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); };
+    m_customer = q.value(0).toInt();
+    m_customerType = q.value(23).toInt();
+    m_debit = m_customerType == 0 ? Money::fromVariant(q.value(25)) : Money();
+    m_credit = m_customerType == 0 ? Money::fromVariant(q.value(26)) : Money();
+    m_fields = {};
+    m_fields.Delivery_Address = text(1);
+    m_fields.Address_Description = text(2);
+    m_fields.Note = text(20);
+    m_fields.Loyalty_Id = text(9);
+    m_fields.Courier = q.value(3).toInt();
+    m_fields.Pay_Method = q.value(15).toInt();
+    m_fields.Target_Date = db.dialect().readDateTime(q.value(6)).date();
+    m_fields.Target_Hour = q.value(7).toInt();
+    m_fields.Target_Minute = q.value(8).toInt();
+    m_discount = q.value(24).isNull() ? 0.0f : q.value(24).toFloat();
+    m_orderHour = q.value(18).toInt();
+    m_orderMinute = q.value(19).toInt();
+    m_shared = q.value(16).toInt() != 0;
+
+    ModuleOrderHandler::Current_Order c;
+    c.Status = quint8(q.value(4).toInt());
+    c.Previous_Status = c.Status;
+    c.Order_Type = quint8(q.value(5).toInt());
+    c.Editable = Editable_Status(c.Status);
+    c.Delivery_Date = db.dialect().readDateTime(q.value(11)).date();
+    if (c.Status == 8) {
+        c.Delivery_Hour = quint8(q.value(12).toInt());
+        c.Delivery_Minute = quint8(q.value(13).toInt());
+        c.Toll_Collected = SqlDialect::readBool(q.value(14));
+        c.Pay_Method = quint8(q.value(15).toInt());
+    }
+    c.Table_Code = text(17);
+    c.Platform_Order_Id = text(10);
+
+    // The header text from the call; the order's type may replace it below.
+    m_headerText.clear();
+    if (!q.value(29).isNull()) {
+        switch (q.value(29).toInt()) {
+        case 0:
+        case 5: {
+            QString number = text(27);
+            QString formatted;
+            m_headerText = ModuleTavlo::Format_Phone_Number(m_ctx, number, formatted) ? formatted : number;
+            break;
+        }
+        case 1: m_headerText = QStringLiteral("SICAK SATIŞ"); break;
+        case 2: m_headerText = QStringLiteral("ON-LINE SATIŞ"); break;
+        case 3: m_headerText = QStringLiteral("YS:") + c.Platform_Order_Id; break;
+        case 7: m_headerText = QStringLiteral("YEMEK MOTORU"); break;
+        case 4: m_headerText = QStringLiteral("ÇİZELGELİ SİPARİŞ"); break;
+        default: break;
+        }
+    }
+    m_port = text(28);
+    if (m_customer != m_ctx.Fast_Sale_Customer) {
+        if (!q.value(22).isNull())
+            m_customerText = text(22);
+        else if (!q.value(21).isNull())
+            m_customerText = text(21) + QLatin1Char(' ');
+        else
+            m_customerText.clear();
+    } else {
+        m_customerText = c.Order_Type == 0 ? QStringLiteral("TANIMSIZ TELEFON NUMARASI - LÜTFEN TANIMLAYIN !")
+                                           : QStringLiteral("BİLİNMEYEN MÜŞTERİ");
+    }
+    q.finish();
+
+    const auto& profile = m_ctx.Profile;
+    switch (c.Order_Type) {
+    case 1: {
+        const QVariant name = db.scalar(QStringLiteral("SELECT TBL_Description FROM TABLEDEFS WHERE TBL_Code = ?"),
+                                        {Texts::bound(c.Table_Code)});
+        if (name.isValid())
+            m_headerText = name.toString();
+        m_vatIndex = profile.VAT_Index_On_Sale_Inner;
+        break;
+    }
+    case 2:
+    case 6:
+        m_headerText = QStringLiteral("SICAK SATIŞ");
+        m_fields.Service = c.Order_Type;
+        m_vatIndex = c.Order_Type == 2 ? profile.VAT_Index_On_Sale_Outer : profile.VAT_Index_On_Sale_Inner;
+        break;
+    case 3:
+        m_headerText = QStringLiteral("YS:") + c.Platform_Order_Id;
+        m_vatIndex = profile.VAT_Index_On_Sale_Outer;
+        break;
+    case 4:
+        m_headerText = QStringLiteral("ÇİZELGELİ SİPARİŞ");
+        m_vatIndex = profile.VAT_Index_On_Sale_Outer;
+        break;
+    case 5:
+        m_headerText = QStringLiteral("YEMEK MOTORU");
+        m_vatIndex = profile.VAT_Index_On_Sale_Outer;
+        break;
+    case 0:
+        m_vatIndex = profile.VAT_Index_On_Sale_Outer;
+        break;
+    default:
+        m_vatIndex = 0;
+        break;
+    }
+
+    const CheckoutStore::Payments paid = CheckoutStore::Read_Payments(db, m_order);
+    for (const Money& amount : paid)
+        c.Total_Collected += amount;
+    m_current = c;
+    m_storedStatus = c.Status;
+
+    m_lines.Initialize_Component();
+    m_lines.SetDiscount(m_discount);
+    m_lines.SetVatIndex(m_vatIndex, false);
+    m_lines.Load_Order_Detail(m_order, c.Editable);
+    m_lines.SetStatus(c.Status, c.Editable);
+    m_lines.CalculateTotals();
+    m_loaded = true;
+    m_changed = false;
+    return true;
+}
+
+bool OrderWindowLogic::Checkout_Enabled(Money grandTotal) const
+{
+    return m_current.Status < 8 && grandTotal > Money() && m_ctx.Current_Operator.May_Collect;
+}
+
+void OrderWindowLogic::Courier_Changed(qint32 courier)
+{
+    m_fields.Courier = courier;
+    m_changed = true;
+    if (m_current.Order_Type != 1 && courier > 0 && m_current.Status < 4)
+        m_current.Status = 4;
+}
+
+int OrderWindowLogic::Service_Changed(int service)
+{
+    m_fields.Service = service;
+    m_changed = true;
+    m_vatIndex = service == 6 ? m_ctx.Profile.VAT_Index_On_Sale_Inner : m_ctx.Profile.VAT_Index_On_Sale_Outer;
+    return m_vatIndex;
+}
+
+void OrderWindowLogic::Hook() const
+{
+    if (Statement_Hook)
+        Statement_Hook();
+}
+
+OrderWindowLogic::Result OrderWindowLogic::Save_Order(bool checkAddress, bool skipPrinting)
+{
+    ModuleOrderHandler::Current_Order next = m_current;
+    if (next.Status < 2 && !Platform_Order(next.Order_Type))
+        next.Status = 2;
+    return Write(next, checkAddress, skipPrinting, nullptr);
+}
+
+OrderWindowLogic::Result OrderWindowLogic::Cancel_Order()
+{
+    ModuleOrderHandler::Current_Order next = m_current;
+    next.Status = 9;
+    next.Delivery_Hour = next.Delivery_Minute = 0;
+    next.Toll_Collected = false;
+    next.Total_Collected = Money();
+    next.Pay_Method = 0;
+    m_changed = true;
+    return Write(next, false, false, nullptr);
+}
+
+OrderWindowLogic::Result OrderWindowLogic::Close_Paid_Order(const CheckoutLogic::Close_Result& close)
+{
+    ModuleOrderHandler::Current_Order next = m_current;
+    if (close.Closed && close.Closes_Bill) {
+        const QDateTime now = m_now();
+        next.Status = 8;
+        next.Delivery_Date = now.date();
+        next.Delivery_Hour = quint8(now.time().hour());
+        next.Delivery_Minute = quint8(now.time().minute());
+        next.Toll_Collected = true;
+        next.Total_Collected = std::min(close.Collected_Total, m_lines.GrandTotal());
+        next.Pay_Method = quint8(std::max(0, int(close.First_Pay_Type) - 1));
+    }
+    return Write(next, false, false, &close);
+}
+
+OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Current_Order& next, bool checkAddress,
+                                                 bool skipPrinting, const CheckoutLogic::Close_Result* close)
+{
+    const bool linesChanged = m_lines.Changed;
+    const bool closesBill = close && close->Closed && close->Closes_Bill;
+    Database& db = m_ctx.db();
+    OrderPrinting* printing = m_ctx.Order_Printing;
+    const int style = m_ctx.POS.Work_Order_Printing_Style;
+    TavloAccounting::Environment env = TavloAccounting::Environment_Of(m_ctx);
+    env.Statement_Hook = Statement_Hook;
+
+    Result result;
+    OrderLinesLogic::Merged_Save saved;
+    qint32 customer = 0;
+    try {
+        db.runTransaction([&] {
+            result = {};
+            Hook();
+            QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status, ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                       + db.dialect().rowLockClause(),
+                                   {qlonglong(m_order)});
+            if (!q.next()) {
+                result.Status = Outcome::Order_Missing;
+                return;
+            }
+            const int stored = q.value(0).toInt();
+            customer = q.value(1).toInt();
+            q.finish();
+            if (Closed(stored) && !Closed(m_storedStatus)) {
+                result.Status = Outcome::Closed_Elsewhere;
+                return;
+            }
+            if (close) {
+                // A bill is closed for the lines the checkout was given, not for lines another
+                // terminal added meanwhile.
+                QSet<qint32> known = m_lines.loadedIdentifiers();
+                for (int i = 0; i < m_lines.Line_Count(); ++i)
+                    known.insert(m_lines.lines()[size_t(i)].Unique_Identifier);
+                bool unseen = false;
+                db.forEachRow(QStringLiteral("SELECT ORD_Unique_Identifier FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                              {qlonglong(m_order)},
+                              [&](const QSqlQuery& row) { unseen = unseen || !known.contains(row.value(0).toInt()); });
+                if (unseen) {
+                    result.Status = Outcome::Changed_Elsewhere;
+                    return;
+                }
+                Hook();
+                const CheckoutStore::Lock_Result lock = CheckoutStore::Lock_Payments(db, m_order, close->Loaded);
+                if (lock.State != CheckoutStore::Lock_State::Unchanged) {
+                    result.Status = Outcome::Collected_Elsewhere;
+                    return;
+                }
+                Hook();
+                CheckoutStore::Write_Payments(db, m_order, *close);
+            }
+            Hook();
+            saved = m_lines.Write_Merged(m_order, close != nullptr);
+            if (close && !closesBill) {
+                result.Status = Outcome::Partial;
+                return;
+            }
+            Hook();
+            const Fields& f = m_fields;
+            const int type = (next.Order_Type == 2 || next.Order_Type == 6) && (f.Service == 2 || f.Service == 6)
+                                 ? f.Service
+                                 : next.Order_Type;
+            const SqlDialect& d = db.dialect();
+            db.execute(
+                QStringLiteral("UPDATE ORDERS_H SET ORH_Order_Total = ?, ORH_Order_VAT = ?, ORH_Grand_Total = ?, "
+                               "ORH_Delivery_Address = ?, ORH_Address_Description = ?, ORH_Porter_Employee = ?, "
+                               "ORH_TV_Price_Rank = 0, ORH_Target_Date = ?, ORH_Target_Hour = ?, ORH_Target_Minute = ?, "
+                               "ORH_Status = ?, ORH_Delivery_Date = ?, ORH_Delivery_Hour = ?, ORH_Delivery_Minute = ?, "
+                               "ORH_Toll_Collected = ?, ORH_Total_Collected = ?, ORH_PayMethod = ?, "
+                               "ORH_Status_Changed = ?, ORH_Table_Code = ?, ORH_Note = ?, ORH_LoyalityId = ?, "
+                               "ORH_Note_Complaint = '', ORH_Cancel_Reason = '', ORH_MDP_Group = 0, ORH_MDP_Sequence = 0, "
+                               "ORH_Type = ?, ORH_Lat = 0, ORH_Lon = 0, ORH_Total_Pieces = 0 WHERE ORH_Sequence = ?"),
+                {saved.Totals.Net.toVariant(), saved.Totals.VAT.toVariant(), saved.Totals.Grand.toVariant(),
+                 Texts::bound(f.Delivery_Address.left(kAddressSize)),
+                 Texts::bound(f.Address_Description.left(kAddressSize)), qlonglong(f.Courier),
+                 d.bindDate(f.Target_Date), f.Target_Hour, f.Target_Minute, int(next.Status),
+                 d.bindDate(next.Delivery_Date), int(next.Delivery_Hour), int(next.Delivery_Minute),
+                 SqlDialect::bindBool(next.Toll_Collected), next.Total_Collected.toVariant(), f.Pay_Method,
+                 SqlDialect::bindBool(next.Status != next.Previous_Status), Texts::bound(next.Table_Code),
+                 Texts::bound(f.Note.left(kNoteSize)), Texts::bound(f.Loyalty_Id.left(kLoyaltySize)), type,
+                 qlonglong(m_order)});
+            if (style > 0 && printing) {
+                Hook();
+                printing->Prepare_Work_Orders(m_order, next.Status == 9);
+            }
+            TavloAccounting::Post_Order(db, env, m_order);
+            result.Status = Outcome::Saved;
+        });
+    } catch (const DbError& e) {
+        return {Outcome::Failed, e.message()};
+    }
+
+    if (result.Status == Outcome::Partial) {
+        m_lines.Adopt_Saved(std::move(saved));
+        m_changed = true;
+        return result;
+    }
+    if (!result.Written())
+        return result;
+
+    const bool wasChanged = m_changed || linesChanged || m_defaultLines;
+    m_lines.Adopt_Saved(std::move(saved));
+    m_current = next;
+    m_storedStatus = next.Status;
+    m_current.Order_Type = quint8((next.Order_Type == 2 || next.Order_Type == 6)
+                                          && (m_fields.Service == 2 || m_fields.Service == 6)
+                                      ? m_fields.Service
+                                      : next.Order_Type);
+    m_current.Editable = Editable_Status(m_current.Status);
+    m_lines.SetStatus(m_current.Status, m_current.Editable);
+    // The row stays written; the operator completes the address and saves again.
+    if (checkAddress && m_current.Order_Type == 0 && m_fields.Delivery_Address.trimmed().isEmpty())
+        result.Status = Outcome::Address_Missing;
+
+    if (!Platform_Order(m_current.Order_Type) && !skipPrinting && printing) {
+        if (wasChanged && result.Status == Outcome::Saved && m_current.Status < 3 && m_autoPrint)
+            printing->Print_Order_Fiche(m_order);
+        if (style > 0)
+            printing->Print_Work_Orders(m_order, m_current.Status == 9, true);
+    }
+    if (result.Status == Outcome::Saved) {
+        m_changed = false;
+        m_defaultLines = false;
+        if (m_source == Source::Dine_Out && m_ctx.Send_Order_Message)
+            m_ctx.Send_Order_Message(m_order, customer, m_current.Status, m_current.Previous_Status);
+    }
+    return result;
+}
+
+void OrderWindowLogic::Fiche_Preview()
+{
+    if (m_ctx.Order_Printing)
+        m_ctx.Order_Printing->Preview_Order_Fiche(m_order);
+    if (m_current.Status < 2)
+        m_current.Status = 2;
+}
+
+void OrderWindowLogic::Print_Labels()
+{
+    if (m_ctx.Order_Printing)
+        m_ctx.Order_Printing->Print_Item_Labels(m_order);
+}
+
+bool OrderWindowLogic::Close_Needs_Question() const
+{
+    return m_lines.Changed || m_changed;
+}
+
+void OrderWindowLogic::Close_Window(bool byCloseButton, bool discarded)
+{
+    if (m_order < 0)
+        return;
+    if (m_current.Order_Type == 3 && !byCloseButton && m_current.Status > 1
+        && m_current.Status != m_current.Previous_Status && m_ctx.Update_Platform_Status)
+        m_ctx.Update_Platform_Status(m_current.Platform_Order_Id, m_current.Status);
+    if (discarded) {
+        m_lines.Discard_Order_Detail();
+        return;
+    }
+    const int type = m_current.Order_Type;
+    if (!m_loaded || m_current.Status != 0 || (type != 1 && type != 2 && type != 6))
+        return;
+    Database& db = m_ctx.db();
+    bool deleted = false;
+    db.runTransaction([&] {
+        deleted = false;
+        Hook();
+        // Another terminal may have saved the bill since: then it is no longer never-saved.
+        const QVariant stored = db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                              + db.dialect().rowLockClause(),
+                                          {qlonglong(m_order)});
+        if (!stored.isValid() || stored.toInt() != 0)
+            return;
+        if (type != 1 && m_call > 0) {
+            Hook();
+            db.execute(QStringLiteral("DELETE FROM CALLS WHERE CAL_Sequence = ?"), {qlonglong(m_call)});
+        }
+        Hook();
+        db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(m_order)});
+        db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {qlonglong(m_order)});
+        Hook();
+        db.execute(QStringLiteral("DELETE FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(m_order)});
+        Hook();
+        db.execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Active_Order = ?"),
+                   {qlonglong(m_order)});
+        deleted = true;
+    });
+    if (deleted) {
+        m_call = -1;
+        m_order = -1;
+    }
+}

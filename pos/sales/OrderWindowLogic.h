@@ -1,0 +1,171 @@
+#pragma once
+
+#include "CheckoutLogic.h"
+#include "ModuleOrderHandler.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+struct TavloContext;
+class OrderLinesLogic;
+
+// The order window without its widgets: the order it shows (header, customer, the window's
+// own Current_Order and marks), the rules that enable its buttons and move its status, and
+// the writes: save, cancel, paid close and the removal of a never-saved bill.
+//
+// Every write runs in one transaction that first locks the order's header row, so that two
+// terminals saving one order take turns: the lines are merged by identifier with what the
+// order stores (OrderLinesLogic::Write_Merged), and an order that another terminal closed
+// (status 8 or 9) since the load is not written at all. A failing statement throws DbError
+// inside and comes back as Outcome::Failed with the database as it was. Printing, the SMS and
+// the platform's status go out only after the commit, through the context's hooks. UI thread,
+// the context's connection.
+class OrderWindowLogic
+{
+public:
+    enum class Source { Dine_In, Dine_Out, Search };
+
+    OrderWindowLogic(TavloContext& ctx, OrderLinesLogic& lines);
+
+    // The clock of the delivery stamp; tests set their own.
+    void Set_Clock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    // The header fields the window edits.
+    struct Fields {
+        QString Delivery_Address;
+        QString Address_Description;
+        QString Note;
+        QString Loyalty_Id;
+        QDate Target_Date;
+        int Target_Hour = 0;
+        int Target_Minute = 0;
+        qint32 Courier = 0;
+        int Pay_Method = 0;
+        int Service = 0; // 2 or 6 for a hot sale, else 0
+    };
+
+    // Binds the window to an order (nothing read yet).
+    void Set_Form_Parameters(int slot, qint32 order, qint32 call, bool autoPrint, Source source);
+    // Reads the order's header with its customer and call, the payments' sum and, for a table
+    // bill, the table's name, then the lines. False when the order or its customer has no row:
+    // the window's order is then cleared (no order, no lines), so nothing of the order shown
+    // before can be written under this number. Throws DbError.
+    bool Load_Order();
+    // Forgets the order: order -1, no lines, nothing loaded.
+    void Clear();
+
+    int slot() const { return m_slot; }
+    qint32 order() const { return m_order; }
+    qint32 call() const { return m_call; }
+    bool autoPrint() const { return m_autoPrint; }
+    Source source() const { return m_source; }
+    bool loaded() const { return m_loaded; }
+    qint32 customer() const { return m_customer; }
+    int customerType() const { return m_customerType; }
+    Money customerBalance() const { return m_debit - m_credit; }
+    bool sharedNumber() const { return m_shared; }
+    const QString& headerText() const { return m_headerText; }
+    const QString& customerText() const { return m_customerText; }
+    const QString& port() const { return m_port; }
+    int vatIndex() const { return m_vatIndex; }
+    float discountRatio() const { return m_discount; }
+    const ModuleOrderHandler::Current_Order& current() const { return m_current; }
+    Fields& fields() { return m_fields; }
+    const Fields& fields() const { return m_fields; }
+
+    // The changed mark: a header field was edited.
+    bool changed() const { return m_changed; }
+    void Set_Changed(bool changed) { m_changed = changed; }
+    // This window's order got default lines when it was made; printed once, by the first save.
+    void Set_Default_Lines_Added(bool added) { m_defaultLines = added; }
+    bool defaultLinesAdded() const { return m_defaultLines; }
+
+    static bool Editable_Status(int status) { return status <= 4; }
+    // "Hesap Kapat": an open order with a total above 0, for an operator who may collect.
+    bool Checkout_Enabled(Money grandTotal) const;
+    // "Sipariş İptali": an open order.
+    bool Cancel_Enabled() const { return m_current.Status < 8; }
+
+    // A courier chosen on the info panel: a delivery order below status 4 goes to 4.
+    void Courier_Changed(qint32 courier);
+    // The hot sale's service chosen (2 take-away, 6 eat-in): the VAT index for the lines.
+    int Service_Changed(int service);
+
+    enum class Outcome {
+        Saved,
+        Address_Missing,  // written; the telephone order has no delivery address
+        Order_Missing,    // no header row: nothing written
+        Closed_Elsewhere, // another terminal closed the order since the load: nothing written
+        Collected_Elsewhere, // another terminal took payments since the checkout began
+        Partial,          // payments written, the bill stays open
+        Changed_Elsewhere, // another terminal added lines since the checkout began: nothing written
+        Failed,           // a statement failed: nothing written
+    };
+    struct Result {
+        Outcome Status = Outcome::Failed;
+        QString Error; // the database's text for Failed
+        bool Written() const { return Status == Outcome::Saved || Status == Outcome::Address_Missing; }
+    };
+
+    // "Kaydet" with check address; the print buttons skip printing.
+    Result Save_Order(bool checkAddress, bool skipPrinting);
+    // After the operator confirmed: saved as cancelled (status 9, collected 0, payments kept).
+    // The save's own result comes back.
+    Result Cancel_Order();
+    // An accepted checkout: its payments, the paid ticks and, when it closes the bill, the
+    // delivery (status 8) with the postings, in one transaction. Payments another terminal took
+    // since the checkout began write nothing (Collected_Elsewhere).
+    Result Close_Paid_Order(const CheckoutLogic::Close_Result& close);
+    // "Fiş Yazdır" after any save it asked for: the preview; status 0 or 1 becomes 2 in memory.
+    void Fiche_Preview();
+    // "Etiket Dök" after any save it asked for.
+    void Print_Labels();
+
+    // What closing the window does once the operator agreed (or nothing was changed).
+    // Reports a platform order's new status (not for "Kapat"); deletes a never-saved table bill
+    // or hot sale (with its call, and clearing a table that names it) in one transaction.
+    // Throws DbError (nothing deleted).
+    // `discarded`: the operator agreed to lose the changes, and nothing is deleted.
+    void Close_Window(bool byCloseButton, bool discarded);
+    // Whether closing must ask first: lines or header fields changed.
+    bool Close_Needs_Question() const;
+
+    // Called before each of the writes' own statements; tests make one of them throw.
+    std::function<void()> Statement_Hook;
+
+    static constexpr int kAddressSize = 255;
+    static constexpr int kNoteSize = 4096;
+    static constexpr int kLoyaltySize = 20;
+
+private:
+    // The body of every save inside its transaction; `close` writes a checkout's payments too.
+    Result Write(const ModuleOrderHandler::Current_Order& next, bool checkAddress, bool skipPrinting,
+                 const CheckoutLogic::Close_Result* close);
+    void Hook() const;
+
+    TavloContext& m_ctx;
+    OrderLinesLogic& m_lines;
+    std::function<QDateTime()> m_now;
+
+    int m_slot = -1;
+    qint32 m_order = -1;
+    qint32 m_call = -1;
+    bool m_autoPrint = false;
+    Source m_source = Source::Search;
+    bool m_loaded = false;
+    qint32 m_customer = 0;
+    int m_customerType = 0;
+    Money m_debit, m_credit;
+    bool m_shared = false;
+    int m_orderHour = 0, m_orderMinute = 0;
+    QString m_headerText, m_customerText, m_port;
+    int m_vatIndex = 0;
+    float m_discount = 0;
+    ModuleOrderHandler::Current_Order m_current;
+    quint8 m_storedStatus = 0; // as this window last read or wrote it
+    Fields m_fields;
+    bool m_changed = false;
+    bool m_defaultLines = false;
+};

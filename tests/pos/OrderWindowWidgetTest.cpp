@@ -1,0 +1,167 @@
+#include "FormDialog.h"
+#include "FormDineOut.h"
+#include "FormOrderManager.h"
+#include "FormSearchOrder.h"
+#include "OrderWindowFixture.h"
+#include "TavloShell.h"
+#include "TouchGlide.h"
+#include "TouchMessageAnswer.h"
+#include "UCButton.h"
+#include "UCCloseOrder.h"
+#include "UCItemSelector.h"
+#include "UCOrderDetail.h"
+#include "UCWButton.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The order window reached as the operator reaches it: the dine-out bar's search, "Sip.Aç",
+// a tap on the item grid, a quick-add button, "Kaydet" and "Hesap Kapat".
+class OrderWindowWidgetTest : public OrderWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        TouchGlide::Set_Interval_For_Tests(0);
+        m_shell = std::make_unique<TavloShell>(*ctx);
+        m_out = new FormDineOut(*m_shell);
+        m_out->show();
+    }
+    void TearDown() override
+    {
+        delete m_out.data();
+        if (ctx)
+            for (const auto& slot : ctx->Order_Slots)
+                delete slot.window;
+        m_shell.reset();
+        TouchGlide::Set_Interval_For_Tests(-1);
+        OrderWindowTest::TearDown();
+    }
+
+    // Searches the customer's name, taps the first row and presses "Sip.Aç".
+    FormOrderManager* openFromSearch(const QString& name)
+    {
+        QTest::mouseClick(m_out->searchButton(), Qt::LeftButton);
+        FormSearchOrder* s = m_out->searchWindow();
+        if (!s)
+            return nullptr;
+        s->box(3)->setFocus(Qt::MouseFocusReason);
+        for (QChar c : name)
+            QTest::sendKeyEvent(QTest::Click, s->box(3), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        const QPoint at(40, 20);
+        QTest::mousePress(s->listSurface(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(s->listSurface(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(QTest::qWaitFor([s] { return !s->glideRunning(); }, 2000));
+        QTest::mouseClick(s->openButton(), Qt::LeftButton);
+        return qobject_cast<FormOrderManager*>(ctx->Order_Slots[0].window);
+    }
+
+    std::unique_ptr<TavloShell> m_shell;
+    QPointer<FormDineOut> m_out;
+};
+
+TEST_P(OrderWindowWidgetTest, SearchOpenTapQuickAddSaveThenCloseInCash)
+{
+    const qint32 order = newOrder(2, 7);
+    FormOrderManager* w = openFromSearch(QStringLiteral("Ayş"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(ctx->Order_Slots[0].Order_Sequence, order);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Sipariş Detayı (Sip.No:%1)").arg(order));
+    EXPECT_TRUE(w->logic().loaded());
+    EXPECT_EQ(w->logic().source(), OrderWindowLogic::Source::Search);
+
+    // The first item of the grid, then its quick-add button.
+    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->items()->Is_Gliding(); }, 2000));
+    QTest::mouseClick(w->items(), Qt::LeftButton, {}, QPoint(30, 30));
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->quickButton(0)->isVisible(); }, 2000));
+    QTest::mouseClick(w->quickButton(0), Qt::LeftButton);
+    ASSERT_EQ(w->detail()->logic().Line_Count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->detail()->isGliding(); }, 5000));
+    const Money grand = w->detail()->GrandTotal();
+    EXPECT_GT(grand, Money());
+
+    // "Kaydet": written, the window hidden and its slot free.
+    QTest::mouseClick(w->operationButton(1), Qt::LeftButton);
+    EXPECT_EQ(status(order), 2);
+    EXPECT_EQ(storedGrand(order), grand);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(ctx->Order_Slots[0].Order_Sequence, -1);
+
+    // Opened again, the same window object shows it; "Hesap Kapat" takes the bill in cash.
+    FormOrderManager* again = openFromSearch(QString());
+    ASSERT_EQ(again, w);
+    EXPECT_EQ(w->detail()->logic().Line_Count(), 1);
+    ASSERT_FALSE(w->operationButton(4)->isDisabledFlag());
+    QTest::mouseClick(w->operationButton(4), Qt::LeftButton);
+    ASSERT_TRUE(w->checkoutOpen());
+    // A resize keeps the checkout with what was typed.
+    w->resize(w->width() - 10, w->height());
+    EXPECT_TRUE(w->checkoutOpen());
+    QTest::mouseClick(w->checkout()->acceptButton(), Qt::LeftButton);
+    EXPECT_EQ(status(order), 8);
+    EXPECT_EQ(Money::fromVariant(db().scalar(
+                  QStringLiteral("SELECT SUM(OPY_Payment) FROM OPAYMENTS WHERE OPY_Order_Sequence = ? AND OPY_PayType = 0"),
+                  {order})),
+              grand);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(ctx->Order_Slots[0].Order_Sequence, -1);
+
+    // The delivered order opens read-only.
+    ASSERT_EQ(openFromSearch(QString()), w);
+    EXPECT_TRUE(w->operationButton(1)->isDisabledFlag());
+    EXPECT_TRUE(w->operationButton(4)->isDisabledFlag());
+    EXPECT_TRUE(w->operationButton(5)->isDisabledFlag());
+    EXPECT_FALSE(w->items()->isEnabled());
+    QTest::mouseClick(w->operationButton(0), Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(status(order), 8);
+}
+
+// A weighed item's barcode adds the amount in kilograms; Esc empties the search box.
+TEST_P(OrderWindowWidgetTest, BarcodeOfAWeighedItemAndEscape)
+{
+    newOrder(2, 7);
+    FormOrderManager* w = openFromSearch(QStringLiteral("Ayş"));
+    ASSERT_TRUE(w);
+    emit w->items()->BarcodeScanned(cat(13), idx(13), 1, 1500);
+    ASSERT_EQ(w->detail()->logic().Line_Count(), 1);
+    EXPECT_FLOAT_EQ(w->detail()->logic().lines()[0].Qty_1, 1.5f);
+    w->searchBox()->setText(QStringLiteral("piz"));
+    QTest::keyClick(w->searchBox(), Qt::Key_Escape);
+    EXPECT_EQ(w->searchBox()->text(), QString());
+    // Closing with the unsaved line asks first; "Hayır" keeps the window open.
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget()))
+            QTest::mouseClick(box->button(1), Qt::LeftButton);
+    });
+    QTest::mouseClick(w->operationButton(0), Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+}
+
+// A searched order that is gone by the time it opens: the touch message, and the slot is free.
+TEST_P(OrderWindowWidgetTest, OrderWithoutRowFreesTheSlot)
+{
+    QTest::mouseClick(m_out->searchButton(), Qt::LeftButton);
+    FormSearchOrder* s = m_out->searchWindow();
+    ASSERT_TRUE(s);
+    const QString shown =
+        Answer_Touch_Message([&] { EXPECT_EQ(FormOrderManager::Open(*m_shell, s, 99999, -1, false), -1); });
+    EXPECT_EQ(shown, QStringLiteral("Sipariş kaydı bulunamadı (Sip.No:99999)."));
+    EXPECT_EQ(ctx->Order_Slots[0].Order_Sequence, -1);
+    EXPECT_FALSE(ctx->Order_Slots[0].window && qobject_cast<QWidget*>(ctx->Order_Slots[0].window)->isVisible());
+}
+
+ORDOLIN_ENGINE_TESTS(OrderWindowWidgetTest);
+
+} // namespace
