@@ -1,5 +1,9 @@
 #include "AppContext.h"
 #include "FileModes.h"
+#include "FormDBALogin.h"
+#include "FormDBCreator.h"
+#include "FormDBTransfer.h"
+#include "ModuleTabloman.h"
 #include "ModuleGeneral.h"
 #include "SchemaBuilder.h"
 #include "TablomanLogic.h"
@@ -7,6 +11,9 @@
 #include "TestDatabase.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -569,3 +576,146 @@ TEST(TableTransferField, ValuesTakeTheCopyTextForm)
     for (const Case& c : cases)
         EXPECT_EQ(TableTransfer::copyField(c.value, int(c.type)), c.text) << c.text.toStdString();
 }
+
+namespace {
+
+// The prompts of the windows, recorded; questions and passwords answered from lists.
+struct PromptLog {
+    QStringList shown; // "title|text" of every box, questions included
+    QList<bool> answers;
+    QStringList passwords;
+
+    TablomanPrompts prompts()
+    {
+        TablomanPrompts p;
+        p.critical = [this](QWidget*, const QString& title, const QString& text) { shown << title + QLatin1Char('|') + text; };
+        p.information = p.critical;
+        p.question = [this](QWidget*, const QString& title, const QString& text) {
+            shown << title + QLatin1Char('|') + text;
+            return !answers.isEmpty() && answers.takeFirst();
+        };
+        p.password = [this](QWidget*, const QString&, const QString&) -> std::optional<QString> {
+            if (passwords.isEmpty())
+                return std::nullopt;
+            return passwords.takeFirst();
+        };
+        return p;
+    }
+};
+
+class TablomanWindowTest : public TablomanTest
+{
+};
+
+TEST_F(TablomanWindowTest, LoginToldOnFailureAndClosedOnSuccess)
+{
+    auto logic = makeLogic();
+    PromptLog log;
+    const TablomanPrompts prompts = log.prompts();
+    FormDBALogin login(*logic, prompts);
+    EXPECT_EQ(login.windowTitle(), QStringLiteral(" SQL Server Login"));
+    EXPECT_EQ(login.userBox()->text(), QStringLiteral("postgres"));
+    EXPECT_TRUE(login.passwordBox()->text().isEmpty());
+    EXPECT_EQ(login.passwordBox()->echoMode(), QLineEdit::Password);
+    login.serverBox()->setText(serverField());
+    login.userBox()->setText(adminUser());
+    login.passwordBox()->setText(QStringLiteral("yanlış"));
+    login.connectButton()->click();
+    EXPECT_EQ(log.shown, QStringList{QStringLiteral("Tabloman|Sunucuya bağlantı başarısız.\n\nLütfen bağlantı parametrelerini gözden geçirin.")});
+    EXPECT_EQ(login.result(), int(QDialog::Rejected));
+    EXPECT_FALSE(logic->connected());
+    login.passwordBox()->setText(adminPassword());
+    login.connectButton()->click();
+    EXPECT_EQ(login.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(logic->connected());
+}
+
+TEST_F(TablomanWindowTest, DatabaseWindowCreatesOnlyWhatIsMissing)
+{
+    auto logic = makeLogic();
+    ASSERT_TRUE(logic->Connect_Server(serverField(), adminUser(), adminPassword()));
+    PromptLog log;
+    const TablomanPrompts prompts = log.prompts();
+    {
+        FormDBCreator creator(*logic, prompts);
+        EXPECT_TRUE(creator.createButton()->isEnabled());
+        EXPECT_FALSE(creator.nextButton()->isEnabled());
+        EXPECT_EQ(creator.label3()->text(), QStringLiteral("Belirttiğiniz sunucu üzerinde \"ORDOLIN\" veri tabanı bulunamadı. Veri "
+                                                           "tabanını şimdi yaratmak ister misiniz?"));
+        creator.createButton()->click();
+        EXPECT_TRUE(log.shown.isEmpty()) << log.shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(creator.createButton()->isEnabled());
+        EXPECT_TRUE(creator.nextButton()->isEnabled());
+        EXPECT_EQ(creator.label3()->text(),
+                  QStringLiteral("\"ORDOLIN\" Veri Tabanı başarı ile yaratıldı. Devam etmek için \"İleri\" butonunu tıklayın."));
+    }
+    auto again = makeLogic();
+    ASSERT_TRUE(again->Connect_Server(serverField(), adminUser(), adminPassword()));
+    FormDBCreator creator(*again, prompts);
+    EXPECT_FALSE(creator.createButton()->isEnabled());
+    EXPECT_TRUE(creator.nextButton()->isEnabled());
+    EXPECT_EQ(creator.label3()->text(),
+              QStringLiteral("Veri tabanı mevcut (daha önce yaratılmış). Devam etmek için \"İleri\" butonuna tıklayın."));
+}
+
+TEST_F(TablomanWindowTest, TransferAsksBeforeReplacingAndTellsTheOutcome)
+{
+    fillSource(m_source->db());
+    auto logic = created();
+    PromptLog log;
+    const TablomanPrompts prompts = log.prompts();
+    FormDBTransfer transfer(*logic, prompts);
+    EXPECT_FALSE(transfer.nextButton()->isEnabled());
+    transfer.transferButton()->click();
+    EXPECT_EQ(log.shown, QStringList{QStringLiteral("Tabloman|Kayıtlar SQL Server veri tabanına aktarıldı.")});
+    EXPECT_EQ(serverRows(), sourceRows());
+
+    // Filled now: the question comes first, and No changes nothing.
+    m_source->db().execute(QStringLiteral("DELETE FROM ITEMS"));
+    log.shown.clear();
+    log.answers = {false};
+    transfer.Transfer_Clicked();
+    const QString question = QStringLiteral("Tavlo|SQL Veri Tabanında mevcut bir takım kayıtlar bulundu.\n\nYeniden aktarım yapmanız bu "
+                                            "(mevcut) kayıtların silinmesine yol açacaktır.\n\nAktarımı yine de onaylıyor musunuz?");
+    EXPECT_EQ(log.shown, QStringList{question});
+    EXPECT_NE(serverRows(), sourceRows());
+    log.shown.clear();
+    log.answers = {true};
+    transfer.Transfer_Clicked();
+    EXPECT_EQ(log.shown, (QStringList{question, QStringLiteral("Tabloman|Kayıtlar SQL Server veri tabanına aktarıldı.")}));
+    EXPECT_EQ(serverRows(), sourceRows());
+}
+
+TEST_F(TablomanWindowTest, RecordOfAnExistingDatabaseWaitsForTheRightPassword)
+{
+    QString password;
+    {
+        auto first = created();
+        ConnectionSettings s;
+        ConnectionSettings::parseServer(first->connectionRecord(), s);
+        password = s.password;
+    }
+    SettingsStore(m_settingsFile).setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("ORDOLIN Database"), QStringLiteral("/x"));
+    auto logic = makeLogic();
+    ASSERT_TRUE(logic->Connect_Server(serverField(), adminUser(), adminPassword()));
+    ASSERT_TRUE(logic->Database_Exists());
+    PromptLog log;
+    const TablomanPrompts prompts = log.prompts();
+
+    log.answers = {false};
+    ModuleTabloman::Offer_Connection_Record(*logic, prompts);
+    EXPECT_EQ(log.shown.size(), 1);
+    EXPECT_TRUE(log.shown.value(0).startsWith(QStringLiteral("PRV|SQL Server bağlantı kaydı henüz oluşturulmadı.")));
+    EXPECT_TRUE(logic->Groups_Without_Record().contains(QStringLiteral("Ordolin/Vovuv Edozaz")));
+
+    log.shown.clear();
+    log.answers = {true};
+    log.passwords = {QStringLiteral("tahmin-1"), password};
+    ModuleTabloman::Offer_Connection_Record(*logic, prompts);
+    ASSERT_EQ(log.shown.size(), 2) << log.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.shown[1].startsWith(QStringLiteral("Tabloman|Bu şifre ile bağlanılamadı.")));
+    EXPECT_FALSE(log.shown[1].contains(QLatin1String("tahmin-1")));
+    EXPECT_TRUE(logic->Groups_Without_Record().isEmpty());
+}
+
+} // namespace
