@@ -1,0 +1,251 @@
+#include "FileModes.h"
+#include "ModuleGeneral.h"
+#include "UpdateInstaller.h"
+#include "UpdateSignature.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A key pair of the test, made fresh: the built-in key's private half is the publisher's.
+struct TestKey {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, EVP_PKEY_free};
+
+    TestKey()
+    {
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
+                                                                        EVP_PKEY_CTX_free);
+        EVP_PKEY* made = nullptr;
+        if (ctx && EVP_PKEY_keygen_init(ctx.get()) == 1 && EVP_PKEY_keygen(ctx.get(), &made) == 1)
+            key.reset(made);
+    }
+    QByteArray publicKey() const
+    {
+        QByteArray out(32, '\0');
+        size_t size = 32;
+        EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(out.data()), &size);
+        return out;
+    }
+    QByteArray sign(const QByteArray& data) const
+    {
+        QByteArray out(64, '\0');
+        size_t size = 64;
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get());
+        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &size,
+                       reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+        return out;
+    }
+};
+
+QByteArray sha(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray infoFor(const QList<QByteArray>& names)
+{
+    QByteArray out = "VERSION:5.2\r\nCOMPILE: 2097\r\n";
+    for (const QByteArray& n : names)
+        out += "DOWNLOAD:" + n + "\r\nSHA256:" + sha(n) + "\r\n";
+    return out;
+}
+
+} // namespace
+
+TEST(UpdateInfo, SlotsHashesAndTheOlderKeys)
+{
+    QByteArray text = "VERSION:5.2\r\nCOMPILE: 2097\r\nDOWNLOAD:a.so\r\nSHA256: ABCDEF\r\nNOISE\r\nDOWNLOAD:b.so\r\n";
+    for (int i = 0; i < 16; ++i)
+        text += "DOWNLOAD:f" + QByteArray::number(i) + "\r\n";
+    const ModuleGeneral::Update_Info info = ModuleGeneral::Parse_Update_Info(text);
+    EXPECT_EQ(info.version, QStringLiteral("5.2"));
+    EXPECT_EQ(info.compile, 2097);
+    EXPECT_EQ(info.downloadLines, 18);
+    ASSERT_EQ(info.files.size(), 16u);
+    EXPECT_EQ(info.files[0].name, QStringLiteral("a.so"));
+    EXPECT_EQ(info.files[0].sha256, QStringLiteral("abcdef"));
+    EXPECT_EQ(info.files[1].name, QStringLiteral("b.so"));
+    EXPECT_TRUE(info.files[1].sha256.isEmpty());
+    EXPECT_EQ(info.files[15].name, QStringLiteral("f13"));
+}
+
+TEST(UpdateSignature, OnlyASignedListOfPlainNamesCounts)
+{
+    const TestKey key;
+    const TestKey other;
+    ASSERT_TRUE(key.key);
+    struct Case {
+        const char* name;
+        QByteArray info;
+        QByteArray signature; // empty: signed by the key
+        bool valid;
+    };
+    QList<QByteArray> seventeen;
+    for (int i = 0; i < 17; ++i)
+        seventeen << "f" + QByteArray::number(i);
+    const QByteArray good = infoFor({"Pravik", "a.so", "b.so"});
+    QByteArray flipped = key.sign(good);
+    flipped[10] = char(flipped[10] ^ 1);
+    const Case cases[] = {
+        {"signed", good, {}, true},
+        {"sixteen files", infoFor(seventeen.mid(0, 16)), {}, true},
+        {"no signature", good, QByteArray("-"), false},
+        {"one bit of the signature", good, flipped, false},
+        {"another key", good, other.sign(good), false},
+        {"info changed after signing", good + "DOWNLOAD:x\r\n", key.sign(good), false},
+        {"parent folder", infoFor({"../x"}), {}, false},
+        {"absolute name", infoFor({"/usr/bin/x"}), {}, false},
+        {"sub folder", infoFor({"a/b"}), {}, false},
+        {"backslash", infoFor({"a\\b"}), {}, false},
+        {"seventeen files", infoFor(seventeen), {}, false},
+        {"no file", infoFor({}), {}, false},
+        {"file without hash", "COMPILE:3\r\nDOWNLOAD:a.so\r\n", {}, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray signature = c.signature.isEmpty() ? key.sign(c.info) : c.signature == "-" ? QByteArray() : c.signature;
+        const UpdateSignature::Checked checked = UpdateSignature::Check_Update_Info(c.info, signature, key.publicKey());
+        EXPECT_EQ(checked.valid, c.valid) << c.name;
+    }
+    EXPECT_EQ(UpdateSignature::builtInKey().size(), 32);
+}
+
+namespace {
+
+// A program folder with three installed files and a work folder with their new versions.
+class InstallTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(QDir(m_dir.path()).filePath(QStringLiteral("prog"))).removeRecursively();
+        QDir(QDir(m_dir.path()).filePath(QStringLiteral("work"))).removeRecursively();
+        m_program = QDir(m_dir.path()).filePath(QStringLiteral("prog"));
+        m_work = QDir(m_dir.path()).filePath(QStringLiteral("work"));
+        QDir().mkpath(m_program);
+        QDir().mkpath(m_work);
+        write(m_program + QStringLiteral("/Pravik"), "old program", 0755);
+        write(m_program + QStringLiteral("/a.so"), "old a", 0644);
+        write(m_program + QStringLiteral("/b.so"), "old b", 0600);
+        for (const QString& n : names())
+            write(m_work + QLatin1Char('/') + n, "new " + n.toUtf8(), 0600);
+    }
+
+    static QStringList names() { return {QStringLiteral("Pravik"), QStringLiteral("a.so"), QStringLiteral("b.so")}; }
+
+    static void write(const QString& path, const QByteArray& bytes, int mode)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Every file of the program folder with its bytes and mode.
+    QStringList programState() const
+    {
+        QStringList out;
+        for (const QString& n : QDir(m_program).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+            out << n + QLatin1Char('=') + QString::fromUtf8(read(m_program + QLatin1Char('/') + n))
+                    + QStringLiteral(" %1").arg(FileModes::mode(m_program + QLatin1Char('/') + n), 0, 8);
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_work;
+};
+
+TEST_F(InstallTest, AllFilesReplacedWithTheirModes)
+{
+    const UpdateInstaller::Result r = UpdateInstaller::Install(m_program, m_work, names());
+    ASSERT_TRUE(r.ok) << r.failedName.toStdString();
+    EXPECT_EQ(programState(), (QStringList{QStringLiteral("Pravik=new Pravik 755"), QStringLiteral("a.so=new a.so 644"),
+                                           QStringLiteral("b.so=new b.so 600")}));
+    EXPECT_TRUE(QDir(m_work).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(InstallTest, AnyFailurePutsEveryOldFileBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& program, const QString& work)> breakIt;
+        const char* failed;
+    };
+    const Case cases[] = {
+        {"second download missing", [](const QString&, const QString& work) { QFile::remove(work + QStringLiteral("/a.so")); }, "a.so"},
+        {"target is a folder",
+         [](const QString& program, const QString&) {
+             QFile::remove(program + QStringLiteral("/b.so"));
+             QDir().mkpath(program + QStringLiteral("/b.so"));
+         },
+         "b.so"},
+        {"unsafe name", [](const QString&, const QString&) {}, "../x"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.breakIt(m_program, m_work);
+        const QStringList before = programState();
+        QStringList list = names();
+        if (QByteArray(c.failed) == "../x")
+            list << QStringLiteral("../x");
+        const UpdateInstaller::Result r = UpdateInstaller::Install(m_program, m_work, list);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.failedName, QString::fromUtf8(c.failed)) << c.name;
+        EXPECT_EQ(programState(), before) << c.name;
+    }
+}
+
+TEST_F(InstallTest, KillBetweenRenamesIsUndoneAtTheNextStart)
+{
+    // A file that is new to the folder goes again too.
+    write(m_work + QStringLiteral("/c.so"), "new c", 0600);
+    const QStringList before = programState();
+    for (int killAfter = 0; killAfter < 3; ++killAfter) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            UpdateInstaller::Install(m_program, m_work, {QStringLiteral("c.so"), QStringLiteral("Pravik"), QStringLiteral("a.so"), QStringLiteral("b.so")},
+                                     [killAfter](int i) {
+                                         if (i == killAfter)
+                                             ::_exit(9);
+                                     });
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 9);
+        EXPECT_NE(programState(), before);
+        EXPECT_TRUE(UpdateInstaller::Recover(m_program));
+        EXPECT_EQ(programState(), before) << killAfter;
+        EXPECT_FALSE(UpdateInstaller::Recover(m_program));
+    }
+}
+
+TEST_F(InstallTest, KillAfterTheLastRenameKeepsTheNewFiles)
+{
+    ASSERT_TRUE(UpdateInstaller::Install(m_program, m_work, names()).ok);
+    const QStringList installed = programState();
+    // What a kill after the committed journal, before its clean-up, leaves behind.
+    write(m_program + QStringLiteral("/.a.so.update-old"), "old a", 0644);
+    write(m_program + QLatin1Char('/') + QLatin1StringView(UpdateInstaller::kJournal), "COMMITTED\n=Pravik\n=a.so\n=b.so\n", 0600);
+    EXPECT_TRUE(UpdateInstaller::Recover(m_program));
+    EXPECT_EQ(programState(), installed);
+}
+
+} // namespace
