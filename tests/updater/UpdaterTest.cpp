@@ -1,12 +1,16 @@
 #include "FileModes.h"
 #include "ModuleGeneral.h"
+#include "UpdateDownload.h"
 #include "UpdateInstaller.h"
 #include "UpdateSignature.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <openssl/evp.h>
@@ -246,6 +250,127 @@ TEST_F(InstallTest, KillAfterTheLastRenameKeepsTheNewFiles)
     write(m_program + QLatin1Char('/') + QLatin1StringView(UpdateInstaller::kJournal), "COMMITTED\n=Pravik\n=a.so\n=b.so\n", 0600);
     EXPECT_TRUE(UpdateInstaller::Recover(m_program));
     EXPECT_EQ(programState(), installed);
+}
+
+} // namespace
+
+namespace {
+
+// The update server of a test: update_peer.py on 127.0.0.1 serving a folder.
+class Peer
+{
+public:
+    explicit Peer(const QString& folder)
+    {
+        m_process.start(QStringLiteral("python3"), {QStringLiteral(UPDATE_PEER), folder});
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(20000))
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~Peer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    QUrl url(const QString& file, const QString& query = {}) const
+    {
+        QUrl u(QStringLiteral("http://127.0.0.1:%1/download/update/%2").arg(m_port).arg(file));
+        if (!query.isEmpty())
+            u.setQuery(query);
+        return u;
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+TEST(UpdateDownload, OnlyAWholeFileWithItsHashArrives)
+{
+    QTemporaryDir served;
+    QTemporaryDir work;
+    QByteArray body;
+    for (int i = 0; i < 200000; ++i)
+        body += char(i * 7);
+    {
+        QFile f(served.filePath(QStringLiteral("b.so")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+    }
+    Peer peer(served.path());
+    ASSERT_GT(peer.port(), 0);
+    QNetworkAccessManager network;
+    const QString right = QString::fromLatin1(sha(body));
+    QByteArray flipped = body;
+    flipped[1000] = char(flipped[1000] ^ 1);
+    struct Case {
+        const char* name;
+        QString query;
+        QString sha256;
+        int stallMs;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole file", {}, right, 30000, true},
+        {"no hash asked", {}, {}, 30000, true},
+        {"not found", QStringLiteral("status=404"), {}, 30000, false},
+        {"server error", QStringLiteral("status=500"), {}, 30000, false},
+        {"body cut short", QStringLiteral("cut=1000"), {}, 30000, false},
+        {"one byte flipped", {}, QString::fromLatin1(sha(flipped)), 30000, false},
+        {"stalled", QStringLiteral("stall=1"), right, 300, false},
+    };
+    for (const Case& c : cases) {
+        const QString target = work.filePath(QStringLiteral("b.so"));
+        {
+            // An earlier download is replaced or removed, never kept as if it were this one.
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        UpdateDownload::Limits limits;
+        limits.stallMs = c.stallMs;
+        const UpdateDownload::Result r = UpdateDownload::fetch(network, peer.url(QStringLiteral("b.so"), c.query), target, c.sha256, limits);
+        EXPECT_EQ(r.ok, c.ok) << c.name << " " << r.error.toStdString();
+        if (c.ok) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), body) << c.name;
+            EXPECT_EQ(r.sha256, right);
+        } else {
+            EXPECT_FALSE(r.error.isEmpty()) << c.name;
+            EXPECT_FALSE(QFile::exists(target)) << c.name;
+        }
+        EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part"))) << c.name;
+    }
+}
+
+TEST(UpdateDownload, SlowChunksMoveTheProgress)
+{
+    QTemporaryDir served;
+    QTemporaryDir work;
+    {
+        QFile f(served.filePath(QStringLiteral("a.so")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(400000, 'a'));
+    }
+    Peer peer(served.path());
+    ASSERT_GT(peer.port(), 0);
+    QNetworkAccessManager network;
+    std::vector<qint64> seen;
+    const UpdateDownload::Result r = UpdateDownload::fetch(network, peer.url(QStringLiteral("a.so"), QStringLiteral("slow=8")),
+                                                           work.filePath(QStringLiteral("a.so")), {}, {},
+                                                           [&](qint64 got, qint64 total) {
+                                                               EXPECT_EQ(total, 400000);
+                                                               seen.push_back(got);
+                                                           });
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(seen.front(), 400000);
+    EXPECT_EQ(seen.back(), 400000);
 }
 
 } // namespace
