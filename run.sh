@@ -26,7 +26,7 @@ if [ -n "${ORDOLIN_BIN:-}" ]; then
 else
     scripts/deps.sh run
     cmake --preset release
-    cmake --build --preset release --target Pravik Raporix Tavlo Tabloman
+    cmake --build --preset release --target Pravik Raporix Tavlo Tabloman PRVUpdater
     BIN=$PWD/build/release/bin
 fi
 if [ ! -x "$BIN/$PROGRAM" ]; then

@@ -1,12 +1,17 @@
 #include "FileModes.h"
+#include "FormUpdater.h"
 #include "ModuleGeneral.h"
 #include "UpdateDownload.h"
 #include "UpdateInstaller.h"
 #include "UpdateSignature.h"
+#include "UpdaterLogic.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,6 +19,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +154,7 @@ protected:
 
     static QStringList names() { return {QStringLiteral("Pravik"), QStringLiteral("a.so"), QStringLiteral("b.so")}; }
 
+public:
     static void write(const QString& path, const QByteArray& bytes, int mode)
     {
         QFile f(path);
@@ -159,6 +168,7 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
+protected:
     // Every file of the program folder with its bytes and mode.
     QStringList programState() const
     {
@@ -374,3 +384,227 @@ TEST(UpdateDownload, SlowChunksMoveTheProgress)
 }
 
 } // namespace
+
+namespace {
+
+// A program folder with a stand-in "Pravik" (a script that tells through a pipe with how many
+// arguments it started, its version block in a comment after its end), an update server with
+// new versions of three files, signed with a key of the test.
+class UpdaterWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // As root the program starts again as the user who called pkexec: "nobody" here, who
+        // must reach the folder and the pipe.
+        if (::geteuid() == 0) {
+            qputenv("PKEXEC_UID", QByteArray::number(::getpwnam("nobody") ? ::getpwnam("nobody")->pw_uid : 65534));
+            ::chmod(QFile::encodeName(m_root.path()).constData(), 0755);
+        }
+        QDir root(m_root.path());
+        root.mkpath(QStringLiteral("prog"));
+        root.mkpath(QStringLiteral("served"));
+        root.mkpath(QStringLiteral("work"));
+        root.mkpath(QStringLiteral("pipe"));
+        ::chmod(QFile::encodeName(root.filePath(QStringLiteral("pipe"))).constData(), 0777);
+        m_program = root.filePath(QStringLiteral("prog"));
+        m_served = root.filePath(QStringLiteral("served"));
+        m_pipe = root.filePath(QStringLiteral("pipe/started"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(m_pipe).constData(), 0666), 0);
+        ::chmod(QFile::encodeName(m_pipe).constData(), 0666);
+        QByteArray script = "#!/bin/sh\necho \"$#\" > '" + QFile::encodeName(m_pipe) + "'\nexit 0\n# ORDOLIN-VERSION-BLOCK:Marvane Software\nPravik\n1.00.2096\n"
+                            "Pravik\nMarvane Software\nPravik\nOrdolin\n1.00.2096\n";
+        script += '\0';
+        InstallTest::write(m_program + QStringLiteral("/Pravik"), script, 0755);
+        InstallTest::write(m_program + QStringLiteral("/a.so"), "old a", 0644);
+        InstallTest::write(m_program + QStringLiteral("/b.so"), "old b", 0644);
+        m_newPravik = script + "# new\n";
+        serve({{"Pravik", m_newPravik}, {"a.so", QByteArray(300000, 'a')}, {"b.so", "new b"}}, "COMPILE: 2097\r\n");
+        // The pipe is read without waiting: a start of the program shows as a writer.
+        m_reader = ::open(QFile::encodeName(m_pipe).constData(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(m_reader, 0);
+    }
+    void TearDown() override
+    {
+        if (m_reader >= 0)
+            ::close(m_reader);
+    }
+
+    // Serves the files and an info file listing them (with `head` first), signed.
+    void serve(const std::vector<std::pair<QByteArray, QByteArray>>& files, const QByteArray& head, bool sign = true)
+    {
+        QByteArray info = "VERSION:5.2\r\n" + head;
+        for (const auto& [name, bytes] : files) {
+            InstallTest::write(m_served + QLatin1Char('/') + QString::fromUtf8(name), bytes, 0644);
+            info += "DOWNLOAD:" + name + "\r\nSHA256:" + sha(bytes) + "\r\n";
+        }
+        InstallTest::write(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO"), info, 0644);
+        QFile::remove(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO.SIG"));
+        if (sign)
+            InstallTest::write(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO.SIG"), m_key.sign(info), 0644);
+    }
+
+    UpdaterLogic::Options options(int port) const
+    {
+        UpdaterLogic::Options o;
+        o.programFolder = m_program;
+        o.program = QStringLiteral("Pravik");
+        o.workFolder = QDir(m_root.path()).filePath(QStringLiteral("work/"));
+        o.server = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        o.publicKey = m_key.publicKey();
+        return o;
+    }
+
+    // How many arguments the stand-in started with; -1 when it did not start within a while.
+    int startedWith()
+    {
+        pollfd p{m_reader, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            return -1;
+        char buffer[16] = {};
+        const ssize_t n = ::read(m_reader, buffer, sizeof buffer - 1);
+        return n > 0 ? QByteArray(buffer, int(n)).trimmed().toInt() : -1;
+    }
+    // Whether the stand-in has started at all so far.
+    bool anyStart()
+    {
+        pollfd p{m_reader, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
+    QTemporaryDir m_root;
+    QString m_program, m_served, m_pipe;
+    QByteArray m_newPravik;
+    TestKey m_key;
+    int m_reader = -1;
+};
+
+TEST_F(UpdaterWindowTest, TheCheckTellsWhatTheServerOffers)
+{
+    struct Case {
+        const char* name;
+        QByteArray head;
+        bool sign;
+        const char* text;
+        bool next;
+    };
+    const QString newer = QStringLiteral("Güncelleme alanı üzerinde programın daha güncel bir versiyonu bulundu.\nOtomatik güncellemeyi "
+                                         "şimdi başlatmak için 'ileri >>' butonuna tıklayın");
+    const QString current = QStringLiteral("Mevcut sürümünüz zaten güncel görünüyor.\nHerhangi bir güncelleme gerekli değil");
+    const Case cases[] = {
+        {"greater", "COMPILE:2097\r\n", true, "newer", true},
+        {"blanks before the number", "COMPILE: 2097\r\n", true, "newer", true},
+        {"equal", "COMPILE:2096\r\n", true, "current", false},
+        {"missing", "", true, "current", false},
+        {"not signed", "COMPILE:2097\r\n", false, "untrusted", false},
+    };
+    for (const Case& c : cases) {
+        serve({{"a.so", "x"}}, c.head, c.sign);
+        Peer peer(m_served);
+        ASSERT_GT(peer.port(), 0);
+        UpdaterLogic logic(options(peer.port()));
+        FormUpdater form(logic, 2096, [](const QString&) {});
+        form.Form_Load();
+        const QString expected = QByteArray(c.text) == "newer" ? newer
+            : QByteArray(c.text) == "current"                  ? current
+                                                               : QStringLiteral("Güncelleme bilgisi doğrulanamadı.");
+        EXPECT_EQ(form.label1()->text(), expected) << c.name;
+        EXPECT_EQ(form.isButton1(0)->isEnabled(), c.next) << c.name;
+        EXPECT_TRUE(form.isButton1(1)->isEnabled()) << c.name;
+    }
+    // No server: the Part's text, and "Kapat" starts the program again without argument.
+    UpdaterLogic logic(options(1));
+    FormUpdater form(logic, 2096, [](const QString&) {});
+    form.Form_Load();
+    EXPECT_EQ(form.label1()->text(), QStringLiteral("Güncelleme bilgisi alınamadı.\nLütfen internet bağlantınızı kontrol edin."));
+    form.isButton1(1)->click();
+    EXPECT_TRUE(form.restarted());
+    EXPECT_EQ(startedWith(), 0);
+}
+
+TEST_F(UpdaterWindowTest, DownloadInstallAndRestart)
+{
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
+    UpdaterLogic logic(options(peer.port()));
+    FormUpdater form(logic, 2096, [](const QString&) { ADD_FAILURE() << "no box expected"; });
+    form.Form_Load();
+    QStringList labels;
+    // The labels as they are shown, file by file.
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!form.label2()->text().isEmpty() && !labels.contains(form.label2()->text()))
+            labels << form.label2()->text();
+    });
+    probe.start(0);
+    form.isButton1(0)->click();
+    probe.stop();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Pravik (1/3)"), QStringLiteral("a.so (2/3)"), QStringLiteral("b.so (3/3)")}));
+    EXPECT_EQ(form.isButton1(0)->text(), QStringLiteral("Yükle"));
+    EXPECT_EQ(form.isButton1(1)->text(), QStringLiteral("Vazgeç"));
+    EXPECT_FALSE(anyStart());
+    form.isButton1(0)->click();
+    EXPECT_TRUE(form.restarted());
+    EXPECT_EQ(startedWith(), 0);
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/Pravik")), m_newPravik);
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/a.so")), QByteArray(300000, 'a'));
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/b.so")), QByteArray("new b"));
+    EXPECT_EQ(FileModes::mode(m_program + QStringLiteral("/Pravik")), 0755);
+    EXPECT_FALSE(QFile::exists(options(0).workFolder + QStringLiteral("UPDATE.INFO")));
+}
+
+TEST_F(UpdaterWindowTest, FailedDownloadInstallsNothingAndDoesNotRestart)
+{
+    // The second of three files is not on the server.
+    QFile::remove(m_served + QStringLiteral("/a.so"));
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
+    const QByteArray before = InstallTest::read(m_program + QStringLiteral("/Pravik"));
+    UpdaterLogic logic(options(peer.port()));
+    FormUpdater form(logic, 2096, [](const QString&) {});
+    form.Form_Load();
+    form.isButton1(0)->click();
+    EXPECT_EQ(form.label1()->text(), QStringLiteral("Dosya indirme işlemi başarısız oldu.\nLütfen daha sonra tekrar deneyin."));
+    EXPECT_EQ(form.isButton1(0)->text(), QStringLiteral("Kapat"));
+    EXPECT_TRUE(form.isButton1(1)->isHidden());
+    form.isButton1(0)->click();
+    EXPECT_FALSE(form.restarted());
+    EXPECT_FALSE(anyStart());
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/Pravik")), before);
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/a.so")), QByteArray("old a"));
+}
+
+TEST_F(UpdaterWindowTest, FailedCopyRestoresEveryFileAndDoesNotRestart)
+{
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
+    UpdaterLogic logic(options(peer.port()));
+    QStringList boxes;
+    FormUpdater form(logic, 2096, [&](const QString& text) { boxes << text; });
+    form.Form_Load();
+    form.isButton1(0)->click();
+    // A folder where the last file goes.
+    QFile::remove(m_program + QStringLiteral("/b.so"));
+    QDir().mkpath(m_program + QStringLiteral("/b.so"));
+    form.isButton1(0)->click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Kopyalama başarısız oldu")});
+    EXPECT_FALSE(form.restarted());
+    EXPECT_FALSE(anyStart());
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/a.so")), QByteArray("old a"));
+    EXPECT_NE(InstallTest::read(m_program + QStringLiteral("/Pravik")), m_newPravik);
+}
+
+} // namespace
+
+TEST(UpdaterProgram, AnotherArgumentEndsSilently)
+{
+    for (const QStringList& args : {QStringList{QStringLiteral("pravik")}, QStringList{}, QStringList{QStringLiteral("Pravik"), QStringLiteral("x")},
+                                    QStringList{QStringLiteral("TAVLOCONSOLE")}}) {
+        QProcess p;
+        p.start(QStringLiteral(PRVUPDATER_BINARY), args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(p.readAll().isEmpty());
+    }
+}
