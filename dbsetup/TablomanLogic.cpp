@@ -106,8 +106,10 @@ QString TablomanLogic::sourceDatabasePath(const SettingsStore& settings, const Q
 QString TablomanLogic::masked(const QString& text) const
 {
     QString out = maskPassword(text);
+    // The server never quotes a password back; this only guards against one that it might.
+    // Very short ones are left, as masking them would garble the message's words.
     for (const QString& secret : {m_rolePassword, m_login.password})
-        if (!secret.isEmpty())
+        if (secret.size() >= 4)
             out.replace(secret, QStringLiteral("***"));
     return out;
 }
