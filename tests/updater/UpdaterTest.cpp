@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QNetworkAccessManager>
@@ -270,9 +271,9 @@ namespace {
 class Peer
 {
 public:
-    explicit Peer(const QString& folder)
+    explicit Peer(const QString& folder, const QString& switches = {})
     {
-        m_process.start(QStringLiteral("python3"), {QStringLiteral(UPDATE_PEER), folder});
+        m_process.start(QStringLiteral("python3"), {QStringLiteral(UPDATE_PEER), folder, switches});
         if (m_process.waitForStarted() && m_process.waitForReadyRead(20000))
             m_port = m_process.readLine().trimmed().toInt();
     }
@@ -551,6 +552,26 @@ TEST_F(UpdaterWindowTest, DownloadInstallAndRestart)
     EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/b.so")), QByteArray("new b"));
     EXPECT_EQ(FileModes::mode(m_program + QStringLiteral("/Pravik")), 0755);
     EXPECT_FALSE(QFile::exists(options(0).workFolder + QStringLiteral("UPDATE.INFO")));
+}
+
+TEST_F(UpdaterWindowTest, SlowChunksMoveTheBar)
+{
+    Peer peer(m_served, QStringLiteral("slow=8"));
+    ASSERT_GT(peer.port(), 0);
+    UpdaterLogic logic(options(peer.port()));
+    FormUpdater form(logic, 2096, [](const QString&) {});
+    form.Form_Load();
+    std::vector<int> values;
+    QObject::connect(form.progressBar1(), &QProgressBar::valueChanged, [&](int v) {
+        if (form.label2()->text() == QStringLiteral("a.so (2/3)"))
+            values.push_back(v);
+    });
+    form.isButton1(0)->click();
+    EXPECT_EQ(form.isButton1(0)->text(), QStringLiteral("Yükle"));
+    // The 300,000 bytes of a.so arrive in 8 pieces: the bar moves several times on the way.
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    EXPECT_GE(values.size(), 3u);
 }
 
 TEST_F(UpdaterWindowTest, FailedDownloadInstallsNothingAndDoesNotRestart)

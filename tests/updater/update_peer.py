@@ -5,6 +5,7 @@ prints as its first line. Query switches on any file:
   cut=N      announce the whole length, send N bytes, close
   stall=1    send half the file, then nothing for up to 20 s, then close
   slow=N     send the file in N chunks with a short pause between them
+A second argument ("slow=8", say) applies its switch to every request.
 Ends by itself after 120 s, or when its standard input closes.
 """
 import http.server
@@ -23,7 +24,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
-        query = dict(urllib.parse.parse_qsl(url.query))
+        query = dict(urllib.parse.parse_qsl(self.server.defaults))
+        query.update(urllib.parse.parse_qsl(url.query))
         name = os.path.basename(urllib.parse.unquote(url.path))
         path = os.path.join(self.server.folder, name)
         if "status" in query:
@@ -68,6 +70,7 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.folder = sys.argv[1]
+    server.defaults = sys.argv[2] if len(sys.argv) > 2 else ""
     server.stopping = threading.Event()
     print(server.server_address[1], flush=True)
 
