@@ -25,6 +25,8 @@ Result fetch(QNetworkAccessManager& network, const QUrl& url, const QString& pat
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network.get(request);
+    // Bounded: the network waits while the disk catches up, so memory stays flat.
+    reply->setReadBufferSize(1 << 20);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 received = 0;
     QEventLoop loop;

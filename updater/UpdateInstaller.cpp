@@ -53,31 +53,46 @@ bool renameOver(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// Copies the download beside its target, flushed to disk, with the target's mode.
+// Puts the download beside its target, flushed to disk, with the target's mode: moved when the
+// work folder is on the same file system, copied otherwise.
 bool stage(const QString& source, const QString& target, const QString& into)
 {
-    QFile in(source);
-    QFile out(into);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    char buffer[65536];
-    while (true) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
+    QFile::remove(into);
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(into).constData()) == 0) {
+        QFile moved(into);
+        if (!moved.open(QIODevice::ReadWrite) || !syncFile(moved))
             return false;
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n)
+    } else {
+        QFile in(source);
+        QFile out(into);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        char buffer[65536];
+        while (true) {
+            const qint64 n = in.read(buffer, sizeof buffer);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            if (out.write(buffer, n) != n)
+                return false;
+        }
+        if (!syncFile(out))
             return false;
     }
-    if (!syncFile(out))
-        return false;
-    out.close();
-    const QFileInfo old(target);
-    const QFileDevice::Permissions mode = old.exists() ? QFile::permissions(target)
-                                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-            | QFileDevice::ReadOther;
+    const QFileDevice::Permissions mode = QFileInfo::exists(target)
+        ? QFile::permissions(target)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     return QFile::setPermissions(into, mode);
+}
+
+// Staged files not yet renamed in go back to the work folder, so that a later try need not
+// fetch them again.
+void giveBack(const QDir& dir, const QString& workFolder, const QStringList& names)
+{
+    for (const QString& n : names)
+        if (QFileInfo::exists(staged(dir, n)))
+            renameOver(staged(dir, n), QDir(workFolder).filePath(n));
 }
 
 // Puts back what the entries' files were: an old file moved aside returns; a new file renamed in
@@ -115,13 +130,13 @@ Result Install(const QString& programFolder, const QString& workFolder, const QS
         entries << (target.exists() ? QStringLiteral("=") : QStringLiteral("+")) + n;
         if ((target.exists() && !target.isFile()) || !stage(QDir(workFolder).filePath(n), target.filePath(), staged(dir, n))) {
             result.failedName = n;
-            for (const QString& m : names)
-                QFile::remove(staged(dir, m));
+            giveBack(dir, workFolder, names);
             return result;
         }
     }
     auto fail = [&](const QString& name) {
         result.failedName = name;
+        giveBack(dir, workFolder, names);
         undo(dir, entries);
         QFile::remove(dir.filePath(QLatin1StringView(kJournal)));
         return result;

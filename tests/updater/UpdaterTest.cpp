@@ -215,6 +215,7 @@ TEST_F(InstallTest, AnyFailurePutsEveryOldFileBack)
         SetUp();
         c.breakIt(m_program, m_work);
         const QStringList before = programState();
+        const QStringList downloads = QDir(m_work).entryList(QDir::Files, QDir::Name);
         QStringList list = names();
         if (QByteArray(c.failed) == "../x")
             list << QStringLiteral("../x");
@@ -222,6 +223,8 @@ TEST_F(InstallTest, AnyFailurePutsEveryOldFileBack)
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.failedName, QString::fromUtf8(c.failed)) << c.name;
         EXPECT_EQ(programState(), before) << c.name;
+        // The downloads stay for a later try.
+        EXPECT_EQ(QDir(m_work).entryList(QDir::Files, QDir::Name), downloads) << c.name;
     }
 }
 
@@ -231,6 +234,10 @@ TEST_F(InstallTest, KillBetweenRenamesIsUndoneAtTheNextStart)
     write(m_work + QStringLiteral("/c.so"), "new c", 0600);
     const QStringList before = programState();
     for (int killAfter = 0; killAfter < 3; ++killAfter) {
+        // Fresh downloads each time: an undone install may have used them up.
+        for (const QString& n : names())
+            write(m_work + QLatin1Char('/') + n, "new " + n.toUtf8(), 0600);
+        write(m_work + QStringLiteral("/c.so"), "new c", 0600);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
