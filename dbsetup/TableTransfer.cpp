@@ -14,7 +14,7 @@ namespace TableTransfer {
 
 namespace {
 
-// Rows are handed to libpq in pieces of about this size.
+// Rows are handed to libpq in chunks of about this size.
 constexpr qsizetype kChunkBytes = 1 << 20;
 
 PGconn* libpqHandle(Database& db)

@@ -575,7 +575,7 @@ TEST_F(UpdaterWindowTest, SlowChunksMoveTheBar)
     });
     form.isButton1(0)->click();
     EXPECT_EQ(form.isButton1(0)->text(), QStringLiteral("Yükle"));
-    // The 300,000 bytes of a.so arrive in 8 pieces: the bar moves several times on the way.
+    // The 300,000 bytes of a.so arrive in 8 chunks: the bar moves several times on the way.
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     EXPECT_GE(values.size(), 3u);
