@@ -3,7 +3,7 @@
 # on the embedded database in a data folder of its own (run-data/ here, or $ORDOLIN_DATA).
 #   ./run.sh [--program NAME] [ARGUMENT...]
 #   ./run.sh Tavlo [DO] [DI] [HS]
-# --program starts another program of the build (TavloConsole, Relayon, Raporix) on the same
+# --program starts another program of the build (TavloConsole, Relayon, Raporix, Tabloman) on the same
 # data folder and settings; the arguments go to the program. A first argument "Tavlo" starts
 # the point of sale the same way, with its run-mode words. ORDOLIN_BIN names a folder of
 # programs built already: then nothing is installed or built.
@@ -26,7 +26,7 @@ if [ -n "${ORDOLIN_BIN:-}" ]; then
 else
     scripts/deps.sh run
     cmake --preset release
-    cmake --build --preset release --target Pravik Raporix Tavlo
+    cmake --build --preset release --target Pravik Raporix Tavlo Tabloman PRVUpdater
     BIN=$PWD/build/release/bin
 fi
 if [ ! -x "$BIN/$PROGRAM" ]; then

@@ -14,7 +14,7 @@ import re
 import sys
 
 # The folders whose code ships; tests and benchmarks may reach into any of them.
-SOURCE_ROOTS = ("shared", "image", "barcode", "viewer", "data", "main", "pos")
+SOURCE_ROOTS = ("shared", "image", "barcode", "viewer", "data", "main", "pos", "dbsetup", "updater")
 HEADER_ENDINGS = (".h", ".hpp")
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -38,6 +38,8 @@ def broken_rule(source, target):
     top = source.split("/")[0]
     target_top = target.split("/")[0]
     if top in LIBRARY_ROOTS and target_top in ("main", "pos"):
+        return f"{top}/ may not include the programs (main/, pos/)"
+    if top in ("dbsetup", "updater") and target_top in ("main", "pos"):
         return f"{top}/ may not include the programs (main/, pos/)"
     if top == "pos" and target_top == "main":
         return "pos/ may not include main/"

@@ -5,7 +5,7 @@ set -eu
 
 BUILD="cmake ninja-build g++ mold pkg-config ccache qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
  qt6-translations-l10n
- libgl-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libfreexl-dev libcsv-dev libsqlite3-dev"
+ libgl-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libfreexl-dev libcsv-dev libsqlite3-dev libpq-dev libssl-dev"
 TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-dev pngcheck poppler-utils
  libclang-rt-14-dev clang libwmf-bin fonts-urw-base35 zbar-tools fonts-dejavu-core fonts-liberation libgif-dev
  qt6-image-formats-plugins tigervnc-standalone-server tigervnc-tools xauth openbox x11-utils iproute2 procps
@@ -14,7 +14,7 @@ TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-d
 # chromium: the map window of the location boxes ("--app=" window).
 RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools openbox fonts-dejavu-core fonts-liberation qt6-image-formats-plugins
  chromium postgresql-client"
-BENCH="libbenchmark-dev libpng-dev libgif-dev libpixman-1-dev libspng-dev zip"
+BENCH="libbenchmark-dev libpng-dev libgif-dev libpixman-1-dev libspng-dev zip sqlite3 curl"
 
 case "${1:-build}" in
     build) WANT="$BUILD" ;;

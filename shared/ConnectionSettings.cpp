@@ -12,15 +12,15 @@ ConnectionSettings ConnectionSettings::embedded(const QString& path)
     return s;
 }
 
-namespace {
-
-QString quoteValue(const QString& v)
+QString quoteKeywordValue(const QString& v)
 {
     QString out = v;
     out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     out.replace(QLatin1Char('\''), QStringLiteral("\\'"));
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
+
+namespace {
 
 bool setField(ConnectionSettings& s, const QString& keyIn, const QString& value, QString* error)
 {
@@ -49,7 +49,7 @@ bool setField(ConnectionSettings& s, const QString& keyIn, const QString& value,
                 *error = QStringLiteral("Geçersiz bağlantı anahtarı: %1").arg(keyIn);
             return false;
         }
-        s.options << key + QLatin1Char('=') + quoteValue(value);
+        s.options << key + QLatin1Char('=') + quoteKeywordValue(value);
     }
     return true;
 }

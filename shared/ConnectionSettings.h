@@ -35,6 +35,9 @@ struct ConnectionSettings {
     QString displayText() const;
 };
 
+// A value of a libpq keyword text, quoted so that blanks, quotes and backslashes stay in it.
+QString quoteKeywordValue(const QString& value);
+
 // Replaces the value of every password in a connection text with "***"
 // (keyword form, quoted or not, and the password part of an address).
 QString maskPassword(const QString& connectionText);

@@ -567,13 +567,17 @@ void Prepare_Map_Page(const AppContext& ctx, const QString& mapKey)
 Update_Info Parse_Update_Info(const QByteArray& bytes)
 {
     Update_Info info;
+    // A hash line belongs to the file line right before it.
+    bool lastWasDownload = false;
     const QList<QByteArray> lines = bytes.split('\n');
     for (QByteArray line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
         const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
+        if (colon < 0) {
+            lastWasDownload = false;
             continue;
+        }
         const QByteArray key = line.left(colon + 1);
         const QString value = QString::fromUtf8(line.mid(colon + 1)).left(100);
         if (key == "VERSION:") {
@@ -586,7 +590,16 @@ Update_Info Parse_Update_Info(const QByteArray& bytes)
             bool ok = false;
             const long c = v.left(n).toLong(&ok);
             info.compile = ok ? c : -1;
+        } else if (key == "DOWNLOAD:") {
+            ++info.downloadLines;
+            if (info.files.size() < 16)
+                info.files.push_back({value, {}});
+            lastWasDownload = info.downloadLines <= 16;
+            continue;
+        } else if (key == "SHA256:" && lastWasDownload) {
+            info.files.back().sha256 = value.trimmed().toLower();
         }
+        lastWasDownload = false;
     }
     return info;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct AppContext;
 class Database;
@@ -123,11 +124,20 @@ void Reorder_Item_Properties(Database& db, long itemSequence);
 // the program folder has no template.
 void Prepare_Map_Page(const AppContext& ctx, const QString& mapKey);
 
+// A file of an update: its name as the "DOWNLOAD:" line gives it, and the SHA-256 of its bytes
+// (lower-case hex) from the "SHA256:" line right after it; empty when there is none.
+struct Update_File {
+    QString name;
+    QString sha256;
+};
 struct Update_Info {
     QString version;
     long compile = -1;
+    std::vector<Update_File> files; // the 16 slots: the first 16 "DOWNLOAD:" lines
+    int downloadLines = 0;          // every "DOWNLOAD:" line, the ones past the slots too
 };
-// Reads the lines of an update-info file ("VERSION:", "COMPILE:").
+// Reads the lines of an update-info file ("VERSION:", "COMPILE:", "DOWNLOAD:", "SHA256:"); a
+// value is the text after the key's colon, at most 100 characters. Other lines are passed over.
 Update_Info Parse_Update_Info(const QByteArray& bytes);
 // Downloads the update-info file of this program from the update server folder and says
 // whether it offers a build newer than `runningRevision`. Any failure offers nothing.

@@ -40,6 +40,7 @@ class CheckIncludes(unittest.TestCase):
             "main/orders/Orders.cpp": '#include "Orders.h"\n#include "Customers.h"\n#include "Context.h"\n',
             "main/common/Context.cpp": '#include "Context.h"\n#include "Database.h"\n',
             "pos/sales/Sale.cpp": '#include "Database.h"\n#include "Picture.h"\n#include <QString>\n',
+            "dbsetup/Copy.cpp": '#include "Database.h"\n',
             "shared/Database.cpp": '#include "Picture.h"\n#include "NotInTheTree.h"\n',
         })
         rc, out = run_on(files)
@@ -53,6 +54,8 @@ class CheckIncludes(unittest.TestCase):
             ("main/orders/List.cpp", "MainWindow.h", "a feature folder of main/ may not include main/shell/"),
             ("main/common/Picker.cpp", "Orders.h", "main/common/ may include no other folder of main/"),
             ("main/common/Frame.h", "MainWindow.h", "main/common/ may include no other folder of main/"),
+            ("dbsetup/Copy.cpp", "Orders.h", "dbsetup/ may not include the programs"),
+            ("updater/Fetch.cpp", "Sale.h", "updater/ may not include the programs"),
         ]
         for source, included, rule in cases:
             with self.subTest(source=source):

@@ -1,0 +1,10 @@
+#include "ModuleTabloman.h"
+
+#include "VersionBlock.h"
+
+ORDOLIN_VERSION_BLOCK("Tabloman", "Tabloman Veri Tabanı Kurulumu", "Tabloman");
+
+int main(int argc, char** argv)
+{
+    return ModuleTabloman::Main(argc, argv);
+}

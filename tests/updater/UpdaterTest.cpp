@@ -1,0 +1,638 @@
+#include "FileModes.h"
+#include "FormUpdater.h"
+#include "ModuleGeneral.h"
+#include "UpdateDownload.h"
+#include "UpdateInstaller.h"
+#include "UpdateSignature.h"
+#include "UpdaterLogic.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A key pair of the test, made fresh: the built-in key's private half is the publisher's.
+struct TestKey {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, EVP_PKEY_free};
+
+    TestKey()
+    {
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
+                                                                        EVP_PKEY_CTX_free);
+        EVP_PKEY* made = nullptr;
+        if (ctx && EVP_PKEY_keygen_init(ctx.get()) == 1 && EVP_PKEY_keygen(ctx.get(), &made) == 1)
+            key.reset(made);
+    }
+    QByteArray publicKey() const
+    {
+        QByteArray out(32, '\0');
+        size_t size = 32;
+        EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(out.data()), &size);
+        return out;
+    }
+    QByteArray sign(const QByteArray& data) const
+    {
+        QByteArray out(64, '\0');
+        size_t size = 64;
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get());
+        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &size,
+                       reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+        return out;
+    }
+};
+
+QByteArray sha(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray infoFor(const QList<QByteArray>& names)
+{
+    QByteArray out = "VERSION:5.2\r\nCOMPILE: 2097\r\n";
+    for (const QByteArray& n : names)
+        out += "DOWNLOAD:" + n + "\r\nSHA256:" + sha(n) + "\r\n";
+    return out;
+}
+
+} // namespace
+
+TEST(UpdateInfo, SlotsHashesAndTheOlderKeys)
+{
+    QByteArray text = "VERSION:5.2\r\nCOMPILE: 2097\r\nDOWNLOAD:a.so\r\nSHA256: ABCDEF\r\nNOISE\r\nDOWNLOAD:b.so\r\n";
+    for (int i = 0; i < 16; ++i)
+        text += "DOWNLOAD:f" + QByteArray::number(i) + "\r\n";
+    const ModuleGeneral::Update_Info info = ModuleGeneral::Parse_Update_Info(text);
+    EXPECT_EQ(info.version, QStringLiteral("5.2"));
+    EXPECT_EQ(info.compile, 2097);
+    EXPECT_EQ(info.downloadLines, 18);
+    ASSERT_EQ(info.files.size(), 16u);
+    EXPECT_EQ(info.files[0].name, QStringLiteral("a.so"));
+    EXPECT_EQ(info.files[0].sha256, QStringLiteral("abcdef"));
+    EXPECT_EQ(info.files[1].name, QStringLiteral("b.so"));
+    EXPECT_TRUE(info.files[1].sha256.isEmpty());
+    EXPECT_EQ(info.files[15].name, QStringLiteral("f13"));
+}
+
+TEST(UpdateSignature, OnlyASignedListOfPlainNamesCounts)
+{
+    const TestKey key;
+    const TestKey other;
+    ASSERT_TRUE(key.key);
+    struct Case {
+        const char* name;
+        QByteArray info;
+        QByteArray signature; // empty: signed by the key
+        bool valid;
+    };
+    QList<QByteArray> seventeen;
+    for (int i = 0; i < 17; ++i)
+        seventeen << "f" + QByteArray::number(i);
+    const QByteArray good = infoFor({"Pravik", "a.so", "b.so"});
+    QByteArray flipped = key.sign(good);
+    flipped[10] = char(flipped[10] ^ 1);
+    const Case cases[] = {
+        {"signed", good, {}, true},
+        {"sixteen files", infoFor(seventeen.mid(0, 16)), {}, true},
+        {"no signature", good, QByteArray("-"), false},
+        {"one bit of the signature", good, flipped, false},
+        {"another key", good, other.sign(good), false},
+        {"info changed after signing", good + "DOWNLOAD:x\r\n", key.sign(good), false},
+        {"parent folder", infoFor({"../x"}), {}, false},
+        {"absolute name", infoFor({"/usr/bin/x"}), {}, false},
+        {"sub folder", infoFor({"a/b"}), {}, false},
+        {"backslash", infoFor({"a\\b"}), {}, false},
+        {"seventeen files", infoFor(seventeen), {}, false},
+        {"no file", infoFor({}), {}, false},
+        {"file without hash", "COMPILE:3\r\nDOWNLOAD:a.so\r\n", {}, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray signature = c.signature.isEmpty() ? key.sign(c.info) : c.signature == "-" ? QByteArray() : c.signature;
+        const UpdateSignature::Checked checked = UpdateSignature::Check_Update_Info(c.info, signature, key.publicKey());
+        EXPECT_EQ(checked.valid, c.valid) << c.name;
+    }
+    EXPECT_EQ(UpdateSignature::builtInKey().size(), 32);
+}
+
+namespace {
+
+// A program folder with three installed files and a work folder with their new versions.
+class InstallTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(QDir(m_dir.path()).filePath(QStringLiteral("prog"))).removeRecursively();
+        QDir(QDir(m_dir.path()).filePath(QStringLiteral("work"))).removeRecursively();
+        m_program = QDir(m_dir.path()).filePath(QStringLiteral("prog"));
+        m_work = QDir(m_dir.path()).filePath(QStringLiteral("work"));
+        QDir().mkpath(m_program);
+        QDir().mkpath(m_work);
+        write(m_program + QStringLiteral("/Pravik"), "old program", 0755);
+        write(m_program + QStringLiteral("/a.so"), "old a", 0644);
+        write(m_program + QStringLiteral("/b.so"), "old b", 0600);
+        for (const QString& n : names())
+            write(m_work + QLatin1Char('/') + n, "new " + n.toUtf8(), 0600);
+    }
+
+    static QStringList names() { return {QStringLiteral("Pravik"), QStringLiteral("a.so"), QStringLiteral("b.so")}; }
+
+public:
+    static void write(const QString& path, const QByteArray& bytes, int mode)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+protected:
+    // Every file of the program folder with its bytes and mode.
+    QStringList programState() const
+    {
+        QStringList out;
+        for (const QString& n : QDir(m_program).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+            out << n + QLatin1Char('=') + QString::fromUtf8(read(m_program + QLatin1Char('/') + n))
+                    + QStringLiteral(" %1").arg(FileModes::mode(m_program + QLatin1Char('/') + n), 0, 8);
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_work;
+};
+
+TEST_F(InstallTest, AllFilesReplacedWithTheirModes)
+{
+    const UpdateInstaller::Result r = UpdateInstaller::Install(m_program, m_work, names());
+    ASSERT_TRUE(r.ok) << r.failedName.toStdString();
+    EXPECT_EQ(programState(), (QStringList{QStringLiteral("Pravik=new Pravik 755"), QStringLiteral("a.so=new a.so 644"),
+                                           QStringLiteral("b.so=new b.so 600")}));
+    EXPECT_TRUE(QDir(m_work).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(InstallTest, AnyFailurePutsEveryOldFileBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& program, const QString& work)> breakIt;
+        const char* failed;
+    };
+    const Case cases[] = {
+        {"second download missing", [](const QString&, const QString& work) { QFile::remove(work + QStringLiteral("/a.so")); }, "a.so"},
+        {"target is a folder",
+         [](const QString& program, const QString&) {
+             QFile::remove(program + QStringLiteral("/b.so"));
+             QDir().mkpath(program + QStringLiteral("/b.so"));
+         },
+         "b.so"},
+        {"unsafe name", [](const QString&, const QString&) {}, "../x"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.breakIt(m_program, m_work);
+        const QStringList before = programState();
+        const QStringList downloads = QDir(m_work).entryList(QDir::Files, QDir::Name);
+        QStringList list = names();
+        if (QByteArray(c.failed) == "../x")
+            list << QStringLiteral("../x");
+        const UpdateInstaller::Result r = UpdateInstaller::Install(m_program, m_work, list);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.failedName, QString::fromUtf8(c.failed)) << c.name;
+        EXPECT_EQ(programState(), before) << c.name;
+        // The downloads stay for a later try.
+        EXPECT_EQ(QDir(m_work).entryList(QDir::Files, QDir::Name), downloads) << c.name;
+    }
+}
+
+TEST_F(InstallTest, KillBetweenRenamesIsUndoneAtTheNextStart)
+{
+    // A file that is new to the folder goes again too.
+    write(m_work + QStringLiteral("/c.so"), "new c", 0600);
+    const QStringList before = programState();
+    for (int killAfter = 0; killAfter < 3; ++killAfter) {
+        // Fresh downloads each time: an undone install may have used them up.
+        for (const QString& n : names())
+            write(m_work + QLatin1Char('/') + n, "new " + n.toUtf8(), 0600);
+        write(m_work + QStringLiteral("/c.so"), "new c", 0600);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            UpdateInstaller::Install(m_program, m_work, {QStringLiteral("c.so"), QStringLiteral("Pravik"), QStringLiteral("a.so"), QStringLiteral("b.so")},
+                                     [killAfter](int i) {
+                                         if (i == killAfter)
+                                             ::_exit(9);
+                                     });
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 9);
+        EXPECT_NE(programState(), before);
+        EXPECT_TRUE(UpdateInstaller::Recover(m_program));
+        EXPECT_EQ(programState(), before) << killAfter;
+        EXPECT_FALSE(UpdateInstaller::Recover(m_program));
+    }
+}
+
+TEST_F(InstallTest, KillAfterTheLastRenameKeepsTheNewFiles)
+{
+    ASSERT_TRUE(UpdateInstaller::Install(m_program, m_work, names()).ok);
+    const QStringList installed = programState();
+    // What a kill after the committed journal, before its clean-up, leaves behind.
+    write(m_program + QStringLiteral("/.a.so.update-old"), "old a", 0644);
+    write(m_program + QLatin1Char('/') + QLatin1StringView(UpdateInstaller::kJournal), "COMMITTED\n=Pravik\n=a.so\n=b.so\n", 0600);
+    EXPECT_TRUE(UpdateInstaller::Recover(m_program));
+    EXPECT_EQ(programState(), installed);
+}
+
+} // namespace
+
+namespace {
+
+// The update server of a test: update_peer.py on 127.0.0.1 serving a folder.
+class Peer
+{
+public:
+    explicit Peer(const QString& folder, const QString& switches = {})
+    {
+        m_process.start(QStringLiteral("python3"), {QStringLiteral(UPDATE_PEER), folder, switches});
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(20000))
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~Peer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    QUrl url(const QString& file, const QString& query = {}) const
+    {
+        QUrl u(QStringLiteral("http://127.0.0.1:%1/download/update/%2").arg(m_port).arg(file));
+        if (!query.isEmpty())
+            u.setQuery(query);
+        return u;
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+TEST(UpdateDownload, OnlyAWholeFileWithItsHashArrives)
+{
+    QTemporaryDir served;
+    QTemporaryDir work;
+    QByteArray body;
+    for (int i = 0; i < 200000; ++i)
+        body += char(i * 7);
+    {
+        QFile f(served.filePath(QStringLiteral("b.so")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+    }
+    Peer peer(served.path());
+    ASSERT_GT(peer.port(), 0);
+    QNetworkAccessManager network;
+    const QString right = QString::fromLatin1(sha(body));
+    QByteArray flipped = body;
+    flipped[1000] = char(flipped[1000] ^ 1);
+    struct Case {
+        const char* name;
+        QString query;
+        QString sha256;
+        int stallMs;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole file", {}, right, 30000, true},
+        {"no hash asked", {}, {}, 30000, true},
+        {"not found", QStringLiteral("status=404"), {}, 30000, false},
+        {"server error", QStringLiteral("status=500"), {}, 30000, false},
+        {"body cut short", QStringLiteral("cut=1000"), {}, 30000, false},
+        {"one byte flipped", {}, QString::fromLatin1(sha(flipped)), 30000, false},
+        {"stalled", QStringLiteral("stall=1"), right, 300, false},
+    };
+    for (const Case& c : cases) {
+        const QString target = work.filePath(QStringLiteral("b.so"));
+        {
+            // An earlier download is replaced or removed, never kept as if it were this one.
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        UpdateDownload::Limits limits;
+        limits.stallMs = c.stallMs;
+        const UpdateDownload::Result r = UpdateDownload::fetch(network, peer.url(QStringLiteral("b.so"), c.query), target, c.sha256, limits);
+        EXPECT_EQ(r.ok, c.ok) << c.name << " " << r.error.toStdString();
+        if (c.ok) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), body) << c.name;
+            EXPECT_EQ(r.sha256, right);
+        } else {
+            EXPECT_FALSE(r.error.isEmpty()) << c.name;
+            EXPECT_FALSE(QFile::exists(target)) << c.name;
+        }
+        EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part"))) << c.name;
+    }
+}
+
+TEST(UpdateDownload, SlowChunksMoveTheProgress)
+{
+    QTemporaryDir served;
+    QTemporaryDir work;
+    {
+        QFile f(served.filePath(QStringLiteral("a.so")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(400000, 'a'));
+    }
+    Peer peer(served.path());
+    ASSERT_GT(peer.port(), 0);
+    QNetworkAccessManager network;
+    std::vector<qint64> seen;
+    const UpdateDownload::Result r = UpdateDownload::fetch(network, peer.url(QStringLiteral("a.so"), QStringLiteral("slow=8")),
+                                                           work.filePath(QStringLiteral("a.so")), {}, {},
+                                                           [&](qint64 got, qint64 total) {
+                                                               EXPECT_EQ(total, 400000);
+                                                               seen.push_back(got);
+                                                           });
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(seen.front(), 400000);
+    EXPECT_EQ(seen.back(), 400000);
+}
+
+} // namespace
+
+namespace {
+
+// A program folder with a stand-in "Pravik" (a script that tells through a pipe with how many
+// arguments it started, its version block in a comment after its end), an update server with
+// new versions of three files, signed with a key of the test.
+class UpdaterWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // As root the program starts again as the user who called pkexec: "nobody" here, who
+        // must reach the folder and the pipe.
+        if (::geteuid() == 0) {
+            qputenv("PKEXEC_UID", QByteArray::number(::getpwnam("nobody") ? ::getpwnam("nobody")->pw_uid : 65534));
+            ::chmod(QFile::encodeName(m_root.path()).constData(), 0755);
+        }
+        QDir root(m_root.path());
+        root.mkpath(QStringLiteral("prog"));
+        root.mkpath(QStringLiteral("served"));
+        root.mkpath(QStringLiteral("work"));
+        root.mkpath(QStringLiteral("pipe"));
+        ::chmod(QFile::encodeName(root.filePath(QStringLiteral("pipe"))).constData(), 0777);
+        m_program = root.filePath(QStringLiteral("prog"));
+        m_served = root.filePath(QStringLiteral("served"));
+        m_pipe = root.filePath(QStringLiteral("pipe/started"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(m_pipe).constData(), 0666), 0);
+        ::chmod(QFile::encodeName(m_pipe).constData(), 0666);
+        QByteArray script = "#!/bin/sh\necho \"$#\" > '" + QFile::encodeName(m_pipe) + "'\nexit 0\n# ORDOLIN-VERSION-BLOCK:Marvane Software\nPravik\n1.00.2096\n"
+                            "Pravik\nMarvane Software\nPravik\nOrdolin\n1.00.2096\n";
+        script += '\0';
+        InstallTest::write(m_program + QStringLiteral("/Pravik"), script, 0755);
+        InstallTest::write(m_program + QStringLiteral("/a.so"), "old a", 0644);
+        InstallTest::write(m_program + QStringLiteral("/b.so"), "old b", 0644);
+        m_newPravik = script + "# new\n";
+        serve({{"Pravik", m_newPravik}, {"a.so", QByteArray(300000, 'a')}, {"b.so", "new b"}}, "COMPILE: 2097\r\n");
+        // The pipe is read without waiting: a start of the program shows as a writer.
+        m_reader = ::open(QFile::encodeName(m_pipe).constData(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(m_reader, 0);
+    }
+    void TearDown() override
+    {
+        if (m_reader >= 0)
+            ::close(m_reader);
+    }
+
+    // Serves the files and an info file listing them (with `head` first), signed.
+    void serve(const std::vector<std::pair<QByteArray, QByteArray>>& files, const QByteArray& head, bool sign = true)
+    {
+        QByteArray info = "VERSION:5.2\r\n" + head;
+        for (const auto& [name, bytes] : files) {
+            InstallTest::write(m_served + QLatin1Char('/') + QString::fromUtf8(name), bytes, 0644);
+            info += "DOWNLOAD:" + name + "\r\nSHA256:" + sha(bytes) + "\r\n";
+        }
+        InstallTest::write(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO"), info, 0644);
+        QFile::remove(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO.SIG"));
+        if (sign)
+            InstallTest::write(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO.SIG"), m_key.sign(info), 0644);
+    }
+
+    UpdaterLogic::Options options(int port) const
+    {
+        UpdaterLogic::Options o;
+        o.programFolder = m_program;
+        o.program = QStringLiteral("Pravik");
+        o.workFolder = QDir(m_root.path()).filePath(QStringLiteral("work/"));
+        o.server = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        o.publicKey = m_key.publicKey();
+        return o;
+    }
+
+    // How many arguments the stand-in started with; -1 when it did not start within a while.
+    int startedWith()
+    {
+        pollfd p{m_reader, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            return -1;
+        char buffer[16] = {};
+        const ssize_t n = ::read(m_reader, buffer, sizeof buffer - 1);
+        return n > 0 ? QByteArray(buffer, int(n)).trimmed().toInt() : -1;
+    }
+    // Whether the stand-in has started at all so far.
+    bool anyStart()
+    {
+        pollfd p{m_reader, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
+    QTemporaryDir m_root;
+    QString m_program, m_served, m_pipe;
+    QByteArray m_newPravik;
+    TestKey m_key;
+    int m_reader = -1;
+};
+
+TEST_F(UpdaterWindowTest, TheCheckTellsWhatTheServerOffers)
+{
+    struct Case {
+        const char* name;
+        QByteArray head;
+        bool sign;
+        const char* text;
+        bool next;
+    };
+    const QString newer = QStringLiteral("Güncelleme alanı üzerinde programın daha güncel bir versiyonu bulundu.\nOtomatik güncellemeyi "
+                                         "şimdi başlatmak için 'ileri >>' butonuna tıklayın");
+    const QString current = QStringLiteral("Mevcut sürümünüz zaten güncel görünüyor.\nHerhangi bir güncelleme gerekli değil");
+    const Case cases[] = {
+        {"greater", "COMPILE:2097\r\n", true, "newer", true},
+        {"blanks before the number", "COMPILE: 2097\r\n", true, "newer", true},
+        {"equal", "COMPILE:2096\r\n", true, "current", false},
+        {"missing", "", true, "current", false},
+        {"not signed", "COMPILE:2097\r\n", false, "untrusted", false},
+    };
+    for (const Case& c : cases) {
+        serve({{"a.so", "x"}}, c.head, c.sign);
+        Peer peer(m_served);
+        ASSERT_GT(peer.port(), 0);
+        UpdaterLogic logic(options(peer.port()));
+        FormUpdater form(logic, 2096, [](const QString&) {});
+        form.Form_Load();
+        const QString expected = QByteArray(c.text) == "newer" ? newer
+            : QByteArray(c.text) == "current"                  ? current
+                                                               : QStringLiteral("Güncelleme bilgisi doğrulanamadı.");
+        EXPECT_EQ(form.label1()->text(), expected) << c.name;
+        EXPECT_EQ(form.isButton1(0)->isEnabled(), c.next) << c.name;
+        EXPECT_TRUE(form.isButton1(1)->isEnabled()) << c.name;
+    }
+    // No server: the Part's text, and "Kapat" starts the program again without argument.
+    UpdaterLogic logic(options(1));
+    FormUpdater form(logic, 2096, [](const QString&) {});
+    form.Form_Load();
+    EXPECT_EQ(form.label1()->text(), QStringLiteral("Güncelleme bilgisi alınamadı.\nLütfen internet bağlantınızı kontrol edin."));
+    form.isButton1(1)->click();
+    EXPECT_TRUE(form.restarted());
+    EXPECT_EQ(startedWith(), 0);
+}
+
+TEST_F(UpdaterWindowTest, DownloadInstallAndRestart)
+{
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
+    UpdaterLogic logic(options(peer.port()));
+    FormUpdater form(logic, 2096, [](const QString&) { ADD_FAILURE() << "no box expected"; });
+    form.Form_Load();
+    QStringList labels;
+    // The labels as they are shown, file by file.
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!form.label2()->text().isEmpty() && !labels.contains(form.label2()->text()))
+            labels << form.label2()->text();
+    });
+    probe.start(0);
+    form.isButton1(0)->click();
+    probe.stop();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Pravik (1/3)"), QStringLiteral("a.so (2/3)"), QStringLiteral("b.so (3/3)")}));
+    EXPECT_EQ(form.isButton1(0)->text(), QStringLiteral("Yükle"));
+    EXPECT_EQ(form.isButton1(1)->text(), QStringLiteral("Vazgeç"));
+    EXPECT_FALSE(anyStart());
+    form.isButton1(0)->click();
+    EXPECT_TRUE(form.restarted());
+    EXPECT_EQ(startedWith(), 0);
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/Pravik")), m_newPravik);
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/a.so")), QByteArray(300000, 'a'));
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/b.so")), QByteArray("new b"));
+    EXPECT_EQ(FileModes::mode(m_program + QStringLiteral("/Pravik")), 0755);
+    EXPECT_FALSE(QFile::exists(options(0).workFolder + QStringLiteral("UPDATE.INFO")));
+}
+
+TEST_F(UpdaterWindowTest, SlowChunksMoveTheBar)
+{
+    Peer peer(m_served, QStringLiteral("slow=8"));
+    ASSERT_GT(peer.port(), 0);
+    UpdaterLogic logic(options(peer.port()));
+    FormUpdater form(logic, 2096, [](const QString&) {});
+    form.Form_Load();
+    std::vector<int> values;
+    QObject::connect(form.progressBar1(), &QProgressBar::valueChanged, [&](int v) {
+        if (form.label2()->text() == QStringLiteral("a.so (2/3)"))
+            values.push_back(v);
+    });
+    form.isButton1(0)->click();
+    EXPECT_EQ(form.isButton1(0)->text(), QStringLiteral("Yükle"));
+    // The 300,000 bytes of a.so arrive in 8 chunks: the bar moves several times on the way.
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    EXPECT_GE(values.size(), 3u);
+}
+
+TEST_F(UpdaterWindowTest, FailedDownloadInstallsNothingAndDoesNotRestart)
+{
+    // The second of three files is not on the server.
+    QFile::remove(m_served + QStringLiteral("/a.so"));
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
+    const QByteArray before = InstallTest::read(m_program + QStringLiteral("/Pravik"));
+    UpdaterLogic logic(options(peer.port()));
+    FormUpdater form(logic, 2096, [](const QString&) {});
+    form.Form_Load();
+    form.isButton1(0)->click();
+    EXPECT_EQ(form.label1()->text(), QStringLiteral("Dosya indirme işlemi başarısız oldu.\nLütfen daha sonra tekrar deneyin."));
+    EXPECT_EQ(form.isButton1(0)->text(), QStringLiteral("Kapat"));
+    EXPECT_TRUE(form.isButton1(1)->isHidden());
+    form.isButton1(0)->click();
+    EXPECT_FALSE(form.restarted());
+    EXPECT_FALSE(anyStart());
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/Pravik")), before);
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/a.so")), QByteArray("old a"));
+}
+
+TEST_F(UpdaterWindowTest, FailedCopyRestoresEveryFileAndDoesNotRestart)
+{
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
+    UpdaterLogic logic(options(peer.port()));
+    QStringList boxes;
+    FormUpdater form(logic, 2096, [&](const QString& text) { boxes << text; });
+    form.Form_Load();
+    form.isButton1(0)->click();
+    // A folder where the last file goes.
+    QFile::remove(m_program + QStringLiteral("/b.so"));
+    QDir().mkpath(m_program + QStringLiteral("/b.so"));
+    form.isButton1(0)->click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Kopyalama başarısız oldu")});
+    EXPECT_FALSE(form.restarted());
+    EXPECT_FALSE(anyStart());
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/a.so")), QByteArray("old a"));
+    EXPECT_NE(InstallTest::read(m_program + QStringLiteral("/Pravik")), m_newPravik);
+}
+
+} // namespace
+
+TEST(UpdaterProgram, AnotherArgumentEndsSilently)
+{
+    for (const QStringList& args : {QStringList{QStringLiteral("pravik")}, QStringList{}, QStringList{QStringLiteral("Pravik"), QStringLiteral("x")},
+                                    QStringList{QStringLiteral("TAVLOCONSOLE")}}) {
+        QProcess p;
+        p.start(QStringLiteral(PRVUPDATER_BINARY), args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(p.readAll().isEmpty());
+    }
+}

@@ -1,0 +1,52 @@
+#include "ModuleUpdater.h"
+
+#include "FormUpdater.h"
+#include "ModuleWindows.h"
+#include "SettingsStore.h"
+#include "UpdateInstaller.h"
+#include "UpdaterLogic.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace ModuleUpdater {
+
+int Updater_Main(int argc, char** argv, const QByteArray& publicKey)
+{
+    QApplication app(argc, argv);
+    const QString argument = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    if (!UpdaterLogic::Valid_Argument(argument))
+        return 0;
+    // The program that started the updater needs a moment to end before its files are replaced.
+    {
+        QEventLoop wait;
+        QTimer::singleShot(2000, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    const QString folder = QCoreApplication::applicationDirPath();
+    // An install that was cut short is undone before anything is read from the folder.
+    UpdateInstaller::Recover(folder);
+    ModuleWindows::File_Version_Info version;
+    if (!ModuleWindows::Get_File_Version_Info(folder + QLatin1Char('/') + argument, version)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Updater"),
+                              argument + QStringLiteral(" için versiyon bilgisi alınamıyor. Dosyanın dizinde mevcut olduğunu kontrol edin"));
+        return 1;
+    }
+    UpdaterLogic::Options options;
+    options.programFolder = folder;
+    options.program = argument;
+    options.workFolder = ModuleWindows::Get_Temp_Folder() + QStringLiteral("Prv$Updater.Tmp/");
+    options.server = SettingsStore().value(UpdaterLogic::Settings_Group(argument), QStringLiteral("Update Server"));
+    options.publicKey = publicKey;
+    UpdaterLogic logic(options);
+    FormUpdater form(logic, UpdaterLogic::Local_Build(version[2]),
+                     [](const QString& text) { QMessageBox::information(nullptr, QStringLiteral("Updater"), text); });
+    form.show();
+    form.Form_Load();
+    form.exec();
+    return 0;
+}
+
+} // namespace ModuleUpdater

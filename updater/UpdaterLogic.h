@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ModuleGeneral.h"
+#include "UpdateDownload.h"
+#include "UpdateInstaller.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <functional>
+
+// The updater's work without its window: the check of the update-info file, the downloads
+// and the install into the program folder, and the start of the program again. Used on the
+// thread that made it; the downloads keep its event loop running.
+class UpdaterLogic
+{
+public:
+    struct Options {
+        QString programFolder; // where the program and the updater live
+        QString program;       // "Pravik" or "TavloConsole"
+        QString workFolder;    // the private temporary folder + "Prv$Updater.Tmp/"
+        QString server;        // the update server's address ("Update Server")
+        QByteArray publicKey;  // the key the info file must be signed with
+        UpdateDownload::Limits limits;
+    };
+
+    // The outcome of the check step.
+    enum class Check { Unreadable = -1, Current = 0, Newer = 1, Untrusted = 2 };
+
+    // The argument names one of the two programs, exactly.
+    static bool Valid_Argument(const QString& argument);
+    // "PRAVIK.UPDATE.INFO" or "TAVLO.UPDATE.INFO".
+    static QString Info_File_Name(const QString& program);
+    // The third "."-field of a FileVersion text, rounded; -1 when it has fewer fields.
+    static long Local_Build(const QString& fileVersion);
+    // The settings group whose "Update Server" the program uses.
+    static QString Settings_Group(const QString& program);
+
+    explicit UpdaterLogic(Options options);
+
+    // Downloads the info file and its signature into the work folder and compares its build
+    // with `localBuild`. Unreadable: a download failed; Untrusted: the signature or the file list
+    // does not hold (nothing is offered then).
+    Check Check_For_Update(long localBuild);
+    const ModuleGeneral::Update_Info& info() const { return m_info; }
+    // The label of a file during the downloads: "b.so (2/3)".
+    static QString File_Label(const QString& name, int position, int count);
+
+    // Downloads every listed file into the work folder, checking its hash. `fileStarted` gets
+    // each label, `progress` the bytes of the current file. False when any download failed
+    // (the ones done stay in the work folder).
+    bool Download_Update_Files(const std::function<void(const QString&)>& fileStarted,
+                               const std::function<void(qint64, qint64)>& progress);
+    // Puts the downloaded files into the program folder, all or none; on success the info file
+    // goes from the work folder.
+    UpdateInstaller::Result Install_Update_Files();
+    // Starts the program again without arguments, never as root: run through pkexec, it starts
+    // as the user who called it; without one it is not started. True when it started.
+    bool Restart_Program();
+
+private:
+    QUrl fileUrl(const QString& name) const;
+
+    Options m_options;
+    QNetworkAccessManager m_network;
+    ModuleGeneral::Update_Info m_info;
+    bool m_trusted = false;
+};
