@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ReportFilters.h"
+#include "ReportTable.h"
+
+#include <QVariantList>
+#include <map>
+
+class Database;
+
+// The report workers of the report centre: one per code, each reading the filters, running
+// its statements with bound values and shaping the table. They throw DbError when a
+// statement fails. UI thread.
+namespace ReportWorkers {
+
+using Worker = ReportTable::Table (*)(Database& db, const ReportFilters& filters);
+
+struct Entry {
+    Worker worker = nullptr;
+    bool sortable = true; // whether the grid may be sorted after the run
+};
+
+// The codes whose workers exist, and theirs.
+const std::map<int, Entry>& Dispatch_Table();
+
+// Shared filter texts; each appends its values to `binds`.
+QString Status_Clause(int status);
+QString Date_Column(int dateBasis);
+QString Date_Clauses(const QString& lead, const QString& column, Database& db, const ReportFilters& f,
+                     QVariantList& binds);
+// The courier (or dispatch group with mass dispatch) and region filters of the order lists.
+QString Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds);
+
+// The unit format of an item unit ("#" without a profile or a unit).
+QString Unit_Format(const ReportFilters& f, const QVariant& unit);
+
+ReportTable::Table Product_Distribution(Database& db, const ReportFilters& f); // 106
+ReportTable::Table Order_Totals(Database& db, const ReportFilters& f);         // 107
+
+} // namespace ReportWorkers
