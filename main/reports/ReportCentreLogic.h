@@ -17,6 +17,7 @@ public:
         enum Status { NoReport, Done, Refused, Failed } status = NoReport;
         std::optional<ReportTable::Table> table; // Done: the new grid, complete
         QString message;                          // Refused or Failed: the box's text (title "Ordolin")
+        bool clearGrid = false;                   // Refused: the previous grid goes too
     };
 
     // Runs the report of the filters' code in one read. A failing statement gives Failed with

@@ -10,6 +10,8 @@ const std::map<int, Entry>& Dispatch_Table()
     static const std::map<int, Entry> table{
         {106, {&Product_Distribution, true}},
         {107, {&Order_Totals, true}},
+        {111, {&Order_Fiche_List, true}},
+        {113, {&Item_Order_Details, true}},
     };
     return table;
 }

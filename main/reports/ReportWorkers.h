@@ -36,5 +36,13 @@ QString Unit_Format(const ReportFilters& f, const QVariant& unit);
 
 ReportTable::Table Product_Distribution(Database& db, const ReportFilters& f); // 106
 ReportTable::Table Order_Totals(Database& db, const ReportFilters& f);         // 107
+ReportTable::Table Order_Fiche_List(Database& db, const ReportFilters& f);     // 111
+ReportTable::Table Item_Order_Details(Database& db, const ReportFilters& f);   // 113
+
+// The name report 111 shows for an order type under an application style.
+QString Order_Type_Name(int type, int styleIndex);
+
+// Thrown by 113 when no item has the chosen code: the grid is cleared and the user told.
+struct Unknown_Item {};
 
 } // namespace ReportWorkers

@@ -468,6 +468,15 @@ void UCReports::Run_Report()
         r = m_logic.Run_Report(*m_ctx.DB_Connection, readFilters());
     }
     if (r.status == ReportCentreLogic::Run_Result::Failed || r.status == ReportCentreLogic::Run_Result::Refused) {
+        if (r.clearGrid) {
+            m_header->clear();
+            m_grid->hide();
+            m_grid->setModel(nullptr);
+            delete m_model;
+            m_model = nullptr;
+            m_print->hide();
+            m_empty->show();
+        }
         if (Show_Error)
             Show_Error(r.message);
         return;

@@ -163,3 +163,87 @@ TEST_P(OrderReports, AFailingStatementAndARefusedItemCodeGiveMessagesAndNoGrid)
 }
 
 ORDOLIN_ENGINE_TESTS(OrderReports);
+
+TEST_P(OrderReports, OrderFicheListByCourierRegionAndSource)
+{
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Type = 3, ORH_Note = 'kapıda' WHERE ORH_Sequence = 2"));
+    const QString day = QStringLiteral("10.03.2026");
+    const auto row = [&](const char* n, const char* order, const char* type, const char* customer, const char* note,
+                         const char* total) {
+        return QStringList{n, order, day, day, QString::fromUtf8(type), QString::fromUtf8(customer), "", "0,00",
+                           QString::fromUtf8(note), total, ""};
+    };
+    struct Case {
+        const char* courier;
+        const char* region;
+        const char* source;
+        int style;
+        std::vector<QStringList> rows; // data rows only
+        const char* total;
+    };
+    const std::vector<Case> cases{
+        {"999", "", "0", 0,
+         {row("1", "1", "Telefonla Sipariş", "M101 Ayşe", "", "100,00"),
+          row("2", "4", "Telefonla Sipariş", "M101 Ayşe", "", "135,00"),
+          row("3", "2", "Elden Kayıt", "M102 Bora", "kapıda", "45,00"),
+          row("4", "3", "Telefonla Sipariş", "M103 Cem", "", "30,00")},
+         "310,00"},
+        {"000", "", "0", 0,
+         {row("1", "4", "Telefonla Sipariş", "M101 Ayşe", "", "135,00"),
+          row("2", "3", "Telefonla Sipariş", "M103 Cem", "", "30,00")},
+         "165,00"},
+        {"005", "R1", "0", 0, {row("1", "1", "Telefonla Sipariş", "M101 Ayşe", "", "100,00")}, "100,00"},
+        {"999", "R", "0", 0, {}, nullptr}, // a region is matched exactly
+        {"999", "", "4", 1, {row("1", "2", "Yemek Spt.", "M102 Bora", "kapıda", "45,00")}, "45,00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.courier << " " << c.region << " " << c.source);
+        ReportFilters f = filters(111);
+        f.courierKey = QString::fromLatin1(c.courier);
+        f.regionCode = QString::fromLatin1(c.region);
+        f.orderSourceKey = QString::fromLatin1(c.source);
+        f.styleIndex = c.style;
+        const Table t = run(f);
+        EXPECT_EQ(t.title, QStringLiteral("SİPARİŞ FİŞ LİSTESİ"));
+        EXPECT_EQ(t.types, QStringLiteral("TTTTTTTCTCT"));
+        EXPECT_EQ(t.sumFlags[9], QStringLiteral("++"));
+        ASSERT_EQ(t.rows.size(), c.rows.size() + (c.total ? 1 : 0));
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            EXPECT_EQ(ReportTable::Row_Texts(t, int(r)), c.rows[r]) << r;
+        if (c.total)
+            EXPECT_EQ(ReportTable::Row_Texts(t, int(c.rows.size())),
+                      (QStringList{"", "", "", "", "", "", "", "TOPLAM", "", c.total, ""}));
+    }
+}
+
+TEST_P(OrderReports, ItemOrderDetailsAndUnknownCodes)
+{
+    ReportFilters f = filters(113);
+    f.item = StockCodeExpression::Parse_Single(QStringLiteral("P1"), [](const QString&) { return QStringLiteral("Pide"); });
+    Table t = run(f);
+    EXPECT_EQ(t.title, QStringLiteral("ÜRÜN SİPARİŞ DETAYLARI LİSTESİ (P1 Pide)"));
+    EXPECT_EQ(t.captions, (QStringList{"Sıra No", "Sip.Tarihi", "Sip.No", "Müşteri", "Miktar", "Net Tutar", "Kdv",
+                                       "Brüt Tut.", ""}));
+    EXPECT_EQ(t.types, QStringLiteral("NTTTCCCTT"));
+    ASSERT_EQ(t.rows.size(), 6u);
+    EXPECT_EQ(ReportTable::Row_Texts(t, 0),
+              (QStringList{"1", "10.03.2026", "1", "M101 Ayşe", "2", "80,00", "10,00", "90,00", ""}));
+    EXPECT_EQ(ReportTable::Row_Texts(t, 4),
+              (QStringList{"5", "10.03.2026", "4", "M101 Ayşe", "1", "40,00", "5,00", "45,00", ""}));
+    EXPECT_EQ(ReportTable::Row_Texts(t, 5), QStringList(9, QString())); // no column is summed
+    EXPECT_EQ(ReportTable::Cell_Align(t, 0, 4), 2);
+
+    // A code nobody has, whether the box or the run finds that out.
+    ReportCentreLogic logic;
+    for (const bool boxKnowsIt : {true, false}) {
+        f.item = boxKnowsIt ? StockCodeExpression::Parse_Single(QStringLiteral("ZZ"),
+                                                                [](const QString&) { return std::nullopt; })
+                            : StockCodeExpression::Parse_Single(QStringLiteral("Z'Z"),
+                                                                [](const QString&) { return QStringLiteral("?"); });
+        const auto r = logic.Run_Report(db(), f);
+        EXPECT_EQ(r.status, ReportCentreLogic::Run_Result::Refused) << boxKnowsIt;
+        EXPECT_EQ(r.message, QStringLiteral("Hatalı Ürün Kodu : Tanımsız ürün kodu")) << boxKnowsIt;
+        EXPECT_TRUE(r.clearGrid);
+        EXPECT_FALSE(r.table);
+    }
+}
