@@ -8,6 +8,8 @@ namespace ReportWorkers {
 using ReportFiller::Columns;
 using ReportTable::Kind;
 using ReportTable::Table;
+using ReportTable::kLeft;
+using ReportTable::kRight;
 
 QString Order_Type_Name(int type, int styleIndex)
 {
@@ -32,20 +34,8 @@ Table Order_Fiche_List(Database& db, const ReportFilters& f)
                                  "CST_Total_Debit - CST_Total_Credit, ORH_Note, ORH_Grand_Total "
                                  "FROM ORDERS_H, CUSTOMERS WHERE ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence ")
         + Status_Clause(f.status) + Date_Clauses(QStringLiteral("AND "), Date_Column(0), db, f, binds);
-    const int courier = f.courierKey.toInt();
-    if (courier < 999) {
-        sql += QStringLiteral("  AND ORDERS_H.ORH_Porter_Employee = ? ");
-        binds << courier;
-    }
-    const int source = f.orderSourceKey.toInt();
-    if (source > 0) {
-        sql += QStringLiteral("  AND ORDERS_H.ORH_Type = ? ");
-        binds << source - 1;
-    }
-    if (!f.regionCode.isEmpty()) {
-        sql += QStringLiteral("  AND CUSTOMERS.CST_Region_Code = ? ");
-        binds << f.regionCode;
-    }
+    sql += Shown_Courier_Region_Clauses(f, binds);
+    sql += Order_Source_Clause(f, binds);
     sql += QStringLiteral("  ORDER BY CST_Region_Code, ORH_Action_Date, ORH_Sequence ");
     Columns c{{QStringLiteral("Sip.No"), QStringLiteral("Sip.Tarihi"), QStringLiteral("Hed.Tes.Tarihi"),
                QStringLiteral("Sip.Tip."), QStringLiteral("Müşteri"), QStringLiteral("Adresi"),
@@ -99,7 +89,7 @@ Table Item_Order_Details(Database& db, const ReportFilters& f)
     });
     for (int row = 0; row < int(t.rows.size()); ++row)
         for (int col = 4; col <= 7; ++col)
-            t.setText(row, col, ReportTable::Cell_Text(t, row, col), 2);
+            t.setText(row, col, ReportTable::Cell_Text(t, row, col), kRight);
     return t;
 }
 

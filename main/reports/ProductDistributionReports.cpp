@@ -9,10 +9,10 @@ namespace ReportWorkers {
 using ReportFiller::Columns;
 using ReportTable::Kind;
 using ReportTable::Table;
+using ReportTable::kLeft;
+using ReportTable::kRight;
 
 namespace {
-
-constexpr int kLeft = 1;
 
 Table run(Database& db, const QString& title, const QString& sql, const QVariantList& binds, const Columns& columns,
           const std::vector<double>& widths, const ReportFiller::After_Row& after = {})

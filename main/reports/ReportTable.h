@@ -13,6 +13,11 @@
 // then the totals or footer row). Pure; used on the UI thread.
 namespace ReportTable {
 
+// Cell alignments; 0 leaves it to the column's kind.
+inline constexpr int kLeft = 1;
+inline constexpr int kRight = 2;
+inline constexpr int kCentred = 3;
+
 // How a field is read and shown: the worker names it for each column, so both engines fill alike.
 enum class Kind { Whole, Double, Money, Date, Text };
 

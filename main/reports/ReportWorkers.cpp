@@ -11,7 +11,10 @@ const std::map<int, Entry>& Dispatch_Table()
         {106, {&Product_Distribution, true}},
         {107, {&Order_Totals, true}},
         {111, {&Order_Fiche_List, true}},
+        {112, {&Delivery_Plan_By_Order, false}},
         {113, {&Item_Order_Details, true}},
+        {150, {&Delivery_Plan_By_Target, false}},
+        {151, {&Delivery_Plan_Summary, true}},
     };
     return table;
 }
@@ -63,6 +66,22 @@ QString Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds)
         binds << f.regionCode;
     }
     return sql;
+}
+
+QString Shown_Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds)
+{
+    ReportFilters shown = f;
+    shown.massDispatchMode = false;
+    return Courier_Region_Clauses(shown, binds);
+}
+
+QString Order_Source_Clause(const ReportFilters& f, QVariantList& binds)
+{
+    const int source = f.orderSourceKey.toInt();
+    if (source <= 0)
+        return {};
+    binds << source - 1;
+    return QStringLiteral("  AND ORDERS_H.ORH_Type = ? ");
 }
 
 QString Unit_Format(const ReportFilters& f, const QVariant& unit)

@@ -23,13 +23,18 @@ struct Entry {
 // The codes whose workers exist, and theirs.
 const std::map<int, Entry>& Dispatch_Table();
 
-// Shared filter texts; each appends its values to `binds`.
+// Shared filter texts; each appends its values to `binds`, so two of them must not stand in
+// one expression (C++ leaves the order of its operands open).
 QString Status_Clause(int status);
 QString Date_Column(int dateBasis);
 QString Date_Clauses(const QString& lead, const QString& column, Database& db, const ReportFilters& f,
                      QVariantList& binds);
 // The courier (or dispatch group with mass dispatch) and region filters of the order lists.
 QString Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds);
+// The courier and region filters, whatever the dispatch mode: the panels of 111 and 112 show these.
+QString Shown_Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds);
+// The order source of the console ("ORH_Type = k - 1" for a key k above 0).
+QString Order_Source_Clause(const ReportFilters& f, QVariantList& binds);
 
 // The unit format of an item unit ("#" without a profile or a unit).
 QString Unit_Format(const ReportFilters& f, const QVariant& unit);
@@ -38,6 +43,10 @@ ReportTable::Table Product_Distribution(Database& db, const ReportFilters& f); /
 ReportTable::Table Order_Totals(Database& db, const ReportFilters& f);         // 107
 ReportTable::Table Order_Fiche_List(Database& db, const ReportFilters& f);     // 111
 ReportTable::Table Item_Order_Details(Database& db, const ReportFilters& f);   // 113
+ReportTable::Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate); // 150, 112
+ReportTable::Table Delivery_Plan_By_Target(Database& db, const ReportFilters& f);   // 150
+ReportTable::Table Delivery_Plan_By_Order(Database& db, const ReportFilters& f);    // 112
+ReportTable::Table Delivery_Plan_Summary(Database& db, const ReportFilters& f);     // 151
 
 // The name report 111 shows for an order type under an application style.
 QString Order_Type_Name(int type, int styleIndex);

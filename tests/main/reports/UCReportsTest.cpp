@@ -206,3 +206,32 @@ TEST_P(UCReportsWindow, AFailingStatementKeepsThePreviousGridAndAUsablePanel)
 }
 
 ORDOLIN_ENGINE_TESTS(UCReportsWindow);
+
+TEST_P(UCReportsWindow, AnUnknownItemCodeClearsTheItemList)
+{
+    window->Set_Selection_Window(113, QStringLiteral("Ürün Sipariş Detayları Listesi"));
+    window->dateRange()->Set_Min(kDay);
+    window->dateRange()->Set_Max(kDay);
+    window->stockCodeSelector(0)->box()->setText(QStringLiteral("P1"));
+    window->runButton()->click();
+    ASSERT_NE(window->model(), nullptr);
+    EXPECT_EQ(window->reportTitle()->text(), QStringLiteral("ÜRÜN SİPARİŞ DETAYLARI LİSTESİ (P1 Pide)"));
+    EXPECT_TRUE(errors.isEmpty());
+
+    window->stockCodeSelector(0)->box()->setText(QStringLiteral("ZZ"));
+    window->runButton()->click();
+    EXPECT_EQ(errors, QStringList{"Hatalı Ürün Kodu : Tanımsız ürün kodu"});
+    EXPECT_EQ(window->model(), nullptr);
+    EXPECT_FALSE(window->grid()->isVisible());
+    EXPECT_FALSE(window->printButton()->isVisible());
+    EXPECT_TRUE(window->reportTitle()->text().isEmpty());
+}
+
+TEST_P(UCReportsWindow, CashBoxesAreTheCentralBoxAndTheCollectingEmployees)
+{
+    db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Can_Toll_Collect = 0"));
+    EXPECT_EQ(UCReports::Cash_Box_List_Source(&db()), QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa"));
+    db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Can_Toll_Collect = 1 WHERE EMP_Sequence = 5"));
+    EXPECT_EQ(UCReports::Cash_Box_List_Source(&db()), QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa\t05|Per.Kas. : Ali"));
+    EXPECT_EQ(UCReports::Cash_Box_List_Source(nullptr), QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa\t"));
+}
