@@ -151,40 +151,40 @@ bool Sort_Rows(Table& table, int column, bool descending)
     std::vector<int> order(size_t(end - table.rows.begin()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
-    // The first key is made once per row; the columns to the right only when rows tie.
-    const bool numeric = sortsNumerically(type);
-    std::vector<double> numbers;
-    QStringList texts;
-    for (int i : order) {
-        if (numeric)
-            numbers.push_back(numericKey(table, i, column));
-        else
-            texts << Cell_Text(table, i, column);
-    }
-    auto compareColumn = [&](int a, int b, int c) {
-        const QChar t = c < table.types.size() ? table.types[c] : QLatin1Char('T');
-        if (sortsNumerically(t)) {
-            const double x = numericKey(table, a, c), y = numericKey(table, b, c);
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        if (t == QLatin1Char('T')) {
-            const int r = Cell_Text(table, a, c).compare(Cell_Text(table, b, c), Qt::CaseSensitive);
-            return r < 0 ? -1 : (r > 0 ? 1 : 0);
-        }
-        return 0;
+    // Every key is made once per row, for the column and those to its right that break ties.
+    struct Keys {
+        int kind = 0; // 0 does not sort, 1 numeric, 2 text
+        std::vector<double> numbers;
+        QStringList texts;
     };
-    auto compare = [&](int a, int b) {
-        int r = 0;
-        if (numeric) {
-            const double x = numbers[size_t(a)], y = numbers[size_t(b)];
-            r = x < y ? -1 : (x > y ? 1 : 0);
-        } else {
-            r = texts[a].compare(texts[b], Qt::CaseSensitive);
-            r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+    std::vector<Keys> keys(size_t(table.columns() - column));
+    for (int c = column; c < table.columns(); ++c) {
+        Keys& k = keys[size_t(c - column)];
+        const QChar t = c < table.types.size() ? table.types[c] : QLatin1Char('T');
+        k.kind = sortsNumerically(t) ? 1 : (t == QLatin1Char('T') ? 2 : 0);
+        if (k.kind == 1) {
+            k.numbers.reserve(order.size());
+            for (int i : order)
+                k.numbers.push_back(numericKey(table, i, c));
+        } else if (k.kind == 2) {
+            k.texts.reserve(qsizetype(order.size()));
+            for (int i : order)
+                k.texts << Cell_Text(table, i, c);
         }
-        for (int c = column + 1; r == 0 && c < table.columns(); ++c)
-            r = compareColumn(a, b, c);
-        return descending ? r > 0 : r < 0;
+    }
+    auto compare = [&](int a, int b) {
+        for (const Keys& k : keys) {
+            int r = 0;
+            if (k.kind == 1) {
+                const double x = k.numbers[size_t(a)], y = k.numbers[size_t(b)];
+                r = x < y ? -1 : (x > y ? 1 : 0);
+            } else if (k.kind == 2) {
+                r = k.texts[a].compare(k.texts[b], Qt::CaseSensitive);
+            }
+            if (r != 0)
+                return descending ? r > 0 : r < 0;
+        }
+        return false;
     };
     std::stable_sort(order.begin(), order.end(), compare);
     std::vector<Row> sorted;
