@@ -68,18 +68,28 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         + where;
 
     // The numbers of the customers and the options of the lines, read once for the period.
+    // One result at a time: the server's driver drops the rest of an unfinished one.
     QHash<qint64, QStringList> phones;
-    db.forEachRow(QStringLiteral("SELECT CLI_Customer_Sequence, CLI_Phone_Number FROM CLIDATA WHERE CLI_Customer_Sequence IN "
-                                 "(SELECT ORDERS_H.ORH_Customer ")
-                      + orders + QStringLiteral(") ORDER BY CLI_Customer_Sequence, CLI_Sub_Sequence"),
-                  binds, [&phones](const QSqlQuery& r) { phones[r.value(0).toLongLong()] << r.value(1).toString(); });
+    {
+        QSqlQuery read = Query(db, f,
+                               QStringLiteral("SELECT CLI_Customer_Sequence, CLI_Phone_Number FROM CLIDATA "
+                                              "WHERE CLI_Customer_Sequence IN (SELECT ORDERS_H.ORH_Customer ")
+                                   + orders + QStringLiteral(") ORDER BY CLI_Customer_Sequence, CLI_Sub_Sequence"),
+                               binds);
+        while (read.next())
+            phones[read.value(0).toLongLong()] << read.value(1).toString();
+    }
     QHash<QPair<qint64, int>, QStringList> lineOptions;
-    db.forEachRow(QStringLiteral("SELECT OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Description FROM OPROPERTIES "
-                                 "WHERE OPR_Order_Sequence IN (SELECT ORDERS_H.ORH_Sequence ")
-                      + orders + QStringLiteral(") ORDER BY OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
-                  binds, [&lineOptions](const QSqlQuery& r) {
-                      lineOptions[{r.value(0).toLongLong(), r.value(1).toInt()}] << r.value(2).toString().trimmed();
-                  });
+    {
+        QSqlQuery read = Query(db, f,
+                               QStringLiteral("SELECT OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Description FROM OPROPERTIES "
+                                              "WHERE OPR_Order_Sequence IN (SELECT ORDERS_H.ORH_Sequence ")
+                                   + orders
+                                   + QStringLiteral(") ORDER BY OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
+                               binds);
+        while (read.next())
+            lineOptions[{read.value(0).toLongLong(), read.value(1).toInt()}] << read.value(2).toString().trimmed();
+    }
 
     QString sql = QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Target_Date, CST_Subscriber_Code || ' ' || CST_Name, "
                                  "CST_Total_Debit - CST_Total_Credit, ORD_Sub_Sequence, "
@@ -137,7 +147,7 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
     Block block;
     qint64 current = 0;
     bool open = false;
-    QSqlQuery r = db.query(sql, binds);
+    QSqlQuery r = Query(db, f, sql, binds);
     while (r.next()) {
         const qint64 order = r.value(0).toLongLong();
         const bool first = !open || order != current;
@@ -235,7 +245,7 @@ Table Delivery_Plan_Summary(Database& db, const ReportFilters& f)
               {4}};
     Table t;
     t.title = QStringLiteral("İCMAL TESLİMAT PLANI");
-    QSqlQuery q = db.query(sql, binds);
+    QSqlQuery q = Query(db, f, sql, binds);
     ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [&f](const QSqlQuery& q, Table& t, int row) {
         t.setText(row, 1, QLatin1Char(' ') + q.value(4).toString(), kLeft);
         t.setText(row, 2, QLatin1Char(' ') + q.value(5).toString(), kLeft);

@@ -46,7 +46,7 @@ Table Order_Fiche_List(Database& db, const ReportFilters& f)
               {9}};
     Table t;
     t.title = QStringLiteral("SİPARİŞ FİŞ LİSTESİ");
-    QSqlQuery q = db.query(sql, binds);
+    QSqlQuery q = Query(db, f, sql, binds);
     ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [&f](const QSqlQuery& q, Table& t, int row) {
         t.setText(row, 4, Order_Type_Name(q.value(3).toInt(), f.styleIndex));
     });
@@ -58,7 +58,7 @@ Table Order_Fiche_List(Database& db, const ReportFilters& f)
 Table Item_Order_Details(Database& db, const ReportFilters& f)
 {
     const QString code = StockCodeExpression::Node(f.item, 0);
-    QSqlQuery item = db.query(QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_Description FROM ITEMS "
+    QSqlQuery item = Query(db, f, QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_Description FROM ITEMS "
                                              "WHERE ITM_User_Code = ?"),
                               {code});
     if (!item.next())
@@ -82,7 +82,7 @@ Table Item_Order_Details(Database& db, const ReportFilters& f)
               {Kind::Date, Kind::Whole, Kind::Text, Kind::Double, Kind::Money, Kind::Money, Kind::Money},
               {{0, QLatin1Char('N')}, {4, QLatin1Char('C')}, {5, QLatin1Char('C')}, {6, QLatin1Char('C')}},
               {}};
-    QSqlQuery q = db.query(sql, binds);
+    QSqlQuery q = Query(db, f, sql, binds);
     ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [](const QSqlQuery& q, Table& t, int row) {
         // The quantity as the plain number it is.
         t.setText(row, 4, QString::number(q.value(3).toDouble()));

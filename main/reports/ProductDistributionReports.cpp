@@ -14,12 +14,12 @@ using ReportTable::kRight;
 
 namespace {
 
-Table run(Database& db, const QString& title, const QString& sql, const QVariantList& binds, const Columns& columns,
+Table run(Database& db, const ReportFilters& f, const QString& title, const QString& sql, const QVariantList& binds, const Columns& columns,
           const std::vector<double>& widths, const ReportFiller::After_Row& after = {})
 {
     Table t;
     t.title = title;
-    QSqlQuery q = db.query(sql, binds);
+    QSqlQuery q = Query(db, f, sql, binds);
     ReportFiller::Fill_Report_Grid(t, q, db.dialect(), columns, after);
     t.widths = widths;
     return t;
@@ -40,7 +40,7 @@ Table perItem(Database& db, const ReportFilters& f)
               {Kind::Whole, Kind::Whole, Kind::Double, Kind::Money},
               {{3, QLatin1Char('N')}, {4, QLatin1Char('C')}},
               {3, 4}};
-    Table t = run(db, QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c, {0.1, 0.1, 0.4, 0.2, 0.2},
+    Table t = run(db, f, QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c, {0.1, 0.1, 0.4, 0.2, 0.2},
                   [&f](const QSqlQuery& q, Table& t, int row) {
                       t.setText(row, 1, QLatin1Char(' ') + q.value(4).toString(), kLeft);
                       t.setText(row, 2, QLatin1Char(' ') + q.value(5).toString(), kLeft);
@@ -65,7 +65,7 @@ Table byGroup(Database& db, const ReportFilters& f, const QString& title, const 
               {Kind::Text, Kind::Text, Kind::Double, Kind::Money},
               {{3, QLatin1Char('N')}, {4, QLatin1Char('C')}},
               {3, 4}};
-    return run(db, title, sql, binds, c, {0.05, 0.35, 0.3, 0.15, 0.15});
+    return run(db, f, title, sql, binds, c, {0.05, 0.35, 0.3, 0.15, 0.15});
 }
 
 Table byCustomer(Database& db, const ReportFilters& f)
@@ -85,7 +85,7 @@ Table byCustomer(Database& db, const ReportFilters& f)
               {Kind::Whole, Kind::Whole, Kind::Text, Kind::Double, Kind::Money},
               {{0, QLatin1Char('N')}, {4, QLatin1Char('N')}, {5, QLatin1Char('C')}},
               {4, 5}};
-    return run(db, QStringLiteral("MÜŞTERİ BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI"), sql, binds, c,
+    return run(db, f, QStringLiteral("MÜŞTERİ BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI"), sql, binds, c,
                {0.05, 0.1, 0.3, 0.25, 0.15, 0.15}, [](const QSqlQuery& q, Table& t, int row) {
                    const bool found = !q.value(5).isNull();
                    t.setText(row, 1, found ? q.value(6).toString() : QStringLiteral("??"), kLeft);
@@ -139,7 +139,7 @@ Table Product_Distribution(Database& db, const ReportFilters& f)
                   {Kind::Text, Kind::Text, Kind::Double, Kind::Money},
                   {{3, QLatin1Char('N')}, {4, QLatin1Char('C')}},
                   {3, 4}};
-        return run(db, QStringLiteral("TESLİMATÇI BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c,
+        return run(db, f, QStringLiteral("TESLİMATÇI BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c,
                    {0.05, 0.35, 0.3, 0.15, 0.15});
     }
     default:
@@ -162,7 +162,7 @@ Table Order_Totals(Database& db, const ReportFilters& f)
                   {Kind::Text, Kind::Whole, Kind::Money},
                   {{2, QLatin1Char('F')}, {3, QLatin1Char('C')}},
                   {2, 3}};
-        Table t = run(db, QStringLiteral("TESLIMATCI BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI"), sql, binds, c,
+        Table t = run(db, f, QStringLiteral("TESLIMATCI BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI"), sql, binds, c,
                       {0.1, 0.5, 0.2, 0.2});
         ReportFiller::Label_Totals(t, 1, QStringLiteral("TOPLAM"));
         return t;
@@ -186,7 +186,7 @@ Table Order_Totals(Database& db, const ReportFilters& f)
                   {Kind::Text, Kind::Text, Kind::Whole, Kind::Double, Kind::Money},
                   {{0, QLatin1Char('N')}, {3, QLatin1Char('F')}, {4, QLatin1Char('F')}, {5, QLatin1Char('C')}},
                   {3, 4, 5}};
-        t = run(db, QStringLiteral("DEPARTMAN BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI"), sql, binds, c,
+        t = run(db, f, QStringLiteral("DEPARTMAN BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI"), sql, binds, c,
                 {0.1, 0.1, 0.35, 0.15, 0.15, 0.15},
                 [&](const QSqlQuery& q, Table& t, int row) { codeAndName(q, t, row, 5); });
     } else {
@@ -202,7 +202,7 @@ Table Order_Totals(Database& db, const ReportFilters& f)
                   {Kind::Text, Kind::Text, Kind::Whole, Kind::Money},
                   {{0, QLatin1Char('N')}, {3, QLatin1Char('F')}, {4, QLatin1Char('C')}},
                   {3, 4}};
-        t = run(db, QStringLiteral("BÖLGE BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI"), sql, binds, c, {0.1, 0.1, 0.5, 0.15, 0.15},
+        t = run(db, f, QStringLiteral("BÖLGE BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI"), sql, binds, c, {0.1, 0.1, 0.5, 0.15, 0.15},
                 [&](const QSqlQuery& q, Table& t, int row) { codeAndName(q, t, row, 4); });
     }
     ReportFiller::Label_Totals(t, 2, QStringLiteral("TOPLAM"));

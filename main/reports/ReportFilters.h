@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <functional>
 
 namespace ModuleLocalization {
 struct Localization;
@@ -30,4 +32,6 @@ struct ReportFilters {
     int styleIndex = 0;                       // Application_Style_Index
     QStringList quantityCaptions;             // of the active style, at most three
     const ModuleLocalization::Localization* profile = nullptr; // unit formats; none: "#"
+    // Sees every statement a report reads, with its values, before it runs (benchmarks).
+    std::function<void(const QString& sql, const QVariantList& binds)> watch;
 };

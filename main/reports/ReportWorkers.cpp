@@ -19,6 +19,13 @@ const std::map<int, Entry>& Dispatch_Table()
     return table;
 }
 
+QSqlQuery Query(Database& db, const ReportFilters& f, const QString& sql, const QVariantList& binds)
+{
+    if (f.watch)
+        f.watch(sql, binds);
+    return db.query(sql, binds);
+}
+
 QString Status_Clause(int status)
 {
     switch (status) {

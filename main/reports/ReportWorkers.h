@@ -3,6 +3,7 @@
 #include "ReportFilters.h"
 #include "ReportTable.h"
 
+#include <QSqlQuery>
 #include <QVariantList>
 #include <map>
 
@@ -22,6 +23,9 @@ struct Entry {
 
 // The codes whose workers exist, and theirs.
 const std::map<int, Entry>& Dispatch_Table();
+
+// Runs one of a report's statements (through the filters' watch, when one is set).
+QSqlQuery Query(Database& db, const ReportFilters& f, const QString& sql, const QVariantList& binds);
 
 // Shared filter texts; each appends its values to `binds`, so two of them must not stand in
 // one expression (C++ leaves the order of its operands open).
