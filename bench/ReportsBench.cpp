@@ -11,12 +11,10 @@
 // that the PG* variables name (run it under pg_virtualenv).
 #include "BenchDatabase.h"
 #include "Interleaved.h"
-#include "ModuleDBConvert.h"
 #include "ReportCentreLogic.h"
 #include "ReportGridModel.h"
 #include "ReportTable.h"
 #include "SchemaBuilder.h"
-#include "TextIndexes.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -60,11 +58,8 @@ using benchdb::out;
 
 void generate(Database& db, long orders)
 {
-    for (const LiveTable& t : db.dialect().readAllTables(db.qdb()))
-        for (const LiveIndex& i : t.indexes)
-            db.execute(QStringLiteral("DROP INDEX ") + i.name);
-    benchdb::Drop_Text_Indexes(db);
-    const QString series = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    benchdb::Begin_Bulk_Rows(db);
+    const QString series = benchdb::Series();
     TransactionScope tx(db);
     db.execute(series.arg(200)
                + QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_User_Code, RGN_Level, RGN_Description) "
@@ -104,10 +99,7 @@ void generate(Database& db, long orders)
                        .arg(base));
     }
     tx.commit();
-    ModuleDBConvert::Check_Table_Layouts(db, QDate::currentDate());
-    TextIndexes::ensure(db);
-    if (db.engine() == Engine::Postgres)
-        db.execute(QStringLiteral("VACUUM ANALYZE"));
+    benchdb::End_Bulk_Rows(db);
 }
 
 // The statements a run read, run again bare: every row stepped, every value read.
