@@ -144,6 +144,7 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         b = Block{};
     };
 
+    const QLocale turkish = Regional::Turkish(); // made once, not per cell
     Block block;
     qint64 current = 0;
     bool open = false;
@@ -194,7 +195,7 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
             text(row, 6, r.value(itemCodeField).toString(), kLeft);
         for (int k = 0; k < q; ++k)
             if (!r.value(7 + k).isNull())
-                text(row, 7 + k, Regional::Pattern_Number(r.value(7 + k).toDouble(), unitFormat), kRight);
+                text(row, 7 + k, Regional::Pattern_Number(r.value(7 + k).toDouble(), unitFormat, turkish), kRight);
         if (!r.value(priceField).isNull()) {
             const Money price = Money::fromVariant(r.value(priceField));
             block.total += price;
@@ -246,10 +247,11 @@ Table Delivery_Plan_Summary(Database& db, const ReportFilters& f)
     Table t;
     t.title = QStringLiteral("İCMAL TESLİMAT PLANI");
     QSqlQuery q = Query(db, f, sql, binds);
-    ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [&f](const QSqlQuery& q, Table& t, int row) {
+    const QLocale turkish = Regional::Turkish();
+    ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [&f, &turkish](const QSqlQuery& q, Table& t, int row) {
         t.setText(row, 1, QLatin1Char(' ') + q.value(4).toString(), kLeft);
         t.setText(row, 2, QLatin1Char(' ') + q.value(5).toString(), kLeft);
-        t.setText(row, 3, Regional::Pattern_Number(q.value(2).toDouble(), Unit_Format(f, q.value(6))));
+        t.setText(row, 3, Regional::Pattern_Number(q.value(2).toDouble(), Unit_Format(f, q.value(6)), turkish));
     });
     ReportFiller::Label_Totals(t, 2, QStringLiteral("TOPLAM"));
     t.widths = {0.05, 0.1, 0.5, 0.15, 0.2};

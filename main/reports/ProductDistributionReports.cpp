@@ -41,10 +41,10 @@ Table perItem(Database& db, const ReportFilters& f)
               {{3, QLatin1Char('N')}, {4, QLatin1Char('C')}},
               {3, 4}};
     Table t = run(db, f, QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c, {0.1, 0.1, 0.4, 0.2, 0.2},
-                  [&f](const QSqlQuery& q, Table& t, int row) {
+                  [&f, turkish = Regional::Turkish()](const QSqlQuery& q, Table& t, int row) {
                       t.setText(row, 1, QLatin1Char(' ') + q.value(4).toString(), kLeft);
                       t.setText(row, 2, QLatin1Char(' ') + q.value(5).toString(), kLeft);
-                      t.setText(row, 3, Regional::Pattern_Number(q.value(2).toDouble(), Unit_Format(f, q.value(6))));
+                      t.setText(row, 3, Regional::Pattern_Number(q.value(2).toDouble(), Unit_Format(f, q.value(6)), turkish));
                   });
     ReportFiller::Label_Totals(t, 2, QStringLiteral("TOPLAM"));
     return t;
