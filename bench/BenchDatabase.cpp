@@ -74,14 +74,34 @@ void Drop_Text_Indexes(Database& db)
     }
 }
 
-void generate(Database& db, long orders, long customers)
+void Begin_Bulk_Rows(Database& db)
 {
     // Bulk rows go in without secondary indexes; the layout check makes them again after.
     Drop_Text_Indexes(db);
     for (const LiveTable& t : db.dialect().readAllTables(db.qdb()))
         for (const LiveIndex& i : t.indexes)
             db.execute(QStringLiteral("DROP INDEX ") + i.name);
-    const QString series = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+}
+
+void End_Bulk_Rows(Database& db)
+{
+    ModuleDBConvert::Check_Table_Layouts(db, QDate::currentDate());
+    TextIndexes::ensure(db);
+    // The state of a database in use: statistics gathered and the visibility map set (what
+    // autovacuum does in time), so that counts can read indexes alone.
+    if (db.engine() == Engine::Postgres)
+        db.execute(QStringLiteral("VACUUM ANALYZE"));
+}
+
+QString Series()
+{
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+}
+
+void generate(Database& db, long orders, long customers)
+{
+    Begin_Bulk_Rows(db);
+    const QString series = Series();
     const QVariant day = db.dialect().bindDate(QDate(2024, 6, 1));
     TransactionScope tx(db);
     db.execute(series.arg(customers)
@@ -107,12 +127,7 @@ void generate(Database& db, long orders, long customers)
                    + QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence) SELECT %1 + i, 1, 1 FROM n")
                          .arg(orders + 10));
     tx.commit();
-    ModuleDBConvert::Check_Table_Layouts(db, QDate::currentDate());
-    TextIndexes::ensure(db);
-    // The state of a database in use: statistics gathered and the visibility map set (what
-    // autovacuum does in time), so that counts can read indexes alone.
-    if (db.engine() == Engine::Postgres)
-        db.execute(QStringLiteral("VACUUM ANALYZE"));
+    End_Bulk_Rows(db);
 }
 
 void out(const QString& line)

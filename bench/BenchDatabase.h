@@ -54,6 +54,14 @@ void generate(Database& db, long orders, long customers);
 // without them; TextIndexes::ensure makes them again over the rows.
 void Drop_Text_Indexes(Database& db);
 
+// Before bulk rows: drops every index (the folded-text ones too). After them: makes the
+// catalogue's and the folded-text indexes again and, on the server, vacuums and gathers
+// statistics.
+void Begin_Bulk_Rows(Database& db);
+void End_Bulk_Rows(Database& db);
+// "WITH RECURSIVE n(i) …" counting 1 to %1, to put in front of an INSERT … SELECT … FROM n.
+QString Series();
+
 // How the engine makes a commit durable: "fsync on/off, synchronous_commit …" on the server,
 // SQLite's synchronous level on the file.
 QString durability(Database& db);

@@ -16,6 +16,8 @@
 #include "PravikContext.h"
 #include "ReportCatalogue.h"
 #include "ReportTree.h"
+#include "ReportWorkers.h"
+#include "UCReports.h"
 #include "OrderSlipPreview.h"
 #include "UCPrintFormViewer.h"
 #include "UCCalls.h"
@@ -606,6 +608,9 @@ QWidget* FormCIDMain::makePanel(int panel)
         m_settings = new UCSettings(m_ctx);
         return m_settings;
     }
+    case MainWindowLogic::Reports:
+        m_reports = new UCReports(m_ctx);
+        return m_reports;
     default:
         return makePlaceholder(panel);
     }
@@ -717,15 +722,20 @@ void FormCIDMain::buildPanels()
     for (int panel = Orders; panel < kPanels; ++panel)
         buildSubMenu(panel);
 
-    // Reports: the catalogue tree opens the report centre. The centre is not part of this
-    // program yet, so its reports are listed greyed.
+    // Reports: the catalogue tree opens the report centre. Reports whose workers are not part
+    // of this program yet are listed greyed.
     m_reportTree = new ReportTree;
-    for (QTreeWidgetItemIterator it(m_reportTree); *it; ++it)
-        if (ReportCatalogue::Is_Report_Code(ReportTree::Node_Code(*it)))
+    for (QTreeWidgetItemIterator it(m_reportTree); *it; ++it) {
+        const int code = ReportTree::Node_Code(*it);
+        if (ReportCatalogue::Is_Report_Code(code) && (!m_reports || !ReportWorkers::Dispatch_Table().count(code)))
             (*it)->setDisabled(true);
+    }
     m_bodies[Reports]->layout()->addWidget(m_reportTree);
-    connect(m_reportTree, &ReportTree::Report_Selected, this,
-            [this](int, const QString&) { m_detail->setCurrentWidget(m_pages[Reports]); });
+    connect(m_reportTree, &ReportTree::Report_Selected, this, [this](int code, const QString& title) {
+        m_detail->setCurrentWidget(m_pages[Reports]);
+        if (m_reports)
+            m_reports->Set_Selection_Window(code, title);
+    });
 }
 
 // The sub-menu of a panel: its group headers, its date range and its buttons.

@@ -17,6 +17,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class ReportTree;
+class UCReports;
 class UCCalls;
 class UCDateRange;
 class UCCustomerList;
@@ -87,6 +88,7 @@ public:
     UCCustomerList* customerList() const { return m_customerList; }
     UCSettings* settingsPanel() const { return m_settings; }
     ReportTree* reportTree() const { return m_reportTree; }
+    UCReports* reports() const { return m_reports; }
     List_Hooks& listHooks() { return m_lists; }
 
     // Events of the hosted lists.
@@ -187,6 +189,7 @@ private:
     std::array<UCDateRange*, MainWindowLogic::kPanels> m_ranges{};
     QStackedWidget* m_detail = nullptr;
     ReportTree* m_reportTree = nullptr;
+    UCReports* m_reports = nullptr;
     UCSystemHealth* m_health = nullptr;
     UCCalls* m_calls = nullptr;
     QTimer* m_qtimer = nullptr;

@@ -7,10 +7,12 @@
 #include "MainWindowFixture.h"
 #include "ReportCatalogue.h"
 #include "ReportTree.h"
+#include "ReportWorkers.h"
 #include "SettingsHost.h"
 #include "StockListLogic.h"
 #include "UCCustomerList.h"
 #include "UCDateRange.h"
+#include "UCReports.h"
 #include "UCRouter.h"
 #include "UCSettings.h"
 #include "UCStockList.h"
@@ -384,16 +386,21 @@ TEST_P(MainWindowMenus, SettingsSelectorReachesEveryPage)
     }
 }
 
-TEST_P(MainWindowMenus, ReportsAreListedGreyedUntilTheReportCentreIsBuilt)
+TEST_P(MainWindowMenus, ReportsWithoutTheirWorkersAreListedGreyed)
 {
     login("1111111111111111");
     FormCIDMain& w = open();
     ASSERT_NE(w.reportTree(), nullptr);
+    ASSERT_NE(w.reports(), nullptr);
     int reports = 0, groups = 0;
+    QTreeWidgetItem* distribution = nullptr;
     for (QTreeWidgetItemIterator it(w.reportTree()); *it; ++it) {
-        if (ReportCatalogue::Is_Report_Code(ReportTree::Node_Code(*it))) {
+        const int code = ReportTree::Node_Code(*it);
+        if (ReportCatalogue::Is_Report_Code(code)) {
             ++reports;
-            EXPECT_TRUE((*it)->isDisabled()) << (*it)->text(0).toStdString();
+            EXPECT_EQ((*it)->isDisabled(), ReportWorkers::Dispatch_Table().count(code) == 0) << code;
+            if (code == 106)
+                distribution = *it;
         } else {
             ++groups;
             EXPECT_FALSE((*it)->isDisabled());
@@ -401,6 +408,16 @@ TEST_P(MainWindowMenus, ReportsAreListedGreyedUntilTheReportCentreIsBuilt)
     }
     EXPECT_EQ(reports, 22);
     EXPECT_EQ(groups, 8); // the root and its 7 groups
+
+    // A click on a report opens its filter panel in the report centre.
+    ASSERT_NE(distribution, nullptr);
+    w.reportTree()->Node_Click(distribution);
+    EXPECT_EQ(w.reports()->Report_Code(), 106);
+    int filled = 0;
+    for (const auto& slot : w.reports()->Filter_Slots())
+        filled += slot.control != nullptr;
+    EXPECT_EQ(filled, 4);
+    EXPECT_TRUE(w.reports()->runButton()->isVisibleTo(w.reports()));
 }
 
 // ---- Every entry of the menus and the panels ----

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ReportTable.h"
+
+#include <QSqlQuery>
+#include <functional>
+#include <map>
+#include <set>
+
+class SqlDialect;
+
+// The generic grid filler of the report centre. Used on the UI thread.
+namespace ReportFiller {
+
+// What a worker tells the filler about its result fields.
+struct Columns {
+    QStringList captions;        // by field: field k is grid column k + 1
+    std::vector<ReportTable::Kind> kinds; // by field; the query may hold more fields after them
+    std::map<int, QChar> types;  // by grid column; "T" where missing
+    std::set<int> summed;        // grid columns flagged "++"
+};
+
+// Called after each data row is filled, while the query is on its record.
+using After_Row = std::function<void(const QSqlQuery& query, ReportTable::Table& table, int row)>;
+
+// Fills the table from a forward-only query: column 0 the row count ("Sıra No"), one column per
+// field of `kinds`, an empty last column. A field is read as its kind says; a Null shows empty
+// and adds 0 to its sum. After the rows, a totals row (not exported) when a whole, double or
+// money field was read at all, with the money sums of the flagged columns. Throws DbError from
+// the query's reading; the table is then incomplete and must not be shown.
+void Fill_Report_Grid(ReportTable::Table& table, QSqlQuery& query, const SqlDialect& dialect, const Columns& columns,
+                      const After_Row& afterRow = {});
+
+// Writes a label into the closing totals row, bold; nothing when the table has none.
+void Label_Totals(ReportTable::Table& table, int column, const QString& text);
+
+} // namespace ReportFiller

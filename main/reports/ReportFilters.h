@@ -1,0 +1,37 @@
+#pragma once
+
+#include "StockCodeExpression.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+namespace ModuleLocalization {
+struct Localization;
+}
+
+// What the filter panel of the report centre holds when a report runs, and the program's
+// settings the reports read. Plain values.
+struct ReportFilters {
+    int code = 0;
+    int option = 0;            // the report's option group (distribution, totals)
+    QDate min = QDate::currentDate();
+    QDate max = QDate::currentDate();
+    int dateBasis = 0;         // 0 order date, 1 promised delivery date
+    int status = 0;            // 0 all, 1 open, 2 delivered, 3 cancelled
+    QString courierKey = QStringLiteral("999"); // "999" all, "000" none, else the courier
+    QString regionCode;        // empty: every region
+    QString orderSourceKey = QStringLiteral("0"); // k > 0 selects ORH_Type k - 1
+    QString groupKey = QStringLiteral("000");     // dispatch group
+    StockCodeExpression::Result item = StockCodeExpression::Initial();
+
+    // Settings of the run.
+    bool massDispatchMode = false;
+    int styleIndex = 0;                       // Application_Style_Index
+    QStringList quantityCaptions;             // of the active style, at most three
+    const ModuleLocalization::Localization* profile = nullptr; // unit formats; none: "#"
+    // Sees every statement a report reads, with its values, before it runs (benchmarks).
+    std::function<void(const QString& sql, const QVariantList& binds)> watch;
+};

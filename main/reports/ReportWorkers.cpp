@@ -1,0 +1,101 @@
+#include "ReportWorkers.h"
+
+#include "Database.h"
+#include "ModuleLocalization.h"
+
+namespace ReportWorkers {
+
+const std::map<int, Entry>& Dispatch_Table()
+{
+    static const std::map<int, Entry> table{
+        {106, {&Product_Distribution, true}},
+        {107, {&Order_Totals, true}},
+        {111, {&Order_Fiche_List, true}},
+        {112, {&Delivery_Plan_By_Order, false}},
+        {113, {&Item_Order_Details, true}},
+        {150, {&Delivery_Plan_By_Target, false}},
+        {151, {&Delivery_Plan_Summary, true}},
+    };
+    return table;
+}
+
+QSqlQuery Query(Database& db, const ReportFilters& f, const QString& sql, const QVariantList& binds)
+{
+    if (f.watch)
+        f.watch(sql, binds);
+    return db.query(sql, binds);
+}
+
+QString Status_Clause(int status)
+{
+    switch (status) {
+    case 1:
+        return QStringLiteral("AND ORH_Status < 8 ");
+    case 2:
+        return QStringLiteral("AND ORH_Status = 8 ");
+    case 3:
+        return QStringLiteral("AND ORH_Status > 8 ");
+    default:
+        return {};
+    }
+}
+
+QString Date_Column(int dateBasis)
+{
+    return dateBasis == 1 ? QStringLiteral("ORDERS_H.ORH_Target_Date") : QStringLiteral("ORDERS_H.ORH_Action_Date");
+}
+
+QString Date_Clauses(const QString& lead, const QString& column, Database& db, const ReportFilters& f,
+                     QVariantList& binds)
+{
+    binds << db.dialect().bindDate(f.min) << db.dialect().bindDate(f.max);
+    return lead + column + QStringLiteral(" >= ? ") + lead + column + QStringLiteral(" <= ? ");
+}
+
+QString Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds)
+{
+    QString sql;
+    if (f.massDispatchMode) {
+        const int group = f.groupKey.toInt();
+        if (group > 0) {
+            sql += QStringLiteral("  AND ORDERS_H.ORH_MDP_Group = ? ");
+            binds << group;
+        }
+        return sql;
+    }
+    const int courier = f.courierKey.toInt();
+    if (courier < 999) {
+        sql += QStringLiteral("  AND ORDERS_H.ORH_Porter_Employee = ? ");
+        binds << courier;
+    }
+    if (!f.regionCode.isEmpty()) {
+        sql += QStringLiteral("  AND CUSTOMERS.CST_Region_Code = ? ");
+        binds << f.regionCode;
+    }
+    return sql;
+}
+
+QString Shown_Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds)
+{
+    ReportFilters shown = f;
+    shown.massDispatchMode = false;
+    return Courier_Region_Clauses(shown, binds);
+}
+
+QString Order_Source_Clause(const ReportFilters& f, QVariantList& binds)
+{
+    const int source = f.orderSourceKey.toInt();
+    if (source <= 0)
+        return {};
+    binds << source - 1;
+    return QStringLiteral("  AND ORDERS_H.ORH_Type = ? ");
+}
+
+QString Unit_Format(const ReportFilters& f, const QVariant& unit)
+{
+    if (!f.profile || unit.isNull())
+        return QStringLiteral("#");
+    return ModuleLocalization::Unit_Format(*f.profile, unit.toInt());
+}
+
+} // namespace ReportWorkers

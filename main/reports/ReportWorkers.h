@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ReportFilters.h"
+#include "ReportTable.h"
+
+#include <QSqlQuery>
+#include <QVariantList>
+#include <map>
+
+class Database;
+
+// The report workers of the report centre: one per code, each reading the filters, running
+// its statements with bound values and shaping the table. They throw DbError when a
+// statement fails. UI thread.
+namespace ReportWorkers {
+
+using Worker = ReportTable::Table (*)(Database& db, const ReportFilters& filters);
+
+struct Entry {
+    Worker worker = nullptr;
+    bool sortable = true; // whether the grid may be sorted after the run
+};
+
+// The codes whose workers exist, and theirs.
+const std::map<int, Entry>& Dispatch_Table();
+
+// Runs one of a report's statements (through the filters' watch, when one is set).
+QSqlQuery Query(Database& db, const ReportFilters& f, const QString& sql, const QVariantList& binds);
+
+// Shared filter texts; each appends its values to `binds`, so two of them must not stand in
+// one expression (C++ leaves the order of its operands open).
+QString Status_Clause(int status);
+QString Date_Column(int dateBasis);
+QString Date_Clauses(const QString& lead, const QString& column, Database& db, const ReportFilters& f,
+                     QVariantList& binds);
+// The courier (or dispatch group with mass dispatch) and region filters of the order lists.
+QString Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds);
+// The courier and region filters, whatever the dispatch mode: the panels of 111 and 112 show these.
+QString Shown_Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds);
+// The order source of the console ("ORH_Type = k - 1" for a key k above 0).
+QString Order_Source_Clause(const ReportFilters& f, QVariantList& binds);
+
+// The unit format of an item unit ("#" without a profile or a unit).
+QString Unit_Format(const ReportFilters& f, const QVariant& unit);
+
+ReportTable::Table Product_Distribution(Database& db, const ReportFilters& f); // 106
+ReportTable::Table Order_Totals(Database& db, const ReportFilters& f);         // 107
+ReportTable::Table Order_Fiche_List(Database& db, const ReportFilters& f);     // 111
+ReportTable::Table Item_Order_Details(Database& db, const ReportFilters& f);   // 113
+ReportTable::Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate); // 150, 112
+ReportTable::Table Delivery_Plan_By_Target(Database& db, const ReportFilters& f);   // 150
+ReportTable::Table Delivery_Plan_By_Order(Database& db, const ReportFilters& f);    // 112
+ReportTable::Table Delivery_Plan_Summary(Database& db, const ReportFilters& f);     // 151
+
+// The name report 111 shows for an order type under an application style.
+QString Order_Type_Name(int type, int styleIndex);
+
+// Thrown by 113 when no item has the chosen code: the grid is cleared and the user told.
+struct Unknown_Item {};
+
+} // namespace ReportWorkers

@@ -1,0 +1,233 @@
+#include "ReportCentreLogic.h"
+#include "ReportFiller.h"
+#include "ReportGridModel.h"
+#include "Regional.h"
+#include "StockCodeExpression.h"
+#include "TestDatabase.h"
+
+#include <QLocale>
+
+using ReportTable::Kind;
+using ReportTable::RowRole;
+using ReportTable::Table;
+
+namespace {
+
+// Restores the default locale after a case that changed it.
+struct Locale_Guard {
+    QLocale saved;
+    ~Locale_Guard() { QLocale::setDefault(saved); }
+};
+
+} // namespace
+
+class ReportFillerTest : public EngineTest
+{
+protected:
+    Table fill(const QString& sql, const ReportFiller::Columns& columns)
+    {
+        Table t;
+        QSqlQuery q = db().query(sql);
+        ReportFiller::Fill_Report_Grid(t, q, db().dialect(), columns);
+        return t;
+    }
+};
+
+TEST_P(ReportFillerTest, FormatsByTheWorkersKindsOnEveryLocale)
+{
+    Locale_Guard guard;
+    const ReportFiller::Columns columns{{"a", "b", "c", "d", "e", "f", "g"},
+                                        {Kind::Double, Kind::Double, Kind::Double, Kind::Whole, Kind::Money, Kind::Text,
+                                         Kind::Whole},
+                                        {{5, QLatin1Char('C')}},
+                                        {1, 4, 5, 7}};
+    for (const QLocale& locale : {Regional::Turkish(), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        const Table t = fill(QStringLiteral("SELECT 2.5, -2.5, 0.9996, 7, 12.5, 'x', CAST(NULL AS INTEGER) "
+                                            "UNION ALL SELECT 1, -0.0001, 1234.5678, -3, 0.5, 'y', 4 ORDER BY 4 DESC"),
+                             columns);
+        ASSERT_EQ(t.rows.size(), 3u) << locale.name().toStdString();
+        EXPECT_EQ(t.captions, (QStringList{"Sıra No", "a", "b", "c", "d", "e", "f", "g", ""}));
+        EXPECT_EQ(t.types, QStringLiteral("TTTTTCTTT"));
+        EXPECT_EQ(t.sumFlags[1], QStringLiteral("++"));
+        EXPECT_EQ(t.sumFlags[2], QStringLiteral("??"));
+        EXPECT_EQ(ReportTable::Row_Texts(t, 0), (QStringList{"1", "2.500", "-2.500", "1.000", "7", "12,50", "x", "", ""}));
+        EXPECT_EQ(ReportTable::Row_Texts(t, 1), (QStringList{"2", "1.000", "0.000", "1234.568", "-3", "0,50", "y", "4", ""}));
+        // Totals: regional marks, Money sums, a Null counted as 0; only flagged columns shown.
+        EXPECT_EQ(t.rows[2].role, RowRole::Totals);
+        EXPECT_FALSE(t.rows[2].exported);
+        EXPECT_EQ(ReportTable::Row_Texts(t, 2), (QStringList{"", "3,500", "", "", "4", "13,00", "", "4", ""}));
+        EXPECT_EQ(ReportTable::Cell_Align(t, 0, 1), 2);
+        EXPECT_EQ(ReportTable::Cell_Align(t, 0, 6), 1);
+    }
+}
+
+TEST_P(ReportFillerTest, NoRowsGiveTheHeaderOnlyAndTextOnlyRowsNoTotals)
+{
+    Table empty = fill(QStringLiteral("SELECT 1 WHERE 1 = 0"), {{"n"}, {Kind::Whole}, {}, {1}});
+    EXPECT_EQ(empty.columns(), 3);
+    EXPECT_TRUE(empty.rows.empty());
+    EXPECT_FALSE(ReportTable::Sort_Rows(empty, 1, false));
+    const ReportGrid grid = ReportGridModel::To_Report_Grid(empty);
+    EXPECT_EQ(grid.captions.size(), 3);
+    EXPECT_TRUE(grid.rows.isEmpty());
+
+    const Table text = fill(QStringLiteral("SELECT 'a'"), {{"t"}, {Kind::Text}, {}, {}});
+    ASSERT_EQ(text.rows.size(), 1u);
+    EXPECT_EQ(text.rows[0].role, RowRole::Data);
+}
+
+ORDOLIN_ENGINE_TESTS(ReportFillerTest);
+
+namespace {
+
+// A grid with a text row-number column, a numeric column with ties, a text column and a footer.
+Table sortable()
+{
+    Table t;
+    t.captions = QStringList{"Sıra No", "Adet", "Ad", ""};
+    t.types = QStringLiteral("TNTT");
+    t.sumFlags = QStringList{"??", "++", "??", "??"};
+    t.kinds = {Kind::Whole, Kind::Whole, Kind::Text, Kind::Text};
+    const std::vector<std::pair<int, const char*>> rows{{5, "b"}, {1, "c"}, {5, "a"}, {3, "d"}};
+    qint64 n = 0;
+    for (const auto& [count, name] : rows) {
+        ReportTable::Row r;
+        r.cells.resize(4);
+        r.cells[0].value = n == 0 ? qint64(10) : (n == 1 ? qint64(2) : (n == 2 ? qint64(1) : qint64(20)));
+        ++n;
+        r.cells[1].value = qint64(count);
+        r.cells[2].value = QString::fromLatin1(name);
+        t.rows.push_back(r);
+    }
+    ReportTable::Row footer;
+    footer.role = RowRole::Totals;
+    footer.exported = false;
+    footer.cells.resize(4);
+    t.rows.push_back(footer);
+    t.setText(4, 1, QStringLiteral("14"));
+    return t;
+}
+
+QStringList column(const Table& t, int c)
+{
+    QStringList out;
+    for (int r = 0; r < int(t.rows.size()); ++r)
+        out << ReportTable::Cell_Text(t, r, c);
+    return out;
+}
+
+} // namespace
+
+TEST(ReportSort, OrdersByTypeWithTiesToTheRightAndTheFooterLast)
+{
+    struct Case {
+        int column;
+        bool descending;
+        QStringList names; // column 2 after the sort, footer included
+    };
+    const std::vector<Case> cases{
+        {1, false, {"c", "d", "a", "b", ""}},  // 1, 3, 5 a, 5 b: the tie broken by the name
+        {1, true, {"b", "a", "d", "c", ""}},   // ties go the same way
+        {2, true, {"d", "c", "b", "a", ""}},
+        {0, false, {"a", "b", "c", "d", ""}},  // "T": "1" < "10" < "2" < "20"
+    };
+    for (const Case& c : cases) {
+        Table t = sortable();
+        ASSERT_TRUE(ReportTable::Sort_Rows(t, c.column, c.descending)) << c.column;
+        EXPECT_EQ(column(t, 2), c.names) << c.column << c.descending;
+        EXPECT_EQ(t.rows.back().role, RowRole::Totals);
+        EXPECT_EQ(ReportTable::Cell_Text(t, 4, 1), QStringLiteral("14"));
+    }
+    Table t = sortable();
+    ReportTable::Sort_Rows(t, 0, false);
+    EXPECT_EQ(column(t, 0), (QStringList{"1", "10", "2", "20", ""}));
+    // The footer is never exported; the data rows go out in the sorted order.
+    const ReportGrid grid = ReportGridModel::To_Report_Grid(t);
+    ASSERT_EQ(grid.rows.size(), 5);
+    EXPECT_EQ(grid.rows[4].mark, 0);
+    EXPECT_EQ(grid.rows[0].mark, ReportGrid::Data_Row_Mark);
+    EXPECT_EQ(ReportHandOff::Build_Report_File(grid).rows.size(), 4);
+    // A type code that does not sort leaves the rows alone.
+    t.types[1] = QLatin1Char('Z');
+    EXPECT_FALSE(ReportTable::Sort_Rows(t, 1, false));
+}
+
+TEST(ReportFormats, MoneyAndDoubleTexts)
+{
+    struct Case {
+        const char* money;
+        const char* plain;
+        const char* grouped;
+    };
+    for (const Case& c : std::vector<Case>{{"0", "0,00", "0,00"},
+                                           {"-12.345", "-12,35", "-12,35"},
+                                           {"1234567.891", "1234567,89", "1.234.567,89"},
+                                           {"-1000", "-1000,00", "-1.000,00"}}) {
+        const Money m = Money::fromString(QString::fromLatin1(c.money));
+        EXPECT_EQ(ReportTable::Money_Text(m), QString::fromLatin1(c.plain));
+        EXPECT_EQ(ReportTable::Money_Grouped(m), QString::fromLatin1(c.grouped));
+    }
+}
+
+TEST(StockCodeExpression, ClassifiesAndSplitsMultiCodeExpressions)
+{
+    using StockCodeExpression::Parse_Multi;
+    const QString invalid = QStringLiteral("Kodlama içinde geçersiz karakter");
+    const QString complex = QStringLiteral("Karmaşık liste kullanılamaz. Sadece aralık veya liste");
+    struct Case {
+        const char* text;
+        int type;
+        QStringList nodes;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"123", 0, {"123"}, {}},
+        {"123-130", 1, {"123", "130 "}, {}},
+        {"1,2,3", 2, {"1", "2", "3 "}, {}},
+        {"1-2,3", 0, {"1-2,3"}, complex},
+        {"123-125-130", 0, {"123-125-130"}, complex},
+        {"123-124,130", 0, {"123-124,130"}, complex},
+        {"1'2", 0, {"1'2"}, invalid},
+        {"%", 0, {"%"}, invalid},
+        {"12 3", 0, {"12 3"}, invalid},
+        {"123;124", 0, {"123;124"}, invalid},
+        {"Ş1", 0, {"Ş1"}, invalid},
+        {"", 0, {""}, {}},
+        {"A.1,b.2", 2, {"A.1", "b.2 "}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto r = Parse_Multi(QString::fromUtf8(c.text));
+        EXPECT_EQ(r.type, c.type) << c.text;
+        EXPECT_EQ(r.nodes, c.nodes) << c.text;
+        EXPECT_EQ(r.error, !c.message.isEmpty()) << c.text;
+        EXPECT_EQ(r.message, c.message) << c.text;
+        EXPECT_EQ(StockCodeExpression::List_Bound(r), c.nodes.size() - 1) << c.text;
+        EXPECT_EQ(StockCodeExpression::Node(r, int(c.nodes.size())), QStringLiteral("OUTOFRANGE")) << c.text;
+    }
+    const auto fresh = StockCodeExpression::Initial();
+    EXPECT_TRUE(fresh.error);
+    EXPECT_EQ(fresh.message, QStringLiteral("Stok aralığını kontrol ediniz."));
+}
+
+TEST(StockCodeExpression, SingleCodeLooksTheCodeUpUpToItsFirstDash)
+{
+    QStringList asked;
+    const auto describe = [&](const QString& code) -> std::optional<QString> {
+        asked << code;
+        return code == QLatin1String("P1") ? std::optional<QString>(QStringLiteral("Pide")) : std::nullopt;
+    };
+    auto r = StockCodeExpression::Parse_Single(QStringLiteral("P1"), describe);
+    EXPECT_FALSE(r.error);
+    EXPECT_EQ(r.boxText, QStringLiteral("P1-Pide"));
+    EXPECT_EQ(r.nodes, QStringList{"P1"});
+    EXPECT_EQ(r.message, QStringLiteral("Stok aralığını kontrol ediniz.")); // kept when found
+    r = StockCodeExpression::Parse_Single(QStringLiteral("P1-Pidex"), describe, r);
+    EXPECT_FALSE(r.error);
+    r = StockCodeExpression::Parse_Single(QStringLiteral("X'9-a"), describe, r);
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(r.message, QStringLiteral("Tanımsız ürün kodu"));
+    EXPECT_EQ(r.boxText, QStringLiteral("X'9"));
+    EXPECT_EQ(r.nodes, QStringList{""});
+    EXPECT_EQ(asked, (QStringList{"P1", "P1", "X'9"}));
+}
