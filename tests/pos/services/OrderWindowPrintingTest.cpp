@@ -5,6 +5,7 @@
 #include "FormDialog.h"
 #include "FormOrderManager.h"
 #include "FormPrintOrderFiche.h"
+#include "FormPrintingMessage.h"
 #include "ModuleTerminal.h"
 #include "OrderWindowFixture.h"
 #include "PrintLayoutSupport.h"
@@ -116,6 +117,19 @@ protected:
         add(*main.lines, 10);
         return order;
     }
+    // The window opened from the order's slot, as the floor and the call bar open it.
+    FormOrderManager* window(qint32 order)
+    {
+        const int slot = FormOrderManager::Open(*shell, nullptr, order, -1, false);
+        return slot < 0 ? nullptr : qobject_cast<FormOrderManager*>(ctx->Order_Slots[size_t(slot)].window);
+    }
+    static bool noticeShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<FormPrintingMessage*>(w) && w->isVisible())
+                return true;
+        return false;
+    }
     int storedKitchenRows(qint32 order)
     {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM WORKSHOPLIST WHERE WSL_Order_Sequence = ?"), {order})
@@ -142,6 +156,7 @@ TEST_P(OrderWindowPrintingTest, ASaveSendsTheKitchenSheetAndTheFicheAndAnUnchang
     ASSERT_TRUE(till.waitForJobs(1)) << cups->log().right(3000).toStdString();
     EXPECT_TRUE(PrintedPdf::text(till.jobs().first()).contains(QStringLiteral("Ürün PIZZA")));
     EXPECT_EQ(storedKitchenRows(order), 1);
+    EXPECT_FALSE(noticeShown());
 
     open(*main.window, order);
     ASSERT_EQ(main.window->Save_Order(false, false).Status, OrderWindowLogic::Outcome::Saved);
@@ -191,9 +206,7 @@ TEST_P(OrderWindowPrintingTest, TheFicheButtonOpensThePreviewWhichPrintsOnTheSli
     ASSERT_EQ(main.window->Save_Order(false, false).Status, OrderWindowLogic::Outcome::Saved);
     ASSERT_EQ(jobs("Kasa"), 0);
 
-    const int slot = FormOrderManager::Open(*shell, nullptr, order, -1, false);
-    ASSERT_GE(slot, 0);
-    auto* w = qobject_cast<FormOrderManager*>(ctx->Order_Slots[size_t(slot)].window);
+    FormOrderManager* w = window(order);
     ASSERT_TRUE(w);
     qint32 previewed = 0;
     QString chosen;
@@ -211,6 +224,25 @@ TEST_P(OrderWindowPrintingTest, TheFicheButtonOpensThePreviewWhichPrintsOnTheSli
     EXPECT_EQ(jobs("Mutfak"), 1); // the save's sheet only
     ASSERT_TRUE(till.waitForJobs(1)) << cups->log().right(3000).toStdString();
     EXPECT_TRUE(PrintedPdf::text(till.jobs().first()).contains(QStringLiteral("Ürün PIZZA")));
+}
+
+TEST_P(OrderWindowPrintingTest, TheLabelButtonPrintsALabelPerPieceOnTheLabelPrinter)
+{
+    AppSocketPeer labels;
+    ASSERT_EQ(cups->addQueue(QStringLiteral("Etiket"), labels.deviceUri()), QString());
+    ctx->Profile.Label_Printer_Name = QStringLiteral("Etiket");
+    const qint32 order = newOrder(2, 7);
+    open(*main.window, order, OrderWindowLogic::Source::Dine_Out, false);
+    add(*main.lines, 10, 2);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, OrderWindowLogic::Outcome::Saved);
+
+    FormOrderManager* w = window(order);
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w->operationButton(7), Qt::LeftButton);
+    EXPECT_EQ(cups->jobIds(QStringLiteral("Etiket")).size(), 2);
+    EXPECT_FALSE(noticeShown());
+    ASSERT_TRUE(labels.waitForJobs(2)) << cups->log().right(3000).toStdString();
+    EXPECT_TRUE(PrintedPdf::text(labels.jobs().last()).contains(QStringLiteral("ETK:2/2")));
 }
 
 // A terminal's execute request prints through the same pieces: the order's new lines on the
