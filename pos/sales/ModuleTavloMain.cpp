@@ -9,6 +9,7 @@
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
 #include "TavloContext.h"
+#include "TavloOrderPrinting.h"
 #include "TavloShell.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ int Main(int argc, char** argv)
     ctx.Dine_In_Only = modes.Dine_In_Only;
 
     TavloShell shell(ctx);
+    TavloOrderPrinting printing(shell);
+    ctx.Order_Printing = &printing;
     ModuleTavlo::Startup_Hooks hooks;
     hooks.keepResponsive = [](TavloContext&) { QCoreApplication::processEvents(); };
     hooks.showSplash = [&shell](TavloContext&) { shell.Show_Start_Splash(); };
@@ -83,6 +86,7 @@ int Main(int argc, char** argv)
         delete slot.window;
         slot.window = nullptr;
     }
+    ctx.Order_Printing = nullptr;
     return code;
 }
 

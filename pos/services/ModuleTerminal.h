@@ -19,7 +19,8 @@ enum Live_Status : int {
 
 // The printings a request can ask for; unset ones print nothing.
 struct Printing {
-    // The kitchen work orders of an order, prepared and printed without a progress window.
+    // The kitchen work orders of an order, prepared and printed without a progress window; the
+    // order's status tells a cancelled one (9).
     std::function<void(qint32 order, int status)> Work_Orders;
     // The order fiche, prepared and printed on the slip printers ("PREDEFINEDPRN").
     std::function<void(qint32 order)> Order_Fiche;

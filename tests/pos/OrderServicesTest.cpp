@@ -130,8 +130,9 @@ TEST_P(OrderServicesTest, EachRequestDoesWhatItsStatusAsks)
         const char* action;  // of the description, "" when none
     };
     const Case cases[] = {
-        {"execute, fiche and work orders", 2, 136, 1, true, 0, {"work 7/9", "fiche 7"}, "ExecuteOrder"},
-        {"execute, no auto print", 2, 136, 1, false, 0, {"work 7/9"}, "ExecuteOrder"},
+        {"execute, fiche and work orders", 2, 136, 1, true, 0, {"work 7/2", "fiche 7"}, "ExecuteOrder"},
+        {"execute, no auto print", 2, 136, 1, false, 0, {"work 7/2"}, "ExecuteOrder"},
+        {"execute, a cancelled order's work orders", 9, 136, 1, true, 0, {"work 7/9"}, "ExecuteOrder"},
         {"execute, no work-order style", 2, 136, 0, true, 0, {"fiche 7"}, "ExecuteOrder"},
         {"execute, status 8 prints no fiche", 8, 136, 0, true, 0, {}, "ExecuteOrder"},
         {"execute, status 7 prints its fiche", 7, 136, 0, true, 0, {"fiche 7"}, "ExecuteOrder"},

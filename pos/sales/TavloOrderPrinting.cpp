@@ -1,0 +1,112 @@
+#include "TavloOrderPrinting.h"
+
+#include "DbError.h"
+#include "FormPrintOrderFiche.h"
+#include "FormPrintingMessage.h"
+#include "ModuleTavlo.h"
+#include "TavloContext.h"
+#include "TavloShell.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int kCancelledStatus = 9;
+
+} // namespace
+
+TavloOrderPrinting::TavloOrderPrinting(TavloShell& shell)
+    : m_shell(shell),
+      m_ctx(shell.context()),
+      m_fiche(m_ctx),
+      m_workOrders(m_ctx, m_workOrderEngine,
+                   {[this](const QString& icon, const QString& text, int buttons) {
+                        m_shell.Show_Message(icon, text, buttons);
+                    },
+                    [this] { Show_Notice(); }, [this] { Hide_Notice(); }})
+{
+}
+
+TavloOrderPrinting::~TavloOrderPrinting() = default;
+
+void TavloOrderPrinting::Set_Wait_Ms(int ms)
+{
+    m_waitMs = ms;
+    m_fiche.Set_Wait_Ms(ms);
+    m_workOrderEngine.Set_Wait_Ms(ms);
+}
+
+void TavloOrderPrinting::Prepare_Work_Orders(qint32 order, bool cancelled)
+{
+    // Inside the save's transaction: a DbError passes on and rolls the save back.
+    m_workOrders.Prepare_Work_Orders(order, cancelled);
+}
+
+void TavloOrderPrinting::Print_Work_Orders(qint32 order, bool cancelled, bool showNotice)
+{
+    try {
+        m_workOrders.Print_Work_Orders(order, cancelled, showNotice);
+    } catch (const DbError& e) {
+        Log_Failure(QStringLiteral("ModuleWorkShopList.Print_Work_Orders"), e.message());
+    }
+}
+
+void TavloOrderPrinting::Print_Order_Fiche(qint32 order)
+{
+    Show_Notice();
+    m_fiche.Prepare_Order_Fiche(order);
+    m_fiche.Print_Order_Fiche(QLatin1String(clsOrderPrinting::kPredefined));
+    Hide_Notice();
+}
+
+void TavloOrderPrinting::Preview_Order_Fiche(qint32 order)
+{
+    FormPrintOrderFiche preview(m_ctx);
+    preview.printing().Set_Wait_Ms(m_waitMs);
+    preview.Prepare_Fiche(order);
+    preview.exec();
+}
+
+void TavloOrderPrinting::Print_Item_Labels(qint32 order)
+{
+    Show_Notice();
+    m_fiche.Print_Item_Labes(order);
+    Hide_Notice();
+}
+
+ModuleTerminal::Printing TavloOrderPrinting::Terminal_Printing()
+{
+    ModuleTerminal::Printing p;
+    p.Work_Orders = [this](qint32 order, int status) {
+        const bool cancelled = status == kCancelledStatus;
+        try {
+            m_workOrders.Prepare_Work_Orders(order, cancelled);
+            m_workOrders.Print_Work_Orders(order, cancelled, false);
+        } catch (const DbError& e) {
+            Log_Failure(QStringLiteral("ModuleWorkShopList.Prepare_Work_Orders"), e.message());
+        }
+    };
+    p.Order_Fiche = [this](qint32 order) {
+        m_fiche.Prepare_Order_Fiche(order);
+        m_fiche.Print_Order_Fiche(QLatin1String(clsOrderPrinting::kPredefined));
+    };
+    return p;
+}
+
+void TavloOrderPrinting::Show_Notice()
+{
+    if (!m_notice)
+        m_notice = std::make_unique<FormPrintingMessage>(m_ctx.Icon_Folder);
+    m_notice->show();
+    QCoreApplication::processEvents();
+}
+
+void TavloOrderPrinting::Hide_Notice()
+{
+    m_notice.reset();
+}
+
+void TavloOrderPrinting::Log_Failure(const QString& place, const QString& text)
+{
+    ModuleTavlo::Write_Log(m_ctx, place, 0, text.simplified());
+}
