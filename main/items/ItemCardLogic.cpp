@@ -30,7 +30,8 @@ QString accountList()
 } // namespace
 
 ItemCardLogic::ItemCardLogic(Database& db, Environment env)
-    : Options(env.Locale), Promotions(env.Locale), m_db(db), m_env(std::move(env))
+    : Options(env.Locale), Promotions(env.Locale),
+      History(db, {env.Locale, env.Units, env.Status_Texts, env.Stock_Type_Names}), m_db(db), m_env(std::move(env))
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ItemHistoryLogic.h"
 #include "ItemOptionsLogic.h"
 #include "ModuleLocalization.h"
 #include "Money.h"
@@ -27,6 +28,9 @@ public:
         std::function<void()> Refresh_Item_Count;
         // The units of the localisation profile, by ITM_Unit.
         std::vector<ModuleLocalization::Unit_Record> Units;
+        // The history page: the order-status texts of the current style, the fiche type names.
+        std::array<QString, ModuleLocalization::kStatusCount> Status_Texts{};
+        std::array<QString, 16> Stock_Type_Names{};
     };
 
     // The six price boxes in the console mode: their captions and which take a price.
@@ -85,6 +89,7 @@ public:
 
     ItemOptionsLogic Options;
     PromotionsLogic Promotions;
+    ItemHistoryLogic History;
 
     // ---- Record ------------------------------------------------------------------------------
     // Shows an item; false when no row has the key (the card then shows the preferred
