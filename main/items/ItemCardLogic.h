@@ -2,6 +2,7 @@
 
 #include "ItemHistoryLogic.h"
 #include "ItemOptionsLogic.h"
+#include "ItemRecipeLogic.h"
 #include "ModuleLocalization.h"
 #include "Money.h"
 #include "PromotionsLogic.h"
@@ -79,7 +80,7 @@ public:
     bool Passive = false;
     int Unit = 1;
     int Item_Type = 0;    // 0 "Mamul Madde", 1 "Hammadde / Yarı Mamul"
-    int Prod_Method = 0;  // the recipe's production method
+    int Prod_Method = 0;  // the recipe's production method (the card's widget copies Recipe's)
     int Deposit_Type = 0; // 0 none, 1 main item, 2 container stock record
     QString Deposit_Text; // the "Depozito Stoğu :" box
     long Deposit_Mirror = 0;
@@ -90,6 +91,8 @@ public:
     ItemOptionsLogic Options;
     PromotionsLogic Promotions;
     ItemHistoryLogic History;
+    // Loaded and saved with every item; its method is what the card writes as ITM_ProdMethod.
+    ItemRecipeLogic Recipe;
 
     // ---- Record ------------------------------------------------------------------------------
     // Shows an item; false when no row has the key (the card then shows the preferred

@@ -5,6 +5,7 @@
 
 #include "DbError.h"
 #include "UCItemHistory.h"
+#include "UCItemRecipe.h"
 #include "PainterSurface.h"
 #include "UCDBTreeSelector.h"
 #include "UCIProperties.h"
@@ -197,10 +198,11 @@ void UCItemEdit::buildPages()
     scroll1->setWidget(page1);
     m_pages->addWidget(scroll1);
 
-    // Pages 2 to 5: options, recipe (not offered), promotions, history.
+    // Pages 2 to 5: options, recipe (built, loaded and saved, but not offered), promotions, history.
     m_options = new UCIProperties(m_logic->db(), m_logic->Options);
     m_pages->addWidget(m_options);
-    m_pages->addWidget(new QWidget);
+    m_recipe = new UCItemRecipe(m_logic->db(), m_logic->Recipe);
+    m_pages->addWidget(m_recipe);
     m_promotions = new UCPromoDefs(m_logic->Promotions);
     m_pages->addWidget(m_promotions);
     m_history = new UCItemHistory(m_logic->History);
@@ -252,6 +254,7 @@ void UCItemEdit::buildPages()
     });
     connect(m_category, &UCDBTreeSelector::ItemSelected, this, &UCItemEdit::edited);
     connect(m_options, &UCIProperties::OptionsEdited, this, &UCItemEdit::edited);
+    connect(m_recipe, &UCItemRecipe::RecipeEdited, this, &UCItemEdit::edited);
     connect(m_promotions, &UCPromoDefs::DataChanged, this, &UCItemEdit::edited);
     m_code->installEventFilter(this);
 
@@ -368,6 +371,7 @@ void UCItemEdit::showFromLogic()
     for (int i = 0; i < ItemCardLogic::kExternalCodes; ++i)
         m_external[size_t(i)]->setText(l.External_Codes[size_t(i)]);
     m_options->Refresh();
+    m_recipe->Refresh();
     m_promotions->Refresh();
     drawPictures();
     m_binding = false;
@@ -471,6 +475,7 @@ void UCItemEdit::takeIntoLogic()
             l.Deposit_Type = i;
     for (int i = 0; i < ItemCardLogic::kExternalCodes; ++i)
         l.External_Codes[size_t(i)] = m_external[size_t(i)]->text();
+    l.Prod_Method = l.Recipe.ProductionMethod;
 }
 
 void UCItemEdit::unitLabels()

@@ -23,6 +23,7 @@ class UCDBTreeSelector;
 class UCIProperties;
 class UCPromoDefs;
 class UCItemHistory;
+class UCItemRecipe;
 class UCItemPictureArea;
 
 // The item card: pages behind a row of tabs, the record buttons and the search box, bound to
@@ -61,6 +62,7 @@ public:
     UCItemPictureArea* pictureArea() const { return m_picture; }
     UCItemPictureArea* thumbnailArea() const { return m_thumbnail; }
     UCItemHistory* history() const { return m_history; }
+    UCItemRecipe* recipe() const { return m_recipe; }
     void Show_Page(int page) { switchPage(page); }
 
 signals:
@@ -124,6 +126,7 @@ private:
     UCItemPictureArea* m_picture = nullptr;
     UCItemPictureArea* m_thumbnail = nullptr;
     UCItemHistory* m_history = nullptr;
+    UCItemRecipe* m_recipe = nullptr;
     QToolButton* m_searchButton = nullptr;
     SearchStrip* m_search = nullptr;
 };

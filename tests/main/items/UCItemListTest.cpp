@@ -1,6 +1,9 @@
 #include "ItemListModel.h"
 #include "ItemsFixture.h"
+#include "ItemHistoryModel.h"
 #include "UCItemEdit.h"
+#include "UCItemHistory.h"
+#include "UCItemRecipe.h"
 #include "UCItemList.h"
 
 #include <QApplication>
@@ -8,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTreeWidget>
@@ -210,6 +214,29 @@ TEST_P(UCItemListTest, SaveRefreshesTheCardRowAndReportsTheChange)
     browser->card()->button(UCItemEdit::Btn_Save)->click();
     EXPECT_EQ(browser->model()->Cell(2, 1), QStringLiteral("Cacık Özel"));
     EXPECT_EQ(updated.count(), 1);
+}
+
+TEST_P(UCItemListTest, CardKeepsTheMethodOnAnUntouchedRecipeAndShowsTheHistoryPage)
+{
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_ProdMethod = 2 WHERE ITM_Sequence = 3"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status) VALUES (40, 8)"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_1, "
+                                "ORD_Unit_Price, ORD_VAT_Included, ORD_VAT_Ratio) VALUES (40, 1, 3, 1, 10, 1, 8)"));
+    clickRow(2);
+    ASSERT_EQ(cardKey(), 3);
+    EXPECT_TRUE(browser->card()->recipe()->methodButton(2)->isChecked());
+    Type_Text(browser->card()->descriptionBox(), QStringLiteral("!"));
+    browser->card()->button(UCItemEdit::Btn_Save)->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT ITM_ProdMethod FROM ITEMS WHERE ITM_Sequence = 3")), 2);
+
+    browser->card()->Show_Page(5);
+    const ItemHistoryModel* orders = browser->card()->history()->orderModel();
+    ASSERT_EQ(orders->rowCount(), 3); // the line, the separator, the totals
+    EXPECT_EQ(orders->data(orders->index(0, 3)).toString(), QStringLiteral("SİP.(40):  "));
+    EXPECT_EQ(orders->data(orders->index(0, 10)).toString(), QStringLiteral("9,99"));
+    // Another item: the lists go back to their headings until the page is used again.
+    clickRow(0);
+    EXPECT_EQ(orders->rowCount(), 0);
 }
 
 ORDOLIN_ENGINE_TESTS(UCItemListTest);
