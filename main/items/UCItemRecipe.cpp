@@ -14,13 +14,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-const QColor kGrey(86, 86, 86);
-const QColor kBlue(0, 0, 192);
-
-} // namespace
-
 UCItemRecipe::UCItemRecipe(Database& db, ItemRecipeLogic& logic, QWidget* parent)
     : QWidget(parent), m_db(db), m_logic(logic)
 {
@@ -101,23 +94,23 @@ void UCItemRecipe::fillRow(int row)
     };
     if (!line) {
         for (int c = 0; c < Col_Count; ++c)
-            set(c, QString(), c == Col_Material, kBlue, Qt::AlignLeft);
+            set(c, QString(), c == Col_Material, kGridBlue, Qt::AlignLeft);
         return;
     }
     const ItemRecipeLogic::Line& l = m_logic.Lines[size_t(row)];
-    set(Col_No, QString::number(row + 1), false, kGrey, Qt::AlignHCenter);
-    set(Col_Material, l.Text(), true, kBlue, Qt::AlignLeft);
-    set(Col_Usage, m_logic.Multiplier_Text(l.Usage), true, kBlue, Qt::AlignRight);
-    set(Col_Loss, m_logic.Multiplier_Text(l.Loss), true, kBlue, Qt::AlignRight);
-    set(Col_Quantity, m_logic.Multiplier_Text(l.Quantity()), false, kGrey, Qt::AlignRight);
-    set(Col_Price, m_logic.Price_Text(l.Price), false, kGrey, Qt::AlignRight);
-    set(Col_Cost, m_logic.Cost_Text(l.Cost()), false, kGrey, Qt::AlignRight);
+    set(Col_No, QString::number(row + 1), false, kGridGrey, Qt::AlignHCenter);
+    set(Col_Material, l.Text(), true, kGridBlue, Qt::AlignLeft);
+    set(Col_Usage, m_logic.Multiplier_Text(l.Usage), true, kGridBlue, Qt::AlignRight);
+    set(Col_Loss, m_logic.Multiplier_Text(l.Loss), true, kGridBlue, Qt::AlignRight);
+    set(Col_Quantity, m_logic.Multiplier_Text(l.Quantity()), false, kGridGrey, Qt::AlignRight);
+    set(Col_Price, m_logic.Price_Text(l.Price), false, kGridGrey, Qt::AlignRight);
+    set(Col_Cost, m_logic.Cost_Text(l.Cost()), false, kGridGrey, Qt::AlignRight);
     QFont bold = m_grid->font();
     bold.setBold(true);
     m_grid->item(row, Col_Cost)->setFont(bold);
-    set(Col_Delete, QString(), false, kGrey, Qt::AlignHCenter);
+    set(Col_Delete, QString(), false, kGridGrey, Qt::AlignHCenter);
     m_grid->item(row, Col_Delete)->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
-    set(Col_Tick, l.Ticked ? QStringLiteral("✔") : QStringLiteral("☐"), false, kGrey, Qt::AlignHCenter);
+    set(Col_Tick, l.Ticked ? QStringLiteral("✔") : QStringLiteral("☐"), false, kGridGrey, Qt::AlignHCenter);
 }
 
 void UCItemRecipe::edited()
