@@ -137,10 +137,15 @@ void UCItemRecipe::cellChanged(QTableWidgetItem* item)
     } catch (const DbError& e) {
         QMessageBox::critical(this, QStringLiteral("Ordolin"), e.message());
     }
-    m_ready = true;
-    Refresh();
-    if (m_logic.Changed)
-        edited();
+    // The grid is rebuilt after the signal, which the changed cell is still sending.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Refresh();
+            if (m_logic.Changed)
+                edited();
+        },
+        Qt::QueuedConnection);
 }
 
 void UCItemRecipe::cellClicked(int row, int column)

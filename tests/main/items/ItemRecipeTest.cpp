@@ -1,5 +1,11 @@
 #include "ItemRecipeLogic.h"
 #include "ItemsFixture.h"
+#include "UCItemRecipe.h"
+
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
 
 #include <QSqlQuery>
 
@@ -179,6 +185,38 @@ TEST_P(ItemRecipeTest, CopiedLinesPasteIntoAnotherItemAndANewItemStartsEmpty)
     EXPECT_TRUE(stored(fresh).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT ITM_ProdMethod FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(fresh)}), 0);
     EXPECT_EQ(stored(20).size(), 2);
+}
+
+TEST_P(ItemRecipeTest, GridTakesATypedCodeAndMultipliersAndTheMethod)
+{
+    card->Load_Item(20);
+    UCItemRecipe page(db(), recipe());
+    page.Refresh();
+    QSignalSpy edited(&page, &UCItemRecipe::RecipeEdited);
+    QSignalSpy method(&page, &UCItemRecipe::ProductionMethodChange);
+    ASSERT_EQ(page.grid()->rowCount(), 1); // the new row only
+    EXPECT_TRUE(page.methodButton(0)->isChecked());
+    const auto type = [&page](int row, int column, const QString& text) {
+        page.grid()->item(row, column)->setText(text);
+        QCoreApplication::sendPostedEvents(&page);
+    };
+    type(0, UCItemRecipe::Col_Material, QStringLiteral("YOK"));
+    EXPECT_EQ(page.grid()->rowCount(), 1);
+    EXPECT_TRUE(page.grid()->item(0, UCItemRecipe::Col_Material)->text().isEmpty());
+    type(0, UCItemRecipe::Col_Material, QStringLiteral("UN"));
+    ASSERT_EQ(page.grid()->rowCount(), 2); // a fresh new row follows
+    EXPECT_EQ(page.grid()->item(0, UCItemRecipe::Col_Material)->text(), QStringLiteral("UN Hammadde UN"));
+    type(0, UCItemRecipe::Col_Usage, QStringLiteral("0,25"));
+    type(0, UCItemRecipe::Col_Loss, QStringLiteral("x"));
+    EXPECT_EQ(page.grid()->item(0, UCItemRecipe::Col_Loss)->text(), QStringLiteral("0,000000"));
+    EXPECT_EQ(page.grid()->item(0, UCItemRecipe::Col_Quantity)->text(), QStringLiteral("0,250000"));
+    EXPECT_EQ(page.grid()->item(0, UCItemRecipe::Col_Cost)->text(), QStringLiteral("2,950000"));
+    EXPECT_GE(edited.count(), 3);
+    page.methodButton(1)->click();
+    ASSERT_EQ(method.count(), 1);
+    EXPECT_EQ(method.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(recipe().ProductionMethod, ItemRecipeLogic::Assembly);
+    EXPECT_TRUE(recipe().Changed);
 }
 
 ORDOLIN_ENGINE_TESTS(ItemRecipeTest);
