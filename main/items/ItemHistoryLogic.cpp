@@ -7,8 +7,15 @@
 
 #include <QSqlQuery>
 
-ItemHistoryLogic::ItemHistoryLogic(Database& db, Environment env) : m_db(db), m_env(std::move(env))
+ItemHistoryLogic::ItemHistoryLogic(Database& db, Environment env) : m_db(db), m_env(std::move(env)), m_plain(m_env.Locale)
 {
+    m_plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    for (const auto& unit : m_env.Units) {
+        const QString& f = unit.FORMAT;
+        const qsizetype point = f.indexOf(u'.');
+        const QString decimals = point < 0 ? QString() : f.mid(point + 1);
+        m_decimals.push_back(decimals.contains(u'#') ? -1 : int(decimals.count(u'0')));
+    }
 }
 
 ItemHistoryLogic::Amounts ItemHistoryLogic::Line_Amounts(Money unitPrice, bool vatIncluded, double vatRatio, double qty1)
@@ -50,9 +57,22 @@ ItemHistoryLogic::Table ItemHistoryLogic::Stock_Headings()
 
 QString ItemHistoryLogic::quantity(double value, int unit) const
 {
-    return Regional::Pattern_Number(value, unit >= 0 && unit < int(m_env.Units.size()) ? m_env.Units[size_t(unit)].FORMAT
-                                                                                       : QStringLiteral("#0.000"),
-                                    m_env.Locale);
+    // Lists run to many thousand lines: fixed decimals skip the pattern.
+    if (unit < 0 || unit >= int(m_env.Units.size()))
+        return m_plain.toString(value, 'f', 3); // "#0.000"
+    if (const int d = m_decimals[size_t(unit)]; d >= 0)
+        return m_plain.toString(value, 'f', d);
+    return Regional::Pattern_Number(value, m_env.Units[size_t(unit)].FORMAT, m_env.Locale);
+}
+
+QString ItemHistoryLogic::shortDate(const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1.%2.%3")
+        .arg(date.day(), 2, 10, QChar(u'0'))
+        .arg(date.month(), 2, 10, QChar(u'0'))
+        .arg(date.year(), 4, 10, QChar(u'0'));
 }
 
 QString ItemHistoryLogic::amount(Money value) const
@@ -94,7 +114,7 @@ ItemHistoryLogic::Table ItemHistoryLogic::Read_Order_Lines(long item)
                                                    : Status_Mark::Open;
             ++t.lines;
             addRow(t,
-                   {QString(), QString::number(t.lines), Regional::Short_Date(d.readDate(q.value(1))),
+                   {QString(), QString::number(t.lines), shortDate(d.readDate(q.value(1))),
                     QStringLiteral("SİP.(") + QString::number(q.value(0).toLongLong()) + QStringLiteral("): ")
                         + Texts::rightTrimmed(q.value(10).toString()) + u' ' + Texts::rightTrimmed(q.value(11).toString()),
                     status >= 0 && status < ModuleLocalization::kStatusCount ? m_env.Status_Texts[size_t(status)] : QString(),
@@ -136,7 +156,7 @@ ItemHistoryLogic::Table ItemHistoryLogic::Read_Stock_Lines(long item)
             balance = Next_Balance(balance, type, operand, qty);
             ++t.lines;
             addRow(t,
-                   {QString::number(t.lines), Regional::Short_Date(d.readDate(q.value(0))),
+                   {QString::number(t.lines), shortDate(d.readDate(q.value(0))),
                     QString::number(q.value(1).toLongLong()),
                     type >= 0 && type < int(m_env.Stock_Type_Names.size()) ? m_env.Stock_Type_Names[size_t(type)] : QString(),
                     Texts::rightTrimmed(q.value(3).toString()), operand > 0 ? quantity(qty, unit) : QString(),

@@ -3,6 +3,7 @@
 #include "ModuleLocalization.h"
 #include "Money.h"
 
+#include <QDate>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -71,9 +72,13 @@ public:
 
 private:
     QString quantity(double value, int unit) const;
+    static QString shortDate(const QDate& date);
     QString amount(Money value) const;
     void addRow(Table& t, QStringList cells, Row_Kind kind, Status_Mark mark = Status_Mark::None) const;
 
     Database& m_db;
     Environment m_env;
+    QLocale m_plain; // without group separators
+    // Decimals of each unit's format when it has no optional ones; -1 when it has.
+    std::vector<int> m_decimals;
 };

@@ -68,8 +68,22 @@ QStringList ItemListLogic::Headers()
 
 QStringList ItemListLogic::Cells(const Row& row) const
 {
-    return {row.userCode, row.description, row.category, m_locale.toString(row.price.toDouble(), 'f', 2),
-            ModuleLocalization::Unit_Name(m_profile, row.unit)};
+    QStringList cells;
+    for (int c = 0; c < 5; ++c)
+        cells << Cell(row, c);
+    return cells;
+}
+
+QString ItemListLogic::Cell(const Row& row, int column) const
+{
+    switch (column) {
+    case 0: return row.userCode;
+    case 1: return row.description;
+    case 2: return row.category;
+    case 3: return m_locale.toString(row.price.toDouble(), 'f', 2);
+    case 4: return ModuleLocalization::Unit_Name(m_profile, row.unit);
+    default: return {};
+    }
 }
 
 ItemListLogic::Refs ItemListLogic::After_Delete(int position, int count)

@@ -47,6 +47,8 @@ public:
 
     // The cells of a row: code, description, category, price 1 ("#,##0.00"), unit name.
     QStringList Cells(const Row& row) const;
+    // One of them, by column from 0; empty past the last.
+    QString Cell(const Row& row, int column) const;
     static QStringList Headers();
 
     // The references after the current row at `position` of `count` rows was removed: the row

@@ -20,11 +20,11 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
-    const Entry& e = m_rows[size_t(index.row())];
+    const ItemListLogic::Row& r = m_rows[size_t(index.row())];
     if (role == Qt::DisplayRole)
-        return e.cells.value(index.column());
+        return m_logic.Cell(r, index.column());
     if (role == Qt::UserRole)
-        return qlonglong(e.key);
+        return qlonglong(r.key);
     if (role == Qt::TextAlignmentRole && index.column() == 3)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
@@ -43,17 +43,18 @@ void ItemListModel::sort(int column, Qt::SortOrder order)
         return;
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
-    std::vector<long> keys;
-    for (const QModelIndex& i : before)
-        keys.push_back(m_rows[size_t(i.row())].key);
     std::vector<size_t> was(m_rows.size());
-    for (size_t i = 0; i < was.size(); ++i)
+    QStringList texts;
+    texts.reserve(qsizetype(m_rows.size()));
+    for (size_t i = 0; i < was.size(); ++i) {
         was[i] = i;
+        texts << m_logic.Cell(m_rows[i], column);
+    }
     std::stable_sort(was.begin(), was.end(), [&](size_t a, size_t b) {
-        const int c = QString::compare(m_rows[a].cells.value(column), m_rows[b].cells.value(column));
+        const int c = QString::compare(texts[qsizetype(a)], texts[qsizetype(b)]);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
-    std::vector<Entry> sorted;
+    std::vector<ItemListLogic::Row> sorted;
     std::vector<int> moved(m_rows.size());
     for (size_t i = 0; i < was.size(); ++i) {
         moved[was[i]] = int(i);
@@ -67,18 +68,10 @@ void ItemListModel::sort(int column, Qt::SortOrder order)
     emit layoutChanged();
 }
 
-ItemListModel::Entry ItemListModel::entry(const ItemListLogic::Row& row) const
-{
-    return {row.key, m_logic.Cells(row)};
-}
-
-void ItemListModel::Set_Rows(const std::vector<ItemListLogic::Row>& rows)
+void ItemListModel::Set_Rows(std::vector<ItemListLogic::Row> rows)
 {
     beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(rows.size());
-    for (const auto& r : rows)
-        m_rows.push_back(entry(r));
+    m_rows = std::move(rows);
     endResetModel();
 }
 
@@ -91,7 +84,7 @@ int ItemListModel::Append(const ItemListLogic::Row& row)
 {
     const int at = int(m_rows.size());
     beginInsertRows({}, at, at);
-    m_rows.push_back(entry(row));
+    m_rows.push_back(row);
     endInsertRows();
     return at;
 }
@@ -100,7 +93,7 @@ void ItemListModel::Replace(int position, const ItemListLogic::Row& row)
 {
     if (position < 0 || position >= int(m_rows.size()))
         return;
-    m_rows[size_t(position)] = entry(row);
+    m_rows[size_t(position)] = row;
     emit dataChanged(index(position, 0), index(position, columnCount() - 1));
 }
 
@@ -120,7 +113,7 @@ long ItemListModel::Key(int position) const
 
 QString ItemListModel::Cell(int position, int column) const
 {
-    return position >= 0 && position < int(m_rows.size()) ? m_rows[size_t(position)].cells.value(column) : QString();
+    return position >= 0 && position < int(m_rows.size()) ? m_logic.Cell(m_rows[size_t(position)], column) : QString();
 }
 
 int ItemListModel::Find(long key) const

@@ -18,7 +18,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    void Set_Rows(const std::vector<ItemListLogic::Row>& rows);
+    void Set_Rows(std::vector<ItemListLogic::Row> rows);
     void Clear();
     // Appends a row; its position.
     int Append(const ItemListLogic::Row& row);
@@ -31,12 +31,7 @@ public:
     int Find(long key) const;
 
 private:
-    struct Entry {
-        long key = 0;
-        QStringList cells;
-    };
-    Entry entry(const ItemListLogic::Row& row) const;
-
+    // Cells are made when a view asks for them: a list of thousands of rows fills at once.
     const ItemListLogic& m_logic;
-    std::vector<Entry> m_rows;
+    std::vector<ItemListLogic::Row> m_rows;
 };

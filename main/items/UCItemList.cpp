@@ -149,7 +149,7 @@ void UCItemList::fill(const std::function<std::vector<ItemListLogic::Row>()>& re
     } catch (const DbError& e) {
         failure = e.message();
     }
-    m_model->Set_Rows(rows);
+    m_model->Set_Rows(std::move(rows));
     if (m_sortColumn >= 0)
         m_model->sort(m_sortColumn, m_sortOrder);
     m_list->setUpdatesEnabled(true);
