@@ -133,27 +133,13 @@ void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable&
         (engine + QStringLiteral(": history, newest 1000 of %1 order lines").arg(kOrderLines)).toStdString(), o.rounds,
         [&] { history.Read_Order_Lines(kHistoryItem); },
         [&] {
-            Bare(db,
-                 QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Customer, ORH_Status, ORD_Item_Sequence, ORD_Qty_1, "
-                                "ORD_Qty_2, ORD_Unit_Price, ORD_VAT_Included, ORD_VAT_Ratio, CST_Subscriber_Code, CST_Name, "
-                                "ITM_Unit FROM ORDERS_D INNER JOIN ORDERS_H ON ORH_Sequence = ORD_Sequence "
-                                "INNER JOIN ITEMS ON ITM_Sequence = ORD_Item_Sequence "
-                                "LEFT JOIN CUSTOMERS ON CST_Sequence = ORH_Customer "
-                                "WHERE ORD_Item_Sequence = ? ORDER BY ORH_Sequence DESC, ORD_Sub_Sequence LIMIT 1000"),
-                 {qlonglong(kHistoryItem)}, 13);
+            Bare(db, ItemHistoryLogic::Order_Lines_Statement(), {qlonglong(kHistoryItem)}, 13);
         }));
     table.add(bench::Compare(
         (engine + QStringLiteral(": history, %1 stock lines").arg(kStockLines)).toStdString(), o.rounds,
         [&] { history.Read_Stock_Lines(kHistoryItem); },
         [&] {
-            Bare(db,
-                 QStringLiteral("SELECT STH_Action_Date, STH_Sequence, STH_Type, WRH_Description, STD_WareHouse, STD_Operand, "
-                                "STD_Quantity, STD_Unit_Price, STD_Total_Price, ITM_Unit "
-                                "FROM STOCKS_D INNER JOIN STOCKS_H ON STH_Sequence = STD_Sequence "
-                                "INNER JOIN ITEMS ON ITM_Sequence = STD_Item_Sequence "
-                                "LEFT JOIN WAREHOUSES ON WRH_Sequence = STD_WareHouse "
-                                "WHERE STD_Item_Sequence = ? ORDER BY STH_Sequence, STD_Sub_Sequence"),
-                 {qlonglong(kHistoryItem)}, 10);
+            Bare(db, ItemHistoryLogic::Stock_Lines_Statement(), {qlonglong(kHistoryItem)}, 10);
         }));
 
     ProductionLogic production({&db, [] { return QDate(2024, 6, 1); }, turkish, 1});

@@ -37,6 +37,29 @@ double ItemHistoryLogic::Next_Balance(double balance, int fiche, int operand, do
     return balance;
 }
 
+QString ItemHistoryLogic::Order_Lines_Statement()
+{
+    // Orders without an account row still show, with an empty account.
+    return QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Customer, ORH_Status, ORD_Item_Sequence, ORD_Qty_1, "
+                          "ORD_Qty_2, ORD_Unit_Price, ORD_VAT_Included, ORD_VAT_Ratio, CST_Subscriber_Code, CST_Name, ITM_Unit "
+                          "FROM ORDERS_D INNER JOIN ORDERS_H ON ORH_Sequence = ORD_Sequence "
+                          "INNER JOIN ITEMS ON ITM_Sequence = ORD_Item_Sequence "
+                          "LEFT JOIN CUSTOMERS ON CST_Sequence = ORH_Customer "
+                          "WHERE ORD_Item_Sequence = ? ORDER BY ORH_Sequence DESC, ORD_Sub_Sequence LIMIT %1")
+        .arg(kOrderLineLimit);
+}
+
+QString ItemHistoryLogic::Stock_Lines_Statement()
+{
+    // Lines of a removed warehouse still show, without its name.
+    return QStringLiteral("SELECT STH_Action_Date, STH_Sequence, STH_Type, WRH_Description, STD_WareHouse, STD_Operand, "
+                          "STD_Quantity, STD_Unit_Price, STD_Total_Price, ITM_Unit "
+                          "FROM STOCKS_D INNER JOIN STOCKS_H ON STH_Sequence = STD_Sequence "
+                          "INNER JOIN ITEMS ON ITM_Sequence = STD_Item_Sequence "
+                          "LEFT JOIN WAREHOUSES ON WRH_Sequence = STD_WareHouse "
+                          "WHERE STD_Item_Sequence = ? ORDER BY STH_Sequence, STD_Sub_Sequence");
+}
+
 ItemHistoryLogic::Table ItemHistoryLogic::Order_Headings()
 {
     Table t;
@@ -93,15 +116,8 @@ ItemHistoryLogic::Table ItemHistoryLogic::Read_Order_Lines(long item)
 {
     Table t = Order_Headings();
     const SqlDialect& d = m_db.dialect();
-    // Orders without an account row still show, with an empty account.
     m_db.forEachRow(
-        QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Customer, ORH_Status, ORD_Item_Sequence, ORD_Qty_1, "
-                       "ORD_Qty_2, ORD_Unit_Price, ORD_VAT_Included, ORD_VAT_Ratio, CST_Subscriber_Code, CST_Name, ITM_Unit "
-                       "FROM ORDERS_D INNER JOIN ORDERS_H ON ORH_Sequence = ORD_Sequence "
-                       "INNER JOIN ITEMS ON ITM_Sequence = ORD_Item_Sequence "
-                       "LEFT JOIN CUSTOMERS ON CST_Sequence = ORH_Customer "
-                       "WHERE ORD_Item_Sequence = ? ORDER BY ORH_Sequence DESC, ORD_Sub_Sequence LIMIT %1")
-            .arg(kOrderLineLimit),
+        Order_Lines_Statement(),
         {qlonglong(item)}, [&](const QSqlQuery& q) {
             const int status = q.value(3).toInt();
             const double qty1 = q.value(5).toDouble();
@@ -140,14 +156,8 @@ ItemHistoryLogic::Table ItemHistoryLogic::Read_Stock_Lines(long item)
     Table t = Stock_Headings();
     const SqlDialect& d = m_db.dialect();
     double balance = 0;
-    // Lines of a removed warehouse still show, without its name.
     m_db.forEachRow(
-        QStringLiteral("SELECT STH_Action_Date, STH_Sequence, STH_Type, WRH_Description, STD_WareHouse, STD_Operand, "
-                       "STD_Quantity, STD_Unit_Price, STD_Total_Price, ITM_Unit "
-                       "FROM STOCKS_D INNER JOIN STOCKS_H ON STH_Sequence = STD_Sequence "
-                       "INNER JOIN ITEMS ON ITM_Sequence = STD_Item_Sequence "
-                       "LEFT JOIN WAREHOUSES ON WRH_Sequence = STD_WareHouse "
-                       "WHERE STD_Item_Sequence = ? ORDER BY STH_Sequence, STD_Sub_Sequence"),
+        Stock_Lines_Statement(),
         {qlonglong(item)}, [&](const QSqlQuery& q) {
             const int type = q.value(2).toInt();
             const int operand = q.value(5).toInt();

@@ -62,6 +62,10 @@ public:
     // opening fiche (type 8) sets it, other entries add, exits subtract.
     static double Next_Balance(double balance, int fiche, int operand, double quantity);
 
+    // The statements of the two lists, binding the item's sequence.
+    static QString Order_Lines_Statement();
+    static QString Stock_Lines_Statement();
+
     static Table Order_Headings();
     static Table Stock_Headings();
     // The newest order lines of the item (newest order first), a separator and the totals.
