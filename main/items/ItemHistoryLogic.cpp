@@ -100,7 +100,25 @@ QString ItemHistoryLogic::shortDate(const QDate& date)
 
 QString ItemHistoryLogic::amount(Money value) const
 {
-    return m_env.Locale.toString(value.toDouble(), 'f', 2);
+    // "#,##0.00" straight from the fixed-point value, half away from zero: a list of many
+    // thousand lines formats no floating value.
+    const std::int64_t units = value.units();
+    const std::uint64_t cents = (std::uint64_t(units < 0 ? -units : units) + 50) / 100;
+    const QString whole = QString::number(cents / 100);
+    QString text;
+    text.reserve(whole.size() + whole.size() / 3 + 4);
+    if (units < 0 && cents > 0)
+        text += m_env.Locale.negativeSign();
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            text += m_env.Locale.groupSeparator();
+        text += whole.at(i);
+    }
+    text += m_env.Locale.decimalPoint();
+    const int rest = int(cents % 100);
+    text += QChar(u'0' + rest / 10);
+    text += QChar(u'0' + rest % 10);
+    return text;
 }
 
 void ItemHistoryLogic::addRow(Table& t, QStringList cells, Row_Kind kind, Status_Mark mark) const

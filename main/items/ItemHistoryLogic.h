@@ -62,6 +62,9 @@ public:
     // opening fiche (type 8) sets it, other entries add, exits subtract.
     static double Next_Balance(double balance, int fiche, int operand, double quantity);
 
+    // An amount as the lists show it: "#,##0.00", half away from zero.
+    QString Amount_Text(Money value) const { return amount(value); }
+
     // The statements of the two lists, binding the item's sequence.
     static QString Order_Lines_Statement();
     static QString Stock_Lines_Statement();

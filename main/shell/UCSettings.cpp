@@ -61,7 +61,8 @@ UCSettings::UCSettings(PravikContext& ctx, UCPreferences::Environment preference
                                               ctx.Decoded.Work_Order_Printing_Style == 2, m_stack);
     m_tables = new UCTableDefinations(ctx.db(), console, m_stack);
     m_preferences = new UCPreferences(ctx, preferences, m_stack);
-    ItemCardLogic::Environment items{QLocale(QLocale::Turkish, QLocale::Turkey), {}, ctx.Profile.Units, {}, ctx.Caches.Stock_Type_Names};
+    ItemCardLogic::Environment items{QLocale(QLocale::Turkish, QLocale::Turkey), {}, ctx.Profile.Units, {},
+                                     ctx.Caches.Stock_Type_Names};
     if (const size_t style = ctx.Decoded.Application_Style_Index; style < ctx.Profile.App_Styles.size())
         items.Status_Texts = ctx.Profile.App_Styles[style].OSTDESCS;
     m_items = new UCItemList(ctx.db(), std::move(items), &ctx.Code_Trees, ctx.Profile.Units_List_Source, console, m_stack);

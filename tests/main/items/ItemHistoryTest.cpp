@@ -97,6 +97,18 @@ TEST(ItemHistoryAmounts, PriceWithVatIsCutToCentsThenNetVatGross)
     }
 }
 
+TEST_P(ItemHistoryTest, AmountsShowGroupedWithTwoDecimals)
+{
+    struct Case {
+        const char* value;
+        const char* text;
+    } cases[] = {{"0", "0,00"},           {"9.25", "9,25"},          {"1234567.891", "1.234.567,89"},
+                 {"999.995", "1.000,00"}, {"0.125", "0,13"},         {"-0.005", "-0,01"},
+                 {"-0.004", "0,00"},      {"-1234.5", "-1.234,50"}, {"100", "100,00"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(history->Amount_Text(Money::fromString(QString::fromLatin1(c.value))), QString::fromLatin1(c.text)) << c.value;
+}
+
 TEST_P(ItemHistoryTest, OrderLinesShowTheirTextsAndTotals)
 {
     order(11, 8, 3, 7, 1, 0, "10", true, 8);
