@@ -82,9 +82,6 @@ ProductionLogic::Created ProductionLogic::Create()
     if (!Can_Create() || !m_env.Db)
         return out;
     Database& db = *m_env.Db;
-    // Keys first, the product's before the raw materials': the counter takes its own lock.
-    const long productKey = ModuleSequencer::Get_Sequence(db, QStringLiteral("STH_Sequence"));
-    const long materialsKey = ModuleSequencer::Get_Sequence(db, QStringLiteral("STH_Sequence"));
     const bool assembly = Item.Method == ItemRecipeLogic::Assembly;
     const QVariant today = db.dialect().bindDate(m_env.Today ? m_env.Today() : QDate::currentDate());
     const auto header = [&](long key, bool entering) {
@@ -105,6 +102,9 @@ ProductionLogic::Created ProductionLogic::Create()
                     total.toVariant(), entering ? 1 : -1, kMainWarehouse});
     };
     TransactionScope tx(db);
+    // The product's key first; a failed creation gives both back where the counter allows.
+    const long productKey = ModuleSequencer::Get_Sequence(db, QStringLiteral("STH_Sequence"));
+    const long materialsKey = ModuleSequencer::Get_Sequence(db, QStringLiteral("STH_Sequence"));
     header(productKey, assembly);
     line(productKey, 1, Item.Sequence, Item.User_Code, double(Quantity), Item.Price, Item.VAT_Ratio, Item.VAT_Included,
          Money(), assembly);
