@@ -174,6 +174,9 @@ ItemHistoryLogic::Table ItemHistoryLogic::Read_Stock_Lines(long item)
     Table t = Stock_Headings();
     const SqlDialect& d = m_db.dialect();
     double balance = 0;
+    // The lines of one fiche share its date: its text is made once.
+    long dateOf = -1;
+    QString dateText;
     m_db.forEachRow(
         Stock_Lines_Statement(),
         {qlonglong(item)}, [&](const QSqlQuery& q) {
@@ -181,11 +184,15 @@ ItemHistoryLogic::Table ItemHistoryLogic::Read_Stock_Lines(long item)
             const int operand = q.value(5).toInt();
             const double qty = q.value(6).toDouble();
             const int unit = q.value(9).toInt();
+            const long fiche = long(q.value(1).toLongLong());
+            if (fiche != dateOf) {
+                dateOf = fiche;
+                dateText = shortDate(d.readDate(q.value(0)));
+            }
             balance = Next_Balance(balance, type, operand, qty);
             ++t.lines;
             addRow(t,
-                   {QString::number(t.lines), shortDate(d.readDate(q.value(0))),
-                    QString::number(q.value(1).toLongLong()),
+                   {QString::number(t.lines), dateText, QString::number(fiche),
                     type >= 0 && type < int(m_env.Stock_Type_Names.size()) ? m_env.Stock_Type_Names[size_t(type)] : QString(),
                     Texts::rightTrimmed(q.value(3).toString()), operand > 0 ? quantity(qty, unit) : QString(),
                     operand < 0 ? quantity(qty, unit) : QString(), quantity(balance, unit),
