@@ -30,7 +30,9 @@ QString accountList()
 } // namespace
 
 ItemCardLogic::ItemCardLogic(Database& db, Environment env)
-    : Options(env.Locale), Promotions(env.Locale), m_db(db), m_env(std::move(env))
+    : Options(env.Locale), Promotions(env.Locale),
+      History(db, {env.Locale, env.Units, env.Status_Texts, env.Stock_Type_Names}), Recipe(env.Locale), m_db(db),
+      m_env(std::move(env))
 {
 }
 
@@ -108,6 +110,7 @@ void ItemCardLogic::New_Item()
     // A new item starts without the options and the production method of the item shown
     // before, which a save would otherwise copy to it.
     Options.Clear();
+    Recipe.Clear();
     Prod_Method = 0;
     Promotions.BuildControls(m_db, -1);
     Current_Sequence = 0;
@@ -164,6 +167,7 @@ bool ItemCardLogic::Load_Item(long key)
     Edit_State = 1;
     Promotions.BuildControls(m_db, key);
     Options.Load_Properties(m_db, key);
+    Recipe.Load_ItemRecipe(m_db, key);
     if (m_env.Refresh_Item_Count)
         m_env.Refresh_Item_Count();
     return Row_Found;
@@ -239,6 +243,8 @@ ItemCardLogic::Save_Outcome ItemCardLogic::Save_Item(long key)
         Promotions.Save_Promotions(m_db, newKey);
     if (Options.Changed)
         Options.Save_Properties(m_db, newKey);
+    if (Recipe.Changed)
+        Recipe.Save_ItemRecipe(m_db, newKey);
     if (Picture_Changed)
         storePictures(newKey);
     tx.commit();

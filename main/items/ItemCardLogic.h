@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ItemHistoryLogic.h"
 #include "ItemOptionsLogic.h"
+#include "ItemRecipeLogic.h"
 #include "ModuleLocalization.h"
 #include "Money.h"
 #include "PromotionsLogic.h"
@@ -27,6 +29,9 @@ public:
         std::function<void()> Refresh_Item_Count;
         // The units of the localisation profile, by ITM_Unit.
         std::vector<ModuleLocalization::Unit_Record> Units;
+        // The history page: the order-status texts of the current style, the fiche type names.
+        std::array<QString, ModuleLocalization::kStatusCount> Status_Texts{};
+        std::array<QString, 16> Stock_Type_Names{};
     };
 
     // The six price boxes in the console mode: their captions and which take a price.
@@ -75,7 +80,7 @@ public:
     bool Passive = false;
     int Unit = 1;
     int Item_Type = 0;    // 0 "Mamul Madde", 1 "Hammadde / Yarı Mamul"
-    int Prod_Method = 0;  // the recipe's production method
+    int Prod_Method = 0;  // the recipe's production method (the card's widget copies Recipe's)
     int Deposit_Type = 0; // 0 none, 1 main item, 2 container stock record
     QString Deposit_Text; // the "Depozito Stoğu :" box
     long Deposit_Mirror = 0;
@@ -85,6 +90,9 @@ public:
 
     ItemOptionsLogic Options;
     PromotionsLogic Promotions;
+    ItemHistoryLogic History;
+    // Loaded and saved with every item; its method is what the card writes as ITM_ProdMethod.
+    ItemRecipeLogic Recipe;
 
     // ---- Record ------------------------------------------------------------------------------
     // Shows an item; false when no row has the key (the card then shows the preferred

@@ -4,6 +4,8 @@
 #include "Texts.h"
 
 #include "DbError.h"
+#include "UCItemHistory.h"
+#include "UCItemRecipe.h"
 #include "PainterSurface.h"
 #include "UCDBTreeSelector.h"
 #include "UCIProperties.h"
@@ -196,13 +198,15 @@ void UCItemEdit::buildPages()
     scroll1->setWidget(page1);
     m_pages->addWidget(scroll1);
 
-    // Pages 2 to 5: options, recipe (not offered), promotions, reports (not offered yet).
+    // Pages 2 to 5: options, recipe (built, loaded and saved, but not offered), promotions, history.
     m_options = new UCIProperties(m_logic->db(), m_logic->Options);
     m_pages->addWidget(m_options);
-    m_pages->addWidget(new QWidget);
+    m_recipe = new UCItemRecipe(m_logic->db(), m_logic->Recipe);
+    m_pages->addWidget(m_recipe);
     m_promotions = new UCPromoDefs(m_logic->Promotions);
     m_pages->addWidget(m_promotions);
-    m_pages->addWidget(new QWidget);
+    m_history = new UCItemHistory(m_logic->History);
+    m_pages->addWidget(m_history);
 
     auto* buttonRow = new QHBoxLayout;
     const char* const captions[Btn_Count] = {"Kaydet", "Kaydet && Yeni", "Vazgeç", "Yeni Ürün", "Sil", "", ""};
@@ -250,6 +254,7 @@ void UCItemEdit::buildPages()
     });
     connect(m_category, &UCDBTreeSelector::ItemSelected, this, &UCItemEdit::edited);
     connect(m_options, &UCIProperties::OptionsEdited, this, &UCItemEdit::edited);
+    connect(m_recipe, &UCItemRecipe::RecipeEdited, this, &UCItemEdit::edited);
     connect(m_promotions, &UCPromoDefs::DataChanged, this, &UCItemEdit::edited);
     m_code->installEventFilter(this);
 
@@ -278,8 +283,8 @@ void UCItemEdit::buildPages()
 
 void UCItemEdit::BuildControls()
 {
-    // The recipe page is not offered, nor, for now, the reports page.
-    for (int i : {0, 1, 2, 4})
+    // The recipe page is not offered.
+    for (int i : {0, 1, 2, 4, 5})
         m_tabs[size_t(i)]->setEnabled(true);
 }
 
@@ -291,6 +296,8 @@ int UCItemEdit::currentPage() const
 void UCItemEdit::switchPage(int page)
 {
     m_pages->setCurrentIndex(page);
+    if (page == 5)
+        m_history->Page_Opened();
     for (int i = 0; i < 6; ++i)
         m_tabs[size_t(i)]->setStyleSheet(i == page ? QStringLiteral("background: white;")
                                                    : QStringLiteral("background: rgb(224, 224, 224);"));
@@ -364,9 +371,16 @@ void UCItemEdit::showFromLogic()
     for (int i = 0; i < ItemCardLogic::kExternalCodes; ++i)
         m_external[size_t(i)]->setText(l.External_Codes[size_t(i)]);
     m_options->Refresh();
+    m_recipe->Refresh();
     m_promotions->Refresh();
     drawPictures();
     m_binding = false;
+}
+
+void UCItemEdit::resetHistory()
+{
+    // A cleared card keeps its key but shows no item.
+    m_history->Reset(m_logic->Row_Found ? m_logic->Current_Sequence : 0);
 }
 
 void UCItemEdit::drawPictures()
@@ -461,6 +475,7 @@ void UCItemEdit::takeIntoLogic()
             l.Deposit_Type = i;
     for (int i = 0; i < ItemCardLogic::kExternalCodes; ++i)
         l.External_Codes[size_t(i)] = m_external[size_t(i)]->text();
+    l.Prod_Method = l.Recipe.ProductionMethod;
 }
 
 void UCItemEdit::unitLabels()
@@ -508,6 +523,7 @@ void UCItemEdit::Load_Item(long key)
     } catch (const DbError& e) {
         reportError(e.message());
     }
+    resetHistory();
     showFromLogic();
     m_buttons[Btn_Delete]->setEnabled(m_logic->Row_Found);
     m_buttons[Btn_New]->setEnabled(true);
@@ -524,6 +540,8 @@ long UCItemEdit::Save_Item(long key)
         reportError(e.message());
         return 0;
     }
+    if (out.Inserted)
+        resetHistory();
     showFromLogic();
     updateButtons();
     m_buttons[Btn_Delete]->setEnabled(true);
@@ -547,6 +565,7 @@ bool UCItemEdit::Init_FormFields()
     }
     takeIntoLogic(); // the category, deposit type and item type stay for the next item
     m_logic->Init_FormFields();
+    resetHistory();
     showFromLogic();
     m_buttons[Btn_Delete]->setEnabled(false);
     m_buttons[Btn_New]->setEnabled(true);
@@ -564,6 +583,7 @@ void UCItemEdit::newItem()
     } catch (const DbError& e) {
         reportError(e.message());
     }
+    resetHistory();
     showFromLogic();
     switchPage(0);
     m_buttons[Btn_Delete]->setEnabled(false);
@@ -602,6 +622,7 @@ void UCItemEdit::Delete_Item_Record()
             return;
         takeIntoLogic();
         const long key = m_logic->Delete_Item();
+        resetHistory();
         showFromLogic();
         m_buttons[Btn_Delete]->setEnabled(false);
         updateButtons();

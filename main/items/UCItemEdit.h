@@ -22,6 +22,8 @@ class QToolButton;
 class UCDBTreeSelector;
 class UCIProperties;
 class UCPromoDefs;
+class UCItemHistory;
+class UCItemRecipe;
 class UCItemPictureArea;
 
 // The item card: pages behind a row of tabs, the record buttons and the search box, bound to
@@ -59,6 +61,9 @@ public:
     void Choose_Picture(const QString& fileName);
     UCItemPictureArea* pictureArea() const { return m_picture; }
     UCItemPictureArea* thumbnailArea() const { return m_thumbnail; }
+    UCItemHistory* history() const { return m_history; }
+    UCItemRecipe* recipe() const { return m_recipe; }
+    void Show_Page(int page) { switchPage(page); }
 
 signals:
     void LastRecordChanged(long key);
@@ -84,6 +89,7 @@ private:
     void undo();
     void choosePictureFile();
     void drawPictures();
+    void resetHistory();
     int ask(const QString& text, int buttons, int icon);
     void reportError(const QString& text);
 
@@ -119,6 +125,8 @@ private:
     UCPromoDefs* m_promotions = nullptr;
     UCItemPictureArea* m_picture = nullptr;
     UCItemPictureArea* m_thumbnail = nullptr;
+    UCItemHistory* m_history = nullptr;
+    UCItemRecipe* m_recipe = nullptr;
     QToolButton* m_searchButton = nullptr;
     SearchStrip* m_search = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "UCStockDetail.h"
 
+#include "GridCell.h"
+
 #include "ItemLookup.h"
 #include "Regional.h"
 
@@ -17,13 +19,7 @@ const QColor kGrey(0x60, 0x60, 0x60);
 
 QTableWidgetItem* cell(const QString& text, bool editable, const QColor& colour)
 {
-    auto* item = new QTableWidgetItem(text);
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editable)
-        flags |= Qt::ItemIsEditable;
-    item->setFlags(flags);
-    item->setForeground(colour);
-    return item;
+    return Grid_Cell(text, editable, colour);
 }
 
 } // namespace

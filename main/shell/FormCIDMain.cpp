@@ -3,6 +3,7 @@
 #include "CallOrderCreation.h"
 #include "CallWindows.h"
 #include "FormBackup.h"
+#include "FormProduction.h"
 #include "FormScheduler.h"
 #include "FormSendMessage.h"
 #include "FormSketch.h"
@@ -853,6 +854,11 @@ void FormCIDMain::subMenuClicked(int panel, const Sub_Menu_Button& button)
     }
 }
 
+FormProduction* FormCIDMain::production() const
+{
+    return m_production;
+}
+
 void FormCIDMain::isbSelStock_Click(int index)
 {
     if (index < 0 || index >= 7)
@@ -868,8 +874,20 @@ void FormCIDMain::isbSelStock_Click(int index)
     } else if (index <= 5) {
         if (m_stockList)
             m_stockList->DumpInvoice(index - 4);
+    } else {
+        // One production window; it is shown without waiting and the focus comes back here.
+        if (!m_production) {
+            ProductionLogic::Environment env;
+            env.Db = m_ctx.DB_Connection.get();
+            env.Today = [this] { return now().date(); };
+            env.Locale = QLocale(QLocale::Turkish, QLocale::Turkey);
+            env.Auto_Assigned_Account = m_ctx.Auto_Assigned_Account;
+            m_production = new FormProduction(std::move(env), [this] { isbSelStock_Click(0); }, this);
+            m_production->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        m_production->show();
+        activateWindow();
     }
-    // Index 6, the production window, is not part of this program yet.
 }
 
 bool FormCIDMain::Select_Panel(int panel)

@@ -4,12 +4,14 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
 struct PravikContext;
+class FormProduction;
 class QAction;
 class QLabel;
 class QMenu;
@@ -111,6 +113,8 @@ public:
     // The stock sub-menu's click: periods 0 to 3 list that range's fiches; 4 and 5 the waybill
     // and invoice lists; 6 the production window. Any other index does nothing.
     void isbSelStock_Click(int index);
+    // The production window while it is open.
+    FormProduction* production() const;
     bool settingsChanged() const { return m_settingsChanged; }
     void setSettingsChanged(bool changed) { m_settingsChanged = changed; }
 
@@ -171,6 +175,7 @@ private:
     UCOrderList* m_orderList = nullptr;
     UCCustomerList* m_customerList = nullptr;
     UCStockList* m_stockList = nullptr;
+    QPointer<FormProduction> m_production;
     UCSettings* m_settings = nullptr;
     std::unique_ptr<MainWindowLogic::Main_Routing> m_routing;
     std::unique_ptr<MainWindowLogic::Panel_Switch> m_switch;

@@ -7,7 +7,7 @@
 #include "PrintRouting.h"
 #include "UCEmployeeDefinations.h"
 #include "UCICategoryDefinations.h"
-#include "UCItemEdit.h"
+#include "UCItemList.h"
 #include "UCTableDefinations.h"
 
 #include <QHBoxLayout>
@@ -61,8 +61,11 @@ UCSettings::UCSettings(PravikContext& ctx, UCPreferences::Environment preference
                                               ctx.Decoded.Work_Order_Printing_Style == 2, m_stack);
     m_tables = new UCTableDefinations(ctx.db(), console, m_stack);
     m_preferences = new UCPreferences(ctx, preferences, m_stack);
-    m_items = new UCItemEdit(ctx.db(), {QLocale(QLocale::Turkish, QLocale::Turkey), {}, ctx.Profile.Units}, &ctx.Code_Trees,
-                             ctx.Profile.Units_List_Source, console, m_stack);
+    ItemCardLogic::Environment items{QLocale(QLocale::Turkish, QLocale::Turkey), {}, ctx.Profile.Units, {},
+                                     ctx.Caches.Stock_Type_Names};
+    if (const size_t style = ctx.Decoded.Application_Style_Index; style < ctx.Profile.App_Styles.size())
+        items.Status_Texts = ctx.Profile.App_Styles[style].OSTDESCS;
+    m_items = new UCItemList(ctx.db(), std::move(items), &ctx.Code_Trees, ctx.Profile.Units_List_Source, console, m_stack);
     auto* regions = new UCRegionDefinations(ctx, m_stack);
     regions->Init_Controls();
     m_regions = regions;
@@ -78,7 +81,7 @@ UCSettings::UCSettings(PravikContext& ctx, UCPreferences::Environment preference
     connect(m_categories, &UCICategoryDefinations::CategoriesChanged, this, &UCSettings::changed);
     connect(m_tables, &UCTableDefinations::ParametersChanged, this, &UCSettings::changed);
     connect(m_preferences, &UCPreferences::PreferencesSaved, this, &UCSettings::changed);
-    connect(m_items, &UCItemEdit::RecordsChanged, this, &UCSettings::changed);
+    connect(m_items, &UCItemList::ItemsUpdated, this, &UCSettings::changed);
     // Warehouses are cached at start-up as well: a change needs the restart too.
     connect(warehouses, &UCWareHouseDefinations::WarehousesChanged, this, &UCSettings::changed);
     connect(groups, &SettingsPlaceholder::Changed, this, &UCSettings::changed);

@@ -14,7 +14,7 @@ class UCEmployeeDefinations;
 class UCRegionDefinations;
 class UCWareHouseDefinations;
 class UCICategoryDefinations;
-class UCItemEdit;
+class UCItemList;
 class UCTableDefinations;
 
 // A page whose control is not part of this program yet: a note in its place. Changed() stands
@@ -73,5 +73,5 @@ private:
     UCICategoryDefinations* m_categories;
     UCTableDefinations* m_tables;
     UCPreferences* m_preferences;
-    UCItemEdit* m_items;
+    UCItemList* m_items;
 };

@@ -1,5 +1,6 @@
 #include "FormBackup.h"
 #include "FormCIDMain.h"
+#include "FormProduction.h"
 #include "FormScheduler.h"
 #include "FormSendMessage.h"
 #include "FormSketch.h"
@@ -148,7 +149,7 @@ TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
                                             QStringLiteral("Son 7 gün:2>2"), QStringLiteral("Son 30 gün:3>3"),
                                             QStringLiteral("Irsaliye Dökümü:4>0 greyed"),
                                             QStringLiteral("Fatura Dökümü:5>1 greyed"),
-                                            QStringLiteral("Üretim Fişi Oluştur:6>6 greyed")}));
+                                            QStringLiteral("Üretim Fişi Oluştur:6>6")}));
     for (int panel : {Cash, MassDispatch})
         for (const Sub_Menu_Button& b : Sub_Menu(panel, in))
             EXPECT_FALSE(b.enabled) << panel << " " << b.index;
@@ -249,9 +250,10 @@ TEST_P(MainWindowMenus, StockPeriodsAndTheRangeListTheirFiches)
         EXPECT_EQ(fichesListed(), c.fiches) << c.button;
         EXPECT_TRUE(w.subMenuButton(Stock, c.button)->styleSheet().contains(QLatin1String("#8080FF")));
     }
-    // The waybill and invoice lists and the production window are not built: greyed.
-    for (int b : {4, 5, 6})
+    // The waybill and invoice lists are not built: greyed. The production window is offered.
+    for (int b : {4, 5})
         EXPECT_FALSE(w.subMenuButton(Stock, b)->isEnabled()) << b;
+    EXPECT_TRUE(w.subMenuButton(Stock, 6)->isEnabled());
     // The range's own buttons list their range; the marker leaves the periods.
     range->Click_Button(DateRangeLogic::Day_Back);
     EXPECT_EQ(range->Min(), kToday.addDays(-1));
@@ -493,7 +495,7 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Stok/Son 30 gün", "OO", stockRange(29)),
             e("Stok/Irsaliye Dökümü", "GG", none),
             e("Stok/Fatura Dökümü", "GG", none),
-            e("Stok/Üretim Fişi Oluştur", "GG", none),
+            e("Stok/Üretim Fişi Oluştur", "OO", [&w, isShown] { return isShown(shownWindowOf<FormProduction>(w)); }),
             e("Kasa", "GG", none),
             e("Kasa/Bugün", "GG", none),
             e("Kasa/Son 2 gün", "GG", none),

@@ -1,5 +1,6 @@
 #include "FormBackup.h"
 #include "FormCIDMain.h"
+#include "FormProduction.h"
 #include "MainWindowFixture.h"
 #include "FormSendMessage.h"
 #include "UCCustomerList.h"
@@ -18,6 +19,7 @@
 #include "UCSystemHealth.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -498,6 +500,41 @@ TEST_P(MainWindowDb, PanelsHostTheirListsAndALocatedOrderIsListed)
     FormCIDMain& other = open();
     EXPECT_EQ(other.orderList(), nullptr);
     EXPECT_EQ(qobject_cast<UCStockList*>(other.detailPage(Stock)), nullptr);
+}
+
+TEST_P(MainWindowDb, ProductionEntryWritesBothFichesAndTheStockListShowsThem)
+{
+    db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code, "
+                                "ITM_Price_Rank_1, ITM_VAT_Ratio, ITM_VAT_Included, ITM_ProdMethod) "
+                                "VALUES (11, 'UN', 'Un', '.001', 10, 18, 0, 0), (20, 'POGACA', 'Poğaça', '.001', 5, 8, 1, 1)"));
+    db().execute(QStringLiteral("INSERT INTO IRECIPES (IRC_Item_Sequence, IRC_Sub_Sequence, IRC_Raw_Material, "
+                                "IRC_Usage_Multiplier, IRC_Loss_Multiplier) VALUES (20, 1, 11, 0.25, 0.05)"));
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_TRUE(w.Select_Panel(Stock));
+    QPushButton* entry = w.subMenuButton(Stock, 6);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    entry->click();
+    FormProduction* production = w.production();
+    ASSERT_NE(production, nullptr);
+    EXPECT_TRUE(production->isVisible());
+    production->itemBox()->setText(QStringLiteral("POGACA"));
+    production->quantityBox()->setText(QStringLiteral("2"));
+    ASSERT_EQ(production->createButton()->text(), QStringLiteral("Üretim Stok Fişi Oluştur"));
+    production->createButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.production(), nullptr); // closed and gone
+    QSet<long> listed;
+    for (const auto& row : w.stockList()->logic().Rows())
+        listed.insert(row.Key);
+    QSqlQuery q = db().query(QStringLiteral("SELECT STH_Sequence FROM STOCKS_H"));
+    int written = 0;
+    while (q.next()) {
+        ++written;
+        EXPECT_TRUE(listed.contains(long(q.value(0).toLongLong()))) << q.value(0).toLongLong();
+    }
+    EXPECT_EQ(written, 2);
 }
 
 TEST_P(MainWindowDb, RestartRefusedAsksNothingMoreAndAFailedStartKeepsTheWindow)

@@ -5,6 +5,9 @@
 #include "PrintTemplate.h"
 #include "TestDatabase.h"
 #include "UCEmployeeDefinations.h"
+#include "ItemListModel.h"
+#include "UCItemEdit.h"
+#include "UCItemList.h"
 #include "UCListSelector.h"
 #include "UCSettings.h"
 #include "UCRegionDefinations.h"
@@ -23,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include "TypeText.h"
 
 namespace {
 
@@ -110,6 +115,38 @@ TEST_P(SettingsPagesTest, PanelOpensOnTheItemListWithoutSaveButton)
     auto* regions = qobject_cast<UCRegionDefinations*>(settings.pageControl(1));
     ASSERT_NE(regions, nullptr);
     emit regions->ParametersChanged();
+    EXPECT_TRUE(settings.ParametersChanged());
+}
+
+TEST_P(SettingsPagesTest, ItemPageBrowsesACategoryAndASaveRefreshesItsRow)
+{
+    db().execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_User_Code, CAT_Description) "
+                                "VALUES ('.001.001', 2, '.001', 'I', 'İçecekler')"));
+    db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code) "
+                                "VALUES (1, 'AYR', 'Ayran', '.001.001'), (2, 'BRK', 'Börek', '.001'), (3, 'KOLA', 'Kola', '.001.001')"));
+    ModuleDBTreeSelector::Load_Code_Trees(ctx.Code_Trees, &ctx.db());
+    UCSettings settings(ctx, UCPreferences::Environment{});
+    settings.resize(1100, 800);
+    settings.show();
+    settings.BuildControls();
+    auto* items = qobject_cast<UCItemList*>(settings.pageControl(5));
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->model()->rowCount(), 3);
+    EXPECT_EQ(items->card()->codeBox()->text(), QStringLiteral("AYR"));
+
+    QTreeWidgetItem* drinks = items->tree()->findItems(QStringLiteral("I.İçecekler"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(drinks, nullptr);
+    emit items->tree()->itemClicked(drinks, 0);
+    ASSERT_EQ(items->model()->rowCount(), 2);
+    const QModelIndex kola = items->model()->index(1, 1);
+    QTest::mouseClick(items->list()->viewport(), Qt::LeftButton, {}, items->list()->visualRect(kola).center());
+    EXPECT_EQ(items->card()->codeBox()->text(), QStringLiteral("KOLA"));
+    items->card()->descriptionBox()->selectAll();
+    Type_Text(items->card()->descriptionBox(), QStringLiteral("Kola Şişe"));
+    EXPECT_FALSE(settings.ParametersChanged());
+    QTest::mouseClick(items->card()->button(UCItemEdit::Btn_Save), Qt::LeftButton);
+    EXPECT_EQ(items->model()->Cell(1, 1), QStringLiteral("Kola Şişe"));
+    EXPECT_EQ(items->model()->Cell(1, 2), QStringLiteral("İçecekler"));
     EXPECT_TRUE(settings.ParametersChanged());
 }
 

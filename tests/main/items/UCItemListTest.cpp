@@ -1,0 +1,244 @@
+#include "ItemListModel.h"
+#include "ItemsFixture.h"
+#include "ItemHistoryModel.h"
+#include "UCItemEdit.h"
+#include "UCItemHistory.h"
+#include "UCItemRecipe.h"
+#include "UCItemList.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+#include "TypeText.h"
+
+namespace {
+
+class UCItemListTest : public ItemsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ItemsFixture::SetUp();
+        if (IsSkipped())
+            return;
+        db().execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_User_Code, CAT_Description) "
+                                    "VALUES ('.001.002', 2, '.001', '', 'İçecekler')"));
+        const char* const rows[][3] = {{"A1", "Ayran", ".001.002"}, {"B1", "Börek", ".001"}, {"C1", "Cacık", ".001"},
+                                       {"D1", "Dondurma", ".001"}, {"E1", "Elma Suyu", ".001.002"}};
+        long s = 0;
+        for (const auto& r : rows) {
+            ++s;
+            db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code) "
+                                        "VALUES (?, ?, ?, ?)"),
+                         {qlonglong(s), QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2])});
+        }
+        ModuleDBTreeSelector::Load_Code_Trees(caches, &db());
+        browser = std::make_unique<UCItemList>(db(), environment(), &caches, QStringLiteral("01|Adet"), false);
+        browser->resize(1000, 800);
+        browser->show();
+        browser->BuildControls();
+    }
+    void TearDown() override
+    {
+        browser.reset();
+        ItemsFixture::TearDown();
+    }
+    QStringList codes() const
+    {
+        QStringList out;
+        for (int r = 0; r < browser->model()->rowCount(); ++r)
+            out << browser->model()->Cell(r, 0);
+        return out;
+    }
+    int selectedRow() const
+    {
+        const auto rows = browser->list()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.front().row();
+    }
+    void clickRow(int row)
+    {
+        const QModelIndex i = browser->model()->index(row, 1);
+        QTest::mouseClick(browser->list()->viewport(), Qt::LeftButton, {}, browser->list()->visualRect(i).center());
+    }
+    void clickNode(const QString& text)
+    {
+        QTreeWidgetItem* node = browser->tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        ASSERT_NE(node, nullptr) << text.toStdString();
+        emit browser->tree()->itemClicked(node, 0);
+    }
+    // The card's delete as it ends: the row gone, the card cleared, the event raised.
+    void cardDeletes()
+    {
+        const long key = browser->card()->logic().Delete_Item();
+        ASSERT_NE(key, 0);
+        emit browser->card()->RecordDeleted(key);
+    }
+    long cardKey() { return browser->card()->logic().Current_Sequence; }
+
+    ModuleDBTreeSelector::Code_Tree_Caches caches;
+    std::unique_ptr<UCItemList> browser;
+};
+
+TEST_P(UCItemListTest, BuildListsAllItemsAndLoadsTheFirst)
+{
+    EXPECT_EQ(codes(), (QStringList{"A1", "B1", "C1", "D1", "E1"}));
+    EXPECT_EQ(browser->currentRow(), 0);
+    EXPECT_EQ(browser->cardRow(), 0);
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(cardKey(), 1);
+    EXPECT_EQ(browser->card()->codeBox()->text(), QStringLiteral("A1"));
+    ASSERT_EQ(browser->tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(browser->tree()->topLevelItem(0)->text(0), QStringLiteral("Ürün ve Hizmet Departmanları"));
+    EXPECT_TRUE(browser->tree()->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(browser->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Fiyatı (Kd.1)"));
+
+    QSignalSpy groups(browser.get(), &UCItemList::GroupNodeClicked);
+    QSignalSpy clicked(browser.get(), &UCItemList::ItemClicked);
+    clickNode(QStringLiteral("İçecekler"));
+    EXPECT_EQ(codes(), (QStringList{"A1", "E1"}));
+    ASSERT_EQ(groups.count(), 1);
+    EXPECT_EQ(groups.at(0).at(0).toString(), QStringLiteral(".001.002"));
+    EXPECT_EQ(browser->card()->logic().SetPreferedRegion, QStringLiteral(".001.002"));
+    clickRow(1);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).value<long>(), 5);
+    EXPECT_EQ(cardKey(), 5);
+    EXPECT_EQ(browser->currentRow(), 1);
+    EXPECT_EQ(browser->cardRow(), 1);
+
+    // Sorting compares texts; the same column again turns the direction.
+    emit browser->list()->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(codes(), (QStringList{"A1", "E1"}));
+    emit browser->list()->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(codes(), (QStringList{"E1", "A1"}));
+    EXPECT_EQ(browser->currentRow(), 0); // the references follow their rows
+}
+
+TEST_P(UCItemListTest, ArrowsMoveAndStopAtTheEnds)
+{
+    struct Step {
+        bool next;
+        int row;
+        long key;
+    } steps[] = {{false, 0, 1}, {true, 1, 2}, {true, 2, 3}, {true, 3, 4}, {true, 4, 5}, {true, 4, 5},
+                 {false, 3, 4}};
+    for (const Step& s : steps) {
+        if (s.next)
+            emit browser->card()->RequestNext();
+        else
+            emit browser->card()->RequestPrevious();
+        EXPECT_EQ(browser->currentRow(), s.row);
+        EXPECT_EQ(browser->cardRow(), s.row);
+        EXPECT_EQ(selectedRow(), s.row);
+        EXPECT_EQ(cardKey(), s.key);
+    }
+    // The last row is re-read even where the arrow changes nothing.
+    emit browser->card()->RequestNext();
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Description = 'Şalgam' WHERE ITM_Sequence = 5"));
+    emit browser->card()->RequestNext();
+    EXPECT_EQ(browser->model()->Cell(4, 1), QStringLiteral("Şalgam"));
+    EXPECT_EQ(browser->currentRow(), 4);
+}
+
+TEST_P(UCItemListTest, DeleteChoosesTheNeighbourAsTheListDid)
+{
+    // The second-to-last of five: the row before it.
+    clickRow(3);
+    cardDeletes();
+    EXPECT_EQ(codes(), (QStringList{"A1", "B1", "C1", "E1"}));
+    EXPECT_EQ(browser->currentRow(), 2);
+    EXPECT_EQ(browser->cardRow(), 2);
+    EXPECT_EQ(selectedRow(), 2);
+    EXPECT_EQ(cardKey(), 0); // the card is not loaded with it
+    // A middle row: the one after it.
+    clickRow(1);
+    cardDeletes();
+    EXPECT_EQ(codes(), (QStringList{"A1", "C1", "E1"}));
+    EXPECT_EQ(browser->currentRow(), 1);
+    EXPECT_EQ(browser->model()->Cell(browser->currentRow(), 0), QStringLiteral("C1"));
+    // The first of two: nothing current, nothing selected.
+    clickNode(QStringLiteral("İçecekler"));
+    ASSERT_EQ(codes(), (QStringList{"A1", "E1"}));
+    clickRow(0);
+    cardDeletes();
+    EXPECT_EQ(codes(), (QStringList{"E1"}));
+    EXPECT_EQ(browser->currentRow(), -1);
+    EXPECT_EQ(browser->cardRow(), -1);
+    EXPECT_EQ(selectedRow(), -1);
+    // Without a current row the arrows do nothing.
+    emit browser->card()->RequestNext();
+    EXPECT_EQ(browser->currentRow(), -1);
+}
+
+TEST_P(UCItemListTest, SearchListsMatchesAndANewItemJoinsAtTheEnd)
+{
+    emit browser->card()->SearchTermChange(QStringLiteral("ı"));
+    EXPECT_EQ(codes(), (QStringList{"C1"}));
+    EXPECT_EQ(cardKey(), 3);
+    // A new item of another category joins the result at the end and becomes both references.
+    browser->card()->button(UCItemEdit::Btn_New)->click();
+    browser->card()->codeBox()->setText(QStringLiteral("Z9"));
+    browser->card()->descriptionBox()->setText(QStringLiteral("Zeytin"));
+    const long key = browser->card()->Save_Item(browser->card()->logic().Current_Sequence);
+    ASSERT_GT(key, 5);
+    EXPECT_EQ(codes(), (QStringList{"C1", "Z9"}));
+    EXPECT_EQ(browser->currentRow(), 1);
+    EXPECT_EQ(browser->cardRow(), 1);
+    EXPECT_EQ(selectedRow(), 0); // the highlight stays
+    EXPECT_EQ(browser->model()->Cell(1, 2), QStringLiteral("Tüm Ürün ve Hizmetler"));
+    // No match: the list and the card are empty.
+    emit browser->card()->SearchTermChange(QStringLiteral("%yok%"));
+    EXPECT_TRUE(codes().isEmpty());
+    EXPECT_EQ(browser->currentRow(), -1);
+    EXPECT_EQ(browser->card()->logic().Edit_State, 0);
+    EXPECT_FALSE(browser->card()->logic().Row_Found);
+    EXPECT_TRUE(browser->card()->codeBox()->text().isEmpty());
+}
+
+TEST_P(UCItemListTest, SaveRefreshesTheCardRowAndReportsTheChange)
+{
+    QSignalSpy updated(browser.get(), &UCItemList::ItemsUpdated);
+    clickRow(2);
+    browser->card()->descriptionBox()->setFocus();
+    browser->card()->descriptionBox()->selectAll();
+    Type_Text(browser->card()->descriptionBox(), QStringLiteral("Cacık Özel"));
+    ASSERT_TRUE(browser->card()->button(UCItemEdit::Btn_Save)->isEnabled());
+    browser->card()->button(UCItemEdit::Btn_Save)->click();
+    EXPECT_EQ(browser->model()->Cell(2, 1), QStringLiteral("Cacık Özel"));
+    EXPECT_EQ(updated.count(), 1);
+}
+
+TEST_P(UCItemListTest, CardKeepsTheMethodOnAnUntouchedRecipeAndShowsTheHistoryPage)
+{
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_ProdMethod = 2 WHERE ITM_Sequence = 3"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status) VALUES (40, 8)"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_1, "
+                                "ORD_Unit_Price, ORD_VAT_Included, ORD_VAT_Ratio) VALUES (40, 1, 3, 1, 10, 1, 8)"));
+    clickRow(2);
+    ASSERT_EQ(cardKey(), 3);
+    EXPECT_TRUE(browser->card()->recipe()->methodButton(2)->isChecked());
+    Type_Text(browser->card()->descriptionBox(), QStringLiteral("!"));
+    browser->card()->button(UCItemEdit::Btn_Save)->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT ITM_ProdMethod FROM ITEMS WHERE ITM_Sequence = 3")), 2);
+
+    browser->card()->Show_Page(5);
+    const ItemHistoryModel* orders = browser->card()->history()->orderModel();
+    ASSERT_EQ(orders->rowCount(), 3); // the line, the separator, the totals
+    EXPECT_EQ(orders->data(orders->index(0, 3)).toString(), QStringLiteral("SİP.(40):  "));
+    EXPECT_EQ(orders->data(orders->index(0, 10)).toString(), QStringLiteral("9,99"));
+    // Another item: the lists go back to their headings until the page is used again.
+    clickRow(0);
+    EXPECT_EQ(orders->rowCount(), 0);
+}
+
+ORDOLIN_ENGINE_TESTS(UCItemListTest);
+
+} // namespace
