@@ -1,11 +1,12 @@
 #include "UCOpTableSelector.h"
 
 #include "Database.h"
-#include "ScreenRoutines.h"
+#include "TableSelectorLayout.h"
 #include "UCWButton.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cstdlib>
 
 namespace {
 constexpr int kCardWidth = 220;
@@ -85,6 +86,7 @@ void UCOpTableSelector::loungePressed(int index)
 
 void UCOpTableSelector::LoadTables(const QString& lounge)
 {
+    m_glide.Stop();
     m_tables = TableOperations::Picker_Tables(m_db, lounge, m_mode == 2, m_source);
     m_left = 0;
     update();
@@ -141,9 +143,12 @@ void UCOpTableSelector::mousePressEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton || !m_limiter.contains(e->position().toPoint()))
         return;
     m_select->Disable();
+    m_glide.Stop();
     m_dragging = true;
     m_pressX = int(e->position().x());
     m_leftAtPress = m_left;
+    m_pressTime = TouchClock::Now_Ms();
+    m_speed = 0;
     const QPoint in = e->position().toPoint() - m_limiter.topLeft() - QPoint(4 + m_left, 4);
     if (in.x() < 0 || in.y() < 0)
         return;
@@ -158,7 +163,7 @@ void UCOpTableSelector::mouseMoveEvent(QMouseEvent* e)
 {
     if (!m_dragging)
         return;
-    m_left = std::min(0, m_leftAtPress + int(e->position().x()) - m_pressX);
+    m_left = m_leftAtPress + int(e->position().x()) - m_pressX;
     update();
 }
 
@@ -167,7 +172,23 @@ void UCOpTableSelector::mouseReleaseEvent(QMouseEvent*)
     if (!m_dragging)
         return;
     m_dragging = false;
+    namespace L = TableSelectorLayout;
+    m_speed = L::Picker_Glide_Start(m_left - m_leftAtPress, TouchClock::Now_Ms() - m_pressTime);
+    m_glideStart = TouchClock::Now_Ms();
+    m_glide.Start([this] {
+        if (std::abs(m_speed) <= 1 || TouchClock::Now_Ms() - m_glideStart > 1000)
+            return false;
+        m_speed = L::Picker_Glide_Step(m_speed);
+        m_left = L::Picker_Strip_Left(m_left, m_speed, stripWidth(), m_limiter.width());
+        update();
+        return true;
+    });
     if (m_selected >= 0)
         m_select->Enable();
     update();
+}
+
+int UCOpTableSelector::stripWidth() const
+{
+    return int(m_tables.size() / m_rows) * kCardWidth + kCardWidth;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TableOperations.h"
+#include "TouchGlide.h"
 #include "TouchPicture.h"
 
 #include <QList>
@@ -49,6 +50,7 @@ protected:
 
 private:
     void loungePressed(int index);
+    int stripWidth() const;
 
     Database& m_db;
     std::array<UCWButton*, 8> m_buttons{};
@@ -66,4 +68,8 @@ private:
     bool m_dragging = false;
     int m_pressX = 0;
     int m_leftAtPress = 0;
+    qint64 m_pressTime = 0;
+    int m_speed = 0;
+    qint64 m_glideStart = 0;
+    TouchGlide m_glide;
 };
