@@ -33,6 +33,8 @@ public:
     const QList<TableOperations::Picker_Entry>& lounges() const { return m_lounges; }
     int activeLounge() const { return m_active; }
     int rows() const { return m_rows; }
+    int stripLeft() const { return m_left; }
+    bool gliding() const { return m_glide.Running(); }
     UCWButton* loungeButton(int i) const { return m_buttons[size_t(i)]; }
     UCWButton* selectButton() const { return m_select; }
     // Where card i stands in the picker's coordinates.

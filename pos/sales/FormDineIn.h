@@ -54,6 +54,8 @@ public:
     void Set_Table_Operations_Opener(std::function<void(const QString& code, const QString& description)> open);
     // Called when a search finds nothing (tests count it).
     void Set_Beep(std::function<void()> beep);
+    // Add_New_Order_Complated expects the bill stored on its table already (as "Adisyon Aç"
+    // stores it, in one transaction with the bill).
 
     UCTableSelector* selector() const { return m_selector; }
     UCButton* actionButton(int index) const { return m_actions[size_t(index)]; }

@@ -4,6 +4,7 @@
 #include "FormOrderManager.h"
 #include "FormTableOperations.h"
 #include "TavloShell.h"
+#include "TouchGlide.h"
 #include "TouchMessageAnswer.h"
 #include "UCButton.h"
 #include "UCLogControl.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -381,6 +383,62 @@ TEST_P(TableOperationsWindowTest, MovesAndMergesThroughTheWindow)
     EXPECT_EQ(activeOrder(QStringLiteral("001.002")), 50);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 51")).toInt(), 9);
     EXPECT_FALSE(ctx->Lounges[0].Tables[2].Occupied());
+}
+
+TEST_P(TableOperationsWindowTest, TheCardStripGlidesAndStaysWithinItsCards)
+{
+    for (int i = 4; i <= 40; ++i)
+        table(QStringLiteral("001"), QStringLiteral("001.%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Masa %1").arg(i));
+    qint64 now = 1000;
+    TouchClock::Set_For_Tests([&] { return now; });
+    TouchGlide::Set_Interval_For_Tests(0);
+    FormTableOperations w(*m_shell);
+    w.resize(1000, 600);
+    w.show();
+    w.Set_Source_Table(QStringLiteral("001.001"), QStringLiteral("Masa 1"));
+    UCOpTableSelector* picker = w.picker();
+    ASSERT_EQ(picker->tables().size(), 39);
+    const int strip = int(39 / picker->rows()) * 220 + 220;
+    const QPoint at = picker->cardRect(0).center();
+    auto swipe = [&](int dx, qint64 ms) {
+        QTest::mousePress(picker, Qt::LeftButton, {}, at);
+        QMouseEvent move(QEvent::MouseMove, at + QPoint(dx, 0), picker->mapToGlobal(at + QPoint(dx, 0)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(picker, &move);
+        now += ms;
+        QTest::mouseRelease(picker, Qt::LeftButton, {}, at + QPoint(dx, 0));
+    };
+    // A fast swipe left glides towards the end but never past the last full position.
+    swipe(-300, 100);
+    EXPECT_EQ(picker->SelectedTable(), QStringLiteral("001.002"));
+    EXPECT_FALSE(picker->selectButton()->isDisabledFlag());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->gliding(); }, 5000));
+    const int view = picker->width() - 212;
+    EXPECT_LT(picker->stripLeft(), -300);
+    EXPECT_GE(picker->stripLeft(), -(strip - view));
+    // Pulled right past the start, it comes back to 0.
+    for (int i = 0; i < 6; ++i)
+        swipe(400, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->gliding(); }, 5000));
+    EXPECT_EQ(picker->stripLeft(), 0);
+    TouchGlide::Set_Interval_For_Tests(-1);
+    TouchClock::Set_For_Tests({});
+}
+
+TEST_P(FormDineInTest, WithTheCallBarTheFloorLeavesRoomBelow)
+{
+    ctx->Dine_Out_Mode = true;
+    logOn();
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    EXPECT_EQ(m_in->size(), QSize(screen.width(), screen.height() - 230 - TavloShell::Taskbar_Height()));
+    EXPECT_EQ(m_in->minimumSize(), m_in->maximumSize());
+}
+
+TEST_P(FormDineInTest, AloneTheFloorKeepsItsSize)
+{
+    const QSize before = m_in->size();
+    logOn();
+    EXPECT_EQ(m_in->size(), before);
 }
 
 TEST_P(TableOperationsWindowTest, SplitIsNotOffered)
