@@ -147,6 +147,11 @@ void FormDineIn::Set_Beep(std::function<void()> beep)
     m_beep = std::move(beep);
 }
 
+QDateTime FormDineIn::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
 QString FormDineIn::closeQuestion() const
 {
     return QStringLiteral("Program sonlandırılacaktır.\n\nOnaylıyor musunuz?");
@@ -282,7 +287,7 @@ void FormDineIn::Action_Button(int index)
         switch (index) {
         case DineInLogic::Open_Bill: {
             // The table's own customer until the customer windows come to the point of sale.
-            const DineInLogic::Opened_Bill bill = DineInLogic::Open_Table_Bill(ctx, code, QDateTime::currentDateTime());
+            const DineInLogic::Opened_Bill bill = DineInLogic::Open_Table_Bill(ctx, code, now());
             QApplication::restoreOverrideCursor();
             if (bill.Order > 0) {
                 m_defaultLines = bill.Default_Lines_Added;
@@ -504,11 +509,11 @@ void FormDineIn::Draw_Status_Strip()
     QFont font = p.font();
     font.setPointSize(10);
     p.setFont(font);
-    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    const QDateTime at = now();
     const QLocale locale;
-    const QString when = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                         + locale.toString(now.date(), QStringLiteral("dddd")) + QStringLiteral("    ")
-                         + now.time().toString(QStringLiteral("HH:mm"));
+    const QString when = locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                         + locale.toString(at.date(), QStringLiteral("dddd")) + QStringLiteral("    ")
+                         + at.time().toString(QStringLiteral("HH:mm"));
     const int tx = w - (p.fontMetrics().horizontalAdvance(when) + 18);
     p.setPen(m_textColour);
     p.drawText(tx, base - 30 + p.fontMetrics().ascent(), when);

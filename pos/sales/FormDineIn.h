@@ -45,7 +45,7 @@ public:
     void Run_Search();
     // One tick of the 250 ms timer: spinner, every 10th tick the floor's refresh, status strip.
     void Timer_Tick();
-    // The clock of the status strip (tests set it; empty: the real one).
+    // The clock of the status strip and of new bills (tests set it; empty: the real one).
     void Set_Clock(std::function<QDateTime()> clock);
     // What opens the order window of a bill (tests put their own; the default opens the
     // order window with this window as its source).
@@ -95,6 +95,7 @@ private:
     void undim();
     void refreshFloor();
     ModuleLounges::Table_Record* selectedRecord();
+    QDateTime now() const;
     void failed(const QString& where, const QString& reason, bool tell);
 
     UCTableSelector* m_selector;

@@ -91,6 +91,8 @@ TEST_P(FormDineInTest, StartsLockedThenOpensABillAndFreesTheFloorOnClose)
     QTest::mouseClick(m_in->actionButton(3), Qt::LeftButton);
     const qint32 order = activeOrder(QStringLiteral("001.001"));
     ASSERT_GT(order, 0);
+    // Made at the floor's clock.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Order_Hour FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}).toInt(), 12);
     auto* window = qobject_cast<FormOrderManager*>(ctx->Order_Slots[0].window);
     ASSERT_TRUE(window);
     EXPECT_EQ(ctx->Order_Slots[0].Order_Sequence, order);
