@@ -194,7 +194,7 @@ void FormDineIn::resizeEvent(QResizeEvent* e)
     m_selector->Refresh_UserControl();
     if (m_cover->isVisible())
         m_cover->setGeometry(rect());
-    Show_Table_Buttons();
+    Arrange_Top_Bar();
     Draw_Status_Strip();
 }
 
