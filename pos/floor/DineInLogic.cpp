@@ -43,6 +43,7 @@ Opened_Bill Open_Table_Bill(TavloContext& ctx, const QString& tableCode, const Q
         tx.commit();
         out.Order = made.Order;
         out.Created = true;
+        out.Default_Lines_Added = made.Default_Lines_Added;
         return out;
     } catch (...) {
         ctx.Manual_Created_Order = -1;
@@ -89,6 +90,60 @@ bool Order_Form_Closed(Database& db, ModuleLounges::Lounges& lounges, qint32 ord
     }
     ModuleLounges::Refresh_Table_States(db, lounges);
     return freed;
+}
+
+Button_Set Table_Buttons(const ModuleLounges::Table_Record* table, int storedStatus)
+{
+    Button_Set on{};
+    if (!table)
+        return on;
+    if (table->Active_Order != 0 && (storedStatus < 0 || storedStatus >= kClosedStatus)) {
+        on[Open_Bill] = true;
+        return on;
+    }
+    on[Edit_Customer] = table->Customer_Sequence >= 0 && table->Customer_Record_Type == 0;
+    if (table->Active_Order == 0) {
+        on[Open_Bill] = true;
+    } else {
+        on[Change_Customer] = true;
+        on[Edit_Bill] = true;
+        on[Table_Operations] = true;
+    }
+    return on;
+}
+
+Button_Set Table_Buttons(Database& db, const ModuleLounges::Table_Record* table)
+{
+    const int status = table && table->Active_Order != 0 ? TableOperations::Order_Status(db, table->Active_Order) : -1;
+    return Table_Buttons(table, status);
+}
+
+QString Loyalty_Key(const QString& text)
+{
+    QString key;
+    for (const QChar c : text)
+        if (c.unicode() >= 48)
+            key += c;
+    return key;
+}
+
+Loyalty_Result Find_Order_By_Loyalty_Id(Database& db, const QString& text)
+{
+    Loyalty_Result out;
+    if (text.trimmed().isEmpty())
+        return out;
+    const QString key = Loyalty_Key(text);
+    if (!key.isEmpty()) {
+        const QVariant found = db.scalar(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H "
+                                                        "WHERE ORH_LoyalityId = ? AND ORH_Status < 8"),
+                                         {key});
+        if (found.isValid() && !found.isNull()) {
+            out.Order = found.toInt();
+            return out;
+        }
+    }
+    out.Beep = true;
+    return out;
 }
 
 } // namespace DineInLogic

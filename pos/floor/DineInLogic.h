@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <array>
 
 struct TavloContext;
 
@@ -18,6 +19,7 @@ namespace DineInLogic {
 struct Opened_Bill {
     qint32 Order = 0;     // the bill to open in an order window; 0: none (no such table)
     bool Created = false; // false: the table already had an open bill (taken meanwhile)
+    bool Default_Lines_Added = false; // the new bill got the default lines
 };
 // "Adisyon Aç": while the table is free (0, or naming a closed or missing order) a new table
 // bill for the table's pseudo-customer is made and stored on the table in one transaction;
@@ -39,5 +41,25 @@ Stored_Bill Open_Table_Order(Database& db, ModuleLounges::Lounges& lounges, int 
 // names the order; then the table states are refreshed. -1 or a missing order only refreshes.
 // True when a table was freed.
 bool Order_Form_Closed(Database& db, ModuleLounges::Lounges& lounges, qint32 order);
+
+// The floor's action buttons 1 to 5 that a table offers (index 0 unused).
+enum Action_Button { Change_Customer = 1, Edit_Customer = 2, Open_Bill = 3, Edit_Bill = 4, Table_Operations = 5 };
+using Button_Set = std::array<bool, 6>;
+// `table` null: nothing selected. `storedStatus`: ORH_Status of the table's Active_Order, -1
+// when it has none or no such order (read only for an Active_Order other than 0).
+Button_Set Table_Buttons(const ModuleLounges::Table_Record* table, int storedStatus);
+// Table_Buttons with the stored status read from the database. Throws DbError.
+Button_Set Table_Buttons(Database& db, const ModuleLounges::Table_Record* table);
+
+// The loyalty key of a typed text: its characters from '0' (code 48) up, in order.
+QString Loyalty_Key(const QString& text);
+struct Loyalty_Result {
+    qint32 Order = -1; // the open order carrying the key; -1 none
+    bool Beep = false; // something was looked up and nothing found
+};
+// The open order (status below 8) whose ORH_LoyalityId is the text's key. A blank text looks
+// nothing up; a text without key characters finds nothing (an empty key would match every
+// order without a card). Throws DbError.
+Loyalty_Result Find_Order_By_Loyalty_Id(Database& db, const QString& text);
 
 } // namespace DineInLogic

@@ -4,6 +4,7 @@
 #include "LineIdentifiers.h"
 #include "Money.h"
 #include "SchemaCatalogue.h"
+#include "Texts.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -144,6 +145,31 @@ Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& ch
                {(gross - vat).toVariant(), vat.toVariant(), gross.toVariant(), qlonglong(s)});
     tx.commit();
     return Outcome::Done;
+}
+
+QList<Picker_Entry> Picker_Lounges(Database& db)
+{
+    QList<Picker_Entry> out;
+    db.forEachRow(QStringLiteral("SELECT TBL_Code, TBL_Description FROM TABLEDEFS WHERE TBL_Level = 1 ORDER BY TBL_Code"),
+                  {}, [&](const QSqlQuery& q) {
+                      out.push_back({Texts::rightTrimmed(q.value(0).toString()),
+                                     Texts::rightTrimmed(q.value(1).toString()), 0});
+                  });
+    return out;
+}
+
+QList<Picker_Entry> Picker_Tables(Database& db, const QString& lounge, bool withBill, const QString& source)
+{
+    QList<Picker_Entry> out;
+    const QString sql = QStringLiteral("SELECT TBL_Code, TBL_Description, TBL_Active_Order FROM TABLEDEFS "
+                                       "WHERE TBL_Level = 2 AND TBL_Owner_Code = ? AND TBL_Active_Order ")
+                        + (withBill ? QStringLiteral("<> 0") : QStringLiteral("= 0")) + QStringLiteral(" ORDER BY TBL_Code");
+    db.forEachRow(sql, {lounge}, [&](const QSqlQuery& q) {
+        const QString code = Texts::rightTrimmed(q.value(0).toString());
+        if (code != source)
+            out.push_back({code, Texts::rightTrimmed(q.value(1).toString()), q.value(2).toInt()});
+    });
+    return out;
 }
 
 } // namespace TableOperations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -38,5 +39,17 @@ Outcome Move_Table_Bill(Database& db, const QString& source, const QString& targ
 // options and with new line identifiers, are appended to the source's open bill after its
 // highest line, whose totals become the sums over its lines.
 Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& chosen, const Statement_Hook& hook = {});
+
+// The table picker of the operations window, read straight from TABLEDEFS.
+struct Picker_Entry {
+    QString Code;
+    QString Description;
+    qint32 Active_Order = 0;
+};
+// The lounges (level 1) in code order.
+QList<Picker_Entry> Picker_Lounges(Database& db);
+// The lounge's tables in code order, without `source`: free ones (TBL_Active_Order 0) for
+// `withBill` false, those with a bill otherwise.
+QList<Picker_Entry> Picker_Tables(Database& db, const QString& lounge, bool withBill, const QString& source);
 
 } // namespace TableOperations

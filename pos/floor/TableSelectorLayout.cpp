@@ -1,6 +1,7 @@
 #include "TableSelectorLayout.h"
 
 #include <QRect>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -70,6 +71,28 @@ int Tile_Glide_Start(int direction, qint64 elapsedMs)
 int Tile_Glide_Step(int speed)
 {
     return int(speed / 1.2);
+}
+
+int Picker_Glide_Start(int moved, qint64 elapsedMs)
+{
+    if (elapsedMs <= 0)
+        return 0;
+    const int speed = int(double(moved) / double(elapsedMs) * 100.0);
+    return std::clamp(speed, -1000, 1000) * 2;
+}
+
+int Picker_Glide_Step(int speed)
+{
+    return int(speed / 1.8);
+}
+
+int Picker_Strip_Left(int left, int speed, int stripWidth, int viewWidth)
+{
+    if (left >= 0)
+        return 0;
+    if (left + stripWidth > viewWidth)
+        return left + speed;
+    return -(stripWidth - viewWidth);
 }
 
 bool Tile_Glide_Runs(int speed)

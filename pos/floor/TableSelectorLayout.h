@@ -57,6 +57,14 @@ bool Sketch_Glide_Runs(QPoint d);
 // The sketch view's position brought back into the border.
 QPoint Clamp_Sketch(QPoint position, QSize border, QSize view);
 
+// The operations window's card strip: its glide's start speed from the strip's move since the
+// press (0 without elapsed time), its steps (divided by 1.8, truncated; runs while |speed| > 1)
+// and the strip's next left: 0 once it stands right of 0, the last position that still fills
+// the view once the strip's end has come in, else moved by the speed.
+int Picker_Glide_Start(int moved, qint64 elapsedMs);
+int Picker_Glide_Step(int speed);
+int Picker_Strip_Left(int left, int speed, int stripWidth, int viewWidth);
+
 // The tint surface of a table on the sketch: at least 240 x 140.
 QSize Tint_Size(const ModuleLounges::Table_Record& t);
 

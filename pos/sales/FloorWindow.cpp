@@ -58,16 +58,20 @@ void FloorWindow::Log_Out()
     lockIfNobody();
 }
 
-void FloorWindow::Ask_To_Close()
+QString FloorWindow::closeQuestion() const
 {
-    if (m_shell.Show_Message(QStringLiteral("Needle.Png"), QStringLiteral("Programdan çıkmak istediğinize emin misiniz?"),
-                             3)
-        != 1)
-        return;
+    return QStringLiteral("Programdan çıkmak istediğinize emin misiniz?");
+}
+
+bool FloorWindow::Ask_To_Close()
+{
+    if (m_shell.Show_Message(QStringLiteral("Needle.Png"), closeQuestion(), 3) != 1)
+        return false;
     ModuleTavlo::Write_Log(m_shell.context(), QStringLiteral("DESTRUCT PROJECT()"), 0,
                            QStringLiteral("PROGRAM TERMINATED BY USER"));
     m_ending = true;
     close();
+    return true;
 }
 
 void FloorWindow::lockIfNobody()

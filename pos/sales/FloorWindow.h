@@ -19,8 +19,8 @@ public:
     virtual void Operator_Logged_On(qint32 employee);
     // Suspend and log-out: nobody is logged on, and the window locks again.
     void Log_Out();
-    // The close button: asks, and on "Evet" logs and ends the program.
-    void Ask_To_Close();
+    // The close button: asks, and on "Evet" logs and ends the program (true).
+    bool Ask_To_Close();
     // An order window this one opened released its slot (order -1: it deleted its new order).
     // The stand-ins have nothing to refresh.
     virtual void Order_Form_Closed(qint32 call, qint32 order)
@@ -38,6 +38,7 @@ protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     virtual void lockedChanged(bool locked) { Q_UNUSED(locked); }
+    virtual QString closeQuestion() const;
 
     TavloShell& m_shell;
 

@@ -21,9 +21,7 @@ protected:
         FloorTest::SetUp();
         if (IsSkipped())
             return;
-        lounge(QStringLiteral("001"), QStringLiteral("Salon"));
-        table(QStringLiteral("001"), QStringLiteral("001.001"), QStringLiteral("T1"));
-        table(QStringLiteral("001"), QStringLiteral("001.002"), QStringLiteral("T2"));
+        salon({QStringLiteral("T1"), QStringLiteral("T2")});
         reload();
     }
     void reload()

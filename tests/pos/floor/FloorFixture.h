@@ -24,6 +24,13 @@ protected:
                                     "TBL_Table_Bottom) VALUES (?, 2, ?, ?, ?, ?, ?, ?, ?)"),
                      {code, owner, description, active, r.left(), r.right(), r.top(), r.bottom()});
     }
+    // Lounge "001" with free tables "001.001", "001.002", ... of these descriptions.
+    void salon(const QStringList& tables)
+    {
+        lounge(QStringLiteral("001"), QStringLiteral("Salon"));
+        for (int i = 0; i < tables.size(); ++i)
+            table(QStringLiteral("001"), QStringLiteral("001.%1").arg(i + 1, 3, 10, QLatin1Char('0')), tables[i]);
+    }
     void customer(int sequence, int recordType, const QString& code, const QString& name)
     {
         db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Record_Type, CST_Subscriber_Code, CST_Name) "

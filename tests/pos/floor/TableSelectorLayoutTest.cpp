@@ -1,5 +1,6 @@
 #include "TableSelectorLayout.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace TableSelectorLayout;
@@ -168,6 +169,36 @@ TEST(TableSelectorLayout, CountsAndTexts)
         {4, "Sipariş Garsonda"}, {5, ""}, {6, ""}, {7, ""}, {8, "Sipariş teslim edildi"}, {9, "Sipariş iptal edildi"}};
     for (const auto& [status, text] : statuses)
         EXPECT_EQ(Status_Text(status), QString::fromUtf8(text)) << status;
+}
+
+TEST(TableSelectorLayout, OperationsStripGlide)
+{
+    struct Start {
+        int moved;
+        qint64 elapsed;
+        int speed;
+    };
+    for (const Start& s : {Start{-300, 100, -600}, Start{50, 200, 50}, Start{-5000, 10, -2000}, Start{9000, 1, 2000},
+                           Start{-300, 0, 0}, Start{-1, 1000, 0}})
+        EXPECT_EQ(Picker_Glide_Start(s.moved, s.elapsed), s.speed) << s.moved << " " << s.elapsed;
+    std::vector<int> speeds;
+    for (int v = -600; std::abs(v) > 1; v = Picker_Glide_Step(v))
+        speeds.push_back(v);
+    EXPECT_EQ(speeds, (std::vector<int>{-600, -333, -185, -102, -56, -31, -17, -9, -5, -2}));
+    struct Left {
+        int left, speed, strip, view, expected;
+    };
+    const Left cases[] = {
+        {0, -50, 1100, 600, 0},      // at the start it stays
+        {40, -50, 1100, 600, 0},     // pulled right: back to 0
+        {-100, -50, 1100, 600, -150},
+        {-499, -50, 1100, 600, -549}, // its end still past the view's right edge
+        {-500, -50, 1100, 600, -500}, // its end in: the last full position
+        {-900, 30, 1100, 600, -500},
+        {-10, -50, 440, 600, -(440 - 600)}, // narrower than the view
+    };
+    for (const Left& c : cases)
+        EXPECT_EQ(Picker_Strip_Left(c.left, c.speed, c.strip, c.view), c.expected) << c.left << " " << c.speed;
 }
 
 } // namespace

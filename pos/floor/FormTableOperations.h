@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+class QLabel;
+class TavloShell;
+class UCOpTableSelector;
+class UCWButton;
+
+// "Masa İşlemleri": moves the source table's bill to a free table or adds another table's bill
+// to it, after the touch question. Modal over the floor; every choice closes it. A failing
+// operation changes nothing and is shown as a touch message. UI thread.
+class FormTableOperations : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Mode { Move = 0, Merge = 1, Split = 2 };
+
+    FormTableOperations(TavloShell& shell, QWidget* parent = nullptr);
+
+    // The table to act on; switches to moving.
+    void Set_Source_Table(const QString& code, const QString& description);
+    void Mode_Button(int index);
+    // The picker's choice: asks and, on "Evet", runs the mode's operation; then closes.
+    void Table_Chosen(const QString& code, const QString& description);
+
+    int mode() const { return m_mode; }
+    UCOpTableSelector* picker() const { return m_picker; }
+    UCWButton* modeButton(int index) const { return m_modes[size_t(index)]; }
+    UCWButton* closeButton() const { return m_close; }
+    QLabel* title() const { return m_label1; }
+    QLabel* prompt() const { return m_label2; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    TavloShell& m_shell;
+    UCOpTableSelector* m_picker;
+    std::array<UCWButton*, 3> m_modes{};
+    UCWButton* m_close;
+    QLabel* m_label1;
+    QLabel* m_label2;
+    QString m_source;
+    QString m_sourceDescription;
+    int m_mode = Move;
+};
