@@ -66,6 +66,7 @@ Result fetch(QNetworkAccessManager& network, const QUrl& url, const QString& pat
     stall.stop();
     // What is left unread when the reply finished.
     const QByteArray rest = reply->readAll();
+    received += rest.size();
     hash.addData(rest);
     out.write(rest);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -73,6 +74,10 @@ Result fetch(QNetworkAccessManager& network, const QUrl& url, const QString& pat
         result.error = reply->errorString();
     if (result.error.isEmpty() && status != 200)
         result.error = QStringLiteral("HTTP %1").arg(status);
+    // A connection closed early can finish without an error; the announced length tells.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (result.error.isEmpty() && announced.isValid() && announced.toLongLong() != received)
+        result.error = QStringLiteral("Dosya eksik indi.");
     reply->deleteLater();
     result.sha256 = QString::fromLatin1(hash.result().toHex());
     if (result.error.isEmpty() && !expectedSha256.isEmpty() && result.sha256 != expectedSha256.toLower())
