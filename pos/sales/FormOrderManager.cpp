@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <cmath>
 
 namespace {
 
