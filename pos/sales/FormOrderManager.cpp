@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "FormDineIn.h"
 #include "FormDineOut.h"
+#include "ScreenRoutines.h"
 #include "ModuleLocalization.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
@@ -20,7 +21,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +33,39 @@ const char* const kCaptions[8] = {"Kapat",          "Kaydet",     "Bilgiler",  "
                                   "Hesap Kapat",    "Sipariş İptali", "Fiş Yazdır", "Etiket Dök"};
 const char* const kPictures[8] = {"Abondan.png", "Check.png",  "Infos.png", "Items.png",
                                   "Okey.png",    "Cancel.png", "Print.png", "Print.png"};
+
+// The header strip's pictures; the order's kind picks one of 2 to 6.
+const char* const kHeaderPictures[7] = {"OrderEdit.png", "CustomerEdit.png", "Mail.png",  "Call.png",
+                                        "pTable.png",    "Fast2.png",        "OrderYS.png"};
+
+// The picture of the order's kind: -1 for none.
+int Kind_Picture(bool sharedNumber, int orderType)
+{
+    if (sharedNumber)
+        return 2;
+    switch (orderType) {
+    case 0: return 3;
+    case 1: return 4;
+    case 2:
+    case 6: return 5;
+    case 3: return 6;
+    case 4: return 0;
+    default: return -1;
+    }
+}
+
+QFont Strip_Font(const QFont& base)
+{
+    QFont f = base;
+    f.setPointSize(12);
+    return f;
+}
+
+// Text with its top-left corner at (x, y), as the screens place their texts.
+void Strip_Text_At(QPainter& p, int x, int y, const QString& text)
+{
+    p.drawText(QPointF(x, y + p.fontMetrics().ascent()), text);
+}
 
 QLabel* Caption(const QString& text, QWidget* parent)
 {
@@ -53,13 +89,10 @@ FormOrderManager::FormOrderManager(TavloShell& shell, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormOrderManager"));
     hide();
-    m_header = new QWidget(this);
-    m_header->setAutoFillBackground(true);
-    m_headerText = new QLabel(m_header);
-    m_headerText->setStyleSheet(QStringLiteral("color: white; font-size: 12pt;"));
+    m_header = new QLabel(this);
     m_totals = new QLabel(this);
-    m_totals->setAutoFillBackground(true);
-    m_totals->setStyleSheet(QStringLiteral("background: rgb(144,144,144); color: white; font-size: 12pt;"));
+    for (size_t i = 0; i < m_headerPictures.size(); ++i)
+        m_headerPictures[i].Load(m_ctx.Icon_Folder, QString::fromLatin1(kHeaderPictures[i]));
     Build_Item_Panel();
     Build_Info_Panel();
 
@@ -324,6 +357,8 @@ void FormOrderManager::Build_Info_Panel()
 
 void FormOrderManager::Set_Form_Parameters(int slot, qint32 order, qint32 call, bool autoPrint, QObject* source)
 {
+    m_checkoutSlide.Stop();
+    m_optionsSlide.Stop();
     m_checkoutPanel->hide();
     m_checkoutOpen = false;
     m_optionsPanel->hide();
@@ -413,13 +448,60 @@ void FormOrderManager::Set_Editable(bool editable)
 
 void FormOrderManager::Draw_Header()
 {
+    const QSize size = m_header->size();
+    if (size.isEmpty())
+        return;
+    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(palette().color(QPalette::Window));
+    // A call from a number that belongs to no customer shows in pink.
     const bool unknownCaller = m_logic.current().Order_Type == 0 && m_logic.customer() == m_ctx.Fast_Sale_Customer;
-    m_header->setStyleSheet(unknownCaller ? QStringLiteral("background: rgb(255,135,159); border: 1px solid red;")
-                                          : QStringLiteral("background: rgb(144,144,144);"));
-    const int room = std::max(40, m_header->width() - 755);
-    const QString customer = m_headerText->fontMetrics().elidedText(m_logic.customerText(), Qt::ElideRight, room);
-    m_headerText->setText(QStringLiteral("%1    %2    %3").arg(m_logic.order()).arg(m_logic.headerText(), customer));
-    m_headerText->setGeometry(10, 4, m_header->width() - 20, 30);
+    const auto frames = OrderWindowLayout::Header_Frames(m_itemPanel->width());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const QRect& f = frames[i];
+        const QColor border = unknownCaller ? QColor(255, 0, 0) : i == 0 ? QColor(144, 144, 144) : QColor(9, 9, 9);
+        ScreenRoutines::Draw_Panel_Frame(canvas, f.left(), f.top(), f.width(), f.height(), border,
+                                         unknownCaller ? QColor(255, 135, 159) : QColor(144, 144, 144));
+    }
+    m_headerPictures[0].Draw(canvas, QRect(6, 6, 26, 26));
+    const int kind = Kind_Picture(m_logic.sharedNumber(), m_logic.current().Order_Type);
+    if (kind >= 0)
+        m_headerPictures[size_t(kind)].Draw(canvas, QRect(128, 6, 26, 26));
+    m_headerPictures[1].Draw(canvas, QRect(310, 6, 26, 26));
+    {
+        QPainter p(&canvas);
+        p.setFont(Strip_Font(font()));
+        p.setPen(Qt::white);
+        Strip_Text_At(p, 32, 10, QString::number(m_logic.order()));
+        Strip_Text_At(p, 158, 10, m_logic.headerText());
+        QString customer = m_logic.customerText();
+        Strip_Text_At(p, 340, 10,
+                      ScreenRoutines::Fit_Text(customer, ScreenRoutines::Measure_With(QFontMetricsF(p.font())),
+                                               size.width() - 755));
+    }
+    m_header->setPixmap(QPixmap::fromImage(canvas));
+}
+
+void FormOrderManager::Draw_Totals(int pieces, Money grand, Money selected)
+{
+    const QSize size = m_totals->size();
+    if (size.isEmpty())
+        return;
+    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(palette().color(QPalette::Window));
+    for (const QRect& f : OrderWindowLayout::Totals_Frames(size.width()))
+        ScreenRoutines::Draw_Panel_Frame(canvas, f.left(), f.top(), f.width(), f.height(), QColor(9, 9, 9),
+                                         QColor(144, 144, 144));
+    QPainter p(&canvas);
+    p.setFont(Strip_Font(font()));
+    p.setPen(Qt::white);
+    Strip_Text_At(p, 10, 10, QStringLiteral("%1 PARÇA").arg(pieces));
+    QString total = Money_Text(grand, m_ctx.Profile.Currency_Symbol);
+    if (selected > Money())
+        total += QStringLiteral(" / ") + Money_Text(selected, m_ctx.Profile.Currency_Symbol);
+    const int right = OrderWindowLayout::kTotalsTextRight;
+    Strip_Text_At(p, right - int(std::lround(QFontMetricsF(p.font()).horizontalAdvance(total))), 10, total);
+    p.end();
+    m_totals->setPixmap(QPixmap::fromImage(canvas));
 }
 
 void FormOrderManager::Display_Order_Status()
@@ -438,10 +520,7 @@ void FormOrderManager::Totals_Changed()
 {
     const Money grand = m_detail->GrandTotal();
     const Money selected = m_detail->SelectedTotal();
-    QString text = QStringLiteral("%1 PARÇA    %2").arg(m_detail->PiecesCount()).arg(Money_Text(grand, m_ctx.Profile.Currency_Symbol));
-    if (selected > Money())
-        text += QStringLiteral(" / ") + Money_Text(selected, m_ctx.Profile.Currency_Symbol);
-    m_totals->setText(text);
+    Draw_Totals(m_detail->PiecesCount(), grand, selected);
     if (m_logic.current().Status >= 8) {
         m_operations[4]->Disable();
         m_operations[5]->Disable();
@@ -528,20 +607,44 @@ void FormOrderManager::OpenItemProperties()
 {
     for (UCWButton* b : m_optionButtons)
         b->hide();
-    const QRect list = m_detail->geometry();
-    m_optionsPanel->setGeometry(19, list.top(), std::max(200, list.left() - 40), list.height() + 5);
-    m_options->setGeometry(1, 70, m_optionsPanel->width() - 2, m_optionsPanel->height() - 68 - 80);
-    m_optionButtons[0]->move(m_optionsPanel->width() - 178 - 30, m_optionsPanel->height() - 74);
-    m_optionButtons[1]->move(m_optionsPanel->width() - 70 - 40, m_optionsPanel->height() - 74);
-    m_optionsPanel->show();
-    m_optionsPanel->raise();
-    for (UCWButton* b : m_optionButtons)
-        b->show();
+    // The selector gets its final size at once, so that the caller fills it while the panel slides.
+    const QRect last = OrderWindowLayout::Final_Rect(m_detail->geometry(), OrderWindowLayout::Panel::Options);
+    m_options->setGeometry(1, 70, last.width() - 2, last.height() - 68 - 80);
+    m_optionButtons[0]->move(last.width() - 178 - 30, last.height() - 74);
+    m_optionButtons[1]->move(last.width() - 70 - 40, last.height() - 74);
     m_detail->Disable();
+    Slide_In(m_optionsPanel, OrderWindowLayout::Panel::Options, m_optionsSlide, [this] {
+        for (UCWButton* b : m_optionButtons)
+            b->show();
+    });
+}
+
+void FormOrderManager::Slide_In(QWidget* panel, OrderWindowLayout::Panel kind, TouchGlide& slide,
+                                std::function<void()> done)
+{
+    panel->setGeometry(OrderWindowLayout::Slide_Rect(m_detail->geometry(), kind, 0));
+    panel->show();
+    panel->raise();
+    const qint64 start = TouchClock::Now_Ms();
+    slide.Start(
+        [this, panel, kind, start] {
+            const qint64 elapsed = TouchClock::Now_Ms() - start;
+            panel->setGeometry(
+                OrderWindowLayout::Slide_Rect(m_detail->geometry(), kind, OrderWindowLayout::Slide_Step(elapsed)));
+            panel->update();
+            return !OrderWindowLayout::Slide_Done(elapsed);
+        },
+        [this, panel, kind, done = std::move(done)] {
+            panel->setGeometry(OrderWindowLayout::Final_Rect(m_detail->geometry(), kind));
+            if (done)
+                done();
+        },
+        OrderWindowLayout::kSlideStepMs);
 }
 
 void FormOrderManager::CloseItemProperties()
 {
+    m_optionsSlide.Stop();
     m_optionsPanel->hide();
     if (m_logic.current().Editable)
         m_detail->Enable();
@@ -628,20 +731,19 @@ void FormOrderManager::Open_Checkout()
 {
     const int preferred = m_payMethod->Value().toInt();
     m_detail->Clear_Selections();
-    const QRect list = m_detail->geometry();
-    m_checkoutPanel->setGeometry(18, list.top() - 5, std::max(300, list.left() - 40), list.height() + 5);
-    m_checkout->setGeometry(0, 0, m_checkoutPanel->width(), m_checkoutPanel->height());
+    const QRect last = OrderWindowLayout::Final_Rect(m_detail->geometry(), OrderWindowLayout::Panel::Checkout);
+    m_checkout->setGeometry(0, 0, last.width(), last.height());
     if (!m_checkout->Set_Order(m_logic.order(), m_detail->GrandTotal(), quint8(m_logic.customerType()), preferred,
                                m_logic.customerBalance()))
         return;
     m_checkout->Update_Grand_Total(m_detail->GrandTotal(), m_detail->SelectedTotal());
-    m_checkoutPanel->show();
-    m_checkoutPanel->raise();
     m_checkoutOpen = true;
+    Slide_In(m_checkoutPanel, OrderWindowLayout::Panel::Checkout, m_checkoutSlide, {});
 }
 
 void FormOrderManager::Checkout_Complated(bool accepted)
 {
+    m_checkoutSlide.Stop();
     m_checkoutPanel->hide();
     m_checkoutOpen = false;
     if (!accepted) {
@@ -792,9 +894,12 @@ void FormOrderManager::Arrange_Controls()
         b->setGeometry(x, panel.bottom() + 8 - (bh - 60), bw, bh);
     }
     Draw_Header();
+    Draw_Totals(m_detail->PiecesCount(), m_detail->GrandTotal(), m_detail->SelectedTotal());
     if (m_checkoutOpen) {
-        const QRect list = m_detail->geometry();
-        m_checkoutPanel->setGeometry(18, list.top() - 5, std::max(300, list.left() - 40), list.height() + 5);
+        // An open checkout goes straight to its place beside the list as it is now.
+        m_checkoutSlide.Stop();
+        m_checkoutPanel->setGeometry(
+            OrderWindowLayout::Final_Rect(m_detail->geometry(), OrderWindowLayout::Panel::Checkout));
         m_checkout->setGeometry(0, 0, m_checkoutPanel->width(), m_checkoutPanel->height());
     }
 }

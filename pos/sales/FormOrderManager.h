@@ -1,11 +1,15 @@
 #pragma once
 
+#include "OrderWindowLayout.h"
 #include "OrderWindowLogic.h"
+#include "TouchGlide.h"
+#include "TouchPicture.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -60,10 +64,13 @@ public:
     UCWButton* quickButton(int index) const { return m_quick[size_t(index)]; }
     QLineEdit* searchBox() const { return m_search; }
     QLabel* statusLabel() const { return m_status; }
+    QLabel* headerStrip() const { return m_header; }
     QLabel* totalsLabel() const { return m_totals; }
     QWidget* itemPanel() const { return m_itemPanel; }
     QWidget* infoPanel() const { return m_infoPanel; }
     QWidget* checkoutPanel() const { return m_checkoutPanel; }
+    QWidget* optionsPanel() const { return m_optionsPanel; }
+    bool sliding() const { return m_optionsSlide.Running() || m_checkoutSlide.Running(); }
     bool checkoutOpen() const { return m_checkoutOpen; }
 
 signals:
@@ -83,7 +90,10 @@ private:
     void Show_Fields();
     void Set_Editable(bool editable);
     void Draw_Header();
+    void Draw_Totals(int pieces, Money grand, Money selected);
     void Totals_Changed();
+    // Slides `panel` in beside the lines list on the interface timer; `done` runs at its final place.
+    void Slide_In(QWidget* panel, OrderWindowLayout::Panel kind, TouchGlide& slide, std::function<void()> done);
     void Item_Selected(int category, int item);
     void Show_Quantity_Buttons(int unit);
     void Run_Item_Search();
@@ -109,8 +119,7 @@ private:
     int m_countdown = 10;
     QTimer m_searchTimer;
 
-    QWidget* m_header;
-    QLabel* m_headerText;
+    QLabel* m_header;
     QLabel* m_totals;
     QWidget* m_itemPanel;
     QWidget* m_infoPanel;
@@ -135,4 +144,7 @@ private:
     QWidget* m_checkoutPanel;
     UCCloseOrder* m_checkout;
     bool m_filling = false;
+    TouchGlide m_optionsSlide;
+    TouchGlide m_checkoutSlide;
+    std::array<TouchPicture, 7> m_headerPictures; // see kHeaderPictures
 };

@@ -2,6 +2,7 @@
 #include "FormDineOut.h"
 #include "FormOrderManager.h"
 #include "FormSearchOrder.h"
+#include "OrderWindowLayout.h"
 #include "OrderWindowFixture.h"
 #include "TavloShell.h"
 #include "TouchGlide.h"
@@ -13,10 +14,13 @@
 #include "UCWButton.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +48,7 @@ protected:
             for (const auto& slot : ctx->Order_Slots)
                 delete slot.window;
         m_shell.reset();
+        TouchClock::Set_For_Tests({});
         TouchGlide::Set_Interval_For_Tests(-1);
         OrderWindowTest::TearDown();
     }
@@ -160,6 +165,103 @@ TEST_P(OrderWindowWidgetTest, OrderWithoutRowFreesTheSlot)
     EXPECT_EQ(shown, QStringLiteral("Sipariş kaydı bulunamadı (Sip.No:99999)."));
     EXPECT_EQ(ctx->Order_Slots[0].Order_Sequence, -1);
     EXPECT_FALSE(ctx->Order_Slots[0].window && qobject_cast<QWidget*>(ctx->Order_Slots[0].window)->isVisible());
+}
+
+// The options and checkout panels slide in step by step on the interface timer: a timer posted
+// while a panel slides has its turn before the slide ends, and the panel ends at its place.
+TEST_P(OrderWindowWidgetTest, PanelsSlideInOnTheClockWhileTimersRun)
+{
+    using namespace OrderWindowLayout;
+    const qint32 order = newOrder(2, 7);
+    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, order, -1, false), 0);
+    auto* w = qobject_cast<FormOrderManager*>(ctx->Order_Slots[0].window);
+    ASSERT_TRUE(w);
+    emit w->items()->BarcodeScanned(cat(13), idx(13), 1, 1500);
+    qint64 now = 1000;
+    TouchClock::Set_For_Tests([&now] { return now; });
+    const QRect list = w->detail()->geometry();
+
+    struct Case {
+        Panel panel;
+        QWidget* widget;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {Panel::Options, w->optionsPanel(), [w] { w->OpenItemProperties(); }},
+        {Panel::Checkout, w->checkoutPanel(), [w] { w->Operation(4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.panel));
+        c.open();
+        EXPECT_TRUE(c.widget->isVisible());
+        EXPECT_EQ(c.widget->geometry(), Slide_Rect(list, c.panel, 0));
+        bool fired = false, firedWhileSliding = false;
+        QTimer::singleShot(0, w, [&] {
+            fired = true;
+            firedWhileSliding = w->sliding();
+        });
+        // With the clock standing still the slide waits at its first step; the timer runs.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(fired);
+        EXPECT_TRUE(firedWhileSliding);
+        ASSERT_TRUE(w->sliding());
+        EXPECT_EQ(c.widget->geometry(), Slide_Rect(list, c.panel, 1));
+
+        std::vector<int> widths{c.widget->width()};
+        for (int turn = 0; turn < 100 && w->sliding(); ++turn) {
+            now += kSlideStepMs;
+            QCoreApplication::processEvents();
+            if (c.widget->width() != widths.back())
+                widths.push_back(c.widget->width());
+        }
+        EXPECT_FALSE(w->sliding());
+        EXPECT_EQ(c.widget->geometry(), Final_Rect(list, c.panel));
+        EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end()));
+        EXPECT_GE(widths.size(), 3u);
+        EXPECT_LE(widths.size(), size_t(kSlideSteps));
+    }
+    EXPECT_TRUE(w->checkoutOpen());
+    // Closing stops a slide on the spot; the panel is gone.
+    w->OpenItemProperties();
+    ASSERT_TRUE(w->sliding());
+    w->CloseItemProperties();
+    EXPECT_FALSE(w->sliding());
+    EXPECT_FALSE(w->optionsPanel()->isVisible());
+}
+
+// The header strip is drawn pink for a call from a number of no customer, grey otherwise.
+TEST_P(OrderWindowWidgetTest, HeaderStripColours)
+{
+    struct Case {
+        int type;
+        bool fastSaleCustomer;
+        QColor fill, frameBorder;
+    };
+    const Case cases[] = {
+        {0, true, QColor(255, 135, 159), QColor(255, 0, 0)},
+        {0, false, QColor(144, 144, 144), QColor(9, 9, 9)},
+        {2, true, QColor(144, 144, 144), QColor(9, 9, 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ctx->Fast_Sale_Customer = c.fastSaleCustomer ? 7 : -5;
+        const qint32 order = newOrder(c.type, 7);
+        // Each order in a slot of its own, so that none is closed with a question.
+        const int slot = FormOrderManager::Open(*m_shell, m_out, order, -1, false);
+        ASSERT_GE(slot, 0);
+        auto* w = qobject_cast<FormOrderManager*>(ctx->Order_Slots[size_t(slot)].window);
+        ASSERT_TRUE(w);
+        const QImage header = w->headerStrip()->pixmap().toImage();
+        ASSERT_GE(header.width(), 300);
+        EXPECT_EQ(QColor(header.pixel(60, 36)), c.fill);
+        // The second frame's left border at x 123; the gap between the frames keeps the background.
+        EXPECT_EQ(QColor(header.pixel(123, 20)), c.frameBorder);
+        EXPECT_NE(QColor(header.pixel(121, 20)), c.fill);
+        const QImage totals = w->totalsLabel()->pixmap().toImage();
+        ASSERT_FALSE(totals.isNull());
+        EXPECT_EQ(QColor(totals.pixel(200, 36)), QColor(144, 144, 144));
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(OrderWindowWidgetTest);

@@ -1,0 +1,46 @@
+#include "OrderWindowLayout.h"
+
+#include <algorithm>
+
+namespace OrderWindowLayout {
+
+int Slide_Step(qint64 elapsedMs)
+{
+    return int(std::clamp<qint64>(elapsedMs / kSlideStepMs + 1, 1, kSlideSteps));
+}
+
+bool Slide_Done(qint64 elapsedMs)
+{
+    return elapsedMs >= qint64(kSlideSteps) * kSlideStepMs;
+}
+
+QRect Final_Rect(const QRect& list, Panel panel)
+{
+    if (panel == Panel::Options)
+        return QRect(19, list.top(), std::max(200, list.left() - 40), list.height() + 5);
+    return QRect(18, list.top() - 5, std::max(300, list.left() - 40), list.height() + 5);
+}
+
+QRect Slide_Rect(const QRect& list, Panel panel, int step)
+{
+    if (step > kSlideSteps)
+        return Final_Rect(list, panel);
+    const QRect last = Final_Rect(list, panel);
+    if (step <= 0)
+        return QRect(list.left() - 40, list.top() - 5, 20, list.height() + 5);
+    const int width = last.width() * step / kSlideSteps;
+    return QRect(std::max(last.left(), list.left() - 20 - width), list.top() - 5, width, list.height() + 5);
+}
+
+std::array<QRect, 3> Header_Frames(int itemPanelWidth)
+{
+    return {QRect(0, -1, 120, kStripHeight + 1), QRect(122, -1, 180, kStripHeight + 1),
+            QRect(304, -1, std::max(0, itemPanelWidth - 304), kStripHeight + 1)};
+}
+
+std::array<QRect, 2> Totals_Frames(int stripWidth)
+{
+    return {QRect(-1, -1, 150, kStripHeight + 1), QRect(151, -1, std::max(0, stripWidth - 151), kStripHeight + 1)};
+}
+
+} // namespace OrderWindowLayout

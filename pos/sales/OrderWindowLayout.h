@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QRect>
+#include <QtGlobal>
+#include <array>
+
+// Geometry of the order window's strips and sliding panels as plain functions, in pixels of
+// the window or of the strip being drawn.
+namespace OrderWindowLayout {
+
+constexpr int kSlideSteps = 10;
+constexpr int kSlideStepMs = 10;
+constexpr int kStripHeight = 38;
+constexpr int kTotalsTextRight = 370; // the grand total's text ends here
+
+enum class Panel { Options, Checkout };
+
+// The step a slide shows `elapsedMs` after it started: 1 to 10, one more every 10 ms.
+int Slide_Step(qint64 elapsedMs);
+// The slide ends once its ten steps and their pauses have passed.
+bool Slide_Done(qint64 elapsedMs);
+
+// Where a panel stands beside the order lines list `list` (window pixels) at `step`:
+// 0 the 20-pixel start 40 left of the list; 1 to 10 a width of step/10 of the final width
+// with the left edge 20 plus that width left of the list, never left of the final left edge;
+// above 10 the final place.
+QRect Slide_Rect(const QRect& list, Panel panel, int step);
+// The final place: options left 19 at the list's top, checkout left 18 five above it; both
+// as wide as the list's left edge less 40 (at least 200 and 300 on a small window) and 5
+// higher than the list.
+QRect Final_Rect(const QRect& list, Panel panel);
+
+// The header strip's three frames, one pixel above the strip and one higher: from x 0, 120
+// wide; from x 122, 180 wide; from x 304 to `itemPanelWidth`.
+std::array<QRect, 3> Header_Frames(int itemPanelWidth);
+// The totals strip's two frames: from x -1, 150 wide; from x 151 to `stripWidth`.
+std::array<QRect, 2> Totals_Frames(int stripWidth);
+
+} // namespace OrderWindowLayout
