@@ -396,9 +396,19 @@ qint16 Client::Call_Delivery_Service(int operation, const QString& text1, const 
 {
     if (operation < 0 || operation > 6)
         return kUnknownOperation;
+    // The wait below runs the event loop: a timer must not start a second exchange whose
+    // reply would replace the one the first caller is about to read.
+    if (m_busy)
+        return kRequestFailed;
     Platform_Reply_Document = QDomDocument();
+    if (m_service.password.isEmpty())
+        return kNegative; // not configured: the platform is not asked
+    m_busy = true;
     const QString action = m_service.serviceNamespace + Operation_Name(operation);
-    if (!Post_Soap_Request(m_service.endpoint, action, Build_Envelope(m_service, operation, text1, text2, reason)))
+    const bool posted =
+        Post_Soap_Request(m_service.endpoint, action, Build_Envelope(m_service, operation, text1, text2, reason));
+    m_busy = false;
+    if (!posted)
         return kRequestFailed;
     const qint16 grade = Grade_Reply(operation, m_reply, &Platform_Reply_Document);
     if (operation == GetMenu && !Platform_Reply_Document.isNull()) {

@@ -125,6 +125,7 @@ public:
     Service& service() { return m_service; }
 
     // Builds, posts and grades one operation (results above); keeps the response element.
+    // An empty password asks nothing and gives 0; a call while one is waiting gives -2.
     qint16 Call_Delivery_Service(int operation, const QString& text1 = {}, const QString& text2 = {},
                                  const QString& reason = {});
     // True when the service answered with HTTP status 200 within the limits; the reply body
@@ -154,6 +155,7 @@ private:
 
     Service m_service;
     QByteArray m_reply;
+    bool m_busy = false;
 };
 
 // The whole envelope of an operation, values escaped.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,35 @@ TEST_F(SoapClient, ARequestThatCannotBeMadeLeavesOnlyItsRequestLine)
     EXPECT_EQ(QString::fromUtf8(fileText(other.filePath(QLatin1String(kLogFileName)))).count(QStringLiteral("\r\n")), 1);
 }
 
+TEST_F(SoapClient, NoPasswordAsksNothing)
+{
+    client.service().password.clear();
+    EXPECT_EQ(client.Call_Delivery_Service(IsRestaurantOpen), kNegative);
+    EXPECT_TRUE(peer.requests.isEmpty());
+}
+
+TEST_F(SoapClient, ASecondCallWhileOneWaitsIsRefused)
+{
+    peer.answers.insert(QStringLiteral("GetMenu"), SoapPeer::Answer::Stall);
+    peer.products = {{"1", "Pide", "Pide", "5", ""}};
+    client.service().timeoutMs = 500;
+    qint16 nested = 0;
+    QTimer::singleShot(0, [&] { nested = client.Call_Delivery_Service(IsRestaurantOpen); });
+    EXPECT_EQ(client.Call_Delivery_Service(GetMenu), kRequestFailed);
+    EXPECT_EQ(nested, kRequestFailed);
+    ASSERT_EQ(peer.requests.size(), 1);
+    peer.answers.clear();
+    EXPECT_EQ(client.Call_Delivery_Service(GetMenu), kSuccess) << "free again after the time-out";
+}
+
+TEST_F(SoapClient, AnUnwritableLogFolderDoesNotFailTheCall)
+{
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    client.service().dataFolder = blocker.fileName(); // a file where the folder should be
+    EXPECT_EQ(client.Call_Delivery_Service(IsRestaurantOpen), kSuccess);
+}
+
 TEST_F(SoapClient, AReplyOverTheCapIsRefused)
 {
     for (int i = 0; i < 50; ++i)
@@ -190,6 +220,11 @@ TEST_F(SoapClient, OrdersStayQueuedUntilAcknowledged)
     QDomDocument saved;
     ASSERT_TRUE(saved.setContent(fileText(file)));
     EXPECT_TRUE(saved.documentElement().text().contains(QStringLiteral("o-2")));
+    // A saved message reads back as the same order.
+    Client reader(serviceFor(peer, {}));
+    EXPECT_EQ(reader.Read_Platform_Orders(file), 1);
+    EXPECT_EQ(reader.Received_Platform_Order.Id, QStringLiteral("o-2"));
+    EXPECT_EQ(reader.Read_Platform_Orders(dir.filePath(QStringLiteral("missing.XML"))), -1);
     // Nothing left: 0, and the last order stays as it was.
     EXPECT_EQ(client.Call_Delivery_Service(MessageSuccessful, QStringLiteral("m2")), kSuccess);
     EXPECT_EQ(client.Call_Delivery_Service(GetMessageV2), kNegative);
