@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -448,18 +449,23 @@ void Client::Read_Platform_Menu(Database& db)
     // Titles descending by character codes.
     std::stable_sort(Platform_Menu_Products.begin(), Platform_Menu_Products.end(),
                      [](const Platform_Product& a, const Platform_Product& b) { return a.Title > b.Title; });
-    const QString sql = QStringLiteral(
-        "SELECT ITM_Sequence, ITM_User_Code, ITM_Description FROM ITEMS INNER JOIN CROSSREFS "
-        "ON ITM_Sequence = CRF_Internal_Sequence WHERE CRF_Token_Type = 1 AND CRF_External_Code = ?");
+    // All product relations in one statement: a menu has thousands of products.
+    QHash<QString, std::pair<qint32, QString>> related;
+    try {
+        db.forEachRow(QStringLiteral("SELECT CRF_External_Code, ITM_Sequence, ITM_User_Code, ITM_Description FROM ITEMS "
+                                     "INNER JOIN CROSSREFS ON ITM_Sequence = CRF_Internal_Sequence WHERE CRF_Token_Type = 1"),
+                      {}, [&](const QSqlQuery& q) {
+                          related.insert(q.value(0).toString(),
+                                         {q.value(1).toInt(), q.value(2).toString() + u' ' + q.value(3).toString()});
+                      });
+    } catch (const DbError&) {
+        related.clear(); // the products stay unrelated
+    }
     for (Platform_Product& p : Platform_Menu_Products) {
-        try {
-            QSqlQuery q = db.query(sql, {p.Id});
-            if (q.next()) {
-                p.Item_Sequence = q.value(0).toInt();
-                p.Item_Text = q.value(1).toString() + u' ' + q.value(2).toString();
-            }
-        } catch (const DbError&) {
-            // the product stays unrelated
+        const auto found = related.constFind(p.Id);
+        if (found != related.constEnd()) {
+            p.Item_Sequence = found->first;
+            p.Item_Text = found->second;
         }
     }
 }
