@@ -267,11 +267,13 @@ qint16 Grade_Reply(int operation, const QByteArray& reply, QDomDocument* respons
     const QDomElement element = childNamed(body, Operation_Name(operation) + QLatin1String("Response"));
     if (element.isNull())
         return kNoResponse;
-    if (response) {
-        *response = QDomDocument();
-        response->appendChild(response->importNode(element, true));
-    }
     const QString text = element.text().trimmed();
+    if (response) {
+        // The element moves up to be the root: no copy of a large menu.
+        doc.removeChild(envelope);
+        doc.appendChild(element);
+        *response = doc;
+    }
     const QString upper = text.toUpper();
     switch (operation) {
     case MessageSuccessful: return upper == u"TRUE" || upper == u"OK" ? kSuccess : kNegative;
