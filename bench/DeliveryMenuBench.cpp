@@ -1,6 +1,6 @@
 // The delivery platform's menu, 5,000 products and 20,000 options as the platform's data-set
-// reply: grading the reply and reading the menu with every product's related item, against a
-// bare QXmlStreamReader pass over the same bytes. Own and reference take turns round by round;
+// reply: grading the reply and reading the menu with every product's related item, and the
+// reading alone, each against a bare QXmlStreamReader pass over the same bytes. Own and reference take turns round by round;
 // each ratio is own / reference, median [min-max].
 //
 //   bench_delivery_menu [sqlite|postgres|both] [--rounds N] [--folder DIR]
@@ -84,7 +84,15 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
             ++failures;
     };
     table.add(bench::Compare(
-        (name + QStringLiteral(": read a 5,000-product menu / bare reader pass")).toStdString(), rounds, own, bare, 2));
+        (name + QStringLiteral(": grade and read the menu / bare pass")).toStdString(), rounds, own, bare, 2));
+    // The reader alone, on the reply document that the grading left.
+    const auto readOnly = [&] {
+        client.Read_Platform_Menu(*db);
+        if (client.Platform_Menu_Products.size() != kProducts)
+            ++failures;
+    };
+    table.add(bench::Compare((name + QStringLiteral(": read the graded menu / bare pass")).toStdString(), rounds,
+                             readOnly, bare, 2));
     if (failures > 0)
         throw std::runtime_error(std::to_string(failures) + " rounds failed");
 }
