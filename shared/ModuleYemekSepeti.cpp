@@ -388,8 +388,7 @@ bool Client::Post_Soap_Request(const QString& address, const QString& soapAction
                                        QLatin1String("ERROR HttpStat : ") + QString::number(status)
                                            + QLatin1String(", Action :") + soapAction);
         }
-        if (ok || status != 200)
-            Write_Delivery_Service_Log(QString(121, u'-'), 0, {});
+        Write_Delivery_Service_Log(QString(121, u'-'), 0, {});
     }
     delete reply;
     return ok;
