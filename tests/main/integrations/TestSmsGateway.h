@@ -2,15 +2,13 @@
 // An HTTP peer for the SMS tests on 127.0.0.1: keeps every request it receives and answers
 // each with the status and body set, or not at all.
 
+#include "HttpPeer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QObject>
 
-class QTcpServer;
-class QTcpSocket;
-
-class TestSmsGateway : public QObject
+class TestSmsGateway : public HttpPeer
 {
 public:
     struct Request {
@@ -33,10 +31,6 @@ public:
     // A reply of the gateway's form with one status per recipient.
     static QByteArray Reply_With(const QList<QByteArray>& statuses);
 
-private:
-    void onNewConnection();
-    void onReadyRead(QTcpSocket* socket);
-
-    QTcpServer* m_server;
-    QMap<QTcpSocket*, QByteArray> m_pending;
+protected:
+    void onRequest(QTcpSocket* socket, const Http_Request& request) override;
 };

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDomDocument>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class Database;
+class SettingsStore;
+
+// The delivery platform's SOAP 1.1 client, linked by both programs: one envelope per
+// operation, the reply's response element kept for the readers of the menu, the payment
+// types and the forwarded orders, and every exchange in "YS-WEBSERVICE.LOG". Runs on the
+// caller's (UI) thread and blocks it for one exchange at most `timeoutMs`; shows no message.
+namespace ModuleYemekSepeti {
+
+enum Operation : qint16 {
+    GetMenu = 0,
+    GetPaymentTypes = 1,
+    GetMessageV2 = 2,
+    MessageSuccessful = 3,
+    UpdateOrder = 4,
+    IsRestaurantOpen = 5,
+    UpdateRestaurantState = 6,
+};
+// The element name of an operation ("GetMenu"); empty above 6.
+QString Operation_Name(int operation);
+
+// Results of Call_Delivery_Service.
+constexpr qint16 kSuccess = 1;
+constexpr qint16 kNegative = 0;         // empty or negative answer
+constexpr qint16 kNotEnvelope = -1;     // the reply is not readable as a SOAP envelope
+constexpr qint16 kRequestFailed = -2;   // no reply, HTTP status other than 200, time-out, reply too large
+constexpr qint16 kNoResponse = 255;     // the envelope lacks the operation's response element
+constexpr qint16 kUnknownOperation = 254;
+
+inline constexpr char kLogFileName[] = "YS-WEBSERVICE.LOG";
+inline constexpr char kReceivedFolder[] = "ReceivedXML";
+inline constexpr char kMenuFileName[] = "PRODUCTS.XML";
+inline constexpr char kNothingInList[] = "NOTHING IN LIST";
+
+// Values of the program's settings group, with the platform's own as defaults.
+inline constexpr char kEndpointSetting[] = "Delivery Platform URL";
+inline constexpr char kNamespaceSetting[] = "Delivery Platform Namespace";
+inline constexpr char kWebDomainSetting[] = "Delivery Platform Web Domain";
+inline constexpr char kDefaultEndpoint[] = "http://messaging.yemeksepeti.com/messagingwebservice/integration.asmx";
+inline constexpr char kDefaultNamespace[] = "http://tempuri.org/";
+inline constexpr char kDefaultWebDomain[] = "YemekSepeti.com";
+
+// Where and as whom the client talks to the platform.
+struct Service {
+    QString endpoint = QLatin1String(kDefaultEndpoint);
+    QString serviceNamespace = QLatin1String(kDefaultNamespace);
+    QString webDomain = QLatin1String(kDefaultWebDomain); // heads the callers' status texts
+    int timeoutMs = 60000;                  // the whole exchange
+    qint64 maxReplyBytes = 64ll << 20;      // larger replies are refused unread
+    QString dataFolder;                     // the log and "ReceivedXML"; empty: neither is written
+    QString userName;                       // YS_User_Name
+    QString password;                       // YS_Password: into the envelope only
+    QString catalogName;                    // YS_Catalog_Name
+    QString categoryName;                   // YS_Category_Name
+    std::function<QDateTime()> now;         // the clock; empty: the system's
+};
+// Endpoint, namespace and web domain from the settings group; the rest stays as it is.
+void Service_From_Settings(Service& service, const SettingsStore& settings, const QString& group);
+
+struct Platform_Product {
+    QString Id, Name, Title;
+    Money Price;
+    QString Description;
+    qint32 Item_Sequence = -1;
+    QString Item_Text;
+    qint16 Grid_Row = -1;
+};
+
+struct Platform_Option {
+    QString Id, ProductId, Name;
+    Money Price;
+    QString Type;
+};
+
+struct Platform_Payment_Type {
+    QString Id, Name, Commerce_Name, Description;
+    qint16 Own_Pay_Type = 0; // token-3 relation; -1 when none was chosen
+};
+
+struct Platform_Order_Product {
+    QString Id = QLatin1String(kNothingInList);
+    QString Name;
+    Money Price;
+    float Quantity = 0;
+    QString Options, OptionIds, OrderIndex, ParentIndex, PromoParentIndex, ProductOptionId;
+    bool Joker = false;
+};
+
+struct Platform_Order_Option {
+    QString Id = QLatin1String(kNothingInList);
+    QString Name;
+    qint16 ProductOrderId = 0;
+};
+
+struct Platform_Order {
+    QString Id, MessageId, RestaurantName, RestaurantCatalog, RestaurantCategory;
+    QString CustomerName, CustomerId, CustomerType, PaymentNote;
+    Money OrderTotal;
+    QString CustomerPhone, CustomerPhone2, City, Region, Organization, Address, AddressDescription, AddressId;
+    qint16 PaymentMethodId = 0;
+    QDateTime DeliveryTime;
+    QString ChangeInTotal, Currency, OrderNote;
+    // One entry more than the elements read: the last holds only "NOTHING IN LIST".
+    QList<Platform_Order_Product> Products;
+    QList<Platform_Order_Option> Options;
+};
+
+class Client
+{
+public:
+    explicit Client(Service service);
+
+    const Service& service() const { return m_service; }
+    Service& service() { return m_service; }
+
+    // Builds, posts and grades one operation (results above); keeps the response element.
+    // An empty password asks nothing and gives 0; a call while one is waiting gives -2.
+    qint16 Call_Delivery_Service(int operation, const QString& text1 = {}, const QString& text2 = {},
+                                 const QString& reason = {});
+    // True when the service answered with HTTP status 200 within the limits; the reply body
+    // is then in lastReply(). Logs the exchange.
+    bool Post_Soap_Request(const QString& address, const QString& soapAction, const QByteArray& envelope);
+    void Write_Delivery_Service_Log(const QString& where, qint32 number, const QString& text);
+
+    // Readers of the last reply, each after its operation returned 1.
+    void Read_Platform_Menu(Database& db);
+    void Read_Platform_Payment_Types(Database& db);
+    // 1 an order was read, 0 the message holds none, -1 it cannot be read. An empty path reads
+    // the last GetMessageV2 reply.
+    int Read_Platform_Orders(const QString& filePath = {});
+    bool Check_Order_Relations(Database& db);
+
+    QDomDocument Platform_Reply_Document;   // root: the last operation's response element
+    QList<Platform_Product> Platform_Menu_Products;
+    QList<Platform_Option> Platform_Menu_Options;
+    QList<Platform_Payment_Type> Platform_Payment_Types;
+    Platform_Order Received_Platform_Order;
+
+    const QByteArray& lastReply() const { return m_reply; }
+
+private:
+    QDateTime now() const;
+    QString receivedFolder() const;
+
+    Service m_service;
+    QByteArray m_reply;
+    bool m_busy = false;
+};
+
+// The whole envelope of an operation, values escaped.
+QByteArray Build_Envelope(const Service& service, int operation, const QString& text1, const QString& text2,
+                          const QString& reason);
+// The grade of a reply body for an operation; `response` receives the response element.
+qint16 Grade_Reply(int operation, const QByteArray& reply, QDomDocument* response = nullptr);
+// Reads one order message (the XML text the platform sends as the result). 1, 0 or -1 as
+// Read_Platform_Orders; `order` is replaced only when 1.
+int Parse_Order_Message(const QString& message, Platform_Order& order, const QDateTime& now);
+// Digits only; "0" in front of more than 7 digits that do not start with 0.
+QString Clean_Phone_Number(const QString& text);
+// The leading number of a text ("12.5 TL" → 12.5, "abc" → 0).
+double Leading_Number(const QString& text);
+// A file-name part from an outside id: kept when it is only [A-Za-z0-9_-], else a digest.
+QString Safe_File_Part(const QString& id);
+
+} // namespace ModuleYemekSepeti
