@@ -16,6 +16,7 @@
 #include "PravikContext.h"
 #include "ReportCatalogue.h"
 #include "ReportTree.h"
+#include "FormPrintPreview.h"
 #include "OrderSlipPreview.h"
 #include "UCPrintFormViewer.h"
 #include "UCCalls.h"
@@ -553,8 +554,11 @@ QWidget* FormCIDMain::makeOrdersPanel()
         return makePlaceholder(Orders);
     auto* list = new UCOrderList(m_ctx, m_routing.get());
     m_orderList = list;
-    m_slips = std::make_unique<OrderSlipPreview>(m_ctx.Decoded.Print_Document_Settings,
-                                                 m_ctx.Decoded.Order_Slip_Printers, this);
+    m_slips = std::make_unique<OrderSlipPreview>(
+        m_ctx.Decoded.Print_Document_Settings, m_ctx.Decoded.Order_Slip_Printers, this, OrderSlipPreview::Printers{},
+        [this](UCPrintFormViewer& viewer, long order) {
+            Fill_Order_Document(viewer, m_ctx.db(), PrintForms::Context_Of(m_ctx), order);
+        });
     list->setPrintHandoff(m_slips.get());
     list->editor()->setPrintHandoff(m_slips.get());
     connect(list, &UCOrderList::LocateTheCustomer, this, [this](long customer) { Edit_Customer_In_List(customer); });

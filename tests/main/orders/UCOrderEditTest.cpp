@@ -5,7 +5,6 @@
 #include "UCListSelector.h"
 #include "OrderSlipPreview.h"
 #include "PdfPrinters.h"
-#include "PrintTemplate.h"
 #include "SearchStrip.h"
 #include "UCOrderEdit.h"
 #include "UCPrintFormViewer.h"
@@ -688,11 +687,7 @@ TEST_P(UCOrderEditTest, SlipOpensInThePreviewAndPrints)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("SIPARIS_FISI.PVF"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(PrintTemplate::Write(PrintTemplate::Default_Design(4)));
-    }
+    ASSERT_TRUE(Write_Default_Design(path, 4));
     std::array<ModulePreferences::Print_Document_Setting, 8> settings;
     settings[5].Template_Path = path;
     settings[5].Copies = 2;
