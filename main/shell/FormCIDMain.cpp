@@ -2,6 +2,7 @@
 
 #include "CallOrderCreation.h"
 #include "CallWindows.h"
+#include "DbError.h"
 #include "FormBackup.h"
 #include "FormScheduler.h"
 #include "FormSendMessage.h"
@@ -557,7 +558,13 @@ QWidget* FormCIDMain::makeOrdersPanel()
     m_slips = std::make_unique<OrderSlipPreview>(
         m_ctx.Decoded.Print_Document_Settings, m_ctx.Decoded.Order_Slip_Printers, this, OrderSlipPreview::Printers{},
         [this](UCPrintFormViewer& viewer, long order) {
-            Fill_Order_Document(viewer, m_ctx.db(), PrintForms::Context_Of(m_ctx), order);
+            // The editor's buttons call this from a slot: a read error is shown, never thrown on.
+            try {
+                Fill_Order_Document(viewer, m_ctx.db(), PrintForms::Context_Of(m_ctx), order);
+            } catch (const DbError& e) {
+                ModuleGeneral::Write_Log(m_ctx, QStringLiteral("Order_Fiche_Selector()"), 0, e.message());
+                QMessageBox::warning(&viewer, QStringLiteral("Ordolin"), e.message());
+            }
         });
     list->setPrintHandoff(m_slips.get());
     list->editor()->setPrintHandoff(m_slips.get());
