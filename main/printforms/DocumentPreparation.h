@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <optional>
 #include <vector>
 
 class Database;
