@@ -1,6 +1,8 @@
 #include "UCCustomerList.h"
 
 #include "DbError.h"
+#include "FormPrintPreview.h"
+#include "Printer_Access.h"
 #include "ModuleAccounting.h"
 #include "ModuleGeneral.h"
 #include "PravikContext.h"
@@ -325,7 +327,21 @@ int UCCustomerList::QuerySaveChanges()
 
 void UCCustomerList::DumpBillInfo()
 {
-    // The account note needs the print-preview window of the printed forms.
+    const long customer = m_logic->Bill_Customer;
+    if (customer <= 0)
+        return;
+    auto* preview = new FormPrintPreview(m_ctx.db(), PrintForms::Context_Of(m_ctx),
+                                         m_ctx.Decoded.Print_Document_Settings,
+                                         m_printers ? m_printers() : nullptr, this);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    try {
+        preview->Prepare_Bill_Info(customer);
+    } catch (const DbError& e) {
+        delete preview;
+        reportError(e.message());
+        return;
+    }
+    preview->show();
 }
 
 void UCCustomerList::setBackColor(const QColor&)

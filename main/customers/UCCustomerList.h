@@ -13,6 +13,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class UCCustomerEdit;
 struct PravikContext;
+namespace PrintForms {
+class Printer_Access;
+}
 
 // The customers page of the main window: the region tree, the list of customers found with
 // its record-count label, and the embedded customer card below both. The list follows the
@@ -32,8 +35,14 @@ public:
     void EditCustomer(long sequence);
     // The card's answer: -1 unchanged, 6 saved, 7 not saved, 2 cancelled (stay on the page).
     int QuerySaveChanges();
-    // The account note: waits for the printed forms; does nothing yet.
+    // The account note of the selected customer in the print preview, not modal; nothing
+    // when no customer is selected.
     void DumpBillInfo();
+    // The printers the account note goes to (the system's when not set).
+    void setPrinters(std::function<std::unique_ptr<PrintForms::Printer_Access>()> printers)
+    {
+        m_printers = std::move(printers);
+    }
     void setBackColor(const QColor&);
     void DisposeControl();
     // Builds the region tree, lists every customer and sets up the card; called once.
@@ -81,6 +90,7 @@ private:
     void reportError(const QString& text);
 
     PravikContext& m_ctx;
+    std::function<std::unique_ptr<PrintForms::Printer_Access>()> m_printers;
     std::unique_ptr<CustomerListLogic> m_logic;
     Model* m_model = nullptr;
     QFrame* m_left = nullptr;

@@ -2,6 +2,7 @@
 
 #include "CallOrderCreation.h"
 #include "CallWindows.h"
+#include "DbError.h"
 #include "FormBackup.h"
 #include "FormProduction.h"
 #include "FormScheduler.h"
@@ -19,6 +20,7 @@
 #include "ReportTree.h"
 #include "ReportWorkers.h"
 #include "UCReports.h"
+#include "FormPrintPreview.h"
 #include "OrderSlipPreview.h"
 #include "UCPrintFormViewer.h"
 #include "UCCalls.h"
@@ -556,8 +558,17 @@ QWidget* FormCIDMain::makeOrdersPanel()
         return makePlaceholder(Orders);
     auto* list = new UCOrderList(m_ctx, m_routing.get());
     m_orderList = list;
-    m_slips = std::make_unique<OrderSlipPreview>(m_ctx.Decoded.Print_Document_Settings,
-                                                 m_ctx.Decoded.Order_Slip_Printers, this);
+    m_slips = std::make_unique<OrderSlipPreview>(
+        m_ctx.Decoded.Print_Document_Settings, m_ctx.Decoded.Order_Slip_Printers, this, OrderSlipPreview::Printers{},
+        [this](UCPrintFormViewer& viewer, long order) {
+            // The editor's buttons call this from a slot: a read error is shown, never thrown on.
+            try {
+                Fill_Order_Document(viewer, m_ctx.db(), PrintForms::Context_Of(m_ctx), order);
+            } catch (const DbError& e) {
+                ModuleGeneral::Write_Log(m_ctx, QStringLiteral("Order_Fiche_Selector()"), 0, e.message());
+                QMessageBox::warning(&viewer, QStringLiteral("Ordolin"), e.message());
+            }
+        });
     list->setPrintHandoff(m_slips.get());
     list->editor()->setPrintHandoff(m_slips.get());
     connect(list, &UCOrderList::LocateTheCustomer, this, [this](long customer) { Edit_Customer_In_List(customer); });

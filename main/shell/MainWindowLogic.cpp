@@ -117,11 +117,11 @@ std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
     case Customers: {
         const Menu_State message = Menu_Entry_State(Menu_Entry::Send_Message, in);
         const Menu_State scheduler = Menu_Entry_State(Menu_Entry::Scheduler, in);
-        // Button 3 is hidden for good; the account note waits for the printed forms.
+        // Button 3 is hidden for good.
         return {button("Sipariş Vermeyenler", "     Son 30+ gündür", 0, 0),
                 button("", "     Son 60+ gündür", 1, 1),
                 button("", "     Hiç Vermeyenler", 2, 2),
-                button("Dökümler", "     Hesap Pusulası", 4, 4, true, false),
+                button("Dökümler", "     Hesap Pusulası", 4, 4),
                 button("Yardımcı Uygulamalar", "     Toplu SMS ve E-Posta", 5, 5, message.visible, message.enabled),
                 button("", "     Çizelgeli Siparişler", 6, 6, scheduler.visible, scheduler.enabled)};
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "PrintTemplate.h"
 #include "Printer_Access.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPageSize>
 #include <QPrinter>
@@ -51,6 +53,13 @@ private:
         return p;
     }
 };
+
+// Writes the default design of a template type into a file; false when it cannot be written.
+inline bool Write_Default_Design(const QString& path, int type)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(PrintTemplate::Write(PrintTemplate::Default_Design(type))) > 0;
+}
 
 // A word of `pdftotext -bbox`, in millimetres from the page's top-left corner.
 struct Pdf_Word {

@@ -1,11 +1,16 @@
 #include "CustomerPagesFixture.h"
 #include "CustomerReportPages.h"
+#include "FormPrintPreview.h"
+#include "PdfPrinters.h"
 #include "PravikContext.h"
 #include "UCCustomerEdit.h"
 #include "UCCustomerList.h"
+#include "UCPrintFormViewer.h"
 #include "UCRegionDefinations.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -238,6 +243,47 @@ TEST_P(CustomerPagesWidgetTest, TheRegionEditorAddsSavesAndRefusesDeletes)
     EXPECT_EQ(shown[1], QStringLiteral("\"L1.Liman\"\r\nBölge kaydı silinecektir. Onaylıyor musunuz"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM REGIONS")), 2);
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_P(CustomerPagesWidgetTest, TheAccountNotePrintsTheSelectedCustomer)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("HESAP_PUSULASI.PVF"));
+    ASSERT_TRUE(Write_Default_Design(path, 5));
+    ctx.Decoded.Print_Document_Settings[3].Template_Path = path;
+    db().execute(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_Voucher_Type, "
+                                "VCH_Statement, VCH_Debit, VCH_Credit, VCH_Relevant_Type, VCH_Relevant_ID) "
+                                "VALUES (1, 1, ?, 'PAY_TO_CUSTOMER', 'Para iadesi', 42.5, 0, 'CUSTOMER', 2)"),
+                 {db().dialect().bindDate(QDate(2026, 3, 9))});
+    UCCustomerList& list = open();
+    QStringList files;
+    list.setPrinters([&] {
+        auto printers = std::make_unique<Pdf_Printers>(dir.path());
+        files << dir.filePath(QStringLiteral("0-dialog.pdf"));
+        return printers;
+    });
+    list.logic().Bill_Customer = 0;
+    list.DumpBillInfo();
+    EXPECT_EQ(list.findChild<FormPrintPreview*>(), nullptr); // nobody selected
+
+    clickRow(1);
+    list.DumpBillInfo();
+    auto* preview = list.findChild<FormPrintPreview*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Hesap Pusulası"));
+    QPointer<FormPrintPreview> alive(preview);
+    QTest::mouseClick(preview->viewer()->printButton(), Qt::LeftButton);
+    EXPECT_FALSE(preview->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()); // closed and gone
+    ASSERT_EQ(files.size(), 1);
+    QStringList words;
+    for (const Pdf_Word& w : pdfWords(files[0]))
+        words << w.text;
+    EXPECT_TRUE(words.contains(QStringLiteral("Müşteri"))) << words.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("iadesi")));
+    EXPECT_EQ(words.count(QStringLiteral("42,50")), 3); // debit, running and final balance
 }
 
 ORDOLIN_ENGINE_TESTS(CustomerPagesWidgetTest);

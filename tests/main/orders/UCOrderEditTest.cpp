@@ -4,8 +4,8 @@
 #include "UCItemSelector.h"
 #include "UCListSelector.h"
 #include "OrderSlipPreview.h"
+#include "FormPrintPreview.h"
 #include "PdfPrinters.h"
-#include "PrintTemplate.h"
 #include "SearchStrip.h"
 #include "UCOrderEdit.h"
 #include "UCPrintFormViewer.h"
@@ -682,17 +682,13 @@ TEST_P(UCOrderEditTest, PrintButtonsAndPanel)
     EXPECT_FALSE(w1.commandButton(5)->isEnabled());
 }
 
-// The slip opens in the print preview with the template and options of its setting, and
-// prints from there to the workstation's slip printer.
+// The slip opens in the print preview with the template and options of its setting, filled
+// with the order's values, and prints from there to the workstation's slip printer.
 TEST_P(UCOrderEditTest, SlipOpensInThePreviewAndPrints)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("SIPARIS_FISI.PVF"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(PrintTemplate::Write(PrintTemplate::Default_Design(4)));
-    }
+    ASSERT_TRUE(Write_Default_Design(path, 4));
     std::array<ModulePreferences::Print_Document_Setting, 8> settings;
     settings[5].Template_Path = path;
     settings[5].Copies = 2;
@@ -706,7 +702,10 @@ TEST_P(UCOrderEditTest, SlipOpensInThePreviewAndPrints)
             printers = p.get();
             return p;
         },
-        [&](UCPrintFormViewer&, long order) { prepared.push_back(order); });
+        [&](UCPrintFormViewer& viewer, long order) {
+            prepared.push_back(order);
+            Fill_Order_Document(viewer, db(), PrintForms::Preparation_Context{}, order);
+        });
 
     enterTypicalOrder();
     ASSERT_TRUE(editor->Save_Order().ok());
@@ -726,6 +725,15 @@ TEST_P(UCOrderEditTest, SlipOpensInThePreviewAndPrints)
     EXPECT_EQ(viewer->logic().CopyCount(), 2);
     EXPECT_EQ(viewer->logic().Orientation(), 2);
     EXPECT_EQ(prepared, std::vector<long>{order});
+    QString firstLine;
+    bool numbered = false;
+    for (const PrintForms::Field_Value& v : viewer->logic().Values()) {
+        numbered |= v.Code == 413 && v.Value == QString::number(order);
+        if (v.Code == 407 && v.Row == 1)
+            firstLine = v.Value;
+    }
+    EXPECT_TRUE(numbered);
+    ASSERT_FALSE(firstLine.isEmpty());
     const PrintForms::Print_Outcome out = viewer->Print();
     EXPECT_TRUE(out.error.isEmpty()) << out.error.toStdString();
     EXPECT_EQ(out.printed, 1);
@@ -733,6 +741,7 @@ TEST_P(UCOrderEditTest, SlipOpensInThePreviewAndPrints)
     EXPECT_EQ(printers->opened, QStringList{QStringLiteral("Mutfak")});
     ASSERT_EQ(printers->files.size(), 1);
     EXPECT_TRUE(QFileInfo(printers->files[0]).size() > 0);
+    EXPECT_TRUE(findWord(pdfWords(printers->files[0]), firstLine.section(QLatin1Char(' '), 0, 0)));
 
     // An index outside 0 to 3 opens nothing.
     slips.Order_Fiche_Selector(order, 4);

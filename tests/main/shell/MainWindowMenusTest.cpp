@@ -1,6 +1,7 @@
 #include "FormBackup.h"
 #include "FormCIDMain.h"
 #include "FormProduction.h"
+#include "FormPrintPreview.h"
 #include "FormScheduler.h"
 #include "FormSendMessage.h"
 #include "FormSketch.h"
@@ -176,7 +177,7 @@ TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
     // The accounts panel's two helpers follow their menu entries: rights and mode.
     in.Console = false;
     in.Rights = ModuleRights::Decode_Rights(QStringLiteral("0000010000000000"));
-    EXPECT_EQ(captions(Customers).mid(3), (QStringList{QStringLiteral("Hesap Pusulası:4>4 greyed"),
+    EXPECT_EQ(captions(Customers).mid(3), (QStringList{QStringLiteral("Hesap Pusulası:4>4"),
                                                        QStringLiteral("Toplu SMS ve E-Posta:5>5"),
                                                        QStringLiteral("Çizelgeli Siparişler:6>6 greyed")}));
     in.Console = true;
@@ -310,9 +311,12 @@ TEST_P(MainWindowMenus, AccountsButtonsListTheSilentCustomersAndOpenTheHelpers)
         // The accounts panel has no marker.
         EXPECT_FALSE(carriesMarker(w.subMenuButton(Customers, c.button)));
     }
-    // Button 3 does not exist; the account note waits for the printed forms.
+    // Button 3 does not exist; button 4 shows the listed customer's account note.
     EXPECT_EQ(w.subMenuButton(Customers, 3), nullptr);
-    EXPECT_FALSE(w.subMenuButton(Customers, 4)->isEnabled());
+    w.subMenuButton(Customers, 4)->click();
+    const FormPrintPreview* note = shownWindowOf<FormPrintPreview>(w);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->windowTitle(), QStringLiteral("Hesap Pusulası"));
     w.subMenuButton(Customers, 5)->click();
     EXPECT_NE(shownWindowOf<FormSendMessage>(w), nullptr);
     w.subMenuButton(Customers, 6)->click();
@@ -505,7 +509,7 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Cari Hesaplar/Son 30+ gündür", "OO", listed(101)),
             e("Cari Hesaplar/Son 60+ gündür", "OO", [this] { return !customersListed().count(101); }),
             e("Cari Hesaplar/Hiç Vermeyenler", "OO", listed(103)),
-            e("Cari Hesaplar/Hesap Pusulası", "GG", none),
+            e("Cari Hesaplar/Hesap Pusulası", "OO", [&w, isShown] { return isShown(shownWindowOf<FormPrintPreview>(w)); }),
             e("Cari Hesaplar/Toplu SMS ve E-Posta", "OO", bulk),
             e("Cari Hesaplar/Çizelgeli Siparişler", "OH", scheduler),
             e("Rapor ve Analizler", "OO", panelOpen(Reports)),
