@@ -1,7 +1,7 @@
 #include "FormBackup.h"
 #include "FormCIDMain.h"
-#include "FormProduction.h"
 #include "FormPrintPreview.h"
+#include "FormProduction.h"
 #include "FormScheduler.h"
 #include "FormSendMessage.h"
 #include "FormSketch.h"
