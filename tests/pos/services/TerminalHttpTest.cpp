@@ -1,5 +1,6 @@
 #include "HttpRequestRoute.h"
 #include "TerminalHttpServer.h"
+#include "TerminalServerLog.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -103,6 +104,29 @@ TEST(PageBytes, TurkishInCodePageOthersAsReferences)
 {
     const QByteArray b = TerminalHttpServer::Page_Bytes(QStringLiteral("Ayşe İğ € 😀 <"));
     EXPECT_EQ(b, QByteArray("Ay\xFE" "e \xDD\xF0 \x80 &#128512; <"));
+}
+
+TEST(WindowLog, NewestFirstAndBounded)
+{
+    QString log;
+    for (int i = 0; i < 400; ++i)
+        log = TerminalServerLog::Prepend_Line(log, QTime(9, 5, 7), QStringLiteral("10.0.0.%1").arg(i),
+                                              QStringLiteral("Operatör ayrıldı"));
+    EXPECT_EQ(log.size(), TerminalServerLog::Window_Log_Limit);
+    EXPECT_TRUE(log.startsWith(QStringLiteral("09:05:07 10.0.0.399 - Operatör ayrıldı\r\n")));
+}
+
+TEST(ErrorLog, AppendsLines)
+{
+    QTemporaryDir dir;
+    const QString line = TerminalServerLog::Error_Line(QDateTime(QDate(2026, 3, 4), QTime(21, 7)),
+                                                       QStringLiteral("CheckLogin"), 5, QStringLiteral("şifre"));
+    EXPECT_TRUE(line.contains(QStringLiteral("21:07Funct : CheckLogin\t\t   Error : '5-şifre")));
+    ASSERT_TRUE(TerminalServerLog::Write_Error_Log(dir.filePath(QStringLiteral("logs")), line));
+    ASSERT_TRUE(TerminalServerLog::Write_Error_Log(dir.filePath(QStringLiteral("logs")), line));
+    QFile file(dir.filePath(QStringLiteral("logs/HTSERVERERROR.LOG")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), (line + QStringLiteral("\r\n")).toUtf8().repeated(2));
 }
 
 // One request on a fresh connection; everything the server sent until it closed.
