@@ -1,5 +1,6 @@
 #include "FormHttpServer.h"
 
+#include "ModuleTerminalServer.h"
 #include "SettingsStore.h"
 #include "TavloContext.h"
 #include "TerminalHttpServer.h"
@@ -42,10 +43,6 @@ QString First_Network_Address()
             return a.toString();
     return {};
 }
-
-const QString Root_Page = QStringLiteral(
-    "<body><table width=100% height=100% border=0><tr><td align=center valign=center><strong>"
-    "<img src='TvtRes-Attention.png'/><br/><br/>\"/TVT\" OR  \"/WSL\" REQUIRED!</strong></td></tr></table></body>");
 
 } // namespace
 
@@ -95,12 +92,15 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(par
     connect(m_flashTimer, &QTimer::timeout, this, &FormHttpServer::flash);
     m_flashTimer->start();
 
+    m_pages = std::make_unique<ModuleTerminalServer>(
+        m_ctx.db(), m_ctx.Lounges, m_ctx.Icon_Folder, m_ctx.Data_Folder,
+        [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); },
+        [] { return QDateTime::currentDateTime(); });
+    m_pages->InitializeServer();
     m_server = new TerminalHttpServer(
         m_ctx.Icon_Folder,
-        [](const HttpRequestRoute::Route& route, const QString&) {
-            if (route.command == QLatin1String("/"))
-                return Root_Page;
-            return QString(); // pages not served by this version: the problem page
+        [this](const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request) {
+            return m_pages->Handle(route, request);
         },
         [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); }, this);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class ModuleTerminalServer;
 class TerminalHttpServer;
 struct TavloContext;
 
@@ -45,6 +47,7 @@ private:
     QTimer* m_flashTimer = nullptr;
     QTimer* m_countdown = nullptr;
     int m_countdownLeft = 0;
+    std::unique_ptr<ModuleTerminalServer> m_pages;
     TerminalHttpServer* m_server = nullptr;
     QString m_localAddress;
     bool m_started = false;

@@ -42,7 +42,7 @@ QString Local_Address(MHD_Connection* connection)
 }
 
 MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& body, const char* contentType,
-                 bool cache)
+                 bool cache, const QByteArray& setCookie = {})
 {
     MHD_Response* response =
         MHD_create_response_from_buffer(size_t(body.size()), const_cast<char*>(body.constData()), MHD_RESPMEM_MUST_COPY);
@@ -54,6 +54,14 @@ MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& 
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
     if (cache)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "max-age=3600");
+    if (!setCookie.isEmpty()) {
+        // HttpOnly: the page script never needs it; the login travels with each request.
+        const QByteArray value = setCookie == "-"
+                                     ? QByteArray(TerminalHttpServer::Cookie_Name) + "=; Path=/; Max-Age=0; HttpOnly"
+                                     : QByteArray(TerminalHttpServer::Cookie_Name) + '=' + setCookie
+                                           + "; Path=/; HttpOnly; SameSite=Strict";
+        MHD_add_response_header(response, MHD_HTTP_HEADER_SET_COOKIE, value.constData());
+    }
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result result = MHD_queue_response(connection, status, response);
     MHD_destroy_response(response);
@@ -68,7 +76,9 @@ struct TerminalHttpServer::Request {
     HttpRequestRoute::Route route;
     QString client;
     QString local;
+    QByteArray cookie;
     QByteArray page;
+    QByteArray setCookie;
     bool routed = false;
     bool ready = false;
 };
@@ -95,7 +105,7 @@ struct TerminalHttpCallbacks {
         if (!request)
             return MHD_NO;
         if (request->ready)
-            return Queue(connection, MHD_HTTP_OK, request->page, "text/html", false);
+            return Queue(connection, MHD_HTTP_OK, request->page, "text/html", false, request->setCookie);
         if (request->routed)
             return MHD_NO; // a body arrived after the head: requests carry none
         request->routed = true;
@@ -144,6 +154,8 @@ struct TerminalHttpCallbacks {
         }
         // A page: built outside the library, from the event loop.
         request->local = Local_Address(connection);
+        if (const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, TerminalHttpServer::Cookie_Name))
+            request->cookie = QByteArray(cookie);
         MHD_suspend_connection(connection);
         self->m_pending.append(request);
         if (!self->m_buildQueued) {
@@ -258,7 +270,11 @@ void TerminalHttpServer::buildPendingPages()
     m_buildQueued = false;
     const QList<Request*> batch = std::exchange(m_pending, {});
     for (Request* r : batch) {
-        QString page = m_pageHandler ? m_pageHandler(r->route, r->client) : QString();
+        Page_Reply reply;
+        if (m_pageHandler)
+            reply = m_pageHandler(r->route, Client_Request{r->client, r->cookie});
+        QString& page = reply.page;
+        r->setCookie = reply.setCookie;
         if (page.trimmed().isEmpty())
             page = Problem_Page(r->local, port(),
                                 // The login query holds a password: never echoed back.

@@ -35,9 +35,18 @@ public:
     // From the point of sale's settings group, each with the default above.
     static Limits Limits_From(const SettingsStore& settings);
 
-    // Builds the page of a Page route for a client address; an empty or blank text is a
-    // failure and is answered with the problem page.
-    using PageHandler = std::function<QString(const HttpRequestRoute::Route&, const QString& client)>;
+    struct Client_Request {
+        QString client;     // the peer's address
+        QByteArray cookie;  // the value of the login cookie, empty when none came
+    };
+    struct Page_Reply {
+        QString page;        // empty or blank: a failure, answered with the problem page
+        QByteArray setCookie; // a new login cookie value; "-" ends it
+    };
+    // Builds the page of a Page route.
+    using PageHandler = std::function<Page_Reply(const HttpRequestRoute::Route&, const Client_Request&)>;
+    // The name of the login cookie.
+    static constexpr const char* Cookie_Name = "TVTLOGIN";
     // One line of the window log: client text and message.
     using LogSink = std::function<void(const QString& client, const QString& message)>;
 

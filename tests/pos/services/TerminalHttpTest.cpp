@@ -174,9 +174,10 @@ protected:
         picture.close();
         server = std::make_unique<TerminalHttpServer>(
             icons.path() + QLatin1Char('/'),
-            [this](const HttpRequestRoute::Route& r, const QString& client) {
-                seen.append(r.command + QLatin1Char('|') + r.query + QLatin1Char('|') + client);
-                return pages.value(r.command);
+            [this](const HttpRequestRoute::Route& r, const TerminalHttpServer::Client_Request& request) {
+                seen.append(r.command + QLatin1Char('|') + r.query + QLatin1Char('|') + request.client
+                            + QLatin1Char('|') + QString::fromLatin1(request.cookie));
+                return TerminalHttpServer::Page_Reply{pages.value(r.command), cookies.value(r.command)};
             },
             [this](const QString& client, const QString& message) { log.append(client + QStringLiteral(" - ") + message); });
         TerminalHttpServer::Limits limits;
@@ -190,6 +191,7 @@ protected:
     QTemporaryDir icons;
     const QByteArray pictureBytes = QByteArray("\x89PNG\r\n\x1a\n\0\0\x01\xff", 12);
     QMap<QString, QString> pages;
+    QMap<QString, QByteArray> cookies;
     QStringList seen;
     QStringList log;
     std::unique_ptr<TerminalHttpServer> server;
@@ -210,7 +212,18 @@ TEST_F(ServerTest, LongPageArrivesWholeWithByteLength)
     const QByteArray body = Body_Of(reply);
     EXPECT_EQ(body, TerminalHttpServer::Page_Bytes(page));
     EXPECT_EQ(Header_Of(reply, "Content-Length").toLongLong(), body.size());
-    EXPECT_EQ(seen, QStringList{QStringLiteral("/TVT|USER=001|127.0.0.1")});
+    EXPECT_EQ(seen, QStringList{QStringLiteral("/TVT|USER=001|127.0.0.1|")});
+}
+
+TEST_F(ServerTest, LoginCookieGoesBothWays)
+{
+    pages.insert(QStringLiteral("/CHECKLOGIN"), QStringLiteral("ok"));
+    cookies.insert(QStringLiteral("/CHECKLOGIN"), "abc123");
+    const QByteArray reply = Exchange(port, "GET /CHECKLOGIN HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(Header_Of(reply, "Set-Cookie"), "TVTLOGIN=abc123; Path=/; HttpOnly; SameSite=Strict");
+    pages.insert(QStringLiteral("/TABLESELECT"), QStringLiteral("ok"));
+    Exchange(port, "GET /TABLESELECT?USER=000 HTTP/1.1\r\nCookie: other=1; TVTLOGIN=abc123\r\n\r\n");
+    EXPECT_EQ(seen.value(1), QStringLiteral("/TABLESELECT|USER=000|127.0.0.1|abc123"));
 }
 
 TEST_F(ServerTest, NonGetGetsOnlyTheNotImplementedHead)

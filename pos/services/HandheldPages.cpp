@@ -1,0 +1,163 @@
+#include "HandheldPages.h"
+
+#include <QLocale>
+
+namespace HandheldPages {
+
+QString Html_Escape(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
+QString Js_Escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' '
+                           || u == '.' || u == '-' || u == '_';
+        if (plain)
+            out += c;
+        else
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+namespace {
+
+int Digits(const QString& text, qsizetype from, qsizetype count)
+{
+    if (from + count > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < '0' || u > '9')
+            return -1;
+        value = value * 10 + (u - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+int User_Key(const QString& text, int userCount)
+{
+    const int v = text.size() == 3 ? Digits(text, 0, 3) : -1;
+    return v >= 0 && v < userCount ? v : -1;
+}
+
+std::pair<int, int> Table_Key(const QString& text, const ModuleLounges::Lounges& lounges)
+{
+    if (text.size() != 7 || text.at(3) != QLatin1Char('.'))
+        return {-1, -1};
+    const int lounge = Digits(text, 0, 3);
+    const int table = Digits(text, 4, 3);
+    if (lounge < 0 || lounge >= ModuleLounges::kLoungeSlots || table < 0)
+        return {-1, -1};
+    const ModuleLounges::Lounge_Record& l = lounges[size_t(lounge)];
+    if (l.Code.isEmpty() || table > l.Last_Table_Index || table >= ModuleLounges::kTableSlots)
+        return {-1, -1};
+    return {lounge, table};
+}
+
+QString Amount_Text(const Money& amount)
+{
+    QString text = amount.toString(2);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
+
+QString Root_Page()
+{
+    return QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center><strong>"
+                          "<img src='TvtRes-Attention.png'/><br/><br/>\"/TVT\" OR  \"/WSL\" REQUIRED!</strong></td></tr>"
+                          "</table></body>");
+}
+
+namespace {
+
+const QString Snackbar_Style = QStringLiteral(
+    "#snackbar{visibility:hidden;min-width:250px;margin-left:-125px;background-color:#333;color:#fff;"
+    "text-align:center;border-radius:2px;padding:16px;position:fixed;z-index:1;left:50%;bottom:60px;font-size:17px;}"
+    "#snackbar.show{visibility:visible;-webkit-animation:fadein 0.5s,fadeout 0.5s 2.5s;animation:fadein 0.5s,"
+    "fadeout 0.5s 2.5s;}"
+    "@-webkit-keyframes fadein{from{bottom:0;opacity:0;}to{bottom:60px;opacity:1;}}"
+    "@keyframes fadein{from{bottom:0;opacity:0;}to{bottom:60px;opacity:1;}}"
+    "@-webkit-keyframes fadeout{from{bottom:60px;opacity:1;}to{bottom:0;opacity:0;}}"
+    "@keyframes fadeout{from{bottom:60px;opacity:1;}to{bottom:0;opacity:0;}}");
+
+const QString Body_Style = QStringLiteral(
+    "body{margin:0;background:#f0f0f0;font-family:calibri,arial,tahoma;font-size:28px;-webkit-user-select:none;"
+    "user-select:none;-webkit-touch-callout:none;}");
+
+const QString Page_Head = QStringLiteral(
+    "<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; charset=windows-1254'>"
+    "<meta name='viewport' content='width=device-width,,user-scalable=no'><STYLE>");
+
+} // namespace
+
+QString Login_Page(bool errorMark, const QString& scriptTag)
+{
+    return Page_Head + Body_Style
+           + QStringLiteral(
+               "#loginarea input[type=text],#loginarea input[type=password]{width:220px;height:44px;font-size:22px;"
+               "padding-left:48px;background-repeat:no-repeat;background-position:left center;margin:6px;}"
+               "#loginarea input[type=text]{background-image:url('TvtRes-lUser.png');}"
+               "#loginarea input[type=password]{background-image:url('TvtRes-lPwd.png');}"
+               "#loginarea input[type=submit]{width:270px;height:48px;font-size:22px;color:#fff;background:#3FAF00;"
+               "border:0;margin:6px;}"
+               "#loginarea input[type=submit]:active{background:#0F5F00;}")
+           + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
+           + QStringLiteral("</script></HEAD><BODY onload='javascript:checkCookie(")
+           + (errorMark ? QStringLiteral("1") : QStringLiteral("0"))
+           + QStringLiteral(
+               ");'><div id='snackbar' class=''>Hatalı kullanıcı adı veya şifresi</div> "
+               "<table width=100% height=100% border=0><tr><td align=center valign=center>"
+               "<img src='TvtRes-LogoBig.png'/><br/><span style='font-size:22px;'>Android Garson El Terminali</span>"
+               "<div id='loginarea'><form id='loginform' action='/CHECKLOGIN' method='GET'>"
+               "<input type='text' name='UNAME' id='uname'/><br/>"
+               "<input type='password' name='UPASS' id='upass'/><br/>"
+               "<input type='submit' value='LOGIN'/></form></div></td></tr></table></BODY></HTML>");
+}
+
+QString Login_Reply(const QString& userName, int userIndex, const QString& scriptTag)
+{
+    return QStringLiteral("<HTML><HEAD><STYLE></STYLE>") + scriptTag
+           + QStringLiteral("</HEAD><BODY onload=\"setCookie('username','") + Js_Escape(userName)
+           + QStringLiteral("','") + QStringLiteral("%1").arg(userIndex, 3, 10, QLatin1Char('0'))
+           + QStringLiteral("');\"></BODY></HTML>");
+}
+
+QString Table_Statuses(const ModuleLounges::Lounges& lounges)
+{
+    QString loungeLines;
+    QString tableLines;
+    for (int l = 0; l < ModuleLounges::kLoungeSlots; ++l) {
+        const ModuleLounges::Lounge_Record& lounge = lounges[size_t(l)];
+        if (lounge.Code.isEmpty())
+            continue;
+        const int n = lounge.Last_Table_Index + 1;
+        int open = 0;
+        for (int t = 0; t < n; ++t) {
+            const ModuleLounges::Table_Record& table = lounge.Tables[size_t(t)];
+            if (table.Active_Order > 0)
+                ++open;
+            tableLines += QStringLiteral("%1.%2\t%3\t%4\r")
+                              .arg(l, 3, 10, QLatin1Char('0'))
+                              .arg(t, 3, 10, QLatin1Char('0'))
+                              .arg(table.Active_Order > 0 ? table.Active_Order : -1)
+                              .arg(Amount_Text(table.Grand_Total));
+        }
+        loungeLines += lounge.Code + QStringLiteral("\tToplam ") + QString::number(n) + QStringLiteral(" masa");
+        if (open > 0)
+            loungeLines += QStringLiteral(" , ") + QString::number(open) + QStringLiteral(" a%C3%A7%C4%B1k , ")
+                           + QString::number(n - open) + QStringLiteral(" bo%C5%9F");
+        loungeLines += QLatin1Char('\r');
+    }
+    return loungeLines + tableLines;
+}
+
+} // namespace HandheldPages

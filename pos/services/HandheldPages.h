@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ModuleLounges.h"
+
+#include <QString>
+
+// The handheld pages as texts, built from the query values and a snapshot of the model. Pure;
+// the texts are escaped here, the caller passes them as the user typed them or as stored.
+namespace HandheldPages {
+
+// For text inside HTML (also inside attributes in quotes).
+QString Html_Escape(const QString& text);
+// For a script string argument inside an HTML attribute: every character that could end the
+// string or the attribute becomes a \uXXXX escape.
+QString Js_Escape(const QString& text);
+
+// A fixed-width key of the pages: "uuu" is three digits below `userCount`; "lll.ttt" names a
+// used lounge slot and one of its loaded tables. -1 / {-1, -1} otherwise.
+int User_Key(const QString& text, int userCount);
+std::pair<int, int> Table_Key(const QString& text, const ModuleLounges::Lounges& lounges);
+
+// A grand total as the pages show it: two decimals, the workstation's decimal separator.
+QString Amount_Text(const Money& amount);
+
+// The attention page at "/" that asks for "/TVT" or "/WSL".
+QString Root_Page();
+// The login page; `errorMark` after a failed login shows the snackbar.
+QString Login_Page(bool errorMark, const QString& scriptTag);
+// The page after a good login: stores the user name for the page script and goes on.
+QString Login_Reply(const QString& userName, int userIndex, const QString& scriptTag);
+
+// The plain-text statuses of "/GETTABLESTATUSES": one line per used lounge slot, then one per
+// table of those lounges.
+QString Table_Statuses(const ModuleLounges::Lounges& lounges);
+
+} // namespace HandheldPages
