@@ -131,6 +131,100 @@ QString Login_Reply(const QString& userName, int userIndex, const QString& scrip
            + QStringLiteral("');\"></BODY></HTML>");
 }
 
+namespace {
+
+QString Three(int n)
+{
+    return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+const QString Fold_Script = QStringLiteral(
+    "<script>function HideShow(divID) { var theDiv = document.getElementById(divID); if "
+    "(theDiv.style.display=='none'){theDiv.style.display='block';} else {theDiv.style.display='none';} }</script>");
+
+const QString Navigator_Style = QStringLiteral(
+    ".navigator{position:fixed;top:0;left:0;right:0;height:54px;background:#006D00;color:#fff;z-index:10;}"
+    ".nav-center{text-align:center;line-height:54px;font-size:22px;}"
+    ".nav-1,.nav-2,.nav-3{position:absolute;top:1px;width:52px;height:52px;background-repeat:no-repeat;"
+    "background-position:center;}.nav-1{right:2px;}.nav-2{right:56px;}.nav-3{right:110px;}"
+    ".content{margin-top:60px;}"
+    ".footer{position:fixed;bottom:0;left:0;right:0;height:40px;background:#ddd;font-size:18px;}");
+
+QString Overlay(const QString& id, const QString& picture, const QString& text, const QString& buttons)
+{
+    return QStringLiteral("<div id='") + id
+           + QStringLiteral("' style='display:none; position:absolute; left:0; top:0; z-index:1000; width:100%; "
+                            "height:100%'><div style='margin:10%; background:#B8DBBB; border:2px solid #006D00; "
+                            "text-align:center; padding:12px;'><img src='")
+           + picture + QStringLiteral("'/><br/>") + text + buttons + QStringLiteral("</div></div>");
+}
+
+} // namespace
+
+QString Tables_Page(int user, const QString& userName, const QString& client, const ModuleLounges::Lounges& lounges,
+                    const QString& scriptTag)
+{
+    const QString u = Three(user);
+    QString body = QStringLiteral(
+        "<div class='navigator'><div class='nav-center'>Salon ve Masalar</div><div class='nav-1' "
+        "onclick='ShowQueryExit(1,0);'></div><div class='nav-2' onclick='RequestTableStatuses();'></div></div>");
+    body += Overlay(QStringLiteral("QueryExit"), QStringLiteral("TvtRes-Question.png"),
+                    QStringLiteral("Oturum kapatılacaktır.<br/>Onaylıyor musunuz?<br/><br/><br/>"),
+                    QStringLiteral("<button onclick='HideQueryExit();'>Vazgeç</button> <a href='/LOGOUTME?USER=") + u
+                        + QStringLiteral("'><button>Tamam</button></a>"));
+    body += QStringLiteral("<div id='content' class='content'>") + Fold_Script;
+    for (int l = 0; l < ModuleLounges::kLoungeSlots; ++l) {
+        const ModuleLounges::Lounge_Record& lounge = lounges[size_t(l)];
+        if (lounge.Code.isEmpty())
+            continue;
+        const QString code = Html_Escape(lounge.Code);
+        const int n = lounge.Last_Table_Index + 1;
+        int open = 0;
+        QString tiles;
+        for (int t = 0; t < n && t < ModuleLounges::kTableSlots; ++t) {
+            const ModuleLounges::Table_Record& table = lounge.Tables[size_t(t)];
+            const QString k = Three(l) + QLatin1Char('.') + Three(t);
+            if (table.Active_Order > 0)
+                ++open;
+            tiles += QStringLiteral("<a href='/ORDEREDIT?USER=") + u + QStringLiteral("&TABLE=") + k
+                     + QStringLiteral("&PEEKORDER=1'><div class='")
+                     + (table.Active_Order > 0 ? QStringLiteral("table hilight") : QStringLiteral("table"))
+                     + QStringLiteral("' id='T.") + k
+                     + QStringLiteral("'><table width=100%><tr><td><img src='TvtRes-Table.png' height=30/></td><td>")
+                     + Html_Escape(table.Description)
+                     + QStringLiteral("</td></tr><tr><td colspan=2><img src='TvtRes-Seperator-1.png' width=100% "
+                                      "height=1/></td></tr><tr><td colspan=2 align=right id='P.")
+                     + k + QStringLiteral("'>") + Amount_Text(table.Grand_Total)
+                     + QStringLiteral("</td></tr></table></div></a>");
+        }
+        QString summary = QStringLiteral("Toplam ") + QString::number(n) + QStringLiteral(" masa ");
+        if (open > 0)
+            summary += QStringLiteral(", ") + QString::number(open) + QStringLiteral(" açık ") + QStringLiteral(", ")
+                       + QString::number(n - open) + QStringLiteral(" boş ");
+        body += QStringLiteral("<div class=lounge><table width=100%><tr onclick=\"HideShow('L.") + code
+                + QStringLiteral("');\"><td width=40><img src='TvtRes-Table.png'/></td><td><strong>")
+                + Html_Escape(lounge.Description) + QStringLiteral("</strong><div id='X.") + code
+                + QStringLiteral("'>") + summary + QStringLiteral("</div></td></tr></table><div id='L.") + code
+                + QStringLiteral("' style='display:none; width:100%;'><img src='TvtRes-Seperator-1.png' width=100% "
+                                 "height=1/><br/>")
+                + tiles + QStringLiteral("<div style='clear:both;'></div></div></div>");
+    }
+    body += QStringLiteral("<br/><br/><br/><br/><br/></div>");
+    body += QStringLiteral("<div class='footer'><img src='TvtRes-lUser.png' height=32/> ") + Html_Escape(userName)
+            + QStringLiteral(" <img src='TvtRes-Network.png' height=32/> ") + Html_Escape(client)
+            + QStringLiteral("</div>");
+    return Page_Head + Body_Style + Navigator_Style
+           + QStringLiteral(
+               ".lounge{background:#fff;margin:6px;padding:4px;}"
+               ".table{width:120px;height:80px;background:#f0f0f0;border:1px solid #aaa;float:left;margin:4px;"
+               "font-size:18px;color:#000;}"
+               ".table.hilight{background:#FFC6C6;border:1px solid #9F0000;}"
+               ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
+               ".navigator .nav-2{background-image:url('TvtRes-Refresh.png');}")
+           + QStringLiteral("</STYLE>") + scriptTag + QStringLiteral("</HEAD><BODY>") + body
+           + QStringLiteral("</BODY></HTML>");
+}
+
 QString Table_Statuses(const ModuleLounges::Lounges& lounges)
 {
     QString loungeLines;

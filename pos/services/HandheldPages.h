@@ -29,6 +29,11 @@ QString Login_Page(bool errorMark, const QString& scriptTag);
 // The page after a good login: stores the user name for the page script and goes on.
 QString Login_Reply(const QString& userName, int userIndex, const QString& scriptTag);
 
+// The lounges-and-tables page for the user of index `user` (named `userName`), seen from
+// `client`; every lounge starts folded.
+QString Tables_Page(int user, const QString& userName, const QString& client, const ModuleLounges::Lounges& lounges,
+                    const QString& scriptTag);
+
 // The plain-text statuses of "/GETTABLESTATUSES": one line per used lounge slot, then one per
 // table of those lounges.
 QString Table_Statuses(const ModuleLounges::Lounges& lounges);

@@ -48,7 +48,10 @@ bool ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
     const int user = m_sessions.User_Of(request.cookie);
     if (user < 0 || user >= m_users.size())
         return false;
-    if (!route.query.contains(QLatin1String("USER=")))
+    // These read no USER; every other page reads it, with "000" when it is missing.
+    static const QStringList withoutUser = {QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("/PRINTFICHE"),
+                                            QStringLiteral("/BASKETOPERATION")};
+    if (withoutUser.contains(route.command))
         return true;
     const QString key = HttpRequestRoute::Fixed_Value(route.query, QStringLiteral("USER="), 3, QStringLiteral("000"));
     return HandheldPages::User_Key(key, int(m_users.size())) == user;
@@ -76,6 +79,8 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRou
         return {HandheldPages::Login_Page(false, m_scriptTag), {}};
     if (c == QLatin1String("/GETTABLESTATUSES"))
         return {GetTablesStatuses(), {}};
+    if (c == QLatin1String("/TABLESELECT"))
+        return {BuildTablesPage(route.query, request.client), {}};
     return {};
 }
 
@@ -101,6 +106,21 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::CheckLogin(const QString& q
     const QByteArray cookie = m_sessions.Open(user, client);
     m_log(client, QStringLiteral("Operatör \"") + name + QStringLiteral("\" oturum açtı"));
     return {HandheldPages::Login_Reply(name, user, m_scriptTag), cookie};
+}
+
+QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QString& client)
+{
+    const int user = HandheldPages::User_Key(
+        HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000")), int(m_users.size()));
+    if (user < 0)
+        return {};
+    try {
+        ModuleLounges::Refresh_Table_States(m_db, m_lounges);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("BuildTablesPage"), 0, e.what());
+        return {};
+    }
+    return HandheldPages::Tables_Page(user, m_users.at(user).EMP_Name, client, m_lounges, m_scriptTag);
 }
 
 QString ModuleTerminalServer::GetTablesStatuses()

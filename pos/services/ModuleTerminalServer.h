@@ -36,6 +36,7 @@ public:
 private:
     TerminalHttpServer::Page_Reply CheckLogin(const QString& query, const QString& client);
     QString GetTablesStatuses();
+    QString BuildTablesPage(const QString& query, const QString& client);
     // The user index the cookie logs in and the query names; -1 when they do not agree.
     bool Logged_In(const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request) const;
     void WriteErrorLog(const QString& procedure, long number, const QString& description);

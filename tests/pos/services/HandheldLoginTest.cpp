@@ -74,6 +74,32 @@ TEST(HandheldStatuses, LoungeSummaryPlainAndEncoded)
     EXPECT_EQ(lines[14], QStringLiteral("003.000\t-1\t") + HandheldPages::Amount_Text(Money()));
 }
 
+TEST(HandheldTablesPage, SummaryTilesAndEscapes)
+{
+    ModuleLounges::Lounges lounges;
+    lounges[2].Code = QStringLiteral("003");
+    lounges[2].Description = QStringLiteral("Bahçe <üst>");
+    lounges[2].Last_Table_Index = 11;
+    for (int t = 0; t < 12; ++t)
+        lounges[2].Tables[size_t(t)].Description = QStringLiteral("M%1").arg(t + 1);
+    for (int t : {0, 4, 9})
+        lounges[2].Tables[size_t(t)].Active_Order = 50 + t;
+    lounges[5].Code = QStringLiteral("006");
+    lounges[5].Last_Table_Index = 1;
+    const QString page = HandheldPages::Tables_Page(7, QStringLiteral("Ali & Veli"), QStringLiteral("10.0.0.9"),
+                                                    lounges, QStringLiteral("<script src='s.js'></script>"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div id='X.003'>Toplam 12 masa , 3 açık , 9 boş </div>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div id='X.006'>Toplam 2 masa </div>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Bahçe &lt;üst&gt;")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Ali &amp; Veli")));
+    EXPECT_TRUE(page.contains(QStringLiteral(
+        "<a href='/ORDEREDIT?USER=007&TABLE=002.004&PEEKORDER=1'><div class='table hilight' id='T.002.004'>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div class='table' id='T.002.005'>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("T.002.012")));
+    EXPECT_EQ(page.count(QStringLiteral("class='table hilight'")), 3);
+    EXPECT_TRUE(page.contains(QStringLiteral("/LOGOUTME?USER=007")));
+}
+
 class HandheldLoginTest : public NewDatabaseTest
 {
 protected:
@@ -189,6 +215,16 @@ TEST_P(HandheldLoginTest, StatusesFollowTheDatabase)
     const QString text = get("/GETTABLESTATUSES", cookie.toLatin1()).page;
     EXPECT_EQ(text, QStringLiteral("001\tToplam 2 masa\r000.000\t-1\t%1\r000.001\t-1\t%1\r")
                         .arg(HandheldPages::Amount_Text(Money())));
+}
+
+TEST_P(HandheldLoginTest, TablesPageNeedsAWellFormedUser)
+{
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QString page = get("/TABLESELECT?USER=" + key(3), cookie).page;
+    EXPECT_TRUE(page.contains(QStringLiteral("Salon ve Masalar")));
+    EXPECT_TRUE(page.contains(QStringLiteral("10.0.0.5")));
+    // A missing USER reads as "000", another user's index: back to the login.
+    EXPECT_TRUE(isLogin(get("/TABLESELECT", cookie), false));
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
