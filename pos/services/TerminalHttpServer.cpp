@@ -202,8 +202,8 @@ bool TerminalHttpServer::start(const Limits& limits, QString* error)
 {
     stop();
     m_limits = limits;
-    const unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_SUPPRESS_DATE_NO_CLOCK
-                           | MHD_USE_ERROR_LOG;
+    // No error log of the library: every refusal it makes is one a client provoked.
+    const unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_SUPPRESS_DATE_NO_CLOCK;
     m_daemon = MHD_start_daemon(
         flags, limits.port, nullptr, nullptr, reinterpret_cast<MHD_AccessHandlerCallback>(&TerminalHttpCallbacks::access),
         this, MHD_OPTION_CONNECTION_LIMIT, unsigned(limits.connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,

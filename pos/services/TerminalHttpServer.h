@@ -19,7 +19,8 @@ struct MHD_Connection;
 // here and every page handler runs on the thread that owns the object (the UI thread).
 // A page request is suspended inside the library, its page is built by `pageHandler` from
 // the event loop, then the connection is resumed and answered. Replies are HTTP/1.0 and
-// the connection closes after each.
+// the connection closes after each. The body goes out as the socket takes it, not in
+// fixed slices: a peer reads the same bytes either way.
 class TerminalHttpServer : public QObject
 {
     Q_OBJECT

@@ -285,6 +285,76 @@ TEST_F(ServerTest, BoundedRequestsAreRefusedAndServerGoesOn)
     EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
 }
 
+TEST_F(ServerTest, IdleConnectionsDoNotStarveAPlainClient)
+{
+    // Per-address limit lifted: 300 idle connections from 127.0.0.1, some with half a head.
+    TerminalHttpServer::Limits limits;
+    limits.port = 0;
+    limits.perAddress = 0;
+    ASSERT_TRUE(server->start(limits));
+    port = server->port();
+    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    int connected = 0;
+    QEventLoop loop;
+    for (int i = 0; i < 300; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* s = socket.get();
+        QObject::connect(s, &QTcpSocket::connected, [&, s, i] {
+            if (i % 2)
+                s->write("GET /GETTABLESTATUSES HTTP/1.1\r\nX-Slow: ");
+            if (++connected == 300)
+                loop.quit();
+        });
+        s->connectToHost(QStringLiteral("127.0.0.1"), port);
+        idle.push_back(std::move(socket));
+    }
+    loop.exec();
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
+}
+
+TEST_F(ServerTest, ManyClientsEachGetTheirWholeReply)
+{
+    // Every reply must arrive whole and unmixed while the others are under way.
+    QEventLoop loop;
+    int finished = 0;
+    int wrong = 0;
+    constexpr int clients = 20;
+    constexpr int requests = 25;
+    QString big;
+    while (big.size() < 6000)
+        big += QStringLiteral("satır ğüşıöç ");
+    pages.insert(QStringLiteral("/TVT"), big);
+    const QByteArray expected = TerminalHttpServer::Page_Bytes(big);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<int> done(clients, 0);
+    std::vector<QByteArray> received(clients);
+    std::function<void(int)> next = [&](int c) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* s = socket.get();
+        QObject::connect(s, &QTcpSocket::connected, [s] { s->write("GET /TVT HTTP/1.1\r\n\r\n"); });
+        QObject::connect(s, &QTcpSocket::readyRead, [&, s, c] { received[size_t(c)] += s->readAll(); });
+        QObject::connect(s, &QTcpSocket::disconnected, [&, s, c] {
+            received[size_t(c)] += s->readAll();
+            if (Body_Of(received[size_t(c)]) != expected)
+                ++wrong;
+            received[size_t(c)].clear();
+            if (++done[size_t(c)] < requests)
+                QTimer::singleShot(0, [&, c] { next(c); });
+            else if (++finished == clients)
+                loop.quit();
+        });
+        s->connectToHost(QStringLiteral("127.0.0.1"), port);
+        sockets.push_back(std::move(socket));
+    };
+    for (int c = 0; c < clients; ++c)
+        next(c);
+    loop.exec();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(seen.size(), clients * requests);
+}
+
 TEST_F(ServerTest, HeadInSeveralSegments)
 {
     pages.insert(QStringLiteral("/"), QStringLiteral("kök"));
