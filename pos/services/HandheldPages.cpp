@@ -225,6 +225,107 @@ QString Tables_Page(int user, const QString& userName, const QString& client, co
            + QStringLiteral("</BODY></HTML>");
 }
 
+QString Order_Footers(const Footer_Data& f)
+{
+    QString order = QStringLiteral("--");
+    QString customer = QStringLiteral("Henüz Adisyon Açılmadı");
+    if (f.Active_Order >= 1) {
+        order = QStringLiteral("(") + QString::number(f.Active_Order) + QStringLiteral(")");
+        customer = f.Customer_Record_Type != 0 ? QStringLiteral("Müşteri Seçimi Yapılmadı")
+                                               : f.Customer_Code + QLatin1Char('-') + f.Customer_Name;
+    }
+    return QStringLiteral("<div class='footer2'><table width=100%><tr><td><img src='TvtRes-Meal-m.png'/></td><td>")
+           + Html_Escape(f.Table_Description)
+           + QStringLiteral("</td><td><img src='TvtRes-Basket-m.png'/></td><td><div id='OrderNumber'>") + order
+           + QStringLiteral("</div></td><td><img src='TvtRes-lTotal.png'/></td><td><div id='OrderTotal'>")
+           + Amount_Text(f.Basket_Total)
+           + QStringLiteral("</div></td><td><img src='TvtRes-lUser.png'/></td><td>") + Html_Escape(f.User_Name)
+           + QStringLiteral("</td></tr></table></div><div class='footer1'><img src='TvtRes-lCustomer.png'/> ")
+           + Html_Escape(customer) + QStringLiteral("</div>");
+}
+
+QString Item_Page(const QString& itemKey, const QString& user, const QString& table,
+                  const ModuleItemTree::Tree_Item& item, const ModuleLocalization::Unit_Record& unit,
+                  const Footer_Data& footer, const QString& scriptTag)
+{
+    const QString keys = QLatin1Char('"') + Js_Escape(table) + QStringLiteral("\",\"") + Js_Escape(user) + QLatin1Char('"');
+    QString body = QStringLiteral("<div class='navigator'><div class='nav-center'>Adisyon / Ürün Ekle</div>"
+                                  "<div class='nav-1' onclick='ReturnToItems(0,")
+                   + keys + QStringLiteral(");'></div><div class='nav-2' onclick='ReturnToItems(1,") + keys
+                   + QStringLiteral(");'></div></div>");
+    body += QStringLiteral("<div id='ItemCodeBuffer' style='display:none;'>") + Html_Escape(itemKey)
+            + QStringLiteral("</div>");
+    const Money price = unit.Depending_Price ? item.Prices[1] : item.Prices[0];
+    QString box = QStringLiteral("<div class=itembox><table width=100%><tr><td><img src='")
+                  + ModuleItemTree::Handheld_Picture_Name(item.Sequence)
+                  + QStringLiteral("' width=128/></td><td><span style='font-size:24px;'>") + Html_Escape(item.Description)
+                  + QStringLiteral("</span><br/>") + Amount_Text(price) + QStringLiteral(" / ") + Html_Escape(unit.DESC)
+                  + QStringLiteral("</td></tr></table><table><tr>\n");
+    if (unit.Is_Range && !unit.Has_Buttons) {
+        box += QStringLiteral("  <td><input type='text' name='ItemQuantityField' id='ItemQuantityField' "
+                              "class='itemquantityfield2' value='1.000' ></td>\n");
+    } else {
+        box += QStringLiteral(
+            "  <td><a class=itemquantitybutton-left onclick=javascript:SetQuantity('DEC');><img src='TvtRes-Minus.png'>"
+            "</a></td>\n  <td><input type='text' name='ItemQuantityField' id='ItemQuantityField' "
+            "class='itemquantityfield' value='1' min='1' max='10' ></td>\n  <td><a class=itemquantitybutton-right "
+            "onclick=javascript:SetQuantity('INC');><img src='TvtRes-Plus.png'></a></td>\n");
+    }
+    box += QStringLiteral("</tr></table>");
+    if (unit.Depending_Price) {
+        for (int n = 3; n >= 0; --n) {
+            const QString caption = size_t(n) < unit.Buttons.size() ? unit.Buttons[size_t(n)].CAPTION : QString();
+            box += QStringLiteral("<div id='PB.") + QString::number(n) + QStringLiteral("' class='")
+                   + (n == 1 ? QStringLiteral("portion selected") : QStringLiteral("portion"))
+                   + QStringLiteral("' onclick='SelectPortion(") + QString::number(n) + QStringLiteral(");'>")
+                   + Html_Escape(caption) + QStringLiteral("</div>");
+        }
+    }
+    box += QStringLiteral("<div style='clear:both;'></div><table width=100% style='height:300px;border:1px solid #aaa;'>");
+    if (item.Properties.empty()) {
+        box += QStringLiteral("<tr ><td align=center valign=center><span style='color:#eee;font-size:22px;'>SEÇİLEBİLİR "
+                              "ÖZELLİK YOK</span></td></tr>");
+    } else {
+        box += QStringLiteral("<tr><td valign=top><span style='text-align:center;'>");
+        for (size_t i = 0; i < item.Properties.size(); ++i) {
+            const ModuleItemTree::Tree_Property& p = item.Properties[i];
+            const QString value = QLocale().toString(double(p.Price_Or_Ratio), 'f', 2);
+            QString price;
+            switch (p.Procedure) {
+            case 1: price = QStringLiteral("<br/> (+) ") + value; break;
+            case 2: price = QStringLiteral("<br/> (-) ") + value; break;
+            case 3: price = QStringLiteral("<br/> (+) %") + QLocale().toString(double(p.Price_Or_Ratio)); break;
+            case 4: price = QStringLiteral("<br/> (-) %") + QLocale().toString(double(p.Price_Or_Ratio)); break;
+            default: break;
+            }
+            box += QStringLiteral("<div id='PRP.") + QString::number(i) + QStringLiteral("' class='property' onclick='SelectProperty(")
+                   + QString::number(i) + QStringLiteral(");'>") + Html_Escape(p.Description) + QStringLiteral("<span>")
+                   + price + QStringLiteral("</span></div>");
+        }
+        box += QStringLiteral("</span></td></tr>");
+    }
+    box += QStringLiteral("</table></div>");
+    body += QStringLiteral("<div id='content' class='content'>") + box + QStringLiteral("</div>") + Order_Footers(footer);
+    return Page_Head + Body_Style + Navigator_Style
+           + QStringLiteral(
+               ".navigator .nav-1{background-image:url('TvtRes-Cancel.png');}"
+               ".navigator .nav-2{background-image:url('TvtRes-Complate.png');}"
+               ".itembox{background:#fff;margin:6px;padding:6px;}"
+               ".itemquantityfield{width:45px;font-size:26px;text-align:center;}"
+               ".itemquantityfield2{width:120px;font-size:26px;text-align:center;}"
+               ".portion{width:68px;height:48px;float:right;margin:4px;font-size:16px;text-align:center;"
+               "background:#eee url('TvtRes-PrpSelDis.png') no-repeat left top;}"
+               ".portion.selected{background:#C0D9C0 url('TvtRes-PrpSelEn.png') no-repeat left top;}"
+               ".property{height:40px;float:left;margin:4px;padding:0 8px;font-size:18px;"
+               "background:#eee url('TvtRes-PrpSelDis-p.png') no-repeat left top;}"
+               ".property.selected{background:#C0D9C0 url('TvtRes-PrpSelEn-p.png') no-repeat left top;}"
+               ".property span{font-size:12px;}"
+               ".footer1,.footer2{position:fixed;left:0;right:0;height:40px;background:#ddd;font-size:16px;}"
+               ".footer1{bottom:0;}.footer2{bottom:40px;}")
+           + QStringLiteral("</STYLE>") + scriptTag + QStringLiteral("</HEAD><BODY>") + body
+           + QStringLiteral("</BODY></HTML>");
+}
+
 QString Table_Statuses(const ModuleLounges::Lounges& lounges)
 {
     QString loungeLines;

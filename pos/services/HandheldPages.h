@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModuleItemTree.h"
+#include "ModuleLocalization.h"
 #include "ModuleLounges.h"
 
 #include <QString>
@@ -33,6 +35,24 @@ QString Login_Reply(const QString& userName, int userIndex, const QString& scrip
 // `client`; every lounge starts folded.
 QString Tables_Page(int user, const QString& userName, const QString& client, const ModuleLounges::Lounges& lounges,
                     const QString& scriptTag);
+
+// What the two footers of the order pages show.
+struct Footer_Data {
+    QString Table_Description;
+    qint32 Active_Order = -1;      // below 1: no order yet
+    qint32 Customer_Record_Type = -1;
+    QString Customer_Code;
+    QString Customer_Name;
+    Money Basket_Total;
+    QString User_Name;
+};
+QString Order_Footers(const Footer_Data& footer);
+
+// The item page: quantity, portions and options of `item` (key "ccc.iii") for the user and
+// table keys, as received and checked.
+QString Item_Page(const QString& itemKey, const QString& user, const QString& table,
+                  const ModuleItemTree::Tree_Item& item, const ModuleLocalization::Unit_Record& unit,
+                  const Footer_Data& footer, const QString& scriptTag);
 
 // The plain-text statuses of "/GETTABLESTATUSES": one line per used lounge slot, then one per
 // table of those lounges.

@@ -100,6 +100,76 @@ TEST(HandheldTablesPage, SummaryTilesAndEscapes)
     EXPECT_TRUE(page.contains(QStringLiteral("/LOGOUTME?USER=007")));
 }
 
+TEST(HandheldItemPage, QuantityPortionsAndOptions)
+{
+    ModuleItemTree::Tree_Item item;
+    item.Sequence = 12;
+    item.Description = QStringLiteral("Döner <büyük>");
+    item.Prices[0] = Money::fromString(QStringLiteral("10"));
+    item.Prices[1] = Money::fromString(QStringLiteral("15"));
+    HandheldPages::Footer_Data footer;
+    footer.Table_Description = QStringLiteral("M4");
+    footer.User_Name = QStringLiteral("ali");
+
+    struct Case {
+        const char* name;
+        bool range, buttons, depending;
+        bool withOptions;
+        QString mustHold;
+        QString mustNotHold;
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, false, QStringLiteral("value='1' min='1' max='10'"), QStringLiteral("PB.")},
+        {"weight", true, false, false, false, QStringLiteral("class='itemquantityfield2' value='1.000'"),
+         QStringLiteral("SetQuantity")},
+        {"portions", false, true, true, true, QStringLiteral("<div id='PB.1' class='portion selected'"
+                                                             " onclick='SelectPortion(1);'>Bir</div>"),
+         QStringLiteral("SEÇİLEBİLİR ÖZELLİK YOK")},
+    };
+    for (const Case& c : cases) {
+        ModuleLocalization::Unit_Record unit;
+        unit.DESC = QStringLiteral("Porsiyon");
+        unit.Is_Range = c.range;
+        unit.Has_Buttons = c.buttons;
+        unit.Depending_Price = c.depending;
+        unit.Buttons = {{QStringLiteral("Yarım"), 0.5}, {QStringLiteral("Bir"), 1}, {QStringLiteral("Bir buçuk"), 1.5},
+                        {QStringLiteral("Duble"), 2}};
+        item.Properties.clear();
+        if (c.withOptions)
+            item.Properties = {{QStringLiteral("Acılı"), 1, 2.5f}, {QStringLiteral("Soğansız"), 0, 0},
+                               {QStringLiteral("İndirim"), 4, 10}};
+        const QString page = HandheldPages::Item_Page(QStringLiteral("003.002"), QStringLiteral("001"),
+                                                      QStringLiteral("000.004"), item, unit, footer, {});
+        EXPECT_TRUE(page.contains(c.mustHold)) << c.name;
+        EXPECT_FALSE(page.contains(c.mustNotHold)) << c.name;
+        EXPECT_TRUE(page.contains(QStringLiteral("Döner &lt;büyük&gt;"))) << c.name;
+        EXPECT_TRUE(page.contains(QStringLiteral("<div id='ItemCodeBuffer' style='display:none;'>003.002</div>")));
+        EXPECT_TRUE(page.contains(QStringLiteral("ReturnToItems(1,\"000.004\",\"001\");")));
+        EXPECT_TRUE(page.contains(QStringLiteral("--</div>")) && page.contains(QStringLiteral("Henüz Adisyon Açılmadı")));
+        const QString price = HandheldPages::Amount_Text(item.Prices[c.depending ? 1 : 0]) + QStringLiteral(" / Porsiyon");
+        EXPECT_TRUE(page.contains(price)) << c.name;
+        if (c.withOptions) {
+            EXPECT_EQ(page.count(QStringLiteral("class='property'")), 3);
+            EXPECT_TRUE(page.contains(QStringLiteral("Soğansız<span></span>")));
+            EXPECT_TRUE(page.contains(QStringLiteral("<br/> (-) %10")));
+            EXPECT_EQ(page.count(QStringLiteral("class='portion")), 4);
+        }
+    }
+}
+
+TEST(HandheldFooters, OrderAndCustomer)
+{
+    HandheldPages::Footer_Data f;
+    f.Active_Order = 77;
+    f.Customer_Record_Type = 0;
+    f.Customer_Code = QStringLiteral("C1");
+    f.Customer_Name = QStringLiteral("Ayşe");
+    EXPECT_TRUE(HandheldPages::Order_Footers(f).contains(QStringLiteral("(77)")));
+    EXPECT_TRUE(HandheldPages::Order_Footers(f).contains(QStringLiteral("C1-Ayşe")));
+    f.Customer_Record_Type = 1;
+    EXPECT_TRUE(HandheldPages::Order_Footers(f).contains(QStringLiteral("Müşteri Seçimi Yapılmadı")));
+}
+
 class HandheldLoginTest : public NewDatabaseTest
 {
 protected:
