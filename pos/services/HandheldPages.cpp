@@ -244,6 +244,79 @@ QString Order_Footers(const Footer_Data& f)
            + Html_Escape(customer) + QStringLiteral("</div>");
 }
 
+QString Order_Edit_Page(const QString& user, const QString& table, bool changed, bool toast,
+                        const ModuleItemTree::Item_Tree& tree, const std::vector<ModuleLocalization::Unit_Record>& units,
+                        const Footer_Data& footer, const QString& scriptTag)
+{
+    const QString ch = changed ? QStringLiteral("1") : QStringLiteral("0");
+    const QString u = Js_Escape(user);
+    const QString t = Js_Escape(table);
+    const QString exitTarget = QStringLiteral("/TABLESELECT?USER=") + u + QStringLiteral("&CLRBASKET=") + t;
+    QString body = QStringLiteral("<div class='navigator'><div class='nav-center'>Adisyon Düzenle (Ürün Seçimi)</div>"
+                                  "<div class='nav-1' onclick='ShowQueryExit(")
+                   + ch + QStringLiteral(",\"") + exitTarget
+                   + QStringLiteral("\" );'></div><div class='nav-2' id='nav-2' onclick='OpenBasket(\"") + u
+                   + QStringLiteral("\",\"") + t + QStringLiteral("\");'></div><div class='nav-3' onclick='PrintFiche(")
+                   + ch + QStringLiteral(",\"") + t + QStringLiteral("\");'></div></div>");
+    body += QStringLiteral("<div id='snackbar' class=''>Adisyon Güncellendi...</div> ");
+    body += Overlay(QStringLiteral("QueryExit"), QStringLiteral("TvtRes-Question.png"),
+                    QStringLiteral("Çıktığınızda adisyon üzerinde yaptığınız değişiklikler iptal edilecektir.<br/>"
+                                   "Onaylıyor musunuz?<br/><br/><br/>"),
+                    QStringLiteral("<button onclick='HideQueryExit();'>Vazgeç</button> <a href='") + exitTarget
+                        + QStringLiteral("'><button>Tamam</button></a>"));
+    body += Overlay(QStringLiteral("InfoUnsaved"), QStringLiteral("TvtRes-Attention.png"),
+                    QStringLiteral("Sepette henüz kaydedilmemiş / sevkedilmemiş ürünler var. Öncelikle siparişin sevkini "
+                                   "tamamlayıp, fiş dökümünü tekrar deneyin.<br/><br/><br/>"),
+                    QStringLiteral("<button onclick='CloseInfoUnsaved();'>Tamam</button>"));
+    body += QStringLiteral("<div id='content' class='content'>") + Fold_Script;
+    for (size_t c = 0; c < tree.Categories.size(); ++c) {
+        const ModuleItemTree::Tree_Category& category = tree.Categories[c];
+        const QString ccc = Three(int(c));
+        QString tiles;
+        for (size_t i = 0; i < category.Items.size(); ++i) {
+            const ModuleItemTree::Tree_Item& item = category.Items[i];
+            const QString key = ccc + QLatin1Char('.') + Three(int(i));
+            const ModuleLocalization::Unit_Record* unit = item.Unit < units.size() ? &units[item.Unit] : nullptr;
+            const Money price = unit && unit->Has_Buttons ? item.Prices[1] : item.Prices[0];
+            tiles += QStringLiteral("<div class='items' id='I.") + key + QStringLiteral("' onclick='OpenItemPage(\"") + key
+                     + QStringLiteral("\",\"") + u + QStringLiteral("\",\"") + t + QStringLiteral("\");'>")
+                     + QStringLiteral("   <div style='background-image :url(\"")
+                     + ModuleItemTree::Handheld_Picture_Name(item.Sequence)
+                     + QStringLiteral("\"); background-repeat:no-repeat; background-position:center; background-size:90px; "
+                                      "height:110px; width:110px; text-align:left;'><span>")
+                     + Html_Escape(item.User_Code) + QStringLiteral("</span></div>   <div class='itemcaption'>   ")
+                     + Html_Escape(item.Description) + QStringLiteral("<br/><span><strong>") + Amount_Text(price)
+                     + QStringLiteral("</strong> / ") + Html_Escape(unit ? unit->DESC : QString())
+                     + QStringLiteral("</span>   </div>   </div>");
+        }
+        body += QStringLiteral("<div class=category><table width=100%><tr onclick=\"HideShow('L.") + ccc
+                + QStringLiteral("');\"><td width=40><img src='TvtRes-Meal.png'/></td><td><strong>")
+                + Html_Escape(category.Description) + QStringLiteral("</strong><div id='X.") + ccc
+                + QStringLiteral("'>Toplam ") + QString::number(category.Items.size())
+                + QStringLiteral(" ürün </div></td></tr></table><div id='L.") + ccc
+                + QStringLiteral("' style='display:none;; width:100%;'><img src='TvtRes-Seperator-1.png' width=100% "
+                                 "height=1/><br/>")
+                + tiles + QStringLiteral("<div style='clear:both;'></div></div></div>");
+    }
+    body += QStringLiteral("<br/><br/><br/><br/><br/></div>") + Order_Footers(footer);
+    return Page_Head + Body_Style + Navigator_Style
+           + QStringLiteral(
+               ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
+               ".navigator .nav-2{background-image:url('TvtRes-Basket.png');}"
+               ".navigator .nav-3{background-image:url('TvtRes-Print.png');}"
+               ".category{background:#fff;margin:6px;padding:4px;}"
+               ".items{width:120px;height:120px;float:left;margin:4px;font-size:16px;background:#f0f0f0;"
+               "border:1px solid #aaa;position:relative;overflow:hidden;}"
+               ".items span{font-size:12px;}"
+               ".itemcaption{position:absolute;bottom:0;left:0;right:0;height:30px;background:rgba(255,255,255,0.8);}"
+               ".footer1,.footer2{position:fixed;left:0;right:0;height:40px;background:#ddd;font-size:16px;}"
+               ".footer1{bottom:0;}.footer2{bottom:40px;}")
+           + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
+           + QStringLiteral("</HEAD><BODY onload='JavaScript:AlertBasketChanged(") + ch + QLatin1Char(',')
+           + (toast ? QStringLiteral("1") : QStringLiteral("0"))
+           + QStringLiteral(",\"Ürün(ler) adisyona eklendi...\");'>") + body + QStringLiteral("</BODY></HTML>");
+}
+
 QString Item_Page(const QString& itemKey, const QString& user, const QString& table,
                   const ModuleItemTree::Tree_Item& item, const ModuleLocalization::Unit_Record& unit,
                   const Footer_Data& footer, const QString& scriptTag)

@@ -48,6 +48,12 @@ struct Footer_Data {
 };
 QString Order_Footers(const Footer_Data& footer);
 
+// The order edit page: categories (all folded) with their item tiles; `changed` when the
+// basket holds unsent rows, `toast` after an item was added.
+QString Order_Edit_Page(const QString& user, const QString& table, bool changed, bool toast,
+                        const ModuleItemTree::Item_Tree& tree, const std::vector<ModuleLocalization::Unit_Record>& units,
+                        const Footer_Data& footer, const QString& scriptTag);
+
 // The item page: quantity, portions and options of `item` (key "ccc.iii") for the user and
 // table keys, as received and checked.
 QString Item_Page(const QString& itemKey, const QString& user, const QString& table,

@@ -157,6 +157,40 @@ TEST(HandheldItemPage, QuantityPortionsAndOptions)
     }
 }
 
+TEST(HandheldOrderEditPage, CategoriesFoldedWithTheirItems)
+{
+    ModuleItemTree::Item_Tree tree;
+    tree.Categories.resize(2);
+    tree.Categories[0].Description = QStringLiteral("Çorbalar");
+    tree.Categories[1].Description = QStringLiteral("Izgara & Döner");
+    ModuleItemTree::Tree_Item soup;
+    soup.Sequence = 7;
+    soup.User_Code = QStringLiteral("C1");
+    soup.Description = QStringLiteral("Mercimek");
+    soup.Prices[0] = Money::fromString(QStringLiteral("40"));
+    soup.Prices[1] = Money::fromString(QStringLiteral("55"));
+    tree.Categories[0].Items = {soup, soup};
+    tree.Categories[0].Items[1].Unit = 1;
+    std::vector<ModuleLocalization::Unit_Record> units(2);
+    units[0].DESC = QStringLiteral("Adet");
+    units[1].DESC = QStringLiteral("Porsiyon");
+    units[1].Has_Buttons = true;
+    HandheldPages::Footer_Data footer;
+    const QString page = HandheldPages::Order_Edit_Page(QStringLiteral("002"), QStringLiteral("001.003"), true, false,
+                                                        tree, units, footer, {});
+    EXPECT_TRUE(page.contains(QStringLiteral("AlertBasketChanged(1,0,\"Ürün(ler) adisyona eklendi...\");")));
+    EXPECT_TRUE(page.contains(QStringLiteral("ShowQueryExit(1,\"/TABLESELECT?USER=002&CLRBASKET=001.003\" );")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div id='X.000'>Toplam 2 ürün </div>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div id='X.001'>Toplam 0 ürün </div>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Izgara &amp; Döner")));
+    EXPECT_EQ(page.count(QStringLiteral("style='display:none;; width:100%;'")), 2);
+    EXPECT_TRUE(page.contains(QStringLiteral("onclick='OpenItemPage(\"000.001\",\"002\",\"001.003\");'")));
+    EXPECT_TRUE(page.contains(QStringLiteral("TvtRes-Item-000007.PNG")));
+    // A unit with buttons shows the second price.
+    EXPECT_TRUE(page.contains(HandheldPages::Amount_Text(soup.Prices[0]) + QStringLiteral("</strong> / Adet")));
+    EXPECT_TRUE(page.contains(HandheldPages::Amount_Text(soup.Prices[1]) + QStringLiteral("</strong> / Porsiyon")));
+}
+
 TEST(HandheldFooters, OrderAndCustomer)
 {
     HandheldPages::Footer_Data f;
