@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -97,8 +98,8 @@ QImage keyFace()
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make_icon_archive <archive>\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: make_icon_archive <archive> <handheld script>\n");
         return 2;
     }
     QList<std::pair<QString, QByteArray>> files;
@@ -165,6 +166,33 @@ int main(int argc, char** argv)
     QImage glass(64, 64, QImage::Format_ARGB32_Premultiplied);
     glass.fill(QColor(0, 0, 0, 160));
     add("black_glass.png", glass);
+    // The handheld pages' pictures and their script.
+    const std::pair<const char*, QColor> handheld[] = {
+        {"TvtRes-Attention.png", QColor(220, 140, 20)}, {"TvtRes-LogoBig.png", QColor(0, 109, 0)},
+        {"TvtRes-lUser.png", QColor(90, 90, 170)},      {"TvtRes-lPwd.png", QColor(120, 120, 120)},
+        {"TvtRes-NavBack.png", QColor(30, 140, 50)},    {"TvtRes-Refresh.png", QColor(40, 110, 200)},
+        {"TvtRes-Table.png", QColor(150, 100, 50)},     {"TvtRes-Network.png", QColor(0, 150, 140)},
+        {"TvtRes-Question.png", QColor(40, 110, 200)},  {"TvtRes-Basket.png", QColor(200, 120, 40)},
+        {"TvtRes-Basket-Changed.png", QColor(190, 40, 30)}, {"TvtRes-Print.png", QColor(70, 70, 80)},
+        {"TvtRes-Meal.png", QColor(200, 120, 40)},      {"TvtRes-Meal-m.png", QColor(200, 120, 40)},
+        {"TvtRes-Basket-m.png", QColor(200, 120, 40)},  {"TvtRes-lTotal.png", QColor(30, 140, 50)},
+        {"TvtRes-lCustomer.png", QColor(90, 90, 170)},  {"TvtRes-Cancel.png", QColor(190, 40, 30)},
+        {"TvtRes-Complate.png", QColor(30, 140, 50)},   {"TvtRes-Minus.png", QColor(190, 40, 30)},
+        {"TvtRes-Plus.png", QColor(30, 140, 50)},       {"TvtRes-PrpSelEn.png", QColor(30, 140, 50)},
+        {"TvtRes-PrpSelDis.png", QColor(160, 160, 160)}, {"TvtRes-PrpSelEn-p.png", QColor(30, 140, 50)},
+        {"TvtRes-PrpSelDis-p.png", QColor(160, 160, 160)},
+    };
+    for (const auto& [name, colour] : handheld)
+        add(name, badge(colour, [](QPainter&) {}));
+    QImage line(1, 1, QImage::Format_ARGB32_Premultiplied);
+    line.fill(QColor(200, 200, 200));
+    add("TvtRes-Seperator-1.png", line);
+    QFile script(QString::fromLocal8Bit(argv[2]));
+    if (!script.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "make_icon_archive: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    files.append({QStringLiteral("TvtRes-Scripts.js"), script.readAll()});
     try {
         ModuleTavlo::Write_Icon_Archive(QString::fromLocal8Bit(argv[1]), files);
     } catch (const std::exception& e) {

@@ -1,13 +1,219 @@
 #include "FormHttpServer.h"
 
+#include "ModuleTerminalServer.h"
+#include "SettingsStore.h"
+#include "TavloContext.h"
+#include "TerminalHttpServer.h"
+#include "TerminalServerLog.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QHostAddress>
 #include <QLabel>
+#include <QMenu>
+#include <QNetworkInterface>
+#include <QPainter>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 
-FormHttpServer::FormHttpServer(QWidget* parent) : QDialog(parent)
+namespace {
+
+// The tray pictures: plain, running, not running.
+QIcon Flash_Icon(const QColor& colour)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(QPen(QColor(0, 64, 64), 2));
+    painter.drawEllipse(3, 3, 26, 26);
+    return QIcon(pixmap);
+}
+
+QString First_Network_Address()
+{
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    return {};
+}
+
+} // namespace
+
+FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("FormHttpServer"));
-    setWindowTitle(QStringLiteral("Tavlo - El Terminali Sunucusu"));
+    setWindowTitle(QStringLiteral("Tavlo Terminal Server"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("El terminali sunucusu bu sürümde henüz çalışmıyor."), this));
-    resize(420, 120);
+    m_log = new QLabel(this);
+    m_log->setObjectName(QStringLiteral("lblLog"));
+    m_log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_log->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_log->setStyleSheet(QStringLiteral("border: 2px solid rgb(128,204,204); padding: 6px;"));
+    layout->addWidget(m_log);
+    resize(520, 420);
+
+    auto* clearMenu = new QMenu(this);
+    clearMenu->addAction(QStringLiteral("Mesajları Temizle"), this, [this] {
+        m_logText.clear();
+        m_log->clear();
+    });
+    clearMenu->addSeparator();
+    clearMenu->addAction(QStringLiteral("Ekranı Gizle"), this, &FormHttpServer::toggleShown);
+    connect(m_log, &QWidget::customContextMenuRequested, this,
+            [this, clearMenu](const QPoint& at) { clearMenu->popup(m_log->mapToGlobal(at)); });
+
+    m_trayMenu = new QMenu(this);
+    QAction* showHide = m_trayMenu->addAction(QStringLiteral("Göster/Gizle"), this, &FormHttpServer::toggleShown);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(QStringLiteral("Durdur"), this, [this] { done(Stop_Program); });
+    m_trayMenu->addAction(QStringLiteral("Yeniden Başlat"), this, &FormHttpServer::restartProgram);
+    connect(m_trayMenu, &QMenu::aboutToShow, this,
+            [this, showHide] { showHide->setText(isVisible() ? QStringLiteral("Gizle") : QStringLiteral("Göster")); });
+
+    setWindowIcon(Flash_Icon(QColor(200, 200, 200)));
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray->setContextMenu(m_trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            toggleShown();
+    });
+    m_tray->show();
+    m_flashTimer = new QTimer(this);
+    m_flashTimer->setInterval(1000);
+    connect(m_flashTimer, &QTimer::timeout, this, &FormHttpServer::flash);
+    m_flashTimer->start();
+
+    m_pages = std::make_unique<ModuleTerminalServer>(
+        m_ctx.db(), m_ctx.Lounges, m_ctx.Icon_Folder, m_ctx.Data_Folder,
+        [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); },
+        [] { return QDateTime::currentDateTime(); });
+    m_pages->InitializeServer();
+    m_server = new TerminalHttpServer(
+        m_ctx.Icon_Folder,
+        [this](const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request) {
+            return m_pages->Handle(route, request);
+        },
+        [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); }, this);
+}
+
+FormHttpServer::~FormHttpServer()
+{
+    m_server->stop();
+    m_tray->hide();
+}
+
+void FormHttpServer::LogTerminalEvent(const QString& client, const QString& message)
+{
+    m_logText = TerminalServerLog::Prepend_Line(m_logText, QTime::currentTime(), client, message);
+    m_log->setText(m_logText);
+}
+
+QString FormHttpServer::logText() const
+{
+    return m_logText;
+}
+
+void FormHttpServer::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_activated)
+        return;
+    m_activated = true;
+    m_localAddress = First_Network_Address();
+    if (m_localAddress.isEmpty()) {
+        countDown();
+        return;
+    }
+    QTimer::singleShot(0, this, &FormHttpServer::startServer);
+}
+
+void FormHttpServer::startServer()
+{
+    QString error;
+    const TerminalHttpServer::Limits limits = TerminalHttpServer::Limits_From(SettingsStore());
+    if (!m_server->start(limits, &error)) {
+        TerminalServerLog::Write_Error_Log(m_ctx.Data_Folder,
+                                           TerminalServerLog::Error_Line(QDateTime::currentDateTime(),
+                                                                         QStringLiteral("InitializeServer"), 0, error));
+        LogTerminalEvent(m_localAddress, error);
+        return;
+    }
+    const QString caption = QStringLiteral("Tavlo Terminal Server (%1:%2)").arg(m_localAddress).arg(m_server->port());
+    setWindowTitle(caption);
+    m_tray->setToolTip(caption);
+    LogTerminalEvent(m_localAddress, QStringLiteral("Terminal sunucu hizmeti başladı..."));
+    m_started = true;
+    toggleShown();
+}
+
+void FormHttpServer::countDown()
+{
+    QFont font = m_log->font();
+    font.setBold(true);
+    font.setPointSize(10);
+    m_log->setFont(font);
+    m_log->setStyleSheet(m_log->styleSheet() + QStringLiteral(" color: red;"));
+    m_log->setAlignment(Qt::AlignCenter);
+    m_log->setWordWrap(true);
+    m_countdownLeft = 9;
+    const QString text = QStringLiteral(
+        "\nSunucu IP adresi bekleniyor...\nBilgisayarınız henüz IP adresi alamadı ve terminal sunucu işlemi "
+        "başlatılamadı.\nDurum devam ederse lütfen ağ ayarlarınızı gözden geçiriniz.\n\nSunucu başlatma 10 saniye "
+        "ininde takrar denenecek\n\n");
+    m_log->setText(text + QString::number(m_countdownLeft));
+    m_countdown = new QTimer(this);
+    m_countdown->setInterval(1000);
+    connect(m_countdown, &QTimer::timeout, this, [this, text] {
+        if (m_countdownLeft == 0) {
+            m_countdown->stop();
+            done(Show_Again); // the start-up loads the window again: the retry
+            return;
+        }
+        --m_countdownLeft;
+        m_log->setText(text + QString::number(m_countdownLeft));
+    });
+    m_countdown->start();
+}
+
+void FormHttpServer::toggleShown()
+{
+    // Hidden, the window keeps its modal loop running; the tray icon brings it back.
+    if (isVisible())
+        hide();
+    else
+        show();
+}
+
+void FormHttpServer::flash()
+{
+    m_flashOn = !m_flashOn;
+    static const QIcon plain = Flash_Icon(QColor(200, 200, 200));
+    static const QIcon running = Flash_Icon(QColor(0, 170, 0));
+    static const QIcon stopped = Flash_Icon(QColor(200, 0, 0));
+    const QIcon& icon = !m_flashOn ? plain : (m_started ? running : stopped);
+    setWindowIcon(icon);
+    m_tray->setIcon(icon);
+}
+
+void FormHttpServer::restartProgram()
+{
+    // Program and argument apart: nothing of the path reaches a shell.
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("HS")});
+    done(Stop_Program);
+}
+
+void FormHttpServer::closeEvent(QCloseEvent* event)
+{
+    // Closing from the title bar only hides the window; "Durdur" ends the program.
+    event->ignore();
+    hide();
 }

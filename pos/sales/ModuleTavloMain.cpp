@@ -72,15 +72,18 @@ int Main(int argc, char** argv)
             w->show();
         QCoreApplication::processEvents();
     }
+    int code = 0;
     if (ctx.Server_Mode) {
         ctx.Server_Running = true;
         for (;;) {
-            FormHttpServer server;
-            server.exec();
+            FormHttpServer server(ctx);
+            if (server.exec() == FormHttpServer::Stop_Program)
+                break;
         }
+    } else {
+        shell.Load_Dim_Picture();
+        code = app.exec();
     }
-    shell.Load_Dim_Picture();
-    const int code = app.exec();
     // The order windows are kept hidden for reuse until the program ends.
     for (WindowSlots::Order_Window_Slot& slot : ctx.Order_Slots) {
         delete slot.window;

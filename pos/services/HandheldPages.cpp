@@ -1,0 +1,431 @@
+#include "HandheldPages.h"
+
+#include <QLocale>
+
+namespace HandheldPages {
+
+QString Html_Escape(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
+QString Js_Escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' '
+                           || u == '.' || u == '-' || u == '_';
+        if (plain)
+            out += c;
+        else
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+namespace {
+
+int Digits(const QString& text, qsizetype from, qsizetype count)
+{
+    if (from + count > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < '0' || u > '9')
+            return -1;
+        value = value * 10 + (u - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+int User_Key(const QString& text, int userCount)
+{
+    const int v = text.size() == 3 ? Digits(text, 0, 3) : -1;
+    return v >= 0 && v < userCount ? v : -1;
+}
+
+std::pair<int, int> Table_Key(const QString& text, const ModuleLounges::Lounges& lounges)
+{
+    if (text.size() != 7 || text.at(3) != QLatin1Char('.'))
+        return {-1, -1};
+    const int lounge = Digits(text, 0, 3);
+    const int table = Digits(text, 4, 3);
+    if (lounge < 0 || lounge >= ModuleLounges::kLoungeSlots || table < 0)
+        return {-1, -1};
+    const ModuleLounges::Lounge_Record& l = lounges[size_t(lounge)];
+    if (l.Code.isEmpty() || table > l.Last_Table_Index || table >= ModuleLounges::kTableSlots)
+        return {-1, -1};
+    return {lounge, table};
+}
+
+QString Amount_Text(const Money& amount)
+{
+    QString text = amount.toString(2);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
+
+QString Root_Page()
+{
+    return QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center><strong>"
+                          "<img src='TvtRes-Attention.png'/><br/><br/>\"/TVT\" OR  \"/WSL\" REQUIRED!</strong></td></tr>"
+                          "</table></body>");
+}
+
+namespace {
+
+const QString Snackbar_Style = QStringLiteral(
+    "#snackbar{visibility:hidden;min-width:250px;margin-left:-125px;background-color:#333;color:#fff;"
+    "text-align:center;border-radius:2px;padding:16px;position:fixed;z-index:1;left:50%;bottom:60px;font-size:17px;}"
+    "#snackbar.show{visibility:visible;-webkit-animation:fadein 0.5s,fadeout 0.5s 2.5s;animation:fadein 0.5s,"
+    "fadeout 0.5s 2.5s;}"
+    "@-webkit-keyframes fadein{from{bottom:0;opacity:0;}to{bottom:60px;opacity:1;}}"
+    "@keyframes fadein{from{bottom:0;opacity:0;}to{bottom:60px;opacity:1;}}"
+    "@-webkit-keyframes fadeout{from{bottom:60px;opacity:1;}to{bottom:0;opacity:0;}}"
+    "@keyframes fadeout{from{bottom:60px;opacity:1;}to{bottom:0;opacity:0;}}");
+
+const QString Body_Style = QStringLiteral(
+    "body{margin:0;background:#f0f0f0;font-family:calibri,arial,tahoma;font-size:28px;-webkit-user-select:none;"
+    "user-select:none;-webkit-touch-callout:none;}");
+
+const QString Page_Head = QStringLiteral(
+    "<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; charset=windows-1254'>"
+    "<meta name='viewport' content='width=device-width,,user-scalable=no'><STYLE>");
+
+} // namespace
+
+QString Login_Page(bool errorMark, const QString& scriptTag)
+{
+    return Page_Head + Body_Style
+           + QStringLiteral(
+               "#loginarea input[type=text],#loginarea input[type=password]{width:220px;height:44px;font-size:22px;"
+               "padding-left:48px;background-repeat:no-repeat;background-position:left center;margin:6px;}"
+               "#loginarea input[type=text]{background-image:url('TvtRes-lUser.png');}"
+               "#loginarea input[type=password]{background-image:url('TvtRes-lPwd.png');}"
+               "#loginarea input[type=submit]{width:270px;height:48px;font-size:22px;color:#fff;background:#3FAF00;"
+               "border:0;margin:6px;}"
+               "#loginarea input[type=submit]:active{background:#0F5F00;}")
+           + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
+           + QStringLiteral("</script></HEAD><BODY onload='javascript:checkCookie(")
+           + (errorMark ? QStringLiteral("1") : QStringLiteral("0"))
+           + QStringLiteral(
+               ");'><div id='snackbar' class=''>Hatalı kullanıcı adı veya şifresi</div> "
+               "<table width=100% height=100% border=0><tr><td align=center valign=center>"
+               "<img src='TvtRes-LogoBig.png'/><br/><span style='font-size:22px;'>Android Garson El Terminali</span>"
+               "<div id='loginarea'><form id='loginform' action='/CHECKLOGIN' method='GET'>"
+               "<input type='text' name='UNAME' id='uname'/><br/>"
+               "<input type='password' name='UPASS' id='upass'/><br/>"
+               "<input type='submit' value='LOGIN'/></form></div></td></tr></table></BODY></HTML>");
+}
+
+QString Login_Reply(const QString& userName, int userIndex, const QString& scriptTag)
+{
+    return QStringLiteral("<HTML><HEAD><STYLE></STYLE>") + scriptTag
+           + QStringLiteral("</HEAD><BODY onload=\"setCookie('username','") + Js_Escape(userName)
+           + QStringLiteral("','") + QStringLiteral("%1").arg(userIndex, 3, 10, QLatin1Char('0'))
+           + QStringLiteral("');\"></BODY></HTML>");
+}
+
+namespace {
+
+QString Three(int n)
+{
+    return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+const QString Fold_Script = QStringLiteral(
+    "<script>function HideShow(divID) { var theDiv = document.getElementById(divID); if "
+    "(theDiv.style.display=='none'){theDiv.style.display='block';} else {theDiv.style.display='none';} }</script>");
+
+const QString Navigator_Style = QStringLiteral(
+    ".navigator{position:fixed;top:0;left:0;right:0;height:54px;background:#006D00;color:#fff;z-index:10;}"
+    ".nav-center{text-align:center;line-height:54px;font-size:22px;}"
+    ".nav-1,.nav-2,.nav-3{position:absolute;top:1px;width:52px;height:52px;background-repeat:no-repeat;"
+    "background-position:center;}.nav-1{right:2px;}.nav-2{right:56px;}.nav-3{right:110px;}"
+    ".content{margin-top:60px;}"
+    ".footer{position:fixed;bottom:0;left:0;right:0;height:40px;background:#ddd;font-size:18px;}");
+
+QString Overlay(const QString& id, const QString& picture, const QString& text, const QString& buttons)
+{
+    return QStringLiteral("<div id='") + id
+           + QStringLiteral("' style='display:none; position:absolute; left:0; top:0; z-index:1000; width:100%; "
+                            "height:100%'><div style='margin:10%; background:#B8DBBB; border:2px solid #006D00; "
+                            "text-align:center; padding:12px;'><img src='")
+           + picture + QStringLiteral("'/><br/>") + text + buttons + QStringLiteral("</div></div>");
+}
+
+} // namespace
+
+QString Tables_Page(int user, const QString& userName, const QString& client, const ModuleLounges::Lounges& lounges,
+                    const QString& scriptTag)
+{
+    const QString u = Three(user);
+    QString body = QStringLiteral(
+        "<div class='navigator'><div class='nav-center'>Salon ve Masalar</div><div class='nav-1' "
+        "onclick='ShowQueryExit(1,0);'></div><div class='nav-2' onclick='RequestTableStatuses();'></div></div>");
+    body += Overlay(QStringLiteral("QueryExit"), QStringLiteral("TvtRes-Question.png"),
+                    QStringLiteral("Oturum kapatılacaktır.<br/>Onaylıyor musunuz?<br/><br/><br/>"),
+                    QStringLiteral("<button onclick='HideQueryExit();'>Vazgeç</button> <a href='/LOGOUTME?USER=") + u
+                        + QStringLiteral("'><button>Tamam</button></a>"));
+    body += QStringLiteral("<div id='content' class='content'>") + Fold_Script;
+    for (int l = 0; l < ModuleLounges::kLoungeSlots; ++l) {
+        const ModuleLounges::Lounge_Record& lounge = lounges[size_t(l)];
+        if (lounge.Code.isEmpty())
+            continue;
+        const QString code = Html_Escape(lounge.Code);
+        const int n = lounge.Last_Table_Index + 1;
+        int open = 0;
+        QString tiles;
+        for (int t = 0; t < n && t < ModuleLounges::kTableSlots; ++t) {
+            const ModuleLounges::Table_Record& table = lounge.Tables[size_t(t)];
+            const QString k = Three(l) + QLatin1Char('.') + Three(t);
+            if (table.Active_Order > 0)
+                ++open;
+            tiles += QStringLiteral("<a href='/ORDEREDIT?USER=") + u + QStringLiteral("&TABLE=") + k
+                     + QStringLiteral("&PEEKORDER=1'><div class='")
+                     + (table.Active_Order > 0 ? QStringLiteral("table hilight") : QStringLiteral("table"))
+                     + QStringLiteral("' id='T.") + k
+                     + QStringLiteral("'><table width=100%><tr><td><img src='TvtRes-Table.png' height=30/></td><td>")
+                     + Html_Escape(table.Description)
+                     + QStringLiteral("</td></tr><tr><td colspan=2><img src='TvtRes-Seperator-1.png' width=100% "
+                                      "height=1/></td></tr><tr><td colspan=2 align=right id='P.")
+                     + k + QStringLiteral("'>") + Amount_Text(table.Grand_Total)
+                     + QStringLiteral("</td></tr></table></div></a>");
+        }
+        QString summary = QStringLiteral("Toplam ") + QString::number(n) + QStringLiteral(" masa ");
+        if (open > 0)
+            summary += QStringLiteral(", ") + QString::number(open) + QStringLiteral(" açık ") + QStringLiteral(", ")
+                       + QString::number(n - open) + QStringLiteral(" boş ");
+        body += QStringLiteral("<div class=lounge><table width=100%><tr onclick=\"HideShow('L.") + code
+                + QStringLiteral("');\"><td width=40><img src='TvtRes-Table.png'/></td><td><strong>")
+                + Html_Escape(lounge.Description) + QStringLiteral("</strong><div id='X.") + code
+                + QStringLiteral("'>") + summary + QStringLiteral("</div></td></tr></table><div id='L.") + code
+                + QStringLiteral("' style='display:none; width:100%;'><img src='TvtRes-Seperator-1.png' width=100% "
+                                 "height=1/><br/>")
+                + tiles + QStringLiteral("<div style='clear:both;'></div></div></div>");
+    }
+    body += QStringLiteral("<br/><br/><br/><br/><br/></div>");
+    body += QStringLiteral("<div class='footer'><img src='TvtRes-lUser.png' height=32/> ") + Html_Escape(userName)
+            + QStringLiteral(" <img src='TvtRes-Network.png' height=32/> ") + Html_Escape(client)
+            + QStringLiteral("</div>");
+    return Page_Head + Body_Style + Navigator_Style
+           + QStringLiteral(
+               ".lounge{background:#fff;margin:6px;padding:4px;}"
+               ".table{width:120px;height:80px;background:#f0f0f0;border:1px solid #aaa;float:left;margin:4px;"
+               "font-size:18px;color:#000;}"
+               ".table.hilight{background:#FFC6C6;border:1px solid #9F0000;}"
+               ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
+               ".navigator .nav-2{background-image:url('TvtRes-Refresh.png');}")
+           + QStringLiteral("</STYLE>") + scriptTag + QStringLiteral("</HEAD><BODY>") + body
+           + QStringLiteral("</BODY></HTML>");
+}
+
+QString Order_Footers(const Footer_Data& f)
+{
+    QString order = QStringLiteral("--");
+    QString customer = QStringLiteral("Henüz Adisyon Açılmadı");
+    if (f.Active_Order >= 1) {
+        order = QStringLiteral("(") + QString::number(f.Active_Order) + QStringLiteral(")");
+        customer = f.Customer_Record_Type != 0 ? QStringLiteral("Müşteri Seçimi Yapılmadı")
+                                               : f.Customer_Code + QLatin1Char('-') + f.Customer_Name;
+    }
+    return QStringLiteral("<div class='footer2'><table width=100%><tr><td><img src='TvtRes-Meal-m.png'/></td><td>")
+           + Html_Escape(f.Table_Description)
+           + QStringLiteral("</td><td><img src='TvtRes-Basket-m.png'/></td><td><div id='OrderNumber'>") + order
+           + QStringLiteral("</div></td><td><img src='TvtRes-lTotal.png'/></td><td><div id='OrderTotal'>")
+           + Amount_Text(f.Basket_Total)
+           + QStringLiteral("</div></td><td><img src='TvtRes-lUser.png'/></td><td>") + Html_Escape(f.User_Name)
+           + QStringLiteral("</td></tr></table></div><div class='footer1'><img src='TvtRes-lCustomer.png'/> ")
+           + Html_Escape(customer) + QStringLiteral("</div>");
+}
+
+QString Order_Edit_Page(const QString& user, const QString& table, bool changed, bool toast,
+                        const ModuleItemTree::Item_Tree& tree, const std::vector<ModuleLocalization::Unit_Record>& units,
+                        const Footer_Data& footer, const QString& scriptTag)
+{
+    const QString ch = changed ? QStringLiteral("1") : QStringLiteral("0");
+    const QString u = Js_Escape(user);
+    const QString t = Js_Escape(table);
+    const QString exitTarget = QStringLiteral("/TABLESELECT?USER=") + u + QStringLiteral("&CLRBASKET=") + t;
+    QString body = QStringLiteral("<div class='navigator'><div class='nav-center'>Adisyon Düzenle (Ürün Seçimi)</div>"
+                                  "<div class='nav-1' onclick='ShowQueryExit(")
+                   + ch + QStringLiteral(",\"") + exitTarget
+                   + QStringLiteral("\" );'></div><div class='nav-2' id='nav-2' onclick='OpenBasket(\"") + u
+                   + QStringLiteral("\",\"") + t + QStringLiteral("\");'></div><div class='nav-3' onclick='PrintFiche(")
+                   + ch + QStringLiteral(",\"") + t + QStringLiteral("\");'></div></div>");
+    body += QStringLiteral("<div id='snackbar' class=''>Adisyon Güncellendi...</div> ");
+    body += Overlay(QStringLiteral("QueryExit"), QStringLiteral("TvtRes-Question.png"),
+                    QStringLiteral("Çıktığınızda adisyon üzerinde yaptığınız değişiklikler iptal edilecektir.<br/>"
+                                   "Onaylıyor musunuz?<br/><br/><br/>"),
+                    QStringLiteral("<button onclick='HideQueryExit();'>Vazgeç</button> <a href='") + exitTarget
+                        + QStringLiteral("'><button>Tamam</button></a>"));
+    body += Overlay(QStringLiteral("InfoUnsaved"), QStringLiteral("TvtRes-Attention.png"),
+                    QStringLiteral("Sepette henüz kaydedilmemiş / sevkedilmemiş ürünler var. Öncelikle siparişin sevkini "
+                                   "tamamlayıp, fiş dökümünü tekrar deneyin.<br/><br/><br/>"),
+                    QStringLiteral("<button onclick='CloseInfoUnsaved();'>Tamam</button>"));
+    body += QStringLiteral("<div id='content' class='content'>") + Fold_Script;
+    for (size_t c = 0; c < tree.Categories.size(); ++c) {
+        const ModuleItemTree::Tree_Category& category = tree.Categories[c];
+        const QString ccc = Three(int(c));
+        QString tiles;
+        for (size_t i = 0; i < category.Items.size(); ++i) {
+            const ModuleItemTree::Tree_Item& item = category.Items[i];
+            const QString key = ccc + QLatin1Char('.') + Three(int(i));
+            const ModuleLocalization::Unit_Record* unit = item.Unit < units.size() ? &units[item.Unit] : nullptr;
+            const Money price = unit && unit->Has_Buttons ? item.Prices[1] : item.Prices[0];
+            tiles += QStringLiteral("<div class='items' id='I.") + key + QStringLiteral("' onclick='OpenItemPage(\"") + key
+                     + QStringLiteral("\",\"") + u + QStringLiteral("\",\"") + t + QStringLiteral("\");'>")
+                     + QStringLiteral("   <div style='background-image :url(\"")
+                     + ModuleItemTree::Handheld_Picture_Name(item.Sequence)
+                     + QStringLiteral("\"); background-repeat:no-repeat; background-position:center; background-size:90px; "
+                                      "height:110px; width:110px; text-align:left;'><span>")
+                     + Html_Escape(item.User_Code) + QStringLiteral("</span></div>   <div class='itemcaption'>   ")
+                     + Html_Escape(item.Description) + QStringLiteral("<br/><span><strong>") + Amount_Text(price)
+                     + QStringLiteral("</strong> / ") + Html_Escape(unit ? unit->DESC : QString())
+                     + QStringLiteral("</span>   </div>   </div>");
+        }
+        body += QStringLiteral("<div class=category><table width=100%><tr onclick=\"HideShow('L.") + ccc
+                + QStringLiteral("');\"><td width=40><img src='TvtRes-Meal.png'/></td><td><strong>")
+                + Html_Escape(category.Description) + QStringLiteral("</strong><div id='X.") + ccc
+                + QStringLiteral("'>Toplam ") + QString::number(category.Items.size())
+                + QStringLiteral(" ürün </div></td></tr></table><div id='L.") + ccc
+                + QStringLiteral("' style='display:none;; width:100%;'><img src='TvtRes-Seperator-1.png' width=100% "
+                                 "height=1/><br/>")
+                + tiles + QStringLiteral("<div style='clear:both;'></div></div></div>");
+    }
+    body += QStringLiteral("<br/><br/><br/><br/><br/></div>") + Order_Footers(footer);
+    return Page_Head + Body_Style + Navigator_Style
+           + QStringLiteral(
+               ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
+               ".navigator .nav-2{background-image:url('TvtRes-Basket.png');}"
+               ".navigator .nav-3{background-image:url('TvtRes-Print.png');}"
+               ".category{background:#fff;margin:6px;padding:4px;}"
+               ".items{width:120px;height:120px;float:left;margin:4px;font-size:16px;background:#f0f0f0;"
+               "border:1px solid #aaa;position:relative;overflow:hidden;}"
+               ".items span{font-size:12px;}"
+               ".itemcaption{position:absolute;bottom:0;left:0;right:0;height:30px;background:rgba(255,255,255,0.8);}"
+               ".footer1,.footer2{position:fixed;left:0;right:0;height:40px;background:#ddd;font-size:16px;}"
+               ".footer1{bottom:0;}.footer2{bottom:40px;}")
+           + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
+           + QStringLiteral("</HEAD><BODY onload='JavaScript:AlertBasketChanged(") + ch + QLatin1Char(',')
+           + (toast ? QStringLiteral("1") : QStringLiteral("0"))
+           + QStringLiteral(",\"Ürün(ler) adisyona eklendi...\");'>") + body + QStringLiteral("</BODY></HTML>");
+}
+
+QString Item_Page(const QString& itemKey, const QString& user, const QString& table,
+                  const ModuleItemTree::Tree_Item& item, const ModuleLocalization::Unit_Record& unit,
+                  const Footer_Data& footer, const QString& scriptTag)
+{
+    const QString keys = QLatin1Char('"') + Js_Escape(table) + QStringLiteral("\",\"") + Js_Escape(user) + QLatin1Char('"');
+    QString body = QStringLiteral("<div class='navigator'><div class='nav-center'>Adisyon / Ürün Ekle</div>"
+                                  "<div class='nav-1' onclick='ReturnToItems(0,")
+                   + keys + QStringLiteral(");'></div><div class='nav-2' onclick='ReturnToItems(1,") + keys
+                   + QStringLiteral(");'></div></div>");
+    body += QStringLiteral("<div id='ItemCodeBuffer' style='display:none;'>") + Html_Escape(itemKey)
+            + QStringLiteral("</div>");
+    const Money price = unit.Depending_Price ? item.Prices[1] : item.Prices[0];
+    QString box = QStringLiteral("<div class=itembox><table width=100%><tr><td><img src='")
+                  + ModuleItemTree::Handheld_Picture_Name(item.Sequence)
+                  + QStringLiteral("' width=128/></td><td><span style='font-size:24px;'>") + Html_Escape(item.Description)
+                  + QStringLiteral("</span><br/>") + Amount_Text(price) + QStringLiteral(" / ") + Html_Escape(unit.DESC)
+                  + QStringLiteral("</td></tr></table><table><tr>\n");
+    if (unit.Is_Range && !unit.Has_Buttons) {
+        box += QStringLiteral("  <td><input type='text' name='ItemQuantityField' id='ItemQuantityField' "
+                              "class='itemquantityfield2' value='1.000' ></td>\n");
+    } else {
+        box += QStringLiteral(
+            "  <td><a class=itemquantitybutton-left onclick=javascript:SetQuantity('DEC');><img src='TvtRes-Minus.png'>"
+            "</a></td>\n  <td><input type='text' name='ItemQuantityField' id='ItemQuantityField' "
+            "class='itemquantityfield' value='1' min='1' max='10' ></td>\n  <td><a class=itemquantitybutton-right "
+            "onclick=javascript:SetQuantity('INC');><img src='TvtRes-Plus.png'></a></td>\n");
+    }
+    box += QStringLiteral("</tr></table>");
+    if (unit.Depending_Price) {
+        for (int n = 3; n >= 0; --n) {
+            const QString caption = size_t(n) < unit.Buttons.size() ? unit.Buttons[size_t(n)].CAPTION : QString();
+            box += QStringLiteral("<div id='PB.") + QString::number(n) + QStringLiteral("' class='")
+                   + (n == 1 ? QStringLiteral("portion selected") : QStringLiteral("portion"))
+                   + QStringLiteral("' onclick='SelectPortion(") + QString::number(n) + QStringLiteral(");'>")
+                   + Html_Escape(caption) + QStringLiteral("</div>");
+        }
+    }
+    box += QStringLiteral("<div style='clear:both;'></div><table width=100% style='height:300px;border:1px solid #aaa;'>");
+    if (item.Properties.empty()) {
+        box += QStringLiteral("<tr ><td align=center valign=center><span style='color:#eee;font-size:22px;'>SEÇİLEBİLİR "
+                              "ÖZELLİK YOK</span></td></tr>");
+    } else {
+        box += QStringLiteral("<tr><td valign=top><span style='text-align:center;'>");
+        for (size_t i = 0; i < item.Properties.size(); ++i) {
+            const ModuleItemTree::Tree_Property& p = item.Properties[i];
+            const QString value = QLocale().toString(double(p.Price_Or_Ratio), 'f', 2);
+            QString price;
+            switch (p.Procedure) {
+            case 1: price = QStringLiteral("<br/> (+) ") + value; break;
+            case 2: price = QStringLiteral("<br/> (-) ") + value; break;
+            case 3: price = QStringLiteral("<br/> (+) %") + QLocale().toString(double(p.Price_Or_Ratio)); break;
+            case 4: price = QStringLiteral("<br/> (-) %") + QLocale().toString(double(p.Price_Or_Ratio)); break;
+            default: break;
+            }
+            box += QStringLiteral("<div id='PRP.") + QString::number(i) + QStringLiteral("' class='property' onclick='SelectProperty(")
+                   + QString::number(i) + QStringLiteral(");'>") + Html_Escape(p.Description) + QStringLiteral("<span>")
+                   + price + QStringLiteral("</span></div>");
+        }
+        box += QStringLiteral("</span></td></tr>");
+    }
+    box += QStringLiteral("</table></div>");
+    body += QStringLiteral("<div id='content' class='content'>") + box + QStringLiteral("</div>") + Order_Footers(footer);
+    return Page_Head + Body_Style + Navigator_Style
+           + QStringLiteral(
+               ".navigator .nav-1{background-image:url('TvtRes-Cancel.png');}"
+               ".navigator .nav-2{background-image:url('TvtRes-Complate.png');}"
+               ".itembox{background:#fff;margin:6px;padding:6px;}"
+               ".itemquantityfield{width:45px;font-size:26px;text-align:center;}"
+               ".itemquantityfield2{width:120px;font-size:26px;text-align:center;}"
+               ".portion{width:68px;height:48px;float:right;margin:4px;font-size:16px;text-align:center;"
+               "background:#eee url('TvtRes-PrpSelDis.png') no-repeat left top;}"
+               ".portion.selected{background:#C0D9C0 url('TvtRes-PrpSelEn.png') no-repeat left top;}"
+               ".property{height:40px;float:left;margin:4px;padding:0 8px;font-size:18px;"
+               "background:#eee url('TvtRes-PrpSelDis-p.png') no-repeat left top;}"
+               ".property.selected{background:#C0D9C0 url('TvtRes-PrpSelEn-p.png') no-repeat left top;}"
+               ".property span{font-size:12px;}"
+               ".footer1,.footer2{position:fixed;left:0;right:0;height:40px;background:#ddd;font-size:16px;}"
+               ".footer1{bottom:0;}.footer2{bottom:40px;}")
+           + QStringLiteral("</STYLE>") + scriptTag + QStringLiteral("</HEAD><BODY>") + body
+           + QStringLiteral("</BODY></HTML>");
+}
+
+QString Table_Statuses(const ModuleLounges::Lounges& lounges)
+{
+    QString loungeLines;
+    QString tableLines;
+    for (int l = 0; l < ModuleLounges::kLoungeSlots; ++l) {
+        const ModuleLounges::Lounge_Record& lounge = lounges[size_t(l)];
+        if (lounge.Code.isEmpty())
+            continue;
+        const int n = lounge.Last_Table_Index + 1;
+        int open = 0;
+        for (int t = 0; t < n; ++t) {
+            const ModuleLounges::Table_Record& table = lounge.Tables[size_t(t)];
+            if (table.Active_Order > 0)
+                ++open;
+            tableLines += QStringLiteral("%1.%2\t%3\t%4\r")
+                              .arg(l, 3, 10, QLatin1Char('0'))
+                              .arg(t, 3, 10, QLatin1Char('0'))
+                              .arg(table.Active_Order > 0 ? table.Active_Order : -1)
+                              .arg(Amount_Text(table.Grand_Total));
+        }
+        loungeLines += lounge.Code + QStringLiteral("\tToplam ") + QString::number(n) + QStringLiteral(" masa");
+        if (open > 0)
+            loungeLines += QStringLiteral(" , ") + QString::number(open) + QStringLiteral(" a%C3%A7%C4%B1k , ")
+                           + QString::number(n - open) + QStringLiteral(" bo%C5%9F");
+        loungeLines += QLatin1Char('\r');
+    }
+    return loungeLines + tableLines;
+}
+
+} // namespace HandheldPages

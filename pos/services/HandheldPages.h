@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ModuleItemTree.h"
+#include "ModuleLocalization.h"
+#include "ModuleLounges.h"
+
+#include <QString>
+
+// The handheld pages as texts, built from the query values and a snapshot of the model. Pure;
+// the texts are escaped here, the caller passes them as the user typed them or as stored.
+namespace HandheldPages {
+
+// For text inside HTML (also inside attributes in quotes).
+QString Html_Escape(const QString& text);
+// For a script string argument inside an HTML attribute: every character that could end the
+// string or the attribute becomes a \uXXXX escape.
+QString Js_Escape(const QString& text);
+
+// A fixed-width key of the pages: "uuu" is three digits below `userCount`; "lll.ttt" names a
+// used lounge slot and one of its loaded tables. -1 / {-1, -1} otherwise.
+int User_Key(const QString& text, int userCount);
+std::pair<int, int> Table_Key(const QString& text, const ModuleLounges::Lounges& lounges);
+
+// A grand total as the pages show it: two decimals, the workstation's decimal separator.
+QString Amount_Text(const Money& amount);
+
+// The attention page at "/" that asks for "/TVT" or "/WSL".
+QString Root_Page();
+// The login page; `errorMark` after a failed login shows the snackbar.
+QString Login_Page(bool errorMark, const QString& scriptTag);
+// The page after a good login: stores the user name for the page script and goes on.
+QString Login_Reply(const QString& userName, int userIndex, const QString& scriptTag);
+
+// The lounges-and-tables page for the user of index `user` (named `userName`), seen from
+// `client`; every lounge starts folded.
+QString Tables_Page(int user, const QString& userName, const QString& client, const ModuleLounges::Lounges& lounges,
+                    const QString& scriptTag);
+
+// What the two footers of the order pages show.
+struct Footer_Data {
+    QString Table_Description;
+    qint32 Active_Order = -1;      // below 1: no order yet
+    qint32 Customer_Record_Type = -1;
+    QString Customer_Code;
+    QString Customer_Name;
+    Money Basket_Total;
+    QString User_Name;
+};
+QString Order_Footers(const Footer_Data& footer);
+
+// The order edit page: categories (all folded) with their item tiles; `changed` when the
+// basket holds unsent rows, `toast` after an item was added.
+QString Order_Edit_Page(const QString& user, const QString& table, bool changed, bool toast,
+                        const ModuleItemTree::Item_Tree& tree, const std::vector<ModuleLocalization::Unit_Record>& units,
+                        const Footer_Data& footer, const QString& scriptTag);
+
+// The item page: quantity, portions and options of `item` (key "ccc.iii") for the user and
+// table keys, as received and checked.
+QString Item_Page(const QString& itemKey, const QString& user, const QString& table,
+                  const ModuleItemTree::Tree_Item& item, const ModuleLocalization::Unit_Record& unit,
+                  const Footer_Data& footer, const QString& scriptTag);
+
+// The plain-text statuses of "/GETTABLESTATUSES": one line per used lounge slot, then one per
+// table of those lounges.
+QString Table_Statuses(const ModuleLounges::Lounges& lounges);
+
+} // namespace HandheldPages

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "HandheldLogin.h"
+#include "HttpRequestRoute.h"
+#include "ModuleLounges.h"
+#include "TerminalHttpServer.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class Database;
+
+// The handheld server's page handlers: the login with its cookie and its refusals, and the
+// pages over the lounges-and-tables model. UI thread; the caller's connection and model.
+// A handler that fails writes one line to the error log and answers an empty page (the
+// server then sends its problem page).
+class ModuleTerminalServer
+{
+public:
+    using Log = std::function<void(const QString& client, const QString& message)>;
+    using Clock = std::function<QDateTime()>;
+
+    ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges, QString iconFolder, QString errorLogFolder,
+                         Log log, Clock clock);
+
+    // Loads the users and the page-script reference. Failures go to the error log.
+    void InitializeServer();
+    const QList<HandheldLogin::Terminal_User>& Users() const { return m_users; }
+    const QString& Script_Tag() const { return m_scriptTag; }
+
+    TerminalHttpServer::Page_Reply Handle(const HttpRequestRoute::Route& route,
+                                          const TerminalHttpServer::Client_Request& request);
+
+private:
+    TerminalHttpServer::Page_Reply CheckLogin(const QString& query, const QString& client);
+    QString GetTablesStatuses();
+    QString BuildTablesPage(const QString& query, const QString& client);
+    // The user index the cookie logs in and the query names; -1 when they do not agree.
+    bool Logged_In(const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request) const;
+    void WriteErrorLog(const QString& procedure, long number, const QString& description);
+
+    Database& m_db;
+    ModuleLounges::Lounges& m_lounges;
+    QString m_iconFolder;
+    QString m_errorLogFolder;
+    Log m_log;
+    Clock m_clock;
+    QList<HandheldLogin::Terminal_User> m_users;
+    QString m_scriptTag;
+    HandheldLogin::Sessions m_sessions;
+    HandheldLogin::Attempts m_attempts;
+};

@@ -1,0 +1,320 @@
+#include "TerminalHttpServer.h"
+
+#include "SettingsStore.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+const char* const Server_Name = "TAVLO HTTP Server";
+
+QString Address_Text(const sockaddr* address)
+{
+    if (!address)
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    else if (address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+QString Local_Address(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return {};
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        return {};
+    return Address_Text(reinterpret_cast<const sockaddr*>(&local));
+}
+
+MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& body, const char* contentType,
+                 bool cache, const QByteArray& setCookie = {})
+{
+    MHD_Response* response =
+        MHD_create_response_from_buffer(size_t(body.size()), const_cast<char*>(body.constData()), MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
+    MHD_set_response_options(response, MHD_RF_HTTP_1_0_SERVER, MHD_RO_END);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_SERVER, Server_Name);
+    if (contentType)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
+    if (cache)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "max-age=3600");
+    if (!setCookie.isEmpty()) {
+        // HttpOnly: the page script never needs it; the login travels with each request.
+        const QByteArray value = setCookie == "-"
+                                     ? QByteArray(TerminalHttpServer::Cookie_Name) + "=; Path=/; Max-Age=0; HttpOnly"
+                                     : QByteArray(TerminalHttpServer::Cookie_Name) + '=' + setCookie
+                                           + "; Path=/; HttpOnly; SameSite=Strict";
+        MHD_add_response_header(response, MHD_HTTP_HEADER_SET_COOKIE, value.constData());
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result result = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+} // namespace
+
+struct TerminalHttpServer::Request {
+    QByteArray target;   // raw, from the request line
+    MHD_Connection* connection = nullptr;
+    HttpRequestRoute::Route route;
+    QString client;
+    QString local;
+    QByteArray cookie;
+    QByteArray page;
+    QByteArray setCookie;
+    bool routed = false;
+    bool ready = false;
+};
+
+struct TerminalHttpCallbacks {
+    static void* uriLog(void*, const char* uri, MHD_Connection*)
+    {
+        auto* request = new TerminalHttpServer::Request;
+        request->target = QByteArray(uri);
+        return request;
+    }
+
+    static void completed(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode)
+    {
+        delete static_cast<TerminalHttpServer::Request*>(*state);
+        *state = nullptr;
+    }
+
+    static MHD_Result access(void* cls, MHD_Connection* connection, const char*, const char* method,
+                             const char* version, const char*, size_t* uploadDataSize, void** state)
+    {
+        auto* self = static_cast<TerminalHttpServer*>(cls);
+        auto* request = static_cast<TerminalHttpServer::Request*>(*state);
+        if (!request)
+            return MHD_NO;
+        if (request->ready)
+            return Queue(connection, MHD_HTTP_OK, request->page, "text/html", false, request->setCookie);
+        if (request->routed)
+            return MHD_NO; // a body arrived after the head: requests carry none
+        request->routed = true;
+        request->connection = connection;
+        request->client = Address_Text(
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)->client_addr);
+        request->route = HttpRequestRoute::Route_Request(QByteArray(method), QByteArray(version), request->target,
+                                                         self->m_limits.queryChars);
+        const HttpRequestRoute::Route& route = request->route;
+        using HttpRequestRoute::Kind;
+        if (route.kind == Kind::NotImplemented) {
+            MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+            MHD_set_response_options(response, MHD_RF_HTTP_1_0_SERVER, MHD_RO_END);
+            MHD_add_response_header(response, MHD_HTTP_HEADER_SERVER, Server_Name);
+            MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+            const MHD_Result result = MHD_queue_response(connection, MHD_HTTP_NOT_IMPLEMENTED, response);
+            MHD_destroy_response(response);
+            return result;
+        }
+        const bool hasBody = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)
+                             || MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                            MHD_HTTP_HEADER_TRANSFER_ENCODING)
+                             || *uploadDataSize > 0;
+        if (hasBody) {
+            self->m_log(request->client, route.command + QStringLiteral(" : gövdeli istek reddedildi"));
+            return MHD_NO;
+        }
+        if (route.kind == Kind::NoReply) {
+            if (route.logLine) {
+                QString line = route.command + QStringLiteral(" : ") + QStringLiteral("  >>PAGE CAN'T PREPARED : ")
+                               + route.command;
+                if (!route.refusal.isEmpty())
+                    line += QStringLiteral(" (") + route.refusal + QLatin1Char(')');
+                self->m_log(request->client, line);
+            }
+            return MHD_NO;
+        }
+        if (route.kind == Kind::StaticFile) {
+            QFile file(self->m_iconFolder + route.fileName);
+            QByteArray body;
+            if (file.open(QIODevice::ReadOnly))
+                body = file.readAll();
+            else
+                self->m_log(request->client, route.command + QStringLiteral(" : ERR Occured : ") + file.errorString());
+            return Queue(connection, MHD_HTTP_OK, body, route.contentType.constData(), true);
+        }
+        // A page: built outside the library, from the event loop.
+        request->local = Local_Address(connection);
+        if (const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, TerminalHttpServer::Cookie_Name))
+            request->cookie = QByteArray(cookie);
+        MHD_suspend_connection(connection);
+        self->m_pending.append(request);
+        if (!self->m_buildQueued) {
+            self->m_buildQueued = true;
+            QTimer::singleShot(0, self, [self] { self->buildPendingPages(); });
+        }
+        return MHD_YES;
+    }
+};
+
+TerminalHttpServer::Limits TerminalHttpServer::Limits_From(const SettingsStore& settings)
+{
+    Limits l;
+    const QString group = QStringLiteral("Ordolin/Tavlo");
+    auto read = [&](const char* name, int fallback, int low, int high) {
+        bool ok = false;
+        const int v = settings.value(group, QLatin1String(name)).toInt(&ok);
+        return ok && v >= low && v <= high ? v : fallback;
+    };
+    l.port = quint16(read("HttpPort", l.port, 1, 65535));
+    l.connections = read("HttpMaxConnections", l.connections, 1, 65536);
+    l.perAddress = read("HttpMaxConnectionsPerAddress", l.perAddress, 0, 65536);
+    l.idleSeconds = read("HttpIdleSeconds", l.idleSeconds, 1, 3600);
+    l.headBytes = read("HttpMaxHeadBytes", l.headBytes, 4096, 1024 * 1024);
+    l.queryChars = read("HttpMaxQueryChars", l.queryChars, 1, 65536);
+    return l;
+}
+
+TerminalHttpServer::TerminalHttpServer(QString iconFolder, PageHandler pageHandler, LogSink log, QObject* parent)
+    : QObject(parent), m_iconFolder(std::move(iconFolder)), m_pageHandler(std::move(pageHandler)),
+      m_log(std::move(log))
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &TerminalHttpServer::runLibrary);
+}
+
+TerminalHttpServer::~TerminalHttpServer()
+{
+    stop();
+}
+
+bool TerminalHttpServer::start(const Limits& limits, QString* error)
+{
+    stop();
+    m_limits = limits;
+    // No error log of the library: every refusal it makes is one a client provoked.
+    const unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_SUPPRESS_DATE_NO_CLOCK;
+    m_daemon = MHD_start_daemon(
+        flags, limits.port, nullptr, nullptr, reinterpret_cast<MHD_AccessHandlerCallback>(&TerminalHttpCallbacks::access),
+        this, MHD_OPTION_CONNECTION_LIMIT, unsigned(limits.connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        unsigned(limits.perAddress), MHD_OPTION_CONNECTION_TIMEOUT, unsigned(limits.idleSeconds),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(limits.headBytes), MHD_OPTION_URI_LOG_CALLBACK,
+        &TerminalHttpCallbacks::uriLog, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &TerminalHttpCallbacks::completed,
+        nullptr, MHD_OPTION_END);
+    if (!m_daemon) {
+        if (error)
+            *error = QStringLiteral("%1 numaralı kapı dinlenemedi").arg(limits.port);
+        return false;
+    }
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_EPOLL_FD);
+    m_notifier = new QSocketNotifier(info->epoll_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminalHttpServer::runLibrary);
+    armTimer();
+    return true;
+}
+
+void TerminalHttpServer::stop()
+{
+    if (!m_daemon)
+        return;
+    // Suspended connections must be resumed before the library lets them go.
+    for (Request* r : std::as_const(m_pending))
+        MHD_resume_connection(r->connection);
+    m_pending.clear();
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_timer->stop();
+    MHD_stop_daemon(m_daemon);
+    m_daemon = nullptr;
+}
+
+quint16 TerminalHttpServer::port() const
+{
+    if (!m_daemon)
+        return 0;
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
+    return info ? info->port : m_limits.port;
+}
+
+void TerminalHttpServer::runLibrary()
+{
+    if (!m_daemon || m_inRun)
+        return;
+    m_inRun = true;
+    MHD_run(m_daemon);
+    m_inRun = false;
+    armTimer();
+}
+
+void TerminalHttpServer::armTimer()
+{
+    MHD_UNSIGNED_LONG_LONG ms = 0;
+    if (m_daemon && MHD_get_timeout(m_daemon, &ms) == MHD_YES)
+        m_timer->start(int(qMin<MHD_UNSIGNED_LONG_LONG>(ms, 60 * 1000)));
+    else
+        m_timer->stop();
+}
+
+void TerminalHttpServer::buildPendingPages()
+{
+    m_buildQueued = false;
+    const QList<Request*> batch = std::exchange(m_pending, {});
+    for (Request* r : batch) {
+        Page_Reply reply;
+        if (m_pageHandler)
+            reply = m_pageHandler(r->route, Client_Request{r->client, r->cookie});
+        QString& page = reply.page;
+        r->setCookie = reply.setCookie;
+        if (page.trimmed().isEmpty())
+            page = Problem_Page(r->local, port(),
+                                // The login query holds a password: never echoed back.
+                                r->route.command == QLatin1String("/CHECKLOGIN") ? r->route.path : r->route.target);
+        r->page = Page_Bytes(page);
+        r->ready = true;
+        MHD_resume_connection(r->connection);
+    }
+    runLibrary();
+}
+
+QByteArray TerminalHttpServer::Page_Bytes(const QString& text)
+{
+    QStringEncoder encoder("windows-1254", QStringConverter::Flag::Stateless);
+    QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
+    QByteArray out;
+    out.reserve(text.size());
+    const QList<uint> points = text.toUcs4();
+    for (const uint cp : points) {
+        if (cp < 0x80) {
+            out += char(cp);
+            continue;
+        }
+        const char32_t one[1] = {char32_t(cp)};
+        const QString single = QString::fromUcs4(one, 1);
+        const QByteArray b = encoder.encode(single);
+        // The round trip rules out the encoder's replacement byte.
+        if (b.size() == 1 && QString(decoder.decode(b)) == single)
+            out += b;
+        else
+            out += "&#" + QByteArray::number(cp) + ';';
+    }
+    return out;
+}
+
+QString TerminalHttpServer::Problem_Page(const QString& localAddress, quint16 port, const QString& target)
+{
+    return QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center>"
+                          "<img src='TvtRes-Attention.png'/><br/><br/><strong><a href='")
+           + QStringLiteral("http://") + localAddress + QLatin1Char(':') + QString::number(port) + target
+           + QStringLiteral("'>TERMİNAL SUNUCUSUNDA BİR PROBLEM OLUŞTU.<BR/>TEKRAR DENEMEK İÇİN LÜTFEN BU LİNKE "
+                            "TIKLAYIN</a></strong></td></tr></table></body>");
+}

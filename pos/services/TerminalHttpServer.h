@@ -1,0 +1,89 @@
+#pragma once
+
+#include "HttpRequestRoute.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QSocketNotifier;
+class QTimer;
+class SettingsStore;
+struct MHD_Daemon;
+struct MHD_Connection;
+
+// The handheld server's HTTP transport. It has no thread of its own: the library's epoll
+// descriptor is watched from the event loop and its time-outs run on a timer, so everything
+// here and every page handler runs on the thread that owns the object (the UI thread).
+// A page request is suspended inside the library, its page is built by `pageHandler` from
+// the event loop, then the connection is resumed and answered. Replies are HTTP/1.0 and
+// the connection closes after each. The body goes out as the socket takes it, not in
+// fixed slices: a peer reads the same bytes either way.
+class TerminalHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Limits {
+        quint16 port = 8080;
+        int connections = 512;
+        int perAddress = 32;     // 0: no limit
+        int idleSeconds = 10;
+        int headBytes = 16 * 1024;
+        int queryChars = 512;
+    };
+    // From the point of sale's settings group, each with the default above.
+    static Limits Limits_From(const SettingsStore& settings);
+
+    struct Client_Request {
+        QString client;     // the peer's address
+        QByteArray cookie;  // the value of the login cookie, empty when none came
+    };
+    struct Page_Reply {
+        QString page;        // empty or blank: a failure, answered with the problem page
+        QByteArray setCookie; // a new login cookie value; "-" ends it
+    };
+    // Builds the page of a Page route.
+    using PageHandler = std::function<Page_Reply(const HttpRequestRoute::Route&, const Client_Request&)>;
+    // The name of the login cookie.
+    static constexpr const char* Cookie_Name = "TVTLOGIN";
+    // One line of the window log: client text and message.
+    using LogSink = std::function<void(const QString& client, const QString& message)>;
+
+    explicit TerminalHttpServer(QString iconFolder, PageHandler pageHandler, LogSink log,
+                                QObject* parent = nullptr);
+    ~TerminalHttpServer() override;
+
+    // Starts listening on all addresses. False with `error` set when the port cannot be had.
+    bool start(const Limits& limits, QString* error = nullptr);
+    void stop();
+    bool isRunning() const { return m_daemon != nullptr; }
+    quint16 port() const;
+
+    // The page text as it goes on the wire: Windows-1254, other characters as numeric
+    // character references.
+    static QByteArray Page_Bytes(const QString& text);
+    // The page that replaces a failed handler's reply; its link repeats the request.
+    static QString Problem_Page(const QString& localAddress, quint16 port, const QString& target);
+
+    struct Request; // one request's state inside the library (public for the C callbacks)
+
+private:
+    void runLibrary();
+    void buildPendingPages();
+    void armTimer();
+
+    friend struct TerminalHttpCallbacks;
+
+    QString m_iconFolder;
+    PageHandler m_pageHandler;
+    LogSink m_log;
+    Limits m_limits;
+    MHD_Daemon* m_daemon = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_timer = nullptr;
+    QList<Request*> m_pending; // suspended, waiting for their page
+    bool m_buildQueued = false;
+    bool m_inRun = false;
+};

@@ -1,0 +1,33 @@
+#include "TerminalServerLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+namespace TerminalServerLog {
+
+QString Prepend_Line(const QString& log, const QTime& time, const QString& client, const QString& message)
+{
+    const QString line =
+        time.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + client + QStringLiteral(" - ") + message + QStringLiteral("\r\n");
+    return (line + log).left(Window_Log_Limit);
+}
+
+QString Error_Line(const QDateTime& when, const QString& procedure, long number, const QString& description)
+{
+    return QLocale().toString(when.date(), QLocale::ShortFormat) + QStringLiteral("  ")
+           + when.time().toString(QStringLiteral("HH:mm")) + QStringLiteral("Funct : ") + procedure
+           + QStringLiteral("\t\t   Error : '") + QString::number(number) + QLatin1Char('-') + description;
+}
+
+bool Write_Error_Log(const QString& folder, const QString& line)
+{
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(QStringLiteral("HTSERVERERROR.LOG")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace TerminalServerLog

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The handheld server's two logs: the window log (newest line first, bounded) and the error
+// log file of failed procedures. Pure but for the file append.
+namespace TerminalServerLog {
+
+constexpr int Window_Log_Limit = 8192;
+
+// "HH:mm:ss client - message" and CR LF put in front of `log`, cut to its first 8192 characters.
+QString Prepend_Line(const QString& log, const QTime& time, const QString& client, const QString& message);
+
+// One line of "HTSERVERERROR.LOG": the short date, two blanks, "HH:mm", then the procedure and
+// the error.
+QString Error_Line(const QDateTime& when, const QString& procedure, long number, const QString& description);
+// Appends the line (with CR LF) to `folder`/HTSERVERERROR.LOG as UTF-8; false when it cannot.
+bool Write_Error_Log(const QString& folder, const QString& line);
+
+} // namespace TerminalServerLog

@@ -1,0 +1,336 @@
+#include "HandheldLogin.h"
+#include "HandheldPages.h"
+#include "ModuleTerminalServer.h"
+#include "PasswordHash.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HandheldKeys, DigitsInRangeOnly)
+{
+    EXPECT_EQ(HandheldPages::User_Key(QStringLiteral("002"), 3), 2);
+    for (const char* bad : {"1a2", "003", "-01", "01", "0001", "", " 01"})
+        EXPECT_EQ(HandheldPages::User_Key(QString::fromLatin1(bad), 3), -1) << bad;
+
+    ModuleLounges::Lounges lounges;
+    lounges[1].Code = QStringLiteral("002");
+    lounges[1].Last_Table_Index = 11;
+    EXPECT_EQ(HandheldPages::Table_Key(QStringLiteral("001.011"), lounges), std::make_pair(1, 11));
+    for (const char* bad : {"001.012", "000.000", "009.000", "001,001", "1.1", "001.01x", "008.000"})
+        EXPECT_EQ(HandheldPages::Table_Key(QString::fromLatin1(bad), lounges), std::make_pair(-1, -1)) << bad;
+}
+
+TEST(HandheldPagesText, EscapesWhatItEmbeds)
+{
+    const QString reply = HandheldPages::Login_Reply(QStringLiteral("a'\"<b>ş"), 4, {});
+    EXPECT_TRUE(reply.contains(QStringLiteral("setCookie('username','a\\u0027\\u0022\\u003cb\\u003e\\u015f','004');")))
+        << reply.toStdString();
+    EXPECT_EQ(HandheldPages::Html_Escape(QStringLiteral("<a href='x'>&\"")),
+              QStringLiteral("&lt;a href=&#39;x&#39;&gt;&amp;&quot;"));
+}
+
+TEST(HandheldLoginValues, DecodedAsTheCodePage)
+{
+    struct Case {
+        const char* raw;
+        QString decoded;
+    };
+    const Case cases[] = {
+        {"Ay%FEe", QStringLiteral("Ayşe")},
+        {"%DDpek+Kara", QStringLiteral("İpek Kara")},
+        {"a%2Bb%26", QStringLiteral("a+b&")},
+        {"50%", QStringLiteral("50%")},
+        {"%zz1", QStringLiteral("%zz1")},
+        {"", QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HandheldLogin::Decode_Form_Value(QString::fromLatin1(c.raw)), c.decoded) << c.raw;
+}
+
+TEST(HandheldStatuses, LoungeSummaryPlainAndEncoded)
+{
+    ModuleLounges::Lounges lounges;
+    lounges[0].Code = QStringLiteral("001");
+    lounges[0].Last_Table_Index = 11;
+    for (int t = 0; t < 12; ++t)
+        lounges[0].Tables[size_t(t)].Active_Order = -1;
+    lounges[0].Tables[2].Active_Order = 41;
+    lounges[0].Tables[2].Grand_Total = Money::fromString(QStringLiteral("12.50"));
+    lounges[0].Tables[5].Active_Order = 42;
+    lounges[0].Tables[11].Active_Order = 43;
+    lounges[3].Code = QStringLiteral("004");
+    lounges[3].Last_Table_Index = 0;
+    const QStringList lines = HandheldPages::Table_Statuses(lounges).split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 2 + 13 + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("001\tToplam 12 masa , 3 a%C3%A7%C4%B1k , 9 bo%C5%9F"));
+    EXPECT_EQ(lines[1], QStringLiteral("004\tToplam 1 masa"));
+    EXPECT_EQ(lines[2], QStringLiteral("000.000\t-1\t") + HandheldPages::Amount_Text(Money()));
+    EXPECT_EQ(lines[4], QStringLiteral("000.002\t41\t") + HandheldPages::Amount_Text(Money::fromString(QStringLiteral("12.50"))));
+    EXPECT_EQ(lines[14], QStringLiteral("003.000\t-1\t") + HandheldPages::Amount_Text(Money()));
+}
+
+TEST(HandheldTablesPage, SummaryTilesAndEscapes)
+{
+    ModuleLounges::Lounges lounges;
+    lounges[2].Code = QStringLiteral("003");
+    lounges[2].Description = QStringLiteral("Bahçe <üst>");
+    lounges[2].Last_Table_Index = 11;
+    for (int t = 0; t < 12; ++t)
+        lounges[2].Tables[size_t(t)].Description = QStringLiteral("M%1").arg(t + 1);
+    for (int t : {0, 4, 9})
+        lounges[2].Tables[size_t(t)].Active_Order = 50 + t;
+    lounges[5].Code = QStringLiteral("006");
+    lounges[5].Last_Table_Index = 1;
+    const QString page = HandheldPages::Tables_Page(7, QStringLiteral("Ali & Veli"), QStringLiteral("10.0.0.9"),
+                                                    lounges, QStringLiteral("<script src='s.js'></script>"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div id='X.003'>Toplam 12 masa , 3 açık , 9 boş </div>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div id='X.006'>Toplam 2 masa </div>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Bahçe &lt;üst&gt;")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Ali &amp; Veli")));
+    EXPECT_TRUE(page.contains(QStringLiteral(
+        "<a href='/ORDEREDIT?USER=007&TABLE=002.004&PEEKORDER=1'><div class='table hilight' id='T.002.004'>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div class='table' id='T.002.005'>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("T.002.012")));
+    EXPECT_EQ(page.count(QStringLiteral("class='table hilight'")), 3);
+    EXPECT_TRUE(page.contains(QStringLiteral("/LOGOUTME?USER=007")));
+}
+
+TEST(HandheldItemPage, QuantityPortionsAndOptions)
+{
+    ModuleItemTree::Tree_Item item;
+    item.Sequence = 12;
+    item.Description = QStringLiteral("Döner <büyük>");
+    item.Prices[0] = Money::fromString(QStringLiteral("10"));
+    item.Prices[1] = Money::fromString(QStringLiteral("15"));
+    HandheldPages::Footer_Data footer;
+    footer.Table_Description = QStringLiteral("M4");
+    footer.User_Name = QStringLiteral("ali");
+
+    struct Case {
+        const char* name;
+        bool range, buttons, depending;
+        bool withOptions;
+        QString mustHold;
+        QString mustNotHold;
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, false, QStringLiteral("value='1' min='1' max='10'"), QStringLiteral("PB.")},
+        {"weight", true, false, false, false, QStringLiteral("class='itemquantityfield2' value='1.000'"),
+         QStringLiteral("SetQuantity")},
+        {"portions", false, true, true, true, QStringLiteral("<div id='PB.1' class='portion selected'"
+                                                             " onclick='SelectPortion(1);'>Bir</div>"),
+         QStringLiteral("SEÇİLEBİLİR ÖZELLİK YOK")},
+    };
+    for (const Case& c : cases) {
+        ModuleLocalization::Unit_Record unit;
+        unit.DESC = QStringLiteral("Porsiyon");
+        unit.Is_Range = c.range;
+        unit.Has_Buttons = c.buttons;
+        unit.Depending_Price = c.depending;
+        unit.Buttons = {{QStringLiteral("Yarım"), 0.5}, {QStringLiteral("Bir"), 1}, {QStringLiteral("Bir buçuk"), 1.5},
+                        {QStringLiteral("Duble"), 2}};
+        item.Properties.clear();
+        if (c.withOptions)
+            item.Properties = {{QStringLiteral("Acılı"), 1, 2.5f}, {QStringLiteral("Soğansız"), 0, 0},
+                               {QStringLiteral("İndirim"), 4, 10}};
+        const QString page = HandheldPages::Item_Page(QStringLiteral("003.002"), QStringLiteral("001"),
+                                                      QStringLiteral("000.004"), item, unit, footer, {});
+        EXPECT_TRUE(page.contains(c.mustHold)) << c.name;
+        EXPECT_FALSE(page.contains(c.mustNotHold)) << c.name;
+        EXPECT_TRUE(page.contains(QStringLiteral("Döner &lt;büyük&gt;"))) << c.name;
+        EXPECT_TRUE(page.contains(QStringLiteral("<div id='ItemCodeBuffer' style='display:none;'>003.002</div>")));
+        EXPECT_TRUE(page.contains(QStringLiteral("ReturnToItems(1,\"000.004\",\"001\");")));
+        EXPECT_TRUE(page.contains(QStringLiteral("--</div>")) && page.contains(QStringLiteral("Henüz Adisyon Açılmadı")));
+        const QString price = HandheldPages::Amount_Text(item.Prices[c.depending ? 1 : 0]) + QStringLiteral(" / Porsiyon");
+        EXPECT_TRUE(page.contains(price)) << c.name;
+        if (c.withOptions) {
+            EXPECT_EQ(page.count(QStringLiteral("class='property'")), 3);
+            EXPECT_TRUE(page.contains(QStringLiteral("Soğansız<span></span>")));
+            EXPECT_TRUE(page.contains(QStringLiteral("<br/> (-) %10")));
+            EXPECT_EQ(page.count(QStringLiteral("class='portion")), 4);
+        }
+    }
+}
+
+TEST(HandheldOrderEditPage, CategoriesFoldedWithTheirItems)
+{
+    ModuleItemTree::Item_Tree tree;
+    tree.Categories.resize(2);
+    tree.Categories[0].Description = QStringLiteral("Çorbalar");
+    tree.Categories[1].Description = QStringLiteral("Izgara & Döner");
+    ModuleItemTree::Tree_Item soup;
+    soup.Sequence = 7;
+    soup.User_Code = QStringLiteral("C1");
+    soup.Description = QStringLiteral("Mercimek");
+    soup.Prices[0] = Money::fromString(QStringLiteral("40"));
+    soup.Prices[1] = Money::fromString(QStringLiteral("55"));
+    tree.Categories[0].Items = {soup, soup};
+    tree.Categories[0].Items[1].Unit = 1;
+    std::vector<ModuleLocalization::Unit_Record> units(2);
+    units[0].DESC = QStringLiteral("Adet");
+    units[1].DESC = QStringLiteral("Porsiyon");
+    units[1].Has_Buttons = true;
+    HandheldPages::Footer_Data footer;
+    const QString page = HandheldPages::Order_Edit_Page(QStringLiteral("002"), QStringLiteral("001.003"), true, false,
+                                                        tree, units, footer, {});
+    EXPECT_TRUE(page.contains(QStringLiteral("AlertBasketChanged(1,0,\"Ürün(ler) adisyona eklendi...\");")));
+    EXPECT_TRUE(page.contains(QStringLiteral("ShowQueryExit(1,\"/TABLESELECT?USER=002&CLRBASKET=001.003\" );")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div id='X.000'>Toplam 2 ürün </div>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div id='X.001'>Toplam 0 ürün </div>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Izgara &amp; Döner")));
+    EXPECT_EQ(page.count(QStringLiteral("style='display:none;; width:100%;'")), 2);
+    EXPECT_TRUE(page.contains(QStringLiteral("onclick='OpenItemPage(\"000.001\",\"002\",\"001.003\");'")));
+    EXPECT_TRUE(page.contains(QStringLiteral("TvtRes-Item-000007.PNG")));
+    // A unit with buttons shows the second price.
+    EXPECT_TRUE(page.contains(HandheldPages::Amount_Text(soup.Prices[0]) + QStringLiteral("</strong> / Adet")));
+    EXPECT_TRUE(page.contains(HandheldPages::Amount_Text(soup.Prices[1]) + QStringLiteral("</strong> / Porsiyon")));
+}
+
+TEST(HandheldFooters, OrderAndCustomer)
+{
+    HandheldPages::Footer_Data f;
+    f.Active_Order = 77;
+    f.Customer_Record_Type = 0;
+    f.Customer_Code = QStringLiteral("C1");
+    f.Customer_Name = QStringLiteral("Ayşe");
+    EXPECT_TRUE(HandheldPages::Order_Footers(f).contains(QStringLiteral("(77)")));
+    EXPECT_TRUE(HandheldPages::Order_Footers(f).contains(QStringLiteral("C1-Ayşe")));
+    f.Customer_Record_Type = 1;
+    EXPECT_TRUE(HandheldPages::Order_Footers(f).contains(QStringLiteral("Müşteri Seçimi Yapılmadı")));
+}
+
+class HandheldLoginTest : public NewDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        NewDatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        PasswordHash::useTestRounds(1000);
+        addUser(1, QStringLiteral("Ayşe"), QStringLiteral("gül 1"));
+        addUser(2, QStringLiteral("ali"), QStringLiteral("x"));
+        addUser(3, QStringLiteral("ali"), QStringLiteral("x"));
+        ASSERT_TRUE(icons.isValid());
+        QFile script(icons.filePath(QStringLiteral("TvtRes-Scripts.js")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.close();
+        server = std::make_unique<ModuleTerminalServer>(
+            db(), lounges, icons.path() + QLatin1Char('/'), icons.filePath(QStringLiteral("logs")),
+            [this](const QString& client, const QString& message) { log << client + QStringLiteral(" - ") + message; },
+            [this] { return now; });
+        server->InitializeServer();
+    }
+
+    void addUser(int sequence, const QString& name, const QString& password)
+    {
+        db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Program_Password, EMP_Is_User) "
+                                    "VALUES (?, ?, ?, ?)"),
+                     {sequence, name, PasswordHash::hash(password), 1});
+    }
+
+    TerminalHttpServer::Page_Reply get(const QByteArray& target, const QByteArray& cookie = {},
+                                       const QString& client = QStringLiteral("10.0.0.5"))
+    {
+        return server->Handle(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", target),
+                              TerminalHttpServer::Client_Request{client, cookie});
+    }
+    // The page key of a user: its position in the loaded list (the seed rows come first).
+    QByteArray key(int sequence) const
+    {
+        const auto& users = server->Users();
+        for (qsizetype i = 0; i < users.size(); ++i)
+            if (users[i].EMP_Sequence == sequence)
+                return QByteArray::number(i).rightJustified(3, '0');
+        return "---";
+    }
+    static bool isLogin(const TerminalHttpServer::Page_Reply& r, bool mark)
+    {
+        return r.page.contains(QStringLiteral("action='/CHECKLOGIN'"))
+               && r.page.contains(mark ? QStringLiteral("checkCookie(1)") : QStringLiteral("checkCookie(0)"));
+    }
+
+    QTemporaryDir icons;
+    ModuleLounges::Lounges lounges;
+    QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0));
+    QStringList log;
+    std::unique_ptr<ModuleTerminalServer> server;
+};
+
+TEST_P(HandheldLoginTest, EncodedTurkishNameLogsInAndGetsACookie)
+{
+    EXPECT_FALSE(server->Script_Tag().isEmpty());
+    const QByteArray mine = key(1);
+    const QByteArray other = key(2);
+    const auto reply = get("/CHECKLOGIN?UNAME=Ay%FEe&UPASS=g%FCl+1");
+    EXPECT_TRUE(reply.page.contains(QStringLiteral("'%1');").arg(QString::fromLatin1(mine))));
+    EXPECT_EQ(reply.setCookie.size(), 64);
+    EXPECT_EQ(log, QStringList{QStringLiteral("10.0.0.5 - Operatör \"Ayşe\" oturum açtı")});
+    // The cookie opens the pages of its own user only.
+    EXPECT_FALSE(isLogin(get("/GETTABLESTATUSES", reply.setCookie), false));
+    EXPECT_TRUE(isLogin(get("/TABLESELECT?USER=" + mine), false));
+    EXPECT_TRUE(isLogin(get("/TABLESELECT?USER=" + other, reply.setCookie), false));
+    EXPECT_TRUE(isLogin(get("/TABLESELECT?USER=1a2", reply.setCookie), false));
+    EXPECT_TRUE(isLogin(get("/GETTABLESTATUSES", "forged"), false));
+    // Logging out ends the cookie.
+    EXPECT_EQ(get("/LOGOUTME?USER=" + mine, reply.setCookie).setCookie, "-");
+    EXPECT_TRUE(isLogin(get("/GETTABLESTATUSES", reply.setCookie), false));
+}
+
+TEST_P(HandheldLoginTest, TwoUsersAlikeTheLaterWins)
+{
+    EXPECT_TRUE(get("/CHECKLOGIN?UNAME=ali&UPASS=x").page.contains(QStringLiteral("'%1');").arg(QString::fromLatin1(key(3)))));
+}
+
+TEST_P(HandheldLoginTest, SixthWrongLoginIsRefusedEvenWithTheRightPassword)
+{
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(isLogin(get("/CHECKLOGIN?UNAME=ali&UPASS=y"), true));
+    EXPECT_TRUE(isLogin(get("/CHECKLOGIN?UNAME=ali&UPASS=x"), true));
+    // Another address is not held back, and after the wait the right password works.
+    EXPECT_FALSE(get("/CHECKLOGIN?UNAME=ali&UPASS=x", {}, QStringLiteral("10.0.0.6")).setCookie.isEmpty());
+    now = now.addSecs(2);
+    EXPECT_FALSE(get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie.isEmpty());
+    for (const QString& line : std::as_const(log))
+        EXPECT_FALSE(line.contains(QStringLiteral("UPASS"))) << line.toStdString();
+}
+
+TEST_P(HandheldLoginTest, OpenPagesNeedNoCookie)
+{
+    EXPECT_TRUE(get("/").page.contains(QStringLiteral("REQUIRED!")));
+    EXPECT_TRUE(isLogin(get("/TVT?USER=1"), false));
+    EXPECT_TRUE(isLogin(get("/LOGOUTME"), false));
+    EXPECT_TRUE(isLogin(get("/CHECKLOGIN?UNAME=Ayse&UPASS=g%FCl+1"), true));
+}
+
+TEST_P(HandheldLoginTest, StatusesFollowTheDatabase)
+{
+    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Level, TBL_Owner_Code) VALUES "
+                                "(?, ?, 1, ''), (?, ?, 2, ?), (?, ?, 2, ?)"),
+                 {QStringLiteral("001"), QStringLiteral("Bahçe"), QStringLiteral("101"), QStringLiteral("M1"),
+                  QStringLiteral("001"), QStringLiteral("102"), QStringLiteral("M2"), QStringLiteral("001")});
+    const QString cookie = QString::fromLatin1(get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie);
+    ModuleLounges::Load_Lounges(db(), lounges, [](const QString&) {});
+    const QString text = get("/GETTABLESTATUSES", cookie.toLatin1()).page;
+    EXPECT_EQ(text, QStringLiteral("001\tToplam 2 masa\r000.000\t-1\t%1\r000.001\t-1\t%1\r")
+                        .arg(HandheldPages::Amount_Text(Money())));
+}
+
+TEST_P(HandheldLoginTest, TablesPageNeedsAWellFormedUser)
+{
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QString page = get("/TABLESELECT?USER=" + key(3), cookie).page;
+    EXPECT_TRUE(page.contains(QStringLiteral("Salon ve Masalar")));
+    EXPECT_TRUE(page.contains(QStringLiteral("10.0.0.5")));
+    // A missing USER reads as "000", another user's index: back to the login.
+    EXPECT_TRUE(isLogin(get("/TABLESELECT", cookie), false));
+}
+
+ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
+
+} // namespace

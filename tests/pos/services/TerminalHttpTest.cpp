@@ -1,0 +1,383 @@
+#include "HttpRequestRoute.h"
+#include "TerminalHttpServer.h"
+#include "TerminalServerLog.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using HttpRequestRoute::Kind;
+
+namespace {
+
+struct RouteCase {
+    const char* name;
+    QByteArray method;
+    QByteArray version;
+    QByteArray target;
+    Kind kind;
+    QString command;
+    QString fileName; // StaticFile
+    bool logLine;     // NoReply
+};
+
+class RequestRoutes : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(RequestRoutes, GiveTheirCommandOrFile)
+{
+    const RouteCase& c = GetParam();
+    const HttpRequestRoute::Route r = HttpRequestRoute::Route_Request(c.method, c.version, c.target);
+    EXPECT_EQ(r.kind, c.kind);
+    if (c.kind == Kind::NotImplemented)
+        return;
+    EXPECT_EQ(r.command, c.command);
+    if (c.kind == Kind::StaticFile) {
+        EXPECT_EQ(r.fileName, c.fileName);
+    }
+    if (c.kind == Kind::NoReply) {
+        EXPECT_EQ(r.logLine, c.logLine);
+    }
+}
+
+const QByteArray G = "GET";
+const QByteArray V = "HTTP/1.1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RequestRoutes,
+    ::testing::Values(
+        RouteCase{"Root", G, V, "/", Kind::Page, "/", {}, false},
+        RouteCase{"Post", "POST", V, "/TVT", Kind::NotImplemented, {}, {}, false},
+        RouteCase{"Head", "HEAD", V, "/TVT", Kind::NotImplemented, {}, {}, false},
+        RouteCase{"Http2", G, "HTTP/2", "/TVT", Kind::NotImplemented, {}, {}, false},
+        RouteCase{"LowerCase", G, "HTTP/1.0", "/tvt", Kind::Page, "/TVT", {}, false},
+        RouteCase{"QueryIgnoredForCommand", G, V, "/TVT?USER=1", Kind::Page, "/TVT", {}, false},
+        RouteCase{"ItemPicture", G, V, "/TvtRes-Item-000012.PNG", Kind::StaticFile, "/TVTRES-ITEM-",
+                  "TvtRes-Item-000012.PNG", false},
+        RouteCase{"FavIcon", G, V, "/favicon.ico", Kind::StaticFile, "/FAVICON", "favicon.ico", false},
+        RouteCase{"Script", G, V, "/TvtRes-Scripts.js", Kind::StaticFile, "/TVTRES-SCRIPTS", "TvtRes-Scripts.js", false},
+        RouteCase{"BlankInName", G, V, "/TvtRes-A%20B.png", Kind::StaticFile, "/TVTRES-A", "TvtRes-A B.png", false},
+        RouteCase{"FavIconBare", G, V, "/favicon", Kind::NoReply, "/FAVICON", {}, false},
+        RouteCase{"Unknown", G, V, "/FOO", Kind::NoReply, "/FOO", {}, true},
+        RouteCase{"DotDot", G, V, "/../etc/x.png", Kind::NoReply, "/", {}, true},
+        RouteCase{"EncodedDotDot", G, V, "/%2e%2e/x.png", Kind::NoReply, "/", {}, true},
+        RouteCase{"EncodedDotDotUpper", G, V, "/%2E%2E%2Fx.png", Kind::NoReply, "/", {}, true},
+        RouteCase{"Backslash", G, V, "/TvtRes-\\..\\x.png", Kind::NoReply, "/TVTRES-", {}, true},
+        RouteCase{"EncodedBackslash", G, V, "/a%5cb.png", Kind::NoReply, "/A", {}, true},
+        RouteCase{"Nul", G, V, QByteArray("/TvtRes-a\0.png", 14), Kind::NoReply, "/TVTRES-A", {}, true},
+        RouteCase{"EncodedNul", G, V, "/TvtRes-a%00.png", Kind::NoReply, "/TVTRES-A", {}, true},
+        RouteCase{"SubFolder", G, V, "/sub/x.png", Kind::NoReply, "/SUB", {}, true},
+        RouteCase{"OtherExtension", G, V, "/TvtRes-x.exe", Kind::NoReply, "/TVTRES-X", {}, true}),
+    [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+
+TEST(RequestRoutes, LongQueryIsCutBeforeAnyKeyIsRead)
+{
+    const QByteArray query = "USER=001&" + QByteArray(591, 'x');
+    const auto r = HttpRequestRoute::Route_Request("GET", "HTTP/1.1", "/TABLESELECT?" + query);
+    ASSERT_EQ(r.kind, Kind::Page);
+    EXPECT_EQ(r.query.size(), 512);
+    EXPECT_EQ(r.query, QString::fromLatin1(query.left(512)));
+    EXPECT_EQ(r.target.size(), 13 + 600);
+}
+
+TEST(QueryValues, FixedAndVariableWidths)
+{
+    using namespace HttpRequestRoute;
+    const QString q = QStringLiteral("USER=001&TABLE=002.013&UNAME=Ay%FEe&UPASS=&CNT=2");
+    EXPECT_EQ(Fixed_Value(q, QStringLiteral("USER="), 3, QStringLiteral("000")), QStringLiteral("001"));
+    EXPECT_EQ(Fixed_Value(q, QStringLiteral("TABLE="), 7, QStringLiteral("000.000")), QStringLiteral("002.013"));
+    EXPECT_EQ(Fixed_Value(q, QStringLiteral("NODE="), 3, QStringLiteral("000")), QStringLiteral("000"));
+    EXPECT_EQ(Fixed_Value(QStringLiteral("USER=1a"), QStringLiteral("USER="), 3, QStringLiteral("000")),
+              QStringLiteral("1a"));
+    EXPECT_EQ(Variable_Value(q, QStringLiteral("UNAME="), 100), QStringLiteral("Ay%FEe"));
+    EXPECT_EQ(Variable_Value(q, QStringLiteral("UPASS="), 100), QString());
+    EXPECT_EQ(Variable_Value(q, QStringLiteral("CNT="), 10), QStringLiteral("2"));
+    EXPECT_EQ(Variable_Value(QStringLiteral("PRT=12345678901234"), QStringLiteral("PRT="), 10),
+              QStringLiteral("1234567890"));
+    EXPECT_EQ(Variable_Value(q, QStringLiteral("QTY="), 10), QString());
+}
+
+TEST(PageBytes, TurkishInCodePageOthersAsReferences)
+{
+    const QByteArray b = TerminalHttpServer::Page_Bytes(QStringLiteral("Ayşe İğ € 😀 <"));
+    EXPECT_EQ(b, QByteArray("Ay\xFE" "e \xDD\xF0 \x80 &#128512; <"));
+}
+
+TEST(WindowLog, NewestFirstAndBounded)
+{
+    QString log;
+    for (int i = 0; i < 400; ++i)
+        log = TerminalServerLog::Prepend_Line(log, QTime(9, 5, 7), QStringLiteral("10.0.0.%1").arg(i),
+                                              QStringLiteral("Operatör ayrıldı"));
+    EXPECT_EQ(log.size(), TerminalServerLog::Window_Log_Limit);
+    EXPECT_TRUE(log.startsWith(QStringLiteral("09:05:07 10.0.0.399 - Operatör ayrıldı\r\n")));
+}
+
+TEST(ErrorLog, AppendsLines)
+{
+    QTemporaryDir dir;
+    const QString line = TerminalServerLog::Error_Line(QDateTime(QDate(2026, 3, 4), QTime(21, 7)),
+                                                       QStringLiteral("CheckLogin"), 5, QStringLiteral("şifre"));
+    EXPECT_TRUE(line.contains(QStringLiteral("21:07Funct : CheckLogin\t\t   Error : '5-şifre")));
+    ASSERT_TRUE(TerminalServerLog::Write_Error_Log(dir.filePath(QStringLiteral("logs")), line));
+    ASSERT_TRUE(TerminalServerLog::Write_Error_Log(dir.filePath(QStringLiteral("logs")), line));
+    QFile file(dir.filePath(QStringLiteral("logs/HTSERVERERROR.LOG")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), (line + QStringLiteral("\r\n")).toUtf8().repeated(2));
+}
+
+// One request on a fresh connection; everything the server sent until it closed.
+QByteArray Exchange(quint16 port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    QByteArray received;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(request); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
+        if (e != QAbstractSocket::RemoteHostClosedError)
+            loop.quit();
+    });
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    loop.exec();
+    received += socket.readAll();
+    return received;
+}
+
+QByteArray Body_Of(const QByteArray& reply)
+{
+    const qsizetype end = reply.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : reply.mid(end + 4);
+}
+
+QByteArray Header_Of(const QByteArray& reply, const QByteArray& name)
+{
+    for (const QByteArray& line : reply.left(reply.indexOf("\r\n\r\n")).split('\n'))
+        if (line.toLower().startsWith(name.toLower() + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    return {};
+}
+
+class ServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(icons.isValid());
+        QFile picture(icons.filePath(QStringLiteral("TvtRes-Item-000012.PNG")));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(pictureBytes);
+        picture.close();
+        server = std::make_unique<TerminalHttpServer>(
+            icons.path() + QLatin1Char('/'),
+            [this](const HttpRequestRoute::Route& r, const TerminalHttpServer::Client_Request& request) {
+                seen.append(r.command + QLatin1Char('|') + r.query + QLatin1Char('|') + request.client
+                            + QLatin1Char('|') + QString::fromLatin1(request.cookie));
+                return TerminalHttpServer::Page_Reply{pages.value(r.command), cookies.value(r.command)};
+            },
+            [this](const QString& client, const QString& message) { log.append(client + QStringLiteral(" - ") + message); });
+        TerminalHttpServer::Limits limits;
+        limits.port = 0;
+        QString error;
+        ASSERT_TRUE(server->start(limits, &error)) << error.toStdString();
+        port = server->port();
+        ASSERT_NE(port, 0);
+    }
+
+    QTemporaryDir icons;
+    const QByteArray pictureBytes = QByteArray("\x89PNG\r\n\x1a\n\0\0\x01\xff", 12);
+    QMap<QString, QString> pages;
+    QMap<QString, QByteArray> cookies;
+    QStringList seen;
+    QStringList log;
+    std::unique_ptr<TerminalHttpServer> server;
+    quint16 port = 0;
+};
+
+TEST_F(ServerTest, LongPageArrivesWholeWithByteLength)
+{
+    QString page = QStringLiteral("<body>ş");
+    while (page.size() < 4999)
+        page += QLatin1Char('a' + page.size() % 26);
+    page += QStringLiteral("€");
+    pages.insert(QStringLiteral("/TVT"), page);
+    const QByteArray reply = Exchange(port, "GET /TVT?USER=001 HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(reply.startsWith("HTTP/1.0 200 OK\r\n")) << reply.left(200).toStdString();
+    EXPECT_EQ(Header_Of(reply, "Server"), "TAVLO HTTP Server");
+    EXPECT_EQ(Header_Of(reply, "Content-Type"), "text/html");
+    const QByteArray body = Body_Of(reply);
+    EXPECT_EQ(body, TerminalHttpServer::Page_Bytes(page));
+    EXPECT_EQ(Header_Of(reply, "Content-Length").toLongLong(), body.size());
+    EXPECT_EQ(seen, QStringList{QStringLiteral("/TVT|USER=001|127.0.0.1|")});
+}
+
+TEST_F(ServerTest, LoginCookieGoesBothWays)
+{
+    pages.insert(QStringLiteral("/CHECKLOGIN"), QStringLiteral("ok"));
+    cookies.insert(QStringLiteral("/CHECKLOGIN"), "abc123");
+    const QByteArray reply = Exchange(port, "GET /CHECKLOGIN HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(Header_Of(reply, "Set-Cookie"), "TVTLOGIN=abc123; Path=/; HttpOnly; SameSite=Strict");
+    pages.insert(QStringLiteral("/TABLESELECT"), QStringLiteral("ok"));
+    Exchange(port, "GET /TABLESELECT?USER=000 HTTP/1.1\r\nCookie: other=1; TVTLOGIN=abc123\r\n\r\n");
+    EXPECT_EQ(seen.value(1), QStringLiteral("/TABLESELECT|USER=000|127.0.0.1|abc123"));
+}
+
+TEST_F(ServerTest, NonGetGetsOnlyTheNotImplementedHead)
+{
+    for (const QByteArray& method : {QByteArray("POST"), QByteArray("HEAD"), QByteArray("PUT")}) {
+        const QByteArray reply = Exchange(port, method + " /TVT HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+        EXPECT_TRUE(reply.startsWith("HTTP/1.0 501 Not Implemented\r\n")) << method.toStdString();
+        EXPECT_EQ(Header_Of(reply, "Server"), "TAVLO HTTP Server");
+        EXPECT_TRUE(Body_Of(reply).isEmpty());
+    }
+    EXPECT_TRUE(seen.isEmpty());
+}
+
+TEST_F(ServerTest, BlankPageBecomesProblemPageWithoutTheLoginQuery)
+{
+    const QByteArray reply = Exchange(port, "GET /CHECKLOGIN?UNAME=a&UPASS=secret& HTTP/1.1\r\n\r\n");
+    const QByteArray body = Body_Of(reply);
+    EXPECT_TRUE(body.contains("href='http://127.0.0.1:" + QByteArray::number(port) + "/CHECKLOGIN'"));
+    EXPECT_FALSE(body.contains("secret"));
+    const QByteArray retry = Body_Of(Exchange(port, "GET /ORDEREDIT?USER=001&TABLE=001.002 HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(retry.contains("/ORDEREDIT?USER=001&TABLE=001.002'>TERM\xDDNAL SUNUCUSUNDA"));
+}
+
+TEST_F(ServerTest, StaticFilesFromIconFolderOnly)
+{
+    const QByteArray reply = Exchange(port, "GET /TvtRes-Item-000012.PNG HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(reply.startsWith("HTTP/1.0 200 OK\r\n"));
+    EXPECT_EQ(Header_Of(reply, "Content-Type"), "image/png");
+    EXPECT_EQ(Header_Of(reply, "Cache-Control"), "max-age=3600");
+    EXPECT_EQ(Body_Of(reply), pictureBytes);
+
+    // A missing picture: the head of its type with no body, and a log line.
+    const QByteArray missing = Exchange(port, "GET /TvtRes-Item-000099.PNG HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(Header_Of(missing, "Content-Length"), "0");
+    EXPECT_EQ(log.size(), 1);
+
+    log.clear();
+    for (const QByteArray& target : {QByteArray("/FOO"), QByteArray("/%2e%2e/TvtRes-Item-000012.PNG"),
+                                    QByteArray("/x/../TvtRes-Item-000012.PNG")}) {
+        EXPECT_TRUE(Exchange(port, "GET " + target + " HTTP/1.1\r\n\r\n").isEmpty()) << target.toStdString();
+    }
+    EXPECT_EQ(log.size(), 3);
+    EXPECT_TRUE(log.value(0).contains(QStringLiteral("  >>PAGE CAN'T PREPARED : /FOO")));
+    log.clear();
+    EXPECT_TRUE(Exchange(port, "GET /favicon HTTP/1.1\r\n\r\n").isEmpty());
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(ServerTest, BoundedRequestsAreRefusedAndServerGoesOn)
+{
+    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    // A head over the limit, a body announced on a GET, and garbage.
+    const QByteArray bigHead = "GET /GETTABLESTATUSES HTTP/1.1\r\nX-Fill: " + QByteArray(1 << 20, 'a') + "\r\n\r\n";
+    const QByteArray bigReply = Exchange(port, bigHead);
+    EXPECT_FALSE(bigReply.startsWith("HTTP/1.0 200")) << bigReply.left(100).toStdString();
+    EXPECT_FALSE(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\nContent-Length: 1000000000000\r\n\r\nab")
+                     .contains("1;0"));
+    EXPECT_FALSE(Exchange(port, QByteArray("\x01\x02garbage\r\n\r\n")).contains("200 OK"));
+    EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
+}
+
+TEST_F(ServerTest, IdleConnectionsDoNotStarveAPlainClient)
+{
+    // Per-address limit lifted: 300 idle connections from 127.0.0.1, some with half a head.
+    TerminalHttpServer::Limits limits;
+    limits.port = 0;
+    limits.perAddress = 0;
+    ASSERT_TRUE(server->start(limits));
+    port = server->port();
+    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    int connected = 0;
+    QEventLoop loop;
+    for (int i = 0; i < 300; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* s = socket.get();
+        QObject::connect(s, &QTcpSocket::connected, [&, s, i] {
+            if (i % 2)
+                s->write("GET /GETTABLESTATUSES HTTP/1.1\r\nX-Slow: ");
+            if (++connected == 300)
+                loop.quit();
+        });
+        s->connectToHost(QStringLiteral("127.0.0.1"), port);
+        idle.push_back(std::move(socket));
+    }
+    loop.exec();
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
+}
+
+TEST_F(ServerTest, ManyClientsEachGetTheirWholeReply)
+{
+    // Every reply must arrive whole and unmixed while the others are under way.
+    QEventLoop loop;
+    int finished = 0;
+    int wrong = 0;
+    constexpr int clients = 20;
+    constexpr int requests = 25;
+    QString big;
+    while (big.size() < 6000)
+        big += QStringLiteral("satır ğüşıöç ");
+    pages.insert(QStringLiteral("/TVT"), big);
+    const QByteArray expected = TerminalHttpServer::Page_Bytes(big);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<int> done(clients, 0);
+    std::vector<QByteArray> received(clients);
+    std::function<void(int)> next = [&](int c) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* s = socket.get();
+        QObject::connect(s, &QTcpSocket::connected, [s] { s->write("GET /TVT HTTP/1.1\r\n\r\n"); });
+        QObject::connect(s, &QTcpSocket::readyRead, [&, s, c] { received[size_t(c)] += s->readAll(); });
+        QObject::connect(s, &QTcpSocket::disconnected, [&, s, c] {
+            received[size_t(c)] += s->readAll();
+            if (Body_Of(received[size_t(c)]) != expected)
+                ++wrong;
+            received[size_t(c)].clear();
+            if (++done[size_t(c)] < requests)
+                QTimer::singleShot(0, [&, c] { next(c); });
+            else if (++finished == clients)
+                loop.quit();
+        });
+        s->connectToHost(QStringLiteral("127.0.0.1"), port);
+        sockets.push_back(std::move(socket));
+    };
+    for (int c = 0; c < clients; ++c)
+        next(c);
+    loop.exec();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(seen.size(), clients * requests);
+}
+
+TEST_F(ServerTest, HeadInSeveralSegments)
+{
+    pages.insert(QStringLiteral("/"), QStringLiteral("kök"));
+    QTcpSocket socket;
+    QByteArray received;
+    QEventLoop loop;
+    const QList<QByteArray> parts = {"GET / HT", "TP/1.1\r\nHo", "st: x\r\n\r\n"};
+    qsizetype next = 0;
+    auto sendNext = [&] {
+        if (next < parts.size()) {
+            socket.write(parts[next++]);
+            socket.flush();
+        }
+    };
+    QObject::connect(&socket, &QTcpSocket::connected, sendNext);
+    // Each later segment goes once the earlier one has left the socket.
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, [&] { QTimer::singleShot(0, sendNext); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    loop.exec();
+    received += socket.readAll();
+    EXPECT_EQ(Body_Of(received), QByteArray("k\xF6k"));
+}
+
+} // namespace
