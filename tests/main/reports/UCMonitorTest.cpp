@@ -1,3 +1,4 @@
+#include "MonitorCharts.h"
 #include "OrderRows.h"
 #include "PravikContext.h"
 #include "TestDatabase.h"
@@ -5,6 +6,11 @@
 #include "UCMonitor.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QValueAxis>
 #include <QChart>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -169,5 +175,57 @@ TEST_P(UCMonitorWindow, MapLinkHandsTheEncodedNameToTheBrowser)
 }
 
 ORDOLIN_ENGINE_TESTS(UCMonitorWindow);
+
+Graph_Model model(int n, int step)
+{
+    std::vector<Graph_Entry> entries(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        entries[size_t(i)].label = QStringLiteral("G%1").arg(i);
+        entries[size_t(i)].count = i;
+        entries[size_t(i)].amount = Money::fromInt(100 - i);
+    }
+    return Graph_Model::From_Entries(std::move(entries), n > 14 && step == 1 ? 14 : n, step);
+}
+
+TEST(MonitorCharts, DailyDatesEveryKthDayAndBothScales)
+{
+    struct Case { int n; int k; int labels; };
+    for (const Case& c : {Case{7, 1, 7}, Case{30, 2, 15}, Case{60, 3, 20}}) {
+        std::unique_ptr<QChart> chart(MonitorCharts::Daily_Chart(model(c.n, c.k)));
+        const auto dates = chart->axes(Qt::Horizontal);
+        ASSERT_EQ(dates.size(), 1);
+        EXPECT_EQ(static_cast<QCategoryAxis*>(dates.front())->count(), c.labels) << c.n;
+        const auto scales = chart->axes(Qt::Vertical);
+        ASSERT_EQ(scales.size(), 2);
+        EXPECT_EQ(static_cast<QValueAxis*>(scales[0])->max(), c.n - 1);
+        EXPECT_EQ(static_cast<QValueAxis*>(scales[1])->max(), 100);
+        for (QAbstractSeries* s : chart->series())
+            EXPECT_EQ(static_cast<QXYSeries*>(s)->count(), c.n);
+    }
+}
+
+TEST(MonitorCharts, PairGraphScalesEachSetToItsLargest)
+{
+    std::unique_ptr<QChart> chart(MonitorCharts::Pair_Chart(model(20, 1)));
+    ASSERT_EQ(chart->series().size(), 1);
+    const auto sets = static_cast<QBarSeries*>(chart->series().front())->barSets();
+    ASSERT_EQ(sets.size(), 2);
+    EXPECT_EQ(sets[0]->count(), 14);
+    EXPECT_DOUBLE_EQ(sets[0]->at(13), 13.0 / 19.0); // counts over all 20
+    EXPECT_DOUBLE_EQ(sets[1]->at(0), 1.0);
+    const auto categories = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).front())->categories();
+    EXPECT_EQ(categories.front(), QStringLiteral("G0\n0\n100"));
+}
+
+TEST(MonitorCharts, ACourierBarWithOrdersIsNeverBlank)
+{
+    for (long total : {1L, 10L, 10000L}) {
+        const QImage picture =
+            MonitorCharts::Courier_Bar_Picture(Courier_Bar::Scale(total, 0, 1, 0, 196), QSize(200, 24)).toImage();
+        EXPECT_NE(picture.pixelColor(2, 12), QColor(Qt::white)) << total;
+    }
+    const QImage empty = MonitorCharts::Courier_Bar_Picture(Courier_Bar::Scale(10, 0, 0, 0, 196), QSize(200, 24)).toImage();
+    EXPECT_EQ(empty.pixelColor(2, 12), QColor(Qt::white));
+}
 
 } // namespace
