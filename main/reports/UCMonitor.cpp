@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -321,7 +322,8 @@ void UCMonitor::loadCourierTable(int period)
             auto* gps = new QTableWidgetItem(QStringLiteral(" "));
             gps->setData(Qt::UserRole, qlonglong(e.employee));
             if (e.employee > 0)
-                gps->setToolTip(e.Has_Position() ? QStringLiteral("Konum") : QString());
+                gps->setIcon(style()->standardIcon(e.Has_Position() ? QStyle::SP_DirLinkIcon
+                                                                    : QStyle::SP_MessageBoxWarning));
             m_grid2->setItem(r, 1, gps);
         }
         auto* name = new QTableWidgetItem(e.name + QLatin1Char(' '));

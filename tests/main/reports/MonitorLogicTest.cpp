@@ -229,6 +229,21 @@ TEST_P(Monitor, StockFiguresCountFromTheLastCountFiche)
     EXPECT_EQ(figures.at({11, 2}).out, 0);
 }
 
+TEST_P(Monitor, StockPageListsTheFirst250ItemsByUserCode)
+{
+    db().execute(QStringLiteral("DELETE FROM ITEMS"));
+    for (long i = 1; i <= 300; ++i)
+        db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Unit) "
+                                    "VALUES (?, ?, 'Ürün', 1)"),
+                     {qlonglong(i), QStringLiteral("K%1").arg(301 - i, 3, 10, QLatin1Char('0'))});
+    const auto items = logic->Load_Stock_Items();
+    ASSERT_EQ(items.size(), 250u);
+    EXPECT_EQ(items.front().item, 300);
+    EXPECT_EQ(items.front().text, QStringLiteral("K001 Ürün"));
+    EXPECT_EQ(items.back().item, 51);
+    EXPECT_EQ(items.back().unit, 1);
+}
+
 ORDOLIN_ENGINE_TESTS(Monitor);
 
 TEST(MonitorMap, NameTravelsEncodedInOnePiece)
