@@ -221,6 +221,14 @@ std::vector<MonitorLogic::Warehouse> MonitorLogic::Load_Warehouses()
     return list;
 }
 
+std::set<long> MonitorLogic::Existing_Items()
+{
+    std::set<long> items;
+    db().forEachRow(QStringLiteral("SELECT ITM_Sequence FROM ITEMS"), {},
+                    [&](const QSqlQuery& q) { items.insert(long(q.value(0).toLongLong())); });
+    return items;
+}
+
 std::map<std::pair<long, long>, MonitorLogic::Stock_Figure> MonitorLogic::Load_Stock_Figures()
 {
     std::map<std::pair<long, long>, Stock_Figure> figures;

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 class Database;
@@ -85,6 +86,7 @@ public:
     static constexpr int kMaxStockItems = 250;
     std::vector<Stock_Item> Load_Stock_Items();
     std::vector<Warehouse> Load_Warehouses();
+    std::set<long> Existing_Items();
     std::map<std::pair<long, long>, Stock_Figure> Load_Stock_Figures();
 
     enum class Movement_Result { Written, Bad_Quantity, Same_Warehouse };

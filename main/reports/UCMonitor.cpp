@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <set>
 
 namespace {
 
@@ -391,7 +392,10 @@ void UCMonitor::loadStockGrid()
         heads << QStringLiteral("MEVCUT");
         m_grid1->setItem(0, 3 * w + 2, new QTableWidgetItem(QStringLiteral("GENEL")));
         m_grid1->setHorizontalHeaderLabels(heads);
+        const std::set<long> existing = m_logic->Existing_Items();
         for (const auto& item : m_stockItems) {
+            if (!existing.count(item.item))
+                continue; // deleted since the list was loaded
             const int row = m_grid1->rowCount();
             m_grid1->insertRow(row);
             auto* text = new QTableWidgetItem(item.text);

@@ -136,6 +136,25 @@ TEST_P(UCMonitorWindow, RefusedMovementShowsItsReasonAndWritesNothing)
     EXPECT_EQ(grid->item(row, 6)->text(), QStringLiteral("5"));
 }
 
+TEST_P(UCMonitorWindow, StockPageSkipsAnItemDeletedSinceTheListWasLoaded)
+{
+    db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Unit) "
+                                "VALUES (12, 'S12', 'Ayran', 0)"));
+    open();
+    const auto rowsOf = [this](long item) {
+        window->SwitchReport(2);
+        int n = 0;
+        for (int r = 0; r < window->stockGrid()->rowCount(); ++r)
+            if (auto* c = window->stockGrid()->item(r, 0); c && c->data(Qt::UserRole).toLongLong() == item)
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(rowsOf(12), 1);
+    db().execute(QStringLiteral("DELETE FROM ITEMS WHERE ITM_Sequence = 12"));
+    EXPECT_EQ(rowsOf(12), 0);
+    EXPECT_EQ(rowsOf(11), 1);
+}
+
 TEST_P(UCMonitorWindow, MapLinkHandsTheEncodedNameToTheBrowser)
 {
     db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter, EMP_Last_Location_Lat, "
