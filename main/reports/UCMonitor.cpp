@@ -2,6 +2,7 @@
 
 #include "MonitorCharts.h"
 #include "PravikContext.h"
+#include "Regional.h"
 #include "UCListSelector.h"
 
 #include <QApplication>
@@ -33,7 +34,6 @@ void markButtons(const std::array<QPushButton*, 4>& buttons, int chosen, const Q
 }
 
 QString figure(double v) { return QLocale().toString(v, 'f', 2); }
-QString quantity(double v) { return QLocale().toString(v, 'g', 12); }
 
 struct Busy {
     Busy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -392,6 +392,7 @@ void UCMonitor::loadStockGrid()
         heads << QStringLiteral("MEVCUT");
         m_grid1->setItem(0, 3 * w + 2, new QTableWidgetItem(QStringLiteral("GENEL")));
         m_grid1->setHorizontalHeaderLabels(heads);
+        const QLocale turkish = Regional::Turkish();
         const std::set<long> existing = m_logic->Existing_Items();
         for (const auto& item : m_stockItems) {
             if (!existing.count(item.item))
@@ -402,6 +403,8 @@ void UCMonitor::loadStockGrid()
             text->setData(Qt::UserRole, qlonglong(item.item));
             m_grid1->setItem(row, 0, text);
             m_grid1->setItem(row, 1, new QTableWidgetItem(ModuleLocalization::Unit_Name(m_ctx.Profile, item.unit)));
+            const QString format = ModuleLocalization::Unit_Format(m_ctx.Profile, item.unit);
+            const auto quantity = [&](double v) { return Regional::Pattern_Number(v, format, turkish); };
             double total = 0;
             for (int i = 0; i < w; ++i) {
                 const auto f = figures.find({item.item, warehouses[size_t(i)].key});

@@ -38,6 +38,8 @@ protected:
         ctx.DB_Connection = testDb().openAnother();
         ctx.Temp_Folder = temp.path() + QLatin1Char('/');
         ctx.Auto_Assigned_Account = 900;
+        ctx.Profile.Units.resize(1);
+        ctx.Profile.Units[0].FORMAT = QStringLiteral("#0.00");
     }
     void TearDown() override
     {
@@ -132,8 +134,9 @@ TEST_P(UCMonitorWindow, RefusedMovementShowsItsReasonAndWritesNothing)
     EXPECT_EQ(fiches(), 1);
     EXPECT_TRUE(window->movementPanel()->isHidden());
     // The grid shows the transfer: warehouse 1 in 5, warehouse 2 out 5.
-    EXPECT_EQ(grid->item(row, 2)->text(), QStringLiteral("5"));
-    EXPECT_EQ(grid->item(row, 6)->text(), QStringLiteral("5"));
+    EXPECT_EQ(grid->item(row, 2)->text(), QStringLiteral("5,00"));
+    EXPECT_EQ(grid->item(row, 6)->text(), QStringLiteral("5,00"));
+    EXPECT_EQ(grid->item(row, 7)->text(), QStringLiteral("-5,00"));
 }
 
 TEST_P(UCMonitorWindow, StockPageSkipsAnItemDeletedSinceTheListWasLoaded)
