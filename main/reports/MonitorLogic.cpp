@@ -229,6 +229,15 @@ std::set<long> MonitorLogic::Existing_Items()
     return items;
 }
 
+bool MonitorLogic::Item_Code(long item, QString& code)
+{
+    const QVariant v = db().scalar(QStringLiteral("SELECT ITM_User_Code FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(item)});
+    if (!v.isValid() || v.isNull())
+        return false;
+    code = v.toString();
+    return true;
+}
+
 std::map<std::pair<long, long>, MonitorLogic::Stock_Figure> MonitorLogic::Load_Stock_Figures()
 {
     std::map<std::pair<long, long>, Stock_Figure> figures;

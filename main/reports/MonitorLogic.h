@@ -87,6 +87,8 @@ public:
     std::vector<Stock_Item> Load_Stock_Items();
     std::vector<Warehouse> Load_Warehouses();
     std::set<long> Existing_Items();
+    // The user code of an item; false when the item is gone.
+    bool Item_Code(long item, QString& code);
     std::map<std::pair<long, long>, Stock_Figure> Load_Stock_Figures();
 
     enum class Movement_Result { Written, Bad_Quantity, Same_Warehouse };
@@ -94,7 +96,7 @@ public:
     // transaction. Types: 2 in, 1 out, 9 transfer from `warehouse2` into `warehouse`, 8 count.
     Movement_Result Save_Stock_Movement(int type, long warehouse, long warehouse2, long item, const QString& itemCode,
                                         const QString& quantityText);
-    // The quantity typed, or nullopt-like false when it is no number above 0.
+    // The quantity typed (the user's or the C decimal sign); false when it is no number above 0.
     static bool Parse_Quantity(const QString& text, float& quantity);
 
     // The address of the map page of a courier's last position in `folder`.

@@ -433,14 +433,19 @@ void UCMonitor::Open_Movement(int row)
         m_edit->hide();
         return;
     }
-    const QVariant code = m_ctx.db().scalar(QStringLiteral("SELECT ITM_User_Code FROM ITEMS WHERE ITM_Sequence = ?"),
-                                            {qlonglong(item)});
-    if (!code.isValid() || code.isNull()) {
+    QString code;
+    bool found = false;
+    try {
+        found = m_logic->Item_Code(item, code);
+    } catch (const DbError&) {
+        found = false;
+    }
+    if (!found) {
         m_edit->hide();
         return;
     }
     m_movementItem = item;
-    m_movementCode = code.toString();
+    m_movementCode = code;
     m_item->setText(cell->text());
     m_quantity->setText(QStringLiteral("1"));
     const int width = std::min(600, int(m_pages->width() * 0.7));

@@ -246,20 +246,20 @@ TEST_P(Monitor, StockPageListsTheFirst250ItemsByUserCode)
 
 ORDOLIN_ENGINE_TESTS(Monitor);
 
-TEST(MonitorMap, NameTravelsEncodedInOnePiece)
+TEST(MonitorMap, NameTravelsEncodedAsOneArgument)
 {
     Courier_Entry c;
     c.name = QStringLiteral("Ali & Şükrü Öz");
     c.latitude = 41.25;
     c.longitude = 29.5;
-    const QUrl url = MonitorLogic::Map_Url(QStringLiteral("/tmp/a b/"), c, 0.5);
+    const QUrl url = MonitorLogic::Map_Url(QStringLiteral("/gecici klasor/"), c, 0.5);
     const QString text = url.toString(QUrl::FullyEncoded);
     EXPECT_FALSE(text.contains(QLatin1Char(' ')));
     EXPECT_TRUE(text.contains(QStringLiteral("tlat=41.25&tlon=29.5&capt=")));
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("capt"), QUrl::FullyDecoded), c.name);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("select")), QStringLiteral("0"));
-    EXPECT_EQ(url.toLocalFile(), QStringLiteral("/tmp/a b/single-location.html"));
+    EXPECT_EQ(url.toLocalFile(), QStringLiteral("/gecici klasor/single-location.html"));
 }
 
 TEST(MonitorBar, ARowWithOrdersIsNeverEmpty)
