@@ -4,7 +4,7 @@
 set -eu
 
 BUILD="cmake ninja-build g++ mold pkg-config ccache qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
- qt6-translations-l10n
+ qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
  libgl-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libfreexl-dev libcsv-dev libsqlite3-dev libpq-dev libssl-dev
  libmicrohttpd-dev"
 TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-dev pngcheck poppler-utils

@@ -26,6 +26,7 @@
 #include "UCCalls.h"
 #include "UCCustomerList.h"
 #include "UCDateRange.h"
+#include "UCMonitor.h"
 #include "UCOrderList.h"
 #include "UCRouter.h"
 #include "UCRouterFTP.h"
@@ -49,6 +50,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QFrame>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -271,6 +273,24 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     };
     m_health = new UCSystemHealth(SystemHealthLogic::From_Context(ctx), healthEnv, m_container);
     m_health->setVisible(!ctx.Is_Console_Mode);
+
+    m_monitorPane = new QFrame(m_container);
+    m_monitorPane->setObjectName(QStringLiteral("picMonitor"));
+    m_monitorPane->setStyleSheet(QStringLiteral("QFrame#picMonitor { border: 1px solid #909090; background: white; }"));
+    const QString traces[] = {QStringLiteral("Sipariş İzleme"), QStringLiteral("Araç ve Teslimat İzleme"),
+                              QStringLiteral("Depo ve Stok İzleme")};
+    for (int i = 0; i < 3; ++i) {
+        m_trace[size_t(i)] = new QPushButton(traces[i], m_monitorPane);
+        connect(m_trace[size_t(i)], &QPushButton::clicked, this, [this, i] { isbTrace_Click(i); });
+    }
+    m_monitor = new UCMonitor(ctx, {}, m_monitorPane);
+    m_monitor->hide();
+    m_handle = new QPushButton(QStringLiteral("◀"), m_container);
+    m_handle->setObjectName(QStringLiteral("picHandle"));
+    m_handle->setFixedSize(40, 48);
+    connect(m_handle, &QPushButton::clicked, this, &FormCIDMain::picHandle_Click);
+    m_monitorPane->hide();
+    m_handle->hide();
 
     // The panel switch asks the list being left.
     Panel_Switch::Hooks switchHooks;
@@ -961,6 +981,46 @@ void FormCIDMain::layoutWindow()
     arrangeLeftMenu();
     const int detailTop = m_ctx.Module_Rights[0] ? stripHeight + 16 : 0;
     m_detail->setGeometry(left, detailTop, std::max(0, w - left - 4), std::max(0, h - detailTop));
+    layoutMonitor();
+}
+
+void FormCIDMain::layoutMonitor()
+{
+    const int w = m_container->width();
+    const int h = m_container->height();
+    m_monitorPane->setGeometry(w - 8 - m_monitorWidth, 4, m_monitorWidth, std::max(0, h - 8));
+    m_handle->move(m_monitorPane->x() - 40, 8);
+    const bool open = m_monitorWidth >= 60;
+    int top = 8;
+    for (QPushButton* b : m_trace) {
+        b->setGeometry(8, top, 150, 40);
+        b->setVisible(open && !(b == m_trace[2] && m_ctx.Is_Console_Mode));
+        top += 48;
+    }
+    m_monitor->setGeometry(166, 8, std::max(0, m_monitorWidth - 174), std::max(0, m_monitorPane->height() - 16));
+    if (!open)
+        m_monitor->hide();
+    m_monitorPane->raise();
+    m_handle->raise();
+}
+
+void FormCIDMain::picHandle_Click()
+{
+    m_monitorWidth = m_monitorWidth < 60 ? int(m_container->width() * 0.7) : 16;
+    m_monitor->hide();
+    layoutMonitor();
+    if (m_monitorWidth >= 60)
+        isbTrace_Click(0);
+}
+
+void FormCIDMain::isbTrace_Click(int index)
+{
+    for (QPushButton* b : m_trace)
+        b->setStyleSheet(b == m_trace[size_t(index)] ? QStringLiteral("background: white;")
+                                                     : QStringLiteral("background: #C0C0C0;"));
+    m_monitor->show();
+    layoutMonitor();
+    m_monitor->SwitchReport(index);
 }
 
 void FormCIDMain::resizeEvent(QResizeEvent* event)
@@ -996,6 +1056,10 @@ void FormCIDMain::firstActivation()
     markSubMenu(MassDispatch, 0);
     isbSelStock_Click(0);
     markSubMenu(Settings, 0);
+    m_monitor->BuildControls();
+    m_monitorPane->show();
+    m_handle->show();
+    layoutMonitor();
     const int start = currentPanel();
     Select_Panel(start);
     m_timer->Start();

@@ -21,6 +21,8 @@ class QTimer;
 class ReportTree;
 class UCReports;
 class UCCalls;
+class UCMonitor;
+class QFrame;
 class UCDateRange;
 class UCCustomerList;
 class UCOrderList;
@@ -92,6 +94,16 @@ public:
     ReportTree* reportTree() const { return m_reportTree; }
     UCReports* reports() const { return m_reports; }
     List_Hooks& listHooks() { return m_lists; }
+
+    // ---- Dashboard pane ----
+    UCMonitor* monitor() const { return m_monitor; }
+    QPushButton* monitorHandle() const { return m_handle; }
+    QPushButton* traceButton(int index) const { return m_trace.at(size_t(index)); }
+    QFrame* monitorPane() const { return m_monitorPane; }
+    // The handle opens the pane (70 % of the window, page 0) or closes it to a strip.
+    void picHandle_Click();
+    // A page button: the dashboard fills the pane's inner area and shows that page.
+    void isbTrace_Click(int index);
 
     // Events of the hosted lists.
     void Order_List_Event(MainWindowLogic::Order_List_Event event, long order, int newStatus = 0, int oldStatus = 0);
@@ -200,4 +212,10 @@ private:
     QTimer* m_qtimer = nullptr;
     std::array<QAction*, 12> m_menuEntries{};
     QList<QAction*> m_actions;
+    QFrame* m_monitorPane = nullptr;
+    QPushButton* m_handle = nullptr;
+    std::array<QPushButton*, 3> m_trace{};
+    UCMonitor* m_monitor = nullptr;
+    int m_monitorWidth = 16;
+    void layoutMonitor();
 };

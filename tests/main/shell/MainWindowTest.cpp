@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 #include "FormSendMessage.h"
 #include "UCCustomerList.h"
+#include "UCMonitor.h"
 #include "UCOrderList.h"
 #include "UCSettings.h"
 #include "UCStockList.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QApplication>
+#include <QFrame>
 #include <QFile>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -671,6 +673,30 @@ TEST_P(MainWindowDb, TheDeferredStartLinksTheCallsToTheHostAndRoutesAnUnknownNum
     // The health panel sees the link on the next tick.
     w.Timer_Tick();
     EXPECT_EQ(w.healthPanel()->logic().Service_States()[1], SystemHealthLogic::Running);
+}
+
+TEST_P(MainWindowDb, TheHandleOpensTheDashboardPane)
+{
+    for (bool console : {false, true}) {
+        login("1111111111111111", console);
+        FormCIDMain& w = open();
+        w.resize(1200, 800);
+        QApplication::processEvents();
+        ASSERT_TRUE(w.monitorHandle()->isVisible());
+        EXPECT_LT(w.monitorPane()->width(), 60);
+        w.monitorHandle()->click();
+        EXPECT_GE(w.monitorPane()->width(), 60);
+        EXPECT_TRUE(w.monitor()->isVisible());
+        EXPECT_EQ(w.monitor()->currentPage(), 0);
+        EXPECT_TRUE(w.traceButton(1)->isVisible());
+        EXPECT_EQ(w.traceButton(2)->isVisible(), !console) << console;
+        w.traceButton(1)->click();
+        EXPECT_EQ(w.monitor()->currentPage(), 1);
+        w.monitorHandle()->click();
+        EXPECT_LT(w.monitorPane()->width(), 60);
+        EXPECT_FALSE(w.monitor()->isVisible());
+        window.reset();
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(MainWindowDb);
