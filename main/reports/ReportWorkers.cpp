@@ -1,5 +1,6 @@
 #include "ReportWorkers.h"
 
+#include "CustomerTotals.h"
 #include "Database.h"
 #include "ModuleLocalization.h"
 
@@ -15,6 +16,11 @@ const std::map<int, Entry>& Dispatch_Table()
         {113, {&Item_Order_Details, true}},
         {150, {&Delivery_Plan_By_Target, false}},
         {151, {&Delivery_Plan_Summary, true}},
+        {201, {&Customer_Accounts, true}},
+        {202, {&Customer_Statement, false}},
+        {203, {&Customer_Deposits, true}},
+        {301, {&Ordering_Trends, true, &CustomerTotals::Update_Ordering_Trends}},
+        {302, {&Cross_Sales, true}},
     };
     return table;
 }
