@@ -36,6 +36,8 @@ struct ReportFilters {
     QDate max2 = QDate::currentDate();
     long customer = 0;         // the chosen customer account, 0 none
     QDate today = QDate::currentDate(); // the day the ordering trends count to
+    QString warehouseKey = QStringLiteral("000"); // stock movements: "000" every warehouse
+    QString ficheTypeKey = QStringLiteral("99");  // stock fiches: "99" every type
 
     // Settings of the run.
     bool massDispatchMode = false;

@@ -21,6 +21,10 @@ const std::map<int, Entry>& Dispatch_Table()
         {203, {&Customer_Deposits, true}},
         {301, {&Ordering_Trends, true, &CustomerTotals::Update_Ordering_Trends}},
         {302, {&Cross_Sales, true}},
+        {501, {&Warehouse_Status, true}},
+        {502, {&Stock_Cost_Profit, true}},
+        {503, {&Stock_Movements, false}},
+        {504, {&Stock_Fiche_List, true}},
     };
     return table;
 }

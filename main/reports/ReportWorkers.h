@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariantList>
 #include <map>
+#include <vector>
 
 class Database;
 
@@ -58,6 +59,18 @@ ReportTable::Table Customer_Statement(Database& db, const ReportFilters& f); // 
 ReportTable::Table Customer_Deposits(Database& db, const ReportFilters& f);  // 203
 ReportTable::Table Ordering_Trends(Database& db, const ReportFilters& f);    // 301, after Update_Ordering_Trends
 ReportTable::Table Cross_Sales(Database& db, const ReportFilters& f);        // 302
+ReportTable::Table Warehouse_Status(Database& db, const ReportFilters& f);   // 501
+ReportTable::Table Stock_Cost_Profit(Database& db, const ReportFilters& f);  // 502
+ReportTable::Table Stock_Movements(Database& db, const ReportFilters& f);    // 503
+ReportTable::Table Stock_Fiche_List(Database& db, const ReportFilters& f);   // 504
+
+// The items of the first item-code box, in box order (a range by code): one code, every item
+// of a range, or the items of a list's codes; codes without an item take no place.
+struct Selected_Item {
+    qint64 sequence = -1;
+    int unit = 0;
+};
+std::vector<Selected_Item> Collect_Selected_Items(Database& db, const ReportFilters& f);
 
 // A customer's telephone number through the profile's masks; empty without a number.
 QString Phone_Text(const ReportFilters& f, const QVariant& number);

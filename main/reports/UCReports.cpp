@@ -450,6 +450,10 @@ ReportFilters UCReports::readFilters() const
         f.moreItems[i] = m_stock[i + 1]->result();
     if (m_code == 301 || m_code == 302)
         f.option = optionGroup(m_code == 301 ? QStringLiteral("pEgilim") : QStringLiteral("pCaprazSatis"))->checkedId();
+    if (m_code == 501 || m_code == 502)
+        f.option = optionGroup(QStringLiteral("pStockList"))->checkedId();
+    f.warehouseKey = m_lists[5]->Value();
+    f.ficheTypeKey = m_lists[6]->Value();
     f.accountMode = optionGroup(QStringLiteral("pCari"))->checkedId();
     f.periodic = optionGroup(QStringLiteral("Option1"))->checkedId() == 1;
     f.min2 = m_dateRange2->Min();
