@@ -53,16 +53,6 @@ Row Text_Row(const QStringList& texts, RowRole role = RowRole::Data, bool export
     return row;
 }
 
-void Shape(Table& t, const QStringList& captions, const QString& types, const std::vector<int>& summed)
-{
-    t.captions = captions;
-    t.types = types;
-    t.sumFlags.clear();
-    for (int c = 0; c < captions.size(); ++c)
-        t.sumFlags << (std::count(summed.begin(), summed.end(), c) ? QStringLiteral("++") : QStringLiteral("??"));
-    t.kinds.assign(size_t(captions.size()), Kind::Text);
-}
-
 QString Account_Title(int mode)
 {
     switch (mode) {
@@ -135,10 +125,9 @@ Table Customer_Accounts(Database& db, const ReportFilters& f)
     else if (mode == 2)
         sql += QStringLiteral("AND COALESCE(p.sDebit, 0) < COALESCE(p.sCredit, 0) ");
     sql += QStringLiteral("ORDER BY CST_Sequence");
-    Shape(t,
-          {QStringLiteral("Sıra No"), QStringLiteral("M.Kodu"), QStringLiteral("Ünvanı"), QStringLiteral("T.Borç"),
-           QStringLiteral("T.Alacak"), QStringLiteral("Bakiye"), QString()},
-          QStringLiteral("NTTCCCT"), {3, 4, 5});
+    t.captions = QStringList{QStringLiteral("Sıra No"), QStringLiteral("M.Kodu"), QStringLiteral("Ünvanı"),
+                             QStringLiteral("T.Borç"), QStringLiteral("T.Alacak"), QStringLiteral("Bakiye"), QString()};
+    Shape_Columns(t, QStringLiteral("NTTCCCT"), {3, 4, 5});
     Money debits, credits;
     QSqlQuery q = Query(db, f, sql, binds);
     while (q.next()) {
@@ -164,11 +153,11 @@ Table Customer_Statement(Database& db, const ReportFilters& f)
 {
     Table t;
     t.title = QStringLiteral("CARİ HESAP EKSTRESI");
-    Shape(t,
-          {QStringLiteral("S.No"), QStringLiteral("Tarih"), QStringLiteral("Yev.No"), QStringLiteral("Açıklama"),
-           QStringLiteral("İlgili Sipariş"), QStringLiteral("İrsaliye No"), QStringLiteral("Fatura No"),
-           QStringLiteral("Borçlu Tutar"), QStringLiteral("Alacaklı Tutar"), QStringLiteral("Bakiye"), QString()},
-          QStringLiteral("NTTTTTTCCCT"), {7, 8});
+    t.captions = QStringList{QStringLiteral("S.No"), QStringLiteral("Tarih"), QStringLiteral("Yev.No"),
+                             QStringLiteral("Açıklama"), QStringLiteral("İlgili Sipariş"), QStringLiteral("İrsaliye No"),
+                             QStringLiteral("Fatura No"), QStringLiteral("Borçlu Tutar"), QStringLiteral("Alacaklı Tutar"),
+                             QStringLiteral("Bakiye"), QString()};
+    Shape_Columns(t, QStringLiteral("NTTTTTTCCCT"), {7, 8});
     t.widths = {0.05, 0.1, 0.05, 0.2, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1};
     Money debits, credits, balance;
     if (f.customer > 0) {
@@ -250,9 +239,11 @@ Table Customer_Deposits(Database& db, const ReportFilters& f)
     }
     const int n = int(items.size());
     captions << QString();
-    Shape(t, captions, QStringLiteral("TTTC") + QString(n, QLatin1Char('C')) + QLatin1Char('T'), {});
+    t.captions = captions;
+    std::vector<int> summed;
     for (int c = 3; c < 4 + n; ++c)
-        t.sumFlags[c] = QStringLiteral("++");
+        summed.push_back(c);
+    Shape_Columns(t, QStringLiteral("TTTC") + QString(n, QLatin1Char('C')) + QLatin1Char('T'), summed);
     const double each = n ? std::min(0.5 / n, 0.12) : 0;
     t.widths = {0.2, 0.1, 0.1, 0.1};
     for (int k = 0; k < n; ++k)

@@ -4,6 +4,8 @@
 #include "Database.h"
 #include "ModuleLocalization.h"
 
+#include <algorithm>
+
 namespace ReportWorkers {
 
 const std::map<int, Entry>& Dispatch_Table()
@@ -99,6 +101,15 @@ QString Order_Source_Clause(const ReportFilters& f, QVariantList& binds)
         return {};
     binds << source - 1;
     return QStringLiteral("  AND ORDERS_H.ORH_Type = ? ");
+}
+
+void Shape_Columns(ReportTable::Table& t, const QString& types, const std::vector<int>& summed)
+{
+    t.types = types;
+    t.sumFlags.clear();
+    for (int c = 0; c < t.captions.size(); ++c)
+        t.sumFlags << (std::count(summed.begin(), summed.end(), c) ? QStringLiteral("++") : QStringLiteral("??"));
+    t.kinds.assign(size_t(t.captions.size()), ReportTable::Kind::Text);
 }
 
 QString Unit_Format(const ReportFilters& f, const QVariant& unit)

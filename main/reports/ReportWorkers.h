@@ -72,6 +72,9 @@ struct Selected_Item {
 };
 std::vector<Selected_Item> Collect_Selected_Items(Database& db, const ReportFilters& f);
 
+// Sets the type codes, the "++" flags of the summed columns and text kinds for the captions set.
+void Shape_Columns(ReportTable::Table& t, const QString& types, const std::vector<int>& summed);
+
 // A customer's telephone number through the profile's masks; empty without a number.
 QString Phone_Text(const ReportFilters& f, const QVariant& number);
 // A sub-select of the customer's first telephone number (lowest line).

@@ -33,15 +33,6 @@ void Put(Row& row, int column, const QString& text, int align = 0)
     row.cells[size_t(column)].align = align;
 }
 
-void Shape(Table& t, const QString& types, const std::vector<int>& summed)
-{
-    t.types = types;
-    t.sumFlags.clear();
-    for (int c = 0; c < t.captions.size(); ++c)
-        t.sumFlags << (std::count(summed.begin(), summed.end(), c) ? QStringLiteral("++") : QStringLiteral("??"));
-    t.kinds.assign(size_t(t.captions.size()), Kind::Text);
-}
-
 struct Warehouse {
     qint64 key;
     QString name;
@@ -110,7 +101,7 @@ Table Warehouse_Status(Database& db, const ReportFilters& f)
     std::vector<int> summed;
     for (int c = 2; c <= 3 * n + 2; ++c)
         summed.push_back(c);
-    Shape(t, QStringLiteral("TT") + QString(3 * n + 1, QLatin1Char('C')) + QLatin1Char('T'), summed);
+    Shape_Columns(t, QStringLiteral("TT") + QString(3 * n + 1, QLatin1Char('C')) + QLatin1Char('T'), summed);
 
     std::vector<qint64> keys;
     for (const Selected_Item& i : items)
@@ -159,7 +150,7 @@ Table Stock_Cost_Profit(Database& db, const ReportFilters& f)
     t.title = QStringLiteral("STOK MALİYET/KARLILIK ANALİZİ");
     t.captions = QStringList{"S.No", "Ürün Tanımı", "A.Miktar", "Ort.Fyt", "A.Maliyeti", "S.Miktar", "Ort.Fyt",
                              "S.Geliri", "Miktar", "M.Değeri", "S.Değeri", ""};
-    Shape(t, QStringLiteral("NTCCCCCCCCCT"), {2, 3, 4, 5, 6, 7, 8, 9, 10});
+    Shape_Columns(t, QStringLiteral("NTCCCCCCCCCT"), {2, 3, 4, 5, 6, 7, 8, 9, 10});
 
     // Purchases (type 2) and sales (type 0) of every item in the period at once.
     struct Sums {
@@ -238,7 +229,7 @@ Table Stock_Movements(Database& db, const ReportFilters& f)
     Table t;
     t.title = QStringLiteral("STOK HAREKET RAPORU");
     t.captions = QStringList{"S.No", "Tarih", "FişNo", "Fiş Türü", "Depo", "Giren", "Çıkan", "Stok", "B.Fiyat", "Tutar", ""};
-    Shape(t, QStringLiteral("TTTTTCCCCCT"), {5, 6, 7, 8, 9});
+    Shape_Columns(t, QStringLiteral("TTTTTCCCCCT"), {5, 6, 7, 8, 9});
     t.widths = {0.03, 0.07, 0.05, 0.15, 0.15, 0.11, 0.11, 0.11, 0.11, 0.11};
     if (!items.empty()) {
         QVariantList binds{items.front().sequence};
@@ -289,7 +280,7 @@ Table Stock_Fiche_List(Database& db, const ReportFilters& f)
     t.title = QStringLiteral("STOK FİŞ LİSTESİ");
     t.captions = QStringList{"S.No", "Fiş Tarihi", "Fiş No", "Fiş Türü", "Depo", "Hesap / Depo", "Top.Tutar",
                              "Irsaliye", "Fatura", "İlg.Sip.", "", ""};
-    Shape(t, QStringLiteral("TTTTTTCTTTTT"), {6});
+    Shape_Columns(t, QStringLiteral("TTTTTTCTTTTT"), {6});
     t.widths = {0.03, 0.07, 0.05, 0.15, 0.15, 0.15, 0.12, 0.1, 0.1, 0.3};
     QHash<qint64, QString> warehouses;
     for (const Warehouse& w : Warehouses(db, f))
