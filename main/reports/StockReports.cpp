@@ -155,7 +155,8 @@ Table Stock_Cost_Profit(Database& db, const ReportFilters& f)
     // Purchases (type 2) and sales (type 0) of every item in the period at once.
     struct Sums {
         QString name;
-        double qa = 0, pa = 0, qb = 0, pb = 0;
+        double qa = 0, qb = 0;
+        Money pa, pb;
     };
     QHash<qint64, Sums> sums;
     {
@@ -177,10 +178,10 @@ Table Stock_Cost_Profit(Database& db, const ReportFilters& f)
                 continue;
             if (q.value(1).toInt() == 2) {
                 it->qa = q.value(2).toDouble();
-                it->pa = q.value(3).toDouble();
+                it->pa = Money::fromVariant(q.value(3));
             } else {
                 it->qb = q.value(2).toDouble();
-                it->pb = q.value(3).toDouble();
+                it->pb = Money::fromVariant(q.value(3));
             }
         }
     }
@@ -193,8 +194,8 @@ Table Stock_Cost_Profit(Database& db, const ReportFilters& f)
         const Sums& s = *it;
         if ((f.option == 1 && s.qa + s.qb <= 0) || (f.option == 2 && s.qa - s.qb == 0))
             continue;
-        const Money a = Money::fromDouble(s.qa * s.pa), b = Money::fromDouble(s.qb * s.pb);
-        const Money av = Money::fromDouble(s.pa * (s.qa - s.qb)), bv = Money::fromDouble(s.pb * (s.qa - s.qb));
+        const Money a = s.pa * s.qa, b = s.pb * s.qb;
+        const Money av = s.pa * (s.qa - s.qb), bv = s.pb * (s.qa - s.qb);
         cost += a;
         income += b;
         costValue += av;
@@ -202,9 +203,9 @@ Table Stock_Cost_Profit(Database& db, const ReportFilters& f)
         Row row = Blank_Row(t.columns(), RowRole::Data);
         row.exported = true;
         const QStringList texts{QString::number(++number), s.name,
-                                Quantity(f, s.qa, item.unit), ReportTable::Money_Grouped(Money::fromDouble(s.pa)),
+                                Quantity(f, s.qa, item.unit), ReportTable::Money_Grouped(s.pa),
                                 ReportTable::Money_Grouped(a), Quantity(f, s.qb, item.unit),
-                                ReportTable::Money_Grouped(Money::fromDouble(s.pb)), ReportTable::Money_Grouped(b),
+                                ReportTable::Money_Grouped(s.pb), ReportTable::Money_Grouped(b),
                                 Quantity(f, s.qa - s.qb, item.unit), ReportTable::Money_Grouped(av),
                                 ReportTable::Money_Grouped(bv)};
         for (int c = 0; c < texts.size(); ++c)
