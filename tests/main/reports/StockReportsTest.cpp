@@ -181,6 +181,15 @@ TEST_P(StockReports, CostProfitUsesPlainAverages)
                                                   "3|S003 Çay|0|0,00|0,00|0|0,00|0,00|0|0,00|0,00|",
                                                   "|TOPLAM|||30,00|||5,00||27,00|45,00|"}));
     EXPECT_EQ(shown(table(filters(502, 1))).size(), 2u);
+
+    // An average between cents comes back from both engines as the same amount.
+    fiche(7, 2, 7, 1, 0, 0, 0);
+    line(7, 3, 1, 1, 1, 2);
+    line(7, 3, 2, 1, 1, 3);
+    ReportFilters f = filters(502);
+    f.item = expression(0, {"S003"});
+    EXPECT_EQ(shown(table(f)), (std::vector<std::string>{"1|S003 Çay|3|2,50|7,50|0|0,00|0,00|3|7,50|0,00|",
+                                                         "|TOPLAM|||7,50|||0,00||7,50|0,00|"}));
 }
 
 TEST_P(StockReports, MovementsRunFromZeroAndACountSetsTheStock)
