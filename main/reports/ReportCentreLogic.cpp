@@ -55,7 +55,14 @@ ReportCentreLogic::Run_Result ReportCentreLogic::Run_Report(Database& db, const 
         result.clearGrid = code == 113;
         return result;
     }
+    if (code == 302 && (filters.item.error || filters.moreItems[0].error)) {
+        result.status = Run_Result::Refused;
+        result.message = QStringLiteral("Bu rapor için, kısaylama yapılacak en az iki ürün seçilmelidir.");
+        return result;
+    }
     try {
+        if (entry->second.prepare)
+            entry->second.prepare(db);
         Read_Transaction read(db);
         result.table = entry->second.worker(db, filters);
         read.end();
@@ -63,6 +70,8 @@ ReportCentreLogic::Run_Result ReportCentreLogic::Run_Report(Database& db, const 
         result.status = Run_Result::Refused;
         result.message = QStringLiteral("Hatalı Ürün Kodu : Tanımsız ürün kodu");
         result.clearGrid = true;
+        return result;
+    } catch (const ReportWorkers::Keep_Grid&) {
         return result;
     } catch (const DbError& e) {
         result.status = Run_Result::Failed;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
 #include <functional>
 
 namespace ModuleLocalization {
@@ -26,6 +27,17 @@ struct ReportFilters {
     QString orderSourceKey = QStringLiteral("0"); // k > 0 selects ORH_Type k - 1
     QString groupKey = QStringLiteral("000");     // dispatch group
     StockCodeExpression::Result item = StockCodeExpression::Initial();
+    // The second to fourth item-code boxes (cross sales).
+    std::array<StockCodeExpression::Result, 3> moreItems{StockCodeExpression::Initial(), StockCodeExpression::Initial(),
+                                                         StockCodeExpression::Initial()};
+    int accountMode = 0;       // customer lists: 0 all, 1 debit balances, 2 credit balances
+    bool periodic = false;     // customer lists: the totals of the second period, not the running ones
+    QDate min2 = QDate::currentDate();
+    QDate max2 = QDate::currentDate();
+    long customer = 0;         // the chosen customer account, 0 none
+    QDate today = QDate::currentDate(); // the day the ordering trends count to
+    QString warehouseKey = QStringLiteral("000"); // stock movements: "000" every warehouse
+    QString ficheTypeKey = QStringLiteral("99");  // stock fiches: "99" every type
 
     // Settings of the run.
     bool massDispatchMode = false;

@@ -1,7 +1,10 @@
 #include "ReportWorkers.h"
 
+#include "CustomerTotals.h"
 #include "Database.h"
 #include "ModuleLocalization.h"
+
+#include <algorithm>
 
 namespace ReportWorkers {
 
@@ -15,6 +18,15 @@ const std::map<int, Entry>& Dispatch_Table()
         {113, {&Item_Order_Details, true}},
         {150, {&Delivery_Plan_By_Target, false}},
         {151, {&Delivery_Plan_Summary, true}},
+        {201, {&Customer_Accounts, true}},
+        {202, {&Customer_Statement, false}},
+        {203, {&Customer_Deposits, true}},
+        {301, {&Ordering_Trends, true, &CustomerTotals::Update_Ordering_Trends}},
+        {302, {&Cross_Sales, true}},
+        {501, {&Warehouse_Status, true}},
+        {502, {&Stock_Cost_Profit, true}},
+        {503, {&Stock_Movements, false}},
+        {504, {&Stock_Fiche_List, true}},
     };
     return table;
 }
@@ -89,6 +101,15 @@ QString Order_Source_Clause(const ReportFilters& f, QVariantList& binds)
         return {};
     binds << source - 1;
     return QStringLiteral("  AND ORDERS_H.ORH_Type = ? ");
+}
+
+void Shape_Columns(ReportTable::Table& t, const QString& types, const std::vector<int>& summed)
+{
+    t.types = types;
+    t.sumFlags.clear();
+    for (int c = 0; c < t.captions.size(); ++c)
+        t.sumFlags << (std::count(summed.begin(), summed.end(), c) ? QStringLiteral("++") : QStringLiteral("??"));
+    t.kinds.assign(size_t(t.captions.size()), ReportTable::Kind::Text);
 }
 
 QString Unit_Format(const ReportFilters& f, const QVariant& unit)

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariantList>
 #include <map>
+#include <vector>
 
 class Database;
 
@@ -19,6 +20,8 @@ using Worker = ReportTable::Table (*)(Database& db, const ReportFilters& filters
 struct Entry {
     Worker worker = nullptr;
     bool sortable = true; // whether the grid may be sorted after the run
+    // Writes what the report lists, in its own transaction before the report's read.
+    void (*prepare)(Database& db) = nullptr;
 };
 
 // The codes whose workers exist, and theirs.
@@ -51,11 +54,38 @@ ReportTable::Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTa
 ReportTable::Table Delivery_Plan_By_Target(Database& db, const ReportFilters& f);   // 150
 ReportTable::Table Delivery_Plan_By_Order(Database& db, const ReportFilters& f);    // 112
 ReportTable::Table Delivery_Plan_Summary(Database& db, const ReportFilters& f);     // 151
+ReportTable::Table Customer_Accounts(Database& db, const ReportFilters& f);  // 201
+ReportTable::Table Customer_Statement(Database& db, const ReportFilters& f); // 202
+ReportTable::Table Customer_Deposits(Database& db, const ReportFilters& f);  // 203
+ReportTable::Table Ordering_Trends(Database& db, const ReportFilters& f);    // 301, after Update_Ordering_Trends
+ReportTable::Table Cross_Sales(Database& db, const ReportFilters& f);        // 302
+ReportTable::Table Warehouse_Status(Database& db, const ReportFilters& f);   // 501
+ReportTable::Table Stock_Cost_Profit(Database& db, const ReportFilters& f);  // 502
+ReportTable::Table Stock_Movements(Database& db, const ReportFilters& f);    // 503
+ReportTable::Table Stock_Fiche_List(Database& db, const ReportFilters& f);   // 504
+
+// The items of the first item-code box, in box order (a range by code): one code, every item
+// of a range, or the items of a list's codes; codes without an item take no place.
+struct Selected_Item {
+    qint64 sequence = -1;
+    int unit = 0;
+};
+std::vector<Selected_Item> Collect_Selected_Items(Database& db, const ReportFilters& f);
+
+// Sets the type codes, the "++" flags of the summed columns and text kinds for the captions set.
+void Shape_Columns(ReportTable::Table& t, const QString& types, const std::vector<int>& summed);
+
+// A customer's telephone number through the profile's masks; empty without a number.
+QString Phone_Text(const ReportFilters& f, const QVariant& number);
+// A sub-select of the customer's first telephone number (lowest line).
+QString First_Phone(const QString& customerColumn);
 
 // The name report 111 shows for an order type under an application style.
 QString Order_Type_Name(int type, int styleIndex);
 
 // Thrown by 113 when no item has the chosen code: the grid is cleared and the user told.
 struct Unknown_Item {};
+// Thrown when the report has nothing to show and the previous grid stays as it was.
+struct Keep_Grid {};
 
 } // namespace ReportWorkers

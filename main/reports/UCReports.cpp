@@ -446,6 +446,19 @@ ReportFilters UCReports::readFilters() const
     f.orderSourceKey = m_lists[3]->Value();
     f.groupKey = m_lists[2]->Value();
     f.item = m_stock[0]->result();
+    for (size_t i = 0; i < f.moreItems.size(); ++i)
+        f.moreItems[i] = m_stock[i + 1]->result();
+    if (m_code == 301 || m_code == 302)
+        f.option = optionGroup(m_code == 301 ? QStringLiteral("pEgilim") : QStringLiteral("pCaprazSatis"))->checkedId();
+    if (m_code == 501 || m_code == 502)
+        f.option = optionGroup(QStringLiteral("pStockList"))->checkedId();
+    f.warehouseKey = m_lists[5]->Value();
+    f.ficheTypeKey = m_lists[6]->Value();
+    f.accountMode = optionGroup(QStringLiteral("pCari"))->checkedId();
+    f.periodic = optionGroup(QStringLiteral("Option1"))->checkedId() == 1;
+    f.min2 = m_dateRange2->Min();
+    f.max2 = m_dateRange2->Max();
+    f.customer = m_customer ? m_customer->Value() : 0;
     f.massDispatchMode = m_ctx.Decoded.MassDispatch_Mode;
     f.styleIndex = m_ctx.Decoded.Application_Style_Index;
     if (f.styleIndex >= 0 && f.styleIndex < ModuleLocalization::kMaxStyles) {

@@ -235,3 +235,33 @@ TEST_P(UCReportsWindow, CashBoxesAreTheCentralBoxAndTheCollectingEmployees)
     EXPECT_EQ(UCReports::Cash_Box_List_Source(&db()), QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa\t05|Per.Kas. : Ali"));
     EXPECT_EQ(UCReports::Cash_Box_List_Source(nullptr), QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa\t"));
 }
+
+TEST_P(UCReportsWindow, TheOptionPanelsOfTheCustomerReportsChooseWhatRuns)
+{
+    struct Case {
+        int code;
+        const char* panel;
+        int button;
+        const char* title;
+        int rows;
+    };
+    // Every customer of the fixture has orders and no balance.
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Record_Type = 0, CST_Region_Code = '.001'"));
+    const std::vector<Case> cases{
+        {201, "pCari", 0, "CARİ HESAP KAYITLARI", 4},
+        {201, "pCari", 2, "ALACAKLI CARİ HESAPLAR", 0},
+        {301, "pEgilim", 0, "ORTALAMA SİPARİŞ EĞİLİMİ ", 4},
+        {301, "pEgilim", 5, "HİÇ SİPARİŞ VERMEYENLER", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        window->Set_Selection_Window(c.code, QString());
+        EXPECT_TRUE(window->runButton()->isEnabled());
+        window->optionGroup(QString::fromLatin1(c.panel))->button(c.button)->click();
+        window->runButton()->click();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        ASSERT_NE(window->model(), nullptr);
+        EXPECT_EQ(window->reportTitle()->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(window->model()->rowCount(), c.rows);
+    }
+}
