@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "ModuleSequencer.h"
 #include "SqlDialect.h"
+#include "StockCountBalances.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -238,21 +239,16 @@ bool MonitorLogic::Item_Code(long item, QString& code)
     return true;
 }
 
-std::map<std::pair<long, long>, MonitorLogic::Stock_Figure> MonitorLogic::Load_Stock_Figures()
+std::map<std::pair<long, long>, MonitorLogic::Stock_Figure> MonitorLogic::Load_Stock_Figures(const std::vector<Stock_Item>& items)
 {
+    // The same sums since the last count as the warehouse status report.
+    std::vector<qint64> keys;
+    keys.reserve(items.size());
+    for (const Stock_Item& i : items)
+        keys.push_back(i.item);
     std::map<std::pair<long, long>, Stock_Figure> figures;
-    db().forEachRow(
-        QStringLiteral("SELECT D.STD_Item_Sequence, D.STD_WareHouse, "
-                       "SUM(CASE WHEN D.STD_Operand = 1 THEN D.STD_Quantity ELSE 0 END), "
-                       "SUM(CASE WHEN D.STD_Operand = -1 THEN D.STD_Quantity ELSE 0 END) FROM STOCKS_D D "
-                       "WHERE D.STD_Sequence >= COALESCE((SELECT MAX(C.STD_Sequence) FROM STOCKS_H H, STOCKS_D C "
-                       "WHERE H.STH_Sequence = C.STD_Sequence AND H.STH_Type = 8 "
-                       "AND C.STD_WareHouse = D.STD_WareHouse AND C.STD_Item_Sequence = D.STD_Item_Sequence), 0) "
-                       "GROUP BY D.STD_Item_Sequence, D.STD_WareHouse"),
-        {}, [&](const QSqlQuery& q) {
-            figures[{long(q.value(0).toLongLong()), long(q.value(1).toLongLong())}] = {q.value(2).toDouble(),
-                                                                                     q.value(3).toDouble()};
-        });
+    for (const auto& [key, f] : StockCountBalances::Since_Last_Count(db(), keys))
+        figures[{long(key.first), long(key.second)}] = {f.in, f.out};
     return figures;
 }
 

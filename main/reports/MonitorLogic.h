@@ -89,7 +89,8 @@ public:
     std::set<long> Existing_Items();
     // The user code of an item; false when the item is gone.
     bool Item_Code(long item, QString& code);
-    std::map<std::pair<long, long>, Stock_Figure> Load_Stock_Figures();
+    // In and out since the last count per (item, warehouse) of the given items.
+    std::map<std::pair<long, long>, Stock_Figure> Load_Stock_Figures(const std::vector<Stock_Item>& items);
 
     enum class Movement_Result { Written, Bad_Quantity, Same_Warehouse };
     // Writes a one-line stock fiche (two lines for a transfer, type 9) under a new key in one

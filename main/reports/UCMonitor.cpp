@@ -377,7 +377,7 @@ void UCMonitor::loadStockGrid()
         return;
     try {
         const auto warehouses = m_logic->Load_Warehouses();
-        const auto figures = m_logic->Load_Stock_Figures();
+        const auto figures = m_logic->Load_Stock_Figures(m_stockItems);
         const int w = int(warehouses.size());
         m_grid1->setColumnCount(3 * w + 3);
         m_grid1->setRowCount(1);

@@ -222,7 +222,9 @@ TEST_P(Monitor, StockFiguresCountFromTheLastCountFiche)
     logic->Save_Stock_Movement(1, 1, 0, 11, QStringLiteral("S11"), QStringLiteral("3"));
     logic->Save_Stock_Movement(2, 2, 0, 11, QStringLiteral("S11"), QStringLiteral("2")); // no count here
     logic->Save_Stock_Movement(2, 2, 0, 11, QStringLiteral("S11"), QStringLiteral("1"));
-    const auto figures = logic->Load_Stock_Figures();
+    MonitorLogic::Stock_Item item;
+    item.item = 11;
+    const auto figures = logic->Load_Stock_Figures({item});
     EXPECT_EQ(figures.at({11, 1}).in, 10);
     EXPECT_EQ(figures.at({11, 1}).out, 3);
     EXPECT_EQ(figures.at({11, 2}).in, 3);
