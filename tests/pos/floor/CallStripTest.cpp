@@ -279,12 +279,14 @@ TEST(CallStripMotion, GlideStopsWithinASecondNeverRightOfZero)
     struct Case {
         const char* name;
         int left, move, elapsedMs, strip, frame;
+        int stepMs = 10; // a slow machine's repaints make each step longer
     };
     const Case cases[] = {
         {"fast swipe left", -100, -300, 50, 5200, 1000},
         {"fast swipe right", -4000, 400, 40, 5200, 1000},
         {"to the start", -50, 200, 100, 5200, 1000},
         {"narrow strip", -30, -40, 100, 520, 1000},
+        {"slow repaints", -100, -300, 30, 52000, 1000, 50},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -299,12 +301,12 @@ TEST(CallStripMotion, GlideStopsWithinASecondNeverRightOfZero)
         const qint64 start = ms;
         int steps = 0;
         m.Glide(v, k.strip, k.frame, [&] {
-            ms += 10; // the bar's step interval
+            ms += k.stepMs;
             ++steps;
             EXPECT_LE(m.left, 0);
             EXPECT_TRUE(m.left >= k.frame - k.strip || k.strip < k.frame);
         });
-        EXPECT_LE(ms - start, 1000);
+        EXPECT_LT(ms - start, 1000 + k.stepMs);
         EXPECT_LE(m.left, 0);
         EXPECT_GT(steps, 0);
     }
