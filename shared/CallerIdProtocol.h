@@ -1,6 +1,7 @@
 #pragma once
 // The caller-ID host's wire format: host lines, the two call record forms and the line-event
-// record. Pure functions from text to values; sockets only feed them (CallHostLink does).
+// record. Pure functions from text to values; sockets only feed them (the main program's
+// CallHostLink and the point of sale's HRConnector).
 // QtCore only; callable from any thread.
 
 #include <QByteArray>
