@@ -108,4 +108,26 @@ int Entry_At(int x, int y, int columnPitch, int rowPitch, int rows, int count)
     return index < count ? index : -1;
 }
 
+int Flick_Velocity(int moved, qint64 elapsedMs)
+{
+    if (elapsedMs <= 0)
+        return 0;
+    const int v = int(double(moved) / double(elapsedMs) * 100);
+    return std::clamp(v, -1000, 1000) * 2;
+}
+
+bool Glide_Step(int& velocity, int& left, int stripWidth, int frameWidth)
+{
+    if (std::abs(velocity) <= 1)
+        return false;
+    velocity = int(velocity / 1.2);
+    if (left >= 0)
+        left = 0;
+    else if (left + velocity + stripWidth > frameWidth)
+        left = std::min(0, left + velocity);
+    else
+        left = std::min(0, frameWidth - stripWidth);
+    return std::abs(velocity) > 1;
+}
+
 } // namespace CustomerListLogic

@@ -48,4 +48,10 @@ qint32 Porter_By_Card(Database& db, const QString& code);
 int Rows_Per_Column(int stripHeight);
 int Entry_At(int x, int y, int columnPitch, int rowPitch, int rows, int count);
 
+// The flick speed of a release (pixels per 100 ms) limited to -1000…1000 and doubled.
+int Flick_Velocity(int moved, qint64 elapsedMs);
+// One glide step of a horizontal strip: the speed slows by 1.2; a strip past its left end
+// comes back to 0, one whose right edge would pass the frame's stops there. False when done.
+bool Glide_Step(int& velocity, int& left, int stripWidth, int frameWidth);
+
 } // namespace CustomerListLogic

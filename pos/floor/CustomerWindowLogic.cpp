@@ -1,6 +1,7 @@
 #include "CustomerWindowLogic.h"
 
 #include "Database.h"
+#include "DineInLogic.h"
 #include "ModuleOrderHandler.h"
 #include "TavloContext.h"
 #include "Texts.h"
@@ -178,9 +179,20 @@ void CustomerWindowLogic::Create_Order_For_Choice(int choice, qint32 customer)
         customer = table ? ModuleTavlo::Get_Table_Customer(m_ctx, m_tableCode, m_now().date()) : m_ctx.Fast_Sale_Customer;
     else if (customer <= 0)
         return;
+    if (table) {
+        // Stored on its table with the bill, as the floor expects; a table taken meanwhile
+        // gives its open bill.
+        const DineInLogic::Opened_Bill bill =
+            DineInLogic::Open_Customer_Bill(m_ctx, code, customer, m_now(), [this] { Hook(); });
+        m_createdOrder = bill.Order > 0 ? bill.Order : -1;
+        m_createdCall = 0;
+        m_defaultLines = bill.Created && bill.Default_Lines_Added;
+        return;
+    }
     const ModuleTavlo::Manual_Order made = ModuleTavlo::Create_Manual_Order(m_ctx, type, customer, code, m_now());
     m_createdOrder = made.Order;
     m_createdCall = made.Call;
+    m_defaultLines = made.Default_Lines_Added;
 }
 
 qint32 CustomerWindowLogic::Find_Customer_By_Card(const QString& code)

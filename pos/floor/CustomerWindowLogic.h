@@ -51,6 +51,7 @@ public:
     // The order and call this window made (-1 until one is made).
     qint32 createdOrder() const { return m_createdOrder; }
     qint32 createdCall() const { return m_createdCall; }
+    bool defaultLinesAdded() const { return m_defaultLines; }
 
     // "Yeni": the mode kept and the working mode by the button's tag ("AddNewCustomer" 9,
     // "CommonNumber" 10, else unchanged). OK of the working mode puts the kept one back.
@@ -75,7 +76,8 @@ public:
     // and totals. A missing customer or order changes nothing.
     void Assign_Customer_To_Order(qint32 order, qint32 customer);
     // Choice 0 without a customer (the table's own, or the fast-sale one), 1 and 2 for
-    // `customer`; -1 makes nothing. A customer of 0 or less for 1 and 2 makes nothing.
+    // `customer`; -1 makes nothing. A customer of 0 or less for 1 and 2 makes nothing. A table
+    // bill is stored on its table; a table taken meanwhile gives its open bill.
     void Create_Order_For_Choice(int choice, qint32 customer);
     // The first customer holding the loyalty id, -1 when none.
     qint32 Find_Customer_By_Card(const QString& code);
@@ -107,4 +109,5 @@ private:
     qint32 m_owner = -1;
     qint32 m_createdOrder = -1;
     qint32 m_createdCall = -1;
+    bool m_defaultLines = false;
 };

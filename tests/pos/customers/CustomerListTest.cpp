@@ -146,6 +146,24 @@ TEST(CustomerListGeometry, RowsAndEntries)
     EXPECT_EQ(Entry_At(-1, 0, 320, 66, 4, 10), -1);
 }
 
+// A flick past the left end comes back to 0; one towards the end stops with the last column
+// at the frame's right edge.
+TEST(CustomerListGeometry, GlideEnds)
+{
+    EXPECT_EQ(Flick_Velocity(300, 100), 600);
+    EXPECT_EQ(Flick_Velocity(-5000, 10), -2000);
+    EXPECT_EQ(Flick_Velocity(10, 0), 0);
+    struct Case {
+        int velocity, left, end;
+    };
+    for (const Case c : {Case{400, 50, 0}, Case{-2000, -100, -(1280 - 800)}, Case{-20, -100, -100 - 16 - 13 - 10 - 8 - 6 - 5 - 4 - 3 - 2 - 1}}) {
+        int v = c.velocity, left = c.left, steps = 0;
+        while (Glide_Step(v, left, 1280, 800) && ++steps < 100) {
+        }
+        EXPECT_EQ(left, c.end) << c.velocity;
+    }
+}
+
 ORDOLIN_ENGINE_TESTS(CustomerListTest);
 
 } // namespace

@@ -233,7 +233,6 @@ TEST_P(CustomerWindowTest, CourierSetsStatusFourAndTellsTheOldOne)
 // not lose it.
 TEST_P(CustomerWindowTest, OrdersByChoiceKeptByTheirWindow)
 {
-    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Active_Order) VALUES ('M4', 'Bahçe 4', 0)"));
     ctx->Fast_Sale_Customer = ModuleTavlo::Get_Fast_Sale_Customer(*ctx, kNow.date());
     struct Case {
         int mode;
@@ -252,10 +251,14 @@ TEST_P(CustomerWindowTest, OrdersByChoiceKeptByTheirWindow)
         {5, QStringLiteral("AddNewCustomer"), 2, 7, 1, false},
         {4, {}, -1, 7, -1, false},
     };
+    int n = 0;
     for (const Case& c : cases) {
+        const QString table = QStringLiteral("T%1").arg(++n);
+        db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Active_Order) VALUES (?, ?, 0)"),
+                     {table, QStringLiteral("Bahçe ") + table});
         CustomerWindowLogic w(*ctx);
         w.Set_Clock([] { return kNow; });
-        w.Set_Form_Parameters(c.mode, -1, 0, c.mode == 5 ? QStringLiteral("M4") : QString());
+        w.Set_Form_Parameters(c.mode, -1, 0, c.mode == 5 ? table : QString());
         if (!c.tag.isNull())
             w.New_Pressed(c.tag);
         w.Create_Order_For_Choice(c.choice, c.customer);
@@ -269,11 +272,14 @@ TEST_P(CustomerWindowTest, OrdersByChoiceKeptByTheirWindow)
                                                        "WHERE ORH_Sequence = ?"),
                                         {w.createdOrder()});
         EXPECT_EQ(header.value(0).toInt(), c.type);
-        const qint32 expected = c.choice == 0 ? (c.tableCustomer ? ModuleTavlo::Get_Table_Customer(*ctx, QStringLiteral("M4"), kNow.date())
+        const qint32 expected = c.choice == 0 ? (c.tableCustomer ? ModuleTavlo::Get_Table_Customer(*ctx, table, kNow.date())
                                                                  : ctx->Fast_Sale_Customer)
                                               : c.customer;
         EXPECT_EQ(header.value(1).toInt(), expected);
         EXPECT_EQ(w.createdCall() > 0, c.type == 6);
+        // A table bill is stored on its table with the bill.
+        EXPECT_EQ(count(QStringLiteral("SELECT TBL_Active_Order FROM TABLEDEFS WHERE TBL_Code = ?"), {table}),
+                  c.type == 1 ? w.createdOrder() : 0);
     }
 }
 
