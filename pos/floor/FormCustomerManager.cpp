@@ -370,6 +370,8 @@ bool FormCustomerManager::Confirm_Choice()
 {
     TavloContext& ctx = m_shell.context();
     const qint32 selected = m_customers->SelectedCustomer();
+    const int mode = m_logic.mode();
+    const qint32 cardCustomer = m_card->customer();
     try {
         // One transaction for all of the OK; under the records' lock as numbers may be added.
         TransactionScope tx(ctx.db(), QLatin1String(ModuleTavlo::kRecordsLock));
@@ -414,8 +416,10 @@ bool FormCustomerManager::Confirm_Choice()
         }
         tx.commit();
     } catch (const DbError& e) {
-        if (m_logic.mode() == Mode::New_For_Order || m_logic.mode() == Mode::New_For_Common)
+        // Rolled back: the working mode and the card's customer as they were, for another try.
+        if (m_logic.mode() != mode)
             m_logic.New_Pressed(m_new->property("tag").toString());
+        m_card->Forget_Save(cardCustomer);
         Failed(QStringLiteral("FormCustomerManager.Confirm_Choice()"), e.message());
         return false;
     }

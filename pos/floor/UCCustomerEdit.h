@@ -29,6 +29,9 @@ public:
     void SetPreferedNumber(const QString& number);
     void SetAddress(const QString& address);
     void Load_Customer(qint32 customer);
+    // A save whose transaction was rolled back: the card keeps its texts and its customer
+    // goes back to `customer`.
+    void Forget_Save(qint32 customer) { m_customer = customer; }
     // The card as typed (what a save writes).
     CustomerCardLogic::Card Card() const;
     qint32 customer() const { return m_customer; }

@@ -5,6 +5,8 @@
 #include "FormCustomerManager.h"
 #include "ModuleTavloRecords.h"
 #include "TavloShell.h"
+#include "TouchMessageAnswer.h"
+#include "DbError.h"
 #include "UCCustomerEdit.h"
 #include "UCCustomerSelector.h"
 #include "UCListSelector.h"
@@ -99,6 +101,43 @@ TEST_P(CustomerWindowWidgetTest, CommonNumberWithOneOwnerMakesANewCustomer)
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].Target, Opener::Common_Number);
     EXPECT_EQ(told[0].Call_Index, 3);
+}
+
+// A failure at any statement of the logic's writes, after the card was saved, takes the card
+// back too: the OK is one transaction. The window stays open with its working mode.
+TEST_P(CustomerWindowWidgetTest, FailedOkAfterYeniWritesNothing)
+{
+    const qint32 order = ModuleTavlo::Create_Manual_Order(*ctx, 6, 7, QString(), QDateTime(QDate(2026, 5, 4), QTime(12, 0))).Order;
+    db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Telekom_ID, CAL_Order_Sequence, CAL_Caller_Customer) "
+                                "VALUES (502, '02125556677', ?, 7)"),
+                 {order});
+    auto state = [&] {
+        return QStringList{row(QStringLiteral("SELECT COUNT(*), MAX(CST_Sequence) FROM CUSTOMERS")).value(0).toString(),
+                           row(QStringLiteral("SELECT COUNT(*) FROM CLIDATA")).value(0).toString(),
+                           row(QStringLiteral("SELECT CAL_Caller_Customer FROM CALLS")).value(0).toString(),
+                           row(QStringLiteral("SELECT ORH_Customer, ORH_Grand_Total FROM ORDERS_H")).value(0).toString()};
+    };
+    const QStringList before = state();
+    for (int failAt = 1; failAt <= 3; ++failAt) {
+        told.clear();
+        open(Mode::Common_Number, 502, QStringLiteral("02125556677"));
+        form->New_Pressed();
+        setText(form->card()->box(0), QStringLiteral("Mehmet Öz"));
+        int n = 0;
+        form->logic().Statement_Hook = [&] {
+            if (++n == failAt)
+                throw DbError(QStringLiteral("disk dolu"));
+        };
+        bool ok = true;
+        const QString shown = Answer_Touch_Message([&] { ok = form->Confirm_Choice(); });
+        EXPECT_FALSE(ok) << failAt;
+        EXPECT_TRUE(shown.contains(QStringLiteral("disk dolu"))) << failAt;
+        EXPECT_EQ(state(), before) << failAt;
+        EXPECT_EQ(form->logic().mode(), int(Mode::New_For_Common));
+        EXPECT_EQ(form->card()->customer(), -1);
+        EXPECT_TRUE(told.empty());
+        delete form.data();
+    }
 }
 
 // Panel 1 of an unknown number opens the card with the number formatted and the address.
