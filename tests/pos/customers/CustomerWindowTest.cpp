@@ -3,8 +3,12 @@
 #include "CustomerWindowLogic.h"
 #include "Database.h"
 #include "DbError.h"
+#include "LockWaits.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -185,6 +189,63 @@ TEST_P(CustomerWindowTest, AssigningWhileAnOrderWindowEditsKeepsEachLineOnce)
     EXPECT_EQ(main.window->Save_Order(false, false).Status, OrderWindowLogic::Outcome::Saved);
     EXPECT_EQ(storedItems(order), (std::vector<int>{10, 11}));
     EXPECT_EQ(storedGrand(order), linesGrand(order));
+}
+
+// The customer is assigned from another terminal while the order window's save holds the
+// bill: the assignment waits, then prices the saved lines, each once.
+TEST_P(CustomerWindowTest, AssignmentWaitsForAnOrderWindowSave)
+{
+    const qint32 order = savedBill();
+    open(*main.window, order);
+    add(*main.lines, 11);
+    discount(7, 10, QStringLiteral("SK"));
+    auto observer = testDb().openAnother();
+    const ModuleItemTree::Item_Tree tree = ctx->Tree;
+    std::atomic<bool> ready{false}, go{false}, done{false};
+    std::atomic<qint64> backend{0};
+    std::string failure;
+    std::thread other([&] {
+        try {
+            TavloContext c;
+            c.DB_Connection = testDb().openAnother();
+            c.Profile = ctx->Profile;
+            c.Tree = tree;
+            backend = LockWaits::backendOf(c.db());
+            CustomerWindowLogic there(c);
+            there.Set_Clock([] { return kNow; });
+            there.Set_Form_Parameters(Mode::Assign_Table_Customer, order, -1, QString());
+            ready = true;
+            LockWaits::waitUntil([&] { return go.load(); }, [] { return false; });
+            there.Assign_To_Table_Bill(7);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        ready = true;
+        done = true;
+    });
+    LockWaits::waitUntil([&] { return ready.load(); }, [] { return false; });
+    const bool sqlite = testDb().engine() == Engine::Sqlite;
+    int calls = 0;
+    bool waited = false;
+    main.window->Statement_Hook = [&] {
+        if (++calls != 2)
+            return;
+        go = true;
+        waited = LockWaits::waitUntil(
+            [&] { return (sqlite || backend != 0) && LockWaits::waiting(testDb(), *observer, backend); },
+            [&] { return done.load(); });
+    };
+    EXPECT_EQ(main.window->Save_Order(false, false).Status, OrderWindowLogic::Outcome::Saved);
+    go = true;
+    other.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(storedItems(order), (std::vector<int>{10, 11}));
+    EXPECT_EQ(storedGrand(order), linesGrand(order));
+    EXPECT_EQ(orderCustomer(order), 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Discount_Ratio <> 10"),
+                    {order}),
+              0);
 }
 
 TEST_P(CustomerWindowTest, CommonNumberLinksTheCallAndItsOrder)
