@@ -140,6 +140,25 @@ TEST_P(CustomerWindowWidgetTest, FailedOkAfterYeniWritesNothing)
     }
 }
 
+// "Yeni" on a bill's customer choice: OK saves the new card and makes it the bill's customer.
+TEST_P(CustomerWindowWidgetTest, NewCustomerForATableBillIsSavedAndAssigned)
+{
+    const qint32 order = ModuleTavlo::Create_Manual_Order(*ctx, 6, 7, QString(), QDateTime(QDate(2026, 5, 4), QTime(12, 0))).Order;
+    open(Mode::Assign_Table_Customer, order);
+    EXPECT_EQ(form->headerTitle(), QStringLiteral("Adisyon Müşterisi atama / değiştirme"));
+    form->New_Pressed();
+    EXPECT_EQ(form->logic().mode(), int(Mode::Assign_Table_Customer));
+    EXPECT_FALSE(form->editPanel(1)->isHidden());
+    setText(form->card()->box(0), QStringLiteral("Zehra Ak"));
+    ASSERT_TRUE(form->Confirm_Choice());
+    const qint32 made = count(QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Name = 'Zehra Ak'"));
+    ASSERT_GT(made, 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), made);
+    QApplication::processEvents();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Target, Opener::None);
+}
+
 // Panel 1 of an unknown number opens the card with the number formatted and the address.
 TEST_P(CustomerWindowWidgetTest, UnknownNumberNewPersonCardPrefilled)
 {
