@@ -2,7 +2,11 @@
 
 #include "Database.h"
 #include "ModulePreferences.h"
+#include "ModuleKobiKom.h"
+#include "TestSmsGateway.h"
 #include "UCSMSDispatcher.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,34 @@ TEST_P(SMSDispatcherWidgetTest, RefusalTurnsItOffWithItsReason)
     EXPECT_EQ(sent.front(), QStringLiteral("gizli <gsm>905321112233</gsm> Siparişiniz yola çıktı"));
     EXPECT_FALSE(d.logic().enabled());
     EXPECT_TRUE(d.toolTip().startsWith(QStringLiteral("Son Mesaj Gönderilemedi : ")));
+}
+
+// Against an SMS peer on this machine: the call's number goes out; a stalled peer times out
+// while the program's timers go on, and its failure stops later messages.
+TEST_P(SMSDispatcherWidgetTest, PeerReceivesAndAStallTimesOut)
+{
+    ctx->POS.SMS_Information_Enabled = true;
+    TestSmsGateway peer;
+    peer.reply = TestSmsGateway::Reply_With({"0"});
+    const ModuleKobiKom::Gateway gateway{peer.url(), 300, QString()};
+    UCSMSDispatcher d(*ctx, [gateway](const QString& user, const QString& password, const QString& to,
+                                      const QString& from, const QString& text) {
+        return ModuleKobiKom::Send_SMS(gateway, user, password, to, from, text, QStringLiteral("ORDER-SEND"));
+    });
+    d.addMessage(50, 0, 4, 0);
+    ASSERT_EQ(peer.requests.size(), 1);
+    EXPECT_TRUE(peer.requests[0].xml().contains(QStringLiteral("<gsm>905321112233</gsm>")));
+    EXPECT_TRUE(peer.requests[0].xml().contains(QStringLiteral("Siparişiniz yola çıktı")));
+    EXPECT_TRUE(d.logic().enabled());
+    peer.stall = true;
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    d.addMessage(50, 0, 4, 0);
+    EXPECT_TRUE(fired);
+    EXPECT_FALSE(d.logic().enabled());
+    peer.stall = false;
+    d.addMessage(50, 0, 4, 0);
+    EXPECT_EQ(peer.requests.size(), 2);
 }
 
 ORDOLIN_ENGINE_TESTS(SMSDispatcherWidgetTest);
