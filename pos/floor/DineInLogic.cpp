@@ -16,7 +16,12 @@ constexpr int kClosedStatus = 8;
 Opened_Bill Open_Table_Bill(TavloContext& ctx, const QString& tableCode, const QDateTime& now,
                             const TableOperations::Statement_Hook& hook)
 {
-    const qint32 customer = ModuleTavlo::Get_Table_Customer(ctx, tableCode, now.date());
+    return Open_Customer_Bill(ctx, tableCode, ModuleTavlo::Get_Table_Customer(ctx, tableCode, now.date()), now, hook);
+}
+
+Opened_Bill Open_Customer_Bill(TavloContext& ctx, const QString& tableCode, qint32 customer, const QDateTime& now,
+                               const TableOperations::Statement_Hook& hook)
+{
     Database& db = ctx.db();
     Opened_Bill out;
     try {

@@ -27,6 +27,9 @@ struct Opened_Bill {
 // is found or made first, on its own.
 Opened_Bill Open_Table_Bill(TavloContext& ctx, const QString& tableCode, const QDateTime& now,
                             const TableOperations::Statement_Hook& hook = {});
+// The same for a chosen customer (the customer window's choice).
+Opened_Bill Open_Customer_Bill(TavloContext& ctx, const QString& tableCode, qint32 customer, const QDateTime& now,
+                               const TableOperations::Statement_Hook& hook = {});
 
 enum class Stored_Bill {
     Open,    // still open: its window is to be opened

@@ -1,5 +1,7 @@
 #include "FormDineIn.h"
 
+#include "FormCustomerManager.h"
+
 #include "Database.h"
 #include "FormOrderManager.h"
 #include "FormTableOperations.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <utility>
 
@@ -59,14 +62,11 @@ FormDineIn::FormDineIn(TavloShell& shell, QWidget* parent)
         connect(b, &UCButton::Clicked, this, [this, i] { Action_Button(i); });
         m_actions[size_t(i)] = b;
     }
-    // The customer windows are not part of the point of sale yet.
-    m_actions[DineInLogic::Change_Customer]->Disable();
-    m_actions[DineInLogic::Edit_Customer]->Disable();
-
     m_newCustomer = button(QStringLiteral("CustomerAdd.png"), QString());
     m_newCustomer->SetBackColor(kGrey16);
     m_newCustomer->setProperty("tag", QStringLiteral("NEW"));
-    m_newCustomer->Disable();
+    connect(m_newCustomer, &UCButton::Clicked, this,
+            [this] { Open_Customer_Window(CustomerWindowLogic::New_Customer, 0, QString()); });
     m_searchToggle = button(QStringLiteral("OrderSearch.png"), QString());
     m_searchToggle->SetBackColor(kGrey16);
     m_searchToggle->setProperty("tag", QStringLiteral("ARA"));
@@ -285,8 +285,22 @@ void FormDineIn::Action_Button(int index)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         switch (index) {
+        case DineInLogic::Change_Customer:
+            QApplication::restoreOverrideCursor();
+            if (t->Active_Order > 0)
+                Open_Customer_Window(CustomerWindowLogic::Assign_Table_Customer, t->Active_Order, QString());
+            return;
+        case DineInLogic::Edit_Customer:
+            QApplication::restoreOverrideCursor();
+            if (t->Customer_Sequence > 0)
+                Open_Customer_Window(CustomerWindowLogic::Update_Customer, t->Customer_Sequence, QString());
+            return;
         case DineInLogic::Open_Bill: {
-            // The table's own customer until the customer windows come to the point of sale.
+            if (ctx.POS.Addition_Customer_Selection && t->Active_Order < 1) {
+                QApplication::restoreOverrideCursor();
+                Open_Customer_Window(CustomerWindowLogic::Table_Bill, -1, code);
+                return;
+            }
             const DineInLogic::Opened_Bill bill = DineInLogic::Open_Table_Bill(ctx, code, now());
             QApplication::restoreOverrideCursor();
             if (bill.Order > 0) {
@@ -345,6 +359,32 @@ void FormDineIn::Open_Table_Order(qint32 order)
         failed(QStringLiteral("FormDineIn.Open_Table_Order()"), e.message(), true);
     }
     Arrange_Top_Bar();
+}
+
+void FormDineIn::Open_Customer_Window(int mode, qint32 node, const QString& tableCode)
+{
+    FormCustomerManager* form = nullptr;
+    QPointer<FormDineIn> self(this);
+    const int slot = m_shell.Open_Customer_Window({mode, qint64(node)}, [&] {
+        form = new FormCustomerManager(m_shell, [self](const FormCustomerManager::Closing& c) {
+            if (!self)
+                return;
+            if (c.Target == CustomerWindowLogic::Opener::Dine_In_Order) {
+                self->m_defaultLines = c.Default_Lines;
+                self->Add_New_Order_Complated(c.Table_Code, c.Order);
+            } else {
+                try {
+                    self->refreshFloor();
+                } catch (const DbError& e) {
+                    self->failed(QStringLiteral("FormDineIn.Open_Customer_Window()"), e.message(), false);
+                }
+                self->Show_Table_Buttons();
+            }
+        });
+        return form;
+    });
+    if (form)
+        form->Set_Form_Parameters(mode, node, mode == CustomerWindowLogic::Table_Bill ? 0 : -1, tableCode, slot);
 }
 
 void FormDineIn::Add_New_Order_Complated(const QString& tableCode, qint32 order)

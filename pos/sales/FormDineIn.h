@@ -97,6 +97,8 @@ private:
     ModuleLounges::Table_Record* selectedRecord();
     QDateTime now() const;
     void failed(const QString& where, const QString& reason, bool tell);
+    // Opens (or brings to the front) the customer window of the mode for the node.
+    void Open_Customer_Window(int mode, qint32 node, const QString& tableCode);
 
     UCTableSelector* m_selector;
     std::array<UCButton*, 7> m_actions{}; // 1 to 6 used

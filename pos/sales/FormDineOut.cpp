@@ -6,6 +6,7 @@
 #include "TavloContext.h"
 #include "TavloShell.h"
 #include "UCButton.h"
+#include "UCSMSDispatcher.h"
 
 #include <QVBoxLayout>
 
@@ -29,11 +30,21 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     static_cast<QVBoxLayout*>(layout())->insertWidget(2, m_search);
     connect(m_search, &UCButton::Clicked, this, [this] { Open_Search_Order(); });
     shell.context().New_Call_Arrived = [this](qint32 call) { New_Call_Arrived_Procedure(call); };
+    // The order messages' status on top, shown only when they are switched on.
+    m_sms = new UCSMSDispatcher(shell.context(), {}, this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_sms);
+    m_sms->setVisible(shell.context().POS.SMS_Information_Enabled);
+    shell.context().Send_Order_Message = [sms = QPointer<UCSMSDispatcher>(m_sms)](qint32 order, qint32 customer,
+                                                                                 int status, int old) {
+        if (sms)
+            sms->addMessage(order, customer, status, old);
+    };
 }
 
 FormDineOut::~FormDineOut()
 {
     m_shell.context().New_Call_Arrived = nullptr;
+    m_shell.context().Send_Order_Message = nullptr;
 }
 
 void FormDineOut::Open_Call_Simulator()

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 class FormSearchOrder;
+class UCSMSDispatcher;
 
 // The dine-out window until the call bar is built: the shared floor behaviour, the call
 // simulator's and the order search's buttons and the refresh timer that runs while someone is
@@ -29,6 +30,7 @@ public:
     // Takes a call just registered; until the call bar is built it only remembers it.
     void New_Call_Arrived_Procedure(qint32 call);
     qint32 lastCall() const { return m_lastCall; }
+    UCSMSDispatcher* smsDispatcher() const { return m_sms; }
 
 protected:
     void lockedChanged(bool locked) override;
@@ -39,4 +41,5 @@ private:
     UCButton* m_search;
     QPointer<FormSearchOrder> m_searchWindow;
     qint32 m_lastCall = 0;
+    UCSMSDispatcher* m_sms = nullptr;
 };

@@ -11,9 +11,6 @@ namespace ModuleTavlo {
 
 namespace {
 
-// Held while a customer or number is found or made, so that terminals take turns.
-const QString kRecordsLock = QStringLiteral("tavlo-shared-records");
-
 struct New_Customer {
     int Record_Type = 0;
     QString Name;
@@ -67,7 +64,7 @@ QString Get_Fixed_Region(TavloContext& ctx)
 qint32 Get_Table_Customer(TavloContext& ctx, const QString& tableCode, const QDate& today)
 {
     Database& db = ctx.db();
-    TransactionScope tx(db, kRecordsLock);
+    TransactionScope tx(db, QLatin1String(kRecordsLock));
     const QVariant found = db.scalar(
         QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Record_Type = 1 AND CST_Table_Code = ? "
                        "ORDER BY CST_Sequence"),
@@ -91,7 +88,7 @@ qint32 Get_Table_Customer(TavloContext& ctx, const QString& tableCode, const QDa
 qint32 Get_Fast_Sale_Customer(TavloContext& ctx, const QDate& today)
 {
     Database& db = ctx.db();
-    TransactionScope tx(db, kRecordsLock);
+    TransactionScope tx(db, QLatin1String(kRecordsLock));
     const QVariant found =
         db.scalar(QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Record_Type = 2 ORDER BY CST_Sequence"));
     if (found.isValid())
@@ -111,7 +108,7 @@ qint32 Create_Web_Customer(TavloContext& ctx, const QString& subscriberCode, con
                            const QString& phone2, const QDate& today)
 {
     Database& db = ctx.db();
-    TransactionScope tx(db, kRecordsLock);
+    TransactionScope tx(db, QLatin1String(kRecordsLock));
     const qint32 key = qint32(ModuleSequencer::Get_Sequence(db, QStringLiteral("CST_Sequence")));
     if (key <= 0)
         return -1;
@@ -131,7 +128,12 @@ qint32 Create_Web_Customer(TavloContext& ctx, const QString& subscriberCode, con
 
 void Add_Customer_Phone(TavloContext& ctx, qint32 customer, const QString& number)
 {
-    TransactionScope tx(ctx.db(), kRecordsLock);
+    TransactionScope tx(ctx.db(), QLatin1String(kRecordsLock));
+    // A number the customer holds already is not stored twice (two terminals defining it).
+    if (ctx.db().exists(QStringLiteral("SELECT CLI_Sub_Sequence FROM CLIDATA WHERE CLI_Customer_Sequence = ? "
+                                       "AND CLI_Phone_Number = ?"),
+                        {qlonglong(customer), number}))
+        return;
     Insert_Phone(ctx.db(), customer, number);
     tx.commit();
 }

@@ -16,6 +16,8 @@ namespace ModuleTavlo {
 inline constexpr char kStaticSubscriber[] = "FS-STATIC";
 inline constexpr char kFastSaleName[] = "TAVLO HIZLI SATIS KAYDI";
 inline constexpr char kFastSalePhone[] = "FASTSALE";
+// Held while a customer or number is found or made, so that terminals take turns.
+inline constexpr char kRecordsLock[] = "tavlo-shared-records";
 
 // The first fixed region's code, "" when there is none.
 QString Get_Fixed_Region(TavloContext& ctx);
@@ -31,7 +33,7 @@ qint32 Create_Web_Customer(TavloContext& ctx, const QString& subscriberCode, con
                            const QString& invoiceAddress, const QString& pathDefinition, const QString& phone1,
                            const QString& phone2, const QDate& today);
 // Adds one number (the next sub-sequence, 0 for the first) under the same lock; an empty
-// number is not stored.
+// number, or one the customer holds already, is not stored.
 void Add_Customer_Phone(TavloContext& ctx, qint32 customer, const QString& number);
 
 struct Manual_Order {

@@ -144,10 +144,41 @@ TEST_P(FormDineInTest, ActionButtonsFollowTheSelectedTable)
             x += 158;
         }
     }
-    // The customer windows are not there yet.
-    EXPECT_TRUE(m_in->actionButton(1)->isDisabledFlag());
-    EXPECT_TRUE(m_in->actionButton(2)->isDisabledFlag());
-    EXPECT_TRUE(m_in->newCustomerButton()->isDisabledFlag());
+    // The customer windows open from these.
+    EXPECT_FALSE(m_in->actionButton(1)->isDisabledFlag());
+    EXPECT_FALSE(m_in->actionButton(2)->isDisabledFlag());
+    EXPECT_FALSE(m_in->newCustomerButton()->isDisabledFlag());
+}
+
+// The floor's customer buttons, and "Adisyon Aç" with the table customer choice on, open the
+// customer window in their mode; the same button again brings that window back.
+TEST_P(FormDineInTest, CustomerButtonsOpenTheCustomerWindow)
+{
+    bill({.sequence = 50, .table = QStringLiteral("001.002"), .customer = 7});
+    db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 50 WHERE TBL_Code = '001.002'"));
+    ModuleLounges::Load_Lounges(ctx->db(), ctx->Lounges, {});
+    ModuleLounges::Refresh_Table_States(ctx->db(), ctx->Lounges);
+    ctx->POS.Addition_Customer_Selection = true;
+    auto opened = [&] {
+        std::vector<std::pair<int, qint64>> keys;
+        for (const auto& slot : ctx->Customer_Slots)
+            if (slot.window)
+                keys.emplace_back(slot.Key.Mode, slot.Key.Node);
+        return keys;
+    };
+    emit m_in->newCustomerButton()->Clicked();
+    select(1);
+    m_in->Action_Button(DineInLogic::Change_Customer);
+    m_in->Action_Button(DineInLogic::Edit_Customer);
+    m_in->Action_Button(DineInLogic::Change_Customer);
+    select(0);
+    m_in->Action_Button(DineInLogic::Open_Bill);
+    EXPECT_EQ(opened(), (std::vector<std::pair<int, qint64>>{{1, 0}, {6, 50}, {2, 7}, {5, -1}}));
+    for (auto& slot : ctx->Customer_Slots)
+        if (slot.window)
+            static_cast<QWidget*>(slot.window)->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(opened().empty());
 }
 
 TEST_P(FormDineInTest, EditingAnOpenBillOpensItsWindowAndAClosedOneFreesTheTable)

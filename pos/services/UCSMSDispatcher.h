@@ -1,0 +1,31 @@
+#pragma once
+
+#include "SMSDispatchLogic.h"
+#include "TouchPicture.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <memory>
+
+struct TavloContext;
+
+// The status icon of the order messages on the dine-out window, and the sender behind it:
+// green while messages go out, red after the first refusal (its reason in the tooltip).
+// A database failure while looking for the number is logged. UI thread.
+class UCSMSDispatcher : public QLabel
+{
+    Q_OBJECT
+public:
+    // Reads preference 900, the account and the templates; `send` replaces the gateway (tests).
+    explicit UCSMSDispatcher(TavloContext& ctx, SMSDispatchLogic::Sender send = {}, QWidget* parent = nullptr);
+
+    void DisplayStatus();
+    void addMessage(qint32 order, qint32 customer, int newStatus, int oldStatus);
+    const SMSDispatchLogic& logic() const { return *m_logic; }
+
+private:
+    TavloContext& m_ctx;
+    std::unique_ptr<SMSDispatchLogic> m_logic;
+    TouchPicture m_good, m_bad;
+    QTimer m_timer;
+};
