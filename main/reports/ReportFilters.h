@@ -26,10 +26,13 @@ struct ReportFilters {
     QString orderSourceKey = QStringLiteral("0"); // k > 0 selects ORH_Type k - 1
     QString groupKey = QStringLiteral("000");     // dispatch group
     StockCodeExpression::Result item = StockCodeExpression::Initial();
+    QString cashBoxKey = QStringLiteral("XX");  // "XX" every cash box, else the box's number
+    QString operationKey = QStringLiteral("00"); // "00" every cash operation, else its number
 
     // Settings of the run.
     bool massDispatchMode = false;
     int styleIndex = 0;                       // Application_Style_Index
+    QStringList payTypeNames;                 // pay types 0 to 8
     QStringList quantityCaptions;             // of the active style, at most three
     const ModuleLocalization::Localization* profile = nullptr; // unit formats; none: "#"
     // Sees every statement a report reads, with its values, before it runs (benchmarks).

@@ -15,6 +15,8 @@ const std::map<int, Entry>& Dispatch_Table()
         {113, {&Item_Order_Details, true}},
         {150, {&Delivery_Plan_By_Target, false}},
         {151, {&Delivery_Plan_Summary, true}},
+        {401, {&Cash_Book, false}},
+        {402, {&Cash_Movements, true}},
         {410, {&VAT_Postings, true}},
         {411, {&VAT_Totals, true}},
     };

@@ -51,8 +51,13 @@ ReportTable::Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTa
 ReportTable::Table Delivery_Plan_By_Target(Database& db, const ReportFilters& f);   // 150
 ReportTable::Table Delivery_Plan_By_Order(Database& db, const ReportFilters& f);    // 112
 ReportTable::Table Delivery_Plan_Summary(Database& db, const ReportFilters& f);     // 151
+ReportTable::Table Cash_Book(Database& db, const ReportFilters& f);                 // 401
+ReportTable::Table Cash_Movements(Database& db, const ReportFilters& f);            // 402
 ReportTable::Table VAT_Postings(Database& db, const ReportFilters& f);              // 410
 ReportTable::Table VAT_Totals(Database& db, const ReportFilters& f);                // 411
+
+// The name report 402 shows for a cash operation 1 to 7; other numbers as they are.
+QString Cash_Operation_Name(int operation);
 
 // The name report 111 shows for an order type under an application style.
 QString Order_Type_Name(int type, int styleIndex);

@@ -445,6 +445,10 @@ ReportFilters UCReports::readFilters() const
     f.regionCode = m_region->Value();
     f.orderSourceKey = m_lists[3]->Value();
     f.groupKey = m_lists[2]->Value();
+    f.cashBoxKey = m_lists[1]->Value();
+    f.operationKey = m_lists[4]->Value();
+    for (const auto& p : m_ctx.Decoded.Pay_Type_List)
+        f.payTypeNames << p.Name;
     f.item = m_stock[0]->result();
     f.massDispatchMode = m_ctx.Decoded.MassDispatch_Mode;
     f.styleIndex = m_ctx.Decoded.Application_Style_Index;
