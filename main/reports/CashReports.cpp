@@ -5,6 +5,8 @@
 #include "ReportWorkers.h"
 #include "SqlDialect.h"
 
+#include <QLocale>
+
 namespace ReportWorkers {
 
 using ReportFiller::Columns;
@@ -167,6 +169,170 @@ Table Cash_Movements(Database& db, const ReportFilters& f)
     ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [](const QSqlQuery& q, Table& t, int row) {
         t.setText(row, 3, Cash_Operation_Name(q.value(2).toInt()), ReportTable::kLeft);
     });
+    return t;
+}
+
+} // namespace ReportWorkers
+
+namespace ReportWorkers {
+
+namespace {
+
+class Summary_Grid
+{
+public:
+    explicit Summary_Grid(Table& t) : m_t(t) {}
+    // Appends a row of up to three texts; the amount of column 2 stands right.
+    void add(const QString& text, const QString& count = {}, const QString& amount = {}, bool bold = false,
+             bool exported = true)
+    {
+        ReportTable::Row r;
+        r.cells.resize(3);
+        r.exported = exported;
+        m_t.rows.push_back(r);
+        const int row = int(m_t.rows.size()) - 1;
+        m_t.setText(row, 0, text, ReportTable::kLeft, bold);
+        m_t.setText(row, 1, count, ReportTable::kRight, bold);
+        m_t.setText(row, 2, amount, ReportTable::kRight, bold);
+    }
+    void blank(int rows, bool exported = true)
+    {
+        for (int i = 0; i < rows; ++i)
+            add({}, {}, {}, false, exported);
+    }
+
+private:
+    Table& m_t;
+};
+
+QString Grouped_Count(qint64 count)
+{
+    return QLocale(QLocale::Turkish, QLocale::Turkey).toString(count);
+}
+
+} // namespace
+
+Table Day_Summary(Database& db, const ReportFilters& f)
+{
+    Table t;
+    t.title = QStringLiteral("KASA İCMALİ");
+    t.captions = {QStringLiteral("AÇIKLAMA"), QStringLiteral("Kayıt Sayısı"), QStringLiteral("Toplam")};
+    t.types = QStringLiteral("TTC");
+    t.sumFlags = {QStringLiteral("??"), QStringLiteral("??"), QStringLiteral("??")};
+    t.kinds = {Kind::Text, Kind::Text, Kind::Text};
+    t.widths = {3500.0 / 6500, 1100.0 / 6500, 1900.0 / 6500};
+    Summary_Grid g(t);
+    g.blank(1);
+    g.add(QStringLiteral("KASA TOPLAMLARI"), {}, {}, true);
+
+    // Every box in one statement, also those without a collection.
+    QVariantList binds;
+    const QString boxes = QStringLiteral("SELECT E.EMP_Sequence, E.EMP_Name, COUNT(V.VCH_Sequence), SUM(V.VCH_Debit) "
+                                         "FROM EMPLOYEES E LEFT JOIN VOUCHERS V ON V.VCH_Relevant_Type = 'EMPLOYEE' "
+                                         "AND V.VCH_Relevant_ID = E.EMP_Sequence AND V.VCH_Case_Operation_ID = 1")
+        + Date_Clauses(QStringLiteral(" AND "), QStringLiteral("V.VCH_Date"), db, f, binds)
+        + QStringLiteral("GROUP BY E.EMP_Sequence, E.EMP_Name ORDER BY E.EMP_Sequence");
+    int i = 0;
+    qint64 count = 0;
+    Money amount;
+    QSqlQuery q = Query(db, f, boxes, binds);
+    while (q.next()) {
+        ++i;
+        const qint64 n = q.value(2).toLongLong();
+        const Money sum = Money::fromVariant(q.value(3));
+        const QString name = q.value(0).toLongLong() == 0 ? QStringLiteral("Merkez Kasa") : q.value(1).toString();
+        g.add(QStringLiteral("%1. ").arg(i) + name, QString::number(n),
+              n == 0 ? QStringLiteral("0.00") : ReportTable::Money_Grouped(sum));
+        count += n;
+        amount += sum;
+    }
+    g.add(QStringLiteral("TOPLAM"), QString::number(count), ReportTable::Money_Grouped(amount));
+    g.blank(2);
+    g.add(QStringLiteral("TAHSİLAT DAĞILIMI"), {}, {}, true);
+
+    binds.clear();
+    const QString pays = QStringLiteral("SELECT V.VCH_Payment_Type, COUNT(*), SUM(V.VCH_Debit) FROM VOUCHERS V "
+                                        "WHERE V.VCH_Relevant_Type = 'EMPLOYEE' AND V.VCH_Case_Operation_ID = 1")
+        + Date_Clauses(QStringLiteral(" AND "), QStringLiteral("V.VCH_Date"), db, f, binds)
+        + QStringLiteral("GROUP BY V.VCH_Payment_Type ORDER BY V.VCH_Payment_Type");
+    count = 0;
+    amount = Money();
+    q = QSqlQuery(); // one open result at a time on the connection
+    q = Query(db, f, pays, binds);
+    while (q.next()) {
+        ++i;
+        const int pay = q.value(0).toInt();
+        const qint64 n = q.value(1).toLongLong();
+        const Money sum = Money::fromVariant(q.value(2));
+        g.add(QStringLiteral("%1. ").arg(i) + (pay >= 0 && pay < f.payTypeNames.size() ? f.payTypeNames[pay] : QString()),
+              QString::number(n), ReportTable::Money_Grouped(sum));
+        count += n;
+        amount += sum;
+    }
+    g.add(QStringLiteral("TOPLAM TAHSİLAT"), Grouped_Count(count), ReportTable::Money_Grouped(amount));
+
+    if (f.checks.value(0)) {
+        g.blank(3);
+        g.add(QStringLiteral("GÜNLÜK CARİ BAKİYELER"), {}, {}, true);
+        binds.clear();
+        const QString customers =
+            QStringLiteral("SELECT C.CST_Subscriber_Code, C.CST_Name, SUM(V.VCH_Debit), SUM(V.VCH_Credit) "
+                           "FROM CUSTOMERS C INNER JOIN VOUCHERS V ON V.VCH_Relevant_Type = 'CUSTOMER' "
+                           "AND V.VCH_Relevant_ID = C.CST_Sequence")
+            + Date_Clauses(QStringLiteral(" AND "), QStringLiteral("V.VCH_Date"), db, f, binds)
+            + QStringLiteral("WHERE C.CST_Record_Type = 0 GROUP BY C.CST_Sequence, C.CST_Subscriber_Code, C.CST_Name "
+                             "ORDER BY C.CST_Sequence");
+        Money balance;
+        q = QSqlQuery(); // one open result at a time on the connection
+    q = Query(db, f, customers, binds);
+        while (q.next()) {
+            const Money debit = Money::fromVariant(q.value(2));
+            const Money credit = Money::fromVariant(q.value(3));
+            if (debit + credit <= Money())
+                continue;
+            g.add(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString(), {},
+                  ReportTable::Money_Text(debit - credit));
+            balance += debit - credit;
+        }
+        // Carries the row mark like every other row holding text.
+        g.add(QStringLiteral("TOPLAM"), {}, ReportTable::Money_Text(balance), true);
+    }
+
+    if (f.checks.value(1)) {
+        g.blank(2);
+        binds.clear();
+        const QString collected = QStringLiteral("ORH_Status = 8 AND ORH_Toll_Collected = ") + db.dialect().sqlTrue();
+        const QString orders =
+            QStringLiteral("SELECT COUNT(*), SUM(ORH_Grand_Total), "
+                           "SUM(CASE WHEN ORH_Status BETWEEN 0 AND 7 THEN 1 ELSE 0 END), "
+                           "SUM(CASE WHEN ORH_Status BETWEEN 0 AND 7 THEN ORH_Grand_Total ELSE 0 END), "
+                           "SUM(CASE WHEN ORH_Status = 8 THEN 1 ELSE 0 END), "
+                           "SUM(CASE WHEN ORH_Status = 8 THEN ORH_Grand_Total ELSE 0 END), "
+                           "SUM(CASE WHEN ")
+            + collected + QStringLiteral(" THEN 1 ELSE 0 END), SUM(CASE WHEN ") + collected
+            + QStringLiteral(" THEN ORH_Total_Collected ELSE 0 END), "
+                             "SUM(CASE WHEN ORH_Status = 9 THEN 1 ELSE 0 END), "
+                             "SUM(CASE WHEN ORH_Status = 9 THEN ORH_Grand_Total ELSE 0 END) "
+                             "FROM ORDERS_H WHERE 1 = 1")
+            + Whole_Days(QStringLiteral("ORH_Action_Date"), db, f, binds);
+        q = QSqlQuery(); // one open result at a time on the connection
+    q = Query(db, f, orders, binds);
+        qint64 counts[5] = {};
+        Money sums[5];
+        if (q.next())
+            for (int k = 0; k < 5; ++k) {
+                counts[k] = q.value(2 * k).toLongLong();
+                sums[k] = Money::fromVariant(q.value(2 * k + 1));
+            }
+        g.add(QStringLiteral("SİPARİŞ ÖZETİ"), {}, {}, true);
+        const char* const captions[] = {"1. Tüm Siparişler", "2. Bekleyen Siparişler", "3. Teslim Edilmiş Siparişler",
+                                        "4. Tahsil Edilmiş Siparişler"};
+        for (int k = 0; k < 4; ++k)
+            g.add(QString::fromUtf8(captions[k]), QString::number(counts[k]), ReportTable::Money_Text(sums[k]));
+        g.add(QStringLiteral("5. Tahsilat Bakiyesi (3 - 4)"), {}, ReportTable::Money_Text(sums[2] - sums[3]));
+        g.add(QStringLiteral("6. İptal Edilmiş Siparişler"), QString::number(counts[4]), ReportTable::Money_Text(sums[4]));
+        g.blank(3, false);
+    }
     return t;
 }
 

@@ -28,6 +28,7 @@ struct ReportFilters {
     StockCodeExpression::Result item = StockCodeExpression::Initial();
     QString cashBoxKey = QStringLiteral("XX");  // "XX" every cash box, else the box's number
     QString operationKey = QStringLiteral("00"); // "00" every cash operation, else its number
+    QList<bool> checks;        // the check boxes of the report's options panel, in order
 
     // Settings of the run.
     bool massDispatchMode = false;

@@ -17,6 +17,7 @@ const std::map<int, Entry>& Dispatch_Table()
         {151, {&Delivery_Plan_Summary, true}},
         {401, {&Cash_Book, false}},
         {402, {&Cash_Movements, true}},
+        {403, {&Day_Summary, false}},
         {410, {&VAT_Postings, true}},
         {411, {&VAT_Totals, true}},
     };
@@ -54,6 +55,12 @@ QString Date_Clauses(const QString& lead, const QString& column, Database& db, c
 {
     binds << db.dialect().bindDate(f.min) << db.dialect().bindDate(f.max);
     return lead + column + QStringLiteral(" >= ? ") + lead + column + QStringLiteral(" <= ? ");
+}
+
+QString Whole_Days(const QString& column, Database& db, const ReportFilters& f, QVariantList& binds)
+{
+    binds << db.dialect().bindDate(f.min) << db.dialect().bindDate(f.max.addDays(1));
+    return QStringLiteral(" AND ") + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ? ");
 }
 
 QString Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds)

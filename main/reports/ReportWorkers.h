@@ -33,6 +33,8 @@ QString Status_Clause(int status);
 QString Date_Column(int dateBasis);
 QString Date_Clauses(const QString& lead, const QString& column, Database& db, const ReportFilters& f,
                      QVariantList& binds);
+// " AND column >= min AND column < the day after max": a time of day on the last day counts.
+QString Whole_Days(const QString& column, Database& db, const ReportFilters& f, QVariantList& binds);
 // The courier (or dispatch group with mass dispatch) and region filters of the order lists.
 QString Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds);
 // The courier and region filters, whatever the dispatch mode: the panels of 111 and 112 show these.
@@ -53,6 +55,7 @@ ReportTable::Table Delivery_Plan_By_Order(Database& db, const ReportFilters& f);
 ReportTable::Table Delivery_Plan_Summary(Database& db, const ReportFilters& f);     // 151
 ReportTable::Table Cash_Book(Database& db, const ReportFilters& f);                 // 401
 ReportTable::Table Cash_Movements(Database& db, const ReportFilters& f);            // 402
+ReportTable::Table Day_Summary(Database& db, const ReportFilters& f);               // 403
 ReportTable::Table VAT_Postings(Database& db, const ReportFilters& f);              // 410
 ReportTable::Table VAT_Totals(Database& db, const ReportFilters& f);                // 411
 

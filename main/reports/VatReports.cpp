@@ -13,13 +13,6 @@ using ReportTable::Table;
 
 namespace {
 
-// Whole days of the period: a time of day on the last day still counts.
-QString Whole_Days(const QString& column, Database& db, const ReportFilters& f, QVariantList& binds)
-{
-    binds << db.dialect().bindDate(f.min) << db.dialect().bindDate(f.max.addDays(1));
-    return QStringLiteral(" AND ") + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ? ");
-}
-
 int Totals_Row(const Table& t)
 {
     for (int r = 0; r < int(t.rows.size()); ++r)

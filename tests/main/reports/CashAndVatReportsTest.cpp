@@ -236,6 +236,55 @@ TEST_P(CashReports, MovementsOfOneOrEveryOperation)
     EXPECT_EQ(ReportWorkers::Cash_Operation_Name(9), QStringLiteral("9"));
 }
 
+TEST_P(CashReports, DaySummaryOfBoxesPayTypesCustomersAndOrders)
+{
+    // Customer 101's lines cancel out, 102 owes 5; customer 103 has none in the period.
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Record_Type = 0"));
+    line(20, kDay, 1000, 1000, {"X", "", 0, "CUSTOMER", 101});
+    line(21, kDay, 0, 500, {"X", "", 0, "CUSTOMER", 102});
+    line(22, kDay.addDays(3), 0, 900, {"X", "", 0, "CUSTOMER", 103});
+    ReportFilters f;
+    f.code = 403;
+    f.min = f.max = kDay;
+    f.payTypeNames = {QStringLiteral("Nakit"), QStringLiteral("Kredi Kartı")};
+    f.checks = {true, true};
+    ReportCentreLogic logic;
+    const auto r = logic.Run_Report(db(), f);
+    ASSERT_EQ(r.status, ReportCentreLogic::Run_Result::Done);
+    const Table& t = *r.table;
+    EXPECT_EQ(t.captions, (QStringList{"AÇIKLAMA", "Kayıt Sayısı", "Toplam"}));
+    EXPECT_EQ(t.types, QStringLiteral("TTC"));
+    QStringList got;
+    for (int row = 0; row < int(t.rows.size()); ++row)
+        got << ReportTable::Row_Texts(t, row).join(QLatin1Char('|')) + (t.rows[size_t(row)].exported ? "" : " -");
+    const QStringList expected = {
+        "||", "KASA TOPLAMLARI||",
+        "1. Merkez Kasa|1|20,00", "2. Ali|1|50,00", "3. Ali|0|0.00", "TOPLAM|2|70,00",
+        "||", "||", "TAHSİLAT DAĞILIMI||",
+        "4. Nakit|1|20,00", "5. Kredi Kartı|1|50,00", "TOPLAM TAHSİLAT|2|70,00",
+        "||", "||", "||", "GÜNLÜK CARİ BAKİYELER||", "M101 Ayşe||0,00", "M102 Bora||5,00", "TOPLAM||5,00",
+        "||", "||", "SİPARİŞ ÖZETİ||"};
+    ASSERT_GE(got.size(), expected.size() + 9) << got.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(got.mid(0, expected.size()), expected);
+    const QStringList orders = got.mid(expected.size());
+    auto counts = [&orders] {
+        QStringList out;
+        for (const QString& row : orders)
+            out << row.section(QLatin1Char('|'), 0, 1);
+        return out;
+    };
+    EXPECT_EQ(counts(), (QStringList{"1. Tüm Siparişler|5", "2. Bekleyen Siparişler|1", "3. Teslim Edilmiş Siparişler|3",
+                                     "4. Tahsil Edilmiş Siparişler|0", "5. Tahsilat Bakiyesi (3 - 4)|",
+                                     "6. İptal Edilmiş Siparişler|1", "|", "|", "|"}));
+    // The closing blank rows stay out of the report file.
+    EXPECT_EQ(orders.mid(6), (QStringList{"|| -", "|| -", "|| -"}));
+    // Without the two sections the grid ends with the collections' total.
+    f.checks = {false, false};
+    const auto bare = logic.Run_Report(db(), f);
+    EXPECT_EQ(ReportTable::Row_Texts(*bare.table, int(bare.table->rows.size()) - 1).join(QLatin1Char('|')),
+              QStringLiteral("TOPLAM TAHSİLAT|2|70,00"));
+}
+
 ORDOLIN_ENGINE_TESTS(CashAndVatReports);
 ORDOLIN_ENGINE_TESTS(CashReports);
 
