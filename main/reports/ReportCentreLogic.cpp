@@ -64,6 +64,11 @@ ReportCentreLogic::Run_Result ReportCentreLogic::Run_Report(Database& db, const 
         result.message = QStringLiteral("Hatalı Ürün Kodu : Tanımsız ürün kodu");
         result.clearGrid = true;
         return result;
+    } catch (const ReportWorkers::Refusal& refusal) {
+        result.status = Run_Result::Refused;
+        result.message = refusal.message;
+        result.clearGrid = true;
+        return result;
     } catch (const DbError& e) {
         result.status = Run_Result::Failed;
         result.message = QStringLiteral("Rapor hazırlanamadı.\n") + e.message();

@@ -20,6 +20,7 @@ const std::map<int, Entry>& Dispatch_Table()
         {403, {&Day_Summary, false}},
         {410, {&VAT_Postings, true}},
         {411, {&VAT_Totals, true}},
+        {412, {&Sales_By_VAT_Ratio, false}},
     };
     return table;
 }

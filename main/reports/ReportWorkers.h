@@ -58,12 +58,21 @@ ReportTable::Table Cash_Movements(Database& db, const ReportFilters& f);        
 ReportTable::Table Day_Summary(Database& db, const ReportFilters& f);               // 403
 ReportTable::Table VAT_Postings(Database& db, const ReportFilters& f);              // 410
 ReportTable::Table VAT_Totals(Database& db, const ReportFilters& f);                // 411
+ReportTable::Table Sales_By_VAT_Ratio(Database& db, const ReportFilters& f);        // 412
+
+// Report 412 has room for this many VAT ratios.
+inline constexpr int kMaxVatRatios = 16;
 
 // The name report 402 shows for a cash operation 1 to 7; other numbers as they are.
 QString Cash_Operation_Name(int operation);
 
 // The name report 111 shows for an order type under an application style.
 QString Order_Type_Name(int type, int styleIndex);
+
+// Thrown by a report that cannot be made of the data: the grid is cleared and the user told.
+struct Refusal {
+    QString message;
+};
 
 // Thrown by 113 when no item has the chosen code: the grid is cleared and the user told.
 struct Unknown_Item {};

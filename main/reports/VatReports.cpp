@@ -1,9 +1,11 @@
-// VAT reports: the VAT journal lines with their documents (410) and the stock lines' output
-// and input VAT per ratio (411).
+// VAT reports: the VAT journal lines with their documents (410), the stock lines' output and
+// input VAT per ratio (411) and the items' sales and VAT per ratio (412).
 #include "Database.h"
 #include "ReportFiller.h"
 #include "ReportWorkers.h"
 #include "SqlDialect.h"
+
+#include <map>
 
 namespace ReportWorkers {
 
@@ -100,6 +102,116 @@ Table VAT_Totals(Database& db, const ReportFilters& f)
             t.setText(row, 2 + side, ReportTable::Money_Text(totals[side]));
     }
     t.widths = {0.10, 0.10, 0.25, 0.25, 0};
+    return t;
+}
+
+Table Sales_By_VAT_Ratio(Database& db, const ReportFilters& f)
+{
+    const bool skipIdle = f.checks.value(0);
+    const bool showSales = f.checks.value(1);
+    const bool showVat = f.checks.value(2);
+
+    // The ratios of the items as whole numbers, in the order first met.
+    QList<int> ratios;
+    QSqlQuery q = Query(db, f, QStringLiteral("SELECT ITM_VAT_Ratio, ITM_Vat_Ratio2 FROM ITEMS ORDER BY ITM_Sequence"), {});
+    while (q.next())
+        for (int k = 0; k < 2; ++k)
+            if (const int r = qRound(q.value(k).toDouble()); !ratios.contains(r))
+                ratios << r;
+    if (ratios.size() > kMaxVatRatios)
+        throw Refusal{QStringLiteral("Ürünlerde %1 farklı KDV oranı var; bu rapor en çok %2 oranı gösterebilir.")
+                          .arg(ratios.size())
+                          .arg(kMaxVatRatios)};
+
+    // Sales and VAT of the delivered orders per item and ratio, in one statement.
+    QVariantList binds;
+    const QString sql = QStringLiteral("SELECT ORD_Item_Sequence, ORD_VAT_Ratio, SUM(ORD_Total_Price), SUM(ORD_Total_VAT) "
+                                       "FROM ORDERS_D INNER JOIN ORDERS_H ON ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
+                                       "WHERE ORDERS_H.ORH_Status = 8")
+        + Whole_Days(QStringLiteral("ORDERS_H.ORH_Action_Date"), db, f, binds)
+        + QStringLiteral("GROUP BY ORD_Item_Sequence, ORD_VAT_Ratio");
+    std::map<std::pair<qint64, int>, std::pair<Money, Money>> sums;
+    q = QSqlQuery(); // one open result at a time on the connection
+    q = Query(db, f, sql, binds);
+    while (q.next()) {
+        const double ratio = q.value(1).toDouble();
+        // Only whole ratios have a column.
+        if (ratio != double(qRound(ratio)))
+            continue;
+        auto& s = sums[{q.value(0).toLongLong(), qRound(ratio)}];
+        s.first += Money::fromVariant(q.value(2));
+        s.second += Money::fromVariant(q.value(3));
+    }
+
+    Table t;
+    t.title = QStringLiteral("ORAN BAZINDA SATIŞLAR VE KDV TAHAKKUKLARI");
+    t.captions = {QStringLiteral("S.No"), QStringLiteral("Ürün")};
+    for (int g = 0; g < 2; ++g) {
+        if ((g == 0 && !showSales) || (g == 1 && !showVat))
+            continue;
+        for (int r : ratios)
+            t.captions << QStringLiteral("%") + QString::number(r) + (g == 0 ? QStringLiteral(" Sat.") : QStringLiteral(" Kdv"));
+    }
+    t.captions << QString();
+    const int columns = t.captions.size();
+    t.types = QStringLiteral("TT") + QString(columns - 3, QLatin1Char('C')) + QLatin1Char('T');
+    t.sumFlags = QStringList(columns, QStringLiteral("??"));
+    for (int c = 2; c < columns - 1; ++c)
+        t.sumFlags[c] = QStringLiteral("++");
+    t.kinds = std::vector<Kind>(size_t(columns), Kind::Text);
+    const int ratioColumns = columns - 3;
+    t.widths = {0.05, 0.3};
+    for (int c = 0; c < ratioColumns; ++c)
+        t.widths.push_back(0.65 / ratioColumns);
+    t.widths.push_back(0);
+
+    std::vector<Money> totals(size_t(ratios.size()) * 2);
+    auto addRow = [&t, columns](bool exported) {
+        ReportTable::Row r;
+        r.cells.resize(size_t(columns));
+        r.exported = exported;
+        t.rows.push_back(r);
+        return int(t.rows.size()) - 1;
+    };
+    q = QSqlQuery();
+    q = Query(db, f, QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_Description FROM ITEMS ORDER BY ITM_User_Code"), {});
+    int listed = 0;
+    while (q.next()) {
+        const qint64 item = q.value(0).toLongLong();
+        Money all;
+        std::vector<std::pair<Money, Money>> cells;
+        for (int r : ratios) {
+            const auto it = sums.find({item, r});
+            cells.push_back(it == sums.end() ? std::pair<Money, Money>{} : it->second);
+            all += cells.back().first + cells.back().second;
+        }
+        for (size_t k = 0; k < cells.size(); ++k) {
+            totals[k] += cells[k].first;
+            totals[cells.size() + k] += cells[k].second;
+        }
+        if (skipIdle && all <= Money())
+            continue;
+        const int row = addRow(true);
+        t.setText(row, 0, QString::number(++listed));
+        t.setText(row, 1, q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString());
+        int c = 2;
+        for (int g = 0; g < 2; ++g) {
+            if ((g == 0 && !showSales) || (g == 1 && !showVat))
+                continue;
+            for (const auto& cell : cells)
+                t.setText(row, c++, ReportTable::Money_Text(g == 0 ? cell.first : cell.second), ReportTable::kRight);
+        }
+    }
+    const int last = addRow(false);
+    t.rows[size_t(last)].role = ReportTable::RowRole::Totals;
+    t.setText(last, 1, QStringLiteral("TOPLAM"), 0, true);
+    int c = 2;
+    for (int g = 0; g < 2; ++g) {
+        if ((g == 0 && !showSales) || (g == 1 && !showVat))
+            continue;
+        for (int k = 0; k < int(ratios.size()); ++k)
+            t.setText(last, c++, ReportTable::Money_Text(totals[size_t(g * ratios.size() + k)]), ReportTable::kRight, true);
+    }
     return t;
 }
 

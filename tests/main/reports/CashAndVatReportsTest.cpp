@@ -121,6 +121,59 @@ TEST_P(CashAndVatReports, TotalsPerRatioShowNegativesAsNoughtAndLeaveThemOut)
     EXPECT_EQ(run(411, kDay.addDays(20), kDay.addDays(21)).captions.mid(0, 4), t.captions.mid(0, 4));
 }
 
+TEST_P(CashAndVatReports, SalesPerRatioOfDeliveredOrdersPerItem)
+{
+    // Ratios met: 8 (twice on item 1), 18 and 1; Kola sells nothing.
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_VAT_Ratio = 8, ITM_Vat_Ratio2 = 8 WHERE ITM_Sequence = 1"));
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_VAT_Ratio = 18, ITM_Vat_Ratio2 = 1 WHERE ITM_Sequence = 2"));
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_VAT_Ratio = 8, ITM_Vat_Ratio2 = 18 WHERE ITM_Sequence = 3"));
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_VAT_Ratio = 8 WHERE ORD_Item_Sequence <> 2"));
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_VAT_Ratio = 18 WHERE ORD_Item_Sequence = 2"));
+    struct Case {
+        QList<bool> checks;
+        QStringList captions;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {{true, true, true},
+         {"S.No", "Ürün", "%8 Sat.", "%18 Sat.", "%1 Sat.", "%8 Kdv", "%18 Kdv", "%1 Kdv", ""},
+         {"1|A1 Ayran|0,00|20,00|0,00|0,00|2,00|0,00|", "2|P1 Pide|135,00|0,00|0,00|15,00|0,00|0,00|",
+          "|TOPLAM|135,00|20,00|0,00|15,00|2,00|0,00| -"}},
+        {{false, false, true},
+         {"S.No", "Ürün", "%8 Kdv", "%18 Kdv", "%1 Kdv", ""},
+         {"1|A1 Ayran|0,00|2,00|0,00|", "2|K1 Kola|0,00|0,00|0,00|", "3|P1 Pide|15,00|0,00|0,00|",
+          "|TOPLAM|15,00|2,00|0,00| -"}},
+        {{false, false, false}, {"S.No", "Ürün", ""}, {"1|A1 Ayran|", "2|K1 Kola|", "3|P1 Pide|", "|TOPLAM| -"}},
+    };
+    for (const Case& c : cases) {
+        ReportFilters f;
+        f.code = 412;
+        f.min = f.max = kDay;
+        f.checks = c.checks;
+        ReportCentreLogic logic;
+        const auto r = logic.Run_Report(db(), f);
+        ASSERT_EQ(r.status, ReportCentreLogic::Run_Result::Done) << r.message.toStdString();
+        EXPECT_EQ(r.table->captions, c.captions);
+        QStringList rows;
+        for (int row = 0; row < int(r.table->rows.size()); ++row)
+            rows << ReportTable::Row_Texts(*r.table, row).join(QLatin1Char('|'))
+                        + (r.table->rows[size_t(row)].exported ? "" : " -");
+        EXPECT_EQ(rows, c.rows);
+    }
+    // More ratios than columns: refused with a message.
+    for (int k = 0; k < 17; ++k)
+        db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_VAT_Ratio, ITM_Vat_Ratio2) "
+                                    "VALUES (?, ?, ?, ?)"),
+                     {100 + k, QStringLiteral("Z%1").arg(k), 30 + k, 30 + k});
+    ReportFilters f;
+    f.code = 412;
+    ReportCentreLogic logic;
+    const auto refused = logic.Run_Report(db(), f);
+    EXPECT_EQ(refused.status, ReportCentreLogic::Run_Result::Refused);
+    EXPECT_TRUE(refused.clearGrid);
+    EXPECT_FALSE(refused.message.isEmpty());
+}
+
 // Box 0 and box 5 carry 100 and 40; in the period a courier's order collection (box 5), an
 // advance to employee 6, an expense of 0.50 with an unknown pay type and a collection from a customer.
 class CashReports : public CashAndVatReports
