@@ -73,6 +73,11 @@ ReportCentreLogic::Run_Result ReportCentreLogic::Run_Report(Database& db, const 
         return result;
     } catch (const ReportWorkers::Keep_Grid&) {
         return result;
+    } catch (const ReportWorkers::Refusal& refusal) {
+        result.status = Run_Result::Refused;
+        result.message = refusal.message;
+        result.clearGrid = true;
+        return result;
     } catch (const DbError& e) {
         result.status = Run_Result::Failed;
         result.message = QStringLiteral("Rapor hazırlanamadı.\n") + e.message();

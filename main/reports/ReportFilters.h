@@ -38,10 +38,14 @@ struct ReportFilters {
     QDate today = QDate::currentDate(); // the day the ordering trends count to
     QString warehouseKey = QStringLiteral("000"); // stock movements: "000" every warehouse
     QString ficheTypeKey = QStringLiteral("99");  // stock fiches: "99" every type
+    QString cashBoxKey = QStringLiteral("XX");  // "XX" every cash box, else the box's number
+    QString operationKey = QStringLiteral("00"); // "00" every cash operation, else its number
+    QList<bool> checks;        // the check boxes of the report's options panel, in order
 
     // Settings of the run.
     bool massDispatchMode = false;
     int styleIndex = 0;                       // Application_Style_Index
+    QStringList payTypeNames;                 // pay types 0 to 8
     QStringList quantityCaptions;             // of the active style, at most three
     const ModuleLocalization::Localization* profile = nullptr; // unit formats; none: "#"
     // Sees every statement a report reads, with its values, before it runs (benchmarks).

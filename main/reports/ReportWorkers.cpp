@@ -27,6 +27,12 @@ const std::map<int, Entry>& Dispatch_Table()
         {502, {&Stock_Cost_Profit, true}},
         {503, {&Stock_Movements, false}},
         {504, {&Stock_Fiche_List, true}},
+        {401, {&Cash_Book, false}},
+        {402, {&Cash_Movements, true}},
+        {403, {&Day_Summary, false}},
+        {410, {&VAT_Postings, true}},
+        {411, {&VAT_Totals, true}},
+        {412, {&Sales_By_VAT_Ratio, false}},
     };
     return table;
 }
@@ -62,6 +68,12 @@ QString Date_Clauses(const QString& lead, const QString& column, Database& db, c
 {
     binds << db.dialect().bindDate(f.min) << db.dialect().bindDate(f.max);
     return lead + column + QStringLiteral(" >= ? ") + lead + column + QStringLiteral(" <= ? ");
+}
+
+QString Whole_Days(const QString& column, Database& db, const ReportFilters& f, QVariantList& binds)
+{
+    binds << db.dialect().bindDate(f.min) << db.dialect().bindDate(f.max.addDays(1));
+    return QStringLiteral(" AND ") + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ? ");
 }
 
 QString Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds)

@@ -36,6 +36,8 @@ QString Status_Clause(int status);
 QString Date_Column(int dateBasis);
 QString Date_Clauses(const QString& lead, const QString& column, Database& db, const ReportFilters& f,
                      QVariantList& binds);
+// " AND column >= min AND column < the day after max": a time of day on the last day counts.
+QString Whole_Days(const QString& column, Database& db, const ReportFilters& f, QVariantList& binds);
 // The courier (or dispatch group with mass dispatch) and region filters of the order lists.
 QString Courier_Region_Clauses(const ReportFilters& f, QVariantList& binds);
 // The courier and region filters, whatever the dispatch mode: the panels of 111 and 112 show these.
@@ -79,9 +81,26 @@ void Shape_Columns(ReportTable::Table& t, const QString& types, const std::vecto
 QString Phone_Text(const ReportFilters& f, const QVariant& number);
 // A sub-select of the customer's first telephone number (lowest line).
 QString First_Phone(const QString& customerColumn);
+ReportTable::Table Cash_Book(Database& db, const ReportFilters& f);                 // 401
+ReportTable::Table Cash_Movements(Database& db, const ReportFilters& f);            // 402
+ReportTable::Table Day_Summary(Database& db, const ReportFilters& f);               // 403
+ReportTable::Table VAT_Postings(Database& db, const ReportFilters& f);              // 410
+ReportTable::Table VAT_Totals(Database& db, const ReportFilters& f);                // 411
+ReportTable::Table Sales_By_VAT_Ratio(Database& db, const ReportFilters& f);        // 412
+
+// Report 412 has room for this many VAT ratios.
+inline constexpr int kMaxVatRatios = 16;
+
+// The name report 402 shows for a cash operation 1 to 7; other numbers as they are.
+QString Cash_Operation_Name(int operation);
 
 // The name report 111 shows for an order type under an application style.
 QString Order_Type_Name(int type, int styleIndex);
+
+// Thrown by a report that cannot be made of the data: the grid is cleared and the user told.
+struct Refusal {
+    QString message;
+};
 
 // Thrown by 113 when no item has the chosen code: the grid is cleared and the user told.
 struct Unknown_Item {};

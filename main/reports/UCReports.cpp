@@ -445,6 +445,14 @@ ReportFilters UCReports::readFilters() const
     f.regionCode = m_region->Value();
     f.orderSourceKey = m_lists[3]->Value();
     f.groupKey = m_lists[2]->Value();
+    f.cashBoxKey = m_lists[1]->Value();
+    f.operationKey = m_lists[4]->Value();
+    if (m_code == 403 || m_code == 412)
+        for (const QCheckBox* c : m_panelByName.at(m_code == 403 ? QStringLiteral("pXRap") : QStringLiteral("pVatBelgium"))
+                                      ->findChildren<QCheckBox*>())
+            f.checks << c->isChecked();
+    for (const auto& p : m_ctx.Decoded.Pay_Type_List)
+        f.payTypeNames << p.Name;
     f.item = m_stock[0]->result();
     for (size_t i = 0; i < f.moreItems.size(); ++i)
         f.moreItems[i] = m_stock[i + 1]->result();

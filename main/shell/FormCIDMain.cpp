@@ -25,6 +25,7 @@
 #include "UCPrintFormViewer.h"
 #include "UCCalls.h"
 #include "UCCustomerList.h"
+#include "UCCaseList.h"
 #include "UCDateRange.h"
 #include "UCMonitor.h"
 #include "UCOrderList.h"
@@ -643,6 +644,20 @@ QWidget* FormCIDMain::makePanel(int panel)
     case MainWindowLogic::Reports:
         m_reports = new UCReports(m_ctx);
         return m_reports;
+    case MainWindowLogic::Cash: {
+        std::array<QString, 9> payTypes;
+        for (size_t i = 0; i < payTypes.size(); ++i)
+            payTypes[i] = m_ctx.Decoded.Pay_Type_List[i].Name;
+        m_caseList = new UCCaseList(
+            m_ctx.db(), payTypes,
+            [this] {
+                const UCDateRange* range = m_ranges[Cash];
+                return range ? DateRangeLogic::Range{range->Min(), range->Max()}
+                             : DateRangeLogic::Range{now().date(), now().date()};
+            },
+            [this] { return now().date(); });
+        return m_caseList;
+    }
     default:
         return makePlaceholder(panel);
     }
@@ -802,6 +817,15 @@ void FormCIDMain::buildSubMenu(int panel)
                     if (m_stockList)
                         m_stockList->Prepare_Stock_List(StockListLogic::kDateRange, min, max);
                 });
+            else if (panel == Cash) {
+                // The cash book opens on today of the window's clock.
+                range->Set_Min(now().date());
+                range->Set_Max(now().date());
+                connect(range, &UCDateRange::DateChanged, this, [this](const QDate& min, const QDate& max) {
+                    if (m_caseList)
+                        m_caseList->Load_Case_List(CaseListLogic::kListRange, 0, min, max, QStringLiteral("X"));
+                });
+            }
         }
         auto* button = new QPushButton(b.caption);
         button->setObjectName(panel == Orders ? QStringLiteral("period%1").arg(b.index)
@@ -852,6 +876,7 @@ void FormCIDMain::subMenuClicked(int panel, const Sub_Menu_Button& button)
             m_lists.Select_Period(button.target);
         break;
     case Stock: isbSelStock_Click(button.index); break;
+    case Cash: Cash_Period_Click(button.index); break;
     case Customers: {
         Wait_Cursor wait;
         if (button.index <= 2 && m_customerList)
@@ -879,7 +904,7 @@ void FormCIDMain::subMenuClicked(int panel, const Sub_Menu_Button& button)
         break;
     }
     default:
-        // The cash and dispatch lists are not built: their buttons only mark themselves.
+        // The dispatch lists are not built: their buttons only mark themselves.
         markSubMenu(panel, button.index);
         break;
     }
@@ -921,6 +946,21 @@ void FormCIDMain::isbSelStock_Click(int index)
     }
 }
 
+void FormCIDMain::Cash_Period_Click(int index)
+{
+    if (index < 0 || index > 3)
+        return;
+    markSubMenu(Cash, index);
+    UCDateRange* range = m_ranges[Cash];
+    const DateRangeLogic::Range r = Period_Range(index, now().date());
+    range->Set_Min(r.min);
+    range->Set_Max(r.max);
+    if (m_caseList) {
+        Wait_Cursor wait;
+        m_caseList->Load_Case_List(CaseListLogic::kListRange, 0, r.min, r.max, QStringLiteral("X"));
+    }
+}
+
 bool FormCIDMain::Select_Panel(int panel)
 {
     if (panel < 0 || panel >= kPanels)
@@ -932,6 +972,10 @@ bool FormCIDMain::Select_Panel(int panel)
         m_orderList->SwitchToMe();
     if (panel == Stock && m_stockList)
         m_stockList->SwitchToMe();
+    if (panel == Cash && m_caseList && !m_caseListBuilt) {
+        m_caseListBuilt = true;
+        m_caseList->BuildControls();
+    }
     layoutWindow();
     return true;
 }

@@ -20,6 +20,7 @@ class QStackedWidget;
 class QTimer;
 class ReportTree;
 class UCReports;
+class UCCaseList;
 class UCCalls;
 class UCMonitor;
 class QFrame;
@@ -93,6 +94,7 @@ public:
     UCSettings* settingsPanel() const { return m_settings; }
     ReportTree* reportTree() const { return m_reportTree; }
     UCReports* reports() const { return m_reports; }
+    UCCaseList* caseList() const { return m_caseList; }
     List_Hooks& listHooks() { return m_lists; }
 
     // ---- Dashboard pane ----
@@ -125,6 +127,8 @@ public:
     // The stock sub-menu's click: periods 0 to 3 list that range's fiches; 4 and 5 the waybill
     // and invoice lists; 6 the production window. Any other index does nothing.
     void isbSelStock_Click(int index);
+    // The cash panel's period buttons 0 to 3 set its range and list the central cash box.
+    void Cash_Period_Click(int index);
     // The production window while it is open.
     FormProduction* production() const;
     bool settingsChanged() const { return m_settingsChanged; }
@@ -207,6 +211,8 @@ private:
     QStackedWidget* m_detail = nullptr;
     ReportTree* m_reportTree = nullptr;
     UCReports* m_reports = nullptr;
+    UCCaseList* m_caseList = nullptr;
+    bool m_caseListBuilt = false;
     UCSystemHealth* m_health = nullptr;
     UCCalls* m_calls = nullptr;
     QTimer* m_qtimer = nullptr;

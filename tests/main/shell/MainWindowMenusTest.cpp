@@ -6,12 +6,14 @@
 #include "FormSendMessage.h"
 #include "FormSketch.h"
 #include "FormSplash.h"
+#include "JournalVoucher.h"
 #include "MainWindowFixture.h"
 #include "ReportCatalogue.h"
 #include "ReportTree.h"
 #include "ReportWorkers.h"
 #include "SettingsHost.h"
 #include "StockListLogic.h"
+#include "UCCaseList.h"
 #include "UCCustomerList.h"
 #include "UCDateRange.h"
 #include "UCReports.h"
@@ -25,9 +27,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
@@ -151,9 +155,10 @@ TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
                                             QStringLiteral("Irsaliye Dökümü:4>0 greyed"),
                                             QStringLiteral("Fatura Dökümü:5>1 greyed"),
                                             QStringLiteral("Üretim Fişi Oluştur:6>6")}));
-    for (int panel : {Cash, MassDispatch})
-        for (const Sub_Menu_Button& b : Sub_Menu(panel, in))
-            EXPECT_FALSE(b.enabled) << panel << " " << b.index;
+    for (const Sub_Menu_Button& b : Sub_Menu(MassDispatch, in))
+        EXPECT_FALSE(b.enabled) << b.index;
+    for (const Sub_Menu_Button& b : Sub_Menu(Cash, in))
+        EXPECT_TRUE(b.enabled) << b.index;
     // The settings buttons choose their pages; the mode shows the lounges or the dispatch groups.
     struct Case {
         bool console, massDispatch;
@@ -191,12 +196,12 @@ TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
     EXPECT_FALSE(Period_Range(4, today).min.isValid());
 
     // A panel that is not built is never the start panel.
-    Panel_Set cashOnly{};
-    cashOnly[Cash] = true;
-    cashOnly[Settings] = true;
-    EXPECT_EQ(Start_Panel(Opening_Panels(cashOnly)), 0);
-    cashOnly[Reports] = true;
-    EXPECT_EQ(Start_Panel(Opening_Panels(cashOnly)), Reports);
+    Panel_Set dispatchOnly{};
+    dispatchOnly[MassDispatch] = true;
+    dispatchOnly[Settings] = true;
+    EXPECT_EQ(Start_Panel(Opening_Panels(dispatchOnly)), 0);
+    dispatchOnly[Reports] = true;
+    EXPECT_EQ(Start_Panel(Opening_Panels(dispatchOnly)), Reports);
 }
 
 // ---- One test per panel ----
@@ -267,11 +272,11 @@ TEST_P(MainWindowMenus, StockPeriodsAndTheRangeListTheirFiches)
     EXPECT_EQ(range->Min(), kToday.addDays(-1));
 }
 
-TEST_P(MainWindowMenus, CashAndDispatchPanelsAreGreyedWithTheirButtons)
+TEST_P(MainWindowMenus, DispatchPanelIsGreyedWithItsButtons)
 {
     login("1111111111111111");
     FormCIDMain& w = open();
-    for (int panel : {Cash, MassDispatch}) {
+    for (int panel : {MassDispatch}) {
         QPushButton* header = w.panelHeader(panel);
         EXPECT_TRUE(header->isVisible()) << panel;
         EXPECT_FALSE(header->isEnabled()) << panel;
@@ -285,6 +290,61 @@ TEST_P(MainWindowMenus, CashAndDispatchPanelsAreGreyedWithTheirButtons)
         }
         EXPECT_EQ(w.subMenuButton(panel, 4), nullptr);
     }
+}
+
+TEST_P(MainWindowMenus, CashPanelListsTheChosenBoxAndItsPeriodsRelistTheCentralBox)
+{
+    const QDate today(2024, 3, 5);
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name) VALUES (7, 'Ali Kurye')"));
+    auto line = [this](long voucher, const QDate& day, long box, const char* statement) {
+        JournalVoucher::Head head;
+        head.Sequence = voucher;
+        head.Date = db().dialect().bindDate(day);
+        head.Voucher_Type = QStringLiteral("CASE_DEBIT");
+        JournalVoucher::Line l;
+        l.Account = QStringLiteral("100");
+        l.Debit = Money::fromInt(10);
+        l.Statement = QString::fromUtf8(statement);
+        l.Relevant_Type = QStringLiteral("EMPLOYEE");
+        l.Relevant_ID = box;
+        JournalVoucher::Write(db(), head, {l});
+    };
+    line(1, today, 7, "Emanet");
+    line(2, today.addDays(-20), 0, "Eski");
+    line(3, today, 0, "Bugünkü");
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_TRUE(w.panelHeader(Cash)->isEnabled());
+    ASSERT_TRUE(w.Select_Panel(Cash));
+    UCCaseList* list = w.caseList();
+    ASSERT_NE(list, nullptr);
+    auto statements = [list] {
+        QStringList out;
+        for (int r = 0; r < list->grid()->rowCount(); ++r)
+            if (!list->grid()->item(r, 7)->text().isEmpty())
+                out << list->grid()->item(r, 3)->text();
+        return out;
+    };
+    EXPECT_EQ(statements(), QStringList{QStringLiteral("Bugünkü")});
+    QTreeWidgetItem* employee = nullptr;
+    for (QTreeWidgetItemIterator it(list->tree()); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("Ali Kurye"))
+            employee = *it;
+    ASSERT_NE(employee, nullptr);
+    list->tree()->itemClicked(employee, 0);
+    EXPECT_EQ(list->selectedBox(), 7);
+    EXPECT_EQ(list->titleLabel()->text(), QStringLiteral("Kasa Hareketleri - Ali Kurye"));
+    EXPECT_EQ(statements(), QStringList{QStringLiteral("Emanet")});
+    // A period button lists the central box, whatever the tree shows.
+    w.subMenuButton(Cash, 3)->click();
+    EXPECT_EQ(w.periodRange(Cash)->Min(), today.addDays(-29));
+    EXPECT_EQ(statements(), (QStringList{QStringLiteral("Eski"), QStringLiteral("Bugünkü")}));
+    EXPECT_TRUE(carriesMarker(w.subMenuButton(Cash, 3)));
+    // Clicking a line picks it; a summary row picks nothing.
+    list->Click_Row(2);
+    EXPECT_EQ(list->clickedLine().voucher, 2);
+    list->Click_Row(0);
+    EXPECT_EQ(list->clickedLine().voucher, 0);
 }
 
 TEST_P(MainWindowMenus, AccountsButtonsListTheSilentCustomersAndOpenTheHelpers)
@@ -451,6 +511,9 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
         auto stockRange = [&w](int daysBack) {
             return [&w, daysBack] { return w.periodRange(Stock)->Min() == kToday.addDays(-daysBack); };
         };
+        auto cashRange = [&w](int daysBack) {
+            return [&w, daysBack] { return w.caseList()->loaded() && w.periodRange(Cash)->Min() == kToday.addDays(-daysBack); };
+        };
         auto listed = [this](long customer) { return [this, customer] { return customersListed().count(customer) > 0; }; };
         auto page = [&w](int p) { return [&w, p] { return w.settingsPanel()->currentPage() == p; }; };
         auto service = [&w](int p) { return [&w, p] { return w.routerPanel()->shownPage() == p; }; };
@@ -500,11 +563,11 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Stok/Irsaliye Dökümü", "GG", none),
             e("Stok/Fatura Dökümü", "GG", none),
             e("Stok/Üretim Fişi Oluştur", "OO", [&w, isShown] { return isShown(shownWindowOf<FormProduction>(w)); }),
-            e("Kasa", "GG", none),
-            e("Kasa/Bugün", "GG", none),
-            e("Kasa/Son 2 gün", "GG", none),
-            e("Kasa/Son 7 gün", "GG", none),
-            e("Kasa/Son 30 gün", "GG", none),
+            e("Kasa", "OO", panelOpen(Cash)),
+            e("Kasa/Bugün", "OO", cashRange(0)),
+            e("Kasa/Son 2 gün", "OO", cashRange(1)),
+            e("Kasa/Son 7 gün", "OO", cashRange(6)),
+            e("Kasa/Son 30 gün", "OO", cashRange(29)),
             e("Cari Hesaplar", "OO", panelOpen(Customers)),
             e("Cari Hesaplar/Son 30+ gündür", "OO", listed(101)),
             e("Cari Hesaplar/Son 60+ gündür", "OO", [this] { return !customersListed().count(101); }),
