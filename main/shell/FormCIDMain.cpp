@@ -3,6 +3,7 @@
 #include "CallOrderCreation.h"
 #include "CallWindows.h"
 #include "FormBackup.h"
+#include "FormImport1.h"
 #include "FormProduction.h"
 #include "FormScheduler.h"
 #include "FormSendMessage.h"
@@ -397,7 +398,7 @@ void FormCIDMain::buildMenus()
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("Veri"));
     QMenu* in = data->addMenu(QStringLiteral("Veri aktarımı (İçeri)"));
-    entry(in, Menu_Entry::Import_Customers_Excel, none, false);
+    entry(in, Menu_Entry::Import_Customers_Excel, [this] { Open_Customer_Import(); }, true);
     entry(in, Menu_Entry::Import_Customers_Xml, none, false);
     entry(in, Menu_Entry::Import_Customers_VCard, none, false);
     in->addSeparator();
@@ -489,6 +490,14 @@ void FormCIDMain::Open_Backup()
     form->setAttribute(Qt::WA_DeleteOnClose);
     connect(form, &FormBackup::Backup_Completed, this,
             [this] { m_health->Clear_System_Message(SystemHealthLogic::Backup_Reminder); });
+    form->show();
+    form->activateWindow();
+}
+
+void FormCIDMain::Open_Customer_Import()
+{
+    auto* form = new FormImport1(m_ctx.db(), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     form->activateWindow();
 }

@@ -132,6 +132,7 @@ public:
     void Open_Scheduler();
     void Open_Send_Message();
     void Open_Backup();
+    void Open_Customer_Import();
     void Start_Updater();
     void Export_Categories();
     void Open_Sketch();

@@ -1,4 +1,5 @@
 #include "FormBackup.h"
+#include "FormImport1.h"
 #include "FormCIDMain.h"
 #include "FormProduction.h"
 #include "FormScheduler.h"
@@ -469,7 +470,8 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Araçlar/Salon Krokileri (Tavlo)", "HO", [&w, isShown] { return isShown(shownWindowOf<FormSketch>(w)); }),
             e("Araçlar/Otomatik Program Güncelleme", "OO", [this] { return started.contains(QStringLiteral("updater")); }),
             e("Araçlar/Yedekleme", "OO", [&w, isShown] { return isShown(shownWindowOf<FormBackup>(w)); }),
-            e("Veri/Veri aktarımı (İçeri)/Excel tablosundan kişi / müşteri bilgisi aktar", "GG", none),
+            e("Veri/Veri aktarımı (İçeri)/Excel tablosundan kişi / müşteri bilgisi aktar", "OO",
+              [&w, isShown] { return isShown(shownWindowOf<FormImport1>(w)); }),
             e("Veri/Veri aktarımı (İçeri)/Logo (Go/Tiger/Unity) XML deseninden kişi / müşteri bilgisi aktar", "GG", none),
             e("Veri/Veri aktarımı (İçeri)/vCard deseninden kişi / müşteri bilgisi aktar", "GG", none),
             e("Veri/Veri aktarımı (İçeri)/Excel tablosundan ürün bilgisi aktar", "GG", none),
