@@ -190,6 +190,34 @@ void FormImport1Logic::write()
         m_beforeWrite();
 }
 
+QString FormImport1Logic::Import_Region(Database& db)
+{
+    const QVariant fixed = db.scalar(QStringLiteral("SELECT RGN_Code FROM REGIONS WHERE RGN_Fix = ") + db.dialect().sqlTrue()
+                                     + QStringLiteral(" ORDER BY RGN_Code"));
+    return fixed.isValid() && !fixed.isNull() ? fixed.toString() : QStringLiteral(".001");
+}
+
+void FormImport1Logic::Insert_Customer(Database& db, long key, const QString& region, const New_Customer& c)
+{
+    db.execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Region_Code, CST_Name, CST_EMail_Address, "
+                              "CST_Tax_Office, CST_Tax_Number, CST_Invoice_Address, CST_Use_Invoice, CST_Distinc_Address, "
+                              "CST_Path_Defination, CST_Total_Debit, CST_Carried_Debit, CST_Total_Credit, CST_Carried_Credit, "
+                              "CST_Notes, CST_Last_Action_Date, CST_Record_Type, CST_TV_Price_Rank, CST_Common_Sequence, "
+                              "CST_Table_Code, CST_Lat, CST_Lon, CST_Default_Item, CST_Avg_Ordering_Trend, CST_Bad_Fields, "
+                              "CST_Discount_Ratio_1, CST_Live_Status, CST_LoyalityId, CST_GL_Account, CST_Card_Type) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 0, '', ?, ?, 0, 0, ?, 0, 0, ?, ?, 0)"),
+               {qlonglong(key), c.code, region, c.name, c.email, c.taxOffice, c.taxNumber, c.invoiceAddress, c.address,
+                c.directions, c.debit, c.debit, c.credit, c.credit, c.notes, db.dialect().bindDate(QDate(1900, 1, 1)), c.lat,
+                c.lon, QString(32, QLatin1Char('0')), c.loyalty, c.account});
+}
+
+void FormImport1Logic::Insert_Number(Database& db, long key, int sub, const QString& number)
+{
+    db.execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number, CLI_Flag_IVR) "
+                              "VALUES (?, ?, ?, 0)"),
+               {qlonglong(key), sub, number.left(25)});
+}
+
 FormImport1Logic::Import_Result FormImport1Logic::Import_Records(const QList<QStringList>& records)
 {
     Import_Result result;
@@ -203,42 +231,27 @@ FormImport1Logic::Import_Result FormImport1Logic::Import_Records(const QList<QSt
                 result.code = record[Field_Code];
                 return result;
             }
-        const QVariant fixed = m_db.scalar(QStringLiteral("SELECT RGN_Code FROM REGIONS WHERE RGN_Fix = ") + m_db.dialect().sqlTrue()
-                                           + QStringLiteral(" ORDER BY RGN_Code"));
-        const QString region = fixed.isValid() && !fixed.isNull() ? fixed.toString() : QStringLiteral(".001");
-        const QVariant firstDay = m_db.dialect().bindDate(QDate(1900, 1, 1));
-        const QString noBadFields(32, QLatin1Char('0'));
+        const QString region = Import_Region(m_db);
 
         for (const QStringList& record : records) {
             const long key = ModuleSequencer::Get_Sequence(m_db, QStringLiteral("CST_Sequence"));
             if (m_db.exists(QStringLiteral("SELECT 1 FROM CUSTOMERS WHERE CST_Sequence = ?"), {qlonglong(key)}))
                 continue;
-            const QVariant debit = Money::fromString(record[Field_Debit]).toVariant();
-            const QVariant credit = Money::fromString(record[Field_Credit]).toVariant();
             const auto [lat, lon] = Position(record[Field_Position]);
+            const New_Customer c{record[Field_Code], record[Field_Name], record[Field_EMail], record[Field_Tax_Office],
+                                 record[Field_Tax_Number], record[Field_Invoice_Address], record[Field_Address],
+                                 record[Field_Directions], record[Field_Notes], record[Field_Loyalty], record[Field_Account],
+                                 Money::fromString(record[Field_Debit]).toVariant(),
+                                 Money::fromString(record[Field_Credit]).toVariant(), lat, lon};
             write();
-            m_db.execute(
-                QStringLiteral(
-                    "INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Region_Code, CST_Name, CST_EMail_Address, "
-                    "CST_Tax_Office, CST_Tax_Number, CST_Invoice_Address, CST_Use_Invoice, CST_Distinc_Address, "
-                    "CST_Path_Defination, CST_Total_Debit, CST_Carried_Debit, CST_Total_Credit, CST_Carried_Credit, "
-                    "CST_Notes, CST_Last_Action_Date, CST_Record_Type, CST_TV_Price_Rank, CST_Common_Sequence, "
-                    "CST_Table_Code, CST_Lat, CST_Lon, CST_Default_Item, CST_Avg_Ordering_Trend, CST_Bad_Fields, "
-                    "CST_Discount_Ratio_1, CST_Live_Status, CST_LoyalityId, CST_GL_Account, CST_Card_Type) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 0, '', ?, ?, 0, 0, ?, 0, 0, ?, ?, 0)"),
-                {qlonglong(key), record[Field_Code], region, record[Field_Name], record[Field_EMail], record[Field_Tax_Office],
-                 record[Field_Tax_Number], record[Field_Invoice_Address], record[Field_Address], record[Field_Directions], debit,
-                 debit, credit, credit, record[Field_Notes], firstDay, lat, lon, noBadFields, record[Field_Loyalty],
-                 record[Field_Account]});
+            Insert_Customer(m_db, key, region, c);
             ++result.customers;
             int sub = 0;
             for (int field = Field_Phone_1; field < Field_Phone_1 + kPhones; ++field) {
                 if (record[field].isEmpty())
                     continue;
                 write();
-                m_db.execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number, "
-                                            "CLI_Flag_IVR) VALUES (?, ?, ?, 0)"),
-                             {qlonglong(key), sub++, record[field].left(25)});
+                Insert_Number(m_db, key, sub++, record[field]);
                 ++result.numbers;
             }
         }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class Database;
@@ -56,6 +57,19 @@ public:
         int customers = 0;
         int numbers = 0;
     };
+
+    // The columns of a new customer that the imports fill; the others get their defaults.
+    struct New_Customer {
+        QString code, name, email, taxOffice, taxNumber, invoiceAddress, address, directions, notes, loyalty, account;
+        QVariant debit = 0.0, credit = 0.0; // bound as they are
+        double lat = 0, lon = 0;
+    };
+    // The region of imported customers: the fixed region with the lowest code, else ".001".
+    static QString Import_Region(Database& db);
+    // Writes one customer row with the import defaults. Throws DbError.
+    static void Insert_Customer(Database& db, long key, const QString& region, const New_Customer& c);
+    // Writes number `sub` of a customer, cut to the 25 characters of the column. Throws DbError.
+    static void Insert_Number(Database& db, long key, int sub, const QString& number);
 
     // `beforeWrite` runs before every statement of the import that writes (tests stop it there).
     explicit FormImport1Logic(Database& db, std::function<void()> beforeWrite = {});
