@@ -69,36 +69,14 @@ ImportWizardFrame::ImportWizardFrame(const QString& title, const QString& firstP
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Show_Error = [this](const QString& text) { QMessageBox::critical(this, QStringLiteral("Ordolin"), text); };
 
-    auto* steps = new QFrame(this);
-    steps->setFrameShape(QFrame::Box);
-    steps->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #C0C0C0; }"));
-    auto* stepLayout = new QVBoxLayout(steps);
-    for (const char* caption : kStepCaptions) {
-        auto* label = new QLabel(QString::fromUtf8(caption), steps);
-        label->setStyleSheet(QStringLiteral("border: none;"));
-        stepLayout->addWidget(label);
-        m_stepLabels << label;
-    }
-    stepLayout->addStretch();
+    QStringList captions;
+    for (const char* caption : kStepCaptions)
+        captions << QString::fromUtf8(caption);
+    m_frame = Build_Frame(this, captions, firstPageText, QStringLiteral("Excel Tabloları (*.xlsx *.xls *.csv)"));
+    connect(m_frame.next, &QPushButton::clicked, this, &ImportWizardFrame::Next_Step);
+    connect(m_frame.import, &QPushButton::clicked, this, &ImportWizardFrame::Import_Records);
 
-    m_pages = new QStackedWidget(this);
-    auto* page0 = new QWidget(m_pages);
-    auto* l0 = new QVBoxLayout(page0);
-    auto* text0 = new QLabel(firstPageText, page0);
-    text0->setWordWrap(true);
-    l0->addWidget(text0);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Kaynak Dosya :"), page0));
-    m_path = new QLineEdit(page0);
-    row->addWidget(m_path, 1);
-    auto* browseButton = new QPushButton(QStringLiteral("Gözat"), page0);
-    connect(browseButton, &QPushButton::clicked, this, &ImportWizardFrame::browse);
-    row->addWidget(browseButton);
-    l0->addLayout(row);
-    l0->addStretch();
-    m_pages->addWidget(page0);
-
-    auto* page1 = new QWidget(m_pages);
+    auto* page1 = new QWidget(m_frame.pages);
     auto* l1 = new QVBoxLayout(page1);
     auto* text1 = new QLabel(QStringLiteral("Excel tablosu başarı ile okundu. Akatarımın gerçekleştirilebilmesi için tabloda yer "
                                             "alan sütünların hangi bilgi öbeğine karşılık geldiğini belirtmelisiniz."),
@@ -110,7 +88,7 @@ ImportWizardFrame::ImportWizardFrame(const QString& title, const QString& firstP
     m_grid1->verticalHeader()->hide();
     m_grid1->horizontalHeader()->hide();
     l1->addWidget(m_grid1, 1);
-    m_pages->addWidget(page1);
+    m_frame.pages->addWidget(page1);
 
     m_popup = new QFrame(page1);
     m_popup->setStyleSheet(QStringLiteral("QFrame { border: 1px solid blue; }"));
@@ -132,7 +110,7 @@ ImportWizardFrame::ImportWizardFrame(const QString& title, const QString& firstP
     connect(m_grid1->verticalScrollBar(), &QScrollBar::valueChanged, this, &ImportWizardFrame::closePopup);
     connect(m_grid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ImportWizardFrame::closePopup);
 
-    auto* page2 = new QWidget(m_pages);
+    auto* page2 = new QWidget(m_frame.pages);
     auto* l2 = new QVBoxLayout(page2);
     m_label6 = new QLabel(QStringLiteral("Lütfen bekleyin. Verileriniz aktarım öncesi test edilmektedir. Problemli kayıtlar aşağıda "
                                          "listelenecektir."),
@@ -143,29 +121,76 @@ ImportWizardFrame::ImportWizardFrame(const QString& title, const QString& firstP
     m_grid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid2->verticalHeader()->hide();
     l2->addWidget(m_grid2, 1);
-    m_pages->addWidget(page2);
+    m_frame.pages->addWidget(page2);
 
-    m_cancel = new QPushButton(QStringLiteral("İptal"), this);
-    m_next = new QPushButton(QStringLiteral("İleri >>"), this);
-    m_import = new QPushButton(QStringLiteral("Aktar !"), this);
-    m_import->setEnabled(false);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_next, &QPushButton::clicked, this, &ImportWizardFrame::Next_Step);
-    connect(m_import, &QPushButton::clicked, this, &ImportWizardFrame::Import_Records);
+    Arrange_Steps();
+}
 
-    auto* main = new QVBoxLayout(this);
+ImportWizardFrame::Frame_Parts ImportWizardFrame::Build_Frame(QDialog* dialog, const QStringList& stepCaptions,
+                                                            const QString& firstPageText, const QString& filter)
+{
+    Frame_Parts parts;
+    auto* steps = new QFrame(dialog);
+    steps->setFrameShape(QFrame::Box);
+    steps->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #C0C0C0; }"));
+    auto* stepLayout = new QVBoxLayout(steps);
+    for (const QString& caption : stepCaptions) {
+        auto* label = new QLabel(caption, steps);
+        label->setStyleSheet(QStringLiteral("border: none;"));
+        stepLayout->addWidget(label);
+        parts.stepLabels << label;
+    }
+    stepLayout->addStretch();
+
+    parts.pages = new QStackedWidget(dialog);
+    auto* page0 = new QWidget(parts.pages);
+    auto* l0 = new QVBoxLayout(page0);
+    auto* text0 = new QLabel(firstPageText, page0);
+    text0->setWordWrap(true);
+    l0->addWidget(text0);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Kaynak Dosya :"), page0));
+    QLineEdit* path = parts.path = new QLineEdit(page0);
+    row->addWidget(path, 1);
+    auto* browse = new QPushButton(QStringLiteral("Gözat"), page0);
+    QObject::connect(browse, &QPushButton::clicked, dialog, [dialog, path, filter] {
+        const QString chosen = QFileDialog::getOpenFileName(dialog, QStringLiteral("Aktarım Dosyası Seçimi"), path->text(), filter);
+        if (!chosen.isEmpty())
+            path->setText(chosen);
+    });
+    row->addWidget(browse);
+    l0->addLayout(row);
+    l0->addStretch();
+    parts.pages->addWidget(page0);
+
+    parts.cancel = new QPushButton(QStringLiteral("İptal"), dialog);
+    parts.next = new QPushButton(QStringLiteral("İleri >>"), dialog);
+    parts.import = new QPushButton(QStringLiteral("Aktar !"), dialog);
+    parts.import->setEnabled(false);
+    QObject::connect(parts.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+
+    auto* main = new QVBoxLayout(dialog);
     auto* body = new QHBoxLayout;
     body->addWidget(steps);
-    body->addWidget(m_pages, 1);
+    body->addWidget(parts.pages, 1);
     main->addLayout(body, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_next);
-    buttons->addWidget(m_import);
+    buttons->addWidget(parts.cancel);
+    buttons->addWidget(parts.next);
+    buttons->addWidget(parts.import);
     main->addLayout(buttons);
-    resize(900, 560);
-    Arrange_Steps();
+    dialog->resize(900, 560);
+    return parts;
+}
+
+void ImportWizardFrame::Show_Step(const QList<QLabel*>& stepLabels, int step)
+{
+    for (int i = 0; i < stepLabels.size(); ++i) {
+        QFont f = stepLabels[i]->font();
+        f.setBold(i == step);
+        stepLabels[i]->setFont(f);
+    }
 }
 
 QString ImportWizardFrame::Column_Name(int column)
@@ -202,26 +227,14 @@ void ImportWizardFrame::resizeEvent(QResizeEvent* event)
 
 void ImportWizardFrame::Arrange_Steps()
 {
-    m_pages->setCurrentIndex(qMin(m_step, 2));
-    for (int i = 0; i < m_stepLabels.size(); ++i) {
-        QFont f = m_stepLabels[i]->font();
-        f.setBold(i == m_step);
-        m_stepLabels[i]->setFont(f);
-    }
-}
-
-void ImportWizardFrame::browse()
-{
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Aktarım Dosyası Seçimi"), m_path->text(),
-                                                      QStringLiteral("Excel Tabloları (*.xlsx *.xls *.csv)"));
-    if (!path.isEmpty())
-        m_path->setText(path);
+    m_frame.pages->setCurrentIndex(qMin(m_step, 2));
+    Show_Step(m_frame.stepLabels, m_step);
 }
 
 bool ImportWizardFrame::Check_Source_File()
 {
-    QFile f(m_path->text());
-    if (m_path->text().isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    QFile f(m_frame.path->text());
+    if (m_frame.path->text().isEmpty() || !f.open(QIODevice::ReadOnly)) {
         error(QStringLiteral("Dosya bulunamadı.\r\nLütfen dosya adını kontrol edin."));
         return false;
     }
@@ -254,7 +267,7 @@ bool ImportWizardFrame::Read_Sheet()
     Busy busy(this);
     Spreadsheet::ReadFailure failure = Spreadsheet::ReadFailure::None;
     QString detail;
-    const std::optional<Spreadsheet::Sheet> sheet = Spreadsheet::readFirstSheet(m_path->text(), &failure, &detail);
+    const std::optional<Spreadsheet::Sheet> sheet = Spreadsheet::readFirstSheet(m_frame.path->text(), &failure, &detail);
     if (!sheet) {
         error(readFailureText(failure));
         return false;
@@ -384,14 +397,14 @@ void ImportWizardFrame::Prepare_Check_Grid()
                                            "butonuna tıklayın.")
                           : QStringLiteral("Verilerinizde aşağıda belirtilen sorunlara rastlandı. Lütfen bu sorunları giderdikten "
                                            "sonra aktarımı tekrar deneyin."));
-    m_next->setEnabled(false);
-    m_import->setEnabled(checked.passed);
+    m_frame.next->setEnabled(false);
+    m_frame.import->setEnabled(checked.passed);
     m_grid2->show();
 }
 
 void ImportWizardFrame::Import_Records()
 {
-    if (m_step != 2 || !m_import->isEnabled())
+    if (m_step != 2 || !m_frame.import->isEnabled())
         return;
     QString message;
     {

@@ -34,19 +34,35 @@ public:
     // The error boxes (text); tests catch them.
     std::function<void(const QString&)> Show_Error;
 
+    // The frame every import window shares: the step panel, the pages with the file page
+    // first, and "İptal" (closes), "İleri >>" and "Aktar !" (disabled) below them.
+    struct Frame_Parts {
+        QList<QLabel*> stepLabels;
+        QStackedWidget* pages = nullptr;
+        QLineEdit* path = nullptr;
+        QPushButton* cancel = nullptr;
+        QPushButton* next = nullptr;
+        QPushButton* import = nullptr;
+    };
+    // `filter`: the file dialog's filter of "Gözat".
+    static Frame_Parts Build_Frame(QDialog* dialog, const QStringList& stepCaptions, const QString& firstPageText,
+                                   const QString& filter);
+    // The current step's caption in bold.
+    static void Show_Step(const QList<QLabel*>& stepLabels, int step);
+
     // The spreadsheet's own name of a column counted from 1: "A" … "Z", "AA", "AB" …
     static QString Column_Name(int column);
 
     int step() const { return m_step; }
-    QLineEdit* pathBox() const { return m_path; }
+    QLineEdit* pathBox() const { return m_frame.path; }
     QTableWidget* sheetGrid() const { return m_grid1; }
     QTableWidget* checkGrid() const { return m_grid2; }
     QListWidget* fieldList() const { return m_fields; }
     QFrame* fieldPopup() const { return m_popup; }
     QLabel* checkLabel() const { return m_label6; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* nextButton() const { return m_next; }
-    QPushButton* importButton() const { return m_import; }
+    QPushButton* cancelButton() const { return m_frame.cancel; }
+    QPushButton* nextButton() const { return m_frame.next; }
+    QPushButton* importButton() const { return m_frame.import; }
     // For each field the sheet column (from 0) it is mapped to, -1 when none.
     const QList<int>& mapping() const { return m_mapping; }
 
@@ -70,7 +86,6 @@ private:
     bool Read_Sheet();
     void Prepare_Check_Grid();
     void Arrange_Steps();
-    void browse();
     void openPopup(int column);
     void closePopup();
     void fieldChecked(QListWidgetItem* item);
@@ -84,16 +99,11 @@ private:
     QList<QStringList> m_records;
     int m_popupColumn = -1;
 
-    QList<QLabel*> m_stepLabels;
-    QStackedWidget* m_pages = nullptr;
-    QLineEdit* m_path = nullptr;
+    Frame_Parts m_frame;
     QTableWidget* m_grid1 = nullptr;
     QTableWidget* m_grid2 = nullptr;
     QFrame* m_popup = nullptr;
     QListWidget* m_fields = nullptr;
     QLabel* m_popupCaption = nullptr;
     QLabel* m_label6 = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_next = nullptr;
-    QPushButton* m_import = nullptr;
 };

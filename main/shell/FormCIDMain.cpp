@@ -4,6 +4,7 @@
 #include "CallWindows.h"
 #include "FormBackup.h"
 #include "FormImport1.h"
+#include "FormImport4.h"
 #include "FormProduction.h"
 #include "FormScheduler.h"
 #include "FormSendMessage.h"
@@ -398,9 +399,9 @@ void FormCIDMain::buildMenus()
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("Veri"));
     QMenu* in = data->addMenu(QStringLiteral("Veri aktarımı (İçeri)"));
-    entry(in, Menu_Entry::Import_Customers_Excel, [this] { Open_Customer_Import(); }, true);
+    entry(in, Menu_Entry::Import_Customers_Excel, [this] { openImport<FormImport1>(); }, true);
     entry(in, Menu_Entry::Import_Customers_Xml, none, false);
-    entry(in, Menu_Entry::Import_Customers_VCard, none, false);
+    entry(in, Menu_Entry::Import_Customers_VCard, [this] { openImport<FormImport4>(); }, true);
     in->addSeparator();
     entry(in, Menu_Entry::Import_Items_Excel, none, false);
     QMenu* out = data->addMenu(QStringLiteral("Veri aktarımı (Dışarı)"));
@@ -494,9 +495,10 @@ void FormCIDMain::Open_Backup()
     form->activateWindow();
 }
 
-void FormCIDMain::Open_Customer_Import()
+template <typename Form>
+void FormCIDMain::openImport()
 {
-    auto* form = new FormImport1(m_ctx.db(), this);
+    auto* form = new Form(m_ctx.db(), this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     form->activateWindow();

@@ -1,6 +1,11 @@
 #include "CustomerCardFixture.h"
+#include "FormImport4.h"
 #include "FormImport4Logic.h"
 
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QStringEncoder>
 
 namespace {
@@ -131,6 +136,54 @@ TEST_P(FormImport4Test, AFailureAtAnyWriteLeavesTheDatabaseAsBefore)
     int writes = 0;
     EXPECT_TRUE(VCard(db(), [&] { ++writes; }).Import_Records(*cards).ok);
     EXPECT_EQ(writes, 4);
+}
+
+TEST_P(FormImport4Test, ClickedRowsAreLeftOutOfTheImport)
+{
+    const QString file = testDb().folder() + QStringLiteral("/rehber.vcf");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(vcard("FN:Bir\r\nTEL;CELL:05321112233\r\n") + vcard("TEL;CELL:05324445566\r\n") + vcard("FN:Üç\r\n"));
+    f.close();
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS"));
+    QStringList errors;
+    FormImport4 w(db());
+    w.Show_Error = [&errors](const QString& text) { errors << text; };
+    w.show();
+    w.pathBox()->setText(testDb().folder() + QStringLiteral("/yok.vcf"));
+    w.Next_Step();
+    EXPECT_EQ(w.step(), 0);
+    w.pathBox()->setText(file);
+    w.Next_Step();
+    ASSERT_EQ(w.step(), 1);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(w.previewGrid()->rowCount(), 3);
+    EXPECT_EQ(w.previewGrid()->item(0, 5)->text(), QStringLiteral("05321112233"));
+    EXPECT_FALSE(w.included(1)); // no name, no address
+    EXPECT_FALSE(w.nextButton()->isEnabled());
+    emit w.previewGrid()->cellClicked(2, 3);
+    EXPECT_FALSE(w.included(2));
+    w.importButton()->click();
+    EXPECT_TRUE(errors.size() == 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")), before + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Name = ?"), {QStringLiteral("BİR")}), 1);
+}
+
+TEST_P(FormImport4Test, AFileWithoutCardsIsReported)
+{
+    const QString file = testDb().folder() + QStringLiteral("/kesik.vcf");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCARD\r\nFN:Yarım\r\n");
+    f.close();
+    QStringList errors;
+    FormImport4 w(db());
+    w.Show_Error = [&errors](const QString& text) { errors << text; };
+    w.pathBox()->setText(file);
+    w.Next_Step();
+    EXPECT_EQ(w.step(), 0);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Dosya bir vCard dosyası olarak okunamadı")));
 }
 
 ORDOLIN_ENGINE_TESTS(FormImport4Test);
