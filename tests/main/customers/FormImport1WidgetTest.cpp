@@ -121,12 +121,15 @@ TEST_P(FormImport1WidgetTest, UnreadableFilesKeepTheFirstStep)
     } cases[] = {
         {QByteArray("düz metin"), "metin.xlsx", "Seçilen dosya bir Excel tablosu (.xlsx, .xls) ya da CSV dosyası değil."},
         {QByteArray("a;\"açık tırnak\n"), "tırnak.csv", "Dosya okunamadı; dosya bozuk ya da eksik olabilir."},
+        {QByteArray("K;Ad\n").repeated(40000), "büyük.csv",
+         "Tablo aktarılamayacak kadar büyük. En fazla 32767 satır okunabilir; lütfen tabloyu bölerek aktarın."},
     };
     for (const Case& c : cases) {
         errors.clear();
         open(writeFile(QString::fromUtf8(c.name), c.content)).Next_Step();
         EXPECT_EQ(form->step(), 0) << c.name;
         EXPECT_EQ(errors, QStringList{QString::fromUtf8(c.message)}) << c.name;
+        EXPECT_EQ(form->sheetGrid()->rowCount(), 0) << c.name;
     }
     errors.clear();
     form->pathBox()->setText(testDb().folder() + QStringLiteral("/yok.xlsx"));
