@@ -261,6 +261,17 @@ QString Phone_Digits(const QString& text)
     return out;
 }
 
+QString Normalize_Phone_Number(const QString& text)
+{
+    QString out = Phone_Digits(text);
+    out.remove(QLatin1Char('+'));
+    if (out.size() > 8 && out.startsWith(QLatin1Char('9')))
+        out.remove(0, 1);
+    if (out.size() == 10 && !out.startsWith(QLatin1Char('0')))
+        out.prepend(QLatin1Char('0'));
+    return out.left(25);
+}
+
 bool Format_Phone_Number(QString& number, QString& formatted, const QString& displayMask, const QStringList& validMasks)
 {
     number = number.trimmed();

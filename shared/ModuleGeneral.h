@@ -79,6 +79,10 @@ void Write_Log(const AppContext& ctx, const QString& place, long number, const Q
 // ---- Telephone numbers, codes, times ------------------------------------------------------
 
 QString Phone_Digits(const QString& text);
+// A number as the imports store it: digits only; past 8 digits a leading "9" (of the country
+// code 90) goes; ten digits without a leading "0" get one; then cut to the 25 characters of
+// the numbers column.
+QString Normalize_Phone_Number(const QString& text);
 // Trims `number` in place, fills `formatted` from the display mask (walked from the right)
 // and returns whether the number is valid for one of the masks.
 bool Format_Phone_Number(QString& number, QString& formatted, const QString& displayMask,

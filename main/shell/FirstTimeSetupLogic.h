@@ -18,6 +18,7 @@ public:
     }
 
     const QStringList& Style_Captions() const { return m_captions; }
+    Database& database() const { return m_db; }
     // The caption of a style; "" (never null) for a style without one.
     QString Style_Caption(int style) const;
 

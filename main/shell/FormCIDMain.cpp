@@ -4,6 +4,8 @@
 #include "CallWindows.h"
 #include "DbError.h"
 #include "FormBackup.h"
+#include "FormImport1.h"
+#include "FormImport4.h"
 #include "FormProduction.h"
 #include "FormScheduler.h"
 #include "FormSendMessage.h"
@@ -420,9 +422,9 @@ void FormCIDMain::buildMenus()
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("Veri"));
     QMenu* in = data->addMenu(QStringLiteral("Veri aktarımı (İçeri)"));
-    entry(in, Menu_Entry::Import_Customers_Excel, none, false);
+    entry(in, Menu_Entry::Import_Customers_Excel, [this] { openImport<FormImport1>(); }, true);
     entry(in, Menu_Entry::Import_Customers_Xml, none, false);
-    entry(in, Menu_Entry::Import_Customers_VCard, none, false);
+    entry(in, Menu_Entry::Import_Customers_VCard, [this] { openImport<FormImport4>(); }, true);
     in->addSeparator();
     entry(in, Menu_Entry::Import_Items_Excel, none, false);
     QMenu* out = data->addMenu(QStringLiteral("Veri aktarımı (Dışarı)"));
@@ -512,6 +514,15 @@ void FormCIDMain::Open_Backup()
     form->setAttribute(Qt::WA_DeleteOnClose);
     connect(form, &FormBackup::Backup_Completed, this,
             [this] { m_health->Clear_System_Message(SystemHealthLogic::Backup_Reminder); });
+    form->show();
+    form->activateWindow();
+}
+
+template <typename Form>
+void FormCIDMain::openImport()
+{
+    auto* form = new Form(m_ctx.db(), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     form->activateWindow();
 }

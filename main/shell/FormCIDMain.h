@@ -148,6 +148,9 @@ public:
     void Open_Scheduler();
     void Open_Send_Message();
     void Open_Backup();
+    // The import windows open beside the main window.
+    template <typename Form>
+    void openImport();
     void Start_Updater();
     void Export_Categories();
     void Open_Sketch();

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "FirstTimeSetupLogic.h"
+#include "FormImport1.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -39,11 +40,10 @@ QWidget* textPage(const QString& title, const QStringList& lines, QWidget* extra
     return page;
 }
 
-QPushButton* importButton(const QString& text)
+QPushButton* importButton(const QString& text, const QString& name)
 {
-    // The spreadsheet imports open here once they exist in the program.
     auto* b = new QPushButton(text);
-    b->setEnabled(false);
+    b->setObjectName(name);
     return b;
 }
 
@@ -90,12 +90,20 @@ FormFirstTimeSetup::FormFirstTimeSetup(FirstTimeSetupLogic& logic, const QString
     m_pages->addWidget(textPage(QStringLiteral("Uygulama türü ayarları"),
                                 {QStringLiteral("Lütfen programı hangi amaçla kullanacağınızı (işletmenizin türünü) belirtin.")},
                                 styleBox));
+    QPushButton* customers = importButton(QStringLiteral("Müşteri kayıtlarını aktar..."), QStringLiteral("importCustomers"));
+    connect(customers, &QPushButton::clicked, this, [this] {
+        FormImport1 form(m_logic.database(), this);
+        form.exec();
+    });
+    // The item import opens here once it exists in the program.
+    QPushButton* items = importButton(QStringLiteral("Ürün kayıtlarını aktar..."), QStringLiteral("importItems"));
+    items->setEnabled(false);
     m_pages->addWidget(textPage(QStringLiteral("Müşteri (kişi) kayıtlarının oluşturulması"),
                                 {QStringLiteral("Müşteri kayıtlarınızı bir Excel çalışma sayfasından aktarabilirsiniz.")},
-                                importButton(QStringLiteral("Müşteri kayıtlarını aktar..."))));
+                                customers));
     m_pages->addWidget(textPage(QStringLiteral("Ürün (ve hizmet) kayıtlarının oluşturulması"),
                                 {QStringLiteral("Ürün kayıtlarınızı bir Excel çalışma sayfasından aktarabilirsiniz.")},
-                                importButton(QStringLiteral("Ürün kayıtlarını aktar..."))));
+                                items));
     m_pages->addWidget(textPage(QStringLiteral("Teşekkürler !"),
                                 {QStringLiteral("Pravik Sipariş Takibi programının kullanımı için gerekli ayarlar tamamlandı. "
                                                 "Programı kullanmaya başlayabilmek için \"SON\" butonuna tıklayın ve programı "

@@ -65,6 +65,26 @@ TEST(General, PhoneFormatting)
     EXPECT_EQ(Phone_Digits(QStringLiteral("+90 (532) 123-45.67")), QStringLiteral("+905321234567"));
 }
 
+TEST(General, ImportedNumbers)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"+90 (532) 123 45 67", "05321234567"},   // country code, brackets, blanks
+        {"5321234567", "05321234567"},            // ten digits get the leading zero
+        {"0532 123 45 67", "05321234567"},
+        {"2123-4567", "21234567"},                // eight digits stay as they are
+        {"912345678", "12345678"},                // past eight digits a leading 9 goes
+        {"91234567", "91234567"},
+        {"", ""},
+        {"tel: 0212.123/45 67", "02121234567"},   // letters, dots and slashes dropped
+        {"1234567890123456789012345678", "1234567890123456789012345"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Normalize_Phone_Number(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+}
+
 TEST(General, ClockTimes)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include "FirstTimeSetupLogic.h"
 #include "Money.h"
 #include "FormFirstTimeSetup.h"
+#include "FormImport1.h"
 #include "ModulePRVMain.h"
 #include "TestDatabase.h"
 
@@ -89,6 +90,23 @@ TEST_P(FirstTimeSetupTest, WindowWalksThePagesAndFinishes)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(pref(db(), 101), QStringLiteral("Tür 3"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS")).toInt(), 7);
+}
+
+TEST_P(FirstTimeSetupTest, TheCustomerButtonOpensTheImportModally)
+{
+    FirstTimeSetupLogic logic(db(), {});
+    FormFirstTimeSetup form(logic, QString());
+    form.show();
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        auto* import = qobject_cast<FormImport1*>(QApplication::activeModalWidget());
+        ASSERT_NE(import, nullptr);
+        opened = true;
+        import->cancelButton()->click();
+    });
+    form.findChild<QPushButton*>(QStringLiteral("importCustomers"))->click();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("importItems"))->isEnabled());
 }
 
 // The program's exit code tells a starter whether to start it again for the login.

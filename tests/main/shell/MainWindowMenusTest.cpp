@@ -1,4 +1,6 @@
 #include "FormBackup.h"
+#include "FormImport1.h"
+#include "FormImport4.h"
 #include "FormCIDMain.h"
 #include "FormPrintPreview.h"
 #include "FormProduction.h"
@@ -536,9 +538,11 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Araçlar/Salon Krokileri (Tavlo)", "HO", [&w, isShown] { return isShown(shownWindowOf<FormSketch>(w)); }),
             e("Araçlar/Otomatik Program Güncelleme", "OO", [this] { return started.contains(QStringLiteral("updater")); }),
             e("Araçlar/Yedekleme", "OO", [&w, isShown] { return isShown(shownWindowOf<FormBackup>(w)); }),
-            e("Veri/Veri aktarımı (İçeri)/Excel tablosundan kişi / müşteri bilgisi aktar", "GG", none),
+            e("Veri/Veri aktarımı (İçeri)/Excel tablosundan kişi / müşteri bilgisi aktar", "OO",
+              [&w, isShown] { return isShown(shownWindowOf<FormImport1>(w)); }),
             e("Veri/Veri aktarımı (İçeri)/Logo (Go/Tiger/Unity) XML deseninden kişi / müşteri bilgisi aktar", "GG", none),
-            e("Veri/Veri aktarımı (İçeri)/vCard deseninden kişi / müşteri bilgisi aktar", "GG", none),
+            e("Veri/Veri aktarımı (İçeri)/vCard deseninden kişi / müşteri bilgisi aktar", "OO",
+              [&w, isShown] { return isShown(shownWindowOf<FormImport4>(w)); }),
             e("Veri/Veri aktarımı (İçeri)/Excel tablosundan ürün bilgisi aktar", "GG", none),
             e("Veri/Veri aktarımı (Dışarı)/Sipariş kayıtlarını Logo'ya (Go/Tiger/Unity) aktar", "OO",
               [this] { return messages.contains(QStringLiteral("Modül yüklü değil")); }),

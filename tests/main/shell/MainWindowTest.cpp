@@ -1,5 +1,6 @@
 #include "FormBackup.h"
 #include "FormCIDMain.h"
+#include "FormImport1.h"
 #include "FormProduction.h"
 #include "MainWindowFixture.h"
 #include "FormSendMessage.h"
@@ -582,8 +583,16 @@ TEST_P(MainWindowDb, MenusOfTheDataAndToolsMenus)
     w.menuEntry(Menu_Entry::Export_Orders)->trigger();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Modül yüklü değil")});
     // Windows that are not part of this program yet stay disabled.
-    for (Menu_Entry e : {Menu_Entry::Designer, Menu_Entry::Import_Customers_Excel, Menu_Entry::Import_Items_Excel})
+    for (Menu_Entry e : {Menu_Entry::Designer, Menu_Entry::Import_Items_Excel})
         EXPECT_FALSE(w.menuEntry(e)->isEnabled()) << int(e);
+    // The customer import opens beside the main window.
+    ASSERT_TRUE(w.menuEntry(Menu_Entry::Import_Customers_Excel)->isEnabled());
+    w.menuEntry(Menu_Entry::Import_Customers_Excel)->trigger();
+    auto* import = w.findChild<FormImport1*>();
+    ASSERT_NE(import, nullptr);
+    EXPECT_TRUE(import->isVisible());
+    EXPECT_FALSE(import->isModal());
+    import->close();
     // The bulk message window opens from its entry.
     ASSERT_TRUE(w.menuEntry(Menu_Entry::Send_Message)->isEnabled());
     w.menuEntry(Menu_Entry::Send_Message)->trigger();

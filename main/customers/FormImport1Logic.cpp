@@ -1,0 +1,265 @@
+#include "FormImport1Logic.h"
+
+#include "Database.h"
+#include "ModuleGeneral.h"
+#include "ModuleSequencer.h"
+#include "Money.h"
+#include "SchemaCatalogue.h"
+
+#include <QDate>
+#include <QHash>
+
+namespace {
+
+// The column each text field is stored in, for its length; empty where no limit applies.
+const char* storedColumn(int field)
+{
+    switch (field) {
+    case FormImport1Logic::Field_Code: return "CST_Subscriber_Code";
+    case FormImport1Logic::Field_Name: return "CST_Name";
+    case FormImport1Logic::Field_EMail: return "CST_EMail_Address";
+    case FormImport1Logic::Field_Address: return "CST_Distinc_Address";
+    case FormImport1Logic::Field_Directions: return "CST_Path_Defination";
+    case FormImport1Logic::Field_Tax_Office: return "CST_Tax_Office";
+    case FormImport1Logic::Field_Tax_Number: return "CST_Tax_Number";
+    case FormImport1Logic::Field_Invoice_Address: return "CST_Invoice_Address";
+    case FormImport1Logic::Field_Loyalty: return "CST_LoyalityId";
+    case FormImport1Logic::Field_Account: return "CST_GL_Account";
+    default: return nullptr;
+    }
+}
+
+int columnWidth(int field)
+{
+    const char* column = storedColumn(field);
+    if (!column)
+        return 0;
+    const Schema::ColumnDef* def = Schema::findColumn("CUSTOMERS", column);
+    return def ? def->width : 0;
+}
+
+bool isMapped(const QList<int>& mapping, int field)
+{
+    return field < mapping.size() && mapping[field] >= 0;
+}
+
+const QString kCodeLookup = QStringLiteral("SELECT 1 FROM CUSTOMERS WHERE CST_Subscriber_Code = ?");
+
+} // namespace
+
+FormImport1Logic::FormImport1Logic(Database& db, std::function<void()> beforeWrite)
+    : m_db(db), m_beforeWrite(std::move(beforeWrite))
+{
+}
+
+QStringList FormImport1Logic::Field_Captions()
+{
+    QStringList captions{QStringLiteral("Hesap Kodu"), QStringLiteral("Adı Soyadı / Ünvanı")};
+    for (int i = 1; i <= kPhones; ++i)
+        captions << QStringLiteral("Telefon Numarası #%1").arg(i);
+    captions << QStringLiteral("E-Posta") << QStringLiteral("Açık Adresi") << QStringLiteral("Adres Tarifi")
+             << QStringLiteral("Vergi Dairesi") << QStringLiteral("Vergi Hesap Numarası") << QStringLiteral("Fatura Adresi")
+             << QStringLiteral("Notlar") << QStringLiteral("Borç Bakiye") << QStringLiteral("Alacak Bakiye")
+             << QStringLiteral("Coğrafi Konum") << QStringLiteral("Sadakat Kartı No") << QStringLiteral("Muhasebe Hesap Kodu");
+    return captions;
+}
+
+FormImport1Logic::Mapping_Check FormImport1Logic::Check_Field_Mapping(const QList<int>& mapping)
+{
+    bool any = false;
+    for (int field = 0; field < kFields; ++field)
+        any = any || isMapped(mapping, field);
+    if (!any)
+        return Mapping_Check::Nothing_Mapped;
+    if (!isMapped(mapping, Field_Code))
+        return Mapping_Check::Code_Not_Mapped;
+    if (!isMapped(mapping, Field_Name))
+        return Mapping_Check::Name_Not_Mapped;
+    return Mapping_Check::Passed;
+}
+
+QString FormImport1Logic::Clean_Code(const QString& code)
+{
+    QString out;
+    for (QChar ch : code.trimmed())
+        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+            || ch == QLatin1Char('-') || ch == QLatin1Char('_') || ch == QLatin1Char('.'))
+            out += ch;
+    return out;
+}
+
+double FormImport1Logic::Leading_Number(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('.') && !point)
+            point = true;
+        else if (!text[i].isDigit() || text[i].unicode() > 0x7f)
+            break;
+    }
+    bool ok = false;
+    const double value = text.mid(start, i - start).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+std::pair<double, double> FormImport1Logic::Position(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return {0.0, 0.0};
+    return {Leading_Number(parts[0]), Leading_Number(parts[1])};
+}
+
+QList<QStringList> FormImport1Logic::Records(const QList<QStringList>& sheet, const QList<int>& mapping)
+{
+    QList<QStringList> records;
+    records.reserve(sheet.size());
+    for (const QStringList& row : sheet) {
+        QStringList record(kFields);
+        for (int field = 0; field < kFields; ++field)
+            if (isMapped(mapping, field))
+                record[field] = row.value(mapping[field]);
+        records.push_back(record);
+    }
+    return records;
+}
+
+bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>& mapping, QList<Row_Check>& checks)
+{
+    checks = QList<Row_Check>(records.size());
+    bool passed = true;
+    auto mark = [&](qsizetype row, Row_Problem problem, int field = -1, int limit = 0) {
+        checks[row] = {problem, field, limit};
+        passed = false;
+    };
+
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        records[r][Field_Code] = Clean_Code(records[r][Field_Code]);
+        if (m_db.exists(kCodeLookup, {records[r][Field_Code]}))
+            mark(r, Row_Problem::Code_Exists);
+    }
+    if (!passed)
+        return false;
+
+    QHash<QString, qsizetype> firstRow;
+    for (qsizetype r = 0; r < records.size(); ++r)
+        if (firstRow.contains(records[r][Field_Code]))
+            mark(r, Row_Problem::Duplicate_Code);
+        else
+            firstRow.insert(records[r][Field_Code], r);
+    if (!passed)
+        return false;
+
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        const QStringList& record = records[r];
+        if (record[Field_Name].trimmed().isEmpty()) {
+            mark(r, Row_Problem::Blank_Name);
+            continue;
+        }
+        for (int field : {int(Field_Debit), int(Field_Credit)}) {
+            bool ok = true;
+            if (isMapped(mapping, field) && !record[field].trimmed().isEmpty())
+                Money::fromString(record[field], &ok);
+            if (!ok)
+                mark(r, Row_Problem::Balance_Not_Number, field);
+        }
+        for (int field = 0; field < kFields; ++field) {
+            const int limit = columnWidth(field);
+            if (limit > 0 && record[field].size() > limit)
+                mark(r, Row_Problem::Text_Too_Long, field, limit);
+        }
+    }
+    if (!passed)
+        return false;
+
+    for (QStringList& record : records)
+        for (int field = Field_Phone_1; field < Field_Phone_1 + kPhones; ++field)
+            record[field] = ModuleGeneral::Normalize_Phone_Number(record[field]);
+    return true;
+}
+
+void FormImport1Logic::write()
+{
+    if (m_beforeWrite)
+        m_beforeWrite();
+}
+
+QString FormImport1Logic::Import_Region(Database& db)
+{
+    const QVariant fixed = db.scalar(QStringLiteral("SELECT RGN_Code FROM REGIONS WHERE RGN_Fix = ") + db.dialect().sqlTrue()
+                                     + QStringLiteral(" ORDER BY RGN_Code"));
+    return fixed.isValid() && !fixed.isNull() ? fixed.toString() : QStringLiteral(".001");
+}
+
+void FormImport1Logic::Insert_Customer(Database& db, long key, const QString& region, const New_Customer& c)
+{
+    db.execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Region_Code, CST_Name, CST_EMail_Address, "
+                              "CST_Tax_Office, CST_Tax_Number, CST_Invoice_Address, CST_Use_Invoice, CST_Distinc_Address, "
+                              "CST_Path_Defination, CST_Total_Debit, CST_Carried_Debit, CST_Total_Credit, CST_Carried_Credit, "
+                              "CST_Notes, CST_Last_Action_Date, CST_Record_Type, CST_TV_Price_Rank, CST_Common_Sequence, "
+                              "CST_Table_Code, CST_Lat, CST_Lon, CST_Default_Item, CST_Avg_Ordering_Trend, CST_Bad_Fields, "
+                              "CST_Discount_Ratio_1, CST_Live_Status, CST_LoyalityId, CST_GL_Account, CST_Card_Type) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 0, '', ?, ?, 0, 0, ?, 0, 0, ?, ?, 0)"),
+               {qlonglong(key), c.code, region, c.name, c.email, c.taxOffice, c.taxNumber, c.invoiceAddress, c.address,
+                c.directions, c.debit, c.debit, c.credit, c.credit, c.notes, db.dialect().bindDate(QDate(1900, 1, 1)), c.lat,
+                c.lon, QString(32, QLatin1Char('0')), c.loyalty, c.account});
+}
+
+void FormImport1Logic::Insert_Number(Database& db, long key, int sub, const QString& number)
+{
+    db.execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number, CLI_Flag_IVR) "
+                              "VALUES (?, ?, ?, 0)"),
+               {qlonglong(key), sub, number.left(25)});
+}
+
+FormImport1Logic::Import_Result FormImport1Logic::Import_Records(const QList<QStringList>& records)
+{
+    Import_Result result;
+    try {
+        // Imports of customers take turns, so that a code another workstation imports at the
+        // same time is seen by the lookup below.
+        TransactionScope tx(m_db, QStringLiteral("CUSTOMER_IMPORT"));
+        for (const QStringList& record : records)
+            if (m_db.exists(kCodeLookup, {record[Field_Code]})) {
+                result.failure = Import_Failure::Code_Exists;
+                result.code = record[Field_Code];
+                return result;
+            }
+        const QString region = Import_Region(m_db);
+
+        for (const QStringList& record : records) {
+            const long key = ModuleSequencer::Get_Sequence(m_db, QStringLiteral("CST_Sequence"));
+            if (m_db.exists(QStringLiteral("SELECT 1 FROM CUSTOMERS WHERE CST_Sequence = ?"), {qlonglong(key)}))
+                continue;
+            const auto [lat, lon] = Position(record[Field_Position]);
+            const New_Customer c{record[Field_Code], record[Field_Name], record[Field_EMail], record[Field_Tax_Office],
+                                 record[Field_Tax_Number], record[Field_Invoice_Address], record[Field_Address],
+                                 record[Field_Directions], record[Field_Notes], record[Field_Loyalty], record[Field_Account],
+                                 Money::fromString(record[Field_Debit]).toVariant(),
+                                 Money::fromString(record[Field_Credit]).toVariant(), lat, lon};
+            write();
+            Insert_Customer(m_db, key, region, c);
+            ++result.customers;
+            int sub = 0;
+            for (int field = Field_Phone_1; field < Field_Phone_1 + kPhones; ++field) {
+                if (record[field].isEmpty())
+                    continue;
+                write();
+                Insert_Number(m_db, key, sub++, record[field]);
+                ++result.numbers;
+            }
+        }
+        tx.commit();
+    } catch (const DbError& e) {
+        result = {};
+        result.failure = Import_Failure::Database;
+        result.detail = e.message();
+    }
+    return result;
+}

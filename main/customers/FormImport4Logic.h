@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class Database;
+
+// Contacts of a vCard file as new customers: reading the cards (UTF-8 when the bytes are valid
+// UTF-8, else Windows-1254; folded lines joined; quoted-printable values decoded; property
+// names in any case and with a group prefix) and the import in one transaction. Needs
+// QtCore/QtSql only; used on the thread that owns the connection.
+class FormImport4Logic
+{
+public:
+    static constexpr int kAddresses = 2;
+    static constexpr int kNumbers = 8;
+
+    struct Card {
+        QString name;         // upper-cased
+        QStringList addresses; // at most 2, upper-cased: the address, then its directions
+        QStringList numbers;   // at most 8, normalised, empty ones left out
+        QString email;
+        QString note;
+        bool include = false; // the card had a name line or an address line
+    };
+
+    // The cards in file order; std::nullopt when the file holds no complete card (no
+    // "END:VCARD", or a card that is cut short).
+    static std::optional<QList<Card>> Read_VCard(const QByteArray& bytes);
+    // The part after the first ":", without ";" and trimmed; a text without ":" unchanged.
+    static QString Clean_VCard_Value(const QString& text);
+
+    struct Import_Result {
+        bool ok = false;
+        QString detail; // the database's text when not ok
+        int customers = 0;
+        int numbers = 0;
+    };
+
+    // `beforeWrite` runs before every statement of the import that writes (tests stop it there).
+    explicit FormImport4Logic(Database& db, std::function<void()> beforeWrite = {})
+        : m_db(db), m_beforeWrite(std::move(beforeWrite))
+    {
+    }
+
+    // Writes the cards as new customers with new keys and "M." codes, numbers repeated within a
+    // card once; all in one transaction, nothing written on failure.
+    Import_Result Import_Records(const QList<Card>& cards);
+
+private:
+    void write();
+
+    Database& m_db;
+    std::function<void()> m_beforeWrite;
+};
