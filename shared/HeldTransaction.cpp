@@ -46,3 +46,12 @@ void Held_Transaction::Flush(const Routing& routing)
     for (const Event& e : events)
         routing(e.code, e.record, e.oldStatus, e.newStatus);
 }
+
+std::optional<QString> Held_Transaction::Run_And_Announce(Database& db, const std::function<void()>& body,
+                                                          const Routing& routing)
+{
+    std::optional<QString> failure = Run(db, body);
+    if (!failure)
+        Flush(routing);
+    return failure;
+}

@@ -40,6 +40,8 @@ public:
     std::optional<QString> Run(Database& db, const std::function<void()>& body);
     // Hands the held events in their order to `routing` (when set) and forgets them.
     void Flush(const Routing& routing);
+    // Run, then Flush to `routing` once committed; the failure's message otherwise.
+    std::optional<QString> Run_And_Announce(Database& db, const std::function<void()>& body, const Routing& routing);
 
     size_t Held() const { return m_held.size(); }
 
