@@ -1,6 +1,7 @@
 #include "UCCaseList.h"
 
 #include "Database.h"
+#include "UCCaseEdit.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ UCCaseList::UCCaseList(Database& db, const std::array<QString, 9>& payTypeNames,
     listLayout->addLayout(head);
     listLayout->addWidget(m_grid);
 
-    // The movement editor is not part of the program yet; its place stays empty.
+    // The movement editor's place until one is hosted.
     m_editorArea = new QWidget;
     m_editorArea->setEnabled(false);
 
@@ -78,7 +79,7 @@ UCCaseList::UCCaseList(Database& db, const std::array<QString, 9>& payTypeNames,
     upper->addWidget(listPanel);
     upper->setStretchFactor(0, 25);
     upper->setStretchFactor(1, 75);
-    auto* split = new QSplitter(Qt::Vertical);
+    auto* split = m_split = new QSplitter(Qt::Vertical);
     split->addWidget(upper);
     split->addWidget(m_editorArea);
     split->setStretchFactor(0, 55);
@@ -86,6 +87,33 @@ UCCaseList::UCCaseList(Database& db, const std::array<QString, 9>& payTypeNames,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split);
+}
+
+void UCCaseList::setEditor(UCCaseEdit* editor)
+{
+    m_editor = editor;
+    m_split->replaceWidget(1, editor);
+    m_editorArea->deleteLater();
+    m_editorArea = editor;
+    editor->setCaseCentral(m_box == 0);
+    editor->setCaseCode(m_box);
+    editor->setAddEnable(false);
+    auto relist = [this] {
+        const DateRangeLogic::Range r = m_range();
+        Load_Case_List(CaseListLogic::kListRange, m_box, r.min, r.max, m_payCode);
+    };
+    connect(editor, &UCCaseEdit::RecordSaved, this, relist);
+    connect(editor, &UCCaseEdit::SaveCompleted, this, relist);
+    connect(editor, &UCCaseEdit::RecordDeleted, this, relist);
+    connect(editor, &UCCaseEdit::SearchTermChange, this, [this](const QString& text) {
+        const QDate today = m_today();
+        Load_Case_List(CaseListLogic::kListSearch, 0, today, today, QStringLiteral("X"), text);
+    });
+}
+
+int UCCaseList::QuerySaveChanges()
+{
+    return m_editor ? m_editor->QuerySaveChanges() : -1;
 }
 
 void UCCaseList::BuildControls()
@@ -127,11 +155,18 @@ void UCCaseList::Click_Node(const QString& key)
     const CaseListLogic::Selection s = CaseListLogic::Parse_Key(key);
     if (!s.isBox) {
         m_grid->hide();
+        if (m_editor)
+            m_editor->setAddEnable(false);
         m_title->setText(QStringLiteral("Kasa Hareketleri"));
     } else {
         Wait_Pointer wait;
         m_box = s.box;
         m_payCode = s.payCode;
+        if (m_editor) {
+            m_editor->setCaseCentral(m_box == 0);
+            m_editor->setCaseCode(m_box);
+            m_editor->setAddEnable(true);
+        }
         const DateRangeLogic::Range r = m_range();
         Load_Case_List(CaseListLogic::kListRange, m_box, r.min, r.max, m_payCode);
         QString text;
@@ -140,6 +175,8 @@ void UCCaseList::Click_Node(const QString& key)
                 text = (*it)->text(0);
         m_title->setText(QStringLiteral("Kasa Hareketleri - ") + text);
     }
+    if (m_editor)
+        m_editor->Init_FormFields();
     m_clicked = {};
 }
 
@@ -147,10 +184,14 @@ void UCCaseList::Load_Case_List(int mode, long box, const QDate& from, const QDa
                                 const QString& search)
 {
     m_loaded = false;
+    if (m_editor)
+        m_editor->setCaseCentral(box == 0);
     m_grid->hide();
     m_grid->setRowCount(0);
     fillGrid(CaseListLogic::Load_Case_List(m_db, mode, box, from, to, payCode, search));
     m_grid->show();
+    if (m_editor)
+        m_editor->Init_FormFields();
     m_clicked = {};
     m_loaded = true;
 }
@@ -196,5 +237,13 @@ void UCCaseList::Click_Row(int row)
 {
     const QTableWidgetItem* hidden = m_grid->item(row, 7);
     m_clicked = CaseListLogic::Parse_Row_Key(hidden ? hidden->text() : QString());
+    if (m_editor) {
+        const QTableWidgetItem* counterpart = m_grid->item(row, 8);
+        if (m_clicked.voucher > 0 && m_clicked.line > 0)
+            m_editor->Load_CaseRecord(m_clicked.voucher, m_clicked.line,
+                                      counterpart ? long(counterpart->text().toLongLong()) : 0);
+        else
+            m_editor->Init_FormFields();
+    }
     m_grid->selectRow(row);
 }

@@ -13,6 +13,7 @@ class QSplitter;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class UCCaseEdit;
 
 // The cash book of the "Kasa" panel: the tree of cash boxes at the left, the selected box's
 // journal lines of the main window's date range at the right, the movement editor's area below.
@@ -23,6 +24,12 @@ public:
     // `range` gives the main window's current date range of the cash panel.
     UCCaseList(Database& db, const std::array<QString, 9>& payTypeNames, std::function<DateRangeLogic::Range()> range,
                std::function<QDate()> today, QWidget* parent = nullptr);
+
+    // Hosts the movement editor in the place below the lists and follows its events.
+    void setEditor(UCCaseEdit* editor);
+    UCCaseEdit* editor() const { return m_editor; }
+    // The hosted editor's answer, -1 without one.
+    int QuerySaveChanges();
 
     void BuildControls();
     void DisposeControl();
@@ -59,4 +66,6 @@ private:
     QLabel* m_count = nullptr;
     QLabel* m_title = nullptr;
     QWidget* m_editorArea = nullptr;
+    QSplitter* m_split = nullptr;
+    UCCaseEdit* m_editor = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "UCPrintFormViewer.h"
 #include "UCCalls.h"
 #include "UCCustomerList.h"
+#include "UCCaseEdit.h"
 #include "UCCaseList.h"
 #include "UCDateRange.h"
 #include "UCMonitor.h"
@@ -298,6 +299,8 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     // The panel switch asks the list being left.
     Panel_Switch::Hooks switchHooks;
     switchHooks.Query_Save = [this](int panel) {
+        if (panel == Cash)
+            return m_caseList ? m_caseList->QuerySaveChanges() : kNothingPending;
         const auto& q = panel == Orders ? m_lists.Query_Save
                         : panel == Customers ? m_lists.Query_Save_Customers
                                              : std::function<int()>{};
@@ -667,6 +670,33 @@ QWidget* FormCIDMain::makePanel(int panel)
                              : DateRangeLogic::Range{now().date(), now().date()};
             },
             [this] { return now().date(); });
+        auto* editor = new UCCaseEdit(m_ctx);
+        editor->setRangeStart([this] {
+            const UCDateRange* range = m_ranges[Cash];
+            return range ? range->Min() : now().date();
+        });
+        editor->setRouting([this](int code, long record, int oldStatus, int newStatus) {
+            Message_Routing(code, record, oldStatus, newStatus);
+        });
+        editor->setPrintReceipt([this, editor](long voucher, int line) {
+            auto* preview = new FormPrintPreview(m_ctx.db(), PrintForms::Context_Of(m_ctx),
+                                                 m_ctx.Decoded.Print_Document_Settings, nullptr, editor);
+            preview->setAttribute(Qt::WA_DeleteOnClose);
+            bool found = false;
+            try {
+                found = preview->Prepare_Pay_Receipt(voucher, line);
+            } catch (const DbError& e) {
+                QMessageBox::warning(editor, QStringLiteral("Ordolin"), e.message());
+            }
+            if (!found) {
+                delete preview;
+                return false;
+            }
+            preview->show();
+            preview->activateWindow();
+            return true;
+        });
+        m_caseList->setEditor(editor);
         return m_caseList;
     }
     default:

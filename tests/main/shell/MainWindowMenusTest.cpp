@@ -15,7 +15,9 @@
 #include "ReportWorkers.h"
 #include "SettingsHost.h"
 #include "StockListLogic.h"
+#include "UCCaseEdit.h"
 #include "UCCaseList.h"
+#include "UCListSelector.h"
 #include "UCCustomerList.h"
 #include "UCDateRange.h"
 #include "UCReports.h"
@@ -30,6 +32,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -347,6 +351,50 @@ TEST_P(MainWindowMenus, CashPanelListsTheChosenBoxAndItsPeriodsRelistTheCentralB
     EXPECT_EQ(list->clickedLine().voucher, 2);
     list->Click_Row(0);
     EXPECT_EQ(list->clickedLine().voucher, 0);
+}
+
+TEST_P(MainWindowMenus, CashPanelEditorSavesAMovementOfAnEmployeesBoxAndListsIt)
+{
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name) VALUES (7, 'Ali Kurye')"));
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_TRUE(w.Select_Panel(Cash));
+    UCCaseList* list = w.caseList();
+    UCCaseEdit* editor = list->editor();
+    ASSERT_NE(editor, nullptr);
+    QStringList shown;
+    editor->setShow([&shown](const QString& text) { shown << text; });
+    editor->setAsk([](const QString&, bool) { return UCCaseEdit::kYes; });
+    EXPECT_FALSE(editor->newButton()->isEnabled());
+    for (QTreeWidgetItemIterator it(list->tree()); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("Ali Kurye"))
+            list->tree()->itemClicked(*it, 0);
+    ASSERT_EQ(list->selectedBox(), 7);
+    ASSERT_TRUE(editor->newButton()->isEnabled());
+    editor->newButton()->click();
+    EXPECT_EQ(editor->editState(), 1);
+    EXPECT_EQ(editor->operationSelector()->Value(), QStringLiteral("01"));
+    editor->statementBox()->setPlainText(QStringLiteral("Kurye tahsilatı"));
+    editor->amountBox()->setText(QStringLiteral("50"));
+    EXPECT_EQ(editor->editState(), 2);
+    ASSERT_TRUE(editor->saveButton()->isEnabled());
+    editor->saveButton()->click();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(editor->editState(), 0);
+    int found = -1;
+    for (int r = 0; r < list->grid()->rowCount(); ++r)
+        if (list->grid()->item(r, 3)->text() == QStringLiteral("Kurye tahsilatı"))
+            found = r;
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(list->grid()->item(found, 4)->text(), QStringLiteral("50,00"));
+    // The row loads into the editor; only the administrator deletes it.
+    list->Click_Row(found);
+    EXPECT_EQ(editor->numberLabel()->text().section(QLatin1Char('.'), 1), QStringLiteral("001"));
+    EXPECT_TRUE(editor->deleteButton()->isEnabled());
+    EXPECT_TRUE(editor->printButton()->isEnabled());
+    editor->deleteButton()->click();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Kasa Kaydı Sadece Administartor kullanıcı tarafından silinebilir")});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")).toInt(), 2);
 }
 
 TEST_P(MainWindowMenus, AccountsButtonsListTheSilentCustomersAndOpenTheHelpers)
