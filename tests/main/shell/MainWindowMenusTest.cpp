@@ -371,7 +371,21 @@ TEST_P(MainWindowMenus, CashPanelEditorSavesAMovementOfAnEmployeesBoxAndListsIt)
             list->tree()->itemClicked(*it, 0);
     ASSERT_EQ(list->selectedBox(), 7);
     ASSERT_TRUE(editor->newButton()->isEnabled());
+    std::vector<std::pair<long, int>> printed;
+    editor->setPrintReceipt([&printed](long voucher, int line) {
+        printed.emplace_back(voucher, line);
+        return true;
+    });
+    // "Vazgeç" after "Yeni Kayıt" uses a number and writes nothing; a new record prints nothing.
     editor->newButton()->click();
+    const long dropped = editor->voucher();
+    EXPECT_GT(dropped, 0);
+    editor->printButton()->click();
+    editor->cancelButton()->click();
+    EXPECT_EQ(editor->editState(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")).toInt(), 0);
+    editor->newButton()->click();
+    EXPECT_GT(editor->voucher(), dropped);
     EXPECT_EQ(editor->editState(), 1);
     EXPECT_EQ(editor->operationSelector()->Value(), QStringLiteral("01"));
     editor->statementBox()->setPlainText(QStringLiteral("Kurye tahsilatı"));
@@ -392,6 +406,8 @@ TEST_P(MainWindowMenus, CashPanelEditorSavesAMovementOfAnEmployeesBoxAndListsIt)
     EXPECT_EQ(editor->numberLabel()->text().section(QLatin1Char('.'), 1), QStringLiteral("001"));
     EXPECT_TRUE(editor->deleteButton()->isEnabled());
     EXPECT_TRUE(editor->printButton()->isEnabled());
+    editor->printButton()->click();
+    EXPECT_EQ(printed, (std::vector<std::pair<long, int>>{{editor->voucher(), 1}}));
     editor->deleteButton()->click();
     EXPECT_EQ(shown, QStringList{QStringLiteral("Kasa Kaydı Sadece Administartor kullanıcı tarafından silinebilir")});
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")).toInt(), 2);
