@@ -402,3 +402,10 @@ void UCCaseEdit::Print_Clicked()
     if (n.Voucher > 0 && n.Line > 0 && m_print)
         m_print(n.Voucher, n.Line);
 }
+
+void UCCaseEdit::resizeEvent(QResizeEvent* event)
+{
+    m_searchTimer->stop();
+    m_search->hide();
+    QWidget::resizeEvent(event);
+}

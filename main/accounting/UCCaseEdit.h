@@ -76,6 +76,9 @@ signals:
     void RecordDeleted();
     void SearchTermChange(const QString& text);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // Saves the record on display; false (after a message) when it was refused or failed.
     bool Save_CaseRecord();
