@@ -63,6 +63,18 @@ std::pair<int, int> Table_Key(const QString& text, const ModuleLounges::Lounges&
     return {lounge, table};
 }
 
+std::pair<int, int> Item_Key(const QString& text, const ModuleItemTree::Item_Tree& tree)
+{
+    if (text.size() != 7 || text.at(3) != QLatin1Char('.'))
+        return {-1, -1};
+    const int category = Digits(text, 0, 3);
+    const int item = Digits(text, 4, 3);
+    if (category < 0 || size_t(category) >= tree.Categories.size() || item < 0
+        || size_t(item) >= tree.Categories[size_t(category)].Items.size())
+        return {-1, -1};
+    return {category, item};
+}
+
 QString Amount_Text(const Money& amount)
 {
     QString text = amount.toString(2);

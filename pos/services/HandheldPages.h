@@ -20,6 +20,8 @@ QString Js_Escape(const QString& text);
 // used lounge slot and one of its loaded tables. -1 / {-1, -1} otherwise.
 int User_Key(const QString& text, int userCount);
 std::pair<int, int> Table_Key(const QString& text, const ModuleLounges::Lounges& lounges);
+// An item key "ccc.iii": a category of the tree and one of its items. {-1, -1} otherwise.
+std::pair<int, int> Item_Key(const QString& text, const ModuleItemTree::Item_Tree& tree);
 
 // A grand total as the pages show it: two decimals, the workstation's decimal separator.
 QString Amount_Text(const Money& amount);

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QSqlQuery>
 
-ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges, QString iconFolder,
+ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges,
+                                           const ModuleItemTree::Item_Tree& tree,
+                                           const ModuleLocalization::Localization& profile, QString iconFolder,
                                            QString errorLogFolder, Log log, Clock clock)
-    : m_db(db), m_lounges(lounges), m_iconFolder(std::move(iconFolder)), m_errorLogFolder(std::move(errorLogFolder)),
+    : m_db(db), m_lounges(lounges), m_tree(tree), m_profile(profile), m_iconFolder(std::move(iconFolder)), m_errorLogFolder(std::move(errorLogFolder)),
       m_log(std::move(log)), m_clock(std::move(clock))
 {
 }
@@ -81,6 +83,10 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRou
         return {GetTablesStatuses(), {}};
     if (c == QLatin1String("/TABLESELECT"))
         return {BuildTablesPage(route.query, request.client), {}};
+    if (c == QLatin1String("/ORDEREDIT"))
+        return {BuilItemsPage(route.query), {}};
+    if (c == QLatin1String("/OPENITEM"))
+        return {BuilOpenItemPafe(route.query), {}};
     return {};
 }
 
@@ -132,4 +138,78 @@ QString ModuleTerminalServer::GetTablesStatuses()
         return {};
     }
     return HandheldPages::Table_Statuses(m_lounges);
+}
+
+ModuleTerminalServer::Basket_State ModuleTerminalServer::CheckBasket(const QString& tableCode)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT SUM(TBS_Total_Price) AS GTOT, SUM(TBS_Record_Changed) AS TCHN "
+                                            "FROM TBLBASKET WHERE TBS_Table_Code = ?"),
+                             {tableCode});
+    Basket_State state;
+    if (q.next()) {
+        if (!q.value(0).isNull())
+            state.Total = Money::fromVariant(q.value(0)).roundHalfEven2();
+        state.Changed = q.value(1).toLongLong() > 0;
+    }
+    return state;
+}
+
+HandheldPages::Footer_Data ModuleTerminalServer::PrepareOrdersFooter(std::pair<int, int> slot, int user,
+                                                                     const Money& basketTotal)
+{
+    ModuleLounges::Refresh_Table_States(m_db, m_lounges);
+    const ModuleLounges::Table_Record& t = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)];
+    HandheldPages::Footer_Data f;
+    f.Table_Description = t.Description;
+    f.Active_Order = t.Active_Order;
+    f.Customer_Record_Type = t.Customer_Record_Type;
+    f.Customer_Code = t.Customer_Code;
+    f.Customer_Name = t.Customer_Name;
+    f.Basket_Total = basketTotal;
+    f.User_Name = m_users.at(user).EMP_Name;
+    return f;
+}
+
+QString ModuleTerminalServer::BuilItemsPage(const QString& query)
+{
+    const QString userKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000"));
+    const QString tableKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000"));
+    const int user = HandheldPages::User_Key(userKey, int(m_users.size()));
+    const auto slot = HandheldPages::Table_Key(tableKey, m_lounges);
+    if (user < 0 || slot.first < 0)
+        return {};
+    const bool toast = query.contains(QLatin1String("TOAST=1"));
+    try {
+        const QString code = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)].Code;
+        const Basket_State basket = CheckBasket(code);
+        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(slot, user, basket.Total);
+        return HandheldPages::Order_Edit_Page(userKey, tableKey, basket.Changed, toast, m_tree, m_profile.Units, footer,
+                                              m_scriptTag);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("BuilItemsPage"), 0, e.what());
+        return {};
+    }
+}
+
+QString ModuleTerminalServer::BuilOpenItemPafe(const QString& query)
+{
+    const QString userKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000"));
+    const QString tableKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000"));
+    const QString itemKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("ITEM="), 7, QStringLiteral("000.000"));
+    const int user = HandheldPages::User_Key(userKey, int(m_users.size()));
+    const auto slot = HandheldPages::Table_Key(tableKey, m_lounges);
+    const auto at = HandheldPages::Item_Key(itemKey, m_tree);
+    if (user < 0 || slot.first < 0 || at.first < 0)
+        return {};
+    const ModuleItemTree::Tree_Item& item = m_tree.Categories[size_t(at.first)].Items[size_t(at.second)];
+    const ModuleLocalization::Unit_Record unit =
+        item.Unit < m_profile.Units.size() ? m_profile.Units[item.Unit] : ModuleLocalization::Unit_Record{};
+    try {
+        const QString code = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)].Code;
+        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(slot, user, CheckBasket(code).Total);
+        return HandheldPages::Item_Page(itemKey, userKey, tableKey, item, unit, footer, m_scriptTag);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("BuilOpenItemPafe"), 0, e.what());
+        return {};
+    }
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "HandheldLogin.h"
+#include "HandheldPages.h"
 #include "HttpRequestRoute.h"
+#include "ModuleItemTree.h"
+#include "ModuleLocalization.h"
 #include "ModuleLounges.h"
+#include "Money.h"
 #include "TerminalHttpServer.h"
 
 #include <QDateTime>
@@ -22,7 +26,8 @@ public:
     using Log = std::function<void(const QString& client, const QString& message)>;
     using Clock = std::function<QDateTime()>;
 
-    ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges, QString iconFolder, QString errorLogFolder,
+    ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges, const ModuleItemTree::Item_Tree& tree,
+                         const ModuleLocalization::Localization& profile, QString iconFolder, QString errorLogFolder,
                          Log log, Clock clock);
 
     // Loads the users and the page-script reference. Failures go to the error log.
@@ -33,16 +38,30 @@ public:
     TerminalHttpServer::Page_Reply Handle(const HttpRequestRoute::Route& route,
                                           const TerminalHttpServer::Client_Request& request);
 
+    // The basket total of the table and whether any of its rows holds an unsent change.
+    // Throws DbError.
+    struct Basket_State {
+        bool Changed = false;
+        Money Total;
+    };
+    Basket_State CheckBasket(const QString& tableCode);
+
 private:
     TerminalHttpServer::Page_Reply CheckLogin(const QString& query, const QString& client);
     QString GetTablesStatuses();
     QString BuildTablesPage(const QString& query, const QString& client);
+    QString BuilItemsPage(const QString& query);
+    QString BuilOpenItemPafe(const QString& query);
+    // Refreshes the tables and fills the footers of the table at `slot` for `user`. Throws DbError.
+    HandheldPages::Footer_Data PrepareOrdersFooter(std::pair<int, int> slot, int user, const Money& basketTotal);
     // The user index the cookie logs in and the query names; -1 when they do not agree.
     bool Logged_In(const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request) const;
     void WriteErrorLog(const QString& procedure, long number, const QString& description);
 
     Database& m_db;
     ModuleLounges::Lounges& m_lounges;
+    const ModuleItemTree::Item_Tree& m_tree;
+    const ModuleLocalization::Localization& m_profile;
     QString m_iconFolder;
     QString m_errorLogFolder;
     Log m_log;

@@ -23,6 +23,13 @@ TEST(HandheldKeys, DigitsInRangeOnly)
     EXPECT_EQ(HandheldPages::Table_Key(QStringLiteral("001.011"), lounges), std::make_pair(1, 11));
     for (const char* bad : {"001.012", "000.000", "009.000", "001,001", "1.1", "001.01x", "008.000"})
         EXPECT_EQ(HandheldPages::Table_Key(QString::fromLatin1(bad), lounges), std::make_pair(-1, -1)) << bad;
+
+    ModuleItemTree::Item_Tree tree;
+    tree.Categories.resize(2);
+    tree.Categories[1].Items.resize(3);
+    EXPECT_EQ(HandheldPages::Item_Key(QStringLiteral("001.002"), tree), std::make_pair(1, 2));
+    for (const char* bad : {"001.003", "000.000", "002.000", "001-001", "01.001", "001.0a1", ""})
+        EXPECT_EQ(HandheldPages::Item_Key(QString::fromLatin1(bad), tree), std::make_pair(-1, -1)) << bad;
 }
 
 TEST(HandheldPagesText, EscapesWhatItEmbeds)
@@ -221,7 +228,7 @@ protected:
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.close();
         server = std::make_unique<ModuleTerminalServer>(
-            db(), lounges, icons.path() + QLatin1Char('/'), icons.filePath(QStringLiteral("logs")),
+            db(), lounges, tree, profile, icons.path() + QLatin1Char('/'), icons.filePath(QStringLiteral("logs")),
             [this](const QString& client, const QString& message) { log << client + QStringLiteral(" - ") + message; },
             [this] { return now; });
         server->InitializeServer();
@@ -257,6 +264,8 @@ protected:
 
     QTemporaryDir icons;
     ModuleLounges::Lounges lounges;
+    ModuleItemTree::Item_Tree tree;
+    ModuleLocalization::Localization profile;
     QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0));
     QStringList log;
     std::unique_ptr<ModuleTerminalServer> server;
@@ -329,6 +338,60 @@ TEST_P(HandheldLoginTest, TablesPageNeedsAWellFormedUser)
     EXPECT_TRUE(page.contains(QStringLiteral("10.0.0.5")));
     // A missing USER reads as "000", another user's index: back to the login.
     EXPECT_TRUE(isLogin(get("/TABLESELECT", cookie), false));
+}
+
+TEST_P(HandheldLoginTest, OrderPagesShowTheBasketOfTheTable)
+{
+    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Level, TBL_Owner_Code) VALUES "
+                                "(?, ?, 1, ''), (?, ?, 2, ?), (?, ?, 2, ?)"),
+                 {QStringLiteral("001"), QStringLiteral("Bahçe"), QStringLiteral("101"), QStringLiteral("Masa 1"),
+                  QStringLiteral("001"), QStringLiteral("102"), QStringLiteral("Masa 2"), QStringLiteral("001")});
+    ModuleLounges::Load_Lounges(db(), lounges, [](const QString&) {});
+    tree.Categories.resize(1);
+    tree.Categories[0].Description = QStringLiteral("Tatlılar");
+    tree.Categories[0].Items.resize(1);
+    tree.Categories[0].Items[0].Sequence = 7;
+    tree.Categories[0].Items[0].Description = QStringLiteral("Künefe");
+    // Rows of another table must not count; a deleted row keeps its zero price.
+    const auto addRow = [this](const QString& table, int sub, const char* price, int changed) {
+        db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence, TBS_Total_Price, "
+                                    "TBS_Record_Changed) VALUES (?, ?, ?, ?)"),
+                     {table, sub, Money::fromString(QString::fromLatin1(price)).toVariant(), changed});
+    };
+    addRow(QStringLiteral("101"), 1, "12.50", 0);
+    addRow(QStringLiteral("101"), 2, "0", 0);
+    addRow(QStringLiteral("102"), 1, "99", 1);
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray u = key(3);
+
+    struct Case {
+        QByteArray target;
+        QString mustHold;
+        QString mustNotHold;
+    };
+    const QString total101 = QStringLiteral("<div id='OrderTotal'>")
+                             + HandheldPages::Amount_Text(Money::fromString(QStringLiteral("12.50")));
+    const Case cases[] = {
+        {"/ORDEREDIT?USER=" + u + "&TABLE=000.000", total101, QStringLiteral("AlertBasketChanged(1,")},
+        {"/ORDEREDIT?USER=" + u + "&TABLE=000.000", QStringLiteral("Künefe"), QStringLiteral("Masa 2")},
+        {"/ORDEREDIT?TOAST=1&USER=" + u + "&TABLE=000.001", QStringLiteral("AlertBasketChanged(1,1,"), total101},
+        {"/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=000.000", QStringLiteral("Künefe"), QString()},
+        {"/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=000.000", total101, QString()},
+    };
+    for (const Case& c : cases) {
+        const QString page = get(c.target, cookie).page;
+        EXPECT_TRUE(page.contains(c.mustHold)) << c.target.constData();
+        if (!c.mustNotHold.isEmpty()) {
+            EXPECT_FALSE(page.contains(c.mustNotHold)) << c.target.constData();
+        }
+    }
+    // Keys outside the model give no page (the server answers its problem page).
+    for (const QByteArray& bad :
+         {"/ORDEREDIT?USER=" + u + "&TABLE=000.002", "/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=000.001",
+          "/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=0a0.000"})
+        EXPECT_TRUE(get(bad, cookie).page.isEmpty()) << bad.constData();
+    // Another user's index: the login page.
+    EXPECT_TRUE(isLogin(get("/ORDEREDIT?USER=" + key(1) + "&TABLE=000.000", cookie), false));
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
