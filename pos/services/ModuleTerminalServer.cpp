@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "HandheldPages.h"
+#include "ModuleOrderHandler.h"
 #include "TerminalServerLog.h"
 
 #include <QFile>
@@ -83,6 +84,8 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRou
         return {GetTablesStatuses(), {}};
     if (c == QLatin1String("/TABLESELECT"))
         return {BuildTablesPage(route.query, request.client), {}};
+    if (c == QLatin1String("/BASKETOPERATION"))
+        return {BasketOperation(route.query), {}};
     if (c == QLatin1String("/ORDEREDIT"))
         return {BuilItemsPage(route.query), {}};
     if (c == QLatin1String("/OPENITEM"))
@@ -210,6 +213,90 @@ QString ModuleTerminalServer::BuilOpenItemPafe(const QString& query)
         return HandheldPages::Item_Page(itemKey, userKey, tableKey, item, unit, footer, m_scriptTag);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("BuilOpenItemPafe"), 0, e.what());
+        return {};
+    }
+}
+
+qint16 ModuleTerminalServer::Table_Discount_Ratio(const QString& tableCode)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT CST_Discount_Ratio_1 FROM TABLEDEFS "
+                                            "INNER JOIN ORDERS_H ON ORH_Sequence = TBL_Active_Order "
+                                            "INNER JOIN CUSTOMERS ON CST_Sequence = ORH_Customer WHERE TBL_Code = ?"),
+                             {tableCode});
+    return q.next() ? qint16(q.value(0).toInt()) : qint16(0);
+}
+
+QString ModuleTerminalServer::BasketOperation(const QString& query)
+{
+    const QString op = HttpRequestRoute::Fixed_Value(query, QStringLiteral("OP="), 3, QStringLiteral("XXX"));
+    const auto slot = HandheldPages::Table_Key(
+        HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000")), m_lounges);
+    const QString nodeText = HttpRequestRoute::Fixed_Value(query, QStringLiteral("NODE="), 3, QStringLiteral("000"));
+    // Any three digits name a row; the basket numbers are 16-bit but shown with three.
+    const int node = HandheldPages::User_Key(nodeText, 1000);
+    const bool count = op == QLatin1String("INC") || op == QLatin1String("DEC");
+    if (slot.first < 0 || node < 0 || (!count && op != QLatin1String("DEL")))
+        return {};
+    const QString code = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)].Code;
+    const QString tab = QStringLiteral("\t");
+    try {
+        TransactionScope tx(m_db);
+        QString reply;
+        if (count) {
+            QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Item_Sequence, TBS_Quantity_1, TBS_Quantity_2, "
+                                                    "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_Property_Checks "
+                                                    "FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                                     {code, node});
+            if (!q.next())
+                return {};
+            ModuleOrderHandler::Order_Line line;
+            ModuleOrderHandler::Clear_Order_Line(line);
+            const auto at = m_tree.By_Sequence.constFind(q.value(0).toInt());
+            if (at != m_tree.By_Sequence.constEnd())
+                line.Item = m_tree.Categories[size_t(at->first)].Items[size_t(at->second)];
+            else
+                line.Item.Sequence = -1;
+            line.VAT_Ratio = line.Item.VAT_Ratio;
+            line.VAT_Included = line.Item.VAT_Included;
+            line.Qty_1 = q.value(1).toFloat();
+            line.Qty_2 = q.value(2).toFloat();
+            line.Unit_Price = Money::fromVariant(q.value(3));
+            line.List_Price = Money::fromVariant(q.value(4));
+            const QString checks = q.value(5).toString();
+            line.Option_Flags.assign(size_t(line.Item.Option_Count()), false);
+            for (int k = 0; k < line.Item.Option_Count() && k < checks.size(); ++k)
+                line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
+            line.Discount_Ratio = Table_Discount_Ratio(code);
+            if (op == QLatin1String("INC"))
+                line.Qty_2 += 1;
+            else if (line.Qty_2 > 1)
+                line.Qty_2 -= 1;
+            ModuleOrderHandler::Calculate_Order_Line(line, m_profile);
+            m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Quantity_1 = ?, TBS_Quantity_2 = ?, TBS_Total_Net = ?, "
+                                        "TBS_Total_Vat = ?, TBS_Discount_Ratio = ?, TBS_Total_Discount = ?, "
+                                        "TBS_Total_Price = ?, TBS_Record_Changed = 1 "
+                                        "WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                         {double(line.Qty_1), double(line.Qty_2), line.Net_Amount.toVariant(),
+                          line.VAT_Amount.toVariant(), line.Discount_Ratio, line.Discount_Amount.toVariant(),
+                          line.Gross_Amount.toVariant(), code, node});
+            reply = QStringLiteral("QTY-UPDATED") + tab + nodeText + tab + QString::number(line.Qty_2) + tab
+                    + HandheldPages::Amount_Text(line.Gross_Amount);
+        } else {
+            // A row that is not there is not reported deleted: the page would drop a row it still shows.
+            if (m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Total_Price = 0, TBS_Record_Changed = 1, "
+                                            "TBS_Record_Deleted = ")
+                                 + m_db.dialect().sqlTrue()
+                                 + QStringLiteral(" WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                             {code, node})
+                < 1)
+                return {};
+            reply = QStringLiteral("NOD-DELETED") + tab + nodeText + tab + QStringLiteral("0") + tab + QStringLiteral("0");
+        }
+        reply += tab + HandheldPages::Amount_Text(CheckBasket(code).Total);
+        tx.commit();
+        return reply;
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("BasketOperation"), 0, e.what());
         return {};
     }
 }

@@ -50,6 +50,9 @@ private:
     TerminalHttpServer::Page_Reply CheckLogin(const QString& query, const QString& client);
     QString GetTablesStatuses();
     QString BuildTablesPage(const QString& query, const QString& client);
+    QString BasketOperation(const QString& query);
+    // The first discount ratio of the customer of the table's open order; 0 without one.
+    qint16 Table_Discount_Ratio(const QString& tableCode);
     QString BuilItemsPage(const QString& query);
     QString BuilOpenItemPafe(const QString& query);
     // Refreshes the tables and fills the footers of the table at `slot` for `user`. Throws DbError.

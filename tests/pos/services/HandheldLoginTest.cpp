@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -392,6 +393,68 @@ TEST_P(HandheldLoginTest, OrderPagesShowTheBasketOfTheTable)
         EXPECT_TRUE(get(bad, cookie).page.isEmpty()) << bad.constData();
     // Another user's index: the login page.
     EXPECT_TRUE(isLogin(get("/ORDEREDIT?USER=" + key(1) + "&TABLE=000.000", cookie), false));
+}
+
+TEST_P(HandheldLoginTest, BasketOperationsCountAndDeleteRows)
+{
+    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Level, TBL_Owner_Code) VALUES "
+                                "(?, ?, 1, ''), (?, ?, 2, ?)"),
+                 {QStringLiteral("001"), QStringLiteral("Bahçe"), QStringLiteral("101"), QStringLiteral("Masa 1"),
+                  QStringLiteral("001")});
+    ModuleLounges::Load_Lounges(db(), lounges, [](const QString&) {});
+    tree.Categories.resize(1);
+    tree.Categories[0].Items.resize(1);
+    ModuleItemTree::Tree_Item& item = tree.Categories[0].Items[0];
+    item.Sequence = 7;
+    item.Prices[0] = Money::fromString(QStringLiteral("10"));
+    item.VAT_Included = true;
+    item.VAT_Ratio = 8;
+    tree.By_Sequence.insert(7, {0, 0});
+    for (int sub : {1, 2})
+        db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence, TBS_Item_Sequence, "
+                                    "TBS_Quantity_1, TBS_Quantity_2, TBS_Unit_Price, TBS_Price_In_Parameter, "
+                                    "TBS_Total_Price, TBS_Property_Checks, TBS_Record_Changed, TBS_Record_Deleted) "
+                                    "VALUES (?, ?, 7, 1, ?, 10, 10, ?, ?, 0, ")
+                         + db().dialect().sqlFalse() + QStringLiteral(")"),
+                     {QStringLiteral("101"), sub, sub, sub * 10, QString(64, QLatin1Char('0'))});
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const auto amount = [](int value) { return HandheldPages::Amount_Text(Money::fromString(QString::number(value))); };
+
+    // In order: each step sees the rows the earlier ones left.
+    const struct {
+        QByteArray query;
+        QString reply;
+    } steps[] = {
+        {"OP=INC&TABLE=000.000&NODE=001", "QTY-UPDATED\t001\t2\t" + amount(20) + "\t" + amount(40)},
+        {"OP=DEC&TABLE=000.000&NODE=001", "QTY-UPDATED\t001\t1\t" + amount(10) + "\t" + amount(30)},
+        {"OP=DEC&TABLE=000.000&NODE=001", "QTY-UPDATED\t001\t1\t" + amount(10) + "\t" + amount(30)},
+        {"OP=DEL&TABLE=000.000&NODE=002", "NOD-DELETED\t002\t0\t0\t" + amount(10)},
+        {"OP=INC&TABLE=000.000&NODE=003", QString()},
+        {"OP=DEL&TABLE=000.000&NODE=003", QString()},
+        {"OP=XYZ&TABLE=000.000&NODE=001", QString()},
+        {"OP=INC&TABLE=000.000&NODE=0a1", QString()},
+        {"OP=INC&TABLE=000.001&NODE=001", QString()},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(get("/BASKETOPERATION?" + step.query, cookie).page, step.reply) << step.query.constData();
+
+    QSqlQuery q = db().query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Record_Changed, TBS_Record_Deleted, "
+                                            "TBS_Quantity_2 FROM TBLBASKET ORDER BY TBS_Sub_Sequence"));
+    const struct {
+        int sub, changed;
+        bool deleted;
+        double quantity;
+    } rows[] = {{1, 1, false, 1}, {2, 1, true, 2}};
+    for (const auto& row : rows) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), row.sub);
+        EXPECT_EQ(q.value(1).toInt(), row.changed) << row.sub;
+        EXPECT_EQ(q.value(2).toBool(), row.deleted) << row.sub;
+        EXPECT_EQ(q.value(3).toDouble(), row.quantity) << row.sub;
+    }
+    EXPECT_FALSE(q.next());
+    // Without the cookie nothing is counted.
+    EXPECT_TRUE(isLogin(get("/BASKETOPERATION?OP=INC&TABLE=000.000&NODE=001"), false));
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
