@@ -3,17 +3,18 @@
 #include "Database.h"
 #include "DbError.h"
 #include "HandheldPages.h"
-#include "ModuleOrderHandler.h"
 #include "TerminalServerLog.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 
 ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges,
                                            const ModuleItemTree::Item_Tree& tree,
-                                           const ModuleLocalization::Localization& profile, QString iconFolder,
+                                           const ModuleLocalization::Localization& profile,
+                                           const TavloPreferences::POS_Settings& pos, QString iconFolder,
                                            QString errorLogFolder, Log log, Clock clock)
-    : m_db(db), m_lounges(lounges), m_tree(tree), m_profile(profile), m_iconFolder(std::move(iconFolder)), m_errorLogFolder(std::move(errorLogFolder)),
+    : m_db(db), m_lounges(lounges), m_tree(tree), m_profile(profile), m_pos(pos), m_iconFolder(std::move(iconFolder)), m_errorLogFolder(std::move(errorLogFolder)),
       m_log(std::move(log)), m_clock(std::move(clock))
 {
 }
@@ -84,6 +85,8 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRou
         return {GetTablesStatuses(), {}};
     if (c == QLatin1String("/TABLESELECT"))
         return {BuildTablesPage(route.query, request.client), {}};
+    if (c == QLatin1String("/APPENDITEM"))
+        return {AppendItemToBasket(route.query), {}};
     if (c == QLatin1String("/BASKETOPERATION"))
         return {BasketOperation(route.query), {}};
     if (c == QLatin1String("/ORDEREDIT"))
@@ -299,4 +302,108 @@ QString ModuleTerminalServer::BasketOperation(const QString& query)
         WriteErrorLog(QStringLiteral("BasketOperation"), 0, e.what());
         return {};
     }
+}
+
+QString ModuleTerminalServer::AppendItemToBasket(const QString& rawQuery)
+{
+    // The browser may send decimal commas.
+    QString query = rawQuery + QLatin1Char('&');
+    query.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QString userKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000"));
+    const QString tableKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000"));
+    const QString itemKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("ITM="), 7, QStringLiteral("000.000"));
+    const auto number = [&query](const char* key) {
+        const QString v = HttpRequestRoute::Variable_Value(query, QLatin1String(key), 20);
+        return v.isEmpty() ? 0.0 : v.toDouble();
+    };
+    const double cnt = number("CNT=");
+    const double qty = number("QTY=");
+    const double prt = number("PRT=");
+    const QString checks =
+        HttpRequestRoute::Variable_Value(query, QStringLiteral("PRP="), 64).leftJustified(64, QLatin1Char('0'), true);
+    const int user = HandheldPages::User_Key(userKey, int(m_users.size()));
+    const auto slot = HandheldPages::Table_Key(tableKey, m_lounges);
+    const auto at = HandheldPages::Item_Key(itemKey, m_tree);
+    if (user < 0 || slot.first < 0 || at.first < 0)
+        return {};
+    ModuleOrderHandler::Order_Line line;
+    ModuleOrderHandler::Clear_Order_Line(line);
+    line.Item = m_tree.Categories[size_t(at.first)].Items[size_t(at.second)];
+    line.VAT_Ratio = line.Item.VAT_Ratio;
+    line.VAT_Included = line.Item.VAT_Included;
+    const ModuleLocalization::Unit_Record* unit =
+        line.Item.Unit < m_profile.Units.size() ? &m_profile.Units[line.Item.Unit] : nullptr;
+    if (unit && unit->Has_Buttons && !unit->Is_Range) {
+        int button = -1;
+        for (size_t b = 0; b < unit->Buttons.size() && b < 6 && button < 0; ++b)
+            if (unit->Buttons[b].VALUE == prt)
+                button = int(b);
+        // A portion no button offers would be a free line: refused.
+        if (button < 0)
+            return {};
+        line.Qty_1 = float(unit->Range_Values[size_t(button)]);
+        line.Unit_Price = line.Item.Prices[size_t(button)];
+    } else {
+        line.Qty_1 = float(qty);
+        line.Unit_Price = line.Item.Prices[0];
+    }
+    line.List_Price = line.Unit_Price;
+    line.Qty_2 = float(cnt);
+    const int options = line.Item.Option_Count();
+    line.Option_Flags.assign(size_t(options), false);
+    for (int k = 0; k < options && options <= 64; ++k)
+        line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
+    const QString code = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)].Code;
+    try {
+        TransactionScope tx(m_db);
+        int sub = -1;
+        if (m_pos.Merge_Order_Items) {
+            QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Quantity_2 FROM TBLBASKET "
+                                                    "WHERE TBS_Table_Code = ? AND TBS_Item_Sequence = ? "
+                                                    "AND TBS_Quantity_1 = ? AND TBS_Property_Checks = ? "
+                                                    "AND TBS_Record_Deleted = ")
+                                         + m_db.dialect().sqlFalse(),
+                                     {code, line.Item.Sequence, double(line.Qty_1), checks});
+            if (q.next()) {
+                sub = q.value(0).toInt();
+                line.Qty_2 += q.value(1).toFloat();
+            }
+        }
+        line.Discount_Ratio = Table_Discount_Ratio(code);
+        ModuleOrderHandler::Calculate_Order_Line(line, m_profile);
+        SaveToBasket(line, sub, code, m_users.at(user).EMP_Sequence, checks);
+        tx.commit();
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("AppendItemToBasket"), 0, e.what());
+        return {};
+    }
+    return BuilItemsPage(QStringLiteral("TOAST=1&USER=") + userKey + QStringLiteral("&TABLE=") + tableKey);
+}
+
+void ModuleTerminalServer::SaveToBasket(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode,
+                                        qint32 op, const QString& checks)
+{
+    if (sub < 0) {
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT MAX(TBS_Sub_Sequence) FROM TBLBASKET WHERE TBS_Table_Code = ?"),
+                                 {tableCode});
+        sub = q.next() && !q.value(0).isNull() ? q.value(0).toInt() + 1 : 1;
+    } else {
+        m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                     {tableCode, sub});
+    }
+    m_db.execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Order_Sequence, TBS_Sub_Sequence, "
+                                "TBS_Operator, TBS_Item_Sequence, TBS_Item_Code, TBS_VAT_Included, TBS_VAT_Ratio, "
+                                "TBS_Price_In_Parameter, TBS_Unit_Price, TBS_Quantity_1, TBS_Quantity_2, TBS_Total_Net, "
+                                "TBS_Total_Vat, TBS_Total_Discount, TBS_Total_Price, TBS_Discount_Ratio, "
+                                "TBS_Property_Checks, TBS_Unique_Identifier, TBS_Promo_Sequence, TBS_Promo_Name, "
+                                "TBS_Promo_Type, TBS_Promo_Price1, TBS_Promo_Price2, TBS_Detail_Status, "
+                                "TBS_Record_Changed, TBS_Record_Deleted) VALUES (?, -1, ?, ?, ?, ?, ")
+                     + (line.VAT_Included ? m_db.dialect().sqlTrue() : m_db.dialect().sqlFalse())
+                     + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, '', 0, 0, 0, 0, 1, ")
+                     + m_db.dialect().sqlFalse() + QStringLiteral(")"),
+                 {tableCode, sub, op, line.Item.Sequence, line.Item.User_Code, double(line.VAT_Ratio),
+                  line.List_Price.toVariant(), line.Unit_Price.toVariant(), double(line.Qty_1), double(line.Qty_2),
+                  line.Net_Amount.toVariant(), line.VAT_Amount.toVariant(), line.Discount_Amount.toVariant(),
+                  line.Gross_Amount.toVariant(), line.Discount_Ratio, checks,
+                  QRandomGenerator::global()->bounded(2000000001)});
 }

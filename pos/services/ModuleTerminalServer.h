@@ -6,7 +6,9 @@
 #include "ModuleItemTree.h"
 #include "ModuleLocalization.h"
 #include "ModuleLounges.h"
+#include "ModuleOrderHandler.h"
 #include "Money.h"
+#include "TavloPreferences.h"
 #include "TerminalHttpServer.h"
 
 #include <QDateTime>
@@ -27,8 +29,8 @@ public:
     using Clock = std::function<QDateTime()>;
 
     ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges, const ModuleItemTree::Item_Tree& tree,
-                         const ModuleLocalization::Localization& profile, QString iconFolder, QString errorLogFolder,
-                         Log log, Clock clock);
+                         const ModuleLocalization::Localization& profile, const TavloPreferences::POS_Settings& pos,
+                         QString iconFolder, QString errorLogFolder, Log log, Clock clock);
 
     // Loads the users and the page-script reference. Failures go to the error log.
     void InitializeServer();
@@ -50,6 +52,10 @@ private:
     TerminalHttpServer::Page_Reply CheckLogin(const QString& query, const QString& client);
     QString GetTablesStatuses();
     QString BuildTablesPage(const QString& query, const QString& client);
+    QString AppendItemToBasket(const QString& query);
+    // Writes one basket row as changed; `sub` -1 takes the table's next number. Throws DbError.
+    void SaveToBasket(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode, qint32 op,
+                      const QString& checks);
     QString BasketOperation(const QString& query);
     // The first discount ratio of the customer of the table's open order; 0 without one.
     qint16 Table_Discount_Ratio(const QString& tableCode);
@@ -65,6 +71,7 @@ private:
     ModuleLounges::Lounges& m_lounges;
     const ModuleItemTree::Item_Tree& m_tree;
     const ModuleLocalization::Localization& m_profile;
+    const TavloPreferences::POS_Settings& m_pos;
     QString m_iconFolder;
     QString m_errorLogFolder;
     Log m_log;

@@ -229,10 +229,20 @@ protected:
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.close();
         server = std::make_unique<ModuleTerminalServer>(
-            db(), lounges, tree, profile, icons.path() + QLatin1Char('/'), icons.filePath(QStringLiteral("logs")),
+            db(), lounges, tree, profile, pos, icons.path() + QLatin1Char('/'), icons.filePath(QStringLiteral("logs")),
             [this](const QString& client, const QString& message) { log << client + QStringLiteral(" - ") + message; },
             [this] { return now; });
         server->InitializeServer();
+    }
+
+    // Lounge "Bahçe" with tables 101 "Masa 1" (000.000) and 102 "Masa 2" (000.001), loaded.
+    void addTwoTables()
+    {
+    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Level, TBL_Owner_Code) VALUES "
+                                "(?, ?, 1, ''), (?, ?, 2, ?), (?, ?, 2, ?)"),
+                 {QStringLiteral("001"), QStringLiteral("Bahçe"), QStringLiteral("101"), QStringLiteral("Masa 1"),
+                  QStringLiteral("001"), QStringLiteral("102"), QStringLiteral("Masa 2"), QStringLiteral("001")});
+    ModuleLounges::Load_Lounges(db(), lounges, [](const QString&) {});
     }
 
     void addUser(int sequence, const QString& name, const QString& password)
@@ -267,6 +277,7 @@ protected:
     ModuleLounges::Lounges lounges;
     ModuleItemTree::Item_Tree tree;
     ModuleLocalization::Localization profile;
+    TavloPreferences::POS_Settings pos;
     QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0));
     QStringList log;
     std::unique_ptr<ModuleTerminalServer> server;
@@ -343,11 +354,7 @@ TEST_P(HandheldLoginTest, TablesPageNeedsAWellFormedUser)
 
 TEST_P(HandheldLoginTest, OrderPagesShowTheBasketOfTheTable)
 {
-    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Level, TBL_Owner_Code) VALUES "
-                                "(?, ?, 1, ''), (?, ?, 2, ?), (?, ?, 2, ?)"),
-                 {QStringLiteral("001"), QStringLiteral("Bahçe"), QStringLiteral("101"), QStringLiteral("Masa 1"),
-                  QStringLiteral("001"), QStringLiteral("102"), QStringLiteral("Masa 2"), QStringLiteral("001")});
-    ModuleLounges::Load_Lounges(db(), lounges, [](const QString&) {});
+    addTwoTables();
     tree.Categories.resize(1);
     tree.Categories[0].Description = QStringLiteral("Tatlılar");
     tree.Categories[0].Items.resize(1);
@@ -397,11 +404,7 @@ TEST_P(HandheldLoginTest, OrderPagesShowTheBasketOfTheTable)
 
 TEST_P(HandheldLoginTest, BasketOperationsCountAndDeleteRows)
 {
-    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Level, TBL_Owner_Code) VALUES "
-                                "(?, ?, 1, ''), (?, ?, 2, ?)"),
-                 {QStringLiteral("001"), QStringLiteral("Bahçe"), QStringLiteral("101"), QStringLiteral("Masa 1"),
-                  QStringLiteral("001")});
-    ModuleLounges::Load_Lounges(db(), lounges, [](const QString&) {});
+    addTwoTables();
     tree.Categories.resize(1);
     tree.Categories[0].Items.resize(1);
     ModuleItemTree::Tree_Item& item = tree.Categories[0].Items[0];
@@ -455,6 +458,82 @@ TEST_P(HandheldLoginTest, BasketOperationsCountAndDeleteRows)
     EXPECT_FALSE(q.next());
     // Without the cookie nothing is counted.
     EXPECT_TRUE(isLogin(get("/BASKETOPERATION?OP=INC&TABLE=000.000&NODE=001"), false));
+}
+
+TEST_P(HandheldLoginTest, AppendedItemsMergePortionsAndOptions)
+{
+    addTwoTables();
+    ModuleLocalization::Unit_Record portion;
+    portion.Has_Buttons = true;
+    portion.Range_Low = portion.Range_High = -999;
+    portion.Buttons = {{QStringLiteral("Tam"), 1}, {QStringLiteral("Bir buçuk"), 1.5}};
+    portion.Range_Values[0] = 1;
+    portion.Range_Values[1] = 1.5;
+    profile.Units.push_back(portion);
+    tree.Categories.resize(1);
+    tree.Categories[0].Items.resize(2);
+    ModuleItemTree::Tree_Item& kebab = tree.Categories[0].Items[0];
+    kebab.Sequence = 7;
+    kebab.Unit = 1;
+    kebab.Prices[0] = Money::fromString(QStringLiteral("10"));
+    kebab.Prices[1] = Money::fromString(QStringLiteral("15"));
+    ModuleItemTree::Tree_Item& soup = tree.Categories[0].Items[1];
+    soup.Sequence = 8;
+    soup.Prices[0] = Money::fromString(QStringLiteral("4"));
+    soup.Properties.resize(2);
+    tree.By_Sequence.insert(7, {0, 0});
+    tree.By_Sequence.insert(8, {0, 1});
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray at = "/APPENDITEM?USER=" + key(3) + "&TABLE=000.000&";
+
+    const struct {
+        bool merge;
+        QByteArray query;
+        bool answered;
+    } steps[] = {
+        {false, "ITM=000.001&CNT=1&QTY=1&PRT=0&PRP=01", true},
+        {false, "ITM=000.001&CNT=1&QTY=1&PRT=0&PRP=01", true}, // merge off: a second row
+        {true, "ITM=000.000&CNT=2&QTY=1&PRT=1,5&PRP=", true},  // decimal comma
+        {true, "ITM=000.000&CNT=1&QTY=1&PRT=1.5&PRP=", true},  // merged into row 3
+        {true, "ITM=000.000&CNT=1&QTY=1&PRT=1&PRP=", true},    // another portion: row 4
+        {true, "ITM=000.000&CNT=1&QTY=1&PRT=2&PRP=", false},   // no such button
+        {true, "ITM=000.002&CNT=1&QTY=1&PRT=0&PRP=", false},   // no such item
+        {true, "ITM=000.001&CNT=1&QTY=2&PRT=0&PRP=1", true},   // other options and amount: row 5
+    };
+    for (const auto& step : steps) {
+        pos.Merge_Order_Items = step.merge;
+        const QString page = get(at + step.query, cookie).page;
+        EXPECT_EQ(page.contains(QStringLiteral("AlertBasketChanged(1,1,")), step.answered) << step.query.constData();
+        EXPECT_EQ(page.isEmpty(), !step.answered) << step.query.constData();
+    }
+    // A deleted row is not merged into: the quantity starts again.
+    EXPECT_TRUE(get("/BASKETOPERATION?OP=DEL&TABLE=000.000&NODE=005", cookie).page.startsWith(QStringLiteral("NOD")));
+    get(at + "ITM=000.001&CNT=1&QTY=2&PRT=0&PRP=1", cookie);
+
+    QSqlQuery q = db().query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Item_Sequence, TBS_Quantity_1, TBS_Quantity_2, "
+                                            "TBS_Unit_Price, TBS_Property_Checks, TBS_Operator, TBS_Order_Sequence, "
+                                            "TBS_Record_Changed FROM TBLBASKET ORDER BY TBS_Sub_Sequence"));
+    const struct {
+        int sub, item;
+        double qty1, qty2;
+        const char* price;
+        const char* checks;
+    } rows[] = {{1, 8, 1, 1, "4", "01"}, {2, 8, 1, 1, "4", "01"},  {3, 7, 1.5, 3, "15", ""},
+                {4, 7, 1, 1, "10", ""},  {5, 8, 2, 1, "4", "1"},   {6, 8, 2, 1, "4", "1"}};
+    for (const auto& row : rows) {
+        ASSERT_TRUE(q.next()) << row.sub;
+        EXPECT_EQ(q.value(0).toInt(), row.sub);
+        EXPECT_EQ(q.value(1).toInt(), row.item) << row.sub;
+        EXPECT_EQ(q.value(2).toDouble(), row.qty1) << row.sub;
+        EXPECT_EQ(q.value(3).toDouble(), row.qty2) << row.sub;
+        EXPECT_EQ(Money::fromVariant(q.value(4)), Money::fromString(QString::fromLatin1(row.price))) << row.sub;
+        EXPECT_EQ(q.value(5).toString(), QString::fromLatin1(row.checks).leftJustified(64, QLatin1Char('0')))
+            << row.sub;
+        EXPECT_EQ(q.value(6).toInt(), 3) << row.sub;
+        EXPECT_EQ(q.value(7).toInt(), -1) << row.sub;
+        EXPECT_EQ(q.value(8).toInt(), 1) << row.sub;
+    }
+    EXPECT_FALSE(q.next());
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
