@@ -362,7 +362,9 @@ QString Item_Page(const QString& itemKey, const QString& user, const QString& ta
             const QString caption = size_t(n) < unit.Buttons.size() ? unit.Buttons[size_t(n)].CAPTION : QString();
             box += QStringLiteral("<div id='PB.") + QString::number(n) + QStringLiteral("' class='")
                    + (n == 1 ? QStringLiteral("portion selected") : QStringLiteral("portion"))
-                   + QStringLiteral("' onclick='SelectPortion(") + QString::number(n) + QStringLiteral(");'>")
+                   + QStringLiteral("' onclick='SelectPortion(") + QString::number(n) + QStringLiteral(");' data-v='")
+                   + QString::number(size_t(n) < unit.Buttons.size() ? unit.Buttons[size_t(n)].VALUE : -1)
+                   + QStringLiteral("'>")
                    + Html_Escape(caption) + QStringLiteral("</div>");
         }
     }

@@ -131,7 +131,7 @@ TEST(HandheldItemPage, QuantityPortionsAndOptions)
         {"weight", true, false, false, false, QStringLiteral("class='itemquantityfield2' value='1.000'"),
          QStringLiteral("SetQuantity")},
         {"portions", false, true, true, true, QStringLiteral("<div id='PB.1' class='portion selected'"
-                                                             " onclick='SelectPortion(1);'>Bir</div>"),
+                                                             " onclick='SelectPortion(1);' data-v='1'>Bir</div>"),
          QStringLiteral("SEÇİLEBİLİR ÖZELLİK YOK")},
     };
     for (const Case& c : cases) {
@@ -161,6 +161,8 @@ TEST(HandheldItemPage, QuantityPortionsAndOptions)
             EXPECT_TRUE(page.contains(QStringLiteral("Soğansız<span></span>")));
             EXPECT_TRUE(page.contains(QStringLiteral("<br/> (-) %10")));
             EXPECT_EQ(page.count(QStringLiteral("class='portion")), 4);
+            // The append carries the button's value, which the script reads from here.
+            EXPECT_TRUE(page.contains(QStringLiteral("SelectPortion(2);' data-v='1.5'>Bir buçuk</div>")));
         }
     }
 }
