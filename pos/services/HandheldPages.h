@@ -62,6 +62,22 @@ QString Item_Page(const QString& itemKey, const QString& user, const QString& ta
                   const ModuleItemTree::Tree_Item& item, const ModuleLocalization::Unit_Record& unit,
                   const Footer_Data& footer, const QString& scriptTag);
 
+// One basket row as the basket page lists it.
+struct Basket_Row {
+    int Sub_Sequence = 0;
+    qint32 Item_Sequence = 0;
+    QString Item_Code;
+    QString Item_Description;
+    QStringList Option_Names; // the chosen ones, in option order
+    double Quantity_1 = 0;
+    double Quantity_2 = 0;
+    QString Quantity_Format; // the unit's FORMAT, "#0.000"; empty: as the number is
+    Money Total_Price;
+};
+// The basket page: the table's rows not deleted, in their order, with their buttons and total.
+QString Basket_Page(const QString& user, const QString& table, bool changed, const std::vector<Basket_Row>& rows,
+                    const Footer_Data& footer, const QString& scriptTag);
+
 // The plain-text statuses of "/GETTABLESTATUSES": one line per used lounge slot, then one per
 // table of those lounges.
 QString Table_Statuses(const ModuleLounges::Lounges& lounges);

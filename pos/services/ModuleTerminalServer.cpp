@@ -87,6 +87,8 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRou
         return {BuildTablesPage(route.query, request.client), {}};
     if (c == QLatin1String("/APPENDITEM"))
         return {AppendItemToBasket(route.query), {}};
+    if (c == QLatin1String("/OPENBASKET"))
+        return {BuildOpenBasketPage(route.query), {}};
     if (c == QLatin1String("/BASKETOPERATION"))
         return {BasketOperation(route.query), {}};
     if (c == QLatin1String("/ORDEREDIT"))
@@ -176,20 +178,28 @@ HandheldPages::Footer_Data ModuleTerminalServer::PrepareOrdersFooter(std::pair<i
     return f;
 }
 
+ModuleTerminalServer::Page_Keys ModuleTerminalServer::Read_Page_Keys(const QString& query) const
+{
+    Page_Keys k;
+    k.User_Key = HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000"));
+    k.Table_Key = HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000"));
+    k.User = HandheldPages::User_Key(k.User_Key, int(m_users.size()));
+    k.Slot = HandheldPages::Table_Key(k.Table_Key, m_lounges);
+    if (k.User >= 0 && k.Slot.first >= 0)
+        k.Table_Code = m_lounges[size_t(k.Slot.first)].Tables[size_t(k.Slot.second)].Code;
+    return k;
+}
+
 QString ModuleTerminalServer::BuilItemsPage(const QString& query)
 {
-    const QString userKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000"));
-    const QString tableKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000"));
-    const int user = HandheldPages::User_Key(userKey, int(m_users.size()));
-    const auto slot = HandheldPages::Table_Key(tableKey, m_lounges);
-    if (user < 0 || slot.first < 0)
+    const Page_Keys k = Read_Page_Keys(query);
+    if (k.Table_Code.isEmpty())
         return {};
     const bool toast = query.contains(QLatin1String("TOAST=1"));
     try {
-        const QString code = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)].Code;
-        const Basket_State basket = CheckBasket(code);
-        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(slot, user, basket.Total);
-        return HandheldPages::Order_Edit_Page(userKey, tableKey, basket.Changed, toast, m_tree, m_profile.Units, footer,
+        const Basket_State basket = CheckBasket(k.Table_Code);
+        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, basket.Total);
+        return HandheldPages::Order_Edit_Page(k.User_Key, k.Table_Key, basket.Changed, toast, m_tree, m_profile.Units, footer,
                                               m_scriptTag);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("BuilItemsPage"), 0, e.what());
@@ -199,21 +209,17 @@ QString ModuleTerminalServer::BuilItemsPage(const QString& query)
 
 QString ModuleTerminalServer::BuilOpenItemPafe(const QString& query)
 {
-    const QString userKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000"));
-    const QString tableKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000"));
+    const Page_Keys k = Read_Page_Keys(query);
     const QString itemKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("ITEM="), 7, QStringLiteral("000.000"));
-    const int user = HandheldPages::User_Key(userKey, int(m_users.size()));
-    const auto slot = HandheldPages::Table_Key(tableKey, m_lounges);
     const auto at = HandheldPages::Item_Key(itemKey, m_tree);
-    if (user < 0 || slot.first < 0 || at.first < 0)
+    if (k.Table_Code.isEmpty() || at.first < 0)
         return {};
     const ModuleItemTree::Tree_Item& item = m_tree.Categories[size_t(at.first)].Items[size_t(at.second)];
     const ModuleLocalization::Unit_Record unit =
         item.Unit < m_profile.Units.size() ? m_profile.Units[item.Unit] : ModuleLocalization::Unit_Record{};
     try {
-        const QString code = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)].Code;
-        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(slot, user, CheckBasket(code).Total);
-        return HandheldPages::Item_Page(itemKey, userKey, tableKey, item, unit, footer, m_scriptTag);
+        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, CheckBasket(k.Table_Code).Total);
+        return HandheldPages::Item_Page(itemKey, k.User_Key, k.Table_Key, item, unit, footer, m_scriptTag);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("BuilOpenItemPafe"), 0, e.what());
         return {};
@@ -254,9 +260,8 @@ QString ModuleTerminalServer::BasketOperation(const QString& query)
                 return {};
             ModuleOrderHandler::Order_Line line;
             ModuleOrderHandler::Clear_Order_Line(line);
-            const auto at = m_tree.By_Sequence.constFind(q.value(0).toInt());
-            if (at != m_tree.By_Sequence.constEnd())
-                line.Item = m_tree.Categories[size_t(at->first)].Items[size_t(at->second)];
+            if (const ModuleItemTree::Tree_Item* item = FindItemNode(q.value(0).toInt()))
+                line.Item = *item;
             else
                 line.Item.Sequence = -1;
             line.VAT_Ratio = line.Item.VAT_Ratio;
@@ -309,8 +314,7 @@ QString ModuleTerminalServer::AppendItemToBasket(const QString& rawQuery)
     // The browser may send decimal commas.
     QString query = rawQuery + QLatin1Char('&');
     query.replace(QLatin1Char(','), QLatin1Char('.'));
-    const QString userKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000"));
-    const QString tableKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000"));
+    const Page_Keys keys = Read_Page_Keys(query);
     const QString itemKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("ITM="), 7, QStringLiteral("000.000"));
     const auto number = [&query](const char* key) {
         const QString v = HttpRequestRoute::Variable_Value(query, QLatin1String(key), 20);
@@ -321,10 +325,8 @@ QString ModuleTerminalServer::AppendItemToBasket(const QString& rawQuery)
     const double prt = number("PRT=");
     const QString checks =
         HttpRequestRoute::Variable_Value(query, QStringLiteral("PRP="), 64).leftJustified(64, QLatin1Char('0'), true);
-    const int user = HandheldPages::User_Key(userKey, int(m_users.size()));
-    const auto slot = HandheldPages::Table_Key(tableKey, m_lounges);
     const auto at = HandheldPages::Item_Key(itemKey, m_tree);
-    if (user < 0 || slot.first < 0 || at.first < 0)
+    if (keys.Table_Code.isEmpty() || at.first < 0)
         return {};
     ModuleOrderHandler::Order_Line line;
     ModuleOrderHandler::Clear_Order_Line(line);
@@ -353,7 +355,7 @@ QString ModuleTerminalServer::AppendItemToBasket(const QString& rawQuery)
     line.Option_Flags.assign(size_t(options), false);
     for (int k = 0; k < options && options <= 64; ++k)
         line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
-    const QString code = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)].Code;
+    const QString& code = keys.Table_Code;
     try {
         TransactionScope tx(m_db);
         int sub = -1;
@@ -371,13 +373,13 @@ QString ModuleTerminalServer::AppendItemToBasket(const QString& rawQuery)
         }
         line.Discount_Ratio = Table_Discount_Ratio(code);
         ModuleOrderHandler::Calculate_Order_Line(line, m_profile);
-        SaveToBasket(line, sub, code, m_users.at(user).EMP_Sequence, checks);
+        SaveToBasket(line, sub, code, m_users.at(keys.User).EMP_Sequence, checks);
         tx.commit();
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("AppendItemToBasket"), 0, e.what());
         return {};
     }
-    return BuilItemsPage(QStringLiteral("TOAST=1&USER=") + userKey + QStringLiteral("&TABLE=") + tableKey);
+    return BuilItemsPage(QStringLiteral("TOAST=1&USER=") + keys.User_Key + QStringLiteral("&TABLE=") + keys.Table_Key);
 }
 
 void ModuleTerminalServer::SaveToBasket(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode,
@@ -406,4 +408,52 @@ void ModuleTerminalServer::SaveToBasket(const ModuleOrderHandler::Order_Line& li
                   line.Net_Amount.toVariant(), line.VAT_Amount.toVariant(), line.Discount_Amount.toVariant(),
                   line.Gross_Amount.toVariant(), line.Discount_Ratio, checks,
                   QRandomGenerator::global()->bounded(2000000001)});
+}
+
+const ModuleItemTree::Tree_Item* ModuleTerminalServer::FindItemNode(qint32 sequence) const
+{
+    const auto at = m_tree.By_Sequence.constFind(sequence);
+    return at == m_tree.By_Sequence.constEnd() ? nullptr : &m_tree.Categories[size_t(at->first)].Items[size_t(at->second)];
+}
+
+QString ModuleTerminalServer::BuildOpenBasketPage(const QString& query)
+{
+    const Page_Keys k = Read_Page_Keys(query);
+    if (k.Table_Code.isEmpty())
+        return {};
+    try {
+        const Basket_State basket = CheckBasket(k.Table_Code);
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Item_Sequence, ITM_User_Code, "
+                                                "ITM_Description, TBS_Quantity_1, TBS_Quantity_2, TBS_Total_Price, "
+                                                "TBS_Property_Checks FROM TBLBASKET "
+                                                "LEFT JOIN ITEMS ON ITM_Sequence = TBS_Item_Sequence "
+                                                "WHERE TBS_Table_Code = ? AND TBS_Record_Deleted = ")
+                                     + m_db.dialect().sqlFalse() + QStringLiteral(" ORDER BY TBS_Sub_Sequence"),
+                                 {k.Table_Code});
+        std::vector<HandheldPages::Basket_Row> rows;
+        while (q.next()) {
+            HandheldPages::Basket_Row row;
+            row.Sub_Sequence = q.value(0).toInt();
+            row.Item_Sequence = q.value(1).toInt();
+            row.Item_Code = q.value(2).toString();
+            row.Item_Description = q.value(3).toString();
+            row.Quantity_1 = q.value(4).toDouble();
+            row.Quantity_2 = q.value(5).toDouble();
+            row.Total_Price = Money::fromVariant(q.value(6));
+            const QString checks = q.value(7).toString();
+            if (const ModuleItemTree::Tree_Item* item = FindItemNode(row.Item_Sequence)) {
+                for (int k = 0; k < item->Option_Count() && k < checks.size(); ++k)
+                    if (checks.at(k) == QLatin1Char('1'))
+                        row.Option_Names << item->Properties[size_t(k)].Description;
+                if (item->Unit < m_profile.Units.size())
+                    row.Quantity_Format = m_profile.Units[item->Unit].FORMAT;
+            }
+            rows.push_back(row);
+        }
+        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, basket.Total);
+        return HandheldPages::Basket_Page(k.User_Key, k.Table_Key, basket.Changed, rows, footer, m_scriptTag);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("BuildOpenBasketPage"), 0, e.what());
+        return {};
+    }
 }

@@ -59,6 +59,18 @@ private:
     QString BasketOperation(const QString& query);
     // The first discount ratio of the customer of the table's open order; 0 without one.
     qint16 Table_Discount_Ratio(const QString& tableCode);
+    // The USER and TABLE keys of an order page's query as received, checked against the model.
+    struct Page_Keys {
+        QString User_Key;
+        QString Table_Key;
+        int User = -1;
+        std::pair<int, int> Slot{-1, -1};
+        QString Table_Code; // empty unless both keys are good
+    };
+    Page_Keys Read_Page_Keys(const QString& query) const;
+    QString BuildOpenBasketPage(const QString& query);
+    // The tree's item of that sequence; null when the tree has none.
+    const ModuleItemTree::Tree_Item* FindItemNode(qint32 sequence) const;
     QString BuilItemsPage(const QString& query);
     QString BuilOpenItemPafe(const QString& query);
     // Refreshes the tables and fills the footers of the table at `slot` for `user`. Throws DbError.

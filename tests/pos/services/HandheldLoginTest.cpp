@@ -483,6 +483,8 @@ TEST_P(HandheldLoginTest, AppendedItemsMergePortionsAndOptions)
     soup.Sequence = 8;
     soup.Prices[0] = Money::fromString(QStringLiteral("4"));
     soup.Properties.resize(2);
+    soup.Properties[0].Description = QStringLiteral("Acılı");
+    soup.Properties[1].Description = QStringLiteral("Soğansız");
     tree.By_Sequence.insert(7, {0, 0});
     tree.By_Sequence.insert(8, {0, 1});
     const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
@@ -508,6 +510,9 @@ TEST_P(HandheldLoginTest, AppendedItemsMergePortionsAndOptions)
         EXPECT_EQ(page.contains(QStringLiteral("AlertBasketChanged(1,1,")), step.answered) << step.query.constData();
         EXPECT_EQ(page.isEmpty(), !step.answered) << step.query.constData();
     }
+    const QString basket = get("/OPENBASKET?USER=" + key(3) + "&TABLE=000.000", cookie).page;
+    EXPECT_TRUE(basket.contains(QStringLiteral("id='BN-005'")));
+    EXPECT_TRUE(basket.contains(QStringLiteral("TvtRes-Basket-Changed.png")));
     // A deleted row is not merged into: the quantity starts again.
     EXPECT_TRUE(get("/BASKETOPERATION?OP=DEL&TABLE=000.000&NODE=005", cookie).page.startsWith(QStringLiteral("NOD")));
     get(at + "ITM=000.001&CNT=1&QTY=2&PRT=0&PRP=1", cookie);
@@ -536,6 +541,22 @@ TEST_P(HandheldLoginTest, AppendedItemsMergePortionsAndOptions)
         EXPECT_EQ(q.value(8).toInt(), 1) << row.sub;
     }
     EXPECT_FALSE(q.next());
+
+    // The basket page lists the rows not deleted, with their chosen options, and their sum.
+    q = db().query(QStringLiteral("SELECT SUM(TBS_Total_Price) FROM TBLBASKET WHERE TBS_Table_Code = '101' AND "
+                                  "TBS_Record_Deleted = ")
+                   + db().dialect().sqlFalse());
+    ASSERT_TRUE(q.next());
+    const QString page = get("/OPENBASKET?USER=" + key(3) + "&TABLE=000.000", cookie).page;
+    for (const char* n : {"001", "002", "003", "004", "006"})
+        EXPECT_TRUE(page.contains(QStringLiteral("id='BN-") + QLatin1String(n) + QLatin1Char('\''))) << n;
+    EXPECT_FALSE(page.contains(QStringLiteral("id='BN-005'")));
+    EXPECT_EQ(page.count(QStringLiteral("<br/>Soğansız</span>")), 2);
+    EXPECT_EQ(page.count(QStringLiteral("<br/>Acılı</span>")), 1);
+    EXPECT_TRUE(page.contains(QStringLiteral("id='FooterTotal'>")
+                              + HandheldPages::Amount_Text(Money::fromVariant(q.value(0)))));
+    EXPECT_TRUE(page.contains(QStringLiteral("ExecuteOrder(\"") + QString::fromLatin1(key(3))
+                              + QStringLiteral("\",\"000.000\");")));
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
