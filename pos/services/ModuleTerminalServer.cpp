@@ -128,7 +128,12 @@ QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QStrin
         HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000")), int(m_users.size()));
     if (user < 0)
         return {};
+    // Leaving an order page drops that table's basket.
+    const auto cleared = HandheldPages::Table_Key(
+        HttpRequestRoute::Fixed_Value(query, QStringLiteral("CLRBASKET="), 7, QString()), m_lounges);
     try {
+        if (cleared.first >= 0)
+            ClearBAsketAndOrder(m_lounges[size_t(cleared.first)].Tables[size_t(cleared.second)].Code);
         ModuleLounges::Refresh_Table_States(m_db, m_lounges);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("BuildTablesPage"), 0, e.what());
@@ -456,4 +461,9 @@ QString ModuleTerminalServer::BuildOpenBasketPage(const QString& query)
         WriteErrorLog(QStringLiteral("BuildOpenBasketPage"), 0, e.what());
         return {};
     }
+}
+
+void ModuleTerminalServer::ClearBAsketAndOrder(const QString& tableCode)
+{
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
 }

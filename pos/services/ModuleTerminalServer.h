@@ -69,6 +69,9 @@ private:
     };
     Page_Keys Read_Page_Keys(const QString& query) const;
     QString BuildOpenBasketPage(const QString& query);
+    // Drops the table's basket. Orders are left alone: only an order this server opened and
+    // that is still empty may go with it, and this server opens none. Throws DbError.
+    void ClearBAsketAndOrder(const QString& tableCode);
     // The tree's item of that sequence; null when the tree has none.
     const ModuleItemTree::Tree_Item* FindItemNode(qint32 sequence) const;
     QString BuilItemsPage(const QString& query);

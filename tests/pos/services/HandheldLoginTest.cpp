@@ -513,6 +513,14 @@ TEST_P(HandheldLoginTest, AppendedItemsMergePortionsAndOptions)
     const QString basket = get("/OPENBASKET?USER=" + key(3) + "&TABLE=000.000", cookie).page;
     EXPECT_TRUE(basket.contains(QStringLiteral("id='BN-005'")));
     EXPECT_TRUE(basket.contains(QStringLiteral("TvtRes-Basket-Changed.png")));
+    // Leaving another table's order page, or with a bad key, keeps this basket.
+    for (const QByteArray& other : {QByteArray("000.001"), QByteArray("000.009"), QByteArray("0x0.000")})
+        EXPECT_FALSE(get("/TABLESELECT?USER=" + key(3) + "&CLRBASKET=" + other, cookie).page.isEmpty());
+    {
+        QSqlQuery count = db().query(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET"));
+        ASSERT_TRUE(count.next());
+        EXPECT_EQ(count.value(0).toInt(), 5);
+    }
     // A deleted row is not merged into: the quantity starts again.
     EXPECT_TRUE(get("/BASKETOPERATION?OP=DEL&TABLE=000.000&NODE=005", cookie).page.startsWith(QStringLiteral("NOD")));
     get(at + "ITM=000.001&CNT=1&QTY=2&PRT=0&PRP=1", cookie);
@@ -557,6 +565,14 @@ TEST_P(HandheldLoginTest, AppendedItemsMergePortionsAndOptions)
                               + HandheldPages::Amount_Text(Money::fromVariant(q.value(0)))));
     EXPECT_TRUE(page.contains(QStringLiteral("ExecuteOrder(\"") + QString::fromLatin1(key(3))
                               + QStringLiteral("\",\"000.000\");")));
+
+    // Leaving the table's order page drops its basket, and only it.
+    db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence) VALUES ('102', 1)"));
+    EXPECT_TRUE(get("/TABLESELECT?USER=" + key(3) + "&CLRBASKET=000.000", cookie).page.contains(QStringLiteral("Masa 1")));
+    q = db().query(QStringLiteral("SELECT TBS_Table_Code FROM TBLBASKET"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("102"));
+    EXPECT_FALSE(q.next());
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
