@@ -6,8 +6,10 @@
 #include "TerminalServerLog.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges,
                                            const ModuleItemTree::Item_Tree& tree,
@@ -92,7 +94,7 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRou
     if (c == QLatin1String("/BASKETOPERATION"))
         return {BasketOperation(route.query), {}};
     if (c == QLatin1String("/ORDEREDIT"))
-        return {BuilItemsPage(route.query), {}};
+        return {BuilItemsPage(route.query, request.client), {}};
     if (c == QLatin1String("/OPENITEM"))
         return {BuilOpenItemPafe(route.query), {}};
     return {};
@@ -195,13 +197,15 @@ ModuleTerminalServer::Page_Keys ModuleTerminalServer::Read_Page_Keys(const QStri
     return k;
 }
 
-QString ModuleTerminalServer::BuilItemsPage(const QString& query)
+QString ModuleTerminalServer::BuilItemsPage(const QString& query, const QString& client)
 {
     const Page_Keys k = Read_Page_Keys(query);
     if (k.Table_Code.isEmpty())
         return {};
     const bool toast = query.contains(QLatin1String("TOAST=1"));
     try {
+        if (query.contains(QLatin1String("PEEKORDER")))
+            PeekOrder(k.Table_Code, client);
         const Basket_State basket = CheckBasket(k.Table_Code);
         const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, basket.Total);
         return HandheldPages::Order_Edit_Page(k.User_Key, k.Table_Key, basket.Changed, toast, m_tree, m_profile.Units, footer,
@@ -384,7 +388,8 @@ QString ModuleTerminalServer::AppendItemToBasket(const QString& rawQuery)
         WriteErrorLog(QStringLiteral("AppendItemToBasket"), 0, e.what());
         return {};
     }
-    return BuilItemsPage(QStringLiteral("TOAST=1&USER=") + keys.User_Key + QStringLiteral("&TABLE=") + keys.Table_Key);
+    return BuilItemsPage(QStringLiteral("TOAST=1&USER=") + keys.User_Key + QStringLiteral("&TABLE=") + keys.Table_Key,
+                         {});
 }
 
 void ModuleTerminalServer::SaveToBasket(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode,
@@ -466,4 +471,72 @@ QString ModuleTerminalServer::BuildOpenBasketPage(const QString& query)
 void ModuleTerminalServer::ClearBAsketAndOrder(const QString& tableCode)
 {
     m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+}
+
+void ModuleTerminalServer::PeekOrder(const QString& tableCode, const QString& client)
+{
+    TransactionScope tx(m_db);
+    // Another visit to the table must not drop what was added and not yet sent.
+    if (CheckBasket(tableCode).Changed)
+        return;
+    QSqlQuery h = m_db.query(QStringLiteral("SELECT TBL_Active_Order, TBL_Description, ORH_Porter_Employee FROM TABLEDEFS "
+                                            "INNER JOIN ORDERS_H ON ORH_Sequence = TBL_Active_Order WHERE TBL_Code = ?"),
+                             {tableCode});
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+    if (!h.next() || h.value(0).toInt() < 1) {
+        tx.commit();
+        return;
+    }
+    const qint32 order = h.value(0).toInt();
+    const QString description = h.value(1).toString();
+    const qint32 porter = h.value(2).toInt();
+    QHash<int, QString> checks;
+    QSqlQuery o = m_db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Property_Index FROM OPROPERTIES "
+                                            "WHERE OPR_Order_Sequence = ?"),
+                             {order});
+    while (o.next()) {
+        const int index = o.value(1).toInt();
+        if (index < 1 || index > 64)
+            throw DbError(QStringLiteral("Seçenek sırası 64'ü aşıyor"));
+        QString& text = checks[o.value(0).toInt()];
+        if (text.isEmpty())
+            text = QString(64, QLatin1Char('0'));
+        text[index - 1] = QLatin1Char('1');
+    }
+    QSqlQuery d = m_db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_VAT_Included, "
+                                            "ORD_VAT_Ratio, ORD_Price_In_Parameter, ORD_Unit_Price, ORD_Qty_1, ORD_Qty_2, "
+                                            "ORD_Total_Price, ORD_Total_VAT, ORD_Discount_Ratio, ORD_Total_Discount, "
+                                            "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, "
+                                            "ORD_Promo_Price2, ORD_Detail_Status, ORD_Unique_Identifier FROM ORDERS_D "
+                                            "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                             {order});
+    // Read whole before writing: the engine's cursor is not kept across other statements.
+    std::vector<QSqlRecord> lines;
+    while (d.next())
+        lines.push_back(d.record());
+    for (const QSqlRecord& line : lines) {
+        const auto v = [&line](int i) { return line.value(i); };
+        const int sub = v(0).toInt();
+        const QString lineChecks = checks.value(sub, QString(64, QLatin1Char('0')));
+        const Money total = Money::fromVariant(v(9));
+        const Money vat = Money::fromVariant(v(10));
+        m_db.execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Order_Sequence, TBS_Sub_Sequence, "
+                                    "TBS_Operator, TBS_Item_Sequence, TBS_Item_Code, TBS_VAT_Included, TBS_VAT_Ratio, "
+                                    "TBS_Price_In_Parameter, TBS_Unit_Price, TBS_Quantity_1, TBS_Quantity_2, "
+                                    "TBS_Total_Net, TBS_Total_Vat, TBS_Total_Discount, TBS_Total_Price, "
+                                    "TBS_Discount_Ratio, TBS_Property_Checks, TBS_Unique_Identifier, TBS_Promo_Sequence, "
+                                    "TBS_Promo_Name, TBS_Promo_Type, TBS_Promo_Price1, TBS_Promo_Price2, "
+                                    "TBS_Detail_Status, TBS_Record_Changed, TBS_Record_Deleted) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ")
+                         + (v(3).toBool() ? m_db.dialect().sqlTrue() : m_db.dialect().sqlFalse())
+                         + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ")
+                         + m_db.dialect().sqlFalse() + QStringLiteral(")"),
+                     {tableCode, order, sub, porter, v(1), v(2), v(4), v(5), v(6),
+                      v(7), v(8), (total - vat).toVariant(), vat.toVariant(), v(12),
+                      total.toVariant(), v(11), lineChecks, v(19), v(13), v(14), v(15),
+                      v(16), v(17), v(18)});
+    }
+    tx.commit();
+    m_log(client, QStringLiteral("Adisyon düzenleniyor : \"") + description + QStringLiteral("\" (")
+                      + QString::number(order) + QStringLiteral(")"));
 }

@@ -69,12 +69,15 @@ private:
     };
     Page_Keys Read_Page_Keys(const QString& query) const;
     QString BuildOpenBasketPage(const QString& query);
+    // Reloads the table's basket from its open order, unless the basket holds unsent changes.
+    // A table without an open order keeps an empty basket. Throws DbError, changing nothing.
+    void PeekOrder(const QString& tableCode, const QString& client);
     // Drops the table's basket. Orders are left alone: only an order this server opened and
     // that is still empty may go with it, and this server opens none. Throws DbError.
     void ClearBAsketAndOrder(const QString& tableCode);
     // The tree's item of that sequence; null when the tree has none.
     const ModuleItemTree::Tree_Item* FindItemNode(qint32 sequence) const;
-    QString BuilItemsPage(const QString& query);
+    QString BuilItemsPage(const QString& query, const QString& client);
     QString BuilOpenItemPafe(const QString& query);
     // Refreshes the tables and fills the footers of the table at `slot` for `user`. Throws DbError.
     HandheldPages::Footer_Data PrepareOrdersFooter(std::pair<int, int> slot, int user, const Money& basketTotal);

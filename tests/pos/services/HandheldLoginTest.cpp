@@ -575,6 +575,56 @@ TEST_P(HandheldLoginTest, AppendedItemsMergePortionsAndOptions)
     EXPECT_FALSE(q.next());
 }
 
+TEST_P(HandheldLoginTest, OpeningATableLoadsItsOrderUnlessTheBasketChanged)
+{
+    addTwoTables();
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status, ORH_Porter_Employee) VALUES (50, 2, 9)"));
+    db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 50 WHERE TBL_Code = '101'"));
+    for (int sub : {1, 2})
+        db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
+                                    "ORD_Item_Code, ORD_Unit_Price, ORD_Qty_1, ORD_Qty_2, ORD_Total_Price, ORD_Total_VAT, "
+                                    "ORD_Unique_Identifier) VALUES (50, ?, 7, 'K', 10, 1, ?, ?, 1, ?)"),
+                     {sub, sub, sub * 10, 700 + sub});
+    db().execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                "OPR_Property_Index) VALUES (50, 2, 1, 2)"));
+    tree.Categories.resize(1);
+    tree.Categories[0].Items.resize(1);
+    tree.Categories[0].Items[0].Sequence = 7;
+    tree.Categories[0].Items[0].Prices[0] = Money::fromString(QStringLiteral("10"));
+    tree.By_Sequence.insert(7, {0, 0});
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray open = "/ORDEREDIT?USER=" + key(3) + "&TABLE=000.000&PEEKORDER=1";
+
+    EXPECT_TRUE(get(open, cookie).page.contains(QStringLiteral("AlertBasketChanged(0,0,")));
+    EXPECT_TRUE(log.contains(QStringLiteral("10.0.0.5 - Adisyon düzenleniyor : \"Masa 1\" (50)")));
+    const auto rows = [this] {
+        QStringList out;
+        QSqlQuery q = db().query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Order_Sequence, TBS_Operator, TBS_Quantity_2, "
+                                                "TBS_Unique_Identifier, TBS_Record_Changed, TBS_Property_Checks "
+                                                "FROM TBLBASKET WHERE TBS_Table_Code = '101' ORDER BY TBS_Sub_Sequence"));
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(q.value(0).toInt())
+                       .arg(q.value(1).toInt())
+                       .arg(q.value(2).toInt())
+                       .arg(q.value(3).toDouble())
+                       .arg(q.value(4).toInt())
+                       .arg(q.value(5).toInt())
+                       .arg(q.value(6).toString().left(3));
+        return out;
+    };
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("1 50 9 1 701 0 000"), QStringLiteral("2 50 9 2 702 0 010")}));
+
+    // An unsent change survives opening the table again.
+    get("/BASKETOPERATION?OP=INC&TABLE=000.000&NODE=001", cookie);
+    EXPECT_TRUE(get(open, cookie).page.contains(QStringLiteral("AlertBasketChanged(1,0,")));
+    EXPECT_EQ(rows().value(0), QStringLiteral("1 50 9 2 701 1 000"));
+
+    // A table without an order: an empty basket and still its page.
+    const QString free = get("/ORDEREDIT?USER=" + key(3) + "&TABLE=000.001&PEEKORDER=1", cookie).page;
+    EXPECT_TRUE(free.contains(QStringLiteral("Henüz Adisyon Açılmadı")));
+}
+
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
 
 } // namespace
