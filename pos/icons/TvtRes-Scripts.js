@@ -63,13 +63,20 @@ function SelectProperty(i) {
 }
 function ReturnToItems(action, table, user) {
   if (action == 0) { go('/ORDEREDIT?USER=' + user + '&TABLE=' + table); return; }
-  var prt = 1;
-  for (var i = 0; i < 4; i++) { var b = el('PB.' + i); if (b && b.className.indexOf('selected') >= 0) prt = i; }
+  // The server matches the portion by its button's value, not its place.
+  var prt = 0;
+  for (var i = 0; i < 4; i++) {
+    var b = el('PB.' + i);
+    if (b && b.className.indexOf('selected') >= 0) prt = b.getAttribute('data-v');
+  }
   var prp = '';
   for (var j = 0; el('PRP.' + j); j++) prp += el('PRP.' + j).className.indexOf('selected') >= 0 ? '1' : '0';
-  var qty = el('ItemQuantityField').value;
-  go('/APPENDITEM?USER=' + user + '&TABLE=' + table + '&ITM=' + el('ItemCodeBuffer').innerHTML + '&CNT=' + qty +
-     '&QTY=' + qty + '&PRT=' + prt + '&PRP=' + prp + '&');
+  // A measured amount (the wide field) is one piece of that amount; otherwise the field counts pieces.
+  var f = el('ItemQuantityField');
+  var measured = f.className.indexOf('itemquantityfield2') >= 0;
+  var cnt = measured ? 1 : f.value, qty = measured ? f.value : 1;
+  go('/APPENDITEM?USER=' + user + '&TABLE=' + table + '&ITM=' + el('ItemCodeBuffer').innerHTML + '&CNT=' + cnt +
+     '&QTY=' + qty + '&PRT=' + encodeURIComponent(prt) + '&PRP=' + prp + '&');
 }
 function ShowQueryExecute() { el('QueryExecute').style.display = 'block'; }
 function HideQueryExecute() { el('QueryExecute').style.display = 'none'; }

@@ -93,7 +93,7 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(par
     m_flashTimer->start();
 
     m_pages = std::make_unique<ModuleTerminalServer>(
-        m_ctx.db(), m_ctx.Lounges, m_ctx.Icon_Folder, m_ctx.Data_Folder,
+        m_ctx.db(), m_ctx.Lounges, m_ctx.Tree, m_ctx.Profile, m_ctx.POS, m_ctx.Icon_Folder, m_ctx.Data_Folder,
         [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); },
         [] { return QDateTime::currentDateTime(); });
     m_pages->InitializeServer();

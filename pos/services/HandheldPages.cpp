@@ -1,6 +1,7 @@
 #include "HandheldPages.h"
 
 #include <QLocale>
+#include <QStringList>
 
 namespace HandheldPages {
 
@@ -61,6 +62,18 @@ std::pair<int, int> Table_Key(const QString& text, const ModuleLounges::Lounges&
     if (l.Code.isEmpty() || table > l.Last_Table_Index || table >= ModuleLounges::kTableSlots)
         return {-1, -1};
     return {lounge, table};
+}
+
+std::pair<int, int> Item_Key(const QString& text, const ModuleItemTree::Item_Tree& tree)
+{
+    if (text.size() != 7 || text.at(3) != QLatin1Char('.'))
+        return {-1, -1};
+    const int category = Digits(text, 0, 3);
+    const int item = Digits(text, 4, 3);
+    if (category < 0 || size_t(category) >= tree.Categories.size() || item < 0
+        || size_t(item) >= tree.Categories[size_t(category)].Items.size())
+        return {-1, -1};
+    return {category, item};
 }
 
 QString Amount_Text(const Money& amount)
@@ -157,6 +170,29 @@ QString Overlay(const QString& id, const QString& picture, const QString& text, 
                             "height:100%'><div style='margin:10%; background:#B8DBBB; border:2px solid #006D00; "
                             "text-align:center; padding:12px;'><img src='")
            + picture + QStringLiteral("'/><br/>") + text + buttons + QStringLiteral("</div></div>");
+}
+
+QString Info_Unsaved()
+{
+    return Overlay(QStringLiteral("InfoUnsaved"), QStringLiteral("TvtRes-Attention.png"),
+                   QStringLiteral("Sepette henüz kaydedilmemiş / sevkedilmemiş ürünler var. Öncelikle siparişin sevkini "
+                                  "tamamlayıp, fiş dökümünü tekrar deneyin.<br/><br/><br/>"),
+                   QStringLiteral("<button onclick='CloseInfoUnsaved();'>Tamam</button>"));
+}
+
+const QString Order_Footer_Style =
+    QStringLiteral(".footer1,.footer2{position:fixed;left:0;right:0;height:40px;background:#ddd;font-size:16px;}"
+                   ".footer1{bottom:0;}.footer2{bottom:40px;}");
+
+// A quantity by a unit FORMAT such as "#0.000": its decimals, the workstation's separator.
+QString Quantity_Text(double value, const QString& format)
+{
+    if (format.isEmpty())
+        return QString::number(value);
+    const qsizetype point = format.indexOf(QLatin1Char('.'));
+    QString text = QString::number(value, 'f', point < 0 ? 0 : int(format.size() - point - 1));
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
 }
 
 } // namespace
@@ -264,10 +300,7 @@ QString Order_Edit_Page(const QString& user, const QString& table, bool changed,
                                    "Onaylıyor musunuz?<br/><br/><br/>"),
                     QStringLiteral("<button onclick='HideQueryExit();'>Vazgeç</button> <a href='") + exitTarget
                         + QStringLiteral("'><button>Tamam</button></a>"));
-    body += Overlay(QStringLiteral("InfoUnsaved"), QStringLiteral("TvtRes-Attention.png"),
-                    QStringLiteral("Sepette henüz kaydedilmemiş / sevkedilmemiş ürünler var. Öncelikle siparişin sevkini "
-                                   "tamamlayıp, fiş dökümünü tekrar deneyin.<br/><br/><br/>"),
-                    QStringLiteral("<button onclick='CloseInfoUnsaved();'>Tamam</button>"));
+    body += Info_Unsaved();
     body += QStringLiteral("<div id='content' class='content'>") + Fold_Script;
     for (size_t c = 0; c < tree.Categories.size(); ++c) {
         const ModuleItemTree::Tree_Category& category = tree.Categories[c];
@@ -309,9 +342,8 @@ QString Order_Edit_Page(const QString& user, const QString& table, bool changed,
                "border:1px solid #aaa;position:relative;overflow:hidden;}"
                ".items span{font-size:12px;}"
                ".itemcaption{position:absolute;bottom:0;left:0;right:0;height:30px;background:rgba(255,255,255,0.8);}"
-               ".footer1,.footer2{position:fixed;left:0;right:0;height:40px;background:#ddd;font-size:16px;}"
-               ".footer1{bottom:0;}.footer2{bottom:40px;}")
-           + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
+               )
+           + Order_Footer_Style + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
            + QStringLiteral("</HEAD><BODY onload='JavaScript:AlertBasketChanged(") + ch + QLatin1Char(',')
            + (toast ? QStringLiteral("1") : QStringLiteral("0"))
            + QStringLiteral(",\"Ürün(ler) adisyona eklendi...\");'>") + body + QStringLiteral("</BODY></HTML>");
@@ -350,7 +382,9 @@ QString Item_Page(const QString& itemKey, const QString& user, const QString& ta
             const QString caption = size_t(n) < unit.Buttons.size() ? unit.Buttons[size_t(n)].CAPTION : QString();
             box += QStringLiteral("<div id='PB.") + QString::number(n) + QStringLiteral("' class='")
                    + (n == 1 ? QStringLiteral("portion selected") : QStringLiteral("portion"))
-                   + QStringLiteral("' onclick='SelectPortion(") + QString::number(n) + QStringLiteral(");'>")
+                   + QStringLiteral("' onclick='SelectPortion(") + QString::number(n) + QStringLiteral(");' data-v='")
+                   + QString::number(size_t(n) < unit.Buttons.size() ? unit.Buttons[size_t(n)].VALUE : -1)
+                   + QStringLiteral("'>")
                    + Html_Escape(caption) + QStringLiteral("</div>");
         }
     }
@@ -397,6 +431,73 @@ QString Item_Page(const QString& itemKey, const QString& user, const QString& ta
                ".footer1{bottom:0;}.footer2{bottom:40px;}")
            + QStringLiteral("</STYLE>") + scriptTag + QStringLiteral("</HEAD><BODY>") + body
            + QStringLiteral("</BODY></HTML>");
+}
+
+QString Basket_Page(const QString& user, const QString& table, bool changed, const std::vector<Basket_Row>& rows,
+                    const Footer_Data& footer, const QString& scriptTag)
+{
+    const QString ch = changed ? QStringLiteral("1") : QStringLiteral("0");
+    const QString u = Js_Escape(user);
+    const QString t = Js_Escape(table);
+    QString body = QStringLiteral("<div class='navigator'><div class='nav-center'>Sepet</div>"
+                                  "<div class='nav-1' onclick='ReturnToItems(0,\"")
+                   + t + QStringLiteral("\",\"") + u
+                   + QStringLiteral("\");'></div><div class='nav-2' id='nav-2' onclick='ShowQueryExecute();'>")
+                   + (changed ? QStringLiteral("<img src='TvtRes-Basket-Changed.png'>") : QString())
+                   + QStringLiteral("</div><div class='nav-3' onclick='PrintFiche(") + ch + QStringLiteral(",\"") + t
+                   + QStringLiteral("\");'></div></div>");
+    body += Overlay(QStringLiteral("QueryExecute"), QStringLiteral("TvtRes-Question.png"),
+                    QStringLiteral("Ürünler mutfağa/üretime sevk edilecektir.<br/>Onaylıyor musunuz?<br/><br/><br/>"),
+                    QStringLiteral("<button onclick='HideQueryExecute();'>Vazgeç</button> "
+                                   "<button onclick='ExecuteOrder(\"")
+                        + u + QStringLiteral("\",\"") + t + QStringLiteral("\");'>Tamam</button>"));
+    body += Info_Unsaved();
+    body += QStringLiteral("<div id='content' class='content' style='background:#fff;'><div class='hheader'>"
+                           "<div class='hcapt'>Ürün</div><div class='hqty1'>Pors.</div><div class='hqty2'>Mikt.</div>"
+                           "<div class='hprice'>Tutar</div></div><div style='height:32px;'></div>");
+    Money total;
+    for (const Basket_Row& row : rows) {
+        const QString n = Three(row.Sub_Sequence);
+        const QString node = QStringLiteral("\"") + t + QStringLiteral("\",\"") + n + QStringLiteral("\");' />");
+        body += QStringLiteral("<div class='tnode' id='BN-") + n + QStringLiteral("' onclick='SelectBasketNode(\"") + n
+                + QStringLiteral("\");'><div class='tcapt'><table><tr><td width='56' valign='top'><img src='")
+                + ModuleItemTree::Handheld_Picture_Name(row.Item_Sequence)
+                + QStringLiteral("' width=48px></td><td valign='top'><span><strong>") + Html_Escape(row.Item_Code)
+                + QLatin1Char(' ') + Html_Escape(row.Item_Description) + QStringLiteral("</strong><br/>")
+                + Html_Escape(row.Option_Names.join(QStringLiteral(", ")))
+                + QStringLiteral("</span></td></tr></table></div><div class='tqty1'>")
+                + QString::number(row.Quantity_1) + QStringLiteral("</div><div class='tqty2' id='QTY-") + n
+                + QStringLiteral("'>") + Quantity_Text(row.Quantity_2, row.Quantity_Format)
+                + QStringLiteral("</div><div class='tprice' id='LTT-") + n + QStringLiteral("'>")
+                + Amount_Text(row.Total_Price) + QStringLiteral("</div><div class='tbuttons' id='BTN-") + n
+                + QStringLiteral("'><img src='TvtRes-Delete.png' width=32px; onclick='BasketOperation(9,") + node
+                + QStringLiteral("<img src='TvtRes-Minus.png'  width=32px; onclick='BasketOperation(0,") + node
+                + QStringLiteral("<img src='TvtRes-Plus.png'   width=32px; onclick='BasketOperation(1,") + node
+                + QStringLiteral("</div></div>");
+        total += row.Total_Price;
+    }
+    for (int i = 0; i < 10; ++i)
+        body += QStringLiteral("<div class='tnode'><div class='tcapt'></div><div class='tqty1'></div>"
+                               "<div class='tqty2'></div><div class='tprice'></div></div>");
+    body += QStringLiteral("<div class='ffooter'><div class='fcapt'>TOPLAM</div><div class='fqty1'></div>"
+                           "<div class='fqty2'></div><div class='ftotal' id='FooterTotal'>")
+            + Amount_Text(total) + QStringLiteral("</div></div></div>") + Order_Footers(footer)
+            + QStringLiteral("<div id='snackbar' class=''>fiş Yazdırıldı</div>");
+    return Page_Head + Body_Style + Navigator_Style
+           + QStringLiteral(
+               ".navigator .nav-center{margin-top:0;}"
+               ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
+               ".navigator .nav-2{background-image:url('TvtRes-Complate.png');}"
+               ".navigator .nav-3{background-image:url('TvtRes-Print.png');}"
+               ".hheader{position:fixed;top:55px;left:0;right:0;height:32px;background:#eee;font-weight:bold;}"
+               ".hcapt,.tcapt,.fcapt{float:left;width:64%;}.hqty1,.hqty2,.tqty1,.tqty2,.fqty1,.fqty2{float:left;"
+               "width:8%;}.hprice,.tprice,.ftotal{float:left;width:16%;text-align:right;}"
+               ".ffooter{position:fixed;bottom:76px;left:0;right:0;height:32px;background:#eee;font-weight:bold;}"
+               ".tnode{background:#fff;min-height:70px;overflow:hidden;border-bottom:1px solid #ddd;}"
+               ".tnode.selected{background:#e0e0e0;}"
+               ".tbuttons{width:100%;display:none;clear:both;}.tbuttons img{width:32px;height:32px;margin:4px;}")
+           + Order_Footer_Style + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
+           + QStringLiteral("</HEAD><BODY>") + body + QStringLiteral("</BODY></HTML>");
 }
 
 QString Table_Statuses(const ModuleLounges::Lounges& lounges)

@@ -20,6 +20,8 @@ QString Js_Escape(const QString& text);
 // used lounge slot and one of its loaded tables. -1 / {-1, -1} otherwise.
 int User_Key(const QString& text, int userCount);
 std::pair<int, int> Table_Key(const QString& text, const ModuleLounges::Lounges& lounges);
+// An item key "ccc.iii": a category of the tree and one of its items. {-1, -1} otherwise.
+std::pair<int, int> Item_Key(const QString& text, const ModuleItemTree::Item_Tree& tree);
 
 // A grand total as the pages show it: two decimals, the workstation's decimal separator.
 QString Amount_Text(const Money& amount);
@@ -59,6 +61,22 @@ QString Order_Edit_Page(const QString& user, const QString& table, bool changed,
 QString Item_Page(const QString& itemKey, const QString& user, const QString& table,
                   const ModuleItemTree::Tree_Item& item, const ModuleLocalization::Unit_Record& unit,
                   const Footer_Data& footer, const QString& scriptTag);
+
+// One basket row as the basket page lists it.
+struct Basket_Row {
+    int Sub_Sequence = 0;
+    qint32 Item_Sequence = 0;
+    QString Item_Code;
+    QString Item_Description;
+    QStringList Option_Names; // the chosen ones, in option order
+    double Quantity_1 = 0;
+    double Quantity_2 = 0;
+    QString Quantity_Format; // the unit's FORMAT, "#0.000"; empty: as the number is
+    Money Total_Price;
+};
+// The basket page: the table's rows not deleted, in their order, with their buttons and total.
+QString Basket_Page(const QString& user, const QString& table, bool changed, const std::vector<Basket_Row>& rows,
+                    const Footer_Data& footer, const QString& scriptTag);
 
 // The plain-text statuses of "/GETTABLESTATUSES": one line per used lounge slot, then one per
 // table of those lounges.

@@ -6,11 +6,17 @@
 #include "TerminalServerLog.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
-ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges, QString iconFolder,
+ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges,
+                                           const ModuleItemTree::Item_Tree& tree,
+                                           const ModuleLocalization::Localization& profile,
+                                           const TavloPreferences::POS_Settings& pos, QString iconFolder,
                                            QString errorLogFolder, Log log, Clock clock)
-    : m_db(db), m_lounges(lounges), m_iconFolder(std::move(iconFolder)), m_errorLogFolder(std::move(errorLogFolder)),
+    : m_db(db), m_lounges(lounges), m_tree(tree), m_profile(profile), m_pos(pos), m_iconFolder(std::move(iconFolder)), m_errorLogFolder(std::move(errorLogFolder)),
       m_log(std::move(log)), m_clock(std::move(clock))
 {
 }
@@ -81,6 +87,16 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRou
         return {GetTablesStatuses(), {}};
     if (c == QLatin1String("/TABLESELECT"))
         return {BuildTablesPage(route.query, request.client), {}};
+    if (c == QLatin1String("/APPENDITEM"))
+        return {AppendItemToBasket(route.query), {}};
+    if (c == QLatin1String("/OPENBASKET"))
+        return {BuildOpenBasketPage(route.query), {}};
+    if (c == QLatin1String("/BASKETOPERATION"))
+        return {BasketOperation(route.query), {}};
+    if (c == QLatin1String("/ORDEREDIT"))
+        return {BuilItemsPage(route.query, request.client), {}};
+    if (c == QLatin1String("/OPENITEM"))
+        return {BuilOpenItemPafe(route.query), {}};
     return {};
 }
 
@@ -114,7 +130,12 @@ QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QStrin
         HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000")), int(m_users.size()));
     if (user < 0)
         return {};
+    // Leaving an order page drops that table's basket.
+    const auto cleared = HandheldPages::Table_Key(
+        HttpRequestRoute::Fixed_Value(query, QStringLiteral("CLRBASKET="), 7, QString()), m_lounges);
     try {
+        if (cleared.first >= 0)
+            ClearBAsketAndOrder(m_lounges[size_t(cleared.first)].Tables[size_t(cleared.second)].Code);
         ModuleLounges::Refresh_Table_States(m_db, m_lounges);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("BuildTablesPage"), 0, e.what());
@@ -132,4 +153,390 @@ QString ModuleTerminalServer::GetTablesStatuses()
         return {};
     }
     return HandheldPages::Table_Statuses(m_lounges);
+}
+
+ModuleTerminalServer::Basket_State ModuleTerminalServer::CheckBasket(const QString& tableCode)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT SUM(TBS_Total_Price) AS GTOT, SUM(TBS_Record_Changed) AS TCHN "
+                                            "FROM TBLBASKET WHERE TBS_Table_Code = ?"),
+                             {tableCode});
+    Basket_State state;
+    if (q.next()) {
+        if (!q.value(0).isNull())
+            state.Total = Money::fromVariant(q.value(0)).roundHalfEven2();
+        state.Changed = q.value(1).toLongLong() > 0;
+    }
+    return state;
+}
+
+HandheldPages::Footer_Data ModuleTerminalServer::PrepareOrdersFooter(std::pair<int, int> slot, int user,
+                                                                     const Money& basketTotal)
+{
+    ModuleLounges::Refresh_Table_States(m_db, m_lounges);
+    const ModuleLounges::Table_Record& t = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)];
+    HandheldPages::Footer_Data f;
+    f.Table_Description = t.Description;
+    f.Active_Order = t.Active_Order;
+    f.Customer_Record_Type = t.Customer_Record_Type;
+    f.Customer_Code = t.Customer_Code;
+    f.Customer_Name = t.Customer_Name;
+    f.Basket_Total = basketTotal;
+    f.User_Name = m_users.at(user).EMP_Name;
+    return f;
+}
+
+ModuleTerminalServer::Page_Keys ModuleTerminalServer::Read_Page_Keys(const QString& query) const
+{
+    Page_Keys k;
+    k.User_Key = HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000"));
+    k.Table_Key = HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000"));
+    k.User = HandheldPages::User_Key(k.User_Key, int(m_users.size()));
+    k.Slot = HandheldPages::Table_Key(k.Table_Key, m_lounges);
+    if (k.User >= 0 && k.Slot.first >= 0)
+        k.Table_Code = m_lounges[size_t(k.Slot.first)].Tables[size_t(k.Slot.second)].Code;
+    return k;
+}
+
+QString ModuleTerminalServer::BuilItemsPage(const QString& query, const QString& client)
+{
+    const Page_Keys k = Read_Page_Keys(query);
+    if (k.Table_Code.isEmpty())
+        return {};
+    const bool toast = query.contains(QLatin1String("TOAST=1"));
+    try {
+        if (query.contains(QLatin1String("PEEKORDER")))
+            PeekOrder(k.Table_Code, client);
+        const Basket_State basket = CheckBasket(k.Table_Code);
+        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, basket.Total);
+        return HandheldPages::Order_Edit_Page(k.User_Key, k.Table_Key, basket.Changed, toast, m_tree, m_profile.Units, footer,
+                                              m_scriptTag);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("BuilItemsPage"), 0, e.what());
+        return {};
+    }
+}
+
+QString ModuleTerminalServer::BuilOpenItemPafe(const QString& query)
+{
+    const Page_Keys k = Read_Page_Keys(query);
+    const QString itemKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("ITEM="), 7, QStringLiteral("000.000"));
+    const auto at = HandheldPages::Item_Key(itemKey, m_tree);
+    if (k.Table_Code.isEmpty() || at.first < 0)
+        return {};
+    const ModuleItemTree::Tree_Item& item = m_tree.Categories[size_t(at.first)].Items[size_t(at.second)];
+    const ModuleLocalization::Unit_Record unit =
+        item.Unit < m_profile.Units.size() ? m_profile.Units[item.Unit] : ModuleLocalization::Unit_Record{};
+    try {
+        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, CheckBasket(k.Table_Code).Total);
+        return HandheldPages::Item_Page(itemKey, k.User_Key, k.Table_Key, item, unit, footer, m_scriptTag);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("BuilOpenItemPafe"), 0, e.what());
+        return {};
+    }
+}
+
+qint16 ModuleTerminalServer::Table_Discount_Ratio(const QString& tableCode)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT CST_Discount_Ratio_1 FROM TABLEDEFS "
+                                            "INNER JOIN ORDERS_H ON ORH_Sequence = TBL_Active_Order "
+                                            "INNER JOIN CUSTOMERS ON CST_Sequence = ORH_Customer WHERE TBL_Code = ?"),
+                             {tableCode});
+    return q.next() ? qint16(q.value(0).toInt()) : qint16(0);
+}
+
+QString ModuleTerminalServer::BasketOperation(const QString& query)
+{
+    const QString op = HttpRequestRoute::Fixed_Value(query, QStringLiteral("OP="), 3, QStringLiteral("XXX"));
+    const auto slot = HandheldPages::Table_Key(
+        HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000")), m_lounges);
+    const QString nodeText = HttpRequestRoute::Fixed_Value(query, QStringLiteral("NODE="), 3, QStringLiteral("000"));
+    // Any three digits name a row; the basket numbers are 16-bit but shown with three.
+    const int node = HandheldPages::User_Key(nodeText, 1000);
+    const bool count = op == QLatin1String("INC") || op == QLatin1String("DEC");
+    if (slot.first < 0 || node < 0 || (!count && op != QLatin1String("DEL")))
+        return {};
+    const QString code = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)].Code;
+    const QString tab = QStringLiteral("\t");
+    try {
+        TransactionScope tx(m_db);
+        QString reply;
+        if (count) {
+            QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Item_Sequence, TBS_Quantity_1, TBS_Quantity_2, "
+                                                    "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_Property_Checks "
+                                                    "FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                                     {code, node});
+            if (!q.next())
+                return {};
+            ModuleOrderHandler::Order_Line line;
+            ModuleOrderHandler::Clear_Order_Line(line);
+            if (const ModuleItemTree::Tree_Item* item = FindItemNode(q.value(0).toInt()))
+                line.Item = *item;
+            else
+                line.Item.Sequence = -1;
+            line.VAT_Ratio = line.Item.VAT_Ratio;
+            line.VAT_Included = line.Item.VAT_Included;
+            line.Qty_1 = q.value(1).toFloat();
+            line.Qty_2 = q.value(2).toFloat();
+            line.Unit_Price = Money::fromVariant(q.value(3));
+            line.List_Price = Money::fromVariant(q.value(4));
+            const QString checks = q.value(5).toString();
+            line.Option_Flags.assign(size_t(line.Item.Option_Count()), false);
+            for (int k = 0; k < line.Item.Option_Count() && k < checks.size(); ++k)
+                line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
+            line.Discount_Ratio = Table_Discount_Ratio(code);
+            if (op == QLatin1String("INC"))
+                line.Qty_2 += 1;
+            else if (line.Qty_2 > 1)
+                line.Qty_2 -= 1;
+            ModuleOrderHandler::Calculate_Order_Line(line, m_profile);
+            m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Quantity_1 = ?, TBS_Quantity_2 = ?, TBS_Total_Net = ?, "
+                                        "TBS_Total_Vat = ?, TBS_Discount_Ratio = ?, TBS_Total_Discount = ?, "
+                                        "TBS_Total_Price = ?, TBS_Record_Changed = 1 "
+                                        "WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                         {double(line.Qty_1), double(line.Qty_2), line.Net_Amount.toVariant(),
+                          line.VAT_Amount.toVariant(), line.Discount_Ratio, line.Discount_Amount.toVariant(),
+                          line.Gross_Amount.toVariant(), code, node});
+            reply = QStringLiteral("QTY-UPDATED") + tab + nodeText + tab + QString::number(line.Qty_2) + tab
+                    + HandheldPages::Amount_Text(line.Gross_Amount);
+        } else {
+            // A row that is not there is not reported deleted: the page would drop a row it still shows.
+            if (m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Total_Price = 0, TBS_Record_Changed = 1, "
+                                            "TBS_Record_Deleted = ")
+                                 + m_db.dialect().sqlTrue()
+                                 + QStringLiteral(" WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                             {code, node})
+                < 1)
+                return {};
+            reply = QStringLiteral("NOD-DELETED") + tab + nodeText + tab + QStringLiteral("0") + tab + QStringLiteral("0");
+        }
+        reply += tab + HandheldPages::Amount_Text(CheckBasket(code).Total);
+        tx.commit();
+        return reply;
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("BasketOperation"), 0, e.what());
+        return {};
+    }
+}
+
+QString ModuleTerminalServer::AppendItemToBasket(const QString& rawQuery)
+{
+    // The browser may send decimal commas.
+    QString query = rawQuery + QLatin1Char('&');
+    query.replace(QLatin1Char(','), QLatin1Char('.'));
+    const Page_Keys keys = Read_Page_Keys(query);
+    const QString itemKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("ITM="), 7, QStringLiteral("000.000"));
+    const auto number = [&query](const char* key) {
+        const QString v = HttpRequestRoute::Variable_Value(query, QLatin1String(key), 20);
+        return v.isEmpty() ? 0.0 : v.toDouble();
+    };
+    const double cnt = number("CNT=");
+    const double qty = number("QTY=");
+    const double prt = number("PRT=");
+    const QString checks =
+        HttpRequestRoute::Variable_Value(query, QStringLiteral("PRP="), 64).leftJustified(64, QLatin1Char('0'), true);
+    const auto at = HandheldPages::Item_Key(itemKey, m_tree);
+    if (keys.Table_Code.isEmpty() || at.first < 0)
+        return {};
+    ModuleOrderHandler::Order_Line line;
+    ModuleOrderHandler::Clear_Order_Line(line);
+    line.Item = m_tree.Categories[size_t(at.first)].Items[size_t(at.second)];
+    line.VAT_Ratio = line.Item.VAT_Ratio;
+    line.VAT_Included = line.Item.VAT_Included;
+    const ModuleLocalization::Unit_Record* unit =
+        line.Item.Unit < m_profile.Units.size() ? &m_profile.Units[line.Item.Unit] : nullptr;
+    if (unit && unit->Has_Buttons && !unit->Is_Range) {
+        int button = -1;
+        for (size_t b = 0; b < unit->Buttons.size() && b < 6 && button < 0; ++b)
+            if (unit->Buttons[b].VALUE == prt)
+                button = int(b);
+        // A portion no button offers would be a free line: refused.
+        if (button < 0)
+            return {};
+        line.Qty_1 = float(unit->Range_Values[size_t(button)]);
+        line.Unit_Price = line.Item.Prices[size_t(button)];
+    } else {
+        line.Qty_1 = float(qty);
+        line.Unit_Price = line.Item.Prices[0];
+    }
+    line.List_Price = line.Unit_Price;
+    line.Qty_2 = float(cnt);
+    const int options = line.Item.Option_Count();
+    line.Option_Flags.assign(size_t(options), false);
+    for (int k = 0; k < options && options <= 64; ++k)
+        line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
+    const QString& code = keys.Table_Code;
+    try {
+        TransactionScope tx(m_db);
+        int sub = -1;
+        if (m_pos.Merge_Order_Items) {
+            QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Quantity_2 FROM TBLBASKET "
+                                                    "WHERE TBS_Table_Code = ? AND TBS_Item_Sequence = ? "
+                                                    "AND TBS_Quantity_1 = ? AND TBS_Property_Checks = ? "
+                                                    "AND TBS_Record_Deleted = ")
+                                         + m_db.dialect().sqlFalse(),
+                                     {code, line.Item.Sequence, double(line.Qty_1), checks});
+            if (q.next()) {
+                sub = q.value(0).toInt();
+                line.Qty_2 += q.value(1).toFloat();
+            }
+        }
+        line.Discount_Ratio = Table_Discount_Ratio(code);
+        ModuleOrderHandler::Calculate_Order_Line(line, m_profile);
+        SaveToBasket(line, sub, code, m_users.at(keys.User).EMP_Sequence, checks);
+        tx.commit();
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("AppendItemToBasket"), 0, e.what());
+        return {};
+    }
+    return BuilItemsPage(QStringLiteral("TOAST=1&USER=") + keys.User_Key + QStringLiteral("&TABLE=") + keys.Table_Key,
+                         {});
+}
+
+void ModuleTerminalServer::SaveToBasket(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode,
+                                        qint32 op, const QString& checks)
+{
+    if (sub < 0) {
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT MAX(TBS_Sub_Sequence) FROM TBLBASKET WHERE TBS_Table_Code = ?"),
+                                 {tableCode});
+        sub = q.next() && !q.value(0).isNull() ? q.value(0).toInt() + 1 : 1;
+    } else {
+        m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                     {tableCode, sub});
+    }
+    m_db.execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Order_Sequence, TBS_Sub_Sequence, "
+                                "TBS_Operator, TBS_Item_Sequence, TBS_Item_Code, TBS_VAT_Included, TBS_VAT_Ratio, "
+                                "TBS_Price_In_Parameter, TBS_Unit_Price, TBS_Quantity_1, TBS_Quantity_2, TBS_Total_Net, "
+                                "TBS_Total_Vat, TBS_Total_Discount, TBS_Total_Price, TBS_Discount_Ratio, "
+                                "TBS_Property_Checks, TBS_Unique_Identifier, TBS_Promo_Sequence, TBS_Promo_Name, "
+                                "TBS_Promo_Type, TBS_Promo_Price1, TBS_Promo_Price2, TBS_Detail_Status, "
+                                "TBS_Record_Changed, TBS_Record_Deleted) VALUES (?, -1, ?, ?, ?, ?, ")
+                     + (line.VAT_Included ? m_db.dialect().sqlTrue() : m_db.dialect().sqlFalse())
+                     + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, '', 0, 0, 0, 0, 1, ")
+                     + m_db.dialect().sqlFalse() + QStringLiteral(")"),
+                 {tableCode, sub, op, line.Item.Sequence, line.Item.User_Code, double(line.VAT_Ratio),
+                  line.List_Price.toVariant(), line.Unit_Price.toVariant(), double(line.Qty_1), double(line.Qty_2),
+                  line.Net_Amount.toVariant(), line.VAT_Amount.toVariant(), line.Discount_Amount.toVariant(),
+                  line.Gross_Amount.toVariant(), line.Discount_Ratio, checks,
+                  QRandomGenerator::global()->bounded(2000000001)});
+}
+
+const ModuleItemTree::Tree_Item* ModuleTerminalServer::FindItemNode(qint32 sequence) const
+{
+    const auto at = m_tree.By_Sequence.constFind(sequence);
+    return at == m_tree.By_Sequence.constEnd() ? nullptr : &m_tree.Categories[size_t(at->first)].Items[size_t(at->second)];
+}
+
+QString ModuleTerminalServer::BuildOpenBasketPage(const QString& query)
+{
+    const Page_Keys k = Read_Page_Keys(query);
+    if (k.Table_Code.isEmpty())
+        return {};
+    try {
+        const Basket_State basket = CheckBasket(k.Table_Code);
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Item_Sequence, ITM_User_Code, "
+                                                "ITM_Description, TBS_Quantity_1, TBS_Quantity_2, TBS_Total_Price, "
+                                                "TBS_Property_Checks FROM TBLBASKET "
+                                                "LEFT JOIN ITEMS ON ITM_Sequence = TBS_Item_Sequence "
+                                                "WHERE TBS_Table_Code = ? AND TBS_Record_Deleted = ")
+                                     + m_db.dialect().sqlFalse() + QStringLiteral(" ORDER BY TBS_Sub_Sequence"),
+                                 {k.Table_Code});
+        std::vector<HandheldPages::Basket_Row> rows;
+        while (q.next()) {
+            HandheldPages::Basket_Row row;
+            row.Sub_Sequence = q.value(0).toInt();
+            row.Item_Sequence = q.value(1).toInt();
+            row.Item_Code = q.value(2).toString();
+            row.Item_Description = q.value(3).toString();
+            row.Quantity_1 = q.value(4).toDouble();
+            row.Quantity_2 = q.value(5).toDouble();
+            row.Total_Price = Money::fromVariant(q.value(6));
+            const QString checks = q.value(7).toString();
+            if (const ModuleItemTree::Tree_Item* item = FindItemNode(row.Item_Sequence)) {
+                for (int k = 0; k < item->Option_Count() && k < checks.size(); ++k)
+                    if (checks.at(k) == QLatin1Char('1'))
+                        row.Option_Names << item->Properties[size_t(k)].Description;
+                if (item->Unit < m_profile.Units.size())
+                    row.Quantity_Format = m_profile.Units[item->Unit].FORMAT;
+            }
+            rows.push_back(row);
+        }
+        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, basket.Total);
+        return HandheldPages::Basket_Page(k.User_Key, k.Table_Key, basket.Changed, rows, footer, m_scriptTag);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("BuildOpenBasketPage"), 0, e.what());
+        return {};
+    }
+}
+
+void ModuleTerminalServer::ClearBAsketAndOrder(const QString& tableCode)
+{
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+}
+
+void ModuleTerminalServer::PeekOrder(const QString& tableCode, const QString& client)
+{
+    TransactionScope tx(m_db);
+    // Another visit to the table must not drop what was added and not yet sent.
+    if (CheckBasket(tableCode).Changed)
+        return;
+    QSqlQuery h = m_db.query(QStringLiteral("SELECT TBL_Active_Order, TBL_Description, ORH_Porter_Employee FROM TABLEDEFS "
+                                            "INNER JOIN ORDERS_H ON ORH_Sequence = TBL_Active_Order WHERE TBL_Code = ?"),
+                             {tableCode});
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+    if (!h.next() || h.value(0).toInt() < 1) {
+        tx.commit();
+        return;
+    }
+    const qint32 order = h.value(0).toInt();
+    const QString description = h.value(1).toString();
+    const qint32 porter = h.value(2).toInt();
+    QHash<int, QString> checks;
+    QSqlQuery o = m_db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Property_Index FROM OPROPERTIES "
+                                            "WHERE OPR_Order_Sequence = ?"),
+                             {order});
+    while (o.next()) {
+        const int index = o.value(1).toInt();
+        if (index < 1 || index > 64)
+            throw DbError(QStringLiteral("Seçenek sırası 64'ü aşıyor"));
+        QString& text = checks[o.value(0).toInt()];
+        if (text.isEmpty())
+            text = QString(64, QLatin1Char('0'));
+        text[index - 1] = QLatin1Char('1');
+    }
+    QSqlQuery d = m_db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_VAT_Included, "
+                                            "ORD_VAT_Ratio, ORD_Price_In_Parameter, ORD_Unit_Price, ORD_Qty_1, ORD_Qty_2, "
+                                            "ORD_Total_Price, ORD_Total_VAT, ORD_Discount_Ratio, ORD_Total_Discount, "
+                                            "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, "
+                                            "ORD_Promo_Price2, ORD_Detail_Status, ORD_Unique_Identifier FROM ORDERS_D "
+                                            "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                             {order});
+    // Read whole before writing: the engine's cursor is not kept across other statements.
+    std::vector<QSqlRecord> lines;
+    while (d.next())
+        lines.push_back(d.record());
+    for (const QSqlRecord& line : lines) {
+        const auto v = [&line](int i) { return line.value(i); };
+        const int sub = v(0).toInt();
+        const QString lineChecks = checks.value(sub, QString(64, QLatin1Char('0')));
+        const Money total = Money::fromVariant(v(9));
+        const Money vat = Money::fromVariant(v(10));
+        m_db.execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Order_Sequence, TBS_Sub_Sequence, "
+                                    "TBS_Operator, TBS_Item_Sequence, TBS_Item_Code, TBS_VAT_Included, TBS_VAT_Ratio, "
+                                    "TBS_Price_In_Parameter, TBS_Unit_Price, TBS_Quantity_1, TBS_Quantity_2, "
+                                    "TBS_Total_Net, TBS_Total_Vat, TBS_Total_Discount, TBS_Total_Price, "
+                                    "TBS_Discount_Ratio, TBS_Property_Checks, TBS_Unique_Identifier, TBS_Promo_Sequence, "
+                                    "TBS_Promo_Name, TBS_Promo_Type, TBS_Promo_Price1, TBS_Promo_Price2, "
+                                    "TBS_Detail_Status, TBS_Record_Changed, TBS_Record_Deleted) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ")
+                         + (v(3).toBool() ? m_db.dialect().sqlTrue() : m_db.dialect().sqlFalse())
+                         + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ")
+                         + m_db.dialect().sqlFalse() + QStringLiteral(")"),
+                     {tableCode, order, sub, porter, v(1), v(2), v(4), v(5), v(6),
+                      v(7), v(8), (total - vat).toVariant(), vat.toVariant(), v(12),
+                      total.toVariant(), v(11), lineChecks, v(19), v(13), v(14), v(15),
+                      v(16), v(17), v(18)});
+    }
+    tx.commit();
+    m_log(client, QStringLiteral("Adisyon düzenleniyor : \"") + description + QStringLiteral("\" (")
+                      + QString::number(order) + QStringLiteral(")"));
 }

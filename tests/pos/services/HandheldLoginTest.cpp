@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,13 @@ TEST(HandheldKeys, DigitsInRangeOnly)
     EXPECT_EQ(HandheldPages::Table_Key(QStringLiteral("001.011"), lounges), std::make_pair(1, 11));
     for (const char* bad : {"001.012", "000.000", "009.000", "001,001", "1.1", "001.01x", "008.000"})
         EXPECT_EQ(HandheldPages::Table_Key(QString::fromLatin1(bad), lounges), std::make_pair(-1, -1)) << bad;
+
+    ModuleItemTree::Item_Tree tree;
+    tree.Categories.resize(2);
+    tree.Categories[1].Items.resize(3);
+    EXPECT_EQ(HandheldPages::Item_Key(QStringLiteral("001.002"), tree), std::make_pair(1, 2));
+    for (const char* bad : {"001.003", "000.000", "002.000", "001-001", "01.001", "001.0a1", ""})
+        EXPECT_EQ(HandheldPages::Item_Key(QString::fromLatin1(bad), tree), std::make_pair(-1, -1)) << bad;
 }
 
 TEST(HandheldPagesText, EscapesWhatItEmbeds)
@@ -123,7 +131,7 @@ TEST(HandheldItemPage, QuantityPortionsAndOptions)
         {"weight", true, false, false, false, QStringLiteral("class='itemquantityfield2' value='1.000'"),
          QStringLiteral("SetQuantity")},
         {"portions", false, true, true, true, QStringLiteral("<div id='PB.1' class='portion selected'"
-                                                             " onclick='SelectPortion(1);'>Bir</div>"),
+                                                             " onclick='SelectPortion(1);' data-v='1'>Bir</div>"),
          QStringLiteral("SEÇİLEBİLİR ÖZELLİK YOK")},
     };
     for (const Case& c : cases) {
@@ -153,6 +161,8 @@ TEST(HandheldItemPage, QuantityPortionsAndOptions)
             EXPECT_TRUE(page.contains(QStringLiteral("Soğansız<span></span>")));
             EXPECT_TRUE(page.contains(QStringLiteral("<br/> (-) %10")));
             EXPECT_EQ(page.count(QStringLiteral("class='portion")), 4);
+            // The append carries the button's value, which the script reads from here.
+            EXPECT_TRUE(page.contains(QStringLiteral("SelectPortion(2);' data-v='1.5'>Bir buçuk</div>")));
         }
     }
 }
@@ -221,10 +231,20 @@ protected:
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.close();
         server = std::make_unique<ModuleTerminalServer>(
-            db(), lounges, icons.path() + QLatin1Char('/'), icons.filePath(QStringLiteral("logs")),
+            db(), lounges, tree, profile, pos, icons.path() + QLatin1Char('/'), icons.filePath(QStringLiteral("logs")),
             [this](const QString& client, const QString& message) { log << client + QStringLiteral(" - ") + message; },
             [this] { return now; });
         server->InitializeServer();
+    }
+
+    // Lounge "Bahçe" with tables 101 "Masa 1" (000.000) and 102 "Masa 2" (000.001), loaded.
+    void addTwoTables()
+    {
+    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Level, TBL_Owner_Code) VALUES "
+                                "(?, ?, 1, ''), (?, ?, 2, ?), (?, ?, 2, ?)"),
+                 {QStringLiteral("001"), QStringLiteral("Bahçe"), QStringLiteral("101"), QStringLiteral("Masa 1"),
+                  QStringLiteral("001"), QStringLiteral("102"), QStringLiteral("Masa 2"), QStringLiteral("001")});
+    ModuleLounges::Load_Lounges(db(), lounges, [](const QString&) {});
     }
 
     void addUser(int sequence, const QString& name, const QString& password)
@@ -257,6 +277,9 @@ protected:
 
     QTemporaryDir icons;
     ModuleLounges::Lounges lounges;
+    ModuleItemTree::Item_Tree tree;
+    ModuleLocalization::Localization profile;
+    TavloPreferences::POS_Settings pos;
     QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0));
     QStringList log;
     std::unique_ptr<ModuleTerminalServer> server;
@@ -329,6 +352,277 @@ TEST_P(HandheldLoginTest, TablesPageNeedsAWellFormedUser)
     EXPECT_TRUE(page.contains(QStringLiteral("10.0.0.5")));
     // A missing USER reads as "000", another user's index: back to the login.
     EXPECT_TRUE(isLogin(get("/TABLESELECT", cookie), false));
+}
+
+TEST_P(HandheldLoginTest, OrderPagesShowTheBasketOfTheTable)
+{
+    addTwoTables();
+    tree.Categories.resize(1);
+    tree.Categories[0].Description = QStringLiteral("Tatlılar");
+    tree.Categories[0].Items.resize(1);
+    tree.Categories[0].Items[0].Sequence = 7;
+    tree.Categories[0].Items[0].Description = QStringLiteral("Künefe");
+    // Rows of another table must not count; a deleted row keeps its zero price.
+    const auto addRow = [this](const QString& table, int sub, const char* price, int changed) {
+        db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence, TBS_Total_Price, "
+                                    "TBS_Record_Changed) VALUES (?, ?, ?, ?)"),
+                     {table, sub, Money::fromString(QString::fromLatin1(price)).toVariant(), changed});
+    };
+    addRow(QStringLiteral("101"), 1, "12.50", 0);
+    addRow(QStringLiteral("101"), 2, "0", 0);
+    addRow(QStringLiteral("102"), 1, "99", 1);
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray u = key(3);
+
+    struct Case {
+        QByteArray target;
+        QString mustHold;
+        QString mustNotHold;
+    };
+    const QString total101 = QStringLiteral("<div id='OrderTotal'>")
+                             + HandheldPages::Amount_Text(Money::fromString(QStringLiteral("12.50")));
+    const Case cases[] = {
+        {"/ORDEREDIT?USER=" + u + "&TABLE=000.000", total101, QStringLiteral("AlertBasketChanged(1,")},
+        {"/ORDEREDIT?USER=" + u + "&TABLE=000.000", QStringLiteral("Künefe"), QStringLiteral("Masa 2")},
+        {"/ORDEREDIT?TOAST=1&USER=" + u + "&TABLE=000.001", QStringLiteral("AlertBasketChanged(1,1,"), total101},
+        {"/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=000.000", QStringLiteral("Künefe"), QString()},
+        {"/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=000.000", total101, QString()},
+    };
+    for (const Case& c : cases) {
+        const QString page = get(c.target, cookie).page;
+        EXPECT_TRUE(page.contains(c.mustHold)) << c.target.constData();
+        if (!c.mustNotHold.isEmpty()) {
+            EXPECT_FALSE(page.contains(c.mustNotHold)) << c.target.constData();
+        }
+    }
+    // Keys outside the model give no page (the server answers its problem page).
+    for (const QByteArray& bad :
+         {"/ORDEREDIT?USER=" + u + "&TABLE=000.002", "/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=000.001",
+          "/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=0a0.000"})
+        EXPECT_TRUE(get(bad, cookie).page.isEmpty()) << bad.constData();
+    // Another user's index: the login page.
+    EXPECT_TRUE(isLogin(get("/ORDEREDIT?USER=" + key(1) + "&TABLE=000.000", cookie), false));
+}
+
+TEST_P(HandheldLoginTest, BasketOperationsCountAndDeleteRows)
+{
+    addTwoTables();
+    tree.Categories.resize(1);
+    tree.Categories[0].Items.resize(1);
+    ModuleItemTree::Tree_Item& item = tree.Categories[0].Items[0];
+    item.Sequence = 7;
+    item.Prices[0] = Money::fromString(QStringLiteral("10"));
+    item.VAT_Included = true;
+    item.VAT_Ratio = 8;
+    tree.By_Sequence.insert(7, {0, 0});
+    for (int sub : {1, 2})
+        db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence, TBS_Item_Sequence, "
+                                    "TBS_Quantity_1, TBS_Quantity_2, TBS_Unit_Price, TBS_Price_In_Parameter, "
+                                    "TBS_Total_Price, TBS_Property_Checks, TBS_Record_Changed, TBS_Record_Deleted) "
+                                    "VALUES (?, ?, 7, 1, ?, 10, 10, ?, ?, 0, ")
+                         + db().dialect().sqlFalse() + QStringLiteral(")"),
+                     {QStringLiteral("101"), sub, sub, sub * 10, QString(64, QLatin1Char('0'))});
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const auto amount = [](int value) { return HandheldPages::Amount_Text(Money::fromString(QString::number(value))); };
+
+    // In order: each step sees the rows the earlier ones left.
+    const struct {
+        QByteArray query;
+        QString reply;
+    } steps[] = {
+        {"OP=INC&TABLE=000.000&NODE=001", "QTY-UPDATED\t001\t2\t" + amount(20) + "\t" + amount(40)},
+        {"OP=DEC&TABLE=000.000&NODE=001", "QTY-UPDATED\t001\t1\t" + amount(10) + "\t" + amount(30)},
+        {"OP=DEC&TABLE=000.000&NODE=001", "QTY-UPDATED\t001\t1\t" + amount(10) + "\t" + amount(30)},
+        {"OP=DEL&TABLE=000.000&NODE=002", "NOD-DELETED\t002\t0\t0\t" + amount(10)},
+        {"OP=INC&TABLE=000.000&NODE=003", QString()},
+        {"OP=DEL&TABLE=000.000&NODE=003", QString()},
+        {"OP=XYZ&TABLE=000.000&NODE=001", QString()},
+        {"OP=INC&TABLE=000.000&NODE=0a1", QString()},
+        {"OP=INC&TABLE=000.001&NODE=001", QString()},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(get("/BASKETOPERATION?" + step.query, cookie).page, step.reply) << step.query.constData();
+
+    QSqlQuery q = db().query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Record_Changed, TBS_Record_Deleted, "
+                                            "TBS_Quantity_2 FROM TBLBASKET ORDER BY TBS_Sub_Sequence"));
+    const struct {
+        int sub, changed;
+        bool deleted;
+        double quantity;
+    } rows[] = {{1, 1, false, 1}, {2, 1, true, 2}};
+    for (const auto& row : rows) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), row.sub);
+        EXPECT_EQ(q.value(1).toInt(), row.changed) << row.sub;
+        EXPECT_EQ(q.value(2).toBool(), row.deleted) << row.sub;
+        EXPECT_EQ(q.value(3).toDouble(), row.quantity) << row.sub;
+    }
+    EXPECT_FALSE(q.next());
+    // Without the cookie nothing is counted.
+    EXPECT_TRUE(isLogin(get("/BASKETOPERATION?OP=INC&TABLE=000.000&NODE=001"), false));
+}
+
+TEST_P(HandheldLoginTest, AppendedItemsMergePortionsAndOptions)
+{
+    addTwoTables();
+    ModuleLocalization::Unit_Record portion;
+    portion.Has_Buttons = true;
+    portion.Range_Low = portion.Range_High = -999;
+    portion.Buttons = {{QStringLiteral("Tam"), 1}, {QStringLiteral("Bir buçuk"), 1.5}};
+    portion.Range_Values[0] = 1;
+    portion.Range_Values[1] = 1.5;
+    profile.Units.push_back(portion);
+    tree.Categories.resize(1);
+    tree.Categories[0].Items.resize(2);
+    ModuleItemTree::Tree_Item& kebab = tree.Categories[0].Items[0];
+    kebab.Sequence = 7;
+    kebab.Unit = 1;
+    kebab.Prices[0] = Money::fromString(QStringLiteral("10"));
+    kebab.Prices[1] = Money::fromString(QStringLiteral("15"));
+    ModuleItemTree::Tree_Item& soup = tree.Categories[0].Items[1];
+    soup.Sequence = 8;
+    soup.Prices[0] = Money::fromString(QStringLiteral("4"));
+    soup.Properties.resize(2);
+    soup.Properties[0].Description = QStringLiteral("Acılı");
+    soup.Properties[1].Description = QStringLiteral("Soğansız");
+    tree.By_Sequence.insert(7, {0, 0});
+    tree.By_Sequence.insert(8, {0, 1});
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray at = "/APPENDITEM?USER=" + key(3) + "&TABLE=000.000&";
+
+    const struct {
+        bool merge;
+        QByteArray query;
+        bool answered;
+    } steps[] = {
+        {false, "ITM=000.001&CNT=1&QTY=1&PRT=0&PRP=01", true},
+        {false, "ITM=000.001&CNT=1&QTY=1&PRT=0&PRP=01", true}, // merge off: a second row
+        {true, "ITM=000.000&CNT=2&QTY=1&PRT=1,5&PRP=", true},  // decimal comma
+        {true, "ITM=000.000&CNT=1&QTY=1&PRT=1.5&PRP=", true},  // merged into row 3
+        {true, "ITM=000.000&CNT=1&QTY=1&PRT=1&PRP=", true},    // another portion: row 4
+        {true, "ITM=000.000&CNT=1&QTY=1&PRT=2&PRP=", false},   // no such button
+        {true, "ITM=000.002&CNT=1&QTY=1&PRT=0&PRP=", false},   // no such item
+        {true, "ITM=000.001&CNT=1&QTY=2&PRT=0&PRP=1", true},   // other options and amount: row 5
+    };
+    for (const auto& step : steps) {
+        pos.Merge_Order_Items = step.merge;
+        const QString page = get(at + step.query, cookie).page;
+        EXPECT_EQ(page.contains(QStringLiteral("AlertBasketChanged(1,1,")), step.answered) << step.query.constData();
+        EXPECT_EQ(page.isEmpty(), !step.answered) << step.query.constData();
+    }
+    const QString basket = get("/OPENBASKET?USER=" + key(3) + "&TABLE=000.000", cookie).page;
+    EXPECT_TRUE(basket.contains(QStringLiteral("id='BN-005'")));
+    EXPECT_TRUE(basket.contains(QStringLiteral("TvtRes-Basket-Changed.png")));
+    // Leaving another table's order page, or with a bad key, keeps this basket.
+    for (const QByteArray& other : {QByteArray("000.001"), QByteArray("000.009"), QByteArray("0x0.000")})
+        EXPECT_FALSE(get("/TABLESELECT?USER=" + key(3) + "&CLRBASKET=" + other, cookie).page.isEmpty());
+    {
+        QSqlQuery count = db().query(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET"));
+        ASSERT_TRUE(count.next());
+        EXPECT_EQ(count.value(0).toInt(), 5);
+    }
+    // A deleted row is not merged into: the quantity starts again.
+    EXPECT_TRUE(get("/BASKETOPERATION?OP=DEL&TABLE=000.000&NODE=005", cookie).page.startsWith(QStringLiteral("NOD")));
+    get(at + "ITM=000.001&CNT=1&QTY=2&PRT=0&PRP=1", cookie);
+
+    QSqlQuery q = db().query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Item_Sequence, TBS_Quantity_1, TBS_Quantity_2, "
+                                            "TBS_Unit_Price, TBS_Property_Checks, TBS_Operator, TBS_Order_Sequence, "
+                                            "TBS_Record_Changed FROM TBLBASKET ORDER BY TBS_Sub_Sequence"));
+    const struct {
+        int sub, item;
+        double qty1, qty2;
+        const char* price;
+        const char* checks;
+    } rows[] = {{1, 8, 1, 1, "4", "01"}, {2, 8, 1, 1, "4", "01"},  {3, 7, 1.5, 3, "15", ""},
+                {4, 7, 1, 1, "10", ""},  {5, 8, 2, 1, "4", "1"},   {6, 8, 2, 1, "4", "1"}};
+    for (const auto& row : rows) {
+        ASSERT_TRUE(q.next()) << row.sub;
+        EXPECT_EQ(q.value(0).toInt(), row.sub);
+        EXPECT_EQ(q.value(1).toInt(), row.item) << row.sub;
+        EXPECT_EQ(q.value(2).toDouble(), row.qty1) << row.sub;
+        EXPECT_EQ(q.value(3).toDouble(), row.qty2) << row.sub;
+        EXPECT_EQ(Money::fromVariant(q.value(4)), Money::fromString(QString::fromLatin1(row.price))) << row.sub;
+        EXPECT_EQ(q.value(5).toString(), QString::fromLatin1(row.checks).leftJustified(64, QLatin1Char('0')))
+            << row.sub;
+        EXPECT_EQ(q.value(6).toInt(), 3) << row.sub;
+        EXPECT_EQ(q.value(7).toInt(), -1) << row.sub;
+        EXPECT_EQ(q.value(8).toInt(), 1) << row.sub;
+    }
+    EXPECT_FALSE(q.next());
+
+    // The basket page lists the rows not deleted, with their chosen options, and their sum.
+    q = db().query(QStringLiteral("SELECT SUM(TBS_Total_Price) FROM TBLBASKET WHERE TBS_Table_Code = '101' AND "
+                                  "TBS_Record_Deleted = ")
+                   + db().dialect().sqlFalse());
+    ASSERT_TRUE(q.next());
+    const QString page = get("/OPENBASKET?USER=" + key(3) + "&TABLE=000.000", cookie).page;
+    for (const char* n : {"001", "002", "003", "004", "006"})
+        EXPECT_TRUE(page.contains(QStringLiteral("id='BN-") + QLatin1String(n) + QLatin1Char('\''))) << n;
+    EXPECT_FALSE(page.contains(QStringLiteral("id='BN-005'")));
+    EXPECT_EQ(page.count(QStringLiteral("<br/>Soğansız</span>")), 2);
+    EXPECT_EQ(page.count(QStringLiteral("<br/>Acılı</span>")), 1);
+    EXPECT_TRUE(page.contains(QStringLiteral("id='FooterTotal'>")
+                              + HandheldPages::Amount_Text(Money::fromVariant(q.value(0)))));
+    EXPECT_TRUE(page.contains(QStringLiteral("ExecuteOrder(\"") + QString::fromLatin1(key(3))
+                              + QStringLiteral("\",\"000.000\");")));
+
+    // Leaving the table's order page drops its basket, and only it.
+    db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence) VALUES ('102', 1)"));
+    EXPECT_TRUE(get("/TABLESELECT?USER=" + key(3) + "&CLRBASKET=000.000", cookie).page.contains(QStringLiteral("Masa 1")));
+    q = db().query(QStringLiteral("SELECT TBS_Table_Code FROM TBLBASKET"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("102"));
+    EXPECT_FALSE(q.next());
+}
+
+TEST_P(HandheldLoginTest, OpeningATableLoadsItsOrderUnlessTheBasketChanged)
+{
+    addTwoTables();
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status, ORH_Porter_Employee) VALUES (50, 2, 9)"));
+    db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 50 WHERE TBL_Code = '101'"));
+    for (int sub : {1, 2})
+        db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
+                                    "ORD_Item_Code, ORD_Unit_Price, ORD_Qty_1, ORD_Qty_2, ORD_Total_Price, ORD_Total_VAT, "
+                                    "ORD_Unique_Identifier) VALUES (50, ?, 7, 'K', 10, 1, ?, ?, 1, ?)"),
+                     {sub, sub, sub * 10, 700 + sub});
+    db().execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                "OPR_Property_Index) VALUES (50, 2, 1, 2)"));
+    tree.Categories.resize(1);
+    tree.Categories[0].Items.resize(1);
+    tree.Categories[0].Items[0].Sequence = 7;
+    tree.Categories[0].Items[0].Prices[0] = Money::fromString(QStringLiteral("10"));
+    tree.By_Sequence.insert(7, {0, 0});
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray open = "/ORDEREDIT?USER=" + key(3) + "&TABLE=000.000&PEEKORDER=1";
+
+    EXPECT_TRUE(get(open, cookie).page.contains(QStringLiteral("AlertBasketChanged(0,0,")));
+    EXPECT_TRUE(log.contains(QStringLiteral("10.0.0.5 - Adisyon düzenleniyor : \"Masa 1\" (50)")));
+    const auto rows = [this] {
+        QStringList out;
+        QSqlQuery q = db().query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Order_Sequence, TBS_Operator, TBS_Quantity_2, "
+                                                "TBS_Unique_Identifier, TBS_Record_Changed, TBS_Property_Checks "
+                                                "FROM TBLBASKET WHERE TBS_Table_Code = '101' ORDER BY TBS_Sub_Sequence"));
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(q.value(0).toInt())
+                       .arg(q.value(1).toInt())
+                       .arg(q.value(2).toInt())
+                       .arg(q.value(3).toDouble())
+                       .arg(q.value(4).toInt())
+                       .arg(q.value(5).toInt())
+                       .arg(q.value(6).toString().left(3));
+        return out;
+    };
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("1 50 9 1 701 0 000"), QStringLiteral("2 50 9 2 702 0 010")}));
+
+    // An unsent change survives opening the table again.
+    get("/BASKETOPERATION?OP=INC&TABLE=000.000&NODE=001", cookie);
+    EXPECT_TRUE(get(open, cookie).page.contains(QStringLiteral("AlertBasketChanged(1,0,")));
+    EXPECT_EQ(rows().value(0), QStringLiteral("1 50 9 2 701 1 000"));
+
+    // A table without an order: an empty basket and still its page.
+    const QString free = get("/ORDEREDIT?USER=" + key(3) + "&TABLE=000.001&PEEKORDER=1", cookie).page;
+    EXPECT_TRUE(free.contains(QStringLiteral("Henüz Adisyon Açılmadı")));
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
