@@ -5,6 +5,8 @@
 #include "FormDebuger.h"
 #include "FormOrderManager.h"
 #include "FormSearchOrder.h"
+#include "HRConnector.h"
+#include "ModuleOrderHandler.h"
 #include "ModuleTavlo.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
@@ -67,6 +69,20 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     row->addStretch();
     static_cast<QVBoxLayout*>(layout())->insertLayout(3, row);
     shell.context().New_Call_Arrived = [this](qint32 call) { New_Call_Arrived_Procedure(call); };
+    m_host = new HRConnector(this);
+    connect(m_host, &HRConnector::CallArrived, this,
+            [this](const QString& port, quint8 month, quint8 day, quint8 hour, quint8 minute, const QString& number,
+                   const QString& serial) {
+                try {
+                    ModuleOrderHandler::Register_Call(m_shell.context(), port, month, day, hour, minute, number, serial,
+                                                      QString(), QDate::currentDate());
+                } catch (const DbError& e) {
+                    failed(QStringLiteral("FormDineOut.CallArrived()"), e.message());
+                }
+            });
+    m_hostLinked = [this] { return m_host->ConnectionStatus() == 1; };
+    m_hostTimer.setInterval(700);
+    connect(&m_hostTimer, &QTimer::timeout, m_host, &HRConnector::TimedOperations);
     // The order messages' status on top, shown only when they are switched on.
     m_sms = new UCSMSDispatcher(shell.context(), {}, this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_sms);
@@ -82,6 +98,8 @@ FormDineOut::~FormDineOut()
 {
     m_shell.context().New_Call_Arrived = nullptr;
     m_shell.context().Send_Order_Message = nullptr;
+    m_hostTimer.stop();
+    m_host->DisConnect();
 }
 
 void FormDineOut::Open_Call_Simulator()
@@ -310,6 +328,18 @@ void FormDineOut::Hot_Sale()
         Open_Customer_Window(CustomerWindowLogic::Fast_Sale, -1, -1);
     else
         Add_New_Order_Complated(r.order, r.call);
+}
+
+void FormDineOut::showEvent(QShowEvent* e)
+{
+    FloorWindow::showEvent(e);
+    if (m_activated)
+        return;
+    m_activated = true;
+    m_shell.Wait_For_Dialog();
+    const ModulePreferences::Start_Caches& c = m_shell.context().Caches;
+    m_host->Connect(c.Host_IP_Address, c.Host_Port_Number);
+    m_hostTimer.start();
 }
 
 QString FormDineOut::closeQuestion() const

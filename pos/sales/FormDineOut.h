@@ -10,6 +10,7 @@
 #include <functional>
 
 class FormSearchOrder;
+class HRConnector;
 class UCSMSDispatcher;
 
 // The dine-out call bar: the shared floor behaviour, the recent calls, what a new call does,
@@ -48,6 +49,7 @@ public:
     // The buttons 0 to 11; 10 is never shown and 9 only with the delivery-platform panel.
     UCButton* actionButton(int i) const { return m_buttons[size_t(i)]; }
     ModuleCalls& recentCalls() { return m_calls; }
+    HRConnector* hostConnector() const { return m_host; }
     // The services the close question names; the host link belongs to the caller-ID connector.
     void Set_Host_Linked(std::function<bool()> linked) { m_hostLinked = std::move(linked); }
     // Plays a wave file from the icon folder without waiting; silent unless one is given.
@@ -56,6 +58,7 @@ public:
 protected:
     void lockedChanged(bool locked) override;
     QString closeQuestion() const override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     QTimer m_timer; // the call bar's refresh; stopped while nobody is logged on
@@ -76,6 +79,9 @@ private:
     CallBarLogic m_logic;
     std::array<UCButton*, 12> m_buttons{};
     int m_selected = -1;
+    HRConnector* m_host = nullptr;
+    QTimer m_hostTimer; // the connector's timed work
+    bool m_activated = false;
     std::function<bool()> m_hostLinked;
     std::function<void(const QString&)> m_playSound;
 };
