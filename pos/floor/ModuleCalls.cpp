@@ -113,7 +113,6 @@ void ModuleCalls::readRow(const QSqlQuery& q, Recent_Call_Record& r)
     }
     r.courierSequence = v(cEmpSequence).toInt();
     r.courierName = v(cEmpName).toString();
-    r.commonNumber = Is_Common_Number(r.callerCustomer, r.callType, r.callerNumber);
 }
 
 void ModuleCalls::Load_Recent_Calls(int index, qint32 callSequence)
@@ -134,8 +133,12 @@ void ModuleCalls::Load_Recent_Calls(int index, qint32 callSequence)
     if (index >= 0) {
         QSqlQuery q = m_db.query(kSelect + QStringLiteral("AND CAL_Sequence = ? ") + kOrder,
                                  {Recent_Calls.at(index).callSequence});
-        if (q.next() && active(q))
-            readRow(q, Recent_Calls[index]);
+        if (q.next() && active(q)) {
+            Recent_Call_Record& r = Recent_Calls[index];
+            readRow(q, r);
+            q.finish();
+            r.commonNumber = Is_Common_Number(r.callerCustomer, r.callType, r.callerNumber);
+        }
         return;
     }
 
@@ -149,6 +152,11 @@ void ModuleCalls::Load_Recent_Calls(int index, qint32 callSequence)
         readRow(q, r);
         loaded.append(r);
     }
+    // Only after the rows are read: another statement on the connection would cut them short
+    // on PostgreSQL.
+    q.finish();
+    for (Recent_Call_Record& r : loaded)
+        r.commonNumber = Is_Common_Number(r.callerCustomer, r.callType, r.callerNumber);
     loaded.append(Recent_Call_Record{});
     Recent_Calls = loaded;
 }

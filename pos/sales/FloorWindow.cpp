@@ -65,7 +65,9 @@ QString FloorWindow::closeQuestion() const
 
 bool FloorWindow::Ask_To_Close()
 {
-    if (m_shell.Show_Message(QStringLiteral("Needle.Png"), closeQuestion(), 3) != 1)
+    // An empty question: nothing would stop with the program, so it ends without asking.
+    const QString question = closeQuestion();
+    if (!question.isEmpty() && m_shell.Show_Message(QStringLiteral("Needle.Png"), question, 3) != 1)
         return false;
     ModuleTavlo::Write_Log(m_shell.context(), QStringLiteral("DESTRUCT PROJECT()"), 0,
                            QStringLiteral("PROGRAM TERMINATED BY USER"));

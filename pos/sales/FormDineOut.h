@@ -1,16 +1,21 @@
 #pragma once
 
+#include "CallBarLogic.h"
 #include "FloorWindow.h"
+#include "ModuleCalls.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <array>
+#include <functional>
 
 class FormSearchOrder;
+class HRConnector;
 class UCSMSDispatcher;
 
-// The dine-out window until the call bar is built: the shared floor behaviour, the call
-// simulator's and the order search's buttons and the refresh timer that runs while someone is
-// logged on.
+// The dine-out call bar: the shared floor behaviour, the recent calls, what a new call does,
+// the action buttons of the selected call, the hot sale, the call simulator's and the order
+// search's buttons and the refresh timer that runs while someone is logged on.
 class FormDineOut : public FloorWindow
 {
     Q_OBJECT
@@ -27,19 +32,56 @@ public:
     FormSearchOrder* Open_Search_Order();
     UCButton* searchButton() const { return m_search; }
     FormSearchOrder* searchWindow() const;
-    // Takes a call just registered; until the call bar is built it only remembers it.
+    // A call row has just been stored: the unknown-number rule, the open-order link, the
+    // automatic order, then the list again and the new-call sound.
     void New_Call_Arrived_Procedure(qint32 call);
     qint32 lastCall() const { return m_lastCall; }
     UCSMSDispatcher* smsDispatcher() const { return m_sms; }
 
+    // Clears the selection and reloads the whole list.
+    void Flush_Call_List();
+    void Order_Form_Closed(qint32 call, qint32 order) override;
+    void Add_New_Order_Complated(qint32 order, qint32 call);
+    // Selects an entry (-1 none) and shows its action buttons.
+    void Select_Call(int index);
+    int selectedCall() const { return m_selected; }
+    void Update_Action_Buttons();
+    // The buttons 0 to 11; 10 is never shown and 9 only with the delivery-platform panel.
+    UCButton* actionButton(int i) const { return m_buttons[size_t(i)]; }
+    ModuleCalls& recentCalls() { return m_calls; }
+    HRConnector* hostConnector() const { return m_host; }
+    // The services the close question names; the host link belongs to the caller-ID connector.
+    void Set_Host_Linked(std::function<bool()> linked) { m_hostLinked = std::move(linked); }
+    // Plays a wave file from the icon folder without waiting; silent unless one is given.
+    void Set_Sound_Player(std::function<void(const QString&)> play) { m_playSound = std::move(play); }
+
 protected:
     void lockedChanged(bool locked) override;
+    QString closeQuestion() const override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     QTimer m_timer; // the call bar's refresh; stopped while nobody is logged on
     UCButton* m_newCall;
     UCButton* m_search;
     QPointer<FormSearchOrder> m_searchWindow;
+    void buttonClicked(int i);
+    void Hot_Sale();
+    void Open_Customer_Window(int mode, qint32 node, int callIndex);
+    void Open_Order(qint32 order, qint32 call);
+    void Refresh_Selected();
+    const Recent_Call_Record* selectedEntry() const;
+    void failed(const QString& place, const QString& message);
+
     qint32 m_lastCall = 0;
     UCSMSDispatcher* m_sms = nullptr;
+    ModuleCalls m_calls;
+    CallBarLogic m_logic;
+    std::array<UCButton*, 12> m_buttons{};
+    int m_selected = -1;
+    HRConnector* m_host = nullptr;
+    QTimer m_hostTimer; // the connector's timed work
+    bool m_activated = false;
+    std::function<bool()> m_hostLinked;
+    std::function<void(const QString&)> m_playSound;
 };

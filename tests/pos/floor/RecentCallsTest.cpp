@@ -108,6 +108,23 @@ TEST_P(RecentCallsTest, LoadsActiveCallsNewestFirstWithOneEmptySlot)
     EXPECT_EQ(sequences(m), (QList<int>{0}));
 }
 
+TEST_P(RecentCallsTest, KnownCallersDoNotCutTheListShort)
+{
+    // The common-number check of a known caller once ran while the list was still being read.
+    customer(7, 0, QStringLiteral("Ayşe"));
+    customer(8, 0, QStringLiteral("Mehmet"));
+    phone(8, 0, QStringLiteral("05321112233"));
+    call({1, kNow.date(), 14, 0, QStringLiteral("05321112233"), 0, 7});
+    call({2, kNow.date(), 14, 5, QStringLiteral("05321112233"), 0, 7});
+    call({3, kNow.date(), 14, 10});
+    ModuleCalls m = calls();
+    m.Load_Recent_Calls();
+    EXPECT_EQ(sequences(m), (QList<int>{3, 2, 1, 0}));
+    EXPECT_TRUE(m.Recent_Calls[1].commonNumber);
+    m.Load_Recent_Calls(1);
+    EXPECT_TRUE(m.Recent_Calls[1].commonNumber);
+}
+
 TEST_P(RecentCallsTest, OnlyTheFiftyNewestAreConsidered)
 {
     for (int i = 1; i <= 60; ++i)

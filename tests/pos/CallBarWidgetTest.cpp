@@ -1,0 +1,201 @@
+// The dine-out call bar on both engines, offscreen: new calls, its buttons and closing.
+#include "FormCustomerManager.h"
+#include "FormDineOut.h"
+#include "FormOrderManager.h"
+#include "SalesFixture.h"
+#include "TavloShell.h"
+#include "TouchMessageAnswer.h"
+#include "UCButton.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int kHotSaleAccount = 900;
+constexpr int kCaller = 7;
+
+template <typename W>
+QList<W*> shownWindows()
+{
+    QList<W*> out;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<W*>(top); w && w->isVisible())
+            out << w;
+    return out;
+}
+} // namespace
+
+class CallBarWidgetTest : public SalesTest
+{
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        if (IsSkipped())
+            return;
+        ctx->Fast_Sale_Customer = kHotSaleAccount;
+        account(kHotSaleAccount, 2, QStringLiteral("HIZLI SATIŞ"));
+        account(kCaller, 0, QStringLiteral("Ayşe Çelik"));
+        shell.emplace(*ctx);
+        bar = new FormDineOut(*shell);
+    }
+    void closeWindows()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<FormOrderManager*>(w) || qobject_cast<FormCustomerManager*>(w))
+                delete w;
+    }
+    void TearDown() override
+    {
+        closeWindows();
+        delete bar;
+        shell.reset();
+        SalesTest::TearDown();
+    }
+    void account(int sequence, int recordType, const QString& name)
+    {
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Record_Type, CST_Subscriber_Code, CST_Name) "
+                                    "VALUES (?, ?, ?, ?)"),
+                     {sequence, recordType, QStringLiteral("K%1").arg(sequence), name});
+    }
+    // A call of right now, as the host or the simulator stores it.
+    void call(int sequence, int customer, int type = 0, int order = 0)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Valid_Date, CAL_Hour, CAL_Minute, CAL_Telekom_ID, "
+                                    "CAL_Order_Sequence, CAL_Caller_Customer, CAL_Call_Type, CAL_New_Added) "
+                                    "VALUES (?, ?, ?, ?, '05321112233', ?, ?, ?, ?)"),
+                     {sequence, db().dialect().bindDate(now.date()), now.time().hour(), now.time().minute(), order,
+                      customer, type, SqlDialect::bindBool(true)});
+    }
+    QVariant callValue(const char* column, int call)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM CALLS WHERE CAL_Sequence = ?").arg(QLatin1String(column)), {call});
+    }
+    QList<int> actionButtons()
+    {
+        QList<int> shown;
+        for (int i = 3; i < 12; ++i)
+            if (!bar->actionButton(i)->isHidden())
+                shown << i;
+        return shown;
+    }
+
+    std::optional<TavloShell> shell;
+    FormDineOut* bar = nullptr;
+};
+
+TEST_P(CallBarWidgetTest, UnknownNumberRuleOnANewCall)
+{
+    struct Case {
+        const char* name;
+        int behavior;
+        int caller;
+        bool customerWindow;
+        bool orderWindow;
+        QList<int> buttons;
+    };
+    const Case cases[] = {
+        {"NONE", 0, 0, false, false, {7, 8}},
+        {"USER", 1, 0, true, false, {7, 8}},
+        {"AUTO", 2, kHotSaleAccount, false, true, {6, 7}},
+    };
+    ctx->POS.Auto_Start_Order = true;
+    QStringList sounds;
+    bar->Set_Sound_Player([&sounds](const QString& file) { sounds << file; });
+    int sequence = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx->POS.Call_Definition_Behavior = c.behavior;
+        call(++sequence, 0);
+        bar->New_Call_Arrived_Procedure(sequence);
+        EXPECT_EQ(bar->selectedCall(), 0);
+        EXPECT_EQ(callValue("CAL_Caller_Customer", sequence).toInt(), c.caller);
+        EXPECT_EQ(!shownWindows<FormCustomerManager>().isEmpty(), c.customerWindow);
+        EXPECT_EQ(!shownWindows<FormOrderManager>().isEmpty(), c.orderWindow);
+        EXPECT_EQ(actionButtons(), c.buttons);
+        EXPECT_TRUE(sounds.last().endsWith(QStringLiteral("Ding.Wav")));
+        closeWindows();
+    }
+}
+
+TEST_P(CallBarWidgetTest, NobodyLoggedOnStoresAndListsOnly)
+{
+    ctx->Current_Operator.EMP_Sequence = -1;
+    ctx->POS.Call_Definition_Behavior = 2;
+    ctx->POS.Auto_Start_Order = true;
+    call(11, 0);
+    bar->New_Call_Arrived_Procedure(11);
+    EXPECT_EQ(bar->selectedCall(), 0);
+    EXPECT_EQ(callValue("CAL_Caller_Customer", 11).toInt(), 0);
+    EXPECT_TRUE(shownWindows<FormOrderManager>().isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")).toInt(), 0);
+}
+
+TEST_P(CallBarWidgetTest, AFailedNewCallWriteLeavesTheCallAsStored)
+{
+    ctx->POS.Call_Definition_Behavior = 2;
+    ctx->POS.Auto_Start_Order = true;
+    call(11, 0);
+    db().execute(QStringLiteral("DROP TABLE ORDERS_H"));
+    bar->New_Call_Arrived_Procedure(11);
+    EXPECT_EQ(callValue("CAL_Caller_Customer", 11).toInt(), 0);
+    EXPECT_EQ(callValue("CAL_Order_Sequence", 11).toInt(), 0);
+    EXPECT_TRUE(shownWindows<FormOrderManager>().isEmpty());
+}
+
+TEST_P(CallBarWidgetTest, HotSaleMakesATypeSixOrderAndOpensIt)
+{
+    QTest::mouseClick(bar->actionButton(2), Qt::LeftButton);
+    const QVariant type = db().scalar(QStringLiteral("SELECT ORH_Type FROM ORDERS_H WHERE ORH_Customer = ?"), {kHotSaleAccount});
+    ASSERT_TRUE(type.isValid());
+    EXPECT_EQ(type.toInt(), 6);
+    EXPECT_EQ(shownWindows<FormOrderManager>().size(), 1);
+}
+
+TEST_P(CallBarWidgetTest, CreateOrderThenRemoveTheCard)
+{
+    call(11, kCaller);
+    bar->Flush_Call_List();
+    bar->Select_Call(0);
+    EXPECT_EQ(actionButtons(), (QList<int>{4, 5, 8}));
+    QTest::mouseClick(bar->actionButton(5), Qt::LeftButton);
+    const qint32 order = callValue("CAL_Order_Sequence", 11).toInt();
+    EXPECT_GT(order, 0);
+    EXPECT_EQ(shownWindows<FormOrderManager>().size(), 1);
+    EXPECT_EQ(actionButtons(), (QList<int>{4, 6}));
+
+    call(12, kCaller);
+    bar->Flush_Call_List();
+    bar->Select_Call(bar->recentCalls().Find_Call_Index(12));
+    EXPECT_EQ(actionButtons(), (QList<int>{4, 5, 8}));
+    QTest::mouseClick(bar->actionButton(8), Qt::LeftButton);
+    EXPECT_EQ(callValue("CAL_Call_Type", 12).toInt(), 6);
+    EXPECT_EQ(bar->recentCalls().Find_Call_Index(12), -1);
+    EXPECT_GE(bar->recentCalls().Find_Call_Index(11), 0);
+    EXPECT_EQ(bar->selectedCall(), -1);
+    EXPECT_TRUE(actionButtons().isEmpty());
+}
+
+TEST_P(CallBarWidgetTest, ConfirmButtonStaysHiddenWithoutThePlatformPanel)
+{
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Customer, ORH_Status) VALUES (50, 2, ?, 0)"),
+                 {kCaller});
+    call(11, kCaller, 3, 50);
+    bar->Flush_Call_List();
+    bar->Select_Call(0);
+    EXPECT_EQ(actionButtons(), (QList<int>{4, 6}));
+}
+
+TEST_P(CallBarWidgetTest, CloseAsksOnlyWhileTheHostIsLinked)
+{
+    bool linked = true;
+    bar->Set_Host_Linked([&linked] { return linked; });
+    const QString asked = Answer_Touch_Message([&] { EXPECT_FALSE(bar->Ask_To_Close()); });
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Ordolin Caller Id Sistemi bağlı"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("bu servis de durdurulacaktır.")));
+    linked = false;
+    EXPECT_EQ(Answer_Touch_Message([&] { EXPECT_TRUE(bar->Ask_To_Close()); }), QString());
+}
+
+ORDOLIN_ENGINE_TESTS(CallBarWidgetTest);
