@@ -24,7 +24,8 @@ const Managed_Pair kPairs[] = {
     {"CALLS", "CAL_Sequence", true},      {"CUSTOMERS", "CST_Sequence", true},  {"FILEARCHIVE", "ARC_Sequence", true},
     {"ITEMS", "ITM_Sequence", true},      {"ORDERS_H", "ORH_Sequence", true},   {"ORDERS_D", "ORD_Sequence", false},
     {"RESERVATIONS", "RES_Sequence", true}, {"STOCKS_H", "STH_Sequence", true}, {"STOCKS_D", "STD_Sequence", false},
-    {"VOUCHERS", "VCH_Sequence", true},   {"CUSTOMERS", "CST_Subscriber_Code", true, true},
+    {"VOUCHERS", "VCH_Sequence", true},   {"MDGROUPS", "MDG_Sequence", true},   {"MASSDISPATCHS", "MDP_Sequence", true},
+    {"CUSTOMERS", "CST_Subscriber_Code", true, true},
 };
 
 // Key columns are 32-bit: a counter at the top cannot give another key.

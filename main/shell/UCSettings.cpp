@@ -1,5 +1,6 @@
 #include "UCSettings.h"
 
+#include "UCMassDispatchGroups.h"
 #include "UCRegionDefinations.h"
 #include "UCWareHouseDefinations.h"
 
@@ -71,7 +72,8 @@ UCSettings::UCSettings(PravikContext& ctx, UCPreferences::Environment preference
     m_regions = regions;
     auto* warehouses = new UCWareHouseDefinations(ctx, m_stack);
     m_warehouses = warehouses;
-    auto* groups = new SettingsPlaceholder(Page_Title(Dispatch_Groups), m_stack);
+    auto* groups = new UCMassDispatchGroups(ctx.db(), m_stack);
+    m_groups = groups;
     m_controls = {m_employees, regions, m_categories, m_tables, m_preferences, m_items, warehouses, groups};
     for (QWidget* w : m_controls)
         m_stack->addWidget(w);
@@ -84,7 +86,7 @@ UCSettings::UCSettings(PravikContext& ctx, UCPreferences::Environment preference
     connect(m_items, &UCItemList::ItemsUpdated, this, &UCSettings::changed);
     // Warehouses are cached at start-up as well: a change needs the restart too.
     connect(warehouses, &UCWareHouseDefinations::WarehousesChanged, this, &UCSettings::changed);
-    connect(groups, &SettingsPlaceholder::Changed, this, &UCSettings::changed);
+    connect(groups, &UCMassDispatchGroups::Changed, this, &UCSettings::changed);
     connect(m_save, &QPushButton::clicked, m_preferences, &UCPreferences::Save_Preferences);
 }
 
@@ -112,6 +114,7 @@ void UCSettings::Switch_Menu(int page)
         break;
     case Preferences: m_preferences->InitControls(); break;
     case Items: m_items->BuildControls(); break;
+    case Dispatch_Groups: m_groups->Load_MDGroups_List(); break;
     default: break;
     }
     m_title->setText(Page_Title(page));

@@ -15,6 +15,7 @@ class UCRegionDefinations;
 class UCWareHouseDefinations;
 class UCICategoryDefinations;
 class UCItemList;
+class UCMassDispatchGroups;
 class UCTableDefinations;
 
 // A page whose control is not part of this program yet: a note in its place. Changed() stands
@@ -74,4 +75,5 @@ private:
     UCTableDefinations* m_tables;
     UCPreferences* m_preferences;
     UCItemList* m_items;
+    UCMassDispatchGroups* m_groups = nullptr;
 };

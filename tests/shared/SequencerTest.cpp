@@ -48,7 +48,7 @@ TEST_P(SequencerTest, NewDatabaseGetsItsCountersWithoutAsking)
     bool asked = false;
     Check_Sequencer(db(), [&](const QString&, const QString&) { return asked = true; });
     EXPECT_FALSE(asked);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SEQUENCER")).toInt(), 9);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SEQUENCER")).toInt(), 11);
     EXPECT_EQ(counter("ORH_Sequence").toInt(), 41);
     EXPECT_EQ(counter("CAL_Sequence").toInt(), 0);
     EXPECT_EQ(counter("CST_Subscriber_Code").toInt(), 12);

@@ -494,7 +494,7 @@ TEST_P(StartupTest, TwoProgramsStartTogetherOnANewDatabase)
     }
     EXPECT_TRUE(SchemaBuilder::compareWithCatalogue(db()).isEmpty());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEES")).toInt(), 1);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SEQUENCER")).toInt(), 9);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SEQUENCER")).toInt(), 11);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = 1")).toString(),
               QStringLiteral("00803"));
     // The version row and the catalogue's 117 rows once, and one set of printer rows for this

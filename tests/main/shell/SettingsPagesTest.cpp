@@ -9,6 +9,7 @@
 #include "UCItemEdit.h"
 #include "UCItemList.h"
 #include "UCListSelector.h"
+#include "UCMassDispatchGroups.h"
 #include "UCSettings.h"
 #include "UCRegionDefinations.h"
 #include "UCWareHouseDefinations.h"
@@ -116,6 +117,49 @@ TEST_P(SettingsPagesTest, PanelOpensOnTheItemListWithoutSaveButton)
     ASSERT_NE(regions, nullptr);
     emit regions->ParametersChanged();
     EXPECT_TRUE(settings.ParametersChanged());
+}
+
+TEST_P(SettingsPagesTest, DispatchGroupPageSavesTickedRegionsAndShowsTheGroupAgain)
+{
+    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_User_Code, RGN_Description) "
+                                "VALUES ('901', 1, '', 'K', 'Kadıköy'), ('901001', 2, '901', '', 'Moda')"));
+    UCSettings settings(ctx, UCPreferences::Environment{});
+    settings.resize(1100, 800);
+    settings.show();
+    settings.Switch_Menu(7);
+    auto* page = qobject_cast<UCMassDispatchGroups*>(settings.pageControl(7));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->groupList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(page->descriptionBox()->isEnabled());
+
+    page->listButton(0)->click(); // "Yeni Grup"
+    ASSERT_TRUE(page->descriptionBox()->isEnabled());
+    page->descriptionBox()->setText(QStringLiteral("Sahil"));
+    page->weekdaySelector()->setValue(QStringLiteral("5"));
+    // Only the child is ticked: its parent's code stays out.
+    const auto child = page->regionTree()->findItems(QStringLiteral("Moda"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(child.size(), 1);
+    child[0]->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(child[0]->foreground(0).color(), QColor(Qt::blue));
+    page->editButton(0)->click(); // "Kaydet"
+    EXPECT_TRUE(settings.ParametersChanged());
+    ASSERT_EQ(page->groupList()->topLevelItemCount(), 1);
+    EXPECT_EQ(page->groupList()->topLevelItem(0)->text(1), QStringLiteral("Sahil"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT MDG_Routing_Regions FROM MDGROUPS WHERE MDG_Sequence = 1")).toString(),
+              QStringLiteral("901001"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT MDG_Routing_Day FROM MDGROUPS WHERE MDG_Sequence = 1")).toInt(), 5);
+
+    // Choosing the group shows it again after the fields were cleared.
+    page->listButton(0)->click();
+    page->editButton(1)->click(); // "Vazgeç"
+    EXPECT_EQ(child[0]->checkState(0), Qt::Unchecked);
+    QTreeWidgetItem* entry = page->groupList()->topLevelItem(0);
+    page->groupList()->setCurrentItem(entry);
+    emit page->groupList()->itemClicked(entry, 0);
+    EXPECT_EQ(page->descriptionBox()->text(), QStringLiteral("Sahil"));
+    EXPECT_EQ(page->weekdaySelector()->Value(), QStringLiteral("5"));
+    EXPECT_EQ(child[0]->checkState(0), Qt::Checked);
+    EXPECT_TRUE(page->listButton(2)->isEnabled());
 }
 
 TEST_P(SettingsPagesTest, ItemPageBrowsesACategoryAndASaveRefreshesItsRow)
