@@ -2,13 +2,31 @@
 
 #include "ZestroWire.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+
+bool Append_Daily_Log(const QString& folder, const QString& prefix, const QDateTime& now, const QString& separator,
+                      const QString& text)
+{
+    QFile file(QDir(folder).filePath(prefix + now.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".LOG")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QString line = now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + separator + text + QStringLiteral("\r\n");
+    return file.write(line.toUtf8()) >= 0;
+}
+
+bool Write_Comm_Log(const QString& folder, const QDateTime& now, const QString& text)
+{
+    return Append_Daily_Log(folder, QStringLiteral("QZR-COMM-LOG-"), now, QStringLiteral("\t"), text);
+}
 
 ZestroTransport::ZestroTransport(Hooks hooks)
     : m_hooks(std::move(hooks))

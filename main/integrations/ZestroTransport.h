@@ -6,6 +6,16 @@
 #include <functional>
 #include <optional>
 
+class QDateTime;
+
+// Appends one line to the daily log `prefix` + "yyyy-MM-dd.LOG" in `folder` (opened and closed
+// for every line): the time as "dd.MM.yyyy HH:MM:SS", `separator`, the text. False when the
+// file cannot be written.
+bool Append_Daily_Log(const QString& folder, const QString& prefix, const QDateTime& now, const QString& separator,
+                      const QString& text);
+// The exchange log "QZR-COMM-LOG-…".
+bool Write_Comm_Log(const QString& folder, const QDateTime& now, const QString& text);
+
 class ZestroTransport
 {
 public:

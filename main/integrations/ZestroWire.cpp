@@ -183,6 +183,121 @@ std::optional<qint32> Strict_Id(const QString& text)
     return qint32(value);
 }
 
+namespace {
+
+Result<QString> gradeSuccess(const QString& reply, QLatin1StringView accepted)
+{
+    if (reply.startsWith(accepted))
+        return {Status::Ok, reply};
+    return {Status::Refused, reply.mid(13)};
+}
+
+// A plain id at the start of a window: digits, then nothing that could continue a number or
+// a word (so "1 OR 1=1" and "12abc" are refused).
+std::optional<qint64> windowId(const QString& window)
+{
+    qsizetype digits = 0;
+    while (digits < window.size() && window.at(digits) >= u'0' && window.at(digits) <= u'9')
+        ++digits;
+    if (digits == 0 || digits > 18)
+        return std::nullopt;
+    const QString rest = window.mid(digits).trimmed();
+    if (!rest.isEmpty() && (rest.at(0).isLetterOrNumber() || rest.at(0) == u'.' || rest.at(0) == u'='))
+        return std::nullopt;
+    return window.left(digits).toLongLong();
+}
+
+} // namespace
+
+Result<QString> Grade_Order_Reply(const QString& reply)
+{
+    return gradeSuccess(reply, QLatin1StringView(":ORDER:SUCCESS:"));
+}
+
+Result<QString> Grade_Detail_Reply(const QString& reply)
+{
+    return gradeSuccess(reply, QLatin1StringView(":DETAIL:SUCCESS:"));
+}
+
+bool Grade_Clear_Reply(const QString& reply)
+{
+    return reply.contains(QLatin1String("tResult:1"));
+}
+
+Result<qint32> Grade_Item_Reply(const QString& reply)
+{
+    const qsizetype accepted = reply.indexOf(QLatin1String("Result:1\\"));
+    if (accepted < 0)
+        return {Status::Refused, 0};
+    const qsizetype item = reply.indexOf(QLatin1String("Item:"), accepted);
+    if (item < 0)
+        return {};
+    const std::optional<qint64> id = windowId(reply.mid(item + 5, 10));
+    if (!id || *id > std::numeric_limits<qint32>::max())
+        return {};
+    return {Status::Ok, qint32(*id)};
+}
+
+QList<qint64> Accepted_Customers(const QString& reply, int* refused)
+{
+    QList<qint64> ids;
+    int bad = 0;
+    for (const QString& line : reply.split(u'\r')) {
+        const qsizetype at = line.indexOf(QLatin1String("CSEQ="));
+        if (at < 0)
+            continue;
+        const std::optional<qint64> id = windowId(line.mid(at + 5, 18));
+        if (id)
+            ids.append(*id);
+        else
+            ++bad;
+    }
+    if (refused)
+        *refused = bad;
+    return ids;
+}
+
+Change_Kind Kind_Of_Change(const QString& line)
+{
+    if (line.startsWith(QLatin1String("{NO-RECORD-CHANGED}")))
+        return Change_Kind::None;
+    if (line.startsWith(QLatin1String("{CHANGED-ORDER:")))
+        return Change_Kind::Order;
+    if (line.startsWith(QLatin1String("{CHANGED-CUSTOMER:")))
+        return Change_Kind::Customer;
+    if (line.startsWith(QLatin1String("{VEHICLE-POSITION:")))
+        return Change_Kind::Vehicle;
+    return Change_Kind::Other;
+}
+
+QString Tag_Value(const QString& line, const QString& tag, int window)
+{
+    const qsizetype at = line.indexOf(tag);
+    if (at < 0)
+        return {};
+    qsizetype from = at + tag.size();
+    if (from < line.size() && line.at(from) == u':')
+        ++from;
+    if (from < line.size() && line.at(from) == u'(')
+        ++from;
+    const QString value = line.mid(from, window);
+    const qsizetype close = value.indexOf(u')');
+    return close < 0 ? value : value.left(close);
+}
+
+QList<Received_Detail> Received_Details(const QString& value)
+{
+    QList<Received_Detail> details;
+    const QStringList groups = value.split(u']');
+    for (qsizetype i = 0; i + 1 < groups.size(); ++i) { // the piece after the last "]" is ignored
+        const QStringList f = groups[i].mid(1).split(u',');
+        if (f.size() != 9)
+            continue;
+        details.append({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
+    }
+    return details;
+}
+
 } // namespace ZestroWire
 
 namespace ModuleZestro {

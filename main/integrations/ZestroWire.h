@@ -79,6 +79,37 @@ Result<Login_Result> Parse_Login_Result(const QString& reply, const QDateTime& n
 // fraction), within 32 bits; nothing otherwise.
 std::optional<qint32> Strict_Id(const QString& text);
 
+// ---- reply graders of the other verbs ----
+
+// ":ORDER:SUCCESS:" (orders) or ":DETAIL:SUCCESS:" (order lines): Ok; anything else, the empty
+// reply of a time-out included, is Refused with the reply from its 14th character on.
+Result<QString> Grade_Order_Reply(const QString& reply);
+Result<QString> Grade_Detail_Reply(const QString& reply);
+// CLRITM: Ok when the reply holds "tResult:1".
+bool Grade_Clear_Reply(const QString& reply);
+// LDYITM: the item the reply accepts (after "Result:1\" and "Item:"); Malformed when the
+// number after "Item:" is not a plain id.
+Result<qint32> Grade_Item_Reply(const QString& reply);
+// LDYCST: the customer ids of the reply's lines holding "CSEQ="; lines whose id is not a plain
+// number are left out and counted in `refused`.
+QList<qint64> Accepted_Customers(const QString& reply, int* refused = nullptr);
+
+// ---- GETCHANGES ----
+
+enum class Change_Kind { None, Order, Customer, Vehicle, Other };
+// The kind of one reply line (lines are split at carriage returns).
+Change_Kind Kind_Of_Change(const QString& line);
+// The value of `tag` in a change line: after the tag, an optional colon and "(", up to the first
+// ")" but never beyond `window` characters; empty when the tag is missing.
+QString Tag_Value(const QString& line, const QString& tag, int window);
+
+// One group of "&ORD-DTLS": nine comma-separated fields between an opening character and "]".
+struct Received_Detail {
+    QString Sub_Sequence, Item, Vat_Total, Total, Quantity_1, Quantity_2, Quantity_3, Discount, Discount_Ratio;
+};
+// Groups without exactly nine fields are skipped; text after the last "]" is ignored.
+QList<Received_Detail> Received_Details(const QString& value);
+
 } // namespace ZestroWire
 
 namespace ModuleZestro {

@@ -5,7 +5,10 @@
 #include "ZestroTransport.h"
 #include "ZestroWire.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,6 +155,25 @@ TEST_F(ZestroTransportTest, GarbageIsReturnedForTheGraders)
     peer.garbage = QByteArray("\x00\x01Item:abc", 10);
     EXPECT_FALSE(transport.Get_Parameters_From_Site(QStringLiteral("12"), QStringLiteral("firma"), QStringLiteral("gizli")));
     EXPECT_EQ(transport.lastLoginReply(), QString());
+}
+
+TEST(ZestroLogTest, DailyLogsAppendOneLinePerCallByDate)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDateTime evening(QDate(2026, 5, 4), QTime(23, 59, 58));
+    const QDateTime night(QDate(2026, 5, 5), QTime(0, 0, 1));
+    ASSERT_TRUE(Write_Comm_Log(dir.path(), evening, QStringLiteral("Inet1 POST:\tŞişli")));
+    ASSERT_TRUE(Write_Comm_Log(dir.path(), evening, QStringLiteral("Inet1 RECEIVED:\tok")));
+    ASSERT_TRUE(Append_Daily_Log(dir.path(), QStringLiteral("QZR-ERR-LOG-"), night, QStringLiteral(" - "), QStringLiteral("hata")));
+    QFile first(dir.filePath(QStringLiteral("QZR-COMM-LOG-2026-05-04.LOG")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(first.readAll()),
+              QStringLiteral("04.05.2026 23:59:58\tInet1 POST:\tŞişli\r\n04.05.2026 23:59:58\tInet1 RECEIVED:\tok\r\n"));
+    QFile second(dir.filePath(QStringLiteral("QZR-ERR-LOG-2026-05-05.LOG")));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), QByteArray("05.05.2026 00:00:01 - hata\r\n"));
+    EXPECT_FALSE(Write_Comm_Log(dir.filePath(QStringLiteral("yok/yok")), night, QStringLiteral("x")));
 }
 
 } // namespace

@@ -135,6 +135,94 @@ TEST(ZestroWireTest, StrictIdsRefuseAnythingButDigits)
         EXPECT_EQ(Strict_Id(c.text), c.id) << c.text.toStdString();
 }
 
+TEST(ZestroWireTest, OrderAndDetailRepliesAreGraded)
+{
+    const struct { QString reply; Status order, detail; QString value; } cases[] = {
+        {QStringLiteral(":ORDER:SUCCESS:345"), Status::Ok, Status::Refused, QStringLiteral(":ORDER:SUCCESS:345")},
+        {QStringLiteral(":DETAIL:SUCCESS:"), Status::Refused, Status::Ok, QStringLiteral(":DETAIL:SUCCESS:")},
+        {QStringLiteral(":ORDER:ERROR:Ürün yok"), Status::Refused, Status::Refused, QStringLiteral("Ürün yok")},
+        {QString(), Status::Refused, Status::Refused, QString()},
+    };
+    for (const auto& c : cases) {
+        const Result<QString> order = Grade_Order_Reply(c.reply);
+        EXPECT_EQ(order.status, c.order) << c.reply.toStdString();
+        EXPECT_EQ(Grade_Detail_Reply(c.reply).status, c.detail) << c.reply.toStdString();
+        if (c.order == Status::Ok || c.detail != Status::Ok)
+            EXPECT_EQ(order.value, c.value);
+    }
+    EXPECT_TRUE(Grade_Clear_Reply(QStringLiteral("xx tResult:1 yy")));
+    EXPECT_FALSE(Grade_Clear_Reply(QStringLiteral("tResult:0")));
+}
+
+TEST(ZestroWireTest, ItemRepliesNameAPlainId)
+{
+    const struct { QString reply; Status status; qint32 item; } cases[] = {
+        {QStringLiteral("Result:1\\Item:345"), Status::Ok, 345},
+        {QStringLiteral("Result:1\\ Item:77}\r"), Status::Ok, 77},
+        {QStringLiteral("Result:1\\Item:abc"), Status::Malformed, 0},
+        {QStringLiteral("Result:1\\Item:12abc"), Status::Malformed, 0},
+        {QStringLiteral("Result:1\\Item:1 OR 1=1"), Status::Malformed, 0},
+        {QStringLiteral("Result:1\\Item:-4"), Status::Malformed, 0},
+        {QStringLiteral("Result:1\\Item:9999999999"), Status::Malformed, 0},
+        {QStringLiteral("Result:1\\"), Status::Malformed, 0},
+        {QStringLiteral("Result:0\\Item:345"), Status::Refused, 0},
+    };
+    for (const auto& c : cases) {
+        const Result<qint32> r = Grade_Item_Reply(c.reply);
+        EXPECT_EQ(r.status, c.status) << c.reply.toStdString();
+        if (c.status == Status::Ok)
+            EXPECT_EQ(r.value, c.item);
+    }
+}
+
+TEST(ZestroWireTest, CustomerRepliesListPlainIdsOnly)
+{
+    const QString reply = QStringLiteral("OK CSEQ=12\rCSEQ=2000000005   \rnothing\rCSEQ=1 OR 1=1\rCSEQ=7x\rCSEQ=\rCSEQ=44}");
+    int refused = 0;
+    EXPECT_EQ(Accepted_Customers(reply, &refused), (QList<qint64>{12, 2000000005, 44}));
+    EXPECT_EQ(refused, 3);
+}
+
+TEST(ZestroWireTest, ChangeLinesAndTags)
+{
+    const struct { QString line; Change_Kind kind; } kinds[] = {
+        {QStringLiteral("{NO-RECORD-CHANGED}"), Change_Kind::None},
+        {QStringLiteral("{CHANGED-ORDER:(5)}"), Change_Kind::Order},
+        {QStringLiteral("{CHANGED-CUSTOMER:(5)}"), Change_Kind::Customer},
+        {QStringLiteral("{VEHICLE-POSITION:(K1)}"), Change_Kind::Vehicle},
+        {QStringLiteral("CHANGED-ORDER:(5)"), Change_Kind::Other},
+        {QString(), Change_Kind::Other},
+    };
+    for (const auto& c : kinds)
+        EXPECT_EQ(Kind_Of_Change(c.line), c.kind) << c.line.toStdString();
+
+    const QString line = QStringLiteral("{CHANGED-ORDER:(2000000001)&NEW-STATUS:(4)&MESS-ONOTE:(kapıda ödeme&OTYPE:(9)"
+                                        "&NEW-LAT:()&PORTER:(K1)}");
+    const struct { QString tag; int window; QString value; } tags[] = {
+        {QStringLiteral("CHANGED-ORDER:"), 15, QStringLiteral("2000000001")},
+        {QStringLiteral("&NEW-STATUS"), 100, QStringLiteral("4")},
+        {QStringLiteral("&OTYPE"), 100, QStringLiteral("9")},
+        {QStringLiteral("&NEW-LAT"), 100, QString()},
+        {QStringLiteral("&TRGT-TIM"), 100, QString()},                       // missing
+        {QStringLiteral("&MESS-ONOTE"), 12, QStringLiteral("kapıda ödeme")}, // no ")" in its window
+        {QStringLiteral("&PORTER"), 100, QStringLiteral("K1")},
+    };
+    for (const auto& t : tags)
+        EXPECT_EQ(Tag_Value(line, t.tag, t.window), t.value) << t.tag.toStdString();
+}
+
+TEST(ZestroWireTest, ReceivedDetailsKeepWholeGroupsOnly)
+{
+    const QList<Received_Detail> d = Received_Details(
+        QStringLiteral("[1,45,1.80,19.80,2,0,0,0.00,0][2,46,1][3,47,0.5,5.5,1,1,0,0,0]tail,1,2,3,4,5,6,7,8"));
+    ASSERT_EQ(d.size(), 2);
+    EXPECT_EQ(d[0].Item, QStringLiteral("45"));
+    EXPECT_EQ(d[0].Total, QStringLiteral("19.80"));
+    EXPECT_EQ(d[1].Sub_Sequence, QStringLiteral("3"));
+    EXPECT_EQ(d[1].Quantity_2, QStringLiteral("1"));
+    EXPECT_TRUE(Received_Details(QString()).isEmpty());
+}
+
 class ZestroAccountsTest : public NewDatabaseTest
 {
 protected:
