@@ -168,6 +168,26 @@ Result<Login_Result> Parse_Login_Result(const QString& reply, const QDateTime& n
     return {Status::Ok, result};
 }
 
+QString Expiry_Notice(qint64 daysLeft)
+{
+    if (daysLeft >= 15)
+        return {};
+    return QStringLiteral("Zestro aboneliğinizin bitimine ") + QString::number(daysLeft)
+        + QStringLiteral(" gün kaldı. Lütfen aboneliğinizi bitim süresinden önce yenileyin...");
+}
+
+QString Unbound_Couriers_Notice(const QStringList& userNames)
+{
+    if (userNames.isEmpty())
+        return {};
+    QString list;
+    for (const QString& name : userNames)
+        list += name + QStringLiteral(" / ");
+    return QStringLiteral("Zestro bağlantısı sağlandı. Ancak aşağıda sıralanan Zestro Teslimatçıları için PRV de tanımlı "
+                          "(eşleştirilmiş) bir hesap bulunamadı. Lütfen ÇALIŞAN tanımlamalarını gözden geçirin : ")
+        + list;
+}
+
 std::optional<qint32> Strict_Id(const QString& text)
 {
     if (text.isEmpty() || text.size() > 10)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class Database;
@@ -74,6 +75,11 @@ Result<QString> Grade_Login_Reply(const QString& reply);
 Service_Account_Record Parse_Account_Record(const QString& record, const QDateTime& now);
 // Ok only for a reply beginning ":LOGIN:RESULT:".
 Result<Login_Result> Parse_Login_Result(const QString& reply, const QDateTime& now);
+
+// The warning of a subscription that ends in fewer than 15 days; empty otherwise.
+QString Expiry_Notice(qint64 daysLeft);
+// The warning naming courier accounts without an employee; empty when there are none.
+QString Unbound_Couriers_Notice(const QStringList& userNames);
 
 // A whole-number id as the service sends it, for statements: digits only (no sign, blanks or
 // fraction), within 32 bits; nothing otherwise.

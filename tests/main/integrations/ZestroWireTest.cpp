@@ -116,6 +116,20 @@ TEST(ZestroWireTest, ExpiryNotADateLeavesZeroDays)
     EXPECT_EQ(Parse_Login_Result(QStringLiteral(":LOGIN:ERROR:x"), kNow).status, Status::Malformed);
 }
 
+TEST(ZestroWireTest, LoginNotices)
+{
+    const struct { qint64 days; QString text; } expiry[] = {
+        {15, QString()},
+        {14, QStringLiteral("Zestro aboneliğinizin bitimine 14 gün kaldı. Lütfen aboneliğinizi bitim süresinden önce yenileyin...")},
+        {0, QStringLiteral("Zestro aboneliğinizin bitimine 0 gün kaldı. Lütfen aboneliğinizi bitim süresinden önce yenileyin...")},
+    };
+    for (const auto& c : expiry)
+        EXPECT_EQ(Expiry_Notice(c.days), c.text) << c.days;
+    EXPECT_EQ(Unbound_Couriers_Notice({}), QString());
+    EXPECT_TRUE(Unbound_Couriers_Notice({QStringLiteral("K9"), QStringLiteral("K8")})
+                    .endsWith(QStringLiteral("ÇALIŞAN tanımlamalarını gözden geçirin : K9 / K8 / ")));
+}
+
 TEST(ZestroWireTest, StrictIdsRefuseAnythingButDigits)
 {
     const struct { QString text; std::optional<qint32> id; } cases[] = {
