@@ -18,26 +18,48 @@ QString TestZestroPeer::server() const
     return QStringLiteral("http://127.0.0.1:%1").arg(port());
 }
 
-QByteArray TestZestroPeer::answerFor(const Exchange& e) const
+QString TestZestroPeer::serviceAnswer(const Exchange& e)
 {
-    if (!garbage.isEmpty())
-        return garbage;
-    QString text;
-    if (e.verb == u"LOGIN") {
-        if (e.fields.value(QStringLiteral("sx_member_id")) == memberId
-            && e.fields.value(QStringLiteral("sx_user_name")) == userName
-            && e.fields.value(QStringLiteral("sx_user_password")) == password) {
-            text = QStringLiteral(":LOGIN:");
-            for (const QString& record : accountRecords)
-                text += QStringLiteral("RESULT:") + record;
-        } else {
-            text = QStringLiteral(":LOGIN:ERROR:") + refusalText;
-        }
-    } else {
-        return replies.value(e.verb);
+    const QString& verb = e.verb;
+    if (verb == u"LOGIN") {
+        if (e.fields.value(QStringLiteral("sx_member_id")) != memberId
+            || e.fields.value(QStringLiteral("sx_user_name")) != userName
+            || e.fields.value(QStringLiteral("sx_user_password")) != password)
+            return QStringLiteral(":LOGIN:ERROR:") + refusalText;
+        QString text = QStringLiteral(":LOGIN:");
+        for (const QString& record : accountRecords)
+            text += QStringLiteral("RESULT:") + record;
+        return text;
     }
-    QStringEncoder encoder("windows-1254");
-    return encoder.encode(text);
+    if (verb == u"ORDCRT" || verb == u"ORDUPT") {
+        orders.insert(e.fields.value(QStringLiteral("sx_orh_sequence")), e.fields);
+        return QStringLiteral(":ORDER:SUCCESS:");
+    }
+    if (verb == u"ORDDEL") {
+        orders.remove(e.fields.value(QStringLiteral("sx_orh_sequence")));
+        return QStringLiteral(":ORDER:SUCCESS:");
+    }
+    if (verb == u"ORDDTL") {
+        details[e.fields.value(QStringLiteral("sx_ord_order_sequence"))].append(e.fields);
+        return QStringLiteral(":DETAIL:SUCCESS:");
+    }
+    if (verb == u"GETCHANGES")
+        return pendingChanges.isEmpty() ? QStringLiteral("{NO-RECORD-CHANGED}") : pendingChanges.join(u'\r');
+    if (verb == u"SETCHANGES") {
+        for (const auto& [name, value] : e.allFields) {
+            if (name != u"sx_orh_order_sequence")
+                continue;
+            acknowledged.append(value);
+            const QString id = value.section(u',', 0, 0);
+            pendingChanges.removeIf([&](const QString& line) {
+                return ZestroWire::Tag_Value(line, QStringLiteral("CHANGED-ORDER:"), 15) == id;
+            });
+        }
+        return QStringLiteral("OK");
+    }
+    if (verb == u"CLRITM")
+        return QStringLiteral("tResult:1");
+    return {};
 }
 
 void TestZestroPeer::onRequest(QTcpSocket* socket, const Http_Request& read)
@@ -50,12 +72,22 @@ void TestZestroPeer::onRequest(QTcpSocket* socket, const Http_Request& read)
     const qsizetype verbEnd = e.text.indexOf(QLatin1String("$$"));
     e.verb = verbEnd < 0 ? QString() : e.text.left(verbEnd);
     static const QRegularExpression field(QStringLiteral("\\{(sx_[^=}]*)=([^}]*)\\}"));
-    for (const QRegularExpressionMatch& m : field.globalMatch(e.text))
+    for (const QRegularExpressionMatch& m : field.globalMatch(e.text)) {
         e.fields.insert(m.captured(1), m.captured(2));
+        e.allFields.append({m.captured(1), m.captured(2)});
+    }
     exchanges.append(e);
     if (stall)
         return;
-    const QByteArray reply = answerFor(e);
+    QByteArray reply;
+    if (!garbage.isEmpty()) {
+        reply = garbage;
+    } else if (replies.contains(e.verb)) {
+        reply = replies.value(e.verb);
+    } else {
+        QStringEncoder encoder("windows-1254");
+        reply = encoder.encode(serviceAnswer(e));
+    }
     const QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error")
         + "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " + QByteArray::number(reply.size())
         + "\r\n\r\n" + reply;

@@ -1,14 +1,17 @@
 #pragma once
-// The web ordering service for the tests on 127.0.0.1: decodes each hex body, answers LOGIN from
-// its accounts and other verbs from set replies, and records every exchange. Delay, stall and
-// garbage on demand.
+// The web ordering service for the tests on 127.0.0.1: decodes each hex body, keeps a small
+// service (accounts, orders and their lines, pending changes, acknowledgements), answers each
+// verb as the service does, and records every exchange. Set replies, delay, stall and garbage
+// on demand.
 
 #include "HttpPeer.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 class TestZestroPeer : public HttpPeer
 {
@@ -20,6 +23,7 @@ public:
         QString text;                         // the decoded request text
         QString verb;
         QMap<QString, QString> fields;        // sx_ name to value (the last of a name)
+        QList<QPair<QString, QString>> allFields; // every field in request order
     };
 
     explicit TestZestroPeer(QObject* parent = nullptr);
@@ -34,7 +38,15 @@ public:
     QStringList accountRecords;            // each "{sx_…=…}…", without the "RESULT:" marker
     QString refusalText = QStringLiteral("Kullanıcı adı veya şifre hatalı");
 
-    QMap<QString, QByteArray> replies;     // by verb, for verbs other than LOGIN
+    // Orders by "sx_orh_sequence" (the fields of their last ORDCRT/ORDUPT; ORDDEL removes) and
+    // their lines by "sx_ord_order_sequence".
+    QMap<QString, QMap<QString, QString>> orders;
+    QMap<QString, QList<QMap<QString, QString>>> details;
+    // Lines GETCHANGES answers with; a line goes once SETCHANGES acknowledges its order id.
+    QStringList pendingChanges;
+    QStringList acknowledged;              // every "sx_orh_order_sequence" value of SETCHANGES
+
+    QMap<QString, QByteArray> replies;     // by verb: answers that replace the service's own
     int status = 200;
     int delayMs = 0;                       // answer after this long
     bool stall = false;                    // read the request, answer nothing
@@ -45,5 +57,5 @@ protected:
     void onRequest(QTcpSocket* socket, const Http_Request& request) override;
 
 private:
-    QByteArray answerFor(const Exchange& exchange) const;
+    QString serviceAnswer(const Exchange& exchange);
 };

@@ -150,6 +150,28 @@ TEST_F(ZestroTransportTest, LoginKeepsTheReplyAndNeverLogsThePassword)
     EXPECT_FALSE(sink.notices.first().second.contains(QStringLiteral("gizli")));
 }
 
+TEST_F(ZestroTransportTest, PeerKeepsOrdersAndChangesUntilAcknowledged)
+{
+    EXPECT_EQ(transport.SendTheData(QStringLiteral("ORDCRT$${sx_orh_sequence=5}{sx_orh_note=kapı}")),
+              QStringLiteral(":ORDER:SUCCESS:"));
+    EXPECT_EQ(transport.SendTheData(QStringLiteral("ORDDTL$${sx_ord_order_sequence=5}{sx_ord_qty_1=2.00}")),
+              QStringLiteral(":DETAIL:SUCCESS:"));
+    EXPECT_EQ(peer.orders.value(QStringLiteral("5")).value(QStringLiteral("sx_orh_note")), QStringLiteral("kapı"));
+    EXPECT_EQ(peer.details.value(QStringLiteral("5")).size(), 1);
+
+    const QString get = QStringLiteral("GETCHANGES$${sx_orh_member_sequence=12}");
+    EXPECT_EQ(transport.SendTheData(get), QStringLiteral("{NO-RECORD-CHANGED}"));
+    peer.pendingChanges = {QStringLiteral("{CHANGED-ORDER:(5)&NEW-STATUS:(4)}"),
+                           QStringLiteral("{CHANGED-ORDER:(2000000001)&NEW-STATUS:(1)}")};
+    EXPECT_EQ(transport.SendTheData(get), peer.pendingChanges.join(u'\r'));
+    transport.SendTheData(QStringLiteral("SETCHANGES$${sx_orh_member_sequence=12}{sx_orh_order_sequence=2000000001,77}"));
+    EXPECT_EQ(peer.acknowledged, QStringList{QStringLiteral("2000000001,77")});
+    EXPECT_EQ(peer.pendingChanges, QStringList{QStringLiteral("{CHANGED-ORDER:(5)&NEW-STATUS:(4)}")});
+
+    EXPECT_EQ(transport.SendTheData(QStringLiteral("ORDDEL$${sx_orh_sequence=5}")), QStringLiteral(":ORDER:SUCCESS:"));
+    EXPECT_TRUE(peer.orders.isEmpty());
+}
+
 TEST_F(ZestroTransportTest, GarbageIsReturnedForTheGraders)
 {
     peer.garbage = QByteArray("\x00\x01Item:abc", 10);
