@@ -111,6 +111,17 @@ TEST_F(ZestroTransportTest, FailuresGiveAnEmptyReplyLoggedAndNoticed)
     }
 }
 
+TEST_F(ZestroTransportTest, ALateReplyNeverReachesTheNextExchange)
+{
+    peer.delayMs = 3000;
+    peer.replies[QStringLiteral("ORDDEL")] = "birinci";
+    EXPECT_EQ(transport.SendTheData(QStringLiteral("ORDDEL$$")), QString());
+    peer.delayMs = 0;
+    peer.replies[QStringLiteral("ORDDEL")] = "ikinci";
+    EXPECT_EQ(transport.SendTheData(QStringLiteral("ORDDEL$$")), QStringLiteral("ikinci"));
+    EXPECT_FALSE(logMentions(QStringLiteral("birinci")));
+}
+
 TEST_F(ZestroTransportTest, NoServerIsAFailureToo)
 {
     transport.setServer(QStringLiteral("http://127.0.0.1:1"));
