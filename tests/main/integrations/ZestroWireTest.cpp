@@ -161,8 +161,9 @@ TEST(ZestroWireTest, OrderAndDetailRepliesAreGraded)
         const Result<QString> order = Grade_Order_Reply(c.reply);
         EXPECT_EQ(order.status, c.order) << c.reply.toStdString();
         EXPECT_EQ(Grade_Detail_Reply(c.reply).status, c.detail) << c.reply.toStdString();
-        if (c.order == Status::Ok || c.detail != Status::Ok)
+        if (c.order == Status::Ok || c.detail != Status::Ok) {
             EXPECT_EQ(order.value, c.value);
+        }
     }
     EXPECT_TRUE(Grade_Clear_Reply(QStringLiteral("xx tResult:1 yy")));
     EXPECT_FALSE(Grade_Clear_Reply(QStringLiteral("tResult:0")));
@@ -184,8 +185,9 @@ TEST(ZestroWireTest, ItemRepliesNameAPlainId)
     for (const auto& c : cases) {
         const Result<qint32> r = Grade_Item_Reply(c.reply);
         EXPECT_EQ(r.status, c.status) << c.reply.toStdString();
-        if (c.status == Status::Ok)
+        if (c.status == Status::Ok) {
             EXPECT_EQ(r.value, c.item);
+        }
     }
 }
 
