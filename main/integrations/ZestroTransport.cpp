@@ -1,0 +1,161 @@
+#include "ZestroTransport.h"
+
+#include "ZestroWire.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+
+bool Append_Daily_Log(const QString& folder, const QString& prefix, const QDateTime& now, const QString& separator,
+                      const QString& text)
+{
+    QFile file(QDir(folder).filePath(prefix + now.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".LOG")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QString line = now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + separator + text + QStringLiteral("\r\n");
+    return file.write(line.toUtf8()) >= 0;
+}
+
+bool Write_Comm_Log(const QString& folder, const QDateTime& now, const QString& text)
+{
+    return Append_Daily_Log(folder, QStringLiteral("QZR-COMM-LOG-"), now, QStringLiteral("\t"), text);
+}
+
+ZestroTransport::ZestroTransport(Hooks hooks)
+    : m_hooks(std::move(hooks))
+{
+}
+
+QString ZestroTransport::url() const
+{
+    return m_server + QStringLiteral("/php/execute-query-v13.php");
+}
+
+void ZestroTransport::log(const QString& text) const
+{
+    if (m_hooks.log)
+        m_hooks.log(text);
+}
+
+std::optional<QString> ZestroTransport::exchange(const QString& request, int waitMs, bool logBody)
+{
+    const QByteArray body = ZestroWire::Hex_Encode(request);
+    QNetworkAccessManager manager;
+    QNetworkRequest http{QUrl(url())};
+    http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    http.setTransferTimeout(waitMs);
+    QNetworkReply* reply = manager.post(http, body);
+    if (m_hooks.packetSent)
+        m_hooks.packetSent();
+    // The password never reaches the log, neither in the text nor in its hex.
+    const QString shown = ZestroWire::Masked_For_Log(request);
+    log(QStringLiteral("Inet1 POST:\t") + shown
+        + (logBody ? u'\t' + QString::fromLatin1(ZestroWire::Hex_Encode(shown)) : QString()));
+
+    QByteArray received;
+    bool tooLong = false;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        received += reply->readAll();
+        if (received.size() > replyCap) {
+            tooLong = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(waitMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const bool finished = reply->isFinished();
+    if (!finished)
+        reply->abort();
+    else if (!tooLong)
+        received += reply->readAll();
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    delete reply;
+
+    if (tooLong) {
+        log(QStringLiteral("Inet1 ERROR: reply over %1 bytes").arg(replyCap));
+        return std::nullopt;
+    }
+    if (!finished) {
+        log(QStringLiteral("Inet1 ERROR: timeout"));
+        return std::nullopt;
+    }
+    if (error != QNetworkReply::NoError || code < 200 || code > 299) {
+        log(QStringLiteral("Inet1 StateChanged:11"));
+        if (m_hooks.notice)
+            m_hooks.notice(0, QStringLiteral("INET:Internet bağlantı problemi. Lütfen internet bağlantınızı kontrol edin"));
+        return std::nullopt;
+    }
+    log(QStringLiteral("Inet1 StateChanged:12"));
+    QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
+    return QString(decoder.decode(received));
+}
+
+QString ZestroTransport::SendTheData(const QString& request)
+{
+    const std::optional<QString> reply = exchange(request, shortWaitMs, true);
+    if (!reply) {
+        log(QStringLiteral("Inet1 ERROR: SendTheData()"));
+        if (m_hooks.status)
+            m_hooks.status(QStringLiteral("İletişim Hatası"), true);
+        m_linked = false;
+        return {};
+    }
+    log(QStringLiteral("Inet1 RECEIVED:\t") + ZestroWire::Masked_For_Log(*reply));
+    if (m_hooks.status)
+        m_hooks.status(QStringLiteral("Transfer Tamamlandı"), false);
+    m_linked = true;
+    return *reply;
+}
+
+QString ZestroTransport::SendDataToZestro(const QString& request, const QString& operation)
+{
+    const std::optional<QString> reply = exchange(request, longWaitMs, false);
+    if (!reply) {
+        if (m_hooks.notice)
+            m_hooks.notice(0, QStringLiteral("Internet Bağlantı Problemi : ") + operation);
+        log(QStringLiteral("Inet1 Receive ERROR : ") + operation);
+        return {};
+    }
+    log(QStringLiteral("Inet1 RECEIVED:\t") + ZestroWire::Masked_For_Log(*reply));
+    return *reply;
+}
+
+bool ZestroTransport::Get_Parameters_From_Site(const QString& memberId, const QString& userName,
+                                               const QString& password)
+{
+    if (m_hooks.status)
+        m_hooks.status(QStringLiteral("Parametreler ") + m_server + QStringLiteral(" adresinden isteniyor"), false);
+    const std::optional<QString> reply
+        = exchange(ZestroWire::Login_Request(memberId, userName, password), shortWaitMs, true);
+    bool answer = false;
+    if (!reply) {
+        if (m_hooks.notice)
+            m_hooks.notice(0, QStringLiteral("Internet Bağlantı Problemi / Login Error : Zestro Sistemine erişirken hata "
+                                             "oluştu. Login ve Parametre bilgileri alınamadı. (GetParametersFromSite)"));
+        log(QStringLiteral("Inet1 ERROR:Get_Parameters_From_Site()"));
+    } else {
+        if (reply->startsWith(QLatin1String(":LOGIN:"))) {
+            m_lastLogin = *reply;
+            answer = true;
+        }
+        log(QStringLiteral("Inet1 RECEIVED:\t") + ZestroWire::Masked_For_Log(*reply));
+    }
+    if (m_hooks.status)
+        m_hooks.status(QString(), false);
+    return answer;
+}

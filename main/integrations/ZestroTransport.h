@@ -1,0 +1,57 @@
+#pragma once
+// One POST at a time to the web ordering service, waiting in a local event loop. A failed
+// exchange is logged and noticed here and reaches the caller as an empty reply.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QDateTime;
+
+// Appends one line to the daily log `prefix` + "yyyy-MM-dd.LOG" in `folder` (opened and closed
+// for every line): the time as "dd.MM.yyyy HH:MM:SS", `separator`, the text. False when the
+// file cannot be written.
+bool Append_Daily_Log(const QString& folder, const QString& prefix, const QDateTime& now, const QString& separator,
+                      const QString& text);
+// The exchange log "QZR-COMM-LOG-…".
+bool Write_Comm_Log(const QString& folder, const QDateTime& now, const QString& text);
+
+class ZestroTransport
+{
+public:
+    struct Hooks {
+        std::function<void(const QString&)> log;                // one exchange-log line
+        std::function<void(int type, const QString&)> notice;   // 0 error, 1 warning
+        std::function<void()> packetSent;
+        std::function<void(const QString& text, bool error)> status; // the status line
+    };
+
+    explicit ZestroTransport(Hooks hooks);
+
+    // Preference 225, blanks trimmed.
+    void setServer(const QString& address) { m_server = address.trimmed(); }
+    QString url() const;
+
+    int shortWaitMs = 9000;
+    int longWaitMs = 39000;
+    qsizetype replyCap = 8 * 1024 * 1024; // a longer reply counts as none
+
+    QString SendTheData(const QString& request);
+    QString SendDataToZestro(const QString& request, const QString& operation);
+    // True when a reply beginning ":LOGIN:" arrived; it is kept as lastLoginReply().
+    bool Get_Parameters_From_Site(const QString& memberId, const QString& userName, const QString& password);
+
+    QString lastLoginReply() const { return m_lastLogin; }
+    bool linked() const { return m_linked; }
+    void setLinked(bool on) { m_linked = on; }
+
+private:
+    // The reply, or nothing when no complete reply came in time.
+    std::optional<QString> exchange(const QString& request, int waitMs, bool logBody);
+    void log(const QString& text) const;
+
+    Hooks m_hooks;
+    QString m_server;
+    QString m_lastLogin;
+    bool m_linked = false;
+};
