@@ -206,6 +206,7 @@ void ImportWizardFrame::setFields(const QStringList& captions)
     m_captions = captions;
     m_mapping = QList<int>(captions.size(), -1);
     const QSignalBlocker block(m_fields);
+    m_fields->clear();
     for (const QString& caption : captions) {
         auto* item = new QListWidgetItem(caption, m_fields);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

@@ -70,7 +70,7 @@ public:
     void Import_Records();
 
 protected:
-    // Called once from the subclass's constructor.
+    // Called from the subclass's constructor; again when its field list changes, which drops the mapping.
     void setFields(const QStringList& captions);
     // The message that stops the mapping step; empty when the mapping serves.
     virtual QString mappingMessage(const QList<int>& mapping) const = 0;
