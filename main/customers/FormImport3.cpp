@@ -70,7 +70,7 @@ QString FormImport3::mappingMessage(const QList<int>& mapping) const
                               "eşleştirin");
     case FormImport3Logic::Mapping_Check::Code_Not_Mapped:
         return QStringLiteral("'Ürün Kodu' bilgisi anahtar alandır ve mutlaka eşleştirilmelidir.");
-    case FormImport3Logic::Mapping_Check::Description_Not_Mapped:
+    case FormImport3Logic::Mapping_Check::Name_Not_Mapped:
         return QStringLiteral("'Ürün Tanımı' bilgisi anahtar alandır ve mutlaka eşleştirilmelidir.");
     }
     return QString();

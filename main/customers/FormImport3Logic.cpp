@@ -48,20 +48,6 @@ QStringList FormImport3Logic::Field_Captions(Mode mode, const QString& unitsLege
     return captions;
 }
 
-FormImport3Logic::Mapping_Check FormImport3Logic::Check_Field_Mapping(const QList<int>& mapping)
-{
-    bool any = false;
-    for (int field = 0; field < mapping.size(); ++field)
-        any = any || itemFieldMapped(mapping, field);
-    if (!any)
-        return Mapping_Check::Nothing_Mapped;
-    if (!itemFieldMapped(mapping, Field_Code))
-        return Mapping_Check::Code_Not_Mapped;
-    if (!itemFieldMapped(mapping, Field_Description))
-        return Mapping_Check::Description_Not_Mapped;
-    return Mapping_Check::Passed;
-}
-
 Money FormImport3Logic::Price(const QString& text)
 {
     bool ok = false;

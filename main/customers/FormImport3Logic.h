@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormImport1Logic.h"
 #include "Money.h"
 
 #include <QList>
@@ -32,7 +33,8 @@ public:
     static constexpr int kAddFields = 12;
     static constexpr int kUpdateFields = 8;
 
-    enum class Mapping_Check { Passed, Nothing_Mapped, Code_Not_Mapped, Description_Not_Mapped };
+    // The key fields are the first two, as in the customer import: Name_Not_Mapped is the description's.
+    using Mapping_Check = FormImport1Logic::Mapping_Check;
 
     enum class Row_Problem { None, Code_Exists, Code_Unknown, Blank_Code, Duplicate_Code, Blank_Description,
                              VAT_Out_Of_Range, Unit_Unknown, Text_Too_Long };
@@ -69,7 +71,7 @@ public:
 
     // The captions of a mode's field list; `unitsLegend` ends the unit field's caption.
     static QStringList Field_Captions(Mode mode, const QString& unitsLegend);
-    static Mapping_Check Check_Field_Mapping(const QList<int>& mapping);
+    static Mapping_Check Check_Field_Mapping(const QList<int>& mapping) { return FormImport1Logic::Check_Field_Mapping(mapping); }
     // A price as the Turkish regional format reads it; -1 (not given) when the text is no number.
     static Money Price(const QString& text);
     // The leading number (point as decimal separator) rounded half to even; 0 when there is none.

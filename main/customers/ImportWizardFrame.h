@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -49,6 +50,15 @@ public:
                                    const QString& filter);
     // The current step's caption in bold.
     static void Show_Step(const QList<QLabel*>& stepLabels, int step);
+
+    // The preview page of the imports without a mapping step: `text` above a grid whose clicked
+    // rows go to `rowClicked`.
+    static QTableWidget* Add_Preview_Page(QDialog* dialog, QStackedWidget* pages, const QString& text,
+                                          std::function<void(int)> rowClicked);
+    // The mark of a preview row in its column 0.
+    static void Show_Row_Mark(QTableWidget* grid, int row, bool included);
+    // The bytes of the file at `path`; std::nullopt after the file check's message.
+    static std::optional<QByteArray> Read_Source(const QString& path, const std::function<void(const QString&)>& showError);
 
     // The spreadsheet's own name of a column counted from 1: "A" … "Z", "AA", "AB" …
     static QString Column_Name(int column);

@@ -115,7 +115,7 @@ TEST(FormImport3, FieldsOfTheTwoModesAndTheMappingCheck)
         ItemImp::Mapping_Check result;
     } cases[] = {{none, ItemImp::Mapping_Check::Nothing_Mapped},
                  {priceOnly, ItemImp::Mapping_Check::Code_Not_Mapped},
-                 {codeOnly, ItemImp::Mapping_Check::Description_Not_Mapped},
+                 {codeOnly, ItemImp::Mapping_Check::Name_Not_Mapped},
                  {updateMapping(), ItemImp::Mapping_Check::Passed}};
     for (const auto& c : cases)
         EXPECT_EQ(ItemImp::Check_Field_Mapping(c.mapping), c.result);
