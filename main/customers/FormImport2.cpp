@@ -77,15 +77,16 @@ void FormImport2::Read_Xml_File(const QList<FormImport2Logic::Account>& accounts
     for (int r = 0; r < m_accounts.size(); ++r) {
         const FormImport2Logic::Planned& p = m_plan[r];
         m_grid->setItem(r, 0, new QTableWidgetItem);
-        m_grid->setItem(r, 1,
-                        new QTableWidgetItem(p.duplicate ? QStringLiteral("Mükerrer Kod. Bu Hesap Kodu farklı satırlarda da "
-                                                                          "kullanılmış.")
-                                             : p.key != 0 ? QStringLiteral("Kayıt Güncellenecektir")
-                                                          : QStringLiteral("Kayıt Eklenecektir")));
+        QString action = p.key != 0 ? QStringLiteral("Kayıt Güncellenecektir") : QStringLiteral("Kayıt Eklenecektir");
+        if (p.duplicate)
+            action = QStringLiteral("Mükerrer Kod. Bu Hesap Kodu farklı satırlarda da kullanılmış.");
+        else if (!p.tooLong.isEmpty())
+            action = QStringLiteral("'%1' bilgisi en fazla %2 karakter olabilir.").arg(p.tooLong).arg(p.limit);
+        m_grid->setItem(r, 1, new QTableWidgetItem(action));
         const QStringList texts = FormImport2Logic::Texts(m_accounts[r]);
         for (int c = 0; c < texts.size(); ++c)
             m_grid->setItem(r, c + 2, new QTableWidgetItem(texts[c]));
-        m_included << !p.duplicate;
+        m_included << !p.leftOut();
         showMark(r);
     }
     m_grid->resizeColumnsToContents();
@@ -98,8 +99,8 @@ void FormImport2::Read_Xml_File(const QList<FormImport2Logic::Account>& accounts
 
 void FormImport2::flip(int row)
 {
-    // A repeated new code stays out.
-    if (row < 0 || row >= m_included.size() || m_plan[row].duplicate)
+    // A repeated new code or a text too long stays out.
+    if (row < 0 || row >= m_included.size() || m_plan[row].leftOut())
         return;
     m_included[row] = !m_included[row];
     showMark(row);

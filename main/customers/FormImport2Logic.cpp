@@ -4,6 +4,7 @@
 #include "FormImport1Logic.h"
 #include "ModuleGeneral.h"
 #include "ModuleSequencer.h"
+#include "SchemaCatalogue.h"
 
 #include <QHash>
 #include <QSet>
@@ -82,6 +83,18 @@ QList<FormImport2Logic::Planned> FormImport2Logic::Plan(const QList<Account>& ac
             p.duplicate = true;
         else
             newCodes.insert(a.code);
+        const std::pair<QString, const char*> stored[] = {{QStringLiteral("CODE"), "CST_Subscriber_Code"},
+                                                           {QStringLiteral("TITLE"), "CST_Name"},
+                                                           {QStringLiteral("E_MAIL"), "CST_EMail_Address"},
+                                                           {QStringLiteral("Adres"), "CST_Distinc_Address"}};
+        const QString texts[] = {a.code, a.title, a.email, Address(a)};
+        for (int i = 0; i < 4 && p.tooLong.isEmpty(); ++i) {
+            const Schema::ColumnDef* def = Schema::findColumn("CUSTOMERS", stored[i].second);
+            if (def && def->width > 0 && texts[i].size() > def->width) {
+                p.tooLong = stored[i].first;
+                p.limit = def->width;
+            }
+        }
         plan << p;
     }
     return plan;
@@ -105,7 +118,7 @@ FormImport2Logic::Import_Result FormImport2Logic::Import_Records(const QList<Acc
     try {
         TransactionScope tx(m_db, QStringLiteral("CUSTOMER_IMPORT"));
         for (qsizetype i = 0; i < accounts.size(); ++i)
-            if (plan.value(i).key == 0 && !plan.value(i).duplicate && m_db.exists(kAccountCodeLookup, {accounts[i].code})) {
+            if (plan.value(i).key == 0 && !plan.value(i).leftOut() && m_db.exists(kAccountCodeLookup, {accounts[i].code})) {
                 result.failure = Import_Failure::Code_Exists;
                 result.code = accounts[i].code;
                 return result;
@@ -116,7 +129,7 @@ FormImport2Logic::Import_Result FormImport2Logic::Import_Records(const QList<Acc
         for (qsizetype i = 0; i < accounts.size(); ++i) {
             const Account& a = accounts[i];
             const Planned p = plan.value(i);
-            if (p.duplicate) {
+            if (p.leftOut()) {
                 keys << 0;
                 continue;
             }
@@ -141,7 +154,7 @@ FormImport2Logic::Import_Result FormImport2Logic::Import_Records(const QList<Acc
         }
 
         for (qsizetype i = 0; i < accounts.size(); ++i) {
-            if (plan.value(i).duplicate)
+            if (plan.value(i).leftOut())
                 continue;
             for (const QString& raw : {accounts[i].phone1, accounts[i].phone2}) {
                 const QString number = ModuleGeneral::Normalize_Phone_Number(raw);

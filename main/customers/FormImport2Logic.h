@@ -31,10 +31,14 @@ public:
     static std::optional<QList<Account>> Read_Xml(const QByteArray& bytes);
 
     // What the import does with an account: update the customer `key`, add it (key 0), or
-    // leave it out because an earlier account adds the same code.
+    // leave it out because an earlier account adds the same code or a text does not fit its
+    // column (`tooLong`: the caption, `limit`: the column's characters).
     struct Planned {
         long key = 0;
         bool duplicate = false;
+        QString tooLong;
+        int limit = 0;
+        bool leftOut() const { return duplicate || !tooLong.isEmpty(); }
     };
     explicit FormImport2Logic(Database& db, std::function<void()> beforeWrite = {});
     QList<Planned> Plan(const QList<Account>& accounts);
@@ -51,7 +55,7 @@ public:
         int updated = 0;
         QStringList refused; // "code: number" of numbers with no free slot left
     };
-    // Writes the accounts with their plan (duplicates are skipped) in one transaction; new codes
+    // Writes the accounts with their plan (those left out are skipped) in one transaction; new codes
     // are looked up again inside it. Numbers are normalised, cut to 25 and stored only in free
     // slots up to 7; a number the customer has already is not added again.
     Import_Result Import_Records(const QList<Account>& accounts, const QList<Planned>& plan);

@@ -99,16 +99,21 @@ TEST_P(FormImport2Test, ImportAddsAndUpdatesWithNormalisedNumbers)
     db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Subscriber_Code = 'U1', CST_Notes = 'kalsın' WHERE CST_Sequence = 1"));
     const int customersBefore = customers();
     const QByteArray xml = exportOf(account("3", "U1", "Yeni Ad", "+90 (532) 111 22 33") + account("3", "N1", "Çağrı", "2123-4567", "2123-4567")
-                                    + account("3", "N1", "Tekrar", "05320000000") + account("3", "N2", "Uzun", "777777777777777777777777777777"));
+                                    + account("3", "N1", "Tekrar", "05320000000") + account("3", "N2", "Uzun", "777777777777777777777777777777")
+                                    + account("3", "N3", QByteArray(256, 'x').constData()));
     XmlImp logic(db());
     const QList<XmlImp::Account> accounts = *XmlImp::Read_Xml(xml);
     const QList<XmlImp::Planned> plan = logic.Plan(accounts);
-    ASSERT_EQ(plan.size(), 4);
+    ASSERT_EQ(plan.size(), 5);
     EXPECT_EQ(plan[0].key, 1);
     EXPECT_EQ(plan[1].key, 0);
     EXPECT_FALSE(plan[1].duplicate);
     EXPECT_TRUE(plan[2].duplicate);
-    EXPECT_FALSE(plan[3].duplicate);
+    EXPECT_FALSE(plan[3].leftOut());
+    // A name longer than its column leaves the account out.
+    EXPECT_EQ(plan[4].tooLong, QStringLiteral("TITLE"));
+    EXPECT_EQ(plan[4].limit, 255);
+    EXPECT_TRUE(plan[4].leftOut());
 
     const XmlImp::Import_Result result = logic.Import_Records(accounts, plan);
     ASSERT_EQ(result.failure, XmlImp::Import_Failure::None) << result.detail.toStdString();
@@ -116,6 +121,7 @@ TEST_P(FormImport2Test, ImportAddsAndUpdatesWithNormalisedNumbers)
     EXPECT_EQ(result.updated, 1);
     EXPECT_EQ(customers(), customersBefore + 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Subscriber_Code = 'N1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Subscriber_Code = 'N3'")), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT CST_Name FROM CUSTOMERS WHERE CST_Sequence = 1")).toString(), QStringLiteral("Yeni Ad"));
     EXPECT_EQ(value(QStringLiteral("SELECT CST_Notes FROM CUSTOMERS WHERE CST_Sequence = 1")).toString(), QStringLiteral("kalsın"));
     EXPECT_EQ(value(QStringLiteral("SELECT CST_Distinc_Address FROM CUSTOMERS WHERE CST_Subscriber_Code = 'N1'")).toString(),
