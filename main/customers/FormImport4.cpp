@@ -36,20 +36,11 @@ FormImport4::FormImport4(Database& db, QWidget* parent) : QDialog(parent), m_log
     connect(m_frame.import, &QPushButton::clicked, this, &FormImport4::Import_Records);
     ImportWizardFrame::Show_Step(m_frame.stepLabels, 0);
 
-    auto* page1 = new QWidget(m_frame.pages);
-    auto* l1 = new QVBoxLayout(page1);
-    auto* text1 = new QLabel(QStringLiteral("vCard dosyası başarı ile okundu ve eklenecek kayıtlar aşağıda listelendi. İşleme "
-                                            "girmesini istemediğiniz satırları tıklayarak kaydı kapsam dışı bırakabilirsiniz."),
-                             page1);
-    text1->setWordWrap(true);
-    l1->addWidget(text1);
-    m_grid = new QTableWidget(page1);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->verticalHeader()->hide();
-    connect(m_grid, &QTableWidget::cellClicked, this, [this](int r, int) { flip(r); });
-    l1->addWidget(m_grid, 1);
-    m_frame.pages->addWidget(page1);
+    m_grid = ImportWizardFrame::Add_Preview_Page(
+        this, m_frame.pages,
+        QStringLiteral("vCard dosyası başarı ile okundu ve eklenecek kayıtlar aşağıda listelendi. İşleme girmesini istemediğiniz "
+                       "satırları tıklayarak kaydı kapsam dışı bırakabilirsiniz."),
+        [this](int r) { flip(r); });
 
 }
 
@@ -57,12 +48,10 @@ void FormImport4::Next_Step()
 {
     if (m_step != 0)
         return;
-    QFile f(m_frame.path->text());
-    if (m_frame.path->text().isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        Show_Error(QStringLiteral("Dosya bulunamadı.\r\nLütfen dosya adını kontrol edin."));
+    const std::optional<QByteArray> bytes = ImportWizardFrame::Read_Source(m_frame.path->text(), Show_Error);
+    if (!bytes)
         return;
-    }
-    const std::optional<QList<FormImport4Logic::Card>> cards = FormImport4Logic::Read_VCard(f.readAll());
+    const std::optional<QList<FormImport4Logic::Card>> cards = FormImport4Logic::Read_VCard(*bytes);
     if (!cards) {
         Show_Error(QStringLiteral("Dosya bir vCard dosyası olarak okunamadı: içinde eksiksiz bir kart (BEGIN:VCARD … END:VCARD) "
                                   "bulunmuyor."));
@@ -115,8 +104,7 @@ void FormImport4::flip(int row)
 
 void FormImport4::showMark(int row)
 {
-    m_grid->item(row, 0)->setIcon(style()->standardIcon(m_included[row] ? QStyle::SP_DialogApplyButton
-                                                                        : QStyle::SP_DialogCancelButton));
+    ImportWizardFrame::Show_Row_Mark(m_grid, row, m_included[row]);
 }
 
 void FormImport4::Import_Records()

@@ -193,6 +193,39 @@ void ImportWizardFrame::Show_Step(const QList<QLabel*>& stepLabels, int step)
     }
 }
 
+QTableWidget* ImportWizardFrame::Add_Preview_Page(QDialog* dialog, QStackedWidget* pages, const QString& text,
+                                                 std::function<void(int)> rowClicked)
+{
+    auto* page = new QWidget(pages);
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(text, page);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto* grid = new QTableWidget(page);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->verticalHeader()->hide();
+    QObject::connect(grid, &QTableWidget::cellClicked, dialog, [rowClicked = std::move(rowClicked)](int r, int) { rowClicked(r); });
+    layout->addWidget(grid, 1);
+    pages->addWidget(page);
+    return grid;
+}
+
+void ImportWizardFrame::Show_Row_Mark(QTableWidget* grid, int row, bool included)
+{
+    grid->item(row, 0)->setIcon(grid->style()->standardIcon(included ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
+}
+
+std::optional<QByteArray> ImportWizardFrame::Read_Source(const QString& path, const std::function<void(const QString&)>& showError)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        showError(QStringLiteral("Dosya bulunamadı.\r\nLütfen dosya adını kontrol edin."));
+        return std::nullopt;
+    }
+    return f.readAll();
+}
+
 QString ImportWizardFrame::Column_Name(int column)
 {
     QString name;
@@ -206,6 +239,7 @@ void ImportWizardFrame::setFields(const QStringList& captions)
     m_captions = captions;
     m_mapping = QList<int>(captions.size(), -1);
     const QSignalBlocker block(m_fields);
+    m_fields->clear();
     for (const QString& caption : captions) {
         auto* item = new QListWidgetItem(caption, m_fields);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -50,6 +51,15 @@ public:
     // The current step's caption in bold.
     static void Show_Step(const QList<QLabel*>& stepLabels, int step);
 
+    // The preview page of the imports without a mapping step: `text` above a grid whose clicked
+    // rows go to `rowClicked`.
+    static QTableWidget* Add_Preview_Page(QDialog* dialog, QStackedWidget* pages, const QString& text,
+                                          std::function<void(int)> rowClicked);
+    // The mark of a preview row in its column 0.
+    static void Show_Row_Mark(QTableWidget* grid, int row, bool included);
+    // The bytes of the file at `path`; std::nullopt after the file check's message.
+    static std::optional<QByteArray> Read_Source(const QString& path, const std::function<void(const QString&)>& showError);
+
     // The spreadsheet's own name of a column counted from 1: "A" … "Z", "AA", "AB" …
     static QString Column_Name(int column);
 
@@ -70,7 +80,7 @@ public:
     void Import_Records();
 
 protected:
-    // Called once from the subclass's constructor.
+    // Called from the subclass's constructor; again when its field list changes, which drops the mapping.
     void setFields(const QStringList& captions);
     // The message that stops the mapping step; empty when the mapping serves.
     virtual QString mappingMessage(const QList<int>& mapping) const = 0;

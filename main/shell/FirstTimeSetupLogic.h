@@ -12,13 +12,16 @@ class FirstTimeSetupLogic
 {
 public:
     // `styleCaptions`: the descriptions of application styles 0 to 6 of the localisation profile.
-    explicit FirstTimeSetupLogic(Database& db, QStringList styleCaptions = {})
-        : m_db(db), m_captions(std::move(styleCaptions))
+    // `unitsLegend`, `unitCount`: the units of the profile, for the item import.
+    explicit FirstTimeSetupLogic(Database& db, QStringList styleCaptions = {}, QString unitsLegend = {}, int unitCount = 1)
+        : m_db(db), m_captions(std::move(styleCaptions)), m_unitsLegend(std::move(unitsLegend)), m_unitCount(unitCount)
     {
     }
 
     const QStringList& Style_Captions() const { return m_captions; }
     Database& database() const { return m_db; }
+    const QString& Units_Legend() const { return m_unitsLegend; }
+    int Unit_Count() const { return m_unitCount; }
     // The caption of a style; "" (never null) for a style without one.
     QString Style_Caption(int style) const;
 
@@ -46,4 +49,6 @@ public:
 private:
     Database& m_db;
     QStringList m_captions;
+    QString m_unitsLegend;
+    int m_unitCount;
 };

@@ -5,6 +5,8 @@
 #include "DbError.h"
 #include "FormBackup.h"
 #include "FormImport1.h"
+#include "FormImport2.h"
+#include "FormImport3.h"
 #include "FormImport4.h"
 #include "FormProduction.h"
 #include "FormScheduler.h"
@@ -426,10 +428,15 @@ void FormCIDMain::buildMenus()
     QMenu* data = menuBar()->addMenu(QStringLiteral("Veri"));
     QMenu* in = data->addMenu(QStringLiteral("Veri aktarımı (İçeri)"));
     entry(in, Menu_Entry::Import_Customers_Excel, [this] { openImport<FormImport1>(); }, true);
-    entry(in, Menu_Entry::Import_Customers_Xml, none, false);
+    entry(in, Menu_Entry::Import_Customers_Xml, [this] { openImport<FormImport2>(); }, true);
     entry(in, Menu_Entry::Import_Customers_VCard, [this] { openImport<FormImport4>(); }, true);
     in->addSeparator();
-    entry(in, Menu_Entry::Import_Items_Excel, none, false);
+    entry(in, Menu_Entry::Import_Items_Excel, [this] {
+        auto* form = new FormImport3(m_ctx.db(), m_ctx.Profile.Units_Legend, int(m_ctx.Profile.Units.size()), this);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+        form->activateWindow();
+    }, true);
     QMenu* out = data->addMenu(QStringLiteral("Veri aktarımı (Dışarı)"));
     entry(out, Menu_Entry::Export_Orders, [this] { inform(QStringLiteral("Ordolin"), QStringLiteral("Modül yüklü değil")); },
           true);

@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "FirstTimeSetupLogic.h"
 #include "FormImport1.h"
+#include "FormImport3.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -95,9 +96,11 @@ FormFirstTimeSetup::FormFirstTimeSetup(FirstTimeSetupLogic& logic, const QString
         FormImport1 form(m_logic.database(), this);
         form.exec();
     });
-    // The item import opens here once it exists in the program.
     QPushButton* items = importButton(QStringLiteral("Ürün kayıtlarını aktar..."), QStringLiteral("importItems"));
-    items->setEnabled(false);
+    connect(items, &QPushButton::clicked, this, [this] {
+        FormImport3 form(m_logic.database(), m_logic.Units_Legend(), m_logic.Unit_Count(), this);
+        form.exec();
+    });
     m_pages->addWidget(textPage(QStringLiteral("Müşteri (kişi) kayıtlarının oluşturulması"),
                                 {QStringLiteral("Müşteri kayıtlarınızı bir Excel çalışma sayfasından aktarabilirsiniz.")},
                                 customers));

@@ -68,9 +68,10 @@ int login(PravikContext& ctx)
 
 } // namespace
 
-int First_Run(Database& db, const QStringList& styleCaptions, const QString& commandLine)
+int First_Run(Database& db, const QStringList& styleCaptions, const QString& commandLine, const QString& unitsLegend,
+              int unitCount)
 {
-    FirstTimeSetupLogic logic(db, styleCaptions);
+    FirstTimeSetupLogic logic(db, styleCaptions, unitsLegend, unitCount);
     FormFirstTimeSetup wizard(logic, commandLine);
     return wizard.exec() == QDialog::Accepted ? kExitAfterFirstRun : 0;
 }
@@ -124,7 +125,7 @@ int Main(int argc, char** argv)
             QStringList captions;
             for (int i = 0; i < 7; ++i)
                 captions << ctx.Profile.App_Styles[i].DESC;
-            return First_Run(ctx.db(), captions, ctx.Command_Line);
+            return First_Run(ctx.db(), captions, ctx.Command_Line, ctx.Profile.Units_Legend, int(ctx.Profile.Units.size()));
         }
         if (ctx.Is_Order_Services_Mode()) {
             ctx.Operator_Sequence = 0;

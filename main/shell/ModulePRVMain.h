@@ -26,7 +26,8 @@ bool Initialise(PravikContext& ctx);
 
 // Shows the first-run wizard modally. Returns kExitAfterFirstRun when it was finished, 0 when
 // it was closed before (the database is not set up and the wizard opens again at next start).
-int First_Run(Database& db, const QStringList& styleCaptions, const QString& commandLine);
+int First_Run(Database& db, const QStringList& styleCaptions, const QString& commandLine, const QString& unitsLegend = {},
+              int unitCount = 1);
 // The boxes of the start-up, made but not shown (Main shows them modal).
 // A failure of the shared start-up: titled "Veri Tabanı Hatası", no icon, one OK button;
 // the text of ModuleGeneral::Startup_Failure_Text (passwords masked).

@@ -2,6 +2,7 @@
 #include "Money.h"
 #include "FormFirstTimeSetup.h"
 #include "FormImport1.h"
+#include "FormImport3.h"
 #include "ModulePRVMain.h"
 #include "TestDatabase.h"
 
@@ -92,21 +93,27 @@ TEST_P(FirstTimeSetupTest, WindowWalksThePagesAndFinishes)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS")).toInt(), 7);
 }
 
-TEST_P(FirstTimeSetupTest, TheCustomerButtonOpensTheImportModally)
+template <typename Form>
+bool opensModally(FormFirstTimeSetup& wizard, const char* button)
 {
-    FirstTimeSetupLogic logic(db(), {});
-    FormFirstTimeSetup form(logic, QString());
-    form.show();
     bool opened = false;
     QTimer::singleShot(0, [&opened] {
-        auto* import = qobject_cast<FormImport1*>(QApplication::activeModalWidget());
+        auto* import = qobject_cast<Form*>(QApplication::activeModalWidget());
         ASSERT_NE(import, nullptr);
         opened = true;
         import->cancelButton()->click();
     });
-    form.findChild<QPushButton*>(QStringLiteral("importCustomers"))->click();
-    EXPECT_TRUE(opened);
-    EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("importItems"))->isEnabled());
+    wizard.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    return opened;
+}
+
+TEST_P(FirstTimeSetupTest, TheImportButtonsOpenTheImportsModally)
+{
+    FirstTimeSetupLogic logic(db(), {}, QStringLiteral("0=Adet, 1=Kg, "), 2);
+    FormFirstTimeSetup form(logic, QString());
+    form.show();
+    EXPECT_TRUE(opensModally<FormImport1>(form, "importCustomers"));
+    EXPECT_TRUE(opensModally<FormImport3>(form, "importItems"));
 }
 
 // The program's exit code tells a starter whether to start it again for the login.

@@ -1,5 +1,7 @@
 #include "FormBackup.h"
 #include "FormImport1.h"
+#include "FormImport2.h"
+#include "FormImport3.h"
 #include "FormImport4.h"
 #include "FormCIDMain.h"
 #include "FormPrintPreview.h"
@@ -604,10 +606,12 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Araçlar/Yedekleme", "OO", [&w, isShown] { return isShown(shownWindowOf<FormBackup>(w)); }),
             e("Veri/Veri aktarımı (İçeri)/Excel tablosundan kişi / müşteri bilgisi aktar", "OO",
               [&w, isShown] { return isShown(shownWindowOf<FormImport1>(w)); }),
-            e("Veri/Veri aktarımı (İçeri)/Logo (Go/Tiger/Unity) XML deseninden kişi / müşteri bilgisi aktar", "GG", none),
+            e("Veri/Veri aktarımı (İçeri)/Logo (Go/Tiger/Unity) XML deseninden kişi / müşteri bilgisi aktar", "OO",
+              [&w, isShown] { return isShown(shownWindowOf<FormImport2>(w)); }),
             e("Veri/Veri aktarımı (İçeri)/vCard deseninden kişi / müşteri bilgisi aktar", "OO",
               [&w, isShown] { return isShown(shownWindowOf<FormImport4>(w)); }),
-            e("Veri/Veri aktarımı (İçeri)/Excel tablosundan ürün bilgisi aktar", "GG", none),
+            e("Veri/Veri aktarımı (İçeri)/Excel tablosundan ürün bilgisi aktar", "OO",
+              [&w, isShown] { return isShown(shownWindowOf<FormImport3>(w)); }),
             e("Veri/Veri aktarımı (Dışarı)/Sipariş kayıtlarını Logo'ya (Go/Tiger/Unity) aktar", "OO",
               [this] { return messages.contains(QStringLiteral("Modül yüklü değil")); }),
             e("Veri/Veri aktarımı (Dışarı)/Categories.XML oluştur", "OO", [this] { return QFile::exists(categoriesFile); }),

@@ -1,6 +1,8 @@
 #include "FormBackup.h"
 #include "FormCIDMain.h"
 #include "FormImport1.h"
+#include "FormImport2.h"
+#include "FormImport3.h"
 #include "FormProduction.h"
 #include "MainWindowFixture.h"
 #include "FormSendMessage.h"
@@ -583,9 +585,8 @@ TEST_P(MainWindowDb, MenusOfTheDataAndToolsMenus)
     w.menuEntry(Menu_Entry::Export_Orders)->trigger();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Modül yüklü değil")});
     // Windows that are not part of this program yet stay disabled.
-    for (Menu_Entry e : {Menu_Entry::Designer, Menu_Entry::Import_Items_Excel})
-        EXPECT_FALSE(w.menuEntry(e)->isEnabled()) << int(e);
-    // The customer import opens beside the main window.
+    EXPECT_FALSE(w.menuEntry(Menu_Entry::Designer)->isEnabled());
+    // The spreadsheet imports open beside the main window.
     ASSERT_TRUE(w.menuEntry(Menu_Entry::Import_Customers_Excel)->isEnabled());
     w.menuEntry(Menu_Entry::Import_Customers_Excel)->trigger();
     auto* import = w.findChild<FormImport1*>();
@@ -593,6 +594,20 @@ TEST_P(MainWindowDb, MenusOfTheDataAndToolsMenus)
     EXPECT_TRUE(import->isVisible());
     EXPECT_FALSE(import->isModal());
     import->close();
+    ASSERT_TRUE(w.menuEntry(Menu_Entry::Import_Customers_Xml)->isEnabled());
+    w.menuEntry(Menu_Entry::Import_Customers_Xml)->trigger();
+    auto* xml = w.findChild<FormImport2*>();
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->isVisible());
+    EXPECT_FALSE(xml->isModal());
+    xml->close();
+    ASSERT_TRUE(w.menuEntry(Menu_Entry::Import_Items_Excel)->isEnabled());
+    w.menuEntry(Menu_Entry::Import_Items_Excel)->trigger();
+    auto* items = w.findChild<FormImport3*>();
+    ASSERT_NE(items, nullptr);
+    EXPECT_TRUE(items->isVisible());
+    EXPECT_FALSE(items->isModal());
+    items->close();
     // The bulk message window opens from its entry.
     ASSERT_TRUE(w.menuEntry(Menu_Entry::Send_Message)->isEnabled());
     w.menuEntry(Menu_Entry::Send_Message)->trigger();
