@@ -259,9 +259,17 @@ TEST_P(MainWindowMenus, StockPeriodsAndTheRangeListTheirFiches)
         EXPECT_EQ(fichesListed(), c.fiches) << c.button;
         EXPECT_TRUE(w.subMenuButton(Stock, c.button)->styleSheet().contains(QLatin1String("#8080FF")));
     }
-    // The waybill and invoice lists are not built: greyed. The production window is offered.
-    for (int b : {4, 5})
-        EXPECT_FALSE(w.subMenuButton(Stock, b)->isEnabled()) << b;
+    // The waybill and invoice entries open the wizard of their mode. The production window is offered.
+    const char* captions[] = {"Irsaliye Dökümü", "Fatura Dökümü"};
+    for (int b : {4, 5}) {
+        ASSERT_TRUE(w.subMenuButton(Stock, b)->isEnabled()) << b;
+        w.subMenuButton(Stock, b)->click();
+        const FormInvoice* wizard = shownWindowOf<FormInvoice>(w);
+        ASSERT_NE(wizard, nullptr) << b;
+        EXPECT_EQ(wizard->windowTitle(), QString::fromUtf8(captions[b - 4]));
+        EXPECT_EQ(wizard->mode(), b - 4);
+        delete wizard;
+    }
     EXPECT_TRUE(w.subMenuButton(Stock, 6)->isEnabled());
     // The range's own buttons list their range; the marker leaves the periods.
     range->Click_Button(DateRangeLogic::Day_Back);
