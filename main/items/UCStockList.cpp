@@ -1,4 +1,7 @@
 #include "UCStockList.h"
+#include "FormInvoice.h"
+#include "FormPrintPreview.h"
+#include "Printer_Access.h"
 
 #include "ModuleGeneral.h"
 #include "PravikContext.h"
@@ -11,7 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-UCStockList::UCStockList(PravikContext& ctx, QWidget* parent) : QWidget(parent)
+UCStockList::UCStockList(PravikContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
     StockListLogic::Environment env;
     env.Db = ctx.DB_Connection.get();
@@ -128,8 +131,24 @@ void UCStockList::SwitchToMe()
     m_editor->SwitchToMe();
 }
 
-void UCStockList::DumpInvoice(int)
+void UCStockList::DumpInvoice(int type)
 {
+    PravikContext& ctx = m_ctx;
+    auto* wizard = new FormInvoice(
+        ctx.db(), ctx.Profile, ctx.Caches.Stock_Type_Names,
+        [&ctx](QWidget* parent) {
+            auto* preview = new FormPrintPreview(ctx.db(), PrintForms::Context_Of(ctx),
+                                                 ctx.Decoded.Print_Document_Settings, nullptr, parent);
+            preview->setWindowFlag(Qt::Window);
+            return preview;
+        },
+        this);
+    wizard->setWindowFlag(Qt::Window);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->Set_Type(type);
+    wizard->show();
+    wizard->activateWindow();
+    wizard->setFocus();
 }
 
 void UCStockList::showRows()

@@ -28,7 +28,7 @@ public:
     // Lists fiches (see StockListLogic::Prepare_Stock_List) and loads the current one.
     void Prepare_Stock_List(int index, QDate from = StockListLogic::kNoDate, QDate to = StockListLogic::kNoDate,
                             long locate = -1, const QString& search = {});
-    // The invoice and waybill wizard is not part of this build yet: nothing opens.
+    // Opens the waybill (0) or invoice (1) wizard.
     void DumpInvoice(int type);
 
     StockListLogic& logic() { return *m_logic; }
@@ -48,6 +48,7 @@ private:
     void selectCurrent();
     void loadCurrent();
 
+    PravikContext& m_ctx;
     std::unique_ptr<StockListLogic> m_logic;
     QLabel* m_heading;
     QLabel* m_count;

@@ -106,9 +106,8 @@ std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
     }
     case Stock: {
         std::vector<Sub_Menu_Button> b = periods(true);
-        // The waybill and invoice lists are not built yet.
-        b.push_back(button("Fatura ve İrsaliye", "     Irsaliye Dökümü", 4, 0, true, false));
-        b.push_back(button("", "     Fatura Dökümü", 5, 1, true, false));
+        b.push_back(button("Fatura ve İrsaliye", "     Irsaliye Dökümü", 4, 0, true, true));
+        b.push_back(button("", "     Fatura Dökümü", 5, 1, true, true));
         b.push_back(button("", "     Üretim Fişi Oluştur", 6, 6, true, true));
         return b;
     }

@@ -61,6 +61,20 @@ inline bool Write_Default_Design(const QString& path, int type)
     return f.open(QIODevice::WriteOnly) && f.write(PrintTemplate::Write(PrintTemplate::Default_Design(type))) > 0;
 }
 
+// The default design of each print slot's template type, one file per slot in `folder`, set as
+// the slots' template paths; false when one cannot be written.
+template <class Slot_Settings>
+bool Write_Slot_Designs(const QString& folder, Slot_Settings& settings)
+{
+    const int types[8] = {1, 2, 3, 5, 4, 7, 4, 4};
+    for (size_t slot = 0; slot < 8; ++slot) {
+        settings[slot].Template_Path = QDir(folder).filePath(QStringLiteral("slot%1.xml").arg(slot));
+        if (!Write_Default_Design(settings[slot].Template_Path, types[slot]))
+            return false;
+    }
+    return true;
+}
+
 // A word of `pdftotext -bbox`, in millimetres from the page's top-left corner.
 struct Pdf_Word {
     QString text;

@@ -300,13 +300,7 @@ protected:
         DocumentPreparationTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_dir.isValid());
-        const int types[8] = {1, 2, 3, 5, 4, 7, 4, 4};
-        for (int slot = 0; slot < 8; ++slot) {
-            const QString path = m_dir.filePath(QStringLiteral("slot%1.xml").arg(slot));
-            ASSERT_TRUE(Write_Default_Design(path, types[slot]));
-            m_settings[size_t(slot)].Template_Path = path;
-        }
+        ASSERT_TRUE(m_dir.isValid() && Write_Slot_Designs(m_dir.path(), m_settings));
     }
 
     // A window whose printers write into the test folder; `printers` watches them.

@@ -3,6 +3,7 @@
 #include "FormImport2.h"
 #include "FormImport3.h"
 #include "FormImport4.h"
+#include "FormInvoice.h"
 #include "FormCIDMain.h"
 #include "FormPrintPreview.h"
 #include "FormProduction.h"
@@ -160,8 +161,8 @@ TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
     EXPECT_TRUE(Sub_Menu(Reports, in).empty());
     EXPECT_EQ(captions(Stock), (QStringList{QStringLiteral("Bugün:0>0"), QStringLiteral("Son 2 gün:1>1"),
                                             QStringLiteral("Son 7 gün:2>2"), QStringLiteral("Son 30 gün:3>3"),
-                                            QStringLiteral("Irsaliye Dökümü:4>0 greyed"),
-                                            QStringLiteral("Fatura Dökümü:5>1 greyed"),
+                                            QStringLiteral("Irsaliye Dökümü:4>0"),
+                                            QStringLiteral("Fatura Dökümü:5>1"),
                                             QStringLiteral("Üretim Fişi Oluştur:6>6")}));
     for (const Sub_Menu_Button& b : Sub_Menu(MassDispatch, in))
         EXPECT_FALSE(b.enabled) << b.index;
@@ -264,9 +265,17 @@ TEST_P(MainWindowMenus, StockPeriodsAndTheRangeListTheirFiches)
         EXPECT_EQ(fichesListed(), c.fiches) << c.button;
         EXPECT_TRUE(w.subMenuButton(Stock, c.button)->styleSheet().contains(QLatin1String("#8080FF")));
     }
-    // The waybill and invoice lists are not built: greyed. The production window is offered.
-    for (int b : {4, 5})
-        EXPECT_FALSE(w.subMenuButton(Stock, b)->isEnabled()) << b;
+    // The waybill and invoice entries open the wizard of their mode. The production window is offered.
+    const char* captions[] = {"Irsaliye Dökümü", "Fatura Dökümü"};
+    for (int b : {4, 5}) {
+        ASSERT_TRUE(w.subMenuButton(Stock, b)->isEnabled()) << b;
+        w.subMenuButton(Stock, b)->click();
+        const FormInvoice* wizard = shownWindowOf<FormInvoice>(w);
+        ASSERT_NE(wizard, nullptr) << b;
+        EXPECT_EQ(wizard->windowTitle(), QString::fromUtf8(captions[b - 4]));
+        EXPECT_EQ(wizard->mode(), b - 4);
+        delete wizard;
+    }
     EXPECT_TRUE(w.subMenuButton(Stock, 6)->isEnabled());
     // The range's own buttons list their range; the marker leaves the periods.
     range->Click_Button(DateRangeLogic::Day_Back);
@@ -587,6 +596,15 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
         auto service = [&w](int p) { return [&w, p] { return w.routerPanel()->shownPage() == p; }; };
         auto scheduler = [&w, isShown] { return isShown(shownWindowOf<FormScheduler>(w)); };
         auto bulk = [&w, isShown] { return isShown(shownWindowOf<FormSendMessage>(w)); };
+        // A shown wizard with the caption of its mode.
+        auto wizard = [&w](const QString& caption) {
+            return [&w, caption] {
+                for (const FormInvoice* f : w.findChildren<FormInvoice*>())
+                    if (f->isVisible() && f->windowTitle() == caption)
+                        return true;
+                return false;
+            };
+        };
         std::function<bool()> none;
 
         struct Entry_Case {
@@ -632,8 +650,8 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Stok/Son 2 gün", "OO", stockRange(1)),
             e("Stok/Son 7 gün", "OO", stockRange(6)),
             e("Stok/Son 30 gün", "OO", stockRange(29)),
-            e("Stok/Irsaliye Dökümü", "GG", none),
-            e("Stok/Fatura Dökümü", "GG", none),
+            e("Stok/Irsaliye Dökümü", "OO", wizard(QStringLiteral("Irsaliye Dökümü"))),
+            e("Stok/Fatura Dökümü", "OO", wizard(QStringLiteral("Fatura Dökümü"))),
             e("Stok/Üretim Fişi Oluştur", "OO", [&w, isShown] { return isShown(shownWindowOf<FormProduction>(w)); }),
             e("Kasa", "OO", panelOpen(Cash)),
             e("Kasa/Bugün", "OO", cashRange(0)),
