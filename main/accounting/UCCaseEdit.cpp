@@ -1,5 +1,6 @@
 #include "UCCaseEdit.h"
 
+#include "BooksEnvironment.h"
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "PravikContext.h"
@@ -32,13 +33,7 @@ UCCaseEdit::UCCaseEdit(PravikContext& ctx, QWidget* parent) : QWidget(parent), m
 {
     CaseEditLogic::Environment env;
     env.Db = ctx.DB_Connection.get();
-    env.Books.Pay_Type_Names = {};
-    for (size_t i = 0; i < env.Books.Pay_Type_Names.size(); ++i)
-        env.Books.Pay_Type_Names[i] = ctx.Decoded.Pay_Type_List[i].Name;
-    env.Books.Is_Console_Mode = ctx.Is_Console_Mode;
-    env.Books.Write_Log = [&ctx](const QString& place, long number, const QString& text) {
-        ModuleGeneral::Write_Log(ctx, place, number, text);
-    };
+    env.Books = Books_Environment(ctx);
     env.Message_Routing = [this](int code, long record, int oldStatus, int newStatus) {
         if (m_route)
             m_route(code, record, oldStatus, newStatus);

@@ -1,4 +1,5 @@
 #include "UCStockEdit.h"
+#include "BooksEnvironment.h"
 
 #include "ModuleGeneral.h"
 #include "PravikContext.h"
@@ -49,11 +50,7 @@ UCStockEdit::UCStockEdit(PravikContext& ctx, QWidget* parent) : QWidget(parent),
 {
     StockEditLogic::Environment env;
     env.Db = ctx.DB_Connection.get();
-    env.Books.Stock_Type_Names = ctx.Caches.Stock_Type_Names;
-    env.Books.Is_Console_Mode = ctx.Is_Console_Mode;
-    env.Books.Write_Log = [&ctx](const QString& place, long number, const QString& text) {
-        ModuleGeneral::Write_Log(ctx, place, number, text);
-    };
+    env.Books = Books_Environment(ctx);
     env.Message_Routing = [this](int code, long record, int oldStatus, int newStatus) {
         if (m_route)
             m_route(code, record, oldStatus, newStatus);
