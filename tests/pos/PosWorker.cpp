@@ -4,6 +4,13 @@
 //   save <db> <order> <item>   opens the order as the order window does, adds one of the item,
 //                              prints "LOADED", waits for a line on its input, saves and
 //                              prints "SAVED <outcome>" (OrderWindowLogic::Outcome as a number)
+//   assign <db> <order> <customer>
+//                              binds a customer window to the table bill, prints "READY",
+//                              waits for a line, gives the bill the customer, prints "DONE"
+//   define <db> <call> <number> <order> <customer>
+//                              binds a customer window to the call of an unknown number, prints
+//                              "READY", waits for a line, defines the number, prints "DONE"
+#include "CustomerWindowLogic.h"
 #include "Database.h"
 #include "ModuleItemTree.h"
 #include "OrderLinesLogic.h"
@@ -19,15 +26,50 @@ namespace {
 
 using Worker::say;
 
-int run(const QStringList& args)
+void waitForGo()
 {
-    if (args.value(0) != QLatin1String("save"))
-        return 2;
-    TavloContext ctx;
-    ctx.DB_Connection = Worker::openDatabase(args.value(1));
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// The terminal's database and item tree, as the program has them after its start.
+void openTerminal(TavloContext& ctx, const QString& database)
+{
+    ctx.DB_Connection = Worker::openDatabase(database);
     ModuleItemTree::Load_Settings settings;
     settings.Profile = &ctx.Profile;
     ctx.Tree = ModuleItemTree::Load_Item_Tree(ctx.db(), settings);
+}
+
+int customer(const QStringList& args)
+{
+    TavloContext ctx;
+    openTerminal(ctx, args.value(1));
+    CustomerWindowLogic window(ctx);
+    const bool assign = args.value(0) == QLatin1String("assign");
+    if (assign)
+        window.Set_Form_Parameters(CustomerWindowLogic::Mode::Assign_Table_Customer, args.value(2).toInt(), -1, QString());
+    else
+        window.Set_Form_Parameters(CustomerWindowLogic::Mode::Unknown_Number, args.value(2).toInt(), 0, QString(),
+                                   args.value(3), QString(), args.value(4).toInt());
+    say(QStringLiteral("READY"));
+    waitForGo();
+    if (assign)
+        window.Assign_To_Table_Bill(args.value(3).toInt());
+    else
+        window.Define_Number(args.value(5).toInt(), false);
+    say(QStringLiteral("DONE"));
+    return 0;
+}
+
+int run(const QStringList& args)
+{
+    if (args.value(0) == QLatin1String("assign") || args.value(0) == QLatin1String("define"))
+        return customer(args);
+    if (args.value(0) != QLatin1String("save"))
+        return 2;
+    TavloContext ctx;
+    openTerminal(ctx, args.value(1));
     const qint32 order = args.value(2).toInt();
     const auto at = ctx.Tree.By_Sequence.value(args.value(3).toInt(), {-1, -1});
     OrderLinesLogic lines(ctx);
@@ -37,8 +79,7 @@ int run(const QStringList& args)
         return 3;
     lines.AddToOrderList(at.first, at.second, 1, 1);
     say(QStringLiteral("LOADED"));
-    std::string line;
-    std::getline(std::cin, line);
+    waitForGo();
     say(QStringLiteral("SAVED %1").arg(int(window.Save_Order(false, false).Status)));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "LockWaits.h"
+#include "Worker.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,40 @@ TEST_P(CustomerWindowTest, FailureAtAnyStatementChangesNothing)
             EXPECT_TRUE(sent.isEmpty()) << c.name;
         }
     }
+}
+
+// Two point-of-sale processes each assign the customer to one bill and define one unknown
+// number for one customer at the same moment: each line stays once, the totals match the
+// lines, and the number is stored once.
+TEST_P(CustomerWindowTest, TwoProcessesAssigningAndDefiningAtOnce)
+{
+    const qint32 bill = savedBill();
+    discount(7, 10, QStringLiteral("SK"));
+    const qint32 callOrder = newOrder(6, 7);
+    call(303, QStringLiteral("02125550011"), callOrder);
+    const QStringList assign{QStringLiteral("assign"), Worker::databaseArg(testDb()), QString::number(bill),
+                             QStringLiteral("7")};
+    const QStringList define{QStringLiteral("define"), Worker::databaseArg(testDb()), QStringLiteral("303"),
+                             QStringLiteral("02125550011"), QString::number(callOrder), QStringLiteral("7")};
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (const QStringList& args : {assign, assign, define, define}) {
+        workers.push_back(Worker::startProgram(QStringLiteral(POS_WORKER), args));
+        ASSERT_TRUE(Worker::waitForLine(*workers.back(), "READY")) << workers.back()->readAllStandardError().constData();
+    }
+    for (auto& w : workers)
+        w->write("\n");
+    for (auto& w : workers) {
+        ASSERT_TRUE(Worker::waitForLine(*w, "DONE")) << w->readAllStandardError().constData();
+        w->waitForFinished();
+        EXPECT_EQ(w->exitCode(), 0);
+    }
+    EXPECT_EQ(storedItems(bill), (std::vector<int>{10}));
+    EXPECT_EQ(storedGrand(bill), Money::fromString(QStringLiteral("18.00")));
+    EXPECT_EQ(storedGrand(bill), linesGrand(bill));
+    EXPECT_EQ(orderCustomer(bill), 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIDATA WHERE CLI_Phone_Number = '02125550011'")), 1);
+    EXPECT_EQ(callCustomer(303), 7);
+    EXPECT_EQ(orderCustomer(callOrder), 7);
 }
 
 ORDOLIN_ENGINE_TESTS(CustomerWindowTest);
