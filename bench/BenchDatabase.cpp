@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <cstdio>
 
 namespace benchdb {
@@ -134,6 +135,17 @@ void out(const QString& line)
 {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+long Step_Rows(Database& db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = db.query(sql, binds);
+    long rows = 0;
+    while (q.next()) {
+        q.value(0);
+        ++rows;
+    }
+    return rows;
 }
 
 void Run_Engines(const QString& which, const std::function<void(Engine)>& run)

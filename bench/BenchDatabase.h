@@ -69,6 +69,9 @@ QString durability(Database& db);
 // A line on standard output, at once (benchmarks run for minutes).
 void out(const QString& line);
 
+// A statement run bare: every row stepped through, its key read; gives the rows.
+long Step_Rows(Database& db, const QString& sql, const QVariantList& binds);
+
 // Runs `run` on SQLite unless `which` is "postgres", and on PostgreSQL unless it is "sqlite"
 // (skipped, with a line saying so, when no server is named by PGHOST).
 void Run_Engines(const QString& which, const std::function<void(Engine)>& run);

@@ -102,18 +102,6 @@ void generate(Database& db, const Options& o)
         db.execute(QStringLiteral("ANALYZE"));
 }
 
-// The statement run bare: every row stepped through, its key read.
-long bare(Database& db, const QString& sql, const QVariantList& binds)
-{
-    QSqlQuery q = db.query(sql, binds);
-    long rows = 0;
-    while (q.next()) {
-        q.value(0);
-        ++rows;
-    }
-    return rows;
-}
-
 long customersOf(Database& db, const CustomerListLogic::Query& query)
 {
     std::set<qlonglong> seen;
@@ -154,9 +142,9 @@ void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable&
                                  [&] {
                                      // A search runs its statement of the first customers.
                                      if (r.query.Cut_Sql.isEmpty())
-                                         bare(*db, r.query.Sql, r.query.Binds);
+                                         benchdb::Step_Rows(*db, r.query.Sql, r.query.Binds);
                                      else
-                                         bare(*db, r.query.Cut_Sql, r.query.Cut_Binds);
+                                         benchdb::Step_Rows(*db, r.query.Cut_Sql, r.query.Cut_Binds);
                                  }));
     }
     // The searches through the folded-text indexes against their own statements run bare
@@ -197,7 +185,7 @@ void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable&
             [&] { history.Load(tab, 1); },
             [&] {
                 for (const QString& sql : statements)
-                    bare(*db, sql, {1LL});
+                    benchdb::Step_Rows(*db, sql, {1LL});
             }));
     }
 }
