@@ -15,12 +15,15 @@
 #include "BenchDatabase.h"
 #include "Interleaved.h"
 #include "MonitorLogic.h"
+#include "PravikContext.h"
 #include "ReportCentreLogic.h"
 #include "ReportGridModel.h"
 #include "ReportTable.h"
 #include "SchemaBuilder.h"
+#include "UCMonitor.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlRecord>
 
@@ -275,13 +278,50 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
         },
         [&] { bare(*db, stockPage); }, 1));
     out(QStringLiteral("  %1 item and warehouse figures").arg(figures));
+
+    // Page 0 for 60 days, from the button to the painted charts, offscreen.
+    PravikContext ctx;
+    ctx.DB_Connection = benchdb::open(place.location());
+    UCMonitor::Services services;
+    services.Today = [last] { return last; };
+    UCMonitor window(ctx, services);
+    window.resize(1000, 700);
+    window.show();
+    window.BuildControls();
+    QApplication::processEvents();
+    const QVariant from = db->dialect().bindDate(last.addDays(-59));
+    const QVariant to = db->dialect().bindDate(last.addDays(1));
+    const std::vector<std::pair<QString, QVariantList>> pageZero{
+        {QStringLiteral("SELECT ORH_Action_Date, COUNT(ORH_Sequence), SUM(ORH_Grand_Total) FROM ORDERS_H "
+                        "WHERE ORH_Action_Date >= ? AND ORH_Action_Date < ? GROUP BY ORH_Action_Date"),
+         {from, to}},
+        {QStringLiteral("SELECT ORD_Item_Sequence, COUNT(ORD_Sub_Sequence), SUM(ORD_Total_Price) FROM ORDERS_D, ORDERS_H "
+                        "WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence AND ORH_Action_Date >= ? "
+                        "AND ORH_Action_Date < ? GROUP BY ORD_Item_Sequence ORDER BY ORD_Item_Sequence"),
+         {from, to}},
+        {QStringLiteral("SELECT CST_Region_Code, COUNT(ORD_Sub_Sequence), SUM(ORD_Total_Price) "
+                        "FROM ORDERS_D, ORDERS_H, CUSTOMERS WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
+                        "AND ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence AND ORH_Action_Date >= ? "
+                        "AND ORH_Action_Date < ? GROUP BY CST_Region_Code ORDER BY CST_Region_Code"),
+         {from, to}}};
+    table.add(bench::Compare(
+        (name + QStringLiteral(": dashboard page 0, 60 days")).toStdString(), rounds,
+        [&] {
+            window.orderPeriodButton(3)->click();
+            (void)window.grab();
+        },
+        [&] { bare(*db, pageZero); }, 1));
+    out(QStringLiteral("  %1 days drawn").arg(window.graph(0).entries.size()));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The dashboard's charts paint without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int rounds = 5;
     long orders = 1000000;
     long journalLines = 1500000;
