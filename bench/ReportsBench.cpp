@@ -1,22 +1,29 @@
 // The report centre on a generated order book (by default 1,000,000 orders of two lines over
 // two years, 2,000 items, 20,000 customers in 200 regions, 50 couriers, mixed statuses): each
 // report from the button to the filled grid model against the same statements run bare (rows
-// stepped, every value read), and the grid's header sort of 150,000 rows against
-// std::stable_sort of the same keys. Both sides take turns round by round; each ratio is
+// stepped, every value read). Customer lists and deposits read 1,500,000 journal lines; the
+// warehouse status of 2,000 items and the dashboard's stock page read 1,000,000 stock lines in
+// ten warehouses against one bare grouped statement over every item. Also the grid's header
+// sort of 150,000 rows against std::stable_sort of the same keys. Both sides take turns round by round; each ratio is
 // own / reference, median [min-max].
 //
-//   bench_reports [sqlite|postgres|both] [--rounds N] [--orders N] [--folder DIR] [--sort-only]
+//   bench_reports [sqlite|postgres|both] [--rounds N] [--orders N] [--journal N] [--stock N]
+//                 [--folder DIR] [--sort-only]
 //
 // SQLite runs in a temporary folder (or DIR); PostgreSQL in a schema of its own on the server
 // that the PG* variables name (run it under pg_virtualenv).
 #include "BenchDatabase.h"
 #include "Interleaved.h"
+#include "MonitorLogic.h"
+#include "PravikContext.h"
 #include "ReportCentreLogic.h"
 #include "ReportGridModel.h"
 #include "ReportTable.h"
 #include "SchemaBuilder.h"
+#include "UCMonitor.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlRecord>
 
@@ -56,14 +63,18 @@ constexpr int kDays = 730;
 
 using benchdb::out;
 
-void generate(Database& db, long orders)
+constexpr int kWarehouses = 10;
+
+// Besides the orders: customer journal lines, deposit items with carried deposits, ten
+// warehouses and stock lines spread over them with a count fiche every 50th fiche.
+void generate(Database& db, long orders, long journalLines, long stockLines)
 {
     benchdb::Begin_Bulk_Rows(db);
     const QString series = benchdb::Series();
     TransactionScope tx(db);
     db.execute(series.arg(200)
                + QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_User_Code, RGN_Level, RGN_Description) "
-                                "SELECT 'R' || CAST(i AS VARCHAR(10)), CAST(i AS VARCHAR(10)), 0, "
+                                "SELECT '.' || CAST(i AS VARCHAR(10)), CAST(i AS VARCHAR(10)), 0, "
                                 "'Bölge ' || CAST(i AS VARCHAR(10)) FROM n"));
     db.execute(series.arg(20)
                + QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_User_Code, CAT_Description) "
@@ -75,12 +86,24 @@ void generate(Database& db, long orders)
                                 "'C' || CAST(1 + i % 20 AS VARCHAR(10)), 0 FROM n"));
     db.execute(series.arg(20000)
                + QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code, "
-                                "CST_Total_Debit, CST_Total_Credit) SELECT i, 'M.' || CAST(i AS VARCHAR(20)), "
-                                "'Müşteri ' || CAST(i AS VARCHAR(20)), 'R' || CAST(1 + i % 200 AS VARCHAR(10)), 0, 0 FROM n"));
+                                "CST_Record_Type, CST_Total_Debit, CST_Total_Credit) SELECT i, 'M.' || CAST(i AS VARCHAR(20)), "
+                                "'Müşteri ' || CAST(i AS VARCHAR(20)), '.' || CAST(1 + i % 200 AS VARCHAR(10)), 0, 0, 0 FROM n"));
     db.execute(series.arg(50)
                + QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) "
                                 "SELECT i, 'Kurye ' || CAST(i AS VARCHAR(10)), 1 FROM n"));
+    db.execute(QStringLiteral("UPDATE ITEMS SET ITM_Deposit_Type = 1 WHERE ITM_Sequence <= 3"));
+    db.execute(series.arg(20000 * 3)
+               + QStringLiteral("INSERT INTO IDEPOSITS (IDP_Customer_Sequence, IDP_Item_Sequence, IDP_Carried_Deposit, "
+                                "IDP_Sold_Deposit) SELECT 1 + (i - 1) / 3, 1 + (i - 1) % 3, i % 4, 0 FROM n"));
+    // In place of the warehouses a new database starts with.
+    db.execute(QStringLiteral("DELETE FROM WAREHOUSES"));
+    db.execute(series.arg(kWarehouses)
+               + QStringLiteral("INSERT INTO WAREHOUSES (WRH_Sequence, WRH_Description, WRH_Associated_Employee) "
+                                "SELECT i, 'Depo ' || CAST(i AS VARCHAR(10)), 0 FROM n"));
     const long perDay = (orders + kDays - 1) / kDays;
+    const long journalPerDay = (journalLines + kDays - 1) / kDays;
+    const long linesPerFiche = 10;
+    const long fichesPerDay = (stockLines / linesPerFiche + kDays - 1) / kDays;
     for (int d = 0; d < kDays; ++d) {
         const QVariant day = db.dialect().bindDate(kFirstDay.addDays(d));
         const long base = d * perDay;
@@ -97,9 +120,47 @@ void generate(Database& db, long orders)
                                     "SELECT %1 + (i + 1) / 2, 1 + i % 2, 1 + (%1 + i) * 7 % 2000, 'S', 1 + i % 3, "
                                     "1 + i % 3, 10 + i % 50, 1 FROM n")
                        .arg(base));
+        const long journal = d * journalPerDay;
+        db.execute(series.arg(journalPerDay)
+                       + QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_GL_Account, "
+                                        "VCH_Statement, VCH_Voucher_Type, VCH_Line_Type, VCH_Relevant_Type, VCH_Relevant_ID, "
+                                        "VCH_Debit, VCH_Credit) SELECT %1 + (i + 1) / 2, 1 + i % 2, ?, '120', 'Satış', "
+                                        "'SATIS', 'N', 'CUSTOMER', 1 + (%1 + i) % 20000, (i % 2) * 25, (1 - i % 2) * 20 "
+                                        "FROM n")
+                             .arg(journal),
+                       {day});
+        const long fiche = d * fichesPerDay;
+        db.execute(series.arg(fichesPerDay)
+                       + QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_Action_Date, STH_Inlet_WareHouse, "
+                                        "STH_Outlet_WareHouse) SELECT %1 + i, CASE WHEN (%1 + i) % 50 = 0 THEN 8 "
+                                        "ELSE 1 + (%1 + i) % 2 END, ?, 1 + i % %2, 1 + i % %2 FROM n")
+                             .arg(fiche)
+                             .arg(kWarehouses),
+                       {day});
+        db.execute(series.arg(fichesPerDay * linesPerFiche)
+                   + QStringLiteral("INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, "
+                                    "STD_Quantity, STD_Operand, STD_WareHouse) SELECT %1 + (i + %3 - 1) / %3, "
+                                    "1 + i % %3, 1 + (%1 * %3 + i * 13) % 2000, 'S', 1 + i % 5, 1 - 2 * (i % 3 / 2), "
+                                    "1 + ((i + %3 - 1) / %3) % %2 FROM n")
+                       .arg(fiche)
+                       .arg(kWarehouses)
+                       .arg(linesPerFiche));
     }
     tx.commit();
     benchdb::End_Bulk_Rows(db);
+}
+
+// The last count per item and warehouse and the sums after it, over the items `items` selects.
+QString Bare_Balances(const QString& items)
+{
+    return QStringLiteral(
+               "SELECT d.STD_Item_Sequence, d.STD_WareHouse, SUM(CASE WHEN d.STD_Operand = 1 THEN d.STD_Quantity ELSE 0 END), "
+    "SUM(CASE WHEN d.STD_Operand = -1 THEN d.STD_Quantity ELSE 0 END) FROM STOCKS_D d LEFT JOIN "
+    "(SELECT STOCKS_D.STD_Item_Sequence AS i, STOCKS_D.STD_WareHouse AS w, MAX(STOCKS_D.STD_Sequence) AS g "
+    "FROM STOCKS_D JOIN STOCKS_H ON STOCKS_H.STH_Sequence = STOCKS_D.STD_Sequence WHERE STOCKS_H.STH_Type = 8 "
+    "AND STOCKS_D.STD_Item_Sequence IN (%1) GROUP BY STOCKS_D.STD_Item_Sequence, STOCKS_D.STD_WareHouse) c "
+    "ON c.i = d.STD_Item_Sequence AND c.w = d.STD_WareHouse WHERE d.STD_Item_Sequence IN (%1) "
+    "AND d.STD_Sequence >= COALESCE(c.g, 0) GROUP BY d.STD_Item_Sequence, d.STD_WareHouse").arg(items);
 }
 
 // The statements a run read, run again bare: every row stepped, every value read.
@@ -116,19 +177,36 @@ long bare(Database& db, const std::vector<std::pair<QString, QVariantList>>& sta
     return values;
 }
 
-void runEngine(Engine engine, const QString& folder, int rounds, long orders, bench::RatioTable& table)
+StockCodeExpression::Result code(int type, const QStringList& nodes)
+{
+    StockCodeExpression::Result r;
+    r.type = type;
+    r.nodes = nodes;
+    r.error = false;
+    return r;
+}
+
+void runEngine(Engine engine, const QString& folder, int rounds, long orders, long journalLines, long stockLines,
+               bench::RatioTable& table)
 {
     benchdb::Place place(engine, folder, QStringLiteral("reports.db"));
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
     const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
-    generate(*db, orders);
-    out(name + QStringLiteral(": %1 orders over %2 days").arg(orders).arg(kDays));
+    generate(*db, orders, journalLines, stockLines);
+    out(name + QStringLiteral(": %1 orders, %2 journal lines, %3 stock lines over %4 days")
+                   .arg(orders)
+                   .arg(journalLines)
+                   .arg(stockLines)
+                   .arg(kDays));
 
     const QDate last = kFirstDay.addDays(kDays - 1);
     struct Case {
         const char* what;
         int code, option, days;
+        bool periodic = false;
+        // Statements the report reads outside the watched ones, run bare as well.
+        QStringList unwatched = {};
     };
     for (const Case& c : std::vector<Case>{{"106 per item, a year", 106, 0, 365},
                                            {"106 per customer, a year", 106, 3, 365},
@@ -136,19 +214,36 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, be
                                            {"111, a month", 111, 0, 30},
                                            {"111, a year", 111, 0, 365},
                                            {"150, a week", 150, 0, 7},
-                                           {"151, a month", 151, 0, 30}}) {
+                                           {"151, a month", 151, 0, 30},
+                                           {"201 periodic, a year", 201, 0, 365, true},
+                                           {"203", 203, 0, 365},
+                                           {"302 quantities, a year", 302, 1, 365},
+                                           {"501, 2,000 items", 501, 0, 365, false,
+                                            {Bare_Balances(QStringLiteral("SELECT ITM_Sequence FROM ITEMS"))}}}) {
         ReportFilters f;
         f.code = c.code;
         f.option = c.option;
         f.min = last.addDays(1 - c.days);
         f.max = last;
         f.quantityCaptions = QStringList{"Adet"};
+        f.periodic = c.periodic;
+        f.min2 = f.min;
+        f.max2 = f.max;
+        f.today = last;
+        if (c.code == 302) {
+            f.item = code(0, {QStringLiteral("S1")});
+            f.moreItems[0] = code(0, {QStringLiteral("S8")});
+        } else if (c.code == 501) {
+            f.item = code(1, {QStringLiteral("S1"), QStringLiteral("S999")});
+        }
         std::vector<std::pair<QString, QVariantList>> statements;
         f.watch = [&statements](const QString& sql, const QVariantList& binds) { statements.push_back({sql, binds}); };
         ReportCentreLogic logic;
         int rows = 0;
         (void)logic.Run_Report(*db, f);
         f.watch = nullptr;
+        for (const QString& sql : c.unwatched)
+            statements.push_back({sql, {}});
         table.add(bench::Compare(
             (name + QStringLiteral(": ") + QLatin1String(c.what)).toStdString(), rounds,
             [&] {
@@ -159,27 +254,92 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, be
             [&] { bare(*db, statements); }, 1));
         out(QStringLiteral("  %1 grid rows, %2 statements").arg(rows).arg(statements.size()));
     }
+
+    // The dashboard's stock page: its 250 items, the warehouses and their figures.
+    MonitorLogic::Environment env;
+    env.Db = db.get();
+    env.Today = [last] { return last; };
+    MonitorLogic monitor(env);
+    size_t figures = 0;
+    const std::vector<std::pair<QString, QVariantList>> stockPage{
+        {QStringLiteral("SELECT ITM_Sequence, ITM_Unit, ITM_User_Code, ITM_Description FROM ITEMS "
+                        "ORDER BY ITM_User_Code, ITM_Sequence"),
+         {}},
+        {QStringLiteral("SELECT WRH_Sequence, WRH_Description FROM WAREHOUSES ORDER BY WRH_Sequence"), {}},
+        {Bare_Balances(QStringLiteral("SELECT ITM_Sequence FROM ITEMS ORDER BY ITM_User_Code, ITM_Sequence LIMIT %1")
+                           .arg(MonitorLogic::kMaxStockItems)),
+         {}}};
+    table.add(bench::Compare(
+        (name + QStringLiteral(": dashboard stock page")).toStdString(), rounds,
+        [&] {
+            const auto items = monitor.Load_Stock_Items();
+            (void)monitor.Load_Warehouses();
+            figures = monitor.Load_Stock_Figures(items).size();
+        },
+        [&] { bare(*db, stockPage); }, 1));
+    out(QStringLiteral("  %1 item and warehouse figures").arg(figures));
+
+    // Page 0 for 60 days, from the button to the painted charts, offscreen.
+    PravikContext ctx;
+    ctx.DB_Connection = benchdb::open(place.location());
+    UCMonitor::Services services;
+    services.Today = [last] { return last; };
+    UCMonitor window(ctx, services);
+    window.resize(1000, 700);
+    window.show();
+    window.BuildControls();
+    QApplication::processEvents();
+    const QVariant from = db->dialect().bindDate(last.addDays(-59));
+    const QVariant to = db->dialect().bindDate(last.addDays(1));
+    const std::vector<std::pair<QString, QVariantList>> pageZero{
+        {QStringLiteral("SELECT ORH_Action_Date, COUNT(ORH_Sequence), SUM(ORH_Grand_Total) FROM ORDERS_H "
+                        "WHERE ORH_Action_Date >= ? AND ORH_Action_Date < ? GROUP BY ORH_Action_Date"),
+         {from, to}},
+        {QStringLiteral("SELECT ORD_Item_Sequence, COUNT(ORD_Sub_Sequence), SUM(ORD_Total_Price) FROM ORDERS_D, ORDERS_H "
+                        "WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence AND ORH_Action_Date >= ? "
+                        "AND ORH_Action_Date < ? GROUP BY ORD_Item_Sequence ORDER BY ORD_Item_Sequence"),
+         {from, to}},
+        {QStringLiteral("SELECT CST_Region_Code, COUNT(ORD_Sub_Sequence), SUM(ORD_Total_Price) "
+                        "FROM ORDERS_D, ORDERS_H, CUSTOMERS WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
+                        "AND ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence AND ORH_Action_Date >= ? "
+                        "AND ORH_Action_Date < ? GROUP BY CST_Region_Code ORDER BY CST_Region_Code"),
+         {from, to}}};
+    table.add(bench::Compare(
+        (name + QStringLiteral(": dashboard page 0, 60 days")).toStdString(), rounds,
+        [&] {
+            window.orderPeriodButton(3)->click();
+            (void)window.grab();
+        },
+        [&] { bare(*db, pageZero); }, 1));
+    out(QStringLiteral("  %1 days drawn").arg(window.graph(0).entries.size()));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The dashboard's charts paint without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int rounds = 5;
     long orders = 1000000;
+    long journalLines = 1500000;
+    long stockLines = 1000000;
     QString folder;
     bool sortOnly = false;
     const QString which = benchdb::Read_Command_Line(app.arguments().mid(1),
                                                      {{QStringLiteral("--rounds"), benchdb::Into(rounds)},
                                                       {QStringLiteral("--orders"), benchdb::Into(orders)},
+                                                      {QStringLiteral("--journal"), benchdb::Into(journalLines)},
+                                                      {QStringLiteral("--stock"), benchdb::Into(stockLines)},
                                                       {QStringLiteral("--folder"), benchdb::Into(folder)}},
                                                      {{QStringLiteral("--sort-only"), [&] { sortOnly = true; }}});
     bench::Pin_To_One_Core();
     bench::RatioTable reports;
     if (!sortOnly) {
         const int code = benchdb::Exit_Code_Of([&] {
-            benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, orders, reports); });
+            benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, orders, journalLines, stockLines, reports); });
         });
         if (code != 0)
             return code;
