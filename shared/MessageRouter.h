@@ -15,4 +15,12 @@ public:
     virtual void Start() = 0;
     virtual bool IsZestroConnected() const = 0;
     virtual void Set_Order_Changed_Handler(std::function<void(long order)> handler) = 0;
+
+    // Mass dispatch holds the web router's queue while it writes a dispatch and
+    // follows the orders' live statuses (1 sent, 2 rejected, 3 not sendable) and
+    // the end of each pass (9) through the progress call-back, on the UI thread.
+    // Routers without a web queue do nothing.
+    virtual void Pause_Sonexa() {}
+    virtual void Restart_Sonexa() {}
+    virtual void SetCallBack_Sonexa(std::function<void(int state)> progress) { (void)progress; }
 };
