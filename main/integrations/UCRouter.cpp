@@ -93,3 +93,26 @@ void UCRouter::Set_Order_Changed_Handler(std::function<void(long order)> handler
 {
     m_orderChanged = std::move(handler);
 }
+
+Web_Queue_Service* UCRouter::web() const
+{
+    return dynamic_cast<Web_Queue_Service*>(m_services[WebPage]);
+}
+
+void UCRouter::Pause_Sonexa()
+{
+    if (Web_Queue_Service* w = web())
+        w->Pause();
+}
+
+void UCRouter::Restart_Sonexa()
+{
+    if (Web_Queue_Service* w = web())
+        w->Restart();
+}
+
+void UCRouter::SetCallBack_Sonexa(std::function<void(int state)> progress)
+{
+    if (Web_Queue_Service* w = web())
+        w->SetCallBack(std::move(progress));
+}

@@ -2,6 +2,7 @@
 
 #include "MessageRouter.h"
 #include "RouterHost.h"
+#include "WebQueueService.h"
 
 #include <QWidget>
 #include <array>
@@ -30,6 +31,10 @@ public:
     void Start() override;
     bool IsZestroConnected() const override;
     void Set_Order_Changed_Handler(std::function<void(long order)> handler) override;
+    // Passed on to the web router when it is hosted.
+    void Pause_Sonexa() override;
+    void Restart_Sonexa() override;
+    void SetCallBack_Sonexa(std::function<void(int state)> progress) override;
 
     // Shows the page when its tab button is enabled.
     void OpenService(int index);
@@ -51,4 +56,6 @@ private:
     QTimer* m_timer;
     int m_page = 0;
     std::function<void(long)> m_orderChanged;
+
+    Web_Queue_Service* web() const;
 };

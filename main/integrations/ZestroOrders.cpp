@@ -1,0 +1,327 @@
+#include "ZestroOrders.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "ModuleGeneral.h"
+#include "ModuleZestro.h"
+#include "Money.h"
+#include "ZestroWire.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+using ZestroWire::Exclude_Special_Characters;
+using ZestroWire::Field;
+
+namespace {
+
+constexpr qint64 kServiceOrderFloor = 2000000000;
+
+QString cleaned(const QVariant& value, int firstCharacters = -1)
+{
+    const QString text = Exclude_Special_Characters(value.toString());
+    return firstCharacters < 0 ? text : text.left(firstCharacters);
+}
+
+// A coordinate as text with a point; "0.00" when the column is empty.
+QString coordinate(const QVariant& value)
+{
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return QStringLiteral("0.00");
+    return cleaned(QString::number(value.toDouble(), 'g', 15).replace(u',', u'.'));
+}
+
+QString twoDecimals(const QVariant& value)
+{
+    return ZestroOrders::Two_Decimals(Money::fromVariant(value));
+}
+
+} // namespace
+
+ZestroOrders::ZestroOrders(Environment env)
+    : m_env(std::move(env))
+{
+}
+
+QString ZestroOrders::Format_Service_Date(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString ZestroOrders::Two_Decimals(const Money& value)
+{
+    return value.truncate2().toString(2);
+}
+
+qint64 ZestroOrders::Wire_Order_Id(qint64 sequence, qint64 commonSequence)
+{
+    return commonSequence > kServiceOrderFloor ? commonSequence : sequence;
+}
+
+void ZestroOrders::log(const QString& place, const QString& text) const
+{
+    if (m_env.log)
+        m_env.log(place, 0, text);
+}
+
+bool ZestroOrders::Is_Suitable_For_Send(qint32 order)
+{
+    try {
+        const QVariant courierValue
+            = m_env.db->scalar(QStringLiteral("SELECT ORH_Porter_Employee FROM ORDERS_H WHERE ORH_Sequence = ?"), {order});
+        if (!courierValue.isValid())
+            return false;
+        const qint32 courier = courierValue.toInt();
+        if (courier <= 0) {
+            if (!m_env.massDispatchMode && m_env.setErrorList)
+                m_env.setErrorList(QStringLiteral("E.1202-Sipariş kaydında teslimatçı bilgisi yok. ORD_Seq=")
+                                   + QString::number(order) + QStringLiteral(" Sipariş Yönlendirilemedi..."));
+            return false;
+        }
+        QString name;
+        if (ModuleZestro::Get_Employee_Service_Account(*m_env.db, courier, &name) > 0)
+            return true;
+        if (m_env.setErrorList)
+            m_env.setErrorList(QStringLiteral("E.1203-(") + name
+                               + QStringLiteral(") Bu teslimatçı için Zestro servis hesabı kayıtlı değil. ORD_Seq=")
+                               + QString::number(order));
+    } catch (const DbError& e) {
+        log(QStringLiteral("Is_Suitable_For_Send()"), e.message());
+    }
+    return false;
+}
+
+QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCount)
+{
+    QString request = messageType == 3 ? QStringLiteral("ORDCRT$$")
+                    : messageType == 4 ? QStringLiteral("ORDUPT$$")
+                                       : QStringLiteral("ORDDEL$$");
+    const QString member = QString::number(ModuleZestro::Service_Accounts().value(0).Sequence);
+    if (messageType == 5)
+        return request + Field(QStringLiteral("sx_orh_member_sequence"), member)
+               + Field(QStringLiteral("sx_orh_sequence"), QString::number(order));
+
+    Database& db = *m_env.db;
+    QSqlQuery q = db.query(
+        QStringLiteral(
+            "SELECT ORH_Sequence, ORH_Common_Sequence, ORH_Status, ORH_Porter_Employee, ORH_Customer, "
+            "CST_Subscriber_Code, CST_Name, ORH_Action_Date, ORH_Order_Hour, ORH_Order_Minute, "
+            "ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, ORH_Delivery_Date, ORH_Delivery_Hour, "
+            "ORH_Delivery_Minute, ORH_Delivery_Address, ORH_Address_Description, RGN_Code, RGN_Description, "
+            "ORH_Grand_Total, ORH_PayMethod, ORH_Toll_Collected, ORH_Total_Collected, ORH_WayBill_Number, "
+            "ORH_Invoice_Number, CST_Total_Debit, CST_Total_Credit, ORH_Note, ORH_Cancel_Reason, "
+            "ORH_Note_Complaint, ORH_Lat, ORH_Lon, CST_Discount_Ratio_1, CAL_Telekom_ID "
+            "FROM ORDERS_H INNER JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
+            "LEFT OUTER JOIN REGIONS ON REGIONS.RGN_Code = CUSTOMERS.CST_Region_Code "
+            "LEFT OUTER JOIN CALLS ON CALLS.CAL_Order_Sequence = ORDERS_H.ORH_Sequence "
+            "WHERE ORH_Sequence = ? ORDER BY CAL_Sequence"),
+        {order});
+    if (!q.next()) {
+        if (m_env.setErrorList)
+            m_env.setErrorList(QStringLiteral("E.1201-Sipariş Kaydı Mevcut Değil. ORD_Seq=") + QString::number(order)
+                               + QStringLiteral(" (Gönderim Denemesi:") + QString::number(tryCount + 1) + u')');
+        return kErrorListed;
+    }
+    const SqlDialect& dialect = db.dialect();
+    const auto serviceTime = [&](int date, int hour, int minute) {
+        return Format_Service_Date(dialect.readDate(q.value(date))) + u' '
+               + QStringLiteral("%1:%2:00").arg(q.value(hour).toInt(), 2, 10, QLatin1Char('0'))
+                     .arg(q.value(minute).toInt(), 2, 10, QLatin1Char('0'));
+    };
+    const qint64 sequence = q.value(0).toLongLong();
+    const qint64 wireId = Wire_Order_Id(sequence, q.value(1).toLongLong());
+    const int status = q.value(2).toInt();
+    const qint16 courierAccount = ModuleZestro::Get_Employee_Service_Account(db, q.value(3).toInt(), nullptr);
+    if (courierAccount < 0)
+        return request;
+
+    QString caller = q.value(34).toString();
+    if (!q.value(34).isNull()) {
+        QString formatted;
+        if (ModuleGeneral::Format_Phone_Number(caller, formatted, m_env.phoneDisplayMask, m_env.phoneValidMasks))
+            caller = formatted;
+    }
+    const int payMethod = q.value(21).toInt();
+    const QString payName = payMethod >= 0 && payMethod <= 7 ? m_env.payTypeNames[size_t(payMethod)] : QString();
+    const Money balance = Money::fromVariant(q.value(26)) - Money::fromVariant(q.value(27));
+
+    const QList<QPair<const char*, QString>> fields = {
+        {"sx_orh_member_sequence", member},
+        {"sx_orh_sequence", QString::number(wireId)},
+        {"sx_orh_common_Sequence", QString::number(sequence)},
+        {"sx_orh_status", QString::number(status < 2 ? 2 : status)},
+        {"sx_orh_porter_employee", QString::number(courierAccount)},
+        {"sx_orh_caller_id", Exclude_Special_Characters(caller)},
+        {"sx_orh_customer", QString::number(q.value(4).toLongLong())},
+        {"sx_orh_customer_id", cleaned(q.value(5), 25)},
+        {"sx_orh_customer_name", cleaned(q.value(6), 50)},
+        {"sx_orh_action_time", serviceTime(7, 8, 9)},
+        {"sx_orh_target_time", serviceTime(10, 11, 12)},
+        {"sx_orh_delivery_time", serviceTime(13, 14, 15)},
+        {"sx_orh_delivery_address", cleaned(q.value(16))},
+        {"sx_orh_address_description", cleaned(q.value(17))},
+        {"sx_orh_region_code", cleaned(q.value(18), 32)},
+        {"sx_orh_region_description", cleaned(q.value(19), 64)},
+        {"sx_orh_order_total", twoDecimals(q.value(20))},
+        {"sx_orh_paymethod", Exclude_Special_Characters(payName)},
+        // The real collected flag: the service shows whether the courier has to collect.
+        {"sx_orh_toll_collected", q.value(22).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0")},
+        {"sx_orh_total_collected", twoDecimals(q.value(23))},
+        {"sx_orh_waybill_number", cleaned(q.value(24))},
+        {"sx_orh_invoice_number", cleaned(q.value(25))},
+        {"sx_orh_active_balance", Exclude_Special_Characters(balance.toString(2).replace(u',', u'.'))},
+        {"sx_orh_order_note", cleaned(q.value(28))},
+        {"sx_orh_cancel_reason", cleaned(q.value(29))},
+        {"sx_orh_note_complaint", cleaned(q.value(30))},
+        {"sx_orh_lat", coordinate(q.value(31))},
+        {"sx_orh_lon", coordinate(q.value(32))},
+        {"sx_orh_discount_ratio", cleaned(QString::number(q.value(33).toInt()))},
+        {"sx_orh_islisted", QStringLiteral("0")},
+        {"sx_orh_ischanged", QStringLiteral("0")},
+    };
+    for (const auto& [name, value] : fields)
+        request += Field(QLatin1String(name), value);
+    return request;
+}
+
+bool ZestroOrders::Send_Order_Details(qint32 order)
+{
+    struct Line {
+        QString fields;
+    };
+    QList<Line> lines;
+    try {
+        const QString member = QString::number(ModuleZestro::Service_Accounts().value(0).Sequence);
+        m_env.db->forEachRow(
+            QStringLiteral("SELECT ORH_Sequence, ORH_Common_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
+                           "ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, ORD_Total_Price, "
+                           "ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6 "
+                           "FROM ORDERS_H INNER JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence "
+                           "WHERE ORH_Sequence = ?"),
+            {order}, [&](const QSqlQuery& q) {
+                QString text = QStringLiteral("ORDDTL$$") + Field(QStringLiteral("sx_ord_member_sequence"), member)
+                               + Field(QStringLiteral("sx_ord_order_sequence"),
+                                       QString::number(Wire_Order_Id(q.value(0).toLongLong(), q.value(1).toLongLong())))
+                               + Field(QStringLiteral("sx_ord_sub_sequence"), QString::number(q.value(2).toLongLong()))
+                               + Field(QStringLiteral("sx_ord_item_sequence"), QString::number(q.value(3).toLongLong()))
+                               + Field(QStringLiteral("sx_ord_unit_price"), twoDecimals(q.value(4)))
+                               + Field(QStringLiteral("sx_ord_vat_ratio"), twoDecimals(q.value(5)))
+                               + Field(QStringLiteral("sx_ord_vat_included"),
+                                       q.value(6).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0"))
+                               + Field(QStringLiteral("sx_ord_total_vat"), twoDecimals(q.value(7)))
+                               + Field(QStringLiteral("sx_ord_total_price"), twoDecimals(q.value(8)));
+                // The sixth quantity carries the line's own value, like the other five.
+                for (int i = 0; i < 6; ++i)
+                    text += Field(QStringLiteral("sx_ord_qty_%1").arg(i + 1), twoDecimals(q.value(9 + i)));
+                lines.append({text});
+            });
+    } catch (const DbError& e) {
+        log(QStringLiteral("Send_Order_Details()"), e.message());
+        return false;
+    }
+    for (const Line& line : lines) {
+        const ZestroWire::Result<QString> graded = ZestroWire::Grade_Detail_Reply(m_env.send(line.fields));
+        if (!graded.ok()) {
+            if (m_env.setErrorList)
+                m_env.setErrorList(graded.value);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZestroOrders::OperasteRequestOrder(const Entry& entry)
+{
+    const qint32 order = entry.Node_Sequence;
+    QString request;
+    try {
+        request = Get_Order_Record(order, entry.Message_Type, entry.Try_Count);
+    } catch (const DbError& e) {
+        log(QStringLiteral("Get_Order_Record()"), e.message());
+        return false;
+    }
+    bool linesAccepted = false;
+    int liveStatus = 3;
+    if (request != kErrorListed) {
+        const ZestroWire::Result<QString> graded = ZestroWire::Grade_Order_Reply(m_env.send(request));
+        if (graded.ok()) {
+            linesAccepted = entry.Message_Type == 5 || Send_Order_Details(order);
+            // Refused lines leave the order unsent on the service's side: not shown as sent.
+            liveStatus = linesAccepted ? 1 : 2;
+        } else {
+            if (m_env.setErrorList)
+                m_env.setErrorList(graded.value);
+            liveStatus = 2;
+        }
+    }
+    bool done = false;
+    if (linesAccepted) {
+        const QString text = entry.Message_Type == 3   ? QStringLiteral(">>> Sipariş Yönlendirildi")
+                             : entry.Message_Type == 4 ? QStringLiteral(">>> Sipariş Güncellendi")
+                                                       : QStringLiteral(">>> Sipariş Silindi");
+        if (m_env.setList)
+            m_env.setList(text, order, QString());
+        done = true;
+    }
+    Set_Order_State(order, linesAccepted, liveStatus);
+    return done;
+}
+
+void ZestroOrders::Set_Order_State(qint32 order, bool linesAccepted, int liveStatus)
+{
+    Database& db = *m_env.db;
+    int oldStatus = -1;
+    bool announced = false;
+    try {
+        db.runTransaction([&] {
+            oldStatus = -1;
+            announced = false;
+            QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                       + db.dialect().rowLockClause(),
+                                   {order});
+            if (!q.next())
+                return;
+            oldStatus = q.value(0).toInt();
+            const bool announce = linesAccepted && oldStatus < 2;
+            db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = ? WHERE ORH_Sequence = ?"),
+                       {liveStatus, announce ? 1 : oldStatus, order});
+            announced = announce && oldStatus == 0;
+        });
+    } catch (const DbError& e) {
+        log(QStringLiteral("Set_Order_State()"), e.message());
+        announced = false;
+    }
+    if (announced && m_env.orderStatusChanged)
+        m_env.orderStatusChanged(order, 0, 1);
+    if (liveStatus != 0 && m_env.stateStored)
+        m_env.stateStored(liveStatus);
+}
+
+void ZestroOrders::Trace_Unsended_Datas()
+{
+    QString waiting;
+    try {
+        const QDateTime now = m_env.now();
+        const int nowMinutes = 60 * now.time().hour() + now.time().minute();
+        m_env.db->forEachRow(
+            QStringLiteral("SELECT ORH_Sequence, ORH_Porter_Employee, ORH_Order_Hour, ORH_Order_Minute FROM ORDERS_H "
+                           "WHERE ORH_Action_Date = ? AND ORH_Porter_Employee > 0 AND ORH_Status = 0 "
+                           "AND ORH_Live_Status = 0 ORDER BY ORH_Sequence"),
+            {m_env.db->dialect().bindDate(now.date())}, [&](const QSqlQuery& q) {
+                if (!ModuleZestro::Is_Porter_Account(q.value(1).toInt()))
+                    return;
+                if (nowMinutes - (60 * q.value(2).toInt() + q.value(3).toInt()) >= 16)
+                    waiting += QString::number(q.value(0).toLongLong()) + QStringLiteral(" ,");
+            });
+    } catch (const DbError& e) {
+        log(QStringLiteral("Trace_Unsended_Datas()"), e.message());
+    }
+    if (waiting.isEmpty())
+        return;
+    waiting.chop(1);
+    if (m_env.notice)
+        m_env.notice(0, QStringLiteral("VERI GÖNDERİM HATASI ! Sonexa bazı siparişleri 15 dakikadır on-line servive "
+                                       "gönderemiyor. Lütfen internet bağlantılarınızı kontrol edin. Bekleyen "
+                                       "Siparişler : ")
+                            + waiting);
+}

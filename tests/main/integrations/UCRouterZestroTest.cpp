@@ -1,0 +1,100 @@
+// The web router's page offscreen: what a person sees after Start, and the router on the
+// services host where mass dispatch holds, restarts and follows it.
+
+#include "UCRouter.h"
+#include "UCRouterZestro.h"
+#include "ZestroRouterFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UCRouterZestroTest : public ZestroRouterFixture
+{
+protected:
+    RouterHost::Environment hostEnvironment()
+    {
+        RouterHost::Environment e;
+        e.Db = &db();
+        e.Switches.Web_Enabled = true;
+        e.Switches.Terminal_ID = QStringLiteral("SRV");
+        e.Switches.Services_Terminal_ID = QStringLiteral("SRV");
+        e.Now = [this] { return now; };
+        e.Start_Program = [](const QString&, const QStringList&) { return true; };
+        return e;
+    }
+};
+
+TEST_P(UCRouterZestroTest, ARefusedLoginLeavesStartEnabled)
+{
+    UCRouterZestro page(environment(), login(QStringLiteral("yanlış")), false);
+    page.show();
+    EXPECT_TRUE(page.startButton()->isEnabled());
+    EXPECT_FALSE(page.stopButton()->isEnabled());
+    EXPECT_FALSE(page.messagesPane()->isVisible());
+    EXPECT_EQ(page.passwordBox()->echoMode(), QLineEdit::Password);
+    page.startButton()->click();
+    EXPECT_FALSE(page.Connected());
+    EXPECT_TRUE(page.startButton()->isEnabled());
+    EXPECT_FALSE(page.stopButton()->isEnabled());
+    EXPECT_FALSE(page.messagesPane()->isVisible());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].second.startsWith(QStringLiteral("Zestro Login Hatası : ")));
+
+    // The typed password is the one sent.
+    page.passwordBox()->setText(QStringLiteral("gizli"));
+    page.startButton()->click();
+    EXPECT_TRUE(page.Connected());
+    EXPECT_FALSE(page.startButton()->isEnabled());
+    EXPECT_TRUE(page.stopButton()->isEnabled());
+    EXPECT_TRUE(page.messagesPane()->isVisible());
+    EXPECT_EQ(page.tab(0)->height(), 25);
+    EXPECT_EQ(page.sentGrid()->columnCount(), 6);
+    EXPECT_EQ(page.sentGrid()->horizontalHeaderItem(5)->text(), QStringLiteral("Mesaj"));
+
+    page.logic().Set_Error_List(QStringLiteral("E.1201-Sipariş Kaydı Mevcut Değil."));
+    EXPECT_EQ(page.tab(2)->text(), QStringLiteral("Hata Günlüğü (1)"));
+    EXPECT_EQ(page.errorGrid()->rowCount(), 1);
+    page.tab(2)->click();
+    EXPECT_TRUE(page.errorGrid()->isVisible());
+
+    page.stopButton()->click();
+    EXPECT_TRUE(page.startButton()->isEnabled());
+    EXPECT_FALSE(page.messagesPane()->isVisible());
+}
+
+// Mass dispatch on the services host: hold, queue immediate events, follow, restart.
+TEST_P(UCRouterZestroTest, MassDispatchSeesStatesOneTwoAndNine)
+{
+    UCRouter router(hostEnvironment());
+    auto* page = new UCRouterZestro(environment(), login(), true);
+    router.Host_Router(UCRouter::WebPage, page, page);
+    Message_Router& entry = router;
+    EXPECT_FALSE(entry.IsZestroConnected());
+    page->AutoStart();
+    EXPECT_TRUE(entry.IsZestroConnected());
+
+    order(1);
+    order(2);
+    line(2, 1, 11);
+    peer.replies[QStringLiteral("ORDDTL")] = ":DETAIL:ERROR:yok";
+    std::vector<int> states;
+    entry.Pause_Sonexa();
+    EXPECT_FALSE(page->logic().timer().isActive());
+    page->Route_Message(Queue_Event{4, 1, 0, 0, true});
+    page->Route_Message(Queue_Event{4, 2, 0, 0, true});
+    entry.SetCallBack_Sonexa([&](int state) { states.push_back(state); });
+    entry.Restart_Sonexa();
+    EXPECT_TRUE(page->logic().timer().isActive());
+    for (int i = 0; i < 3; ++i)
+        page->logic().Tick();
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 9}));
+}
+
+ORDOLIN_ENGINE_TESTS(UCRouterZestroTest);
+
+} // namespace

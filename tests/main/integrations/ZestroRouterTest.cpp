@@ -1,0 +1,338 @@
+// The web router's life on a fake clock: connecting and its steps, taking events, the queue
+// pass with due times and four tries, pause and restart, statistics and the two lists.
+
+#include "ZestroRouterFixture.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ZestroRouterTest : public ZestroRouterFixture
+{
+protected:
+    // Runs one pass the way the poll timer does: interval + 1 ticks.
+    void pass()
+    {
+        for (int i = 0; i <= logic->Interval(); ++i)
+            logic->Tick();
+    }
+    int sent(const QString& verb, const QString& order) const
+    {
+        int n = 0;
+        for (const TestZestroPeer::Exchange& e : peer.exchanges)
+            if (e.verb == verb && e.fields.value(QStringLiteral("sx_orh_sequence")) == order)
+                ++n;
+        return n;
+    }
+};
+
+TEST_P(ZestroRouterTest, ConnectRunsLoginThenTheStepsInOrder)
+{
+    makeLogic();
+    const auto upload = [](const QString& verb) {
+        return [verb](ZestroRouterLogic& r) { r.transport().SendDataToZestro(verb + QStringLiteral("$$"), verb); };
+    };
+    QStringList statuses;
+    QObject::connect(logic.get(), &ZestroRouterLogic::changed, [&] {
+        if (statuses.isEmpty() || statuses.last() != logic->Status_Line())
+            statuses << logic->Status_Line();
+    });
+    logic->Add_Connect_Step({QString(), false, upload(QStringLiteral("SETAPITYPE"))});
+    logic->Add_Connect_Step({QStringLiteral("Ürünler yükleniyor"), false, [&](ZestroRouterLogic& r) {
+                                 upload(QStringLiteral("CLRITM"))(r);
+                                 upload(QStringLiteral("LDYITM"))(r);
+                             }});
+    logic->Add_Connect_Step({QStringLiteral("Hesaplar yükleniyor"), true, upload(QStringLiteral("LDYCST"))});
+    logic->Add_Pass_Step(upload(QStringLiteral("GETCHANGES")));
+
+    EXPECT_TRUE(connectLogic());
+    EXPECT_TRUE(logic->Connected());
+    EXPECT_TRUE(logic->timer().isActive());
+    EXPECT_EQ(logic->timer().interval(), 666);
+    // Not in migration: no customer upload.
+    EXPECT_EQ(verbs(), (QStringList{"LOGIN", "SETAPITYPE", "CLRITM", "LDYITM"}));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Ürünler yükleniyor")));
+    EXPECT_EQ(logic->Status_Line(), QStringLiteral("Bağlantı sağlandı."));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].Member_Id, QStringLiteral("12"));
+    ASSERT_EQ(ModuleZestro::Service_Accounts().size(), 2);
+    EXPECT_EQ(ModuleZestro::Service_Accounts()[1].Employee, kCourier);
+
+    // The pass: the due order, then the pass steps.
+    order(11);
+    logic->Route_Message(3, 11, true);
+    peer.exchanges.clear();
+    pass();
+    EXPECT_EQ(verbs(), (QStringList{"ORDCRT", "GETCHANGES"}));
+    EXPECT_EQ(progress, (std::vector<int>{1, 9}));
+    EXPECT_EQ(logic->Today().open, 1);
+
+    // In migration the customer step runs as well.
+    peer.accountRecords[0] += QStringLiteral("{sx_odbc_conn_string=MIGRATE}");
+    logic->Set_Connected(false);
+    peer.exchanges.clear();
+    EXPECT_TRUE(connectLogic());
+    EXPECT_TRUE(logic->Migrate_Mode());
+    EXPECT_EQ(verbs(), (QStringList{"LOGIN", "SETAPITYPE", "CLRITM", "LDYITM", "LDYCST"}));
+}
+
+TEST_P(ZestroRouterTest, RefusedOrUnconfiguredLoginStaysStopped)
+{
+    makeLogic();
+    peer.refusalText = QStringLiteral("Şifre hatalı");
+    EXPECT_FALSE(logic->Connect_Service(login(QStringLiteral("yanlış"))));
+    EXPECT_FALSE(logic->Connected());
+    EXPECT_FALSE(logic->timer().isActive());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0], qMakePair(0, QStringLiteral("Zestro Login Hatası : Şifre hatalı")));
+    EXPECT_EQ(logic->Status_Line(), QStringLiteral("Bağlantı başarısız."));
+    EXPECT_TRUE(saved.isEmpty());
+
+    // An empty password: not configured, nothing is sent.
+    peer.exchanges.clear();
+    EXPECT_FALSE(logic->Connect_Service(login(QString())));
+    EXPECT_TRUE(peer.exchanges.isEmpty());
+    EXPECT_FALSE(logic->Connected());
+
+    // No reply at all.
+    peer.stall = true;
+    EXPECT_FALSE(connectLogic());
+    EXPECT_FALSE(logic->Connected());
+}
+
+TEST_P(ZestroRouterTest, NoPasswordInAnyLogOrNotice)
+{
+    makeLogic();
+    peer.accountRecords[1] += QStringLiteral("{sx_user_password=kuryesifre}");
+    peer.accountRecords.append(QStringLiteral("{sx_sequence=12}{sx_sub_sequence=2}{sx_user_name=K9}"));
+    ASSERT_TRUE(connectLogic());
+    logic->Set_Connected(false);
+    logic->Connect_Service(login(QStringLiteral("yanlisgizli")));
+    peer.stall = true;
+    logic->Connect_Service(login(QStringLiteral("gizli")));
+    EXPECT_FALSE(notices.isEmpty());
+    QString everything = logFiles() + logLines.join(u'\n') + logic->Error_Lines().join(u'\n');
+    for (const auto& n : notices)
+        everything += n.second;
+    for (const QString& secret : {QStringLiteral("gizli"), QStringLiteral("kuryesifre")}) {
+        EXPECT_FALSE(everything.contains(secret)) << secret.toStdString();
+        EXPECT_FALSE(everything.contains(QString::fromLatin1(ZestroWire::Hex_Encode(secret)))) << secret.toStdString();
+    }
+    EXPECT_TRUE(everything.contains(QStringLiteral("Inet1 POST:")));
+}
+
+TEST_P(ZestroRouterTest, EventsAreTakenByCode)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    order(21);
+    order(22, 0, 0);
+    const QString start = logic->Queue_Label();
+    EXPECT_EQ(start, QStringLiteral("0 (0+0)"));
+    logic->Route_Message(11, 21, false);
+    logic->Route_Message(1, 21, false);
+    EXPECT_EQ(logic->Queue_Label(), start);
+    logic->Route_Message(21, 40, false); // outside migration: not taken, label rewritten
+    EXPECT_EQ(logic->Queue_Label(), QStringLiteral("0 (0 + 0)"));
+    logic->Route_Message(3, 22, false);  // no courier
+    EXPECT_TRUE(logic->Intake().empty());
+    logic->Route_Message(5, 22, false);  // a deletion always
+    logic->Route_Message(4, 21, false);
+    ASSERT_EQ(logic->Intake().size(), 2u);
+    EXPECT_EQ(logic->Intake()[0].Message_Type, 5);
+    EXPECT_EQ(logic->Intake()[1].Due_Time, clock + 120);
+    EXPECT_EQ(logic->Queue_Label(), QStringLiteral("2 (2 + 0)"));
+}
+
+// Taken at 1000 with the delay of 120 s: not in a pass at 1119, in the first pass from 1120;
+// an immediate event goes in the first pass.
+TEST_P(ZestroRouterTest, DueTimesOnTheMonotonicClock)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    order(31);
+    order(32);
+    logic->Route_Message(3, 31, false);
+    logic->Route_Message(3, 32, true);
+    clock = 1119;
+    pass();
+    EXPECT_EQ(sent("ORDCRT", "31"), 0);
+    EXPECT_EQ(sent("ORDCRT", "32"), 1);
+    EXPECT_EQ(logic->Work_List().size(), 1u);
+    EXPECT_EQ(logic->Work_List()[0].Try_Count, 0);
+    clock = 1120;
+    pass();
+    EXPECT_EQ(sent("ORDCRT", "31"), 1);
+    EXPECT_TRUE(logic->Work_List().empty());
+    EXPECT_EQ(logic->Queue_Label(), QStringLiteral("0 (0 + 0)"));
+    EXPECT_EQ(states(31), std::pair(1, 1));
+}
+
+TEST_P(ZestroRouterTest, RetiredAfterFourFailedTries)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    order(41);
+    peer.replies[QStringLiteral("ORDUPT")] = ":ORDER:ERROR:dolu";
+    logic->Route_Message(4, 41, true);
+    for (int p = 1; p <= 4; ++p) {
+        pass();
+        EXPECT_EQ(sent("ORDUPT", "41"), p);
+        EXPECT_EQ(logic->Work_List().size(), p < 4 ? 1u : 0u);
+    }
+    pass();
+    EXPECT_EQ(sent("ORDUPT", "41"), 4);
+    EXPECT_EQ(states(41), std::pair(0, 2));
+    EXPECT_EQ(logic->Error_Lines().size(), 4);
+}
+
+// Every third pass warns of unsent orders, except in mass dispatch.
+TEST_P(ZestroRouterTest, UnsentWarningEveryThirdPass)
+{
+    for (bool massDispatch : {false, true}) {
+        auto env = environment();
+        env.massDispatchMode = massDispatch;
+        makeLogic(env);
+        ASSERT_TRUE(connectLogic());
+        order(massDispatch ? 52 : 51);
+        now = kNow.addSecs(3600);
+        notices.clear();
+        pass();
+        pass();
+        EXPECT_TRUE(notices.isEmpty());
+        pass();
+        EXPECT_EQ(notices.size(), massDispatch ? 0 : 1);
+        now = kNow;
+    }
+}
+
+TEST_P(ZestroRouterTest, PauseAndRestartForMassDispatch)
+{
+    makeLogic();
+    logic->Pause();
+    EXPECT_FALSE(logic->Paused()); // not connected
+    ASSERT_TRUE(connectLogic());
+    logic->Restart();             // not paused: nothing
+    EXPECT_EQ(logic->Elapsed_Ticks(), 0);
+    logic->Pause();
+    EXPECT_TRUE(logic->Paused());
+    EXPECT_FALSE(logic->timer().isActive());
+    order(61);
+    logic->Route_Message(4, 61, true);
+    logic->Restart();
+    EXPECT_TRUE(logic->timer().isActive());
+    for (int i = 0; i < 3; ++i)
+        logic->Tick();
+    EXPECT_EQ(sent("ORDUPT", "61"), 1);
+    EXPECT_EQ(progress, (std::vector<int>{1, 9}));
+    EXPECT_TRUE(logic->timer().isActive());
+}
+
+// Events arriving while a pass waits for a reply land in the intake; a Stop pressed then
+// leaves the timer off; a restart then cannot start a second pass.
+TEST_P(ZestroRouterTest, WhatHappensWhileAPassWaits)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    order(71);
+    order(72);
+    logic->Route_Message(3, 71, true);
+    peer.delayMs = 300;
+    bool timerDuringPass = true;
+    QTimer::singleShot(100, logic.get(), [&] {
+        logic->Route_Message(3, 72, true);
+        logic->Pause();
+        logic->Restart();
+        timerDuringPass = logic->timer().isActive();
+        logic->Start_Stop_Service(false, login());
+    });
+    logic->Trace_Queue();
+    EXPECT_FALSE(timerDuringPass);
+    EXPECT_EQ(sent("ORDCRT", "71"), 1);
+    EXPECT_EQ(sent("ORDCRT", "72"), 0);
+    ASSERT_EQ(logic->Intake().size(), 1u);
+    EXPECT_EQ(logic->Intake()[0].Node_Sequence, 72);
+    EXPECT_FALSE(logic->Connected());
+    EXPECT_FALSE(logic->timer().isActive());
+
+    // After the next connect the waiting event goes.
+    peer.delayMs = 0;
+    ASSERT_TRUE(connectLogic());
+    logic->Trace_Queue();
+    EXPECT_EQ(sent("ORDCRT", "72"), 1);
+    EXPECT_TRUE(logic->timer().isActive());
+}
+
+TEST_P(ZestroRouterTest, AFullIntakeRefusesWithANotice)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    for (int i = 0; i < ZestroRouterLogic::kQueueSize; ++i)
+        logic->Route_Message(5, 1000 + i, false);
+    EXPECT_TRUE(notices.isEmpty());
+    logic->Route_Message(5, 9999, false);
+    EXPECT_EQ(logic->Intake().size(), size_t(ZestroRouterLogic::kQueueSize));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].first, 0);
+    ASSERT_FALSE(logLines.isEmpty());
+    EXPECT_TRUE(logLines.last().startsWith(QStringLiteral("Route_Message()")));
+}
+
+TEST_P(ZestroRouterTest, TodaysStatistics)
+{
+    makeLogic();
+    const int statuses[] = {0, 1, 4, 8, 8, 9, 3};
+    for (int i = 0; i < 7; ++i) {
+        order(80 + i, statuses[i]);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = 1 WHERE ORH_Sequence = ?"), {80 + i});
+    }
+    order(90, 4); // not sent: not counted
+    logic->Get_Statistics();
+    EXPECT_EQ(logic->Today().open, 3);
+    EXPECT_EQ(logic->Today().delivered, 2);
+    EXPECT_EQ(logic->Today().cancelled, 1);
+}
+
+TEST_P(ZestroRouterTest, ListsKeepTheirLastLinesAndTheLogs)
+{
+    makeLogic();
+    order(95);
+    for (int i = 1; i <= 250; ++i)
+        logic->Set_List(QStringLiteral("satır %1").arg(i), i == 250 ? 95 : 0, QStringLiteral("müşteri"));
+    ASSERT_EQ(logic->Sent_Lines().size(), 249);
+    EXPECT_EQ(logic->Sent_Lines().first().number, 2);
+    const ZestroRouterLogic::Sent_Line& last = logic->Sent_Lines().last();
+    EXPECT_EQ(last.number, 250);
+    EXPECT_EQ(last.time, QStringLiteral("04.05.2026 10:30:00"));
+    EXPECT_EQ(last.order, QStringLiteral("95"));
+    EXPECT_EQ(last.customer, QStringLiteral("C-40 - Şişli Ev"));
+    EXPECT_EQ(last.courier, QStringLiteral("Ayşe Kurye"));
+    for (int i = 1; i <= 200; ++i)
+        logic->Set_Error_List(QStringLiteral("hata %1").arg(i));
+    ASSERT_EQ(logic->Error_Lines().size(), 199);
+    EXPECT_EQ(logic->Error_Numbers().first(), 2);
+    EXPECT_EQ(logic->Error_Lines().last(), QStringLiteral("04.05.2026 10:30:00 - hata 200"));
+    const QString logs = logFiles();
+    EXPECT_TRUE(logs.contains(QStringLiteral("04.05.2026 10:30:00\tsatır 250\tMüşt : C-40 - Şişli Ev\tTeslimatçı : Ayşe Kurye\r\n")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("04.05.2026 10:30:00\tsatır 1\tMüşt : müşteri\tTeslimatçı : \r\n")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("04.05.2026 10:30:00 - hata 200\r\n")));
+}
+
+TEST_P(ZestroRouterTest, CountdownAndUptimeTexts)
+{
+    makeLogic();
+    EXPECT_EQ(logic->Uptime_Text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(logic->Countdown_Text(), QStringLiteral("2:0"));
+    for (int i = 0; i < 61; ++i)
+        logic->Tick();
+    EXPECT_EQ(logic->Uptime_Text(), QStringLiteral("00:01:01"));
+    EXPECT_EQ(logic->Countdown_Text(), QStringLiteral("0:59"));
+    logic->transport().setLinked(true);
+    EXPECT_EQ(logic->Countdown_Text(), QStringLiteral("00:59"));
+}
+
+ORDOLIN_ENGINE_TESTS(ZestroRouterTest);
+
+} // namespace
