@@ -38,6 +38,7 @@
 #include "UCRouterFTP.h"
 #include "UCRouterInfoMessages.h"
 #include "UCRouterMAIL.h"
+#include "UCRouterZestro.h"
 #include "UCSettings.h"
 #include "UCStockList.h"
 #include "UCSystemHealth.h"
@@ -711,7 +712,7 @@ QWidget* FormCIDMain::makePanel(int panel)
     }
 }
 
-// The services host with the SMS and e-mail routers and the FTP page.
+// The services host with the web ordering, SMS and e-mail routers and the FTP page.
 UCRouter* FormCIDMain::makeRouter()
 {
     RouterHost::Environment env;
@@ -763,6 +764,36 @@ UCRouter* FormCIDMain::makeRouter()
     auto* mailPage = new UCRouterMAIL(mail, m_ctx.Prefs);
     m_queueServices.push_back(std::make_unique<Mail_Service>(*mailPage));
     router->Host_Router(UCRouter::MailPage, mailPage, m_queueServices.back().get());
+
+    ZestroRouterLogic::Environment web;
+    web.db = &m_ctx.db();
+    web.server = ModulePreferences::Get_Preference(m_ctx.Prefs, 225);
+    web.dataFolder = m_ctx.Data_Folder;
+    web.interval = m_ctx.Decoded.Zestro_Interval;
+    web.delaySeconds = m_ctx.Decoded.Zestro_Delay_Time;
+    web.massDispatchMode = m_ctx.Decoded.MassDispatch_Mode;
+    for (size_t i = 0; i < web.payTypeNames.size(); ++i)
+        web.payTypeNames[i] = m_ctx.Decoded.Pay_Type_List[i].Name;
+    web.phoneDisplayMask = m_ctx.Profile.Phone_Display_Mask;
+    web.phoneValidMasks = m_ctx.Profile.Phone_Valid_Masks;
+    web.now = [this] { return now(); };
+    web.notice = [notice](int type, const QString& text) { notice(quint8(type), 0, QStringLiteral("Zestro"), text); };
+    web.log = [this](const QString& place, long number, const QString& text) {
+        ModuleGeneral::Write_Log(m_ctx, place, number, text);
+    };
+    web.saveLogin = [this](const ZestroRouterLogic::Login& login) {
+        ModulePreferences::Set_Preference(&m_ctx.db(), 220, login.Member_Id);
+        ModulePreferences::Set_Preference(&m_ctx.db(), 221, login.User_Name);
+        ModulePreferences::Set_Preference(&m_ctx.db(), 222, login.Password);
+    };
+    web.orderStatusChanged = [router](qint32 order, int oldStatus, int newStatus) {
+        router->host().Web_Status_Changed(order, oldStatus, newStatus);
+    };
+    const ZestroRouterLogic::Login login{ModulePreferences::Get_Preference(m_ctx.Prefs, 220),
+                                         ModulePreferences::Get_Preference(m_ctx.Prefs, 221),
+                                         ModulePreferences::Get_Preference(m_ctx.Prefs, 222)};
+    auto* webPage = new UCRouterZestro(web, login, m_ctx.Decoded.Autostart_Sonexa);
+    router->Host_Router(UCRouter::WebPage, webPage, webPage);
 
     UCRouterFTP::Values ftp;
     ftp.Address = ModulePreferences::Get_Preference(m_ctx.Prefs, 213);

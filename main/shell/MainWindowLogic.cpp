@@ -125,8 +125,7 @@ std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
                 button("", "     Çizelgeli Siparişler", 6, 6, scheduler.visible, scheduler.enabled)};
     }
     case Services:
-        // The web ordering router is not built yet.
-        return {button("Otomasyon Servisleri", "      Zestro Entegrasyonu", 0, 0, true, false),
+        return {button("Otomasyon Servisleri", "      Zestro Entegrasyonu", 0, 0),
                 button("", "      E-Mail Sip.Yönlendirme", 1, 1),
                 button("", "      Web Sit.Entegrasyonu", 2, 2),
                 button("", "      SMS Bilgi.Mesajları", 3, 3)};

@@ -475,9 +475,7 @@ TEST_P(MainWindowMenus, ServicesButtonsOpenTheirRouterPages)
     FormCIDMain& w = open();
     ASSERT_NE(w.routerPanel(), nullptr);
     ASSERT_TRUE(w.Select_Panel(Services));
-    // The web ordering router is not built: greyed, and its page never opens.
-    EXPECT_FALSE(w.subMenuButton(Services, 0)->isEnabled());
-    for (int b : {3, 1, 2}) {
+    for (int b : {3, 1, 2, 0}) {
         w.subMenuButton(Services, b)->click();
         EXPECT_EQ(w.routerPanel()->shownPage(), b);
         EXPECT_TRUE(carriesMarker(w.subMenuButton(Services, b)));
@@ -672,7 +670,7 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Toplu Sevkiyat/Son 7 gün", "GG", none),
             e("Toplu Sevkiyat/Son 30 gün", "GG", none),
             e("Otomasyon Servisleri", "OH", panelOpen(Services)),
-            e("Otomasyon Servisleri/Zestro Entegrasyonu", "GH", none),
+            e("Otomasyon Servisleri/Zestro Entegrasyonu", "OH", service(UCRouter::WebPage)),
             e("Otomasyon Servisleri/E-Mail Sip.Yönlendirme", "OH", service(UCRouter::MailPage)),
             e("Otomasyon Servisleri/Web Sit.Entegrasyonu", "OH", service(UCRouter::FtpPage)),
             e("Otomasyon Servisleri/SMS Bilgi.Mesajları", "OH", service(UCRouter::SmsPage)),
