@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -169,8 +170,12 @@ bool ZestroRouterLogic::Start_Session(const QString& loginReply, const Login& lo
         for (const Connect_Step& step : m_connectSteps) {
             if (!step.status.isEmpty())
                 setStatus(step.status);
-            if (step.run && (!step.migrateOnly || m_migrate))
-                step.run(*this);
+            try {
+                if (step.run && (!step.migrateOnly || m_migrate))
+                    step.run(*this);
+            } catch (const std::exception& e) {
+                log(QStringLiteral("Start_Session()"), QString::fromUtf8(e.what()));
+            }
             letMessagesRun();
         }
         Set_Connected(true);
@@ -300,10 +305,14 @@ void ZestroRouterLogic::Trace_Queue()
         if (entry.Due_Time > monotonic())
             continue;
         bool done = false;
-        if (entry.Message_Type == 21)
-            done = m_customerStep && m_customerStep(*this, entry.Node_Sequence);
-        else
-            done = m_orders.OperasteRequestOrder({entry.Message_Type, entry.Node_Sequence, entry.Try_Count});
+        try {
+            if (entry.Message_Type == 21)
+                done = m_customerStep && m_customerStep(*this, entry.Node_Sequence);
+            else
+                done = m_orders.OperasteRequestOrder({entry.Message_Type, entry.Node_Sequence, entry.Try_Count});
+        } catch (const std::exception& e) {
+            log(QStringLiteral("Trace_Queue()"), QString::fromUtf8(e.what()));
+        }
         entry.Done = done;
         ++entry.Try_Count;
     }
@@ -313,8 +322,14 @@ void ZestroRouterLogic::Trace_Queue()
     updateQueueLabel();
     if (m_progress)
         m_progress(9);
-    for (const auto& step : m_passSteps)
-        step(*this);
+    // A failing step is logged; the pass goes on, so that the timer always starts again.
+    for (const auto& step : m_passSteps) {
+        try {
+            step(*this);
+        } catch (const std::exception& e) {
+            log(QStringLiteral("Trace_Queue()"), QString::fromUtf8(e.what()));
+        }
+    }
     if (m_statsDirty)
         Get_Statistics();
     m_passing = false;

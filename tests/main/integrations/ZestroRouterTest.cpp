@@ -1,6 +1,7 @@
 // The web router's life on a fake clock: connecting and its steps, taking events, the queue
 // pass with due times and four tries, pause and restart, statistics and the two lists.
 
+#include "DbError.h"
 #include "ZestroRouterFixture.h"
 
 #include <QCoreApplication>
@@ -331,6 +332,40 @@ TEST_P(ZestroRouterTest, CountdownAndUptimeTexts)
     EXPECT_EQ(logic->Countdown_Text(), QStringLiteral("0:59"));
     logic->transport().setLinked(true);
     EXPECT_EQ(logic->Countdown_Text(), QStringLiteral("00:59"));
+}
+
+// Customer events in migration go to the customer step; a step that fails is logged and
+// the pass still ends with the timer running.
+TEST_P(ZestroRouterTest, CustomerEventsAndFailingSteps)
+{
+    makeLogic();
+    peer.accountRecords[0] += QStringLiteral("{sx_odbc_conn_string=MIGRATE}");
+    std::vector<qint32> customers;
+    logic->Set_Customer_Step([&](ZestroRouterLogic&, qint32 customer) {
+        customers.push_back(customer);
+        if (customer == 41)
+            throw DbError(QStringLiteral("kilitli"));
+        return true;
+    });
+    int passSteps = 0;
+    logic->Add_Pass_Step([&](ZestroRouterLogic&) {
+        ++passSteps;
+        throw DbError(QStringLiteral("bağlantı koptu"));
+    });
+    ASSERT_TRUE(connectLogic());
+    logic->Route_Message(21, 40, true);
+    logic->Route_Message(21, 41, true);
+    pass();
+    EXPECT_EQ(customers, (std::vector<qint32>{40, 41}));
+    ASSERT_EQ(logic->Work_List().size(), 1u);
+    EXPECT_EQ(logic->Work_List()[0].Node_Sequence, 41);
+    EXPECT_EQ(passSteps, 1);
+    EXPECT_TRUE(logLines.contains(QStringLiteral("Trace_Queue() kilitli")));
+    EXPECT_TRUE(logLines.contains(QStringLiteral("Trace_Queue() bağlantı koptu")));
+    EXPECT_FALSE(logic->Passing());
+    EXPECT_TRUE(logic->timer().isActive());
+    pass();
+    EXPECT_EQ(passSteps, 2);
 }
 
 ORDOLIN_ENGINE_TESTS(ZestroRouterTest);
