@@ -179,6 +179,16 @@ void UCRouterZestro::Route_Message(const Queue_Event& event)
     m_logic->Route_Message(event.Code, qint32(event.Record), event.Immediate);
 }
 
+void UCRouterZestro::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int rest = qMax(0, m_sent->width() - 25);
+    const int shares[5] = {15, 5, 25, 10, 45};
+    for (int c = 0; c < 5; ++c)
+        m_sent->setColumnWidth(c + 1, rest * shares[c] / 100);
+    m_errors->setColumnWidth(1, qMax(0, m_errors->width() - 60));
+}
+
 void UCRouterZestro::showTab(int index)
 {
     for (int i = 0; i < 3; ++i) {
@@ -250,8 +260,6 @@ void UCRouterZestro::refresh()
     m_status->setStyleSheet(m_logic->Status_Error() ? QStringLiteral("color: #C00000;") : QStringLiteral("color: #008000;"));
     m_lampOk->setVisible(connected && m_logic->Lamp() == 1);
     m_lampFail->setVisible(connected && m_logic->Lamp() == 0);
-    if (m_logic->Status_Line().isEmpty() && connected)
-        m_status->setText(m_logic->Countdown_Text());
     m_uptime->setText(m_logic->Uptime_Text());
     const ZestroRouterLogic::Statistics s = m_logic->Today();
     const int values[7] = {int(m_logic->Sent_Lines().size()), int(m_logic->Error_Lines().size()),

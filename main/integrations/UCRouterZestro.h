@@ -44,6 +44,9 @@ public:
     QPushButton* tab(int index) const { return m_tabs[index]; }
     QLineEdit* passwordBox() const { return m_password; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
     void showTab(int index);

@@ -256,6 +256,7 @@ void ZestroRouterLogic::Route_Message(int code, qint32 record, bool immediate)
 void ZestroRouterLogic::Tick()
 {
     m_angle = (m_angle + 10) % 360;
+    setStatus(Countdown_Text());
     if (++m_ticks >= 60) {
         m_ticks = 0;
         if (++m_minutes >= 60) {
