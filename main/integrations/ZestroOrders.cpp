@@ -8,7 +8,9 @@
 #include "ZestroWire.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
+#include <vector>
 
 using ZestroWire::Exclude_Special_Characters;
 using ZestroWire::Field;
@@ -102,7 +104,9 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
                + Field(QStringLiteral("sx_orh_sequence"), QString::number(order));
 
     Database& db = *m_env.db;
-    QSqlQuery q = db.query(
+    // Read through a kept statement: this runs for every order of every pass.
+    std::vector<QVariant> row;
+    db.forEachRow(
         QStringLiteral(
             "SELECT ORH_Sequence, ORH_Common_Sequence, ORH_Status, ORH_Porter_Employee, ORH_Customer, "
             "CST_Subscriber_Code, CST_Name, ORH_Action_Date, ORH_Order_Hour, ORH_Order_Minute, "
@@ -115,35 +119,43 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
             "LEFT OUTER JOIN REGIONS ON REGIONS.RGN_Code = CUSTOMERS.CST_Region_Code "
             "LEFT OUTER JOIN CALLS ON CALLS.CAL_Order_Sequence = ORDERS_H.ORH_Sequence "
             "WHERE ORH_Sequence = ? ORDER BY CAL_Sequence"),
-        {order});
-    if (!q.next()) {
+        {order}, [&](const QSqlQuery& q) {
+            if (!row.empty())
+                return;
+            const int columns = q.record().count();
+            row.reserve(size_t(columns));
+            for (int i = 0; i < columns; ++i)
+                row.push_back(q.value(i));
+        });
+    if (row.empty()) {
         if (m_env.setErrorList)
             m_env.setErrorList(QStringLiteral("E.1201-Sipariş Kaydı Mevcut Değil. ORD_Seq=") + QString::number(order)
                                + QStringLiteral(" (Gönderim Denemesi:") + QString::number(tryCount + 1) + u')');
         return kErrorListed;
     }
+    const auto value = [&row](int i) { return row[size_t(i)]; };
     const SqlDialect& dialect = db.dialect();
     const auto serviceTime = [&](int date, int hour, int minute) {
-        return Format_Service_Date(dialect.readDate(q.value(date))) + u' '
-               + QStringLiteral("%1:%2:00").arg(q.value(hour).toInt(), 2, 10, QLatin1Char('0'))
-                     .arg(q.value(minute).toInt(), 2, 10, QLatin1Char('0'));
+        return Format_Service_Date(dialect.readDate(value(date))) + u' '
+               + QStringLiteral("%1:%2:00").arg(value(hour).toInt(), 2, 10, QLatin1Char('0'))
+                     .arg(value(minute).toInt(), 2, 10, QLatin1Char('0'));
     };
-    const qint64 sequence = q.value(0).toLongLong();
-    const qint64 wireId = Wire_Order_Id(sequence, q.value(1).toLongLong());
-    const int status = q.value(2).toInt();
-    const qint16 courierAccount = ModuleZestro::Get_Employee_Service_Account(db, q.value(3).toInt(), nullptr);
+    const qint64 sequence = value(0).toLongLong();
+    const qint64 wireId = Wire_Order_Id(sequence, value(1).toLongLong());
+    const int status = value(2).toInt();
+    const qint16 courierAccount = ModuleZestro::Get_Employee_Service_Account(db, value(3).toInt(), nullptr);
     if (courierAccount < 0)
         return request;
 
-    QString caller = q.value(34).toString();
-    if (!q.value(34).isNull()) {
+    QString caller = value(34).toString();
+    if (!value(34).isNull()) {
         QString formatted;
         if (ModuleGeneral::Format_Phone_Number(caller, formatted, m_env.phoneDisplayMask, m_env.phoneValidMasks))
             caller = formatted;
     }
-    const int payMethod = q.value(21).toInt();
+    const int payMethod = value(21).toInt();
     const QString payName = payMethod >= 0 && payMethod <= 7 ? m_env.payTypeNames[size_t(payMethod)] : QString();
-    const Money balance = Money::fromVariant(q.value(26)) - Money::fromVariant(q.value(27));
+    const Money balance = Money::fromVariant(value(26)) - Money::fromVariant(value(27));
 
     const QList<QPair<const char*, QString>> fields = {
         {"sx_orh_member_sequence", member},
@@ -152,30 +164,30 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
         {"sx_orh_status", QString::number(status < 2 ? 2 : status)},
         {"sx_orh_porter_employee", QString::number(courierAccount)},
         {"sx_orh_caller_id", Exclude_Special_Characters(caller)},
-        {"sx_orh_customer", QString::number(q.value(4).toLongLong())},
-        {"sx_orh_customer_id", cleaned(q.value(5), 25)},
-        {"sx_orh_customer_name", cleaned(q.value(6), 50)},
+        {"sx_orh_customer", QString::number(value(4).toLongLong())},
+        {"sx_orh_customer_id", cleaned(value(5), 25)},
+        {"sx_orh_customer_name", cleaned(value(6), 50)},
         {"sx_orh_action_time", serviceTime(7, 8, 9)},
         {"sx_orh_target_time", serviceTime(10, 11, 12)},
         {"sx_orh_delivery_time", serviceTime(13, 14, 15)},
-        {"sx_orh_delivery_address", cleaned(q.value(16))},
-        {"sx_orh_address_description", cleaned(q.value(17))},
-        {"sx_orh_region_code", cleaned(q.value(18), 32)},
-        {"sx_orh_region_description", cleaned(q.value(19), 64)},
-        {"sx_orh_order_total", twoDecimals(q.value(20))},
+        {"sx_orh_delivery_address", cleaned(value(16))},
+        {"sx_orh_address_description", cleaned(value(17))},
+        {"sx_orh_region_code", cleaned(value(18), 32)},
+        {"sx_orh_region_description", cleaned(value(19), 64)},
+        {"sx_orh_order_total", twoDecimals(value(20))},
         {"sx_orh_paymethod", Exclude_Special_Characters(payName)},
         // The real collected flag: the service shows whether the courier has to collect.
-        {"sx_orh_toll_collected", q.value(22).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0")},
-        {"sx_orh_total_collected", twoDecimals(q.value(23))},
-        {"sx_orh_waybill_number", cleaned(q.value(24))},
-        {"sx_orh_invoice_number", cleaned(q.value(25))},
+        {"sx_orh_toll_collected", value(22).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0")},
+        {"sx_orh_total_collected", twoDecimals(value(23))},
+        {"sx_orh_waybill_number", cleaned(value(24))},
+        {"sx_orh_invoice_number", cleaned(value(25))},
         {"sx_orh_active_balance", Exclude_Special_Characters(balance.toString(2).replace(u',', u'.'))},
-        {"sx_orh_order_note", cleaned(q.value(28))},
-        {"sx_orh_cancel_reason", cleaned(q.value(29))},
-        {"sx_orh_note_complaint", cleaned(q.value(30))},
-        {"sx_orh_lat", coordinate(q.value(31))},
-        {"sx_orh_lon", coordinate(q.value(32))},
-        {"sx_orh_discount_ratio", cleaned(QString::number(q.value(33).toInt()))},
+        {"sx_orh_order_note", cleaned(value(28))},
+        {"sx_orh_cancel_reason", cleaned(value(29))},
+        {"sx_orh_note_complaint", cleaned(value(30))},
+        {"sx_orh_lat", coordinate(value(31))},
+        {"sx_orh_lon", coordinate(value(32))},
+        {"sx_orh_discount_ratio", cleaned(QString::number(value(33).toInt()))},
         {"sx_orh_islisted", QStringLiteral("0")},
         {"sx_orh_ischanged", QStringLiteral("0")},
     };
@@ -276,12 +288,12 @@ void ZestroOrders::Set_Order_State(qint32 order, bool linesAccepted, int liveSta
         db.runTransaction([&] {
             oldStatus = -1;
             announced = false;
-            QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
-                                       + db.dialect().rowLockClause(),
-                                   {order});
-            if (!q.next())
+            const QVariant status = db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                                  + db.dialect().rowLockClause(),
+                                              {order});
+            if (!status.isValid())
                 return;
-            oldStatus = q.value(0).toInt();
+            oldStatus = status.toInt();
             const bool announce = linesAccepted && oldStatus < 2;
             db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = ? WHERE ORH_Sequence = ?"),
                        {liveStatus, announce ? 1 : oldStatus, order});

@@ -377,15 +377,22 @@ void ZestroRouterLogic::Set_List(const QString& text, qint32 order, const QStrin
         line.customer = customer;
     } else {
         try {
-            QSqlQuery q = m_env.db->query(
+            bool found = false;
+            qint32 courierKey = 0;
+            m_env.db->forEachRow(
                 QStringLiteral("SELECT CST_Subscriber_Code, CST_Name, ORH_Porter_Employee FROM ORDERS_H, CUSTOMERS "
                                "WHERE CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer AND ORH_Sequence = ?"),
-                {order});
-            if (q.next()) {
+                {order}, [&](const QSqlQuery& q) {
+                    if (found)
+                        return;
+                    found = true;
+                    line.customer = q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString();
+                    courierKey = q.value(2).toInt();
+                });
+            if (found) {
                 line.order = QString::number(order);
-                line.customer = q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString();
                 const QVariant courier = m_env.db->scalar(
-                    QStringLiteral("SELECT EMP_Name FROM EMPLOYEES WHERE EMP_Sequence = ?"), {q.value(2).toInt()});
+                    QStringLiteral("SELECT EMP_Name FROM EMPLOYEES WHERE EMP_Sequence = ?"), {courierKey});
                 if (courier.isValid())
                     line.courier = courier.toString();
             }

@@ -33,6 +33,8 @@ ZestroTransport::ZestroTransport(Hooks hooks)
 {
 }
 
+ZestroTransport::~ZestroTransport() = default;
+
 QString ZestroTransport::url() const
 {
     return m_server + QStringLiteral("/php/execute-query-v13.php");
@@ -47,12 +49,13 @@ void ZestroTransport::log(const QString& text) const
 std::optional<QString> ZestroTransport::exchange(const QString& request, int waitMs, bool logBody)
 {
     const QByteArray body = ZestroWire::Hex_Encode(request);
-    QNetworkAccessManager manager;
+    if (!m_manager)
+        m_manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest http{QUrl(url())};
     http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     http.setTransferTimeout(waitMs);
-    QNetworkReply* reply = manager.post(http, body);
+    QNetworkReply* reply = m_manager->post(http, body);
     if (m_hooks.packetSent)
         m_hooks.packetSent();
     // The password never reaches the log, neither in the text nor in its hex.

@@ -4,9 +4,11 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDateTime;
+class QNetworkAccessManager;
 
 // Appends one line to the daily log `prefix` + "yyyy-MM-dd.LOG" in `folder` (opened and closed
 // for every line): the time as "dd.MM.yyyy HH:MM:SS", `separator`, the text. False when the
@@ -27,6 +29,7 @@ public:
     };
 
     explicit ZestroTransport(Hooks hooks);
+    ~ZestroTransport();
 
     // Preference 225, blanks trimmed.
     void setServer(const QString& address) { m_server = address.trimmed(); }
@@ -51,6 +54,8 @@ private:
     void log(const QString& text) const;
 
     Hooks m_hooks;
+    // One manager for every exchange: its thread and connections are made once, not per request.
+    std::unique_ptr<QNetworkAccessManager> m_manager;
     QString m_server;
     QString m_lastLogin;
     bool m_linked = false;

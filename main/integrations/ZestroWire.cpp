@@ -350,16 +350,25 @@ qint16 Get_Employee_Service_Account(Database& db, const QList<Service_Account_Re
 {
     if (name)
         *name = QStringLiteral("BULUNAMADI");
-    QSqlQuery q = db.query(QStringLiteral("SELECT EMP_LiveID, EMP_Name FROM EMPLOYEES WHERE EMP_Sequence = ?"), {employee});
-    if (!q.next())
+    // A kept statement: the queue pass asks this for every order.
+    bool found = false;
+    QString liveId, employeeName;
+    db.forEachRow(QStringLiteral("SELECT EMP_LiveID, EMP_Name FROM EMPLOYEES WHERE EMP_Sequence = ?"), {employee},
+                  [&](const QSqlQuery& q) {
+                      if (found)
+                          return;
+                      found = true;
+                      liveId = q.value(0).toString();
+                      employeeName = q.value(1).toString();
+                  });
+    if (!found)
         return -1;
-    const QString liveId = q.value(0).toString();
     qint16 answer = -1;
     for (const Service_Account_Record& account : accounts)
         if (account.Sequence > 0 && account.User_Name == liveId)
             answer = account.Sub_Sequence;
     if (name)
-        *name = q.value(1).toString();
+        *name = employeeName;
     return answer;
 }
 
