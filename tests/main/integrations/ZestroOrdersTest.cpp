@@ -328,6 +328,22 @@ TEST_P(ZestroOrdersTest, UnsentOrdersAreWarnedAfterSixteenMinutes)
     }
 }
 
+// The courier's account went away between queueing and sending: the bare verb goes, the
+// service refuses it.
+TEST_P(ZestroOrdersTest, ACourierWithoutAccountAtSendingGivesTheBareVerb)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    order(1001);
+    ModuleZestro::Service_Accounts().removeLast();
+    peer.replies[QStringLiteral("ORDCRT")] = ":ORDER:ERROR:eksik alan";
+    peer.exchanges.clear();
+    EXPECT_FALSE(logic->orders().OperasteRequestOrder({3, 1001, 0}));
+    ASSERT_EQ(peer.exchanges.size(), 1);
+    EXPECT_EQ(peer.exchanges[0].text, QStringLiteral("ORDCRT$$"));
+    EXPECT_EQ(states(1001), std::pair(0, 2));
+}
+
 ORDOLIN_ENGINE_TESTS(ZestroOrdersTest);
 
 } // namespace
