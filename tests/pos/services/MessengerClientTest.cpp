@@ -123,6 +123,7 @@ public:
 
     QList<QByteArray> received; // per connection
     QList<QByteArray> contactParts; // the SYN answer, written in these pieces
+    quint16 switchboardPort = 0;    // named in the answer to XFR SB
 
 private:
     void read(QTcpSocket* s, int index)
@@ -155,6 +156,8 @@ private:
                 s->write("USR " + id + " TWN S lc=1033,id=507,tw=40,fs=1,ru=http%3A%2F%2Fmessenger,ct=1062764229,kpp=1,kv=5\r\n");
         } else if (w[0] == "USR" && w.value(2) == "TWN" && w.value(3) == "S")
             s->write("USR " + id + " OK " + kUser.toUtf8() + " Kasa%20Bir 1 0\r\n");
+        else if (w[0] == "XFR" && w.value(2) == "SB")
+            s->write("XFR " + id + " SB 127.0.0.1:" + QByteArray::number(switchboardPort) + " CKI 17262740.1050826919.32308\r\n");
         else if (w[0] == "SYN") {
             s->write("SYN " + id + " 12 3 1\r\n");
             for (const QByteArray& p : contactParts) {
@@ -185,6 +188,15 @@ public:
                         m_answered = true;
                         s->write("IRO 0 1 1 ayse@ornek.example Ay%C5%9Fe\r\nANS 0 OK\r\n");
                     }
+                    // A call we were asked to make: the login, then the contact joins.
+                    if (received.startsWith("USR ") && received.contains("\r\n") && !m_answered) {
+                        m_answered = true;
+                        s->write("USR 0 OK kasa@ornek.example Kasa%20Bir\r\n");
+                    }
+                    if (received.contains("CAL 1 ") && !m_joined) {
+                        m_joined = true;
+                        s->write("CAL 1 RINGING 17262740\r\nJOI mehmet@ornek.example Mehmet\r\n");
+                    }
                 });
             }
         });
@@ -196,6 +208,7 @@ public:
 private:
     QTcpServer m_server;
     bool m_answered = false;
+    bool m_joined = false;
 };
 
 class MessengerClientTest : public ::testing::Test
@@ -381,6 +394,22 @@ TEST_F(MessengerClientTest, AnsweredConversationQueuesMessagesAndSendsTurkishTex
     client->SendMessage(channel, answer);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0][0].toInt(), 9001);
+}
+
+TEST_F(MessengerClientTest, CallingAContactOpensAChannelForIt)
+{
+    ASSERT_TRUE(logOn());
+    Switchboard_Peer sb;
+    notification.switchboardPort = sb.port();
+    QSignalSpy joined(client.get(), &MessengerClient::ContactJoinedConversation);
+    client->CallContact(QStringLiteral("mehmet@ornek.example"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joined.size() == 1; }, 5000));
+    EXPECT_EQ(joined[0][0].toString(), QStringLiteral("mehmet@ornek.example"));
+    EXPECT_TRUE(sb.received.startsWith("USR 0 kasa@ornek.example 17262740.1050826919.32308 \r\n"));
+    EXPECT_TRUE(sb.received.contains("CAL 1 mehmet@ornek.example \r\n"));
+    EXPECT_EQ(client->GetChannelByContactID(QStringLiteral("mehmet@ornek.example")), 63);
+    EXPECT_TRUE(client->ContactJoined(QStringLiteral("mehmet@ornek.example")));
+    EXPECT_FALSE(client->ContactJoined(QStringLiteral("ayse@ornek.example")));
 }
 
 TEST_F(MessengerClientTest, RingToASwitchboardThatRefusesFreesTheChannel)
