@@ -18,8 +18,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetricsF>
-#include <QScreen>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,7 +106,7 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
             actions->addWidget(m_buttons[size_t(i)]);
         }
         actions->addStretch();
-        v->insertLayout(2, actions);
+        v->insertLayout(v->indexOf(row) + 1, actions);
     }
     m_newCall->setMinimumSize(110, 40);
     row->addWidget(m_newCall);
@@ -530,6 +530,13 @@ void FormDineOut::Show_Hide_Step(const QPoint& pointer)
     case CallBarPlacement::Show_Hide::Step::None:
         break;
     }
+}
+
+void FormDineOut::enterEvent(QEnterEvent* e)
+{
+    FloorWindow::enterEvent(e);
+    if (m_timer.isActive())
+        Show_Hide_Step(QCursor::pos());
 }
 
 void FormDineOut::Set_Pinned(bool on)

@@ -77,6 +77,8 @@ protected:
     void lockedChanged(bool locked) override;
     QString closeQuestion() const override;
     void showEvent(QShowEvent* e) override;
+    // The pointer coming over the bar opens it at once, not at the next tick.
+    void enterEvent(QEnterEvent* e) override;
 
 private:
     QTimer m_timer; // show and hide; stopped while nobody is logged on or a button works
