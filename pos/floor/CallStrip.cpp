@@ -200,25 +200,30 @@ void Paint(QImage& canvas, const QList<Draw_Command>& commands, const std::funct
             p.drawText(QRect(c.rect.left(), c.rect.top(), c.rect.width(), 64), int(c.align) | Qt::AlignTop, c.text);
             continue;
         }
-        QImage img = picture ? picture(c.picture) : QImage();
+        const QImage img = picture ? picture(c.picture) : QImage();
         if (img.isNull())
             continue;
-        img = img.scaled(c.rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                  .convertToFormat(QImage::Format_ARGB32);
-        if (c.grey || c.brightness != 0) {
-            for (int y = 0; y < img.height(); ++y) {
-                QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-                for (int i = 0; i < img.width(); ++i) {
-                    int r = qRed(row[i]), g = qGreen(row[i]), b = qBlue(row[i]);
-                    if (c.grey)
-                        r = g = b = qGray(r, g, b);
-                    auto add = [&c](int v) { return qBound(0, v + c.brightness, 255); };
-                    row[i] = qRgba(add(r), add(g), add(b), qAlpha(row[i]));
-                }
+        p.drawImage(c.rect.topLeft(), Prepared_Picture(img, c));
+    }
+}
+
+QImage Prepared_Picture(const QImage& source, const Draw_Command& c)
+{
+    QImage img = source.scaled(c.rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32);
+    if (c.grey || c.brightness != 0) {
+        for (int y = 0; y < img.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int i = 0; i < img.width(); ++i) {
+                int r = qRed(row[i]), g = qGreen(row[i]), b = qBlue(row[i]);
+                if (c.grey)
+                    r = g = b = qGray(r, g, b);
+                auto add = [&c](int v) { return qBound(0, v + c.brightness, 255); };
+                row[i] = qRgba(add(r), add(g), add(b), qAlpha(row[i]));
             }
         }
-        p.drawImage(c.rect.topLeft(), img);
     }
+    return img;
 }
 
 void Mark_Call_Seen(Database& db, Recent_Call_Record& entry)

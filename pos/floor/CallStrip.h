@@ -72,6 +72,10 @@ QList<Draw_Command> Card_Commands(const Recent_Call_Record& entry, int index, bo
 void Paint(QImage& canvas, const QList<Draw_Command>& commands,
            const std::function<QImage(const QString&)>& picture);
 
+// A picture command's image: the source scaled to the command's box, greyed and with the
+// brightness change.
+QImage Prepared_Picture(const QImage& source, const Draw_Command& c);
+
 // Clears the entry's new flag and stores that; nothing for an entry that is not new. Throws
 // DbError when the statement fails (the flag then stays set).
 void Mark_Call_Seen(Database& db, Recent_Call_Record& entry);

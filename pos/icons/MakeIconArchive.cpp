@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtEndian>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -93,6 +95,58 @@ QImage keyFace()
     return img;
 }
 
+// The call card's icon box: a rounded square with a light rim.
+QImage box(QColor colour)
+{
+    QImage img = canvas(48, 48);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 48);
+    g.setColorAt(0, colour.lighter(130));
+    g.setColorAt(1, colour.darker(130));
+    p.setBrush(g);
+    p.setPen(QPen(colour.lighter(160), 2));
+    p.drawRoundedRect(QRectF(2, 2, 44, 44), 8, 8);
+    return img;
+}
+
+// The new-call sound: a short two-tone chime, 16-bit mono PCM wave.
+QByteArray ding()
+{
+    constexpr int rate = 22050;
+    constexpr int samples = rate * 2 / 5;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const double t = double(i) / rate;
+        const double v = std::exp(-7.0 * t) * (0.6 * std::sin(2 * M_PI * 1320 * t) + 0.4 * std::sin(2 * M_PI * 1760 * t));
+        qToLittleEndian<qint16>(qint16(std::lround(v * 20000)), pcm.data() + 2 * i);
+    }
+    QByteArray wav;
+    auto u32 = [&wav](quint32 x) {
+        char b[4];
+        qToLittleEndian<quint32>(x, b);
+        wav.append(b, 4);
+    };
+    auto u16 = [&wav](quint16 x) {
+        char b[2];
+        qToLittleEndian<quint16>(x, b);
+        wav.append(b, 2);
+    };
+    wav.append("RIFF");
+    u32(quint32(36 + pcm.size()));
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(quint32(pcm.size()));
+    return wav + pcm;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,6 +158,21 @@ int main(int argc, char** argv)
     }
     QList<std::pair<QString, QByteArray>> files;
     auto add = [&](const char* name, const QImage& img) { files.append({QString::fromUtf8(name), png(img)}); };
+    // Symbols that more than one picture shows.
+    const auto phone = [](QPainter& p) {
+        p.drawArc(QRectF(18, 18, 28, 28), 200 * 16, 140 * 16);
+        p.drawLine(18, 36, 24, 40);
+        p.drawLine(46, 36, 40, 40);
+    };
+    const auto magnifier = [](QPainter& p) {
+        p.drawEllipse(QRectF(17, 17, 20, 20));
+        p.drawLine(35, 35, 46, 46);
+    };
+    const auto question = [](QPainter& p) {
+        p.drawArc(QRectF(24, 16, 16, 16), -90 * 16, 270 * 16);
+        p.drawLine(32, 32, 32, 38);
+        p.drawPoint(32, 47);
+    };
     add("Okey.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
     add("Cancel.png", badge(QColor(190, 40, 30), [](QPainter& p) {
             p.drawLine(22, 22, 42, 42);
@@ -122,21 +191,10 @@ int main(int argc, char** argv)
             p.drawPoint(40, 26);
             p.drawArc(QRectF(20, 36, 24, 16), 30 * 16, 120 * 16);
         }));
-    add("Phone.Png", badge(QColor(40, 110, 200), [](QPainter& p) {
-            p.drawArc(QRectF(18, 18, 28, 28), 200 * 16, 140 * 16);
-            p.drawLine(18, 36, 24, 40);
-            p.drawLine(46, 36, 40, 40);
-        }));
-    add("Unknown.png", badge(QColor(120, 120, 120), [](QPainter& p) {
-            p.drawArc(QRectF(24, 16, 16, 16), -90 * 16, 270 * 16);
-            p.drawLine(32, 32, 32, 38);
-            p.drawPoint(32, 47);
-        }));
+    add("Phone.Png", badge(QColor(40, 110, 200), phone));
+    add("Unknown.png", badge(QColor(120, 120, 120), question));
     // The order search.
-    add("Search.Png", badge(QColor(0, 150, 140), [](QPainter& p) {
-            p.drawEllipse(QRectF(17, 17, 20, 20));
-            p.drawLine(35, 35, 46, 46);
-        }));
+    add("Search.Png", badge(QColor(0, 150, 140), magnifier));
     add("Order.Png", badge(QColor(200, 120, 40), [](QPainter& p) {
             p.drawRect(QRectF(21, 16, 22, 32));
             p.drawLine(26, 26, 38, 26);
@@ -160,6 +218,97 @@ int main(int argc, char** argv)
         p.drawRect(QRectF(20, 38, 24, 10));
     }));
     add("TavloLogoBig2.png", logo());
+    add("TavloIcon.png", logo().scaled(170, 59, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The dine-out bar: its buttons and the call cards' pictures.
+    add("Call.png", badge(QColor(40, 110, 200), phone));
+    add("UnknownCall.png", badge(QColor(120, 120, 120), question));
+    add("Common.png", badge(QColor(0, 150, 140), [](QPainter& p) {
+            p.drawEllipse(QRectF(14, 22, 14, 14));
+            p.drawEllipse(QRectF(36, 22, 14, 14));
+            p.drawLine(28, 29, 36, 29);
+        }));
+    add("ClockOrder.png", badge(QColor(230, 140, 30), [](QPainter& p) {
+            p.drawEllipse(QRectF(16, 16, 32, 32));
+            p.drawPolyline(QPolygonF({{32, 22}, {32, 32}, {40, 36}}));
+        }));
+    add("ScheduledOrder.png", badge(QColor(130, 80, 200), [](QPainter& p) {
+            p.drawRect(QRectF(16, 18, 32, 28));
+            p.drawLine(16, 27, 48, 27);
+        }));
+    add("Fast.png", badge(QColor(200, 70, 40), [](QPainter& p) {
+            p.drawPolyline(QPolygonF({{36, 14}, {24, 34}, {40, 34}, {28, 50}}));
+        }));
+    add("Mail.png", badge(QColor(50, 110, 220), [](QPainter& p) {
+            p.drawRect(QRectF(15, 20, 34, 24));
+            p.drawPolyline(QPolygonF({{15, 20}, {32, 34}, {49, 20}}));
+        }));
+    add("Home.png", badge(QColor(80, 180, 60), [](QPainter& p) {
+            p.drawPolyline(QPolygonF({{16, 32}, {32, 16}, {48, 32}}));
+            p.drawRect(QRectF(22, 32, 20, 16));
+        }));
+    add("Path.png", badge(QColor(40, 160, 170), [](QPainter& p) {
+            p.drawPolyline(QPolygonF({{18, 46}, {26, 30}, {38, 34}, {46, 18}}));
+        }));
+    add("Notes.png", badge(QColor(220, 200, 40), [](QPainter& p) {
+            p.drawLine(20, 22, 44, 22);
+            p.drawLine(20, 32, 44, 32);
+            p.drawLine(20, 42, 36, 42);
+        }));
+    add("Busy.png", badge(QColor(230, 150, 20), [](QPainter& p) {
+            p.drawPolygon(QPolygonF({{20, 16}, {44, 16}, {20, 48}, {44, 48}}));
+        }));
+    add("YemekSepeti2.png", badge(QColor(200, 20, 40), [](QPainter& p) {
+            p.drawArc(QRectF(18, 20, 28, 24), 180 * 16, 180 * 16);
+            p.drawLine(16, 32, 48, 32);
+        }));
+    add("YemekMotoruSB.png", badge(QColor(220, 90, 20), [](QPainter& p) {
+            p.drawEllipse(QRectF(14, 34, 12, 12));
+            p.drawEllipse(QRectF(38, 34, 12, 12));
+            p.drawPolyline(QPolygonF({{20, 40}, {30, 24}, {44, 40}}));
+        }));
+    add("BoxGreen.png", box(QColor(40, 150, 60)));
+    add("BoxOrange.png", box(QColor(230, 130, 30)));
+    add("BoxRed.png", box(QColor(190, 40, 30)));
+    add("CustomerAdd.png", badge(QColor(90, 90, 170), [](QPainter& p) {
+            p.drawEllipse(QRectF(20, 15, 14, 14));
+            p.drawArc(QRectF(13, 33, 28, 24), 0, 180 * 16);
+            p.drawLine(44, 20, 44, 34);
+            p.drawLine(37, 27, 51, 27);
+        }));
+    add("CustomerEdit.png", badge(QColor(90, 90, 170), [](QPainter& p) {
+            p.drawEllipse(QRectF(20, 15, 14, 14));
+            p.drawArc(QRectF(13, 33, 28, 24), 0, 180 * 16);
+            p.drawLine(38, 40, 50, 24);
+        }));
+    add("OrderAdd.png", badge(QColor(200, 120, 40), [](QPainter& p) {
+            p.drawRect(QRectF(18, 16, 22, 32));
+            p.drawLine(46, 22, 46, 36);
+            p.drawLine(39, 29, 53, 29);
+        }));
+    add("OrderEdit.png", badge(QColor(200, 120, 40), [](QPainter& p) {
+            p.drawRect(QRectF(18, 16, 22, 32));
+            p.drawLine(36, 44, 50, 24);
+        }));
+    add("SaveNumber.png", badge(QColor(30, 140, 50), [](QPainter& p) {
+            p.drawRect(QRectF(18, 18, 28, 28));
+            p.drawRect(QRectF(24, 18, 16, 10));
+        }));
+    add("DelList.png", badge(QColor(190, 40, 30), [](QPainter& p) { p.drawLine(18, 32, 46, 32); }));
+    add("OrderAccept.png", badge(QColor(30, 140, 50), [](QPainter& p) {
+            p.drawRect(QRectF(16, 16, 22, 32));
+            p.drawPolyline(QPolygonF({{34, 34}, {40, 42}, {50, 24}}));
+        }));
+    add("SetPorter.png", badge(QColor(40, 160, 170), [](QPainter& p) {
+            p.drawEllipse(QRectF(14, 34, 12, 12));
+            p.drawEllipse(QRectF(38, 34, 12, 12));
+            p.drawLine(20, 40, 44, 40);
+            p.drawLine(32, 40, 28, 20);
+        }));
+    add("OrderSearch.png", badge(QColor(0, 150, 140), magnifier));
+    add("Refresh.png", badge(QColor(16, 16, 16), [](QPainter& p) { p.drawArc(QRectF(18, 18, 28, 28), 30 * 16, 300 * 16); }));
+    add("ItemUp.png", badge(QColor(70, 70, 70), [](QPainter& p) { p.drawPolyline(QPolygonF({{20, 38}, {32, 26}, {44, 38}})); }));
+    add("ItemDown.png", badge(QColor(70, 70, 70), [](QPainter& p) { p.drawPolyline(QPolygonF({{20, 26}, {32, 38}, {44, 26}})); }));
+    files.append({QStringLiteral("Ding.Wav"), ding()});
     for (int i = 0; i < 8; ++i)
         files.append({QStringLiteral("Splash%1.PNG").arg(i + 1), png(splashIcon(i))});
     add("sButtonBG.png", keyFace());

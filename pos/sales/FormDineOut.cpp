@@ -1,5 +1,6 @@
 #include "FormDineOut.h"
 
+#include "CallStripView.h"
 #include "DbError.h"
 #include "FormCustomerManager.h"
 #include "FormDebuger.h"
@@ -12,9 +13,13 @@
 #include "TavloShell.h"
 #include "UCButton.h"
 #include "UCSMSDispatcher.h"
+#include "WaveSoundPlayer.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,7 +41,8 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     : FloorWindow(shell, QStringLiteral("FormDineOut"), QStringLiteral("Tavlo - Paket Servis"), parent),
       m_calls(shell.context().db()), m_logic(shell.context(), m_calls)
 {
-    m_timer.setInterval(1000);
+    m_timer.setInterval(500);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Show_Hide_Step(QCursor::pos()); });
     m_newCall = new UCButton(this);
     m_newCall->setMinimumSize(180, 48);
     m_newCall->SetCaption(QStringLiteral("Yeni Çağrı"));
@@ -68,11 +74,91 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     }
     row->addStretch();
     static_cast<QVBoxLayout*>(layout())->insertLayout(3, row);
+    // One row over the strip: the docked bar holds the row and the cards. A small screen puts
+    // the action buttons on a second row.
+    auto* v = static_cast<QVBoxLayout*>(layout());
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(2);
+    // The folded bar is lower than its contents: it cuts them off.
+    v->setSizeConstraint(QLayout::SetNoConstraint);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    m_smallScreen = screen && CallBarPlacement::Small_Screen(screen->geometry());
+    v->removeWidget(operatorLabel());
+    v->removeWidget(m_newCall);
+    v->removeWidget(m_search);
+    row->insertWidget(0, operatorLabel());
+    row->insertWidget(1, m_search);
+    m_search->setMinimumSize(110, 40);
+    auto* refresh = new UCButton(this);
+    refresh->setMinimumSize(44, 40);
+    refresh->SetIcon(shell.context().Icon_Folder, QStringLiteral("Refresh.png"));
+    refresh->SetBackColor(QColor(0x10, 0x10, 0x10));
+    row->insertWidget(2, refresh);
+    connect(refresh, &UCButton::Clicked, this, [this] {
+        Flush_Call_List();
+        for (int i = 3; i < 12; ++i)
+            m_buttons[size_t(i)]->hide();
+    });
+    if (m_smallScreen) {
+        auto* actions = new QHBoxLayout;
+        for (int i = 3; i < 12; ++i) {
+            row->removeWidget(m_buttons[size_t(i)]);
+            actions->addWidget(m_buttons[size_t(i)]);
+        }
+        actions->addStretch();
+        v->insertLayout(v->indexOf(row) + 1, actions);
+    }
+    m_newCall->setMinimumSize(110, 40);
+    row->addWidget(m_newCall);
+    m_pin = new UCButton(this);
+    m_pin->setMinimumSize(44, 40);
+    m_pin->SetBackColor(QColor(70, 70, 70));
+    connect(m_pin, &UCButton::Clicked, this, [this] { Set_Pinned(!m_pinned); });
+    row->addWidget(m_pin);
+    for (UCButton* b : {suspendButton(), logOutButton(), closeButton()}) {
+        v->removeWidget(b);
+        b->setMinimumSize(110, 40);
+        row->addWidget(b);
+    }
+    m_strip = new CallStripView(m_calls.Recent_Calls, this);
+    v->insertWidget(v->indexOf(row) + (m_smallScreen ? 2 : 1), m_strip);
+    m_strip->hide();
+    m_strip->Set_Context_Source([this] {
+        TavloContext& ctx = m_shell.context();
+        CallStrip::Card_Context c;
+        c.now = QDateTime::currentDateTime();
+        c.formatPhone = [&ctx](const QString& n) {
+            QString number = n, formatted;
+            ModuleTavlo::Format_Phone_Number(ctx, number, formatted);
+            return formatted;
+        };
+        const auto& styles = ctx.Profile.App_Styles;
+        if (styles.size() > 1)
+            for (size_t i = 0; i < c.statusTexts.size() && i < styles[1].OSTDESCS.size(); ++i)
+                c.statusTexts[i] = styles[1].OSTDESCS[i];
+        QFont bold(font());
+        bold.setPointSize(8);
+        bold.setBold(true);
+        QFont regular(font());
+        regular.setPointSize(8);
+        c.boldMeasure = ScreenRoutines::Measure_With(QFontMetricsF(bold));
+        c.regularMeasure = ScreenRoutines::Measure_With(QFontMetricsF(regular));
+        return c;
+    });
+    m_strip->Set_Picture_Source([folder = shell.context().Icon_Folder](const QString& name) {
+        return QImage(ModuleTavlo::Icon_Path(folder, name));
+    });
+    connect(m_strip, &CallStripView::Touch_Ended, this, &FormDineOut::stripTouched);
+    connect(m_strip, &CallStripView::Double_Touched, this, &FormDineOut::stripDoubleTouched);
+    // The pin starts open when the dine-in window runs as well.
+    Set_Pinned(shell.context().Dine_In_Mode);
     shell.context().New_Call_Arrived = [this](qint32 call) { New_Call_Arrived_Procedure(call); };
     m_host = new HRConnector(this);
     connect(m_host, &HRConnector::CallArrived, this,
             [this](const QString& port, quint8 month, quint8 day, quint8 hour, quint8 minute, const QString& number,
                    const QString& serial) {
+                activateWindow();
+                Show_Bar();
                 try {
                     ModuleOrderHandler::Register_Call(m_shell.context(), port, month, day, hour, minute, number, serial,
                                                       QString(), QDate::currentDate());
@@ -82,7 +168,9 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
             });
     m_hostLinked = [this] { return m_host->ConnectionStatus() == 1; };
     m_hostTimer.setInterval(700);
-    connect(&m_hostTimer, &QTimer::timeout, m_host, &HRConnector::TimedOperations);
+    connect(&m_hostTimer, &QTimer::timeout, this, &FormDineOut::Blink_Tick);
+    auto* sound = new WaveSoundPlayer(this);
+    m_playSound = [sound](const QString& file) { sound->Play(file); };
     // The order messages' status on top, shown only when they are switched on.
     m_sms = new UCSMSDispatcher(shell.context(), {}, this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_sms);
@@ -153,6 +241,8 @@ void FormDineOut::New_Call_Arrived_Procedure(qint32 call)
         r.index = m_calls.Find_Call_Index(call);
     }
     m_selected = r.index;
+    m_strip->Set_Selected(m_selected);
+    m_strip->Display_Calls(CallStripView::Slide_In);
     if (r.openCustomerWindow && selectedEntry())
         Open_Customer_Window(CustomerWindowLogic::Unknown_Number, call, m_selected);
     if (r.openOrder > 0)
@@ -173,6 +263,7 @@ const Recent_Call_Record* FormDineOut::selectedEntry() const
 void FormDineOut::Select_Call(int index)
 {
     m_selected = index;
+    m_strip->Set_Selected(index);
     Update_Action_Buttons();
 }
 
@@ -191,6 +282,8 @@ void FormDineOut::Flush_Call_List()
     } catch (const DbError& e) {
         failed(QStringLiteral("FormDineOut.Flush_Call_List()"), e.message());
     }
+    m_strip->Set_Selected(-1);
+    m_strip->Display_Calls();
     Update_Action_Buttons();
 }
 
@@ -201,6 +294,7 @@ void FormDineOut::Refresh_Selected()
     } catch (const DbError& e) {
         failed(QStringLiteral("FormDineOut.Refresh_Selected()"), e.message());
     }
+    m_strip->Display_Call_Node(m_selected);
     Update_Action_Buttons();
 }
 
@@ -212,12 +306,21 @@ void FormDineOut::Order_Form_Closed(qint32 call, qint32 order)
     } catch (const DbError& e) {
         failed(QStringLiteral("FormDineOut.Order_Form_Closed()"), e.message());
     }
+    m_strip->Display_Call_Node(m_calls.Find_Call_Index(call));
     Select_Call(-1);
 }
 
 void FormDineOut::Add_New_Order_Complated(qint32 order, qint32 call)
 {
-    Flush_Call_List();
+    m_selected = -1;
+    try {
+        m_calls.Load_Recent_Calls();
+    } catch (const DbError& e) {
+        failed(QStringLiteral("FormDineOut.Add_New_Order_Complated()"), e.message());
+    }
+    m_strip->Set_Selected(-1);
+    m_strip->Display_Calls(CallStripView::Slide_In);
+    Update_Action_Buttons();
     if (order <= 0)
         return;
     Select_Call(m_calls.Find_Call_Index(call));
@@ -303,8 +406,13 @@ void FormDineOut::buttonClicked(int i)
             break;
         case 8:
             if (e) {
+                const int removed = m_selected;
                 m_logic.Remove_Call(e->callSequence);
-                Flush_Call_List();
+                m_selected = -1;
+                m_calls.Load_Recent_Calls();
+                m_strip->Set_Selected(-1);
+                m_strip->Display_Calls(CallStripView::Close_Gap, removed);
+                Update_Action_Buttons();
             }
             break;
         case 11:
@@ -336,6 +444,11 @@ void FormDineOut::showEvent(QShowEvent* e)
     if (m_activated)
         return;
     m_activated = true;
+    // Below the screen first, then docked: the bar rises into place.
+    if (const QScreen* s = screen())
+        move(x(), s->geometry().bottom() + 1);
+    CalcFormPositions();
+    m_strip->Display_Calls();
     m_shell.Wait_For_Dialog();
     const ModulePreferences::Start_Caches& c = m_shell.context().Caches;
     m_host->Connect(c.Host_IP_Address, c.Host_Port_Number);
@@ -363,4 +476,105 @@ void FormDineOut::lockedChanged(bool locked)
 {
     if (locked)
         m_timer.stop();
+}
+
+void FormDineOut::CalcFormPositions()
+{
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    m_smallScreen = CallBarPlacement::Small_Screen(s->geometry());
+    const CallBarPlacement::Dock_Result r = CallBarPlacement::Dock(
+        s->geometry(), s->availableGeometry(), CallBarPlacement::Bar_Height(m_smallScreen));
+    m_expanded = r.window;
+    m_taskBarHeight = r.taskBarHeight;
+    setGeometry(m_expanded);
+    m_collapsed = false;
+}
+
+void FormDineOut::Show_Bar()
+{
+    m_showHide.Tick(true, m_pinned);
+    if (m_expanded.isValid() && m_collapsed)
+        setGeometry(m_expanded);
+    m_collapsed = false;
+    TavloShell::Set_Window_Alpha(this, 250);
+}
+
+void FormDineOut::Collapse_Bar()
+{
+    const QScreen* s = screen();
+    if (!s || !m_expanded.isValid())
+        return;
+    setGeometry(CallBarPlacement::Collapsed(s->geometry(), m_expanded, m_taskBarHeight));
+    m_collapsed = true;
+    for (int i = 3; i < 12; ++i)
+        m_buttons[size_t(i)]->hide();
+}
+
+void FormDineOut::Show_Hide_Step(const QPoint& pointer)
+{
+    const QRect shown = m_collapsed ? geometry() : (m_expanded.isValid() ? m_expanded : geometry());
+    switch (m_showHide.Tick(CallBarPlacement::Pointer_Over(pointer, shown), m_pinned)) {
+    case CallBarPlacement::Show_Hide::Step::Show:
+        Show_Bar();
+        break;
+    case CallBarPlacement::Show_Hide::Step::Dim:
+        TavloShell::Set_Window_Alpha(this, 200);
+        break;
+    case CallBarPlacement::Show_Hide::Step::Collapse:
+        TavloShell::Set_Window_Alpha(this, 200);
+        if (!m_collapsed)
+            Collapse_Bar();
+        break;
+    case CallBarPlacement::Show_Hide::Step::None:
+        break;
+    }
+}
+
+void FormDineOut::enterEvent(QEnterEvent* e)
+{
+    FloorWindow::enterEvent(e);
+    if (m_timer.isActive())
+        Show_Hide_Step(QCursor::pos());
+}
+
+void FormDineOut::Set_Pinned(bool on)
+{
+    m_pinned = on;
+    m_pin->SetIcon(m_shell.context().Icon_Folder, on ? QStringLiteral("ItemUp.png") : QStringLiteral("ItemDown.png"));
+}
+
+void FormDineOut::Blink_Tick()
+{
+    m_strip->Blink();
+    m_host->TimedOperations();
+}
+
+void FormDineOut::stripTouched(int previous, int selected)
+{
+    Q_UNUSED(previous);
+    m_selected = selected;
+    if (selected >= 0 && selected < m_calls.Recent_Calls.size() - 1) {
+        Recent_Call_Record& entry = m_calls.Recent_Calls[selected];
+        try {
+            CallStrip::Mark_Call_Seen(m_shell.context().db(), entry);
+        } catch (const DbError& e) {
+            failed(QStringLiteral("FormDineOut.Mark_Call_Seen()"), e.message());
+        }
+        m_strip->Display_Call_Node(selected);
+    }
+    Update_Action_Buttons();
+}
+
+void FormDineOut::stripDoubleTouched()
+{
+    // The order's window, else saving the number, else a new order.
+    for (int i : {6, 7, 5})
+        if (!m_buttons[size_t(i)]->isHidden()) {
+            setEnabled(false);
+            buttonClicked(i);
+            setEnabled(true);
+            return;
+        }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallBarLogic.h"
+#include "CallBarPlacement.h"
 #include "FloorWindow.h"
 #include "ModuleCalls.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 
+class CallStripView;
 class FormSearchOrder;
 class HRConnector;
 class UCSMSDispatcher;
@@ -52,16 +54,34 @@ public:
     HRConnector* hostConnector() const { return m_host; }
     // The services the close question names; the host link belongs to the caller-ID connector.
     void Set_Host_Linked(std::function<bool()> linked) { m_hostLinked = std::move(linked); }
-    // Plays a wave file from the icon folder without waiting; silent unless one is given.
+    // Plays a wave file from the icon folder without waiting; the sound card unless another
+    // player is given (an empty one keeps the bar silent).
     void Set_Sound_Player(std::function<void(const QString&)> play) { m_playSound = std::move(play); }
+
+    CallStripView* strip() const { return m_strip; }
+    // Docks the window against the task bar of its screen (the screen's available geometry).
+    void CalcFormPositions();
+    // The show/hide timer's step with the pointer at `pointer` (global coordinates).
+    void Show_Hide_Step(const QPoint& pointer);
+    void Show_Bar();
+    void Collapse_Bar();
+    bool collapsed() const { return m_collapsed; }
+    QRect expandedGeometry() const { return m_expanded; }
+    // The pin: while it holds the bar open ("ON") the bar only dims.
+    bool pinned() const { return m_pinned; }
+    void Set_Pinned(bool on);
+    // The 700 ms tick: blink the untouched calls' cards, the connector's timed work.
+    void Blink_Tick();
 
 protected:
     void lockedChanged(bool locked) override;
     QString closeQuestion() const override;
     void showEvent(QShowEvent* e) override;
+    // The pointer coming over the bar opens it at once, not at the next tick.
+    void enterEvent(QEnterEvent* e) override;
 
 private:
-    QTimer m_timer; // the call bar's refresh; stopped while nobody is logged on
+    QTimer m_timer; // show and hide; stopped while nobody is logged on or a button works
     UCButton* m_newCall;
     UCButton* m_search;
     QPointer<FormSearchOrder> m_searchWindow;
@@ -84,4 +104,15 @@ private:
     bool m_activated = false;
     std::function<bool()> m_hostLinked;
     std::function<void(const QString&)> m_playSound;
+
+    void stripTouched(int previous, int selected);
+    void stripDoubleTouched();
+    CallStripView* m_strip = nullptr;
+    UCButton* m_pin = nullptr;
+    bool m_pinned = false;
+    bool m_collapsed = false;
+    bool m_smallScreen = false;
+    QRect m_expanded;
+    int m_taskBarHeight = 0;
+    CallBarPlacement::Show_Hide m_showHide;
 };

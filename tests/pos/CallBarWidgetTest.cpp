@@ -1,4 +1,5 @@
 // The dine-out call bar on both engines, offscreen: new calls, its buttons and closing.
+#include "CallStripView.h"
 #include "FormCustomerManager.h"
 #include "FormDineOut.h"
 #include "FormOrderManager.h"
@@ -8,6 +9,8 @@
 #include "UCButton.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,8 +84,17 @@ protected:
         return shown;
     }
 
+    // A touch on the strip at x (the strip's own pixels) at the test clock's time.
+    void touch(QEvent::Type type, int x)
+    {
+        QMouseEvent e(type, QPointF(x, 70), QPointF(x, 70), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar->strip(), &e);
+    }
+
     std::optional<TavloShell> shell;
     FormDineOut* bar = nullptr;
+    qint64 clockMs = 0;
 };
 
 TEST_P(CallBarWidgetTest, UnknownNumberRuleOnANewCall)
@@ -196,6 +208,135 @@ TEST_P(CallBarWidgetTest, CloseAsksOnlyWhileTheHostIsLinked)
     EXPECT_TRUE(asked.contains(QStringLiteral("bu servis de durdurulacaktır.")));
     linked = false;
     EXPECT_EQ(Answer_Touch_Message([&] { EXPECT_TRUE(bar->Ask_To_Close()); }), QString());
+}
+
+TEST_P(CallBarWidgetTest, NewCallsAreCardsOnTheStripAndATouchSelectsAndSeesOne)
+{
+    CallStripView* strip = bar->strip();
+    EXPECT_TRUE(strip->isHidden()); // an empty list shows no strip
+    call(11, kCaller);
+    call(12, 0); // an unknown caller
+    bar->New_Call_Arrived_Procedure(12);
+    EXPECT_FALSE(strip->isHidden());
+    EXPECT_EQ(strip->cards(), 2);
+    EXPECT_EQ(strip->image().width(), 2 * CallStrip::kCardWidth);
+    EXPECT_EQ(strip->selected(), 0);
+
+    strip->Set_Clock([this] { return clockMs; });
+    const int index = bar->recentCalls().Find_Call_Index(11);
+    ASSERT_EQ(index, 1);
+    touch(QEvent::MouseButtonPress, CallStrip::kCardWidth + 30);
+    touch(QEvent::MouseButtonRelease, CallStrip::kCardWidth + 30);
+    EXPECT_EQ(bar->selectedCall(), 1);
+    EXPECT_EQ(strip->previous(), 0);
+    EXPECT_EQ(actionButtons(), (QList<int>{4, 5, 8}));
+    // The touched call stops blinking, here and in the database.
+    EXPECT_FALSE(bar->recentCalls().Recent_Calls.at(1).isNew);
+    EXPECT_FALSE(callValue("CAL_New_Added", 11).toBool());
+    EXPECT_TRUE(callValue("CAL_New_Added", 12).toBool());
+
+    // Right of the last card: the selection stays.
+    touch(QEvent::MouseButtonPress, 2 * CallStrip::kCardWidth + 10);
+    touch(QEvent::MouseButtonRelease, 2 * CallStrip::kCardWidth + 10);
+    EXPECT_EQ(bar->selectedCall(), 1);
+}
+
+TEST_P(CallBarWidgetTest, StripDragsBeyondTwentyPixelsAndGlidesToItsEnd)
+{
+    for (int i = 0; i < 10; ++i)
+        call(11 + i, kCaller);
+    bar->Flush_Call_List();
+    CallStripView* strip = bar->strip();
+    strip->Set_Clock([this] { return clockMs; });
+    strip->resize(1000, CallStripView::kFrameHeight);
+    ASSERT_EQ(strip->cards(), 10);
+
+    // 20 pixels hold still, 21 move; a release without time passing does not glide.
+    touch(QEvent::MouseButtonPress, 600);
+    touch(QEvent::MouseMove, 580);
+    EXPECT_EQ(strip->stripLeft(), 0);
+    touch(QEvent::MouseMove, 579);
+    EXPECT_EQ(strip->stripLeft(), -21);
+    touch(QEvent::MouseButtonRelease, 579);
+    EXPECT_EQ(strip->stripLeft(), -21);
+
+    // A fast swipe left glides until the last card's right edge meets the frame's.
+    touch(QEvent::MouseButtonPress, 600);
+    touch(QEvent::MouseMove, 100);
+    clockMs += 100;
+    touch(QEvent::MouseButtonRelease, 100);
+    EXPECT_EQ(strip->stripLeft(), 1000 - 10 * CallStrip::kCardWidth);
+
+    // A swipe right never leaves the strip right of 0.
+    touch(QEvent::MouseButtonPress, 100);
+    touch(QEvent::MouseMove, 900);
+    clockMs += 50;
+    touch(QEvent::MouseButtonRelease, 900);
+    EXPECT_EQ(strip->stripLeft(), 0);
+}
+
+TEST_P(CallBarWidgetTest, DoubleTouchOpensTheSelectedCallsOrder)
+{
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Customer, ORH_Status) VALUES (50, 0, ?, 0)"),
+                 {kCaller});
+    call(11, kCaller, 0, 50);
+    bar->Flush_Call_List();
+    touch(QEvent::MouseButtonPress, 30);
+    touch(QEvent::MouseButtonRelease, 30);
+    ASSERT_EQ(actionButtons(), (QList<int>{4, 6}));
+    touch(QEvent::MouseButtonDblClick, 30);
+    EXPECT_EQ(shownWindows<FormOrderManager>().size(), 1);
+    EXPECT_TRUE(bar->isEnabled());
+}
+
+TEST_P(CallBarWidgetTest, RemovingACardClosesItsGap)
+{
+    call(11, kCaller);
+    call(12, 0);
+    call(13, 0);
+    bar->Flush_Call_List();
+    ASSERT_EQ(bar->strip()->cards(), 3);
+    bar->Select_Call(1);
+    QTest::mouseClick(bar->actionButton(8), Qt::LeftButton);
+    EXPECT_EQ(bar->strip()->cards(), 2);
+    EXPECT_EQ(bar->strip()->image().width(), 2 * CallStrip::kCardWidth);
+    EXPECT_EQ(bar->strip()->selected(), -1);
+}
+
+TEST_P(CallBarWidgetTest, DocksOnItsScreenAndFoldsWhenIdle)
+{
+    const QScreen* screen = bar->screen();
+    ASSERT_NE(screen, nullptr);
+    bar->CalcFormPositions();
+    const CallBarPlacement::Dock_Result dock = CallBarPlacement::Dock(
+        screen->geometry(), screen->availableGeometry(),
+        CallBarPlacement::Bar_Height(CallBarPlacement::Small_Screen(screen->geometry())));
+    EXPECT_EQ(bar->geometry(), dock.window);
+    EXPECT_TRUE(screen->geometry().contains(bar->geometry()));
+
+    call(11, kCaller);
+    bar->Flush_Call_List();
+    bar->Select_Call(0);
+    const QPoint away = bar->geometry().topLeft() - QPoint(10, 10);
+    for (int i = 0; i < 10; ++i)
+        bar->Show_Hide_Step(away);
+    EXPECT_FALSE(bar->collapsed());
+    bar->Show_Hide_Step(away);
+    EXPECT_TRUE(bar->collapsed());
+    EXPECT_EQ(bar->geometry().height(), CallBarPlacement::kCollapsedHeight);
+    EXPECT_EQ(bar->geometry().bottom(), dock.window.bottom());
+    EXPECT_TRUE(actionButtons().isEmpty());
+
+    // The pointer over the folded bar opens it again.
+    bar->Show_Hide_Step(bar->geometry().topLeft() + QPoint(5, 5));
+    EXPECT_FALSE(bar->collapsed());
+    EXPECT_EQ(bar->geometry(), dock.window);
+
+    // Pinned, it only dims.
+    bar->Set_Pinned(true);
+    for (int i = 0; i < 12; ++i)
+        bar->Show_Hide_Step(away);
+    EXPECT_FALSE(bar->collapsed());
 }
 
 ORDOLIN_ENGINE_TESTS(CallBarWidgetTest);

@@ -44,25 +44,16 @@ inline bool Take_Http_Request(QByteArray& data, Http_Request& request)
 class HttpPeer : public QObject
 {
 public:
-    explicit HttpPeer(QObject* parent = nullptr)
+    // `server`: another kind of listener (a TLS one, say), made ready to listen; the peer owns it.
+    explicit HttpPeer(QObject* parent = nullptr, QTcpServer* server = nullptr)
         : QObject(parent)
-        , m_server(new QTcpServer(this))
+        , m_server(server ? server : new QTcpServer)
     {
+        m_server->setParent(this);
         m_server->listen(QHostAddress::LocalHost, 0);
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                    QByteArray& data = m_pending[socket];
-                    data += socket->readAll();
-                    Http_Request request;
-                    if (!Take_Http_Request(data, request))
-                        return;
-                    m_pending.remove(socket);
-                    onRequest(socket, request);
-                });
-            }
-        });
+        // A TLS listener hands a connection over once its handshake is done.
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] { acceptPending(); });
+        connect(m_server, &QTcpServer::newConnection, this, [this] { acceptPending(); });
     }
 
     quint16 port() const { return m_server->serverPort(); }
@@ -71,6 +62,22 @@ protected:
     virtual void onRequest(QTcpSocket* socket, const Http_Request& request) = 0;
 
 private:
+    void acceptPending()
+    {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                QByteArray& data = m_pending[socket];
+                data += socket->readAll();
+                Http_Request request;
+                if (!Take_Http_Request(data, request))
+                    return;
+                m_pending.remove(socket);
+                onRequest(socket, request);
+            });
+        }
+    }
+
     QTcpServer* m_server;
     QMap<QTcpSocket*, QByteArray> m_pending;
 };

@@ -1,8 +1,12 @@
 // Call cards as draw commands, their painting, the strip's touch motion and the seen mark.
 #include "CallStrip.h"
+#include "ModuleTavlo.h"
 #include "TestDatabase.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace CallStrip;
@@ -347,3 +351,29 @@ TEST_P(CallSeenTest, TouchingANewCallClearsItsFlagInTheDatabase)
 }
 
 ORDOLIN_ENGINE_TESTS(CallSeenTest);
+
+TEST(CallStripPictures, CardPicturesAndTheNewCallSoundAreInTheProgramsArchive)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const ModuleTavlo::Extract_Result r =
+        ModuleTavlo::Extract_Icon_Archive(QStringLiteral(ICON_ARCHIVE), temp.path() + QLatin1Char('/'));
+    EXPECT_TRUE(r.refused.isEmpty());
+    const char* pictures[] = {"Call.png",     "UnknownCall.png",  "Common.png",    "ClockOrder.png", "Fast.png",
+                              "Mail.png",     "ScheduledOrder.png", "Home.png",    "Path.png",       "Notes.png",
+                              "BoxGreen.png", "BoxOrange.png",    "Busy.png",      "Okey.png",       "Cancel.png",
+                              "YemekSepeti2.png", "YemekMotoruSB.png", "Order.png", "Forward.png",   "BoxRed.png",
+                              "TavloIcon.png", "ItemUp.png",      "ItemDown.png",  "Refresh.png"};
+    for (const char* name : pictures) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(QImage(ModuleTavlo::Icon_Path(r.folder, QString::fromLatin1(name))).isNull());
+    }
+    QFile ding(ModuleTavlo::Icon_Path(r.folder, QStringLiteral("Ding.Wav")));
+    ASSERT_TRUE(ding.open(QIODevice::ReadOnly));
+    const QByteArray wav = ding.readAll();
+    ASSERT_GT(wav.size(), 44);
+    EXPECT_EQ(wav.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(wav.mid(8, 8), QByteArray("WAVEfmt "));
+    // The data chunk's length is what follows the 44-byte header.
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 40), quint32(wav.size() - 44));
+}
