@@ -69,27 +69,21 @@ std::vector<MassDispatchsLogic::Dispatch_Row> MassDispatchsLogic::Prepare_Dispat
     const QDate to = max.isValid() ? max : QDate::currentDate();
     const QVariantList range{m_db.dialect().bindDate(from), m_db.dialect().bindDate(to.addDays(1))};
 
-    // The counts of every listed dispatch in one read instead of one per dispatch.
-    QHash<long, Counts> counts;
-    QSqlQuery c = m_db.query(QStringLiteral("SELECT ORH_MDP_Sequence, COUNT(*), "
-                                            "SUM(CASE WHEN ORH_Status = ? THEN 1 ELSE 0 END), "
-                                            "SUM(CASE WHEN ORH_Status = ? THEN 1 ELSE 0 END) FROM ORDERS_H "
-                                            "WHERE ORH_MDP_Sequence IN (SELECT MDP_Sequence FROM MASSDISPATCHS "
-                                            "WHERE MDP_Creation_Time >= ? AND MDP_Creation_Time < ?) "
-                                            "GROUP BY ORH_MDP_Sequence"),
-                             QVariantList{kDelivered, kCancelled} + range);
-    while (c.next())
-        counts.insert(long(c.value(0).toLongLong()), {c.value(1).toInt(), c.value(2).toInt(), c.value(3).toInt()});
-    c.finish();
-
+    // The dispatches with the counts of their orders in one read, not one count per dispatch.
     std::vector<Dispatch_Row> out;
     QSqlQuery q = m_db.query(QStringLiteral("SELECT MDP_Sequence, MDP_Status, MDP_Creation_Time, MDP_Stock_Fiche, "
-                                            "MDP_Target_Porter, MDP_Outlet_WareHouse, MDP_Inlet_WareHouse, EMP_Name "
-                                            "FROM MASSDISPATCHS LEFT JOIN EMPLOYEES "
+                                            "MDP_Target_Porter, MDP_Outlet_WareHouse, MDP_Inlet_WareHouse, EMP_Name, "
+                                            "k.Total_Orders, k.Delivered_Orders, k.Cancelled_Orders FROM MASSDISPATCHS LEFT JOIN EMPLOYEES "
                                             "ON MASSDISPATCHS.MDP_Creator_Operator = EMPLOYEES.EMP_Sequence "
+                                            "LEFT JOIN (SELECT ORH_MDP_Sequence AS Dispatch, COUNT(*) AS Total_Orders, "
+                                            "SUM(CASE WHEN ORH_Status = ? THEN 1 ELSE 0 END) AS Delivered_Orders, "
+                                            "SUM(CASE WHEN ORH_Status = ? THEN 1 ELSE 0 END) AS Cancelled_Orders FROM ORDERS_H "
+                                            "WHERE ORH_MDP_Sequence IN (SELECT MDP_Sequence FROM MASSDISPATCHS "
+                                            "WHERE MDP_Creation_Time >= ? AND MDP_Creation_Time < ?) "
+                                            "GROUP BY ORH_MDP_Sequence) k ON k.Dispatch = MASSDISPATCHS.MDP_Sequence "
                                             "WHERE MDP_Creation_Time >= ? AND MDP_Creation_Time < ? "
                                             "ORDER BY MDP_Sequence DESC"),
-                             range);
+                             QVariantList{kDelivered, kCancelled} + range + range);
     std::vector<std::pair<long, int>> changed;
     while (q.next()) {
         Dispatch_Row r;
@@ -101,7 +95,7 @@ std::vector<MassDispatchsLogic::Dispatch_Row> MassDispatchsLogic::Prepare_Dispat
         r.Outlet_WareHouse = long(q.value(5).toLongLong());
         r.Inlet_WareHouse = long(q.value(6).toLongLong());
         r.Creator = Texts::rightTrimmed(q.value(7).toString());
-        r.Orders = counts.value(r.Sequence);
+        r.Orders = {q.value(8).toInt(), q.value(9).toInt(), q.value(10).toInt()};
         r.Status = stored == kUnconfirmed ? kUnconfirmed : State_Of(r.Orders);
         if (r.Status != stored)
             changed.emplace_back(r.Sequence, r.Status);
@@ -287,20 +281,17 @@ ReportFile::Report MassDispatchsLogic::Route_List_Report(long dispatch, const QS
                         Money::fromVariant(q.value(3)).toDouble(), q.value(8).toDouble()});
     q.finish();
 
+    // The customers' first numbers in one read.
     QHash<long, QString> phones;
-    const auto phoneOf = [&](long customer) {
-        const auto found = phones.constFind(customer);
-        if (found != phones.constEnd())
-            return *found;
-        QString text;
-        const QVariant number = m_db.scalar(QStringLiteral("SELECT MIN(CLI_Phone_Number) FROM CLIDATA "
-                                                           "WHERE CLI_Customer_Sequence = ?"),
-                                            {qlonglong(customer)});
-        if (!number.isNull() && number.isValid())
-            text = phoneText ? phoneText(number.toString()) : number.toString();
-        phones.insert(customer, text);
-        return text;
-    };
+    QSqlQuery p = m_db.query(QStringLiteral("SELECT CLI_Customer_Sequence, MIN(CLI_Phone_Number) FROM CLIDATA "
+                                            "WHERE CLI_Customer_Sequence IN (SELECT ORH_Customer FROM ORDERS_H "
+                                            "WHERE ORH_MDP_Sequence = ?) GROUP BY CLI_Customer_Sequence"),
+                             {qlonglong(dispatch)});
+    while (p.next())
+        if (!p.value(1).isNull())
+            phones.insert(long(p.value(0).toLongLong()), phoneText ? phoneText(p.value(1).toString()) : p.value(1).toString());
+    p.finish();
+    const auto phoneOf = [&](long customer) { return phones.value(customer); };
 
     long previousCustomer = -1;
     QString previousRegion = QStringLiteral("ILKSATIR");
