@@ -39,7 +39,11 @@ public:
         log << QStringLiteral("route %1 %2").arg(code).arg(record);
     }
     void Start() override {}
-    bool IsZestroConnected() const override { return connected; }
+    bool IsZestroConnected() const override
+    {
+        ++asked;
+        return connected;
+    }
     void Set_Order_Changed_Handler(std::function<void(long)>) override {}
     void Pause_Sonexa() override { log << QStringLiteral("pause"); }
     void Restart_Sonexa() override
@@ -58,6 +62,7 @@ public:
     }
 
     bool connected = true;
+    mutable int asked = 0;
     std::vector<int> states;
     std::vector<Call> calls;
     QStringList log;
@@ -310,6 +315,9 @@ TEST_P(DispatchWindowsTest, PageListsShowsAndGuards)
     FormMDispatchCreate* w = page->createWindow();
     createThroughBothPages(w);
     w->closeButton()->click();
+    // Without the integration the web service is neither asked nor told.
+    EXPECT_EQ(router.asked, 0);
+    EXPECT_TRUE(router.log.isEmpty());
     ASSERT_EQ(page->dispatchList()->topLevelItemCount(), 1);
     QTreeWidgetItem* row = page->dispatchList()->topLevelItem(0);
     EXPECT_EQ(row->text(0), QStringLiteral("1"));
@@ -346,6 +354,10 @@ TEST_P(DispatchWindowsTest, PageListsShowsAndGuards)
     EXPECT_FALSE(page->statistics()->isVisibleTo(page));
     EXPECT_FALSE(page->documentButton(0)->isVisibleTo(page));
     EXPECT_TRUE(page->commandButton(1)->isEnabled());
+    page->commandButton(1)->click();
+    ASSERT_TRUE(page->deleteWindow());
+    page->deleteWindow()->close();
+    EXPECT_EQ(router.asked, 0);
 
     // The guards of the service integration.
     ctx.Decoded.MassDispatch_Service_Integration = true;
