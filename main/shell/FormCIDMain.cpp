@@ -32,6 +32,7 @@
 #include "UCCaseEdit.h"
 #include "UCCaseList.h"
 #include "UCDateRange.h"
+#include "UCMassDispatchs.h"
 #include "UCMonitor.h"
 #include "UCOrderList.h"
 #include "UCRouter.h"
@@ -707,6 +708,34 @@ QWidget* FormCIDMain::makePanel(int panel)
         m_caseList->setEditor(editor);
         return m_caseList;
     }
+    case MainWindowLogic::MassDispatch: {
+        Mass_Dispatch_Environment env;
+        env.Ctx = &m_ctx;
+        env.Router = m_router;
+        env.Now = [this] { return now(); };
+        env.Service_Account = m_services.Service_Account;
+        env.Run_Timer = m_services.Run_Timer;
+        env.Ask = m_services.Ask;
+        env.Error = m_services.Inform;
+        env.Open_Waybill = [this](long fiche) {
+            auto* preview = new FormPrintPreview(m_ctx.db(), PrintForms::Context_Of(m_ctx),
+                                                 m_ctx.Decoded.Print_Document_Settings, nullptr, this);
+            preview->setWindowFlag(Qt::Window);
+            preview->setAttribute(Qt::WA_DeleteOnClose);
+            try {
+                preview->Prepare_Irsaliye_MassDispatch(fiche);
+            } catch (const DbError& e) {
+                delete preview;
+                QMessageBox::warning(this, QStringLiteral("Ordolin"), e.message());
+                return;
+            }
+            preview->show();
+            preview->activateWindow();
+        };
+        m_massDispatchs = new UCMassDispatchs(env);
+        m_massDispatchs->Build_Controls();
+        return m_massDispatchs;
+    }
     default:
         return makePlaceholder(panel);
     }
@@ -896,6 +925,14 @@ void FormCIDMain::buildSubMenu(int panel)
                     if (m_stockList)
                         m_stockList->Prepare_Stock_List(StockListLogic::kDateRange, min, max);
                 });
+            else if (panel == MassDispatch)
+                connect(range, &UCDateRange::DateChanged, this, [this](const QDate& min, const QDate& max) {
+                    for (QPushButton* other : m_subMenus[MassDispatch])
+                        if (other)
+                            other->setIcon(subMenuMarker(false));
+                    if (m_massDispatchs)
+                        m_massDispatchs->Prepare_Dispatchs_List(min, max);
+                });
             else if (panel == Cash) {
                 // The cash book opens on today of the window's clock.
                 range->Set_Min(now().date());
@@ -956,6 +993,7 @@ void FormCIDMain::subMenuClicked(int panel, const Sub_Menu_Button& button)
         break;
     case Stock: isbSelStock_Click(button.index); break;
     case Cash: Cash_Period_Click(button.index); break;
+    case MassDispatch: Dispatch_Period_Click(button.index); break;
     case Customers: {
         Wait_Cursor wait;
         if (button.index <= 2 && m_customerList)
@@ -983,7 +1021,6 @@ void FormCIDMain::subMenuClicked(int panel, const Sub_Menu_Button& button)
         break;
     }
     default:
-        // The dispatch lists are not built: their buttons only mark themselves.
         markSubMenu(panel, button.index);
         break;
     }
@@ -1022,6 +1059,23 @@ void FormCIDMain::isbSelStock_Click(int index)
         }
         m_production->show();
         activateWindow();
+    }
+}
+
+void FormCIDMain::Dispatch_Period_Click(int index)
+{
+    if (index < 0 || index > 3)
+        return;
+    markSubMenu(MassDispatch, index);
+    const DateRangeLogic::Range r = Period_Range(index, now().date());
+    if (UCDateRange* range = m_ranges[MassDispatch]) {
+        const QSignalBlocker block(range);
+        range->Set_Min(r.min);
+        range->Set_Max(r.max);
+    }
+    if (m_massDispatchs) {
+        Wait_Cursor wait;
+        m_massDispatchs->Prepare_Dispatchs_List(r.min, r.max);
     }
 }
 
@@ -1176,7 +1230,7 @@ void FormCIDMain::firstActivation()
     if (m_lists.Select_Period)
         m_lists.Select_Period(0);
     markSubMenu(Cash, 0);
-    markSubMenu(MassDispatch, 0);
+    Dispatch_Period_Click(0);
     isbSelStock_Click(0);
     markSubMenu(Settings, 0);
     m_monitor->BuildControls();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@ class UCDateRange;
 class UCCustomerList;
 class UCOrderList;
 class UCRouter;
+class UCMassDispatchs;
 class UCSettings;
 class UCStockList;
 class UCSystemHealth;
@@ -58,6 +60,8 @@ public:
         // Opens a help document (a full path); the desktop's viewer when empty. False when it
         // could not be opened.
         std::function<bool(const QString& path)> Open_Document;
+        // The web-service account of an employee for the dispatch windows; none when empty.
+        std::function<std::optional<QString>(long employee)> Service_Account;
     };
 
     // What the window asks of the list controls of its panels. A panel whose control is not
@@ -95,6 +99,7 @@ public:
     ReportTree* reportTree() const { return m_reportTree; }
     UCReports* reports() const { return m_reports; }
     UCCaseList* caseList() const { return m_caseList; }
+    UCMassDispatchs* massDispatchs() const { return m_massDispatchs; }
     List_Hooks& listHooks() { return m_lists; }
 
     // ---- Dashboard pane ----
@@ -129,6 +134,8 @@ public:
     void isbSelStock_Click(int index);
     // The cash panel's period buttons 0 to 3 set its range and list the central cash box.
     void Cash_Period_Click(int index);
+    // The dispatch panel's period buttons 0 to 3 set its range and list its dispatches.
+    void Dispatch_Period_Click(int index);
     // The production window while it is open.
     FormProduction* production() const;
     bool settingsChanged() const { return m_settingsChanged; }
@@ -216,6 +223,7 @@ private:
     UCReports* m_reports = nullptr;
     UCCaseList* m_caseList = nullptr;
     bool m_caseListBuilt = false;
+    UCMassDispatchs* m_massDispatchs = nullptr;
     UCSystemHealth* m_health = nullptr;
     UCCalls* m_calls = nullptr;
     QTimer* m_qtimer = nullptr;

@@ -57,8 +57,8 @@ int Start_Panel(const Panel_Set& enabled)
 
 bool Panel_Built(int panel)
 {
-    // The mass dispatch lists are not part of this program yet.
-    return panel != MassDispatch;
+    (void)panel;
+    return true;
 }
 
 Panel_Set Opening_Panels(const Panel_Set& enabled)

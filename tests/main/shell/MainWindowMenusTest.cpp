@@ -1,4 +1,6 @@
 #include "FormBackup.h"
+#include "FormMDispatchCreate.h"
+#include "UCMassDispatchs.h"
 #include "FormImport1.h"
 #include "FormImport2.h"
 #include "FormImport3.h"
@@ -165,7 +167,7 @@ TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
                                             QStringLiteral("Fatura Dökümü:5>1"),
                                             QStringLiteral("Üretim Fişi Oluştur:6>6")}));
     for (const Sub_Menu_Button& b : Sub_Menu(MassDispatch, in))
-        EXPECT_FALSE(b.enabled) << b.index;
+        EXPECT_TRUE(b.enabled) << b.index;
     for (const Sub_Menu_Button& b : Sub_Menu(Cash, in))
         EXPECT_TRUE(b.enabled) << b.index;
     // The settings buttons choose their pages; the mode shows the lounges or the dispatch groups.
@@ -204,11 +206,11 @@ TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
     EXPECT_EQ(Period_Range(3, today), (DateRangeLogic::Range{QDate(2024, 2, 1), today})); // 2024 is a leap year
     EXPECT_FALSE(Period_Range(4, today).min.isValid());
 
-    // A panel that is not built is never the start panel.
+    // The first open panel before the settings is the start panel.
     Panel_Set dispatchOnly{};
     dispatchOnly[MassDispatch] = true;
     dispatchOnly[Settings] = true;
-    EXPECT_EQ(Start_Panel(Opening_Panels(dispatchOnly)), 0);
+    EXPECT_EQ(Start_Panel(Opening_Panels(dispatchOnly)), MassDispatch);
     dispatchOnly[Reports] = true;
     EXPECT_EQ(Start_Panel(Opening_Panels(dispatchOnly)), Reports);
 }
@@ -289,24 +291,67 @@ TEST_P(MainWindowMenus, StockPeriodsAndTheRangeListTheirFiches)
     EXPECT_EQ(range->Min(), kToday.addDays(-1));
 }
 
-TEST_P(MainWindowMenus, DispatchPanelIsGreyedWithItsButtons)
+TEST_P(MainWindowMenus, DispatchPanelOpensWithItsButtons)
 {
     login("1111111111111111");
     FormCIDMain& w = open();
-    for (int panel : {MassDispatch}) {
-        QPushButton* header = w.panelHeader(panel);
-        EXPECT_TRUE(header->isVisible()) << panel;
-        EXPECT_FALSE(header->isEnabled()) << panel;
-        header->click();
-        EXPECT_EQ(w.currentPanel(), Orders) << panel;
-        ASSERT_NE(w.periodRange(panel), nullptr);
-        EXPECT_FALSE(w.periodRange(panel)->Enabled());
-        for (int b = 0; b < 4; ++b) {
-            ASSERT_NE(w.subMenuButton(panel, b), nullptr);
-            EXPECT_FALSE(w.subMenuButton(panel, b)->isEnabled()) << panel << " " << b;
-        }
-        EXPECT_EQ(w.subMenuButton(panel, 4), nullptr);
+    QPushButton* header = w.panelHeader(MassDispatch);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_TRUE(header->isEnabled());
+    header->click();
+    EXPECT_EQ(w.currentPanel(), MassDispatch);
+    ASSERT_NE(w.massDispatchs(), nullptr);
+    EXPECT_EQ(w.detailPage(MassDispatch), w.massDispatchs());
+    ASSERT_NE(w.periodRange(MassDispatch), nullptr);
+    EXPECT_TRUE(w.periodRange(MassDispatch)->Enabled());
+    for (int b = 0; b < 4; ++b) {
+        ASSERT_NE(w.subMenuButton(MassDispatch, b), nullptr);
+        EXPECT_TRUE(w.subMenuButton(MassDispatch, b)->isEnabled()) << b;
     }
+    EXPECT_EQ(w.subMenuButton(MassDispatch, 4), nullptr);
+}
+
+// Panel 6 to a new dispatch through both pages of its window, and back to its row in the list.
+TEST_P(MainWindowMenus, ADispatchMadeFromPanelSixShowsInItsList)
+{
+    db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Unit, ITM_Price_Rank_1, "
+                                "ITM_VAT_Ratio, ITM_VAT_Included, ITM_IsPassive) VALUES (1, 'S1', 'Su', 0, 5, 8, 1, 0)"));
+    db().execute(QStringLiteral("INSERT INTO MDGROUPS (MDG_Sequence, MDG_Description, MDG_Routing_Day, MDG_Routing_Regions) "
+                                "VALUES (1, 'Kuzey', 1, '')"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_1, "
+                                "ORD_Total_VAT, ORD_Total_Price) VALUES (70, 1, 1, 2, 0.74, 10)"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Customer, ORH_Action_Date, ORH_Order_Hour, "
+                                "ORH_Order_Minute, ORH_Status, ORH_Grand_Total, ORH_Porter_Employee, ORH_MDP_Group, "
+                                "ORH_MDP_Sequence) VALUES (70, 0, ?, 11, 0, 0, 10, 0, 1, 0)"),
+                 {db().dialect().bindDate(kToday)});
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    w.panelHeader(MassDispatch)->click();
+    UCMassDispatchs* page = w.massDispatchs();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->dispatchList()->topLevelItemCount(), 0);
+    page->commandButton(0)->click();
+    FormMDispatchCreate* create = page->createWindow();
+    ASSERT_NE(create, nullptr);
+    EXPECT_TRUE(create->isVisible());
+    create->groupList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    ASSERT_EQ(create->orderList()->topLevelItemCount(), 1);
+    EXPECT_EQ(create->orderList()->topLevelItem(0)->text(0), QStringLiteral("Bugün-   11:00"));
+    create->stepButton(1)->click();
+    EXPECT_TRUE(create->page(1)->isVisible());
+    create->stepButton(2)->click();
+    ASSERT_TRUE(create->closeButton()->isVisible()) << messages.join(QLatin1Char('\n')).toStdString();
+    create->closeButton()->click();
+    ASSERT_EQ(page->dispatchList()->topLevelItemCount(), 1);
+    EXPECT_EQ(page->dispatchList()->topLevelItem(0)->text(0), QStringLiteral("1"));
+    EXPECT_EQ(page->dispatchList()->topLevelItem(0)->text(1), QStringLiteral("1"));
+    EXPECT_EQ(page->dispatchList()->topLevelItem(0)->text(2), QStringLiteral("0.00%"));
+    EXPECT_TRUE(page->detailCanvas()->isVisible());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT MDP_Status FROM MASSDISPATCHS")).toInt(), 0);
+    // The period buttons list their range.
+    w.subMenuButton(MassDispatch, 3)->click();
+    EXPECT_EQ(w.periodRange(MassDispatch)->Min(), kToday.addDays(-29));
+    EXPECT_EQ(page->dispatchList()->topLevelItemCount(), 1);
 }
 
 TEST_P(MainWindowMenus, CashPanelListsTheChosenBoxAndItsPeriodsRelistTheCentralBox)
@@ -589,6 +634,9 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
         auto cashRange = [&w](int daysBack) {
             return [&w, daysBack] { return w.caseList()->loaded() && w.periodRange(Cash)->Min() == kToday.addDays(-daysBack); };
         };
+        auto dispatchRange = [&w](int daysBack) {
+            return [&w, daysBack] { return w.periodRange(MassDispatch)->Min() == kToday.addDays(-daysBack); };
+        };
         auto listed = [this](long customer) { return [this, customer] { return customersListed().count(customer) > 0; }; };
         auto page = [&w](int p) { return [&w, p] { return w.settingsPanel()->currentPage() == p; }; };
         auto service = [&w](int p) { return [&w, p] { return w.routerPanel()->shownPage() == p; }; };
@@ -664,11 +712,11 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Cari Hesaplar/Toplu SMS ve E-Posta", "OO", bulk),
             e("Cari Hesaplar/Çizelgeli Siparişler", "OH", scheduler),
             e("Rapor ve Analizler", "OO", panelOpen(Reports)),
-            e("Toplu Sevkiyat", "GG", none),
-            e("Toplu Sevkiyat/Bugün", "GG", none),
-            e("Toplu Sevkiyat/Son 2 gün", "GG", none),
-            e("Toplu Sevkiyat/Son 7 gün", "GG", none),
-            e("Toplu Sevkiyat/Son 30 gün", "GG", none),
+            e("Toplu Sevkiyat", "OO", panelOpen(MassDispatch)),
+            e("Toplu Sevkiyat/Bugün", "OO", dispatchRange(0)),
+            e("Toplu Sevkiyat/Son 2 gün", "OO", dispatchRange(1)),
+            e("Toplu Sevkiyat/Son 7 gün", "OO", dispatchRange(6)),
+            e("Toplu Sevkiyat/Son 30 gün", "OO", dispatchRange(29)),
             e("Otomasyon Servisleri", "OH", panelOpen(Services)),
             e("Otomasyon Servisleri/Zestro Entegrasyonu", "OH", service(UCRouter::WebPage)),
             e("Otomasyon Servisleri/E-Mail Sip.Yönlendirme", "OH", service(UCRouter::MailPage)),
