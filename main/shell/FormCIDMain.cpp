@@ -19,6 +19,7 @@
 #include "ModuleScheduler.h"
 #include "ModuleWinProc.h"
 #include "ModuleWindows.h"
+#include "ModuleZestro.h"
 #include "PravikContext.h"
 #include "ReportCatalogue.h"
 #include "ReportTree.h"
@@ -714,6 +715,17 @@ QWidget* FormCIDMain::makePanel(int panel)
         env.Router = m_router;
         env.Now = [this] { return now(); };
         env.Service_Account = m_services.Service_Account;
+        if (!env.Service_Account)
+            // The web router's accounts of its last login: the courier's account id, if any.
+            env.Service_Account = [this](long employee) -> std::optional<QString> {
+                QString name;
+                const qint16 sub = ModuleZestro::Get_Employee_Service_Account(m_ctx.db(), qint32(employee), &name);
+                const ZestroWire::Service_Account_Record* account =
+                    ModuleZestro::Account_By_Sub_Sequence(ModuleZestro::Service_Accounts(), sub);
+                if (!account)
+                    return std::nullopt;
+                return account->User_Name;
+            };
         env.Run_Timer = m_services.Run_Timer;
         env.Ask = m_services.Ask;
         env.Error = m_services.Inform;
