@@ -57,8 +57,18 @@ QString TestZestroPeer::serviceAnswer(const Exchange& e)
         }
         return QStringLiteral("OK");
     }
-    if (verb == u"CLRITM")
+    if (verb == u"CLRITM" || verb == u"SETAPITYPE" || verb == u"LDYCLI" || verb == u"ITEMIMAGEASSET")
         return QStringLiteral("tResult:1");
+    if (verb == u"LDYITM")
+        return QStringLiteral("tResult:1\\Item:") + e.fields.value(QStringLiteral("sx_itm_item_sequence"));
+    if (verb == u"LDYCST") {
+        // One accepted line per record, each ended by a carriage return.
+        QString text;
+        for (const auto& [name, value] : e.allFields)
+            if (name == u"sx_cst_sequence")
+                text += QStringLiteral("OK CSEQ=") + value + u'\r';
+        return text;
+    }
     return {};
 }
 
