@@ -90,9 +90,7 @@ protected:
         NewDatabaseTest::SetUp();
         if (IsSkipped())
             return;
-        transport.setServer(peer.server());
-        transport.shortWaitMs = 1500;
-        transport.longWaitMs = 1500;
+        peer.Serve(transport);
         ctx.db = &db();
         ctx.transport = &transport;
         ctx.Member = 12;
@@ -168,7 +166,7 @@ protected:
 
     TestZestroPeer peer;
     ZestroTransport transport{ZestroTransport::Hooks{}};
-    Context ctx;
+    ZestroUploads::Context ctx;
     QStringList logged;
     QStringList listed;
 };
