@@ -171,8 +171,13 @@ void registerServiceCall(const Context& ctx, Held_Transaction& tx, long order, l
     long callCustomer = customer;
     int callType = ModuleCallManuplate::Web_Order_Call;
     tx.Statement();
-    if (intake.Create_OCALSS_Record(record, callCustomer, false, false, false, callType, order) <= 0)
+    const long call = intake.Create_OCALSS_Record(record, callCustomer, false, false, false, callType, order);
+    if (call <= 0)
         throw DbError(QStringLiteral("Çağrı kaydı yazılamadı: ") + failure);
+    // The intake stores a ringing call; this one was answered by the voice-response system.
+    tx.Statement();
+    ctx.db->execute(QStringLiteral("UPDATE CALLS SET CAL_Last_Event = ? WHERE CAL_Sequence = ?"),
+                    {record.lastStatus, qlonglong(call)});
 }
 
 } // namespace

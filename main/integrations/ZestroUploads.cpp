@@ -164,7 +164,11 @@ Items_Result UploadItemRecords(const Context& ctx)
     result.Accepted = items.Accepted;
     result.Refused_Replies = items.Refused_Replies;
     result.Status_Statements = items.Status_Statements;
-    result.Pictures = PrepareImageAssets(ctx);
+    try {
+        result.Pictures = PrepareImageAssets(ctx);
+    } catch (const DbError& e) {
+        log(ctx, QStringLiteral("UploadItemRecords()"), e.message());
+    }
     return result;
 }
 

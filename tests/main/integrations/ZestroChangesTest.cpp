@@ -172,8 +172,9 @@ TEST_P(ZestroChangesTest, AServiceOrderIsCreatedWithItsCallOnce)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)}).toInt(),
               1);
     EXPECT_EQ(rows(QStringLiteral("SELECT CAL_Telekom_ID, CAL_Port_Number, CAL_Device_Serial, CAL_Call_Type, "
-                                  "CAL_Caller_Customer, CAL_Order_Sequence FROM CALLS")),
-              QStringList{QStringLiteral("05321234567|I|IVR|6|5|%1").arg(order)});
+                                  "CAL_Caller_Customer, CAL_Order_Sequence, CAL_Last_Event, CAL_Hour, CAL_Minute "
+                                  "FROM CALLS")),
+              QStringList{QStringLiteral("05321234567|I|IVR|6|5|%1|ANSWER|18|5").arg(order)});
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TRNSCONTROL")).toInt(), 0);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT CST_Lat FROM CUSTOMERS WHERE CST_Sequence = 5")).toDouble(), 41.25);
 
@@ -365,10 +366,16 @@ TEST_P(ZestroChangesTest, RepliesThatCarryNoChanges)
     peer.status = 300;
     EXPECT_FALSE(Poll_Changes(ctx).Answered);
     peer.status = 200;
+    peer.stall = true;
+    EXPECT_FALSE(Poll_Changes(ctx).Answered);
+    peer.stall = false;
     peer.garbage = QByteArray(100000, 'x');
     result = Poll_Changes(ctx);
     EXPECT_EQ(result.Orders_Applied, 0);
     EXPECT_EQ(snapshot(), before);
+    for (const TestZestroPeer::Exchange& e : peer.exchanges)
+        if (e.verb == u"SETCHANGES")
+            EXPECT_EQ(e.text, QStringLiteral("SETCHANGES$${sx_orh_member_sequence=12}"));
 }
 
 ORDOLIN_ENGINE_TESTS(ZestroChangesTest);
