@@ -104,15 +104,20 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
             log(ctx, place, QStringLiteral("Okunamayan sipariş satırı atlandı: ") + d.Sub_Sequence + u',' + d.Item);
             continue;
         }
-        QSqlQuery found = db.query(
-            QStringLiteral("SELECT ITM_User_Code, ITM_VAT_Ratio, ITM_VAT_Included FROM ITEMS WHERE ITM_Sequence = ?"),
-            {*item});
-        if (!found.next())
+        QString code;
+        double vatRatio = 0;
+        bool vatIncluded = false;
+        // Kept prepared: read once per line of every change.
+        if (db.forEachRow(QStringLiteral("SELECT ITM_User_Code, ITM_VAT_Ratio, ITM_VAT_Included FROM ITEMS "
+                                         "WHERE ITM_Sequence = ?"),
+                          {*item},
+                          [&](const QSqlQuery& found) {
+                              code = found.value(0).toString();
+                              vatRatio = found.value(1).toDouble();
+                              vatIncluded = SqlDialect::readBool(found.value(2));
+                          })
+            == 0)
             continue;
-        const QString code = found.value(0).toString();
-        const double vatRatio = found.value(1).toDouble();
-        const bool vatIncluded = SqlDialect::readBool(found.value(2));
-        found = QSqlQuery();
         const Money unit = *q1 == 0 ? Money() : total / *q1;
         const float effective
             = ModuleLocalization::Evaluate_Quantity_Formula(ctx.Quantity_Formula, float(*q1), float(*q2), float(*q3))
@@ -302,14 +307,18 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         long customer = long(customerId);
         if (customer > kServiceNumbers)
             customer = Locate_Customer_From_Common_Sequence(db, customer);
-        QSqlQuery row = db.query(QStringLiteral("SELECT ORH_Status, ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?")
-                                     + db.dialect().rowLockClause(),
-                                 {qlonglong(local)});
-        if (!row.next())
+        int oldStatus = 0;
+        long storedCustomer = 0;
+        if (db.forEachRow(QStringLiteral("SELECT ORH_Status, ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?")
+                              + db.dialect().rowLockClause(),
+                          {qlonglong(local)},
+                          [&](const QSqlQuery& row) {
+                              oldStatus = row.value(0).toInt();
+                              storedCustomer = long(row.value(1).toLongLong());
+                          })
+            == 0)
             return; // an order unknown here: acknowledged without change
-        const int oldStatus = row.value(0).toInt();
-        const long orderCustomer = customer > 0 ? customer : row.value(1).toLongLong();
-        row = QSqlQuery();
+        const long orderCustomer = customer > 0 ? customer : storedCustomer;
 
         tx.Statement();
         Journal::Begin_Operation(db, Journal::Order_Save, local, now);
