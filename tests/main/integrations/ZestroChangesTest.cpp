@@ -191,6 +191,45 @@ TEST_P(ZestroChangesTest, AServiceOrderIsCreatedWithItsCallOnce)
     EXPECT_EQ(before.size(), snapshot().size());
 }
 
+TEST_P(ZestroChangesTest, TypeAndCourierOfServiceOrders)
+{
+    // Without a type the order stays a web change (7) with the courier of its user name; 8 and
+    // 9 get a call and the region's owner; a service customer unknown here is the hot-sale one.
+    const struct {
+        const char* type;
+        const char* customer;
+        int storedType;
+        int calls;
+        bool hotSale;
+        int courier;
+    } cases[] = {
+        {"", "5", 7, 0, false, 7},
+        {"5", "5", 7, 0, false, 7},
+        {"8", "5", 8, 1, false, 7},
+        {"8", "2000000999", 8, 1, true, 0},
+    };
+    int number = 2000000100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + "/" + c.customer);
+        ++number;
+        db().execute(QStringLiteral("DELETE FROM CALLS"));
+        const QString line = QStringLiteral("{CHANGED-ORDER:(%1)&NEW-STATUS:(1)&ORD-CUSTOMER:(%2)&PORTER:(K1)&OTYPE:(%3)"
+                                            "&OCALLER:(0555)}")
+                                 .arg(number)
+                                 .arg(QString::fromLatin1(c.customer), QString::fromLatin1(c.type));
+        ASSERT_FALSE(Manuplate_Order_String(ctx, line).isEmpty());
+        QSqlQuery q = db().query(QStringLiteral("SELECT H.ORH_Type, H.ORH_Porter_Employee, C.CST_Record_Type "
+                                                "FROM ORDERS_H H INNER JOIN CUSTOMERS C ON C.CST_Sequence = H.ORH_Customer "
+                                                "WHERE H.ORH_Common_Sequence = ?"),
+                                 {number});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), c.storedType);
+        EXPECT_EQ(q.value(1).toInt(), c.courier);
+        EXPECT_EQ(q.value(2).toInt() == 2, c.hotSale);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CALLS")).toInt(), c.calls);
+    }
+}
+
 TEST_P(ZestroChangesTest, OnlyTheAppliedLinesAreAcknowledged)
 {
     peer.pendingChanges = {
