@@ -48,7 +48,12 @@ void ZestroTransport::log(const QString& text) const
 
 std::optional<QString> ZestroTransport::exchange(const QString& request, int waitMs, bool logBody)
 {
-    const QByteArray body = ZestroWire::Hex_Encode(request);
+    return exchangeBody(ZestroWire::Hex_Encode(request), request, waitMs, logBody);
+}
+
+std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, const QString& request, int waitMs,
+                                                     bool logBody)
+{
     if (!m_manager)
         m_manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest http{QUrl(url())};
@@ -127,7 +132,12 @@ QString ZestroTransport::SendTheData(const QString& request)
 
 QString ZestroTransport::SendDataToZestro(const QString& request, const QString& operation)
 {
-    const std::optional<QString> reply = exchange(request, longWaitMs, false);
+    return SendBodyToZestro(ZestroWire::Hex_Encode(request), request, operation);
+}
+
+QString ZestroTransport::SendBodyToZestro(const QByteArray& body, const QString& shown, const QString& operation)
+{
+    const std::optional<QString> reply = exchangeBody(body, shown, longWaitMs, false);
     if (!reply) {
         if (m_hooks.notice)
             m_hooks.notice(0, QStringLiteral("Internet Bağlantı Problemi : ") + operation);

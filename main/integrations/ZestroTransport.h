@@ -41,6 +41,9 @@ public:
 
     QString SendTheData(const QString& request);
     QString SendDataToZestro(const QString& request, const QString& operation);
+    // The same with a hex body made by the caller (a picture's bytes that must not pass through
+    // the codec); `shown` is the text the log gets instead of the body.
+    QString SendBodyToZestro(const QByteArray& body, const QString& shown, const QString& operation);
     // True when a reply beginning ":LOGIN:" arrived; it is kept as lastLoginReply().
     bool Get_Parameters_From_Site(const QString& memberId, const QString& userName, const QString& password);
 
@@ -51,6 +54,7 @@ public:
 private:
     // The reply, or nothing when no complete reply came in time.
     std::optional<QString> exchange(const QString& request, int waitMs, bool logBody);
+    std::optional<QString> exchangeBody(const QByteArray& body, const QString& request, int waitMs, bool logBody);
     void log(const QString& text) const;
 
     Hooks m_hooks;

@@ -14,7 +14,15 @@ namespace {
 
 const QString kPasswordField = QStringLiteral("{sx_user_password=");
 
-QDateTime readDateTime(const QString& value)
+QDate readDate(const QString& value, const QDate& today)
+{
+    const QDateTime d = Read_Date_Time(value);
+    return d.isValid() ? d.date() : today;
+}
+
+} // namespace
+
+QDateTime Read_Date_Time(const QString& value)
 {
     const QString v = value.trimmed();
     for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "dd.MM.yyyy HH:mm:ss"}) {
@@ -29,14 +37,6 @@ QDateTime readDateTime(const QString& value)
     }
     return {};
 }
-
-QDate readDate(const QString& value, const QDate& today)
-{
-    const QDateTime d = readDateTime(value);
-    return d.isValid() ? d.date() : today;
-}
-
-} // namespace
 
 QByteArray Hex_Encode(const QString& text)
 {
@@ -143,7 +143,7 @@ Service_Account_Record Parse_Account_Record(const QString& record, const QDateTi
         else if (name == u"sx_latitude") r.Latitude = float(Leading_Number(v));
         else if (name == u"sx_longitude") r.Longitude = QString::number(Leading_Number(v), 'g', 15);
         else if (name == u"sx_loc_update_time") {
-            const QDateTime d = readDateTime(v);
+            const QDateTime d = Read_Date_Time(v);
             r.Loc_Update_Time = d.isValid() ? d : now;
         } else if (name == u"sx_odbc_conn_string") r.Odbc_Conn_String = v.trimmed();
         else if (name == u"sx_unique_id") r.Unique_Id = v.trimmed();

@@ -102,6 +102,10 @@ QList<qint64> Accepted_Customers(const QString& reply, int* refused = nullptr);
 
 // ---- GETCHANGES ----
 
+// A date or date-time text of the service ("yyyy-MM-dd[ HH:mm:ss]", "dd.MM.yyyy[ HH:mm:ss]");
+// invalid otherwise.
+QDateTime Read_Date_Time(const QString& value);
+
 enum class Change_Kind { None, Order, Customer, Vehicle, Other };
 // The kind of one reply line (lines are split at carriage returns).
 Change_Kind Kind_Of_Change(const QString& line);

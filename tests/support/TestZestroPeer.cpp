@@ -1,5 +1,6 @@
 #include "TestZestroPeer.h"
 
+#include "ZestroTransport.h"
 #include "ZestroWire.h"
 
 #include <QPointer>
@@ -16,6 +17,13 @@ TestZestroPeer::TestZestroPeer(QObject* parent)
 QString TestZestroPeer::server() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void TestZestroPeer::Serve(ZestroTransport& transport, int waitMs) const
+{
+    transport.setServer(server());
+    transport.shortWaitMs = waitMs;
+    transport.longWaitMs = waitMs;
 }
 
 QString TestZestroPeer::serviceAnswer(const Exchange& e)
@@ -47,6 +55,15 @@ QString TestZestroPeer::serviceAnswer(const Exchange& e)
         return pendingChanges.isEmpty() ? QStringLiteral("{NO-RECORD-CHANGED}") : pendingChanges.join(u'\r');
     if (verb == u"SETCHANGES") {
         for (const auto& [name, value] : e.allFields) {
+            if (name == u"sx_cst_sequence") {
+                // "local,received,code": the customer line of the received id goes.
+                acknowledged.append(value);
+                const QString id = value.section(u',', 1, 1);
+                pendingChanges.removeIf([&](const QString& line) {
+                    return ZestroWire::Tag_Value(line, QStringLiteral("CHANGED-CUSTOMER:"), 35) == id;
+                });
+                continue;
+            }
             if (name != u"sx_orh_order_sequence")
                 continue;
             acknowledged.append(value);
@@ -57,8 +74,18 @@ QString TestZestroPeer::serviceAnswer(const Exchange& e)
         }
         return QStringLiteral("OK");
     }
-    if (verb == u"CLRITM")
+    if (verb == u"CLRITM" || verb == u"SETAPITYPE" || verb == u"LDYCLI" || verb == u"ITEMIMAGEASSET")
         return QStringLiteral("tResult:1");
+    if (verb == u"LDYITM")
+        return QStringLiteral("tResult:1\\Item:") + e.fields.value(QStringLiteral("sx_itm_item_sequence"));
+    if (verb == u"LDYCST") {
+        // One accepted line per record, each ended by a carriage return.
+        QString text;
+        for (const auto& [name, value] : e.allFields)
+            if (name == u"sx_cst_sequence")
+                text += QStringLiteral("OK CSEQ=") + value + u'\r';
+        return text;
+    }
     return {};
 }
 

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+class ZestroTransport;
+
 class TestZestroPeer : public HttpPeer
 {
 public:
@@ -30,6 +32,9 @@ public:
 
     // The server address the client is given (without the script's path).
     QString server() const;
+    // Points the transport here, with waits far shorter than the service's own, so that a
+    // stalled peer ends a test soon.
+    void Serve(ZestroTransport& transport, int waitMs = 1500) const;
 
     // LOGIN succeeds for this member id, user name and password with these records.
     QString memberId = QStringLiteral("12");
@@ -44,7 +49,7 @@ public:
     QMap<QString, QList<QMap<QString, QString>>> details;
     // Lines GETCHANGES answers with; a line goes once SETCHANGES acknowledges its order id.
     QStringList pendingChanges;
-    QStringList acknowledged;              // every "sx_orh_order_sequence" value of SETCHANGES
+    QStringList acknowledged;              // every "sx_orh_order_sequence" and "sx_cst_sequence" value of SETCHANGES
 
     QMap<QString, QByteArray> replies;     // by verb: answers that replace the service's own
     int status = 200;

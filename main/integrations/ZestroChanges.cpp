@@ -1,0 +1,551 @@
+#include "ZestroChanges.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "HeldTransaction.h"
+#include "Intake.h"
+#include "LineIdentifiers.h"
+#include "ModuleCheckIntegrations.h"
+#include "ModuleLocalization.h"
+#include "ModuleSequencer.h"
+#include "SchemaCatalogue.h"
+#include "ZestroTransport.h"
+
+#include <QSqlQuery>
+#include <cmath>
+#include <optional>
+
+namespace ZestroChanges {
+
+using ZestroWire::Strict_Id;
+namespace Journal = ModuleCheckIntegrations;
+
+namespace {
+
+// Held event codes of a change; others are the books' own routing.
+constexpr int kNewOrder = -1;
+constexpr int kStatusChanged = -2;
+
+void log(const Context& ctx, const QString& place, const QString& text)
+{
+    if (ctx.Log)
+        ctx.Log(place, text);
+}
+
+// A received text cut to its column, so that the server never refuses the change for length.
+QString fitted(const char* table, const char* column, const QString& text)
+{
+    const Schema::ColumnDef* def = Schema::findColumn(table, column);
+    return def && def->width > 0 ? text.left(def->width) : text;
+}
+
+// A number with a point or a comma as decimal mark; nothing for any other text.
+std::optional<double> number(const QString& text)
+{
+    bool ok = false;
+    const double value = QString(text.trimmed()).replace(u',', u'.').toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The line without its braces, and its tags.
+struct Line {
+    QString body;
+    explicit Line(const QString& line) : body(line.mid(1, line.size() - 2)) {}
+    QString tag(const char* name, int window) const
+    {
+        return ZestroWire::Tag_Value(body, QString::fromLatin1(name), window);
+    }
+};
+
+QVariant bindDate(const Context& ctx, const QDate& date)
+{
+    return ctx.db->dialect().bindDate(date);
+}
+
+// Runs `body` in one transaction; the held events go out after the commit: the change's own
+// to the context's events, the books' to their routing.
+std::optional<QString> runChange(const Context& ctx, Held_Transaction& tx, const std::function<void()>& body)
+{
+    return tx.Run_And_Announce(*ctx.db, body, [&ctx](int code, long record, int oldStatus, int newStatus) {
+        if (code == kNewOrder) {
+            if (ctx.New_Order_Received)
+                ctx.New_Order_Received(record);
+        } else if (code == kStatusChanged) {
+            if (ctx.Order_Status_Changed)
+                ctx.Order_Status_Changed(record, oldStatus, newStatus);
+        } else if (ctx.Books.Message_Routing) {
+            ctx.Books.Message_Routing(code, record, oldStatus, newStatus);
+        }
+    });
+}
+
+// Replaces the order's lines by the received ones; gives the VAT and grand totals.
+void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, const QString& text, Money& vatTotal,
+                         Money& grandTotal)
+{
+    const QString place = QStringLiteral("Save_Received_Details()");
+    Database& db = *ctx.db;
+    vatTotal = Money();
+    grandTotal = Money();
+    tx.Statement();
+    db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)});
+    for (const ZestroWire::Received_Detail& d : ZestroWire::Received_Details(text.trimmed())) {
+        const std::optional<qint32> sub = Strict_Id(d.Sub_Sequence.trimmed());
+        const std::optional<qint32> item = Strict_Id(d.Item.trimmed());
+        bool vatOk = false, totalOk = false, discountOk = false;
+        const Money vat = Money::fromString(d.Vat_Total, &vatOk);
+        const Money total = Money::fromString(d.Total, &totalOk);
+        const Money discount = Money::fromString(d.Discount, &discountOk);
+        const std::optional<double> q1 = number(d.Quantity_1), q2 = number(d.Quantity_2), q3 = number(d.Quantity_3),
+                                    ratio = number(d.Discount_Ratio);
+        if (!sub || *sub > 32767 || !item || !vatOk || !totalOk || !discountOk || !q1 || !q2 || !q3 || !ratio) {
+            log(ctx, place, QStringLiteral("Okunamayan sipariş satırı atlandı: ") + d.Sub_Sequence + u',' + d.Item);
+            continue;
+        }
+        QString code;
+        double vatRatio = 0;
+        bool vatIncluded = false;
+        // Kept prepared: read once per line of every change.
+        if (db.forEachRow(QStringLiteral("SELECT ITM_User_Code, ITM_VAT_Ratio, ITM_VAT_Included FROM ITEMS "
+                                         "WHERE ITM_Sequence = ?"),
+                          {*item},
+                          [&](const QSqlQuery& found) {
+                              code = found.value(0).toString();
+                              vatRatio = found.value(1).toDouble();
+                              vatIncluded = SqlDialect::readBool(found.value(2));
+                          })
+            == 0)
+            continue;
+        const Money unit = *q1 == 0 ? Money() : total / *q1;
+        const float effective
+            = ModuleLocalization::Evaluate_Quantity_Formula(ctx.Quantity_Formula, float(*q1), float(*q2), float(*q3))
+                  .value_or(0);
+        tx.Statement();
+        db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                  "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
+                                  "ORD_Total_Price, ORD_Total_Discount, ORD_Discount_Ratio, ORD_Qty_1, ORD_Qty_2, "
+                                  "ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, ORD_Promo_Sequence, ORD_Promo_Type, "
+                                  "ORD_Promo_Price1, ORD_Promo_Price2, ORD_Promo_Name, ORD_Detail_Status, "
+                                  "ORD_Unique_Identifier) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 0, 0, 0, 0, '', 0, ?)"),
+                   {qlonglong(order), *sub, *item, code, unit.toVariant(), unit.toVariant(), vatRatio,
+                    SqlDialect::bindBool(vatIncluded), vat.toVariant(), total.toVariant(), discount.toVariant(), *ratio,
+                    *q1, *q2, *q3, double(effective), LineIdentifiers::Next_Line_Identifier()});
+        vatTotal += vat;
+        grandTotal += total;
+    }
+}
+
+void saveReceivedPayment(const Context& ctx, Held_Transaction& tx, long order, Money amount)
+{
+    Database& db = *ctx.db;
+    const QVariant method = db.scalar(QStringLiteral("SELECT ORH_PayMethod FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                                      {qlonglong(order)});
+    tx.Statement();
+    db.execute(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
+    tx.Statement();
+    db.execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) VALUES (?, ?, ?)"),
+               {qlonglong(order), method.isValid() ? method.toInt() : 0, amount.toVariant()});
+}
+
+// The CALLS row of an order the voice-response or web application made (call type 6: no
+// pop-up); inside the change's transaction.
+void registerServiceCall(const Context& ctx, Held_Transaction& tx, long order, long customer, const QString& caller)
+{
+    ModuleCallManuplate::Environment env;
+    env.Terminal_ID = ctx.Terminal_ID;
+    env.Now = ctx.Now;
+    QString failure;
+    env.Log = [&ctx, &failure](const QString& place, long, const QString& text) {
+        failure = text;
+        log(ctx, place, text);
+    };
+    ModuleCallManuplate::Intake intake(*ctx.db, env);
+    const QDateTime now = ctx.Now();
+    ModuleCallManuplate::Call_Record record;
+    record.callerNumber = caller;
+    record.deviceSerial = QStringLiteral("IVR");
+    record.port = QStringLiteral("I");
+    record.month = QString::number(now.date().month());
+    record.day = QString::number(now.date().day());
+    record.hour = QString::number(now.time().hour());
+    record.minute = QString::number(now.time().minute());
+    record.lastStatus = QStringLiteral("ANSWER");
+    long callCustomer = customer;
+    int callType = ModuleCallManuplate::Web_Order_Call;
+    tx.Statement();
+    const long call = intake.Create_OCALSS_Record(record, callCustomer, false, false, false, callType, order);
+    if (call <= 0)
+        throw DbError(QStringLiteral("Çağrı kaydı yazılamadı: ") + failure);
+    // The intake stores a ringing call; this one was answered by the voice-response system.
+    tx.Statement();
+    ctx.db->execute(QStringLiteral("UPDATE CALLS SET CAL_Last_Event = ? WHERE CAL_Sequence = ?"),
+                    {record.lastStatus, qlonglong(call)});
+}
+
+} // namespace
+
+long Locate_Customer_From_Common_Sequence(Database& db, qint64 serviceNumber)
+{
+    const QVariant found = db.scalar(QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Common_Sequence = ?"),
+                                     {serviceNumber});
+    if (found.isValid() && !found.isNull())
+        return found.toLongLong();
+    return ModuleOrderManuplate::Get_System_Customer(db, ModuleOrderManuplate::Hot_Sale_Account);
+}
+
+long Locate_Order_From_Common_Sequence(const Context& ctx, qint64 serviceNumber, bool& created)
+{
+    created = false;
+    const QVariant found = ctx.db->scalar(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Common_Sequence = ?"),
+                                          {serviceNumber});
+    if (found.isValid() && !found.isNull())
+        return found.toLongLong();
+    const QDateTime now = ctx.Now();
+    const long customer = ModuleOrderManuplate::Get_System_Customer(*ctx.db, ModuleOrderManuplate::Hot_Sale_Account);
+    QDate target = now.date();
+    long common = long(serviceNumber);
+    ModuleOrderManuplate::Order_Creation_Context orders = ctx.Orders;
+    orders.db = ctx.db;
+    orders.Today = now.date();
+    const long order = ModuleOrderManuplate::Global_Add_New_Order(orders, customer, now.date(), target, now.time().hour(),
+                                                                  now.time().minute(), 0, 7, QString(), common, false);
+    created = order > 0;
+    return order > 0 ? order : -1;
+}
+
+long Get_Region_Owner_Employee(Database& db, long customer)
+{
+    const QVariant owner = db.scalar(QStringLiteral("SELECT R.RGN_Owner_Employee FROM CUSTOMERS C INNER JOIN REGIONS R "
+                                                    "ON R.RGN_Code = C.CST_Region_Code WHERE C.CST_Sequence = ?"),
+                                     {qlonglong(customer)});
+    return owner.isValid() && !owner.isNull() ? owner.toLongLong() : 0;
+}
+
+long Service_Account_Employee(const Context& ctx, const QString& userName)
+{
+    long employee = -1;
+    for (const ZestroWire::Service_Account_Record& account : ctx.Service_Accounts)
+        if (account.User_Name == userName)
+            employee = account.Employee;
+    return employee;
+}
+
+QString Manuplate_Order_String(const Context& ctx, const QString& text)
+{
+    const QString place = QStringLiteral("Manuplate_Order_String()");
+    const Line line(text);
+    // A change that names no order, or a status outside the order statuses, cannot be applied;
+    // it is not acknowledged either, so the service keeps it.
+    const std::optional<qint32> received = Strict_Id(line.tag("CHANGED-ORDER:", 15));
+    if (!received) {
+        log(ctx, place, QStringLiteral("Sipariş numarası okunamadı: ") + text.left(100));
+        return {};
+    }
+    const std::optional<qint32> status = Strict_Id(line.tag("&NEW-STATUS", 100));
+    if (!status || *status > 9) {
+        log(ctx, place, QStringLiteral("Geçersiz sipariş durumu: ") + text.left(100));
+        return {};
+    }
+    // The other values: a value that cannot be read is logged and left at its default.
+    qint64 customerId = 0;
+    if (const QString v = line.tag("&ORD-CUSTOMER", 100); !v.isEmpty()) {
+        if (const std::optional<qint32> id = Strict_Id(v))
+            customerId = *id;
+        else
+            log(ctx, place, QStringLiteral("Müşteri numarası okunamadı: ") + v.left(40));
+    }
+    double latitude = 0, longitude = 0;
+    for (const auto& [tag, target] : {std::pair{"&NEW-LAT", &latitude}, std::pair{"&NEW-LON", &longitude}}) {
+        const QString v = line.tag(tag, 100);
+        if (v.trimmed().isEmpty())
+            continue;
+        if (const std::optional<double> n = number(v))
+            *target = *n;
+        else
+            log(ctx, place, QStringLiteral("Konum okunamadı: ") + v.left(40));
+    }
+    const bool detailsChanged = line.tag("&DET-CHANGED", 100) == u"1";
+    const bool collected = Strict_Id(line.tag("&TOLL-COLLECTED", 100)) == 1;
+    Money amount = Money::fromInt(-1);
+    if (collected) {
+        bool ok = false;
+        amount = Money::fromString(line.tag("&TOTAL-COLLECTED", 100), &ok);
+        if (!ok)
+            amount = Money();
+    }
+    const QString porter = line.tag("&PORTER", 100);
+    const QString note = line.tag("&MESS-ONOTE", 260);
+    const QString cancelReason = fitted("ORDERS_H", "ORH_Cancel_Reason", line.tag("&MESS-CRSN", 260));
+    const QString complaint = fitted("ORDERS_H", "ORH_Note_Complaint", line.tag("&MESS-NCOMP", 260));
+    const QString address = fitted("ORDERS_H", "ORH_Delivery_Address", line.tag("&ADDR-DLVR", 260));
+    const QString addressNote = fitted("ORDERS_H", "ORH_Address_Description", line.tag("&ADDR-DESC", 260));
+    const QString targetText = line.tag("&TRGT-TIM", 100);
+    const QDateTime target = ZestroWire::Read_Date_Time(targetText);
+    // The promised hour and minute change only when a time is sent with the date.
+    const bool targetTime = target.isValid() && targetText.trimmed().size() > 10;
+    const std::optional<qint32> orderType = Strict_Id(line.tag("&OTYPE", 100));
+    const QString caller = line.tag("&OCALLER", 100);
+    const QString details = line.tag("&ORD-DTLS", 8192);
+
+    Held_Transaction tx(ctx.Statement_Hook);
+    long local = *received;
+    bool created = false;
+    const std::optional<QString> failure = runChange(ctx, tx, [&] {
+        Database& db = *ctx.db;
+        const QDateTime now = ctx.Now();
+        created = false;
+        local = *received;
+        if (*received > kServiceNumbers) {
+            tx.Statement();
+            local = Locate_Order_From_Common_Sequence(ctx, *received, created);
+            if (local < 0)
+                throw DbError(QStringLiteral("Sipariş oluşturulamadı"));
+        }
+        long customer = long(customerId);
+        if (customer > kServiceNumbers)
+            customer = Locate_Customer_From_Common_Sequence(db, customer);
+        int oldStatus = 0;
+        long storedCustomer = 0;
+        if (db.forEachRow(QStringLiteral("SELECT ORH_Status, ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?")
+                              + db.dialect().rowLockClause(),
+                          {qlonglong(local)},
+                          [&](const QSqlQuery& row) {
+                              oldStatus = row.value(0).toInt();
+                              storedCustomer = long(row.value(1).toLongLong());
+                          })
+            == 0)
+            return; // an order unknown here: acknowledged without change
+        const long orderCustomer = customer > 0 ? customer : storedCustomer;
+
+        tx.Statement();
+        Journal::Begin_Operation(db, Journal::Order_Save, local, now);
+        long courier = Service_Account_Employee(ctx, porter);
+        const bool serviceType = orderType && (*orderType == 8 || *orderType == 9);
+        if (serviceType) {
+            if (created)
+                registerServiceCall(ctx, tx, local, orderCustomer, caller);
+            courier = Get_Region_Owner_Employee(db, orderCustomer);
+        }
+        QString sets = QStringLiteral("ORH_Customer = ?, ORH_Status = ?, ORH_Toll_Collected = ?, ORH_Total_Collected = ?, "
+                                      "ORH_Porter_Employee = ?, ORH_Note = ?, ORH_Cancel_Reason = ?, "
+                                      "ORH_Note_Complaint = ?, ORH_Delivery_Address = ?, ORH_Address_Description = ?, "
+                                      "ORH_Target_Date = ?");
+        QVariantList binds{qlonglong(orderCustomer), *status, SqlDialect::bindBool(collected),
+                           (collected ? amount : Money()).toVariant(), qlonglong(courier), note, cancelReason,
+                           complaint, address, addressNote,
+                           bindDate(ctx, target.isValid() ? target.date() : now.date())};
+        if (targetTime) {
+            sets += QStringLiteral(", ORH_Target_Hour = ?, ORH_Target_Minute = ?");
+            binds << target.time().hour() << target.time().minute();
+        }
+        if (serviceType) {
+            sets += QStringLiteral(", ORH_Type = ?");
+            binds << *orderType;
+        }
+        if (*status == ModuleAccounting::kDelivered) {
+            sets += QStringLiteral(", ORH_Delivery_Date = ?, ORH_Delivery_Hour = ?, ORH_Delivery_Minute = ?");
+            binds << bindDate(ctx, now.date()) << now.time().hour() << now.time().minute();
+        }
+        binds << qlonglong(local);
+        tx.Statement();
+        db.execute(QStringLiteral("UPDATE ORDERS_H SET ") + sets + QStringLiteral(" WHERE ORH_Sequence = ?"), binds);
+
+        if (detailsChanged) {
+            Money vat, grand;
+            saveReceivedDetails(ctx, tx, local, details, vat, grand);
+            tx.Statement();
+            db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Order_VAT = ?, ORH_Grand_Total = ?, ORH_Order_Total = ? "
+                                      "WHERE ORH_Sequence = ?"),
+                       {vat.toVariant(), grand.toVariant(), (grand - vat).toVariant(), qlonglong(local)});
+        }
+        if (collected)
+            saveReceivedPayment(ctx, tx, local, amount);
+        tx.Statement();
+        Journal::End_Operation(db, Journal::Order_Save, local);
+
+        tx.Statement();
+        Journal::Begin_Operation(db, Journal::Order_Postings, local, now);
+        ModuleAccounting::Environment books = ctx.Books;
+        books.Message_Routing = tx.Holder();
+        tx.Statement();
+        const long voucher = ModuleAccounting::Post_Order_Vouchers(db, books, local, *status, amount);
+        tx.Statement();
+        const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, books, local, *status, voucher);
+        tx.Statement();
+        db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
+                   {qlonglong(voucher), qlonglong(fiche), qlonglong(local)});
+        tx.Statement();
+        Journal::End_Operation(db, Journal::Order_Postings, local);
+        if (created)
+            tx.Hold(kNewOrder, local);
+        else if (oldStatus != *status)
+            tx.Hold(kStatusChanged, local, oldStatus, *status);
+
+        if (std::abs(latitude) + std::abs(longitude) > 0 && orderCustomer > 0) {
+            tx.Statement();
+            db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Lat = ?, CST_Lon = ? WHERE CST_Sequence = ?"),
+                       {latitude, longitude, qlonglong(orderCustomer)});
+        }
+    });
+    if (failure) {
+        log(ctx, place, *failure);
+        return {};
+    }
+    if (ctx.Statistics_Changed)
+        ctx.Statistics_Changed();
+    if (ctx.Set_List)
+        ctx.Set_List(QStringLiteral("<<< Sipariş Değişikliği Alındı"), local, QString());
+    return QStringLiteral("{sx_orh_order_sequence=%1,%2}").arg(*received).arg(local);
+}
+
+QString Manuplate_Customer_String(const Context& ctx, const QString& text)
+{
+    const QString place = QStringLiteral("Manuplate_Customer_String()");
+    const Line line(text);
+    // The id goes back in the acknowledgement: only a plain number is taken.
+    const std::optional<qint32> received = Strict_Id(line.tag("CHANGED-CUSTOMER:", 35));
+    if (!received) {
+        log(ctx, place, QStringLiteral("Müşteri numarası okunamadı: ") + text.left(100));
+        return {};
+    }
+    const std::optional<qint32> common = Strict_Id(line.tag("&CMSEQ", 35));
+    const QString name = fitted("CUSTOMERS", "CST_Name", line.tag("&CNAM", 260));
+    const QString address = fitted("CUSTOMERS", "CST_Distinc_Address", line.tag("&CADR", 260));
+    const QString path = fitted("CUSTOMERS", "CST_Path_Defination", line.tag("&CPAT", 260));
+    const QString mail = fitted("CUSTOMERS", "CST_EMail_Address", line.tag("&CMAIL", 100));
+    QStringList numbers;
+    for (int digit = 0; digit < 8; ++digit) {
+        const QString n = ZestroWire::Tag_Value(line.body, QStringLiteral("&CNUM%1").arg(digit), 50).trimmed();
+        if (!n.isEmpty())
+            numbers << fitted("CLIDATA", "CLI_Phone_Number", n);
+    }
+
+    Held_Transaction tx(ctx.Statement_Hook);
+    long local = *received;
+    QString code;
+    const std::optional<QString> failure = runChange(ctx, tx, [&] {
+        Database& db = *ctx.db;
+        tx.Statement();
+        code = QStringLiteral("M.%1").arg(ModuleSequencer::Get_Sequence(db, QStringLiteral("CST_Subscriber_Code")), 4, 10,
+                                          QLatin1Char('0'));
+        local = *received;
+        if (!db.exists(QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Sequence = ?"), {*received})) {
+            tx.Statement();
+            local = ModuleSequencer::Get_Sequence(db, QStringLiteral("CST_Sequence"));
+            tx.Statement();
+            db.execute(
+                QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Region_Code, "
+                               "CST_Last_Action_Date, CST_Common_Sequence, CST_Record_Type, CST_Total_Debit, "
+                               "CST_Total_Credit, CST_TV_Price_Rank, CST_Table_Code, CST_Tax_Office, CST_Tax_Number, "
+                               "CST_Invoice_Address, CST_Notes, CST_LoyalityId, CST_GL_Account, CST_Use_Invoice, CST_Lat, "
+                               "CST_Lon, CST_Carried_Debit, CST_Carried_Credit, CST_Default_Item, CST_Avg_Ordering_Trend, "
+                               "CST_Discount_Ratio_1, CST_Card_Type, CST_Bad_Fields) "
+                               "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 1, '', '', '', '', '', '', '', 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)"),
+                {qlonglong(local), code, ctx.Undefined_Call_Region, bindDate(ctx, QDate(1900, 1, 1)), common.value_or(0),
+                 QString(32, u'0')});
+        }
+        tx.Statement();
+        db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Name = ?, CST_EMail_Address = ?, CST_Distinc_Address = ?, "
+                                  "CST_Path_Defination = ?, CST_Live_Status = ? WHERE CST_Sequence = ?"),
+                   {name, mail, address, path, 128, qlonglong(local)});
+        if (numbers.isEmpty())
+            return; // the stored numbers stay
+        tx.Statement();
+        db.execute(QStringLiteral("DELETE FROM CLIDATA WHERE CLI_Customer_Sequence = ?"), {qlonglong(local)});
+        for (int i = 0; i < numbers.size(); ++i) {
+            tx.Statement();
+            db.execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number, "
+                                      "CLI_Flag_IVR) VALUES (?, ?, ?, 0)"),
+                       {qlonglong(local), i, numbers.at(i)});
+        }
+    });
+    if (failure) {
+        log(ctx, place, *failure);
+        return {};
+    }
+    if (ctx.Set_List)
+        ctx.Set_List(QStringLiteral("<<< Müşteri Bilgileri Alındı : %1").arg(local), -1, name);
+    return QStringLiteral("{sx_cst_sequence=%1,%2,%3}").arg(local).arg(*received).arg(code);
+}
+
+bool Save_Vehicle_Position(const Context& ctx, const QString& text)
+{
+    const Line line(text);
+    const QString user = line.tag("VEHICLE-POSITION:", 35);
+    const double latitude = number(line.tag("&LAT:", 260)).value_or(0);
+    const double longitude = number(line.tag("&LON:", 260)).value_or(0);
+    QDateTime time = ZestroWire::Read_Date_Time(line.tag("&LUT:", 260));
+    if (!time.isValid())
+        time = QDateTime(QDate(1899, 12, 30), QTime(0, 0)); // the date value 0
+    const long courier = Service_Account_Employee(ctx, user);
+    if (courier < 1)
+        return false;
+    try {
+        return ctx.db->execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Last_Location_Lat = ?, EMP_Last_Location_Lon = ?, "
+                                              "EMP_Last_Location_Update = ? WHERE EMP_Sequence = ?"),
+                               {latitude, longitude, ctx.db->dialect().bindDateTime(time), qlonglong(courier)})
+            > 0;
+    } catch (const DbError& e) {
+        log(ctx, QStringLiteral("Receive_Changes_From_Sonexa()"), e.message());
+        return false;
+    }
+}
+
+Poll_Result Poll_Changes(const Context& ctx)
+{
+    Poll_Result result;
+    if (ctx.Status_Text)
+        ctx.Status_Text(QStringLiteral("Sonexa güncellemeler için sorgulanıyor..."));
+    const QString member = QStringLiteral("{sx_orh_member_sequence=%1}").arg(ctx.Member);
+    const QString reply = ctx.transport->SendTheData(QStringLiteral("GETCHANGES$$") + member);
+    if (reply.isEmpty())
+        return result;
+    result.Answered = true;
+    const QStringList lines = reply.split(u'\r');
+    if (lines.first().startsWith(QLatin1String("{NO-RECORD-CHANGED}"))) {
+        result.Nothing_Changed = true;
+        return result;
+    }
+    QString acknowledgement = QStringLiteral("SETCHANGES$$") + member;
+    for (const QString& line : lines) {
+        ++result.Lines;
+        if (ctx.Line_Received)
+            ctx.Line_Received();
+        QString record;
+        switch (ZestroWire::Kind_Of_Change(line)) {
+        case ZestroWire::Change_Kind::Customer:
+            if (!ctx.Migrate_Mode)
+                break;
+            record = Manuplate_Customer_String(ctx, line);
+            if (record.isEmpty())
+                ++result.Refused;
+            else
+                ++result.Customers_Applied;
+            break;
+        case ZestroWire::Change_Kind::Order:
+            record = Manuplate_Order_String(ctx, line);
+            if (record.isEmpty())
+                ++result.Refused;
+            else
+                ++result.Orders_Applied;
+            break;
+        case ZestroWire::Change_Kind::Vehicle:
+            result.Positions += Save_Vehicle_Position(ctx, line) ? 1 : 0;
+            break;
+        default:
+            break;
+        }
+        if (!record.isEmpty()) {
+            acknowledgement += record;
+            result.Acknowledgements << record;
+        }
+    }
+    ctx.transport->SendTheData(acknowledgement);
+    result.Acknowledged = true;
+    return result;
+}
+
+} // namespace ZestroChanges

@@ -1,0 +1,90 @@
+#pragma once
+// What changed at the web ordering service (GETCHANGES) applied to the database, and the
+// acknowledgement of exactly the applied changes (SETCHANGES). Each order line is applied in
+// one transaction with its journal rows 2001 and 2008; its routing event is raised after the
+// commit. A line that fails at any statement leaves the order as it was and is not
+// acknowledged, so the service sends it again. Every value of a line that reaches SQL is
+// parsed strictly and bound. Used on the thread that owns the connection.
+
+#include "ModuleAccounting.h"
+#include "ModuleOrderManuplate.h"
+#include "ZestroWire.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Database;
+class ZestroTransport;
+
+namespace ZestroChanges {
+
+// Ids above this are the service's own numbers (common sequences).
+inline constexpr qint64 kServiceNumbers = 2000000000;
+
+struct Context {
+    Database* db = nullptr;
+    ZestroTransport* transport = nullptr;
+    qint32 Member = 0; // the member number: sequence of service account 0
+    QList<ZestroWire::Service_Account_Record> Service_Accounts;
+    bool Migrate_Mode = false;
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // Order creation (its db is this connection) and the books of delivered orders. The books'
+    // routing (customer totals) is held with the order's events until the commit.
+    ModuleOrderManuplate::Order_Creation_Context Orders;
+    ModuleAccounting::Environment Books;
+    QString Quantity_Formula;      // of the application style in use
+    QString Undefined_Call_Region; // preference 114: the region of customers the service made
+    QString Terminal_ID;
+    // The program log (place, text).
+    std::function<void(const QString& place, const QString& text)> Log;
+    // The status screen: sent list (text, order or -1, customer text), status text, the
+    // received counter (one per reply line), the statistics to refresh.
+    std::function<void(const QString& text, long order, const QString& customer)> Set_List;
+    std::function<void(const QString& text)> Status_Text;
+    std::function<void()> Line_Received;
+    std::function<void()> Statistics_Changed;
+    // Raised after the change committed: an order made by a line, else a changed status.
+    std::function<void(long order)> New_Order_Received;
+    std::function<void(long order, int oldStatus, int newStatus)> Order_Status_Changed;
+    // Called before every write of a change with its running number (tests break it there).
+    std::function<void(int statement)> Statement_Hook;
+};
+
+// One cycle: GETCHANGES, every line applied, SETCHANGES with the records of the applied ones.
+struct Poll_Result {
+    bool Answered = false;      // a reply came
+    bool Nothing_Changed = false;
+    int Lines = 0;
+    int Orders_Applied = 0;
+    int Customers_Applied = 0;
+    int Positions = 0;
+    int Refused = 0;            // lines neither applied nor acknowledged (logged)
+    bool Acknowledged = false;  // SETCHANGES was sent
+    QStringList Acknowledgements;
+};
+Poll_Result Poll_Changes(const Context& ctx);
+
+// One "{CHANGED-ORDER:…}" line; the acknowledgement record, empty when it was not applied.
+QString Manuplate_Order_String(const Context& ctx, const QString& line);
+// One "{CHANGED-CUSTOMER:…}" line; the acknowledgement record, empty when not applied.
+QString Manuplate_Customer_String(const Context& ctx, const QString& line);
+// One "{VEHICLE-POSITION:…}" line; true when a courier's position was stored.
+bool Save_Vehicle_Position(const Context& ctx, const QString& line);
+
+// The local order carrying that service number, made (type 7, hot-sale customer) when none
+// does; `created` tells which. DbError passes to the caller; -1 when the order could not be
+// made.
+long Locate_Order_From_Common_Sequence(const Context& ctx, qint64 serviceNumber, bool& created);
+// The local customer carrying that service number; the hot-sale system customer when none
+// does. DbError passes to the caller.
+long Locate_Customer_From_Common_Sequence(Database& db, qint64 serviceNumber);
+// RGN_Owner_Employee of the customer's region, 0 when there is none.
+long Get_Region_Owner_Employee(Database& db, long customer);
+// The employee of the last service account with that user name; -1 when none.
+long Service_Account_Employee(const Context& ctx, const QString& userName);
+
+} // namespace ZestroChanges

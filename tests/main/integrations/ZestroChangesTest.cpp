@@ -1,0 +1,422 @@
+// The changes the web ordering service reports, applied on both engines against the test peer:
+// orders it created (with lines, payment and call) exactly once, acknowledgements of exactly
+// the applied lines, customers and courier positions, and changes that fail or are hostile
+// leaving everything as it was.
+
+#include "DbError.h"
+#include "OrderRows.h"
+#include "TestDatabase.h"
+#include "TestZestroPeer.h"
+#include "ZestroChanges.h"
+#include "ZestroTransport.h"
+
+#include <QSqlQuery>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ZestroChanges;
+
+const QString kNewIvrOrder = QStringLiteral(
+    "{CHANGED-ORDER:(2000000001)&NEW-STATUS:(2)&ORD-CUSTOMER:(5)&NEW-LAT:(41.25)&NEW-LON:(29.5)&DET-CHANGED:(1)"
+    "&TOLL-COLLECTED:(1)&PORTER:(K9)&MESS-ONOTE:(Zili çalmayın)&MESS-CRSN:()&MESS-NCOMP:()&ADDR-DLVR:(Moda Cd. 5)"
+    "&ADDR-DESC:(Kat 2)&TRGT-TIM:(2026-03-20 19:45:00)&OTYPE:(9)&OCALLER:(05321234567)"
+    "&ORD-DTLS:([1,10,1.48,20.00,2,0,0,0,0][2,11,0.74,10.00,1,0,0,0,0][3,99,1,1,1,0,0,0,0][4,10,1,1,1,0,0,0]x)"
+    "&TOTAL-COLLECTED:(30.00)}");
+
+class ZestroChangesTest : public NewDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        NewDatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        peer.Serve(transport);
+        ctx.db = &db();
+        ctx.transport = &transport;
+        ctx.Member = 12;
+        ctx.Now = [this] { return now; };
+        ctx.Orders.db = &db();
+        ctx.Orders.Terminal_ID = QStringLiteral("T1");
+        ctx.Quantity_Formula = QStringLiteral("1");
+        ctx.Undefined_Call_Region = QStringLiteral("R9");
+        ctx.Log = [this](const QString& place, const QString& text) { logged << place + u' ' + text; };
+        ctx.New_Order_Received = [this](long order) { events << QStringLiteral("new %1").arg(order); };
+        ctx.Order_Status_Changed = [this](long order, int from, int to) {
+            events << QStringLiteral("status %1 %2>%3").arg(order).arg(from).arg(to);
+        };
+        ctx.Statement_Hook = [this](int statement) {
+            if (statement == breakAt)
+                throw DbError(QStringLiteral("kesildi"));
+        };
+        ZestroWire::Service_Account_Record owner;
+        owner.Sequence = 12;
+        ZestroWire::Service_Account_Record courier;
+        courier.Sequence = 12;
+        courier.Sub_Sequence = 1;
+        courier.User_Name = QStringLiteral("K1");
+        courier.Employee = 7;
+        ctx.Service_Accounts = {owner, courier};
+
+        db().execute(QStringLiteral("DELETE FROM CUSTOMERS"));
+        db().execute(QStringLiteral("DELETE FROM ITEMS"));
+        db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Description, RGN_Owner_Employee) "
+                                    "VALUES ('R1', 'Moda', 7)"));
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code, "
+                                    "CST_Record_Type, CST_Live_Status, CST_Lat, CST_Lon) "
+                                    "VALUES (5, 'A5', 'Ayşe', 'R1', 0, 0, 0, 0)"));
+        db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_VAT_Ratio, "
+                                    "ITM_VAT_Included) VALUES (10, 'P10', 'Pide', 8, 1), (11, 'P11', 'Ayran', 8, 1)"));
+        db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_LiveID) VALUES (7, 'Kurye', 'K1')"));
+        Write_Order_Row(db(), {50, 5, QDate(2026, 3, 20), 1, {{10, Money::fromInt(10), Money::fromInt(1)}}});
+        Write_Order_Row(db(), {51, 5, QDate(2026, 3, 20), 1, {}});
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Target_Date = ?, ORH_Target_Hour = 21, ORH_Target_Minute = 30, "
+                                    "ORH_Note = 'eski' WHERE ORH_Sequence = 50"),
+                     {db().dialect().bindDate(QDate(2026, 3, 21))});
+    }
+
+    QStringList rows(const QString& sql)
+    {
+        QStringList list;
+        QSqlQuery q = db().query(sql);
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            list << values.join(u'|');
+        }
+        return list;
+    }
+
+    // Everything a change may write.
+    QStringList snapshot()
+    {
+        QStringList all;
+        for (const char* sql :
+             {"SELECT * FROM ORDERS_H ORDER BY ORH_Sequence", "SELECT * FROM ORDERS_D ORDER BY ORD_Sequence, ORD_Sub_Sequence",
+              "SELECT * FROM OPAYMENTS ORDER BY OPY_Order_Sequence", "SELECT * FROM CALLS ORDER BY CAL_Sequence",
+              "SELECT * FROM TRNSCONTROL ORDER BY TRC_Time", "SELECT * FROM CUSTOMERS ORDER BY CST_Sequence",
+              "SELECT * FROM CLIDATA ORDER BY CLI_Customer_Sequence, CLI_Sub_Sequence"})
+            all << rows(QString::fromLatin1(sql));
+        return all;
+    }
+
+    QStringList acknowledgementsSent() const
+    {
+        QStringList list;
+        for (const TestZestroPeer::Exchange& e : peer.exchanges)
+            if (e.verb == u"SETCHANGES")
+                list << e.text;
+        return list;
+    }
+
+    QVariant value(const QString& sql, const QVariantList& binds = {}) { return db().scalar(sql, binds); }
+
+    TestZestroPeer peer;
+    ZestroTransport transport{ZestroTransport::Hooks{}};
+    ZestroChanges::Context ctx;
+    QDateTime now{QDate(2026, 3, 20), QTime(18, 5)};
+    int breakAt = 0;
+    QStringList logged;
+    QStringList events;
+};
+
+TEST_P(ZestroChangesTest, AServiceOrderIsCreatedWithItsCallOnce)
+{
+    peer.pendingChanges = {kNewIvrOrder};
+    const Poll_Result first = Poll_Changes(ctx);
+    ASSERT_EQ(first.Orders_Applied, 1);
+    const long order = value(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Common_Sequence = ?"),
+                             {2000000001})
+                           .toLongLong();
+    ASSERT_GT(order, 0);
+    EXPECT_EQ(first.Acknowledgements, QStringList{QStringLiteral("{sx_orh_order_sequence=2000000001,%1}").arg(order)});
+    EXPECT_EQ(acknowledgementsSent(),
+              QStringList{QStringLiteral("SETCHANGES$${sx_orh_member_sequence=12}{sx_orh_order_sequence=2000000001,%1}")
+                              .arg(order)});
+    EXPECT_TRUE(peer.pendingChanges.isEmpty());
+    EXPECT_EQ(events, QStringList{QStringLiteral("new %1").arg(order)});
+
+    QSqlQuery h = db().query(QStringLiteral("SELECT ORH_Type, ORH_Status, ORH_Customer, ORH_Porter_Employee, "
+                                            "ORH_Toll_Collected, ORH_Total_Collected, ORH_Note, ORH_Delivery_Address, "
+                                            "ORH_Target_Hour, ORH_Target_Minute, ORH_Grand_Total, ORH_Order_VAT, "
+                                            "ORH_Order_Total FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                             {qlonglong(order)});
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.value(0).toInt(), 9);
+    EXPECT_EQ(h.value(1).toInt(), 2);
+    EXPECT_EQ(h.value(2).toInt(), 5);
+    EXPECT_EQ(h.value(3).toInt(), 7); // the region's owner for a voice-response order
+    EXPECT_EQ(h.value(4).toInt(), 1);
+    EXPECT_EQ(Money::fromVariant(h.value(5)), Money::fromInt(30));
+    EXPECT_EQ(h.value(6).toString(), QStringLiteral("Zili çalmayın"));
+    EXPECT_EQ(h.value(7).toString(), QStringLiteral("Moda Cd. 5"));
+    EXPECT_EQ(h.value(8).toInt(), 19);
+    EXPECT_EQ(h.value(9).toInt(), 45);
+    EXPECT_EQ(Money::fromVariant(h.value(10)), Money::fromInt(30));
+    EXPECT_EQ(Money::fromVariant(h.value(11)), Money::fromString(QStringLiteral("2.22")));
+    EXPECT_EQ(Money::fromVariant(h.value(12)), Money::fromString(QStringLiteral("27.78")));
+    // Unknown item and eight-field group dropped; unit price = total / quantity 1.
+    EXPECT_EQ(rows(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_1, ORD_Qty_6 "
+                                  "FROM ORDERS_D WHERE ORD_Sequence = %1 ORDER BY ORD_Sub_Sequence")
+                       .arg(order)),
+              QStringList({QStringLiteral("1|10|P10|2|2"), QStringLiteral("2|11|P11|1|1")}));
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("SELECT ORD_Unit_Price FROM ORDERS_D WHERE ORD_Sequence = ? "
+                                                      "AND ORD_Sub_Sequence = 1"),
+                                       {qlonglong(order)})),
+              Money::fromInt(10));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)}).toInt(),
+              1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT CAL_Telekom_ID, CAL_Port_Number, CAL_Device_Serial, CAL_Call_Type, "
+                                  "CAL_Caller_Customer, CAL_Order_Sequence, CAL_Last_Event, CAL_Hour, CAL_Minute "
+                                  "FROM CALLS")),
+              QStringList{QStringLiteral("05321234567|I|IVR|6|5|%1|ANSWER|18|5").arg(order)});
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TRNSCONTROL")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT CST_Lat FROM CUSTOMERS WHERE CST_Sequence = 5")).toDouble(), 41.25);
+
+    // The same change again finds the order: nothing new, no call, no event.
+    events.clear();
+    const QStringList before = snapshot();
+    peer.pendingChanges = {kNewIvrOrder};
+    const Poll_Result again = Poll_Changes(ctx);
+    EXPECT_EQ(again.Orders_Applied, 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Common_Sequence = ?"), {2000000001}).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CALLS")).toInt(), 1);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)}).toInt(), 2);
+    EXPECT_EQ(before.size(), snapshot().size());
+}
+
+TEST_P(ZestroChangesTest, TypeAndCourierOfServiceOrders)
+{
+    // Without a type the order stays a web change (7) with the courier of its user name; 8 and
+    // 9 get a call and the region's owner; a service customer unknown here is the hot-sale one.
+    const struct {
+        const char* type;
+        const char* customer;
+        int storedType;
+        int calls;
+        bool hotSale;
+        int courier;
+    } cases[] = {
+        {"", "5", 7, 0, false, 7},
+        {"5", "5", 7, 0, false, 7},
+        {"8", "5", 8, 1, false, 7},
+        {"8", "2000000999", 8, 1, true, 0},
+    };
+    int number = 2000000100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + "/" + c.customer);
+        ++number;
+        db().execute(QStringLiteral("DELETE FROM CALLS"));
+        const QString line = QStringLiteral("{CHANGED-ORDER:(%1)&NEW-STATUS:(1)&ORD-CUSTOMER:(%2)&PORTER:(K1)&OTYPE:(%3)"
+                                            "&OCALLER:(0555)}")
+                                 .arg(number)
+                                 .arg(QString::fromLatin1(c.customer), QString::fromLatin1(c.type));
+        ASSERT_FALSE(Manuplate_Order_String(ctx, line).isEmpty());
+        QSqlQuery q = db().query(QStringLiteral("SELECT H.ORH_Type, H.ORH_Porter_Employee, C.CST_Record_Type "
+                                                "FROM ORDERS_H H INNER JOIN CUSTOMERS C ON C.CST_Sequence = H.ORH_Customer "
+                                                "WHERE H.ORH_Common_Sequence = ?"),
+                                 {number});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), c.storedType);
+        EXPECT_EQ(q.value(1).toInt(), c.courier);
+        EXPECT_EQ(q.value(2).toInt() == 2, c.hotSale);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CALLS")).toInt(), c.calls);
+    }
+}
+
+TEST_P(ZestroChangesTest, OnlyTheAppliedLinesAreAcknowledged)
+{
+    peer.pendingChanges = {
+        QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(4)&PORTER:(K1)&DET-CHANGED:(0)}"),
+        QStringLiteral("{CHANGED-ORDER:()&NEW-STATUS:(4)}"),             // no order id
+        QStringLiteral("{CHANGED-ORDER:(50 OR 1=1)&NEW-STATUS:(4)}"),     // not a plain id
+        QStringLiteral("{CHANGED-ORDER:(51)&NEW-STATUS:(12)}"),           // no such status
+        QStringLiteral("{CHANGED-ORDER:(51)&NEW-STATUS:(300)}"),
+        QStringLiteral("{CHANGED-ORDER:(51)&NEW-STATUS:(4;DROP TABLE ORDERS_H)}"),
+        QStringLiteral("{CHANGED-ORDER:(777)&NEW-STATUS:(3)}"),           // unknown here: acknowledged, no change
+        QStringLiteral("{VEHICLE-POSITION:(K1)&LAT:(40,9)&LON:(29.1)&LUT:(2026-03-20 18:00:00)}"),
+        QStringLiteral("{SOMETHING-ELSE:(1)}"),
+    };
+    const Poll_Result result = Poll_Changes(ctx);
+    EXPECT_EQ(result.Lines, 9);
+    EXPECT_EQ(result.Refused, 5);
+    EXPECT_EQ(result.Positions, 1);
+    EXPECT_EQ(result.Acknowledgements, QStringList({QStringLiteral("{sx_orh_order_sequence=50,50}"),
+                                                    QStringLiteral("{sx_orh_order_sequence=777,777}")}));
+    EXPECT_EQ(logged.size(), 5);
+    EXPECT_EQ(peer.pendingChanges.size(), 7); // the refused ones stay to be sent again (and the two others)
+    EXPECT_EQ(events, QStringList{QStringLiteral("status 50 1>4")});
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 50")).toInt(), 4);
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 51")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Porter_Employee FROM ORDERS_H WHERE ORH_Sequence = 50")).toInt(), 7);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = 50")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Sequence = 777")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT EMP_Last_Location_Lat FROM EMPLOYEES WHERE EMP_Sequence = 7")).toDouble(),
+                     40.9);
+}
+
+TEST_P(ZestroChangesTest, TargetTimeChangesOnlyWithADateTime)
+{
+    const struct {
+        const char* target;
+        QDate date;
+        int hour;
+        int minute;
+    } cases[] = {
+        {"", QDate(2026, 3, 20), 21, 30},
+        {"2026-03-22", QDate(2026, 3, 22), 21, 30},
+        {"dün", QDate(2026, 3, 20), 21, 30},
+        {"2026-03-23 20:15:00", QDate(2026, 3, 23), 20, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Target_Hour = 21, ORH_Target_Minute = 30 WHERE ORH_Sequence = 50"));
+        const QString line = QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(1)&TRGT-TIM:(%1)}").arg(QString::fromUtf8(c.target));
+        EXPECT_EQ(Manuplate_Order_String(ctx, line), QStringLiteral("{sx_orh_order_sequence=50,50}"));
+        QSqlQuery q = db().query(QStringLiteral("SELECT ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute FROM ORDERS_H "
+                                                "WHERE ORH_Sequence = 50"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(db().dialect().readDate(q.value(0)), c.date);
+        EXPECT_EQ(q.value(1).toInt(), c.hour);
+        EXPECT_EQ(q.value(2).toInt(), c.minute);
+    }
+}
+
+TEST_P(ZestroChangesTest, OrderValuesAsTheServiceSendsThem)
+{
+    // Delivered: stamped now; collected with an unreadable amount: 0 and one payment of 0;
+    // unknown courier: -1; a position that is no number leaves the customer alone.
+    const QString line = QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(8)&PORTER:(YOK)&TOLL-COLLECTED:(1)"
+                                        "&TOTAL-COLLECTED:(abc)&NEW-LAT:(1 OR 1=1)&NEW-LON:(2)&DET-CHANGED:(1)&ORD-DTLS:()}");
+    EXPECT_FALSE(Manuplate_Order_String(ctx, line).isEmpty());
+    QSqlQuery q = db().query(QStringLiteral("SELECT ORH_Delivery_Date, ORH_Delivery_Hour, ORH_Delivery_Minute, "
+                                            "ORH_Porter_Employee, ORH_Toll_Collected, ORH_Total_Collected, ORH_Grand_Total, "
+                                            "ORH_Order_VAT, ORH_Order_Total FROM ORDERS_H WHERE ORH_Sequence = 50"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(db().dialect().readDate(q.value(0)), now.date());
+    EXPECT_EQ(q.value(1).toInt(), 18);
+    EXPECT_EQ(q.value(2).toInt(), 5);
+    EXPECT_EQ(q.value(3).toInt(), -1);
+    EXPECT_EQ(q.value(4).toInt(), 1);
+    EXPECT_TRUE(Money::fromVariant(q.value(5)).isZero());
+    for (int i = 6; i <= 8; ++i)
+        EXPECT_TRUE(Money::fromVariant(q.value(i)).isZero()) << i;
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = 50")).toInt(), 0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT OPY_Payment FROM OPAYMENTS WHERE OPY_Order_Sequence = 50")).size(), 1);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT CST_Lon FROM CUSTOMERS WHERE CST_Sequence = 5")).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT CST_Lat FROM CUSTOMERS WHERE CST_Sequence = 5")).toDouble(), 0);
+    EXPECT_EQ(logged.size(), 1);
+}
+
+TEST_P(ZestroChangesTest, AFailureAtAnyStatementLeavesEverythingAsBefore)
+{
+    const QString existing = QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(8)&ORD-CUSTOMER:(5)&DET-CHANGED:(1)"
+                                            "&ORD-DTLS:([1,11,0.74,10.00,1,0,0,0,0])&TOLL-COLLECTED:(1)"
+                                            "&TOTAL-COLLECTED:(10)&NEW-LAT:(1)&NEW-LON:(2)}");
+    for (const QString& line : {kNewIvrOrder, existing}) {
+        int statement = 1;
+        for (;; ++statement) {
+            SCOPED_TRACE(statement);
+            breakAt = statement;
+            events.clear();
+            peer.exchanges.clear();
+            peer.pendingChanges = {line};
+            const QStringList before = snapshot();
+            const Poll_Result result = Poll_Changes(ctx);
+            if (result.Orders_Applied == 1)
+                break; // past the last statement
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_TRUE(result.Acknowledgements.isEmpty());
+            EXPECT_EQ(acknowledgementsSent(), QStringList{QStringLiteral("SETCHANGES$${sx_orh_member_sequence=12}")});
+            EXPECT_EQ(peer.pendingChanges, QStringList{line});
+            EXPECT_TRUE(events.isEmpty());
+            ASSERT_LT(statement, 60);
+        }
+        EXPECT_GT(statement, 8);
+        breakAt = 0;
+    }
+}
+
+TEST_P(ZestroChangesTest, CustomerLinesOnlyInMigrateMode)
+{
+    const QString unknown = QStringLiteral("{CHANGED-CUSTOMER:(900)&CMSEQ:(2000000044)&CNAM:(Mehmet)&CADR:(Kadıköy)"
+                                           "&CPAT:(köşe)&CMAIL:(m@x.tr)&CNUM0:( )&CNUM2:(05321112233)&CNUM5:(02161112233)}");
+    peer.pendingChanges = {unknown};
+    Poll_Result result = Poll_Changes(ctx);
+    EXPECT_EQ(result.Customers_Applied, 0);
+    EXPECT_TRUE(result.Acknowledgements.isEmpty());
+
+    ctx.Migrate_Mode = true;
+    result = Poll_Changes(ctx);
+    ASSERT_EQ(result.Customers_Applied, 1);
+    const long made = value(QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Common_Sequence = ?"),
+                            {2000000044})
+                          .toLongLong();
+    ASSERT_GT(made, 0);
+    const QString code = value(QStringLiteral("SELECT CST_Subscriber_Code FROM CUSTOMERS WHERE CST_Sequence = ?"),
+                               {qlonglong(made)})
+                             .toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^M\\.\\d{4,}$")).match(code).hasMatch()) << code.toStdString();
+    EXPECT_EQ(result.Acknowledgements, QStringList{QStringLiteral("{sx_cst_sequence=%1,900,%2}").arg(made).arg(code)});
+    EXPECT_EQ(rows(QStringLiteral("SELECT CST_Name, CST_Region_Code, CST_Live_Status, CST_Record_Type, CST_Bad_Fields "
+                                  "FROM CUSTOMERS WHERE CST_Sequence = %1")
+                       .arg(made)),
+              QStringList{QStringLiteral("Mehmet|R9|128|0|") + QString(32, u'0')});
+    EXPECT_EQ(rows(QStringLiteral("SELECT CLI_Sub_Sequence, CLI_Phone_Number FROM CLIDATA WHERE CLI_Customer_Sequence = %1 "
+                                  "ORDER BY CLI_Sub_Sequence")
+                       .arg(made)),
+              QStringList({QStringLiteral("0|05321112233"), QStringLiteral("1|02161112233")}));
+
+    // A known customer without numbers keeps its numbers and its other columns.
+    db().execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number) "
+                                "VALUES (5, 0, '02120000000')"));
+    EXPECT_FALSE(Manuplate_Customer_String(ctx, QStringLiteral("{CHANGED-CUSTOMER:(5)&CNAM:(Ayşe Y)}")).isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT CST_Name, CST_Subscriber_Code, CST_Region_Code, CST_Live_Status FROM CUSTOMERS "
+                                  "WHERE CST_Sequence = 5")),
+              QStringList{QStringLiteral("Ayşe Y|A5|R1|128")});
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CLIDATA WHERE CLI_Customer_Sequence = 5")).toInt(), 1);
+    // An id that is no plain number is neither applied nor acknowledged.
+    EXPECT_TRUE(Manuplate_Customer_String(ctx, QStringLiteral("{CHANGED-CUSTOMER:(5}{x)&CNAM:(X)}")).isEmpty());
+}
+
+TEST_P(ZestroChangesTest, RepliesThatCarryNoChanges)
+{
+    // Nothing changed: no acknowledgement.
+    Poll_Result result = Poll_Changes(ctx);
+    EXPECT_TRUE(result.Nothing_Changed);
+    EXPECT_TRUE(acknowledgementsSent().isEmpty());
+    // Only positions: an acknowledgement without records.
+    peer.pendingChanges = {QStringLiteral("{VEHICLE-POSITION:(K1)&LAT:(x)&LON:(29.1)&LUT:(dün)}"),
+                           QStringLiteral("{VEHICLE-POSITION:(YOK)&LAT:(1)&LON:(1)&LUT:()}")};
+    result = Poll_Changes(ctx);
+    EXPECT_EQ(result.Positions, 1);
+    EXPECT_EQ(acknowledgementsSent(), QStringList{QStringLiteral("SETCHANGES$${sx_orh_member_sequence=12}")});
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT EMP_Last_Location_Lat FROM EMPLOYEES WHERE EMP_Sequence = 7")).toDouble(), 0);
+    // A failed exchange, or a reply of garbage: nothing applied, nothing acknowledged.
+    peer.exchanges.clear();
+    const QStringList before = snapshot();
+    peer.status = 300;
+    EXPECT_FALSE(Poll_Changes(ctx).Answered);
+    peer.status = 200;
+    peer.stall = true;
+    EXPECT_FALSE(Poll_Changes(ctx).Answered);
+    peer.stall = false;
+    peer.garbage = QByteArray(100000, 'x');
+    result = Poll_Changes(ctx);
+    EXPECT_EQ(result.Orders_Applied, 0);
+    EXPECT_EQ(snapshot(), before);
+    for (const TestZestroPeer::Exchange& e : peer.exchanges)
+        if (e.verb == u"SETCHANGES")
+            EXPECT_EQ(e.text, QStringLiteral("SETCHANGES$${sx_orh_member_sequence=12}"));
+}
+
+ORDOLIN_ENGINE_TESTS(ZestroChangesTest);
+
+} // namespace
