@@ -13,7 +13,9 @@
 #include "FormSendMessage.h"
 #include "FormSketch.h"
 #include "FormSplash.h"
+#include "BooksEnvironment.h"
 #include "ModuleAccounting.h"
+#include "ModuleOrderManuplate.h"
 #include "Intake.h"
 #include "ModuleGeneral.h"
 #include "ModuleScheduler.h"
@@ -41,6 +43,7 @@
 #include "UCRouterInfoMessages.h"
 #include "UCRouterMAIL.h"
 #include "UCRouterZestro.h"
+#include "ZestroSync.h"
 #include "UCSettings.h"
 #include "UCStockList.h"
 #include "UCSystemHealth.h"
@@ -834,6 +837,21 @@ UCRouter* FormCIDMain::makeRouter()
                                          ModulePreferences::Get_Preference(m_ctx.Prefs, 221),
                                          ModulePreferences::Get_Preference(m_ctx.Prefs, 222)};
     auto* webPage = new UCRouterZestro(web, login, m_ctx.Decoded.Autostart_Sonexa);
+    ZestroSync::Environment sync;
+    const int style = m_ctx.Decoded.Application_Style_Index;
+    sync.Application_Style_Index = style;
+    sync.Orders = ModuleOrderManuplate::Creation_Context(m_ctx, &m_ctx.MDGroups);
+    sync.Books = Books_Environment(m_ctx);
+    sync.Quantity_Formula = QStringLiteral("Q=1*2");
+    if (style >= 0 && style < int(m_ctx.Profile.App_Styles.size()) && !m_ctx.Profile.App_Styles[size_t(style)].METHOD.isEmpty())
+        sync.Quantity_Formula = m_ctx.Profile.App_Styles[size_t(style)].METHOD;
+    sync.Undefined_Call_Region = ModulePreferences::Get_Preference(m_ctx.Prefs, 114);
+    sync.Terminal_ID = m_ctx.Terminal_ID;
+    sync.New_Order_Received = [router](long order) { router->host().Web_New_Order(order); };
+    sync.Order_Status_Changed = [router](long order, int oldStatus, int newStatus) {
+        router->host().Web_Status_Changed(order, oldStatus, newStatus);
+    };
+    ZestroSync::Attach(webPage->logic(), std::move(sync));
     router->Host_Router(UCRouter::WebPage, webPage, webPage);
 
     UCRouterFTP::Values ftp;

@@ -1,0 +1,32 @@
+#pragma once
+// Joins the uploads and the incoming changes to the web ordering router: after a login the
+// master data go up (SETAPITYPE, CLRITM, LDYITM, ...), a changed customer goes up in
+// Migrate_Mode, and every queue pass ends with the change cycle (GETCHANGES / SETCHANGES).
+
+#include "ModuleAccounting.h"
+#include "ModuleOrderManuplate.h"
+
+#include <QString>
+#include <functional>
+
+class ZestroRouterLogic;
+
+namespace ZestroSync {
+
+struct Environment {
+    int Application_Style_Index = 0;
+    ModuleOrderManuplate::Order_Creation_Context Orders;
+    ModuleAccounting::Environment Books;
+    QString Quantity_Formula;
+    QString Undefined_Call_Region;
+    QString Terminal_ID;
+    // Raised after a change committed: an order the service made, a status it changed.
+    std::function<void(long order)> New_Order_Received;
+    std::function<void(long order, int oldStatus, int newStatus)> Order_Status_Changed;
+};
+
+// Registers the steps on `router`; the router's connection, transport, accounts and lists are
+// read when a step runs.
+void Attach(ZestroRouterLogic& router, Environment env);
+
+} // namespace ZestroSync
