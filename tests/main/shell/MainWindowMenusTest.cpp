@@ -1,4 +1,5 @@
 #include "FormBackup.h"
+#include "FormDesigner.h"
 #include "FormImport1.h"
 #include "FormImport2.h"
 #include "FormImport3.h"
@@ -618,7 +619,7 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
         const std::vector<Entry_Case> cases = {
             e("Araçlar/Çizelge (Periyodik Siparişler) Oluşturma", "OH", scheduler),
             e("Araçlar/Toplu SMS ve e-posta gönderimi", "OO", bulk),
-            e("Araçlar/Basılı Malzeme Tasarımı", "GG", none),
+            e("Araçlar/Basılı Malzeme Tasarımı", "OO", [&w, isShown] { return isShown(shownWindowOf<FormDesigner>(w)); }),
             e("Araçlar/Salon Krokileri (Tavlo)", "HO", [&w, isShown] { return isShown(shownWindowOf<FormSketch>(w)); }),
             e("Araçlar/Otomatik Program Güncelleme", "OO", [this] { return started.contains(QStringLiteral("updater")); }),
             e("Araçlar/Yedekleme", "OO", [&w, isShown] { return isShown(shownWindowOf<FormBackup>(w)); }),
