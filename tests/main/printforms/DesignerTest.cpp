@@ -1,8 +1,12 @@
+#include "AppSocketPeer.h"
 #include "DesignPage.h"
 #include "DesignerLogic.h"
 #include "cGDIPlus.h"
 #include "FormDesigner.h"
 #include "PdfPrinters.h"
+#include "PrintedPdf.h"
+#include "Printer_Queues.h"
+#include "PrivateCups.h"
 #include "TestDatabase.h"
 #include "UCListSelector.h"
 
@@ -764,3 +768,37 @@ TEST_P(FormDesignerTest, PicturesAndPrintingTheView)
 }
 
 ORDOLIN_ENGINE_TESTS(FormDesignerTest);
+
+namespace {
+
+// The system's queues, the current printer being the one of that name.
+class Named_Queue final : public PrintForms::Printer_Queues
+{
+public:
+    explicit Named_Queue(QString name) : m_name(std::move(name)) {}
+    std::unique_ptr<QPrinter> Current() override { return Open(m_name); }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+TEST(FormDesignerCups, TheViewIsPrintedOnACupsQueue)
+{
+    PrivateCups cups;
+    ASSERT_TRUE(cups.started()) << cups.error().toStdString();
+    AppSocketPeer peer;
+    ASSERT_EQ(cups.addQueue(QStringLiteral("Tasarim"), peer.deviceUri()), QString());
+    FormDesigner::Services s;
+    QStringList messages;
+    s.Inform = [&messages](const QString& text) { messages << text; };
+    s.Printers = [] { return std::unique_ptr<PrintForms::Printer_Access>(new Named_Queue(QStringLiteral("Tasarim"))); };
+    FormDesigner w(nullptr, s);
+    w.printAction()->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    ASSERT_TRUE(peer.waitForJobs(1)) << cups.log().right(3000).toStdString();
+    const QString text = PrintedPdf::text(peer.jobs().first());
+    EXPECT_TRUE(text.contains(QStringLiteral("<Unvanı>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<Gen.Toplam>"))) << text.toStdString();
+}
