@@ -261,17 +261,17 @@ void DesignerLogic::Begin_Open()
 {
     Set_Design_Type(0);
     Clear_Grab();
+    // The empty design belongs to no file: nothing writes it under the old name unasked.
+    m_nameChosen = false;
+    m_defaultEnabled = false;
 }
 
 PrintTemplate::Read_Status DesignerLogic::Open(const QByteArray& bytes, const QString& fileName)
 {
     PrintTemplate::Read_Result r = PrintTemplate::Read(bytes, m_t, PrintTemplate::Reset_To::Default_Design);
     if (!r.status.ok()) {
-        // Half a design is not drawn, and no save writes the empty design under a name
-        // without asking.
+        // Half a design is not drawn.
         Begin_Open();
-        m_nameChosen = false;
-        m_defaultEnabled = false;
         return r.status;
     }
     // The list and the captions are those of the file type's default design.

@@ -93,7 +93,8 @@ public:
     void Set_Flag(int which, bool on);
     static QString Clean_Caption(const QString& typed);
 
-    // Open: the empty type-0 design before the file dialog.
+    // Open: the empty type-0 design before the file dialog. It belongs to no file: no name
+    // counts as chosen and the default command is disabled until a file is read.
     void Begin_Open();
     // Reads the file's bytes over the empty design, resetting the fields to the default design
     // of the file's type. A file read only in part is not kept: the empty design stays, no

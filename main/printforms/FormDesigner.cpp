@@ -340,6 +340,13 @@ bool FormDesigner::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void FormDesigner::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        redraw();
+    QMainWindow::changeEvent(event);
+}
+
 void FormDesigner::Choose_Picture()
 {
     const QString path = m_services.Picture_File_Name

@@ -622,6 +622,30 @@ TEST_P(FormDesignerTest, CloseAfterAChangeAsksForANameBeforeAnyWrite)
     EXPECT_FALSE(w3->isVisible());
 }
 
+TEST_P(FormDesignerTest, ACancelledOpenNeverWritesTheEmptyDesignUnderTheOldName)
+{
+    auto w = open();
+    saveNames << path("KEEP.PVF");
+    w->saveAction()->trigger();
+    ASSERT_TRUE(w->logic().Name_Chosen());
+    const QByteArray kept = w->logic().Bytes();
+    w->fieldList()->item(0)->setCheckState(Qt::Unchecked);
+    // "No" to saving the change, then the open dialog cancelled: the empty design stays.
+    answer = false;
+    w->openAction()->trigger();
+    EXPECT_EQ(w->fieldList()->count(), 0);
+    EXPECT_FALSE(w->defaultAction()->isEnabled());
+    EXPECT_TRUE(w->logic().Changed());
+    // "Kapat" and "Yes" ask for a name instead of writing over KEEP.PVF.
+    answer = true;
+    proposals.clear();
+    w->closeAction()->trigger();
+    EXPECT_EQ(proposals, QStringList{path("KEEP.PVF")});
+    QFile f(path("KEEP.PVF"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
+}
+
 TEST_P(FormDesignerTest, SaveAsksBeforeOverwritingAndOpenReadsBack)
 {
     auto w = open();
