@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace PrintForms {
@@ -396,6 +397,10 @@ DesignerLogic::Default_Result DesignerLogic::Make_Default(Database& db, int type
         return Default_Result::No_Setting;
     ModulePreferences::Preferences prefs;
     ModulePreferences::Load_Preferences(db, prefs);
+    // An update of a missing row would change nothing and say nothing.
+    if (std::none_of(prefs.Preferences_Cache.begin(), prefs.Preferences_Cache.end(),
+                     [setting](const ModulePreferences::Preference_Record& r) { return r.PRF_Sequence == setting; }))
+        return Default_Result::No_Row;
     const std::optional<QString> value = Default_Value(ModulePreferences::Get_Preference(prefs, setting), path);
     if (!value)
         return Default_Result::Bad_Path;

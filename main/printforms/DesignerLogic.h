@@ -128,8 +128,9 @@ public:
     // The setting's new value: the path in place of the stored one, the stored orientation,
     // copies and paper kept. None when the path cannot be stored (a ";" or too long).
     static std::optional<QString> Default_Value(const QString& stored, const QString& path);
-    enum class Default_Result { Written, No_Setting, Bad_Path };
-    // Makes `path` the default template of `type`. Throws DbError.
+    enum class Default_Result { Written, No_Setting, Bad_Path, No_Row };
+    // Makes `path` the default template of `type`; No_Row when the setting's row is missing
+    // (nothing written). Throws DbError.
     static Default_Result Make_Default(Database& db, int type, const QString& path);
 
     // The page as drawn: fields in index order, the moved field on top, the handle square.

@@ -482,6 +482,10 @@ void FormDesigner::Make_Default()
             inform(QStringLiteral("Ürün etiketi şablonlarını varsayılan olarak alan bir ayar yok. Şablonun yolunu "
                                   "305 - 308 numaralı şablon ayarlarından birine girin."));
             break;
+        case DesignerLogic::Default_Result::No_Row:
+            inform(QStringLiteral("%1 numaralı şablon ayarı veritabanında yok; varsayılan şablon belirlenemedi.")
+                       .arg(DesignerLogic::Default_Setting(m_logic.Type())));
+            break;
         case DesignerLogic::Default_Result::Bad_Path:
             inform(QStringLiteral("Bu dosya yolu ayara yazılamaz (\";\" içeriyor ya da çok uzun):\n%1")
                        .arg(m_logic.File_Name()));

@@ -739,6 +739,16 @@ TEST_P(FormDesignerTest, MakeDefaultKeepsTheSlotsOptions)
     QSqlQuery q = db().query(QStringLiteral("SELECT COUNT(*) FROM PREFERENCES WHERE PRF_Sequence = ?"), {309});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
+    // A missing setting row is reported, not passed over.
+    db().execute(QStringLiteral("DELETE FROM PREFERENCES WHERE PRF_Sequence = ?"), {302});
+    messages.clear();
+    auto r = open();
+    r->newAction(2)->trigger();
+    saveNames << path("R.PVF");
+    r->saveAction()->trigger();
+    r->defaultAction()->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("302 numaralı"))) << messages[0].toStdString();
     // "No" writes nothing.
     auto n = open();
     n->newAction(1)->trigger();
