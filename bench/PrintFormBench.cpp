@@ -6,6 +6,7 @@
 //   bench_printforms [rounds]
 //
 // Runs off screen unless a display platform is chosen.
+#include "BareLayoutDrawing.h"
 #include "Interleaved.h"
 #include "PrintLayout.h"
 #include "PrintPainter.h"
@@ -41,24 +42,6 @@ std::vector<Field_Value> slipValues()
     v.push_back({405, 0, QStringLiteral("Atatürk Caddesi No: 12 Daire 4 Çankaya Ankara")});
     v.push_back({411, 0, QStringLiteral("1.250,00")});
     return v;
-}
-
-// The bare drawing of a finished layout: the same texts, fonts and boxes, no layout work.
-void bareDraw(QPainter& p, const Layout& l, double pxPerMm)
-{
-    const double scale = pxPerMm * 25.4 / p.device()->logicalDpiY();
-    p.setPen(Qt::black);
-    for (const Draw_Command& c : l.commands) {
-        if (c.kind == Draw_Command::Kind::Rectangle) {
-            p.drawRect(QRectF(c.box.left() * pxPerMm, c.box.top() * pxPerMm, c.box.width() * pxPerMm,
-                              c.box.height() * pxPerMm));
-        } else if (c.kind == Draw_Command::Kind::Text) {
-            QFont f = Make_Font(c.font);
-            f.setPointSizeF(f.pointSizeF() * scale);
-            p.setFont(f);
-            p.drawText(QPointF(c.box.left() * pxPerMm, c.box.top() * pxPerMm + p.fontMetrics().ascent()), c.text);
-        }
-    }
 }
 
 QByteArray pdfOf(const std::function<void(QPainter&, double)>& draw)
@@ -107,13 +90,13 @@ int main(int argc, char** argv)
         [&] {
             sink += pdfOf([&](QPainter& p, double s) { Paint(p, Draw_Form(slip, values, measure), slip, s); }).size();
         },
-        [&] { sink += pdfOf([&](QPainter& p, double s) { bareDraw(p, fixed, s); }).size(); }, 2));
+        [&] { sink += pdfOf([&](QPainter& p, double s) { Bare_Draw(p, fixed, s); }).size(); }, 2));
     table.add(bench::Compare("order slip, 50 lines with options, to an image", rounds,
         [&] {
             sink += imageOf([&](QPainter& p, double s) { Paint(p, Draw_Form(slip, values, measure), slip, s); })
                         .sizeInBytes();
         },
-        [&] { sink += imageOf([&](QPainter& p, double s) { bareDraw(p, fixed, s); }).sizeInBytes(); }, 2));
+        [&] { sink += imageOf([&](QPainter& p, double s) { Bare_Draw(p, fixed, s); }).sizeInBytes(); }, 2));
 
     // A template with 10 pictures of 240 x 120 pixels.
     PrintTemplate::Template logos = PrintTemplate::Default_Design(1);

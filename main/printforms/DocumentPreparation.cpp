@@ -209,12 +209,17 @@ std::vector<std::vector<Field_Value>> Item_Label_Values(Database& db, const Prep
         rows.push_back(r);
     }
     q = QSqlQuery();
+    // Every row belongs to the one order: its number within the day is looked up once.
+    QString daily;
     for (const Raw& r : rows) {
         const QVariant* c = r.values;
         std::vector<Field_Value> v;
-        const QDate action = c[1].isNull() ? QDate() : db.dialect().readDate(c[1]);
+        if (daily.isNull()) {
+            const QDate action = c[1].isNull() ? QDate() : db.dialect().readDate(c[1]);
+            daily = QString::number(Get_Daily_Order_Sequence(db, action, order));
+        }
         add(v, 701, 0, text(c[0]));
-        add(v, 702, 0, QString::number(Get_Daily_Order_Sequence(db, action, order)));
+        add(v, 702, 0, daily);
         add(v, 703, 0, shortDate(db, c[1]));
         add(v, 704, 0, clock(c[2], c[3]));
         add(v, 705, 0, shortDate(db, c[4]));
@@ -379,6 +384,10 @@ Prepared_Values Bill_Info_Values(Database& db, const Preparation_Context& ctx, l
                       const Money debit = Money::fromVariant(l.value(4));
                       const Money credit = Money::fromVariant(l.value(5));
                       balance += debit - credit;
+                      // Values past the renderer's limit are never drawn: only the balance
+                      // goes on.
+                      if (v.size() >= size_t(kMaxValues))
+                          return;
                       const QString what = text(l.value(1)) == QLatin1String("ORDER_REALIZATION")
                                                ? shortDate(db, l.value(0)) + QStringLiteral(" . ") + text(l.value(3))
                                                : text(l.value(2));

@@ -4,6 +4,7 @@
 #include "CallWindows.h"
 #include "DbError.h"
 #include "FormBackup.h"
+#include "FormDesigner.h"
 #include "FormImport1.h"
 #include "FormImport2.h"
 #include "FormImport3.h"
@@ -425,7 +426,7 @@ void FormCIDMain::buildMenus()
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Araçlar"));
     entry(tools, Menu_Entry::Scheduler, [this] { Open_Scheduler(); }, true);
     entry(tools, Menu_Entry::Send_Message, [this] { Open_Send_Message(); }, true);
-    entry(tools, Menu_Entry::Designer, none, false);
+    entry(tools, Menu_Entry::Designer, [this] { Open_Designer(); }, true);
     entry(tools, Menu_Entry::Sketch, [this] { Open_Sketch(); }, true);
     tools->addSeparator();
     entry(tools, Menu_Entry::Updater, [this] { Start_Updater(); }, true);
@@ -509,6 +510,15 @@ void FormCIDMain::Open_Send_Message()
     env.today = now().date();
     env.gateway = ModuleKobiKom::Gateway_From_Settings(m_ctx.Settings, m_ctx.settingsGroup(), m_ctx.Data_Folder);
     auto* form = new FormSendMessage(env, m_ctx.Prefs, this);
+    form->setWindowFlag(Qt::Window);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    form->activateWindow();
+}
+
+void FormCIDMain::Open_Designer()
+{
+    auto* form = new FormDesigner(&m_ctx.db(), {}, this);
     form->setWindowFlag(Qt::Window);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();

@@ -161,6 +161,7 @@ public:
     void Start_Updater();
     void Export_Categories();
     void Open_Sketch();
+    void Open_Designer();
     void Show_About();
 
 protected:

@@ -98,6 +98,20 @@ int Round_Half_Even(double mm)
     return int(std::nearbyint(mm));
 }
 
+QRectF Picture_Box(const Template_Field& f, int pictureWidth, int pictureHeight)
+{
+    const double w = f.Width, h = f.Height, pw = pictureWidth, ph = pictureHeight;
+    int dw, dh;
+    if (ph < pw) {
+        dw = Round_Half_Even(w);
+        dh = Round_Half_Even(w * ph / pw);
+    } else {
+        dh = Round_Half_Even(h);
+        dw = Round_Half_Even(h * pw / ph);
+    }
+    return QRectF(f.Left + Round_Half_Even((w - dw) / 2), f.Top + Round_Half_Even((h - dh) / 2), dw, dh);
+}
+
 namespace {
 
 Font_Style fontOf(const Template_Field& f)
@@ -150,18 +164,9 @@ public:
         const PrintTemplate::Picture& pic = m_t.Pictures[size_t(f.Image_Index)];
         if (!pic || pic->Width() <= 0 || pic->Height() <= 0)
             return;
-        const double w = f.Width, h = f.Height, pw = pic->Width(), ph = pic->Height();
-        int dw, dh;
-        if (ph < pw) {
-            dw = Round_Half_Even(w);
-            dh = Round_Half_Even(w * ph / pw);
-        } else {
-            dh = Round_Half_Even(h);
-            dw = Round_Half_Even(h * pw / ph);
-        }
         Draw_Command c;
         c.kind = Draw_Command::Kind::Picture;
-        c.box = QRectF(left + Round_Half_Even((w - dw) / 2), top + Round_Half_Even((h - dh) / 2), dw, dh);
+        c.box = Picture_Box(f, pic->Width(), pic->Height()).translated(left - f.Left, top - f.Top);
         c.slot = f.Image_Index;
         c.field = index;
         m_layout.commands.push_back(std::move(c));

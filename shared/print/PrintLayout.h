@@ -92,6 +92,11 @@ std::vector<QString> Break_Lines(const PrintTemplate::Template_Field& field, con
 // Whole millimetres, halves to the even neighbour.
 int Round_Half_Even(double mm);
 
+// Where a picture of that many pixels goes in a picture field's box: the box's width (a wide
+// picture) or height kept, the proportions kept, centred, in whole millimetres. The sizes are
+// above 0.
+QRectF Picture_Box(const PrintTemplate::Template_Field& field, int pictureWidth, int pictureHeight);
+
 // A document drawn from a template and its values: the detail area anchored at the last
 // selected 407 field, later fields moved by its shift, rows pushed down by wrapped rows.
 // Values beyond the 1024th are ignored. A picture field draws its slot when the template holds

@@ -1,6 +1,7 @@
 #include "FormBackup.h"
 #include "FormMDispatchCreate.h"
 #include "UCMassDispatchs.h"
+#include "FormDesigner.h"
 #include "FormImport1.h"
 #include "FormImport2.h"
 #include "FormImport3.h"
@@ -664,7 +665,7 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
         const std::vector<Entry_Case> cases = {
             e("Araçlar/Çizelge (Periyodik Siparişler) Oluşturma", "OH", scheduler),
             e("Araçlar/Toplu SMS ve e-posta gönderimi", "OO", bulk),
-            e("Araçlar/Basılı Malzeme Tasarımı", "GG", none),
+            e("Araçlar/Basılı Malzeme Tasarımı", "OO", [&w, isShown] { return isShown(shownWindowOf<FormDesigner>(w)); }),
             e("Araçlar/Salon Krokileri (Tavlo)", "HO", [&w, isShown] { return isShown(shownWindowOf<FormSketch>(w)); }),
             e("Araçlar/Otomatik Program Güncelleme", "OO", [this] { return started.contains(QStringLiteral("updater")); }),
             e("Araçlar/Yedekleme", "OO", [&w, isShown] { return isShown(shownWindowOf<FormBackup>(w)); }),

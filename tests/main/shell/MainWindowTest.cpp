@@ -1,5 +1,6 @@
 #include "FormBackup.h"
 #include "FormCIDMain.h"
+#include "FormDesigner.h"
 #include "FormImport1.h"
 #include "FormImport2.h"
 #include "FormImport3.h"
@@ -584,8 +585,15 @@ TEST_P(MainWindowDb, MenusOfTheDataAndToolsMenus)
     // The orders export is not part of this program.
     w.menuEntry(Menu_Entry::Export_Orders)->trigger();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Modül yüklü değil")});
-    // Windows that are not part of this program yet stay disabled.
-    EXPECT_FALSE(w.menuEntry(Menu_Entry::Designer)->isEnabled());
+    // The template designer opens beside the main window on the invoice design.
+    ASSERT_TRUE(w.menuEntry(Menu_Entry::Designer)->isEnabled());
+    w.menuEntry(Menu_Entry::Designer)->trigger();
+    auto* designer = w.findChild<FormDesigner*>();
+    ASSERT_NE(designer, nullptr);
+    EXPECT_TRUE(designer->isVisible());
+    EXPECT_TRUE(designer->isWindow());
+    EXPECT_EQ(designer->windowTitle(), QStringLiteral("Basılı malzeme tasarımı : Fatura tasarımı"));
+    designer->close();
     // The spreadsheet imports open beside the main window.
     ASSERT_TRUE(w.menuEntry(Menu_Entry::Import_Customers_Excel)->isEnabled());
     w.menuEntry(Menu_Entry::Import_Customers_Excel)->trigger();
