@@ -4,8 +4,13 @@
 #include "DineInLogic.h"
 #include "HandheldFixture.h"
 #include "TavloContext.h"
+#include "TerminalHttpServer.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLocale>
+#include <QProcess>
+#include <QTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <functional>
@@ -459,6 +464,66 @@ TEST_P(HandheldExecutionTest, KitchenDisplayListsSentOrdersAndTheLinesOfOne)
     kitchen = get("/WSL?ORD=6x").page;
     EXPECT_TRUE(kitchen.contains(QStringLiteral("ORD=60'><div style='float:bottom;height:64px; margin-bottom:8px; "
                                                 "border-radius:6px;background:blue;'>")));
+}
+
+// A browser walks the pages over HTTP: the page script, the code page of the login form and
+// the pages' links and calls working together.
+TEST_P(HandheldExecutionTest, ABrowserWalksFromLoginToExecution)
+{
+    for (const char* program : {"/usr/bin/chromedriver", "/usr/bin/chromium"})
+        ASSERT_TRUE(QFile::exists(QString::fromLatin1(program)))
+            << program << " is missing: scripts/deps.sh test installs chromium-driver and python3-selenium";
+    QFile::remove(icons.filePath(QStringLiteral("TvtRes-Scripts.js")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HANDHELD_SCRIPT), icons.filePath(QStringLiteral("TvtRes-Scripts.js"))));
+    TerminalHttpServer http(
+        icons.path() + QLatin1Char('/'),
+        [this](const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request) {
+            return server->Handle(route, request);
+        },
+        [](const QString&, const QString&) {});
+    TerminalHttpServer::Limits limits;
+    limits.port = 0;
+    QString error;
+    ASSERT_TRUE(http.start(limits, &error)) << error.toStdString();
+
+    QTemporaryDir profileFolder;
+    QProcess walk;
+    walk.setProcessChannelMode(QProcess::MergedChannels);
+    QEventLoop loop;
+    QObject::connect(&walk, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&walk, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Ayşe types her name: the form sends it in the page's code page.
+    walk.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(HANDHELD_WALK), QString::number(http.port()), QStringLiteral("Ayşe"),
+                QStringLiteral("gül 1"), profileFolder.path()});
+    guard.start(120 * 1000);
+    loop.exec();
+    if (walk.state() != QProcess::NotRunning) {
+        walk.kill();
+        walk.waitForFinished();
+    }
+    const QString output = QString::fromUtf8(walk.readAll());
+    ASSERT_TRUE(output.contains(QStringLiteral("WALK-OK"))) << output.toStdString();
+    http.stop();
+
+    const qint32 order = active();
+    ASSERT_GT(order, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Operator FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 1);
+    QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_2 FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                             {order});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 7);
+    EXPECT_EQ(q.value(1).toDouble(), 2);
+    EXPECT_FALSE(q.next());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT OPR_Description FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {order})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("Soğansız"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0);
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldExecutionTest);
