@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "DineInLogic.h"
 #include "HandheldFixture.h"
+#include "LockWaits.h"
 #include "TavloContext.h"
 #include "TerminalHttpServer.h"
 
@@ -11,9 +12,11 @@
 #include <QLocale>
 #include <QProcess>
 #include <QTimer>
+#include <atomic>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -75,6 +78,8 @@ protected:
         services.Statement_Hook = [this] {
             if (++statements == failAt)
                 throw DbError(QStringLiteral("kesildi"));
+            if (onStatement)
+                onStatement(statements);
         };
         server->Set_Services(std::move(services));
         cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
@@ -154,6 +159,7 @@ protected:
     std::vector<std::function<void()>> queued;
     int statements = 0;
     int failAt = 0;
+    std::function<void(int statement)> onStatement;
 };
 
 TEST_P(HandheldExecutionTest, ExecutionWritesLinesOptionsTotalsAndStatus)
@@ -340,6 +346,63 @@ TEST_P(HandheldExecutionTest, AFailureAtAnyStatementOfTheExecutionChangesNothing
     EXPECT_TRUE(completed);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES")), 1);
+}
+
+// The point of sale saving the order while a handheld executes it: it waits for the execution
+// (checked and written under one lock), then adds its line to the executed ones.
+TEST_P(HandheldExecutionTest, AnotherTerminalWritingDuringTheExecutionWaitsForIt)
+{
+    const qint32 order = fillBasket();
+    auto observer = testDb().openAnother();
+    std::atomic<bool> started{false}, go{false}, done{false};
+    std::atomic<qint64> backend{0};
+    std::string failure;
+    std::thread other([&] {
+        try {
+            // Opened before the execution begins: on the embedded engine opening waits for a writer.
+            auto connection = testDb().openAnother();
+            backend = LockWaits::backendOf(*connection);
+            started = true;
+            LockWaits::waitUntil([&] { return go.load(); }, [] { return false; });
+            TransactionScope tx(*connection);
+            connection->scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                   + connection->dialect().rowLockClause(),
+                               {order});
+            connection->execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
+                                               "ORD_Qty_2, ORD_Unique_Identifier) VALUES (?, 9, 8, 1, 77)"),
+                                {order});
+            tx.commit();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        started = true;
+        done = true;
+    });
+    LockWaits::waitUntil([&] { return started.load(); }, [] { return false; });
+    bool waited = false;
+    // The fourth statement comes after the check against the loaded lines.
+    onStatement = [&](int statement) {
+        if (statement != 4)
+            return;
+        go = true;
+        const bool sqlite = testDb().engine() == Engine::Sqlite;
+        waited = LockWaits::waitUntil(
+            [&] { return (sqlite || backend != 0) && LockWaits::waiting(testDb(), *observer, backend); },
+            [&] { return done.load(); });
+    };
+    const QString reply = execute();
+    onStatement = {};
+    other.join();
+    EXPECT_TRUE(reply.contains(QStringLiteral("Salon ve Masalar")));
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(failure, std::string());
+    QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Sub_Sequence FROM ORDERS_D WHERE ORD_Sequence = ? "
+                                            "ORDER BY ORD_Sub_Sequence"),
+                             {order});
+    QList<int> subs;
+    while (q.next())
+        subs << q.value(0).toInt();
+    EXPECT_EQ(subs, QList<int>({1, 2, 9}));
 }
 
 TEST_P(HandheldExecutionTest, AFreshTableLeftIsFreedOnlyWhileItsBillIsUntouched)
