@@ -21,8 +21,9 @@
 
 class Database;
 
-// The handheld server's page handlers: the login with its cookie and its refusals, and the
-// pages over the lounges-and-tables model. UI thread; the caller's connection and model.
+// The handheld server's page handlers: the login with its cookie and its refusals, the pages
+// over the lounges-and-tables model, the table's basket and its execution over the order, and
+// the kitchen display. UI thread; the caller's connection and model.
 // A handler that fails writes one line to the error log and answers an empty page (the
 // server then sends its problem page).
 class ModuleTerminalServer
