@@ -11,7 +11,8 @@ TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-d
  libclang-rt-14-dev clang libwmf-bin fonts-urw-base35 zbar-tools fonts-dejavu-core fonts-liberation libgif-dev
  qt6-image-formats-plugins tigervnc-standalone-server tigervnc-tools xauth openbox x11-utils iproute2 procps
  unzip python3 python3-aiosmtpd python3-openpyxl python3-xlwt openssl stress-ng
- cups-daemon cups-client cups-ipp-utils"
+ cups-daemon cups-client cups-ipp-utils
+ chromium-driver python3-selenium apache2-utils slowhttptest"
 # chromium: the map window of the location boxes ("--app=" window).
 RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools openbox fonts-dejavu-core fonts-liberation qt6-image-formats-plugins
  chromium postgresql-client"

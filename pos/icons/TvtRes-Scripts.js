@@ -92,10 +92,14 @@ function SelectBasketNode(node) {
 function BasketOperation(code, table, node) {
   var op = code == 0 ? 'DEC' : code == 1 ? 'INC' : 'DEL';
   request('/BASKETOPERATION?OP=' + op + '&TABLE=' + table + '&NODE=' + node, function (text) {
+    // word, node, count, row total, basket total
     var f = text.split('\t');
-    if (op == 'DEL') { var r = el('BN-' + node); if (r) r.style.display = 'none'; }
-    if (f.length > 0 && el('QTY-' + node)) el('QTY-' + node).innerHTML = f[0];
-    if (f.length > 1 && el('LTT-' + node)) el('LTT-' + node).innerHTML = f[1];
-    if (f.length > 2 && el('FooterTotal')) el('FooterTotal').innerHTML = f[2];
+    if (f.length < 5) return;
+    if (f[0] == 'NOD-DELETED') { var r = el('BN-' + node); if (r) r.style.display = 'none'; }
+    if (f[0] == 'QTY-UPDATED') {
+      if (el('QTY-' + node)) el('QTY-' + node).innerHTML = f[2];
+      if (el('LTT-' + node)) el('LTT-' + node).innerHTML = f[3];
+    }
+    if (el('FooterTotal')) el('FooterTotal').innerHTML = f[4];
   });
 }

@@ -1,8 +1,10 @@
 #include "FormHttpServer.h"
 
+#include "DineInLogic.h"
 #include "ModuleTerminalServer.h"
 #include "SettingsStore.h"
 #include "TavloContext.h"
+#include "TavloOrderPrinting.h"
 #include "TerminalHttpServer.h"
 #include "TerminalServerLog.h"
 
@@ -96,6 +98,14 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(par
         m_ctx.db(), m_ctx.Lounges, m_ctx.Tree, m_ctx.Profile, m_ctx.POS, m_ctx.Icon_Folder, m_ctx.Data_Folder,
         [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); },
         [] { return QDateTime::currentDateTime(); });
+    ModuleTerminalServer::Services services;
+    services.Open_Table_Bill = [this](const QString& tableCode, const QDateTime& now) {
+        const DineInLogic::Opened_Bill bill = DineInLogic::Open_Table_Bill(m_ctx, tableCode, now);
+        return ModuleTerminalServer::Services::Opened_Bill{bill.Order, bill.Created};
+    };
+    if (auto* printing = dynamic_cast<TavloOrderPrinting*>(m_ctx.Order_Printing))
+        services.Printing = printing->Terminal_Printing();
+    m_pages->Set_Services(std::move(services));
     m_pages->InitializeServer();
     m_server = new TerminalHttpServer(
         m_ctx.Icon_Folder,

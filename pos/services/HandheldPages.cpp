@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <iterator>
 
 namespace HandheldPages {
 
@@ -527,6 +528,96 @@ QString Table_Statuses(const ModuleLounges::Lounges& lounges)
         loungeLines += QLatin1Char('\r');
     }
     return loungeLines + tableLines;
+}
+
+QString Refusal_Page(const QString& user, const QString& table, const QString& reason, const QString& scriptTag)
+{
+    // The keys were checked as digits by the caller; escaped all the same.
+    const QString u = Html_Escape(user);
+    const QString t = Html_Escape(table);
+    return Page_Head + Body_Style + QStringLiteral("</STYLE>") + scriptTag
+           + QStringLiteral("</script></HEAD><BODY><table width=100% height=100% border=0><tr><td align=center "
+                            "valign=center><img src='TvtRes-Attention.png'/><br/><br/>")
+           + Html_Escape(reason) + QStringLiteral("<br/><br/><a href='/OPENBASKET?USER=") + u + QStringLiteral("&TABLE=")
+           + t + QStringLiteral("'>Sepete Dön</a><br/><br/><a href='/TABLESELECT?USER=") + u
+           + QStringLiteral("&CLRBASKET=") + t
+           + QStringLiteral("'>Sepeti Boşalt ve Masalara Dön</a></td></tr></table></BODY></HTML>");
+}
+
+QString Kitchen_Type_Label(int type)
+{
+    static const char* const labels[] = {"Paket", "Masa Servis", "Paket (SS)", "Paket (YS)", "Paket (Çizelge)",
+                                         "Paket (YM)", "Paket (SS)"};
+    return type >= 0 && type < int(std::size(labels)) ? QString::fromUtf8(labels[type]) : QString();
+}
+
+namespace {
+
+QString Two(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString Decimal_Text(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
+
+} // namespace
+
+QString Kitchen_Page(const std::vector<Kitchen_Order>& orders, qint32 selected, const std::vector<Kitchen_Line>& lines,
+                     const QString& scriptTag)
+{
+    QString list = QStringLiteral("<table border=0 cellspacing='0' cellpadding='0' width='100%'>");
+    int i = 0;
+    for (const Kitchen_Order& o : orders) {
+        const QString number = QString::number(o.Sequence);
+        list += QStringLiteral("<a href='/WSL?ORD=") + number
+                + QStringLiteral("'><div style='float:bottom;height:64px; margin-bottom:8px; border-radius:6px;background:")
+                + (o.Sequence == selected ? QStringLiteral("blue") : QStringLiteral("#000"))
+                + QStringLiteral(";'><div style='float:left;width:60px;text-align:center;font-size:32;font-weight:bold;'>")
+                + QString::number(++i)
+                + QStringLiteral("</div><div style='float:left;width:8px;height:100%;border-left:1px solid #fff;'></div>"
+                                 "<div style='float:bottom;padding:4px;text-align:left;'>")
+                + Two(o.Hour) + QLatin1Char(':') + Two(o.Minute) + QStringLiteral("<br/>#") + number
+                + QStringLiteral(" <br/> ")
+                + Html_Escape(o.Table_Description.isEmpty() ? Kitchen_Type_Label(o.Type) : o.Table_Description)
+                + QStringLiteral("</div></div></a>");
+    }
+    list += QStringLiteral("</table>");
+
+    QString detail = QStringLiteral("<table border=0 cellspacing='0' cellpadding='0' width='100%'>");
+    int j = 0;
+    for (const Kitchen_Line& l : lines) {
+        detail += QStringLiteral("<div style='float:bottom; margin-bottom:10px;margin-top:10px; border-radius:6px;'>"
+                                 "<table border=0 width=100%><tr style='font-size:20px;'><td valign=top width=5%>")
+                  + QString::number(++j) + QStringLiteral("</font></td><td valign=top width=70%>")
+                  + Html_Escape(l.Description);
+        for (const QString& option : l.Options)
+            detail += QStringLiteral("<br/>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;- ") + Html_Escape(option);
+        detail += QStringLiteral("</td>");
+        detail += l.Portion_Unit ? QStringLiteral("<td valign=top width=10% align=right>") + Decimal_Text(l.Quantity_1, 1)
+                                       + QStringLiteral(" Por</td>")
+                                 : QStringLiteral("<td valign=top width=10% align=left>&nbsp;</td>");
+        detail += QStringLiteral("<td valign=top width=3% align=center>x</td><td valign=top width=5% align=left>")
+                  + Decimal_Text(l.Quantity_2, 0)
+                  + QStringLiteral("</td><td width=5% align=right>&nbsp;</td></tr></table></div>");
+    }
+    detail += QStringLiteral("</table>");
+
+    return QStringLiteral("<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; charset=windows-1254'>"
+                          "<STYLE>body {background: #000;font: 20px/26px Tahoma, Arial, Geneva, sans-serif;;color: "
+                          "#FFF;padding:0px;margin:0px;} a { color:white; text-decoration:none;}</STYLE>")
+           + scriptTag
+           + QStringLiteral("</script></HEAD><BODY><table border=0 cellspacing='5' cellpadding='5' width='100%' "
+                            "height='100%'><tr height='35' style='font-size:24px; font-weight:bold;'>"
+                            "<td align='center' bgcolor='red'>BEKLEYEN SİPARİŞLER</td>"
+                            "<td align='center' bgcolor='red'>SİPARİŞ DETAYI</td></tr><tr height='100%'>"
+                            "<td width='30%' align='center' valign='top' bgcolor='black'>")
+           + list + QStringLiteral("</td><td align='left' valign='top' bgcolor='black'>") + detail
+           + QStringLiteral("</td></tr></table></BODY></HTML>");
 }
 
 } // namespace HandheldPages

@@ -78,6 +78,31 @@ struct Basket_Row {
 QString Basket_Page(const QString& user, const QString& table, bool changed, const std::vector<Basket_Row>& rows,
                     const Footer_Data& footer, const QString& scriptTag);
 
+// The page that answers an execution the server refused: the reason, a way back to the
+// basket and one that leaves the table (dropping the basket).
+QString Refusal_Page(const QString& user, const QString& table, const QString& reason, const QString& scriptTag);
+
+// The kitchen display ("/WSL"): the orders sent to the kitchen and the lines of one of them.
+struct Kitchen_Order {
+    qint32 Sequence = 0;
+    int Type = 0;
+    int Hour = 0;
+    int Minute = 0;
+    QString Table_Description; // empty: the order has no table
+};
+struct Kitchen_Line {
+    QString Description; // the item's, or its code when the item is gone
+    QStringList Options;
+    bool Portion_Unit = false;
+    double Quantity_1 = 0;
+    double Quantity_2 = 0;
+};
+// The label of an order without a table by its type; empty for types the list has none for.
+QString Kitchen_Type_Label(int type);
+// `selected` is highlighted in the list when listed; `lines` are its lines in order.
+QString Kitchen_Page(const std::vector<Kitchen_Order>& orders, qint32 selected, const std::vector<Kitchen_Line>& lines,
+                     const QString& scriptTag);
+
 // The plain-text statuses of "/GETTABLESTATUSES": one line per used lounge slot, then one per
 // table of those lounges.
 QString Table_Statuses(const ModuleLounges::Lounges& lounges);

@@ -3,13 +3,15 @@
 #include "Database.h"
 #include "DbError.h"
 #include "HandheldPages.h"
+#include "LineIdentifiers.h"
+#include "TableOperations.h"
 #include "TerminalServerLog.h"
 
 #include <QFile>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges,
                                            const ModuleItemTree::Item_Tree& tree,
@@ -79,7 +81,7 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRou
         return {HandheldPages::Login_Page(false, m_scriptTag), "-"};
     }
     if (c == QLatin1String("/WSL"))
-        return {}; // the kitchen display is not served by this version
+        return {BuildWorkShopListPage(route.query), {}};
     // Every other page needs the cookie of the user its query names.
     if (!Logged_In(route, request))
         return {HandheldPages::Login_Page(false, m_scriptTag), {}};
@@ -97,6 +99,10 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRou
         return {BuilItemsPage(route.query, request.client), {}};
     if (c == QLatin1String("/OPENITEM"))
         return {BuilOpenItemPafe(route.query), {}};
+    if (c == QLatin1String("/EXECUTEORDER"))
+        return {ExecuteOrder(route.query, request.client), {}};
+    if (c == QLatin1String("/PRINTFICHE"))
+        return {PrintOrderFiche(route.query, request.client), {}};
     return {};
 }
 
@@ -135,7 +141,7 @@ QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QStrin
         HttpRequestRoute::Fixed_Value(query, QStringLiteral("CLRBASKET="), 7, QString()), m_lounges);
     try {
         if (cleared.first >= 0)
-            ClearBAsketAndOrder(m_lounges[size_t(cleared.first)].Tables[size_t(cleared.second)].Code);
+            ClearBAsketAndOrder(m_lounges[size_t(cleared.first)].Tables[size_t(cleared.second)].Code, true);
         ModuleLounges::Refresh_Table_States(m_db, m_lounges);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("BuildTablesPage"), 0, e.what());
@@ -417,7 +423,7 @@ void ModuleTerminalServer::SaveToBasket(const ModuleOrderHandler::Order_Line& li
                   line.List_Price.toVariant(), line.Unit_Price.toVariant(), double(line.Qty_1), double(line.Qty_2),
                   line.Net_Amount.toVariant(), line.VAT_Amount.toVariant(), line.Discount_Amount.toVariant(),
                   line.Gross_Amount.toVariant(), line.Discount_Ratio, checks,
-                  QRandomGenerator::global()->bounded(2000000001)});
+                  LineIdentifiers::Next_Line_Identifier()});
 }
 
 const ModuleItemTree::Tree_Item* ModuleTerminalServer::FindItemNode(qint32 sequence) const
@@ -468,15 +474,79 @@ QString ModuleTerminalServer::BuildOpenBasketPage(const QString& query)
     }
 }
 
-void ModuleTerminalServer::ClearBAsketAndOrder(const QString& tableCode)
+void ModuleTerminalServer::ClearBAsketAndOrder(const QString& tableCode, bool alsoOrder)
 {
+    // Under the floor's lock, as a bill is opened: the floor never sees a table named by a bill
+    // that is going.
+    TransactionScope tx(m_db, alsoOrder ? QString::fromLatin1(TableOperations::kFloorLock) : QString());
     m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+    const auto opened = m_opened.constFind(tableCode);
+    if (alsoOrder && opened != m_opened.constEnd()) {
+        const qint32 order = opened->Order;
+        const QVariant status = m_db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                                + m_db.dialect().rowLockClause(),
+                                            {order});
+        // Only a bill never sent, still named by the table and with the lines it was made with.
+        if (status.isValid() && status.toInt() == 0 && TableOperations::Stored_Active_Order(m_db, tableCode) == order
+            && Order_Lines_Fingerprint(order) == opened->Lines) {
+            m_db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {order});
+            m_db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {order});
+            m_db.execute(QStringLiteral("DELETE FROM ORDERS_H WHERE ORH_Sequence = ?"), {order});
+            m_db.execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = ? AND "
+                                        "TBL_Active_Order = ?"),
+                         {tableCode, order});
+        }
+    }
+    tx.commit();
+    m_loaded.remove(tableCode);
+    if (alsoOrder)
+        m_opened.remove(tableCode);
+}
+
+QString ModuleTerminalServer::Order_Lines_Fingerprint(qint32 order)
+{
+    QString text;
+    const auto add = [&text](const QSqlQuery& q, int columns) {
+        for (int i = 0; i < columns; ++i)
+            text += q.value(i).toString() + QLatin1Char('\t');
+        text += QLatin1Char('\n');
+    };
+    QSqlQuery d = m_db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                            "ORD_Unique_Identifier, ORD_Qty_1, ORD_Qty_2, ORD_Unit_Price, "
+                                            "ORD_Total_Price, ORD_Total_Discount, ORD_Detail_Status FROM ORDERS_D "
+                                            "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence, ORD_Unique_Identifier"),
+                             {order});
+    while (d.next())
+        add(d, 10);
+    d.finish();
+    QSqlQuery o = m_db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index, "
+                                            "OPR_Description FROM OPROPERTIES WHERE OPR_Order_Sequence = ? "
+                                            "ORDER BY OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
+                             {order});
+    while (o.next())
+        add(o, 4);
+    return text;
 }
 
 void ModuleTerminalServer::PeekOrder(const QString& tableCode, const QString& client)
 {
-    TransactionScope tx(m_db);
     // Another visit to the table must not drop what was added and not yet sent.
+    if (CheckBasket(tableCode).Changed)
+        return;
+    bool created = false;
+    if (m_services.Open_Table_Bill) {
+        // A free table (no bill, or a closed or missing one) gets its bill as the floor makes it.
+        const qint32 active = TableOperations::Stored_Active_Order(m_db, tableCode);
+        const int status = active > 0 ? TableOperations::Order_Status(m_db, active) : -1;
+        if (active == 0 || (active > 0 && (status < 0 || status >= 8))) {
+            const Services::Opened_Bill bill = m_services.Open_Table_Bill(tableCode, m_clock());
+            if (bill.Created && bill.Order > 0) {
+                created = true;
+                m_opened.insert(tableCode, {bill.Order, Order_Lines_Fingerprint(bill.Order)});
+            }
+        }
+    }
+    TransactionScope tx(m_db);
     if (CheckBasket(tableCode).Changed)
         return;
     QSqlQuery h = m_db.query(QStringLiteral("SELECT TBL_Active_Order, TBL_Description, ORH_Porter_Employee FROM TABLEDEFS "
@@ -485,6 +555,7 @@ void ModuleTerminalServer::PeekOrder(const QString& tableCode, const QString& cl
     m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
     if (!h.next() || h.value(0).toInt() < 1) {
         tx.commit();
+        m_loaded.remove(tableCode);
         return;
     }
     const qint32 order = h.value(0).toInt();
@@ -536,7 +607,298 @@ void ModuleTerminalServer::PeekOrder(const QString& tableCode, const QString& cl
                       total.toVariant(), v(11), lineChecks, v(19), v(13), v(14), v(15),
                       v(16), v(17), v(18)});
     }
+    const QString loadedLines = Order_Lines_Fingerprint(order);
     tx.commit();
-    m_log(client, QStringLiteral("Adisyon düzenleniyor : \"") + description + QStringLiteral("\" (")
-                      + QString::number(order) + QStringLiteral(")"));
+    m_loaded.insert(tableCode, {order, loadedLines});
+    m_log(client, (created ? QStringLiteral("Adisyon açıldı : \"") : QStringLiteral("Adisyon düzenleniyor : \""))
+                      + description + QStringLiteral("\" (") + QString::number(order) + QStringLiteral(")"));
+}
+
+void ModuleTerminalServer::Hook() const
+{
+    if (m_services.Statement_Hook)
+        m_services.Statement_Hook();
+}
+
+void ModuleTerminalServer::Queue(std::function<void()> task)
+{
+    std::weak_ptr<int> life = m_life;
+    auto guarded = [life, task = std::move(task)] {
+        if (life.lock())
+            task();
+    };
+    if (m_services.Defer)
+        m_services.Defer(std::move(guarded));
+    else
+        QTimer::singleShot(0, std::move(guarded));
+}
+
+QString ModuleTerminalServer::ExecuteOrder(const QString& query, const QString& client)
+{
+    const Page_Keys k = Read_Page_Keys(query);
+    if (k.Table_Code.isEmpty())
+        return {};
+    const QString description = m_lounges[size_t(k.Slot.first)].Tables[size_t(k.Slot.second)].Description;
+    Poke_Result r;
+    try {
+        r = PokeOrder(k.Table_Code, m_users.at(k.User).EMP_Sequence, client);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("ExecuteOrder"), 0, e.what());
+        return {};
+    }
+    if (r.Outcome != Poke_Outcome::Written) {
+        // The basket stays: nothing the waiter entered is lost, nothing stored is overwritten.
+        m_log(client, QStringLiteral("Sipariş sevk edilmedi : \"") + description + QStringLiteral("\" (")
+                          + QString::number(r.Order) + QStringLiteral(")"));
+        const QString reason =
+            r.Outcome == Poke_Outcome::Changed_Elsewhere
+                ? QStringLiteral("Masanın adisyonu, sepet yüklendikten sonra başka bir terminalde değiştirildi. "
+                                 "Sipariş sevk edilmedi, sepet saklandı. Sepeti boşaltıp masayı yeniden açınız.")
+                : QStringLiteral("Masanın açık adisyonu yok ya da adisyon kapatılmış. Sipariş sevk edilmedi, sepet "
+                                 "saklandı.");
+        return HandheldPages::Refusal_Page(k.User_Key, k.Table_Key, reason, m_scriptTag);
+    }
+    m_loaded.remove(k.Table_Code);
+    m_opened.remove(k.Table_Code);
+    m_log(client, QStringLiteral("Sipariş sevk edildi : \"") + description + QStringLiteral("\" (")
+                      + QString::number(r.Order) + QStringLiteral(")"));
+    // Printing waits until the waiter has the reply, and no other terminal waits for it.
+    const bool fiche = m_pos.AutoPrint_Terminal;
+    Queue([this, r, fiche, client] { PrintOrder(r.Order, r.Status, fiche, true, client); });
+    return BuildTablesPage(QStringLiteral("USER=") + k.User_Key, client);
+}
+
+ModuleTerminalServer::Poke_Result ModuleTerminalServer::PokeOrder(const QString& tableCode, qint32 user,
+                                                                  const QString& client)
+{
+    Poke_Result r;
+    TransactionScope tx(m_db);
+    Hook();
+    const QVariant active =
+        m_db.scalar(QStringLiteral("SELECT TBL_Active_Order FROM TABLEDEFS WHERE TBL_Code = ?"), {tableCode});
+    r.Order = active.isValid() && active.toInt() > 0 ? active.toInt() : -1;
+    if (r.Order < 0)
+        return r;
+    // The header row stays locked until the commit: the point of sale saves under the same lock.
+    Hook();
+    const QVariant stored = m_db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                            + m_db.dialect().rowLockClause(),
+                                        {r.Order});
+    if (!stored.isValid() || stored.toInt() >= 8) {
+        r.Outcome = Poke_Outcome::Closed;
+        return r;
+    }
+    Hook();
+    const auto loaded = m_loaded.constFind(tableCode);
+    if (loaded == m_loaded.constEnd() || loaded->Order != r.Order || loaded->Lines != Order_Lines_Fingerprint(r.Order)) {
+        r.Outcome = Poke_Outcome::Changed_Elsewhere;
+        return r;
+    }
+    const SqlDialect& d = m_db.dialect();
+    Hook();
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Record_Deleted = ") + d.sqlTrue(),
+                 {tableCode});
+    // Renumbered 1, 2, 3 ... in their order; through negative numbers so no two rows meet on
+    // the key meanwhile.
+    Hook();
+    m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Sub_Sequence = -TBS_Sub_Sequence - 1 WHERE TBS_Table_Code = ?"),
+                 {tableCode});
+    std::vector<int> parked;
+    Hook();
+    {
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence FROM TBLBASKET WHERE TBS_Table_Code = ? "
+                                                "ORDER BY TBS_Sub_Sequence DESC"),
+                                 {tableCode});
+        while (q.next())
+            parked.push_back(q.value(0).toInt());
+    }
+    for (size_t i = 0; i < parked.size(); ++i) {
+        Hook();
+        m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Sub_Sequence = ? WHERE TBS_Table_Code = ? AND "
+                                    "TBS_Sub_Sequence = ?"),
+                     {int(i + 1), tableCode, parked[i]});
+    }
+    Hook();
+    m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Order_Sequence = ? WHERE TBS_Table_Code = ?"),
+                 {r.Order, tableCode});
+    Hook();
+    m_db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {r.Order});
+    Hook();
+    m_db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
+                                "ORD_Total_Price, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, "
+                                "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, ORD_Promo_Price2, "
+                                "ORD_Unique_Identifier, ORD_Detail_Status, ORD_Total_Discount, ORD_Discount_Ratio) "
+                                "SELECT TBS_Order_Sequence, TBS_Sub_Sequence, TBS_Item_Sequence, TBS_Item_Code, "
+                                "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_VAT_Ratio, TBS_VAT_Included, TBS_Total_Vat, "
+                                "TBS_Total_Price, TBS_Quantity_1, TBS_Quantity_2, 0, 0, 0, "
+                                "TBS_Quantity_1 * TBS_Quantity_2, TBS_Promo_Sequence, TBS_Promo_Name, TBS_Promo_Type, "
+                                "TBS_Promo_Price1, TBS_Promo_Price2, TBS_Unique_Identifier, TBS_Detail_Status, "
+                                "TBS_Total_Discount, TBS_Discount_Ratio FROM TBLBASKET WHERE TBS_Table_Code = ?"),
+                 {tableCode});
+    SaveOrderProperties(tableCode, r.Order);
+    Hook();
+    Money price, vat;
+    {
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT SUM(ORD_Total_Price), SUM(ORD_Total_VAT) FROM ORDERS_D "
+                                                "WHERE ORD_Sequence = ?"),
+                                 {r.Order});
+        if (q.next()) {
+            if (!q.value(0).isNull())
+                price = Money::fromVariant(q.value(0));
+            if (!q.value(1).isNull())
+                vat = Money::fromVariant(q.value(1));
+        }
+    }
+    r.Status = stored.toInt() == 0 ? 2 : stored.toInt();
+    Hook();
+    m_db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ?, ORH_Order_Total = ?, ORH_Order_VAT = ?, "
+                                "ORH_Grand_Total = ?, ORH_Porter_Employee = ?, ORH_Operator = ?, ORH_Terminal = ? "
+                                "WHERE ORH_Sequence = ?"),
+                 {r.Status, (price - vat).toVariant(), vat.toVariant(), price.toVariant(), user, user, client, r.Order});
+    Hook();
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+    tx.commit();
+    r.Outcome = Poke_Outcome::Written;
+    return r;
+}
+
+void ModuleTerminalServer::SaveOrderProperties(const QString& tableCode, qint32 order)
+{
+    Hook();
+    m_db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {order});
+    Hook();
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Property_Checks, IPR_Sub_Sequence, "
+                                            "IPR_Description, IPR_Procedure, IPR_PriceOrRatio, IPR_Stock_Link "
+                                            "FROM TBLBASKET INNER JOIN IPROPERTIES ON IPR_Item_Sequence = TBS_Item_Sequence "
+                                            "WHERE TBS_Table_Code = ? ORDER BY TBS_Sub_Sequence, IPR_Sub_Sequence"),
+                             {tableCode});
+    // Read whole before writing: the engine's cursor is not kept across other statements.
+    std::vector<QSqlRecord> rows;
+    while (q.next())
+        rows.push_back(q.record());
+    q.finish();
+    int line = -1;
+    int k = 0;
+    int chosen = 0;
+    for (const QSqlRecord& row : rows) {
+        const int sub = row.value(0).toInt();
+        if (sub != line) {
+            line = sub;
+            k = 0;
+            chosen = 0;
+        }
+        const QString checks = row.value(1).toString();
+        ++k;
+        if (k > checks.size() || checks.at(k - 1) != QLatin1Char('1'))
+            continue;
+        Hook();
+        m_db.execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                    "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {order, sub, ++chosen, row.value(2), row.value(3), row.value(4), row.value(5), row.value(6)});
+    }
+}
+
+void ModuleTerminalServer::PrintOrder(qint32 order, int status, bool fiche, bool workOrders, const QString& client)
+{
+    const QString printing = QStringLiteral("PRINTING");
+    const QString number = QString::number(order);
+    m_log(printing, QStringLiteral("Print Step - 2"));
+    try {
+        if (workOrders && m_pos.Work_Order_Printing_Style > 0 && m_services.Printing.Work_Orders) {
+            m_services.Printing.Work_Orders(order, status);
+            m_log(client, QStringLiteral("Atölye İş Emri Yazdırıldı (") + number + QStringLiteral(")"));
+        }
+        if (!fiche || status == 8 || status == 9 || !m_services.Printing.Order_Fiche)
+            return;
+        m_log(printing, QStringLiteral("Print Step - 3"));
+        m_log(printing, QStringLiteral("Print Step - 5"));
+        m_services.Printing.Order_Fiche(order);
+        m_log(printing, QStringLiteral("Print Step - 7"));
+        m_log(client, QStringLiteral("Sipariş Fişi Yazdırıldı (") + number + QStringLiteral(")"));
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("PrintOrder"), 0, e.what());
+    }
+}
+
+QString ModuleTerminalServer::PrintOrderFiche(const QString& query, const QString& client)
+{
+    m_log(QStringLiteral("PRINTING"), QStringLiteral("Print Step - 1"));
+    const auto slot = HandheldPages::Table_Key(
+        HttpRequestRoute::Fixed_Value(query, QStringLiteral("TABLE="), 7, QStringLiteral("000.000")), m_lounges);
+    if (slot.first < 0)
+        return {};
+    const QString code = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)].Code;
+    try {
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT ORH_Sequence, ORH_Status FROM TABLEDEFS INNER JOIN ORDERS_H ON "
+                                                "ORH_Sequence = TBL_Active_Order WHERE TBL_Code = ?"),
+                                 {code});
+        if (!q.next())
+            return {};
+        const qint32 order = q.value(0).toInt();
+        const int status = q.value(1).toInt();
+        Queue([this, order, status, client] { PrintOrder(order, status, true, false, client); });
+        return QStringLiteral("OK");
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("PrintOrderFiche"), 0, e.what());
+        return {};
+    }
+}
+
+QString ModuleTerminalServer::BuildWorkShopListPage(const QString& query)
+{
+    // Digits only; anything else selects the oldest order, as no key does.
+    const QString key = HttpRequestRoute::Variable_Value(query + QLatin1Char('&'), QStringLiteral("ORD="), 10);
+    bool given = !key.isEmpty();
+    for (const QChar c : key)
+        given = given && c.isDigit() && c.unicode() < 128;
+    qint32 selected = given ? key.toInt(&given) : -1;
+    if (!given)
+        selected = -1;
+    try {
+        std::vector<HandheldPages::Kitchen_Order> orders;
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT ORH_Sequence, ORH_Type, ORH_Order_Hour, ORH_Order_Minute, "
+                                                "TBL_Description FROM ORDERS_H LEFT JOIN TABLEDEFS ON "
+                                                "TBL_Code = ORH_Table_Code WHERE ORH_Status = 2 ORDER BY ORH_Sequence"));
+        while (q.next())
+            orders.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+                              q.value(4).toString()});
+        q.finish();
+        if (selected < 0 && !orders.empty())
+            selected = orders.front().Sequence;
+        std::vector<HandheldPages::Kitchen_Line> lines;
+        if (selected >= 0) {
+            QHash<int, QStringList> options;
+            QSqlQuery o = m_db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Description FROM OPROPERTIES "
+                                                    "WHERE OPR_Order_Sequence = ? ORDER BY OPR_OrdLine_Sequence, "
+                                                    "OPR_Sub_Sequence"),
+                                     {selected});
+            while (o.next())
+                options[o.value(0).toInt()] << o.value(1).toString().trimmed();
+            o.finish();
+            QSqlQuery d = m_db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ITM_Description, ORD_Item_Code, ITM_Unit, "
+                                                    "ORD_Qty_1, ORD_Qty_2, ITM_Sequence FROM ORDERS_D LEFT JOIN ITEMS ON "
+                                                    "ITM_Sequence = ORD_Item_Sequence WHERE ORD_Sequence = ? "
+                                                    "ORDER BY ORD_Sub_Sequence"),
+                                     {selected});
+            while (d.next()) {
+                HandheldPages::Kitchen_Line line;
+                // An item deleted since shows the code the line kept.
+                const bool known = !d.value(6).isNull();
+                line.Description = known ? d.value(1).toString() : d.value(2).toString();
+                const int unit = d.value(3).toInt();
+                if (known && unit >= 0 && size_t(unit) < m_profile.Units.size())
+                    line.Portion_Unit = m_profile.Units[size_t(unit)].Has_Buttons && !m_profile.Units[size_t(unit)].Is_Range;
+                line.Quantity_1 = d.value(4).toDouble();
+                line.Quantity_2 = d.value(5).toDouble();
+                line.Options = options.value(d.value(0).toInt());
+                lines.push_back(line);
+            }
+        }
+        return HandheldPages::Kitchen_Page(orders, selected, lines, m_scriptTag);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("BuildWorkShopListPage"), 0, e.what());
+        return {};
+    }
 }

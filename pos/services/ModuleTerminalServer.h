@@ -7,19 +7,23 @@
 #include "ModuleLocalization.h"
 #include "ModuleLounges.h"
 #include "ModuleOrderHandler.h"
+#include "ModuleTerminal.h"
 #include "Money.h"
 #include "TavloPreferences.h"
 #include "TerminalHttpServer.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class Database;
 
-// The handheld server's page handlers: the login with its cookie and its refusals, and the
-// pages over the lounges-and-tables model. UI thread; the caller's connection and model.
+// The handheld server's page handlers: the login with its cookie and its refusals, the pages
+// over the lounges-and-tables model, the table's basket and its execution over the order, and
+// the kitchen display. UI thread; the caller's connection and model.
 // A handler that fails writes one line to the error log and answers an empty page (the
 // server then sends its problem page).
 class ModuleTerminalServer
@@ -31,6 +35,24 @@ public:
     ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges, const ModuleItemTree::Item_Tree& tree,
                          const ModuleLocalization::Localization& profile, const TavloPreferences::POS_Settings& pos,
                          QString iconFolder, QString errorLogFolder, Log log, Clock clock);
+
+    // What the server is given from outside the pages. Each part may be left unset.
+    struct Services {
+        // Gives the table's open bill, making one (type 1, the table's customer) on a free table
+        // by the dine-in floor's rule, so that a handheld and the floor never make two; commits
+        // on its own. Unset: a free table keeps an empty basket and no bill.
+        struct Opened_Bill {
+            qint32 Order = 0; // 0: none
+            bool Created = false;
+        };
+        std::function<Opened_Bill(const QString& tableCode, const QDateTime& now)> Open_Table_Bill;
+        ModuleTerminal::Printing Printing;
+        // Runs a task once the reply being built has gone; unset: the event loop's next turn.
+        std::function<void(std::function<void()>)> Defer;
+        // Called before each statement of an execution (tests break it there); may throw DbError.
+        std::function<void()> Statement_Hook;
+    };
+    void Set_Services(Services services) { m_services = std::move(services); }
 
     // Loads the users and the page-script reference. Failures go to the error log.
     void InitializeServer();
@@ -72,9 +94,32 @@ private:
     // Reloads the table's basket from its open order, unless the basket holds unsent changes.
     // A table without an open order keeps an empty basket. Throws DbError, changing nothing.
     void PeekOrder(const QString& tableCode, const QString& client);
-    // Drops the table's basket. Orders are left alone: only an order this server opened and
-    // that is still empty may go with it, and this server opens none. Throws DbError.
-    void ClearBAsketAndOrder(const QString& tableCode);
+    // Drops the table's basket; with `alsoOrder`, also the bill this server opened for it while
+    // its lines are still as opened and it was never sent. One transaction. Throws DbError.
+    void ClearBAsketAndOrder(const QString& tableCode, bool alsoOrder);
+    QString ExecuteOrder(const QString& query, const QString& client);
+    // How writing a basket over its order ended.
+    enum class Poke_Outcome { Written, No_Order, Closed, Changed_Elsewhere };
+    struct Poke_Result {
+        Poke_Outcome Outcome = Poke_Outcome::No_Order;
+        qint32 Order = -1;
+        int Status = 0; // as written
+    };
+    // Writes the basket over the order's lines and options, totals and status, and empties the
+    // basket, in one transaction; refused (nothing written) when the table has no open order,
+    // the order is closed or its lines differ from those the basket was loaded from. Throws
+    // DbError, changing nothing.
+    Poke_Result PokeOrder(const QString& tableCode, qint32 user, const QString& client);
+    void SaveOrderProperties(const QString& tableCode, qint32 order);
+    // Queued: runs after the reply. Failures go to the error log.
+    void PrintOrder(qint32 order, int status, bool fiche, bool workOrders, const QString& client);
+    QString PrintOrderFiche(const QString& query, const QString& client);
+    QString BuildWorkShopListPage(const QString& query);
+    // The order's lines and options as text, to tell whether anything changed. Throws DbError.
+    QString Order_Lines_Fingerprint(qint32 order);
+    void Hook() const;
+    // Runs `task` after the reply (Services::Defer), never after this server is gone.
+    void Queue(std::function<void()> task);
     // The tree's item of that sequence; null when the tree has none.
     const ModuleItemTree::Tree_Item* FindItemNode(qint32 sequence) const;
     QString BuilItemsPage(const QString& query, const QString& client);
@@ -98,4 +143,14 @@ private:
     QString m_scriptTag;
     HandheldLogin::Sessions m_sessions;
     HandheldLogin::Attempts m_attempts;
+    Services m_services;
+    // The order each table's basket was loaded from, with its lines as they were then.
+    struct Loaded_Order {
+        qint32 Order = 0;
+        QString Lines;
+    };
+    QHash<QString, Loaded_Order> m_loaded;
+    // The bills this server opened on free tables, with their lines as made.
+    QHash<QString, Loaded_Order> m_opened;
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

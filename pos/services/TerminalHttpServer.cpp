@@ -3,9 +3,9 @@
 #include "SettingsStore.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSocketNotifier>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -246,6 +246,14 @@ quint16 TerminalHttpServer::port() const
     return info ? info->port : m_limits.port;
 }
 
+int TerminalHttpServer::connectionCount() const
+{
+    if (!m_daemon)
+        return 0;
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+    return info ? int(info->num_connections) : 0;
+}
+
 void TerminalHttpServer::runLibrary()
 {
     if (!m_daemon || m_inRun)
@@ -288,8 +296,19 @@ void TerminalHttpServer::buildPendingPages()
 
 QByteArray TerminalHttpServer::Page_Bytes(const QString& text)
 {
-    QStringEncoder encoder("windows-1254", QStringConverter::Flag::Stateless);
-    QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
+    // The code page's upper half, decoded once: a byte whose round trip gives one character
+    // stands for it; every other character goes out as a reference.
+    static const QHash<char32_t, char> upper = [] {
+        QHash<char32_t, char> map;
+        QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
+        for (int b = 0x80; b < 0x100; ++b) {
+            const QByteArray one(1, char(b));
+            const QList<uint> points = QString(decoder.decode(one)).toUcs4();
+            if (points.size() == 1 && points[0] != 0xFFFD)
+                map.insert(char32_t(points[0]), char(b));
+        }
+        return map;
+    }();
     QByteArray out;
     out.reserve(text.size());
     const QList<uint> points = text.toUcs4();
@@ -298,12 +317,9 @@ QByteArray TerminalHttpServer::Page_Bytes(const QString& text)
             out += char(cp);
             continue;
         }
-        const char32_t one[1] = {char32_t(cp)};
-        const QString single = QString::fromUcs4(one, 1);
-        const QByteArray b = encoder.encode(single);
-        // The round trip rules out the encoder's replacement byte.
-        if (b.size() == 1 && QString(decoder.decode(b)) == single)
-            out += b;
+        const auto at = upper.constFind(char32_t(cp));
+        if (at != upper.constEnd())
+            out += *at;
         else
             out += "&#" + QByteArray::number(cp) + ';';
     }

@@ -60,6 +60,8 @@ public:
     void stop();
     bool isRunning() const { return m_daemon != nullptr; }
     quint16 port() const;
+    // The connections the library holds now, idle and suspended ones included.
+    int connectionCount() const;
 
     // The page text as it goes on the wire: Windows-1254, other characters as numeric
     // character references.

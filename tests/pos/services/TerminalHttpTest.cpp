@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -188,6 +190,16 @@ protected:
         ASSERT_NE(port, 0);
     }
 
+    // Starts again with the per-address limit lifted, the statuses page answering "1;0".
+    void restartWithoutAddressLimit(TerminalHttpServer::Limits& limits)
+    {
+        limits.port = 0;
+        limits.perAddress = 0;
+        ASSERT_TRUE(server->start(limits));
+        port = server->port();
+        pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    }
+
     QTemporaryDir icons;
     const QByteArray pictureBytes = QByteArray("\x89PNG\r\n\x1a\n\0\0\x01\xff", 12);
     QMap<QString, QString> pages;
@@ -289,11 +301,7 @@ TEST_F(ServerTest, IdleConnectionsDoNotStarveAPlainClient)
 {
     // Per-address limit lifted: 300 idle connections from 127.0.0.1, some with half a head.
     TerminalHttpServer::Limits limits;
-    limits.port = 0;
-    limits.perAddress = 0;
-    ASSERT_TRUE(server->start(limits));
-    port = server->port();
-    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    ASSERT_NO_FATAL_FAILURE(restartWithoutAddressLimit(limits));
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     int connected = 0;
     QEventLoop loop;
@@ -378,6 +386,106 @@ TEST_F(ServerTest, HeadInSeveralSegments)
     loop.exec();
     received += socket.readAll();
     EXPECT_EQ(Body_Of(received), QByteArray("k\xF6k"));
+}
+
+// Slow clients (slowloris, slow read) and a load of 20 clients x 500 requests from outside
+// programs: a plain terminal keeps getting its statuses, every reply is whole, and no
+// connection is left behind.
+TEST_F(ServerTest, SlowClientsAndLoadLeaveAPlainTerminalServed)
+{
+    const QString slow = QStandardPaths::findExecutable(QStringLiteral("slowhttptest"));
+    const QString bench = QStandardPaths::findExecutable(QStringLiteral("ab"));
+    ASSERT_FALSE(slow.isEmpty() || bench.isEmpty())
+        << "slowhttptest or ab is missing: scripts/deps.sh test installs slowhttptest and apache2-utils";
+    TerminalHttpServer::Limits limits;
+    ASSERT_NO_FATAL_FAILURE(restartWithoutAddressLimit(limits));
+    QString big;
+    while (big.size() < 20000)
+        big += QStringLiteral("satır ğüşıöç ");
+    pages.insert(QStringLiteral("/TVT"), big);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    // Runs a program while the plain terminal asks for the statuses once a second.
+    const auto runWhilePolled = [&](const QString& program, const QStringList& arguments, int* polls, int* wrong) {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        QEventLoop loop;
+        QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&tool, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            poll.stop(); // the exchange runs its own loop
+            ++*polls;
+            if (Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.0\r\n\r\n")) != "1;0")
+                ++*wrong;
+            poll.start(1000);
+        });
+        poll.start(1000);
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(120 * 1000);
+        tool.start(program, arguments);
+        loop.exec();
+        poll.stop();
+        if (tool.state() != QProcess::NotRunning) {
+            tool.kill();
+            tool.waitForFinished();
+        }
+        return QString::fromUtf8(tool.readAll());
+    };
+
+    struct Attack {
+        const char* name;
+        QStringList arguments;
+    };
+    const Attack attacks[] = {
+        {"slowloris", {QStringLiteral("-H"), QStringLiteral("-c"), QStringLiteral("300"), QStringLiteral("-i"),
+                       QStringLiteral("5"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-l"),
+                       QStringLiteral("20"), QStringLiteral("-u"), base + QStringLiteral("/GETTABLESTATUSES")}},
+        {"slow read", {QStringLiteral("-X"), QStringLiteral("-c"), QStringLiteral("300"), QStringLiteral("-r"),
+                       QStringLiteral("100"), QStringLiteral("-w"), QStringLiteral("16"), QStringLiteral("-y"),
+                       QStringLiteral("32"), QStringLiteral("-n"), QStringLiteral("5"), QStringLiteral("-z"),
+                       QStringLiteral("16"), QStringLiteral("-l"), QStringLiteral("20"), QStringLiteral("-u"),
+                       base + QStringLiteral("/TVT")}},
+    };
+    for (const Attack& a : attacks) {
+        int polls = 0;
+        int wrong = 0;
+        const QString output = runWhilePolled(slow, a.arguments, &polls, &wrong);
+        EXPECT_GT(polls, 0) << a.name << output.toStdString();
+        EXPECT_EQ(wrong, 0) << a.name << " of " << polls;
+    }
+
+    int polls = 0;
+    int wrong = 0;
+    const QString load =
+        runWhilePolled(bench, {QStringLiteral("-n"), QStringLiteral("10000"), QStringLiteral("-c"), QStringLiteral("20"),
+                               base + QStringLiteral("/TVT")},
+                       &polls, &wrong);
+    EXPECT_TRUE(load.contains(QStringLiteral("Complete requests:      10000"))) << load.toStdString();
+    EXPECT_TRUE(load.contains(QStringLiteral("Failed requests:        0"))) << load.toStdString();
+    EXPECT_FALSE(load.contains(QStringLiteral("Non-2xx"))) << load.toStdString();
+    EXPECT_TRUE(load.contains(QStringLiteral("Document Length:        %1 bytes")
+                                  .arg(TerminalHttpServer::Page_Bytes(big).size())))
+        << load.toStdString();
+    EXPECT_EQ(wrong, 0);
+
+    // Closed and idle connections go (the idle ones at the time-out); none stays behind.
+    QEventLoop settle;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (server->connectionCount() == 0)
+            settle.quit();
+    });
+    check.start(100);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &settle, &QEventLoop::quit);
+    guard.start((limits.idleSeconds + 10) * 1000);
+    settle.exec();
+    EXPECT_EQ(server->connectionCount(), 0);
+    EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
 }
 
 } // namespace

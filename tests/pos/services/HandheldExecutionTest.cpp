@@ -1,0 +1,594 @@
+// The handheld's order execution, the bills it opens and leaves, its races with other
+// terminals, and the kitchen display, on both engines.
+#include "DbError.h"
+#include "DineInLogic.h"
+#include "HandheldFixture.h"
+#include "LockWaits.h"
+#include "TavloContext.h"
+#include "TerminalHttpServer.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLocale>
+#include <QProcess>
+#include <QTimer>
+#include <atomic>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
+#include <thread>
+
+namespace {
+
+class HandheldExecutionTest : public HandheldLoginTest
+{
+protected:
+    void SetUp() override
+    {
+        HandheldLoginTest::SetUp();
+        if (IsSkipped())
+            return;
+        addTwoTables();
+        // The floor of another terminal, on its own connection.
+        floor = std::make_unique<TavloContext>();
+        floor->DB_Connection = testDb().openAnother();
+        floor->Terminal_ID = QStringLiteral("KASA1");
+        floor->Current_Operator.EMP_Sequence = 1;
+
+        ModuleLocalization::Unit_Record portion;
+        portion.Has_Buttons = true;
+        portion.Range_Low = portion.Range_High = -999;
+        portion.Buttons = {{QStringLiteral("Yarım"), 0.5}, {QStringLiteral("Tam"), 1}};
+        portion.Range_Values[0] = 0.5;
+        portion.Range_Values[1] = 1;
+        profile.Units = {ModuleLocalization::Unit_Record{}, portion};
+
+        tree.Categories.resize(1);
+        tree.Categories[0].Items.resize(2);
+        ModuleItemTree::Tree_Item& kebab = tree.Categories[0].Items[0];
+        kebab.Sequence = 7;
+        kebab.User_Code = QStringLiteral("K7");
+        kebab.Prices[0] = Money::fromString(QStringLiteral("10"));
+        kebab.Properties.resize(2);
+        kebab.Properties[0].Description = QStringLiteral("Acılı");
+        kebab.Properties[1].Description = QStringLiteral("Soğansız");
+        ModuleItemTree::Tree_Item& ayran = tree.Categories[0].Items[1];
+        ayran.Sequence = 8;
+        ayran.User_Code = QStringLiteral("A8");
+        ayran.Prices[0] = Money::fromString(QStringLiteral("4"));
+        tree.By_Sequence.insert(7, {0, 0});
+        tree.By_Sequence.insert(8, {0, 1});
+        db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Unit) VALUES "
+                                    "(7, 'K7', 'Adana', 1), (8, 'A8', 'Ayran', 0)"));
+        db().execute(QStringLiteral("INSERT INTO IPROPERTIES (IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, "
+                                    "IPR_Procedure, IPR_PriceOrRatio, IPR_Stock_Link) VALUES "
+                                    "(7, 1, 'Acılı', 0, 0, 0), (7, 2, 'Soğansız', 0, 0, 41)"));
+
+        ModuleTerminalServer::Services services;
+        services.Open_Table_Bill = [this](const QString& code, const QDateTime& at) {
+            ++opened;
+            const DineInLogic::Opened_Bill bill = DineInLogic::Open_Table_Bill(*floor, code, at);
+            return ModuleTerminalServer::Services::Opened_Bill{bill.Order, bill.Created};
+        };
+        services.Printing.Work_Orders = [this](qint32 order, int status) {
+            printed << QStringLiteral("work %1 %2").arg(order).arg(status);
+        };
+        services.Printing.Order_Fiche = [this](qint32 order) { printed << QStringLiteral("fiche %1").arg(order); };
+        services.Defer = [this](std::function<void()> task) { queued.push_back(std::move(task)); };
+        services.Statement_Hook = [this] {
+            if (++statements == failAt)
+                throw DbError(QStringLiteral("kesildi"));
+            if (onStatement)
+                onStatement(statements);
+        };
+        server->Set_Services(std::move(services));
+        cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+        u = key(3);
+    }
+    void TearDown() override
+    {
+        floor.reset();
+        HandheldLoginTest::TearDown();
+    }
+
+    QString page(const QByteArray& target, const QByteArray& withCookie = {}, const QString& client = QStringLiteral("10.0.0.5"))
+    {
+        return get(target, withCookie.isEmpty() ? cookie : withCookie, client).page;
+    }
+    QString open(const QByteArray& table = "000.000") { return page("/ORDEREDIT?USER=" + u + "&TABLE=" + table + "&PEEKORDER=1"); }
+    QString append(const QByteArray& item, const QByteArray& rest, const QByteArray& table = "000.000")
+    {
+        return page("/APPENDITEM?USER=" + u + "&TABLE=" + table + "&ITM=" + item + "&" + rest);
+    }
+    QString execute(const QByteArray& table = "000.000") { return page("/EXECUTEORDER?USER=" + u + "&TABLE=" + table); }
+    void runQueued()
+    {
+        const auto tasks = std::exchange(queued, {});
+        for (const auto& task : tasks)
+            task();
+    }
+    qint32 active(const QString& table = QStringLiteral("101"))
+    {
+        return db().scalar(QStringLiteral("SELECT TBL_Active_Order FROM TABLEDEFS WHERE TBL_Code = ?"), {table}).toInt();
+    }
+    int count(const QString& sql, const QVariantList& binds = {})
+    {
+        return db().scalar(sql, binds).toInt();
+    }
+    // Everything an execution may touch, as text.
+    QString stored()
+    {
+        QString out;
+        for (const char* sql :
+             {"SELECT ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_2, ORD_Total_Price, "
+              "ORD_Unique_Identifier FROM ORDERS_D ORDER BY ORD_Sequence, ORD_Sub_Sequence",
+              "SELECT OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index FROM OPROPERTIES "
+              "ORDER BY OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence",
+              "SELECT ORH_Sequence, ORH_Status, ORH_Grand_Total, ORH_Operator FROM ORDERS_H ORDER BY ORH_Sequence",
+              "SELECT TBS_Table_Code, TBS_Sub_Sequence, TBS_Order_Sequence, TBS_Quantity_2, TBS_Record_Deleted "
+              "FROM TBLBASKET ORDER BY TBS_Table_Code, TBS_Sub_Sequence",
+              "SELECT TBL_Code, TBL_Active_Order FROM TABLEDEFS ORDER BY TBL_Code"}) {
+            QSqlQuery q = db().query(QString::fromLatin1(sql));
+            while (q.next()) {
+                for (int i = 0; i < q.record().count(); ++i)
+                    out += q.value(i).toString() + QLatin1Char(' ');
+                out += QLatin1Char('\n');
+            }
+            out += QStringLiteral("--\n");
+        }
+        return out;
+    }
+    // Rows 1 (Adana, Soğansız), 2 (Ayran x2, deleted) and 3 (Ayran) in the basket of a bill the
+    // handheld opened on Masa 1.
+    qint32 fillBasket()
+    {
+        pos.Merge_Order_Items = false;
+        EXPECT_FALSE(open().isEmpty());
+        EXPECT_FALSE(append("000.000", "CNT=1&QTY=1&PRT=1&PRP=01").isEmpty());
+        EXPECT_FALSE(append("000.001", "CNT=2&QTY=1&PRT=0&PRP=").isEmpty());
+        EXPECT_FALSE(append("000.001", "CNT=1&QTY=1&PRT=0&PRP=").isEmpty());
+        EXPECT_TRUE(page("/BASKETOPERATION?OP=DEL&TABLE=000.000&NODE=002").startsWith(QStringLiteral("NOD-DELETED")));
+        return active();
+    }
+
+    std::unique_ptr<TavloContext> floor;
+    QByteArray cookie;
+    QByteArray u;
+    int opened = 0;
+    QStringList printed;
+    std::vector<std::function<void()>> queued;
+    int statements = 0;
+    int failAt = 0;
+    std::function<void(int statement)> onStatement;
+};
+
+TEST_P(HandheldExecutionTest, ExecutionWritesLinesOptionsTotalsAndStatus)
+{
+    pos.AutoPrint_Terminal = true;
+    pos.Work_Order_Printing_Style = 1;
+    const qint32 order = fillBasket();
+    ASSERT_GT(order, 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("10.0.0.5 - Adisyon açıldı : \"Masa 1\" (%1)").arg(order)));
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 0);
+
+    const QString reply = execute();
+    EXPECT_TRUE(reply.contains(QStringLiteral("Salon ve Masalar"))) << reply.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("10.0.0.5 - Sipariş sevk edildi : \"Masa 1\" (%1)").arg(order)));
+    // Rows 1, 2 (deleted) and 3 become lines 1 and 2.
+    QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_1, "
+                                            "ORD_Qty_2, ORD_Qty_6, ORD_Total_Price FROM ORDERS_D WHERE ORD_Sequence = ? "
+                                            "ORDER BY ORD_Sub_Sequence"),
+                             {order});
+    const struct {
+        int sub, item;
+        const char* code;
+        double qty2;
+        const char* total;
+    } lines[] = {{1, 7, "K7", 1, "10"}, {2, 8, "A8", 1, "4"}};
+    for (const auto& l : lines) {
+        ASSERT_TRUE(q.next()) << l.sub;
+        EXPECT_EQ(q.value(0).toInt(), l.sub);
+        EXPECT_EQ(q.value(1).toInt(), l.item) << l.sub;
+        EXPECT_EQ(q.value(2).toString(), QString::fromLatin1(l.code)) << l.sub;
+        EXPECT_EQ(q.value(4).toDouble(), l.qty2) << l.sub;
+        EXPECT_EQ(q.value(5).toDouble(), q.value(3).toDouble() * l.qty2) << l.sub;
+        EXPECT_EQ(Money::fromVariant(q.value(6)), Money::fromString(QString::fromLatin1(l.total))) << l.sub;
+    }
+    EXPECT_FALSE(q.next());
+    q = db().query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index, OPR_Description, "
+                                  "OPR_Stock_Link FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"),
+                   {order});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toInt(), 2);
+    EXPECT_EQ(q.value(3).toString().trimmed(), QStringLiteral("Soğansız"));
+    EXPECT_EQ(q.value(4).toInt(), 41);
+    EXPECT_FALSE(q.next());
+    q = db().query(QStringLiteral("SELECT ORH_Status, ORH_Grand_Total, ORH_Order_Total, ORH_Order_VAT, ORH_Operator, "
+                                  "ORH_Porter_Employee, ORH_Terminal FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                   {order});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(Money::fromVariant(q.value(1)), Money::fromString(QStringLiteral("14")));
+    EXPECT_EQ(Money::fromVariant(q.value(2)) + Money::fromVariant(q.value(3)), Money::fromString(QStringLiteral("14")));
+    EXPECT_EQ(q.value(4).toInt(), 3);
+    EXPECT_EQ(q.value(5).toInt(), 3);
+    EXPECT_EQ(q.value(6).toString().trimmed(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0);
+
+    // Printed only after the reply, with the status as written.
+    EXPECT_TRUE(printed.isEmpty());
+    runQueued();
+    EXPECT_EQ(printed, QStringList({QStringLiteral("work %1 2").arg(order), QStringLiteral("fiche %1").arg(order)}));
+
+    // Opened again and executed again: the lines come back from the order, status 3 stays.
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 3 WHERE ORH_Sequence = ?"), {order});
+    open();
+    EXPECT_TRUE(page("/BASKETOPERATION?OP=INC&TABLE=000.000&NODE=002").startsWith(QStringLiteral("QTY-UPDATED")));
+    EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORD_Qty_2 FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = 2"),
+                    {order}),
+              2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {order}), 1);
+}
+
+TEST_P(HandheldExecutionTest, FicheAndWorkOrdersByTheSettings)
+{
+    struct Case {
+        const char* name;
+        bool autoPrint;
+        int style;
+        bool work, fiche;
+    };
+    const Case cases[] = {
+        {"both", true, 1, true, true},
+        {"no automatic fiche", false, 1, true, false},
+        {"no work orders", true, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        pos.AutoPrint_Terminal = c.autoPrint;
+        pos.Work_Order_Printing_Style = c.style;
+        printed.clear();
+        open();
+        append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
+        ASSERT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar"))) << c.name;
+        runQueued();
+        EXPECT_EQ(printed.filter(QStringLiteral("work")).size(), c.work ? 1 : 0) << c.name;
+        EXPECT_EQ(printed.filter(QStringLiteral("fiche")).size(), c.fiche ? 1 : 0) << c.name;
+    }
+    // The fiche button prints the fiche whatever the setting, never for a closed order.
+    pos.AutoPrint_Terminal = false;
+    const qint32 order = active();
+    const struct {
+        int status;
+        bool fiche;
+    } fiches[] = {{2, true}, {8, false}, {9, false}};
+    for (const auto& f : fiches) {
+        printed.clear();
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ? WHERE ORH_Sequence = ?"), {f.status, order});
+        EXPECT_EQ(page("/PRINTFICHE?TABLE=000.000"), QStringLiteral("OK")) << f.status;
+        runQueued();
+        EXPECT_EQ(printed, f.fiche ? QStringList{QStringLiteral("fiche %1").arg(order)} : QStringList()) << f.status;
+    }
+    // A table without a bill: no reply, the server's problem page.
+    EXPECT_TRUE(page("/PRINTFICHE?TABLE=000.001").isEmpty());
+    EXPECT_TRUE(queued.empty());
+}
+
+TEST_P(HandheldExecutionTest, EditedElsewhereOrClosedIsRefusedAndNothingIsLost)
+{
+    struct Case {
+        const char* name;
+        const char* change; // run on another connection between load and execute
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"line added", "INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_2, "
+                       "ORD_Unique_Identifier) VALUES (?, 9, 8, 5, 99)",
+         "başka bir terminalde"},
+        {"count changed", "UPDATE ORDERS_D SET ORD_Qty_2 = 7 WHERE ORD_Sequence = ?", "başka bir terminalde"},
+        {"option added", "INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                         "OPR_Property_Index) VALUES (?, 1, 1, 1)",
+         "başka bir terminalde"},
+        {"bill closed", "UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?", "kapatılmış"},
+        {"table freed", "UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Active_Order = ?", "açık adisyonu yok"},
+    };
+    for (const Case& c : cases) {
+        // A sent order of one line, opened again and added to on the handheld.
+        open();
+        append("000.000", "CNT=1&QTY=1&PRT=1&PRP=");
+        ASSERT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar"))) << c.name;
+        const qint32 order = active();
+        open();
+        append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
+        std::unique_ptr<Database> other = testDb().openAnother();
+        other->execute(QString::fromLatin1(c.change), {order});
+        const QString before = stored();
+
+        const QString reply = execute();
+        EXPECT_TRUE(reply.contains(QString::fromUtf8(c.reason))) << c.name << reply.toStdString();
+        EXPECT_TRUE(reply.contains(QStringLiteral("/OPENBASKET?USER=") + QString::fromLatin1(u)
+                                   + QStringLiteral("&TABLE=000.000")))
+            << c.name;
+        EXPECT_EQ(stored(), before) << c.name;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET WHERE TBS_Record_Changed = 1")), 1) << c.name;
+        // Opening the table again keeps the unsent row; leaving it drops the basket only.
+        EXPECT_TRUE(open().contains(QStringLiteral("AlertBasketChanged(1,"))) << c.name;
+        EXPECT_FALSE(page("/TABLESELECT?USER=" + u + "&CLRBASKET=000.000").isEmpty());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0) << c.name;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 1) << c.name;
+        // The next case starts on a free table.
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?"), {order});
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+    }
+    EXPECT_TRUE(queued.size() == 5);
+}
+
+TEST_P(HandheldExecutionTest, AFailureAtAnyStatementOfTheExecutionChangesNothing)
+{
+    fillBasket();
+    bool completed = false;
+    for (int k = 1; k < 60 && !completed; ++k) {
+        const QString before = stored();
+        statements = 0;
+        failAt = k;
+        const QString reply = execute();
+        if (statements < k) {
+            completed = true;
+            EXPECT_TRUE(reply.contains(QStringLiteral("Salon ve Masalar"))) << k;
+            break;
+        }
+        EXPECT_TRUE(reply.isEmpty()) << k;
+        EXPECT_EQ(stored(), before) << k;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES")), 1);
+}
+
+// The point of sale saving the order while a handheld executes it: it waits for the execution
+// (checked and written under one lock), then adds its line to the executed ones.
+TEST_P(HandheldExecutionTest, AnotherTerminalWritingDuringTheExecutionWaitsForIt)
+{
+    const qint32 order = fillBasket();
+    auto observer = testDb().openAnother();
+    std::atomic<bool> started{false}, go{false}, done{false};
+    std::atomic<qint64> backend{0};
+    std::string failure;
+    std::thread other([&] {
+        try {
+            // Opened before the execution begins: on the embedded engine opening waits for a writer.
+            auto connection = testDb().openAnother();
+            backend = LockWaits::backendOf(*connection);
+            started = true;
+            LockWaits::waitUntil([&] { return go.load(); }, [] { return false; });
+            TransactionScope tx(*connection);
+            connection->scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                   + connection->dialect().rowLockClause(),
+                               {order});
+            connection->execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
+                                               "ORD_Qty_2, ORD_Unique_Identifier) VALUES (?, 9, 8, 1, 77)"),
+                                {order});
+            tx.commit();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        started = true;
+        done = true;
+    });
+    LockWaits::waitUntil([&] { return started.load(); }, [] { return false; });
+    bool waited = false;
+    // The fourth statement comes after the check against the loaded lines.
+    onStatement = [&](int statement) {
+        if (statement != 4)
+            return;
+        go = true;
+        const bool sqlite = testDb().engine() == Engine::Sqlite;
+        waited = LockWaits::waitUntil(
+            [&] { return (sqlite || backend != 0) && LockWaits::waiting(testDb(), *observer, backend); },
+            [&] { return done.load(); });
+    };
+    const QString reply = execute();
+    onStatement = {};
+    other.join();
+    EXPECT_TRUE(reply.contains(QStringLiteral("Salon ve Masalar")));
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(failure, std::string());
+    QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Sub_Sequence FROM ORDERS_D WHERE ORD_Sequence = ? "
+                                            "ORDER BY ORD_Sub_Sequence"),
+                             {order});
+    QList<int> subs;
+    while (q.next())
+        subs << q.value(0).toInt();
+    EXPECT_EQ(subs, QList<int>({1, 2, 9}));
+}
+
+TEST_P(HandheldExecutionTest, AFreshTableLeftIsFreedOnlyWhileItsBillIsUntouched)
+{
+    struct Case {
+        const char* name;
+        std::function<void(qint32 order)> meanwhile;
+        bool freed;
+    };
+    const Case cases[] = {
+        {"left at once", [](qint32) {}, true},
+        {"items in the basket only", [this](qint32) { append("000.001", "CNT=1&QTY=1&PRT=0&PRP="); }, true},
+        {"a line from the point of sale",
+         [this](qint32 order) {
+             testDb().openAnother()->execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, "
+                                                            "ORD_Item_Sequence, ORD_Qty_2) VALUES (?, 1, 8, 1)"),
+                                             {order});
+         },
+         false},
+        {"sent", [this](qint32) {
+             append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
+             execute();
+             open();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        open();
+        const qint32 order = active();
+        ASSERT_GT(order, 0) << c.name;
+        c.meanwhile(order);
+        EXPECT_FALSE(page("/TABLESELECT?USER=" + u + "&CLRBASKET=000.000").isEmpty()) << c.name;
+        const bool gone = count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}) == 0;
+        EXPECT_EQ(gone, c.freed) << c.name;
+        EXPECT_EQ(active(), c.freed ? 0 : order) << c.name;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0) << c.name;
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8"));
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+    }
+
+    // A bill the floor opened is the floor's: the handheld leaving it keeps it.
+    const DineInLogic::Opened_Bill floorBill = DineInLogic::Open_Table_Bill(*floor, QStringLiteral("101"), now);
+    ASSERT_TRUE(floorBill.Created);
+    open();
+    EXPECT_TRUE(log.contains(QStringLiteral("10.0.0.5 - Adisyon düzenleniyor : \"Masa 1\" (%1)").arg(floorBill.Order)));
+    page("/TABLESELECT?USER=" + u + "&CLRBASKET=000.000");
+    EXPECT_EQ(active(), floorBill.Order);
+}
+
+TEST_P(HandheldExecutionTest, TwoHandheldsOnOneTableMakeOneBill)
+{
+    const QByteArray other = get("/CHECKLOGIN?UNAME=Ay%FEe&UPASS=g%FCl+1", {}, QStringLiteral("10.0.0.6")).setCookie;
+    const QByteArray ou = key(1);
+    const auto openAs = [&](const QByteArray& user, const QByteArray& c, const QString& client) {
+        return get("/ORDEREDIT?USER=" + user + "&TABLE=000.001&PEEKORDER=1", c, client).page;
+    };
+    EXPECT_FALSE(openAs(u, cookie, QStringLiteral("10.0.0.5")).isEmpty());
+    EXPECT_FALSE(openAs(ou, other, QStringLiteral("10.0.0.6")).isEmpty());
+    const qint32 order = active(QStringLiteral("102"));
+    ASSERT_GT(order, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Table_Code = '102'")), 1);
+
+    // Both add to the table's one basket; one of them sends it all.
+    append("000.000", "CNT=1&QTY=1&PRT=1&PRP=", "000.001");
+    EXPECT_FALSE(get("/APPENDITEM?USER=" + ou + "&TABLE=000.001&ITM=000.001&CNT=2&QTY=1&PRT=0&PRP=", other,
+                     QStringLiteral("10.0.0.6"))
+                     .page.isEmpty());
+    // The second opening the table meanwhile keeps both rows.
+    EXPECT_TRUE(openAs(ou, other, QStringLiteral("10.0.0.6")).contains(QStringLiteral("AlertBasketChanged(1,")));
+    EXPECT_TRUE(get("/EXECUTEORDER?USER=" + ou + "&TABLE=000.001", other, QStringLiteral("10.0.0.6"))
+                    .page.contains(QStringLiteral("Salon ve Masalar")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Operator FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Table_Code = '102'")), 1);
+
+    // The floor opening the same table now gets the same bill.
+    const DineInLogic::Opened_Bill floorBill = DineInLogic::Open_Table_Bill(*floor, QStringLiteral("102"), now);
+    EXPECT_FALSE(floorBill.Created);
+    EXPECT_EQ(floorBill.Order, order);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_P(HandheldExecutionTest, KitchenDisplayListsSentOrdersAndTheLinesOfOne)
+{
+    // No order sent yet: the headings alone, without a login.
+    QString kitchen = get("/WSL").page;
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("BEKLEYEN SİPARİŞLER")));
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("SİPARİŞ DETAYI")));
+    EXPECT_FALSE(kitchen.contains(QStringLiteral("/WSL?ORD=")));
+
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Order_Hour, "
+                                "ORH_Order_Minute, ORH_Table_Code) VALUES (60, 1, 2, 9, 5, '101'), "
+                                "(61, 2, 2, 12, 30, ''), (62, 1, 3, 13, 0, '102')"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                "ORD_Qty_1, ORD_Qty_2) VALUES (60, 1, 7, 'K7', 0.5, 2), (60, 2, 999, 'SİLİNDİ-9', 1, 3), "
+                                "(62, 1, 8, 'A8', 1, 4)"));
+    db().execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                "OPR_Property_Index, OPR_Description) VALUES (60, 1, 1, 2, 'Soğansız <az>')"));
+
+    kitchen = get("/WSL").page;
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("09:05<br/>#60 <br/> Masa 1</div>")));
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("12:30<br/>#61 <br/> Paket (SS)</div>")));
+    EXPECT_FALSE(kitchen.contains(QStringLiteral("#62")));
+    EXPECT_EQ(kitchen.count(QStringLiteral("background:blue;")), 1);
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("<a href='/WSL?ORD=60'><div style='float:bottom;height:64px; "
+                                                "margin-bottom:8px; border-radius:6px;background:blue;'>")));
+    const QString half = QStringLiteral("0") + QLocale().decimalPoint() + QStringLiteral("5 Por</td>");
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("<td valign=top width=70%>Adana<br/>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;- "
+                                                "Soğansız &lt;az&gt;</td><td valign=top width=10% align=right>")
+                                 + half))
+        << kitchen.toStdString();
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("x</td><td valign=top width=5% align=left>2</td>")));
+    // The line whose item is gone shows its code instead of failing the page.
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("<td valign=top width=70%>SİLİNDİ-9</td><td valign=top width=10% "
+                                                "align=left>&nbsp;</td>")));
+
+    // An order no longer sent shows its lines with nothing highlighted; a bad key the oldest.
+    kitchen = get("/WSL?ORD=62").page;
+    EXPECT_FALSE(kitchen.contains(QStringLiteral("background:blue;")));
+    EXPECT_TRUE(kitchen.contains(QStringLiteral(">Ayran</td>")));
+    EXPECT_FALSE(kitchen.contains(QStringLiteral(">Adana")));
+    kitchen = get("/WSL?ORD=6x").page;
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("ORD=60'><div style='float:bottom;height:64px; margin-bottom:8px; "
+                                                "border-radius:6px;background:blue;'>")));
+}
+
+// A browser walks the pages over HTTP: the page script, the code page of the login form and
+// the pages' links and calls working together.
+TEST_P(HandheldExecutionTest, ABrowserWalksFromLoginToExecution)
+{
+    for (const char* program : {"/usr/bin/chromedriver", "/usr/bin/chromium"})
+        ASSERT_TRUE(QFile::exists(QString::fromLatin1(program)))
+            << program << " is missing: scripts/deps.sh test installs chromium-driver and python3-selenium";
+    QFile::remove(icons.filePath(QStringLiteral("TvtRes-Scripts.js")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HANDHELD_SCRIPT), icons.filePath(QStringLiteral("TvtRes-Scripts.js"))));
+    TerminalHttpServer http(
+        icons.path() + QLatin1Char('/'),
+        [this](const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request) {
+            return server->Handle(route, request);
+        },
+        [](const QString&, const QString&) {});
+    TerminalHttpServer::Limits limits;
+    limits.port = 0;
+    QString error;
+    ASSERT_TRUE(http.start(limits, &error)) << error.toStdString();
+
+    QTemporaryDir profileFolder;
+    QProcess walk;
+    walk.setProcessChannelMode(QProcess::MergedChannels);
+    QEventLoop loop;
+    QObject::connect(&walk, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&walk, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Ayşe types her name: the form sends it in the page's code page.
+    walk.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(HANDHELD_WALK), QString::number(http.port()), QStringLiteral("Ayşe"),
+                QStringLiteral("gül 1"), profileFolder.path()});
+    guard.start(120 * 1000);
+    loop.exec();
+    if (walk.state() != QProcess::NotRunning) {
+        walk.kill();
+        walk.waitForFinished();
+    }
+    const QString output = QString::fromUtf8(walk.readAll());
+    ASSERT_TRUE(output.contains(QStringLiteral("WALK-OK"))) << output.toStdString();
+    http.stop();
+
+    const qint32 order = active();
+    ASSERT_GT(order, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Operator FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 1);
+    QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_2 FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                             {order});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 7);
+    EXPECT_EQ(q.value(1).toDouble(), 2);
+    EXPECT_FALSE(q.next());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT OPR_Description FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {order})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("Soğansız"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0);
+}
+
+ORDOLIN_ENGINE_TESTS(HandheldExecutionTest);
+
+} // namespace
