@@ -36,9 +36,11 @@ std::optional<CustomerSearchKeys> CustomerSearchKeys::Folded(const SqlDialect& d
     CustomerSearchKeys keys;
     keys.add(dialect, TextIndexes::customerDetails(), folded);
     keys.add(dialect, TextIndexes::customerNames(), folded);
-    keys.Sql += QStringLiteral(" UNION SELECT CLI_Customer_Sequence AS K FROM CLIDATA WHERE ")
+    // A number made of digits and the signs written between them has nothing to fold and
+    // cannot hold a cased letter; the cheap test goes first so that few are folded.
+    keys.Sql += QStringLiteral(" UNION SELECT CLI_Customer_Sequence AS K FROM CLIDATA WHERE TRIM(CLI_Phone_Number, ?) <> '' AND ")
         + SqlDialect::likeClause(SqlDialect::upperTr(QStringLiteral("CLI_Phone_Number")));
-    keys.Binds << SqlDialect::likePattern(folded, true, true);
+    keys.Binds << QStringLiteral("0123456789 +-()./") << SqlDialect::likePattern(folded, true, true);
     return keys;
 }
 

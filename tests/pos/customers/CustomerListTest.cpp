@@ -51,6 +51,7 @@ TEST_P(CustomerListTest, SearchesFindExactlyTheirCustomers)
     customer(9, QStringLiteral("Zerrin"), {}, QStringLiteral("SK-8"));
     customer(10, QStringLiteral("Harfli"), {QStringLiteral("212-abc-ış")});
     customer(11, QStringLiteral("Say \"Ben\""), {});
+    customer(12, QStringLiteral("Yalnız"), {QStringLiteral("0212 ış 5")});
     struct Case {
         QString text;
         std::vector<qint32> found;
@@ -61,7 +62,7 @@ TEST_P(CustomerListTest, SearchesFindExactlyTheirCustomers)
         {QStringLiteral("'"), {3}},
         {QStringLiteral("İSMAİL"), {4, 5}},
         {QStringLiteral("ışık"), {4, 5}},
-        {QStringLiteral("ı"), {4, 5, 10}},
+        {QStringLiteral("ı"), {4, 5, 10, 12}},
         {QStringLiteral("çiçek"), {7}},
         {QStringLiteral("M.0003"), {3}},
         {QStringLiteral("SK-3"), {3}},
@@ -82,6 +83,9 @@ TEST_P(CustomerListTest, SearchesFindExactlyTheirCustomers)
         {QStringLiteral("c-ı"), {10}},
         {QStringLiteral("c-i"), {}},
         {QStringLiteral("-aB"), {10}},
+        {QStringLiteral("IŞ 5"), {12}},
+        {QStringLiteral("2 ış"), {12}},
+        {QStringLiteral("2 is"), {}},
         {QStringLiteral("SK-8"), {8, 9}},
         {QStringLiteral("M.0011"), {11}},
         {QLatin1String(kByPhone) + QStringLiteral("02125556677"), {4, 3}},
