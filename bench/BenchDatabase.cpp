@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cstdio>
 
 namespace benchdb {
@@ -146,6 +147,19 @@ long Step_Rows(Database& db, const QString& sql, const QVariantList& binds)
         ++rows;
     }
     return rows;
+}
+
+long Step_All_Values(Database& db, const Statements& statements)
+{
+    long values = 0;
+    for (const auto& [sql, binds] : statements) {
+        QSqlQuery q = db.query(sql, binds);
+        const int columns = q.record().count();
+        while (q.next())
+            for (int c = 0; c < columns; ++c, ++values)
+                (void)q.value(c);
+    }
+    return values;
 }
 
 void Run_Engines(const QString& which, const std::function<void(Engine)>& run)

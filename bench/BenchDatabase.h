@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace benchdb {
 
@@ -71,6 +73,9 @@ void out(const QString& line);
 
 // A statement run bare: every row stepped through, its key read; gives the rows.
 long Step_Rows(Database& db, const QString& sql, const QVariantList& binds);
+// Statements run bare: every row stepped, every value read; gives the values read.
+using Statements = std::vector<std::pair<QString, QVariantList>>;
+long Step_All_Values(Database& db, const Statements& statements);
 
 // Runs `run` on SQLite unless `which` is "postgres", and on PostgreSQL unless it is "sqlite"
 // (skipped, with a line saying so, when no server is named by PGHOST).

@@ -163,20 +163,6 @@ QString Bare_Balances(const QString& items)
     "AND d.STD_Sequence >= COALESCE(c.g, 0) GROUP BY d.STD_Item_Sequence, d.STD_WareHouse").arg(items);
 }
 
-// The statements a run read, run again bare: every row stepped, every value read.
-long bare(Database& db, const std::vector<std::pair<QString, QVariantList>>& statements)
-{
-    long values = 0;
-    for (const auto& [sql, binds] : statements) {
-        QSqlQuery q = db.query(sql, binds);
-        const int columns = q.record().count();
-        while (q.next())
-            for (int c = 0; c < columns; ++c, ++values)
-                (void)q.value(c);
-    }
-    return values;
-}
-
 StockCodeExpression::Result code(int type, const QStringList& nodes)
 {
     StockCodeExpression::Result r;
@@ -251,7 +237,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
                 ReportGridModel model(std::move(*r.table));
                 rows = model.rowCount();
             },
-            [&] { bare(*db, statements); }, 1));
+            [&] { benchdb::Step_All_Values(*db, statements); }, 1));
         out(QStringLiteral("  %1 grid rows, %2 statements").arg(rows).arg(statements.size()));
     }
 
@@ -276,7 +262,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
             (void)monitor.Load_Warehouses();
             figures = monitor.Load_Stock_Figures(items).size();
         },
-        [&] { bare(*db, stockPage); }, 1));
+        [&] { benchdb::Step_All_Values(*db, stockPage); }, 1));
     out(QStringLiteral("  %1 item and warehouse figures").arg(figures));
 
     // Page 0 for 60 days, from the button to the painted charts, offscreen.
@@ -310,7 +296,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
             window.orderPeriodButton(3)->click();
             (void)window.grab();
         },
-        [&] { bare(*db, pageZero); }, 1));
+        [&] { benchdb::Step_All_Values(*db, pageZero); }, 1));
     out(QStringLiteral("  %1 days drawn").arg(window.graph(0).entries.size()));
 }
 

@@ -1,6 +1,6 @@
 // The point of sale's touch customer screens on 200,000 generated customers with one to three
-// numbers each: the list's free-text search against its statement run bare (rows stepped
-// through, nothing built), and a card save with six numbers against its statements run bare
+// numbers each: the list's free-text search (through the folded-text indexes) against its own
+// statement run bare (rows stepped through, nothing built), and a card save with six numbers against its statements run bare
 // in one transaction. Own and reference take turns round by round; each ratio is
 // own / reference, median [min-max].
 //
@@ -51,35 +51,19 @@ void generate(Database& db, const Options& o)
     benchdb::End_Bulk_Rows(db);
 }
 
-// The list's free-text statement as the engine gets it.
-QString searchSql()
-{
-    auto like = [](const char* column) { return SqlDialect::likeClause(SqlDialect::upperTr(QLatin1StringView(column))); };
-    return QStringLiteral("SELECT CUSTOMERS.CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Distinc_Address, CST_Record_Type, "
-                          "CLI_Phone_Number, CST_LoyalityId FROM CUSTOMERS "
-                          "LEFT JOIN CLIDATA ON CLI_Customer_Sequence = CUSTOMERS.CST_Sequence WHERE CST_Record_Type = 0 AND (")
-           + like("CST_Subscriber_Code") + QStringLiteral(" OR ") + like("CST_Name") + QStringLiteral(" OR ")
-           + like("CST_Distinc_Address") + QStringLiteral(" OR ") + like("CST_Path_Defination")
-           + QStringLiteral(" OR CST_LoyalityId = ? OR ") + like("CLI_Phone_Number")
-           + QStringLiteral(") ORDER BY CST_Name, CUSTOMERS.CST_Sequence, CLI_Sub_Sequence LIMIT %1")
-                 .arg(CustomerListLogic::kFreeTextRows);
-}
-
 void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable& table, const QString& engine)
 {
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
     generate(*db, o);
-    const QString sql = searchSql();
     for (const char* term : {"öz kardeş", "10012345"}) {
         const QString text = QString::fromUtf8(term);
-        const QString pattern = SqlDialect::likePattern(SqlDialect::turkishUpper(text), true, true);
-        const QVariantList binds{pattern, pattern, pattern, pattern, text, pattern};
+        const CustomerListLogic::Statement statement = CustomerListLogic::Free_Text_Statement(db->dialect(), text);
         size_t entries = 0;
         long rows = 0;
         table.add(bench::Compare((engine + QStringLiteral(": search \"%1\"").arg(text)).toStdString(), o.rounds,
                                  [&] { entries = CustomerListLogic::Load_Customers(*db, text).size(); },
-                                 [&] { rows = benchdb::Step_Rows(*db, sql, binds); }));
+                                 [&] { rows = benchdb::Step_Rows(*db, statement.Sql, statement.Binds); }));
         if (rows == 0 || entries == 0)
             throw std::runtime_error(std::string("nothing found: ") + term);
         out(QStringLiteral("%1: search \"%2\" lists %3 customers of %4 rows").arg(engine, text).arg(entries).arg(rows));

@@ -1,5 +1,6 @@
 #include "CustomerListLogic.h"
 
+#include "CustomerSearchKeys.h"
 #include "Database.h"
 #include "SqlDialect.h"
 
@@ -21,6 +22,29 @@ QString Like(const char* column)
 
 } // namespace
 
+Statement Free_Text_Statement(const SqlDialect& dialect, const QString& searchText)
+{
+    const QString folded = SqlDialect::turkishUpper(searchText);
+    const QString pattern = SqlDialect::likePattern(folded, true, true);
+    Statement out;
+    out.Sql = kColumns + QStringLiteral("LEFT JOIN CLIDATA ON CLI_Customer_Sequence = CUSTOMERS.CST_Sequence "
+                                        "WHERE CST_Record_Type = 0 AND ");
+    // A text long enough for the folded-text indexes compares only the customers they name
+    // (and the holder of the text as loyalty id); the LIKE below still decides per row, so a
+    // customer found by one number lists that number.
+    if (const auto keys = CustomerSearchKeys::Folded(dialect, folded)) {
+        out.Sql += QStringLiteral("CUSTOMERS.CST_Sequence IN (") + keys->Sql
+            + QStringLiteral(" UNION SELECT CST_Sequence AS K FROM CUSTOMERS WHERE CST_LoyalityId = ?) AND ");
+        out.Binds << keys->Binds << searchText;
+    }
+    out.Sql += QStringLiteral("(") + Like("CST_Subscriber_Code") + QStringLiteral(" OR ") + Like("CST_Name")
+        + QStringLiteral(" OR ") + Like("CST_Distinc_Address") + QStringLiteral(" OR ") + Like("CST_Path_Defination")
+        + QStringLiteral(" OR CST_LoyalityId = ? OR ") + Like("CLI_Phone_Number")
+        + QStringLiteral(") ORDER BY CST_Name, CUSTOMERS.CST_Sequence, CLI_Sub_Sequence LIMIT ?");
+    out.Binds << pattern << pattern << pattern << pattern << searchText << pattern << kFreeTextRows;
+    return out;
+}
+
 Customers Load_Customers(Database& db, const QString& searchText)
 {
     QString sql;
@@ -38,15 +62,9 @@ Customers Load_Customers(Database& db, const QString& searchText)
                                         "ORDER BY CST_Name, CUSTOMERS.CST_Sequence, CLI_Sub_Sequence");
         binds << searchText.mid(loyaltyPrefix.size(), 100);
     } else {
-        const QString pattern = SqlDialect::likePattern(SqlDialect::turkishUpper(searchText), true, true);
-        sql = kColumns + QStringLiteral("LEFT JOIN CLIDATA ON CLI_Customer_Sequence = CUSTOMERS.CST_Sequence "
-                                        "WHERE CST_Record_Type = 0 AND (")
-              + Like("CST_Subscriber_Code") + QStringLiteral(" OR ") + Like("CST_Name") + QStringLiteral(" OR ")
-              + Like("CST_Distinc_Address") + QStringLiteral(" OR ") + Like("CST_Path_Defination")
-              + QStringLiteral(" OR CST_LoyalityId = ? OR ") + Like("CLI_Phone_Number")
-              + QStringLiteral(") ORDER BY CST_Name, CUSTOMERS.CST_Sequence, CLI_Sub_Sequence LIMIT %1")
-                    .arg(kFreeTextRows);
-        binds << pattern << pattern << pattern << pattern << searchText << pattern;
+        const Statement text = Free_Text_Statement(db.dialect(), searchText);
+        sql = text.Sql;
+        binds = text.Binds;
     }
     Customers out;
     QSqlQuery q = db.query(sql, binds);
@@ -108,25 +126,30 @@ int Entry_At(int x, int y, int columnPitch, int rowPitch, int rows, int count)
     return index < count ? index : -1;
 }
 
-int Flick_Velocity(int moved, qint64 elapsedMs)
+int Flick_Speed(int moved, qint64 elapsedMs)
 {
     if (elapsedMs <= 0)
         return 0;
     const int v = int(double(moved) / double(elapsedMs) * 100);
-    return std::clamp(v, -1000, 1000) * 2;
+    return std::clamp(v, -1000, 1000);
 }
 
-bool Glide_Step(int& velocity, int& left, int stripWidth, int frameWidth)
+int Flick_Velocity(int moved, qint64 elapsedMs)
+{
+    return Flick_Speed(moved, elapsedMs) * 2;
+}
+
+bool Glide_Step(int& velocity, int& start, int stripLength, int frameLength, double slowing)
 {
     if (std::abs(velocity) <= 1)
         return false;
-    velocity = int(velocity / 1.2);
-    if (left >= 0)
-        left = 0;
-    else if (left + velocity + stripWidth > frameWidth)
-        left = std::min(0, left + velocity);
+    velocity = int(velocity / slowing);
+    if (start >= 0)
+        start = 0;
+    else if (start + velocity + stripLength > frameLength)
+        start = std::min(0, start + velocity);
     else
-        left = std::min(0, frameWidth - stripWidth);
+        start = std::min(0, frameLength - stripLength);
     return std::abs(velocity) > 1;
 }
 

@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <vector>
 
 class Database;
+class SqlDialect;
 
 // The searches of the touch customer and courier lists. Every search text is bound; free text
 // is matched with LIKE, its "%", "_" and "\" taken literally, both sides upper-cased by the
@@ -25,6 +27,13 @@ struct Customer_Entry {
     QStringList Phones; // in the order the rows came, at most kMaxPhones
 };
 using Customers = std::vector<Customer_Entry>;
+
+struct Statement {
+    QString Sql;
+    QVariantList Binds;
+};
+// The free-text search of Load_Customers as the engine gets it.
+Statement Free_Text_Statement(const SqlDialect& dialect, const QString& searchText);
 
 // By the text's prefix: an exact number of an ordinary customer, an exact loyalty id (only
 // customers with a number), else free text over the first kFreeTextRows rows (one per
@@ -48,10 +57,13 @@ qint32 Porter_By_Card(Database& db, const QString& code);
 int Rows_Per_Column(int stripHeight);
 int Entry_At(int x, int y, int columnPitch, int rowPitch, int rows, int count);
 
-// The flick speed of a release (pixels per 100 ms) limited to -1000…1000 and doubled.
+// The flick speed of a release (pixels per 100 ms) limited to -1000…1000; 0 when no time
+// passed. The lists glide at twice that speed (Flick_Velocity), the card at it.
+int Flick_Speed(int moved, qint64 elapsedMs);
 int Flick_Velocity(int moved, qint64 elapsedMs);
-// One glide step of a horizontal strip: the speed slows by 1.2; a strip past its left end
-// comes back to 0, one whose right edge would pass the frame's stops there. False when done.
-bool Glide_Step(int& velocity, int& left, int stripWidth, int frameWidth);
+// One glide step of a strip along its axis (`start` its left or top): the speed is divided by
+// `slowing` (1.2 for the lists, 1.4 for the card); a strip past its start comes back to 0, one
+// whose far edge would pass the frame's stops there. False when done.
+bool Glide_Step(int& velocity, int& start, int stripLength, int frameLength, double slowing = 1.2);
 
 } // namespace CustomerListLogic

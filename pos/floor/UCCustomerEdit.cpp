@@ -1,5 +1,6 @@
 #include "UCCustomerEdit.h"
 
+#include "CustomerListLogic.h"
 #include "Database.h"
 #include "DbError.h"
 #include "ModuleGeneral.h"
@@ -310,6 +311,29 @@ void UCCustomerEdit::Ensure_Visible(QWidget* w)
         m_slider->move(m_slider->x(), std::min(0, m_slider->y() + w->height() + 20));
 }
 
+void UCCustomerEdit::Glide()
+{
+    const qint64 now = TouchClock::Now_Ms();
+    int top = m_slider->y();
+    int velocity = CustomerListLogic::Flick_Speed(top - m_dragTop, now - m_pressMs);
+    const int lowest = std::min(0, height() - kStripHeight);
+    const bool inside = top <= 0 && top >= lowest;
+    if (std::abs(velocity) <= 1) {
+        if (inside)
+            return;
+        velocity = top > 0 ? -2 : 2; // brings a strip dragged past an end back
+    }
+    // A slow gesture only settles the strip inside the frame.
+    const bool slow = now - m_pressMs > 500;
+    // The card stays enabled while it glides: a press or a box taking the focus stops it, and
+    // the box being typed in keeps its focus.
+    m_glide.Start([this, velocity, top, slow]() mutable {
+        const bool more = CustomerListLogic::Glide_Step(velocity, top, kStripHeight, height(), 1.4);
+        m_slider->move(m_slider->x(), top);
+        return more && !slow;
+    });
+}
+
 bool UCCustomerEdit::eventFilter(QObject* watched, QEvent* e)
 {
     const bool mouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove
@@ -317,16 +341,19 @@ bool UCCustomerEdit::eventFilter(QObject* watched, QEvent* e)
     if (watched == m_slider && mouse) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+            m_glide.Stop();
+            m_dragging = true;
             m_dragY = int(me->globalPosition().y());
             m_dragTop = m_slider->y();
-        } else if (e->type() == QEvent::MouseMove && m_dragY >= 0) {
+            m_pressMs = TouchClock::Now_Ms();
+        } else if (e->type() == QEvent::MouseMove && m_dragging) {
             m_slider->move(m_slider->x(), m_dragTop + int(me->globalPosition().y()) - m_dragY);
-        } else if (e->type() == QEvent::MouseButtonRelease && m_dragY >= 0) {
-            m_dragY = -1;
-            const int lowest = std::min(0, height() - kStripHeight);
-            m_slider->move(m_slider->x(), std::clamp(m_slider->y(), lowest, 0));
+        } else if (e->type() == QEvent::MouseButtonRelease && m_dragging) {
+            m_dragging = false;
+            Glide();
         }
     } else if (e->type() == QEvent::FocusIn) {
+        m_glide.Stop();
         if (auto* t = qobject_cast<QLineEdit*>(watched))
             t->selectAll();
         else if (auto* t = qobject_cast<QPlainTextEdit*>(watched))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomerCardLogic.h"
+#include "TouchGlide.h"
 #include "TouchPicture.h"
 
 #include <QDate>
@@ -45,6 +46,7 @@ public:
     // Whether a number box shows the error mark.
     bool numberMarked(int index) const;
     int sliderTop() const;
+    bool gliding() const { return m_glide.Running(); }
 
 signals:
     void FieldsChanged(bool changed);
@@ -60,6 +62,8 @@ private:
     QString Text(int index) const;
     void Set_Text(int index, const QString& text);
     void Ensure_Visible(QWidget* w);
+    // The strip's glide after a drag, on the touch kit's timer.
+    void Glide();
 
     TavloContext& m_ctx;
     std::function<QDate()> m_today;
@@ -76,6 +80,10 @@ private:
     UCListSelector* m_region = nullptr;
     UCListSelector* m_priceRank = nullptr;
     TouchPicture m_watermark;
-    int m_dragY = -1;
+    // A screen above the first one gives the pointer negative y values.
+    bool m_dragging = false;
+    int m_dragY = 0;
     int m_dragTop = 0;
+    qint64 m_pressMs = 0;
+    TouchGlide m_glide;
 };

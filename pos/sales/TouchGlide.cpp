@@ -54,13 +54,18 @@ void TouchGlide::Stop(bool finish)
 void TouchGlide::Tick()
 {
     // A step may stop this runner or start another animation on it; only the animation that
-    // is still the current one finishes here.
+    // is still the current one goes on or finishes here. The step itself is kept, not a copy,
+    // so that what it holds (a speed that slows down) carries over to the next tick.
     const quint64 generation = m_generation;
-    auto step = m_step;
-    if (step && step())
+    auto step = std::move(m_step);
+    const bool more = step && step();
+    if (generation != m_generation)
         return;
-    if (generation == m_generation)
-        Stop(true);
+    if (more && m_timer.isActive()) {
+        m_step = std::move(step);
+        return;
+    }
+    Stop(true);
 }
 
 void TouchGlide::Set_Interval_For_Tests(int intervalMs)

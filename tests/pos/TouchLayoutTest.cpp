@@ -254,6 +254,25 @@ TEST(TouchGlideRunner, RestartFromAStepKeepsTheNewAnimation)
     TouchGlide::Set_Interval_For_Tests(-1);
 }
 
+// A step's own state (a speed that slows down each tick) carries over from tick to tick.
+TEST(TouchGlideRunner, AStepKeepsWhatItHolds)
+{
+    TouchGlide::Set_Interval_For_Tests(0);
+    TouchGlide glide;
+    std::vector<int> speeds;
+    QEventLoop loop;
+    glide.Start(
+        [&speeds, speed = 64]() mutable {
+            speed /= 2;
+            speeds.push_back(speed);
+            return speed > 1;
+        },
+        [&] { loop.quit(); });
+    loop.exec();
+    EXPECT_EQ(speeds, (std::vector<int>{32, 16, 8, 4, 2, 1}));
+    TouchGlide::Set_Interval_For_Tests(-1);
+}
+
 TEST(TouchGlideRunner, ClockCanBeSet)
 {
     qint64 now = 1000;

@@ -1,9 +1,13 @@
 #include "JournalVoucher.h"
 #include "ReportCentreLogic.h"
+#include "ReportGridModel.h"
+#include "ReportHandOff.h"
+#include "ReportModel.h"
 #include "ReportWorkers.h"
 #include "ReportsFixture.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 
 using ReportTable::Table;
 
@@ -258,6 +262,44 @@ TEST_P(CashReports, CashBookCarriesTheChosenBoxAndShowsItsNames)
               (QStringList{"Sıra No", "Tarih", "Sr.No", "St.No", "Açıklama", "Borç", "Alacak", "İşlem", "İşl.Şek.",
                            "İlg.Sip.", "İlg.Cari Hesap"}));
     EXPECT_EQ(summaries(empty).back(), (QStringList{"BAKİYE", "10.088,50", ""}));
+}
+
+// The cash book's file as the viewer reads it: the lines and the four summary rows, each once,
+// and no column that the viewer would total, so no amount is counted twice.
+TEST_P(CashReports, CashBookFileHoldsTheSummaryRowsOnceAndNothingTotalledTwice)
+{
+    QTemporaryDir dir;
+    for (const char* box : {"XX", "05"}) {
+        const Table t = run(401, kDay, kDay, box);
+        const QString path = dir.filePath(QStringLiteral("RAPTEMP_%1.TXT").arg(QLatin1String(box)));
+        QString error;
+        ASSERT_TRUE(ReportFile::Write_Report_File(path, ReportHandOff::Build_Report_File(ReportGridModel::To_Report_Grid(t)),
+                                                  &error))
+            << error.toStdString();
+        ReportModel viewer;
+        ASSERT_TRUE(viewer.Load_Report_File(path).ok()) << box;
+        EXPECT_EQ(viewer.Report_Titles[0], QStringLiteral("KASA DEFTERİ"));
+        EXPECT_EQ(viewer.Column_Headers.mid(4, 3), (QStringList{"Açıklama", "Borç", "Alacak"}));
+        for (int c = 0; c < int(viewer.Column_Totals.size()); ++c)
+            EXPECT_FALSE(viewer.Column_Totals[c]) << box << " column " << c;
+        // Every exported row of the grid comes back once, in order; the filler's totals row stays out.
+        QStringList expected, got;
+        for (int r = 0; r < int(t.rows.size()); ++r)
+            if (t.rows[size_t(r)].exported)
+                expected << ReportTable::Row_Texts(t, r).mid(0, 11).join(QLatin1Char('|'));
+        for (qint64 r = 1; r <= viewer.Row_Count(); ++r)
+            got << viewer.Row(r).mid(0, 11).join(QLatin1Char('|'));
+        EXPECT_EQ(got, expected) << box;
+        const char* const summaries[] = {"DÖNEM TOPLAMI (10.03.2026-10.03.2026)", "DEVREDEN TOPLAM (ÖNCEKi DÖNEMLER)",
+                                         "KÜMÜLATİF TOPLAM", "BAKİYE"};
+        for (const char* caption : summaries) {
+            int times = 0;
+            for (qint64 r = 1; r <= viewer.Row_Count(); ++r)
+                times += viewer.Row(r).value(4) == QString::fromUtf8(caption);
+            EXPECT_EQ(times, 1) << box << " " << caption;
+        }
+        EXPECT_EQ(viewer.Row(viewer.Row_Count()).mid(4, 3), (QStringList{"BAKİYE", box == QByteArrayView("XX") ? "179,50" : "90,00", ""}));
+    }
 }
 
 TEST_P(CashReports, MovementsOfOneOrEveryOperation)

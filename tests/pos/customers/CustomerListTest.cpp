@@ -49,6 +49,9 @@ TEST_P(CustomerListTest, SearchesFindExactlyTheirCustomers)
     customer(7, QStringLiteral("AXB Ltd"), {}, {}, 0, QStringLiteral("Çiçek sok."));
     customer(8, QStringLiteral("Zeynep"), {QStringLiteral("05551")}, QStringLiteral("SK-8"));
     customer(9, QStringLiteral("Zerrin"), {}, QStringLiteral("SK-8"));
+    customer(10, QStringLiteral("Harfli"), {QStringLiteral("212-abc-ış")});
+    customer(11, QStringLiteral("Say \"Ben\""), {});
+    customer(12, QStringLiteral("Yalnız"), {QStringLiteral("0212 ış 5")});
     struct Case {
         QString text;
         std::vector<qint32> found;
@@ -59,12 +62,32 @@ TEST_P(CustomerListTest, SearchesFindExactlyTheirCustomers)
         {QStringLiteral("'"), {3}},
         {QStringLiteral("İSMAİL"), {4, 5}},
         {QStringLiteral("ışık"), {4, 5}},
-        {QStringLiteral("ı"), {4, 5}},
+        {QStringLiteral("ı"), {4, 5, 10, 12}},
         {QStringLiteral("çiçek"), {7}},
         {QStringLiteral("M.0003"), {3}},
         {QStringLiteral("SK-3"), {3}},
         {QStringLiteral("4445"), {3}},
         {QStringLiteral("\\"), {}},
+        // Long enough for the folded-text indexes.
+        {QStringLiteral("%10"), {1}},
+        {QStringLiteral("0%1"), {}},
+        {QStringLiteral("A_B"), {2}},
+        {QStringLiteral("O'N"), {3}},
+        {QStringLiteral("o'neİL"), {3}},
+        {QStringLiteral("mail ış"), {4, 5}},
+        {QStringLiteral(" Ltd"), {2, 7}},
+        {QStringLiteral("2125556677"), {3, 4}},
+        {QStringLiteral("\"Be"), {11}},
+        {QStringLiteral("Ben\"\""), {}},
+        {QStringLiteral("ABC"), {10}},
+        {QStringLiteral("c-ı"), {10}},
+        {QStringLiteral("c-i"), {}},
+        {QStringLiteral("-aB"), {10}},
+        {QStringLiteral("IŞ 5"), {12}},
+        {QStringLiteral("2 ış"), {12}},
+        {QStringLiteral("2 is"), {}},
+        {QStringLiteral("SK-8"), {8, 9}},
+        {QStringLiteral("M.0011"), {11}},
         {QLatin1String(kByPhone) + QStringLiteral("02125556677"), {4, 3}},
         {QLatin1String(kByPhone) + QStringLiteral("0212555667"), {}},
         {QLatin1String(kByLoyalty) + QStringLiteral("SK-8"), {8}},
@@ -83,6 +106,10 @@ TEST_P(CustomerListTest, SearchesFindExactlyTheirCustomers)
     ASSERT_EQ(oneil.size(), 1u);
     EXPECT_EQ(oneil[0].Phones, (QStringList{QStringLiteral("02125556677"), QStringLiteral("05324445566")}));
     EXPECT_EQ(oneil[0].Subscriber_Code, QStringLiteral("M.0003"));
+    // Found by its second number, the customer lists that number only.
+    const Customers bySecond = Load_Customers(db(), QStringLiteral("4445566"));
+    ASSERT_EQ(bySecond.size(), 1u);
+    EXPECT_EQ(bySecond[0].Phones, QStringList{QStringLiteral("05324445566")});
 }
 
 TEST_P(CustomerListTest, LoyaltyRecognisedOnlyForOneHolder)
@@ -161,6 +188,17 @@ TEST(CustomerListGeometry, GlideEnds)
         while (Glide_Step(v, left, 1280, 800) && ++steps < 100) {
         }
         EXPECT_EQ(left, c.end) << c.velocity;
+    }
+    // The card: its speed is not doubled and slows by 1.4 a step.
+    EXPECT_EQ(Flick_Speed(-5000, 10), -1000);
+    EXPECT_EQ(Flick_Speed(-200, 600), -33);
+    EXPECT_EQ(Flick_Speed(10, 0), 0);
+    for (const Case c : {Case{-200, -200, -500}, Case{30, -100, -100 + 21 + 15 + 10 + 7 + 5 + 3 + 2 + 1},
+                         Case{-10, -100, -100 - 7 - 5 - 3 - 2 - 1}, Case{500, 40, 0}}) {
+        int v = c.velocity, top = c.left, steps = 0;
+        while (Glide_Step(v, top, 850, 350, 1.4) && ++steps < 100) {
+        }
+        EXPECT_EQ(top, c.end) << c.velocity;
     }
 }
 

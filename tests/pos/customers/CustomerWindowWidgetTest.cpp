@@ -5,6 +5,7 @@
 #include "FormCustomerManager.h"
 #include "ModuleTavloRecords.h"
 #include "TavloShell.h"
+#include "TouchGlide.h"
 #include "TouchMessageAnswer.h"
 #include "DbError.h"
 #include "UCCustomerEdit.h"
@@ -15,8 +16,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,6 +271,70 @@ TEST_P(CustomerWindowWidgetTest, CardMarksNumbersAndStartsOnThePreferredRegion)
     const qint32 saved = card.Save_Changes();
     EXPECT_EQ(CustomerCardLogic::Load(db(), saved)->Phones[0], QStringLiteral("05321112233"));
     EXPECT_EQ(CustomerCardLogic::Load(db(), saved)->Phones[1], QStringLiteral("02125556677"));
+}
+
+// The card's strip glides after a flick on the touch kit's timer: a fast one runs to the end
+// of the strip, a slow one only settles it inside the frame, a press stops it.
+TEST_P(CustomerWindowWidgetTest, CardStripGlides)
+{
+    qint64 now = 0;
+    TouchClock::Set_For_Tests([&] { return now; });
+    TouchGlide::Set_Interval_For_Tests(0);
+    UCCustomerEdit card(*ctx);
+    card.setFixedSize(800, 350); // a shown window keeps it
+    card.show();
+    card.Start_Edit();
+    ASSERT_EQ(card.height(), 350);
+    // The first box takes the focus (which stops a glide) before the gestures.
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QWidget* strip = card.box(0)->parentWidget();
+    // `y` in the card's coordinates, where the finger is.
+    auto send = [&](QEvent::Type type, int y) {
+        const QPointF at(400, y - strip->y());
+        QMouseEvent e(type, at, strip->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(strip, &e);
+    };
+    auto drag = [&](int from, int to, qint64 ms) {
+        send(QEvent::MouseButtonPress, from);
+        send(QEvent::MouseMove, to);
+        now += ms;
+        send(QEvent::MouseButtonRelease, to);
+    };
+    struct Case {
+        int top, moved;
+        qint64 ms;
+        int end;
+    };
+    const Case cases[] = {
+        {0, -200, 100, -500},   // fast: to the strip's end
+        {0, -200, 600, -223},   // slow: one step
+        {0, 100, 2000, 0},      // past the top: back
+        {-300, -400, 2000, -500}, // past the bottom: back
+        {-100, -1, 2000, -101}, // at rest inside
+    };
+    for (const Case& c : cases) {
+        drag(200, 200 + c.top - card.sliderTop(), 0); // puts the strip at c.top
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !card.gliding(); }, 5000));
+        ASSERT_EQ(card.sliderTop(), c.top);
+        drag(300, 300 + c.moved, c.ms);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !card.gliding(); }, 5000));
+        EXPECT_EQ(card.sliderTop(), c.end) << c.moved << " " << c.ms;
+    }
+    // A press while it glides stops it where it is.
+    drag(100, 100 - card.sliderTop(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.gliding(); }, 5000));
+    drag(300, 100, 100);
+    EXPECT_TRUE(card.gliding());
+    send(QEvent::MouseButtonPress, 100);
+    EXPECT_FALSE(card.gliding());
+    EXPECT_EQ(card.sliderTop(), -200);
+    send(QEvent::MouseButtonRelease, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card.sliderTop(), -200);
+    TouchGlide::Set_Interval_For_Tests(-1);
+    TouchClock::Set_For_Tests({});
 }
 
 ORDOLIN_ENGINE_TESTS(CustomerWindowWidgetTest);
