@@ -186,6 +186,9 @@ bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>&
     if (!passed)
         return false;
 
+    int widths[kFields];
+    for (int field = 0; field < kFields; ++field)
+        widths[field] = columnWidth(field);
     for (qsizetype r = 0; r < records.size(); ++r) {
         const QStringList& record = records[r];
         if (record[Field_Name].trimmed().isEmpty()) {
@@ -200,7 +203,7 @@ bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>&
                 mark(r, Row_Problem::Balance_Not_Number, field);
         }
         for (int field = 0; field < kFields; ++field) {
-            const int limit = columnWidth(field);
+            const int limit = widths[field];
             if (limit > 0 && record[field].size() > limit)
                 mark(r, Row_Problem::Text_Too_Long, field, limit);
         }
