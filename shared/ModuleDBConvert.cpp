@@ -947,6 +947,8 @@ Upgrade_Result Upgrade_Database(Database& db, const QString& tag, const Upgrade_
     // Not in the catalogue (an index on an expression); made silently, as a new database needs it too.
     ModuleSequencer::Make_Code_Index(db);
     result.repairs << Check_Table_Layouts(db, options.today, options.keepResponsive);
+    // After the layouts too: a copied CUSTOMERS table has lost the watch's triggers.
+    ModuleSequencer::Make_Code_Watch(db, options.log);
     // After the layouts: a table that SQLite copied into a new layout lost its triggers. The
     // first run fills the indexes for the rows already there. Without them the server still
     // searches right, only slower (a server without pg_trgm), so the start goes on.

@@ -90,6 +90,30 @@ void giveBackOnRollback(Database& db, const Managed_Pair& pair, long taken)
                   {QLatin1StringView(pair.table), QLatin1StringView(pair.column), qlonglong(taken), qlonglong(taken)});
 }
 
+// The largest digits value of a text column inside the embedded engine: one pass over the
+// column without handing every code over. A code too large to count (-1) takes a second pass,
+// which hands over only those codes to name them in the log.
+// `table` and `codeColumn` name the codes in the log.
+long digitsLargest(Database& db, const QString& column, const QString& from, const QString& table,
+                   const QString& codeColumn, const std::function<void(const QString&)>& log)
+{
+    QSqlQuery m = db.query(QStringLiteral("SELECT MAX(ordolin_digits(%1)), MIN(ordolin_digits(%1)) FROM %2 "
+                                          "WHERE %1 IS NOT NULL")
+                               .arg(column, from));
+    if (!m.next())
+        return 0;
+    if (m.value(1).isNull() || m.value(1).toLongLong() >= 0)
+        return m.value(0).isNull() ? 0 : long(m.value(0).toLongLong());
+    m.finish();
+    db.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE ordolin_digits(%1) < 0").arg(column, from), {},
+                  [&](const QSqlQuery& q) { reportOversized(log, table, codeColumn, q.value(0).toString()); });
+    const QVariant v = db.scalar(QStringLiteral("SELECT MAX(ordolin_digits(%1)) FROM %2 WHERE ordolin_digits(%1) >= 0")
+                                     .arg(column, from));
+    return v.isNull() ? 0 : long(v.toLongLong());
+}
+
+const char* const kWatchTriggers[] = {"SEQUENCER_CODE_AI", "SEQUENCER_CODE_AU"};
+
 } // namespace
 
 std::span<const Managed_Pair> Managed_Pairs()
@@ -133,26 +157,8 @@ long Largest_Key(Database& db, const Managed_Pair& pair, const std::function<voi
                           });
         return v.isNull() ? 0 : long(v.toLongLong());
     }
-    if (db.hasDigitsFunction()) {
-        // Inside the engine: one pass over the code index without handing every code over. A
-        // code too large to count (-1) takes a second pass, which hands over only those codes
-        // to name them in the log.
-        QSqlQuery m = db.query(QStringLiteral("SELECT MAX(ordolin_digits(%1)), MIN(ordolin_digits(%1)) FROM %2 "
-                                              "WHERE %1 IS NOT NULL")
-                                   .arg(column, table));
-        if (!m.next())
-            return 0;
-        if (m.value(1).isNull() || m.value(1).toLongLong() >= 0)
-            return m.value(0).isNull() ? 0 : long(m.value(0).toLongLong());
-        m.finish();
-        db.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE ordolin_digits(%1) < 0").arg(column, table), {},
-                      [&](const QSqlQuery& q) {
-                          reportOversized(log, table, column, q.value(0).toString());
-                      });
-        const QVariant v = db.scalar(QStringLiteral("SELECT MAX(ordolin_digits(%1)) FROM %2 WHERE ordolin_digits(%1) >= 0")
-                                         .arg(column, table));
-        return v.isNull() ? 0 : long(v.toLongLong());
-    }
+    if (db.hasDigitsFunction())
+        return digitsLargest(db, column, table, table, column, log);
     long largest = 0;
     QSqlQuery q = db.query(QStringLiteral("SELECT %1 AS THEVALUE FROM %2 WHERE %1 IS NOT NULL").arg(column, table));
     while (q.next()) {
@@ -186,6 +192,72 @@ bool Make_Code_Index(Database& db)
     db.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index, table, Server_Digits(QStringLiteral("CST_Subscriber_Code"))));
     tx.commit();
     return true;
+}
+
+bool Make_Code_Watch(Database& db, const std::function<void(const QString&)>& log)
+{
+    if (db.engine() != Engine::Sqlite || !db.hasDigitsFunction())
+        return false;
+    const QString watch = QLatin1StringView(Schema::kCodeWatchTable);
+    const QString largest = QLatin1StringView(Schema::kCodeLargestTable);
+    auto present = [&] {
+        const QStringList triggers = db.dialect().triggerNames(db.qdb());
+        for (const char* t : kWatchTriggers)
+            if (!triggers.contains(QLatin1StringView(t)))
+                return false;
+        return db.tableExists(watch) && db.exists(QStringLiteral("SELECT 1 FROM %1").arg(largest));
+    };
+    if (present())
+        return false;
+    TransactionScope tx(db, QLatin1StringView(SchemaBuilder::kSchemaLock));
+    if (present())
+        return false;
+    // Triggers first, then the scan, in one write transaction: no code is written between.
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (SCW_Code TEXT)").arg(watch));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (SCL_Largest INTEGER NOT NULL)").arg(largest));
+    for (const char* t : kWatchTriggers)
+        db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1StringView(t)));
+    db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON CUSTOMERS WHEN NEW.CST_Subscriber_Code IS NOT NULL "
+                              "BEGIN INSERT INTO %2 (SCW_Code) VALUES (NEW.CST_Subscriber_Code); END")
+                   .arg(QLatin1StringView(kWatchTriggers[0]), watch));
+    db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF CST_Subscriber_Code ON CUSTOMERS "
+                              "WHEN NEW.CST_Subscriber_Code IS NOT NULL "
+                              "BEGIN INSERT INTO %2 (SCW_Code) VALUES (NEW.CST_Subscriber_Code); END")
+                   .arg(QLatin1StringView(kWatchTriggers[1]), watch));
+    const long all = digitsLargest(db, QStringLiteral("CST_Subscriber_Code"), QStringLiteral("CUSTOMERS"),
+                                   QStringLiteral("CUSTOMERS"), QStringLiteral("CST_Subscriber_Code"), log);
+    db.execute(QStringLiteral("DELETE FROM %1").arg(watch));
+    db.execute(QStringLiteral("DELETE FROM %1").arg(largest));
+    db.execute(QStringLiteral("INSERT INTO %1 (SCL_Largest) VALUES (?)").arg(largest), {qlonglong(all)});
+    tx.commit();
+    return true;
+}
+
+std::optional<long> Kept_Largest_Code(Database& db, const std::function<void(const QString&)>& log)
+{
+    if (db.engine() != Engine::Sqlite || !db.hasDigitsFunction()
+        || !db.tableExists(QLatin1StringView(Schema::kCodeLargestTable)))
+        return std::nullopt;
+    const QString watch = QLatin1StringView(Schema::kCodeWatchTable);
+    const QString largest = QLatin1StringView(Schema::kCodeLargestTable);
+    // The usual start: nothing noted since, one row read.
+    QSqlQuery q = db.query(QStringLiteral("SELECT (SELECT MAX(SCL_Largest) FROM %1), EXISTS (SELECT 1 FROM %2)")
+                               .arg(largest, watch));
+    if (!q.next() || q.value(0).isNull())
+        return std::nullopt;
+    const long kept = long(q.value(0).toLongLong());
+    const bool noted = q.value(1).toBool();
+    q.finish();
+    if (!noted)
+        return kept;
+    TransactionScope tx(db);
+    const long seen = digitsLargest(db, QStringLiteral("SCW_Code"), watch, QStringLiteral("CUSTOMERS"),
+                                    QStringLiteral("CST_Subscriber_Code"), log);
+    db.execute(QStringLiteral("UPDATE %1 SET SCL_Largest = MAX(SCL_Largest, ?)").arg(largest), {qlonglong(seen)});
+    db.execute(QStringLiteral("DELETE FROM %1").arg(watch));
+    const long now = long(db.scalar(QStringLiteral("SELECT MAX(SCL_Largest) FROM %1").arg(largest)).toLongLong());
+    tx.commit();
+    return now;
 }
 
 long Get_Sequence(Database& db, const QString& keyColumn)
@@ -262,8 +334,12 @@ std::vector<CounterState> readCounters(Database& db, const std::function<void(co
         state.counter = q.value(1);
     }
     q.finish();
-    for (CounterState& state : out)
-        state.largest = Largest_Key(db, *state.pair, log);
+    for (CounterState& state : out) {
+        std::optional<long> kept;
+        if (state.pair->textCode)
+            kept = Kept_Largest_Code(db, log);
+        state.largest = kept ? *kept : Largest_Key(db, *state.pair, log);
+    }
     return out;
 }
 

@@ -59,6 +59,17 @@ QString Server_Digits(const QString& column);
 inline constexpr char kCodeIndex[] = "IDX_CST_Subscriber_Digits";
 bool Make_Code_Index(Database& db);
 
+// The embedded engine keeps the largest subscriber code instead: plain SQL triggers note every
+// code written (so any tool can still write customers), and the start-up check folds the noted
+// codes into the kept largest instead of reading all codes. Made by the closing checks of the
+// schema upgrade, and made again from all codes when a trigger is missing (a table copied into
+// a new layout loses its triggers); true when it was made. The kept value never falls when a
+// customer is deleted: a code is not given twice.
+bool Make_Code_Watch(Database& db, const std::function<void(const QString&)>& log = {});
+// The kept largest subscriber code with the codes noted since folded in (codes beyond 32 bits
+// reported to `log`); nullopt when the database keeps none (the server, or no watch yet).
+std::optional<long> Kept_Largest_Code(Database& db, const std::function<void(const QString&)>& log = {});
+
 // Some counter row is missing or below the largest key of its table; `missingRow` tells
 // whether a row was missing.
 bool Counters_Behind(Database& db, bool& missingRow, const std::function<void(const QString&)>& log = {});

@@ -96,7 +96,8 @@ std::vector<LiveTable> readLiveCatalogue(Database& db)
 {
     std::vector<LiveTable> out;
     for (LiveTable& t : db.dialect().readAllTables(db.qdb())) {
-        if (SqlDialect::isTextIndexObject(t.name))
+        // The text indexes and the program's own tables are no part of the layout.
+        if (SqlDialect::isTextIndexObject(t.name) || Schema::isOwnTable(t.name))
             continue;
         std::erase_if(t.indexes, [](const LiveIndex& i) { return SqlDialect::isTextIndexObject(i.name); });
         out.push_back(std::move(t));
@@ -115,7 +116,7 @@ QStringList compareWithCatalogue(Database& db, ColumnOrder order)
         return nullptr;
     };
     for (const LiveTable& t : live)
-        if (!Schema::findTable(t.name) && !Schema::isOwnTable(t.name))
+        if (!Schema::findTable(t.name))
             diffs << QStringLiteral("extra table %1").arg(t.name);
 
     for (const Schema::TableDef& t : Schema::tables()) {

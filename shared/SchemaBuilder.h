@@ -34,7 +34,8 @@ void createTable(Database& db, const Schema::TableDef& table, Seed seed, const Q
 bool createDatabase(Database& db, const QDate& today = QDate::currentDate());
 
 // Every table of the database, as the engine reports it, without the objects of the
-// folded-text indexes (TextIndexes), which the engine keeps beside the catalogue.
+// folded-text indexes (TextIndexes), which the engine keeps beside the catalogue, and without
+// the program's own tables (Schema::isOwnTable).
 std::vector<LiveTable> readLiveCatalogue(Database& db);
 
 // The differences between the database and the compiled catalogue (tables, columns with

@@ -53,7 +53,10 @@ struct TableDef {
 inline constexpr char kOrphanWatchTable[] = "ORPHANWATCH";
 // The table of the installation's keys (PinIndex), made on first need in the same way.
 inline constexpr char kInstallKeysTable[] = "INSTALLKEYS";
-// One of the two tables above.
+// The embedded engine's watch of the subscriber codes written, and the largest code kept.
+inline constexpr char kCodeWatchTable[] = "SEQUENCER_CODE_WATCH";
+inline constexpr char kCodeLargestTable[] = "SEQUENCER_CODE_LARGEST";
+// One of the tables above.
 bool isOwnTable(QAnyStringView name);
 
 // All 35 tables, in the order of their listing.

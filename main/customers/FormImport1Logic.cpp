@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
+#include <QSqlQuery>
 
 namespace {
 
@@ -43,7 +45,34 @@ bool isMapped(const QList<int>& mapping, int field)
     return field < mapping.size() && mapping[field] >= 0;
 }
 
-const QString kCodeLookup = QStringLiteral("SELECT 1 FROM CUSTOMERS WHERE CST_Subscriber_Code = ?");
+// Codes looked up a chunk at a time: one statement text (the last chunk padded with its last
+// code), kept prepared, instead of a round trip per row.
+constexpr int kCodesPerLookup = 256;
+
+QString codeLookup()
+{
+    QStringList marks;
+    for (int i = 0; i < kCodesPerLookup; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("SELECT CST_Subscriber_Code FROM CUSTOMERS WHERE CST_Subscriber_Code IN (%1)")
+        .arg(marks.join(QStringLiteral(", ")));
+}
+
+// The records' codes that a customer has already.
+QSet<QString> storedCodes(Database& db, const QList<QStringList>& records)
+{
+    static const QString lookup = codeLookup();
+    QSet<QString> stored;
+    for (qsizetype from = 0; from < records.size(); from += kCodesPerLookup) {
+        QVariantList codes;
+        for (qsizetype r = from; r < std::min(records.size(), from + kCodesPerLookup); ++r)
+            codes << records[r][FormImport1Logic::Field_Code];
+        while (codes.size() < kCodesPerLookup)
+            codes << codes.back();
+        db.forEachRow(lookup, codes, [&](const QSqlQuery& q) { stored.insert(q.value(0).toString()); });
+    }
+    return stored;
+}
 
 } // namespace
 
@@ -139,11 +168,12 @@ bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>&
         passed = false;
     };
 
-    for (qsizetype r = 0; r < records.size(); ++r) {
-        records[r][Field_Code] = Clean_Code(records[r][Field_Code]);
-        if (m_db.exists(kCodeLookup, {records[r][Field_Code]}))
+    for (QStringList& record : records)
+        record[Field_Code] = Clean_Code(record[Field_Code]);
+    const QSet<QString> stored = storedCodes(m_db, records);
+    for (qsizetype r = 0; r < records.size(); ++r)
+        if (!records[r][Field_Code].isNull() && stored.contains(records[r][Field_Code]))
             mark(r, Row_Problem::Code_Exists);
-    }
     if (!passed)
         return false;
 
@@ -156,6 +186,9 @@ bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>&
     if (!passed)
         return false;
 
+    int widths[kFields];
+    for (int field = 0; field < kFields; ++field)
+        widths[field] = columnWidth(field);
     for (qsizetype r = 0; r < records.size(); ++r) {
         const QStringList& record = records[r];
         if (record[Field_Name].trimmed().isEmpty()) {
@@ -170,7 +203,7 @@ bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>&
                 mark(r, Row_Problem::Balance_Not_Number, field);
         }
         for (int field = 0; field < kFields; ++field) {
-            const int limit = columnWidth(field);
+            const int limit = widths[field];
             if (limit > 0 && record[field].size() > limit)
                 mark(r, Row_Problem::Text_Too_Long, field, limit);
         }
@@ -225,8 +258,9 @@ FormImport1Logic::Import_Result FormImport1Logic::Import_Records(const QList<QSt
         // Imports of customers take turns, so that a code another workstation imports at the
         // same time is seen by the lookup below.
         TransactionScope tx(m_db, QStringLiteral("CUSTOMER_IMPORT"));
+        const QSet<QString> stored = storedCodes(m_db, records);
         for (const QStringList& record : records)
-            if (m_db.exists(kCodeLookup, {record[Field_Code]})) {
+            if (!record[Field_Code].isNull() && stored.contains(record[Field_Code])) {
                 result.failure = Import_Failure::Code_Exists;
                 result.code = record[Field_Code];
                 return result;

@@ -2,6 +2,7 @@
 #include "ProgramEnd.h"
 #include "RowsRead.h"
 #include "SchemaBuilder.h"
+#include "SchemaCatalogue.h"
 #include "TestDatabase.h"
 #include "Worker.h"
 
@@ -182,6 +183,63 @@ TEST_P(SequencerTest, LargestCodeWithoutReadingEveryCode)
         db().execute(QStringLiteral("RESET enable_seqscan"));
         EXPECT_TRUE(text.contains(QString::fromLatin1(kCodeIndex), Qt::CaseInsensitive)) << qPrintable(text);
     }
+}
+
+// The embedded engine keeps the largest subscriber code: codes written later by any
+// connection, ours or another tool's without the program's functions, are noted by plain
+// triggers and folded in by the start check; a deleted code does not lower it; a lost trigger
+// makes the watch again from all codes. The server reads its index instead.
+TEST_P(SequencerTest, KeptLargestCodeFollowsEveryWrite)
+{
+    db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES (1, 'M.0007'), (2, 'M.0012')"));
+    const bool embedded = GetParam() == Engine::Sqlite;
+    EXPECT_EQ(Make_Code_Watch(db()), embedded);
+    EXPECT_FALSE(Make_Code_Watch(db()));
+    EXPECT_EQ(Kept_Largest_Code(db()), embedded ? std::optional<long>(12) : std::nullopt);
+
+    if (embedded) {
+        // Another tool: a plain connection that knows nothing of the program's functions.
+        const QString name = QStringLiteral("other-tool");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            other.setDatabaseName(testDb().connectionString());
+            ASSERT_TRUE(other.open());
+            QSqlQuery q(other);
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES (3, 'K-0500')")));
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE CUSTOMERS SET CST_Subscriber_Code = 'M.0900' WHERE CST_Sequence = 1")));
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES (4, '99999999999')")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    } else {
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES (3, 'K-0500')"));
+        db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Subscriber_Code = 'M.0900' WHERE CST_Sequence = 1"));
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code) VALUES (4, '99999999999')"));
+    }
+    setCounter("CUSTOMERS", "CST_Subscriber_Code", 12);
+    QStringList logged;
+    Check_Sequencer(db(), {}, [&](const QString& line) { logged << line; });
+    EXPECT_EQ(counter("CST_Subscriber_Code").toInt(), 900);
+    EXPECT_EQ(logged.filter(QStringLiteral("çok büyük")).size(), 1);
+    bool missing = true;
+    EXPECT_FALSE(Counters_Behind(db(), missing));
+
+    db().execute(QStringLiteral("DELETE FROM CUSTOMERS WHERE CST_Sequence = 1"));
+    if (embedded) {
+        // Folded and emptied: the next start reads one row, and names the large code no more.
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1StringView(Schema::kCodeWatchTable))).toInt(), 0);
+        logged.clear();
+        EXPECT_EQ(Kept_Largest_Code(db(), [&](const QString& line) { logged << line; }), 900);
+        EXPECT_TRUE(logged.isEmpty());
+        // A table copied into a new layout loses its triggers: the watch is made again from
+        // the codes there are.
+        db().execute(QStringLiteral("DROP TRIGGER SEQUENCER_CODE_AU"));
+        EXPECT_TRUE(Make_Code_Watch(db()));
+        EXPECT_EQ(Kept_Largest_Code(db()), 500);
+        db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Subscriber_Code = 'M.0700' WHERE CST_Sequence = 3"));
+        EXPECT_EQ(Kept_Largest_Code(db()), 700);
+    }
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("CST_Subscriber_Code")), 901);
 }
 
 TEST_P(SequencerTest, RebuildNeverLowersACounter)

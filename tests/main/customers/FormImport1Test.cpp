@@ -2,6 +2,8 @@
 #include "FormImport1Logic.h"
 #include "Money.h"
 
+#include <QSet>
+
 namespace {
 
 using Imp = FormImport1Logic;
@@ -101,6 +103,33 @@ TEST(FormImport1, AFieldMovedToAnotherColumnTakesItsValues)
     // A short row gives empty texts for the columns it lacks.
     mapping[Imp::Field_EMail] = 9;
     EXPECT_EQ(Imp::Records(sheet, mapping)[0][Imp::Field_EMail], QString());
+}
+
+// Codes are looked up many at a time: a stored code is found wherever it stands in a long
+// sheet, at either end of a lookup's share, and only its own rows are marked.
+TEST_P(FormImport1Test, StoredCodesAreFoundAnywhereInALongSheet)
+{
+    storeCustomer(1, QStringLiteral("Eski"));
+    storeCustomer(2, QStringLiteral("Eski 2"));
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Subscriber_Code = 'S1' WHERE CST_Sequence = 1"));
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Subscriber_Code = 'S2' WHERE CST_Sequence = 2"));
+    Imp logic(db());
+    const QList<int> mapping = standardMapping();
+    const QSet<int> storedAt{0, 255, 256, 599};
+    QList<QStringList> sheet;
+    for (int i = 0; i < 600; ++i)
+        sheet << QStringList{storedAt.contains(i) ? (i % 2 ? QStringLiteral("S1") : QStringLiteral("S2")) : QStringLiteral("N%1").arg(i),
+                             QStringLiteral("Ad"), QString(), QString(), QString(), QString(), QString()};
+    QList<QStringList> records = Imp::Records(sheet, mapping);
+    QList<Imp::Row_Check> checks;
+    EXPECT_FALSE(logic.Check_Data(records, mapping, checks));
+    for (int i = 0; i < 600; ++i)
+        EXPECT_EQ(checks[i].problem == Imp::Row_Problem::Code_Exists, storedAt.contains(i)) << i;
+    // The import refuses on the first stored code of the sheet, writing nothing.
+    const Imp::Import_Result r = logic.Import_Records(records);
+    EXPECT_EQ(r.failure, Imp::Import_Failure::Code_Exists);
+    EXPECT_EQ(r.code, QStringLiteral("S2"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")).toInt(), 2);
 }
 
 TEST_P(FormImport1Test, RowsAreMarkedByTheChecksInTurn)
