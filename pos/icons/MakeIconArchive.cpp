@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -93,6 +94,63 @@ QImage keyFace()
     return img;
 }
 
+// The delivery platform's logo: a red plate with the platform's initials.
+QImage platformLogo()
+{
+    QImage img = canvas(80, 70);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 20, 40));
+    p.drawRoundedRect(QRectF(4, 4, 72, 44), 10, 10);
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(26);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(4, 4, 72, 44), Qt::AlignCenter, QStringLiteral("YS"));
+    return img;
+}
+
+// A short two-tone alert as a 16-bit mono PCM wave file.
+QByteArray alertWave()
+{
+    constexpr int rate = 8000;
+    constexpr int samples = rate * 2 / 5;
+    QByteArray pcm;
+    pcm.reserve(samples * 2);
+    for (int i = 0; i < samples; ++i) {
+        const double t = double(i) / rate;
+        const double tone = i < samples / 2 ? 880.0 : 1320.0;
+        const double fade = 1.0 - double(i % (samples / 2)) / (samples / 2);
+        const auto v = qint16(12000 * fade * std::sin(2 * M_PI * tone * t));
+        pcm.append(char(v & 0xFF));
+        pcm.append(char((v >> 8) & 0xFF));
+    }
+    QByteArray wav;
+    const auto u32 = [&wav](quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            wav.append(char((v >> (8 * k)) & 0xFF));
+    };
+    const auto u16 = [&wav](quint16 v) {
+        wav.append(char(v & 0xFF));
+        wav.append(char(v >> 8));
+    };
+    wav.append("RIFF");
+    u32(quint32(36 + pcm.size()));
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(quint32(pcm.size()));
+    return wav + pcm;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,6 +218,30 @@ int main(int argc, char** argv)
         p.drawRect(QRectF(20, 38, 24, 10));
     }));
     add("TavloLogoBig2.png", logo());
+    // The delivery platform's panel: its logo, the link's states, the state buttons and the alert.
+    add("YemekSepeti.png", platformLogo());
+    add("YemekSepeti2.png", platformLogo());
+    add("aGood.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
+    add("Attention.png", badge(QColor(220, 140, 20), [](QPainter& p) {
+        p.drawLine(32, 16, 32, 36);
+        p.drawPoint(32, 46);
+    }));
+    add("aBad.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+        p.drawLine(22, 22, 42, 42);
+        p.drawLine(42, 22, 22, 42);
+    }));
+    add("aPoor.png", badge(QColor(120, 120, 120), [](QPainter& p) { p.drawLine(20, 32, 44, 32); }));
+    add("Good.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
+    add("Bad.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+        p.drawLine(22, 22, 42, 42);
+        p.drawLine(42, 22, 22, 42);
+    }));
+    add("BlueMinus.png", badge(QColor(40, 110, 200), [](QPainter& p) { p.drawLine(20, 32, 44, 32); }));
+    add("OrderAccept.png", badge(QColor(30, 140, 50), [](QPainter& p) {
+        p.drawRect(QRectF(18, 14, 28, 36));
+        p.drawPolyline(QPolygonF({{24, 33}, {30, 39}, {40, 27}}));
+    }));
+    files.append({QStringLiteral("ys-alert.wav"), alertWave()});
     for (int i = 0; i < 8; ++i)
         files.append({QStringLiteral("Splash%1.PNG").arg(i + 1), png(splashIcon(i))});
     add("sButtonBG.png", keyFace());

@@ -2,6 +2,7 @@
 
 #include "FormDineIn.h"
 #include "FormDineOut.h"
+#include "WavePlayer.h"
 #include "FormHttpServer.h"
 #include "FormSplash.h"
 #include "ModuleItemTree.h"
@@ -59,6 +60,7 @@ int Main(int argc, char** argv)
     if (ctx.Dine_Out_Mode) {
         auto* w = new FormDineOut(shell);
         w->setAttribute(Qt::WA_DeleteOnClose);
+        w->Set_Sound_Player(Wave_Player(w));
         w->show();
         w->activateWindow();
         QCoreApplication::processEvents();
