@@ -8,6 +8,7 @@
 #include "HRConnector.h"
 #include "ModuleOrderHandler.h"
 #include "ModuleTavlo.h"
+#include "OrderPrinting.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
 #include "UCButton.h"
@@ -347,13 +348,24 @@ void FormDineOut::Confirm_Platform_Order()
     const Recent_Call_Record* e = selectedEntry();
     if (!e || !m_platform)
         return;
+    const qint32 order = e->orderSequence;
     UCButton* button = m_buttons[9];
     button->setEnabled(false);
     const CallBarLogic::Confirm_Result r = m_logic.Confirm_Platform_Order(
-        e->orderSequence, [this](const QString& id, int status) { return m_platform->UpdateOrderStatus(id, status); });
+        order, [this](const QString& id, int status) { return m_platform->UpdateOrderStatus(id, status); });
     button->setEnabled(true);
-    if (r == CallBarLogic::Confirm_Result::Confirmed)
+    if (r == CallBarLogic::Confirm_Result::Confirmed) {
+        const TavloContext& ctx = m_shell.context();
+        if (OrderPrinting* printing = ctx.Order_Printing) {
+            if (ctx.POS.AutoPrint_Dine_Out) {
+                printing->Print_Order_Fiche(order);
+                printing->Print_Item_Labels(order);
+            }
+            if (ctx.POS.Work_Order_Printing_Style > 0)
+                printing->Print_Work_Orders(order, false, true);
+        }
         Refresh_Selected();
+    }
     else if (r == CallBarLogic::Confirm_Result::Not_Confirmed)
         m_shell.Show_Message(QStringLiteral("YemekSepeti2.png"),
                              QStringLiteral("YemekSepeti.com Sipariş Onayı başarısız oldu. \r\n\r\nLütfen tekrar deneyin."), 4);

@@ -1,5 +1,6 @@
 // The delivery platform's panel offscreen, alone and on the call bar, against the SOAP peer.
 #include "FormDineOut.h"
+#include "OrderPrinting.h"
 #include "PlatformPeerService.h"
 #include "SalesFixture.h"
 #include "TavloShell.h"
@@ -30,6 +31,18 @@ QString Answer_Late_Message(const std::function<void()>& act)
     act();
     return shown;
 }
+
+// What the bar asked the printing code to print.
+class RecordingPrinting : public OrderPrinting
+{
+public:
+    void Prepare_Work_Orders(qint32, bool) override {}
+    void Print_Work_Orders(qint32 order, bool, bool) override { calls << QStringLiteral("work %1").arg(order); }
+    void Print_Order_Fiche(qint32 order) override { calls << QStringLiteral("fiche %1").arg(order); }
+    void Preview_Order_Fiche(qint32) override {}
+    void Print_Item_Labels(qint32 order) override { calls << QStringLiteral("labels %1").arg(order); }
+    QStringList calls;
+};
 
 } // namespace
 
@@ -162,7 +175,15 @@ TEST_P(PlatformPanelWidgetTest, TheBarHostsThePanelOnlyWhenTheIntegrationIsOn)
     bar->Select_Call(0);
     ASSERT_FALSE(bar->actionButton(9)->isHidden());
     peer.requests.clear();
+    RecordingPrinting printing;
+    ctx->Order_Printing = &printing;
+    ctx->POS.AutoPrint_Dine_Out = true;
+    ctx->POS.Work_Order_Printing_Style = 1;
+    const qint32 first = db().scalar(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_ysOrderId = 'o-1'")).toInt();
     bar->Confirm_Platform_Order();
+    ctx->Order_Printing = nullptr;
+    EXPECT_EQ(printing.calls, (QStringList{QStringLiteral("fiche %1").arg(first), QStringLiteral("labels %1").arg(first),
+                                               QStringLiteral("work %1").arg(first)}));
     ASSERT_EQ(peer.requests.size(), 1);
     EXPECT_EQ(peer.requests[0].params.value(QStringLiteral("orderState")), QStringLiteral("Accepted"));
     EXPECT_EQ(status(QStringLiteral("o-1")), 2);
