@@ -10,6 +10,8 @@
 #include "TavloAccounting.h"
 #include "TavloContext.h"
 
+#include <QHash>
+
 using namespace ModuleYemekSepeti;
 
 namespace {
@@ -281,33 +283,74 @@ PlatformPanelLogic::Line_Amounts PlatformPanelLogic::Amounts_Of(Money unitPrice,
     return a;
 }
 
+namespace {
+
+constexpr qsizetype kValuesPerStatement = 500;
+
+// Runs `sql` + "(?, ?, …)" for the values in slices, so that no statement passes the engines'
+// limits on bound values.
+void forEachInSlices(Database& db, const QString& sql, const QVariantList& values,
+                     const std::function<void(const QSqlQuery&)>& row)
+{
+    for (qsizetype from = 0; from < values.size(); from += kValuesPerStatement) {
+        const QVariantList slice = values.mid(from, kValuesPerStatement);
+        QString marks;
+        for (qsizetype i = 0; i < slice.size(); ++i)
+            marks += i ? QLatin1String(", ?") : QLatin1String("?");
+        db.forEachRow(sql + marks + u')', slice, row);
+    }
+}
+
+} // namespace
+
 void PlatformPanelLogic::writeLines(qint32 order, Money& net, Money& vat)
 {
     Database& db = m_ctx.db();
     const QList<Platform_Order_Product>& products = m_client.Received_Platform_Order.Products;
-    for (qsizetype i = 0; i + 1 < products.size(); ++i) {
-        const Platform_Order_Product& p = products[i];
+    const QList<Platform_Order_Option>& options = m_client.Received_Platform_Order.Options;
+    // The related items and item options of the whole order, each in one statement.
+    struct Related_Item {
         qint32 item = 0;
-        QString code = p.Name;
-        Money listPrice = p.Price;
+        QString code;
+        Money listPrice;
         double vatRatio = 0;
         bool vatIncluded = false;
-        QSqlQuery q = db.query(QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_Price_Rank_1, ITM_VAT_Ratio, "
-                                              "ITM_VAT_Included FROM ITEMS INNER JOIN CROSSREFS ON ITM_Sequence = "
-                                              "CRF_Internal_Sequence WHERE CRF_Token_Type = 1 AND CRF_External_Code = ?"),
-                               {p.Id});
-        if (q.next()) {
-            item = q.value(0).toInt();
-            code = q.value(1).toString();
-            listPrice = Money::fromVariant(q.value(2));
-            vatRatio = q.value(3).toDouble();
-            vatIncluded = q.value(4).toInt() != 0;
-        }
-        q.finish();
-        const Money unitPrice = p.Joker ? listPrice : p.Price;
+    };
+    QHash<QString, Related_Item> items;
+    QHash<QString, QVariantList> itemOptions;
+    QVariantList productIds, optionIds;
+    for (qsizetype i = 0; i + 1 < products.size(); ++i)
+        productIds << products[i].Id;
+    for (qsizetype i = 0; i + 1 < options.size(); ++i)
+        optionIds << options[i].Id;
+    forEachInSlices(db,
+                    QStringLiteral("SELECT CRF_External_Code, ITM_Sequence, ITM_User_Code, ITM_Price_Rank_1, ITM_VAT_Ratio, "
+                                   "ITM_VAT_Included FROM ITEMS INNER JOIN CROSSREFS ON ITM_Sequence = "
+                                   "CRF_Internal_Sequence WHERE CRF_Token_Type = 1 AND CRF_External_Code IN ("),
+                    productIds, [&](const QSqlQuery& q) {
+                          items.insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toString(),
+                                                               Money::fromVariant(q.value(3)), q.value(4).toDouble(),
+                                                               q.value(5).toInt() != 0});
+                      });
+    forEachInSlices(db,
+                    QStringLiteral("SELECT CRF_External_Code, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
+                                   "IPR_PriceOrRatio, IPR_Stock_Link FROM IPROPERTIES INNER JOIN CROSSREFS ON "
+                                   "IPR_Item_Sequence = CRF_Internal_Sequence AND IPR_Sub_Sequence = "
+                                   "CRF_Internal_SubSequence WHERE CRF_Token_Type = 2 AND CRF_External_Code IN ("),
+                    optionIds, [&](const QSqlQuery& q) {
+                          itemOptions.insert(q.value(0).toString(),
+                                             {q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+                      });
+
+    for (qsizetype i = 0; i + 1 < products.size(); ++i) {
+        const Platform_Order_Product& p = products[i];
+        Related_Item r{0, p.Name, p.Price, 0, false};
+        if (const auto found = items.constFind(p.Id); found != items.constEnd())
+            r = *found;
+        const Money unitPrice = p.Joker ? r.listPrice : p.Price;
         const double quantity = p.Joker ? 1.0 : double(p.Quantity);
         // Platform prices include VAT, whatever the item says.
-        const Line_Amounts a = Amounts_Of(unitPrice, quantity, vatRatio);
+        const Line_Amounts a = Amounts_Of(unitPrice, quantity, r.vatRatio);
         const int line = int(i) + 1;
         db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
                                   "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, "
@@ -315,20 +358,20 @@ void PlatformPanelLogic::writeLines(qint32 order, Money& net, Money& vat)
                                   "ORD_Qty_6, ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, "
                                   "ORD_Promo_Price2, ORD_Detail_Status, ORD_Unique_Identifier, ORD_Total_Discount) "
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, 0, 0, 0, ?, -1, ?, 0, 0, 0, 0, ?, 0)"),
-                   {order, line, item, code.left(50), unitPrice.toVariant(), listPrice.toVariant(), vatRatio,
-                    SqlDialect::bindBool(vatIncluded), a.total.toVariant(), a.vat.toVariant(), quantity, quantity,
+                   {order, line, r.item, r.code.left(50), unitPrice.toVariant(), r.listPrice.toVariant(), r.vatRatio,
+                    SqlDialect::bindBool(r.vatIncluded), a.total.toVariant(), a.vat.toVariant(), quantity, quantity,
                     QString(""), LineIdentifiers::Next_Line_Identifier()});
         net += a.net;
         vat += a.vat;
-        writeLineOptions(order, line, p.OrderIndex);
+        writeLineOptions(order, line, p.OrderIndex, itemOptions);
     }
 }
 
-void PlatformPanelLogic::writeLineOptions(qint32 order, int line, const QString& orderIndex)
+void PlatformPanelLogic::writeLineOptions(qint32 order, int line, const QString& orderIndex,
+                                          const QHash<QString, QVariantList>& related)
 {
+    // The order's option rows were emptied before its lines were written.
     Database& db = m_ctx.db();
-    db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence = ?"),
-               {order, line});
     const double index = Leading_Number(orderIndex);
     const QList<Platform_Order_Option>& options = m_client.Received_Platform_Order.Options;
     int n = 0;
@@ -337,15 +380,9 @@ void PlatformPanelLogic::writeLineOptions(qint32 order, int line, const QString&
         if (double(o.ProductOrderId) != index)
             continue;
         QVariantList row{order, line, ++n, -1, o.Name.left(255), 0, 0.0, 0};
-        QSqlQuery q = db.query(QStringLiteral("SELECT IPR_Sub_Sequence, IPR_Description, IPR_Procedure, IPR_PriceOrRatio, "
-                                              "IPR_Stock_Link FROM IPROPERTIES INNER JOIN CROSSREFS ON IPR_Item_Sequence = "
-                                              "CRF_Internal_Sequence AND IPR_Sub_Sequence = CRF_Internal_SubSequence "
-                                              "WHERE CRF_Token_Type = 2 AND CRF_External_Code = ?"),
-                               {o.Id});
-        if (q.next())
+        if (const auto found = related.constFind(o.Id); found != related.constEnd())
             for (int k = 0; k < 5; ++k)
-                row[3 + k] = q.value(k);
-        q.finish();
+                row[3 + k] = found->at(k);
         db.execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
                                   "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -11,6 +11,8 @@
 #include "ModuleYemekSepeti.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QVariantList>
 #include <QString>
 #include <functional>
 
@@ -88,7 +90,9 @@ private:
     void changed();
     qint32 importOrder(qint32& call, bool& resent);
     void writeLines(qint32 order, Money& net, Money& vat);
-    void writeLineOptions(qint32 order, int line, const QString& orderIndex);
+    // `related`: the item option of each related platform option (sub-sequence, description,
+    // procedure, price or ratio, stock link).
+    void writeLineOptions(qint32 order, int line, const QString& orderIndex, const QHash<QString, QVariantList>& related);
     bool acknowledge(const QString& messageId);
 
     TavloContext& m_ctx;

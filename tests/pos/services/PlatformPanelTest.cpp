@@ -376,4 +376,35 @@ TEST_P(PlatformPanelTest, StartRefusals)
     EXPECT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Already);
 }
 
+// The relations of a long order are read in slices: no statement passes the engines' limits.
+TEST_P(PlatformPanelTest, ALongOrderFindsEveryRelation)
+{
+    Platform_Order o;
+    o.Id = QStringLiteral("long");
+    for (int i = 0; i < 1200; ++i) {
+        Platform_Order_Product p;
+        p.Id = i % 2 ? QStringLiteral("P1") : QStringLiteral("NONE%1").arg(i);
+        p.Name = QStringLiteral("Ürün");
+        p.Price = Money::fromInt(1);
+        p.Quantity = 1;
+        p.OrderIndex = QString::number(i + 1);
+        o.Products.append(p);
+        Platform_Order_Option op;
+        op.Id = QStringLiteral("O1");
+        op.ProductOrderId = qint16(i + 1);
+        o.Options.append(op);
+    }
+    o.Products.append(Platform_Order_Product());
+    o.Options.append(Platform_Order_Option());
+    client->Received_Platform_Order = o;
+    const qint32 order = logic->Import_Platform_Order();
+    ASSERT_GT(order, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Item_Sequence = 501"),
+                    {order}),
+              600);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_Property_Index = 1"),
+                    {order}),
+              1200);
+}
+
 ORDOLIN_ENGINE_TESTS(PlatformPanelTest);
