@@ -3,6 +3,9 @@
 #include "SalesFixture.h"
 #include "SoapPeer.h"
 
+#include "Worker.h"
+
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace ModuleYemekSepeti;
@@ -405,6 +408,29 @@ TEST_P(PlatformPanelTest, ALongOrderFindsEveryRelation)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_Property_Index = 1"),
                     {order}),
               1200);
+}
+
+TEST_P(PlatformPanelTest, TwoProcessesImportingOneOrderMakeOne)
+{
+    const QString message = icons.filePath(QStringLiteral("order.xml"));
+    {
+        QFile f(message);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1")).toUtf8());
+    }
+    const QStringList args{QStringLiteral("import"), Worker::databaseArg(testDb()), message};
+    QByteArray failure;
+    const auto workers = Worker::startTogether(QStringLiteral(PLATFORM_WORKER), {args, args}, &failure);
+    ASSERT_FALSE(workers.empty()) << failure.constData();
+    for (auto& w : workers) {
+        ASSERT_TRUE(Worker::waitForLine(*w, "DONE")) << w->readAllStandardError().constData();
+        w->waitForFinished();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_ysOrderId = 'o-1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Subscriber_Code = 'YS.77'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CALLS")), 1);
 }
 
 ORDOLIN_ENGINE_TESTS(PlatformPanelTest);
