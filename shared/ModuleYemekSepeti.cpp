@@ -494,7 +494,7 @@ void Client::Read_Platform_Payment_Types(Database& db)
         try {
             const QVariant own = db.scalar(QStringLiteral("SELECT CRF_Internal_Sequence FROM CROSSREFS "
                                                           "WHERE CRF_Token_Type = 3 AND CRF_External_Code = ?"),
-                                           {numberText(Leading_Number(t.Id))});
+                                           {Payment_Type_Code(t.Id)});
             if (own.isValid() && !own.isNull())
                 t.Own_Pay_Type = qint16(own.toInt());
         } catch (const DbError&) {
@@ -621,6 +621,11 @@ double Leading_Number(const QString& text)
     bool ok = false;
     const double value = prefix.toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString Payment_Type_Code(const QString& id)
+{
+    return numberText(Leading_Number(id));
 }
 
 QString Safe_File_Part(const QString& id)

@@ -170,6 +170,8 @@ int Parse_Order_Message(const QString& message, Platform_Order& order, const QDa
 QString Clean_Phone_Number(const QString& text);
 // The leading number of a text ("12.5 TL" → 12.5, "abc" → 0).
 double Leading_Number(const QString& text);
+// The external code of a payment type's relation: the text of its Id's numeric value ("07" → "7").
+QString Payment_Type_Code(const QString& id);
 // A file-name part from an outside id: kept when it is only [A-Za-z0-9_-], else a digest.
 QString Safe_File_Part(const QString& id);
 

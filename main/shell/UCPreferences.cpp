@@ -1,6 +1,7 @@
 #include "UCPreferences.h"
 
 #include "DbError.h"
+#include "FormYSRelations.h"
 #include "PravikContext.h"
 #include "Texts.h"
 #include "HostConnectionTest.h"
@@ -434,9 +435,9 @@ void UCPreferences::buildPages()
                               text(ys, 803, QStringLiteral("Şifre * :"), Trim::None, true),
                               text(ys, 804, QStringLiteral("Katalog Adı :"), Trim::None),
                               text(ys, 805, QStringLiteral("Kategori Adı :"), Trim::None)};
-    // The mapping screen is not part of this program yet: its button stays disabled.
     m_mapping = new QPushButton(QStringLiteral("Eşleştirme"), ys);
     m_mapping->setEnabled(false);
+    connect(m_mapping, &QPushButton::clicked, this, &UCPreferences::openMapping);
     ys->layout()->addWidget(m_mapping);
     auto* ym = new QGroupBox(QStringLiteral("YemekMotoru.Com Entegrasyonu (Tavlo)"), m_platformBox);
     ym->setLayout(new QVBoxLayout);
@@ -484,8 +485,39 @@ void UCPreferences::buildPages()
 
 void UCPreferences::servicesEdited()
 {
-    if (!m_loading)
-        m_mapping->setEnabled(false);
+    if (m_loading)
+        return;
+    // The window talks with the stored credentials: only while the boxes show them.
+    bool stored = !m_storedPlatform.isEmpty();
+    for (auto it = m_storedPlatform.cbegin(); it != m_storedPlatform.cend(); ++it)
+        stored = stored && m_texts[it.key()].box->text() == it.value();
+    m_mapping->setEnabled(stored);
+}
+
+void UCPreferences::openMapping()
+{
+    if (m_storedPlatform.isEmpty())
+        return;
+    ModuleYemekSepeti::Service service;
+    ModuleYemekSepeti::Service_From_Settings(service, m_ctx.Settings, m_ctx.settingsGroup());
+    service.dataFolder = m_ctx.Data_Folder;
+    service.userName = m_storedPlatform.value(802);
+    service.password = m_storedPlatform.value(803);
+    service.catalogName = m_storedPlatform.value(804);
+    service.categoryName = m_storedPlatform.value(805);
+    if (m_env.openMapping) {
+        m_env.openMapping(service);
+        return;
+    }
+    QStringList payTypes;
+    for (const ModulePreferences::Pay_Type& t : m_ctx.Decoded.Pay_Type_List)
+        payTypes << t.Name;
+    ModuleYemekSepeti::Client client(service);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FormYSRelations form(m_ctx.db(), client, payTypes, &m_ctx.Code_Trees, {}, this);
+    form.ConnectToYS();
+    QApplication::restoreOverrideCursor();
+    form.exec();
 }
 
 void UCPreferences::loadChoice(int row, const QString& stored)
@@ -581,7 +613,10 @@ void UCPreferences::InitControls()
     m_location->setText(stored(255));
 
     loadGrids(values);
-    m_mapping->setEnabled(false);
+    m_storedPlatform.clear();
+    for (int row : {802, 803, 804, 805})
+        m_storedPlatform.insert(row, m_texts[row].box->text());
+    m_mapping->setEnabled(true);
     m_hostTest->setVisible(!m_env.hostLinkUp());
     showPage(0);
     m_loading = false;
@@ -722,7 +757,10 @@ void UCPreferences::Save_Preferences()
     if (m_servicesTerminal->isChecked())
         m_servicesTerminal->setEnabled(false);
     emit PreferencesSaved();
-    m_mapping->setEnabled(false);
+    m_storedPlatform.clear();
+    for (int row : {802, 803, 804, 805})
+        m_storedPlatform.insert(row, v.value(row));
+    servicesEdited();
 }
 
 void UCPreferences::showPage(int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModuleYemekSepeti.h"
 #include "PreferencesLogic.h"
 
 #include <QHash>
@@ -38,6 +39,9 @@ public:
         std::function<void(const QString& title, const QString& text)> tell;
         // Asks for a template file; an empty text when cancelled. A file dialog unless set.
         std::function<QString()> chooseTemplate;
+        // Opens the delivery platform's relations window for that service (its credentials the
+        // stored ones). The window, modally, unless set.
+        std::function<void(const ModuleYemekSepeti::Service&)> openMapping;
     };
 
     UCPreferences(PravikContext& ctx, Environment env, QWidget* parent = nullptr);
@@ -72,6 +76,8 @@ public:
     void templateCellActivated(int row, int column);
     // The host test button's work.
     void testHost();
+    // The mapping button's work.
+    void openMapping();
 
 signals:
     void PreferencesSaved();
@@ -110,6 +116,7 @@ private:
     PravikContext& m_ctx;
     Environment m_env;
     bool m_loading = false;
+    QHash<int, QString> m_storedPlatform; // the platform boxes as stored: the mapping button needs them unedited
     std::array<QPushButton*, kPages> m_tabs{};
     std::array<QWidget*, kPages> m_pages{};
     QStackedWidget* m_stack;

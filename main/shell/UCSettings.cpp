@@ -29,7 +29,7 @@ SettingsPlaceholder::SettingsPlaceholder(const QString& title, QWidget* parent) 
 }
 
 UCSettings::UCSettings(PravikContext& ctx, QWidget* parent)
-    : UCSettings(ctx, {[] { return PrintForms::System_Printers().Installed_Printers(); }, {}, {}, {}}, parent)
+    : UCSettings(ctx, {[] { return PrintForms::System_Printers().Installed_Printers(); }, {}, {}, {}, {}}, parent)
 {
 }
 

@@ -173,6 +173,21 @@ QList<int> CallBarLogic::Action_Buttons(const TavloContext& ctx, const Recent_Ca
     return shown;
 }
 
+CallBarLogic::Confirm_Result CallBarLogic::Confirm_Platform_Order(qint32 order,
+                                                                 const std::function<int(const QString&, int)>& send)
+{
+    Database& db = m_ctx.db();
+    QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status, ORH_ysOrderId FROM ORDERS_H WHERE ORH_Sequence = ?"), {order});
+    if (!q.next() || q.value(0).toInt() >= 2)
+        return Confirm_Result::Nothing_To_Do;
+    const QString platformId = q.value(1).toString().trimmed();
+    q.finish();
+    if (!send || send(platformId, 2) != 1)
+        return Confirm_Result::Not_Confirmed;
+    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 2 WHERE ORH_Sequence = ? AND ORH_Status < 2"), {order});
+    return Confirm_Result::Confirmed;
+}
+
 std::optional<QString> CallBarLogic::Close_Question(bool hostLinked, bool platformConnected)
 {
     if (!hostLinked && !platformConnected)

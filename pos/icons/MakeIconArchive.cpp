@@ -110,17 +110,27 @@ QImage box(QColor colour)
     return img;
 }
 
-// The new-call sound: a short two-tone chime, 16-bit mono PCM wave.
-QByteArray ding()
+// The delivery platform's logo: a red plate with the platform's initials.
+QImage platformLogo()
 {
-    constexpr int rate = 22050;
-    constexpr int samples = rate * 2 / 5;
-    QByteArray pcm(samples * 2, Qt::Uninitialized);
-    for (int i = 0; i < samples; ++i) {
-        const double t = double(i) / rate;
-        const double v = std::exp(-7.0 * t) * (0.6 * std::sin(2 * M_PI * 1320 * t) + 0.4 * std::sin(2 * M_PI * 1760 * t));
-        qToLittleEndian<qint16>(qint16(std::lround(v * 20000)), pcm.data() + 2 * i);
-    }
+    QImage img = canvas(80, 70);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 20, 40));
+    p.drawRoundedRect(QRectF(4, 4, 72, 44), 10, 10);
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(26);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(4, 4, 72, 44), Qt::AlignCenter, QStringLiteral("YS"));
+    return img;
+}
+
+// 16-bit mono PCM samples as a wave file.
+QByteArray wave(const QByteArray& pcm, quint32 rate)
+{
     QByteArray wav;
     auto u32 = [&wav](quint32 x) {
         char b[4];
@@ -145,6 +155,35 @@ QByteArray ding()
     wav.append("data");
     u32(quint32(pcm.size()));
     return wav + pcm;
+}
+
+// The new-call sound: a short two-tone chime.
+QByteArray ding()
+{
+    constexpr int rate = 22050;
+    constexpr int samples = rate * 2 / 5;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const double t = double(i) / rate;
+        const double v = std::exp(-7.0 * t) * (0.6 * std::sin(2 * M_PI * 1320 * t) + 0.4 * std::sin(2 * M_PI * 1760 * t));
+        qToLittleEndian<qint16>(qint16(std::lround(v * 20000)), pcm.data() + 2 * i);
+    }
+    return wave(pcm, rate);
+}
+
+// The delivery platform's alert: two falling tones one after the other.
+QByteArray alertWave()
+{
+    constexpr int rate = 8000;
+    constexpr int samples = rate * 2 / 5;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const double t = double(i) / rate;
+        const double tone = i < samples / 2 ? 880.0 : 1320.0;
+        const double fade = 1.0 - double(i % (samples / 2)) / (samples / 2);
+        qToLittleEndian<qint16>(qint16(12000 * fade * std::sin(2 * M_PI * tone * t)), pcm.data() + 2 * i);
+    }
+    return wave(pcm, rate);
 }
 
 } // namespace
@@ -309,6 +348,25 @@ int main(int argc, char** argv)
     add("ItemUp.png", badge(QColor(70, 70, 70), [](QPainter& p) { p.drawPolyline(QPolygonF({{20, 38}, {32, 26}, {44, 38}})); }));
     add("ItemDown.png", badge(QColor(70, 70, 70), [](QPainter& p) { p.drawPolyline(QPolygonF({{20, 26}, {32, 38}, {44, 26}})); }));
     files.append({QStringLiteral("Ding.Wav"), ding()});
+    // The delivery platform's panel: its logo, the link's states, the state buttons and the alert.
+    add("YemekSepeti.png", platformLogo());
+    add("aGood.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
+    add("Attention.png", badge(QColor(220, 140, 20), [](QPainter& p) {
+        p.drawLine(32, 16, 32, 36);
+        p.drawPoint(32, 46);
+    }));
+    add("aBad.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+        p.drawLine(22, 22, 42, 42);
+        p.drawLine(42, 22, 22, 42);
+    }));
+    add("aPoor.png", badge(QColor(120, 120, 120), [](QPainter& p) { p.drawLine(20, 32, 44, 32); }));
+    add("Good.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
+    add("Bad.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+        p.drawLine(22, 22, 42, 42);
+        p.drawLine(42, 22, 22, 42);
+    }));
+    add("BlueMinus.png", badge(QColor(40, 110, 200), [](QPainter& p) { p.drawLine(20, 32, 44, 32); }));
+    files.append({QStringLiteral("ys-alert.wav"), alertWave()});
     for (int i = 0; i < 8; ++i)
         files.append({QStringLiteral("Splash%1.PNG").arg(i + 1), png(splashIcon(i))});
     add("sButtonBG.png", keyFace());

@@ -9,10 +9,12 @@
 #include "HRConnector.h"
 #include "ModuleOrderHandler.h"
 #include "ModuleTavlo.h"
+#include "OrderPrinting.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
 #include "UCButton.h"
 #include "UCSMSDispatcher.h"
+#include "UCYemekSepeti.h"
 #include "WaveSoundPlayer.h"
 
 #include <QApplication>
@@ -180,12 +182,29 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
         if (sms)
             sms->addMessage(order, customer, status, old);
     };
+    // The delivery platform's panel beside it, only when the integration is on.
+    if (shell.context().POS.Delivery_Platform_Enabled) {
+        UCYemekSepeti::Environment env;
+        env.message = [this](const QString& icon, const QString& text) { m_shell.Show_Message(icon, text, 4); };
+        env.playSound = [this](const QString& file) {
+            if (m_playSound)
+                m_playSound(file);
+        };
+        auto* ys = new UCYemekSepeti(shell.context(), env, {}, this);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(1, ys);
+        connect(ys, &UCYemekSepeti::NewOrderArrived, this, [this] { Flush_Call_List(); });
+        m_platform = ys;
+        shell.context().Update_Platform_Status = [ys = QPointer<UCYemekSepeti>(ys)](const QString& id, int status) {
+            return ys ? ys->UpdateOrderStatus(id, status) : PlatformPanelLogic::kNotSent;
+        };
+    }
 }
 
 FormDineOut::~FormDineOut()
 {
     m_shell.context().New_Call_Arrived = nullptr;
     m_shell.context().Send_Order_Message = nullptr;
+    m_shell.context().Update_Platform_Status = nullptr;
     m_hostTimer.stop();
     m_host->DisConnect();
 }
@@ -269,7 +288,7 @@ void FormDineOut::Select_Call(int index)
 
 void FormDineOut::Update_Action_Buttons()
 {
-    const QList<int> shown = CallBarLogic::Action_Buttons(m_shell.context(), selectedEntry(), false);
+    const QList<int> shown = CallBarLogic::Action_Buttons(m_shell.context(), selectedEntry(), m_platform != nullptr);
     for (int i = 3; i < 12; ++i)
         m_buttons[size_t(i)]->setVisible(shown.contains(i));
 }
@@ -415,6 +434,9 @@ void FormDineOut::buttonClicked(int i)
                 Update_Action_Buttons();
             }
             break;
+        case 9:
+            Confirm_Platform_Order();
+            break;
         case 11:
             if (e)
                 Open_Customer_Window(CustomerWindowLogic::Assign_Courier_Mode, e->orderSequence, m_selected);
@@ -427,6 +449,34 @@ void FormDineOut::buttonClicked(int i)
     }
     if (running)
         m_timer.start();
+}
+
+void FormDineOut::Confirm_Platform_Order()
+{
+    const Recent_Call_Record* e = selectedEntry();
+    if (!e || !m_platform)
+        return;
+    const qint32 order = e->orderSequence;
+    UCButton* button = m_buttons[9];
+    button->setEnabled(false);
+    const CallBarLogic::Confirm_Result r = m_logic.Confirm_Platform_Order(
+        order, [this](const QString& id, int status) { return m_platform->UpdateOrderStatus(id, status); });
+    button->setEnabled(true);
+    if (r == CallBarLogic::Confirm_Result::Confirmed) {
+        const TavloContext& ctx = m_shell.context();
+        if (OrderPrinting* printing = ctx.Order_Printing) {
+            if (ctx.POS.AutoPrint_Dine_Out) {
+                printing->Print_Order_Fiche(order);
+                printing->Print_Item_Labels(order);
+            }
+            if (ctx.POS.Work_Order_Printing_Style > 0)
+                printing->Print_Work_Orders(order, false, true);
+        }
+        Refresh_Selected();
+    }
+    else if (r == CallBarLogic::Confirm_Result::Not_Confirmed)
+        m_shell.Show_Message(QStringLiteral("YemekSepeti2.png"),
+                             QStringLiteral("YemekSepeti.com Sipariş Onayı başarısız oldu. \r\n\r\nLütfen tekrar deneyin."), 4);
 }
 
 void FormDineOut::Hot_Sale()
@@ -453,12 +503,14 @@ void FormDineOut::showEvent(QShowEvent* e)
     const ModulePreferences::Start_Caches& c = m_shell.context().Caches;
     m_host->Connect(c.Host_IP_Address, c.Host_Port_Number);
     m_hostTimer.start();
+    if (m_platform)
+        m_platform->StartThis();
 }
 
 QString FormDineOut::closeQuestion() const
 {
-    // No delivery-platform panel yet: only the caller-ID link can be running.
-    return CallBarLogic::Close_Question(m_hostLinked && m_hostLinked(), false).value_or(QString());
+    return CallBarLogic::Close_Question(m_hostLinked && m_hostLinked(), m_platform && m_platform->Connected())
+        .value_or(QString());
 }
 
 void FormDineOut::failed(const QString& place, const QString& message)

@@ -13,6 +13,7 @@
 class CallStripView;
 class FormSearchOrder;
 class HRConnector;
+class PlatformPanel;
 class UCSMSDispatcher;
 
 // The dine-out call bar: the shared floor behaviour, the recent calls, what a new call does,
@@ -39,6 +40,10 @@ public:
     void New_Call_Arrived_Procedure(qint32 call);
     qint32 lastCall() const { return m_lastCall; }
     UCSMSDispatcher* smsDispatcher() const { return m_sms; }
+    // The delivery platform's panel; none unless its integration is on.
+    PlatformPanel* platformPanel() const { return m_platform; }
+    // Button 9: the selected platform order confirmed to the platform, then here.
+    void Confirm_Platform_Order();
 
     // Clears the selection and reloads the whole list.
     void Flush_Call_List();
@@ -115,4 +120,5 @@ private:
     QRect m_expanded;
     int m_taskBarHeight = 0;
     CallBarPlacement::Show_Hide m_showHide;
+    PlatformPanel* m_platform = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 // Starting the child processes of the multi-program tests: the shared worker
 // (tests/shared/SharedWorker.cpp) and the workers of other test folders.
@@ -46,6 +47,27 @@ inline bool waitForLine(QProcess& p, const QByteArray& prefix, int ms = 60000)
         if (p.state() == QProcess::NotRunning || !p.waitForReadyRead(ms))
             return p.canReadLine() && p.readLine().startsWith(prefix);
     }
+}
+
+// Starts one child of `program` per argument list and waits until each prints `ready`, then lets
+// them all go at once (one line on each one's input). Empty when a child did not get ready;
+// `failure` then receives its error output.
+inline std::vector<std::unique_ptr<QProcess>> startTogether(const QString& program, const QList<QStringList>& argLists,
+                                                            QByteArray* failure = nullptr,
+                                                            const QByteArray& ready = "READY")
+{
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const QStringList& args : argLists) {
+        children.push_back(startProgram(program, args));
+        if (!waitForLine(*children.back(), ready)) {
+            if (failure)
+                *failure = children.back()->readAllStandardError();
+            return {};
+        }
+    }
+    for (auto& c : children)
+        c->write("\n");
+    return children;
 }
 
 } // namespace Worker

@@ -261,7 +261,7 @@ TEST_P(SettingsPagesTest, PreferencesRunModeAndHostPage)
         // The stored remote address is shown and kept by a save.
         EXPECT_TRUE(p.hostRemoteOption()->isChecked());
         EXPECT_EQ(p.hostAddressBox()->text(), QStringLiteral("10.1.1.5"));
-        EXPECT_FALSE(p.mappingButton()->isEnabled());
+        EXPECT_TRUE(p.mappingButton()->isEnabled());
         p.Save_Preferences();
         EXPECT_EQ(ctx.Settings.value(ctx.settingsGroup(), QStringLiteral("Hostrel IP Adress")), QStringLiteral("10.1.1.5"));
     }
@@ -270,6 +270,38 @@ TEST_P(SettingsPagesTest, PreferencesRunModeAndHostPage)
     p.hostLocalOption()->setChecked(true);
     p.Save_HostSettings();
     EXPECT_EQ(ctx.Settings.value(ctx.settingsGroup(), QStringLiteral("Hostrel IP Adress")), QStringLiteral("127.0.0.1"));
+}
+
+// The mapping window talks with the stored credentials: its button is off while the platform's
+// boxes differ from them, and on again once they are saved or typed back.
+TEST_P(SettingsPagesTest, MappingButtonFollowsTheStoredCredentials)
+{
+    db().execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = ?"), {QStringLiteral("ys-kul"), 802});
+    db().execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = ?"), {QStringLiteral("ys-şifre"), 803});
+    UCPreferences::Environment env;
+    QList<ModuleYemekSepeti::Service> opened;
+    env.openMapping = [&](const ModuleYemekSepeti::Service& s) { opened << s; };
+    UCPreferences p(ctx, env);
+    p.InitControls();
+    p.flagBox(801)->setChecked(true);
+    ASSERT_TRUE(p.mappingButton()->isEnabled());
+    QLineEdit* password = p.textBox(803);
+    QTest::keyClicks(password, QStringLiteral("x"));
+    EXPECT_FALSE(p.mappingButton()->isEnabled());
+    QTest::keyClick(password, Qt::Key_Backspace);
+    EXPECT_TRUE(p.mappingButton()->isEnabled());
+    p.mappingButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].userName, QStringLiteral("ys-kul"));
+    EXPECT_EQ(opened[0].password, QStringLiteral("ys-şifre"));
+
+    QTest::keyClicks(password, QStringLiteral("2"));
+    EXPECT_FALSE(p.mappingButton()->isEnabled());
+    p.Save_Preferences();
+    EXPECT_TRUE(p.mappingButton()->isEnabled());
+    p.mappingButton()->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].password, QStringLiteral("ys-şifre2"));
 }
 
 TEST_P(SettingsPagesTest, TemplateGridRefusesAWrongKind)

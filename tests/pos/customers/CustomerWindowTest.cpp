@@ -426,13 +426,9 @@ TEST_P(CustomerWindowTest, TwoProcessesAssigningAndDefiningAtOnce)
                              QStringLiteral("7")};
     const QStringList define{QStringLiteral("define"), Worker::databaseArg(testDb()), QStringLiteral("303"),
                              QStringLiteral("02125550011"), QString::number(callOrder), QStringLiteral("7")};
-    std::vector<std::unique_ptr<QProcess>> workers;
-    for (const QStringList& args : {assign, assign, define, define}) {
-        workers.push_back(Worker::startProgram(QStringLiteral(POS_WORKER), args));
-        ASSERT_TRUE(Worker::waitForLine(*workers.back(), "READY")) << workers.back()->readAllStandardError().constData();
-    }
-    for (auto& w : workers)
-        w->write("\n");
+    QByteArray failure;
+    const auto workers = Worker::startTogether(QStringLiteral(POS_WORKER), {assign, assign, define, define}, &failure);
+    ASSERT_FALSE(workers.empty()) << failure.constData();
     for (auto& w : workers) {
         ASSERT_TRUE(Worker::waitForLine(*w, "DONE")) << w->readAllStandardError().constData();
         w->waitForFinished();

@@ -1,0 +1,442 @@
+#include "PlatformPanelLogic.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "LineIdentifiers.h"
+#include "ModuleOrderHandler.h"
+#include "ModuleTavlo.h"
+#include "ModuleTavloRecords.h"
+#include "SqlDialect.h"
+#include "TavloAccounting.h"
+#include "TavloContext.h"
+
+#include <QHash>
+
+using namespace ModuleYemekSepeti;
+
+namespace {
+
+constexpr int kPlatformOrderType = 3;
+constexpr int kNoteSize = 4096;
+constexpr int kPlatformIdSize = 16; // ORH_ysOrderId
+constexpr char kLogPlace[] = "YS_NewOrder_Arrived";
+
+} // namespace
+
+PlatformPanelLogic::PlatformPanelLogic(TavloContext& ctx, Client& client, Hooks hooks)
+    : m_ctx(ctx)
+    , m_client(client)
+    , m_hooks(std::move(hooks))
+{
+}
+
+QDateTime PlatformPanelLogic::now() const
+{
+    return m_hooks.now ? m_hooks.now() : QDateTime::currentDateTime();
+}
+
+void PlatformPanelLogic::changed()
+{
+    if (m_hooks.stateChanged)
+        m_hooks.stateChanged();
+}
+
+void PlatformPanelLogic::ysClearWDT()
+{
+    m_watchdog = 0;
+    m_connected = true;
+}
+
+PlatformPanelLogic::Start_Result PlatformPanelLogic::StartThis()
+{
+    if (m_connected)
+        return Start_Result::Already;
+    Start_Result result = Start_Result::Unanswered;
+    if (m_client.service().password.isEmpty()) {
+        result = Start_Result::Not_Configured;
+    } else {
+        const qint16 menu = m_client.Call_Delivery_Service(GetMenu);
+        if (menu == kSuccess) {
+            m_client.Read_Platform_Menu(m_ctx.db());
+            bool related = false;
+            try {
+                related = m_client.Check_Order_Relations(m_ctx.db());
+            } catch (const DbError&) {
+                related = false;
+            }
+            if (!related) {
+                result = Start_Result::Unrelated;
+            } else if (m_client.Call_Delivery_Service(GetPaymentTypes) == kSuccess) {
+                m_client.Read_Platform_Payment_Types(m_ctx.db());
+                m_poll = kPollTicks;
+                m_timersOn = true;
+                ysClearWDT();
+                Query_Restaurant_State();
+                result = Start_Result::Started;
+            } else {
+                result = Start_Result::No_Payment_Types;
+            }
+        } else if (menu == kNegative) {
+            m_connected = false;
+            result = Start_Result::Wrong_Credentials;
+        } else if (menu == kNotEnvelope || menu == kRequestFailed) {
+            m_connected = false;
+            result = Start_Result::No_Link;
+        }
+    }
+    changed();
+    return result;
+}
+
+void PlatformPanelLogic::Poll_Tick()
+{
+    if (!m_timersOn)
+        return;
+    ++m_poll;
+    // A tick while a pass runs only counts.
+    if (m_poll > kPollTicks && !m_inPass) {
+        m_poll = 0;
+        Poll_Pass();
+        if (++m_state > kStatePasses) {
+            Query_Restaurant_State();
+            m_state = 0;
+        }
+    }
+    changed();
+}
+
+void PlatformPanelLogic::Watchdog_Tick()
+{
+    if (!m_timersOn)
+        return;
+    if (++m_watchdog > kWatchdogTicks) {
+        m_watchdog = 0;
+        m_connected = false;
+        changed();
+    }
+}
+
+void PlatformPanelLogic::Poll_Pass()
+{
+    if (m_inPass)
+        return;
+    m_inPass = true;
+    for (int i = 0; i < kPassLimit; ++i) {
+        const bool more = Poll_Platform_Message();
+        if (m_hooks.letEventsRun)
+            m_hooks.letEventsRun();
+        if (!more)
+            break;
+    }
+    m_inPass = false;
+}
+
+bool PlatformPanelLogic::acknowledge(const QString& messageId)
+{
+    if (m_client.Call_Delivery_Service(MessageSuccessful, messageId) != kSuccess)
+        return false;
+    ysClearWDT();
+    return true;
+}
+
+bool PlatformPanelLogic::Poll_Platform_Message()
+{
+    bool more = false;
+    const qint16 result = m_client.Call_Delivery_Service(GetMessageV2);
+    if (result == kNotEnvelope) {
+        more = true;
+    } else if (result == kNegative) {
+        acknowledge(QStringLiteral("0"));
+        ysClearWDT();
+    } else if (result == kSuccess) {
+        const int read = m_client.Read_Platform_Orders();
+        if (read == 1) {
+            if (Import_Platform_Order() < 0) {
+                // Not acknowledged: the platform sends it again; the pass ends here.
+                ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1,
+                                       QStringLiteral("Sipariş Oluşturulamadı : YS Order Id : ")
+                                           + m_client.Received_Platform_Order.Id);
+                if (m_hooks.importFailed)
+                    m_hooks.importFailed();
+            } else {
+                acknowledge(m_client.Received_Platform_Order.MessageId);
+                more = true;
+            }
+        } else if (read == 0) {
+            acknowledge(QStringLiteral("0"));
+        } else {
+            more = true;
+        }
+    }
+    changed();
+    return more;
+}
+
+qint32 PlatformPanelLogic::Import_Platform_Order()
+{
+    qint32 order = -1;
+    qint32 call = -1;
+    bool resent = false;
+    try {
+        // The shared records' lock: a second terminal finds the order the first one made.
+        TransactionScope tx(m_ctx.db(), QLatin1String(ModuleTavlo::kRecordsLock));
+        order = importOrder(call, resent);
+        if (order <= 0)
+            return -1;
+        tx.commit();
+    } catch (const DbError& e) {
+        ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, e.message());
+        return -1;
+    }
+    if (resent)
+        ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 2,
+                               QStringLiteral("Aktarılmaya çalışılan sipariş zaten veri tabanında kayıtlı, YS Tekrar "
+                                              "Gönderdi Kayıt güncellendi: YS Order Id : ")
+                                   + m_client.Received_Platform_Order.Id);
+    if (m_hooks.newOrder)
+        m_hooks.newOrder(order, call);
+    return order;
+}
+
+qint32 PlatformPanelLogic::importOrder(qint32& call, bool& resent)
+{
+    Database& db = m_ctx.db();
+    const Platform_Order& o = m_client.Received_Platform_Order;
+    const QString platformId = o.Id.left(kPlatformIdSize);
+    qint32 order = -1;
+    int status = 1;
+    QSqlQuery found = db.query(QStringLiteral("SELECT ORH_Sequence, ORH_Status FROM ORDERS_H WHERE ORH_ysOrderId = ? "
+                                              "ORDER BY ORH_Sequence"),
+                               {platformId});
+    if (found.next()) {
+        // Sent again: lines, options and payments are written anew, the kitchen snapshot and a
+        // status the order has reached stay, the postings are redone below.
+        resent = true;
+        order = found.value(0).toInt();
+        status = std::max(1, found.value(1).toInt());
+        found.finish();
+        const QVariant c = db.scalar(QStringLiteral("SELECT CAL_Sequence FROM CALLS WHERE CAL_Order_Sequence = ? "
+                                                    "ORDER BY CAL_Sequence DESC"),
+                                     {order});
+        call = c.isValid() && !c.isNull() ? c.toInt() : -1;
+        db.execute(QStringLiteral("UPDATE CALLS SET CAL_New_Added = ? WHERE CAL_Order_Sequence = ?"),
+                   {SqlDialect::bindBool(true), order});
+        db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {order});
+        db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {order});
+        db.execute(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {order});
+    } else {
+        found.finish();
+        const QDate today = now().date();
+        qint32 customer = 0;
+        if (o.CustomerId.isEmpty()) {
+            customer = m_ctx.Fast_Sale_Customer > 0 ? m_ctx.Fast_Sale_Customer
+                                                    : ModuleTavlo::Get_Fast_Sale_Customer(m_ctx, today);
+        } else {
+            const QString code = o.CustomerId; // "YS." and the platform's id
+            customer = ModuleOrderHandler::Find_Customer_By_Code(m_ctx, code);
+            if (customer <= 0)
+                customer = ModuleTavlo::Create_Web_Customer(m_ctx, code, o.CustomerName, o.Address,
+                                                            o.AddressDescription, o.CustomerPhone, o.CustomerPhone2, today);
+        }
+        if (customer <= 0)
+            return -1;
+        const ModuleTavlo::Manual_Order made =
+            ModuleTavlo::Create_Manual_Order(m_ctx, kPlatformOrderType, customer, QString(), now());
+        if (made.Order <= 0)
+            return -1;
+        order = made.Order;
+        call = made.Call;
+    }
+
+    // The own pay type of the order's payment method; a relation without a choice (-1) and no
+    // match at all both give 0.
+    int payMethod = 0;
+    for (const Platform_Payment_Type& t : m_client.Platform_Payment_Types)
+        if (Leading_Number(t.Id) == double(o.PaymentMethodId))
+            payMethod = std::max<int>(0, t.Own_Pay_Type);
+    const QString note = (o.OrderNote.left(kNoteSize) + o.PaymentNote).left(kNoteSize);
+    const QDateTime delivery = o.DeliveryTime;
+    const SqlDialect& d = db.dialect();
+    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ?, ORH_Note = ?, ORH_Order_Total = ?, "
+                              "ORH_Delivery_Address = ?, ORH_Address_Description = ?, ORH_Target_Date = ?, "
+                              "ORH_Target_Hour = ?, ORH_Target_Minute = ?, ORH_ysOrderId = ?, ORH_PayMethod = ? "
+                              "WHERE ORH_Sequence = ?"),
+               {status, note, o.OrderTotal.toVariant(), o.Address, o.AddressDescription,
+                delivery.isValid() ? d.bindDate(delivery.date()) : QVariant(), delivery.time().hour(),
+                delivery.time().minute(), platformId, payMethod, order});
+    Money net, vat;
+    writeLines(order, net, vat);
+    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Order_Total = ?, ORH_Order_VAT = ?, ORH_Grand_Total = ? "
+                              "WHERE ORH_Sequence = ?"),
+               {net.toVariant(), vat.toVariant(), (net + vat).toVariant(), order});
+    if (resent)
+        TavloAccounting::Post_Order(db, TavloAccounting::Environment_Of(m_ctx), order);
+    return order;
+}
+
+PlatformPanelLogic::Line_Amounts PlatformPanelLogic::Amounts_Of(Money unitPrice, double quantity, double vatRatio)
+{
+    Line_Amounts a;
+    a.total = unitPrice * quantity;
+    a.net = (a.total / (1.0 + vatRatio / 100.0)).roundHalfEven2();
+    a.vat = a.total - a.net;
+    return a;
+}
+
+namespace {
+
+constexpr qsizetype kValuesPerStatement = 500;
+
+// Runs `sql` + "(?, ?, …)" for the values in slices, so that no statement passes the engines'
+// limits on bound values.
+void forEachInSlices(Database& db, const QString& sql, const QVariantList& values,
+                     const std::function<void(const QSqlQuery&)>& row)
+{
+    for (qsizetype from = 0; from < values.size(); from += kValuesPerStatement) {
+        const QVariantList slice = values.mid(from, kValuesPerStatement);
+        QString marks;
+        for (qsizetype i = 0; i < slice.size(); ++i)
+            marks += i ? QLatin1String(", ?") : QLatin1String("?");
+        db.forEachRow(sql + marks + u')', slice, row);
+    }
+}
+
+} // namespace
+
+void PlatformPanelLogic::writeLines(qint32 order, Money& net, Money& vat)
+{
+    Database& db = m_ctx.db();
+    const QList<Platform_Order_Product>& products = m_client.Received_Platform_Order.Products;
+    const QList<Platform_Order_Option>& options = m_client.Received_Platform_Order.Options;
+    // The related items and item options of the whole order, each in one statement.
+    struct Related_Item {
+        qint32 item = 0;
+        QString code;
+        Money listPrice;
+        double vatRatio = 0;
+        bool vatIncluded = false;
+    };
+    QHash<QString, Related_Item> items;
+    QHash<QString, QVariantList> itemOptions;
+    QVariantList productIds, optionIds;
+    for (qsizetype i = 0; i + 1 < products.size(); ++i)
+        productIds << products[i].Id;
+    for (qsizetype i = 0; i + 1 < options.size(); ++i)
+        optionIds << options[i].Id;
+    forEachInSlices(db,
+                    QStringLiteral("SELECT CRF_External_Code, ITM_Sequence, ITM_User_Code, ITM_Price_Rank_1, ITM_VAT_Ratio, "
+                                   "ITM_VAT_Included FROM ITEMS INNER JOIN CROSSREFS ON ITM_Sequence = "
+                                   "CRF_Internal_Sequence WHERE CRF_Token_Type = 1 AND CRF_External_Code IN ("),
+                    productIds, [&](const QSqlQuery& q) {
+                          items.insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toString(),
+                                                               Money::fromVariant(q.value(3)), q.value(4).toDouble(),
+                                                               q.value(5).toInt() != 0});
+                      });
+    forEachInSlices(db,
+                    QStringLiteral("SELECT CRF_External_Code, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
+                                   "IPR_PriceOrRatio, IPR_Stock_Link FROM IPROPERTIES INNER JOIN CROSSREFS ON "
+                                   "IPR_Item_Sequence = CRF_Internal_Sequence AND IPR_Sub_Sequence = "
+                                   "CRF_Internal_SubSequence WHERE CRF_Token_Type = 2 AND CRF_External_Code IN ("),
+                    optionIds, [&](const QSqlQuery& q) {
+                          itemOptions.insert(q.value(0).toString(),
+                                             {q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+                      });
+
+    for (qsizetype i = 0; i + 1 < products.size(); ++i) {
+        const Platform_Order_Product& p = products[i];
+        Related_Item r{0, p.Name, p.Price, 0, false};
+        if (const auto found = items.constFind(p.Id); found != items.constEnd())
+            r = *found;
+        const Money unitPrice = p.Joker ? r.listPrice : p.Price;
+        const double quantity = p.Joker ? 1.0 : double(p.Quantity);
+        // Platform prices include VAT, whatever the item says.
+        const Line_Amounts a = Amounts_Of(unitPrice, quantity, r.vatRatio);
+        const int line = int(i) + 1;
+        db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                  "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, "
+                                  "ORD_Total_Price, ORD_Total_VAT, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, "
+                                  "ORD_Qty_6, ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, "
+                                  "ORD_Promo_Price2, ORD_Detail_Status, ORD_Unique_Identifier, ORD_Total_Discount) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, 0, 0, 0, ?, -1, ?, 0, 0, 0, 0, ?, 0)"),
+                   {order, line, r.item, r.code.left(50), unitPrice.toVariant(), r.listPrice.toVariant(), r.vatRatio,
+                    SqlDialect::bindBool(r.vatIncluded), a.total.toVariant(), a.vat.toVariant(), quantity, quantity,
+                    QString(""), LineIdentifiers::Next_Line_Identifier()});
+        net += a.net;
+        vat += a.vat;
+        writeLineOptions(order, line, p.OrderIndex, itemOptions);
+    }
+}
+
+void PlatformPanelLogic::writeLineOptions(qint32 order, int line, const QString& orderIndex,
+                                          const QHash<QString, QVariantList>& related)
+{
+    // The order's option rows were emptied before its lines were written.
+    Database& db = m_ctx.db();
+    const double index = Leading_Number(orderIndex);
+    const QList<Platform_Order_Option>& options = m_client.Received_Platform_Order.Options;
+    int n = 0;
+    for (qsizetype i = 0; i + 1 < options.size(); ++i) {
+        const Platform_Order_Option& o = options[i];
+        if (double(o.ProductOrderId) != index)
+            continue;
+        QVariantList row{order, line, ++n, -1, o.Name.left(255), 0, 0.0, 0};
+        if (const auto found = related.constFind(o.Id); found != related.constEnd())
+            for (int k = 0; k < 5; ++k)
+                row[3 + k] = found->at(k);
+        db.execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                  "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   row);
+    }
+}
+
+int PlatformPanelLogic::UpdateOrderStatus(const QString& platformOrderId, int status)
+{
+    if (!m_connected)
+        return kNotSent;
+    QString state, reason;
+    switch (status) {
+    case 2: state = QStringLiteral("Accepted"); break;
+    case 4: state = QStringLiteral("OnDelivery"); break;
+    case 8: state = QStringLiteral("Delivered"); break;
+    case 9:
+        state = QStringLiteral("Cancelled");
+        reason = QStringLiteral("Sipariş Müşteri Tarafından İptal Edildi/Reddedildi");
+        break;
+    default: return 1;
+    }
+    return m_client.Call_Delivery_Service(UpdateOrder, platformOrderId, state, reason);
+}
+
+void PlatformPanelLogic::Query_Restaurant_State()
+{
+    const qint16 result = m_client.Call_Delivery_Service(IsRestaurantOpen);
+    if (m_hooks.letEventsRun)
+        m_hooks.letEventsRun();
+    // A failed question keeps what was known.
+    if (result == kSuccess)
+        m_open = true;
+    else if (result == kNegative)
+        m_open = false;
+}
+
+int PlatformPanelLogic::Ask_Restaurant_State()
+{
+    if (!m_connected)
+        return kNotSent;
+    return m_client.Call_Delivery_Service(IsRestaurantOpen);
+}
+
+int PlatformPanelLogic::Set_Restaurant_State(int button)
+{
+    static const char* const states[] = {"Open", "Closed", "HugeDemand"};
+    if (button < 0 || button > 2)
+        return kNotSent;
+    const qint16 result = m_client.Call_Delivery_Service(UpdateRestaurantState, QString(), QLatin1String(states[button]));
+    if (m_hooks.letEventsRun)
+        m_hooks.letEventsRun();
+    if (result == kSuccess)
+        m_open = button == 0;
+    changed();
+    return result;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ModuleYemekSepeti.h"
+#include "PlatformPanel.h"
+#include "PlatformPanelLogic.h"
+#include "TouchPicture.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+
+class UCButton;
+struct TavloContext;
+
+// The delivery platform's panel on the dine-out call bar: the platform's logo with the link's
+// status icon, the restaurant-state panel its click opens, and the two one-second timers that
+// drive the poll and the watchdog (PlatformPanelLogic) once a start has succeeded. Touch
+// messages and the alert sound go through the host's functions (none: silent). UI thread.
+class UCYemekSepeti : public QWidget, public PlatformPanel
+{
+    Q_OBJECT
+public:
+    struct Environment {
+        std::function<void(const QString& iconFile, const QString& text)> message; // a touch message, OK only
+        std::function<void(const QString& wavePath)> playSound;                    // without waiting
+    };
+
+    // The client from the program's settings and the platform preferences unless one is given.
+    UCYemekSepeti(TavloContext& ctx, Environment env, std::unique_ptr<ModuleYemekSepeti::Client> client = {},
+                  QWidget* parent = nullptr);
+    ~UCYemekSepeti() override;
+
+    bool Connected() const override { return m_logic->Connected(); }
+    void StartThis() override;
+    int UpdateOrderStatus(const QString& platformOrderId, int status) override;
+    void ysClearWDT() { m_logic->ysClearWDT(); }
+
+    PlatformPanelLogic& logic() { return *m_logic; }
+    QTimer& queryTimer() { return m_queryTimer; }
+    QTimer& watchdogTimer() { return m_wdTimer; }
+    QLabel* logo() const { return m_logo; }
+    QWidget* statePanel() const { return m_back; }
+    UCButton* stateButton(int i) const { return m_buttons[size_t(i)]; }
+    // The icon the last redraw put on the logo ("aGood.png", …; empty while blinking off).
+    QString shownIcon() const { return m_shownIcon; }
+
+    // The logo's click: the state panel, when the platform answers. Its double click: a pass.
+    void logoClicked();
+    void logoDoubleClicked();
+    void stateButtonTouched(int button);
+    void Draw_Status_Icon();
+
+signals:
+    void NewOrderArrived(qint32 order, qint32 call);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void tell(const QString& text);
+
+    TavloContext& m_ctx;
+    Environment m_env;
+    std::unique_ptr<ModuleYemekSepeti::Client> m_client;
+    std::unique_ptr<PlatformPanelLogic> m_logic;
+    QLabel* m_logo = nullptr;
+    QWidget* m_back = nullptr;
+    std::array<UCButton*, 3> m_buttons{};
+    QTimer m_queryTimer;
+    QTimer m_wdTimer;
+    TouchPicture m_logoPicture, m_good, m_attention, m_bad, m_poor;
+    int m_blink = 0;
+    QString m_shownIcon;
+};

@@ -1,0 +1,436 @@
+#include "PlatformPanelLogic.h"
+#include "PlatformPeerService.h"
+#include "SalesFixture.h"
+#include "SoapPeer.h"
+
+#include "Worker.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace ModuleYemekSepeti;
+
+namespace {
+
+QString orderXml(const QString& attributes, const QString& lines)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><orders><order ") + attributes + u'>' + lines
+        + QStringLiteral("</order></orders>");
+}
+
+// An order of the customer 77: 2 × 10.00 of the related item, a related joker, an unrelated
+// joker, options 1, 1, 2 by ORDERINDEX (the last one unrelated).
+QString sampleOrder(const QString& id, const QString& messageId)
+{
+    return orderXml(QStringLiteral("ID=\"%1\" MESSAGEID=\"%2\" CUSTOMERID=\"77\" CUSTOMERNAME=\"Ayşe Yılmaz\" "
+                                   "ADDRESS=\"Çiçek Sok. 5\" ADDRESSDESCRIPTION=\"Kapı zili bozuk\" CUSTOMERPHONE=\"5321112233\" "
+                                   "ORDERNOTE=\"Acısız\" PAYMENTNOTE=\"Bozuk para\" PAYMENTMETHODID=\"6\" "
+                                   "DELIVERYTIME=\"2026-03-07T13:45:00\" ORDERTOTAL=\"25.00\"")
+                        .arg(id, messageId),
+                    QStringLiteral("<product ID=\"P1\" NAME=\"Lahmacun\" PRICE=\"10.00\" QUANTITY=\"2\" ORDERINDEX=\"1\"/>"
+                                   "<product ID=\"PJ\" NAME=\"Joker\" PRICE=\"0\" QUANTITY=\"3\" ORDERINDEX=\"2\"/>"
+                                   "<product ID=\"PX\" NAME=\"Joker yeni\" PRICE=\"0\" QUANTITY=\"1\" ORDERINDEX=\"3\"/>"
+                                   "<option ID=\"O1\" NAME=\"Peynirli\" PRODUCTORDERID=\"1\"/>"
+                                   "<option ID=\"O2\" NAME=\"Soğansız\" PRODUCTORDERID=\"1\"/>"
+                                   "<option ID=\"OX\" NAME=\"Bilinmeyen\" PRODUCTORDERID=\"2\"/>"));
+}
+
+const QDateTime kNow(QDate(2026, 3, 7), QTime(12, 0));
+
+} // namespace
+
+class PlatformPanelTest : public SalesTest
+{
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        if (IsSkipped())
+            return;
+        client = std::make_unique<Client>(Peer_Service(peer));
+        logic = makeLogic(*ctx, *client);
+        item({.sequence = 501, .code = QStringLiteral("L1"), .price1 = 12, .vat = 8});
+        item({.sequence = 502, .code = QStringLiteral("J1"), .price1 = 5, .vat = 0});
+        option(501, 1, QStringLiteral("Peynirli"), 1, 1.5);
+        option(501, 2, QStringLiteral("Soğansız"), 0, 0);
+        for (const auto& [token, code, internal, sub] :
+             {std::tuple{1, "P1", 501, 0}, {1, "PJ", 502, 0}, {2, "O1", 501, 1}, {2, "O2", 501, 2}, {3, "6", 1, 0}})
+            db().execute(QStringLiteral("INSERT INTO CROSSREFS (CRF_Token_Type, CRF_External_Code, CRF_Internal_Sequence, "
+                                        "CRF_Internal_SubSequence) VALUES (?, ?, ?, ?)"),
+                         {token, QString::fromLatin1(code), internal, sub});
+        peer.products = {{"P1", "Lahmacun", "A", "10", ""}, {"PJ", "Joker", "A", "0", ""}};
+        peer.options = {{"O1", "P1", "Peynirli", "1.5", ""}, {"O2", "P1", "Soğansız", "0", ""}};
+        peer.paymentTypes = {{"6", "Kredi", "K", ""}};
+    }
+
+    std::unique_ptr<PlatformPanelLogic> makeLogic(TavloContext& c, Client& cl)
+    {
+        PlatformPanelLogic::Hooks hooks;
+        hooks.newOrder = [this](qint32 order, qint32 call) { arrived << std::pair{order, call}; };
+        hooks.importFailed = [this] { ++failures; };
+        hooks.now = [] { return kNow; };
+        return std::make_unique<PlatformPanelLogic>(c, cl, hooks);
+    }
+    QStringList asked() const
+    {
+        QStringList out;
+        for (const SoapPeer::Request& r : peer.requests)
+            out << r.operation + (r.params.contains(QStringLiteral("messageId")) ? u'=' + r.params.value("messageId") : QString());
+        return out;
+    }
+    int count(const QString& sql, const QVariantList& binds = {}) { return db().scalar(sql, binds).toInt(); }
+    qint32 orderOf(const QString& platformId)
+    {
+        return db().scalar(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_ysOrderId = ?"), {platformId}).toInt();
+    }
+
+    SoapPeer peer;
+    std::unique_ptr<Client> client;
+    std::unique_ptr<PlatformPanelLogic> logic;
+    QList<std::pair<qint32, qint32>> arrived;
+    int failures = 0;
+};
+
+TEST(PlatformPanelAmounts, NetIsRoundedHalfEvenAndVatIsTheRest)
+{
+    struct Case {
+        const char* unit;
+        double qty, vat;
+        const char *total, *net, *vatAmount;
+    };
+    const Case cases[] = {{"10.00", 2, 8, "20.00", "18.52", "1.48"},
+                          {"5.00", 1, 0, "5.00", "5.00", "0.00"},
+                          {"1.08", 1, 8, "1.08", "1.00", "0.08"},
+                          {"0.01", 1, 100, "0.01", "0.00", "0.01"}, // 0.005 to even
+                          {"0.03", 1, 100, "0.03", "0.02", "0.01"}}; // 0.015 to even
+    for (const Case& c : cases) {
+        const auto a = PlatformPanelLogic::Amounts_Of(Money::fromString(QLatin1String(c.unit)), c.qty, c.vat);
+        EXPECT_EQ(a.total.toString(2), QLatin1String(c.total)) << c.unit;
+        EXPECT_EQ(a.net.toString(2), QLatin1String(c.net)) << c.unit;
+        EXPECT_EQ(a.vat.toString(2), QLatin1String(c.vatAmount)) << c.unit;
+    }
+}
+
+TEST_P(PlatformPanelTest, StartThenPollImportsAnOrderWithLinesAndOptions)
+{
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    EXPECT_TRUE(logic->Connected());
+    EXPECT_TRUE(logic->Restaurant_Open());
+    peer.queue = {{QStringLiteral("m1"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1"))}};
+    peer.requests.clear();
+    logic->Poll_Tick(); // the first tick polls
+    EXPECT_EQ(asked(), (QStringList{"GetMessageV2", "MessageSuccessful=m1", "GetMessageV2", "MessageSuccessful=0"}));
+    const qint32 order = orderOf(QStringLiteral("o-1"));
+    ASSERT_GT(order, 0);
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_EQ(arrived[0].first, order);
+    EXPECT_EQ(count(QStringLiteral("SELECT CAL_Call_Type FROM CALLS WHERE CAL_Sequence = ?"), {arrived[0].second}), 3);
+
+    QSqlQuery h = db().query(QStringLiteral("SELECT ORH_Type, ORH_Status, ORH_Note, ORH_Order_Total, ORH_Order_VAT, "
+                                            "ORH_Grand_Total, ORH_PayMethod, ORH_Target_Hour, ORH_Target_Minute, "
+                                            "ORH_Delivery_Address FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                             {order});
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.value(0).toInt(), 3);
+    EXPECT_EQ(h.value(1).toInt(), 1);
+    EXPECT_EQ(h.value(2).toString(), QStringLiteral("AcısızBozuk para"));
+    EXPECT_EQ(Money::fromVariant(h.value(3)).toString(2), QStringLiteral("23.52")); // 18.52 + 5.00 + 0.00
+    EXPECT_EQ(Money::fromVariant(h.value(4)).toString(2), QStringLiteral("1.48"));
+    EXPECT_EQ(Money::fromVariant(h.value(5)).toString(2), QStringLiteral("25.00"));
+    EXPECT_EQ(h.value(6).toInt(), 1);
+    EXPECT_EQ(h.value(7).toInt(), 13);
+    EXPECT_EQ(h.value(8).toInt(), 45);
+    EXPECT_EQ(h.value(9).toString(), QStringLiteral("Çiçek Sok. 5"));
+    h.finish();
+
+    QStringList lines;
+    db().forEachRow(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Unit_Price, ORD_Qty_2, "
+                                   "ORD_Total_Price, ORD_Total_VAT, ORD_Unique_Identifier FROM ORDERS_D "
+                                   "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                    {order}, [&](const QSqlQuery& q) {
+                        lines << QStringLiteral("%1 %2 %3 %4x%5 = %6 / %7")
+                                     .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                          Money::fromVariant(q.value(3)).toString(2), q.value(4).toString(),
+                                          Money::fromVariant(q.value(5)).toString(2),
+                                          Money::fromVariant(q.value(6)).toString(2));
+                    });
+    EXPECT_EQ(lines, (QStringList{"1 501 L1 10.00x2 = 20.00 / 1.48", "2 502 J1 5.00x1 = 5.00 / 0.00",
+                                  "3 0 Joker yeni 0.00x1 = 0.00 / 0.00"}));
+    QStringList options;
+    db().forEachRow(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index, OPR_Description "
+                                   "FROM OPROPERTIES WHERE OPR_Order_Sequence = ? ORDER BY OPR_OrdLine_Sequence, "
+                                   "OPR_Sub_Sequence"),
+                    {order}, [&](const QSqlQuery& q) {
+                        options << QStringLiteral("%1.%2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(),
+                                                                    q.value(2).toString(), q.value(3).toString().trimmed());
+                    });
+    EXPECT_EQ(options, (QStringList{"1.1 1 Peynirli", "1.2 2 Soğansız", "2.1 -1 Bilinmeyen"}));
+    // Line identifiers come from the shared generator: no two alike.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT ORD_Unique_Identifier) FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                    {order}),
+              3);
+
+    // The customer made for the first order is found by its code for the next one.
+    peer.queue = {{QStringLiteral("m2"), sampleOrder(QStringLiteral("o-2"), QStringLiteral("m2"))}};
+    logic->Poll_Pass();
+    ASSERT_GT(orderOf(QStringLiteral("o-2")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Subscriber_Code = ?"), {QStringLiteral("YS.77")}), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?"), {orderOf("o-1")}),
+              db().scalar(QStringLiteral("SELECT ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?"), {orderOf("o-2")}));
+}
+
+TEST_P(PlatformPanelTest, AResentOrderIsReplacedOnceWithoutDuplicatePostings)
+{
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    peer.queue = {{QStringLiteral("m1"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1"))}};
+    logic->Poll_Pass();
+    const qint32 order = orderOf(QStringLiteral("o-1"));
+    ASSERT_GT(order, 0);
+    // Delivered and posted, with a kitchen snapshot.
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?"), {order});
+    TavloAccounting::Post_Order(db(), TavloAccounting::Environment_Of(*ctx), order);
+    db().execute(QStringLiteral("INSERT INTO WORKSHOPLIST (WSL_Order_Sequence, WSL_Sub_Sequence) VALUES (?, 1)"), {order});
+    db().execute(QStringLiteral("UPDATE CALLS SET CAL_New_Added = 0 WHERE CAL_Order_Sequence = ?"), {order});
+    const int vouchers = count(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS"));
+    const int fiches = count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_D"));
+    ASSERT_GT(vouchers, 0);
+
+    arrived.clear();
+    peer.queue = {{QStringLiteral("m9"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m9"))}};
+    logic->Poll_Pass();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_ysOrderId = 'o-1'")), 1);
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_EQ(arrived[0].first, order);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {order}), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 8);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")), vouchers);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_D")), fiches);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM WORKSHOPLIST WHERE WSL_Order_Sequence = ?"), {order}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT CAL_New_Added FROM CALLS WHERE CAL_Order_Sequence = ?"), {order}), 1);
+    EXPECT_TRUE(peer.queue.isEmpty());
+}
+
+TEST_P(PlatformPanelTest, AFailedStatementLeavesNoHalfOrderAndNoAcknowledgement)
+{
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    // Each table missing makes a different statement of the import fail.
+    for (const char* table : {"CROSSREFS", "ORDERS_D", "OPROPERTIES", "CALLS"}) {
+        const QString name = QLatin1String(table);
+        db().execute(QStringLiteral("ALTER TABLE ") + name + QStringLiteral(" RENAME TO GONE_") + name);
+        peer.queue = {{QStringLiteral("m1"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1"))}};
+        peer.requests.clear();
+        failures = 0;
+        EXPECT_FALSE(logic->Poll_Platform_Message()) << table;
+        db().execute(QStringLiteral("ALTER TABLE GONE_") + name + QStringLiteral(" RENAME TO ") + name);
+        EXPECT_EQ(failures, 1) << table;
+        EXPECT_EQ(asked(), QStringList{"GetMessageV2"}) << table;
+        EXPECT_EQ(peer.queue.size(), 1) << table;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")), 0) << table;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")), 0) << table;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CALLS")), 0) << table;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Subscriber_Code = 'YS.77'")), 0) << table;
+    }
+    EXPECT_TRUE(arrived.isEmpty());
+    // Sent again, it is stored.
+    logic->Poll_Pass();
+    EXPECT_GT(orderOf(QStringLiteral("o-1")), 0);
+    EXPECT_TRUE(peer.queue.isEmpty());
+}
+
+TEST_P(PlatformPanelTest, TwoTerminalsPollingOneMessageMakeOneOrder)
+{
+    auto other = std::make_unique<TavloContext>();
+    other->DB_Connection = testDb().openAnother();
+    other->Profile = ctx->Profile;
+    other->Terminal_ID = QStringLiteral("KASA2");
+    Client otherClient(Peer_Service(peer));
+    auto second = makeLogic(*other, otherClient);
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(second->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    // The first terminal's acknowledgement is lost: the platform hands the message on.
+    peer.queue = {{QStringLiteral("m1"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1"))}};
+    peer.answers[QStringLiteral("MessageSuccessful")] = SoapPeer::Answer::Fault500;
+    logic->Poll_Platform_Message();
+    peer.answers.clear();
+    second->Poll_Platform_Message();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_ysOrderId = 'o-1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Subscriber_Code = 'YS.77'")), 1);
+    EXPECT_TRUE(peer.queue.isEmpty());
+    ASSERT_EQ(arrived.size(), 2);
+    EXPECT_EQ(arrived[0].first, arrived[1].first);
+}
+
+TEST_P(PlatformPanelTest, TicksPollAndTheWatchdogFollowsTheExchanges)
+{
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    const auto polls = [this] { return asked().filter(QStringLiteral("GetMessageV2")).size(); };
+    peer.requests.clear();
+    logic->Poll_Tick();
+    EXPECT_EQ(polls(), 1);
+    // An empty message is acknowledged with "0".
+    EXPECT_TRUE(asked().contains(QStringLiteral("MessageSuccessful=0")));
+    for (int i = 0; i < 60; ++i)
+        logic->Poll_Tick();
+    EXPECT_EQ(polls(), 1);
+    logic->Poll_Tick();
+    EXPECT_EQ(polls(), 2);
+
+    // Every request fails: 120 ticks keep the link, the 121st drops it.
+    peer.answers[QStringLiteral("GetMessageV2")] = SoapPeer::Answer::Fault500;
+    for (int i = 0; i < 120; ++i)
+        logic->Watchdog_Tick();
+    EXPECT_TRUE(logic->Connected());
+    logic->Watchdog_Tick();
+    EXPECT_FALSE(logic->Connected());
+    logic->Poll_Pass();
+    EXPECT_FALSE(logic->Connected());
+    EXPECT_EQ(logic->UpdateOrderStatus(QStringLiteral("o-1"), 2), PlatformPanelLogic::kNotSent);
+    peer.answers.clear();
+    logic->Poll_Pass();
+    EXPECT_TRUE(logic->Connected());
+    EXPECT_EQ(logic->watchdogCounter(), 0);
+}
+
+TEST_P(PlatformPanelTest, StateEverySixthPassKeepsTheLastKnownOnFailure)
+{
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    const auto questions = [this] { return asked().filter(QStringLiteral("IsRestaurantOpen")).size(); };
+    peer.requests.clear();
+    peer.restaurantOpen = false;
+    for (int pass = 0; pass < 6; ++pass)
+        for (int i = 0; i < 61; ++i)
+            logic->Poll_Tick();
+    EXPECT_EQ(questions(), 1);
+    EXPECT_FALSE(logic->Restaurant_Open());
+    logic->Set_Restaurant_State(0);
+    EXPECT_TRUE(logic->Restaurant_Open());
+    peer.answers[QStringLiteral("IsRestaurantOpen")] = SoapPeer::Answer::Fault500;
+    logic->Query_Restaurant_State();
+    EXPECT_TRUE(logic->Restaurant_Open());
+    peer.answers.clear();
+    EXPECT_EQ(logic->Set_Restaurant_State(2), 1);
+    EXPECT_FALSE(logic->Restaurant_Open());
+    EXPECT_TRUE(logic->Connected());
+    EXPECT_EQ(peer.requests.last().params.value(QStringLiteral("restaurantState")), QStringLiteral("HugeDemand"));
+}
+
+TEST_P(PlatformPanelTest, OrderStatusesMapToPlatformStates)
+{
+    // Not started: nothing is sent and the caller must not confirm.
+    EXPECT_EQ(logic->UpdateOrderStatus(QStringLiteral("o-1"), 2), PlatformPanelLogic::kNotSent);
+    EXPECT_TRUE(peer.requests.isEmpty());
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    struct Case {
+        int status;
+        const char *state, *reason;
+        int result;
+    };
+    const Case cases[] = {{2, "Accepted", "", 1},        {4, "OnDelivery", "", 1}, {8, "Delivered", "", 1},
+                          {9, "Cancelled", "Sipariş Müşteri Tarafından İptal Edildi/Reddedildi", 1},
+                          {3, nullptr, nullptr, 1},      {1, nullptr, nullptr, 1}};
+    for (const Case& c : cases) {
+        peer.requests.clear();
+        EXPECT_EQ(logic->UpdateOrderStatus(QStringLiteral("o-1"), c.status), c.result) << c.status;
+        if (!c.state) {
+            EXPECT_TRUE(peer.requests.isEmpty()) << c.status;
+            continue;
+        }
+        ASSERT_EQ(peer.requests.size(), 1);
+        EXPECT_EQ(peer.requests[0].params.value(QStringLiteral("orderState")), QLatin1String(c.state));
+        EXPECT_EQ(peer.requests[0].params.value(QStringLiteral("reason")), QString::fromUtf8(c.reason));
+    }
+    peer.answers[QStringLiteral("UpdateOrder")] = SoapPeer::Answer::Fault500;
+    EXPECT_EQ(logic->UpdateOrderStatus(QStringLiteral("o-1"), 2), kRequestFailed);
+}
+
+TEST_P(PlatformPanelTest, StartRefusals)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        PlatformPanelLogic::Start_Result result;
+    };
+    const Case cases[] = {
+        {"no password", [this] { client->service().password.clear(); }, PlatformPanelLogic::Start_Result::Not_Configured},
+        {"fault", [this] { peer.answers[QStringLiteral("GetMenu")] = SoapPeer::Answer::Fault500; },
+         PlatformPanelLogic::Start_Result::No_Link},
+        {"garbage", [this] { peer.answers[QStringLiteral("GetMenu")] = SoapPeer::Answer::Garbage; },
+         PlatformPanelLogic::Start_Result::No_Link},
+        {"unrelated", [this] { peer.products.append({"PZ", "Yeni", "A", "1", ""}); },
+         PlatformPanelLogic::Start_Result::Unrelated},
+        {"payment types", [this] { peer.answers[QStringLiteral("GetPaymentTypes")] = SoapPeer::Answer::Fault500; },
+         PlatformPanelLogic::Start_Result::No_Payment_Types},
+    };
+    for (const Case& c : cases) {
+        const Service kept = client->service();
+        const auto products = peer.products;
+        c.arrange();
+        peer.requests.clear();
+        EXPECT_EQ(logic->StartThis(), c.result) << c.name;
+        EXPECT_FALSE(logic->Connected()) << c.name;
+        EXPECT_FALSE(logic->Timers_On()) << c.name;
+        client->service() = kept;
+        peer.products = products;
+        peer.answers.clear();
+    }
+    EXPECT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    EXPECT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Already);
+}
+
+// The relations of a long order are read in slices: no statement passes the engines' limits.
+TEST_P(PlatformPanelTest, ALongOrderFindsEveryRelation)
+{
+    Platform_Order o;
+    o.Id = QStringLiteral("long");
+    for (int i = 0; i < 1200; ++i) {
+        Platform_Order_Product p;
+        p.Id = i % 2 ? QStringLiteral("P1") : QStringLiteral("NONE%1").arg(i);
+        p.Name = QStringLiteral("Ürün");
+        p.Price = Money::fromInt(1);
+        p.Quantity = 1;
+        p.OrderIndex = QString::number(i + 1);
+        o.Products.append(p);
+        Platform_Order_Option op;
+        op.Id = QStringLiteral("O1");
+        op.ProductOrderId = qint16(i + 1);
+        o.Options.append(op);
+    }
+    o.Products.append(Platform_Order_Product());
+    o.Options.append(Platform_Order_Option());
+    client->Received_Platform_Order = o;
+    const qint32 order = logic->Import_Platform_Order();
+    ASSERT_GT(order, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Item_Sequence = 501"),
+                    {order}),
+              600);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_Property_Index = 1"),
+                    {order}),
+              1200);
+}
+
+TEST_P(PlatformPanelTest, TwoProcessesImportingOneOrderMakeOne)
+{
+    const QString message = icons.filePath(QStringLiteral("order.xml"));
+    {
+        QFile f(message);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1")).toUtf8());
+    }
+    const QStringList args{QStringLiteral("import"), Worker::databaseArg(testDb()), message};
+    QByteArray failure;
+    const auto workers = Worker::startTogether(QStringLiteral(PLATFORM_WORKER), {args, args}, &failure);
+    ASSERT_FALSE(workers.empty()) << failure.constData();
+    for (auto& w : workers) {
+        ASSERT_TRUE(Worker::waitForLine(*w, "DONE")) << w->readAllStandardError().constData();
+        w->waitForFinished();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_ysOrderId = 'o-1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Subscriber_Code = 'YS.77'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CALLS")), 1);
+}
+
+ORDOLIN_ENGINE_TESTS(PlatformPanelTest);

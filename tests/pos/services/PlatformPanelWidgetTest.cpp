@@ -1,0 +1,213 @@
+// The delivery platform's panel offscreen, alone and on the call bar, against the SOAP peer.
+#include "FormDineOut.h"
+#include "OrderPrinting.h"
+#include "PlatformPeerService.h"
+#include "SalesFixture.h"
+#include "TavloShell.h"
+#include "TouchMessageAnswer.h"
+#include "UCButton.h"
+#include "UCYemekSepeti.h"
+
+#include <gtest/gtest.h>
+
+using namespace ModuleYemekSepeti;
+
+namespace {
+
+// Runs `act`, which talks with the peer before it may show a touch message: the message is read
+// and closed with "Tamam" whenever it comes. Its text, empty when none was shown.
+QString Answer_Late_Message(const std::function<void()>& act)
+{
+    QString shown;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget())) {
+            shown = box->label()->text();
+            QTest::mouseClick(box->button(2), Qt::LeftButton);
+        }
+    });
+    closer.start();
+    act();
+    return shown;
+}
+
+// What the bar asked the printing code to print.
+class RecordingPrinting : public OrderPrinting
+{
+public:
+    void Prepare_Work_Orders(qint32, bool) override {}
+    void Print_Work_Orders(qint32 order, bool, bool) override { calls << QStringLiteral("work %1").arg(order); }
+    void Print_Order_Fiche(qint32 order) override { calls << QStringLiteral("fiche %1").arg(order); }
+    void Preview_Order_Fiche(qint32) override {}
+    void Print_Item_Labels(qint32 order) override { calls << QStringLiteral("labels %1").arg(order); }
+    QStringList calls;
+};
+
+} // namespace
+
+class PlatformPanelWidgetTest : public SalesTest
+{
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        if (IsSkipped())
+            return;
+        item({.sequence = 501, .code = QStringLiteral("L1"), .price1 = 12, .vat = 8});
+        db().execute(QStringLiteral("INSERT INTO CROSSREFS (CRF_Token_Type, CRF_External_Code, CRF_Internal_Sequence, "
+                                    "CRF_Internal_SubSequence) VALUES (1, 'P1', 501, 0)"));
+        peer.products = {{"P1", "Lahmacun", "A", "10", ""}};
+        peer.paymentTypes = {{"6", "Kredi", "K", ""}};
+        // The bar's panel reads where and as whom from the program's settings and preferences.
+        const Service s = Peer_Service(peer);
+        ctx->Settings = SettingsStore(icons.filePath(QStringLiteral("settings.ini")));
+        ctx->Settings.setValue(ctx->settingsGroup(), QLatin1String(kEndpointSetting), s.endpoint);
+        ctx->Settings.setValue(ctx->settingsGroup(), QLatin1String(kNamespaceSetting), s.serviceNamespace);
+        ctx->POS.YS_User_Name = s.userName;
+        ctx->POS.YS_Password = s.password;
+        ctx->Fast_Sale_Customer = 900;
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Record_Type, CST_Subscriber_Code, CST_Name) "
+                                    "VALUES (900, 2, 'K900', 'HIZLI SATIŞ')"));
+    }
+    void TearDown() override
+    {
+        delete bar;
+        shell.reset();
+        SalesTest::TearDown();
+    }
+    void openBar(bool platform)
+    {
+        ctx->POS.Delivery_Platform_Enabled = platform;
+        shell.emplace(*ctx);
+        bar = new FormDineOut(*shell);
+    }
+    QString order(const QString& id)
+    {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><orders><order ID=\"%1\" MESSAGEID=\"m-%1\">"
+                              "<product ID=\"P1\" NAME=\"Lahmacun\" PRICE=\"10\" QUANTITY=\"1\" ORDERINDEX=\"1\"/>"
+                              "</order></orders>")
+            .arg(id);
+    }
+    int status(const QString& id)
+    {
+        return db().scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_ysOrderId = ?"), {id}).toInt();
+    }
+
+    SoapPeer peer;
+    std::optional<TavloShell> shell;
+    FormDineOut* bar = nullptr;
+};
+
+TEST_P(PlatformPanelWidgetTest, IconFollowsTheLinkAndTheRestaurantState)
+{
+    QStringList messages;
+    UCYemekSepeti panel(*ctx, {[&](const QString&, const QString& text) { messages << text; }, {}},
+                        std::make_unique<Client>(Peer_Service(peer)));
+    EXPECT_EQ(panel.shownIcon(), QStringLiteral("aPoor.png"));
+    EXPECT_FALSE(panel.queryTimer().isActive());
+    panel.StartThis();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(panel.queryTimer().isActive());
+    EXPECT_TRUE(panel.watchdogTimer().isActive());
+    EXPECT_EQ(panel.shownIcon(), QStringLiteral("aGood.png"));
+
+    // The logo opens the state panel with the buttons the state allows.
+    panel.logoClicked();
+    EXPECT_FALSE(panel.statePanel()->isHidden());
+    EXPECT_FALSE(panel.stateButton(0)->isEnabled());
+    EXPECT_TRUE(panel.stateButton(2)->isEnabled());
+    panel.stateButtonTouched(2);
+    EXPECT_TRUE(panel.statePanel()->isHidden());
+    EXPECT_TRUE(panel.Connected());
+    EXPECT_EQ(panel.shownIcon(), QStringLiteral("Attention.png"));
+
+    // Down: the bad icon blinks.
+    for (int i = 0; i <= PlatformPanelLogic::kWatchdogTicks; ++i)
+        panel.logic().Watchdog_Tick();
+    EXPECT_FALSE(panel.Connected());
+    QStringList blink;
+    for (int i = 0; i < 2; ++i) {
+        panel.Draw_Status_Icon();
+        blink << panel.shownIcon();
+    }
+    blink.sort();
+    EXPECT_EQ(blink, (QStringList{QString(), QStringLiteral("aBad.png")}));
+    panel.logoClicked();
+    EXPECT_TRUE(panel.statePanel()->isHidden());
+}
+
+TEST_P(PlatformPanelWidgetTest, AFailedStartTellsWhy)
+{
+    peer.answers[QStringLiteral("GetMenu")] = SoapPeer::Answer::Fault500;
+    QStringList messages;
+    auto client = std::make_unique<Client>(Peer_Service(peer));
+    client->service().webDomain = QStringLiteral("platform.test");
+    UCYemekSepeti panel(*ctx, {[&](const QString&, const QString& text) { messages << text; }, {}}, std::move(client));
+    panel.StartThis();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("platform.test bağlantı problemi. Lütfen internet bağlantınızı ve servis "
+                                          "ayarlarınızı kontrol ediniz.\r\nYemek Sepeti entagrasyonu başlatılamadı."));
+    EXPECT_FALSE(panel.queryTimer().isActive());
+}
+
+TEST_P(PlatformPanelWidgetTest, TheBarHostsThePanelOnlyWhenTheIntegrationIsOn)
+{
+    openBar(false);
+    EXPECT_EQ(bar->platformPanel(), nullptr);
+    delete bar;
+    bar = nullptr;
+    shell.reset();
+
+    openBar(true);
+    ASSERT_NE(bar->platformPanel(), nullptr);
+    QStringList sounds;
+    bar->Set_Sound_Player([&](const QString& file) { sounds << file; });
+    bar->platformPanel()->StartThis();
+    ASSERT_TRUE(bar->platformPanel()->Connected());
+    peer.queue = {{QStringLiteral("m-o-1"), order(QStringLiteral("o-1"))}};
+    static_cast<UCYemekSepeti*>(bar->platformPanel())->logoDoubleClicked();
+    EXPECT_EQ(status(QStringLiteral("o-1")), 1);
+    ASSERT_EQ(sounds.size(), 1);
+    EXPECT_TRUE(sounds[0].endsWith(QStringLiteral("ys-alert.wav")));
+    // The new order is on the bar: confirming it tells the platform first.
+    ASSERT_FALSE(bar->recentCalls().Recent_Calls.empty());
+    bar->Select_Call(0);
+    ASSERT_FALSE(bar->actionButton(9)->isHidden());
+    peer.requests.clear();
+    RecordingPrinting printing;
+    ctx->Order_Printing = &printing;
+    ctx->POS.AutoPrint_Dine_Out = true;
+    ctx->POS.Work_Order_Printing_Style = 1;
+    const qint32 first = db().scalar(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_ysOrderId = 'o-1'")).toInt();
+    bar->Confirm_Platform_Order();
+    ctx->Order_Printing = nullptr;
+    EXPECT_EQ(printing.calls, (QStringList{QStringLiteral("fiche %1").arg(first), QStringLiteral("labels %1").arg(first),
+                                               QStringLiteral("work %1").arg(first)}));
+    ASSERT_EQ(peer.requests.size(), 1);
+    EXPECT_EQ(peer.requests[0].params.value(QStringLiteral("orderState")), QStringLiteral("Accepted"));
+    EXPECT_EQ(status(QStringLiteral("o-1")), 2);
+    EXPECT_TRUE(bar->actionButton(9)->isHidden());
+
+    // Refused by the platform: the order stays and a message says so.
+    peer.queue = {{QStringLiteral("m-o-2"), order(QStringLiteral("o-2"))}};
+    static_cast<UCYemekSepeti*>(bar->platformPanel())->logoDoubleClicked();
+    bar->Select_Call(0);
+    ASSERT_EQ(bar->recentCalls().Recent_Calls.at(0).orderSequence,
+              db().scalar(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_ysOrderId = 'o-2'")).toInt());
+    peer.answers[QStringLiteral("UpdateOrder")] = SoapPeer::Answer::Fault500;
+    const QString told = Answer_Late_Message([&] { bar->Confirm_Platform_Order(); });
+    EXPECT_TRUE(told.contains(QStringLiteral("Sipariş Onayı başarısız oldu.")));
+    EXPECT_EQ(status(QStringLiteral("o-2")), 1);
+
+    // While the link is down nothing is confirmed.
+    for (int i = 0; i <= PlatformPanelLogic::kWatchdogTicks; ++i)
+        static_cast<UCYemekSepeti*>(bar->platformPanel())->logic().Watchdog_Tick();
+    peer.answers.clear();
+    peer.requests.clear();
+    Answer_Late_Message([&] { bar->Confirm_Platform_Order(); });
+    EXPECT_TRUE(peer.requests.isEmpty());
+    EXPECT_EQ(status(QStringLiteral("o-2")), 1);
+}
+
+ORDOLIN_ENGINE_TESTS(PlatformPanelWidgetTest);
