@@ -211,33 +211,41 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
                                  h.value(6)};
     h.finish();
 
-    // Numbers that the invoice and waybill wizard printed on the fiche outlive its rewrite.
-    QVariant waybill = QString(), invoice = QString();
-    if (old > 0) {
-        QSqlQuery n = db.query(QStringLiteral("SELECT STH_WayBill_Number, STH_Invoice_Number FROM STOCKS_H WHERE STH_Sequence = ?"),
-                               {qlonglong(old)});
-        if (n.next()) {
-            waybill = n.value(0).isNull() ? QVariant(QString()) : n.value(0);
-            invoice = n.value(1).isNull() ? QVariant(QString()) : n.value(1);
-        }
-        n.finish();
+    // An order left without lines keeps no fiche that would still count in stock.
+    if (old > 0 && (rows.empty() || status != kDelivered)) {
         db.execute(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = ?"), {qlonglong(old)});
         db.execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
     }
-    // An order left without lines keeps no fiche that would still count in stock.
     if (rows.empty())
         return 0;
     if (status != kDelivered)
         return -1;
 
     const long warehouse = Get_Courier_Warehouse(db, courier, kMainWarehouse);
+    const QVariantList values = header + QVariantList{qlonglong(courier), qlonglong(voucher), qlonglong(order), qlonglong(warehouse)};
+    // A fiche that stays is rewritten in place and its waybill and invoice numbers are left as
+    // they are: the wizard may write one from another workstation meanwhile, and it waits for
+    // this row; a deleted and inserted row would leave its write nothing to change.
+    bool rewritten = false;
+    if (old > 0) {
+        rewritten = db.execute(QStringLiteral("UPDATE STOCKS_H SET STH_Type = 0, "
+                                              "STH_WayBill_Number = COALESCE(STH_WayBill_Number, ''), "
+                                              "STH_Invoice_Number = COALESCE(STH_Invoice_Number, ''), STH_Account = ?, "
+                                              "STH_Action_Date = ?, STH_Total_Net = ?, STH_Total_VAT = ?, "
+                                              "STH_Grand_Total = ?, STH_Porter_Employee = ?, STH_Voucher_Sequence = ?, "
+                                              "STH_Source_Order = ?, STH_Inlet_WareHouse = 0, STH_Outlet_WareHouse = ? "
+                                              "WHERE STH_Sequence = ?"),
+                               values + QVariantList{qlonglong(old)})
+                    > 0;
+        db.execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
+    }
     const long fiche = old > 0 ? old : ModuleSequencer::Get_Sequence(db, QStringLiteral("STH_Sequence"));
-    db.execute(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_WayBill_Number, STH_Invoice_Number, "
-                              "STH_Account, STH_Action_Date, STH_Total_Net, STH_Total_VAT, STH_Grand_Total, "
-                              "STH_Porter_Employee, STH_Voucher_Sequence, STH_Source_Order, STH_Inlet_WareHouse, "
-                              "STH_Outlet_WareHouse) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
-               QVariantList{qlonglong(fiche), waybill, invoice} + header
-                   + QVariantList{qlonglong(courier), qlonglong(voucher), qlonglong(order), qlonglong(warehouse)});
+    if (!rewritten)
+        db.execute(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_WayBill_Number, STH_Invoice_Number, "
+                                  "STH_Account, STH_Action_Date, STH_Total_Net, STH_Total_VAT, STH_Grand_Total, "
+                                  "STH_Porter_Employee, STH_Voucher_Sequence, STH_Source_Order, STH_Inlet_WareHouse, "
+                                  "STH_Outlet_WareHouse) VALUES (?, 0, '', '', ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                   QVariantList{qlonglong(fiche)} + values);
 
     RowBatch lines(QStringLiteral("INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, "
                                   "STD_Quantity, STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, STD_Total_VAT, "

@@ -93,14 +93,19 @@ protected:
     };
     Posted saveOrder(long orderKey, int status, Money collected = Money::fromInt(-1))
     {
-        TransactionScope tx(db());
-        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ? WHERE ORH_Sequence = ?"), {status, qlonglong(orderKey)});
-        ModuleCheckIntegrations::Begin_Operation(db(), ModuleCheckIntegrations::Order_Postings, orderKey);
-        const long voucher = ModuleAccounting::Post_Order_Vouchers(db(), env, orderKey, status, collected);
-        const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db(), env, orderKey, status, voucher);
-        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
-                     {qlonglong(voucher), qlonglong(fiche), qlonglong(orderKey)});
-        ModuleCheckIntegrations::End_Operation(db(), ModuleCheckIntegrations::Order_Postings, orderKey);
+        return saveOrderOn(db(), orderKey, status, collected);
+    }
+    // The same on another connection, as another workstation saves.
+    Posted saveOrderOn(Database& on, long orderKey, int status, Money collected = Money::fromInt(-1))
+    {
+        TransactionScope tx(on);
+        on.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ? WHERE ORH_Sequence = ?"), {status, qlonglong(orderKey)});
+        ModuleCheckIntegrations::Begin_Operation(on, ModuleCheckIntegrations::Order_Postings, orderKey);
+        const long voucher = ModuleAccounting::Post_Order_Vouchers(on, env, orderKey, status, collected);
+        const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(on, env, orderKey, status, voucher);
+        on.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
+                   {qlonglong(voucher), qlonglong(fiche), qlonglong(orderKey)});
+        ModuleCheckIntegrations::End_Operation(on, ModuleCheckIntegrations::Order_Postings, orderKey);
         tx.commit();
         return {voucher, fiche};
     }

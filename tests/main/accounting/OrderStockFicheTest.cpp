@@ -1,6 +1,11 @@
 #include "BooksFixture.h"
 
 #include "Database.h"
+#include "InvoiceWizardLogic.h"
+#include "LockWaits.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -137,6 +142,64 @@ TEST_P(OrderStockFicheTest, ContainerLinesNeedADepositItemAMirrorAndReturnedCont
     for (const StockLine& l : stockLines(p.fiche))
         items.push_back(l.item);
     EXPECT_EQ(items, (std::vector<long>{31, 32, 33, 34, 31, 23}));
+}
+
+// The invoice and waybill wizard writes a number on the fiche of an order while another
+// workstation saves that order again: one of the two holds the fiche and the other waits for
+// it. Both the waybill number and the invoice number written after it stay on the fiche.
+TEST_P(OrderStockFicheTest, WaybillThenInvoiceNumbersSurviveTheOrderSavedAgainAtTheSameTime)
+{
+    orderWithContainers(3);
+    order(51, 5, kDay, 0, {{21, M("118"), M("18"), 2}}, 3);
+    struct Case {
+        long order;
+        bool saveHolds; // else the number's write holds the fiche
+    };
+    for (const Case c : {Case{50, true}, Case{51, false}}) {
+        SCOPED_TRACE(c.saveHolds ? "the save holds the fiche" : "the number holds the fiche");
+        const long fiche = saveOrder(c.order, 8).fiche;
+        ASSERT_GT(fiche, 0);
+        const QString numbers[2] = {QStringLiteral("İ-%1").arg(c.order), QStringLiteral(" F-%1 ").arg(c.order)};
+        for (const int mode : {InvoiceWizard::kWaybill, InvoiceWizard::kInvoice}) {
+            SCOPED_TRACE(mode);
+            std::unique_ptr<Database> observer = testDb().openAnother();
+            std::unique_ptr<Database> held = testDb().openAnother();
+            std::atomic<qint64> backend{0};
+            std::atomic<bool> started{false}, done{false};
+            std::string failure;
+            TransactionScope hold(*held);
+            if (c.saveHolds)
+                saveOrderOn(*held, c.order, 8);
+            else
+                InvoiceWizard::Write_Document_Number(*held, mode, numbers[mode], {fiche});
+            std::thread other([&] {
+                try {
+                    std::unique_ptr<Database> own = testDb().openAnother();
+                    backend = LockWaits::backendOf(*own);
+                    started = true;
+                    if (c.saveHolds)
+                        InvoiceWizard::Write_Document_Number(*own, mode, numbers[mode], {fiche});
+                    else
+                        saveOrderOn(*own, c.order, 8);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+                done = true;
+            });
+            const bool sqlite = testDb().engine() == Engine::Sqlite;
+            const bool waited = LockWaits::waitUntil(
+                [&] { return (sqlite || started) && LockWaits::waiting(testDb(), *observer, backend); },
+                [&] { return bool(done); });
+            hold.commit();
+            other.join();
+            EXPECT_EQ(failure, "");
+            EXPECT_TRUE(waited) << "the second workstation did not meet the first";
+        }
+        EXPECT_EQ(header("STH_WayBill_Number", fiche).toString(), numbers[0]);
+        EXPECT_EQ(header("STH_Invoice_Number", fiche).toString(), numbers[1]);
+        EXPECT_EQ(header("STH_Source_Order", fiche).toLongLong(), c.order);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_H WHERE STH_Source_Order = ?"), {qlonglong(c.order)}), 1);
+    }
 }
 
 TEST_P(OrderStockFicheTest, TheConsoleWritesAndDeletesNothing)
