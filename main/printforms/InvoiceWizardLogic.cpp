@@ -174,7 +174,10 @@ void Write_Document_Number(Database& db, int mode, const QString& number, const 
                                          : QStringLiteral("UPDATE STOCKS_H SET STH_Invoice_Number = ? WHERE STH_Sequence = ?");
     db.runTransaction([&] {
         for (long fiche : fiches)
-            db.execute(sql, {number, qlonglong(fiche)});
+            // A fiche removed meanwhile (its order saved again without lines) gets no number:
+            // say so instead of reporting the document numbered.
+            if (db.execute(sql, {number, qlonglong(fiche)}) == 0)
+                throw DbError(QStringLiteral("Fiş %1 artık yok; belge numarası hiçbir fişe yazılmadı.").arg(fiche));
     });
 }
 

@@ -73,7 +73,7 @@ QString No_Number_Message();
 bool Number_Missing(const QString& number);
 
 // Writes the number as typed into every fiche, all or none; any mode other than 0 and 1 writes
-// nothing.
+// nothing. Throws DbError, writing none, when a fiche is gone.
 void Write_Document_Number(Database& db, int mode, const QString& number, const std::vector<long>& fiches);
 
 } // namespace InvoiceWizard

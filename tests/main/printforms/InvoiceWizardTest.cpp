@@ -166,6 +166,10 @@ TEST_P(InvoiceWizardTest, NumberIsWrittenAsTypedIntoEveryFiche)
     // A mode other than waybill and invoice writes nothing.
     Write_Document_Number(db(), 5, QStringLiteral("X"), {1});
     EXPECT_EQ(numbers(1), (QStringList{QStringLiteral("İrs-Ğ 7"), QStringLiteral("F-9")}));
+    // A fiche gone meanwhile: refused, and no other fiche is numbered either.
+    db().execute(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = 2"));
+    EXPECT_THROW(Write_Document_Number(db(), kInvoice, QStringLiteral("F-10"), {1, 2}), DbError);
+    EXPECT_EQ(numbers(1), (QStringList{QStringLiteral("İrs-Ğ 7"), QStringLiteral("F-9")}));
 }
 
 TEST_P(InvoiceWizardTest, AWriteBackBrokenAtAnyStatementNumbersNoFiche)

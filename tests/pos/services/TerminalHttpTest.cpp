@@ -457,8 +457,25 @@ TEST_F(ServerTest, SlowClientsAndLoadLeaveAPlainTerminalServed)
         EXPECT_EQ(wrong, 0) << a.name << " of " << polls;
     }
 
+    // The process's resident memory in KiB.
+    const auto residentKiB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return qint64(-1);
+    };
     int polls = 0;
     int wrong = 0;
+    // A first round of as many requests settles the allocator's pools and the process's own
+    // buffers; the second must not leave the process much larger (20 KB a reply: a leak of a
+    // tenth of that would be 20 MB).
+    runWhilePolled(bench, {QStringLiteral("-n"), QStringLiteral("10000"), QStringLiteral("-c"), QStringLiteral("20"),
+                           base + QStringLiteral("/TVT")},
+                   &polls, &wrong);
+    const qint64 before = residentKiB();
     const QString load =
         runWhilePolled(bench, {QStringLiteral("-n"), QStringLiteral("10000"), QStringLiteral("-c"), QStringLiteral("20"),
                                base + QStringLiteral("/TVT")},
@@ -485,6 +502,9 @@ TEST_F(ServerTest, SlowClientsAndLoadLeaveAPlainTerminalServed)
     guard.start((limits.idleSeconds + 10) * 1000);
     settle.exec();
     EXPECT_EQ(server->connectionCount(), 0);
+    const qint64 after = residentKiB();
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after - before, 16 * 1024) << before << " KiB before, " << after << " KiB after";
     EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
 }
 
