@@ -271,6 +271,7 @@ qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* re
     int pathDepth = 0;           // levels of `path` entered below the response element
     bool pathTaken[3] = {false, false, false};
     Platform_Record* record = nullptr;
+    const Platform_Record* previous = nullptr;
     QString* field = nullptr;
     // Row and field names repeat in every row: one shared copy of each (of the first few,
     // so a reply of ever new names costs no search through all of them).
@@ -306,12 +307,16 @@ qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* re
                     pathTaken[level] = true;
                     ++pathDepth;
                 } else if (level == 3 && pathDepth == 3) {
-                    const qsizetype fields = read.Records.isEmpty() ? 0 : read.Records.last().Fields.size();
+                    // Rows of a set are alike: the row before gives the room and the names.
+                    const bool first = read.Records.isEmpty();
                     read.Records.append(Platform_Record{shared(name), {}});
+                    previous = first ? nullptr : &read.Records[read.Records.size() - 2];
                     record = &read.Records.last();
-                    record->Fields.reserve(fields); // rows of a set are alike
+                    record->Fields.reserve(previous ? previous->Fields.size() : 0);
                 } else if (level == 4 && record) {
-                    record->Fields.append({shared(name), QString()});
+                    const qsizetype at = record->Fields.size();
+                    const bool asBefore = previous && at < previous->Fields.size() && previous->Fields[at].first == name;
+                    record->Fields.append({asBefore ? previous->Fields[at].first : shared(name), QString()});
                     field = &record->Fields.last().second;
                 }
             }
@@ -337,8 +342,12 @@ qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* re
             if (inResponse) {
                 if (!setName)
                     read.Text += r.text();
-                else if (field) // a field's text, its child elements' included
-                    *field += r.text();
+                else if (field) { // a field's text, its child elements' included
+                    if (field->isNull())
+                        *field = r.text().toString(); // mostly the only piece: no spare room
+                    else
+                        field->append(r.text());
+                }
                 nonBlank = nonBlank || !r.isWhitespace();
             }
             break;
