@@ -67,7 +67,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     Client client{Service()};
     int failures = 0;
     const auto own = [&] {
-        if (Grade_Reply(GetMenu, reply, &client.Platform_Reply_Document) != kSuccess)
+        if (Grade_Reply(GetMenu, reply, &client.Platform_Reply) != kSuccess)
             ++failures;
         client.Read_Platform_Menu(*db);
         if (client.Platform_Menu_Products.size() != kProducts || client.Platform_Menu_Products.back().Item_Sequence < 1

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDomDocument>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -30,39 +31,6 @@ constexpr char kSoapNamespace[] = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr int kLogTries = 128;
 constexpr int kLoggedReplyChars = 1024;
 constexpr qint64 kMaxMessageFileBytes = 64ll << 20;
-
-QString localName(const QDomNode& node)
-{
-    const QString local = node.localName();
-    if (!local.isEmpty())
-        return local;
-    const QString name = node.nodeName();
-    return name.mid(name.indexOf(u':') + 1);
-}
-
-QDomElement childNamed(const QDomElement& parent, const QString& name)
-{
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (localName(e) == name)
-            return e;
-    return {};
-}
-
-QString childText(const QDomElement& parent, const QString& name)
-{
-    return childNamed(parent, name).text();
-}
-
-// The element at the end of a path of local names below `from`.
-QDomElement pathOf(QDomElement from, std::initializer_list<const char*> names)
-{
-    for (const char* name : names) {
-        if (from.isNull())
-            break;
-        from = childNamed(from, QLatin1String(name));
-    }
-    return from;
-}
 
 // The numeric prefix of a text: blanks, a sign, digits, a point and digits.
 QString leadingText(const QString& text)
@@ -253,27 +221,24 @@ QByteArray Build_Envelope(const Service& service, int operation, const QString& 
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + out;
 }
 
-qint16 Grade_Reply(int operation, const QByteArray& reply, QDomDocument* response)
+QString Platform_Record::field(QStringView name) const
 {
-    if (operation < 0 || operation > 6)
-        return kUnknownOperation;
-    QDomDocument doc;
-    if (!doc.setContent(reply, true))
-        return kNotEnvelope;
-    const QDomElement envelope = doc.documentElement();
-    if (localName(envelope) != u"Envelope" || envelope.namespaceURI() != QLatin1String(kSoapNamespace))
-        return kNotEnvelope;
-    const QDomElement body = childNamed(envelope, QStringLiteral("Body"));
-    const QDomElement element = childNamed(body, Operation_Name(operation) + QLatin1String("Response"));
-    if (element.isNull())
-        return kNoResponse;
-    const QString text = element.text().trimmed();
-    if (response) {
-        // The element moves up to be the root: no copy of a large menu.
-        doc.removeChild(envelope);
-        doc.appendChild(element);
-        *response = doc;
-    }
+    for (const auto& [key, text] : Fields)
+        if (key == name)
+            return text;
+    return {};
+}
+
+namespace {
+
+// The data set below a data-set reply's response element: <op>Result / diffgram / set.
+const char* dataSetName(int operation)
+{
+    return operation == GetMenu ? "Menu" : operation == GetPaymentTypes ? "NewDataSet" : nullptr;
+}
+
+qint16 gradeText(int operation, const QString& text)
+{
     const QString upper = text.toUpper();
     switch (operation) {
     case MessageSuccessful: return upper == u"TRUE" || upper == u"OK" ? kSuccess : kNegative;
@@ -282,6 +247,159 @@ qint16 Grade_Reply(int operation, const QByteArray& reply, QDomDocument* respons
     case IsRestaurantOpen: return upper == u"TRUE" ? kSuccess : kNegative;
     default: return text.isEmpty() ? kNegative : kSuccess;
     }
+}
+
+} // namespace
+
+qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* response)
+{
+    if (operation < 0 || operation > 6)
+        return kUnknownOperation;
+    // One streaming pass: a menu reply holds tens of thousands of elements, and a tree of
+    // them costs several times the reading itself. The first element of each name counts,
+    // at every level, whatever its namespace prefix.
+    const QString responseName = Operation_Name(operation) + QLatin1String("Response");
+    const char* const setName = dataSetName(operation);
+    const QLatin1String path[] = {QLatin1String(operation == GetMenu ? "GetMenuResult" : "GetPaymentTypesResult"),
+                                  QLatin1String("diffgram"), QLatin1String(setName ? setName : "")};
+    QXmlStreamReader r(reply);
+    Platform_Response read;
+    bool nonBlank = false;       // any text but blanks in the response element
+    bool bodySeen = false, responseSeen = false;
+    bool inBody = false, inResponse = false;
+    int depth = 0;
+    int pathDepth = 0;           // levels of `path` entered below the response element
+    bool pathTaken[3] = {false, false, false};
+    Platform_Record* record = nullptr;
+    const Platform_Record* previous = nullptr;
+    QString* field = nullptr;
+    // Row and field names repeat in every row: one shared copy of each (of the first few,
+    // so a reply of ever new names costs no search through all of them).
+    QList<QString> names;
+    const auto shared = [&names](QStringView name) {
+        for (const QString& known : names)
+            if (known == name)
+                return known;
+        if (names.size() >= 32)
+            return name.toString();
+        names.append(name.toString());
+        return names.last();
+    };
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringView name = r.name();
+            if (depth == 1) {
+                if (name != u"Envelope" || r.namespaceUri() != QLatin1String(kSoapNamespace))
+                    return kNotEnvelope;
+            } else if (depth == 2) {
+                inBody = !bodySeen && name == u"Body";
+                bodySeen = bodySeen || inBody;
+            } else if (depth == 3) {
+                inResponse = inBody && !responseSeen && name == responseName;
+                responseSeen = responseSeen || inResponse;
+                if (inResponse)
+                    read.Operation = qint16(operation);
+            } else if (inResponse && setName) {
+                const int level = depth - 4; // 0 result, 1 diffgram, 2 set, 3 row, 4 field
+                if (level < 3 && pathDepth == level && !pathTaken[level] && name == path[level]) {
+                    pathTaken[level] = true;
+                    ++pathDepth;
+                } else if (level == 3 && pathDepth == 3) {
+                    // Rows of a set are alike: the row before gives the room and the names.
+                    const bool first = read.Records.isEmpty();
+                    read.Records.append(Platform_Record{shared(name), {}});
+                    previous = first ? nullptr : &read.Records[read.Records.size() - 2];
+                    record = &read.Records.last();
+                    record->Fields.reserve(previous ? previous->Fields.size() : 0);
+                } else if (level == 4 && record) {
+                    const qsizetype at = record->Fields.size();
+                    const bool asBefore = previous && at < previous->Fields.size() && previous->Fields[at].first == name;
+                    record->Fields.append({asBefore ? previous->Fields[at].first : shared(name), QString()});
+                    field = &record->Fields.last().second;
+                }
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (inResponse && setName) {
+                const int level = depth - 4;
+                if (level == 4)
+                    field = nullptr;
+                else if (level == 3)
+                    record = nullptr;
+                else if (level >= 0 && level < 3 && pathDepth == level + 1)
+                    pathDepth = level; // a taken level closes; its later namesakes stay out
+            }
+            if (depth == 3)
+                inResponse = false;
+            else if (depth == 2)
+                inBody = false;
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (inResponse) {
+                if (!setName)
+                    read.Text += r.text();
+                else if (field) { // a field's text, its child elements' included
+                    if (field->isNull())
+                        *field = r.text().toString(); // mostly the only piece: no spare room
+                    else
+                        field->append(r.text());
+                }
+                nonBlank = nonBlank || !r.isWhitespace();
+            }
+            break;
+        default: break;
+        }
+    }
+    if (r.hasError())
+        return kNotEnvelope;
+    if (read.isNull())
+        return kNoResponse;
+    const qint16 grade = setName ? (nonBlank ? kSuccess : kNegative) : gradeText(operation, read.Text.trimmed());
+    if (response)
+        *response = std::move(read);
+    return grade;
+}
+
+QByteArray Response_Xml(int operation, const QByteArray& reply)
+{
+    const QString responseName = Operation_Name(operation) + QLatin1String("Response");
+    QXmlStreamReader r(reply);
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    int depth = 0;
+    bool bodySeen = false, inBody = false, copying = false, copied = false;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 2) {
+                inBody = !bodySeen && r.name() == u"Body";
+                bodySeen = bodySeen || inBody;
+            } else if (depth == 3 && inBody && !copied && r.name() == responseName) {
+                copying = true;
+                w.writeStartDocument();
+            }
+        }
+        // The writer declares each namespace where the copy first needs it, so prefixes
+        // declared above the response element stay bound.
+        if (copying && token != QXmlStreamReader::Comment && token != QXmlStreamReader::ProcessingInstruction)
+            w.writeCurrentToken(r);
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == 3 && copying) {
+                copying = false;
+                copied = true;
+                w.writeEndDocument();
+            } else if (depth == 2) {
+                inBody = false;
+            }
+            --depth;
+        }
+    }
+    return r.hasError() || !copied ? QByteArray() : out;
 }
 
 Client::Client(Service service)
@@ -402,7 +520,7 @@ qint16 Client::Call_Delivery_Service(int operation, const QString& text1, const 
     // reply would replace the one the first caller is about to read.
     if (m_busy)
         return kRequestFailed;
-    Platform_Reply_Document = QDomDocument();
+    Platform_Reply = Platform_Response();
     if (m_service.password.isEmpty())
         return kNegative; // not configured: the platform is not asked
     m_busy = true;
@@ -412,12 +530,17 @@ qint16 Client::Call_Delivery_Service(int operation, const QString& text1, const 
     m_busy = false;
     if (!posted)
         return kRequestFailed;
-    const qint16 grade = Grade_Reply(operation, m_reply, &Platform_Reply_Document);
-    if (operation == GetMenu && !Platform_Reply_Document.isNull()) {
+    const qint16 grade = Grade_Reply(operation, m_reply, &Platform_Reply);
+    if (Platform_Reply.isNull())
+        return grade;
+    // Kept for the copies in "ReceivedXML": the menu now, an order once it is read.
+    if (operation == GetMenu || operation == GetMessageV2)
+        Platform_Reply.Xml = Response_Xml(operation, m_reply);
+    if (operation == GetMenu) {
         const QString folder = receivedFolder();
         QFile file(QDir(folder).filePath(QLatin1String(kMenuFileName)));
         if (!folder.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(Platform_Reply_Document.toByteArray());
+            file.write(Platform_Reply.Xml);
     }
     return grade;
 }
@@ -426,25 +549,25 @@ void Client::Read_Platform_Menu(Database& db)
 {
     Platform_Menu_Products.clear();
     Platform_Menu_Options.clear();
-    const QDomElement menu = pathOf(Platform_Reply_Document.documentElement(), {"GetMenuResult", "diffgram", "Menu"});
-    for (QDomElement e = menu.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString kind = localName(e);
-        if (kind.startsWith(QLatin1String("Products"))) {
+    if (Platform_Reply.Operation != GetMenu)
+        return;
+    for (const Platform_Record& e : Platform_Reply.Records) {
+        if (e.Kind.startsWith(QLatin1String("Products"))) {
             Platform_Product p;
-            p.Id = childText(e, QStringLiteral("Id"));
-            p.Name = childText(e, QStringLiteral("Name"));
-            p.Title = childText(e, QStringLiteral("Title"));
-            p.Price = menuPrice(childText(e, QStringLiteral("Price")));
-            p.Description = childText(e, QStringLiteral("Description"));
-            Platform_Menu_Products.append(p);
-        } else if (kind.startsWith(QLatin1String("Options"))) {
+            p.Id = e.field(u"Id");
+            p.Name = e.field(u"Name");
+            p.Title = e.field(u"Title");
+            p.Price = menuPrice(e.field(u"Price"));
+            p.Description = e.field(u"Description");
+            Platform_Menu_Products.append(std::move(p));
+        } else if (e.Kind.startsWith(QLatin1String("Options"))) {
             Platform_Option o;
-            o.Id = childText(e, QStringLiteral("Id"));
-            o.ProductId = childText(e, QStringLiteral("ProductId"));
-            o.Name = childText(e, QStringLiteral("Name"));
-            o.Price = menuPrice(childText(e, QStringLiteral("Price")));
-            o.Type = childText(e, QStringLiteral("Type"));
-            Platform_Menu_Options.append(o);
+            o.Id = e.field(u"Id");
+            o.ProductId = e.field(u"ProductId");
+            o.Name = e.field(u"Name");
+            o.Price = menuPrice(e.field(u"Price"));
+            o.Type = e.field(u"Type");
+            Platform_Menu_Options.append(std::move(o));
         }
     }
     // Titles descending by character codes.
@@ -474,16 +597,16 @@ void Client::Read_Platform_Menu(Database& db)
 void Client::Read_Platform_Payment_Types(Database& db)
 {
     Platform_Payment_Types.clear();
-    const QDomElement set =
-        pathOf(Platform_Reply_Document.documentElement(), {"GetPaymentTypesResult", "diffgram", "NewDataSet"});
-    for (QDomElement e = set.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        if (!localName(e).startsWith(QLatin1String("PaymentMethods")))
+    if (Platform_Reply.Operation != GetPaymentTypes)
+        return;
+    for (const Platform_Record& e : Platform_Reply.Records) {
+        if (!e.Kind.startsWith(QLatin1String("PaymentMethods")))
             continue;
         Platform_Payment_Type t;
-        t.Id = childText(e, QStringLiteral("Id"));
-        t.Name = childText(e, QStringLiteral("name"));
-        t.Commerce_Name = childText(e, QStringLiteral("commerceName"));
-        t.Description = childText(e, QStringLiteral("description"));
+        t.Id = e.field(u"Id");
+        t.Name = e.field(u"name");
+        t.Commerce_Name = e.field(u"commerceName");
+        t.Description = e.field(u"description");
         Platform_Payment_Types.append(t);
     }
     std::stable_sort(Platform_Payment_Types.begin(), Platform_Payment_Types.end(),
@@ -559,26 +682,32 @@ int Parse_Order_Message(const QString& message, Platform_Order& order, const QDa
 
 int Client::Read_Platform_Orders(const QString& filePath)
 {
-    QDomDocument doc;
+    QString message;
+    QByteArray xml;
     if (filePath.isEmpty()) {
-        const QDomElement response = Platform_Reply_Document.documentElement();
-        if (response.isNull() || localName(response) != u"GetMessageV2Response")
+        if (Platform_Reply.Operation != GetMessageV2)
             return -1;
-        doc = Platform_Reply_Document;
+        message = Platform_Reply.Text;
+        xml = Platform_Reply.Xml;
     } else {
         QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMessageFileBytes || !doc.setContent(&file, true))
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMessageFileBytes)
             return -1;
+        xml = file.readAll();
+        QDomDocument doc;
+        if (!doc.setContent(xml, true))
+            return -1;
+        message = doc.documentElement().text();
     }
-    const int result = Parse_Order_Message(doc.documentElement().text(), Received_Platform_Order, now());
+    const int result = Parse_Order_Message(message, Received_Platform_Order, now());
     if (result != 1)
         return result;
     const QString folder = receivedFolder();
-    if (!folder.isEmpty()) {
+    if (!folder.isEmpty() && !xml.isEmpty()) {
         QFile file(QDir(folder).filePath(now().toString(QStringLiteral("yyyy-MM-dd")) + u'-'
                                          + Safe_File_Part(Received_Platform_Order.Id) + QLatin1String(".XML")));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(doc.toByteArray());
+            file.write(xml);
     }
     return 1;
 }

@@ -4,10 +4,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QDomDocument>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class Database;
 class SettingsStore;
@@ -116,6 +116,25 @@ struct Platform_Order {
     QList<Platform_Order_Option> Options;
 };
 
+// One row of a data-set reply (a menu's product, a payment type): its element name and its
+// child elements' texts in the order they came.
+struct Platform_Record {
+    QString Kind;
+    QList<std::pair<QString, QString>> Fields;
+    // The text of the first field of that name; empty when there is none.
+    QString field(QStringView name) const;
+};
+
+// What grading kept of a reply's response element: the rows of a menu or payment-type reply,
+// the text of any other; its XML as received (the response element as root) where asked.
+struct Platform_Response {
+    qint16 Operation = -1;              // -1: no response element was read
+    QString Text;                       // every operation but GetMenu and GetPaymentTypes
+    QList<Platform_Record> Records;     // GetMenu and GetPaymentTypes
+    QByteArray Xml;
+    bool isNull() const { return Operation < 0; }
+};
+
 class Client
 {
 public:
@@ -141,7 +160,7 @@ public:
     int Read_Platform_Orders(const QString& filePath = {});
     bool Check_Order_Relations(Database& db);
 
-    QDomDocument Platform_Reply_Document;   // root: the last operation's response element
+    Platform_Response Platform_Reply;       // the last operation's response element
     QList<Platform_Product> Platform_Menu_Products;
     QList<Platform_Option> Platform_Menu_Options;
     QList<Platform_Payment_Type> Platform_Payment_Types;
@@ -161,8 +180,11 @@ private:
 // The whole envelope of an operation, values escaped.
 QByteArray Build_Envelope(const Service& service, int operation, const QString& text1, const QString& text2,
                           const QString& reason);
-// The grade of a reply body for an operation; `response` receives the response element.
-qint16 Grade_Reply(int operation, const QByteArray& reply, QDomDocument* response = nullptr);
+// The grade of a reply body for an operation, read in one pass; `response` receives what the
+// readers need of the response element (all but its Xml).
+qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* response = nullptr);
+// The response element of a well-formed reply as a document of its own; empty when none.
+QByteArray Response_Xml(int operation, const QByteArray& reply);
 // Reads one order message (the XML text the platform sends as the result). 1, 0 or -1 as
 // Read_Platform_Orders; `order` is replaced only when 1.
 int Parse_Order_Message(const QString& message, Platform_Order& order, const QDateTime& now);

@@ -4,6 +4,7 @@
 #include "TestDatabase.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -133,6 +134,85 @@ TEST_F(SoapClient, GradesByOperationAndAnswer)
     }
     EXPECT_EQ(client.Call_Delivery_Service(7), kUnknownOperation);
     EXPECT_EQ(client.Call_Delivery_Service(-1), kUnknownOperation);
+}
+
+// The reply read in one pass: which elements count, and what the readers get of them.
+TEST(ReplyGrading, StructureOfTheReply)
+{
+    const auto envelope = [](const QByteArray& body, const QByteArray& after = {}) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+               "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+               "xmlns:d=\"urn:schemas-microsoft-com:xml-diffgram-v1\">"
+            + body + "</soap:Envelope>" + after;
+    };
+    const QByteArray menu = "<GetMenuResult><d:diffgram><Menu>"
+                            "<Products d:id=\"1\"><Id>p1</Id><Name>Pide <b>kıymalı</b></Name><Id>x</Id></Products>"
+                            "<Options><Id>o1</Id></Options></Menu><Menu><Products><Id>p2</Id></Products></Menu>"
+                            "</d:diffgram></GetMenuResult><GetMenuResult><d:diffgram><Menu><Products><Id>p3</Id>"
+                            "</Products></Menu></d:diffgram></GetMenuResult>";
+    struct Case {
+        const char* name;
+        int op;
+        QByteArray reply;
+        qint16 expected;
+        QStringList ids; // the rows' first Id fields
+    };
+    const Case cases[] = {
+        {"menu rows of the first set only", GetMenu,
+         envelope("<soap:Body><GetMenuResponse xmlns=\"http://tempuri.org/\">" + menu + "</GetMenuResponse></soap:Body>"),
+         1, {"p1", "o1"}},
+        {"response under a prefix", GetMenu,
+         envelope("<soap:Body><t:GetMenuResponse xmlns:t=\"http://tempuri.org/\">" + menu
+                  + "</t:GetMenuResponse></soap:Body>"),
+         1, {"p1", "o1"}},
+        {"blank menu", GetMenu, envelope("<soap:Body><GetMenuResponse> \n <GetMenuResult/> </GetMenuResponse></soap:Body>"),
+         0, {}},
+        {"rows outside the data set", GetMenu,
+         envelope("<soap:Body><GetMenuResponse><Menu><Products><Id>p1</Id></Products></Menu></GetMenuResponse>"
+                  "</soap:Body>"),
+         1, {}},
+        {"response in a second body", GetMenu,
+         envelope("<soap:Body/><soap:Body><GetMenuResponse>" + menu + "</GetMenuResponse></soap:Body>"), 255, {}},
+        {"response of another operation", GetMenu,
+         envelope("<soap:Body><GetPaymentTypesResponse>x</GetPaymentTypesResponse></soap:Body>"), 255, {}},
+        {"root in another namespace", GetMenu,
+         "<Envelope xmlns=\"urn:other\"><Body><GetMenuResponse>x</GetMenuResponse></Body></Envelope>", -1, {}},
+        {"text after the envelope", GetMenu,
+         envelope("<soap:Body><GetMenuResponse>" + menu + "</GetMenuResponse></soap:Body>", "<x/>"), -1, {}},
+        {"cut short", GetMenu, envelope("<soap:Body><GetMenuResponse>" + menu).left(300), -1, {}},
+        {"answer in pieces", UpdateOrder,
+         envelope("<soap:Body><UpdateOrderResponse><UpdateOrderResult> <![CDATA[o]]>k </UpdateOrderResult>"
+                  "</UpdateOrderResponse></soap:Body>"),
+         1, {}},
+    };
+    for (const Case& c : cases) {
+        Platform_Response response;
+        EXPECT_EQ(Grade_Reply(c.op, c.reply, &response), c.expected) << c.name;
+        QStringList ids;
+        for (const Platform_Record& row : response.Records)
+            ids.append(row.field(u"Id"));
+        EXPECT_EQ(ids, c.ids) << c.name;
+    }
+    Platform_Response response;
+    const QByteArray reply =
+        envelope("<soap:Body><GetMenuResponse xmlns=\"http://tempuri.org/\">" + menu + "</GetMenuResponse></soap:Body>");
+    ASSERT_EQ(Grade_Reply(GetMenu, reply, &response), kSuccess);
+    EXPECT_EQ(response.Records[0].Kind, QStringLiteral("Products"));
+    EXPECT_EQ(response.Records[0].field(u"Name"), QStringLiteral("Pide kıymalı"));
+    EXPECT_EQ(response.Records[0].field(u"Title"), QString());
+    // The copy kept on disk: the response element as root, the prefix declared above it bound.
+    const QByteArray copy = Response_Xml(GetMenu, reply);
+    QXmlStreamReader r(copy);
+    QStringList names;
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement)
+            names.append(r.name().toString() + u'@' + r.namespaceUri().toString());
+    ASSERT_FALSE(r.hasError()) << copy.constData();
+    ASSERT_GE(names.size(), 3);
+    EXPECT_EQ(names[0], QStringLiteral("GetMenuResponse@http://tempuri.org/"));
+    EXPECT_EQ(names[2], QStringLiteral("diffgram@urn:schemas-microsoft-com:xml-diffgram-v1"));
+    EXPECT_TRUE(Response_Xml(GetMenu, envelope("<soap:Body/>")).isEmpty());
+    EXPECT_TRUE(Response_Xml(GetMenu, "<nicht").isEmpty());
 }
 
 TEST_F(SoapClient, LogsTheExchangeWithoutThePassword)
