@@ -324,6 +324,22 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
                                        {{basket, {RawConnection::Value::text(benchdb::Floor_Table_Code(0, 2).toStdString())}},
                                         {join, {closed}}}};
     replies["/" + pictureName.toStdString()] = {picture, "image/png", true, {}};
+    // The pages built in-process against their statements run bare: what the pages cost apart
+    // from the transport.
+    const auto built = [&](const QByteArray& target) {
+        const auto route = HttpRequestRoute::Route_Request("GET", "HTTP/1.1", target);
+        return [&pages, &asked, route] { TerminalHttpServer::Page_Bytes(pages.Handle(route, asked).page); };
+    };
+    const auto bareRows = [&](const std::string& path) {
+        return [&raw, &replies, path] {
+            for (const auto& [statement, values] : replies.at(path).statements)
+                raw.rows(statement, values);
+        };
+    };
+    table.add(bench::Compare((engineName + QStringLiteral(": statuses built / bare statement")).toStdString(), 30,
+                             built(statusesTarget), bareRows(statusesTarget.toStdString()), 3));
+    table.add(bench::Compare((engineName + QStringLiteral(": order page built / bare statements")).toStdString(), 30,
+                             built(editTarget), bareRows(editPath.toStdString()), 3));
     BareServer bare(raw, std::move(replies));
 
     const QString ownBase = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
