@@ -8,9 +8,10 @@
 //
 // Own and bare take turns round by round (which goes first alternates). Each ratio is own /
 // bare time per request (bare rps / own rps), median [min-max] over the rounds; the closing
-// lines give the median requests per second and p50/p99 latency of each side. The
-// per-address connection limit is lifted (50 clients from one address). wrk: scripts/deps.sh
-// bench.
+// lines give the median requests per second and p50/p99 latency of each side. First, each
+// page built in-process (handler and wire bytes) against its statements run bare, 30 rounds:
+// the pages' cost apart from the transport. The per-address connection limit is lifted (50
+// clients from one address). wrk: scripts/deps.sh bench.
 #include "BenchDatabase.h"
 #include "BenchFloor.h"
 #include "DbError.h"
