@@ -11,10 +11,10 @@
 // the view and blitting the same tile pictures (or the sketch and one tint per table) with
 // QPainter. Each ratio is own / reference, median [min-max] over interleaved rounds.
 #include "BenchDatabase.h"
+#include "BenchFloor.h"
 #include "Interleaved.h"
 #include "ModuleLounges.h"
 #include "RawConnection.h"
-#include "RowBatch.h"
 #include "SchemaBuilder.h"
 #include "UCLoungeButton.h"
 #include "UCTableSelector.h"
@@ -32,64 +32,18 @@ constexpr int kTables = 128;
 constexpr int kOpen = 300;
 constexpr int kClosed = 100000;
 
-QString tableCode(int lounge, int table)
-{
-    return QStringLiteral("%1.%2").arg(lounge + 1, 3, 10, QLatin1Char('0')).arg(table + 1, 3, 10, QLatin1Char('0'));
-}
-
-void seed(Database& db)
-{
-    TransactionScope tx(db);
-    RowBatch tables(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Level, TBL_Owner_Code, TBL_Description, "
-                                   "TBL_Active_Order, TBL_Table_Left, TBL_Table_Right, TBL_Table_Top, TBL_Table_Bottom)"),
-                    QStringLiteral("(?, ?, ?, ?, ?, -1, -1, -1, -1)"));
-    for (int l = 0; l < kLounges; ++l) {
-        const QString lounge = QStringLiteral("%1").arg(l + 1, 3, 10, QLatin1Char('0'));
-        tables.add({lounge, 1, QString(), QStringLiteral("Salon %1").arg(l + 1), 0});
-        for (int t = 0; t < kTables; ++t) {
-            const int n = l * kTables + t;
-            tables.add({tableCode(l, t), 2, lounge, QStringLiteral("Masa %1").arg(t + 1), n < kOpen ? kClosed + n + 1 : 0});
-        }
-    }
-    tables.write(db);
-    RowBatch customers(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Record_Type, CST_Subscriber_Code, CST_Name)"),
-                       QStringLiteral("(?, ?, ?, ?)"));
-    for (int c = 1; c <= kOpen; ++c)
-        customers.add({c, c % 3 == 0 ? 0 : 1, QStringLiteral("C-%1").arg(c), QStringLiteral("Müşteri %1").arg(c)});
-    customers.write(db);
-    db.execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name) VALUES (7001, 'Garson')"));
-    RowBatch orders(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Table_Code, ORH_Status, ORH_Customer, "
-                                   "ORH_Grand_Total, ORH_Total_Collected, ORH_Porter_Employee)"),
-                    QStringLiteral("(?, 1, ?, ?, ?, 125.5, 0, 7001)"));
-    for (int o = 1; o <= kClosed + kOpen; ++o) {
-        const bool open = o > kClosed;
-        const int n = open ? o - kClosed - 1 : o % (kLounges * kTables);
-        orders.add({o, tableCode(n / kTables, n % kTables), open ? o % 5 : 8 + o % 2, open ? n + 1 : 1});
-    }
-    orders.write(db);
-    tx.commit();
-}
-
-const char* const kJoin =
-    "SELECT TBL_Code, TBL_Active_Order, ORH_Sequence, CST_Sequence, CST_Record_Type, CST_Subscriber_Code, CST_Name, "
-    "ORH_Status, ORH_Grand_Total, ORH_Total_Collected, EMP_Name FROM TABLEDEFS "
-    "JOIN ORDERS_H ON ORDERS_H.ORH_Table_Code = TABLEDEFS.TBL_Code "
-    "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
-    "LEFT JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee "
-    "WHERE ORDERS_H.ORH_Status < ? ORDER BY ORDERS_H.ORH_Sequence";
-
 void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTable& table)
 {
     benchdb::Place place(engine, folder, QStringLiteral("floor.db"));
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
-    seed(*db);
+    benchdb::Seed_Floor(*db, kLounges, kTables, kOpen, kClosed);
     if (engine == Engine::Postgres)
         db->execute(QStringLiteral("ANALYZE"));
     auto floor = std::make_unique<ModuleLounges::Lounges>();
     ModuleLounges::Load_Lounges(*db, *floor, [](const QString& line) { benchdb::out(line); });
     RawConnection raw(place);
-    const int join = raw.prepare(kJoin);
+    const int join = raw.prepare(benchdb::Floor_States_Join);
     int rows = 0;
     const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
     table.add(bench::Compare((name + QStringLiteral(": table states of 1,024 tables / bare join")).toStdString(), rounds,
@@ -114,7 +68,7 @@ void runDrawing(int rounds, bench::RatioTable& table)
     tiles.Last_Table_Index = kTables - 1;
     for (int i = 0; i < kTables; ++i) {
         ModuleLounges::Table_Record& t = tiles.Tables[size_t(i)];
-        t.Code = tableCode(0, i);
+        t.Code = benchdb::Floor_Table_Code(0, i);
         t.Description = QStringLiteral("Masa %1").arg(i + 1);
         t.Active_Order = i % 3 == 0 ? 1000 + i : -1;
         t.Customer_Sequence = 5;

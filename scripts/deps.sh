@@ -16,7 +16,7 @@ TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-d
 # chromium: the map window of the location boxes ("--app=" window).
 RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools openbox fonts-dejavu-core fonts-liberation qt6-image-formats-plugins
  chromium postgresql-client"
-BENCH="libbenchmark-dev libpng-dev libgif-dev libpixman-1-dev libspng-dev zip sqlite3 curl"
+BENCH="libbenchmark-dev libpng-dev libgif-dev libpixman-1-dev libspng-dev zip sqlite3 curl wrk"
 
 case "${1:-build}" in
     build) WANT="$BUILD" ;;
