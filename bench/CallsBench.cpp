@@ -7,13 +7,13 @@
 // comparison runs without that pause, and a few rounds with it show the floor it sets
 // (50 x 0.25 s = 12.5 s). Run from the release build:  bench_calls [rounds]
 
+#include "BareCallerIdClient.h"
 #include "CallHostLink.h"
 #include "Interleaved.h"
 #include "TestCallerIdHost.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTcpSocket>
 #include <QTimer>
 #include <cstdio>
 
@@ -53,26 +53,6 @@ QList<QString> records()
     }
     return out;
 }
-
-// The bare client: a "KILL 0 " for the announcement and for every reply that is not the empty
-// answer; nothing parsed beyond that.
-class BareClient : public QObject
-{
-public:
-    explicit BareClient(quint16 port)
-    {
-        connect(&socket, &QTcpSocket::readyRead, this, [this] {
-            while (socket.canReadLine()) {
-                const QByteArray line = socket.readLine();
-                if (line.startsWith("NEWCALL=[") || (line.startsWith("KILLED[") && !line.contains("NO DATA/INVALID INDEX")))
-                    socket.write("KILL 0 \r\n");
-            }
-        });
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        socket.waitForConnected(5000);
-    }
-    QTcpSocket socket;
-};
 
 // One drain: the host buffers the calls and announces them; the round ends when the client
 // asks once more after the last record (it handled every reply before that request).
@@ -116,7 +96,7 @@ int main(int argc, char** argv)
     link.OpenClientPort(QStringLiteral("127.0.0.1"), ownHost.port());
     while (!link.isConnected() || ownHost.requests.size() < 3)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    BareClient bare(refHost.port());
+    BareCallerIdClient bare(refHost.port(), true);
     settle();
 
     bench::RatioTable table;

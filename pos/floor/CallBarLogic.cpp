@@ -58,8 +58,9 @@ CallBarLogic::New_Call_Result CallBarLogic::New_Call_Arrived(qint32 call)
             }
         }
         tx.commit();
+        // The writes above may change the list; without them the first load stands.
+        m_calls.Load_Recent_Calls();
     }
-    m_calls.Load_Recent_Calls();
     result.index = listedIndex(m_calls, call);
     return result;
 }

@@ -32,7 +32,8 @@ public:
         qint32 openOrder = -1;          // the order window to open for the call; -1 none
     };
     // A call row has just been stored: reloads the list and, with an operator logged on, runs
-    // the unknown-number rule, the open-order link and the automatic order, then reloads.
+    // the unknown-number rule, the open-order link and the automatic order, then reloads (once
+    // only when nobody is logged on or the call is not listed: nothing was written).
     New_Call_Result New_Call_Arrived(qint32 call);
 
     // The customer's newest order of today (action and target date) below status 4 taken

@@ -2,8 +2,10 @@
 
 #include "Database.h"
 
+#include <QMultiHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace {
 
@@ -45,12 +47,47 @@ bool ModuleCalls::Is_Call_Active(std::optional<int> orderStatus, const QDate& ca
     return until > now.toString(QStringLiteral("HH:mm"));
 }
 
+QString ModuleCalls::Whole_List_Statement()
+{
+    return kSelect + kOrder;
+}
+
 bool ModuleCalls::Is_Common_Number(qint32 customerSequence, int callType, const QString& number)
 {
     if (callType != 0 || customerSequence <= 0)
         return false;
     return m_db.exists(QStringLiteral("SELECT 1 FROM CLIDATA WHERE CLI_Phone_Number = ? AND CLI_Customer_Sequence <> ?"),
                        {number.trimmed(), customerSequence});
+}
+
+void ModuleCalls::markCommonNumbers(QList<Recent_Call_Record>& entries)
+{
+    // Is_Common_Number for every entry in one statement: a round trip per card cost more than
+    // the rest of the load.
+    const auto asked = [](const Recent_Call_Record& r) { return r.callType == 0 && r.callerCustomer > 0; };
+    QVariantList numbers;
+    for (Recent_Call_Record& r : entries) {
+        r.commonNumber = false;
+        if (asked(r) && !numbers.contains(r.callerNumber.trimmed()))
+            numbers << r.callerNumber.trimmed();
+    }
+    if (numbers.isEmpty())
+        return;
+    QStringList marks(numbers.size(), QStringLiteral("?"));
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT CLI_Phone_Number, CLI_Customer_Sequence FROM CLIDATA "
+                                            "WHERE CLI_Phone_Number IN (")
+                                 + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                             numbers);
+    QMultiHash<QString, qint32> holders;
+    while (q.next())
+        if (!q.value(1).isNull())
+            holders.insert(q.value(0).toString(), q.value(1).toInt());
+    for (Recent_Call_Record& r : entries) {
+        if (!asked(r))
+            continue;
+        const auto [first, last] = holders.equal_range(r.callerNumber.trimmed());
+        r.commonNumber = std::any_of(first, last, [&r](qint32 holder) { return holder != r.callerCustomer; });
+    }
 }
 
 int ModuleCalls::Find_Call_Index(qint32 callSequence) const
@@ -143,7 +180,7 @@ void ModuleCalls::Load_Recent_Calls(int index, qint32 callSequence)
     }
 
     Recent_Calls = {Recent_Call_Record{}};
-    QSqlQuery q = m_db.query(kSelect + kOrder);
+    QSqlQuery q = m_db.query(Whole_List_Statement());
     QList<Recent_Call_Record> loaded;
     while (q.next()) {
         if (!active(q))
@@ -155,8 +192,7 @@ void ModuleCalls::Load_Recent_Calls(int index, qint32 callSequence)
     // Only after the rows are read: another statement on the connection would cut them short
     // on PostgreSQL.
     q.finish();
-    for (Recent_Call_Record& r : loaded)
-        r.commonNumber = Is_Common_Number(r.callerCustomer, r.callType, r.callerNumber);
+    markCommonNumbers(loaded);
     loaded.append(Recent_Call_Record{});
     Recent_Calls = loaded;
 }

@@ -65,11 +65,15 @@ public:
     // call between 23:00 and midnight until midnight.
     static bool Is_Call_Active(std::optional<int> orderStatus, const QDate& callDate, int hour, int minute,
                                const QDateTime& now);
+    // The statement of the whole list, which binds no values; the entries are the active ones
+    // among its rows.
+    static QString Whole_List_Statement();
     // A known caller's call (type 0) from a number that another customer has too.
     bool Is_Common_Number(qint32 customerSequence, int callType, const QString& number);
 
 private:
     void readRow(const QSqlQuery& q, Recent_Call_Record& r);
+    void markCommonNumbers(QList<Recent_Call_Record>& entries);
 
     Database& m_db;
     std::function<QDateTime()> m_clock;

@@ -125,28 +125,7 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     m_strip = new CallStripView(m_calls.Recent_Calls, this);
     v->insertWidget(v->indexOf(row) + (m_smallScreen ? 2 : 1), m_strip);
     m_strip->hide();
-    m_strip->Set_Context_Source([this] {
-        TavloContext& ctx = m_shell.context();
-        CallStrip::Card_Context c;
-        c.now = QDateTime::currentDateTime();
-        c.formatPhone = [&ctx](const QString& n) {
-            QString number = n, formatted;
-            ModuleTavlo::Format_Phone_Number(ctx, number, formatted);
-            return formatted;
-        };
-        const auto& styles = ctx.Profile.App_Styles;
-        if (styles.size() > 1)
-            for (size_t i = 0; i < c.statusTexts.size() && i < styles[1].OSTDESCS.size(); ++i)
-                c.statusTexts[i] = styles[1].OSTDESCS[i];
-        QFont bold(font());
-        bold.setPointSize(8);
-        bold.setBold(true);
-        QFont regular(font());
-        regular.setPointSize(8);
-        c.boldMeasure = ScreenRoutines::Measure_With(QFontMetricsF(bold));
-        c.regularMeasure = ScreenRoutines::Measure_With(QFontMetricsF(regular));
-        return c;
-    });
+    m_strip->Set_Context_Source([this] { return Card_Context_Of(m_shell.context(), font()); });
     m_strip->Set_Picture_Source([folder = shell.context().Icon_Folder](const QString& name) {
         return QImage(ModuleTavlo::Icon_Path(folder, name));
     });
@@ -198,6 +177,29 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
             return ys ? ys->UpdateOrderStatus(id, status) : PlatformPanelLogic::kNotSent;
         };
     }
+}
+
+CallStrip::Card_Context FormDineOut::Card_Context_Of(const TavloContext& ctx, const QFont& font)
+{
+    CallStrip::Card_Context c;
+    c.now = QDateTime::currentDateTime();
+    c.formatPhone = [&ctx](const QString& n) {
+        QString number = n, formatted;
+        ModuleTavlo::Format_Phone_Number(ctx, number, formatted);
+        return formatted;
+    };
+    const auto& styles = ctx.Profile.App_Styles;
+    if (styles.size() > 1)
+        for (size_t i = 0; i < c.statusTexts.size() && i < styles[1].OSTDESCS.size(); ++i)
+            c.statusTexts[i] = styles[1].OSTDESCS[i];
+    QFont bold(font);
+    bold.setPointSize(8);
+    bold.setBold(true);
+    QFont regular(font);
+    regular.setPointSize(8);
+    c.boldMeasure = ScreenRoutines::Measure_With(QFontMetricsF(bold));
+    c.regularMeasure = ScreenRoutines::Measure_With(QFontMetricsF(regular));
+    return c;
 }
 
 FormDineOut::~FormDineOut()

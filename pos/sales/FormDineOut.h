@@ -2,9 +2,11 @@
 
 #include "CallBarLogic.h"
 #include "CallBarPlacement.h"
+#include "CallStrip.h"
 #include "FloorWindow.h"
 #include "ModuleCalls.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QTimer>
 #include <array>
@@ -56,6 +58,9 @@ public:
     // The buttons 0 to 11; 10 is never shown and 9 only with the delivery-platform panel.
     UCButton* actionButton(int i) const { return m_buttons[size_t(i)]; }
     ModuleCalls& recentCalls() { return m_calls; }
+    // What the cards are drawn with now: the time, the telephone format, the status texts and
+    // the 8-point measures of `font`.
+    static CallStrip::Card_Context Card_Context_Of(const TavloContext& ctx, const QFont& font);
     HRConnector* hostConnector() const { return m_host; }
     // The services the close question names; the host link belongs to the caller-ID connector.
     void Set_Host_Linked(std::function<bool()> linked) { m_hostLinked = std::move(linked); }

@@ -38,6 +38,8 @@ void TestCallerIdHost::onNewConnection()
             m_client->deleteLater();
         }
         m_client = s;
+        // Each line goes out at once, not held back until the previous one is acknowledged.
+        m_client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_input.clear();
         ++m_connections;
         connect(s, &QTcpSocket::readyRead, this, &TestCallerIdHost::onReadyRead);

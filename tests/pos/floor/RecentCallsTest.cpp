@@ -269,4 +269,41 @@ TEST_P(RecentCallsTest, CommonNumberOnlyForAKnownCallersCallOfType0)
     EXPECT_TRUE(m.Recent_Calls.at(1).commonNumber);
 }
 
+// The whole load marks every entry as the single question does.
+TEST_P(RecentCallsTest, WholeLoadMarksCommonNumbersAsTheSingleQuestion)
+{
+    customer(7, 0, QStringLiteral("Ali"));
+    customer(8, 0, QStringLiteral("Veli"));
+    customer(9, 0, QStringLiteral("Ayşe"));
+    phone(7, 1, QStringLiteral("05321112233"));
+    phone(8, 1, QStringLiteral("05321112233"));
+    phone(8, 2, QStringLiteral("02120000000"));
+    phone(9, 1, QStringLiteral("05330000000"));
+    phone(9, 2, QStringLiteral("05330000000")); // the same customer twice: not common
+    const struct {
+        int customer, type;
+        const char* number;
+    } rows[] = {
+        {7, 0, "05321112233"}, {8, 0, " 05321112233 "}, {8, 0, "02120000000"}, {9, 0, "05330000000"},
+        {7, 1, "05321112233"}, {0, 0, "05321112233"},   {9, 0, "05329999999"}, {7, 0, "05321112233"},
+    };
+    int sequence = 0;
+    for (const auto& c : rows) {
+        ++sequence;
+        call({sequence, kNow.date(), 14, sequence, QString::fromLatin1(c.number), 0, c.customer, c.type});
+    }
+    ModuleCalls m = calls();
+    m.Load_Recent_Calls();
+    ASSERT_EQ(m.Recent_Calls.size(), sequence + 1);
+    int common = 0;
+    for (int i = 0; i < sequence; ++i) {
+        const Recent_Call_Record& r = m.Recent_Calls.at(i);
+        SCOPED_TRACE(r.callSequence);
+        EXPECT_EQ(r.commonNumber, m.Is_Common_Number(r.callerCustomer, r.callType, r.callerNumber));
+        common += r.commonNumber ? 1 : 0;
+    }
+    EXPECT_EQ(common, 3);
+    EXPECT_FALSE(m.Recent_Calls.last().commonNumber);
+}
+
 ORDOLIN_ENGINE_TESTS(RecentCallsTest);
