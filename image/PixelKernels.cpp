@@ -132,6 +132,7 @@ const Table kBase = {
     Bodies::WidenRow<BaseOps>,
     Bodies::SampleRow<BaseOps, double>,
     0,
+    nullptr,
     Bodies::TurnRowLinear<BaseOps>,
     Bodies::TurnRowNearest,
 };

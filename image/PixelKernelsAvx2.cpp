@@ -57,6 +57,9 @@ struct Avx2 {
 // lie within 7, which is what SampleGroups takes at once.
 constexpr std::int64_t kGroupBytes = 56;
 
+// The bytes of seven pixels: what a group of four columns may span to be read at once.
+constexpr std::int64_t kSpan = 28;
+
 // Four output columns at a time, each channel of each tap as four doubles, one per column. When
 // the taps of four columns lie within 7 source pixels of a row, those pixels are read as one
 // vector whose eighth lane is replaced by the high half of 2^52; a lane permute pairs each
@@ -69,7 +72,6 @@ template <int kRows>
 void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
                   double v0, double v1, std::uint8_t* out)
 {
-    constexpr std::int64_t kSpan = 28; // bytes of the seven pixels
     const std::int64_t* const c0 = t.c0;
     const std::int64_t* const c1 = t.c1;
     const double* const w0 = t.w0;
@@ -92,7 +94,7 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     std::int64_t pending = 0; // columns [pending, i) are left to one at a time
     auto oneByOne = [&](std::int64_t end) {
         if (end > pending) {
-            const ColumnTable part{c0 + pending, c1 + pending, w0 + pending, w1 + pending};
+            const ColumnTable part{c0 + pending, c1 + pending, w0 + pending, w1 + pending, nullptr};
             Bodies::SampleRow<Avx2, std::uint8_t>(row0, row1, part, end - pending, v0, v1, out + pending * 4);
         }
     };
@@ -108,20 +110,30 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     auto channel = [&](__m256i taps, int ch) {
         return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(taps, channelOf[ch])), twoTo52);
     };
+    const std::int32_t* const plan = t.plan;
     std::int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const std::int64_t base = c0[i];
-        const std::int64_t bytes = c1[i + 3] + 4 - base;
-        if (bytes > kSpan)
-            continue;
+        __m256i at0, at1;
+        if (plan) {
+            const std::int32_t* group = plan + i / 4 * kPlanInts;
+            if (group[0] < 0)
+                continue;
+            at0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
+            at1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 8));
+        } else {
+            if (c1[i + 3] + 4 - base > kSpan)
+                continue;
+            const __m256i from = _mm256_set1_epi64x(base);
+            auto at = [&](const std::int64_t* c) {
+                const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
+                return _mm256_or_si256(_mm256_srli_epi64(_mm256_sub_epi64(offsets, from), 2), magicLane);
+            };
+            at0 = at(c0), at1 = at(c1);
+        }
         oneByOne(i);
         pending = i + 4;
-        const __m256i from = _mm256_set1_epi64x(base);
-        auto at = [&](const std::int64_t* c) {
-            const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
-            return _mm256_or_si256(_mm256_srli_epi64(_mm256_sub_epi64(offsets, from), 2), magicLane);
-        };
-        const __m256i at0 = at(c0), at1 = at(c1);
+        const std::int64_t bytes = c1[i + 3] + 4 - base;
         const __m256i pixels0 = load(row0, base, bytes);
         const __m256i t00 = _mm256_permutevar8x32_epi32(pixels0, at0), t01 = _mm256_permutevar8x32_epi32(pixels0, at1);
         __m256i t10 = t00, t11 = t01;
@@ -151,6 +163,26 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     oneByOne(count);
 }
 
+// The plan of SampleGroups: per four columns, the lane permutes of the taps c0 and c1 (the
+// pixel's index from the first tap, then the lane of 2^52's high half), or -1 first where the
+// taps span more than 7 pixels.
+void PlanColumns(const ColumnTable& t, std::int64_t count, std::int32_t* plan)
+{
+    for (std::int64_t i = 0; i + 4 <= count; i += 4, plan += kPlanInts) {
+        const std::int64_t base = t.c0[i];
+        if (t.c1[i + 3] + 4 - base > kSpan) {
+            plan[0] = -1;
+            continue;
+        }
+        for (std::int64_t j = 0; j < 4; ++j) {
+            plan[2 * j] = static_cast<std::int32_t>((t.c0[i + j] - base) / 4);
+            plan[2 * j + 1] = 7;
+            plan[8 + 2 * j] = static_cast<std::int32_t>((t.c1[i + j] - base) / 4);
+            plan[8 + 2 * j + 1] = 7;
+        }
+    }
+}
+
 template <int kRows>
 struct Groups {
     static constexpr auto Run = SampleGroups<kRows>;
@@ -169,6 +201,7 @@ const Table& Avx2Table()
         t.compose[1][1] = Bodies::Compose<Avx2, true, true>;
         t.sampleRow = Bodies::SampleGroupedRow<Groups>;
         t.groupBytes = kGroupBytes;
+        t.planColumns = PlanColumns;
         t.widenRow = Bodies::WidenRow<Avx2>;
         t.sampleWideRow = Bodies::SampleRow<Avx2, double>;
         t.turnRowLinear = Bodies::TurnRowLinear<Avx2>;
