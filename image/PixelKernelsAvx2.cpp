@@ -80,7 +80,10 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     // The rows hold at least up to the last tap; a group nearer to it reads only its own pixels.
     const std::int64_t rowEnd = count > 0 ? c1[count - 1] + 4 : 0;
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i magic = _mm256_set1_epi32(0x43300000);    // the high half of 2^52
+    // The high half of 2^52 in the last lane, which alone the blend takes (a vector the
+    // compiler cannot make by a broadcast is read from memory instead of being made again on
+    // every group, where the registers run short).
+    const __m256i magic = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0x43300000);
     const __m256i magicLane = _mm256_set1_epi64x(7ll << 32); // the permute's index of it
     const __m256d twoTo52 = _mm256_set1_pd(4503599627370496.0);
     __m256i channelOf[4];
