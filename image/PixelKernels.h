@@ -8,7 +8,8 @@
 // x86-64) and, on x86-64, once more for AVX2 and for AVX-512 (its sampler rows; the rest as
 // AVX2); the best build the processor runs is chosen at run time. All builds give the same
 // bytes: the arithmetic is the same operation by operation (double sums in the stated order,
-// no fused multiply-add), only wider.
+// every product and sum rounded on its own; the AVX2 build's one fused multiply-add has an exact
+// sum and so rounds only the product), only wider. The AVX2 build needs FMA too.
 namespace PixelKernels {
 
 // In order: each processor that runs one runs those before it.

@@ -1,6 +1,6 @@
-// The AVX2 build of the drawing engine's inner loops. This file alone is compiled for AVX2 (and
-// without fused multiply-add, which would change the sampler's sums); it runs only after the
-// processor was found to have it.
+// The AVX2 build of the drawing engine's inner loops. This file alone is compiled for AVX2 and
+// FMA, without contraction into fused multiply-add, which would change the sampler's sums; it
+// runs only after the processor was found to have both.
 #include "PixelKernels.h"
 
 #if defined(__x86_64__)
@@ -64,7 +64,8 @@ constexpr std::int64_t kSpan = 28;
 // the taps of four columns lie within 7 source pixels of a row, those pixels are read as one
 // vector whose eighth lane is replaced by the high half of 2^52; a lane permute pairs each
 // tap's pixel with that half, and a byte shuffle leaves in each 64-bit lane one channel c under
-// it: the double 2^52 + c, from which 2^52 is taken exactly. The sums are those of one column at
+// it: the double 2^52 + c, whose product with a weight less 2^52 times the weight is taken in
+// one fused multiply-add, exact up to its rounding. The sums are those of one column at
 // a time: per channel, row0 column c0, row0 c1, row1 c0, row1 c1 in that order, each the
 // product of the tap weight (w x v, the same product) and the channel. Groups that span more,
 // and the last columns, go one at a time.
@@ -85,7 +86,6 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     // every group, where the registers run short).
     const __m256i magic = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0x43300000);
     const __m256i magicLane = _mm256_set1_epi64x(7ll << 32); // the permute's index of it
-    const __m256d twoTo52 = _mm256_set1_pd(4503599627370496.0);
     __m256i channelOf[4];
     for (int ch = 0; ch < 4; ++ch) {
         const char b = static_cast<char>(ch), z = static_cast<char>(0x80);
@@ -109,9 +109,12 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
                                     _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(bytes / 4)), iota));
         return _mm256_blend_epi32(pixels, magic, 0x80);
     };
-    // Channel `ch` of the taps as doubles: 2^52 + c less 2^52, exactly.
-    auto channel = [&](__m256i taps, int ch) {
-        return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(taps, channelOf[ch])), twoTo52);
+    // The product of channel `ch` of the taps and k, given n = -2^52 x k: (2^52 + c) x k + n is
+    // c x k exactly before the one rounding of the fused multiply-add, so the result is the
+    // rounded product c x k to the bit, one instruction instead of a subtraction and a product.
+    const __m256d minusTwoTo52 = _mm256_set1_pd(-4503599627370496.0);
+    auto product = [&](__m256i taps, int ch, __m256d k, __m256d n) {
+        return _mm256_fmadd_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(taps, channelOf[ch])), k, n);
     };
     const std::int32_t* const plan = t.plan;
     std::int64_t i = 0;
@@ -147,13 +150,16 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
         const __m256d a = _mm256_loadu_pd(w0 + i), b = _mm256_loadu_pd(w1 + i);
         const __m256d k00 = _mm256_mul_pd(a, rowWeight0), k01 = _mm256_mul_pd(b, rowWeight0);
         const __m256d k10 = _mm256_mul_pd(a, rowWeight1), k11 = _mm256_mul_pd(b, rowWeight1);
+        // -2^52 x k, exact: a power of two.
+        const __m256d n00 = _mm256_mul_pd(k00, minusTwoTo52), n01 = _mm256_mul_pd(k01, minusTwoTo52);
+        const __m256d n10 = _mm256_mul_pd(k10, minusTwoTo52), n11 = _mm256_mul_pd(k11, minusTwoTo52);
         __m128i whole[4];
         for (int ch = 0; ch < 4; ++ch) {
-            __m256d acc = _mm256_mul_pd(channel(t00, ch), k00);
-            acc = _mm256_add_pd(acc, _mm256_mul_pd(channel(t01, ch), k01));
+            __m256d acc = product(t00, ch, k00, n00);
+            acc = _mm256_add_pd(acc, product(t01, ch, k01, n01));
             if constexpr (kRows == 2) {
-                acc = _mm256_add_pd(acc, _mm256_mul_pd(channel(t10, ch), k10));
-                acc = _mm256_add_pd(acc, _mm256_mul_pd(channel(t11, ch), k11));
+                acc = _mm256_add_pd(acc, product(t10, ch, k10, n10));
+                acc = _mm256_add_pd(acc, product(t11, ch, k11, n11));
             }
             // Never negative: truncation is rounding down.
             whole[ch] = _mm256_cvttpd_epi32(acc);
