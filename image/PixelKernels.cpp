@@ -132,6 +132,7 @@ const Table kBase = {
     Bodies::WidenRow<BaseOps>,
     Bodies::SampleRow<BaseOps, double>,
     0,
+    nullptr,
     Bodies::TurnRowLinear<BaseOps>,
     Bodies::TurnRowNearest,
 };
@@ -140,9 +141,9 @@ Isa Detect()
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
-        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("fma"))
         return Isa::Avx512;
-    if (__builtin_cpu_supports("avx2"))
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         return Isa::Avx2;
 #endif
     return Isa::Base;

@@ -8,7 +8,8 @@
 // x86-64) and, on x86-64, once more for AVX2 and for AVX-512 (its sampler rows; the rest as
 // AVX2); the best build the processor runs is chosen at run time. All builds give the same
 // bytes: the arithmetic is the same operation by operation (double sums in the stated order,
-// no fused multiply-add), only wider.
+// every product and sum rounded on its own; the AVX2 build's one fused multiply-add has an exact
+// sum and so rounds only the product), only wider. The AVX2 build needs FMA too.
 namespace PixelKernels {
 
 // In order: each processor that runs one runs those before it.
@@ -31,7 +32,12 @@ struct ColumnTable {
     const std::int64_t* c1 = nullptr;
     const double* w0 = nullptr;
     const double* w1 = nullptr;
+    // What the kernels worked out once for the whole table (Table::planColumns), or null.
+    const std::int32_t* plan = nullptr;
 };
+
+// Whole numbers of a plan per four output columns.
+constexpr std::int64_t kPlanInts = 16;
 
 // Columns [begin, end) of an output row that were written.
 struct Span {
@@ -57,6 +63,9 @@ struct Table {
     // of eight columns lie within this many bytes of a row (0: it never does); such groups
     // gain nothing from rows made wide.
     std::int64_t groupBytes;
+    // Null, or works out for `count` output columns of `columns` what sampleRow would work out
+    // again on every row: kPlanInts whole numbers per four columns (count / 4 groups) go to plan.
+    void (*planColumns)(const ColumnTable& columns, std::int64_t count, std::int32_t* plan);
     // One row of the turned picture: `count` columns starting at (sx, sy); the samples of the
     // columns in [from, to) whose position lies inside the picture go to out[column - from].
     // The positions move monotonically, so those columns are one run.

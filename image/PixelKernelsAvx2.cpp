@@ -1,6 +1,6 @@
-// The AVX2 build of the drawing engine's inner loops. This file alone is compiled for AVX2 (and
-// without fused multiply-add, which would change the sampler's sums); it runs only after the
-// processor was found to have it.
+// The AVX2 build of the drawing engine's inner loops. This file alone is compiled for AVX2 and
+// FMA, without contraction into fused multiply-add, which would change the sampler's sums; it
+// runs only after the processor was found to have both.
 #include "PixelKernels.h"
 
 #if defined(__x86_64__)
@@ -57,11 +57,15 @@ struct Avx2 {
 // lie within 7, which is what SampleGroups takes at once.
 constexpr std::int64_t kGroupBytes = 56;
 
+// The bytes of seven pixels: what a group of four columns may span to be read at once.
+constexpr std::int64_t kSpan = 28;
+
 // Four output columns at a time, each channel of each tap as four doubles, one per column. When
 // the taps of four columns lie within 7 source pixels of a row, those pixels are read as one
 // vector whose eighth lane is replaced by the high half of 2^52; a lane permute pairs each
 // tap's pixel with that half, and a byte shuffle leaves in each 64-bit lane one channel c under
-// it: the double 2^52 + c, from which 2^52 is taken exactly. The sums are those of one column at
+// it: the double 2^52 + c, whose product with a weight less 2^52 times the weight is taken in
+// one fused multiply-add, exact up to its rounding. The sums are those of one column at
 // a time: per channel, row0 column c0, row0 c1, row1 c0, row1 c1 in that order, each the
 // product of the tap weight (w x v, the same product) and the channel. Groups that span more,
 // and the last columns, go one at a time.
@@ -69,7 +73,6 @@ template <int kRows>
 void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
                   double v0, double v1, std::uint8_t* out)
 {
-    constexpr std::int64_t kSpan = 28; // bytes of the seven pixels
     const std::int64_t* const c0 = t.c0;
     const std::int64_t* const c1 = t.c1;
     const double* const w0 = t.w0;
@@ -78,9 +81,11 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     // The rows hold at least up to the last tap; a group nearer to it reads only its own pixels.
     const std::int64_t rowEnd = count > 0 ? c1[count - 1] + 4 : 0;
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i magic = _mm256_set1_epi32(0x43300000);    // the high half of 2^52
+    // The high half of 2^52 in the last lane, which alone the blend takes (a vector the
+    // compiler cannot make by a broadcast is read from memory instead of being made again on
+    // every group, where the registers run short).
+    const __m256i magic = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0x43300000);
     const __m256i magicLane = _mm256_set1_epi64x(7ll << 32); // the permute's index of it
-    const __m256d twoTo52 = _mm256_set1_pd(4503599627370496.0);
     __m256i channelOf[4];
     for (int ch = 0; ch < 4; ++ch) {
         const char b = static_cast<char>(ch), z = static_cast<char>(0x80);
@@ -92,7 +97,7 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     std::int64_t pending = 0; // columns [pending, i) are left to one at a time
     auto oneByOne = [&](std::int64_t end) {
         if (end > pending) {
-            const ColumnTable part{c0 + pending, c1 + pending, w0 + pending, w1 + pending};
+            const ColumnTable part{c0 + pending, c1 + pending, w0 + pending, w1 + pending, nullptr};
             Bodies::SampleRow<Avx2, std::uint8_t>(row0, row1, part, end - pending, v0, v1, out + pending * 4);
         }
     };
@@ -104,24 +109,37 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
                                     _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(bytes / 4)), iota));
         return _mm256_blend_epi32(pixels, magic, 0x80);
     };
-    // Channel `ch` of the taps as doubles: 2^52 + c less 2^52, exactly.
-    auto channel = [&](__m256i taps, int ch) {
-        return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(taps, channelOf[ch])), twoTo52);
+    // The product of channel `ch` of the taps and k, given n = -2^52 x k: (2^52 + c) x k + n is
+    // c x k exactly before the one rounding of the fused multiply-add, so the result is the
+    // rounded product c x k to the bit, one instruction instead of a subtraction and a product.
+    const __m256d minusTwoTo52 = _mm256_set1_pd(-4503599627370496.0);
+    auto product = [&](__m256i taps, int ch, __m256d k, __m256d n) {
+        return _mm256_fmadd_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(taps, channelOf[ch])), k, n);
     };
+    const std::int32_t* const plan = t.plan;
     std::int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const std::int64_t base = c0[i];
-        const std::int64_t bytes = c1[i + 3] + 4 - base;
-        if (bytes > kSpan)
-            continue;
+        __m256i at0, at1;
+        if (plan) {
+            const std::int32_t* group = plan + i / 4 * kPlanInts;
+            if (group[0] < 0)
+                continue;
+            at0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
+            at1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 8));
+        } else {
+            if (c1[i + 3] + 4 - base > kSpan)
+                continue;
+            const __m256i from = _mm256_set1_epi64x(base);
+            auto at = [&](const std::int64_t* c) {
+                const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
+                return _mm256_or_si256(_mm256_srli_epi64(_mm256_sub_epi64(offsets, from), 2), magicLane);
+            };
+            at0 = at(c0), at1 = at(c1);
+        }
         oneByOne(i);
         pending = i + 4;
-        const __m256i from = _mm256_set1_epi64x(base);
-        auto at = [&](const std::int64_t* c) {
-            const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
-            return _mm256_or_si256(_mm256_srli_epi64(_mm256_sub_epi64(offsets, from), 2), magicLane);
-        };
-        const __m256i at0 = at(c0), at1 = at(c1);
+        const std::int64_t bytes = c1[i + 3] + 4 - base;
         const __m256i pixels0 = load(row0, base, bytes);
         const __m256i t00 = _mm256_permutevar8x32_epi32(pixels0, at0), t01 = _mm256_permutevar8x32_epi32(pixels0, at1);
         __m256i t10 = t00, t11 = t01;
@@ -132,13 +150,16 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
         const __m256d a = _mm256_loadu_pd(w0 + i), b = _mm256_loadu_pd(w1 + i);
         const __m256d k00 = _mm256_mul_pd(a, rowWeight0), k01 = _mm256_mul_pd(b, rowWeight0);
         const __m256d k10 = _mm256_mul_pd(a, rowWeight1), k11 = _mm256_mul_pd(b, rowWeight1);
+        // -2^52 x k, exact: a power of two.
+        const __m256d n00 = _mm256_mul_pd(k00, minusTwoTo52), n01 = _mm256_mul_pd(k01, minusTwoTo52);
+        const __m256d n10 = _mm256_mul_pd(k10, minusTwoTo52), n11 = _mm256_mul_pd(k11, minusTwoTo52);
         __m128i whole[4];
         for (int ch = 0; ch < 4; ++ch) {
-            __m256d acc = _mm256_mul_pd(channel(t00, ch), k00);
-            acc = _mm256_add_pd(acc, _mm256_mul_pd(channel(t01, ch), k01));
+            __m256d acc = product(t00, ch, k00, n00);
+            acc = _mm256_add_pd(acc, product(t01, ch, k01, n01));
             if constexpr (kRows == 2) {
-                acc = _mm256_add_pd(acc, _mm256_mul_pd(channel(t10, ch), k10));
-                acc = _mm256_add_pd(acc, _mm256_mul_pd(channel(t11, ch), k11));
+                acc = _mm256_add_pd(acc, product(t10, ch, k10, n10));
+                acc = _mm256_add_pd(acc, product(t11, ch, k11, n11));
             }
             // Never negative: truncation is rounding down.
             whole[ch] = _mm256_cvttpd_epi32(acc);
@@ -149,6 +170,26 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_shuffle_epi8(planes, interleave));
     }
     oneByOne(count);
+}
+
+// The plan of SampleGroups: per four columns, the lane permutes of the taps c0 and c1 (the
+// pixel's index from the first tap, then the lane of 2^52's high half), or -1 first where the
+// taps span more than 7 pixels.
+void PlanColumns(const ColumnTable& t, std::int64_t count, std::int32_t* plan)
+{
+    for (std::int64_t i = 0; i + 4 <= count; i += 4, plan += kPlanInts) {
+        const std::int64_t base = t.c0[i];
+        if (t.c1[i + 3] + 4 - base > kSpan) {
+            plan[0] = -1;
+            continue;
+        }
+        for (std::int64_t j = 0; j < 4; ++j) {
+            plan[2 * j] = static_cast<std::int32_t>((t.c0[i + j] - base) / 4);
+            plan[2 * j + 1] = 7;
+            plan[8 + 2 * j] = static_cast<std::int32_t>((t.c1[i + j] - base) / 4);
+            plan[8 + 2 * j + 1] = 7;
+        }
+    }
 }
 
 template <int kRows>
@@ -169,6 +210,7 @@ const Table& Avx2Table()
         t.compose[1][1] = Bodies::Compose<Avx2, true, true>;
         t.sampleRow = Bodies::SampleGroupedRow<Groups>;
         t.groupBytes = kGroupBytes;
+        t.planColumns = PlanColumns;
         t.widenRow = Bodies::WidenRow<Avx2>;
         t.sampleWideRow = Bodies::SampleRow<Avx2, double>;
         t.turnRowLinear = Bodies::TurnRowLinear<Avx2>;

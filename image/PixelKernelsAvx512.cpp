@@ -41,7 +41,7 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     std::int64_t pending = 0; // columns [pending, i) are left to the AVX2 build
     auto oneByOne = [&](std::int64_t end) {
         if (end > pending) {
-            const ColumnTable part{c0 + pending, c1 + pending, w0 + pending, w1 + pending};
+            const ColumnTable part{c0 + pending, c1 + pending, w0 + pending, w1 + pending, nullptr};
             single.sampleRow(row0, row1, part, end - pending, v0, v1, out + pending * 4);
         }
     };
@@ -101,6 +101,7 @@ const Table& Avx512Table()
         Table t = Avx2Table();
         t.sampleRow = Bodies::SampleGroupedRow<Groups>;
         t.groupBytes = kGroupBytes;
+        t.planColumns = nullptr; // its groups need no plan
         return t;
     }();
     return table;

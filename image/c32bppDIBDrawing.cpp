@@ -361,7 +361,7 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
         const std::int64_t first = c0.front(), span = c1.back() - first + 1;
         for (std::size_t i = 0; i < n; ++i)
             c0[i] = (c0[i] - first) * 4, c1[i] = (c1[i] - first) * 4;
-        const PixelKernels::ColumnTable table{c0.data(), c1.data(), w0.data(), w1.data()};
+        PixelKernels::ColumnTable table{c0.data(), c1.data(), w0.data(), w1.data()};
         const PixelKernels::Table& kernels = PixelKernels::Active();
 
         // Making a source row wide once costs about a quarter of what reading its taps as bytes
@@ -373,6 +373,13 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
         for (std::size_t i = 0; grouped && i + 8 <= n; i += 8)
             grouped = c1[i + 7] + 4 - c0[i] <= kernels.groupBytes;
         const bool widen = !grouped && span * std::min<std::int64_t>(srcHeight, 2 * outH) <= 3 * outW * outH;
+        // What the kernels would work out on every row from the columns, once.
+        std::vector<std::int32_t> plan;
+        if (!widen && kernels.planColumns) {
+            plan.resize(n / 4 * static_cast<std::size_t>(PixelKernels::kPlanInts));
+            kernels.planColumns(table, outW, plan.data());
+            table.plan = plan.data();
+        }
         std::vector<double> wide[2];
         std::int64_t wideRow[2] = {-1, -1}, used[2] = {0, 0}, uses = 0;
         if (widen)
