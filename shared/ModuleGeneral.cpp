@@ -255,6 +255,7 @@ void Write_Log(const AppContext& ctx, const QString& place, long number, const Q
 QString Phone_Digits(const QString& text)
 {
     QString out;
+    out.reserve(text.size());
     for (QChar ch : text)
         if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('+'))
             out += ch;

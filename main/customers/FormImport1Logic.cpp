@@ -110,8 +110,10 @@ FormImport1Logic::Mapping_Check FormImport1Logic::Check_Field_Mapping(const QLis
 
 QString FormImport1Logic::Clean_Code(const QString& code)
 {
+    const QString trimmed = code.trimmed();
     QString out;
-    for (QChar ch : code.trimmed())
+    out.reserve(trimmed.size());
+    for (QChar ch : trimmed)
         if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
             || ch == QLatin1Char('-') || ch == QLatin1Char('_') || ch == QLatin1Char('.'))
             out += ch;
@@ -179,6 +181,7 @@ bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>&
         return false;
 
     QHash<QString, qsizetype> firstRow;
+    firstRow.reserve(records.size());
     for (qsizetype r = 0; r < records.size(); ++r)
         if (firstRow.contains(records[r][Field_Code]))
             mark(r, Row_Problem::Duplicate_Code);
