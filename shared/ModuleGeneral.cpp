@@ -255,6 +255,7 @@ void Write_Log(const AppContext& ctx, const QString& place, long number, const Q
 QString Phone_Digits(const QString& text)
 {
     QString out;
+    out.reserve(text.size());
     for (QChar ch : text)
         if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('+'))
             out += ch;
@@ -263,8 +264,12 @@ QString Phone_Digits(const QString& text)
 
 QString Normalize_Phone_Number(const QString& text)
 {
-    QString out = Phone_Digits(text);
-    out.remove(QLatin1Char('+'));
+    // The digits alone, with room for the leading 0 added below.
+    QString out;
+    out.reserve(text.size() + 1);
+    for (QChar ch : text)
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            out += ch;
     if (out.size() > 8 && out.startsWith(QLatin1Char('9')))
         out.remove(0, 1);
     if (out.size() == 10 && !out.startsWith(QLatin1Char('0')))

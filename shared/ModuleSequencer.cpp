@@ -63,31 +63,35 @@ void raiseCounter(Database& db, const Managed_Pair& pair, long largest)
                {QLatin1StringView(pair.table), QLatin1StringView(pair.column), qlonglong(largest)});
 }
 
-// The next key of a counter (table and column bound), in one statement; none when the row is
-// missing, empty, negative or at the top of the key range (a counter that is empty or negative
-// is taken as missing, never counted on from).
-std::optional<long> takeKey(Database& db, const QVariantList& key)
+// The last of the next `count` keys of a counter (table and column bound), in one statement;
+// none when the row is missing, empty, negative or too near the top of the key range for them
+// all (a counter that is empty or negative is taken as missing, never counted on from).
+std::optional<long> takeKeys(Database& db, const QVariantList& key, long count)
 {
-    const QVariant v = db.scalar(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence + 1 "
+    QVariantList binds{qlonglong(count)};
+    binds += key;
+    binds << qlonglong(kLargestKey - count);
+    const QVariant v = db.scalar(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence + ? "
                                                 "WHERE SEQ_Table_Name = ? AND SEQ_Seq_Field = ? "
-                                                "AND SEQ_Sequence >= 0 AND SEQ_Sequence < %1 RETURNING SEQ_Sequence")
-                                     .arg(kLargestKey),
-                                 key);
-    if (v.isValid() && !v.isNull() && v.toLongLong() > 0)
+                                                "AND SEQ_Sequence >= 0 AND SEQ_Sequence <= ? RETURNING SEQ_Sequence"),
+                                 binds);
+    if (v.isValid() && !v.isNull() && v.toLongLong() >= count)
         return long(v.toLongLong());
     return std::nullopt;
 }
 
-// A key committed on the key connection for a save that then rolls back is given back, so
+// Keys committed on the key connection for a save that then rolls back are given back, so
 // that a failed save leaves the counters as they were: only while the counter still stands at
-// it (nobody took a key since) and no row holds it (it was not stored some other way).
-void giveBackOnRollback(Database& db, const Managed_Pair& pair, long taken)
+// the last of them (nobody took a key since) and no row holds one of them (none was stored
+// some other way).
+void giveBackOnRollback(Database& db, const Managed_Pair& pair, long last, long count)
 {
-    db.onRollback(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence - 1 WHERE SEQ_Table_Name = ? "
+    db.onRollback(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence - ? WHERE SEQ_Table_Name = ? "
                                  "AND SEQ_Seq_Field = ? AND SEQ_Sequence = ? AND NOT EXISTS (SELECT 1 FROM %1 "
-                                 "WHERE %2 = ?)")
+                                 "WHERE %2 BETWEEN ? AND ?)")
                       .arg(QLatin1StringView(pair.table), QLatin1StringView(pair.column)),
-                  {QLatin1StringView(pair.table), QLatin1StringView(pair.column), qlonglong(taken), qlonglong(taken)});
+                  {qlonglong(count), QLatin1StringView(pair.table), QLatin1StringView(pair.column), qlonglong(last),
+                   qlonglong(last - count + 1), qlonglong(last)});
 }
 
 // The largest digits value of a text column inside the embedded engine: one pass over the
@@ -262,17 +266,25 @@ std::optional<long> Kept_Largest_Code(Database& db, const std::function<void(con
 
 long Get_Sequence(Database& db, const QString& keyColumn)
 {
+    return Get_Sequence_Block(db, keyColumn, 1);
+}
+
+long Get_Sequence_Block(Database& db, const QString& keyColumn, long count)
+{
     const Managed_Pair* pair = findCounted(keyColumn);
     if (!pair)
         throw DbError(QString::fromUtf8(kNoCounterText) + keyColumn);
+    // No block is as large as the key range, and none is empty: a count past it is used up.
+    if (count < 1 || count > kLargestKey)
+        throw DbError(QString::fromUtf8(count < 1 ? kNoCounterText : kRangeUsedUpText) + QLatin1StringView(pair->column));
     const QVariantList key{QLatin1StringView(pair->table), QLatin1StringView(pair->column)};
-    // Inside a save on the server the key is taken and committed on the key connection, so the
-    // counter row is not held until the save ends.
+    // Inside a save on the server the keys are taken and committed on the key connection, so
+    // the counter row is not held until the save ends.
     Database& keys = db.keyConnection();
-    if (const std::optional<long> taken = takeKey(keys, key)) {
+    if (const std::optional<long> last = takeKeys(keys, key, count)) {
         if (&keys != &db && !pair->textCode)
-            giveBackOnRollback(db, *pair, *taken);
-        return *taken;
+            giveBackOnRollback(db, *pair, *last, count);
+        return *last - count + 1;
     }
     // A missing or broken counter row is made on the caller's connection, inside its own
     // transaction when it has one (a save that rolls back leaves the counters as they were),
@@ -284,13 +296,13 @@ long Get_Sequence(Database& db, const QString& keyColumn)
         tx.commit();
     }
     db.keepKeysHere();
-    if (const std::optional<long> taken = takeKey(db, key))
-        return *taken;
+    if (const std::optional<long> last = takeKeys(db, key, count))
+        return *last - count + 1;
     // No key: tell a used-up range from a counter that could not be made.
     const QVariant top = db.scalar(QStringLiteral("SELECT SEQ_Sequence FROM SEQUENCER WHERE SEQ_Table_Name = ? AND "
                                                   "SEQ_Seq_Field = ?"),
                                    key);
-    const bool usedUp = top.isValid() && !top.isNull() && top.toLongLong() >= kLargestKey;
+    const bool usedUp = top.isValid() && !top.isNull() && top.toLongLong() > kLargestKey - count;
     throw DbError(QString::fromUtf8(usedUp ? kRangeUsedUpText : kNoCounterText) + QLatin1StringView(pair->column));
 }
 

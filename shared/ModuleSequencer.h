@@ -38,6 +38,12 @@ inline constexpr char kRangeUsedUpText[] = "Sequencer Hatası. Bu alan için ana
 // A missing counter row is made inside the caller's transaction, which then takes its further
 // keys itself.
 long Get_Sequence(Database& db, const QString& keyColumn);
+// `count` keys in a row from one counter, taken as Get_Sequence takes one (one statement, never
+// a key twice); returns the first, the others follow it. On the server, a transaction that
+// rolls back gives the block back only while the counter still stands at its last key and no
+// row holds one of them. A count below 1 is refused as kNoCounterText, one that no longer fits
+// the key range as kRangeUsedUpText.
+long Get_Sequence_Block(Database& db, const QString& keyColumn, long count);
 
 // The number formed by the digits of a text, other characters dropped ("M.0042" → 42); 0
 // when there are none; nullopt when it does not fit a 32-bit key.

@@ -62,8 +62,8 @@ Money Money::fromString(const QString& text, bool* ok)
 {
     if (ok)
         *ok = false;
-    QString s = text.trimmed();
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    // Read in place: a comma counts as the decimal point, and anywhere else either is refused.
+    const QStringView s = QStringView(text).trimmed();
     if (s.isEmpty())
         return {};
     bool negative = false;
@@ -81,7 +81,7 @@ Money Money::fromString(const QString& text, bool* ok)
     }
     std::int64_t frac = 0;
     int fracDigits = 0;
-    if (i < s.size() && s[i] == QLatin1Char('.')) {
+    if (i < s.size() && (s[i] == QLatin1Char('.') || s[i] == QLatin1Char(','))) {
         ++i;
         for (; i < s.size() && s[i].isDigit(); ++i) {
             if (fracDigits < 4) {

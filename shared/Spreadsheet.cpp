@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <csv.h>
 #include <freexl.h>
 #include <xlsxwriter.h>
@@ -178,7 +179,10 @@ struct ReadState {
 
     // Puts a cell at the end of its row, padding the row from its last cell; an empty cell
     // only moves on. Refuses a cell outside the limits before any memory is taken for it.
-    bool place(Rows& rows, int row, int column, const QVariant& value)
+    // A new row is given the width of the row before it at once: rows of a sheet mostly share
+    // one width, and growing each cell by cell costs a reallocation per doubling. Bounded by
+    // the cells counted, as each row reserves no more than one row already held.
+    bool place(Rows& rows, int row, int column, QVariant value)
     {
         if (row < 0 || row >= limits.maxRows)
             return tooLarge(QStringLiteral("more than %1 rows").arg(limits.maxRows));
@@ -197,9 +201,10 @@ struct ReadState {
         while (rows.size() <= row)
             rows.append(QList<QVariant>());
         QList<QVariant>& cellsOfRow = rows[row];
-        while (cellsOfRow.size() < column)
-            cellsOfRow.append(QVariant());
-        cellsOfRow.append(value);
+        if (cellsOfRow.isEmpty() && row > 0)
+            cellsOfRow.reserve(std::max(qsizetype(column) + 1, rows[row - 1].size()));
+        cellsOfRow.resize(column);
+        cellsOfRow.append(std::move(value));
         return true;
     }
 };
@@ -445,7 +450,7 @@ bool readSheet(const QByteArray& bytes, const BookParts& book, Rows& rows, ReadS
                         value = d;
                 }
             }
-            if (!state.place(rows, row, column, value))
+            if (!state.place(rows, row, column, std::move(value)))
                 return false;
         }
     }
@@ -691,9 +696,8 @@ void csvField(void* field, size_t length, void* data)
         read->stopped = true;
         return;
     }
-    const QVariant value = length ? QVariant(QString::fromUtf8(static_cast<const char*>(field), qsizetype(length)))
-                                  : QVariant();
-    if (!read->state.place(read->rows, read->row, read->column++, value))
+    QVariant value = length ? QVariant(QString::fromUtf8(static_cast<const char*>(field), qsizetype(length))) : QVariant();
+    if (!read->state.place(read->rows, read->row, read->column++, std::move(value)))
         read->stopped = true;
     read->fieldsSince = true;
 }
@@ -722,14 +726,18 @@ struct CsvShape {
 CsvShape csvShape(QByteArrayView bytes)
 {
     CsvShape shape;
+    const char* const data = bytes.data();
+    const qsizetype size = bytes.size();
     bool decided = false;
     bool seen = false;
     bool inQuotes = false;
     bool fieldStart = true;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char ch = bytes[i];
+    qsizetype i = 0;
+    // Every character counts until the delimiter is chosen.
+    for (; i < size && !decided; ++i) {
+        const char ch = data[i];
         if (inQuotes) {
-            if (ch == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"')
+            if (ch == '"' && i + 1 < size && data[i + 1] == '"')
                 ++i;
             else if (ch == '"')
                 inQuotes = false;
@@ -747,6 +755,26 @@ CsvShape csvShape(QByteArrayView bytes)
         seen = true;
         inQuotes = ch == '"' && fieldStart;
         fieldStart = decided ? ch == shape.delimiter : (ch == ';' || ch == ',');
+    }
+    // Then only the quotes matter, so the rest goes from quote to quote: outside quotes one
+    // opens a field when it follows a delimiter or a line break.
+    while (i < size) {
+        const void* found = std::memchr(data + i, '"', size_t(size - i));
+        if (!found)
+            break;
+        const qsizetype at = static_cast<const char*>(found) - data;
+        if (inQuotes) {
+            if (at + 1 < size && data[at + 1] == '"') {
+                i = at + 2;
+                continue;
+            }
+            inQuotes = false;
+        } else {
+            const char before = at > i ? data[at - 1] : 0;
+            inQuotes = at > i ? before == shape.delimiter || before == '\n' || before == '\r' : fieldStart;
+        }
+        fieldStart = false;
+        i = at + 1;
     }
     shape.openQuote = inQuotes;
     return shape;

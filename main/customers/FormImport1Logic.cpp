@@ -4,6 +4,7 @@
 #include "ModuleGeneral.h"
 #include "ModuleSequencer.h"
 #include "Money.h"
+#include "RowBatch.h"
 #include "SchemaCatalogue.h"
 
 #include <QDate>
@@ -109,8 +110,10 @@ FormImport1Logic::Mapping_Check FormImport1Logic::Check_Field_Mapping(const QLis
 
 QString FormImport1Logic::Clean_Code(const QString& code)
 {
+    const QString trimmed = code.trimmed();
     QString out;
-    for (QChar ch : code.trimmed())
+    out.reserve(trimmed.size());
+    for (QChar ch : trimmed)
         if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
             || ch == QLatin1Char('-') || ch == QLatin1Char('_') || ch == QLatin1Char('.'))
             out += ch;
@@ -178,6 +181,7 @@ bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>&
         return false;
 
     QHash<QString, qsizetype> firstRow;
+    firstRow.reserve(records.size());
     for (qsizetype r = 0; r < records.size(); ++r)
         if (firstRow.contains(records[r][Field_Code]))
             mark(r, Row_Problem::Duplicate_Code);
@@ -230,25 +234,48 @@ QString FormImport1Logic::Import_Region(Database& db)
     return fixed.isValid() && !fixed.isNull() ? fixed.toString() : QStringLiteral(".001");
 }
 
+RowBatch FormImport1Logic::Customer_Rows()
+{
+    return RowBatch(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Region_Code, CST_Name, "
+                                   "CST_EMail_Address, CST_Tax_Office, CST_Tax_Number, CST_Invoice_Address, CST_Use_Invoice, "
+                                   "CST_Distinc_Address, CST_Path_Defination, CST_Total_Debit, CST_Carried_Debit, "
+                                   "CST_Total_Credit, CST_Carried_Credit, CST_Notes, CST_Last_Action_Date, CST_Record_Type, "
+                                   "CST_TV_Price_Rank, CST_Common_Sequence, CST_Table_Code, CST_Lat, CST_Lon, "
+                                   "CST_Default_Item, CST_Avg_Ordering_Trend, CST_Bad_Fields, CST_Discount_Ratio_1, "
+                                   "CST_Live_Status, CST_LoyalityId, CST_GL_Account, CST_Card_Type)"),
+                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 0, '', ?, ?, 0, 0, ?, 0, 0, ?, ?, 0)"));
+}
+
+void FormImport1Logic::Add_Customer(RowBatch& rows, Database& db, long key, const QString& region, const New_Customer& c)
+{
+    rows.add({qlonglong(key), c.code, region, c.name, c.email, c.taxOffice, c.taxNumber, c.invoiceAddress, c.address,
+              c.directions, c.debit, c.debit, c.credit, c.credit, c.notes, db.dialect().bindDate(QDate(1900, 1, 1)), c.lat,
+              c.lon, QString(32, QLatin1Char('0')), c.loyalty, c.account});
+}
+
+RowBatch FormImport1Logic::Number_Rows()
+{
+    return RowBatch(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number, CLI_Flag_IVR)"),
+                    QStringLiteral("(?, ?, ?, 0)"));
+}
+
+void FormImport1Logic::Add_Number(RowBatch& rows, long key, int sub, const QString& number)
+{
+    rows.add({qlonglong(key), sub, number.left(25)});
+}
+
 void FormImport1Logic::Insert_Customer(Database& db, long key, const QString& region, const New_Customer& c)
 {
-    db.execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Region_Code, CST_Name, CST_EMail_Address, "
-                              "CST_Tax_Office, CST_Tax_Number, CST_Invoice_Address, CST_Use_Invoice, CST_Distinc_Address, "
-                              "CST_Path_Defination, CST_Total_Debit, CST_Carried_Debit, CST_Total_Credit, CST_Carried_Credit, "
-                              "CST_Notes, CST_Last_Action_Date, CST_Record_Type, CST_TV_Price_Rank, CST_Common_Sequence, "
-                              "CST_Table_Code, CST_Lat, CST_Lon, CST_Default_Item, CST_Avg_Ordering_Trend, CST_Bad_Fields, "
-                              "CST_Discount_Ratio_1, CST_Live_Status, CST_LoyalityId, CST_GL_Account, CST_Card_Type) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 0, '', ?, ?, 0, 0, ?, 0, 0, ?, ?, 0)"),
-               {qlonglong(key), c.code, region, c.name, c.email, c.taxOffice, c.taxNumber, c.invoiceAddress, c.address,
-                c.directions, c.debit, c.debit, c.credit, c.credit, c.notes, db.dialect().bindDate(QDate(1900, 1, 1)), c.lat,
-                c.lon, QString(32, QLatin1Char('0')), c.loyalty, c.account});
+    RowBatch row = Customer_Rows();
+    Add_Customer(row, db, key, region, c);
+    row.write(db);
 }
 
 void FormImport1Logic::Insert_Number(Database& db, long key, int sub, const QString& number)
 {
-    db.execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number, CLI_Flag_IVR) "
-                              "VALUES (?, ?, ?, 0)"),
-               {qlonglong(key), sub, number.left(25)});
+    RowBatch row = Number_Rows();
+    Add_Number(row, key, sub, number);
+    row.write(db);
 }
 
 FormImport1Logic::Import_Result FormImport1Logic::Import_Records(const QList<QStringList>& records)
@@ -266,10 +293,31 @@ FormImport1Logic::Import_Result FormImport1Logic::Import_Records(const QList<QSt
                 return result;
             }
         const QString region = Import_Region(m_db);
+        if (records.isEmpty()) {
+            tx.commit();
+            return result;
+        }
 
-        for (const QStringList& record : records) {
-            const long key = ModuleSequencer::Get_Sequence(m_db, QStringLiteral("CST_Sequence"));
-            if (m_db.exists(QStringLiteral("SELECT 1 FROM CUSTOMERS WHERE CST_Sequence = ?"), {qlonglong(key)}))
+        // The keys in one block: record r gets first + r, and a record whose key some row
+        // already holds (stored past the counter) is left out, its key spent.
+        const long first = ModuleSequencer::Get_Sequence_Block(m_db, QStringLiteral("CST_Sequence"), long(records.size()));
+        const long last = first + long(records.size()) - 1;
+        QSet<long> held;
+        m_db.forEachRow(QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Sequence BETWEEN ? AND ?"),
+                        {qlonglong(first), qlonglong(last)}, [&](const QSqlQuery& q) { held.insert(long(q.value(0).toLongLong())); });
+
+        // Customers go out in chunks with their numbers after them, so that a number never
+        // waits for its customer and the values held stay bounded.
+        RowBatch customers = Customer_Rows();
+        RowBatch numbers = Number_Rows();
+        const auto flush = [&] {
+            customers.write(m_db, [this] { write(); });
+            numbers.write(m_db, [this] { write(); });
+        };
+        for (qsizetype r = 0; r < records.size(); ++r) {
+            const QStringList& record = records[r];
+            const long key = first + long(r);
+            if (held.contains(key))
                 continue;
             const auto [lat, lon] = Position(record[Field_Position]);
             const New_Customer c{record[Field_Code], record[Field_Name], record[Field_EMail], record[Field_Tax_Office],
@@ -277,18 +325,19 @@ FormImport1Logic::Import_Result FormImport1Logic::Import_Records(const QList<QSt
                                  record[Field_Directions], record[Field_Notes], record[Field_Loyalty], record[Field_Account],
                                  Money::fromString(record[Field_Debit]).toVariant(),
                                  Money::fromString(record[Field_Credit]).toVariant(), lat, lon};
-            write();
-            Insert_Customer(m_db, key, region, c);
+            Add_Customer(customers, m_db, key, region, c);
             ++result.customers;
             int sub = 0;
             for (int field = Field_Phone_1; field < Field_Phone_1 + kPhones; ++field) {
                 if (record[field].isEmpty())
                     continue;
-                write();
-                Insert_Number(m_db, key, sub++, record[field]);
+                Add_Number(numbers, key, sub++, record[field]);
                 ++result.numbers;
             }
+            if (customers.rows() >= RowBatch::kMaxRows)
+                flush();
         }
+        flush();
         tx.commit();
     } catch (const DbError& e) {
         result = {};

@@ -7,6 +7,7 @@
 #include <functional>
 
 class Database;
+class RowBatch;
 
 // Customers brought in from the first sheet of a workbook: the 22 import fields, the mapping
 // check, the row checks (codes cleaned and looked up, repeats, blank names, balances, texts
@@ -66,6 +67,13 @@ public:
     };
     // The region of imported customers: the fixed region with the lowest code, else ".001".
     static QString Import_Region(Database& db);
+    // The customer rows of an import, with the import defaults, and one customer added to them.
+    static RowBatch Customer_Rows();
+    static void Add_Customer(RowBatch& rows, Database& db, long key, const QString& region, const New_Customer& c);
+    // The number rows of an import, and number `sub` of a customer added to them, cut to the
+    // 25 characters of the column.
+    static RowBatch Number_Rows();
+    static void Add_Number(RowBatch& rows, long key, int sub, const QString& number);
     // Writes one customer row with the import defaults. Throws DbError.
     static void Insert_Customer(Database& db, long key, const QString& region, const New_Customer& c);
     // Writes number `sub` of a customer, cut to the 25 characters of the column. Throws DbError.

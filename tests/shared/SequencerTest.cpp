@@ -417,6 +417,83 @@ TEST_P(SequencerTest, KeysTakenInsideATransaction)
     }
 }
 
+// A block of keys is taken as one key is: the counter moves by the count in one step, a missing
+// counter is made first, and a block past the top of the key range is refused whole.
+TEST_P(SequencerTest, BlocksOfKeys)
+{
+    setCounter("ORDERS_H", "ORH_Sequence", 100);
+    EXPECT_EQ(Get_Sequence_Block(db(), QStringLiteral("ORH_Sequence"), 50), 101);
+    EXPECT_EQ(counter("ORH_Sequence").toLongLong(), 150);
+    EXPECT_EQ(Get_Sequence(db(), QStringLiteral("ORH_Sequence")), 151);
+    EXPECT_EQ(Get_Sequence_Block(db(), QStringLiteral("ORH_Sequence"), 1), 152);
+
+    db().execute(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence) VALUES (30, 1)"));
+    db().execute(QStringLiteral("DELETE FROM SEQUENCER WHERE SEQ_Seq_Field = 'VCH_Sequence'"));
+    EXPECT_EQ(Get_Sequence_Block(db(), QStringLiteral("VCH_Sequence"), 5), 31);
+    EXPECT_EQ(counter("VCH_Sequence").toLongLong(), 35);
+
+    const QString usedUp = QStringLiteral("Sequencer Hatası. Bu alan için anahtar aralığı tükendi : CAL_Sequence");
+    const QString noCounter = QStringLiteral("Sequencer Hatası. Bu alan için SEQ bilgisi mevcut değil : CAL_Sequence");
+    const struct {
+        long count;
+        const QString& refusal;
+    } refused[] = {{4, usedUp}, {2147483647L, usedUp}, {0, noCounter}, {-1, noCounter}};
+    for (const auto& c : refused) {
+        setCounter("CALLS", "CAL_Sequence", 2147483647 - 3);
+        try {
+            Get_Sequence_Block(db(), QStringLiteral("CAL_Sequence"), c.count);
+            ADD_FAILURE() << c.count;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), c.refusal) << c.count;
+        }
+        EXPECT_EQ(counter("CAL_Sequence").toLongLong(), 2147483647 - 3) << c.count;
+    }
+    EXPECT_EQ(Get_Sequence_Block(db(), QStringLiteral("CAL_Sequence"), 3), 2147483647 - 2);
+    EXPECT_EQ(counter("CAL_Sequence").toLongLong(), 2147483647);
+}
+
+// A block taken inside a transaction that rolls back goes back as one key does: on the server
+// only while the counter still stands at its last key and no row holds any of its keys; SQLite
+// takes it inside the transaction.
+TEST_P(SequencerTest, BlockTakenInsideATransaction)
+{
+    const bool server = !db().dialect().oneWriterAtATime();
+    std::unique_ptr<Database> other = Database::open(testDb().settings(), 20);
+    enum class Meanwhile { Nothing, OtherKey, MiddleStored, Committed };
+    const struct {
+        const char* name;
+        Meanwhile meanwhile;
+    } cases[] = {{"rolled back", Meanwhile::Nothing},
+                 {"rolled back after another key", Meanwhile::OtherKey},
+                 {"rolled back after a key of the block was stored", Meanwhile::MiddleStored},
+                 {"committed", Meanwhile::Committed}};
+    for (const auto& c : cases) {
+        if ((c.meanwhile == Meanwhile::OtherKey || c.meanwhile == Meanwhile::MiddleStored) && !server)
+            continue; // no second writer while the transaction is open
+        setCounter("ORDERS_H", "ORH_Sequence", 1000);
+        long first = 0;
+        {
+            TransactionScope tx(db());
+            first = Get_Sequence_Block(db(), QStringLiteral("ORH_Sequence"), 10);
+            EXPECT_EQ(first, 1001) << c.name;
+            EXPECT_EQ(other->scalar(QStringLiteral("SELECT SEQ_Sequence FROM SEQUENCER WHERE SEQ_Seq_Field = 'ORH_Sequence'"))
+                          .toLongLong(),
+                      server ? 1010 : 1000)
+                << c.name;
+            if (c.meanwhile == Meanwhile::OtherKey) {
+                EXPECT_EQ(Get_Sequence(*other, QStringLiteral("ORH_Sequence")), 1011) << c.name;
+            }
+            if (c.meanwhile == Meanwhile::MiddleStored)
+                other->execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence) VALUES (?)"), {qlonglong(first + 4)});
+            if (c.meanwhile == Meanwhile::Committed)
+                tx.commit();
+        }
+        const long expected = c.meanwhile == Meanwhile::Nothing ? 1000 : c.meanwhile == Meanwhile::OtherKey ? 1011 : 1010;
+        EXPECT_EQ(counter("ORH_Sequence").toLongLong(), expected) << c.name;
+        db().execute(QStringLiteral("DELETE FROM ORDERS_H"));
+    }
+}
+
 // Eight programs take keys from one counter at once while a ninth rebuilds the counters in a
 // loop: every key is handed out once, none is 0, and the counter ends at the last one.
 TEST_P(SequencerTest, EightProgramsShareOneCounter)

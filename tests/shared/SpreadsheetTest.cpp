@@ -346,6 +346,8 @@ TEST_F(SpreadsheetFiles, FirstSheetFromA1OfEveryKind)
 TEST_F(SpreadsheetFiles, HostileFilesGiveAReasonAndLeaveEverythingAsItWas)
 {
     ASSERT_TRUE(writeFile(file("open-quote.csv"), "Ad;Not\nAli;\"kapanmayan tırnak\nVeli;1\n"));
+    // A doubled quote inside quotes closes nothing.
+    ASSERT_TRUE(writeFile(file("open-doubled.csv"), "Ad;Not\nAli;\"iki \"\" tırnak\n"));
     const struct {
         const char* name;
         Failure failure;
@@ -353,7 +355,8 @@ TEST_F(SpreadsheetFiles, HostileFilesGiveAReasonAndLeaveEverythingAsItWas)
         {"bomb.xlsx", Failure::TooLarge},       {"rows.xlsx", Failure::TooLarge},
         {"rows.xls", Failure::TooLarge},        {"rows.csv", Failure::TooLarge},
         {"strings.xlsx", Failure::TooLarge},    {"cut.xls", Failure::Damaged},
-        {"open-quote.csv", Failure::Damaged},   {"text.xlsx", Failure::NotASpreadsheet},
+        {"open-quote.csv", Failure::Damaged},   {"open-doubled.csv", Failure::Damaged},
+        {"text.xlsx", Failure::NotASpreadsheet},
         {"missing.xls", Failure::Missing},
     };
     const QStringList before = folderListing(s_dir->path());
@@ -485,6 +488,9 @@ TEST(Spreadsheet, CsvFieldsAndLines)
         {"a last line without its line break", "a;b\nc", {{"a", "b"}, {"c", ""}}},
         {"empty fields at a line's end do not widen it", "a;;\n;b\n", {{"a", ""}, {"", "b"}}},
         {"Windows-1254 letters", "\xDE\xFE\xDD\xFD\xD0\xF0;\x80\n", {{"ŞşİıĞğ", "€"}}},
+        {"a quote right after the chosen semicolon opens a field", "a;\"b;c\"\n", {{"a", "b;c"}}},
+        {"quotes on later lines: inside a field, opening one, doubled, over a line break",
+         "a;b\nx\"y;\"p;\"\"q\"\"\"\n\"r\ns\";t\n", {{"a", "b"}, {"x\"y", "p;\"q\""}, {"r\ns", "t"}}},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(writeFile(path, c.csv));

@@ -1,5 +1,6 @@
 #include "CustomerCardFixture.h"
 #include "FormImport1Logic.h"
+#include "ModuleSequencer.h"
 #include "Money.h"
 
 #include <QSet>
@@ -27,6 +28,10 @@ class FormImport1Test : public CustomerCardFixture
 protected:
     int customers() { return count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")); }
     int numbers() { return count(QStringLiteral("SELECT COUNT(*) FROM CLIDATA")); }
+    qlonglong counter()
+    {
+        return value(QStringLiteral("SELECT SEQ_Sequence FROM SEQUENCER WHERE SEQ_Seq_Field = 'CST_Sequence'")).toLongLong();
+    }
 
     // Records of a sheet, checked; the check must pass.
     QList<QStringList> checked(Imp& logic, const QList<QStringList>& sheet, const QList<int>& mapping)
@@ -250,7 +255,9 @@ TEST_P(FormImport1Test, AFailureAtAnyWriteLeavesTheDatabaseAsBefore)
     }
     const int customersBefore = customers();
     const int numbersBefore = numbers();
-    ASSERT_EQ(writes, 5);
+    const qlonglong counterBefore = counter();
+    // One statement of customers, the three numbers as two and one.
+    ASSERT_EQ(writes, 3);
     for (int failAt = 1; failAt <= writes; ++failAt) {
         int statement = 0;
         Imp logic(db(), [&] {
@@ -262,6 +269,56 @@ TEST_P(FormImport1Test, AFailureAtAnyWriteLeavesTheDatabaseAsBefore)
         EXPECT_EQ(result.detail, QStringLiteral("kesildi"));
         EXPECT_EQ(customers(), customersBefore) << failAt;
         EXPECT_EQ(numbers(), numbersBefore) << failAt;
+        // The keys taken are given back as well.
+        EXPECT_EQ(counter(), counterBefore) << failAt;
+    }
+}
+
+// More customers than one statement holds, with the keys of two of them already held by rows
+// stored past the counter: those two are left out, their keys spent, and every other customer
+// keeps its own row's place and numbers.
+TEST_P(FormImport1Test, ALongImportWritesTheSameRowsAsOneByOne)
+{
+    const int rows = 600;
+    Imp logic(db());
+    const QList<int> mapping = standardMapping();
+    QList<QStringList> sheet;
+    for (int r = 0; r < rows; ++r)
+        sheet.push_back({QStringLiteral("L%1").arg(r), QStringLiteral("Ad %1").arg(r),
+                         r % 3 == 0 ? QString() : QStringLiteral("0532%1").arg(r, 7, 10, QLatin1Char('0')),
+                         QStringLiteral("0212%1").arg(r, 7, 10, QLatin1Char('0')), QString(), QString(), QString()});
+    const QList<QStringList> records = checked(logic, sheet, mapping);
+    const qlonglong first = ModuleSequencer::Get_Sequence(db(), QStringLiteral("CST_Sequence")) + 1;
+    db().execute(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = ? WHERE SEQ_Seq_Field = 'CST_Sequence'"), {first - 1});
+    const int heldRows[] = {0, 300};
+    for (int r : heldRows)
+        storeCustomer(long(first + r), QStringLiteral("Önceden"));
+    const int customersBefore = customers();
+
+    const Imp::Import_Result result = logic.Import_Records(records);
+    ASSERT_EQ(result.failure, Imp::Import_Failure::None) << result.detail.toStdString();
+    EXPECT_EQ(result.customers, rows - 2);
+    int expectedNumbers = 0;
+    for (int r = 0; r < rows; ++r)
+        if (r != heldRows[0] && r != heldRows[1])
+            expectedNumbers += r % 3 == 0 ? 1 : 2;
+    EXPECT_EQ(result.numbers, expectedNumbers);
+    EXPECT_EQ(customers(), customersBefore + rows - 2);
+    EXPECT_EQ(counter(), first + rows - 1);
+    for (int r = 0; r < rows; ++r) {
+        const QString code = QStringLiteral("L%1").arg(r);
+        const bool held = r == heldRows[0] || r == heldRows[1];
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Subscriber_Code = ? AND CST_Sequence = ?"),
+                        {code, first + r}),
+                  held ? 0 : 1)
+            << r;
+        if (held)
+            continue;
+        QStringList expected;
+        if (r % 3 != 0)
+            expected << QStringLiteral("0:0532%1").arg(r, 7, 10, QLatin1Char('0'));
+        expected << QStringLiteral("%1:0212%2").arg(expected.size()).arg(r, 7, 10, QLatin1Char('0'));
+        EXPECT_EQ(storedNumbers(code), expected) << r;
     }
 }
 
