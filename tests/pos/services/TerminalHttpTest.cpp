@@ -2,6 +2,21 @@
 #include "TerminalHttpServer.h"
 #include "TerminalServerLog.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORDOLIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORDOLIN_ASAN 1
+#endif
+#endif
+#ifndef ORDOLIN_ASAN
+#define ORDOLIN_ASAN 0
+#endif
+#if ORDOLIN_ASAN
+// The sanitizer's runtime gives the heap in use (its header does not come with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -457,8 +472,13 @@ TEST_F(ServerTest, SlowClientsAndLoadLeaveAPlainTerminalServed)
         EXPECT_EQ(wrong, 0) << a.name << " of " << polls;
     }
 
-    // The process's resident memory in KiB.
+    // The process's live memory in KiB: under the address sanitizer its count of the heap in
+    // use (freed blocks wait in its quarantine and keep the resident size up), else the
+    // resident size.
     const auto residentKiB = [] {
+#if ORDOLIN_ASAN
+        return qint64(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
         QFile status(QStringLiteral("/proc/self/status"));
         if (!status.open(QIODevice::ReadOnly))
             return qint64(-1);
@@ -466,13 +486,14 @@ TEST_F(ServerTest, SlowClientsAndLoadLeaveAPlainTerminalServed)
             if (line.startsWith("VmRSS:"))
                 return line.mid(6).trimmed().split(' ').value(0).toLongLong();
         return qint64(-1);
+#endif
     };
     int polls = 0;
     int wrong = 0;
-    // A first round of as many requests settles the allocator's pools and the process's own
-    // buffers; the second must not leave the process much larger (20 KB a reply: a leak of a
-    // tenth of that would be 20 MB).
-    runWhilePolled(bench, {QStringLiteral("-n"), QStringLiteral("10000"), QStringLiteral("-c"), QStringLiteral("20"),
+    // A first round settles the allocator's pools and the process's own buffers; a second of
+    // ten times as many requests must not leave the process much larger (20 KB a reply: a leak
+    // of a tenth of that would be 20 MB).
+    runWhilePolled(bench, {QStringLiteral("-n"), QStringLiteral("1000"), QStringLiteral("-c"), QStringLiteral("20"),
                            base + QStringLiteral("/TVT")},
                    &polls, &wrong);
     const qint64 before = residentKiB();
