@@ -452,7 +452,7 @@ bool OrderEditLogic::No_Table_Holds_Order(long order)
                              {qlonglong(order)});
 }
 
-void OrderEditLogic::Store_Header(long order, long customer, int status, const QDateTime& now)
+OrderEditLogic::Stored_Links OrderEditLogic::Store_Header(long order, long customer, int status, const QDateTime& now)
 {
     Database& db = *m_env.Db;
     const SqlDialect& d = db.dialect();
@@ -520,9 +520,17 @@ void OrderEditLogic::Store_Header(long order, long customer, int status, const Q
         sql += QStringLiteral(", ORH_Target_Date = ?");
         binds << d.bindDate(h.Target_Date);
     }
-    sql += QStringLiteral(" WHERE ORH_Sequence = ?");
+    // The voucher and fiche numbers are not changed here: the stored ones come back.
+    sql += QStringLiteral(" WHERE ORH_Sequence = ? RETURNING ORH_Voucher_Sequence, ORH_Stock_Fiche");
     binds << qlonglong(order);
-    Execute(sql, binds);
+    Stored_Links links;
+    Hook();
+    db.forEachRow(sql, binds, [&](const QSqlQuery& q) {
+        links.Voucher = long(q.value(0).toLongLong());
+        links.Fiche = long(q.value(1).toLongLong());
+        links.Known = !q.value(0).isNull() && !q.value(1).isNull();
+    });
+    return links;
 }
 
 OrderEditLogic::Result OrderEditLogic::Save_Order()
@@ -611,7 +619,7 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         // The journal rows of the save and of its postings would begin and end inside this
         // transaction: only the clearing of older ones, at the end, is written.
         Lines.Save_OrderDetails(order, Pieces_Value(Header.Pieces_Text, m_env.Scan_Pieces), !isNew);
-        Store_Header(order, customer, status, now);
+        const Stored_Links stored = Store_Header(order, customer, status, now);
         Execute(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
         if (Header.Collected) {
             RowBatch payments(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment)"),
@@ -623,12 +631,18 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
             }
             payments.write(db, [this] { Hook(); });
         }
-        Hook();
-        const long voucher = ModuleAccounting::Post_Order_Vouchers(db, m_books, order, status);
+        // Without a stored voucher an order not delivered has none to post or remove: the
+        // postings would only read the header.
+        long voucher = 0;
+        if (stored.Voucher != 0 || status == ModuleAccounting::kDelivered) {
+            Hook();
+            voucher = ModuleAccounting::Post_Order_Vouchers(db, m_books, order, status);
+        }
         Hook();
         const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, m_books, order, status, voucher);
-        Execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
-                {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
+        if (!stored.Known || voucher != stored.Voucher || fiche != stored.Fiche)
+            Execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
+                    {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
         // The customer's record goes to the web ordering service again.
         Execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Live_Status = 0 WHERE CST_Sequence = ?"), {qlonglong(customer)});
         m_tx.Hold(ModuleAccounting::kCustomerChanged, customer, 0, 0);
