@@ -205,22 +205,28 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
         int depositType;
         long mirror;
     };
+    // The header and its lines in one read: a header without lines comes as one row whose line
+    // columns are NULL, and lines whose item no longer exists are left out.
     std::vector<Row> rows;
-    db.forEachRow(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, "
-                                 "ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, ORD_Total_Price, "
-                                 "ORD_Unique_Identifier, ITM_Deposit_Type, ITM_Deposit_Mirror "
-                                 "FROM ORDERS_D, ITEMS WHERE ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence "
-                                 "AND ORDERS_D.ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+    QVariantList stored;
+    db.forEachRow(QStringLiteral("SELECT ORH_Porter_Employee, ORH_Stock_Fiche, ORH_Customer, ORH_Action_Date, "
+                                 "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORD_Item_Sequence, ORD_Item_Code, "
+                                 "ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
+                                 "ORD_Total_Price, ORD_Unique_Identifier, ITM_Deposit_Type, ITM_Deposit_Mirror, "
+                                 "ITM_Sequence FROM (ORDERS_H LEFT JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = "
+                                 "ORDERS_H.ORH_Sequence) LEFT JOIN ITEMS ON ITEMS.ITM_Sequence = "
+                                 "ORDERS_D.ORD_Item_Sequence WHERE ORDERS_H.ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"),
                   {qlonglong(order)}, [&](const QSqlQuery& q) {
-                      rows.push_back({long(q.value(0).toLongLong()), q.value(1), q.value(3), q.value(4), q.value(5),
-                                      q.value(6), q.value(7), q.value(8), q.value(9), q.value(2).toDouble(),
-                                      q.value(10).toInt(), long(q.value(11).toLongLong())});
+                      if (stored.isEmpty()) {
+                          for (int i = 0; i < 7; ++i)
+                              stored << q.value(i);
+                      }
+                      if (q.value(19).isNull())
+                          return;
+                      rows.push_back({long(q.value(7).toLongLong()), q.value(8), q.value(10), q.value(11), q.value(12),
+                                      q.value(13), q.value(14), q.value(15), q.value(16), q.value(9).toDouble(),
+                                      q.value(17).toInt(), long(q.value(18).toLongLong())});
                   });
-    const QVariantList stored = firstRow(db,
-                                         QStringLiteral("SELECT ORH_Porter_Employee, ORH_Stock_Fiche, ORH_Customer, "
-                                                        "ORH_Action_Date, ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total "
-                                                        "FROM ORDERS_H WHERE ORH_Sequence = ?"),
-                                         {qlonglong(order)}, 7);
     if (stored.isEmpty())
         return 0;
     const long courier = long(stored[0].toLongLong());
