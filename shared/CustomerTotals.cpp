@@ -27,13 +27,14 @@ const QString kTrendOrders = QStringLiteral(" FROM ORDERS_H WHERE ORH_Customer =
 Ordering_Trend Get_Ordering_Trend(Database& db, long customer)
 {
     Ordering_Trend trend;
-    QSqlQuery q = db.query(QStringLiteral("SELECT ") + kLastDateColumn + QStringLiteral(", ") + intervalColumn(db.dialect())
-                               + kTrendOrders.arg(QLatin1Char('?')),
-                           {qlonglong(customer)});
-    if (q.next() && !q.value(0).isNull()) {
-        trend.Last_Date = db.dialect().readDateTime(q.value(0)).date();
-        trend.Interval = q.value(1).toDouble();
-    }
+    db.forEachRow(QStringLiteral("SELECT ") + kLastDateColumn + QStringLiteral(", ") + intervalColumn(db.dialect())
+                      + kTrendOrders.arg(QLatin1Char('?')),
+                  {qlonglong(customer)}, [&](const QSqlQuery& q) {
+                      if (!q.value(0).isNull()) {
+                          trend.Last_Date = db.dialect().readDateTime(q.value(0)).date();
+                          trend.Interval = q.value(1).toDouble();
+                      }
+                  });
     return trend;
 }
 
@@ -46,32 +47,29 @@ bool Update_Customer_Totals(Database& db, long customer, const std::function<voi
     // A savepoint of the caller's transaction: a failed statement takes back only this
     // routine's work, and a caller that logs the failure can still commit its save.
     TransactionScope tx(db);
+    // The reads are kept statements: on the server one round trip each instead of three.
     Money carriedDebit, carriedCredit;
-    {
-        // The customer row is locked before the journal is summed: a second workstation
-        // posting for the same customer sums only after this save committed, and so sees
-        // its lines. (Summing first, it would store a sum without them.)
-        step();
-        QSqlQuery q = db.query(QStringLiteral("SELECT CST_Carried_Debit, CST_Carried_Credit FROM CUSTOMERS "
-                                              "WHERE CST_Sequence = ?")
-                                   + db.dialect().rowLockClause(),
-                               {qlonglong(customer)});
-        if (!q.next())
-            return false;
-        carriedDebit = Money::fromVariant(q.value(0));
-        carriedCredit = Money::fromVariant(q.value(1));
-    }
+    // The customer row is locked before the journal is summed: a second workstation posting
+    // for the same customer sums only after this save committed, and so sees its lines.
+    // (Summing first, it would store a sum without them.)
+    step();
+    const int found = db.forEachRow(QStringLiteral("SELECT CST_Carried_Debit, CST_Carried_Credit FROM CUSTOMERS "
+                                                   "WHERE CST_Sequence = ?")
+                                        + db.dialect().rowLockClause(),
+                                    {qlonglong(customer)}, [&](const QSqlQuery& q) {
+                                        carriedDebit = Money::fromVariant(q.value(0));
+                                        carriedCredit = Money::fromVariant(q.value(1));
+                                    });
+    if (found == 0)
+        return false;
     Money debit, credit;
-    {
-        step();
-        QSqlQuery q = db.query(QStringLiteral("SELECT SUM(VCH_Debit), SUM(VCH_Credit) FROM VOUCHERS "
-                                              "WHERE VCH_Relevant_Type = 'CUSTOMER' AND VCH_Relevant_ID = ?"),
-                               {qlonglong(customer)});
-        if (q.next()) {
-            debit = Money::fromVariant(q.value(0));
-            credit = Money::fromVariant(q.value(1));
-        }
-    }
+    step();
+    db.forEachRow(QStringLiteral("SELECT SUM(VCH_Debit), SUM(VCH_Credit) FROM VOUCHERS "
+                                 "WHERE VCH_Relevant_Type = 'CUSTOMER' AND VCH_Relevant_ID = ?"),
+                  {qlonglong(customer)}, [&](const QSqlQuery& q) {
+                      debit = Money::fromVariant(q.value(0));
+                      credit = Money::fromVariant(q.value(1));
+                  });
     step();
     const Ordering_Trend trend = Get_Ordering_Trend(db, customer);
     step();

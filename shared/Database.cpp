@@ -505,8 +505,13 @@ Database& Database::keyConnection()
 {
     if (!inTransaction() || m_dialect->oneWriterAtATime() || m_keysHere)
         return *this;
-    if (!m_keys)
+    if (!m_keys) {
         m_keys = open(m_settings, m_commandTimeout);
+        // A key's commit need not wait for the disk: the save that stores the key flushes the
+        // log up to its own commit, which comes after this one; a key lost in a crash before
+        // that was stored nowhere.
+        m_keys->execute(QStringLiteral("SET synchronous_commit = off"));
+    }
     return *m_keys;
 }
 

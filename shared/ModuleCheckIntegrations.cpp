@@ -26,6 +26,17 @@ void End_Operation(Database& db, int operation, long operand)
                {operation, qlonglong(operand)});
 }
 
+void End_Operations(Database& db, std::initializer_list<int> operations, long operand)
+{
+    QString marks;
+    QVariantList binds{qlonglong(operand)};
+    for (int operation : operations) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        binds << operation;
+    }
+    db.execute(QStringLiteral("DELETE FROM TRNSCONTROL WHERE TRC_Operand = ? AND TRC_Operation IN (%1)").arg(marks), binds);
+}
+
 namespace {
 
 void report(const std::function<void(const QString&)>& log, const QString& text)

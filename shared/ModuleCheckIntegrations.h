@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class Database;
@@ -34,6 +35,9 @@ enum Operation : int {
 void Begin_Operation(Database& db, int operation, long operand, const QDateTime& now = QDateTime::currentDateTime());
 // Deletes every journal row of the pair, handled or not.
 void End_Operation(Database& db, int operation, long operand);
+// Operations begun and ended inside one transaction leave no journal row to anyone: their net
+// effect is only End_Operation's, for each of `operations`, done here in one statement.
+void End_Operations(Database& db, std::initializer_list<int> operations, long operand);
 
 // The routines of the books that the recovery pass calls. They run inside the transaction
 // of the pair they repair.

@@ -26,6 +26,20 @@ void deleteVoucher(Database& db, long voucher)
     db.execute(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(voucher)});
 }
 
+// The first `columns` values of the first row of a read, empty when it has none. A kept
+// statement: the reads of a save cost one round trip each on the server.
+QVariantList firstRow(Database& db, const QString& sql, const QVariantList& binds, int columns)
+{
+    QVariantList out;
+    db.forEachRow(sql, binds, [&](const QSqlQuery& q) {
+        if (!out.isEmpty())
+            return;
+        for (int i = 0; i < columns; ++i)
+            out << q.value(i);
+    });
+    return out;
+}
+
 QString nameOf(const auto& names, int index)
 {
     return index >= 0 && index < int(names.size()) ? names[size_t(index)] : QString();
@@ -37,21 +51,22 @@ QString nameOf(const auto& names, int index)
 
 long Post_Order_Vouchers(Database& db, const Environment& env, long order, int status, Money collected)
 {
-    QSqlQuery h = db.query(QStringLiteral("SELECT ORH_Customer, ORH_Action_Date, ORH_Order_VAT, ORH_Grand_Total, "
-                                          "ORH_Toll_Collected, ORH_Total_Collected, ORH_Porter_Employee, "
-                                          "ORH_Voucher_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?"),
-                           {qlonglong(order)});
-    if (!h.next())
+    const QVariantList header = firstRow(db,
+                                         QStringLiteral("SELECT ORH_Customer, ORH_Action_Date, ORH_Order_VAT, "
+                                                        "ORH_Grand_Total, ORH_Toll_Collected, ORH_Total_Collected, "
+                                                        "ORH_Porter_Employee, ORH_Voucher_Sequence FROM ORDERS_H "
+                                                        "WHERE ORH_Sequence = ?"),
+                                         {qlonglong(order)}, 8);
+    if (header.isEmpty())
         return 0;
-    const long customer = long(h.value(0).toLongLong());
-    const QVariant day = JournalVoucher::Same_Date(db, h.value(1));
-    const Money vat = Money::fromVariant(h.value(2));
-    const Money grand = Money::fromVariant(h.value(3));
-    bool isCollected = SqlDialect::readBool(h.value(4));
-    Money collectedAmount = Money::fromVariant(h.value(5));
-    const long courier = long(h.value(6).toLongLong());
-    const long old = long(h.value(7).toLongLong());
-    h.finish();
+    const long customer = long(header[0].toLongLong());
+    const QVariant day = JournalVoucher::Same_Date(db, header[1]);
+    const Money vat = Money::fromVariant(header[2]);
+    const Money grand = Money::fromVariant(header[3]);
+    bool isCollected = SqlDialect::readBool(header[4]);
+    Money collectedAmount = Money::fromVariant(header[5]);
+    const long courier = long(header[6].toLongLong());
+    const long old = long(header[7].toLongLong());
     if (collected != Money::fromInt(-1)) {
         isCollected = collected > Money();
         collectedAmount = collected;
@@ -76,29 +91,33 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
             {QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"), QStringLiteral("VAT_TO_PAY"),
              QStringLiteral("TAX_ACCOUNT"), 1},
         };
-        QSqlQuery d = db.query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT FROM ORDERS_D "
-                                              "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
-                               {qlonglong(order)});
-        while (d.next())
-            lines.push_back({QStringLiteral("600"), {}, Money::fromVariant(d.value(1)) - Money::fromVariant(d.value(2)),
-                             delivery, QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"), long(d.value(0).toLongLong())});
-        d.finish();
+        db.forEachRow(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT FROM ORDERS_D "
+                                     "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                      {qlonglong(order)}, [&](const QSqlQuery& d) {
+                          lines.push_back({QStringLiteral("600"), {},
+                                           Money::fromVariant(d.value(1)) - Money::fromVariant(d.value(2)), delivery,
+                                           QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
+                                           long(d.value(0).toLongLong())});
+                      });
         if (isCollected) {
             lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
                              kCustomer, customer, 1});
             // Rows of 0 or less take no line and no number; courier 0 is the central cash box.
-            QSqlQuery p = db.query(QStringLiteral("SELECT OPY_PayType, OPY_Payment FROM OPAYMENTS WHERE OPY_Order_Sequence = ? "
-                                                  "ORDER BY OPY_PayType"),
-                                   {qlonglong(order)});
-            while (p.next()) {
-                const Money paid = Money::fromVariant(p.value(1));
-                if (paid <= Money())
-                    continue;
-                const int payType = p.value(0).toInt();
-                lines.push_back({QStringLiteral("100"), paid, {},
-                                 QStringLiteral("%1 (%2/%3)").arg(collection).arg(order).arg(nameOf(env.Pay_Type_Names, payType)),
-                                 QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1, payType});
-            }
+            db.forEachRow(QStringLiteral("SELECT OPY_PayType, OPY_Payment FROM OPAYMENTS WHERE OPY_Order_Sequence = ? "
+                                         "ORDER BY OPY_PayType"),
+                          {qlonglong(order)}, [&](const QSqlQuery& p) {
+                              const Money paid = Money::fromVariant(p.value(1));
+                              if (paid <= Money())
+                                  return;
+                              const int payType = p.value(0).toInt();
+                              lines.push_back({QStringLiteral("100"), paid, {},
+                                               QStringLiteral("%1 (%2/%3)")
+                                                   .arg(collection)
+                                                   .arg(order)
+                                                   .arg(nameOf(env.Pay_Type_Names, payType)),
+                                               QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1,
+                                               payType});
+                          });
         }
         JournalVoucher::Write(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
     }
@@ -186,30 +205,34 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
         int depositType;
         long mirror;
     };
+    // The header and its lines in one read: a header without lines comes as one row whose line
+    // columns are NULL, and lines whose item no longer exists are left out.
     std::vector<Row> rows;
-    {
-        QSqlQuery q = db.query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, "
-                                              "ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, ORD_Total_Price, "
-                                              "ORD_Unique_Identifier, ITM_Deposit_Type, ITM_Deposit_Mirror "
-                                              "FROM ORDERS_D, ITEMS WHERE ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence "
-                                              "AND ORDERS_D.ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
-                               {qlonglong(order)});
-        while (q.next())
-            rows.push_back({long(q.value(0).toLongLong()), q.value(1), q.value(3), q.value(4), q.value(5), q.value(6),
-                            q.value(7), q.value(8), q.value(9), q.value(2).toDouble(), q.value(10).toInt(),
-                            long(q.value(11).toLongLong())});
-    }
-    QSqlQuery h = db.query(QStringLiteral("SELECT ORH_Porter_Employee, ORH_Stock_Fiche, ORH_Customer, ORH_Action_Date, "
-                                          "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total FROM ORDERS_H "
-                                          "WHERE ORH_Sequence = ?"),
-                           {qlonglong(order)});
-    if (!h.next())
+    QVariantList stored;
+    db.forEachRow(QStringLiteral("SELECT ORH_Porter_Employee, ORH_Stock_Fiche, ORH_Customer, ORH_Action_Date, "
+                                 "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORD_Item_Sequence, ORD_Item_Code, "
+                                 "ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
+                                 "ORD_Total_Price, ORD_Unique_Identifier, ITM_Deposit_Type, ITM_Deposit_Mirror, "
+                                 "ITM_Sequence FROM (ORDERS_H LEFT JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = "
+                                 "ORDERS_H.ORH_Sequence) LEFT JOIN ITEMS ON ITEMS.ITM_Sequence = "
+                                 "ORDERS_D.ORD_Item_Sequence WHERE ORDERS_H.ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                  {qlonglong(order)}, [&](const QSqlQuery& q) {
+                      if (stored.isEmpty()) {
+                          for (int i = 0; i < 7; ++i)
+                              stored << q.value(i);
+                      }
+                      if (q.value(19).isNull())
+                          return;
+                      rows.push_back({long(q.value(7).toLongLong()), q.value(8), q.value(10), q.value(11), q.value(12),
+                                      q.value(13), q.value(14), q.value(15), q.value(16), q.value(9).toDouble(),
+                                      q.value(17).toInt(), long(q.value(18).toLongLong())});
+                  });
+    if (stored.isEmpty())
         return 0;
-    const long courier = long(h.value(0).toLongLong());
-    const long old = long(h.value(1).toLongLong());
-    const QVariantList header = {qlonglong(h.value(2).toLongLong()), JournalVoucher::Same_Date(db, h.value(3)), h.value(4), h.value(5),
-                                 h.value(6)};
-    h.finish();
+    const long courier = long(stored[0].toLongLong());
+    const long old = long(stored[1].toLongLong());
+    const QVariantList header = {qlonglong(stored[2].toLongLong()), JournalVoucher::Same_Date(db, stored[3]), stored[4],
+                                 stored[5], stored[6]};
 
     // An order left without lines keeps no fiche that would still count in stock.
     if (old > 0 && (rows.empty() || status != kDelivered)) {

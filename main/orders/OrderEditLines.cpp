@@ -324,7 +324,8 @@ void OrderEditLines::Change_Table_Prices()
 std::vector<OrderEditLines::Stored_Row> OrderEditLines::Read_Stored(long order)
 {
     std::vector<Stored_Row> out;
-    QSqlQuery q = m_db->query(
+    // A kept statement: the save reads it under the lock, on the server in one round trip.
+    m_db->forEachRow(
         QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, "
                        "ORD_Unit_Price, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Price_In_Parameter, "
                        "ORD_Total_VAT, ORD_Total_Discount, ORD_Unique_Identifier, ITM_Unit, OPR_Property_Index, "
@@ -333,63 +334,65 @@ std::vector<OrderEditLines::Stored_Row> OrderEditLines::Read_Stored(long order)
                        "LEFT JOIN OPROPERTIES ON ORDERS_D.ORD_Sequence = OPROPERTIES.OPR_Order_Sequence "
                        "AND ORDERS_D.ORD_Sub_Sequence = OPROPERTIES.OPR_OrdLine_Sequence) "
                        "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence, OPR_Property_Index"),
-        {qlonglong(order)});
+        {qlonglong(order)}, [&](const QSqlQuery& q) { Add_Stored(out, q); });
+    return out;
+}
+
+void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q)
+{
     const auto choose = [](Stored_Row& s, int k) {
         if (k < 1 || k > kMaskLength)
             return;
         s.Line.Option_Mask[k - 1] = QLatin1Char('1');
         s.Row.Options = s.Line.Option_Mask;
     };
-    while (q.next()) {
-        const int sub = q.value(0).toInt();
-        const int k = q.value(15).toInt();
-        if (!out.empty() && out.back().Sub == sub) {
-            choose(out.back(), k);
-            continue;
-        }
-        Stored_Row s;
-        s.Sub = sub;
-        Order_Line& l = s.Line;
-        const long stored = long(q.value(1).toLongLong());
-        l.Item_Code = q.value(2).toString();
-        if (stored == -1) {
-            l.Item = -1;
-        } else if (!q.value(16).isNull()) {
-            l.Item = long(q.value(16).toLongLong());
-            l.Item_Code = q.value(17).toString();
-            l.Description = q.value(18).toString();
-        } else {
-            l.Item = 0; // the item no longer exists
-        }
-        l.Quantities = {q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toFloat()};
-        l.Unit_Price = Money::fromVariant(q.value(6));
-        l.Total = Money::fromVariant(q.value(7));
-        l.VAT_Ratio = q.value(8).toFloat();
-        l.VAT_Included = SqlDialect::readBool(q.value(9));
-        l.Base_Price = Money::fromVariant(q.value(10));
-        l.VAT = Money::fromVariant(q.value(11));
-        l.Discount = Money::fromVariant(q.value(12));
-        l.Identifier = q.value(13).toInt();
-        l.Unit = q.value(14).toInt();
-        l.Option_Mask = QString(kMaskLength, QLatin1Char('0'));
-
-        Line_Row& r = s.Row;
-        r.Item = stored;
-        r.Item_Code = q.value(2).toString();
-        r.Unit_Price = l.Unit_Price;
-        r.Base_Price = l.Base_Price;
-        r.Total = l.Total;
-        r.Discount = l.Discount;
-        r.VAT = l.VAT;
-        r.VAT_Ratio = l.VAT_Ratio;
-        r.VAT_Included = l.VAT_Included;
-        r.Discount_Ratio = q.value(19).toFloat();
-        r.Quantities = {l.Quantities[0], l.Quantities[1], l.Quantities[2], q.value(20).toFloat()};
-        r.Identifier = l.Identifier;
-        choose(s, k);
-        out.push_back(std::move(s));
+    const int sub = q.value(0).toInt();
+    const int k = q.value(15).toInt();
+    if (!out.empty() && out.back().Sub == sub) {
+        choose(out.back(), k);
+        return;
     }
-    return out;
+    Stored_Row s;
+    s.Sub = sub;
+    Order_Line& l = s.Line;
+    const long stored = long(q.value(1).toLongLong());
+    l.Item_Code = q.value(2).toString();
+    if (stored == -1) {
+        l.Item = -1;
+    } else if (!q.value(16).isNull()) {
+        l.Item = long(q.value(16).toLongLong());
+        l.Item_Code = q.value(17).toString();
+        l.Description = q.value(18).toString();
+    } else {
+        l.Item = 0; // the item no longer exists
+    }
+    l.Quantities = {q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toFloat()};
+    l.Unit_Price = Money::fromVariant(q.value(6));
+    l.Total = Money::fromVariant(q.value(7));
+    l.VAT_Ratio = q.value(8).toFloat();
+    l.VAT_Included = SqlDialect::readBool(q.value(9));
+    l.Base_Price = Money::fromVariant(q.value(10));
+    l.VAT = Money::fromVariant(q.value(11));
+    l.Discount = Money::fromVariant(q.value(12));
+    l.Identifier = q.value(13).toInt();
+    l.Unit = q.value(14).toInt();
+    l.Option_Mask = QString(kMaskLength, QLatin1Char('0'));
+
+    Line_Row& r = s.Row;
+    r.Item = stored;
+    r.Item_Code = q.value(2).toString();
+    r.Unit_Price = l.Unit_Price;
+    r.Base_Price = l.Base_Price;
+    r.Total = l.Total;
+    r.Discount = l.Discount;
+    r.VAT = l.VAT;
+    r.VAT_Ratio = l.VAT_Ratio;
+    r.VAT_Included = l.VAT_Included;
+    r.Discount_Ratio = q.value(19).toFloat();
+    r.Quantities = {l.Quantities[0], l.Quantities[1], l.Quantities[2], q.value(20).toFloat()};
+    r.Identifier = l.Identifier;
+    choose(s, k);
+    out.push_back(std::move(s));
 }
 
 OrderEditLines::Line_Row OrderEditLines::Row_Of(const Order_Line& l, int pieces) const
@@ -458,6 +461,7 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
 {
     m_written.clear();
     m_reread = false;
+    m_amounts.reset();
     if (m_settings.Console_Mode || !m_db)
         return;
     Database& db = *m_db;
@@ -477,6 +481,8 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
     };
     std::vector<Entry> plan;
     std::vector<int> drop; // stored rows deleted, or replaced by a line of this window
+    std::unordered_map<int, const Line_Row*> keptRows; // by their stored number
+    std::vector<Stored_Row> stored;
     const QVariant key = qlonglong(order);
     if (!merge) {
         before();
@@ -487,7 +493,9 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
             plan.push_back({false, 0, i});
     } else {
         before();
-        const std::vector<Stored_Row> stored = Read_Stored(order);
+        stored = Read_Stored(order);
+        for (const Stored_Row& r : stored)
+            keptRows[r.Sub] = &r.Row;
         std::vector<const Line_Row*> loadedRows, storedRows;
         for (const Line_Row& r : m_loaded)
             loadedRows.push_back(&r);
@@ -568,6 +576,13 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
     for (size_t i = 0; i < plan.size(); ++i)
         m_reread = m_reread || plan[i].Line != int(i);
     m_reread = m_reread || plan.size() != size_t(Count());
+    // The header's totals are these rows' sums: known here, so the header needs no read back.
+    Stored_Amounts amounts;
+    for (const Entry& e : plan) {
+        const Line_Row& r = e.Keep ? *keptRows.at(e.Sub) : m_written[size_t(e.Line)];
+        amounts.VAT += r.VAT;
+        amounts.Price += r.Total;
+    }
 
     // The rows of each table go in multi-row statements: on the server a 20-line order costs
     // a few round trips instead of one per row.
@@ -590,6 +605,7 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
                    double(r.Quantities[2]), double(r.Quantities[3]), r.Identifier});
     }
     lines.write(db, before);
+    m_amounts = amounts;
     if (!anyOptions)
         return;
     // The options of every item of the order in one read (at save time, as they are now), so
@@ -600,14 +616,14 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
     };
     std::unordered_map<long, std::vector<Option_Row>> options;
     before();
-    QSqlQuery o = db.query(QStringLiteral("SELECT IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
-                                          "IPR_PriceOrRatio, IPR_Stock_Link FROM IPROPERTIES WHERE IPR_Item_Sequence IN "
-                                          "(SELECT ORD_Item_Sequence FROM ORDERS_D WHERE ORD_Sequence = ?) "
-                                          "ORDER BY IPR_Item_Sequence, IPR_Sub_Sequence"),
-                           {key});
-    while (o.next())
-        options[long(o.value(0).toLongLong())].push_back({o.value(1).toInt(), o.value(2), o.value(3), o.value(4), o.value(5)});
-    o.finish();
+    db.forEachRow(QStringLiteral("SELECT IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
+                                 "IPR_PriceOrRatio, IPR_Stock_Link FROM IPROPERTIES WHERE IPR_Item_Sequence IN "
+                                 "(SELECT ORD_Item_Sequence FROM ORDERS_D WHERE ORD_Sequence = ?) "
+                                 "ORDER BY IPR_Item_Sequence, IPR_Sub_Sequence"),
+                  {key}, [&](const QSqlQuery& o) {
+                      options[long(o.value(0).toLongLong())].push_back(
+                          {o.value(1).toInt(), o.value(2), o.value(3), o.value(4), o.value(5)});
+                  });
     RowBatch chosen(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
                                    "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link)"),
                     QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));

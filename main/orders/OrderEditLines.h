@@ -11,6 +11,7 @@
 #include <vector>
 
 class Database;
+class QSqlQuery;
 
 // One line of the order being edited, with exact values (the grid only formats them).
 struct Order_Line {
@@ -132,6 +133,12 @@ public:
     // lock. Changes nothing of the lines shown, since the caller's transaction may still roll
     // back or run again: Saved() follows its commit.
     void Save_OrderDetails(long order, int pieces, bool merge = true);
+    // The VAT and the price summed over the order's rows as the last Save_OrderDetails left them
+    // (kept rows as read under the lock, the rest as written); nothing when it wrote none.
+    struct Stored_Amounts {
+        Money VAT, Price;
+    };
+    const std::optional<Stored_Amounts>& Saved_Amounts() const { return m_amounts; }
     // The save committed: the lines become what is stored. When other workstations' rows were
     // met, the order's lines are read again; otherwise the lines stay as shown.
     void Saved(long order);
@@ -158,6 +165,8 @@ private:
     };
     // The order's rows in sub-sequence order.
     std::vector<Stored_Row> Read_Stored(long order);
+    // Adds a row of Read_Stored's statement: a new row, or a further option of the last one.
+    static void Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q);
     // The row a line is written as.
     Line_Row Row_Of(const Order_Line& l, int pieces) const;
     // Each row's identifier with its rank among the rows of that identifier before it.
@@ -180,4 +189,5 @@ private:
     // were met).
     std::vector<Line_Row> m_written;
     bool m_reread = false;
+    std::optional<Stored_Amounts> m_amounts;
 };

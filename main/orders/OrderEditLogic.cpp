@@ -452,22 +452,25 @@ bool OrderEditLogic::No_Table_Holds_Order(long order)
                              {qlonglong(order)});
 }
 
-void OrderEditLogic::Store_Header(long order, long customer, int status, const QDateTime& now)
+OrderEditLogic::Stored_Links OrderEditLogic::Store_Header(long order, long customer, int status, const QDateTime& now)
 {
     Database& db = *m_env.Db;
     const SqlDialect& d = db.dialect();
     const Order_Header& h = Header;
 
-    // The header totals are the sums of the stored line amounts.
-    Hook();
+    // The header totals are the sums of the stored line amounts: known from the lines' save, or
+    // read when it wrote none.
     Money vat, grand;
-    {
-        QSqlQuery q = db.query(QStringLiteral("SELECT ORD_Total_VAT, ORD_Total_Price FROM ORDERS_D WHERE ORD_Sequence = ?"),
-                               {qlonglong(order)});
-        while (q.next()) {
-            vat += Money::fromVariant(q.value(0));
-            grand += Money::fromVariant(q.value(1));
-        }
+    if (const auto& amounts = Lines.Saved_Amounts()) {
+        vat = amounts->VAT;
+        grand = amounts->Price;
+    } else {
+        Hook();
+        db.forEachRow(QStringLiteral("SELECT ORD_Total_VAT, ORD_Total_Price FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                      {qlonglong(order)}, [&](const QSqlQuery& q) {
+                          vat += Money::fromVariant(q.value(0));
+                          grand += Money::fromVariant(q.value(1));
+                      });
     }
     const Money total = grand - vat;
 
@@ -517,9 +520,17 @@ void OrderEditLogic::Store_Header(long order, long customer, int status, const Q
         sql += QStringLiteral(", ORH_Target_Date = ?");
         binds << d.bindDate(h.Target_Date);
     }
-    sql += QStringLiteral(" WHERE ORH_Sequence = ?");
+    // The voucher and fiche numbers are not changed here: the stored ones come back.
+    sql += QStringLiteral(" WHERE ORH_Sequence = ? RETURNING ORH_Voucher_Sequence, ORH_Stock_Fiche");
     binds << qlonglong(order);
-    Execute(sql, binds);
+    Stored_Links links;
+    Hook();
+    db.forEachRow(sql, binds, [&](const QSqlQuery& q) {
+        links.Voucher = long(q.value(0).toLongLong());
+        links.Fiche = long(q.value(1).toLongLong());
+        links.Known = !q.value(0).isNull() && !q.value(1).isNull();
+    });
+    return links;
 }
 
 OrderEditLogic::Result OrderEditLogic::Save_Order()
@@ -563,25 +574,11 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         order = m_order;
         isNew = false;
         closed = false;
-        if (order < 1) {
-            Hook();
-            order = ModuleSequencer::Get_Sequence(db, QStringLiteral("ORH_Sequence"));
-        }
-        // The header stays locked to the commit: a second workstation saving the same order
-        // waits here and then merges its lines with these.
-        Hook();
-        const QVariant stored = db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
-                                              + db.dialect().rowLockClause(),
-                                          {qlonglong(order)});
-        if (stored.isValid() && Closed_Elsewhere(stored.toInt())) {
-            closed = true;
-            return;
-        }
-        if (!stored.isValid()) {
-            // A new header, or one that vanished since it was loaded: added under this key.
-            isNew = true;
-            const SqlDialect& d = db.dialect();
-            Execute(QStringLiteral(
+        const SqlDialect& d = db.dialect();
+        // A new header, or one that vanished since it was loaded: added under this key. The
+        // inserted row stays locked to the commit like a read one.
+        const auto insertHeader = [&] {
+            return Execute(QStringLiteral(
                         "INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Target_Date, "
                         "ORH_Order_Hour, ORH_Target_Hour, ORH_Order_Minute, ORH_Target_Minute, ORH_Delivery_Hour, "
                         "ORH_Delivery_Minute, ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Total_Collected, "
@@ -591,15 +588,38 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
                         "ORH_Invoice_Number, ORH_Table_Code, ORH_Note, ORH_ysOrderId, ORH_Note_Complaint, "
                         "ORH_Cancel_Reason, ORH_LoyalityId, ORH_Customer) "
                         "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, ?, "
-                        "'', '', '', '', '', '', '', '', 0)"),
+                        "'', '', '', '', '', '', '', '', 0) ON CONFLICT (ORH_Sequence) DO NOTHING"),
                     {qlonglong(order), m_type, d.bindDate(now.date()), d.bindDate(now.date()), now.time().hour(),
-                     now.time().hour(), now.time().minute(), now.time().minute(), m_env.Terminal_ID});
+                     now.time().hour(), now.time().minute(), now.time().minute(), m_env.Terminal_ID}) > 0;
+        };
+        if (order < 1) {
+            Hook();
+            order = ModuleSequencer::Get_Sequence(db, QStringLiteral("ORH_Sequence"));
+            // A fresh key has no header: the insert is the lock, with no read before it.
+            isNew = insertHeader();
         }
+        while (!isNew) {
+            // The header stays locked to the commit: a second workstation saving the same order
+            // waits here and then merges its lines with these.
+            Hook();
+            const QVariant stored = db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                                  + d.rowLockClause(),
+                                              {qlonglong(order)});
+            if (stored.isValid()) {
+                closed = Closed_Elsewhere(stored.toInt());
+                break;
+            }
+            // Vanished since it was loaded: written anew, or read locked when another
+            // workstation wrote it meanwhile.
+            isNew = insertHeader();
+        }
+        if (closed)
+            return;
 
-        Hook();
-        CI::Begin_Operation(db, CI::Order_Save, order, now);
+        // The journal rows of the save and of its postings would begin and end inside this
+        // transaction: only the clearing of older ones, at the end, is written.
         Lines.Save_OrderDetails(order, Pieces_Value(Header.Pieces_Text, m_env.Scan_Pieces), !isNew);
-        Store_Header(order, customer, status, now);
+        const Stored_Links stored = Store_Header(order, customer, status, now);
         Execute(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
         if (Header.Collected) {
             RowBatch payments(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment)"),
@@ -611,17 +631,18 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
             }
             payments.write(db, [this] { Hook(); });
         }
-        Hook();
-        CI::End_Operation(db, CI::Order_Save, order);
-
-        Hook();
-        CI::Begin_Operation(db, CI::Order_Postings, order, now);
-        Hook();
-        const long voucher = ModuleAccounting::Post_Order_Vouchers(db, m_books, order, status);
+        // Without a stored voucher an order not delivered has none to post or remove: the
+        // postings would only read the header.
+        long voucher = 0;
+        if (stored.Voucher != 0 || status == ModuleAccounting::kDelivered) {
+            Hook();
+            voucher = ModuleAccounting::Post_Order_Vouchers(db, m_books, order, status);
+        }
         Hook();
         const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, m_books, order, status, voucher);
-        Execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
-                {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
+        if (!stored.Known || voucher != stored.Voucher || fiche != stored.Fiche)
+            Execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
+                    {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
         // The customer's record goes to the web ordering service again.
         Execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Live_Status = 0 WHERE CST_Sequence = ?"), {qlonglong(customer)});
         m_tx.Hold(ModuleAccounting::kCustomerChanged, customer, 0, 0);
@@ -629,7 +650,7 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         if (isNew || status != m_loadedStatus)
             m_tx.Hold(kOrderStatusChanged, order, m_loadedStatus, status);
         Hook();
-        CI::End_Operation(db, CI::Order_Postings, order);
+        CI::End_Operations(db, {CI::Order_Save, CI::Order_Postings}, order);
     });
     if (result.ok() && closed) {
         result.Status = Outcome::Refused;

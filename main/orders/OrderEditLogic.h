@@ -214,7 +214,12 @@ private:
     bool No_Table_Holds_Order(long order);
     // The order was open when loaded here and is stored delivered or cancelled now.
     bool Closed_Elsewhere(int storedStatus) const;
-    void Store_Header(long order, long customer, int status, const QDateTime& now);
+    // The header's voucher and stock fiche numbers as stored (Known: both stored, not NULL).
+    struct Stored_Links {
+        long Voucher = 0, Fiche = 0;
+        bool Known = false;
+    };
+    Stored_Links Store_Header(long order, long customer, int status, const QDateTime& now);
 
     Environment m_env;
     ModuleAccounting::Environment m_books;

@@ -3,6 +3,7 @@
 #include "ModuleCheckIntegrations.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -197,6 +198,46 @@ TEST_P(OrderEditSaveTest, AHeaderThatVanishedIsAddedAgainUnderItsKey)
     EXPECT_EQ(rows("ORDERS_D", "ORD_Sequence = ?", {qlonglong(order)}), 2);
     // Announced as new, with the status the editor had loaded.
     EXPECT_EQ(events, (std::vector<Event>{{21, 5, 0, 0}, {3, order, 0, 0}, {11, order, 0, 0}}));
+}
+
+// A counter left behind a stored open header hands out its key: the new order's lines join
+// that order's rows, and the header's totals are the sums of all of them.
+TEST_P(OrderEditSaveTest, AKeyAlreadyStoredJoinsThatOrderAndTotalsEveryRow)
+{
+    const long order = saveNew();
+    db().execute(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = ? WHERE SEQ_Table_Name = 'ORDERS_H' "
+                                "AND SEQ_Seq_Field = 'ORH_Sequence'"),
+                 {qlonglong(order - 1)});
+    events.clear();
+    enterTypicalOrder();
+    editor->Lines.Enter_Item(editor->Lines.Count(), QStringLiteral("S11"));
+    const OrderEditLogic::Result r = editor->Save_Order();
+    ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+    EXPECT_EQ(editor->Current_Order(), order);
+    EXPECT_EQ(rows("ORDERS_H"), 1);
+    EXPECT_EQ(rows("ORDERS_D", "ORD_Sequence = ?", {qlonglong(order)}), 5);
+    EXPECT_EQ(Money::fromVariant(header("ORH_Grand_Total", order)),
+              money(QStringLiteral("SELECT SUM(ORD_Total_Price) FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)}));
+    EXPECT_EQ(Money::fromVariant(header("ORH_Order_VAT", order)),
+              money(QStringLiteral("SELECT SUM(ORD_Total_VAT) FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)}));
+    EXPECT_GT(Money::fromVariant(header("ORH_Grand_Total", order)), M("58.72"));
+    // Not announced as new: the header was there.
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.code == 3; }), 0);
+}
+
+// Journal rows an older run left for the order are cleared by its save; another order's stay.
+TEST_P(OrderEditSaveTest, ASaveClearsTheOrdersLeftJournalRowsOnly)
+{
+    const long order = saveNew();
+    namespace CI = ModuleCheckIntegrations;
+    CI::Begin_Operation(db(), CI::Order_Save, order, now.addSecs(-60));
+    CI::Begin_Operation(db(), CI::Order_Postings, order, now.addSecs(-60));
+    CI::Begin_Operation(db(), CI::Order_Save, order + 1, now.addSecs(-60));
+    editor->Header.Note = QStringLiteral("değişti");
+    editor->Mark_Changed();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    EXPECT_EQ(rows("TRNSCONTROL", "TRC_Operand = ?", {qlonglong(order)}), 0);
+    EXPECT_EQ(rows("TRNSCONTROL", "TRC_Operand = ? AND TRC_Operation = ?", {qlonglong(order + 1), int(CI::Order_Save)}), 1);
 }
 
 TEST_P(OrderEditSaveTest, AClosedOrderIsSavedOnlyWhenTheOperatorSaysSo)
