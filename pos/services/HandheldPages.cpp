@@ -332,6 +332,11 @@ QString Order_Edit_Page(const QString& user, const QString& table, bool changed,
     body += Info_Unsaved();
     body += QStringLiteral("<div id='content' class='content'>") + Fold_Script;
     const QString point = QLocale().decimalPoint();
+    // Room for the tiles at once (a tile is some 500 characters): no regrowth copies.
+    qsizetype items = 0;
+    for (const ModuleItemTree::Tree_Category& category : tree.Categories)
+        items += qsizetype(category.Items.size());
+    body.reserve(body.size() + 512 * items + 1024 * qsizetype(tree.Categories.size()) + 4096);
     for (size_t c = 0; c < tree.Categories.size(); ++c) {
         const ModuleItemTree::Tree_Category& category = tree.Categories[c];
         const QString ccc = Three(int(c));
@@ -536,6 +541,7 @@ QString Table_Statuses(const ModuleLounges::Lounges& lounges)
     const QString point = QLocale().decimalPoint();
     QString loungeLines;
     QString tableLines;
+    tableLines.reserve(ModuleLounges::kLoungeSlots * ModuleLounges::kTableSlots * 24);
     for (int l = 0; l < ModuleLounges::kLoungeSlots; ++l) {
         const ModuleLounges::Lounge_Record& lounge = lounges[size_t(l)];
         if (lounge.Code.isEmpty())
