@@ -149,12 +149,24 @@ QString Money::toString(int decimals) const
     std::uint64_t scale = 1;
     for (int k = 0; k < decimals; ++k)
         scale *= 10;
-    QString out = QString::number(a / scale);
+    // Written from the right in one buffer: pages print thousands of amounts.
+    char text[32];
+    char* at = text + sizeof text;
+    std::uint64_t fraction = a % scale;
+    for (int k = 0; k < decimals; ++k) {
+        *--at = char('0' + fraction % 10);
+        fraction /= 10;
+    }
     if (decimals > 0)
-        out += QLatin1Char('.') + QString::number(a % scale).rightJustified(decimals, QLatin1Char('0'));
+        *--at = '.';
+    std::uint64_t whole = a / scale;
+    do {
+        *--at = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
     if (negative && a != 0)
-        out.prepend(QLatin1Char('-'));
-    return out;
+        *--at = '-';
+    return QString::fromLatin1(at, text + sizeof text - at);
 }
 
 Money Money::roundHalfUp2() const

@@ -1,6 +1,7 @@
 #include "HandheldPages.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <QStringList>
 #include <iterator>
 
@@ -8,6 +9,12 @@ namespace HandheldPages {
 
 QString Html_Escape(const QString& text)
 {
+    // Most names hold nothing to escape: they are passed on without a copy.
+    const auto special = [](QChar c) {
+        return c == u'<' || c == u'>' || c == u'&' || c == u'"' || c == u'\'';
+    };
+    if (std::none_of(text.cbegin(), text.cend(), special))
+        return text;
     return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
 }
 
@@ -77,11 +84,29 @@ std::pair<int, int> Item_Key(const QString& text, const ModuleItemTree::Item_Tre
     return {category, item};
 }
 
-QString Amount_Text(const Money& amount)
+namespace {
+
+QString Amount_Text(const Money& amount, const QString& decimalPoint)
 {
     QString text = amount.toString(2);
-    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    if (decimalPoint != QLatin1String("."))
+        text.replace(QLatin1Char('.'), decimalPoint);
     return text;
+}
+
+// Appends the parts in turn: a long page grows in one string instead of through a
+// temporary for each `+`.
+template <typename... Parts>
+void Append(QString& out, const Parts&... parts)
+{
+    (out += ... += parts);
+}
+
+} // namespace
+
+QString Amount_Text(const Money& amount)
+{
+    return Amount_Text(amount, QLocale().decimalPoint());
 }
 
 QString Root_Page()
@@ -149,7 +174,10 @@ namespace {
 
 QString Three(int n)
 {
-    return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    if (n < 0 || n > 999)
+        return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    const char16_t digits[3] = {char16_t(u'0' + n / 100), char16_t(u'0' + n / 10 % 10), char16_t(u'0' + n % 10)};
+    return QString(reinterpret_cast<const QChar*>(digits), 3);
 }
 
 const QString Fold_Script = QStringLiteral(
@@ -303,51 +331,58 @@ QString Order_Edit_Page(const QString& user, const QString& table, bool changed,
                         + QStringLiteral("'><button>Tamam</button></a>"));
     body += Info_Unsaved();
     body += QStringLiteral("<div id='content' class='content'>") + Fold_Script;
+    const QString point = QLocale().decimalPoint();
+    // Room for the tiles at once (a tile is some 500 characters): no regrowth copies.
+    qsizetype items = 0;
+    for (const ModuleItemTree::Tree_Category& category : tree.Categories)
+        items += qsizetype(category.Items.size());
+    body.reserve(body.size() + 512 * items + 1024 * qsizetype(tree.Categories.size()) + 4096);
     for (size_t c = 0; c < tree.Categories.size(); ++c) {
         const ModuleItemTree::Tree_Category& category = tree.Categories[c];
         const QString ccc = Three(int(c));
-        QString tiles;
+        Append(body, QStringLiteral("<div class=category><table width=100%><tr onclick=\"HideShow('L."), ccc,
+               QStringLiteral("');\"><td width=40><img src='TvtRes-Meal.png'/></td><td><strong>"),
+               Html_Escape(category.Description), QStringLiteral("</strong><div id='X."), ccc, QStringLiteral("'>Toplam "),
+               QString::number(category.Items.size()), QStringLiteral(" ürün </div></td></tr></table><div id='L."), ccc,
+               QStringLiteral("' style='display:none;; width:100%;'><img src='TvtRes-Seperator-1.png' width=100% "
+                              "height=1/><br/>"));
         for (size_t i = 0; i < category.Items.size(); ++i) {
             const ModuleItemTree::Tree_Item& item = category.Items[i];
             const QString key = ccc + QLatin1Char('.') + Three(int(i));
             const ModuleLocalization::Unit_Record* unit = item.Unit < units.size() ? &units[item.Unit] : nullptr;
             const Money price = unit && unit->Has_Buttons ? item.Prices[1] : item.Prices[0];
-            tiles += QStringLiteral("<div class='items' id='I.") + key + QStringLiteral("' onclick='OpenItemPage(\"") + key
-                     + QStringLiteral("\",\"") + u + QStringLiteral("\",\"") + t + QStringLiteral("\");'>")
-                     + QStringLiteral("   <div style='background-image :url(\"")
-                     + ModuleItemTree::Handheld_Picture_Name(item.Sequence)
-                     + QStringLiteral("\"); background-repeat:no-repeat; background-position:center; background-size:90px; "
-                                      "height:110px; width:110px; text-align:left;'><span>")
-                     + Html_Escape(item.User_Code) + QStringLiteral("</span></div>   <div class='itemcaption'>   ")
-                     + Html_Escape(item.Description) + QStringLiteral("<br/><span><strong>") + Amount_Text(price)
-                     + QStringLiteral("</strong> / ") + Html_Escape(unit ? unit->DESC : QString())
-                     + QStringLiteral("</span>   </div>   </div>");
+            Append(body, QStringLiteral("<div class='items' id='I."), key, QStringLiteral("' onclick='OpenItemPage(\""), key,
+                   QStringLiteral("\",\""), u, QStringLiteral("\",\""), t, QStringLiteral("\");'>"),
+                   QStringLiteral("   <div style='background-image :url(\""),
+                   ModuleItemTree::Handheld_Picture_Name(item.Sequence),
+                   QStringLiteral("\"); background-repeat:no-repeat; background-position:center; background-size:90px; "
+                                  "height:110px; width:110px; text-align:left;'><span>"),
+                   Html_Escape(item.User_Code), QStringLiteral("</span></div>   <div class='itemcaption'>   "),
+                   Html_Escape(item.Description), QStringLiteral("<br/><span><strong>"), Amount_Text(price, point),
+                   QStringLiteral("</strong> / "), Html_Escape(unit ? unit->DESC : QString()),
+                   QStringLiteral("</span>   </div>   </div>"));
         }
-        body += QStringLiteral("<div class=category><table width=100%><tr onclick=\"HideShow('L.") + ccc
-                + QStringLiteral("');\"><td width=40><img src='TvtRes-Meal.png'/></td><td><strong>")
-                + Html_Escape(category.Description) + QStringLiteral("</strong><div id='X.") + ccc
-                + QStringLiteral("'>Toplam ") + QString::number(category.Items.size())
-                + QStringLiteral(" ürün </div></td></tr></table><div id='L.") + ccc
-                + QStringLiteral("' style='display:none;; width:100%;'><img src='TvtRes-Seperator-1.png' width=100% "
-                                 "height=1/><br/>")
-                + tiles + QStringLiteral("<div style='clear:both;'></div></div></div>");
+        body += QStringLiteral("<div style='clear:both;'></div></div></div>");
     }
-    body += QStringLiteral("<br/><br/><br/><br/><br/></div>") + Order_Footers(footer);
-    return Page_Head + Body_Style + Navigator_Style
-           + QStringLiteral(
-               ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
-               ".navigator .nav-2{background-image:url('TvtRes-Basket.png');}"
-               ".navigator .nav-3{background-image:url('TvtRes-Print.png');}"
-               ".category{background:#fff;margin:6px;padding:4px;}"
-               ".items{width:120px;height:120px;float:left;margin:4px;font-size:16px;background:#f0f0f0;"
-               "border:1px solid #aaa;position:relative;overflow:hidden;}"
-               ".items span{font-size:12px;}"
-               ".itemcaption{position:absolute;bottom:0;left:0;right:0;height:30px;background:rgba(255,255,255,0.8);}"
-               )
-           + Order_Footer_Style + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
-           + QStringLiteral("</HEAD><BODY onload='JavaScript:AlertBasketChanged(") + ch + QLatin1Char(',')
-           + (toast ? QStringLiteral("1") : QStringLiteral("0"))
-           + QStringLiteral(",\"Ürün(ler) adisyona eklendi...\");'>") + body + QStringLiteral("</BODY></HTML>");
+    Append(body, QStringLiteral("<br/><br/><br/><br/><br/></div>"), Order_Footers(footer));
+    QString page = Page_Head + Body_Style + Navigator_Style
+                   + QStringLiteral(
+                       ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
+                       ".navigator .nav-2{background-image:url('TvtRes-Basket.png');}"
+                       ".navigator .nav-3{background-image:url('TvtRes-Print.png');}"
+                       ".category{background:#fff;margin:6px;padding:4px;}"
+                       ".items{width:120px;height:120px;float:left;margin:4px;font-size:16px;background:#f0f0f0;"
+                       "border:1px solid #aaa;position:relative;overflow:hidden;}"
+                       ".items span{font-size:12px;}"
+                       ".itemcaption{position:absolute;bottom:0;left:0;right:0;height:30px;"
+                       "background:rgba(255,255,255,0.8);}")
+                   + Order_Footer_Style + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
+                   + QStringLiteral("</HEAD><BODY onload='JavaScript:AlertBasketChanged(") + ch + QLatin1Char(',')
+                   + (toast ? QStringLiteral("1") : QStringLiteral("0"))
+                   + QStringLiteral(",\"Ürün(ler) adisyona eklendi...\");'>");
+    page.reserve(page.size() + body.size() + 16);
+    Append(page, body, QStringLiteral("</BODY></HTML>"));
+    return page;
 }
 
 QString Item_Page(const QString& itemKey, const QString& user, const QString& table,
@@ -503,8 +538,10 @@ QString Basket_Page(const QString& user, const QString& table, bool changed, con
 
 QString Table_Statuses(const ModuleLounges::Lounges& lounges)
 {
+    const QString point = QLocale().decimalPoint();
     QString loungeLines;
     QString tableLines;
+    tableLines.reserve(ModuleLounges::kLoungeSlots * ModuleLounges::kTableSlots * 24);
     for (int l = 0; l < ModuleLounges::kLoungeSlots; ++l) {
         const ModuleLounges::Lounge_Record& lounge = lounges[size_t(l)];
         if (lounge.Code.isEmpty())
@@ -515,11 +552,9 @@ QString Table_Statuses(const ModuleLounges::Lounges& lounges)
             const ModuleLounges::Table_Record& table = lounge.Tables[size_t(t)];
             if (table.Active_Order > 0)
                 ++open;
-            tableLines += QStringLiteral("%1.%2\t%3\t%4\r")
-                              .arg(l, 3, 10, QLatin1Char('0'))
-                              .arg(t, 3, 10, QLatin1Char('0'))
-                              .arg(table.Active_Order > 0 ? table.Active_Order : -1)
-                              .arg(Amount_Text(table.Grand_Total));
+            Append(tableLines, Three(l), QLatin1Char('.'), Three(t), QLatin1Char('\t'),
+                   QString::number(table.Active_Order > 0 ? table.Active_Order : -1), QLatin1Char('\t'),
+                   Amount_Text(table.Grand_Total, point), QLatin1Char('\r'));
         }
         loungeLines += lounge.Code + QStringLiteral("\tToplam ") + QString::number(n) + QStringLiteral(" masa");
         if (open > 0)

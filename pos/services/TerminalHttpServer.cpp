@@ -9,6 +9,9 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -41,19 +44,28 @@ QString Local_Address(MHD_Connection* connection)
     return Address_Text(reinterpret_cast<const sockaddr*>(&local));
 }
 
-MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& body, const char* contentType,
-                 bool cache, const QByteArray& setCookie = {})
+// A reply of `body` with the headers every reply has, up to the connection's "close".
+MHD_Response* Body_Response(const QByteArray& body, MHD_ResponseMemoryMode mode, const char* contentType, bool cache)
 {
     MHD_Response* response =
-        MHD_create_response_from_buffer(size_t(body.size()), const_cast<char*>(body.constData()), MHD_RESPMEM_MUST_COPY);
+        MHD_create_response_from_buffer(size_t(body.size()), const_cast<char*>(body.constData()), mode);
     if (!response)
-        return MHD_NO;
+        return nullptr;
     MHD_set_response_options(response, MHD_RF_HTTP_1_0_SERVER, MHD_RO_END);
     MHD_add_response_header(response, MHD_HTTP_HEADER_SERVER, Server_Name);
     if (contentType)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
     if (cache)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "max-age=3600");
+    return response;
+}
+
+MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& body, const char* contentType,
+                 bool cache, const QByteArray& setCookie = {})
+{
+    MHD_Response* response = Body_Response(body, MHD_RESPMEM_MUST_COPY, contentType, cache);
+    if (!response)
+        return MHD_NO;
     if (!setCookie.isEmpty()) {
         // HttpOnly: the page script never needs it; the login travels with each request.
         const QByteArray value = setCookie == "-"
@@ -144,13 +156,9 @@ struct TerminalHttpCallbacks {
             return MHD_NO;
         }
         if (route.kind == Kind::StaticFile) {
-            QFile file(self->m_iconFolder + route.fileName);
-            QByteArray body;
-            if (file.open(QIODevice::ReadOnly))
-                body = file.readAll();
-            else
-                self->m_log(request->client, route.command + QStringLiteral(" : ERR Occured : ") + file.errorString());
-            return Queue(connection, MHD_HTTP_OK, body, route.contentType.constData(), true);
+            if (MHD_Response* response = self->staticResponse(route, request->client))
+                return MHD_queue_response(connection, MHD_HTTP_OK, response);
+            return Queue(connection, MHD_HTTP_OK, {}, route.contentType.constData(), true);
         }
         // A page: built outside the library, from the event loop.
         request->local = Local_Address(connection);
@@ -236,6 +244,33 @@ void TerminalHttpServer::stop()
     m_timer->stop();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
+    // Read again at the next start: the folder may have been unpacked anew meanwhile.
+    for (const Static_File& file : std::as_const(m_statics))
+        MHD_destroy_response(file.response);
+    m_statics.clear();
+}
+
+MHD_Response* TerminalHttpServer::staticResponse(const HttpRequestRoute::Route& route, const QString& client)
+{
+    // The pictures and the script do not change while the server runs: each is read once and
+    // its one reply is queued on every connection that asks, from the kept bytes.
+    const auto kept = m_statics.constFind(route.fileName);
+    if (kept != m_statics.constEnd())
+        return kept->response;
+    QFile file(m_iconFolder + route.fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Not kept: a file that appears later is served then.
+        m_log(client, route.command + QStringLiteral(" : ERR Occured : ") + file.errorString());
+        return nullptr;
+    }
+    Static_File entry;
+    entry.bytes = file.readAll();
+    // The bytes' storage stays where it is while the entry lives, moved or not.
+    entry.response = Body_Response(entry.bytes, MHD_RESPMEM_PERSISTENT, route.contentType.constData(), true);
+    if (!entry.response)
+        return nullptr;
+    MHD_add_response_header(entry.response, MHD_HTTP_HEADER_CONNECTION, "close");
+    return m_statics.insert(route.fileName, std::move(entry))->response;
 }
 
 quint16 TerminalHttpServer::port() const
@@ -297,32 +332,48 @@ void TerminalHttpServer::buildPendingPages()
 QByteArray TerminalHttpServer::Page_Bytes(const QString& text)
 {
     // The code page's upper half, decoded once: a byte whose round trip gives one character
-    // stands for it; every other character goes out as a reference.
-    static const QHash<char32_t, char> upper = [] {
-        QHash<char32_t, char> map;
+    // stands for it; every other character goes out as a reference. Indexed by the UTF-16
+    // unit, 0 where there is no byte; the characters beyond the first plane have none.
+    static const std::array<char, 0x10000> bytes = [] {
+        std::array<char, 0x10000> map{};
         QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
         for (int b = 0x80; b < 0x100; ++b) {
             const QByteArray one(1, char(b));
             const QList<uint> points = QString(decoder.decode(one)).toUcs4();
-            if (points.size() == 1 && points[0] != 0xFFFD)
-                map.insert(char32_t(points[0]), char(b));
+            if (points.size() == 1 && points[0] != 0xFFFD && points[0] >= 0x80 && points[0] < 0x10000)
+                map[points[0]] = char(b);
         }
         return map;
     }();
-    QByteArray out;
-    out.reserve(text.size());
-    const QList<uint> points = text.toUcs4();
-    for (const uint cp : points) {
-        if (cp < 0x80) {
-            out += char(cp);
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    // One byte a unit nearly always: written in place, the rare reference appended.
+    QByteArray out(size, Qt::Uninitialized);
+    char* at = out.data();
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80 || bytes[u] != 0) {
+            at[used++] = u < 0x80 ? char(u) : bytes[u];
             continue;
         }
-        const auto at = upper.constFind(char32_t(cp));
-        if (at != upper.constEnd())
-            out += *at;
-        else
-            out += "&#" + QByteArray::number(cp) + ';';
+        char32_t point = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+            point = QChar::surrogateToUcs4(u, units[++i]);
+        else if (QChar::isSurrogate(u))
+            point = QChar::ReplacementCharacter; // a lone half stands for no character
+        char reference[16];
+        const int length = std::snprintf(reference, sizeof reference, "&#%u;", unsigned(point));
+        // Room for the reference and, at most, one byte for each unit still to come.
+        const qsizetype needed = used + length + (size - i - 1);
+        if (needed > out.size()) {
+            out.resize(qMax(needed, out.size() + out.size() / 2));
+            at = out.data();
+        }
+        std::memcpy(at + used, reference, size_t(length));
+        used += length;
     }
+    out.truncate(used);
     return out;
 }
 

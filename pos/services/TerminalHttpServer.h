@@ -3,6 +3,7 @@
 #include "HttpRequestRoute.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@ class QTimer;
 class SettingsStore;
 struct MHD_Daemon;
 struct MHD_Connection;
+struct MHD_Response;
 
 // The handheld server's HTTP transport. It has no thread of its own: the library's epoll
 // descriptor is watched from the event loop and its time-outs run on a timer, so everything
@@ -75,6 +77,8 @@ private:
     void runLibrary();
     void buildPendingPages();
     void armTimer();
+    // The kept reply of a file of the icon folder; null when it cannot be read (logged).
+    MHD_Response* staticResponse(const HttpRequestRoute::Route& route, const QString& client);
 
     friend struct TerminalHttpCallbacks;
 
@@ -86,6 +90,11 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_timer = nullptr;
     QList<Request*> m_pending; // suspended, waiting for their page
+    struct Static_File {
+        QByteArray bytes;
+        MHD_Response* response = nullptr; // sends `bytes` without copying them
+    };
+    QHash<QString, Static_File> m_statics; // by file name, while the server runs
     bool m_buildQueued = false;
     bool m_inRun = false;
 };

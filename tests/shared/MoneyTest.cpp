@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 TEST(Money, ParsesAndPrintsExactly)
 {
     struct Case {
@@ -57,6 +59,26 @@ TEST(Money, TheTwoRoundingsToTwoDecimals)
         EXPECT_EQ(m.roundHalfEven2().toString().toStdString(), c.halfEven) << c.value;
         EXPECT_EQ(m.truncate2().toString().toStdString(), c.truncated) << c.value;
     }
+}
+
+TEST(Money, PrintsAtEachNumberOfDecimals)
+{
+    struct Case {
+        std::int64_t units;
+        int decimals;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {0, 2, "0.00"},           {5, 2, "0.00"},          {50, 2, "0.01"},        {-50, 2, "-0.01"},
+        {-49, 2, "0.00"},         {123456, 0, "12"},       {125000, 0, "13"},      {-125000, 0, "-13"},
+        {123456, 1, "12.3"},      {123456, 3, "12.346"},   {123456, 4, "12.3456"}, {123456, 9, "12.3456"},
+        {123456, -1, "12"},       {10000000, 2, "1000.00"}, {-7, 4, "-0.0007"},
+        {INT64_MAX, 4, "922337203685477.5807"}, {INT64_MIN, 4, "-922337203685477.5808"},
+        {INT64_MIN, 0, "-922337203685478"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Money::fromUnits(c.units).toString(c.decimals).toStdString(), c.printed)
+            << c.units << " at " << c.decimals;
 }
 
 TEST(Money, ReadsDatabaseValuesOfEitherEngine)

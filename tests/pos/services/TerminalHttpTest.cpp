@@ -123,6 +123,30 @@ TEST(PageBytes, TurkishInCodePageOthersAsReferences)
     EXPECT_EQ(b, QByteArray("Ay\xFE" "e \xDD\xF0 \x80 &#128512; <"));
 }
 
+TEST(PageBytes, EdgeUnits)
+{
+    struct Case {
+        QString text;
+        QByteArray bytes;
+    };
+    const QString many = QString(300, QChar(0x4E2D)) + QStringLiteral("ş");
+    QByteArray manyBytes;
+    for (int i = 0; i < 300; ++i)
+        manyBytes += "&#20013;";
+    manyBytes += '\xFE';
+    const Case cases[] = {
+        {QString(), QByteArray()},
+        {QString(QChar(0)) + QStringLiteral("a"), QByteArray("\0a", 2)},
+        {QStringLiteral("\u00FF\u0100"), QByteArray("\xFF&#256;")}, // ÿ has a byte, Ā none
+        {QString(QChar(0xD83D)) + QStringLiteral("x"), QByteArray("&#65533;x")},  // a lone high half
+        {QStringLiteral("x") + QString(QChar(0xDE00)), QByteArray("x&#65533;")},  // a lone low half
+        {QString(QChar(0xD83D)), QByteArray("&#65533;")},                         // a high half at the end
+        {many, manyBytes}, // references far longer than the text
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TerminalHttpServer::Page_Bytes(c.text), c.bytes) << c.text.toStdString();
+}
+
 TEST(WindowLog, NewestFirstAndBounded)
 {
     QString log;
@@ -297,6 +321,38 @@ TEST_F(ServerTest, StaticFilesFromIconFolderOnly)
     log.clear();
     EXPECT_TRUE(Exchange(port, "GET /favicon HTTP/1.1\r\n\r\n").isEmpty());
     EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(ServerTest, StaticFileReadOnceUntilRestart)
+{
+    const QByteArray target = "GET /TvtRes-Item-000012.PNG HTTP/1.1\r\n\r\n";
+    const QByteArray first = Exchange(port, target);
+    ASSERT_EQ(Body_Of(first), pictureBytes);
+    // The kept reply goes out whole, with its heads, to every later request.
+    const QString path = icons.filePath(QStringLiteral("TvtRes-Item-000012.PNG"));
+    ASSERT_TRUE(QFile::remove(path));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Exchange(port, target), first) << i;
+    EXPECT_TRUE(log.isEmpty());
+
+    // A file that could not be read is tried again at the next request.
+    const QByteArray later = "GET /TvtRes-Item-000013.PNG HTTP/1.1\r\n\r\n";
+    EXPECT_EQ(Header_Of(Exchange(port, later), "Content-Length"), "0");
+    QFile added(icons.filePath(QStringLiteral("TvtRes-Item-000013.PNG")));
+    ASSERT_TRUE(added.open(QIODevice::WriteOnly));
+    added.write("late");
+    added.close();
+    EXPECT_EQ(Body_Of(Exchange(port, later)), "late");
+
+    // A restart reads the folder again.
+    QFile changed(path);
+    ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+    changed.write("new");
+    changed.close();
+    TerminalHttpServer::Limits limits;
+    limits.port = 0;
+    ASSERT_TRUE(server->start(limits));
+    EXPECT_EQ(Body_Of(Exchange(server->port(), target)), "new");
 }
 
 TEST_F(ServerTest, BoundedRequestsAreRefusedAndServerGoesOn)
