@@ -37,21 +37,28 @@ QString nameOf(const auto& names, int index)
 
 long Post_Order_Vouchers(Database& db, const Environment& env, long order, int status, Money collected)
 {
-    QSqlQuery h = db.query(QStringLiteral("SELECT ORH_Customer, ORH_Action_Date, ORH_Order_VAT, ORH_Grand_Total, "
-                                          "ORH_Toll_Collected, ORH_Total_Collected, ORH_Porter_Employee, "
-                                          "ORH_Voucher_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?"),
-                           {qlonglong(order)});
-    if (!h.next())
+    // Kept statements: each change of a web order posts again.
+    long customer = 0, courier = 0, old = 0;
+    QVariant day;
+    Money vat, grand, collectedAmount;
+    bool isCollected = false;
+    if (db.forEachRow(QStringLiteral("SELECT ORH_Customer, ORH_Action_Date, ORH_Order_VAT, ORH_Grand_Total, "
+                                     "ORH_Toll_Collected, ORH_Total_Collected, ORH_Porter_Employee, "
+                                     "ORH_Voucher_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                      {qlonglong(order)},
+                      [&](const QSqlQuery& h) {
+                          customer = long(h.value(0).toLongLong());
+                          day = h.value(1);
+                          vat = Money::fromVariant(h.value(2));
+                          grand = Money::fromVariant(h.value(3));
+                          isCollected = SqlDialect::readBool(h.value(4));
+                          collectedAmount = Money::fromVariant(h.value(5));
+                          courier = long(h.value(6).toLongLong());
+                          old = long(h.value(7).toLongLong());
+                      })
+        == 0)
         return 0;
-    const long customer = long(h.value(0).toLongLong());
-    const QVariant day = JournalVoucher::Same_Date(db, h.value(1));
-    const Money vat = Money::fromVariant(h.value(2));
-    const Money grand = Money::fromVariant(h.value(3));
-    bool isCollected = SqlDialect::readBool(h.value(4));
-    Money collectedAmount = Money::fromVariant(h.value(5));
-    const long courier = long(h.value(6).toLongLong());
-    const long old = long(h.value(7).toLongLong());
-    h.finish();
+    day = JournalVoucher::Same_Date(db, day);
     if (collected != Money::fromInt(-1)) {
         isCollected = collected > Money();
         collectedAmount = collected;
@@ -76,13 +83,14 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
             {QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"), QStringLiteral("VAT_TO_PAY"),
              QStringLiteral("TAX_ACCOUNT"), 1},
         };
-        QSqlQuery d = db.query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT FROM ORDERS_D "
-                                              "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
-                               {qlonglong(order)});
-        while (d.next())
-            lines.push_back({QStringLiteral("600"), {}, Money::fromVariant(d.value(1)) - Money::fromVariant(d.value(2)),
-                             delivery, QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"), long(d.value(0).toLongLong())});
-        d.finish();
+        db.forEachRow(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT FROM ORDERS_D "
+                                     "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                      {qlonglong(order)}, [&](const QSqlQuery& d) {
+                          lines.push_back({QStringLiteral("600"), {},
+                                           Money::fromVariant(d.value(1)) - Money::fromVariant(d.value(2)), delivery,
+                                           QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
+                                           long(d.value(0).toLongLong())});
+                      });
         if (isCollected) {
             lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
                              kCustomer, customer, 1});
@@ -188,28 +196,32 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
     };
     std::vector<Row> rows;
     {
-        QSqlQuery q = db.query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, "
-                                              "ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, ORD_Total_Price, "
-                                              "ORD_Unique_Identifier, ITM_Deposit_Type, ITM_Deposit_Mirror "
-                                              "FROM ORDERS_D, ITEMS WHERE ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence "
-                                              "AND ORDERS_D.ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
-                               {qlonglong(order)});
-        while (q.next())
-            rows.push_back({long(q.value(0).toLongLong()), q.value(1), q.value(3), q.value(4), q.value(5), q.value(6),
-                            q.value(7), q.value(8), q.value(9), q.value(2).toDouble(), q.value(10).toInt(),
-                            long(q.value(11).toLongLong())});
+        // Kept statements: each change of a web order makes its fiche again.
+        db.forEachRow(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, "
+                                     "ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, ORD_Total_Price, "
+                                     "ORD_Unique_Identifier, ITM_Deposit_Type, ITM_Deposit_Mirror "
+                                     "FROM ORDERS_D, ITEMS WHERE ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence "
+                                     "AND ORDERS_D.ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                      {qlonglong(order)}, [&](const QSqlQuery& q) {
+                          rows.push_back({long(q.value(0).toLongLong()), q.value(1), q.value(3), q.value(4), q.value(5),
+                                          q.value(6), q.value(7), q.value(8), q.value(9), q.value(2).toDouble(),
+                                          q.value(10).toInt(), long(q.value(11).toLongLong())});
+                      });
     }
-    QSqlQuery h = db.query(QStringLiteral("SELECT ORH_Porter_Employee, ORH_Stock_Fiche, ORH_Customer, ORH_Action_Date, "
-                                          "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total FROM ORDERS_H "
-                                          "WHERE ORH_Sequence = ?"),
-                           {qlonglong(order)});
-    if (!h.next())
+    long courier = 0, old = 0;
+    QVariantList header;
+    if (db.forEachRow(QStringLiteral("SELECT ORH_Porter_Employee, ORH_Stock_Fiche, ORH_Customer, ORH_Action_Date, "
+                                     "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total FROM ORDERS_H "
+                                     "WHERE ORH_Sequence = ?"),
+                      {qlonglong(order)},
+                      [&](const QSqlQuery& h) {
+                          courier = long(h.value(0).toLongLong());
+                          old = long(h.value(1).toLongLong());
+                          header = {qlonglong(h.value(2).toLongLong()), h.value(3), h.value(4), h.value(5), h.value(6)};
+                      })
+        == 0)
         return 0;
-    const long courier = long(h.value(0).toLongLong());
-    const long old = long(h.value(1).toLongLong());
-    const QVariantList header = {qlonglong(h.value(2).toLongLong()), JournalVoucher::Same_Date(db, h.value(3)), h.value(4), h.value(5),
-                                 h.value(6)};
-    h.finish();
+    header[1] = JournalVoucher::Same_Date(db, header[1]);
 
     // An order left without lines keeps no fiche that would still count in stock.
     if (old > 0 && (rows.empty() || status != kDelivered)) {

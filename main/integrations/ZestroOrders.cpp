@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <array>
 #include <vector>
 
 using ZestroWire::Exclude_Special_Characters;
@@ -18,6 +19,9 @@ using ZestroWire::Field;
 namespace {
 
 constexpr qint64 kServiceOrderFloor = 2000000000;
+const std::array<QString, 6> kQuantityNames{QStringLiteral("sx_ord_qty_1"), QStringLiteral("sx_ord_qty_2"),
+                                            QStringLiteral("sx_ord_qty_3"), QStringLiteral("sx_ord_qty_4"),
+                                            QStringLiteral("sx_ord_qty_5"), QStringLiteral("sx_ord_qty_6")};
 
 QString cleaned(const QVariant& value, int firstCharacters = -1)
 {
@@ -95,6 +99,7 @@ bool ZestroOrders::Is_Suitable_For_Send(qint32 order)
 
 QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCount)
 {
+    m_read.reset();
     QString request = messageType == 3 ? QStringLiteral("ORDCRT$$")
                     : messageType == 4 ? QStringLiteral("ORDUPT$$")
                                        : QStringLiteral("ORDDEL$$");
@@ -143,9 +148,11 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
     const qint64 sequence = value(0).toLongLong();
     const qint64 wireId = Wire_Order_Id(sequence, value(1).toLongLong());
     const int status = value(2).toInt();
-    const qint16 courierAccount = ModuleZestro::Get_Employee_Service_Account(db, value(3).toInt(), nullptr);
+    QString courierName;
+    const qint16 courierAccount = ModuleZestro::Get_Employee_Service_Account(db, value(3).toInt(), &courierName);
     if (courierAccount < 0)
         return request;
+    m_read = Read_Order{order, value(5).toString() + QStringLiteral(" - ") + value(6).toString(), courierName};
 
     QString caller = value(34).toString();
     if (!value(34).isNull()) {
@@ -224,7 +231,7 @@ bool ZestroOrders::Send_Order_Details(qint32 order)
                                + Field(QStringLiteral("sx_ord_total_price"), twoDecimals(q.value(8)));
                 // The sixth quantity carries the line's own value, like the other five.
                 for (int i = 0; i < 6; ++i)
-                    text += Field(QStringLiteral("sx_ord_qty_%1").arg(i + 1), twoDecimals(q.value(9 + i)));
+                    text += Field(kQuantityNames[size_t(i)], twoDecimals(q.value(9 + i)));
                 lines.append({text});
             });
     } catch (const DbError& e) {
@@ -271,8 +278,12 @@ bool ZestroOrders::OperasteRequestOrder(const Entry& entry)
         const QString text = entry.Message_Type == 3   ? QStringLiteral(">>> Sipariş Yönlendirildi")
                              : entry.Message_Type == 4 ? QStringLiteral(">>> Sipariş Güncellendi")
                                                        : QStringLiteral(">>> Sipariş Silindi");
-        if (m_env.setList)
-            m_env.setList(text, order, QString());
+        if (m_env.setList) {
+            if (m_read && m_read->order == order)
+                m_env.setList(text, order, m_read->customer, &m_read->courier);
+            else
+                m_env.setList(text, order, QString(), nullptr);
+        }
         done = true;
     }
     Set_Order_State(order, linesAccepted, liveStatus);

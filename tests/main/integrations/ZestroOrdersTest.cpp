@@ -134,6 +134,29 @@ TEST_P(ZestroOrdersTest, DeletionReadsNothingAndUsesTheLocalSequence)
     EXPECT_EQ(states(302), std::pair(1, 1));
 }
 
+// The sent line shows what the request carried; after the first order every statement of a
+// send is a kept one.
+TEST_P(ZestroOrdersTest, SentLineAndNoStatementPreparedAgain)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    order(311, 0, kCourier, 0);
+    order(312, 0, kCourier, 0);
+    EXPECT_TRUE(logic->orders().OperasteRequestOrder({3, 311, 0}));
+    const int prepared = db().statementsPrepared();
+    EXPECT_TRUE(logic->orders().OperasteRequestOrder({3, 312, 0}));
+    EXPECT_EQ(db().statementsPrepared(), prepared);
+    ASSERT_EQ(logic->Sent_Lines().size(), 2);
+    for (const auto& line : logic->Sent_Lines()) {
+        EXPECT_EQ(line.text, QStringLiteral(">>> Sipariş Yönlendirildi"));
+        EXPECT_EQ(line.customer, QStringLiteral("C-40 - Şişli Ev"));
+        EXPECT_EQ(line.courier, QStringLiteral("Ayşe Kurye"));
+    }
+    EXPECT_EQ(logic->Sent_Lines()[0].order, QStringLiteral("311"));
+    EXPECT_EQ(logic->Sent_Lines()[1].order, QStringLiteral("312"));
+    EXPECT_EQ(states(312), std::pair(1, 1));
+}
+
 TEST_P(ZestroOrdersTest, Suitability)
 {
     makeLogic();
