@@ -119,7 +119,7 @@ std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, con
         return std::nullopt;
     }
     log(QStringLiteral("Inet1 StateChanged:12"));
-    QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
+    thread_local QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
     return QString(decoder.decode(received));
 }
 
