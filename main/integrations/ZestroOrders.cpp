@@ -119,8 +119,11 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
             "ORH_Delivery_Minute, ORH_Delivery_Address, ORH_Address_Description, RGN_Code, RGN_Description, "
             "ORH_Grand_Total, ORH_PayMethod, ORH_Toll_Collected, ORH_Total_Collected, ORH_WayBill_Number, "
             "ORH_Invoice_Number, CST_Total_Debit, CST_Total_Credit, ORH_Note, ORH_Cancel_Reason, "
-            "ORH_Note_Complaint, ORH_Lat, ORH_Lon, CST_Discount_Ratio_1, CAL_Telekom_ID "
+            "ORH_Note_Complaint, ORH_Lat, ORH_Lon, CST_Discount_Ratio_1, CAL_Telekom_ID, EMP_Sequence, EMP_LiveID, "
+            "EMP_Name "
             "FROM ORDERS_H INNER JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
+            // The courier comes with the order: no read of its own per order.
+            "LEFT OUTER JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee "
             "LEFT OUTER JOIN REGIONS ON REGIONS.RGN_Code = CUSTOMERS.CST_Region_Code "
             "LEFT OUTER JOIN CALLS ON CALLS.CAL_Order_Sequence = ORDERS_H.ORH_Sequence "
             "WHERE ORH_Sequence = ? ORDER BY CAL_Sequence"),
@@ -148,11 +151,13 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
     const qint64 sequence = value(0).toLongLong();
     const qint64 wireId = Wire_Order_Id(sequence, value(1).toLongLong());
     const int status = value(2).toInt();
-    QString courierName;
-    const qint16 courierAccount = ModuleZestro::Get_Employee_Service_Account(db, value(3).toInt(), &courierName);
+    // No such employee: -1, as Get_Employee_Service_Account answers.
+    const qint16 courierAccount
+        = value(35).isNull() ? qint16(-1)
+                             : ModuleZestro::Live_Id_Service_Account(ModuleZestro::Service_Accounts(), value(36).toString());
     if (courierAccount < 0)
         return request;
-    m_read = Read_Order{order, value(5).toString() + QStringLiteral(" - ") + value(6).toString(), courierName};
+    m_read = Read_Order{order, value(5).toString() + QStringLiteral(" - ") + value(6).toString(), value(37).toString()};
 
     QString caller = value(34).toString();
     if (!value(34).isNull()) {

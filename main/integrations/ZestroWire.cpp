@@ -364,12 +364,17 @@ qint16 Get_Employee_Service_Account(Database& db, const QList<Service_Account_Re
                   });
     if (!found)
         return -1;
+    if (name)
+        *name = employeeName;
+    return Live_Id_Service_Account(accounts, liveId);
+}
+
+qint16 Live_Id_Service_Account(const QList<Service_Account_Record>& accounts, const QString& liveId)
+{
     qint16 answer = -1;
     for (const Service_Account_Record& account : accounts)
         if (account.Sequence > 0 && account.User_Name == liveId)
             answer = account.Sub_Sequence;
-    if (name)
-        *name = employeeName;
     return answer;
 }
 

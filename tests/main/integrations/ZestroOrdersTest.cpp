@@ -157,6 +157,31 @@ TEST_P(ZestroOrdersTest, SentLineAndNoStatementPreparedAgain)
     EXPECT_EQ(states(312), std::pair(1, 1));
 }
 
+// The courier's account comes with the order's read: a courier without an account, or no
+// such employee, leaves the bare verb, as before the header's fields.
+TEST_P(ZestroOrdersTest, CourierAccountReadWithTheOrder)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    const struct {
+        qint32 courier;
+        const char* expected; // sx_orh_porter_employee, or nothing for the bare verb
+    } cases[] = {{kCourier, "1"}, {kNoAccount, nullptr}, {999, nullptr}};
+    qint32 seq = 320;
+    for (const auto& c : cases) {
+        order(++seq, 0, c.courier, 0);
+        const QString request = logic->orders().Get_Order_Record(seq, 3, 0);
+        if (!c.expected) {
+            EXPECT_EQ(request, QStringLiteral("ORDCRT$$")) << c.courier;
+            continue;
+        }
+        QMap<QString, QString> v;
+        for (const auto& [name, value] : fieldsOf(request))
+            v.insert(name, value);
+        EXPECT_EQ(v.value(QStringLiteral("sx_orh_porter_employee")), QLatin1String(c.expected));
+    }
+}
+
 TEST_P(ZestroOrdersTest, Suitability)
 {
     makeLogic();
