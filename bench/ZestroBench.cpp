@@ -3,7 +3,7 @@
 // bodies prepared beforehand with one network manager. The pass reads each order and its
 // lines, builds the records, waits for each reply and stores each outcome in its own short
 // transaction. Both take turns round by round; each ratio is own / reference, median
-// [min-max].
+// [min-max]. Measured with the commits flushed to disk and without the flush.
 //
 //   bench_zestro [sqlite|postgres|both] [--rounds N] [--folder DIR]
 //
@@ -111,10 +111,20 @@ void runEngine(Engine engine, const QString& folder, int rounds, int orders, ben
     QNetworkAccessManager manager;
     const QUrl url(router.transport().url());
 
-    table.add(bench::Compare(
-        (name + QStringLiteral(": pass, %1 orders of %2 lines").arg(orders).arg(kLines)).toStdString(), rounds,
-        [&] { router.Trace_Queue(); },
-        [&] { postBare(manager, url, bodies); }, 1, queueAll));
+    for (const bool flushed : {true, false}) {
+        if (!flushed) {
+            db->execute(engine == Engine::Sqlite ? QStringLiteral("PRAGMA synchronous = OFF")
+                                                 : QStringLiteral("SET synchronous_commit = off"));
+            out(name + QStringLiteral(": ") + benchdb::durability(*db));
+        }
+        const QString what = name + QStringLiteral(", %1: pass, %2 orders of %3 lines")
+                                        .arg(flushed ? QStringLiteral("flushed") : QStringLiteral("no flush"))
+                                        .arg(orders)
+                                        .arg(kLines);
+        table.add(bench::Compare(
+            what.toStdString(), rounds, [&] { router.Trace_Queue(); }, [&] { postBare(manager, url, bodies); }, 1,
+            queueAll));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "SchemaCatalogue.h"
 #include "ZestroTransport.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <cmath>
 #include <optional>
@@ -35,8 +36,15 @@ void log(const Context& ctx, const QString& place, const QString& text)
 // A received text cut to its column, so that the server never refuses the change for length.
 QString fitted(const char* table, const char* column, const QString& text)
 {
-    const Schema::ColumnDef* def = Schema::findColumn(table, column);
-    return def && def->width > 0 ? text.left(def->width) : text;
+    // The catalogue is searched once per column, not for every change.
+    static QHash<QByteArray, int> widths;
+    const QByteArray key = QByteArray(table) + '.' + column;
+    auto found = widths.constFind(key);
+    if (found == widths.cend()) {
+        const Schema::ColumnDef* def = Schema::findColumn(table, column);
+        found = widths.insert(key, def && def->width > 0 ? def->width : -1);
+    }
+    return *found > 0 ? text.left(*found) : text;
 }
 
 // A number with a point or a comma as decimal mark; nothing for any other text.

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <array>
 #include <vector>
 
 using ZestroWire::Exclude_Special_Characters;
@@ -18,6 +19,9 @@ using ZestroWire::Field;
 namespace {
 
 constexpr qint64 kServiceOrderFloor = 2000000000;
+const std::array<QString, 6> kQuantityNames{QStringLiteral("sx_ord_qty_1"), QStringLiteral("sx_ord_qty_2"),
+                                            QStringLiteral("sx_ord_qty_3"), QStringLiteral("sx_ord_qty_4"),
+                                            QStringLiteral("sx_ord_qty_5"), QStringLiteral("sx_ord_qty_6")};
 
 QString cleaned(const QVariant& value, int firstCharacters = -1)
 {
@@ -95,6 +99,7 @@ bool ZestroOrders::Is_Suitable_For_Send(qint32 order)
 
 QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCount)
 {
+    m_read.reset();
     QString request = messageType == 3 ? QStringLiteral("ORDCRT$$")
                     : messageType == 4 ? QStringLiteral("ORDUPT$$")
                                        : QStringLiteral("ORDDEL$$");
@@ -114,8 +119,11 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
             "ORH_Delivery_Minute, ORH_Delivery_Address, ORH_Address_Description, RGN_Code, RGN_Description, "
             "ORH_Grand_Total, ORH_PayMethod, ORH_Toll_Collected, ORH_Total_Collected, ORH_WayBill_Number, "
             "ORH_Invoice_Number, CST_Total_Debit, CST_Total_Credit, ORH_Note, ORH_Cancel_Reason, "
-            "ORH_Note_Complaint, ORH_Lat, ORH_Lon, CST_Discount_Ratio_1, CAL_Telekom_ID "
+            "ORH_Note_Complaint, ORH_Lat, ORH_Lon, CST_Discount_Ratio_1, CAL_Telekom_ID, EMP_Sequence, EMP_LiveID, "
+            "EMP_Name "
             "FROM ORDERS_H INNER JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
+            // The courier comes with the order: no read of its own per order.
+            "LEFT OUTER JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee "
             "LEFT OUTER JOIN REGIONS ON REGIONS.RGN_Code = CUSTOMERS.CST_Region_Code "
             "LEFT OUTER JOIN CALLS ON CALLS.CAL_Order_Sequence = ORDERS_H.ORH_Sequence "
             "WHERE ORH_Sequence = ? ORDER BY CAL_Sequence"),
@@ -143,9 +151,13 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
     const qint64 sequence = value(0).toLongLong();
     const qint64 wireId = Wire_Order_Id(sequence, value(1).toLongLong());
     const int status = value(2).toInt();
-    const qint16 courierAccount = ModuleZestro::Get_Employee_Service_Account(db, value(3).toInt(), nullptr);
+    // No such employee: -1, as Get_Employee_Service_Account answers.
+    const qint16 courierAccount
+        = value(35).isNull() ? qint16(-1)
+                             : ModuleZestro::Live_Id_Service_Account(ModuleZestro::Service_Accounts(), value(36).toString());
     if (courierAccount < 0)
         return request;
+    m_read = Read_Order{order, value(5).toString() + QStringLiteral(" - ") + value(6).toString(), value(37).toString()};
 
     QString caller = value(34).toString();
     if (!value(34).isNull()) {
@@ -224,7 +236,7 @@ bool ZestroOrders::Send_Order_Details(qint32 order)
                                + Field(QStringLiteral("sx_ord_total_price"), twoDecimals(q.value(8)));
                 // The sixth quantity carries the line's own value, like the other five.
                 for (int i = 0; i < 6; ++i)
-                    text += Field(QStringLiteral("sx_ord_qty_%1").arg(i + 1), twoDecimals(q.value(9 + i)));
+                    text += Field(kQuantityNames[size_t(i)], twoDecimals(q.value(9 + i)));
                 lines.append({text});
             });
     } catch (const DbError& e) {
@@ -271,8 +283,12 @@ bool ZestroOrders::OperasteRequestOrder(const Entry& entry)
         const QString text = entry.Message_Type == 3   ? QStringLiteral(">>> Sipariş Yönlendirildi")
                              : entry.Message_Type == 4 ? QStringLiteral(">>> Sipariş Güncellendi")
                                                        : QStringLiteral(">>> Sipariş Silindi");
-        if (m_env.setList)
-            m_env.setList(text, order, QString());
+        if (m_env.setList) {
+            if (m_read && m_read->order == order)
+                m_env.setList(text, order, m_read->customer, &m_read->courier);
+            else
+                m_env.setList(text, order, QString(), nullptr);
+        }
         done = true;
     }
     Set_Order_State(order, linesAccepted, liveStatus);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 class Database;
 class Money;
@@ -28,7 +29,8 @@ public:
         bool massDispatchMode = false;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         // A line of the sent list and of the send log; of the error list and the error log.
-        std::function<void(const QString& text, qint32 order, const QString& customer)> setList;
+        // With `courier` given, `customer` is the order's "code - name" as sent (no reading).
+        std::function<void(const QString& text, qint32 order, const QString& customer, const QString* courier)> setList;
         std::function<void(const QString& text)> setErrorList;
         std::function<void(int type, const QString& text)> notice;
         std::function<void(const QString& place, long number, const QString& text)> log;
@@ -69,5 +71,13 @@ public:
 private:
     void log(const QString& place, const QString& text) const;
 
+    // What Get_Order_Record read for the sent list, so that the list line reads nothing again.
+    struct Read_Order {
+        qint32 order = 0;
+        QString customer;
+        QString courier;
+    };
+
     Environment m_env;
+    std::optional<Read_Order> m_read;
 };

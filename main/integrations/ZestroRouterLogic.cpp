@@ -32,10 +32,9 @@ ZestroRouterLogic::ZestroRouterLogic(Environment env, QObject* parent)
     : QObject(parent),
       m_env(std::move(env)),
       m_transport(ZestroTransport::Hooks{
-          [this](const QString& line) {
-              if (!m_env.dataFolder.isEmpty())
-                  Write_Comm_Log(m_env.dataFolder, m_env.now(), line);
-          },
+          // Without a log folder no log line is even built.
+          m_env.dataFolder.isEmpty() ? std::function<void(const QString&)>()
+                                     : [this](const QString& line) { Write_Comm_Log(m_env.dataFolder, m_env.now(), line); },
           [this](int type, const QString& text) { Show_Router_Message(type, text); },
           [this] { ++m_packetsSent; },
           [this](const QString& text, bool error) {
@@ -60,7 +59,9 @@ ZestroRouterLogic::ZestroRouterLogic(Environment env, QObject* parent)
     o.phoneValidMasks = m_env.phoneValidMasks;
     o.massDispatchMode = m_env.massDispatchMode;
     o.now = m_env.now;
-    o.setList = [this](const QString& text, qint32 order, const QString& customer) { Set_List(text, order, customer); };
+    o.setList = [this](const QString& text, qint32 order, const QString& customer, const QString* courier) {
+        Set_List(text, order, customer, courier);
+    };
     o.setErrorList = [this](const QString& text) { Set_Error_List(text); };
     o.notice = [this](int type, const QString& text) { Show_Router_Message(type, text); };
     o.log = m_env.log;
@@ -366,7 +367,7 @@ void ZestroRouterLogic::Get_Statistics()
 
 // ---- lists ----
 
-void ZestroRouterLogic::Set_List(const QString& text, qint32 order, const QString& customer)
+void ZestroRouterLogic::Set_List(const QString& text, qint32 order, const QString& customer, const QString* courier)
 {
     const QDateTime now = m_env.now();
     Sent_Line line;
@@ -375,6 +376,11 @@ void ZestroRouterLogic::Set_List(const QString& text, qint32 order, const QStrin
     line.text = text;
     if (order < 1) {
         line.customer = customer;
+    } else if (courier) {
+        // The sender read the order already.
+        line.order = QString::number(order);
+        line.customer = customer;
+        line.courier = *courier;
     } else {
         try {
             bool found = false;

@@ -118,7 +118,9 @@ public:
     void Get_Statistics();
 
     // ---- lists ----
-    void Set_List(const QString& text, qint32 order, const QString& customer);
+    // An order's line reads its customer and courier, unless `courier` is given: then
+    // `customer` is already "code - name".
+    void Set_List(const QString& text, qint32 order, const QString& customer, const QString* courier = nullptr);
     void Set_Error_List(const QString& text);
     void Mark_Statistics_Dirty() { m_statsDirty = true; }
     void Count_Received_Packet() { ++m_receivedPackets; }

@@ -35,6 +35,14 @@ ZestroTransport::ZestroTransport(Hooks hooks)
 
 ZestroTransport::~ZestroTransport() = default;
 
+void ZestroTransport::setServer(const QString& address)
+{
+    m_server = address.trimmed();
+    m_request = QNetworkRequest{QUrl(url())};
+    m_request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+}
+
 QString ZestroTransport::url() const
 {
     return m_server + QStringLiteral("/php/execute-query-v13.php");
@@ -56,17 +64,19 @@ std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, con
 {
     if (!m_manager)
         m_manager = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest http{QUrl(url())};
-    http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    http.setTransferTimeout(waitMs);
-    QNetworkReply* reply = m_manager->post(http, body);
+    if (m_request.url().isEmpty())
+        setServer(m_server);
+    // The wait below bounds the whole exchange; a transfer timeout of the same length could
+    // never fire first and would cost a timer per request.
+    QNetworkReply* reply = m_manager->post(m_request, body);
     if (m_hooks.packetSent)
         m_hooks.packetSent();
-    // The password never reaches the log, neither in the text nor in its hex.
-    const QString shown = ZestroWire::Masked_For_Log(request);
-    log(QStringLiteral("Inet1 POST:\t") + shown
-        + (logBody ? u'\t' + QString::fromLatin1(ZestroWire::Hex_Encode(shown)) : QString()));
+    if (m_hooks.log) {
+        // The password never reaches the log, neither in the text nor in its hex.
+        const QString shown = ZestroWire::Masked_For_Log(request);
+        log(QStringLiteral("Inet1 POST:\t") + shown
+            + (logBody ? u'\t' + QString::fromLatin1(ZestroWire::Hex_Encode(shown)) : QString()));
+    }
 
     QByteArray received;
     bool tooLong = false;
@@ -109,7 +119,7 @@ std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, con
         return std::nullopt;
     }
     log(QStringLiteral("Inet1 StateChanged:12"));
-    QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
+    thread_local QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
     return QString(decoder.decode(received));
 }
 
@@ -123,7 +133,8 @@ QString ZestroTransport::SendTheData(const QString& request)
         m_linked = false;
         return {};
     }
-    log(QStringLiteral("Inet1 RECEIVED:\t") + ZestroWire::Masked_For_Log(*reply));
+    if (m_hooks.log)
+        log(QStringLiteral("Inet1 RECEIVED:\t") + ZestroWire::Masked_For_Log(*reply));
     if (m_hooks.status)
         m_hooks.status(QStringLiteral("Transfer Tamamlandı"), false);
     m_linked = true;
@@ -144,7 +155,8 @@ QString ZestroTransport::SendBodyToZestro(const QByteArray& body, const QString&
         log(QStringLiteral("Inet1 Receive ERROR : ") + operation);
         return {};
     }
-    log(QStringLiteral("Inet1 RECEIVED:\t") + ZestroWire::Masked_For_Log(*reply));
+    if (m_hooks.log)
+        log(QStringLiteral("Inet1 RECEIVED:\t") + ZestroWire::Masked_For_Log(*reply));
     return *reply;
 }
 

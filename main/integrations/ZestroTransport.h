@@ -2,6 +2,7 @@
 // One POST at a time to the web ordering service, waiting in a local event loop. A failed
 // exchange is logged and noticed here and reaches the caller as an empty reply.
 
+#include <QNetworkRequest>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -22,7 +23,7 @@ class ZestroTransport
 {
 public:
     struct Hooks {
-        std::function<void(const QString&)> log;                // one exchange-log line
+        std::function<void(const QString&)> log;                // one exchange-log line; none: no lines built
         std::function<void(int type, const QString&)> notice;   // 0 error, 1 warning
         std::function<void()> packetSent;
         std::function<void(const QString& text, bool error)> status; // the status line
@@ -32,7 +33,7 @@ public:
     ~ZestroTransport();
 
     // Preference 225, blanks trimmed.
-    void setServer(const QString& address) { m_server = address.trimmed(); }
+    void setServer(const QString& address);
     QString url() const;
 
     int shortWaitMs = 9000;
@@ -61,6 +62,8 @@ private:
     // One manager for every exchange: its thread and connections are made once, not per request.
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QString m_server;
+    // The request of every POST, made again only when the server changes.
+    QNetworkRequest m_request;
     QString m_lastLogin;
     bool m_linked = false;
 };

@@ -40,7 +40,8 @@ QDateTime Read_Date_Time(const QString& value)
 
 QByteArray Hex_Encode(const QString& text)
 {
-    QStringEncoder encoder("windows-1254", QStringConverter::Flag::Stateless);
+    // Stateless, so one per thread serves every request: opening the codec costs more than a body.
+    thread_local QStringEncoder encoder("windows-1254", QStringConverter::Flag::Stateless);
     const QByteArray bytes = encoder.encode(text);
     return Hex_Encode_Bytes(bytes);
 }
@@ -57,7 +58,7 @@ Result<QString> Hex_Decode(const QByteArray& body)
     for (const char c : body)
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return {};
-    QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
+    thread_local QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
     return {Status::Ok, decoder.decode(QByteArray::fromHex(body))};
 }
 
@@ -363,12 +364,17 @@ qint16 Get_Employee_Service_Account(Database& db, const QList<Service_Account_Re
                   });
     if (!found)
         return -1;
+    if (name)
+        *name = employeeName;
+    return Live_Id_Service_Account(accounts, liveId);
+}
+
+qint16 Live_Id_Service_Account(const QList<Service_Account_Record>& accounts, const QString& liveId)
+{
     qint16 answer = -1;
     for (const Service_Account_Record& account : accounts)
         if (account.Sequence > 0 && account.User_Name == liveId)
             answer = account.Sub_Sequence;
-    if (name)
-        *name = employeeName;
     return answer;
 }
 

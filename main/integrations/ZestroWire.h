@@ -132,6 +132,8 @@ QStringList Match_Porter_Accounts(Database& db, QList<ZestroWire::Service_Accoun
 // employee's name, or "BULUNAMADI" when there is no such employee.
 qint16 Get_Employee_Service_Account(Database& db, const QList<ZestroWire::Service_Account_Record>& accounts,
                                     qint32 employee, QString* name);
+// The same for an employee already read: the sub-sequence of its live id, or -1.
+qint16 Live_Id_Service_Account(const QList<ZestroWire::Service_Account_Record>& accounts, const QString& liveId);
 // The record of a sub-sequence (what mass dispatch gets from Get_Employee_Service_Account).
 const ZestroWire::Service_Account_Record* Account_By_Sub_Sequence(
     const QList<ZestroWire::Service_Account_Record>& accounts, qint16 subSequence);

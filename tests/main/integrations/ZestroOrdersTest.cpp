@@ -134,6 +134,54 @@ TEST_P(ZestroOrdersTest, DeletionReadsNothingAndUsesTheLocalSequence)
     EXPECT_EQ(states(302), std::pair(1, 1));
 }
 
+// The sent line shows what the request carried; after the first order every statement of a
+// send is a kept one.
+TEST_P(ZestroOrdersTest, SentLineAndNoStatementPreparedAgain)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    order(311, 0, kCourier, 0);
+    order(312, 0, kCourier, 0);
+    EXPECT_TRUE(logic->orders().OperasteRequestOrder({3, 311, 0}));
+    const int prepared = db().statementsPrepared();
+    EXPECT_TRUE(logic->orders().OperasteRequestOrder({3, 312, 0}));
+    EXPECT_EQ(db().statementsPrepared(), prepared);
+    ASSERT_EQ(logic->Sent_Lines().size(), 2);
+    for (const auto& line : logic->Sent_Lines()) {
+        EXPECT_EQ(line.text, QStringLiteral(">>> Sipariş Yönlendirildi"));
+        EXPECT_EQ(line.customer, QStringLiteral("C-40 - Şişli Ev"));
+        EXPECT_EQ(line.courier, QStringLiteral("Ayşe Kurye"));
+    }
+    EXPECT_EQ(logic->Sent_Lines()[0].order, QStringLiteral("311"));
+    EXPECT_EQ(logic->Sent_Lines()[1].order, QStringLiteral("312"));
+    EXPECT_EQ(states(312), std::pair(1, 1));
+}
+
+// The courier's account comes with the order's read: a courier without an account, or no
+// such employee, leaves the bare verb, as before the header's fields.
+TEST_P(ZestroOrdersTest, CourierAccountReadWithTheOrder)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    const struct {
+        qint32 courier;
+        const char* expected; // sx_orh_porter_employee, or nothing for the bare verb
+    } cases[] = {{kCourier, "1"}, {kNoAccount, nullptr}, {999, nullptr}};
+    qint32 seq = 320;
+    for (const auto& c : cases) {
+        order(++seq, 0, c.courier, 0);
+        const QString request = logic->orders().Get_Order_Record(seq, 3, 0);
+        if (!c.expected) {
+            EXPECT_EQ(request, QStringLiteral("ORDCRT$$")) << c.courier;
+            continue;
+        }
+        QMap<QString, QString> v;
+        for (const auto& [name, value] : fieldsOf(request))
+            v.insert(name, value);
+        EXPECT_EQ(v.value(QStringLiteral("sx_orh_porter_employee")), QLatin1String(c.expected));
+    }
+}
+
 TEST_P(ZestroOrdersTest, Suitability)
 {
     makeLogic();
