@@ -28,10 +28,16 @@ std::vector<int> RowBatch::chunks(int rows, int valuesPerRow, int maxValues)
         out.push_back(cap);
         rows -= cap;
     }
-    for (int bit = cap / 2; bit > 0; bit /= 2) {
-        if (rows & bit)
+    // A small rest goes as one statement of its own size: fewer round trips for the usual
+    // order of a few dozen rows, and still at most kExactRows texts a table.
+    for (int bit = cap / 2; bit > 0 && rows > kExactRows; bit /= 2) {
+        if (rows & bit) {
             out.push_back(bit);
+            rows -= bit;
+        }
     }
+    if (rows > 0)
+        out.push_back(rows);
     return out;
 }
 

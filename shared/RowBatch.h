@@ -8,8 +8,9 @@
 class Database;
 
 // Rows of one INSERT that are known together, written with multi-row VALUES: on the server one
-// round trip per chunk instead of one per row. A chunk holds a power of two of rows, so that a
-// table needs only a few statement texts, each kept prepared by Database; the rows go in the
+// round trip per chunk instead of one per row. A chunk holds a power of two of rows or a few
+// rows (at most kExactRows), so that a table needs only a few dozen statement texts, each kept
+// prepared by Database; the rows go in the
 // order they were added, the same rows as one INSERT per row would write. Used on the
 // connection's thread; write() throws DbError, and the caller's transaction rolls back then.
 class RowBatch
@@ -30,8 +31,11 @@ public:
 
     // Rows per statement when `rows` rows of `valuesPerRow` values each are written under a
     // limit of `maxValues` bound values per statement: chunks of the largest power of two that
-    // fits (at most kMaxRows), then the rest as falling powers of two.
+    // fits (at most kMaxRows), then the rest as falling powers of two until at most kExactRows
+    // are left, which go as one chunk.
     static std::vector<int> chunks(int rows, int valuesPerRow, int maxValues);
+    // Rows up to this many go as one statement of exactly their count.
+    static constexpr int kExactRows = 32;
     // A statement larger than this gains nothing more from fewer round trips, and costs a long
     // text to prepare.
     static constexpr int kMaxRows = 256;

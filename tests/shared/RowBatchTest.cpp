@@ -9,7 +9,7 @@
 namespace {
 
 // Rows per statement for a number of rows, values per row and bound-value limit.
-TEST(RowBatchChunksTest, PowersOfTwoUnderTheRowCapAndTheValueLimit)
+TEST(RowBatchChunksTest, PowersOfTwoUnderTheRowCapAndTheValueLimitThenOneSmallRest)
 {
     struct Case {
         int rows, valuesPerRow, maxValues;
@@ -18,14 +18,23 @@ TEST(RowBatchChunksTest, PowersOfTwoUnderTheRowCapAndTheValueLimit)
     const Case cases[] = {
         {0, 17, 32766, {}},
         {1, 17, 32766, {1}},
-        {20, 17, 32766, {16, 4}},
-        {31, 3, 65535, {16, 8, 4, 2, 1}},
+        // Up to 32 rows go as one statement of their own size.
+        {3, 3, 65535, {3}},
+        {20, 17, 32766, {20}},
+        {31, 3, 65535, {31}},
+        {32, 17, 32766, {32}},
+        {33, 17, 32766, {32, 1}},
+        {40, 5, 32766, {32, 8}},
+        {270, 17, 32766, {256, 14}},
         {256, 17, 32766, {256}},
-        {600, 17, 32766, {256, 256, 64, 16, 8}},
+        {600, 17, 32766, {256, 256, 64, 24}},
         // The value limit sets the chunk: 999 / 17 = 58 rows fit, so chunks of 32.
         {100, 17, 999, {32, 32, 32, 4}},
-        {300, 150, 32766, {128, 128, 32, 8, 4}},
-        {300, 150, 65535, {256, 32, 8, 4}},
+        {300, 150, 32766, {128, 128, 32, 12}},
+        {300, 150, 65535, {256, 32, 12}},
+        // The small rest never holds more rows than the limit lets through: 13 fit, so 8.
+        {20, 1, 13, {8, 8, 4}},
+        {7, 100, 450, {4, 3}},
         // A row wider than the limit still goes one at a time.
         {3, 2000, 999, {1, 1, 1}},
     };
@@ -98,7 +107,7 @@ TEST_P(RowBatchTest, WritesTheRowsOneInsertPerRowWrites)
     struct Case {
         int columns, rows;
     };
-    for (const Case& c : {Case{3, 0}, Case{3, 1}, Case{3, 20}, Case{3, 257}, Case{3, 700}, Case{150, 300}}) {
+    for (const Case& c : {Case{3, 0}, Case{3, 1}, Case{3, 20}, Case{3, 33}, Case{3, 257}, Case{3, 700}, Case{150, 300}}) {
         makeTables(c.columns);
         const QString head = QStringLiteral("INSERT INTO %1 (") + columnList() + QLatin1Char(')');
         RowBatch batch(head.arg(QStringLiteral("RB_BATCH")), placeholders());
@@ -142,7 +151,7 @@ TEST_P(RowBatchTest, ARefusedRowInALaterChunkRollsBackEveryChunk)
         TransactionScope tx(db());
         EXPECT_THROW(batch.write(db(), [&] { ++statements; }), DbError);
     }
-    // Chunks of 256, 32 and 8 rows: the third, keys 289 to 296, holds the refused key.
+    // Chunks of 256, 32 and 12 rows: the third, keys 289 to 300, holds the refused key.
     EXPECT_EQ(statements, 3);
     EXPECT_TRUE(batch.empty());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM RB_BATCH")).toInt(), 1);
