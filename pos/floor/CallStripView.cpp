@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,6 +17,16 @@ qint64 monotonicMs()
         return e;
     }();
     return t.elapsed();
+}
+
+size_t commandsHash(const QList<Draw_Command>& commands)
+{
+    size_t h = 0;
+    for (const Draw_Command& c : commands)
+        h = qHashMulti(h, int(c.kind), c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height(), c.border.rgba(),
+                       c.fill.rgba(), c.text, c.points, c.bold, c.colour.rgba(), int(c.align), c.picture, c.grey,
+                       c.brightness);
+    return h;
 }
 } // namespace
 
@@ -45,6 +56,7 @@ void CallStripView::Set_Picture_Source(std::function<QImage(const QString&)> sou
 {
     m_pictures = std::move(source);
     m_pictureCache.clear();
+    m_cards.clear();
 }
 
 QImage CallStripView::picture(const QString& name)
@@ -86,13 +98,53 @@ void CallStripView::clearCard(int index)
 
 void CallStripView::drawCard(int index)
 {
-    if (index < 0 || index >= cards() || m_image.isNull() || !m_context)
+    if (m_context)
+        drawCard(index, m_context());
+}
+
+void CallStripView::drawCard(int index, const Card_Context& context)
+{
+    if (index < 0 || index >= cards() || m_image.isNull())
         return;
-    clearCard(index);
-    const Card_Context ctx = m_context();
+    // The card is composed at x = 0 and blitted to its place: the same pixels, as the cards sit
+    // on whole pixels and a card's drawing never reaches past its own 260 px.
     const QList<Draw_Command> cmds =
-        Card_Commands(m_calls.at(index), index, index == m_motion.selected, m_blinkPhase, ctx);
-    Paint(m_image, cmds, [this](const QString& n) { return picture(n); });
+        Card_Commands(m_calls.at(index), 0, index == m_motion.selected, m_blinkPhase, context);
+    const QImage& card = cardPicture(cmds);
+    QPainter p(&m_image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(kCardWidth * index, 0, card);
+}
+
+const QImage& CallStripView::cardPicture(const QList<Draw_Command>& commands)
+{
+    const QString font = QFont().key();
+    if (font != m_cardsFont) {
+        m_cards.clear();
+        m_cardsFont = font;
+    }
+    const size_t key = commandsHash(commands);
+    for (auto it = m_cards.find(key); it != m_cards.end() && it.key() == key; ++it)
+        if (it->commands == commands) {
+            it->used = ++m_cardUses;
+            return it->image;
+        }
+    // Room for every card in both blink phases and selections; the least recently used go.
+    const qsizetype limit = 3 * qMax(0, cards()) + 8;
+    while (m_cards.size() >= limit) {
+        auto oldest = m_cards.begin();
+        for (auto it = m_cards.begin(); it != m_cards.end(); ++it)
+            if (it->used < oldest->used)
+                oldest = it;
+        m_cards.erase(oldest);
+    }
+    Card_Picture card;
+    card.commands = commands;
+    card.image = QImage(kCardWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+    card.image.fill(QColor(kStripColour));
+    Paint(card.image, commands, [this](const QString& n) { return picture(n); });
+    card.used = ++m_cardUses;
+    return m_cards.insert(key, std::move(card))->image;
 }
 
 void CallStripView::Display_Calls(Animation animation, int removed)
@@ -111,8 +163,11 @@ void CallStripView::Display_Calls(Animation animation, int removed)
         m_motion.left = 0;
     // A shorter list may leave the strip scrolled past its end.
     m_motion.left = qMax(m_motion.left, qMin(0, this->width() - width));
-    for (int i = animation == Slide_In ? 1 : 0; i < n; ++i)
-        drawCard(i);
+    if (m_context) {
+        const Card_Context context = m_context();
+        for (int i = animation == Slide_In ? 1 : 0; i < n; ++i)
+            drawCard(i, context);
+    }
     if (animation == Slide_In)
         slideIn();
     else if (animation == Close_Gap)
@@ -177,10 +232,14 @@ void CallStripView::Blink()
 {
     m_blinkPhase = !m_blinkPhase;
     bool any = false;
+    Card_Context context;
     for (int i = 0; i < cards(); ++i)
         if (m_calls.at(i).isNew) {
-            drawCard(i);
+            if (!any && m_context)
+                context = m_context();
             any = true;
+            if (m_context)
+                drawCard(i, context);
         }
     if (any)
         update();

@@ -61,7 +61,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void drawCard(int index, const CallStrip::Card_Context& context);
     void drawCard(int index);
+    const QImage& cardPicture(const QList<CallStrip::Draw_Command>& commands);
     void clearCard(int index);
     void stepWait(int ms);
     QImage picture(const QString& name);
@@ -74,6 +76,17 @@ private:
     std::function<CallStrip::Card_Context()> m_context;
     std::function<QImage(const QString&)> m_pictures;
     QHash<QString, QImage> m_pictureCache;
+    // Composed card pictures by their draw commands at x = 0: a card whose commands did not
+    // change is blitted, not laid out again. Only valid for one picture source and font.
+    struct Card_Picture
+    {
+        QList<CallStrip::Draw_Command> commands;
+        QImage image;
+        quint64 used = 0;
+    };
+    QMultiHash<size_t, Card_Picture> m_cards;
+    QString m_cardsFont;
+    quint64 m_cardUses = 0;
     Step_Wait m_wait;
     QImage m_image;     // the whole strip, 260 px per card
     QImage m_overlay;   // while a gap closes: what the widget shows instead
