@@ -256,8 +256,8 @@ TEST_P(FormImport1Test, AFailureAtAnyWriteLeavesTheDatabaseAsBefore)
     const int customersBefore = customers();
     const int numbersBefore = numbers();
     const qlonglong counterBefore = counter();
-    // One statement of customers, the three numbers as two and one.
-    ASSERT_EQ(writes, 3);
+    // One statement of customers, one of the three numbers.
+    ASSERT_EQ(writes, 2);
     for (int failAt = 1; failAt <= writes; ++failAt) {
         int statement = 0;
         Imp logic(db(), [&] {
