@@ -376,6 +376,13 @@ std::optional<float> Apply_Quantity_Operator(QChar op, float left, float right)
     return r;
 }
 
+QString Style_Quantity_Formula(const Localization& profile, int style)
+{
+    if (style >= 0 && style < int(profile.App_Styles.size()) && !profile.App_Styles[size_t(style)].METHOD.isEmpty())
+        return profile.App_Styles[size_t(style)].METHOD;
+    return QStringLiteral("Q=1*2");
+}
+
 std::optional<float> Evaluate_Quantity_Formula(const QString& formula, float quantity1, float quantity2,
                                                float quantity3)
 {

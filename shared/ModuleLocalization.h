@@ -118,6 +118,9 @@ std::optional<qint64> Round_Whole(double value, qint64 low, qint64 high);
 // divides by zero or leaves the range of a float; callers keep the line as it was.
 std::optional<float> Evaluate_Quantity_Formula(const QString& formula, float quantity1, float quantity2,
                                                float quantity3);
+// The quantity formula of an application style: its METHOD, or "Q=1*2" when the style has none
+// or the index lies outside the profile's styles.
+QString Style_Quantity_Formula(const Localization& profile, int style);
 // One step of the formula: '?' (no operator yet) gives the right operand, an unknown one 0.
 std::optional<float> Apply_Quantity_Operator(QChar op, float left, float right);
 

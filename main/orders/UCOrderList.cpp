@@ -60,7 +60,6 @@ UCOrderList::Setup UCOrderList::From_Context(PravikContext& ctx, Order_Routing_S
     Setup s;
     const auto& d = ctx.Decoded;
     const int style = d.Application_Style_Index;
-    const bool styled = style < int(ctx.Profile.App_Styles.size());
 
     s.List.Db = ctx.DB_Connection.get();
     s.List.Profile = &ctx.Profile;
@@ -86,8 +85,7 @@ UCOrderList::Setup UCOrderList::From_Context(PravikContext& ctx, Order_Routing_S
     e.MassDispatch_Mode = d.MassDispatch_Mode;
     e.Target_Time_Offset = d.Target_Time_Offset;
     e.MDGroups = &ctx.MDGroups;
-    if (styled && !ctx.Profile.App_Styles[size_t(style)].METHOD.isEmpty())
-        e.Lines.Quantity_Formula = ctx.Profile.App_Styles[size_t(style)].METHOD;
+    e.Lines.Quantity_Formula = ModuleLocalization::Style_Quantity_Formula(ctx.Profile, style);
     e.Lines.Console_Mode = ctx.Is_Console_Mode;
     e.Lines.Items_Defaults_Exist = ctx.Items_Have_Order_Defaults;
     e.Lines.Region_Defaults_Exist = ctx.Regions_Have_Default_Items;

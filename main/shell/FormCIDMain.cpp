@@ -852,9 +852,7 @@ UCRouter* FormCIDMain::makeRouter()
     sync.Application_Style_Index = style;
     sync.Orders = ModuleOrderManuplate::Creation_Context(m_ctx, &m_ctx.MDGroups);
     sync.Books = Books_Environment(m_ctx);
-    sync.Quantity_Formula = QStringLiteral("Q=1*2");
-    if (style >= 0 && style < int(m_ctx.Profile.App_Styles.size()) && !m_ctx.Profile.App_Styles[size_t(style)].METHOD.isEmpty())
-        sync.Quantity_Formula = m_ctx.Profile.App_Styles[size_t(style)].METHOD;
+    sync.Quantity_Formula = ModuleLocalization::Style_Quantity_Formula(m_ctx.Profile, style);
     sync.Undefined_Call_Region = ModulePreferences::Get_Preference(m_ctx.Prefs, 114);
     sync.Terminal_ID = m_ctx.Terminal_ID;
     sync.New_Order_Received = [router](long order) { router->host().Web_New_Order(order); };

@@ -344,6 +344,16 @@ TEST(Localization, NumericValue)
     EXPECT_EQ(Round_Whole(NAN, 0, 255), std::nullopt);
 }
 
+TEST(QuantityFormula, OfAStyle)
+{
+    Localization profile;
+    profile.App_Styles[1].METHOD = QStringLiteral("Q=1+3");
+    EXPECT_EQ(Style_Quantity_Formula(profile, 1), QStringLiteral("Q=1+3"));
+    // A style without a formula, and indexes outside the styles, take the plain product.
+    for (int style : {0, -1, int(profile.App_Styles.size())})
+        EXPECT_EQ(Style_Quantity_Formula(profile, style), QStringLiteral("Q=1*2")) << style;
+}
+
 TEST(QuantityFormula, Table)
 {
     struct Case {
