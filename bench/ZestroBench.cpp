@@ -92,13 +92,16 @@ void runEngine(Engine engine, const QString& folder, int rounds, int orders, ben
         throw std::runtime_error("the peer refused the login");
     router.timer().stop();
 
+    // Runs before each side: the orders are queued only once per pass, or the bare side's
+    // turn would leave a second set of events for the next pass to send.
     const auto queueAll = [&] {
         db->execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 0, ORH_Live_Status = 0"));
         peer.exchanges.clear();
         peer.orders.clear();
         peer.details.clear();
-        for (int o = 1; o <= orders; ++o)
-            router.Route_Message(3, o, true);
+        if (router.Intake().empty() && router.Work_List().empty())
+            for (int o = 1; o <= orders; ++o)
+                router.Route_Message(3, o, true);
     };
     // The reference posts exactly what a pass posts.
     queueAll();
@@ -121,9 +124,13 @@ void runEngine(Engine engine, const QString& folder, int rounds, int orders, ben
                                         .arg(flushed ? QStringLiteral("flushed") : QStringLiteral("no flush"))
                                         .arg(orders)
                                         .arg(kLines);
+        const auto pass = [&] {
+            router.Trace_Queue();
+            if (peer.exchanges.size() != bodies.size())
+                throw std::runtime_error("the pass sent another number of requests than the bare side");
+        };
         table.add(bench::Compare(
-            what.toStdString(), rounds, [&] { router.Trace_Queue(); }, [&] { postBare(manager, url, bodies); }, 1,
-            queueAll));
+            what.toStdString(), rounds, pass, [&] { postBare(manager, url, bodies); }, 1, queueAll));
     }
 }
 

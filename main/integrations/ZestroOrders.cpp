@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -40,6 +41,66 @@ QString coordinate(const QVariant& value)
 QString twoDecimals(const QVariant& value)
 {
     return ZestroOrders::Two_Decimals(Money::fromVariant(value));
+}
+
+// The order with its customer, courier, region and first call; a WHERE clause follows.
+const QString kOrderQuery = QStringLiteral(
+    "SELECT ORH_Sequence, ORH_Common_Sequence, ORH_Status, ORH_Porter_Employee, ORH_Customer, "
+    "CST_Subscriber_Code, CST_Name, ORH_Action_Date, ORH_Order_Hour, ORH_Order_Minute, "
+    "ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, ORH_Delivery_Date, ORH_Delivery_Hour, "
+    "ORH_Delivery_Minute, ORH_Delivery_Address, ORH_Address_Description, RGN_Code, RGN_Description, "
+    "ORH_Grand_Total, ORH_PayMethod, ORH_Toll_Collected, ORH_Total_Collected, ORH_WayBill_Number, "
+    "ORH_Invoice_Number, CST_Total_Debit, CST_Total_Credit, ORH_Note, ORH_Cancel_Reason, "
+    "ORH_Note_Complaint, ORH_Lat, ORH_Lon, CST_Discount_Ratio_1, CAL_Telekom_ID, EMP_Sequence, EMP_LiveID, "
+    "EMP_Name "
+    "FROM ORDERS_H INNER JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
+    "LEFT OUTER JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee "
+    "LEFT OUTER JOIN REGIONS ON REGIONS.RGN_Code = CUSTOMERS.CST_Region_Code "
+    "LEFT OUTER JOIN CALLS ON CALLS.CAL_Order_Sequence = ORDERS_H.ORH_Sequence ");
+
+// The order's lines, the order's number first; a WHERE clause follows.
+const QString kDetailQuery = QStringLiteral(
+    "SELECT ORH_Sequence, ORH_Common_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
+    "ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, ORD_Total_Price, "
+    "ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6 "
+    "FROM ORDERS_H INNER JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence ");
+
+std::vector<QVariant> rowValues(const QSqlQuery& q)
+{
+    const int columns = q.record().count();
+    std::vector<QVariant> row;
+    row.reserve(size_t(columns));
+    for (int i = 0; i < columns; ++i)
+        row.push_back(q.value(i));
+    return row;
+}
+
+// One line's ORDDTL request from a row of kDetailQuery.
+QString detailRequest(const QString& member, const QSqlQuery& q)
+{
+    QString text = QStringLiteral("ORDDTL$$") + Field(QStringLiteral("sx_ord_member_sequence"), member)
+                   + Field(QStringLiteral("sx_ord_order_sequence"),
+                           QString::number(ZestroOrders::Wire_Order_Id(q.value(0).toLongLong(), q.value(1).toLongLong())))
+                   + Field(QStringLiteral("sx_ord_sub_sequence"), QString::number(q.value(2).toLongLong()))
+                   + Field(QStringLiteral("sx_ord_item_sequence"), QString::number(q.value(3).toLongLong()))
+                   + Field(QStringLiteral("sx_ord_unit_price"), twoDecimals(q.value(4)))
+                   + Field(QStringLiteral("sx_ord_vat_ratio"), twoDecimals(q.value(5)))
+                   + Field(QStringLiteral("sx_ord_vat_included"),
+                           q.value(6).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0"))
+                   + Field(QStringLiteral("sx_ord_total_vat"), twoDecimals(q.value(7)))
+                   + Field(QStringLiteral("sx_ord_total_price"), twoDecimals(q.value(8)));
+    // The sixth quantity carries the line's own value, like the other five.
+    for (int i = 0; i < 6; ++i)
+        text += Field(kQuantityNames[size_t(i)], twoDecimals(q.value(9 + i)));
+    return text;
+}
+
+QString placeholders(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return text;
 }
 
 } // namespace
@@ -109,32 +170,7 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
                + Field(QStringLiteral("sx_orh_sequence"), QString::number(order));
 
     Database& db = *m_env.db;
-    // Read through a kept statement: this runs for every order of every pass.
-    std::vector<QVariant> row;
-    db.forEachRow(
-        QStringLiteral(
-            "SELECT ORH_Sequence, ORH_Common_Sequence, ORH_Status, ORH_Porter_Employee, ORH_Customer, "
-            "CST_Subscriber_Code, CST_Name, ORH_Action_Date, ORH_Order_Hour, ORH_Order_Minute, "
-            "ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, ORH_Delivery_Date, ORH_Delivery_Hour, "
-            "ORH_Delivery_Minute, ORH_Delivery_Address, ORH_Address_Description, RGN_Code, RGN_Description, "
-            "ORH_Grand_Total, ORH_PayMethod, ORH_Toll_Collected, ORH_Total_Collected, ORH_WayBill_Number, "
-            "ORH_Invoice_Number, CST_Total_Debit, CST_Total_Credit, ORH_Note, ORH_Cancel_Reason, "
-            "ORH_Note_Complaint, ORH_Lat, ORH_Lon, CST_Discount_Ratio_1, CAL_Telekom_ID, EMP_Sequence, EMP_LiveID, "
-            "EMP_Name "
-            "FROM ORDERS_H INNER JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
-            // The courier comes with the order: no read of its own per order.
-            "LEFT OUTER JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee "
-            "LEFT OUTER JOIN REGIONS ON REGIONS.RGN_Code = CUSTOMERS.CST_Region_Code "
-            "LEFT OUTER JOIN CALLS ON CALLS.CAL_Order_Sequence = ORDERS_H.ORH_Sequence "
-            "WHERE ORH_Sequence = ? ORDER BY CAL_Sequence"),
-        {order}, [&](const QSqlQuery& q) {
-            if (!row.empty())
-                return;
-            const int columns = q.record().count();
-            row.reserve(size_t(columns));
-            for (int i = 0; i < columns; ++i)
-                row.push_back(q.value(i));
-        });
+    const std::vector<QVariant> row = orderRow(order);
     if (row.empty()) {
         if (m_env.setErrorList)
             m_env.setErrorList(QStringLiteral("E.1201-Sipariş Kaydı Mevcut Değil. ORD_Seq=") + QString::number(order)
@@ -208,43 +244,90 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
     return request;
 }
 
+std::vector<QVariant> ZestroOrders::orderRow(qint32 order)
+{
+    // Taken, not copied: a second send of the order in the same pass reads it again.
+    if (const auto ahead = m_aheadRows.find(order); ahead != m_aheadRows.end()) {
+        std::vector<QVariant> row = std::move(*ahead);
+        m_aheadRows.erase(ahead);
+        return row;
+    }
+    std::vector<QVariant> row;
+    m_env.db->forEachRow(kOrderQuery + QStringLiteral("WHERE ORH_Sequence = ? ORDER BY CAL_Sequence"), {order},
+                         [&](const QSqlQuery& q) {
+                             if (row.empty())
+                                 row = rowValues(q);
+                         });
+    return row;
+}
+
+QStringList ZestroOrders::detailRequests(qint32 order)
+{
+    if (const auto ahead = m_aheadDetails.find(order); ahead != m_aheadDetails.end()) {
+        QStringList requests = std::move(*ahead);
+        m_aheadDetails.erase(ahead);
+        return requests;
+    }
+    const QString member = QString::number(ModuleZestro::Service_Accounts().value(0).Sequence);
+    QStringList requests;
+    m_env.db->forEachRow(kDetailQuery + QStringLiteral("WHERE ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"), {order},
+                         [&](const QSqlQuery& q) { requests.append(detailRequest(member, q)); });
+    return requests;
+}
+
+void ZestroOrders::Read_Ahead(const QList<qint32>& orders)
+{
+    Forget_Read_Ahead();
+    const QString member = QString::number(ModuleZestro::Service_Accounts().value(0).Sequence);
+    QHash<qint32, std::vector<QVariant>> rows;
+    QHash<qint32, QStringList> details;
+    try {
+        for (qsizetype first = 0; first < orders.size(); first += kReadAhead) {
+            // Always kReadAhead values, the last repeated: one statement text whatever the count.
+            QVariantList binds;
+            for (qsizetype i = first; i < first + kReadAhead; ++i)
+                binds << orders.at(std::min(i, orders.size() - 1));
+            for (qsizetype i = first; i < std::min(first + kReadAhead, orders.size()); ++i) {
+                rows.insert(orders.at(i), {});
+                details.insert(orders.at(i), {});
+            }
+            const QString in = QStringLiteral("WHERE ORH_Sequence IN (") + placeholders(kReadAhead) + u')';
+            m_env.db->forEachRow(kOrderQuery + in + QStringLiteral(" ORDER BY ORH_Sequence, CAL_Sequence"), binds,
+                                 [&](const QSqlQuery& q) {
+                                     std::vector<QVariant>& row = rows[q.value(0).toInt()];
+                                     if (row.empty())
+                                         row = rowValues(q);
+                                 });
+            m_env.db->forEachRow(kDetailQuery + in + QStringLiteral(" ORDER BY ORH_Sequence, ORD_Sub_Sequence"), binds,
+                                 [&](const QSqlQuery& q) {
+                                     details[q.value(0).toInt()].append(detailRequest(member, q));
+                                 });
+        }
+    } catch (const DbError& e) {
+        log(QStringLiteral("Read_Ahead()"), e.message());
+        return;
+    }
+    m_aheadRows = std::move(rows);
+    m_aheadDetails = std::move(details);
+}
+
+void ZestroOrders::Forget_Read_Ahead()
+{
+    m_aheadRows.clear();
+    m_aheadDetails.clear();
+}
+
 bool ZestroOrders::Send_Order_Details(qint32 order)
 {
-    struct Line {
-        QString fields;
-    };
-    QList<Line> lines;
+    QStringList lines;
     try {
-        const QString member = QString::number(ModuleZestro::Service_Accounts().value(0).Sequence);
-        m_env.db->forEachRow(
-            QStringLiteral("SELECT ORH_Sequence, ORH_Common_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
-                           "ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, ORD_Total_Price, "
-                           "ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6 "
-                           "FROM ORDERS_H INNER JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence "
-                           "WHERE ORH_Sequence = ?"),
-            {order}, [&](const QSqlQuery& q) {
-                QString text = QStringLiteral("ORDDTL$$") + Field(QStringLiteral("sx_ord_member_sequence"), member)
-                               + Field(QStringLiteral("sx_ord_order_sequence"),
-                                       QString::number(Wire_Order_Id(q.value(0).toLongLong(), q.value(1).toLongLong())))
-                               + Field(QStringLiteral("sx_ord_sub_sequence"), QString::number(q.value(2).toLongLong()))
-                               + Field(QStringLiteral("sx_ord_item_sequence"), QString::number(q.value(3).toLongLong()))
-                               + Field(QStringLiteral("sx_ord_unit_price"), twoDecimals(q.value(4)))
-                               + Field(QStringLiteral("sx_ord_vat_ratio"), twoDecimals(q.value(5)))
-                               + Field(QStringLiteral("sx_ord_vat_included"),
-                                       q.value(6).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0"))
-                               + Field(QStringLiteral("sx_ord_total_vat"), twoDecimals(q.value(7)))
-                               + Field(QStringLiteral("sx_ord_total_price"), twoDecimals(q.value(8)));
-                // The sixth quantity carries the line's own value, like the other five.
-                for (int i = 0; i < 6; ++i)
-                    text += Field(kQuantityNames[size_t(i)], twoDecimals(q.value(9 + i)));
-                lines.append({text});
-            });
+        lines = detailRequests(order);
     } catch (const DbError& e) {
         log(QStringLiteral("Send_Order_Details()"), e.message());
         return false;
     }
-    for (const Line& line : lines) {
-        const ZestroWire::Result<QString> graded = ZestroWire::Grade_Detail_Reply(m_env.send(line.fields));
+    for (const QString& line : lines) {
+        const ZestroWire::Result<QString> graded = ZestroWire::Grade_Detail_Reply(m_env.send(line));
         if (!graded.ok()) {
             if (m_env.setErrorList)
                 m_env.setErrorList(graded.value);
@@ -298,22 +381,27 @@ bool ZestroOrders::OperasteRequestOrder(const Entry& entry)
 void ZestroOrders::Set_Order_State(qint32 order, bool linesAccepted, int liveStatus)
 {
     Database& db = *m_env.db;
-    int oldStatus = -1;
     bool announced = false;
     try {
+        // Conditional writes instead of a locked read and a write: each row is changed under
+        // its own lock, and the common case (a new order sent) is one statement. A status
+        // never set counts as 0.
         db.runTransaction([&] {
-            oldStatus = -1;
             announced = false;
-            const QVariant status = db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
-                                                  + db.dialect().rowLockClause(),
-                                              {order});
-            if (!status.isValid())
-                return;
-            oldStatus = status.toInt();
-            const bool announce = linesAccepted && oldStatus < 2;
-            db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = ? WHERE ORH_Sequence = ?"),
-                       {liveStatus, announce ? 1 : oldStatus, order});
-            announced = announce && oldStatus == 0;
+            if (linesAccepted) {
+                announced = db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = 1 "
+                                                      "WHERE ORH_Sequence = ? AND COALESCE(ORH_Status, 0) = 0"),
+                                       {liveStatus, order})
+                            > 0;
+                if (!announced)
+                    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = CASE WHEN "
+                                              "ORH_Status < 2 THEN 1 ELSE ORH_Status END WHERE ORH_Sequence = ?"),
+                               {liveStatus, order});
+            } else {
+                db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = COALESCE(ORH_Status, 0) "
+                                          "WHERE ORH_Sequence = ?"),
+                           {liveStatus, order});
+            }
         });
     } catch (const DbError& e) {
         log(QStringLiteral("Set_Order_State()"), e.message());

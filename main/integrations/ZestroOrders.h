@@ -7,11 +7,15 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Database;
 class Money;
@@ -50,6 +54,13 @@ public:
     explicit ZestroOrders(Environment env);
 
     bool Is_Suitable_For_Send(qint32 order);
+    // Reads these orders and their lines with two statements, for the sends that follow; an
+    // order read ahead is not read again when it is sent. A failure is logged and the sends
+    // read for themselves.
+    void Read_Ahead(const QList<qint32>& orders);
+    void Forget_Read_Ahead();
+    // Orders read ahead by one call; the statements keep one text each.
+    static constexpr int kReadAhead = 32;
     // The request, or "ERROR-LISTED" when the order cannot be read with its customer.
     QString Get_Order_Record(qint32 order, int messageType, int tryCount);
     bool Send_Order_Details(qint32 order);
@@ -70,6 +81,10 @@ public:
 
 private:
     void log(const QString& place, const QString& text) const;
+    // The order's row of the order query; empty when there is no such order with its customer.
+    std::vector<QVariant> orderRow(qint32 order);
+    // The ORDDTL requests of the order's lines.
+    QStringList detailRequests(qint32 order);
 
     // What Get_Order_Record read for the sent list, so that the list line reads nothing again.
     struct Read_Order {
@@ -80,4 +95,7 @@ private:
 
     Environment m_env;
     std::optional<Read_Order> m_read;
+    // What Read_Ahead found: every order asked for has an entry, empty when it was not found.
+    QHash<qint32, std::vector<QVariant>> m_aheadRows;
+    QHash<qint32, QStringList> m_aheadDetails;
 };

@@ -303,6 +303,8 @@ void ZestroRouterLogic::Trace_Queue()
 
     // Only this pass changes the work list; new events go to the intake meanwhile.
     for (size_t i = 0; i < m_work.size(); ++i) {
+        if (i % ZestroOrders::kReadAhead == 0)
+            readAhead(i);
         Queue_Entry& entry = m_work[i];
         if (entry.Due_Time > monotonic())
             continue;
@@ -318,6 +320,7 @@ void ZestroRouterLogic::Trace_Queue()
         entry.Done = done;
         ++entry.Try_Count;
     }
+    m_orders.Forget_Read_Ahead();
     m_work.erase(std::remove_if(m_work.begin(), m_work.end(),
                                 [](const Queue_Entry& e) { return e.Done || e.Try_Count >= kTries; }),
                  m_work.end());
@@ -339,6 +342,18 @@ void ZestroRouterLogic::Trace_Queue()
     if (m_connected)
         m_timer.start(kTickMs);
     emit changed();
+}
+
+void ZestroRouterLogic::readAhead(size_t first)
+{
+    QList<qint32> orders;
+    const qint64 now = monotonic();
+    for (size_t i = first; i < std::min(m_work.size(), first + ZestroOrders::kReadAhead); ++i) {
+        const Queue_Entry& entry = m_work[i];
+        if ((entry.Message_Type == 3 || entry.Message_Type == 4) && entry.Due_Time <= now)
+            orders.append(entry.Node_Sequence);
+    }
+    m_orders.Read_Ahead(orders);
 }
 
 void ZestroRouterLogic::Get_Statistics()

@@ -165,6 +165,8 @@ private:
     void setStatus(const QString& text, bool error = false);
     void log(const QString& place, const QString& text) const;
     void letMessagesRun();
+    // Reads the orders of the work list from `first` on together, before they are sent.
+    void readAhead(size_t first);
     void updateQueueLabel();
     qint64 monotonic() const;
 

@@ -341,6 +341,22 @@ TEST_P(ZestroOrdersTest, StateIsStoredAndAnnouncedOnce)
     EXPECT_EQ(states(901), std::pair(1, 2));
 }
 
+// A status never written counts as 0: sent, it becomes 1 and is announced; refused, 0.
+TEST_P(ZestroOrdersTest, AStatusNeverWrittenCountsAsZero)
+{
+    makeLogic();
+    order(911);
+    order(912);
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = NULL"));
+    ZestroOrders& o = logic->orders();
+    o.Set_Order_State(911, true, 1);
+    o.Set_Order_State(912, false, 2);
+    EXPECT_EQ(states(911), std::pair(1, 1));
+    EXPECT_EQ(states(912), std::pair(0, 2));
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 912")).isNull());
+    EXPECT_EQ(statusEvents, (std::vector<std::tuple<qint32, int, int>>{{911, 0, 1}}));
+}
+
 TEST_P(ZestroOrdersTest, UnsentOrdersAreWarnedAfterSixteenMinutes)
 {
     makeLogic();

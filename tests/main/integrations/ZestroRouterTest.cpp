@@ -266,6 +266,56 @@ TEST_P(ZestroRouterTest, WhatHappensWhileAPassWaits)
     EXPECT_TRUE(logic->timer().isActive());
 }
 
+// A pass reads its orders ahead in blocks; what it sends must be exactly what each order sent
+// on its own sends: across a block's end, an order queued twice (its second send reads again),
+// an order deleted after it was queued (listed, nothing sent).
+TEST_P(ZestroRouterTest, APassSendsWhatEachOrderSendsAlone)
+{
+    makeLogic();
+    ASSERT_TRUE(connectLogic());
+    const int orders = ZestroOrders::kReadAhead + 5;
+    for (qint32 o = 1; o <= orders; ++o) {
+        order(o, 0, kCourier, o == 3 ? 2000000003 : 0);
+        // Lines written out of their order: they go by sub-sequence.
+        line(o, 2, 12, 1.5);
+        line(o, 1, 11, double(o));
+    }
+    std::vector<std::pair<int, qint32>> events;
+    for (qint32 o = 1; o <= orders; ++o)
+        events.push_back({3, o});
+    events.insert(events.begin() + 3, {4, 2}); // the same order again, in the same block
+    events.push_back({4, 1});                  // and in another block
+    for (const auto& [code, o] : events)
+        logic->Route_Message(code, o, true);
+    db().execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = 5"));
+    db().execute(QStringLiteral("DELETE FROM ORDERS_H WHERE ORH_Sequence = 5"));
+    peer.exchanges.clear();
+    logic->Trace_Queue();
+    QStringList inPass;
+    for (const TestZestroPeer::Exchange& e : peer.exchanges)
+        inPass << e.text;
+    EXPECT_TRUE(logic->Work_List().empty() || logic->Work_List().front().Node_Sequence == 5);
+    ASSERT_EQ(logic->Error_Lines().size(), 1);
+    EXPECT_TRUE(logic->Error_Lines()[0].contains(QStringLiteral("E.1201-Sipariş Kaydı Mevcut Değil. ORD_Seq=5 ")));
+
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 0, ORH_Live_Status = 0"));
+    peer.exchanges.clear();
+    peer.orders.clear();
+    peer.details.clear();
+    for (const auto& [code, o] : events)
+        logic->orders().OperasteRequestOrder({code, o, 0});
+    QStringList alone;
+    for (const TestZestroPeer::Exchange& e : peer.exchanges)
+        alone << e.text;
+    EXPECT_EQ(inPass, alone);
+    EXPECT_EQ(inPass.size(), (int(events.size()) - 1) * 3);
+    EXPECT_EQ(sent("ORDUPT", "2"), 1);
+    EXPECT_EQ(sent("ORDCRT", "2000000003"), 1);
+    const QList<QPair<QString, QString>> firstLine = fieldsOf(inPass[1]);
+    ASSERT_GE(firstLine.size(), 3);
+    EXPECT_EQ(firstLine[2], (QPair<QString, QString>{"sx_ord_sub_sequence", "1"}));
+}
+
 TEST_P(ZestroRouterTest, AFullIntakeRefusesWithANotice)
 {
     makeLogic();
