@@ -149,6 +149,26 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
                 raw.transaction(rawRows(statements, raw.server(), 2 + round % 2, 1 + round % 3));
             },
             1));
+        // The engine's own floor: the same raw rows committed one transaction per order, as
+        // the program must, against the one transaction.
+        table.add(bench::Compare(
+            (name + QStringLiteral(", %1: raw rows, one transaction per order")
+                        .arg(flushed ? QStringLiteral("flushed") : QStringLiteral("no flush")))
+                .toStdString(),
+            rounds,
+            [&] {
+                ++round;
+                const std::vector<RawConnection::Row> rows
+                    = rawRows(statements, raw.server(), 2 + round % 2, 1 + round % 3);
+                const size_t perOrder = rows.size() / kOrders;
+                for (size_t first = 0; first < rows.size(); first += perOrder)
+                    raw.transaction({rows.begin() + qsizetype(first), rows.begin() + qsizetype(first + perOrder)});
+            },
+            [&] {
+                ++round;
+                raw.transaction(rawRows(statements, raw.server(), 2 + round % 2, 1 + round % 3));
+            },
+            1));
     }
     if (failures > 0)
         throw std::runtime_error(std::to_string(failures) + " changes failed");

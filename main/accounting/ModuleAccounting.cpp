@@ -60,7 +60,6 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
     if (header.isEmpty())
         return 0;
     const long customer = long(header[0].toLongLong());
-    const QVariant day = JournalVoucher::Same_Date(db, header[1]);
     const Money vat = Money::fromVariant(header[2]);
     const Money grand = Money::fromVariant(header[3]);
     bool isCollected = SqlDialect::readBool(header[4]);
@@ -79,6 +78,8 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
     }
     long result = 0;
     if (status == kDelivered) {
+        // Read here only: the date is parsed from its text, and most calls post nothing.
+        const QVariant day = JournalVoucher::Same_Date(db, header[1]);
         result = old;
         if (old < 1) {
             result = ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
@@ -231,8 +232,6 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
         return 0;
     const long courier = long(stored[0].toLongLong());
     const long old = long(stored[1].toLongLong());
-    const QVariantList header = {qlonglong(stored[2].toLongLong()), JournalVoucher::Same_Date(db, stored[3]), stored[4],
-                                 stored[5], stored[6]};
 
     // An order left without lines keeps no fiche that would still count in stock.
     if (old > 0 && (rows.empty() || status != kDelivered)) {
@@ -244,6 +243,9 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
     if (status != kDelivered)
         return -1;
 
+    // Only a fiche that is written needs its date, parsed from the stored text.
+    const QVariantList header = {qlonglong(stored[2].toLongLong()), JournalVoucher::Same_Date(db, stored[3]), stored[4],
+                                 stored[5], stored[6]};
     const long warehouse = Get_Courier_Warehouse(db, courier, kMainWarehouse);
     const QVariantList values = header + QVariantList{qlonglong(courier), qlonglong(voucher), qlonglong(order), qlonglong(warehouse)};
     // A fiche that stays is rewritten in place and its waybill and invoice numbers are left as

@@ -8,12 +8,15 @@
 #include "ModuleCheckIntegrations.h"
 #include "ModuleLocalization.h"
 #include "ModuleSequencer.h"
+#include "RowBatch.h"
 #include "SchemaCatalogue.h"
 #include "ZestroTransport.h"
 
 #include <QHash>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <optional>
 
 namespace ZestroChanges {
@@ -89,7 +92,43 @@ std::optional<QString> runChange(const Context& ctx, Held_Transaction& tx, const
     });
 }
 
-// Replaces the order's lines by the received ones; gives the VAT and grand totals.
+// What an order line needs of its item.
+struct Item_Facts {
+    QString code;
+    double vatRatio = 0;
+    bool vatIncluded = false;
+};
+
+// The items of a change's lines in one read per 64 (the list padded to a power of two with its
+// last id, so that a few statement texts stay prepared); items that do not exist are missing.
+QHash<qint32, Item_Facts> readItems(Database& db, const QList<qint32>& items)
+{
+    QHash<qint32, Item_Facts> found;
+    constexpr qsizetype kMost = 64;
+    for (qsizetype first = 0; first < items.size(); first += kMost) {
+        const qsizetype count = std::min(kMost, items.size() - first);
+        qsizetype padded = 1;
+        while (padded < count)
+            padded *= 2;
+        QString marks;
+        QVariantList binds;
+        for (qsizetype i = 0; i < padded; ++i) {
+            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+            binds << items.at(first + std::min(i, count - 1));
+        }
+        db.forEachRow(QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_VAT_Ratio, ITM_VAT_Included FROM ITEMS "
+                                     "WHERE ITM_Sequence IN (")
+                          + marks + u')',
+                      binds, [&](const QSqlQuery& q) {
+                          found.insert(q.value(0).toInt(), {q.value(1).toString(), q.value(2).toDouble(),
+                                                            SqlDialect::readBool(q.value(3))});
+                      });
+    }
+    return found;
+}
+
+// Replaces the order's lines by the received ones; gives the VAT and grand totals. The items
+// are read together and the lines written together: statements per change, not per line.
 void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, const QString& text, Money& vatTotal,
                          Money& grandTotal)
 {
@@ -97,8 +136,13 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
     Database& db = *ctx.db;
     vatTotal = Money();
     grandTotal = Money();
-    tx.Statement();
-    db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)});
+    struct Received {
+        qint32 sub, item;
+        Money vat, total, discount;
+        double q1, q2, q3, ratio;
+    };
+    std::vector<Received> received;
+    QList<qint32> items;
     for (const ZestroWire::Received_Detail& d : ZestroWire::Received_Details(text.trimmed())) {
         const std::optional<qint32> sub = Strict_Id(d.Sub_Sequence.trimmed());
         const std::optional<qint32> item = Strict_Id(d.Item.trimmed());
@@ -112,38 +156,36 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
             log(ctx, place, QStringLiteral("Okunamayan sipariş satırı atlandı: ") + d.Sub_Sequence + u',' + d.Item);
             continue;
         }
-        QString code;
-        double vatRatio = 0;
-        bool vatIncluded = false;
-        // Kept prepared: read once per line of every change.
-        if (db.forEachRow(QStringLiteral("SELECT ITM_User_Code, ITM_VAT_Ratio, ITM_VAT_Included FROM ITEMS "
-                                         "WHERE ITM_Sequence = ?"),
-                          {*item},
-                          [&](const QSqlQuery& found) {
-                              code = found.value(0).toString();
-                              vatRatio = found.value(1).toDouble();
-                              vatIncluded = SqlDialect::readBool(found.value(2));
-                          })
-            == 0)
-            continue;
-        const Money unit = *q1 == 0 ? Money() : total / *q1;
-        const float effective
-            = ModuleLocalization::Evaluate_Quantity_Formula(ctx.Quantity_Formula, float(*q1), float(*q2), float(*q3))
-                  .value_or(0);
-        tx.Statement();
-        db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+        received.push_back({*sub, *item, vat, total, discount, *q1, *q2, *q3, *ratio});
+        if (!items.contains(*item))
+            items.append(*item);
+    }
+    const QHash<qint32, Item_Facts> facts = readItems(db, items);
+    tx.Statement();
+    db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)});
+    RowBatch lines(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
                                   "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
                                   "ORD_Total_Price, ORD_Total_Discount, ORD_Discount_Ratio, ORD_Qty_1, ORD_Qty_2, "
                                   "ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, ORD_Promo_Sequence, ORD_Promo_Type, "
                                   "ORD_Promo_Price1, ORD_Promo_Price2, ORD_Promo_Name, ORD_Detail_Status, "
-                                  "ORD_Unique_Identifier) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 0, 0, 0, 0, '', 0, ?)"),
-                   {qlonglong(order), *sub, *item, code, unit.toVariant(), unit.toVariant(), vatRatio,
-                    SqlDialect::bindBool(vatIncluded), vat.toVariant(), total.toVariant(), discount.toVariant(), *ratio,
-                    *q1, *q2, *q3, double(effective), LineIdentifiers::Next_Line_Identifier()});
-        vatTotal += vat;
-        grandTotal += total;
+                                  "ORD_Unique_Identifier)"),
+                   QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 0, 0, 0, 0, '', 0, ?)"));
+    for (const Received& r : received) {
+        const auto item = facts.constFind(r.item);
+        if (item == facts.cend())
+            continue;
+        const Money unit = r.q1 == 0 ? Money() : r.total / r.q1;
+        const float effective
+            = ModuleLocalization::Evaluate_Quantity_Formula(ctx.Quantity_Formula, float(r.q1), float(r.q2), float(r.q3))
+                  .value_or(0);
+        lines.add({qlonglong(order), r.sub, r.item, item->code, unit.toVariant(), unit.toVariant(), item->vatRatio,
+                   SqlDialect::bindBool(item->vatIncluded), r.vat.toVariant(), r.total.toVariant(),
+                   r.discount.toVariant(), r.ratio, r.q1, r.q2, r.q3, double(effective),
+                   LineIdentifiers::Next_Line_Identifier()});
+        vatTotal += r.vat;
+        grandTotal += r.total;
     }
+    lines.write(db, [&tx] { tx.Statement(); });
 }
 
 void saveReceivedPayment(const Context& ctx, Held_Transaction& tx, long order, Money amount)
@@ -317,12 +359,16 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
             customer = Locate_Customer_From_Common_Sequence(db, customer);
         int oldStatus = 0;
         long storedCustomer = 0;
-        if (db.forEachRow(QStringLiteral("SELECT ORH_Status, ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?")
+        QVariant storedVoucher, storedFiche;
+        if (db.forEachRow(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche "
+                                         "FROM ORDERS_H WHERE ORH_Sequence = ?")
                               + db.dialect().rowLockClause(),
                           {qlonglong(local)},
                           [&](const QSqlQuery& row) {
                               oldStatus = row.value(0).toInt();
                               storedCustomer = long(row.value(1).toLongLong());
+                              storedVoucher = row.value(2);
+                              storedFiche = row.value(3);
                           })
             == 0)
             return; // an order unknown here: acknowledged without change
@@ -357,18 +403,16 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
             sets += QStringLiteral(", ORH_Delivery_Date = ?, ORH_Delivery_Hour = ?, ORH_Delivery_Minute = ?");
             binds << bindDate(ctx, now.date()) << now.time().hour() << now.time().minute();
         }
-        binds << qlonglong(local);
-        tx.Statement();
-        db.execute(QStringLiteral("UPDATE ORDERS_H SET ") + sets + QStringLiteral(" WHERE ORH_Sequence = ?"), binds);
-
+        // The lines first, so that their totals go with the header's one write.
         if (detailsChanged) {
             Money vat, grand;
             saveReceivedDetails(ctx, tx, local, details, vat, grand);
-            tx.Statement();
-            db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Order_VAT = ?, ORH_Grand_Total = ?, ORH_Order_Total = ? "
-                                      "WHERE ORH_Sequence = ?"),
-                       {vat.toVariant(), grand.toVariant(), (grand - vat).toVariant(), qlonglong(local)});
+            sets += QStringLiteral(", ORH_Order_VAT = ?, ORH_Grand_Total = ?, ORH_Order_Total = ?");
+            binds << vat.toVariant() << grand.toVariant() << (grand - vat).toVariant();
         }
+        binds << qlonglong(local);
+        tx.Statement();
+        db.execute(QStringLiteral("UPDATE ORDERS_H SET ") + sets + QStringLiteral(" WHERE ORH_Sequence = ?"), binds);
         if (collected)
             saveReceivedPayment(ctx, tx, local, amount);
         tx.Statement();
@@ -382,9 +426,14 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         const long voucher = ModuleAccounting::Post_Order_Vouchers(db, books, local, *status, amount);
         tx.Statement();
         const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, books, local, *status, voucher);
-        tx.Statement();
-        db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
-                   {qlonglong(voucher), qlonglong(fiche), qlonglong(local)});
+        // Most changes keep both numbers (no voucher before delivery): no write then.
+        const auto kept = [](const QVariant& stored, long now) { return !stored.isNull() && stored.toLongLong() == now; };
+        if (!kept(storedVoucher, voucher) || !kept(storedFiche, fiche)) {
+            tx.Statement();
+            db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? "
+                                      "WHERE ORH_Sequence = ?"),
+                       {qlonglong(voucher), qlonglong(fiche), qlonglong(local)});
+        }
         tx.Statement();
         Journal::End_Operation(db, Journal::Order_Postings, local);
         if (created)

@@ -25,6 +25,9 @@ QDate readDate(const QString& value, const QDate& today)
 QDateTime Read_Date_Time(const QString& value)
 {
     const QString v = value.trimmed();
+    // Most changes carry no time: five failed parses each would cost more than the change's reads.
+    if (v.isEmpty())
+        return {};
     for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "dd.MM.yyyy HH:mm:ss"}) {
         const QDateTime d = QDateTime::fromString(v, QLatin1String(format));
         if (d.isValid())

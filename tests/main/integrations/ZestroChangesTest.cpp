@@ -4,6 +4,7 @@
 // leaving everything as it was.
 
 #include "DbError.h"
+#include "Money.h"
 #include "OrderRows.h"
 #include "TestDatabase.h"
 #include "TestZestroPeer.h"
@@ -313,6 +314,82 @@ TEST_P(ZestroChangesTest, OrderValuesAsTheServiceSendsThem)
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT CST_Lon FROM CUSTOMERS WHERE CST_Sequence = 5")).toDouble(), 2);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT CST_Lat FROM CUSTOMERS WHERE CST_Sequence = 5")).toDouble(), 0);
     EXPECT_EQ(logged.size(), 1);
+}
+
+// The lines of a change are read and written together, in blocks: more items than one read
+// takes and more lines than one write takes. A line whose item is unknown or that cannot be
+// read is left out, and out of the totals.
+TEST_P(ZestroChangesTest, ManyLinesWithTheirItemsAndTotals)
+{
+    const int items = 70;
+    for (int i = 0; i < items; ++i)
+        db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_VAT_Ratio, "
+                                    "ITM_VAT_Included) VALUES (?, ?, 'Ürün', ?, ?)"),
+                     {100 + i, QStringLiteral("U%1").arg(100 + i), i % 2 == 0 ? 8 : 18, SqlDialect::bindBool(i % 3 == 0)});
+    QString details;
+    for (int i = 0; i < items; ++i)
+        details += QStringLiteral("[%1,%2,0.5,%3,2,0,0,0,0]").arg(i + 1).arg(100 + i).arg(i + 1);
+    details += QStringLiteral("[71,99,1,100,1,0,0,0,0]");  // no such item
+    details += QStringLiteral("[72,1 OR 1=1,1,100,1,0,0,0,0]"); // unreadable
+    details += QStringLiteral("[73,100,0.25,3,1,0,0,0,0]");     // an item of another line again
+    const QString line = QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(2)&DET-CHANGED:(1)&ORD-DTLS:(%1)}").arg(details);
+    ASSERT_FALSE(Manuplate_Order_String(ctx, line).isEmpty());
+
+    const QStringList written = rows(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                                    "ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_Price, ORD_Qty_1 "
+                                                    "FROM ORDERS_D WHERE ORD_Sequence = 50 ORDER BY ORD_Sub_Sequence"));
+    ASSERT_EQ(written.size(), items + 1);
+    for (int i = 0; i < items; ++i) {
+        const QStringList v = written[i].split(u'|');
+        EXPECT_EQ(v[0].toInt(), i + 1);
+        EXPECT_EQ(v[1].toInt(), 100 + i);
+        EXPECT_EQ(v[2], QStringLiteral("U%1").arg(100 + i));
+        EXPECT_EQ(v[3].toDouble(), i % 2 == 0 ? 8 : 18) << i;
+        EXPECT_EQ(SqlDialect::readBool(v[4]), i % 3 == 0) << i;
+        EXPECT_EQ(v[5].toDouble(), i + 1) << i;
+        EXPECT_EQ(v[6].toDouble(), 2) << i;
+    }
+    EXPECT_TRUE(written.last().startsWith(QStringLiteral("73|100|U100|")));
+    // 1 + 2 + ... + 70 and the repeated item's 3; VAT 70 * 0.5 + 0.25.
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("SELECT ORH_Grand_Total FROM ORDERS_H WHERE ORH_Sequence = 50"))),
+              Money::fromInt(items * (items + 1) / 2 + 3));
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("SELECT ORH_Order_VAT FROM ORDERS_H WHERE ORH_Sequence = 50"))),
+              Money::fromString(QStringLiteral("35.25")));
+}
+
+// The voucher and stock fiche numbers follow the status; a number never written is written.
+TEST_P(ZestroChangesTest, VoucherAndFicheNumbersFollowTheStatus)
+{
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = NULL, ORH_Stock_Fiche = NULL "
+                                "WHERE ORH_Sequence = 50"));
+    const auto numbers = [this] {
+        return rows(QStringLiteral("SELECT ORH_Voucher_Sequence, ORH_Stock_Fiche FROM ORDERS_H WHERE ORH_Sequence = 50"))
+            .value(0);
+    };
+    const auto change = [this](int status) {
+        return Manuplate_Order_String(
+            ctx, QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(%1)&DET-CHANGED:(0)}").arg(status));
+    };
+    ASSERT_FALSE(change(2).isEmpty());
+    EXPECT_EQ(numbers(), QStringLiteral("0|-1"));
+    ASSERT_FALSE(change(3).isEmpty());
+    EXPECT_EQ(numbers(), QStringLiteral("0|-1"));
+    ASSERT_FALSE(change(8).isEmpty());
+    const QStringList delivered = numbers().split(u'|');
+    ASSERT_EQ(delivered.size(), 2);
+    EXPECT_GT(delivered[0].toLongLong(), 0);
+    EXPECT_GT(delivered[1].toLongLong(), 0);
+    EXPECT_GT(value(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS WHERE VCH_Sequence = ?"), {delivered[0].toLongLong()})
+                  .toInt(),
+              0);
+    ASSERT_FALSE(change(2).isEmpty());
+    EXPECT_EQ(numbers(), QStringLiteral("0|-1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS WHERE VCH_Sequence = ?"), {delivered[0].toLongLong()})
+                  .toInt(),
+              0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM STOCKS_H WHERE STH_Sequence = ?"), {delivered[1].toLongLong()})
+                  .toInt(),
+              0);
 }
 
 TEST_P(ZestroChangesTest, AFailureAtAnyStatementLeavesEverythingAsBefore)
