@@ -15,6 +15,7 @@
 #include <vector>
 
 using ZestroWire::Exclude_Special_Characters;
+using ZestroWire::Append_Field;
 using ZestroWire::Field;
 
 namespace {
@@ -78,20 +79,23 @@ std::vector<QVariant> rowValues(const QSqlQuery& q)
 // One line's ORDDTL request from a row of kDetailQuery.
 QString detailRequest(const QString& member, const QSqlQuery& q)
 {
-    QString text = QStringLiteral("ORDDTL$$") + Field(QStringLiteral("sx_ord_member_sequence"), member)
-                   + Field(QStringLiteral("sx_ord_order_sequence"),
-                           QString::number(ZestroOrders::Wire_Order_Id(q.value(0).toLongLong(), q.value(1).toLongLong())))
-                   + Field(QStringLiteral("sx_ord_sub_sequence"), QString::number(q.value(2).toLongLong()))
-                   + Field(QStringLiteral("sx_ord_item_sequence"), QString::number(q.value(3).toLongLong()))
-                   + Field(QStringLiteral("sx_ord_unit_price"), twoDecimals(q.value(4)))
-                   + Field(QStringLiteral("sx_ord_vat_ratio"), twoDecimals(q.value(5)))
-                   + Field(QStringLiteral("sx_ord_vat_included"),
-                           q.value(6).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0"))
-                   + Field(QStringLiteral("sx_ord_total_vat"), twoDecimals(q.value(7)))
-                   + Field(QStringLiteral("sx_ord_total_price"), twoDecimals(q.value(8)));
+    // Room for the whole request at once: one allocation instead of one per field.
+    QString text;
+    text.reserve(512);
+    text += QStringLiteral("ORDDTL$$");
+    Append_Field(text, u"sx_ord_member_sequence", member);
+    Append_Field(text, u"sx_ord_order_sequence",
+                 QString::number(ZestroOrders::Wire_Order_Id(q.value(0).toLongLong(), q.value(1).toLongLong())));
+    Append_Field(text, u"sx_ord_sub_sequence", QString::number(q.value(2).toLongLong()));
+    Append_Field(text, u"sx_ord_item_sequence", QString::number(q.value(3).toLongLong()));
+    Append_Field(text, u"sx_ord_unit_price", twoDecimals(q.value(4)));
+    Append_Field(text, u"sx_ord_vat_ratio", twoDecimals(q.value(5)));
+    Append_Field(text, u"sx_ord_vat_included", q.value(6).toInt() != 0 ? u"1" : u"0");
+    Append_Field(text, u"sx_ord_total_vat", twoDecimals(q.value(7)));
+    Append_Field(text, u"sx_ord_total_price", twoDecimals(q.value(8)));
     // The sixth quantity carries the line's own value, like the other five.
     for (int i = 0; i < 6; ++i)
-        text += Field(kQuantityNames[size_t(i)], twoDecimals(q.value(9 + i)));
+        Append_Field(text, kQuantityNames[size_t(i)], twoDecimals(q.value(9 + i)));
     return text;
 }
 
@@ -205,42 +209,43 @@ QString ZestroOrders::Get_Order_Record(qint32 order, int messageType, int tryCou
     const QString payName = payMethod >= 0 && payMethod <= 7 ? m_env.payTypeNames[size_t(payMethod)] : QString();
     const Money balance = Money::fromVariant(value(26)) - Money::fromVariant(value(27));
 
-    const QList<QPair<const char*, QString>> fields = {
-        {"sx_orh_member_sequence", member},
-        {"sx_orh_sequence", QString::number(wireId)},
-        {"sx_orh_common_Sequence", QString::number(sequence)},
-        {"sx_orh_status", QString::number(status < 2 ? 2 : status)},
-        {"sx_orh_porter_employee", QString::number(courierAccount)},
-        {"sx_orh_caller_id", Exclude_Special_Characters(caller)},
-        {"sx_orh_customer", QString::number(value(4).toLongLong())},
-        {"sx_orh_customer_id", cleaned(value(5), 25)},
-        {"sx_orh_customer_name", cleaned(value(6), 50)},
-        {"sx_orh_action_time", serviceTime(7, 8, 9)},
-        {"sx_orh_target_time", serviceTime(10, 11, 12)},
-        {"sx_orh_delivery_time", serviceTime(13, 14, 15)},
-        {"sx_orh_delivery_address", cleaned(value(16))},
-        {"sx_orh_address_description", cleaned(value(17))},
-        {"sx_orh_region_code", cleaned(value(18), 32)},
-        {"sx_orh_region_description", cleaned(value(19), 64)},
-        {"sx_orh_order_total", twoDecimals(value(20))},
-        {"sx_orh_paymethod", Exclude_Special_Characters(payName)},
+    const QList<QPair<const char16_t*, QString>> fields = {
+        {u"sx_orh_member_sequence", member},
+        {u"sx_orh_sequence", QString::number(wireId)},
+        {u"sx_orh_common_Sequence", QString::number(sequence)},
+        {u"sx_orh_status", QString::number(status < 2 ? 2 : status)},
+        {u"sx_orh_porter_employee", QString::number(courierAccount)},
+        {u"sx_orh_caller_id", Exclude_Special_Characters(caller)},
+        {u"sx_orh_customer", QString::number(value(4).toLongLong())},
+        {u"sx_orh_customer_id", cleaned(value(5), 25)},
+        {u"sx_orh_customer_name", cleaned(value(6), 50)},
+        {u"sx_orh_action_time", serviceTime(7, 8, 9)},
+        {u"sx_orh_target_time", serviceTime(10, 11, 12)},
+        {u"sx_orh_delivery_time", serviceTime(13, 14, 15)},
+        {u"sx_orh_delivery_address", cleaned(value(16))},
+        {u"sx_orh_address_description", cleaned(value(17))},
+        {u"sx_orh_region_code", cleaned(value(18), 32)},
+        {u"sx_orh_region_description", cleaned(value(19), 64)},
+        {u"sx_orh_order_total", twoDecimals(value(20))},
+        {u"sx_orh_paymethod", Exclude_Special_Characters(payName)},
         // The real collected flag: the service shows whether the courier has to collect.
-        {"sx_orh_toll_collected", value(22).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0")},
-        {"sx_orh_total_collected", twoDecimals(value(23))},
-        {"sx_orh_waybill_number", cleaned(value(24))},
-        {"sx_orh_invoice_number", cleaned(value(25))},
-        {"sx_orh_active_balance", Exclude_Special_Characters(balance.toString(2).replace(u',', u'.'))},
-        {"sx_orh_order_note", cleaned(value(28))},
-        {"sx_orh_cancel_reason", cleaned(value(29))},
-        {"sx_orh_note_complaint", cleaned(value(30))},
-        {"sx_orh_lat", coordinate(value(31))},
-        {"sx_orh_lon", coordinate(value(32))},
-        {"sx_orh_discount_ratio", cleaned(QString::number(value(33).toInt()))},
-        {"sx_orh_islisted", QStringLiteral("0")},
-        {"sx_orh_ischanged", QStringLiteral("0")},
+        {u"sx_orh_toll_collected", value(22).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0")},
+        {u"sx_orh_total_collected", twoDecimals(value(23))},
+        {u"sx_orh_waybill_number", cleaned(value(24))},
+        {u"sx_orh_invoice_number", cleaned(value(25))},
+        {u"sx_orh_active_balance", Exclude_Special_Characters(balance.toString(2).replace(u',', u'.'))},
+        {u"sx_orh_order_note", cleaned(value(28))},
+        {u"sx_orh_cancel_reason", cleaned(value(29))},
+        {u"sx_orh_note_complaint", cleaned(value(30))},
+        {u"sx_orh_lat", coordinate(value(31))},
+        {u"sx_orh_lon", coordinate(value(32))},
+        {u"sx_orh_discount_ratio", cleaned(QString::number(value(33).toInt()))},
+        {u"sx_orh_islisted", QStringLiteral("0")},
+        {u"sx_orh_ischanged", QStringLiteral("0")},
     };
+    request.reserve(request.size() + 1024);
     for (const auto& [name, value] : fields)
-        request += Field(QLatin1String(name), value);
+        Append_Field(request, name, value);
     return request;
 }
 
@@ -383,26 +388,34 @@ void ZestroOrders::Set_Order_State(qint32 order, bool linesAccepted, int liveSta
     Database& db = *m_env.db;
     bool announced = false;
     try {
-        // Conditional writes instead of a locked read and a write: each row is changed under
-        // its own lock, and the common case (a new order sent) is one statement. A status
-        // never set counts as 0.
-        db.runTransaction([&] {
-            announced = false;
-            if (linesAccepted) {
-                announced = db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = 1 "
-                                                      "WHERE ORH_Sequence = ? AND COALESCE(ORH_Status, 0) = 0"),
-                                       {liveStatus, order})
-                            > 0;
-                if (!announced)
-                    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = CASE WHEN "
-                                              "ORH_Status < 2 THEN 1 ELSE ORH_Status END WHERE ORH_Sequence = ?"),
-                               {liveStatus, order});
-            } else {
-                db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = COALESCE(ORH_Status, 0) "
-                                          "WHERE ORH_Sequence = ?"),
-                           {liveStatus, order});
-            }
-        });
+        // The usual outcomes write with one conditional statement, which is the state's whole
+        // short transaction: no locked read, and no BEGIN and COMMIT round trips around it. A
+        // status never set counts as 0.
+        if (!linesAccepted) {
+            db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = COALESCE(ORH_Status, 0) "
+                                      "WHERE ORH_Sequence = ?"),
+                       {liveStatus, order});
+        } else if (db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = 1 "
+                                             "WHERE ORH_Sequence = ? AND COALESCE(ORH_Status, 0) = 0"),
+                              {liveStatus, order})
+                   > 0) {
+            announced = true;
+        } else {
+            // Sent again, or moved on meanwhile: the status is read under its lock, so that a
+            // status that went back to 0 meanwhile is still announced.
+            db.runTransaction([&] {
+                announced = false;
+                const QVariant status = db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                                      + db.dialect().rowLockClause(),
+                                                  {order});
+                if (!status.isValid())
+                    return;
+                const int oldStatus = status.toInt();
+                db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = ?, ORH_Status = ? WHERE ORH_Sequence = ?"),
+                           {liveStatus, oldStatus < 2 ? 1 : oldStatus, order});
+                announced = oldStatus == 0;
+            });
+        }
     } catch (const DbError& e) {
         log(QStringLiteral("Set_Order_State()"), e.message());
         announced = false;

@@ -87,7 +87,15 @@ QString Exclude_Special_Characters(const QString& text)
 
 QString Field(const QString& name, const QString& value)
 {
-    return u'{' + name + u'=' + value + u'}';
+    QString field;
+    Append_Field(field, name, value);
+    return field;
+}
+
+void Append_Field(QString& request, QStringView name, QStringView value)
+{
+    request.reserve(request.size() + name.size() + value.size() + 3);
+    request.append(u'{').append(name).append(u'=').append(value).append(u'}');
 }
 
 QString Login_Request(const QString& memberId, const QString& userName, const QString& password)

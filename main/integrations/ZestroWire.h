@@ -64,6 +64,8 @@ Result<QString> Hex_Decode(const QByteArray& body);
 QString Exclude_Special_Characters(const QString& text);
 // One field "{name=value}"; the value is taken as it is.
 QString Field(const QString& name, const QString& value);
+// The same field appended to `request`, without the temporaries of building it apart.
+void Append_Field(QString& request, QStringView name, QStringView value);
 
 QString Login_Request(const QString& memberId, const QString& userName, const QString& password);
 // The request text as the logs may show it: every password value masked.
