@@ -257,6 +257,8 @@ std::vector<QVariant> ZestroOrders::orderRow(qint32 order)
         m_aheadRows.erase(ahead);
         return row;
     }
+    // Read again: its lines are read again too.
+    m_aheadDetails.remove(order);
     std::vector<QVariant> row;
     m_env.db->forEachRow(kOrderQuery + QStringLiteral("WHERE ORH_Sequence = ? ORDER BY CAL_Sequence"), {order},
                          [&](const QSqlQuery& q) {
