@@ -110,15 +110,12 @@ QHash<qint32, Item_Facts> readItems(Database& db, const QList<qint32>& items)
         qsizetype padded = 1;
         while (padded < count)
             padded *= 2;
-        QString marks;
         QVariantList binds;
-        for (qsizetype i = 0; i < padded; ++i) {
-            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        for (qsizetype i = 0; i < padded; ++i)
             binds << items.at(first + std::min(i, count - 1));
-        }
         db.forEachRow(QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_VAT_Ratio, ITM_VAT_Included FROM ITEMS "
                                      "WHERE ITM_Sequence IN (")
-                          + marks + u')',
+                          + ModuleZestro::Placeholders(padded) + u')',
                       binds, [&](const QSqlQuery& q) {
                           found.insert(q.value(0).toInt(), {q.value(1).toString(), q.value(2).toDouble(),
                                                             SqlDialect::readBool(q.value(3))});

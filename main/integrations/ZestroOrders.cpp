@@ -99,14 +99,6 @@ QString detailRequest(const QString& member, const QSqlQuery& q)
     return text;
 }
 
-QString placeholders(int count)
-{
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-    return text;
-}
-
 } // namespace
 
 ZestroOrders::ZestroOrders(Environment env)
@@ -298,7 +290,7 @@ void ZestroOrders::Read_Ahead(const QList<qint32>& orders)
                 rows.insert(orders.at(i), {});
                 details.insert(orders.at(i), {});
             }
-            const QString in = QStringLiteral("WHERE ORH_Sequence IN (") + placeholders(kReadAhead) + u')';
+            const QString in = QStringLiteral("WHERE ORH_Sequence IN (") + ModuleZestro::Placeholders(kReadAhead) + u')';
             m_env.db->forEachRow(kOrderQuery + in + QStringLiteral(" ORDER BY ORH_Sequence, CAL_Sequence"), binds,
                                  [&](const QSqlQuery& q) {
                                      std::vector<QVariant>& row = rows[q.value(0).toInt()];

@@ -26,14 +26,6 @@ void log(const Context& ctx, const QString& place, const QString& text)
         ctx.Log(place, text);
 }
 
-QString placeholders(qsizetype count)
-{
-    QString text;
-    for (qsizetype i = 0; i < count; ++i)
-        text += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-    return text;
-}
-
 // Runs one status statement over bound ids; a failure is logged and the caller goes on.
 bool markIds(const Context& ctx, const QString& place, const QString& head, const QVariantList& leading,
              const QList<qint32>& ids)
@@ -42,7 +34,7 @@ bool markIds(const Context& ctx, const QString& place, const QString& head, cons
     for (const qint32 id : ids)
         binds << id;
     try {
-        ctx.db->execute(head + QStringLiteral(" IN (") + placeholders(ids.size()) + u')', binds);
+        ctx.db->execute(head + QStringLiteral(" IN (") + ModuleZestro::Placeholders(ids.size()) + u')', binds);
         return true;
     } catch (const DbError& e) {
         log(ctx, place, e.message());

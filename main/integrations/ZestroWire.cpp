@@ -336,6 +336,15 @@ namespace ModuleZestro {
 
 using ZestroWire::Service_Account_Record;
 
+QString Placeholders(qsizetype count)
+{
+    QString text;
+    text.reserve(3 * count);
+    for (qsizetype i = 0; i < count; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return text;
+}
+
 qint32 Find_Porter_In_Employee_List(Database& db, const QString& identity)
 {
     const QVariant found = db.scalar(QStringLiteral("SELECT EMP_Sequence FROM EMPLOYEES WHERE EMP_LiveID = ?"), {identity});

@@ -126,6 +126,8 @@ QList<Received_Detail> Received_Details(const QString& value);
 
 namespace ModuleZestro {
 
+// "?, ?, …": the placeholders of a bound IN list of `count` values.
+QString Placeholders(qsizetype count);
 // The EMP_Sequence of the employee with that identity, or -1.
 qint32 Find_Porter_In_Employee_List(Database& db, const QString& identity);
 // Binds courier accounts (sub-sequence above 0) to employees; answers the user names left unbound.
