@@ -1,6 +1,7 @@
 // The call strip's kept card pictures: what it shows equals the strip drawn card by card anew.
 #include "CallStripView.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -162,4 +163,17 @@ TEST(CallStripView, KeptSlotsShowTheSamePixelsAsAFreshDrawing)
     strip.Set_Picture_Source(&otherPicture);
     strip.Display_Calls();
     EXPECT_EQ(strip.image(), freshStrip(calls, -1, false, &otherPicture));
+
+    // Another font: no slot keeps the old texts.
+    const QFont before = QGuiApplication::font();
+    QFont larger(before);
+    larger.setFamily(QStringLiteral("DejaVu Serif"));
+    larger.setPointSize(before.pointSize() + 3);
+    QGuiApplication::setFont(larger);
+    strip.Display_Calls();
+    const QImage shown = strip.image();
+    const QImage expected = freshStrip(calls, -1, false, &otherPicture);
+    QGuiApplication::setFont(before);
+    EXPECT_EQ(shown, expected);
+    EXPECT_NE(shown, freshStrip(calls, -1, false, &otherPicture));
 }
