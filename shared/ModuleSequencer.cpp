@@ -306,6 +306,35 @@ long Get_Sequence_Block(Database& db, const QString& keyColumn, long count)
     throw DbError(QString::fromUtf8(usedUp ? kRangeUsedUpText : kNoCounterText) + QLatin1StringView(pair->column));
 }
 
+long Insert_With_Key(Database& db, const QString& keyColumn, const QString& insertHead, const QString& values,
+                     const QVariantList& binds)
+{
+    const Managed_Pair* pair = findCounted(keyColumn);
+    if (!pair || pair->textCode)
+        throw DbError(QString::fromUtf8(kNoCounterText) + keyColumn);
+    if (db.engine() == Engine::Postgres && !db.inTransaction()) {
+        // takeKeys for one key, folded into the insert: no row when the counter is missing,
+        // broken or at the top, and then nothing is written.
+        QVariantList all{QLatin1StringView(pair->table), QLatin1StringView(pair->column), qlonglong(kLargestKey - 1)};
+        all += binds;
+        const QVariant key = db.scalar(
+            QStringLiteral("WITH k AS (UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence + 1 WHERE SEQ_Table_Name = ? "
+                           "AND SEQ_Seq_Field = ? AND SEQ_Sequence >= 0 AND SEQ_Sequence <= ? RETURNING SEQ_Sequence) ")
+                + insertHead + QStringLiteral(" SELECT k.SEQ_Sequence, ") + values + QStringLiteral(" FROM k RETURNING ")
+                + QLatin1StringView(pair->column),
+            all);
+        if (key.isValid() && !key.isNull())
+            return long(key.toLongLong());
+    }
+    TransactionScope tx(db);
+    const long key = Get_Sequence(db, keyColumn);
+    QVariantList all{qlonglong(key)};
+    all += binds;
+    db.execute(insertHead + QStringLiteral(" VALUES (?, ") + values + QStringLiteral(")"), all);
+    tx.commit();
+    return key;
+}
+
 namespace {
 
 // A counted pair as the start-up check finds it: its counter row and its table's largest key.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 #include <functional>
 #include <optional>
 #include <span>
@@ -44,6 +45,14 @@ long Get_Sequence(Database& db, const QString& keyColumn);
 // row holds one of them. A count below 1 is refused as kNoCounterText, one that no longer fits
 // the key range as kRangeUsedUpText.
 long Get_Sequence_Block(Database& db, const QString& keyColumn, long count);
+// One row stored under the next key of a counter: `insertHead` is "INSERT INTO T (key, a, b)",
+// `values` the value list after the key ("?, ?"), `binds` its values; gives the key. Key and row
+// are one transaction (a failure stores neither and leaves the counter as it was). On the
+// server outside a transaction the counter is raised by the insert's own statement, one
+// round trip; a missing or used-up counter row is then handled as Get_Sequence handles it.
+// Throws DbError.
+long Insert_With_Key(Database& db, const QString& keyColumn, const QString& insertHead, const QString& values,
+                     const QVariantList& binds);
 
 // The number formed by the digits of a text, other characters dropped ("M.0042" → 42); 0
 // when there are none; nullopt when it does not fit a 32-bit key.

@@ -57,6 +57,8 @@ void CallStripView::Set_Picture_Source(std::function<QImage(const QString&)> sou
     m_pictures = std::move(source);
     m_pictureCache.clear();
     m_cards.clear();
+    forgetDrawnCards();
+    m_cards.clear();
 }
 
 QImage CallStripView::picture(const QString& name)
@@ -83,7 +85,7 @@ void CallStripView::Set_Selected(int index)
 {
     m_motion.previous = m_motion.selected;
     m_motion.selected = index;
-    if (m_motion.previous >= 0 && m_motion.previous < cards())
+    if (m_motion.previous >= 0 && m_motion.previous < cards() && m_motion.previous != index)
         drawCard(m_motion.previous);
     if (index >= 0 && index < cards())
         drawCard(index);
@@ -94,6 +96,13 @@ void CallStripView::clearCard(int index)
 {
     QPainter p(&m_image);
     p.fillRect(QRect(kCardWidth * index, 0, kCardWidth, m_image.height()), QColor(kStripColour));
+    if (index >= 0 && index < m_drawn.size())
+        m_drawn[index].clear();
+}
+
+void CallStripView::forgetDrawnCards()
+{
+    m_drawn = QList<QList<Draw_Command>>(m_image.width() / kCardWidth);
 }
 
 void CallStripView::drawCard(int index)
@@ -108,21 +117,33 @@ void CallStripView::drawCard(int index, const Card_Context& context)
         return;
     // The card is composed at x = 0 and blitted to its place: the same pixels, as the cards sit
     // on whole pixels and a card's drawing never reaches past its own 260 px.
-    const QList<Draw_Command> cmds =
-        Card_Commands(m_calls.at(index), 0, index == m_motion.selected, m_blinkPhase, context);
+    QList<Draw_Command> cmds = Card_Commands(m_calls.at(index), 0, index == m_motion.selected, m_blinkPhase, context);
+    keepCardsFont();
+    // A slot that shows these very commands already shows these pixels.
+    const bool kept = index < m_drawn.size();
+    if (kept && m_drawn.at(index) == cmds)
+        return;
     const QImage& card = cardPicture(cmds);
     QPainter p(&m_image);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(kCardWidth * index, 0, card);
+    if (kept)
+        m_drawn[index] = std::move(cmds);
 }
 
-const QImage& CallStripView::cardPicture(const QList<Draw_Command>& commands)
+void CallStripView::keepCardsFont()
 {
     const QString font = QFont().key();
     if (font != m_cardsFont) {
         m_cards.clear();
+        forgetDrawnCards();
         m_cardsFont = font;
     }
+}
+
+const QImage& CallStripView::cardPicture(const QList<Draw_Command>& commands)
+{
+    keepCardsFont();
     const size_t key = commandsHash(commands);
     for (auto it = m_cards.find(key); it != m_cards.end() && it.key() == key; ++it)
         if (it->commands == commands) {
@@ -152,13 +173,22 @@ void CallStripView::Display_Calls(Animation animation, int removed)
     const int n = cards();
     if (n < 1) {
         m_image = QImage();
+        m_drawn.clear();
         hide();
         return;
     }
     show();
     const int width = kCardWidth * n;
-    m_image = QImage(width, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
-    m_image.fill(QColor(kStripColour));
+    // The strip's picture is kept while the number of cards stays: every card is drawn over
+    // its slot, and a slot that shows its card already is left as it is.
+    if (m_image.width() != width || m_image.height() != kFrameHeight || !m_context) {
+        m_image = QImage(width, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+        m_image.fill(QColor(kStripColour));
+        forgetDrawnCards();
+    }
+    // The new first card slides in on an empty slot.
+    if (animation == Slide_In)
+        clearCard(0);
     if (animation == None)
         m_motion.left = 0;
     // A shorter list may leave the strip scrolled past its end.

@@ -65,6 +65,9 @@ private:
     void drawCard(int index);
     const QImage& cardPicture(const QList<CallStrip::Draw_Command>& commands);
     void clearCard(int index);
+    // The card pictures hold for one font: another clears them and what the slots show.
+    void keepCardsFont();
+    void forgetDrawnCards();
     void stepWait(int ms);
     QImage picture(const QString& name);
     void slideIn();
@@ -89,6 +92,8 @@ private:
     quint64 m_cardUses = 0;
     Step_Wait m_wait;
     QImage m_image;     // the whole strip, 260 px per card
+    // The draw commands (at x = 0) that each slot of m_image shows; empty when not known.
+    QList<QList<CallStrip::Draw_Command>> m_drawn;
     QImage m_overlay;   // while a gap closes: what the widget shows instead
     bool m_blinkPhase = false;
 };

@@ -73,15 +73,15 @@ void ModuleCalls::markCommonNumbers(QList<Recent_Call_Record>& entries)
     }
     if (numbers.isEmpty())
         return;
+    // Kept prepared per count of numbers: the bar shows about the same count call after call.
     QStringList marks(numbers.size(), QStringLiteral("?"));
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT CLI_Phone_Number, CLI_Customer_Sequence FROM CLIDATA "
-                                            "WHERE CLI_Phone_Number IN (")
-                                 + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
-                             numbers);
     QMultiHash<QString, qint32> holders;
-    while (q.next())
-        if (!q.value(1).isNull())
-            holders.insert(q.value(0).toString(), q.value(1).toInt());
+    m_db.forEachRow(QStringLiteral("SELECT CLI_Phone_Number, CLI_Customer_Sequence FROM CLIDATA WHERE CLI_Phone_Number IN (")
+                        + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                    numbers, [&holders](const QSqlQuery& q) {
+                        if (!q.value(1).isNull())
+                            holders.insert(q.value(0).toString(), q.value(1).toInt());
+                    });
     for (Recent_Call_Record& r : entries) {
         if (!asked(r))
             continue;

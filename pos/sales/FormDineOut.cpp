@@ -19,7 +19,7 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFontMetricsF>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -197,8 +197,8 @@ CallStrip::Card_Context FormDineOut::Card_Context_Of(const TavloContext& ctx, co
     bold.setBold(true);
     QFont regular(font);
     regular.setPointSize(8);
-    c.boldMeasure = ScreenRoutines::Measure_With(QFontMetricsF(bold));
-    c.regularMeasure = ScreenRoutines::Measure_With(QFontMetricsF(regular));
+    c.boldMeasure = ScreenRoutines::Kept_Measure_With(bold);
+    c.regularMeasure = ScreenRoutines::Kept_Measure_With(regular);
     return c;
 }
 

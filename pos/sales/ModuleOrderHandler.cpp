@@ -449,17 +449,19 @@ qint32 Register_Call(TavloContext& ctx, const QString& port, int month, int day,
     if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59)
         return 0;
     Database& db = ctx.db();
-    TransactionScope tx(db);
-    const long key = ModuleSequencer::Get_Sequence(db, QStringLiteral("CAL_Sequence"));
-    const qint32 caller = Find_Customer_By_Phone(ctx, phone);
-    db.execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Year, CAL_Month, CAL_Day, CAL_Hour, CAL_Minute, "
-                              "CAL_Telekom_ID, CAL_Valid_Date, CAL_Order_Sequence, CAL_Caller_Customer, CAL_New_Added, "
-                              "CAL_Port_Number, CAL_Call_Type, CAL_Operator, CAL_Terminal, CAL_Device_Serial, "
-                              "CAL_IVR_Encoded_Items) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, ?, ?, ?, ?)"),
-               {qlonglong(key), date.year(), date.month(), date.day(), hour, minute, phone, db.dialect().bindDate(date),
-                qlonglong(caller), SqlDialect::bindBool(true), Texts::bound(port), qlonglong(ctx.Current_Operator.EMP_Sequence),
-                Texts::bound(ctx.Terminal_ID), Texts::bound(deviceSerial), Texts::bound(voiceItems)});
-    tx.commit();
+    // The caller is looked up by the insert itself (Find_Customer_By_Phone's rule): one
+    // statement less on the way from the ring to the card.
+    const long key = ModuleSequencer::Insert_With_Key(
+        db, QStringLiteral("CAL_Sequence"),
+        QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Year, CAL_Month, CAL_Day, CAL_Hour, CAL_Minute, CAL_Telekom_ID, "
+                       "CAL_Valid_Date, CAL_Order_Sequence, CAL_Caller_Customer, CAL_New_Added, CAL_Port_Number, "
+                       "CAL_Call_Type, CAL_Operator, CAL_Terminal, CAL_Device_Serial, CAL_IVR_Encoded_Items)"),
+        QStringLiteral("?, ?, ?, ?, ?, ?, ?, 0, COALESCE((SELECT MIN(CUSTOMERS.CST_Sequence) FROM CUSTOMERS, CLIDATA "
+                       "WHERE CLIDATA.CLI_Customer_Sequence = CUSTOMERS.CST_Sequence AND CLIDATA.CLI_Phone_Number = ?), 0), "
+                       "?, ?, 0, ?, ?, ?, ?"),
+        {date.year(), date.month(), date.day(), hour, minute, phone, db.dialect().bindDate(date), phone,
+         SqlDialect::bindBool(true), Texts::bound(port), qlonglong(ctx.Current_Operator.EMP_Sequence),
+         Texts::bound(ctx.Terminal_ID), Texts::bound(deviceSerial), Texts::bound(voiceItems)});
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
     if (ctx.New_Call_Arrived)

@@ -1,9 +1,11 @@
 #include "ScreenRoutines.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace ScreenRoutines {
 
@@ -111,6 +113,33 @@ void Draw_Panel_Border(QImage& canvas, int left, int top, int width, int height,
 Measure Measure_With(const QFontMetricsF& metrics)
 {
     return [metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+}
+
+Measure Kept_Measure_With(const QFont& font)
+{
+    struct Widths {
+        QFontMetricsF metrics;
+        QHash<QString, double> byText;
+    };
+    // Bounded: a few fonts, and texts enough for every card of a full bar many times over.
+    constexpr qsizetype kMostFonts = 16, kMostTexts = 4096;
+    static QHash<QString, std::shared_ptr<Widths>> byFont;
+    const QString key = font.key();
+    auto found = byFont.constFind(key);
+    if (found == byFont.constEnd()) {
+        if (byFont.size() >= kMostFonts)
+            byFont.clear();
+        found = byFont.insert(key, std::make_shared<Widths>(Widths{QFontMetricsF(font), {}}));
+    }
+    return [widths = *found](const QString& text) {
+        if (const auto it = widths->byText.constFind(text); it != widths->byText.constEnd())
+            return *it;
+        if (widths->byText.size() >= kMostTexts)
+            widths->byText.clear();
+        const double w = widths->metrics.horizontalAdvance(text);
+        widths->byText.insert(text, w);
+        return w;
+    };
 }
 
 QString Fit_Text(QString& text, const Measure& measure, int width)

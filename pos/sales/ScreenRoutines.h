@@ -5,6 +5,7 @@
 #include <functional>
 
 class QImage;
+class QFont;
 class QFontMetricsF;
 
 // The drawing and text routines that every touch screen of the point of sale shares. They
@@ -23,6 +24,10 @@ void Draw_Panel_Border(QImage& canvas, int left, int top, int width, int height,
 // Text width in pixels (may be fractional).
 using Measure = std::function<double(const QString&)>;
 Measure Measure_With(const QFontMetricsF& metrics);
+// Measure_With for a font, with the widths of texts measured before in that font kept: screens
+// that are drawn again and again (the call strip) measure the same names and addresses each
+// time. GUI thread only.
+Measure Kept_Measure_With(const QFont& font);
 
 // The text cut to `width` with "..." at the end; unchanged when it fits; "" for an empty text
 // or a width of 0 or less. `text` keeps the shortened text (without the dots). When even

@@ -325,6 +325,25 @@ TEST_P(OrderHandlerTest, RegisterCall)
     EXPECT_EQ(r, (QVariantList{2024, 2, 29, 23, 59, QStringLiteral("05321234567"), 60, 1, QStringLiteral("B"), 0, 4,
                                QStringLiteral("PSDOCALL"), 0}));
     EXPECT_EQ(Find_Customer_By_Phone(*ctx, QStringLiteral("' OR '1'='1")), 0);
+
+    // The stored caller is the one Find_Customer_By_Phone gives: the lowest customer holding
+    // the number, 0 for a number nobody holds or held only by a missing customer.
+    customer(58, 0, QString());
+    db().execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number) "
+                                "VALUES (60, 1, '02161112233'), (58, 0, '02161112233'), (99, 0, '02164445566')"));
+    const struct {
+        const char* number;
+        qint32 caller;
+    } callers[] = {{"02161112233", 58}, {"02164445566", 0}, {"02167778899", 0}, {"' OR '1'='1", 0}};
+    for (const auto& c : callers) {
+        const QString number = QString::fromUtf8(c.number);
+        const qint32 call = ModuleOrderHandler::Register_Call(*ctx, QStringLiteral("B"), 5, 17, 10, 0, number,
+                                                              QStringLiteral("PSDOCALL"), QString(), today);
+        ASSERT_GT(call, 0) << c.number;
+        EXPECT_EQ(count(QStringLiteral("SELECT CAL_Caller_Customer FROM CALLS WHERE CAL_Sequence = ?"), {call}), c.caller)
+            << c.number;
+        EXPECT_EQ(Find_Customer_By_Phone(*ctx, number), c.caller) << c.number;
+    }
 }
 
 TEST_P(OrderHandlerTest, CustomerByCode)

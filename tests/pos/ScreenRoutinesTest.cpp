@@ -1,5 +1,7 @@
 #include "ScreenRoutines.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -100,3 +102,27 @@ TEST(RemainingWidth, Cases)
 }
 
 } // namespace
+
+// Kept widths are the widths the font's metrics give, each font on its own, also past the
+// number of texts kept.
+TEST(KeptMeasure, SameWidthsAsTheFontMetrics)
+{
+    QFont regular;
+    regular.setPointSize(8);
+    QFont bold(regular);
+    bold.setBold(true);
+    QFont big(regular);
+    big.setPointSize(14);
+    QStringList texts{QStringLiteral("Müşteri Ayşe Çelik"), QStringLiteral("Atatürk Cad. Gül Sok. No 7 Kadıköy"),
+                      QStringLiteral("İĞÜŞÖÇ ığüşöç"), QStringLiteral("..."), QString()};
+    for (int i = 0; i < 5000; ++i)
+        texts << QStringLiteral("Sokak %1").arg(i);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QFont& font : {regular, bold, big}) {
+            const Measure kept = Kept_Measure_With(font);
+            const QFontMetricsF metrics(font);
+            for (const QString& t : texts)
+                ASSERT_EQ(kept(t), metrics.horizontalAdvance(t)) << t.toStdString() << " " << font.key().toStdString();
+        }
+    EXPECT_LT(Kept_Measure_With(regular)(texts.first()), Kept_Measure_With(big)(texts.first()));
+}

@@ -417,6 +417,82 @@ TEST_P(SequencerTest, KeysTakenInsideATransaction)
     }
 }
 
+// A row stored under the next key: key and row together or neither, the counter moved only
+// when the row is stored, a missing or broken counter made first.
+TEST_P(SequencerTest, RowStoredUnderTheNextKey)
+{
+    const QString head = QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Customer, ORH_Delivery_Address)");
+    const QString values = QStringLiteral("?, ?");
+    const QString address = QStringLiteral("Gül'ün evi; Kadıköy");
+    auto rows = [&] { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")).toInt(); };
+    auto stored = [&](long key) {
+        QSqlQuery q = db().query(QStringLiteral("SELECT ORH_Customer, ORH_Delivery_Address FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                                 {qlonglong(key)});
+        return q.next() ? QVariantList{q.value(0).toInt(), q.value(1).toString()} : QVariantList{};
+    };
+
+    setCounter("ORDERS_H", "ORH_Sequence", 100);
+    EXPECT_EQ(Insert_With_Key(db(), QStringLiteral("ORH_Sequence"), head, values, {7, address}), 101);
+    EXPECT_EQ(Insert_With_Key(db(), QStringLiteral("ORH_Sequence"), head, values, {8, address}), 102);
+    EXPECT_EQ(stored(101), (QVariantList{7, address}));
+    EXPECT_EQ(stored(102), (QVariantList{8, address}));
+    EXPECT_EQ(counter("ORH_Sequence").toLongLong(), 102);
+
+    // A missing, empty or negative counter is made from the table first.
+    db().execute(QStringLiteral("DELETE FROM SEQUENCER WHERE SEQ_Seq_Field = 'ORH_Sequence'"));
+    EXPECT_EQ(Insert_With_Key(db(), QStringLiteral("ORH_Sequence"), head, values, {9, address}), 103);
+    setCounter("ORDERS_H", "ORH_Sequence", QVariant(QMetaType::fromType<int>()));
+    EXPECT_EQ(Insert_With_Key(db(), QStringLiteral("ORH_Sequence"), head, values, {9, address}), 104);
+    setCounter("ORDERS_H", "ORH_Sequence", -5);
+    EXPECT_EQ(Insert_With_Key(db(), QStringLiteral("ORH_Sequence"), head, values, {9, address}), 105);
+    EXPECT_EQ(counter("ORH_Sequence").toLongLong(), 105);
+
+    // Failures store nothing and leave the counter: the top of the key range, a key another
+    // row holds (the counter behind its table), a failing insert, a column without a counter.
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Customer) VALUES (301, 99)"));
+    const struct {
+        const char* name;
+        const char* column;
+        QVariant counterBefore;
+        QString values;
+        QString message;
+    } failures[] = {
+        {"top", "ORH_Sequence", 2147483647, values,
+         QStringLiteral("Sequencer Hatası. Bu alan için anahtar aralığı tükendi : ORH_Sequence")},
+        {"taken key", "ORH_Sequence", 300, values, QString()},
+        {"failing insert", "ORH_Sequence", 200, QStringLiteral("?, ?, ?"), QString()},
+        {"no counter", "ORD_Sequence", QVariant(), values,
+         QStringLiteral("Sequencer Hatası. Bu alan için SEQ bilgisi mevcut değil : ORD_Sequence")},
+        {"text code", "CST_Subscriber_Code", QVariant(), values,
+         QStringLiteral("Sequencer Hatası. Bu alan için SEQ bilgisi mevcut değil : CST_Subscriber_Code")},
+    };
+    for (const auto& f : failures) {
+        if (f.counterBefore.isValid())
+            setCounter("ORDERS_H", "ORH_Sequence", f.counterBefore);
+        const QVariant before = counter("ORH_Sequence");
+        const int rowsBefore = rows();
+        try {
+            Insert_With_Key(db(), QLatin1StringView(f.column), head, f.values, {10, address});
+            ADD_FAILURE() << f.name;
+        } catch (const DbError& e) {
+            if (!f.message.isEmpty())
+                EXPECT_EQ(e.message(), f.message) << f.name;
+        }
+        EXPECT_EQ(rows(), rowsBefore) << f.name;
+        EXPECT_EQ(counter("ORH_Sequence"), before) << f.name;
+    }
+    EXPECT_EQ(stored(301), (QVariantList{99, QString()}));
+
+    // Inside a transaction that rolls back: neither the row nor the key stays.
+    setCounter("ORDERS_H", "ORH_Sequence", 400);
+    {
+        TransactionScope tx(db());
+        EXPECT_EQ(Insert_With_Key(db(), QStringLiteral("ORH_Sequence"), head, values, {11, address}), 401);
+    }
+    EXPECT_EQ(stored(401), QVariantList{});
+    EXPECT_EQ(counter("ORH_Sequence").toLongLong(), 400);
+}
+
 // A block of keys is taken as one key is: the counter moves by the count in one step, a missing
 // counter is made first, and a block past the top of the key range is refused whole.
 TEST_P(SequencerTest, BlocksOfKeys)
