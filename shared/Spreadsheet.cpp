@@ -711,13 +711,17 @@ qsizetype decodeCsvField(const char* field, size_t length, char16_t* out, QStrin
     return n;
 }
 
-// A row's cells are gathered as UTF-16 one after the other, each followed by a 0, and then
-// handed out as texts that share one block per row: a text per cell is what callers get, but
-// a block of its own per cell made allocating and freeing cost more than the parse itself.
-// Each cell is a well-formed text of its own (ended by a 0, its start and size inside the
-// block); changing one copies it out first, or, when it is the last left of its row, works
-// in the block's room after it, which no other cell uses any more.
+// The cells' texts are decoded one after the other, each followed by a 0, into blocks of
+// 64 KiB that many rows share, and handed out as texts inside them: a text per cell is what
+// callers get, but a block of its own per cell made allocating and freeing cost more than the
+// parse itself. Each cell is a well-formed text of its own (ended by a 0, its start and size
+// inside the block, one reference to it); changing one copies it out first, or, when it is
+// the last left of its block, works in the block's room after it, which no other cell uses
+// any more. A cell kept alone keeps its block.
 struct CsvRead {
+    using Block = QTypedArrayData<char16_t>;
+    static constexpr qsizetype kBlockUnits = 32768;
+
     ReadState& state;
     QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     Rows rows;
@@ -725,13 +729,16 @@ struct CsvRead {
     bool stopped = false;
     int lastEnd = 0;     // the character that ended the last row
     bool fieldsSince = false;
-    qint64 events = 0;          // calls from libcsv, fields and row ends
-    std::vector<char16_t> text; // the row's cells so far, each ended by a 0, in the first `used`
+    qint64 events = 0;   // calls from libcsv, fields and row ends
+    // The block being filled last, before it the ones this row began in; the reader's own
+    // references, kept until the row's cells hold theirs.
+    std::vector<QString::DataPointer> blocks;
     qsizetype used = 0;
+    qsizetype room = 0;
     struct Span {
-        qsizetype from = 0;
-        qsizetype length = 0;
-        bool filled = false; // false for an empty field; true also for one that was only a BOM
+        Block* block = nullptr; // none for an empty field
+        char16_t* text = nullptr;
+        qsizetype length = 0;   // 0 also for a field that was only a BOM
     };
     std::vector<Span> cells;    // the row's fields, empty ones too
     qsizetype lastFilled = -1;  // the row's last field that is not empty
@@ -761,17 +768,22 @@ struct CsvRead {
         // From A1 to this cell, counted before its text is kept.
         if (state.cells + column + 1 > state.limits.maxCells)
             return void(stop(state.tooLarge(QStringLiteral("more than %1 cells").arg(state.limits.maxCells))));
-        const qsizetype from = used;
         // A UTF-8 byte gives at most one UTF-16 unit; one more for the 0.
-        if (size_t(from) + length + 1 > text.size())
-            text.resize(std::max(text.size() * 2, size_t(from) + length + 1));
-        const qsizetype units = decodeCsvField(field, length, text.data() + from, decoder);
+        if (used + qsizetype(length) + 1 > room) {
+            room = std::max(kBlockUnits, qsizetype(length) + 1);
+            auto [block, data] = Block::allocate(room);
+            Q_CHECK_PTR(block);
+            blocks.emplace_back(block, data, 0);
+            used = 0;
+        }
+        char16_t* const out = blocks.back().data() + used;
+        const qsizetype units = decodeCsvField(field, length, out, decoder);
         if (units > state.limits.maxTextLength)
             return void(stop(state.tooLarge(QStringLiteral("a cell of more than %1 characters").arg(state.limits.maxTextLength))));
-        text[size_t(from + units)] = 0;
-        used = from + units + 1;
+        out[units] = 0;
+        used += units + 1;
         lastFilled = column;
-        cells.push_back({from, units, true});
+        cells.push_back({blocks.back().d_ptr(), out, units});
     }
 
     // Hands the row's cells out; a row without text stays empty (and is made only when a
@@ -785,27 +797,34 @@ struct CsvRead {
                 rows.append(QList<QVariant>());
             QList<QVariant>& out = rows.emplace_back();
             out.reserve(width);
-            qsizetype filled = 0;
-            for (qsizetype c = 0; c < width; ++c)
-                filled += cells[size_t(c)].filled;
-            auto [block, data] = QTypedArrayData<char16_t>::allocate(used);
-            Q_CHECK_PTR(block);
-            std::memcpy(data, text.data(), size_t(used) * sizeof(char16_t));
-            // One reference per cell; the block is not seen by anyone else yet. It goes with
-            // the last of them.
-            block->ref_.storeRelaxed(int(filled));
+            // One reference per cell, taken before any cell holds it, a block at a time.
+            Block* block = nullptr;
+            int taken = 0;
+            for (qsizetype c = 0; c <= width; ++c) {
+                Block* const next = c < width ? cells[size_t(c)].block : nullptr;
+                if (c == width || (next && next != block)) {
+                    if (block)
+                        block->ref_.fetchAndAddRelaxed(taken);
+                    block = next;
+                    taken = 0;
+                }
+                taken += next != nullptr;
+            }
             for (qsizetype c = 0; c < width; ++c) {
                 const Span& span = cells[size_t(c)];
-                if (!span.filled) {
+                if (!span.block) {
                     out.emplace_back();
                     continue;
                 }
                 // A null text made in place, then the shared one put in its place: no copy of it.
-                QVariant& cell = out.emplace_back(QString());
-                static_cast<QString*>(cell.data())->data_ptr() = QString::DataPointer(block, data + span.from, span.length);
+                QVariant::Private& cell = out.emplace_back(QString()).data_ptr();
+                QString* const text = cell.is_shared ? static_cast<QString*>(out.back().data())
+                                                     : reinterpret_cast<QString*>(cell.data.data);
+                text->data_ptr() = QString::DataPointer(span.block, span.text, span.length);
             }
         }
-        used = 0;
+        if (blocks.size() > 1)
+            blocks.erase(blocks.begin(), blocks.end() - 1);
         cells.clear();
         lastFilled = -1;
         ++row;

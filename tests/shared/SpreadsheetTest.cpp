@@ -595,6 +595,25 @@ TEST(Spreadsheet, CsvCellsAreTextsOfTheirOwn)
     EXPECT_EQ(changed, QStringLiteral("Sef-uzun bir ek"));
     EXPECT_EQ(sheet->rows[0], cellRows({{"abc", "şef", "ghi"}})[0]);
 
+    // Rows whose cells lie in more than one of the reader's blocks, and a cell as long as one.
+    QByteArray csv;
+    QList<QList<QVariant>> expected;
+    for (int r = 0; r < 12; ++r) {
+        const QByteArray a(7000 + r, char('a' + r)), b = QByteArray("ğ").repeated(3000 + r);
+        csv += a + ";;" + b + "\n";
+        expected << QList<QVariant>{QString::fromUtf8(a), QVariant(), QString::fromUtf8(b)};
+    }
+    csv += QByteArray(32767, 'z') + "\n";
+    expected << QList<QVariant>{QString(32767, QLatin1Char('z'))};
+    ASSERT_TRUE(writeFile(path, csv));
+    auto big = Spreadsheet::readFirstSheet(path, nullptr);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->rows, expected);
+    QString last = big->rows[11][2].toString();
+    big.reset();
+    last.append(QStringLiteral("son"));
+    EXPECT_EQ(last, QString::fromUtf8(QByteArray("ğ").repeated(3011) + "son"));
+
     // The last cell kept of all grows in place of the others and stays whole.
     QString kept = sheet->rows[0][0].toString();
     sheet.reset();
