@@ -22,6 +22,7 @@
 #include <QStringEncoder>
 #include <QTextStream>
 #include <QUrl>
+#include <QVarLengthArray>
 #include <QXmlStreamWriter>
 #include <algorithm>
 
@@ -264,17 +265,36 @@ QString Phone_Digits(const QString& text)
 
 QString Normalize_Phone_Number(const QString& text)
 {
-    // The digits alone, with room for the leading 0 added below.
-    QString out;
-    out.reserve(text.size() + 1);
-    for (QChar ch : text)
+    // The digits alone, with room in front for the leading 0 added below; built in place, as
+    // imports normalise every number of every row.
+    QVarLengthArray<char16_t, 64> buffer(text.size() + 1);
+    char16_t* start = buffer.data() + 1;
+    qsizetype n = 0;
+    bool changed = false;
+    for (QChar ch : text) {
         if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-            out += ch;
-    if (out.size() > 8 && out.startsWith(QLatin1Char('9')))
-        out.remove(0, 1);
-    if (out.size() == 10 && !out.startsWith(QLatin1Char('0')))
-        out.prepend(QLatin1Char('0'));
-    return out.left(25);
+            start[n++] = ch.unicode();
+        else
+            changed = true;
+    }
+    if (n > 8 && start[0] == u'9') {
+        ++start;
+        --n;
+        changed = true;
+    }
+    if (n == 10 && start[0] != u'0') {
+        *--start = u'0';
+        ++n;
+        changed = true;
+    }
+    if (n > 25) {
+        n = 25;
+        changed = true;
+    }
+    // A number already in its form comes back as it is, without a copy.
+    if (!changed && !text.isEmpty())
+        return text;
+    return QString(reinterpret_cast<const QChar*>(start), n);
 }
 
 bool Format_Phone_Number(QString& number, QString& formatted, const QString& displayMask, const QStringList& validMasks)

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <csv.h>
 #include <freexl.h>
 #include <xlsxwriter.h>
@@ -675,30 +676,168 @@ bool readXls(const QString& path, ReadState& state, bool firstOnly, QList<Spread
 
 // ---- .csv ----
 
+// Decodes a field's UTF-8 into `out`, which has room for a unit per byte: ASCII (eight bytes at
+// a time while it lasts) and two-byte letters, Turkish ones among them, here; from anything
+// else on through `decoder` (which keeps a BOM there and notes bytes that are not UTF-8). The
+// count of units.
+qsizetype decodeCsvField(const char* field, size_t length, char16_t* out, QStringDecoder& decoder)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(field);
+    // A BOM at a cell's start is dropped, as when each cell was decoded on its own.
+    size_t i = length >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF ? 3 : 0;
+    qsizetype n = 0;
+    while (i < length) {
+        quint64 word;
+        if (i + 8 <= length && (std::memcpy(&word, in + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+            for (int k = 0; k < 8; ++k)
+                out[n + k] = in[i + k];
+            i += 8;
+            n += 8;
+            continue;
+        }
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            out[n++] = b;
+            ++i;
+        } else if (b >= 0xC2 && b <= 0xDF && i + 1 < length && (in[i + 1] & 0xC0) == 0x80) {
+            out[n++] = char16_t((b & 0x1F) << 6 | (in[i + 1] & 0x3F));
+            i += 2;
+        } else {
+            const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out + n),
+                                                      QByteArrayView(field + i, qsizetype(length - i)));
+            return end - reinterpret_cast<const QChar*>(out);
+        }
+    }
+    return n;
+}
+
+// The cells' texts are decoded one after the other, each followed by a 0, into blocks of
+// 64 KiB that many rows share, and handed out as texts inside them: a text per cell is what
+// callers get, but a block of its own per cell made allocating and freeing cost more than the
+// parse itself. Each cell is a well-formed text of its own (ended by a 0, its start and size
+// inside the block, one reference to it); changing one copies it out first, or, when it is
+// the last left of its block, works in the block's room after it, which no other cell uses
+// any more. A cell kept alone keeps its block.
 struct CsvRead {
+    using Block = QTypedArrayData<char16_t>;
+    static constexpr qsizetype kBlockUnits = 32768;
+
     ReadState& state;
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     Rows rows;
     int row = 0;
-    int column = 0;
     bool stopped = false;
     int lastEnd = 0;     // the character that ended the last row
     bool fieldsSince = false;
+    qint64 events = 0;   // calls from libcsv, fields and row ends
+    // The block being filled last, before it the ones this row began in; the reader's own
+    // references, kept until the row's cells hold theirs.
+    std::vector<QString::DataPointer> blocks;
+    qsizetype used = 0;
+    qsizetype room = 0;
+    struct Span {
+        Block* block = nullptr; // none for an empty field
+        char16_t* text = nullptr;
+        qsizetype length = 0;   // 0 also for a field that was only a BOM
+    };
+    std::vector<Span> cells;    // the row's fields, empty ones too
+    qsizetype lastFilled = -1;  // the row's last field that is not empty
+
+    explicit CsvRead(ReadState& s) : state(s) {}
+
+    bool stop(bool ok)
+    {
+        stopped = !ok;
+        return ok;
+    }
+
+    void field(const char* field, size_t length)
+    {
+        const qsizetype column = qsizetype(cells.size());
+        if (row >= state.limits.maxRows)
+            return void(stop(state.tooLarge(QStringLiteral("more than %1 rows").arg(state.limits.maxRows))));
+        if (column >= state.limits.maxColumns)
+            return void(stop(state.tooLarge(QStringLiteral("more than %1 columns").arg(state.limits.maxColumns))));
+        // UTF-8 takes at most three bytes for a character of one UTF-16 unit, four for two units.
+        if (length > size_t(state.limits.maxTextLength) * 3)
+            return void(stop(state.tooLarge(QStringLiteral("a cell of more than %1 characters").arg(state.limits.maxTextLength))));
+        if (length == 0) {
+            cells.push_back({});
+            return;
+        }
+        // From A1 to this cell, counted before its text is kept.
+        if (state.cells + column + 1 > state.limits.maxCells)
+            return void(stop(state.tooLarge(QStringLiteral("more than %1 cells").arg(state.limits.maxCells))));
+        // A UTF-8 byte gives at most one UTF-16 unit; one more for the 0.
+        if (used + qsizetype(length) + 1 > room) {
+            room = std::max(kBlockUnits, qsizetype(length) + 1);
+            auto [block, data] = Block::allocate(room);
+            Q_CHECK_PTR(block);
+            blocks.emplace_back(block, data, 0);
+            used = 0;
+        }
+        char16_t* const out = blocks.back().data() + used;
+        const qsizetype units = decodeCsvField(field, length, out, decoder);
+        if (units > state.limits.maxTextLength)
+            return void(stop(state.tooLarge(QStringLiteral("a cell of more than %1 characters").arg(state.limits.maxTextLength))));
+        out[units] = 0;
+        used += units + 1;
+        lastFilled = column;
+        cells.push_back({blocks.back().d_ptr(), out, units});
+    }
+
+    // Hands the row's cells out; a row without text stays empty (and is made only when a
+    // later row has text).
+    void endRow()
+    {
+        if (lastFilled >= 0) {
+            const qsizetype width = lastFilled + 1;
+            state.cells += width;
+            while (rows.size() < row)
+                rows.append(QList<QVariant>());
+            QList<QVariant>& out = rows.emplace_back();
+            out.reserve(width);
+            // One reference per cell, taken before any cell holds it, a block at a time.
+            Block* block = nullptr;
+            int taken = 0;
+            for (qsizetype c = 0; c <= width; ++c) {
+                Block* const next = c < width ? cells[size_t(c)].block : nullptr;
+                if (c == width || (next && next != block)) {
+                    if (block)
+                        block->ref_.fetchAndAddRelaxed(taken);
+                    block = next;
+                    taken = 0;
+                }
+                taken += next != nullptr;
+            }
+            for (qsizetype c = 0; c < width; ++c) {
+                const Span& span = cells[size_t(c)];
+                if (!span.block) {
+                    out.emplace_back();
+                    continue;
+                }
+                // A null text made in place, then the shared one put in its place: no copy of it.
+                QVariant::Private& cell = out.emplace_back(QString()).data_ptr();
+                QString* const text = cell.is_shared ? static_cast<QString*>(out.back().data())
+                                                     : reinterpret_cast<QString*>(cell.data.data);
+                text->data_ptr() = QString::DataPointer(span.block, span.text, span.length);
+            }
+        }
+        if (blocks.size() > 1)
+            blocks.erase(blocks.begin(), blocks.end() - 1);
+        cells.clear();
+        lastFilled = -1;
+        ++row;
+    }
 };
 
 void csvField(void* field, size_t length, void* data)
 {
     auto* read = static_cast<CsvRead*>(data);
+    ++read->events;
     if (read->stopped)
         return;
-    // UTF-8 takes at most three bytes for a character of one UTF-16 unit, four for two units.
-    if (length > size_t(read->state.limits.maxTextLength) * 3) {
-        read->state.tooLarge(QStringLiteral("a cell of more than %1 characters").arg(read->state.limits.maxTextLength));
-        read->stopped = true;
-        return;
-    }
-    QVariant value = length ? QVariant(QString::fromUtf8(static_cast<const char*>(field), qsizetype(length))) : QVariant();
-    if (!read->state.place(read->rows, read->row, read->column++, std::move(value)))
-        read->stopped = true;
+    read->field(static_cast<const char*>(field), length);
     read->fieldsSince = true;
 }
 
@@ -706,35 +845,26 @@ void csvField(void* field, size_t length, void* data)
 void csvRowEnd(int c, void* data)
 {
     auto* read = static_cast<CsvRead*>(data);
+    ++read->events;
     const bool secondHalf = c == '\n' && read->lastEnd == '\r' && !read->fieldsSince;
     read->lastEnd = secondHalf ? 0 : c;
     read->fieldsSince = false;
-    if (secondHalf)
+    if (secondHalf || read->stopped)
         return;
-    ++read->row;
-    read->column = 0;
+    read->endRow();
 }
 
 // Follows the quoting as libcsv reads it (a quote opens a field only at its start, "" inside
-// stands for a quote) to find the delimiter of the first line that holds anything (";" when it
-// has one outside quotes, else ",") and whether the text ends inside a quoted field.
-struct CsvShape {
-    char delimiter = ',';
-    bool openQuote = false;
-};
-
-CsvShape csvShape(QByteArrayView bytes)
+// stands for a quote) to find the delimiter of the first line that holds anything: ";" when it
+// has one outside quotes, else ",".
+char csvDelimiter(QByteArrayView bytes)
 {
-    CsvShape shape;
     const char* const data = bytes.data();
     const qsizetype size = bytes.size();
-    bool decided = false;
     bool seen = false;
     bool inQuotes = false;
     bool fieldStart = true;
-    qsizetype i = 0;
-    // Every character counts until the delimiter is chosen.
-    for (; i < size && !decided; ++i) {
+    for (qsizetype i = 0; i < size; ++i) {
         const char ch = data[i];
         if (inQuotes) {
             if (ch == '"' && i + 1 < size && data[i + 1] == '"')
@@ -744,45 +874,58 @@ CsvShape csvShape(QByteArrayView bytes)
             continue;
         }
         if (ch == '\n' || ch == '\r') {
-            decided = decided || seen;
+            if (seen)
+                break;
             fieldStart = true;
             continue;
         }
-        if (!decided && ch == ';') {
-            shape.delimiter = ';';
-            decided = true;
-        }
+        if (ch == ';')
+            return ';';
         seen = true;
         inQuotes = ch == '"' && fieldStart;
-        fieldStart = decided ? ch == shape.delimiter : (ch == ';' || ch == ',');
+        fieldStart = ch == ';' || ch == ',';
     }
-    // Then only the quotes matter, so the rest goes from quote to quote: outside quotes one
-    // opens a field when it follows a delimiter or a line break.
-    while (i < size) {
-        const void* found = std::memchr(data + i, '"', size_t(size - i));
-        if (!found)
-            break;
-        const qsizetype at = static_cast<const char*>(found) - data;
-        if (inQuotes) {
-            if (at + 1 < size && data[at + 1] == '"') {
-                i = at + 2;
-                continue;
-            }
-            inQuotes = false;
-        } else {
-            const char before = at > i ? data[at - 1] : 0;
-            inQuotes = at > i ? before == shape.delimiter || before == '\n' || before == '\r' : fieldStart;
-        }
-        fieldStart = false;
-        i = at + 1;
-    }
-    shape.openQuote = inQuotes;
-    return shape;
+    return ',';
 }
 
 int csvNoSpace(unsigned char)
 {
     return 0; // blanks around a field are part of it
+}
+
+// One pass of libcsv over the text, the fields decoded by `read`'s decoder. False when the
+// pass stopped, with the reason in the state.
+bool parseCsv(QByteArrayView bytes, char delimiter, CsvRead& read)
+{
+    csv_parser parser;
+    if (csv_init(&parser, CSV_REPALL_NL) != 0)
+        return read.state.fail(Failure::Damaged, QStringLiteral("cannot start the CSV reader"));
+    csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
+    csv_set_space_func(&parser, csvNoSpace);
+    const size_t parsed = csv_parse(&parser, bytes.data(), size_t(bytes.size()), csvField, csvRowEnd, &read);
+    bool openQuote = false;
+    int status = 0;
+    if (parsed != size_t(bytes.size())) {
+        status = csv_error(&parser);
+    } else {
+        // A field that began with a quote is, at the end, either closed by the quote just read
+        // or left open. A line break tells which: it ends a closed field (and its row, as the
+        // end would), and an open one takes it in without a word.
+        if (parser.quoted && !read.stopped) {
+            const qint64 before = read.events;
+            csv_parse(&parser, "\n", 1, csvField, csvRowEnd, &read);
+            openQuote = read.events == before;
+        }
+        status = openQuote ? 0 : csv_fini(&parser, csvField, csvRowEnd, &read);
+    }
+    csv_free(&parser);
+    if (read.stopped)
+        return false;
+    if (openQuote)
+        return read.state.fail(Failure::Damaged, QStringLiteral("a quote is left open"));
+    if (status != 0)
+        return read.state.fail(Failure::Damaged, QString::fromUtf8(csv_strerror(status)));
+    return true;
 }
 
 bool readCsv(const QString& path, ReadState& state, QList<Spreadsheet::Sheet>& sheets)
@@ -792,34 +935,28 @@ bool readCsv(const QString& path, ReadState& state, QList<Spreadsheet::Sheet>& s
         return state.fail(Failure::Missing, file.errorString());
     if (file.size() > state.limits.maxEntryBytes)
         return state.tooLarge(QStringLiteral("file larger than %1 bytes").arg(state.limits.maxEntryBytes));
-    QByteArray bytes = file.readAll();
+    const QByteArray whole = file.readAll();
+    QByteArrayView bytes(whole);
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    // UTF-8 when the bytes are valid UTF-8, else the Turkish Windows code page.
-    if (!QUtf8StringView(bytes).isValidUtf8()) {
-        QStringDecoder turkish("windows-1254");
-        bytes = QString(turkish.decode(bytes)).toUtf8();
+        bytes = bytes.sliced(3);
+    const char delimiter = csvDelimiter(bytes); // the same in both encodings: it is ASCII
+    const qint64 cellsBefore = state.cells;
+    // UTF-8 when the bytes are valid UTF-8, else the Turkish Windows code page. Delimiters,
+    // quotes and line breaks are ASCII, so every other byte lies inside a field, and the
+    // fields' decoding sees whether all are UTF-8 without a pass of its own.
+    auto read = std::make_unique<CsvRead>(state);
+    bool ok = parseCsv(bytes, delimiter, *read);
+    if (read->decoder.hasError() || (!ok && !QUtf8StringView(bytes).isValidUtf8())) {
+        state.failure = Failure::None;
+        state.error.clear();
+        state.cells = cellsBefore;
+        const QByteArray utf8 = QString(QStringDecoder("windows-1254").decode(bytes)).toUtf8();
+        read = std::make_unique<CsvRead>(state);
+        ok = parseCsv(utf8, delimiter, *read);
     }
-    const CsvShape shape = csvShape(bytes);
-    if (shape.openQuote)
-        return state.fail(Failure::Damaged, QStringLiteral("a quote is left open"));
-
-    csv_parser parser;
-    if (csv_init(&parser, CSV_REPALL_NL) != 0)
-        return state.fail(Failure::Damaged, QStringLiteral("cannot start the CSV reader"));
-    csv_set_delim(&parser, static_cast<unsigned char>(shape.delimiter));
-    csv_set_space_func(&parser, csvNoSpace);
-    CsvRead read{state, {}, 0, 0, false, 0, false};
-    const size_t parsed = csv_parse(&parser, bytes.constData(), size_t(bytes.size()), csvField, csvRowEnd, &read);
-    const int finished = parsed == size_t(bytes.size()) ? csv_fini(&parser, csvField, csvRowEnd, &read) : csv_error(&parser);
-    csv_free(&parser);
-    if (read.stopped)
+    if (!ok)
         return false;
-    if (parsed != size_t(bytes.size()) || finished != 0)
-        return state.fail(Failure::Damaged, QString::fromUtf8(csv_strerror(finished)));
-    while (!read.rows.isEmpty() && read.rows.last().isEmpty())
-        read.rows.removeLast();
-    sheets << Spreadsheet::Sheet{QFileInfo(path).completeBaseName(), read.rows};
+    sheets << Spreadsheet::Sheet{QFileInfo(path).completeBaseName(), std::move(read->rows)};
     return true;
 }
 

@@ -8,9 +8,11 @@
 #include "SchemaCatalogue.h"
 
 #include <QDate>
-#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -110,12 +112,18 @@ FormImport1Logic::Mapping_Check FormImport1Logic::Check_Field_Mapping(const QLis
 
 QString FormImport1Logic::Clean_Code(const QString& code)
 {
+    const auto kept = [](QChar ch) {
+        return (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+               || ch == QLatin1Char('-') || ch == QLatin1Char('_') || ch == QLatin1Char('.');
+    };
+    // A clean code comes back as it is, without a copy: most codes are.
+    if (!code.isEmpty() && std::all_of(code.cbegin(), code.cend(), kept))
+        return code;
     const QString trimmed = code.trimmed();
     QString out;
     out.reserve(trimmed.size());
     for (QChar ch : trimmed)
-        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
-            || ch == QLatin1Char('-') || ch == QLatin1Char('_') || ch == QLatin1Char('.'))
+        if (kept(ch))
             out += ch;
     return out;
 }
@@ -162,62 +170,90 @@ QList<QStringList> FormImport1Logic::Records(const QList<QStringList>& sheet, co
     return records;
 }
 
+namespace {
+
+// Puts `value` in place of a record's text unless it is that very text, so that a row of a
+// shared list is copied only when one of its texts changes.
+void setField(QList<QStringList>& records, qsizetype r, int field, QString value)
+{
+    const QString& old = std::as_const(records)[r][field];
+    if (value.constData() == old.constData() && value.size() == old.size() && value.isNull() == old.isNull())
+        return;
+    records[r][field] = std::move(value);
+}
+
+} // namespace
+
 bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>& mapping, QList<Row_Check>& checks)
 {
-    checks = QList<Row_Check>(records.size());
-    bool passed = true;
-    auto mark = [&](qsizetype row, Row_Problem problem, int field = -1, int limit = 0) {
-        checks[row] = {problem, field, limit};
-        passed = false;
-    };
+    const qsizetype count = records.size();
+    const QList<QStringList>& rows = records; // read without copying shared rows
 
-    for (QStringList& record : records)
-        record[Field_Code] = Clean_Code(record[Field_Code]);
-    const QSet<QString> stored = storedCodes(m_db, records);
-    for (qsizetype r = 0; r < records.size(); ++r)
-        if (!records[r][Field_Code].isNull() && stored.contains(records[r][Field_Code]))
-            mark(r, Row_Problem::Code_Exists);
-    if (!passed)
-        return false;
-
-    QHash<QString, qsizetype> firstRow;
-    firstRow.reserve(records.size());
-    for (qsizetype r = 0; r < records.size(); ++r)
-        if (firstRow.contains(records[r][Field_Code]))
-            mark(r, Row_Problem::Duplicate_Code);
-        else
-            firstRow.insert(records[r][Field_Code], r);
-    if (!passed)
-        return false;
-
+    // One pass over the rows (large sheets are far larger than the caches): codes cleaned,
+    // repeats found (a code already seen leaves the set as it was), names, balances and
+    // lengths checked. The marks count only in order: stored codes, then repeats, then the
+    // rest; a failed check leaves the numbers as they were.
     int widths[kFields];
     for (int field = 0; field < kFields; ++field)
-        widths[field] = columnWidth(field);
-    for (qsizetype r = 0; r < records.size(); ++r) {
-        const QStringList& record = records[r];
-        if (record[Field_Name].trimmed().isEmpty()) {
-            mark(r, Row_Problem::Blank_Name);
+        widths[field] = isMapped(mapping, field) ? columnWidth(field) : 0;
+    const bool balances[] = {isMapped(mapping, Field_Debit), isMapped(mapping, Field_Credit)};
+    QList<Row_Check> rowChecks(count);
+    bool rowsPassed = true;
+    QList<qsizetype> repeats;
+    QSet<QStringView> seen;
+    seen.reserve(count);
+    for (qsizetype r = 0; r < count; ++r) {
+        setField(records, r, Field_Code, Clean_Code(rows[r][Field_Code]));
+        const QStringList& record = rows[r];
+        const qsizetype before = seen.size();
+        seen.insert(record[Field_Code]);
+        if (seen.size() == before)
+            repeats << r;
+        const auto mark = [&](Row_Problem problem, int field = -1, int limit = 0) {
+            rowChecks[r] = {problem, field, limit};
+            rowsPassed = false;
+        };
+        if (QStringView(record[Field_Name]).trimmed().isEmpty()) {
+            mark(Row_Problem::Blank_Name);
             continue;
         }
-        for (int field : {int(Field_Debit), int(Field_Credit)}) {
+        for (int i = 0; i < 2; ++i) {
+            const int field = i == 0 ? Field_Debit : Field_Credit;
             bool ok = true;
-            if (isMapped(mapping, field) && !record[field].trimmed().isEmpty())
+            if (balances[i] && !QStringView(record[field]).trimmed().isEmpty())
                 Money::fromString(record[field], &ok);
             if (!ok)
-                mark(r, Row_Problem::Balance_Not_Number, field);
+                mark(Row_Problem::Balance_Not_Number, field);
         }
         for (int field = 0; field < kFields; ++field) {
             const int limit = widths[field];
             if (limit > 0 && record[field].size() > limit)
-                mark(r, Row_Problem::Text_Too_Long, field, limit);
+                mark(Row_Problem::Text_Too_Long, field, limit);
         }
     }
+
+    checks = QList<Row_Check>(count);
+    bool passed = true;
+    const QSet<QString> stored = storedCodes(m_db, records);
+    for (qsizetype r = 0; r < count; ++r)
+        if (!rows[r][Field_Code].isNull() && stored.contains(rows[r][Field_Code])) {
+            checks[r] = {Row_Problem::Code_Exists};
+            passed = false;
+        }
     if (!passed)
         return false;
+    for (qsizetype r : std::as_const(repeats))
+        checks[r] = {Row_Problem::Duplicate_Code};
+    if (!repeats.isEmpty())
+        return false;
+    if (!rowsPassed) {
+        checks = rowChecks;
+        return false;
+    }
 
-    for (QStringList& record : records)
+    for (qsizetype r = 0; r < count; ++r)
         for (int field = Field_Phone_1; field < Field_Phone_1 + kPhones; ++field)
-            record[field] = ModuleGeneral::Normalize_Phone_Number(record[field]);
+            setField(records, r, field, ModuleGeneral::Normalize_Phone_Number(rows[r][field]));
     return true;
 }
 

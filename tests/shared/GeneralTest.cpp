@@ -80,6 +80,10 @@ TEST(General, ImportedNumbers)
         {"", ""},
         {"tel: 0212.123/45 67", "02121234567"},   // letters, dots and slashes dropped
         {"1234567890123456789012345678", "1234567890123456789012345"},
+        {"05321234567", "05321234567"},           // already in form
+        {"95321234567", "05321234567"},           // the 9 goes, then ten digits get the 0: same length
+        {"9053212345678", "053212345678"},
+        {"12345678901234567890123456", "1234567890123456789012345"}, // only digits, cut
     };
     for (const Case& c : cases)
         EXPECT_EQ(Normalize_Phone_Number(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;

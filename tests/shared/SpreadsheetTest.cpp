@@ -441,6 +441,8 @@ TEST(Spreadsheet, LimitsHoldAtTheirEdge)
         {"32,767 characters", QByteArray(32767, 'x'), true},
         {"32,768 characters", QByteArray(32768, 'x'), false},
         {"32,767 Turkish letters", QByteArray("ş").repeated(32767), true},
+        {"32,766 characters in pairs of two", QByteArray("😀").repeated(16383), true},
+        {"32,768 characters in pairs of two", QByteArray("😀").repeated(16384), false},
         {"a field of 100,000 bytes", QByteArray(100000, 'x'), false},
     };
     for (const auto& c : cases) {
@@ -499,6 +501,138 @@ TEST(Spreadsheet, CsvFieldsAndLines)
         ASSERT_TRUE(sheet) << c.what << ": " << error.toStdString();
         EXPECT_EQ(lines(texts(*sheet)), lines(c.rows)) << c.what;
         EXPECT_EQ(sheet->name, QStringLiteral("alanlar")) << c.what;
+    }
+}
+
+namespace {
+
+// Rows of exact cells: a null pointer stands for an empty (null) cell.
+QList<QList<QVariant>> cellRows(std::initializer_list<std::initializer_list<const char*>> rows)
+{
+    QList<QList<QVariant>> out;
+    for (const auto& row : rows) {
+        QList<QVariant> cells;
+        for (const char* cell : row)
+            cells << (cell ? QVariant(QString::fromUtf8(cell)) : QVariant());
+        out << cells;
+    }
+    return out;
+}
+
+std::string describe(const QList<QList<QVariant>>& rows)
+{
+    std::string out;
+    for (const QList<QVariant>& row : rows) {
+        for (const QVariant& cell : row)
+            out += cell.isNull() ? std::string("<null>") : "[" + cell.toString().toStdString() + "]";
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Spreadsheet, CsvCellsComeBackExactly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hucreler.csv"));
+    const struct {
+        const char* what;
+        QByteArray csv;
+        QList<QList<QVariant>> rows;
+    } cases[] = {
+        {"ASCII over several words of eight bytes", "abcdefghijklmnop qrstuvw;x;12345678\n",
+         cellRows({{"abcdefghijklmnop qrstuvw", "x", "12345678"}})},
+        {"Turkish letters between and after ASCII runs", "Çağrı Öztürk, Şişli İstanbul;ğ;aaaaaaaaİ\n",
+         cellRows({{"Çağrı Öztürk, Şişli İstanbul", "ğ", "aaaaaaaaİ"}})},
+        {"three- and four-byte characters among two-byte ones", "€ 5;😀 tamam;ş€😀a\n",
+         cellRows({{"€ 5", "😀 tamam", "ş€😀a"}})},
+        {"quoted cells with commas, doubled quotes and a line break", "\"a,b\"\"c\"\"\nd\",e\n",
+         cellRows({{"a,b\"c\"\nd", "e"}})},
+        {"BOM and CR LF", "\xEF\xBB\xBFşa;b\r\nc;d\r\n", cellRows({{"şa", "b"}, {"c", "d"}})},
+        {"a BOM at a cell's start is dropped, inside a cell it is kept",
+         "\xEF\xBB\xBF\xEF\xBB\xBF" "a;b\xEF\xBB\xBF" "c;\xEF\xBB\xBF;d\n", cellRows({{"a", "b\xEF\xBB\xBF" "c", "", "d"}})},
+        {"empty cells are null, a row's trailing ones are left out", ";a;;b;;\n", cellRows({{nullptr, "a", nullptr, "b"}})},
+        {"ragged rows and a blank line", "a\nb,c,d\n\ne", cellRows({{"a"}, {"b", "c", "d"}, {}, {"e"}})},
+        {"a quoted cell that closes at the very end", "a;\"b;c\"", cellRows({{"a", "b;c"}})},
+        {"a quoted empty cell is null", "\"\";x\n", cellRows({{nullptr, "x"}})},
+        // Not UTF-8 anywhere in the file: every cell is read as Windows-1254.
+        {"a two-byte letter cut at a cell's end", "a\xC3;b\n", cellRows({{"aÃ", "b"}})},
+        {"an overlong form", "x\xC0\x80;y\n", cellRows({{"xÀ€", "y"}})},
+        {"a byte that is not UTF-8 after valid rows", "ş;a\nb\xFE\n", cellRows({{"ÅŸ", "a"}, {"bş"}})},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(path, c.csv));
+        QString error;
+        const auto sheet = Spreadsheet::readFirstSheet(path, nullptr, &error);
+        ASSERT_TRUE(sheet) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(describe(sheet->rows), describe(c.rows)) << c.what;
+        EXPECT_EQ(sheet->rows, c.rows) << c.what;
+        for (const QList<QVariant>& row : sheet->rows)
+            for (const QVariant& cell : row)
+                EXPECT_TRUE(cell.isNull() || cell.typeId() == QMetaType::QString) << c.what;
+    }
+}
+
+TEST(Spreadsheet, CsvCellsAreTextsOfTheirOwn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ayri.csv"));
+    ASSERT_TRUE(writeFile(path, "abc;şef;ghi\njkl;;mno\n"));
+    auto sheet = Spreadsheet::readFirstSheet(path, nullptr);
+    ASSERT_TRUE(sheet);
+    for (const QList<QVariant>& row : sheet->rows)
+        for (const QVariant& cell : row)
+            if (!cell.isNull()) {
+                const QString text = cell.toString();
+                EXPECT_EQ(text.utf16()[text.size()], 0) << text.toStdString();
+            }
+
+    // Changing one cell leaves its neighbours as they were.
+    QString changed = sheet->rows[0][1].toString();
+    changed += QStringLiteral("-uzun bir ek");
+    changed[0] = QLatin1Char('S');
+    EXPECT_EQ(changed, QStringLiteral("Sef-uzun bir ek"));
+    EXPECT_EQ(sheet->rows[0], cellRows({{"abc", "şef", "ghi"}})[0]);
+
+    // Rows whose cells lie in more than one of the reader's blocks, and a cell as long as one.
+    QByteArray csv;
+    QList<QList<QVariant>> expected;
+    for (int r = 0; r < 12; ++r) {
+        const QByteArray a(7000 + r, char('a' + r)), b = QByteArray("ğ").repeated(3000 + r);
+        csv += a + ";;" + b + "\n";
+        expected << QList<QVariant>{QString::fromUtf8(a), QVariant(), QString::fromUtf8(b)};
+    }
+    csv += QByteArray(32767, 'z') + "\n";
+    expected << QList<QVariant>{QString(32767, QLatin1Char('z'))};
+    ASSERT_TRUE(writeFile(path, csv));
+    auto big = Spreadsheet::readFirstSheet(path, nullptr);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->rows, expected);
+    QString last = big->rows[11][2].toString();
+    big.reset();
+    last.append(QStringLiteral("son"));
+    EXPECT_EQ(last, QString::fromUtf8(QByteArray("ğ").repeated(3011) + "son"));
+
+    // The last cell kept of all grows in place of the others and stays whole.
+    QString kept = sheet->rows[0][0].toString();
+    sheet.reset();
+    kept += QString(200, QLatin1Char('x'));
+    kept.prepend(QStringLiteral(">"));
+    EXPECT_EQ(kept, QStringLiteral(">abc") + QString(200, QLatin1Char('x')));
+    EXPECT_EQ(kept.utf16()[kept.size()], 0);
+}
+
+TEST(Spreadsheet, CsvQuoteLeftOpenAtTheEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tirnak.csv"));
+    for (const QByteArray& csv : {QByteArray("a;\"b"), QByteArray("a;\"b\"\""), QByteArray("a;\"b\"c\n"),
+                                  QByteArray("a;\"b\nc;d\n")}) {
+        ASSERT_TRUE(writeFile(path, csv));
+        Failure failure = Failure::None;
+        EXPECT_FALSE(Spreadsheet::readFirstSheet(path, &failure)) << csv.toStdString();
+        EXPECT_EQ(failure, Failure::Damaged) << csv.toStdString();
     }
 }
 

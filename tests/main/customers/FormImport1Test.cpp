@@ -182,6 +182,49 @@ TEST_P(FormImport1Test, RowsAreMarkedByTheChecksInTurn)
     EXPECT_EQ(checks[4].field, Imp::Field_Code);
 }
 
+// The checks find every kind of mark in one go, but the marks still count in turn, and a
+// failed check leaves the numbers as they were. A list the caller still shares changes only
+// in the checked copy.
+TEST_P(FormImport1Test, MarksCountInTurnAndASharedListKeepsItsTexts)
+{
+    Imp logic(db());
+    const QList<int> mapping = standardMapping();
+    auto row = [](const char* code, const char* name, const QString& number) {
+        return QStringList{QString::fromUtf8(code), QString::fromUtf8(name), number, QString(), QString(), QString(), QString()};
+    };
+    const int number = Imp::Field_Phone_1 + 2;
+    const QString raw = QStringLiteral("+90 (532) 123 45 67");
+    QList<Imp::Row_Check> checks;
+
+    QList<QStringList> records = Imp::Records({row("K1", "Ad", raw), row("K1", "Ad", raw), row("K2", "  ", raw)}, mapping);
+    EXPECT_FALSE(logic.Check_Data(records, mapping, checks));
+    ASSERT_EQ(checks.size(), 3);
+    EXPECT_EQ(checks[0].problem, Imp::Row_Problem::None);
+    EXPECT_EQ(checks[1].problem, Imp::Row_Problem::Duplicate_Code);
+    EXPECT_EQ(checks[2].problem, Imp::Row_Problem::None); // the blank name waits for the repeats
+    EXPECT_EQ(records[0][number], raw);
+
+    records = Imp::Records({row("K1", "Ad", raw), row("K2", " ", raw)}, mapping);
+    EXPECT_FALSE(logic.Check_Data(records, mapping, checks));
+    EXPECT_EQ(checks[0].problem, Imp::Row_Problem::None);
+    EXPECT_EQ(checks[1].problem, Imp::Row_Problem::Blank_Name);
+    EXPECT_EQ(records[0][number], raw);
+    EXPECT_EQ(records[1][number], raw);
+
+    records = Imp::Records({row(" k1 M", "Ad", raw), row("M2", "Ad", QStringLiteral("5321234567")), row("M3", "Ad", QString())},
+                           mapping);
+    const QList<QStringList> kept = records;
+    EXPECT_TRUE(logic.Check_Data(records, mapping, checks));
+    EXPECT_EQ(records[0][Imp::Field_Code], QStringLiteral("1M"));
+    EXPECT_EQ(records[0][number], QStringLiteral("05321234567"));
+    EXPECT_EQ(records[1][Imp::Field_Code], QStringLiteral("M2"));
+    EXPECT_EQ(records[1][number], QStringLiteral("05321234567"));
+    EXPECT_EQ(records[2][number], QString());
+    EXPECT_EQ(kept[0][Imp::Field_Code], QStringLiteral(" k1 M"));
+    EXPECT_EQ(kept[0][number], raw);
+    EXPECT_EQ(kept[1][number], QStringLiteral("5321234567"));
+}
+
 TEST_P(FormImport1Test, ImportWritesCustomersAndTheirNumbers)
 {
     Imp logic(db());
