@@ -159,7 +159,8 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
             for (const auto& code : codes)
                 found += raw.rows(st.lookup, code);
         },
-        1, [&] { working = fresh; }));
+        // A list of its own, as the window's: the sheet's rows are not shared with another copy.
+        1, [&] { working = sheetRecords(QStringLiteral("M")); }));
     if (failures > 0 || found > 0)
         throw std::runtime_error("the check found stored codes");
 }
