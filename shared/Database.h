@@ -62,7 +62,8 @@ public:
     Engine engine() const { return m_dialect->engine(); }
     const SqlDialect& dialect() const { return *m_dialect; }
     const ConnectionSettings& settings() const { return m_settings; }
-    QSqlDatabase& qdb() { return m_db; }
+    // Sends the held writes first (see queue), so that what runs on it sees them.
+    QSqlDatabase& qdb();
     // True when the embedded engine has the program's own SQL functions (SqliteDialect).
     bool hasDigitsFunction() const { return m_digitsFunction; }
 
@@ -87,6 +88,22 @@ public:
     // for reads repeated often, which then skip the prepare. `row` must not run this same
     // statement again; an exception from it ends the read and passes on.
     int forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
+
+    // Runs a write (INSERT, UPDATE, DELETE) whose count of changed rows nobody reads. Inside a
+    // transaction on the server it is held, and the writes held go to the server together in
+    // one round trip (libpq pipeline mode) before any other statement of this connection runs,
+    // so every read sees them, or with the COMMIT; a rollback forgets them. A held write that
+    // fails throws DbError there, with the text and code execute would have given, and the
+    // transaction is rolled back as after any failure. Outside a transaction, on SQLite, and
+    // with a value of a type other than null, bool, whole numbers, double, QString, QByteArray,
+    // QDate, QTime or QDateTime it runs at once, as execute.
+    void queue(const QString& sql, const QVariantList& binds = {});
+    // Sends the held writes now; throws DbError for the first that failed.
+    void sendQueued();
+    // How many writes are held now, and how many batches of held writes were sent since the
+    // connection opened (for tests).
+    int writesQueued() const { return int(m_queued.size()); }
+    int batchesSent() const { return m_batches; }
 
     // The most values one statement may bind: SQLite's compiled limit (32766 since 3.32),
     // the server's 65535.
@@ -171,6 +188,25 @@ private:
     // onRollback run; either way they are forgotten and keys go to the key connection again.
     void transactionEnded(bool committed);
 
+    // One value as the server reads it: text, or binary for bytes; `type` 0 lets the server
+    // infer it as for a bound value.
+    struct ServerValue {
+        QByteArray bytes;
+        bool null = false;
+        unsigned type = 0;
+        int format = 0;
+    };
+    struct Queued {
+        QString sql;
+        QVariantList binds;
+        std::vector<ServerValue> values;
+    };
+    // The value as the server reads QtSql's bound value; false for a type not converted here.
+    static bool toServerValue(const QVariant& v, ServerValue& out);
+    // Sends the held writes in one pipeline, followed by `tail` (the COMMIT) when given.
+    // Throws DbError for the first statement that failed.
+    void sendQueued(const QString& tail);
+
     ConnectionSettings m_settings;
     int m_commandTimeout = 300;
     std::unique_ptr<SqlDialect> m_dialect;
@@ -188,6 +224,11 @@ private:
     std::vector<std::pair<QString, QVariantList>> m_onRollback;
     int m_retried = 0;
     bool m_keysHere = false;
+    std::vector<Queued> m_queued; // server only, inside a transaction
+    // The held writes' texts prepared on the server, by the name they were prepared under.
+    QHash<QString, QByteArray> m_pipelineStatements;
+    int m_pipelineNames = 0;
+    int m_batches = 0;
 };
 
 // One database transaction, rolled back unless commit() is called. Scopes nest: an inner
