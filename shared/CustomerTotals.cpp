@@ -73,7 +73,7 @@ bool Update_Customer_Totals(Database& db, long customer, const std::function<voi
     step();
     const Ordering_Trend trend = Get_Ordering_Trend(db, customer);
     step();
-    db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Total_Debit = ?, CST_Total_Credit = ?, CST_Last_Action_Date = ?, "
+    db.queue(QStringLiteral("UPDATE CUSTOMERS SET CST_Total_Debit = ?, CST_Total_Credit = ?, CST_Last_Action_Date = ?, "
                               "CST_Avg_Ordering_Trend = ?, CST_Live_Status = 0 WHERE CST_Sequence = ?"),
                {(carriedDebit + debit).toVariant(), (carriedCredit + credit).toVariant(),
                 db.dialect().bindDate(trend.Last_Date), trend.Interval, qlonglong(customer)});

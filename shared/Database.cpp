@@ -525,6 +525,20 @@ void Database::sendQueued()
         sendQueued(QString());
 }
 
+bool Database::transactionFailed() const
+{
+    PGconn* pg = engine() == Engine::Postgres ? serverHandle(m_db) : nullptr;
+    return pg && PQtransactionStatus(pg) == PQTRANS_INERROR;
+}
+
+void Database::command(const QString& sql)
+{
+    if (m_queued.empty())
+        query(sql);
+    else
+        sendQueued(sql);
+}
+
 void Database::sendQueued(const QString& tail)
 {
     std::vector<Queued> held;
@@ -853,7 +867,7 @@ TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) :
         }
     } else {
         m_savepoint = QStringLiteral("sp_%1").arg(++m_db.m_savepoint);
-        m_db.query(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        m_db.command(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
     ++m_db.m_depth;
 }
@@ -887,14 +901,10 @@ void TransactionScope::commit()
     if (m_done)
         return;
     if (m_savepoint.isEmpty()) {
-        // The held writes and the COMMIT go in one round trip.
-        if (m_db.m_queued.empty())
-            m_db.query(QStringLiteral("COMMIT"));
-        else
-            m_db.sendQueued(QStringLiteral("COMMIT"));
+        m_db.command(QStringLiteral("COMMIT"));
         m_db.transactionEnded(true);
     } else
-        m_db.query(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        m_db.command(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     m_done = true;
     --m_db.m_depth;
     if (m_turn)

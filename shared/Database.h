@@ -116,11 +116,14 @@ public:
     // The most kept at once; the least recently used goes first.
     static constexpr int kKeptStatements = 64;
 
-    bool tableExists(const QString& table) { return m_dialect->tableExists(m_db, table); }
-    bool columnExists(const QString& table, const QString& column) { return m_dialect->columnExists(m_db, table, column); }
-    bool indexExists(const QString& table, const QString& index) { return m_dialect->indexExists(m_db, table, index); }
+    bool tableExists(const QString& table) { return m_dialect->tableExists(qdb(), table); }
+    bool columnExists(const QString& table, const QString& column) { return m_dialect->columnExists(qdb(), table, column); }
+    bool indexExists(const QString& table, const QString& index) { return m_dialect->indexExists(qdb(), table, index); }
 
     bool inTransaction() const { return m_depth > 0; }
+    // True when the server refuses every statement of the open transaction until it is rolled
+    // back (a statement of it failed outside any savepoint still open); never on SQLite.
+    bool transactionFailed() const;
     void close();
 
     // Runs `body` in one transaction and commits it. When the server rolled the transaction
@@ -203,6 +206,9 @@ private:
     };
     // The value as the server reads QtSql's bound value; false for a type not converted here.
     static bool toServerValue(const QVariant& v, ServerValue& out);
+    // Runs a command without result (COMMIT, SAVEPOINT, RELEASE): after the held writes, in
+    // their round trip.
+    void command(const QString& sql);
     // Sends the held writes in one pipeline, followed by `tail` (the COMMIT) when given.
     // Throws DbError for the first statement that failed.
     void sendQueued(const QString& tail);

@@ -118,6 +118,31 @@ TEST_P(QueuedWritesTest, ARefusedWriteInTheMiddleThrowsAndLeavesNothing)
     EXPECT_EQ(rows(), 2);
 }
 
+// A held write refused as an inner scope begins throws there, and the transaction is then
+// failed as a whole, while one refused inside the inner scope is undone with it alone.
+TEST_P(QueuedWritesTest, ARefusalAtASavepointFailsTheWholeTransaction)
+{
+    db().execute(QStringLiteral("INSERT INTO QW_ROWS (QW_Key, QW_Text, QW_Number) VALUES (5, 'var', 0)"));
+    TransactionScope tx(db());
+    EXPECT_THROW(
+        {
+            TransactionScope inner(db());
+            queueRow(5, QStringLiteral("yine"));
+            inner.commit();
+        },
+        DbError);
+    EXPECT_FALSE(db().transactionFailed());
+    queueRow(6, QStringLiteral("altı"));
+    EXPECT_EQ(rows(), 2);
+    EXPECT_THROW(
+        {
+            queueRow(5, QStringLiteral("yine"));
+            TransactionScope inner(db());
+        },
+        DbError);
+    EXPECT_EQ(db().transactionFailed(), server());
+}
+
 // A rollback forgets the held writes unsent; an inner scope's rollback only its own.
 TEST_P(QueuedWritesTest, ARollbackForgetsWhatWasHeld)
 {
