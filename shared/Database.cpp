@@ -122,6 +122,18 @@ QByteArray numberedPlaceholders(const QString& sql, int& count)
     return out.toUtf8();
 }
 
+// An INSERT, UPDATE or DELETE, whose count of changed rows is all its result.
+bool isWrite(const QString& sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char* word : {"INSERT", "UPDATE", "DELETE"}) {
+        const QLatin1StringView w(word);
+        if (text.startsWith(w, Qt::CaseInsensitive) && text.size() > w.size() && text.at(w.size()).isSpace())
+            return !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
+    }
+    return false;
+}
+
 // The connection's own libpq handle, or null.
 PGconn* serverHandle(const QSqlDatabase& db)
 {
@@ -349,6 +361,7 @@ void Database::close()
     m_keys.reset();
     m_onRollback.clear();
     m_queued.clear();
+    m_begin.clear();
     m_keysHere = false;
     // Closing the side file gives back whatever turn is held.
     m_turn.reset();
@@ -424,7 +437,7 @@ void Database::releaseTurn()
 
 QSqlDatabase& Database::qdb()
 {
-    if (!m_queued.empty())
+    if (holding())
         sendQueued(QString());
     return m_db;
 }
@@ -501,15 +514,20 @@ bool Database::toServerValue(const QVariant& v, ServerValue& out)
     }
 }
 
+bool Database::toServer(const QVariantList& binds, std::vector<ServerValue>& out)
+{
+    out.resize(size_t(binds.size()));
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        if (!toServerValue(binds.at(i), out[size_t(i)]))
+            return false;
+    return true;
+}
+
 void Database::queue(const QString& sql, const QVariantList& binds)
 {
     if (engine() == Engine::Postgres && inTransaction()) {
         Queued held{sql, binds, {}};
-        held.values.resize(size_t(binds.size()));
-        bool converted = true;
-        for (qsizetype i = 0; i < binds.size() && converted; ++i)
-            converted = toServerValue(binds.at(i), held.values[size_t(i)]);
-        if (converted) {
+        if (toServer(binds, held.values)) {
             if (m_queued.size() >= kMostQueued)
                 sendQueued(QString());
             m_queued.push_back(std::move(held));
@@ -521,7 +539,7 @@ void Database::queue(const QString& sql, const QVariantList& binds)
 
 void Database::sendQueued()
 {
-    if (!m_queued.empty())
+    if (holding())
         sendQueued(QString());
 }
 
@@ -533,16 +551,17 @@ bool Database::transactionFailed() const
 
 void Database::command(const QString& sql)
 {
-    if (m_queued.empty())
-        query(sql);
-    else
+    if (holding())
         sendQueued(sql);
+    else
+        query(sql);
 }
 
-void Database::sendQueued(const QString& tail)
+int Database::sendQueued(const QString& tail)
 {
     std::vector<Queued> held;
     held.swap(m_queued);
+    const QString begin = std::exchange(m_begin, QString());
     PGconn* pg = serverHandle(m_db);
     // The driver reads a forward-only result's end only when its next statement runs; running
     // one, it drops what is left of that result, and so is it dropped here.
@@ -550,14 +569,19 @@ void Database::sendQueued(const QString& tail)
         while (PGresult* r = PQgetResult(pg))
             PQclear(r);
     }
-    // Only a connection idle inside its transaction takes a pipeline; otherwise (a failed
-    // transaction) the statements run one by one and fail as they would have.
-    if (!pg || PQtransactionStatus(pg) != PQTRANS_INTRANS || PQpipelineStatus(pg) != PQ_PIPELINE_OFF) {
+    // Only a connection idle inside its transaction (or before the BEGIN held) takes a
+    // pipeline; otherwise (a failed transaction) the statements run one by one and fail as they
+    // would have.
+    if (!pg || PQtransactionStatus(pg) != (begin.isEmpty() ? PQTRANS_INTRANS : PQTRANS_IDLE)
+        || PQpipelineStatus(pg) != PQ_PIPELINE_OFF) {
+        if (!begin.isEmpty())
+            query(begin);
+        int changed = 0;
         for (const Queued& q : held)
-            execute(q.sql, q.binds);
+            changed = execute(q.sql, q.binds);
         if (!tail.isEmpty())
             query(tail);
-        return;
+        return changed;
     }
     const auto fail = [this](const QString& sql, const QString& message, const QString& code) {
         throw Sql::failure(m_db, QSqlError(QStringLiteral("Unable to create query"), message.trimmed(),
@@ -565,7 +589,7 @@ void Database::sendQueued(const QString& tail)
                            sql);
     };
     if (PQenterPipelineMode(pg) != 1)
-        fail(held.empty() ? tail : held.front().sql, QString::fromUtf8(PQerrorMessage(pg)), QString());
+        fail(held.empty() ? (begin.isEmpty() ? tail : begin) : held.front().sql, QString::fromUtf8(PQerrorMessage(pg)), QString());
     ++m_batches;
     // What each result answers: its statement's text; for a prepare the name to keep, for a
     // run whether it used a kept one.
@@ -575,8 +599,12 @@ void Database::sendQueued(const QString& tail)
         bool kept = false;
     };
     std::vector<Sent> sent;
-    sent.reserve(held.size() * 2 + 1);
+    sent.reserve(held.size() * 2 + 2);
     bool sendFailed = false;
+    if (!begin.isEmpty()) {
+        sendFailed = PQsendQueryParams(pg, begin.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1;
+        sent.push_back({&begin, {}});
+    }
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
     std::vector<unsigned> types;
@@ -620,7 +648,10 @@ void Database::sendQueued(const QString& tail)
         PQexitPipelineMode(pg);
         fail(sent.empty() ? tail : *sent.back().sql, message, QString());
     }
-    // Each statement's result and a null after it, then the sync's.
+    // Each statement's result and a null after it, then the sync's. The count of the last held
+    // write is given back.
+    const size_t lastWrite = held.empty() ? size_t(-1) : sent.size() - (tail.isEmpty() ? 1 : 2);
+    int changed = 0;
     size_t index = 0;
     for (;;) {
         PGresult* r = PQgetResult(pg);
@@ -635,6 +666,8 @@ void Database::sendQueued(const QString& tail)
             PQclear(r);
             break;
         }
+        if (status == PGRES_COMMAND_OK && index == lastWrite)
+            changed = QByteArray(PQcmdTuples(r)).toInt();
         if (status == PGRES_COMMAND_OK && index < sent.size() && !sent[index].prepared.isEmpty())
             m_pipelineStatements.insert(*sent[index].sql, sent[index].prepared);
         // A kept statement that failed is prepared afresh next time, in case it went stale.
@@ -654,11 +687,12 @@ void Database::sendQueued(const QString& tail)
     }
     if (!failedSql.isEmpty())
         fail(failedSql, message, code);
+    return changed;
 }
 
 QSqlQuery Database::query(const QString& sql, const QVariantList& binds)
 {
-    if (!m_queued.empty())
+    if (holding())
         sendQueued(QString());
     const StatementTurn turn(*this, sql);
     // While rows are counted the server's result comes whole, so that its size is known.
@@ -684,7 +718,15 @@ bool Database::keepable(const QString& sql, const QVariantList& binds) const
 
 int Database::execute(const QString& sql, const QVariantList& binds)
 {
-    if (!m_queued.empty())
+    // After held statements a write goes in their round trip, and its count comes back.
+    if (holding() && !binds.isEmpty() && isWrite(sql)) {
+        Queued last{sql, binds, {}};
+        if (toServer(binds, last.values)) {
+            m_queued.push_back(std::move(last));
+            return sendQueued(QString());
+        }
+    }
+    if (holding())
         sendQueued(QString());
     const StatementTurn turn(*this, sql);
     if (!keepable(sql, binds))
@@ -694,7 +736,7 @@ int Database::execute(const QString& sql, const QVariantList& binds)
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds)
 {
-    if (!m_queued.empty())
+    if (holding())
         sendQueued(QString());
     const StatementTurn turn(*this, sql);
     auto first = [](QSqlQuery& q) { return q.next() ? q.value(0) : QVariant(); };
@@ -707,7 +749,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& binds)
 
 bool Database::exists(const QString& sql, const QVariantList& binds)
 {
-    if (!m_queued.empty())
+    if (holding())
         sendQueued(QString());
     const StatementTurn turn(*this, sql);
     if (!keepable(sql, binds))
@@ -717,7 +759,7 @@ bool Database::exists(const QString& sql, const QVariantList& binds)
 
 int Database::forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
 {
-    if (!m_queued.empty())
+    if (holding())
         sendQueued(QString());
     const StatementTurn turn(*this, sql);
     auto each = [&row](QSqlQuery& q) {
@@ -850,6 +892,13 @@ TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) :
             m_db.acquireTurn(begin.constFirst());
             m_turn = true;
         }
+        // On the server a plain BEGIN waits for the transaction's first statement, and goes
+        // in its round trip when that one is held or a write.
+        if (m_db.engine() == Engine::Postgres && begin.size() == 1) {
+            m_db.m_begin = begin.constFirst();
+            ++m_db.m_depth;
+            return;
+        }
         try {
             for (const QString& stmt : begin) {
                 try {
@@ -882,7 +931,9 @@ TransactionScope::~TransactionScope()
     m_db.m_queued.clear();
     try {
         if (m_savepoint.isEmpty()) {
-            m_db.query(QStringLiteral("ROLLBACK"));
+            // A transaction whose BEGIN was never sent has nothing to roll back.
+            if (std::exchange(m_db.m_begin, QString()).isEmpty())
+                m_db.query(QStringLiteral("ROLLBACK"));
         } else {
             m_db.query(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
             m_db.query(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
@@ -901,7 +952,11 @@ void TransactionScope::commit()
     if (m_done)
         return;
     if (m_savepoint.isEmpty()) {
-        m_db.command(QStringLiteral("COMMIT"));
+        // One that ran nothing has nothing to commit.
+        if (m_db.m_queued.empty() && !m_db.m_begin.isEmpty())
+            m_db.m_begin.clear();
+        else
+            m_db.command(QStringLiteral("COMMIT"));
         m_db.transactionEnded(true);
     } else
         m_db.command(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);

@@ -209,9 +209,13 @@ private:
     // Runs a command without result (COMMIT, SAVEPOINT, RELEASE): after the held writes, in
     // their round trip.
     void command(const QString& sql);
-    // Sends the held writes in one pipeline, followed by `tail` (the COMMIT) when given.
-    // Throws DbError for the first statement that failed.
-    void sendQueued(const QString& tail);
+    // Sends the held BEGIN and writes in one pipeline, followed by `tail` (the COMMIT) when
+    // given, and gives the count of rows the last held write changed. Throws DbError for the
+    // first statement that failed.
+    int sendQueued(const QString& tail);
+    // Whether a BEGIN or writes wait to be sent.
+    bool holding() const { return !m_queued.empty() || !m_begin.isEmpty(); }
+    static bool toServer(const QVariantList& binds, std::vector<ServerValue>& out);
 
     ConnectionSettings m_settings;
     int m_commandTimeout = 300;
@@ -234,6 +238,7 @@ private:
     // The held writes' texts prepared on the server, by the name they were prepared under.
     QHash<QString, QByteArray> m_pipelineStatements;
     int m_pipelineNames = 0;
+    QString m_begin; // the outermost transaction's BEGIN while it waits to be sent
     int m_batches = 0;
 };
 
