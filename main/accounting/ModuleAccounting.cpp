@@ -37,27 +37,33 @@ QString nameOf(const auto& names, int index)
 
 long Post_Order_Vouchers(Database& db, const Environment& env, long order, int status, Money collected)
 {
-    // The header and its lines in one read; a header without lines comes as one row whose line
-    // columns are NULL.
-    struct Sold {
-        long item;
-        Money net;
+    // The header, its lines and its payments in one read: first the header's rows, one per line
+    // (one whose line columns are NULL when it has none), then the payments (by their type).
+    struct Amount {
+        long key; // the item of a line, the type of a payment
+        Money value;
     };
     QVariantList header;
-    std::vector<Sold> sold;
-    db.forEachRow(QStringLiteral("SELECT ORH_Customer, ORH_Action_Date, ORH_Order_VAT, ORH_Grand_Total, "
+    std::vector<Amount> sold, paid;
+    db.forEachRow(QStringLiteral("SELECT 0, ORH_Customer, ORH_Action_Date, ORH_Order_VAT, ORH_Grand_Total, "
                                  "ORH_Toll_Collected, ORH_Total_Collected, ORH_Porter_Employee, ORH_Voucher_Sequence, "
-                                 "ORD_Sequence, ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT FROM ORDERS_H "
-                                 "LEFT JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence "
-                                 "WHERE ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"),
-                  {qlonglong(order)}, [&](const QSqlQuery& q) {
+                                 "ORD_Sequence, ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT, ORD_Sub_Sequence "
+                                 "FROM ORDERS_H LEFT JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence "
+                                 "WHERE ORH_Sequence = ? UNION ALL SELECT 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                                 "NULL, OPY_Order_Sequence, OPY_PayType, OPY_Payment, NULL, OPY_PayType FROM OPAYMENTS "
+                                 "WHERE OPY_Order_Sequence = ? ORDER BY 1, 14"),
+                  {qlonglong(order), qlonglong(order)}, [&](const QSqlQuery& q) {
+                      if (q.value(0).toInt() == 1) {
+                          paid.push_back({long(q.value(10).toLongLong()), Money::fromVariant(q.value(11))});
+                          return;
+                      }
                       if (header.isEmpty()) {
-                          for (int i = 0; i < 8; ++i)
+                          for (int i = 1; i <= 8; ++i)
                               header << q.value(i);
                       }
-                      if (!q.value(8).isNull())
-                          sold.push_back({long(q.value(9).toLongLong()),
-                                          Money::fromVariant(q.value(10)) - Money::fromVariant(q.value(11))});
+                      if (!q.value(9).isNull())
+                          sold.push_back({long(q.value(10).toLongLong()),
+                                          Money::fromVariant(q.value(11)) - Money::fromVariant(q.value(12))});
                   });
     if (header.isEmpty())
         return 0;
@@ -93,28 +99,21 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
             {QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"), QStringLiteral("VAT_TO_PAY"),
              QStringLiteral("TAX_ACCOUNT"), 1},
         };
-        for (const Sold& s : sold)
-            lines.push_back({QStringLiteral("600"), {}, s.net, delivery, QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
-                             s.item});
+        for (const Amount& s : sold)
+            lines.push_back({QStringLiteral("600"), {}, s.value, delivery, QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
+                             s.key});
         if (isCollected) {
             lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
                              kCustomer, customer, 1});
             // Rows of 0 or less take no line and no number; courier 0 is the central cash box.
-            db.forEachRow(QStringLiteral("SELECT OPY_PayType, OPY_Payment FROM OPAYMENTS WHERE OPY_Order_Sequence = ? "
-                                         "ORDER BY OPY_PayType"),
-                          {qlonglong(order)}, [&](const QSqlQuery& p) {
-                              const Money paid = Money::fromVariant(p.value(1));
-                              if (paid <= Money())
-                                  return;
-                              const int payType = p.value(0).toInt();
-                              lines.push_back({QStringLiteral("100"), paid, {},
-                                               QStringLiteral("%1 (%2/%3)")
-                                                   .arg(collection)
-                                                   .arg(order)
-                                                   .arg(nameOf(env.Pay_Type_Names, payType)),
-                                               QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1,
-                                               payType});
-                          });
+            for (const Amount& p : paid) {
+                if (p.value <= Money())
+                    continue;
+                const int payType = int(p.key);
+                lines.push_back({QStringLiteral("100"), p.value, {},
+                                 QStringLiteral("%1 (%2/%3)").arg(collection).arg(order).arg(nameOf(env.Pay_Type_Names, payType)),
+                                 QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1, payType});
+            }
         }
         JournalVoucher::Write(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
     }
