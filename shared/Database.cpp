@@ -952,6 +952,10 @@ void TransactionScope::commit()
     if (m_done)
         return;
     if (m_savepoint.isEmpty()) {
+        // The server answers such a COMMIT as a rollback, without an error.
+        if (m_db.transactionFailed())
+            throw DbError(QString::fromUtf8(Sql::kFailedTransactionText), QStringLiteral("COMMIT"), {},
+                          QStringLiteral("25P02"));
         // One that ran nothing has nothing to commit.
         if (m_db.m_queued.empty() && !m_db.m_begin.isEmpty())
             m_db.m_begin.clear();

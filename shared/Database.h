@@ -24,6 +24,9 @@ namespace Sql {
 // longer than ConnectionSettings::busyTimeoutMs; the driver's text goes to DbError::detail.
 inline constexpr char kBusyText[] = "Veri tabanı başka bir programın işlemi yüzünden uzun süredir meşgul; işlem yapılmadı, "
                                     "hiçbir şey kaydedilmedi. Lütfen biraz sonra yeniden deneyin.";
+// What a commit says when the server had already failed the transaction (a failure caught and
+// passed over inside it): the server ends it as a rollback, and nothing was stored.
+inline constexpr char kFailedTransactionText[] = "İşlemin bir adımı başarısız olduğu için hiçbir şey kaydedilmedi.";
 
 // Prepares and runs one statement with bound values on a connection; the query is
 // forward-only and positioned before its first row. Throws DbError (see failure).

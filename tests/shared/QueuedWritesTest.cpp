@@ -143,6 +143,28 @@ TEST_P(QueuedWritesTest, ARefusalAtASavepointFailsTheWholeTransaction)
     EXPECT_EQ(db().transactionFailed(), server());
 }
 
+// A failure caught inside a transaction is not committed as a success: the server has failed
+// the whole transaction, so the commit throws and nothing is stored. SQLite failed only the
+// statement.
+TEST_P(QueuedWritesTest, ACommitAfterACaughtFailureThrowsOnTheServer)
+{
+    db().execute(QStringLiteral("INSERT INTO QW_ROWS (QW_Key, QW_Text, QW_Number) VALUES (5, 'var', 0)"));
+    {
+        TransactionScope tx(db());
+        queueRow(6, QStringLiteral("altı"));
+        try {
+            queueRow(5, QStringLiteral("yine"));
+            db().scalar(QStringLiteral("SELECT COUNT(*) FROM QW_ROWS"));
+        } catch (const DbError&) {
+        }
+        if (server())
+            EXPECT_THROW(tx.commit(), DbError);
+        else
+            tx.commit();
+    }
+    EXPECT_EQ(rows(), server() ? 1 : 2);
+}
+
 // A rollback forgets the held writes unsent; an inner scope's rollback only its own.
 TEST_P(QueuedWritesTest, ARollbackForgetsWhatWasHeld)
 {
