@@ -81,7 +81,8 @@ public:
     // the server finds stale after another program's DDL is prepared again, once.
     // A failed statement is dropped and prepared again at its next call.
     //
-    // Runs a statement and gives the number of rows it changed.
+    // Runs a statement and gives the number of rows it changed. After held writes (see queue)
+    // an INSERT, UPDATE or DELETE with values goes in their round trip.
     int execute(const QString& sql, const QVariantList& binds = {});
     // First column of the first row; an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
@@ -250,7 +251,10 @@ private:
 // also holds that database-wide lock until it ends (the upgrade, the key counters, the
 // first-start seeding), so that programs starting together take turns. On the embedded
 // engine the outermost scope waits for the write turn before it begins and gives it back
-// after its commit or rollback; one that cannot have it throws and has begun nothing.
+// after its commit or rollback; one that cannot have it throws and has begun nothing. On the
+// server a plain BEGIN is sent with the transaction's first statement (one that runs none costs
+// no round trip), and a commit after a failure the server kept (caught inside without a
+// savepoint) throws DbError (Sql::kFailedTransactionText) instead of passing as stored.
 class TransactionScope
 {
 public:
