@@ -22,6 +22,15 @@ QString intervalColumn(const SqlDialect& dialect)
 
 const QString kTrendOrders = QStringLiteral(" FROM ORDERS_H WHERE ORH_Customer = %1 AND ORH_Status < 9");
 
+// The figures from the date and interval columns, at `column` and the one after it.
+void readTrend(const Database& db, const QSqlQuery& q, int column, Ordering_Trend& trend)
+{
+    if (!q.value(column).isNull()) {
+        trend.Last_Date = db.dialect().readDateTime(q.value(column)).date();
+        trend.Interval = q.value(column + 1).toDouble();
+    }
+}
+
 } // namespace
 
 Ordering_Trend Get_Ordering_Trend(Database& db, long customer)
@@ -29,12 +38,7 @@ Ordering_Trend Get_Ordering_Trend(Database& db, long customer)
     Ordering_Trend trend;
     db.forEachRow(QStringLiteral("SELECT ") + kLastDateColumn + QStringLiteral(", ") + intervalColumn(db.dialect())
                       + kTrendOrders.arg(QLatin1Char('?')),
-                  {qlonglong(customer)}, [&](const QSqlQuery& q) {
-                      if (!q.value(0).isNull()) {
-                          trend.Last_Date = db.dialect().readDateTime(q.value(0)).date();
-                          trend.Interval = q.value(1).toDouble();
-                      }
-                  });
+                  {qlonglong(customer)}, [&](const QSqlQuery& q) { readTrend(db, q, 0, trend); });
     return trend;
 }
 
@@ -62,18 +66,22 @@ bool Update_Customer_Totals(Database& db, long customer, const std::function<voi
                                     });
     if (found == 0)
         return false;
+    // The journal's sums and the ordering figures in one read (each side is one row).
     Money debit, credit;
+    Ordering_Trend trend;
     step();
-    db.forEachRow(QStringLiteral("SELECT SUM(VCH_Debit), SUM(VCH_Credit) FROM VOUCHERS "
-                                 "WHERE VCH_Relevant_Type = 'CUSTOMER' AND VCH_Relevant_ID = ?"),
-                  {qlonglong(customer)}, [&](const QSqlQuery& q) {
+    db.forEachRow(QStringLiteral("SELECT SUMS.D, SUMS.C, TREND.L, TREND.I FROM (SELECT SUM(VCH_Debit) AS D, "
+                                 "SUM(VCH_Credit) AS C FROM VOUCHERS WHERE VCH_Relevant_Type = 'CUSTOMER' AND "
+                                 "VCH_Relevant_ID = ?) SUMS CROSS JOIN (SELECT ")
+                      + kLastDateColumn + QStringLiteral(" AS L, ") + intervalColumn(db.dialect())
+                      + QStringLiteral(" AS I") + kTrendOrders.arg(QLatin1Char('?')) + QStringLiteral(") TREND"),
+                  {qlonglong(customer), qlonglong(customer)}, [&](const QSqlQuery& q) {
                       debit = Money::fromVariant(q.value(0));
                       credit = Money::fromVariant(q.value(1));
+                      readTrend(db, q, 2, trend);
                   });
     step();
-    const Ordering_Trend trend = Get_Ordering_Trend(db, customer);
-    step();
-    db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Total_Debit = ?, CST_Total_Credit = ?, CST_Last_Action_Date = ?, "
+    db.queue(QStringLiteral("UPDATE CUSTOMERS SET CST_Total_Debit = ?, CST_Total_Credit = ?, CST_Last_Action_Date = ?, "
                               "CST_Avg_Ordering_Trend = ?, CST_Live_Status = 0 WHERE CST_Sequence = ?"),
                {(carriedDebit + debit).toVariant(), (carriedCredit + credit).toVariant(),
                 db.dialect().bindDate(trend.Last_Date), trend.Interval, qlonglong(customer)});

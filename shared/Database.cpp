@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +97,58 @@ bool staleOnServer(const QSqlDatabase& db, const QSqlError& e)
     return db.driverName() == QLatin1String("QPSQL")
            && (e.nativeErrorCode() == QLatin1String("0A000") || e.nativeErrorCode() == QLatin1String("26000"));
 }
+
+// The "?" placeholders of a statement as the server's $1, $2, ...; a "?" inside a quoted
+// literal or name stays. `count` is the number of placeholders.
+QByteArray numberedPlaceholders(const QString& sql, int& count)
+{
+    QString out;
+    out.reserve(sql.size() + 32);
+    QChar quote;
+    count = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            // A doubled quote closes and opens again, which comes to the same.
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++count);
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+// An INSERT, UPDATE or DELETE, whose count of changed rows is all its result.
+bool isWrite(const QString& sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char* word : {"INSERT", "UPDATE", "DELETE"}) {
+        const QLatin1StringView w(word);
+        if (text.startsWith(w, Qt::CaseInsensitive) && text.size() > w.size() && text.at(w.size()).isSpace())
+            return !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
+    }
+    return false;
+}
+
+// The connection's own libpq handle, or null.
+PGconn* serverHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Named after the struct behind libpq's typedef.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+constexpr unsigned kByteaType = 17;
+constexpr unsigned kTimestampTzType = 1184;
+// Held writes sent at once at most; a longer run of them goes in several batches, so that
+// neither side's buffers fill while the other waits.
+constexpr size_t kMostQueued = 512;
 
 // Statements that change the schema; what was prepared before them may be stale.
 bool isDdl(const QString& sql)
@@ -306,6 +360,8 @@ void Database::close()
         return;
     m_keys.reset();
     m_onRollback.clear();
+    m_queued.clear();
+    m_begin.clear();
     m_keysHere = false;
     // Closing the side file gives back whatever turn is held.
     m_turn.reset();
@@ -379,8 +435,265 @@ void Database::releaseTurn()
         m_turn->release();
 }
 
+QSqlDatabase& Database::qdb()
+{
+    if (holding())
+        sendQueued(QString());
+    return m_db;
+}
+
+bool Database::toServerValue(const QVariant& v, ServerValue& out)
+{
+    if (!v.isValid() || v.isNull()) {
+        out.null = true;
+        return true;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        out.bytes = v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+        return true;
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+        out.bytes = QByteArray::number(v.toLongLong());
+        return true;
+    case QMetaType::ULongLong:
+        out.bytes = QByteArray::number(v.toULongLong());
+        return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            out.bytes = QByteArrayLiteral("NaN");
+        else if (std::isinf(d))
+            out.bytes = d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
+        else
+            out.bytes = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        out.null = text.isNull();
+        out.bytes = text.toUtf8();
+        return true;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
+        out.null = bytes.isNull();
+        out.bytes = bytes;
+        out.type = kByteaType;
+        out.format = 1;
+        return true;
+    }
+    case QMetaType::QDate: {
+        const QDate date = v.toDate();
+        out.null = !date.isValid();
+        out.bytes = date.toString(Qt::ISODate).toLatin1();
+        return true;
+    }
+    case QMetaType::QTime: {
+        const QTime time = v.toTime();
+        out.null = !time.isValid();
+        out.bytes = time.toString(Qt::ISODateWithMs).toLatin1();
+        return true;
+    }
+    case QMetaType::QDateTime: {
+        // With its offset from UTC, read as a moment and turned into the column's type by the
+        // server's time zone, as QtSql sends it.
+        const QDateTime moment = v.toDateTime();
+        out.null = !moment.isValid();
+        out.bytes = moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1();
+        out.type = kTimestampTzType;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Database::toServer(const QVariantList& binds, std::vector<ServerValue>& out)
+{
+    out.resize(size_t(binds.size()));
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        if (!toServerValue(binds.at(i), out[size_t(i)]))
+            return false;
+    return true;
+}
+
+void Database::queue(const QString& sql, const QVariantList& binds)
+{
+    if (engine() == Engine::Postgres && inTransaction()) {
+        Queued held{sql, binds, {}};
+        if (toServer(binds, held.values)) {
+            if (m_queued.size() >= kMostQueued)
+                sendQueued(QString());
+            m_queued.push_back(std::move(held));
+            return;
+        }
+    }
+    execute(sql, binds);
+}
+
+void Database::sendQueued()
+{
+    if (holding())
+        sendQueued(QString());
+}
+
+bool Database::transactionFailed() const
+{
+    PGconn* pg = engine() == Engine::Postgres ? serverHandle(m_db) : nullptr;
+    return pg && PQtransactionStatus(pg) == PQTRANS_INERROR;
+}
+
+void Database::command(const QString& sql)
+{
+    if (holding())
+        sendQueued(sql);
+    else
+        query(sql);
+}
+
+int Database::sendQueued(const QString& tail)
+{
+    std::vector<Queued> held;
+    held.swap(m_queued);
+    const QString begin = std::exchange(m_begin, QString());
+    PGconn* pg = serverHandle(m_db);
+    // The driver reads a forward-only result's end only when its next statement runs; running
+    // one, it drops what is left of that result, and so is it dropped here.
+    if (pg && PQtransactionStatus(pg) == PQTRANS_ACTIVE && PQpipelineStatus(pg) == PQ_PIPELINE_OFF) {
+        while (PGresult* r = PQgetResult(pg))
+            PQclear(r);
+    }
+    // Only a connection idle inside its transaction (or before the BEGIN held) takes a
+    // pipeline; otherwise (a failed transaction) the statements run one by one and fail as they
+    // would have.
+    if (!pg || PQtransactionStatus(pg) != (begin.isEmpty() ? PQTRANS_INTRANS : PQTRANS_IDLE)
+        || PQpipelineStatus(pg) != PQ_PIPELINE_OFF) {
+        if (!begin.isEmpty())
+            query(begin);
+        int changed = 0;
+        for (const Queued& q : held)
+            changed = execute(q.sql, q.binds);
+        if (!tail.isEmpty())
+            query(tail);
+        return changed;
+    }
+    const auto fail = [this](const QString& sql, const QString& message, const QString& code) {
+        throw Sql::failure(m_db, QSqlError(QStringLiteral("Unable to create query"), message.trimmed(),
+                                           QSqlError::StatementError, code),
+                           sql);
+    };
+    if (PQenterPipelineMode(pg) != 1)
+        fail(held.empty() ? (begin.isEmpty() ? tail : begin) : held.front().sql, QString::fromUtf8(PQerrorMessage(pg)), QString());
+    ++m_batches;
+    // What each result answers: its statement's text; for a prepare the name to keep, for a
+    // run whether it used a kept one.
+    struct Sent {
+        const QString* sql;
+        QByteArray prepared;
+        bool kept = false;
+    };
+    std::vector<Sent> sent;
+    sent.reserve(held.size() * 2 + 2);
+    bool sendFailed = false;
+    if (!begin.isEmpty()) {
+        sendFailed = PQsendQueryParams(pg, begin.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1;
+        sent.push_back({&begin, {}});
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    std::vector<unsigned> types;
+    for (const Queued& q : held) {
+        if (sendFailed)
+            break;
+        QByteArray name = m_pipelineStatements.value(q.sql);
+        const bool kept = !name.isEmpty();
+        if (!kept) {
+            // A count that does not match the values is the server's to refuse, as for execute.
+            int count = 0;
+            const QByteArray text = numberedPlaceholders(q.sql, count);
+            name = QByteArrayLiteral("ordolin_w") + QByteArray::number(++m_pipelineNames);
+            types.assign(q.values.size(), 0);
+            for (size_t i = 0; i < q.values.size(); ++i)
+                types[i] = q.values[i].type;
+            sendFailed = PQsendPrepare(pg, name.constData(), text.constData(), int(types.size()), types.data()) != 1;
+            sent.push_back({&q.sql, name});
+        }
+        values.clear();
+        lengths.clear();
+        formats.clear();
+        for (const ServerValue& v : q.values) {
+            values.push_back(v.null ? nullptr : v.bytes.constData());
+            lengths.push_back(int(v.bytes.size()));
+            formats.push_back(v.format);
+        }
+        if (!sendFailed)
+            sendFailed = PQsendQueryPrepared(pg, name.constData(), int(values.size()), values.data(), lengths.data(),
+                                             formats.data(), 0) != 1;
+        sent.push_back({&q.sql, {}, kept});
+    }
+    if (!tail.isEmpty() && !sendFailed) {
+        sendFailed = PQsendQueryParams(pg, tail.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1;
+        sent.push_back({&tail, {}});
+    }
+    QString failedSql, message, code;
+    if (sendFailed || PQpipelineSync(pg) != 1) {
+        // Nothing more can be read from a connection that could not send.
+        message = QString::fromUtf8(PQerrorMessage(pg));
+        PQexitPipelineMode(pg);
+        fail(sent.empty() ? tail : *sent.back().sql, message, QString());
+    }
+    // Each statement's result and a null after it, then the sync's. The count of the last held
+    // write is given back.
+    const size_t lastWrite = held.empty() ? size_t(-1) : sent.size() - (tail.isEmpty() ? 1 : 2);
+    int changed = 0;
+    size_t index = 0;
+    for (;;) {
+        PGresult* r = PQgetResult(pg);
+        if (!r) {
+            ++index;
+            if (PQstatus(pg) != CONNECTION_OK)
+                break;
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (status == PGRES_COMMAND_OK && index == lastWrite)
+            changed = QByteArray(PQcmdTuples(r)).toInt();
+        if (status == PGRES_COMMAND_OK && index < sent.size() && !sent[index].prepared.isEmpty())
+            m_pipelineStatements.insert(*sent[index].sql, sent[index].prepared);
+        // A kept statement that failed is prepared afresh next time, in case it went stale.
+        if (status == PGRES_FATAL_ERROR && index < sent.size() && sent[index].kept)
+            m_pipelineStatements.remove(*sent[index].sql);
+        if (status == PGRES_FATAL_ERROR && failedSql.isEmpty()) {
+            failedSql = index < sent.size() ? *sent[index].sql : tail;
+            message = QString::fromUtf8(PQresultErrorMessage(r));
+            code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        }
+        PQclear(r);
+    }
+    PQexitPipelineMode(pg);
+    if (PQstatus(pg) != CONNECTION_OK && failedSql.isEmpty()) {
+        failedSql = sent.empty() ? tail : *sent.back().sql;
+        message = QString::fromUtf8(PQerrorMessage(pg));
+    }
+    if (!failedSql.isEmpty())
+        fail(failedSql, message, code);
+    return changed;
+}
+
 QSqlQuery Database::query(const QString& sql, const QVariantList& binds)
 {
+    if (holding())
+        sendQueued(QString());
     const StatementTurn turn(*this, sql);
     // While rows are counted the server's result comes whole, so that its size is known.
     const bool counted = engine() == Engine::Postgres && RowsRead::counting();
@@ -405,6 +718,16 @@ bool Database::keepable(const QString& sql, const QVariantList& binds) const
 
 int Database::execute(const QString& sql, const QVariantList& binds)
 {
+    // After held statements a write goes in their round trip, and its count comes back.
+    if (holding() && !binds.isEmpty() && isWrite(sql)) {
+        Queued last{sql, binds, {}};
+        if (toServer(binds, last.values)) {
+            m_queued.push_back(std::move(last));
+            return sendQueued(QString());
+        }
+    }
+    if (holding())
+        sendQueued(QString());
     const StatementTurn turn(*this, sql);
     if (!keepable(sql, binds))
         return query(sql, binds).numRowsAffected();
@@ -413,6 +736,8 @@ int Database::execute(const QString& sql, const QVariantList& binds)
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds)
 {
+    if (holding())
+        sendQueued(QString());
     const StatementTurn turn(*this, sql);
     auto first = [](QSqlQuery& q) { return q.next() ? q.value(0) : QVariant(); };
     if (!keepable(sql, binds)) {
@@ -424,6 +749,8 @@ QVariant Database::scalar(const QString& sql, const QVariantList& binds)
 
 bool Database::exists(const QString& sql, const QVariantList& binds)
 {
+    if (holding())
+        sendQueued(QString());
     const StatementTurn turn(*this, sql);
     if (!keepable(sql, binds))
         return query(sql, binds).next();
@@ -432,6 +759,8 @@ bool Database::exists(const QString& sql, const QVariantList& binds)
 
 int Database::forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
 {
+    if (holding())
+        sendQueued(QString());
     const StatementTurn turn(*this, sql);
     auto each = [&row](QSqlQuery& q) {
         int rows = 0;
@@ -549,6 +878,7 @@ void Database::dropKept(KeptList::iterator it)
 
 void Database::dropAllKept()
 {
+    m_pipelineStatements.clear();
     m_keptBySql.clear();
     m_statements.clear();
 }
@@ -561,6 +891,13 @@ TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) :
         if (m_db.turnToTake()) {
             m_db.acquireTurn(begin.constFirst());
             m_turn = true;
+        }
+        // On the server a plain BEGIN waits for the transaction's first statement, and goes
+        // in its round trip when that one is held or a write.
+        if (m_db.engine() == Engine::Postgres && begin.size() == 1) {
+            m_db.m_begin = begin.constFirst();
+            ++m_db.m_depth;
+            return;
         }
         try {
             for (const QString& stmt : begin) {
@@ -579,7 +916,7 @@ TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) :
         }
     } else {
         m_savepoint = QStringLiteral("sp_%1").arg(++m_db.m_savepoint);
-        m_db.query(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        m_db.command(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
     ++m_db.m_depth;
 }
@@ -589,9 +926,14 @@ TransactionScope::~TransactionScope()
     if (m_done)
         return;
     --m_db.m_depth;
+    // What was held since this scope began is rolled back unsent: whatever began an inner
+    // scope sent what was held before it.
+    m_db.m_queued.clear();
     try {
         if (m_savepoint.isEmpty()) {
-            m_db.query(QStringLiteral("ROLLBACK"));
+            // A transaction whose BEGIN was never sent has nothing to roll back.
+            if (std::exchange(m_db.m_begin, QString()).isEmpty())
+                m_db.query(QStringLiteral("ROLLBACK"));
         } else {
             m_db.query(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
             m_db.query(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
@@ -610,10 +952,18 @@ void TransactionScope::commit()
     if (m_done)
         return;
     if (m_savepoint.isEmpty()) {
-        m_db.query(QStringLiteral("COMMIT"));
+        // The server answers such a COMMIT as a rollback, without an error.
+        if (m_db.transactionFailed())
+            throw DbError(QString::fromUtf8(Sql::kFailedTransactionText), QStringLiteral("COMMIT"), {},
+                          QStringLiteral("25P02"));
+        // One that ran nothing has nothing to commit.
+        if (m_db.m_queued.empty() && !m_db.m_begin.isEmpty())
+            m_db.m_begin.clear();
+        else
+            m_db.command(QStringLiteral("COMMIT"));
         m_db.transactionEnded(true);
     } else
-        m_db.query(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        m_db.command(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     m_done = true;
     --m_db.m_depth;
     if (m_turn)

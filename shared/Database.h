@@ -24,6 +24,9 @@ namespace Sql {
 // longer than ConnectionSettings::busyTimeoutMs; the driver's text goes to DbError::detail.
 inline constexpr char kBusyText[] = "Veri tabanı başka bir programın işlemi yüzünden uzun süredir meşgul; işlem yapılmadı, "
                                     "hiçbir şey kaydedilmedi. Lütfen biraz sonra yeniden deneyin.";
+// What a commit says when the server had already failed the transaction (a failure caught and
+// passed over inside it): the server ends it as a rollback, and nothing was stored.
+inline constexpr char kFailedTransactionText[] = "İşlemin bir adımı başarısız olduğu için hiçbir şey kaydedilmedi.";
 
 // Prepares and runs one statement with bound values on a connection; the query is
 // forward-only and positioned before its first row. Throws DbError (see failure).
@@ -62,7 +65,8 @@ public:
     Engine engine() const { return m_dialect->engine(); }
     const SqlDialect& dialect() const { return *m_dialect; }
     const ConnectionSettings& settings() const { return m_settings; }
-    QSqlDatabase& qdb() { return m_db; }
+    // Sends the held writes first (see queue), so that what runs on it sees them.
+    QSqlDatabase& qdb();
     // True when the embedded engine has the program's own SQL functions (SqliteDialect).
     bool hasDigitsFunction() const { return m_digitsFunction; }
 
@@ -77,7 +81,8 @@ public:
     // the server finds stale after another program's DDL is prepared again, once.
     // A failed statement is dropped and prepared again at its next call.
     //
-    // Runs a statement and gives the number of rows it changed.
+    // Runs a statement and gives the number of rows it changed. After held writes (see queue)
+    // an INSERT, UPDATE or DELETE with values goes in their round trip.
     int execute(const QString& sql, const QVariantList& binds = {});
     // First column of the first row; an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
@@ -87,6 +92,22 @@ public:
     // for reads repeated often, which then skip the prepare. `row` must not run this same
     // statement again; an exception from it ends the read and passes on.
     int forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
+
+    // Runs a write (INSERT, UPDATE, DELETE) whose count of changed rows nobody reads. Inside a
+    // transaction on the server it is held, and the writes held go to the server together in
+    // one round trip (libpq pipeline mode) before any other statement of this connection runs,
+    // so every read sees them, or with the COMMIT; a rollback forgets them. A held write that
+    // fails throws DbError there, with the text and code execute would have given, and the
+    // transaction is rolled back as after any failure. Outside a transaction, on SQLite, and
+    // with a value of a type other than null, bool, whole numbers, double, QString, QByteArray,
+    // QDate, QTime or QDateTime it runs at once, as execute.
+    void queue(const QString& sql, const QVariantList& binds = {});
+    // Sends the held writes now; throws DbError for the first that failed.
+    void sendQueued();
+    // How many writes are held now, and how many batches of held writes were sent since the
+    // connection opened (for tests).
+    int writesQueued() const { return int(m_queued.size()); }
+    int batchesSent() const { return m_batches; }
 
     // The most values one statement may bind: SQLite's compiled limit (32766 since 3.32),
     // the server's 65535.
@@ -99,11 +120,14 @@ public:
     // The most kept at once; the least recently used goes first.
     static constexpr int kKeptStatements = 64;
 
-    bool tableExists(const QString& table) { return m_dialect->tableExists(m_db, table); }
-    bool columnExists(const QString& table, const QString& column) { return m_dialect->columnExists(m_db, table, column); }
-    bool indexExists(const QString& table, const QString& index) { return m_dialect->indexExists(m_db, table, index); }
+    bool tableExists(const QString& table) { return m_dialect->tableExists(qdb(), table); }
+    bool columnExists(const QString& table, const QString& column) { return m_dialect->columnExists(qdb(), table, column); }
+    bool indexExists(const QString& table, const QString& index) { return m_dialect->indexExists(qdb(), table, index); }
 
     bool inTransaction() const { return m_depth > 0; }
+    // True when the server refuses every statement of the open transaction until it is rolled
+    // back (a statement of it failed outside any savepoint still open); never on SQLite.
+    bool transactionFailed() const;
     void close();
 
     // Runs `body` in one transaction and commits it. When the server rolled the transaction
@@ -171,6 +195,32 @@ private:
     // onRollback run; either way they are forgotten and keys go to the key connection again.
     void transactionEnded(bool committed);
 
+    // One value as the server reads it: text, or binary for bytes; `type` 0 lets the server
+    // infer it as for a bound value.
+    struct ServerValue {
+        QByteArray bytes;
+        bool null = false;
+        unsigned type = 0;
+        int format = 0;
+    };
+    struct Queued {
+        QString sql;
+        QVariantList binds;
+        std::vector<ServerValue> values;
+    };
+    // The value as the server reads QtSql's bound value; false for a type not converted here.
+    static bool toServerValue(const QVariant& v, ServerValue& out);
+    // Runs a command without result (COMMIT, SAVEPOINT, RELEASE): after the held writes, in
+    // their round trip.
+    void command(const QString& sql);
+    // Sends the held BEGIN and writes in one pipeline, followed by `tail` (the COMMIT) when
+    // given, and gives the count of rows the last held write changed. Throws DbError for the
+    // first statement that failed.
+    int sendQueued(const QString& tail);
+    // Whether a BEGIN or writes wait to be sent.
+    bool holding() const { return !m_queued.empty() || !m_begin.isEmpty(); }
+    static bool toServer(const QVariantList& binds, std::vector<ServerValue>& out);
+
     ConnectionSettings m_settings;
     int m_commandTimeout = 300;
     std::unique_ptr<SqlDialect> m_dialect;
@@ -188,6 +238,12 @@ private:
     std::vector<std::pair<QString, QVariantList>> m_onRollback;
     int m_retried = 0;
     bool m_keysHere = false;
+    std::vector<Queued> m_queued; // server only, inside a transaction
+    // The held writes' texts prepared on the server, by the name they were prepared under.
+    QHash<QString, QByteArray> m_pipelineStatements;
+    int m_pipelineNames = 0;
+    QString m_begin; // the outermost transaction's BEGIN while it waits to be sent
+    int m_batches = 0;
 };
 
 // One database transaction, rolled back unless commit() is called. Scopes nest: an inner
@@ -195,7 +251,10 @@ private:
 // also holds that database-wide lock until it ends (the upgrade, the key counters, the
 // first-start seeding), so that programs starting together take turns. On the embedded
 // engine the outermost scope waits for the write turn before it begins and gives it back
-// after its commit or rollback; one that cannot have it throws and has begun nothing.
+// after its commit or rollback; one that cannot have it throws and has begun nothing. On the
+// server a plain BEGIN is sent with the transaction's first statement (one that runs none costs
+// no round trip), and a commit after a failure the server kept (caught inside without a
+// savepoint) throws DbError (Sql::kFailedTransactionText) instead of passing as stored.
 class TransactionScope
 {
 public:

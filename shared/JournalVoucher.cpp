@@ -18,7 +18,7 @@ void Write(Database& db, const Head& head, const std::vector<Line>& lines, const
                   l.Relevant_Type, qlonglong(l.Relevant_ID), head.Source_Record_Type,
                   qlonglong(head.Source_Record_Sequence), l.Operation, l.Debit.toVariant(), l.Credit.toVariant(),
                   l.Payment_Type});
-    rows.write(db, before);
+    rows.queue(db, before);
 }
 
 QVariant Same_Date(Database& db, const QVariant& stored)

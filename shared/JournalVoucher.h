@@ -37,6 +37,8 @@ struct Head {
 };
 
 // Appends the lines, numbered from 1. `before` (may be empty) is called before each statement.
+// Inside a transaction on the server the rows are held for the next round trip (Database::queue),
+// where a refused one throws.
 void Write(Database& db, const Head& head, const std::vector<Line>& lines, const std::function<void()>& before = {});
 
 // A date column as read, ready to bind again; null when it holds no date.

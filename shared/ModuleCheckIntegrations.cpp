@@ -34,7 +34,7 @@ void End_Operations(Database& db, std::initializer_list<int> operations, long op
         marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
         binds << operation;
     }
-    db.execute(QStringLiteral("DELETE FROM TRNSCONTROL WHERE TRC_Operand = ? AND TRC_Operation IN (%1)").arg(marks), binds);
+    db.queue(QStringLiteral("DELETE FROM TRNSCONTROL WHERE TRC_Operand = ? AND TRC_Operation IN (%1)").arg(marks), binds);
 }
 
 namespace {

@@ -36,7 +36,8 @@ void Begin_Operation(Database& db, int operation, long operand, const QDateTime&
 // Deletes every journal row of the pair, handled or not.
 void End_Operation(Database& db, int operation, long operand);
 // Operations begun and ended inside one transaction leave no journal row to anyone: their net
-// effect is only End_Operation's, for each of `operations`, done here in one statement.
+// effect is only End_Operation's, for each of `operations`, done here in one statement, held
+// for the next round trip inside a transaction (Database::queue).
 void End_Operations(Database& db, std::initializer_list<int> operations, long operand);
 
 // The routines of the books that the recovery pass calls. They run inside the transaction

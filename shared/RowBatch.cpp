@@ -57,6 +57,16 @@ QString RowBatch::statement(int rows) const
 
 int RowBatch::write(Database& db, const std::function<void()>& before)
 {
+    return send(db, before, false);
+}
+
+int RowBatch::queue(Database& db, const std::function<void()>& before)
+{
+    return send(db, before, true);
+}
+
+int RowBatch::send(Database& db, const std::function<void()>& before, bool held)
+{
     const std::vector<int> sizes = chunks(m_rows, m_valuesPerRow, db.boundValuesLimit());
     // Forgotten before the first statement: a failure leaves nothing to be written twice.
     const QVariantList values = std::exchange(m_values, {});
@@ -66,7 +76,10 @@ int RowBatch::write(Database& db, const std::function<void()>& before)
         const qsizetype count = qsizetype(n) * m_valuesPerRow;
         if (before)
             before();
-        db.execute(statement(n), values.mid(from, count));
+        if (held)
+            db.queue(statement(n), values.mid(from, count));
+        else
+            db.execute(statement(n), values.mid(from, count));
         from += count;
     }
     return int(sizes.size());

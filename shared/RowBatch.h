@@ -28,6 +28,9 @@ public:
     // Writes the rows added, in their order, and forgets them. `before` (may be empty) is
     // called before each statement. Returns the number of statements run.
     int write(Database& db, const std::function<void()>& before = {});
+    // The same through Database::queue: inside a transaction on the server the statements are
+    // held and sent with the next statement or the commit, where a refused row throws.
+    int queue(Database& db, const std::function<void()>& before = {});
 
     // Rows per statement when `rows` rows of `valuesPerRow` values each are written under a
     // limit of `maxValues` bound values per statement: chunks of the largest power of two that
@@ -42,6 +45,7 @@ public:
 
 private:
     QString statement(int rows) const;
+    int send(Database& db, const std::function<void()>& before, bool held);
 
     QString m_head;
     QString m_row;

@@ -23,21 +23,7 @@ using Voucher_Line = JournalVoucher::Line;
 
 void deleteVoucher(Database& db, long voucher)
 {
-    db.execute(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(voucher)});
-}
-
-// The first `columns` values of the first row of a read, empty when it has none. A kept
-// statement: the reads of a save cost one round trip each on the server.
-QVariantList firstRow(Database& db, const QString& sql, const QVariantList& binds, int columns)
-{
-    QVariantList out;
-    db.forEachRow(sql, binds, [&](const QSqlQuery& q) {
-        if (!out.isEmpty())
-            return;
-        for (int i = 0; i < columns; ++i)
-            out << q.value(i);
-    });
-    return out;
+    db.queue(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(voucher)});
 }
 
 QString nameOf(const auto& names, int index)
@@ -51,12 +37,34 @@ QString nameOf(const auto& names, int index)
 
 long Post_Order_Vouchers(Database& db, const Environment& env, long order, int status, Money collected)
 {
-    const QVariantList header = firstRow(db,
-                                         QStringLiteral("SELECT ORH_Customer, ORH_Action_Date, ORH_Order_VAT, "
-                                                        "ORH_Grand_Total, ORH_Toll_Collected, ORH_Total_Collected, "
-                                                        "ORH_Porter_Employee, ORH_Voucher_Sequence FROM ORDERS_H "
-                                                        "WHERE ORH_Sequence = ?"),
-                                         {qlonglong(order)}, 8);
+    // The header, its lines and its payments in one read: first the header's rows, one per line
+    // (one whose line columns are NULL when it has none), then the payments (by their type).
+    struct Amount {
+        long key; // the item of a line, the type of a payment
+        Money value;
+    };
+    QVariantList header;
+    std::vector<Amount> sold, paid;
+    db.forEachRow(QStringLiteral("SELECT 0, ORH_Customer, ORH_Action_Date, ORH_Order_VAT, ORH_Grand_Total, "
+                                 "ORH_Toll_Collected, ORH_Total_Collected, ORH_Porter_Employee, ORH_Voucher_Sequence, "
+                                 "ORD_Sequence, ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT, ORD_Sub_Sequence "
+                                 "FROM ORDERS_H LEFT JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence "
+                                 "WHERE ORH_Sequence = ? UNION ALL SELECT 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                                 "NULL, OPY_Order_Sequence, OPY_PayType, OPY_Payment, NULL, OPY_PayType FROM OPAYMENTS "
+                                 "WHERE OPY_Order_Sequence = ? ORDER BY 1, 14"),
+                  {qlonglong(order), qlonglong(order)}, [&](const QSqlQuery& q) {
+                      if (q.value(0).toInt() == 1) {
+                          paid.push_back({long(q.value(10).toLongLong()), Money::fromVariant(q.value(11))});
+                          return;
+                      }
+                      if (header.isEmpty()) {
+                          for (int i = 1; i <= 8; ++i)
+                              header << q.value(i);
+                      }
+                      if (!q.value(9).isNull())
+                          sold.push_back({long(q.value(10).toLongLong()),
+                                          Money::fromVariant(q.value(11)) - Money::fromVariant(q.value(12))});
+                  });
     if (header.isEmpty())
         return 0;
     const long customer = long(header[0].toLongLong());
@@ -92,33 +100,21 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
             {QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"), QStringLiteral("VAT_TO_PAY"),
              QStringLiteral("TAX_ACCOUNT"), 1},
         };
-        db.forEachRow(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT FROM ORDERS_D "
-                                     "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
-                      {qlonglong(order)}, [&](const QSqlQuery& d) {
-                          lines.push_back({QStringLiteral("600"), {},
-                                           Money::fromVariant(d.value(1)) - Money::fromVariant(d.value(2)), delivery,
-                                           QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
-                                           long(d.value(0).toLongLong())});
-                      });
+        for (const Amount& s : sold)
+            lines.push_back({QStringLiteral("600"), {}, s.value, delivery, QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
+                             s.key});
         if (isCollected) {
             lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
                              kCustomer, customer, 1});
             // Rows of 0 or less take no line and no number; courier 0 is the central cash box.
-            db.forEachRow(QStringLiteral("SELECT OPY_PayType, OPY_Payment FROM OPAYMENTS WHERE OPY_Order_Sequence = ? "
-                                         "ORDER BY OPY_PayType"),
-                          {qlonglong(order)}, [&](const QSqlQuery& p) {
-                              const Money paid = Money::fromVariant(p.value(1));
-                              if (paid <= Money())
-                                  return;
-                              const int payType = p.value(0).toInt();
-                              lines.push_back({QStringLiteral("100"), paid, {},
-                                               QStringLiteral("%1 (%2/%3)")
-                                                   .arg(collection)
-                                                   .arg(order)
-                                                   .arg(nameOf(env.Pay_Type_Names, payType)),
-                                               QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1,
-                                               payType});
-                          });
+            for (const Amount& p : paid) {
+                if (p.value <= Money())
+                    continue;
+                const int payType = int(p.key);
+                lines.push_back({QStringLiteral("100"), p.value, {},
+                                 QStringLiteral("%1 (%2/%3)").arg(collection).arg(order).arg(nameOf(env.Pay_Type_Names, payType)),
+                                 QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1, payType});
+            }
         }
         JournalVoucher::Write(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
     }
@@ -206,21 +202,24 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
         int depositType;
         long mirror;
     };
-    // The header and its lines in one read: a header without lines comes as one row whose line
-    // columns are NULL, and lines whose item no longer exists are left out.
+    // The header, its courier's warehouse and its lines in one read: a header without lines
+    // comes as one row whose line columns are NULL, and lines whose item no longer exists are
+    // left out.
     std::vector<Row> rows;
     QVariantList stored;
     db.forEachRow(QStringLiteral("SELECT ORH_Porter_Employee, ORH_Stock_Fiche, ORH_Customer, ORH_Action_Date, "
                                  "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORD_Item_Sequence, ORD_Item_Code, "
                                  "ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
                                  "ORD_Total_Price, ORD_Unique_Identifier, ITM_Deposit_Type, ITM_Deposit_Mirror, "
-                                 "ITM_Sequence FROM (ORDERS_H LEFT JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = "
-                                 "ORDERS_H.ORH_Sequence) LEFT JOIN ITEMS ON ITEMS.ITM_Sequence = "
-                                 "ORDERS_D.ORD_Item_Sequence WHERE ORDERS_H.ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                                 "ITM_Sequence, EMP_Associated_Warehouse FROM ((ORDERS_H LEFT JOIN ORDERS_D ON "
+                                 "ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence) LEFT JOIN ITEMS ON ITEMS.ITM_Sequence = "
+                                 "ORDERS_D.ORD_Item_Sequence) LEFT JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = "
+                                 "ORDERS_H.ORH_Porter_Employee WHERE ORDERS_H.ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"),
                   {qlonglong(order)}, [&](const QSqlQuery& q) {
                       if (stored.isEmpty()) {
                           for (int i = 0; i < 7; ++i)
                               stored << q.value(i);
+                          stored << q.value(20);
                       }
                       if (q.value(19).isNull())
                           return;
@@ -235,8 +234,8 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
 
     // An order left without lines keeps no fiche that would still count in stock.
     if (old > 0 && (rows.empty() || status != kDelivered)) {
-        db.execute(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = ?"), {qlonglong(old)});
-        db.execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
+        db.queue(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = ?"), {qlonglong(old)});
+        db.queue(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
     }
     if (rows.empty())
         return 0;
@@ -246,7 +245,9 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
     // Only a fiche that is written needs its date, parsed from the stored text.
     const QVariantList header = {qlonglong(stored[2].toLongLong()), JournalVoucher::Same_Date(db, stored[3]), stored[4],
                                  stored[5], stored[6]};
-    const long warehouse = Get_Courier_Warehouse(db, courier, kMainWarehouse);
+    // As Get_Courier_Warehouse gives it.
+    const long associated = long(stored[7].toLongLong());
+    const long warehouse = associated > 0 ? associated : kMainWarehouse;
     const QVariantList values = header + QVariantList{qlonglong(courier), qlonglong(voucher), qlonglong(order), qlonglong(warehouse)};
     // A fiche that stays is rewritten in place and its waybill and invoice numbers are left as
     // they are: the wizard may write one from another workstation meanwhile, and it waits for
@@ -262,11 +263,11 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
                                               "WHERE STH_Sequence = ?"),
                                values + QVariantList{qlonglong(old)})
                     > 0;
-        db.execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
+        db.queue(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
     }
     const long fiche = old > 0 ? old : ModuleSequencer::Get_Sequence(db, QStringLiteral("STH_Sequence"));
     if (!rewritten)
-        db.execute(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_WayBill_Number, STH_Invoice_Number, "
+        db.queue(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_WayBill_Number, STH_Invoice_Number, "
                                   "STH_Account, STH_Action_Date, STH_Total_Net, STH_Total_VAT, STH_Grand_Total, "
                                   "STH_Porter_Employee, STH_Voucher_Sequence, STH_Source_Order, STH_Inlet_WareHouse, "
                                   "STH_Outlet_WareHouse) VALUES (?, 0, '', '', ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
@@ -298,7 +299,7 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
                    SqlDialect::bindBool(included), a.Total_VAT.toVariant(), a.Total_Price.toVariant(), r.unique, 1,
                    qlonglong(warehouse)});
     }
-    lines.write(db);
+    lines.queue(db);
     return fiche;
 }
 
@@ -316,7 +317,9 @@ void Update_Customer_Totals(Database& db, const Environment& env, long customer)
         written = CustomerTotals::Update_Customer_Totals(db, customer);
     } catch (const DbError& e) {
         // The server rolled the caller's whole transaction back: the caller runs its save again.
-        if (Sql::conflict(e))
+        // A failure that left it unusable (one of the caller's held writes, sent with the
+        // savepoint) is the caller's.
+        if (Sql::conflict(e) || db.transactionFailed())
             throw;
         // Totals built from a failed sum would show the carried values alone as the balance;
         // the row keeps its last good figures instead.

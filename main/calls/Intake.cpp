@@ -94,7 +94,7 @@ long Intake::Create_Customer_For_Number(const QString& number)
         ModuleSequencer::Get_Sequence(m_db, QStringLiteral("CST_Subscriber_Code")), 4, 10, QLatin1Char('0'));
     const QString trimmed = number.trimmed();
     const QString unknownAddress = QStringLiteral("BİLİNMEYEN ADRES");
-    m_db.execute(
+    m_db.queue(
         QStringLiteral(
             "INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Distinc_Address, "
             "CST_Path_Defination, CST_Region_Code, CST_Last_Action_Date, CST_TV_Price_Rank, CST_Bad_Fields, "
@@ -107,9 +107,9 @@ long Intake::Create_Customer_For_Number(const QString& number)
          unknownAddress, unknownAddress, m_env.Auto_Customer_Region, m_db.dialect().bindDate(QDate(1900, 1, 1)),
          QString(32, QLatin1Char('0'))});
     if (!m_db.exists(QStringLiteral("SELECT 1 FROM CLIDATA WHERE CLI_Customer_Sequence = ?"), {qlonglong(key)}))
-        m_db.execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number, "
-                                    "CLI_Flag_IVR) VALUES (?, 0, ?, 0)"),
-                     {qlonglong(key), number});
+        m_db.queue(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number, "
+                                  "CLI_Flag_IVR) VALUES (?, 0, ?, 0)"),
+                   {qlonglong(key), number});
     tx.commit();
     if (m_env.Refresh_Customer_Count)
         m_env.Refresh_Customer_Count();
@@ -208,15 +208,16 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
         }
 
         call = ModuleSequencer::Get_Sequence(m_db, QStringLiteral("CAL_Sequence"));
-        m_db.execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Year, CAL_Month, CAL_Day, CAL_Hour, CAL_Minute, "
-                                    "CAL_Valid_Date, CAL_Telekom_ID, CAL_Caller_Customer, CAL_Order_Sequence, "
-                                    "CAL_New_Added, CAL_Port_Number, CAL_Call_Type, CAL_Operator, CAL_Terminal, "
-                                    "CAL_Device_Serial, CAL_IVR_Encoded_Items, CAL_Unique_Id, CAL_Last_Event, "
-                                    "CAL_Duration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 0, ?, ?, '', ?, 'RING', ?)"),
-                     {qlonglong(call), date.year(), date.month(), date.day(), hour, minute,
-                      m_db.dialect().bindDate(date), storedNumber, qlonglong(customer > 0 ? customer : 0), qlonglong(linked),
-                      record.port.left(1), callType, m_env.Terminal_ID.left(64), record.deviceSerial.trimmed().left(64),
-                      record.uniqueCallId.left(40), qlonglong(record.duration)});
+        // Held for the commit's round trip (or the customer's creation's below).
+        m_db.queue(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Year, CAL_Month, CAL_Day, CAL_Hour, CAL_Minute, "
+                                  "CAL_Valid_Date, CAL_Telekom_ID, CAL_Caller_Customer, CAL_Order_Sequence, "
+                                  "CAL_New_Added, CAL_Port_Number, CAL_Call_Type, CAL_Operator, CAL_Terminal, "
+                                  "CAL_Device_Serial, CAL_IVR_Encoded_Items, CAL_Unique_Id, CAL_Last_Event, "
+                                  "CAL_Duration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 0, ?, ?, '', ?, 'RING', ?)"),
+                   {qlonglong(call), date.year(), date.month(), date.day(), hour, minute,
+                    m_db.dialect().bindDate(date), storedNumber, qlonglong(customer > 0 ? customer : 0), qlonglong(linked),
+                    record.port.left(1), callType, m_env.Terminal_ID.left(64), record.deviceSerial.trimmed().left(64),
+                    record.uniqueCallId.left(40), qlonglong(record.duration)});
 
         if (customer <= 0 && !duplicated && behavior == QLatin1String("AUTO")) {
             try {
@@ -225,16 +226,19 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
                 if (made > 0) {
                     customer = made;
                     createdCustomer = true;
-                    m_db.execute(QStringLiteral("UPDATE CALLS SET CAL_Caller_Customer = ? WHERE CAL_Sequence = ?"),
-                                 {qlonglong(made), qlonglong(call)});
+                    m_db.queue(QStringLiteral("UPDATE CALLS SET CAL_Caller_Customer = ? WHERE CAL_Sequence = ?"),
+                               {qlonglong(made), qlonglong(call)});
                     if (m_env.Auto_Order_On_Call) {
                         linked = newOrder(made, date, hour, minute);
-                        m_db.execute(QStringLiteral("UPDATE CALLS SET CAL_Order_Sequence = ? WHERE CAL_Sequence = ?"),
-                                     {qlonglong(linked), qlonglong(call)});
+                        m_db.queue(QStringLiteral("UPDATE CALLS SET CAL_Order_Sequence = ? WHERE CAL_Sequence = ?"),
+                                   {qlonglong(linked), qlonglong(call)});
                     }
                 }
                 step.commit();
             } catch (const DbError& e) {
+                // The call's own row, held until this step began, failed: the call is not stored.
+                if (m_db.transactionFailed())
+                    throw;
                 log(kPlace, e.message());
                 if (createdCustomer)
                     customer = 0;

@@ -316,7 +316,7 @@ Stock_Totals StockDetailLogic::Save_StockDetails(long fiche, int operand, long w
     const QVariant key = qlonglong(fiche);
     if (Statement_Hook)
         Statement_Hook();
-    m_db->execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {key});
+    m_db->queue(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {key});
     // One multi-row statement per chunk of lines rather than one per line.
     RowBatch rows(QStringLiteral("INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, "
                                  "STD_Quantity, STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, STD_Total_VAT, "
@@ -339,7 +339,7 @@ Stock_Totals StockDetailLogic::Save_StockDetails(long fiche, int operand, long w
             l.Operand = -1;
         }
     }
-    rows.write(*m_db, [this] {
+    rows.queue(*m_db, [this] {
         if (Statement_Hook)
             Statement_Hook();
     });

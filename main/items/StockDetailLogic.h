@@ -113,7 +113,8 @@ public:
     void Load_StockDetails(long fiche, bool editable);
     // Rewrites the fiche's lines. `operand` +1 or -1: one row per line in `warehouse`;
     // 0: a transfer, each line -1 in `warehouse` followed by its mirror +1 in
-    // `mirrorWarehouse`. Returns the header totals of the lines written.
+    // `mirrorWarehouse`. Returns the header totals of the lines written. Inside a transaction
+    // on the server the rows are held for the next round trip (Database::queue).
     Stock_Totals Save_StockDetails(long fiche, int operand, long warehouse, long mirrorWarehouse);
 
 private:

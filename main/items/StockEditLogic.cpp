@@ -66,7 +66,8 @@ void StockEditLogic::Hook()
 void StockEditLogic::Execute(const QString& sql, const QVariantList& binds)
 {
     Hook();
-    m_env.Db->execute(sql, binds);
+    // No count is read: the write goes in the next round trip.
+    m_env.Db->queue(sql, binds);
 }
 
 void StockEditLogic::Begin(int operation, long operand)

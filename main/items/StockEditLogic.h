@@ -121,6 +121,7 @@ public:
 
 private:
     void Hook();
+    // A write held for the next round trip (Database::queue).
     void Execute(const QString& sql, const QVariantList& binds);
     void Begin(int operation, long operand);
     void End(int operation, long operand);

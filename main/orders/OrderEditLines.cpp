@@ -486,9 +486,9 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
     const QVariant key = qlonglong(order);
     if (!merge) {
         before();
-        db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {key});
+        db.queue(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {key});
         before();
-        db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {key});
+        db.queue(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {key});
         for (int i = 0; i < Count(); ++i)
             plan.push_back({false, 0, i});
     } else {
@@ -541,9 +541,9 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
     }
     for (int sub : drop) {
         before();
-        db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = ?"), {key, sub});
+        db.queue(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = ?"), {key, sub});
         before();
-        db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence = ?"),
+        db.queue(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence = ?"),
                    {key, sub});
     }
     // Kept rows move to their new numbers through negative ones, so that no two rows of the
@@ -554,21 +554,21 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
         if (!plan[i].Keep || plan[i].Sub == number)
             continue;
         before();
-        db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Sub_Sequence = ? WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = ?"),
+        db.queue(QStringLiteral("UPDATE ORDERS_D SET ORD_Sub_Sequence = ? WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = ?"),
                    {-number, key, plan[i].Sub});
         before();
-        db.execute(QStringLiteral("UPDATE OPROPERTIES SET OPR_OrdLine_Sequence = ? WHERE OPR_Order_Sequence = ? "
+        db.queue(QStringLiteral("UPDATE OPROPERTIES SET OPR_OrdLine_Sequence = ? WHERE OPR_Order_Sequence = ? "
                                   "AND OPR_OrdLine_Sequence = ?"),
                    {-number, key, plan[i].Sub});
         moved = true;
     }
     if (moved) {
         before();
-        db.execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Sub_Sequence = -ORD_Sub_Sequence WHERE ORD_Sequence = ? "
+        db.queue(QStringLiteral("UPDATE ORDERS_D SET ORD_Sub_Sequence = -ORD_Sub_Sequence WHERE ORD_Sequence = ? "
                                   "AND ORD_Sub_Sequence < 0"),
                    {key});
         before();
-        db.execute(QStringLiteral("UPDATE OPROPERTIES SET OPR_OrdLine_Sequence = -OPR_OrdLine_Sequence "
+        db.queue(QStringLiteral("UPDATE OPROPERTIES SET OPR_OrdLine_Sequence = -OPR_OrdLine_Sequence "
                                   "WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence < 0"),
                    {key});
     }
@@ -604,7 +604,7 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
                    double(r.Discount_Ratio), r.VAT.toVariant(), double(r.Quantities[0]), double(r.Quantities[1]),
                    double(r.Quantities[2]), double(r.Quantities[3]), r.Identifier});
     }
-    lines.write(db, before);
+    lines.queue(db, before);
     m_amounts = amounts;
     if (!anyOptions)
         return;
@@ -641,7 +641,7 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
             chosen.add({key, int(i) + 1, ++sub, c.k, c.description, c.procedure, c.price, c.link});
         }
     }
-    chosen.write(db, before);
+    chosen.queue(db, before);
 }
 
 void OrderEditLines::Saved(long order)

@@ -73,6 +73,12 @@ int OrderEditLogic::Execute(const QString& sql, const QVariantList& binds)
     return m_env.Db->execute(sql, binds);
 }
 
+void OrderEditLogic::Queue(const QString& sql, const QVariantList& binds)
+{
+    Hook();
+    m_env.Db->queue(sql, binds);
+}
+
 OrderEditLogic::Result OrderEditLogic::In_Transaction(const std::function<void()>& body)
 {
     Result result;
@@ -452,7 +458,8 @@ bool OrderEditLogic::No_Table_Holds_Order(long order)
                              {qlonglong(order)});
 }
 
-OrderEditLogic::Stored_Links OrderEditLogic::Store_Header(long order, long customer, int status, const QDateTime& now)
+OrderEditLogic::Stored_Links OrderEditLogic::Store_Header(long order, long customer, int status, const QDateTime& now,
+                                                          bool isNew)
 {
     Database& db = *m_env.Db;
     const SqlDialect& d = db.dialect();
@@ -520,11 +527,19 @@ OrderEditLogic::Stored_Links OrderEditLogic::Store_Header(long order, long custo
         sql += QStringLiteral(", ORH_Target_Date = ?");
         binds << d.bindDate(h.Target_Date);
     }
-    // The voucher and fiche numbers are not changed here: the stored ones come back.
-    sql += QStringLiteral(" WHERE ORH_Sequence = ? RETURNING ORH_Voucher_Sequence, ORH_Stock_Fiche");
+    sql += QStringLiteral(" WHERE ORH_Sequence = ?");
     binds << qlonglong(order);
     Stored_Links links;
     Hook();
+    // A header inserted by this save has neither voucher nor fiche; the write waits for the
+    // next round trip.
+    if (isNew) {
+        links.Known = true;
+        db.queue(sql, binds);
+        return links;
+    }
+    // The voucher and fiche numbers are not changed here: the stored ones come back.
+    sql += QStringLiteral(" RETURNING ORH_Voucher_Sequence, ORH_Stock_Fiche");
     db.forEachRow(sql, binds, [&](const QSqlQuery& q) {
         links.Voucher = long(q.value(0).toLongLong());
         links.Fiche = long(q.value(1).toLongLong());
@@ -619,8 +634,8 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         // The journal rows of the save and of its postings would begin and end inside this
         // transaction: only the clearing of older ones, at the end, is written.
         Lines.Save_OrderDetails(order, Pieces_Value(Header.Pieces_Text, m_env.Scan_Pieces), !isNew);
-        const Stored_Links stored = Store_Header(order, customer, status, now);
-        Execute(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
+        const Stored_Links stored = Store_Header(order, customer, status, now, isNew);
+        Queue(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
         if (Header.Collected) {
             RowBatch payments(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment)"),
                               QStringLiteral("(?, ?, ?)"));
@@ -629,7 +644,7 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
                 if (amount > Money())
                     payments.add({qlonglong(order), box, amount.toVariant()});
             }
-            payments.write(db, [this] { Hook(); });
+            payments.queue(db, [this] { Hook(); });
         }
         // Without a stored voucher an order not delivered has none to post or remove: the
         // postings would only read the header.
@@ -641,10 +656,10 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         Hook();
         const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, m_books, order, status, voucher);
         if (!stored.Known || voucher != stored.Voucher || fiche != stored.Fiche)
-            Execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
+            Queue(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
                     {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
         // The customer's record goes to the web ordering service again.
-        Execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Live_Status = 0 WHERE CST_Sequence = ?"), {qlonglong(customer)});
+        Queue(QStringLiteral("UPDATE CUSTOMERS SET CST_Live_Status = 0 WHERE CST_Sequence = ?"), {qlonglong(customer)});
         m_tx.Hold(ModuleAccounting::kCustomerChanged, customer, 0, 0);
         m_tx.Hold(isNew ? kOrderNew : kOrderChanged, order, 0, 0);
         if (isNew || status != m_loadedStatus)

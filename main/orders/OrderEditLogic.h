@@ -205,6 +205,8 @@ public:
 private:
     void Hook();
     int Execute(const QString& sql, const QVariantList& binds);
+    // A write whose count is not read, held for the next round trip (Database::queue).
+    void Queue(const QString& sql, const QVariantList& binds);
     // Runs the body in one transaction with the held events; a DbError rolls it back and
     // becomes the result.
     Result In_Transaction(const std::function<void()>& body);
@@ -219,7 +221,7 @@ private:
         long Voucher = 0, Fiche = 0;
         bool Known = false;
     };
-    Stored_Links Store_Header(long order, long customer, int status, const QDateTime& now);
+    Stored_Links Store_Header(long order, long customer, int status, const QDateTime& now, bool isNew);
 
     Environment m_env;
     ModuleAccounting::Environment m_books;

@@ -157,6 +157,40 @@ TEST_P(RowBatchTest, ARefusedRowInALaterChunkRollsBackEveryChunk)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM RB_BATCH")).toInt(), 1);
 }
 
+// Rows held through queue are the rows write stores; a refused one throws by the commit at the
+// latest, and the transaction keeps none of the batch.
+TEST_P(RowBatchTest, HeldRowsAreTheWrittenRowsAndARefusedOneLeavesNone)
+{
+    makeTables(3);
+    const QString head = QStringLiteral("INSERT INTO %1 (RB_Key, RB_C1, RB_C2)");
+    RowBatch held(head.arg(QStringLiteral("RB_BATCH")), placeholders());
+    RowBatch written(head.arg(QStringLiteral("RB_SINGLE")), placeholders());
+    for (int k = 1; k <= 40; ++k) {
+        held.add(rowOf(k));
+        written.add(rowOf(k));
+    }
+    {
+        TransactionScope tx(db());
+        EXPECT_EQ(held.queue(db()), 2);
+        EXPECT_EQ(written.write(db()), 2);
+        tx.commit();
+    }
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(dump("RB_BATCH"), dump("RB_SINGLE"));
+
+    for (int k = 20; k <= 60; ++k)
+        held.add(rowOf(k));
+    EXPECT_THROW(
+        {
+            TransactionScope tx(db());
+            held.queue(db());
+            tx.commit();
+        },
+        DbError);
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM RB_BATCH")).toInt(), 40);
+}
+
 ORDOLIN_ENGINE_TESTS(RowBatchTest);
 
 } // namespace

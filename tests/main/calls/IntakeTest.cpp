@@ -380,6 +380,21 @@ TEST_P(IntakeTest, AutomaticCustomerCarriesTheNumberTheCodeAndTheRegion)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Sequence > 1003")), 1);
 }
 
+// A call whose row is refused is not stored, and the customer made for its number goes with it.
+TEST_P(IntakeTest, ARefusedCallRowStoresNeitherTheCallNorItsNewCustomer)
+{
+    behavior = QStringLiteral("AUTO");
+    makeIntake();
+    const long first = intake->Lookup_And_Store_Call(record(kKnownNumber), false, 0);
+    ASSERT_GT(first, 0);
+    // The next call's key is taken already.
+    db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence) VALUES (?)"), {qlonglong(first + 1)});
+    const int customers = count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS"));
+    EXPECT_EQ(intake->Lookup_And_Store_Call(record(kUnknownNumber), false, 0), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")), customers);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CALLS")), 2);
+}
+
 TEST_P(IntakeTest, AFullRegistryStoresTheCallButOpensNoWindow)
 {
     for (int k = 0; k < Call_Popup_Registry::kSlots; ++k)
