@@ -40,6 +40,12 @@ QVariantList firstRow(Database& db, const QString& sql, const QVariantList& bind
     return out;
 }
 
+void deleteFiche(Database& db, long fiche)
+{
+    db.execute(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = ?"), {qlonglong(fiche)});
+    db.execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(fiche)});
+}
+
 QString nameOf(const auto& names, int index)
 {
     return index >= 0 && index < int(names.size()) ? names[size_t(index)] : QString();
@@ -51,6 +57,19 @@ QString nameOf(const auto& names, int index)
 
 long Post_Order_Vouchers(Database& db, const Environment& env, long order, int status, Money collected)
 {
+    if (status != kDelivered) {
+        // Most saves: no voucher, only an old one to remove; two columns to read.
+        const QVariantList stored = firstRow(db,
+                                             QStringLiteral("SELECT ORH_Customer, ORH_Voucher_Sequence FROM ORDERS_H "
+                                                            "WHERE ORH_Sequence = ?"),
+                                             {qlonglong(order)}, 2);
+        const long old = stored.isEmpty() ? 0 : long(stored[1].toLongLong());
+        if (old != 0) {
+            deleteVoucher(db, old);
+            Update_Customer_Totals(db, env, long(stored[0].toLongLong()));
+        }
+        return 0;
+    }
     const QVariantList header = firstRow(db,
                                          QStringLiteral("SELECT ORH_Customer, ORH_Action_Date, ORH_Order_VAT, "
                                                         "ORH_Grand_Total, ORH_Toll_Collected, ORH_Total_Collected, "
@@ -76,52 +95,48 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
         deleteVoucher(db, old);
         changed = true;
     }
-    long result = 0;
-    if (status == kDelivered) {
-        // Read here only: the date is parsed from its text, and most calls post nothing.
-        const QVariant day = JournalVoucher::Same_Date(db, header[1]);
-        result = old;
-        if (old < 1) {
-            result = ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
-            changed = true;
-        }
-        const QString delivery = QStringLiteral("Siparişin Teslimatı");
-        const QString collection = QStringLiteral("Siparişin Tahsilatı");
-        std::vector<Voucher_Line> lines = {
-            {QStringLiteral("120"), grand, {}, delivery, QStringLiteral("CUSTOMER_DEBIT"), kCustomer, customer},
-            {QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"), QStringLiteral("VAT_TO_PAY"),
-             QStringLiteral("TAX_ACCOUNT"), 1},
-        };
-        db.forEachRow(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT FROM ORDERS_D "
-                                     "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
-                      {qlonglong(order)}, [&](const QSqlQuery& d) {
-                          lines.push_back({QStringLiteral("600"), {},
-                                           Money::fromVariant(d.value(1)) - Money::fromVariant(d.value(2)), delivery,
-                                           QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
-                                           long(d.value(0).toLongLong())});
-                      });
-        if (isCollected) {
-            lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
-                             kCustomer, customer, 1});
-            // Rows of 0 or less take no line and no number; courier 0 is the central cash box.
-            db.forEachRow(QStringLiteral("SELECT OPY_PayType, OPY_Payment FROM OPAYMENTS WHERE OPY_Order_Sequence = ? "
-                                         "ORDER BY OPY_PayType"),
-                          {qlonglong(order)}, [&](const QSqlQuery& p) {
-                              const Money paid = Money::fromVariant(p.value(1));
-                              if (paid <= Money())
-                                  return;
-                              const int payType = p.value(0).toInt();
-                              lines.push_back({QStringLiteral("100"), paid, {},
-                                               QStringLiteral("%1 (%2/%3)")
-                                                   .arg(collection)
-                                                   .arg(order)
-                                                   .arg(nameOf(env.Pay_Type_Names, payType)),
-                                               QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1,
-                                               payType});
-                          });
-        }
-        JournalVoucher::Write(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
+    const QVariant day = JournalVoucher::Same_Date(db, header[1]);
+    long result = old;
+    if (old < 1) {
+        result = ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
+        changed = true;
     }
+    const QString delivery = QStringLiteral("Siparişin Teslimatı");
+    const QString collection = QStringLiteral("Siparişin Tahsilatı");
+    std::vector<Voucher_Line> lines = {
+        {QStringLiteral("120"), grand, {}, delivery, QStringLiteral("CUSTOMER_DEBIT"), kCustomer, customer},
+        {QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"), QStringLiteral("VAT_TO_PAY"),
+         QStringLiteral("TAX_ACCOUNT"), 1},
+    };
+    db.forEachRow(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT FROM ORDERS_D "
+                                 "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                  {qlonglong(order)}, [&](const QSqlQuery& d) {
+                      lines.push_back({QStringLiteral("600"), {},
+                                       Money::fromVariant(d.value(1)) - Money::fromVariant(d.value(2)), delivery,
+                                       QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
+                                       long(d.value(0).toLongLong())});
+                  });
+    if (isCollected) {
+        lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
+                         kCustomer, customer, 1});
+        // Rows of 0 or less take no line and no number; courier 0 is the central cash box.
+        db.forEachRow(QStringLiteral("SELECT OPY_PayType, OPY_Payment FROM OPAYMENTS WHERE OPY_Order_Sequence = ? "
+                                     "ORDER BY OPY_PayType"),
+                      {qlonglong(order)}, [&](const QSqlQuery& p) {
+                          const Money paid = Money::fromVariant(p.value(1));
+                          if (paid <= Money())
+                              return;
+                          const int payType = p.value(0).toInt();
+                          lines.push_back({QStringLiteral("100"), paid, {},
+                                           QStringLiteral("%1 (%2/%3)")
+                                               .arg(collection)
+                                               .arg(order)
+                                               .arg(nameOf(env.Pay_Type_Names, payType)),
+                                           QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1,
+                                           payType});
+                      });
+    }
+    JournalVoucher::Write(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
     if (changed)
         Update_Customer_Totals(db, env, customer);
     return result;
@@ -199,6 +214,22 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
 {
     if (env.Is_Console_Mode)
         return 0;
+    if (status != kDelivered) {
+        // No fiche to write: the old one goes, and only whether a line with an existing item
+        // is left decides the result. Reading the lines whole costs most of an order change.
+        const QVariantList state = firstRow(db,
+                                            QStringLiteral("SELECT ORH_Stock_Fiche, CASE WHEN EXISTS (SELECT 1 FROM ORDERS_D "
+                                                           "INNER JOIN ITEMS ON ITEMS.ITM_Sequence = ORDERS_D.ORD_Item_Sequence "
+                                                           "WHERE ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence) THEN 1 ELSE 0 END "
+                                                           "FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                                            {qlonglong(order)}, 2);
+        if (state.isEmpty())
+            return 0;
+        const long old = long(state[0].toLongLong());
+        if (old > 0)
+            deleteFiche(db, old);
+        return state[1].toInt() != 0 ? -1 : 0;
+    }
     struct Row {
         long item;
         QVariant code, qty6, unitPrice, vatRatio, vatIncluded, totalVat, totalPrice, unique;
@@ -234,14 +265,11 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
     const long old = long(stored[1].toLongLong());
 
     // An order left without lines keeps no fiche that would still count in stock.
-    if (old > 0 && (rows.empty() || status != kDelivered)) {
-        db.execute(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = ?"), {qlonglong(old)});
-        db.execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
-    }
-    if (rows.empty())
+    if (rows.empty()) {
+        if (old > 0)
+            deleteFiche(db, old);
         return 0;
-    if (status != kDelivered)
-        return -1;
+    }
 
     // Only a fiche that is written needs its date, parsed from the stored text.
     const QVariantList header = {qlonglong(stored[2].toLongLong()), JournalVoucher::Same_Date(db, stored[3]), stored[4],

@@ -412,8 +412,6 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         db.execute(QStringLiteral("UPDATE ORDERS_H SET ") + sets + QStringLiteral(" WHERE ORH_Sequence = ?"), binds);
         if (collected)
             saveReceivedPayment(ctx, tx, local, amount);
-        tx.Statement();
-        Journal::End_Operation(db, Journal::Order_Save, local);
 
         tx.Statement();
         Journal::Begin_Operation(db, Journal::Order_Postings, local, now);
@@ -431,8 +429,9 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
                                       "WHERE ORH_Sequence = ?"),
                        {qlonglong(voucher), qlonglong(fiche), qlonglong(local)});
         }
+        // Both marks end with the one transaction that holds them: one statement ends them.
         tx.Statement();
-        Journal::End_Operation(db, Journal::Order_Postings, local);
+        Journal::End_Operations(db, {Journal::Order_Save, Journal::Order_Postings}, local);
         if (created)
             tx.Hold(kNewOrder, local);
         else if (oldStatus != *status)

@@ -127,6 +127,41 @@ TEST_P(OrderStockFicheTest, AnOrderLeftWithoutLinesLosesItsOldFiche)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_D")), 0);
 }
 
+// A delivered order saved again with another status loses its fiche and voucher, and its
+// customer's totals go back; the fiche number tells whether lines with items are left.
+TEST_P(OrderStockFicheTest, AnOrderNoLongerDeliveredLosesItsFicheAndVoucher)
+{
+    struct Case {
+        const char* name;
+        bool itemsLeft;
+        long fiche;
+    };
+    for (const Case& c : {Case{"lines left", true, -1}, Case{"no item left", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM ORDERS_H"));
+        db().execute(QStringLiteral("DELETE FROM ORDERS_D"));
+        db().execute(QStringLiteral("DELETE FROM ITEMS"));
+        db().execute(QStringLiteral("DELETE FROM CUSTOMERS"));
+        db().execute(QStringLiteral("DELETE FROM EMPLOYEES"));
+        orderWithContainers(3);
+        const Posted first = saveOrder(50, 8);
+        ASSERT_GT(first.fiche, 0);
+        ASSERT_GT(first.voucher, 0);
+        ASSERT_NE(money(QStringLiteral("SELECT CST_Total_Debit FROM CUSTOMERS WHERE CST_Sequence = 5")), Money());
+        if (!c.itemsLeft)
+            db().execute(QStringLiteral("DELETE FROM ITEMS WHERE ITM_Sequence IN (21, 22)"));
+        const Posted again = saveOrder(50, 9);
+        EXPECT_EQ(again.fiche, c.fiche);
+        EXPECT_EQ(again.voucher, 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_H")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_D")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")), 0);
+        EXPECT_EQ(money(QStringLiteral("SELECT CST_Total_Debit FROM CUSTOMERS WHERE CST_Sequence = 5")), Money());
+    }
+    EXPECT_EQ(Post_Order_Vouchers(db(), env, 77, 9, Money::fromInt(-1)), 0);
+    EXPECT_EQ(Create_Order_Stock_Fiche(db(), env, 77, 9, 0), 0);
+}
+
 TEST_P(OrderStockFicheTest, ContainerLinesNeedADepositItemAMirrorAndReturnedContainers)
 {
     customer(5);
