@@ -46,6 +46,31 @@ void deleteFiche(Database& db, long fiche)
     db.execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(fiche)});
 }
 
+// Whether the order of the ORDERS_H row read has a line whose item exists, as 1 or 0.
+const QString kHasLines = QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM ORDERS_D INNER JOIN ITEMS ON "
+                                         "ITEMS.ITM_Sequence = ORDERS_D.ORD_Item_Sequence WHERE "
+                                         "ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence) THEN 1 ELSE 0 END");
+
+// A save that delivers nothing: the stored voucher goes, and its customer's totals follow.
+void removeVoucher(Database& db, const Environment& env, const QVariant& customer, const QVariant& voucher)
+{
+    const long old = long(voucher.toLongLong());
+    if (old == 0)
+        return;
+    deleteVoucher(db, old);
+    Update_Customer_Totals(db, env, long(customer.toLongLong()));
+}
+
+// The same for the stock fiche; the fiche number that the order keeps: -1 while it has lines
+// whose item exists, else 0.
+long removeFiche(Database& db, const QVariant& fiche, const QVariant& hasLines)
+{
+    const long old = long(fiche.toLongLong());
+    if (old > 0)
+        deleteFiche(db, old);
+    return hasLines.toInt() != 0 ? -1 : 0;
+}
+
 QString nameOf(const auto& names, int index)
 {
     return index >= 0 && index < int(names.size()) ? names[size_t(index)] : QString();
@@ -63,11 +88,8 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
                                              QStringLiteral("SELECT ORH_Customer, ORH_Voucher_Sequence FROM ORDERS_H "
                                                             "WHERE ORH_Sequence = ?"),
                                              {qlonglong(order)}, 2);
-        const long old = stored.isEmpty() ? 0 : long(stored[1].toLongLong());
-        if (old != 0) {
-            deleteVoucher(db, old);
-            Update_Customer_Totals(db, env, long(stored[0].toLongLong()));
-        }
+        if (!stored.isEmpty())
+            removeVoucher(db, env, stored[0], stored[1]);
         return 0;
     }
     const QVariantList header = firstRow(db,
@@ -216,19 +238,11 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
         return 0;
     if (status != kDelivered) {
         // No fiche to write: the old one goes, and only whether a line with an existing item
-        // is left decides the result. Reading the lines whole costs most of an order change.
-        const QVariantList state = firstRow(db,
-                                            QStringLiteral("SELECT ORH_Stock_Fiche, CASE WHEN EXISTS (SELECT 1 FROM ORDERS_D "
-                                                           "INNER JOIN ITEMS ON ITEMS.ITM_Sequence = ORDERS_D.ORD_Item_Sequence "
-                                                           "WHERE ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence) THEN 1 ELSE 0 END "
-                                                           "FROM ORDERS_H WHERE ORH_Sequence = ?"),
+        // is left decides the result; the lines read whole would cost several times more.
+        const QVariantList state = firstRow(db, QStringLiteral("SELECT ORH_Stock_Fiche, ") + kHasLines
+                                                    + QStringLiteral(" FROM ORDERS_H WHERE ORH_Sequence = ?"),
                                             {qlonglong(order)}, 2);
-        if (state.isEmpty())
-            return 0;
-        const long old = long(state[0].toLongLong());
-        if (old > 0)
-            deleteFiche(db, old);
-        return state[1].toInt() != 0 ? -1 : 0;
+        return state.isEmpty() ? 0 : removeFiche(db, state[0], state[1]);
     }
     struct Row {
         long item;
@@ -328,6 +342,21 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
     }
     lines.write(db);
     return fiche;
+}
+
+Posted_Order Post_Order(Database& db, const Environment& env, long order, int status, Money collected)
+{
+    if (status == kDelivered || env.Is_Console_Mode) {
+        const long voucher = Post_Order_Vouchers(db, env, order, status, collected);
+        return {voucher, Create_Order_Stock_Fiche(db, env, order, status, voucher)};
+    }
+    const QVariantList stored = firstRow(db, QStringLiteral("SELECT ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche, ")
+                                                 + kHasLines + QStringLiteral(" FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                                         {qlonglong(order)}, 4);
+    if (stored.isEmpty())
+        return {};
+    removeVoucher(db, env, stored[0], stored[1]);
+    return {0, removeFiche(db, stored[2], stored[3])};
 }
 
 // ---- Customer totals and ordering trends ----------------------------------------------------

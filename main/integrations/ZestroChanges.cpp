@@ -418,9 +418,7 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         ModuleAccounting::Environment books = ctx.Books;
         books.Message_Routing = tx.Holder();
         tx.Statement();
-        const long voucher = ModuleAccounting::Post_Order_Vouchers(db, books, local, *status, amount);
-        tx.Statement();
-        const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, books, local, *status, voucher);
+        const auto [voucher, fiche] = ModuleAccounting::Post_Order(db, books, local, *status, amount);
         // Most changes keep both numbers (no voucher before delivery): no write then.
         const auto kept = [](const QVariant& stored, long now) { return !stored.isNull() && stored.toLongLong() == now; };
         if (!kept(storedVoucher, voucher) || !kept(storedFiche, fiche)) {
