@@ -5,8 +5,10 @@
 // one database; each ratio is own / reference, median [min-max]. Measured with the commits
 // flushed to disk and without the flush.
 //
-//   bench_zestro_changes [sqlite|postgres|both] [--rounds N] [--folder DIR]
+//   bench_zestro_changes [sqlite|postgres|both] [--rounds N] [--folder DIR] [--own-only]
 //
+// --own-only applies the changes alone, not flushed, for the rounds given and compares
+// nothing: a run to profile.
 // SQLite runs in a temporary folder (or DIR); PostgreSQL in a schema of its own on the server
 // that the PG* variables name (run it under pg_virtualenv).
 #include "BenchDatabase.h"
@@ -26,6 +28,8 @@ constexpr int kOrders = 500;
 constexpr int kLines = 5;
 
 using benchdb::out;
+
+bool ownOnly = false;
 
 void seed(Database& db)
 {
@@ -125,7 +129,22 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     // Each round changes every order again: the status and quantity alternate.
     int round = 0;
     int ownRound = 0;
+    const auto applyAll = [&] {
+        ++ownRound;
+        for (int order = 1; order <= kOrders; ++order)
+            if (ZestroChanges::Manuplate_Order_String(ctx, changeLine(order, 2 + ownRound % 2, 1 + ownRound % 3)).isEmpty())
+                ++failures;
+    };
 
+    if (ownOnly) {
+        db->execute(QString::fromLatin1(engine == Engine::Sqlite ? "PRAGMA synchronous = OFF"
+                                                                 : "SET synchronous_commit = off"));
+        for (int r = 0; r < rounds; ++r)
+            applyAll();
+        if (failures > 0)
+            throw std::runtime_error(std::to_string(failures) + " changes failed");
+        return;
+    }
     for (const bool flushed : {true, false}) {
         if (!flushed) {
             const char* off = engine == Engine::Sqlite ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off";
@@ -137,13 +156,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
                                         .arg(flushed ? QStringLiteral("flushed") : QStringLiteral("no flush"));
         table.add(bench::Compare(
             what.toStdString(), rounds,
-            [&] {
-                ++ownRound;
-                for (int order = 1; order <= kOrders; ++order)
-                    if (ZestroChanges::Manuplate_Order_String(ctx, changeLine(order, 2 + ownRound % 2, 1 + ownRound % 3))
-                            .isEmpty())
-                        ++failures;
-            },
+            applyAll,
             [&] {
                 ++round;
                 raw.transaction(rawRows(statements, raw.server(), 2 + round % 2, 1 + round % 3));
@@ -179,6 +192,8 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return benchdb::Run_On_Engines(app.arguments().mid(1), 5, "Web ordering changes", "changes applied",
+    QStringList args = app.arguments().mid(1);
+    ownOnly = args.removeAll(QStringLiteral("--own-only")) > 0;
+    return benchdb::Run_On_Engines(args, 5, "Web ordering changes", "changes applied",
                                    "C interface", runEngine);
 }

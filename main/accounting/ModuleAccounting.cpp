@@ -26,6 +26,37 @@ void deleteVoucher(Database& db, long voucher)
     db.queue(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(voucher)});
 }
 
+void deleteFiche(Database& db, long fiche)
+{
+    db.queue(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = ?"), {qlonglong(fiche)});
+    db.queue(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(fiche)});
+}
+
+// Whether the order of the ORDERS_H row read has a line whose item exists, as 1 or 0.
+const QString kHasLines = QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM ORDERS_D INNER JOIN ITEMS ON "
+                                         "ITEMS.ITM_Sequence = ORDERS_D.ORD_Item_Sequence WHERE "
+                                         "ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence) THEN 1 ELSE 0 END");
+
+// A save that delivers nothing: the stored voucher goes, and its customer's totals follow.
+void removeVoucher(Database& db, const Environment& env, const QVariant& customer, const QVariant& voucher)
+{
+    const long old = long(voucher.toLongLong());
+    if (old == 0)
+        return;
+    deleteVoucher(db, old);
+    Update_Customer_Totals(db, env, long(customer.toLongLong()));
+}
+
+// The same for the stock fiche; the fiche number that the order keeps: -1 while it has lines
+// whose item exists, else 0.
+long removeFiche(Database& db, const QVariant& fiche, const QVariant& hasLines)
+{
+    const long old = long(fiche.toLongLong());
+    if (old > 0)
+        deleteFiche(db, old);
+    return hasLines.toInt() != 0 ? -1 : 0;
+}
+
 QString nameOf(const auto& names, int index)
 {
     return index >= 0 && index < int(names.size()) ? names[size_t(index)] : QString();
@@ -37,6 +68,16 @@ QString nameOf(const auto& names, int index)
 
 long Post_Order_Vouchers(Database& db, const Environment& env, long order, int status, Money collected)
 {
+    if (status != kDelivered) {
+        // Most saves: no voucher, only an old one to remove; two columns to read.
+        const QVariantList stored = firstRow(db,
+                                             QStringLiteral("SELECT ORH_Customer, ORH_Voucher_Sequence FROM ORDERS_H "
+                                                            "WHERE ORH_Sequence = ?"),
+                                             {qlonglong(order)}, 2);
+        if (!stored.isEmpty())
+            removeVoucher(db, env, stored[0], stored[1]);
+        return 0;
+    }
     // The header, its lines and its payments in one read: first the header's rows, one per line
     // (one whose line columns are NULL when it has none), then the payments (by their type).
     struct Amount {
@@ -84,40 +125,36 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
         deleteVoucher(db, old);
         changed = true;
     }
-    long result = 0;
-    if (status == kDelivered) {
-        // Read here only: the date is parsed from its text, and most calls post nothing.
-        const QVariant day = JournalVoucher::Same_Date(db, header[1]);
-        result = old;
-        if (old < 1) {
-            result = ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
-            changed = true;
-        }
-        const QString delivery = QStringLiteral("Siparişin Teslimatı");
-        const QString collection = QStringLiteral("Siparişin Tahsilatı");
-        std::vector<Voucher_Line> lines = {
-            {QStringLiteral("120"), grand, {}, delivery, QStringLiteral("CUSTOMER_DEBIT"), kCustomer, customer},
-            {QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"), QStringLiteral("VAT_TO_PAY"),
-             QStringLiteral("TAX_ACCOUNT"), 1},
-        };
-        for (const Amount& s : sold)
-            lines.push_back({QStringLiteral("600"), {}, s.value, delivery, QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
-                             s.key});
-        if (isCollected) {
-            lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
-                             kCustomer, customer, 1});
-            // Rows of 0 or less take no line and no number; courier 0 is the central cash box.
-            for (const Amount& p : paid) {
-                if (p.value <= Money())
-                    continue;
-                const int payType = int(p.key);
-                lines.push_back({QStringLiteral("100"), p.value, {},
-                                 QStringLiteral("%1 (%2/%3)").arg(collection).arg(order).arg(nameOf(env.Pay_Type_Names, payType)),
-                                 QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1, payType});
-            }
-        }
-        JournalVoucher::Write(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
+    const QVariant day = JournalVoucher::Same_Date(db, header[1]);
+    long result = old;
+    if (old < 1) {
+        result = ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
+        changed = true;
     }
+    const QString delivery = QStringLiteral("Siparişin Teslimatı");
+    const QString collection = QStringLiteral("Siparişin Tahsilatı");
+    std::vector<Voucher_Line> lines = {
+        {QStringLiteral("120"), grand, {}, delivery, QStringLiteral("CUSTOMER_DEBIT"), kCustomer, customer},
+        {QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"), QStringLiteral("VAT_TO_PAY"),
+         QStringLiteral("TAX_ACCOUNT"), 1},
+    };
+    for (const Amount& s : sold)
+        lines.push_back({QStringLiteral("600"), {}, s.value, delivery, QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
+                         s.key});
+    if (isCollected) {
+        lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
+                         kCustomer, customer, 1});
+        // Rows of 0 or less take no line and no number; courier 0 is the central cash box.
+        for (const Amount& p : paid) {
+            if (p.value <= Money())
+                continue;
+            const int payType = int(p.key);
+            lines.push_back({QStringLiteral("100"), p.value, {},
+                             QStringLiteral("%1 (%2/%3)").arg(collection).arg(order).arg(nameOf(env.Pay_Type_Names, payType)),
+                             QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1, payType});
+        }
+    }
+    JournalVoucher::Write(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
     if (changed)
         Update_Customer_Totals(db, env, customer);
     return result;
@@ -195,6 +232,14 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
 {
     if (env.Is_Console_Mode)
         return 0;
+    if (status != kDelivered) {
+        // No fiche to write: the old one goes, and only whether a line with an existing item
+        // is left decides the result; the lines read whole would cost several times more.
+        const QVariantList state = firstRow(db, QStringLiteral("SELECT ORH_Stock_Fiche, ") + kHasLines
+                                                    + QStringLiteral(" FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                                            {qlonglong(order)}, 2);
+        return state.isEmpty() ? 0 : removeFiche(db, state[0], state[1]);
+    }
     struct Row {
         long item;
         QVariant code, qty6, unitPrice, vatRatio, vatIncluded, totalVat, totalPrice, unique;
@@ -233,14 +278,11 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
     const long old = long(stored[1].toLongLong());
 
     // An order left without lines keeps no fiche that would still count in stock.
-    if (old > 0 && (rows.empty() || status != kDelivered)) {
-        db.queue(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = ?"), {qlonglong(old)});
-        db.queue(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
-    }
-    if (rows.empty())
+    if (rows.empty()) {
+        if (old > 0)
+            deleteFiche(db, old);
         return 0;
-    if (status != kDelivered)
-        return -1;
+    }
 
     // Only a fiche that is written needs its date, parsed from the stored text.
     const QVariantList header = {qlonglong(stored[2].toLongLong()), JournalVoucher::Same_Date(db, stored[3]), stored[4],
@@ -301,6 +343,21 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
     }
     lines.queue(db);
     return fiche;
+}
+
+Posted_Order Post_Order(Database& db, const Environment& env, long order, int status, Money collected)
+{
+    if (status == kDelivered || env.Is_Console_Mode) {
+        const long voucher = Post_Order_Vouchers(db, env, order, status, collected);
+        return {voucher, Create_Order_Stock_Fiche(db, env, order, status, voucher)};
+    }
+    const QVariantList stored = firstRow(db, QStringLiteral("SELECT ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche, ")
+                                                 + kHasLines + QStringLiteral(" FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                                         {qlonglong(order)}, 4);
+    if (stored.isEmpty())
+        return {};
+    removeVoucher(db, env, stored[0], stored[1]);
+    return {0, removeFiche(db, stored[2], stored[3])};
 }
 
 // ---- Customer totals and ordering trends ----------------------------------------------------

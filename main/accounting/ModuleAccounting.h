@@ -69,6 +69,15 @@ long Get_Courier_Warehouse(Database& db, long employee, long defaultWarehouse);
 // (console run mode, or no line whose item exists; the old fiche is then removed).
 long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, int status, long voucher);
 
+// Post_Order_Vouchers, then Create_Order_Stock_Fiche with the voucher it gives, as one call:
+// a save that delivers nothing reads what both need in one statement.
+struct Posted_Order {
+    long voucher = 0;
+    long fiche = 0;
+};
+Posted_Order Post_Order(Database& db, const Environment& env, long order, int status,
+                        Money collected = Money::fromInt(-1));
+
 // The container line of an order line: `amount` = the container's price times the line's
 // effective quantity; VAT (or net) rounded to two decimals, ties to even.
 struct Container_Amounts {

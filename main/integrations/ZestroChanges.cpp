@@ -412,17 +412,13 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         db.execute(QStringLiteral("UPDATE ORDERS_H SET ") + sets + QStringLiteral(" WHERE ORH_Sequence = ?"), binds);
         if (collected)
             saveReceivedPayment(ctx, tx, local, amount);
-        tx.Statement();
-        Journal::End_Operation(db, Journal::Order_Save, local);
 
         tx.Statement();
         Journal::Begin_Operation(db, Journal::Order_Postings, local, now);
         ModuleAccounting::Environment books = ctx.Books;
         books.Message_Routing = tx.Holder();
         tx.Statement();
-        const long voucher = ModuleAccounting::Post_Order_Vouchers(db, books, local, *status, amount);
-        tx.Statement();
-        const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, books, local, *status, voucher);
+        const auto [voucher, fiche] = ModuleAccounting::Post_Order(db, books, local, *status, amount);
         // Most changes keep both numbers (no voucher before delivery): no write then.
         const auto kept = [](const QVariant& stored, long now) { return !stored.isNull() && stored.toLongLong() == now; };
         if (!kept(storedVoucher, voucher) || !kept(storedFiche, fiche)) {
@@ -431,8 +427,9 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
                                       "WHERE ORH_Sequence = ?"),
                        {qlonglong(voucher), qlonglong(fiche), qlonglong(local)});
         }
+        // Both marks end with the one transaction that holds them: one statement ends them.
         tx.Statement();
-        Journal::End_Operation(db, Journal::Order_Postings, local);
+        Journal::End_Operations(db, {Journal::Order_Save, Journal::Order_Postings}, local);
         if (created)
             tx.Hold(kNewOrder, local);
         else if (oldStatus != *status)

@@ -127,6 +127,54 @@ TEST_P(OrderStockFicheTest, AnOrderLeftWithoutLinesLosesItsOldFiche)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_D")), 0);
 }
 
+// A delivered order saved again with another status loses its fiche and voucher, and its
+// customer's totals go back; the fiche number tells whether lines with items are left.
+TEST_P(OrderStockFicheTest, AnOrderNoLongerDeliveredLosesItsFicheAndVoucher)
+{
+    struct Case {
+        const char* name;
+        bool itemsLeft;
+        bool oneCall; // Post_Order instead of the two calls
+        long fiche;
+    };
+    for (const Case& c : {Case{"lines left", true, false, -1}, Case{"no item left", false, false, 0},
+                          Case{"lines left, one call", true, true, -1}, Case{"no item left, one call", false, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM ORDERS_H"));
+        db().execute(QStringLiteral("DELETE FROM ORDERS_D"));
+        db().execute(QStringLiteral("DELETE FROM ITEMS"));
+        db().execute(QStringLiteral("DELETE FROM CUSTOMERS"));
+        db().execute(QStringLiteral("DELETE FROM EMPLOYEES"));
+        orderWithContainers(3);
+        const Posted first = saveOrder(50, 8);
+        ASSERT_GT(first.fiche, 0);
+        ASSERT_GT(first.voucher, 0);
+        ASSERT_NE(money(QStringLiteral("SELECT CST_Total_Debit FROM CUSTOMERS WHERE CST_Sequence = 5")), Money());
+        if (!c.itemsLeft)
+            db().execute(QStringLiteral("DELETE FROM ITEMS WHERE ITM_Sequence IN (21, 22)"));
+        Posted again{};
+        if (c.oneCall) {
+            TransactionScope tx(db());
+            const Posted_Order p = Post_Order(db(), env, 50, 9);
+            tx.commit();
+            again = {p.voucher, p.fiche};
+        } else {
+            again = saveOrder(50, 9);
+        }
+        EXPECT_EQ(again.fiche, c.fiche);
+        EXPECT_EQ(again.voucher, 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_H")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_D")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")), 0);
+        EXPECT_EQ(money(QStringLiteral("SELECT CST_Total_Debit FROM CUSTOMERS WHERE CST_Sequence = 5")), Money());
+    }
+    EXPECT_EQ(Post_Order_Vouchers(db(), env, 77, 9, Money::fromInt(-1)), 0);
+    EXPECT_EQ(Create_Order_Stock_Fiche(db(), env, 77, 9, 0), 0);
+    const Posted_Order none = Post_Order(db(), env, 77, 9);
+    EXPECT_EQ(none.voucher, 0);
+    EXPECT_EQ(none.fiche, 0);
+}
+
 TEST_P(OrderStockFicheTest, ContainerLinesNeedADepositItemAMirrorAndReturnedContainers)
 {
     customer(5);
