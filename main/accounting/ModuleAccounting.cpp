@@ -26,6 +26,20 @@ void deleteVoucher(Database& db, long voucher)
     db.queue(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(voucher)});
 }
 
+// The first `columns` values of the first row of a read, empty when it has none. A kept
+// statement: the reads of a save cost one round trip each on the server.
+QVariantList firstRow(Database& db, const QString& sql, const QVariantList& binds, int columns)
+{
+    QVariantList out;
+    db.forEachRow(sql, binds, [&](const QSqlQuery& q) {
+        if (!out.isEmpty())
+            return;
+        for (int i = 0; i < columns; ++i)
+            out << q.value(i);
+    });
+    return out;
+}
+
 void deleteFiche(Database& db, long fiche)
 {
     db.queue(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = ?"), {qlonglong(fiche)});
