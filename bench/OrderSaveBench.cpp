@@ -2,10 +2,12 @@
 // against inserting the same header, lines, options and payment rows in one transaction through
 // the engine's C interface (sqlite3, libpq) with kept prepared statements, and on PostgreSQL
 // also against the same rows sent as one pipeline (libpq pipeline mode). Each is measured with
-// the commit flushed to disk and without the flush. Both take turns round by round on one database; each ratio is
-// own / reference, median [min-max]. A second row saves the order delivered, so that the
-// journal postings and the stock fiche are in the own side too (the reference stays the raw
-// rows).
+// the commit flushed to disk and without the flush. Both take turns round by round on one
+// database; each ratio is own / reference, median [min-max]. A second row saves the order
+// delivered: the save then also posts the journal voucher, writes the stock fiche and updates
+// the customer's totals, and the reference writes the same rows too (the voucher lines, the
+// fiche header and lines, the header's links to both and one UPDATE of the customer's totals),
+// copied from what an untimed save wrote, under keys of its own.
 //
 //   bench_order_save [sqlite|postgres|both] [--rounds N] [--folder DIR]
 //
@@ -18,6 +20,8 @@
 #include "SchemaBuilder.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -74,15 +78,51 @@ void prepare(OrderEditLogic& editor, int status)
     editor.Set_Payment(0, editor.Lines.Total() - third - third);
 }
 
+// The columns a delivered save writes besides the order's own rows, read back from an untimed
+// save and inserted again by the reference.
+const char* const kVoucherColumns =
+    "VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_GL_Account, VCH_Statement, VCH_Voucher_Type, VCH_Line_Type, "
+    "VCH_Relevant_Type, VCH_Relevant_ID, VCH_Source_Record_Type, VCH_Source_Record_Sequence, VCH_Case_Operation_ID, "
+    "VCH_Debit, VCH_Credit, VCH_Payment_Type";
+const char* const kFicheColumns =
+    "STH_Sequence, STH_Type, STH_WayBill_Number, STH_Invoice_Number, STH_Account, STH_Action_Date, STH_Total_Net, "
+    "STH_Total_VAT, STH_Grand_Total, STH_Porter_Employee, STH_Voucher_Sequence, STH_Source_Order, STH_Inlet_WareHouse, "
+    "STH_Outlet_WareHouse";
+const char* const kFicheLineColumns =
+    "STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, STD_Quantity, STD_Unit_Price, STD_VAT_Ratio, "
+    "STD_VAT_Included, STD_Total_VAT, STD_Total_Price, STD_Operand, STD_WareHouse, STD_IsMirror, STD_Unique_Identifier";
+// Which of those columns hold the order's, the voucher's or the fiche's key: the reference puts
+// its own key there.
+const std::vector<size_t> kVoucherKeys = {0, 10};
+const std::vector<size_t> kFicheKeys = {0, 10, 11};
+const std::vector<size_t> kFicheLineKeys = {0};
+
+std::string insertInto(const char* table, const std::string& columns)
+{
+    std::string marks = "?";
+    for (char c : columns)
+        if (c == ',')
+            marks += ", ?";
+    return std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (" + marks + ")";
+}
+
+std::string headerInsert(bool delivered)
+{
+    return std::string("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Customer, ORH_Action_Date, "
+                       "ORH_Target_Date, ORH_Order_Hour, ORH_Order_Minute, ORH_Target_Hour, ORH_Target_Minute, "
+                       "ORH_Porter_Employee, ORH_Toll_Collected, ORH_Total_Collected, ORH_Order_Total, "
+                       "ORH_Grand_Total, ORH_Terminal, ORH_Live_Status")
+        + (delivered ? ", ORH_Voucher_Sequence, ORH_Stock_Fiche) VALUES (?, 3, 8, 5, ?, ?, 12, 0, 12, 13, 3, 1, ?, ?, "
+                       "?, 'BENCH', 0, ?, ?)"
+                     : ") VALUES (?, 3, 0, 5, ?, ?, 12, 0, 12, 13, 3, 1, ?, ?, ?, 'BENCH', 0)");
+}
+
 // The statements of the raw rows, prepared once on the C interface.
 struct RawStatements {
     int header, line, option, payment;
+    int deliveredHeader, voucher, fiche, ficheLine, totals;
     explicit RawStatements(RawConnection& c)
-        : header(c.prepare("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Customer, ORH_Action_Date, "
-                           "ORH_Target_Date, ORH_Order_Hour, ORH_Order_Minute, ORH_Target_Hour, ORH_Target_Minute, "
-                           "ORH_Porter_Employee, ORH_Toll_Collected, ORH_Total_Collected, ORH_Order_Total, "
-                           "ORH_Grand_Total, ORH_Terminal, ORH_Live_Status) "
-                           "VALUES (?, 3, 0, 5, ?, ?, 12, 0, 12, 13, 3, 1, ?, ?, ?, 'BENCH', 0)")),
+        : header(c.prepare(headerInsert(false))),
           line(c.prepare("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
                          "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_Total_Price, ORD_VAT_Ratio, ORD_VAT_Included, "
                          "ORD_Total_Discount, ORD_Discount_Ratio, ORD_Total_VAT, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, "
@@ -90,13 +130,93 @@ struct RawStatements {
           option(c.prepare("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
                            "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, 0)")),
-          payment(c.prepare("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) VALUES (?, ?, ?)"))
+          payment(c.prepare("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) VALUES (?, ?, ?)")),
+          deliveredHeader(c.prepare(headerInsert(true))),
+          voucher(c.prepare(insertInto("VOUCHERS", kVoucherColumns))),
+          fiche(c.prepare(insertInto("STOCKS_H", kFicheColumns))),
+          ficheLine(c.prepare(insertInto("STOCKS_D", kFicheLineColumns))),
+          totals(c.prepare("UPDATE CUSTOMERS SET CST_Total_Debit = ?, CST_Total_Credit = ?, CST_Last_Action_Date = ?, "
+                           "CST_Avg_Ordering_Trend = ?, CST_Live_Status = 0 WHERE CST_Sequence = ?"))
     {
     }
 };
 
-// The same rows raw: one header, the lines, their options and the payments.
-std::vector<RawConnection::Row> rawRows(const RawStatements& st, bool server, const OrderEditLogic& editor, long order)
+// A value as read through Qt, for the C interface: the server takes every value as text, SQLite
+// keeps the stored type.
+RawConnection::Value rawValue(const QVariant& v, bool server)
+{
+    using V = RawConnection::Value;
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return V::text(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString());
+    case QMetaType::QDate:
+        return V::text(v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    case QMetaType::Bool:
+        return V::of(v.toBool() ? 1 : 0);
+    default:
+        break;
+    }
+    if (server)
+        return V::text(v.toString().toStdString());
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return V::of(v.toLongLong());
+    case QMetaType::Double:
+        return V::real(v.toDouble());
+    default:
+        return V::text(v.toString().toStdString());
+    }
+}
+
+// What a delivered save wrote besides the order's rows: its voucher lines, its stock fiche and
+// lines, and the customer's totals.
+struct Delivered {
+    std::vector<std::vector<RawConnection::Value>> vouchers, fiche, ficheLines;
+    std::vector<RawConnection::Value> totals;
+};
+
+Delivered readBack(Database& db, bool server, long order)
+{
+    long voucher = 0, fiche = 0;
+    db.forEachRow(QStringLiteral("SELECT ORH_Voucher_Sequence, ORH_Stock_Fiche FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                  {qlonglong(order)}, [&](const QSqlQuery& q) {
+                      voucher = long(q.value(0).toLongLong());
+                      fiche = long(q.value(1).toLongLong());
+                  });
+    Delivered d;
+    const auto read = [&](const char* columns, const char* table, const char* key, long value,
+                          std::vector<std::vector<RawConnection::Value>>& into) {
+        db.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                          .arg(QString::fromLatin1(columns), QString::fromLatin1(table), QString::fromLatin1(key)),
+                      {qlonglong(value)}, [&](const QSqlQuery& q) {
+                          std::vector<RawConnection::Value> row;
+                          for (int i = 0; i < q.record().count(); ++i)
+                              row.push_back(rawValue(q.value(i), server));
+                          into.push_back(std::move(row));
+                      });
+    };
+    read(kVoucherColumns, "VOUCHERS", "VCH_Sequence", voucher, d.vouchers);
+    read(kFicheColumns, "STOCKS_H", "STH_Sequence", fiche, d.fiche);
+    read(kFicheLineColumns, "STOCKS_D", "STD_Sequence", fiche, d.ficheLines);
+    std::vector<std::vector<RawConnection::Value>> customer;
+    read("CST_Total_Debit, CST_Total_Credit, CST_Last_Action_Date, CST_Avg_Ordering_Trend", "CUSTOMERS", "CST_Sequence",
+         5, customer);
+    if (d.vouchers.empty() || d.fiche.size() != 1 || d.ficheLines.empty() || customer.size() != 1)
+        throw std::runtime_error("the delivered save wrote no voucher, stock fiche or totals to copy");
+    d.totals = customer.front();
+    d.totals.push_back(RawConnection::Value::of(5));
+    return d;
+}
+
+// The same rows raw: one header, the lines, their options and the payments; for a delivered
+// order also the voucher, the stock fiche and the customer's totals.
+std::vector<RawConnection::Row> rawRows(const RawStatements& st, bool server, const OrderEditLogic& editor, long order,
+                                        const Delivered* delivered = nullptr)
 {
     using V = RawConnection::Value;
     const auto money = [](Money m) { return V::real(m.toVariant().toDouble()); };
@@ -104,7 +224,11 @@ std::vector<RawConnection::Row> rawRows(const RawStatements& st, bool server, co
                                                                  : QStringLiteral("yyyy-MM-dd 00:00:00")).toStdString();
     const Money total = editor.Lines.Total();
     std::vector<RawConnection::Row> rows;
-    rows.push_back({st.header, {V::of(order), V::text(day), V::text(day), money(total), money(total), money(total)}});
+    if (delivered)
+        rows.push_back({st.deliveredHeader, {V::of(order), V::text(day), V::text(day), money(total), money(total),
+                                             money(total), V::of(order), V::of(order)}});
+    else
+        rows.push_back({st.header, {V::of(order), V::text(day), V::text(day), money(total), money(total), money(total)}});
     int sub = 0;
     for (const Order_Line& l : editor.Lines.Lines()) {
         ++sub;
@@ -121,6 +245,21 @@ std::vector<RawConnection::Row> rawRows(const RawStatements& st, bool server, co
     for (int box = 0; box < 9; ++box)
         if (editor.Header.Payments[size_t(box)] > Money())
             rows.push_back({st.payment, {V::of(order), V::of(box), money(editor.Header.Payments[size_t(box)])}});
+    if (!delivered)
+        return rows;
+    // The voucher, the fiche and its lines under this order's key (each of the three counters
+    // has its own table, so one number serves all).
+    const auto keyed = [&](int statement, const std::vector<std::vector<V>>& copied, const std::vector<size_t>& keys) {
+        for (std::vector<V> values : copied) {
+            for (size_t k : keys)
+                values[k] = V::of(order);
+            rows.push_back({statement, std::move(values)});
+        }
+    };
+    keyed(st.voucher, delivered->vouchers, kVoucherKeys);
+    keyed(st.fiche, delivered->fiche, kFicheKeys);
+    keyed(st.ficheLine, delivered->ficheLines, kFicheLineKeys);
+    rows.push_back({st.totals, delivered->totals});
     return rows;
 }
 
@@ -142,6 +281,10 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     OrderEditLogic editor(env);
     long rawKey = 10000000;
     int failures = 0;
+    prepare(editor, 8);
+    if (!editor.Save_Order().ok())
+        throw std::runtime_error("the untimed delivered save failed");
+    const Delivered delivered = readBack(*db, raw.server(), editor.Current_Order());
 
     // With the commits flushed to disk as the engine is set up, then without the flush on
     // both sides.
@@ -161,11 +304,17 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
                     ++failures;
             };
             table.add(bench::Compare((what + QStringLiteral(" / C prepared")).toStdString(), rounds, save,
-                                     [&] { raw.transaction(rawRows(statements, raw.server(), editor, ++rawKey)); }, 3,
+                                     [&] {
+                                         raw.transaction(rawRows(statements, raw.server(), editor, ++rawKey,
+                                                                 status == 8 ? &delivered : nullptr));
+                                     }, 3,
                                      [&] { prepare(editor, status); }));
             if (raw.server())
                 table.add(bench::Compare((what + QStringLiteral(" / pipelined")).toStdString(), rounds, save,
-                                         [&] { raw.pipelined(rawRows(statements, true, editor, ++rawKey)); }, 3,
+                                         [&] {
+                                             raw.pipelined(rawRows(statements, true, editor, ++rawKey,
+                                                                   status == 8 ? &delivered : nullptr));
+                                         }, 3,
                                          [&] { prepare(editor, status); }));
         }
     }
