@@ -122,6 +122,7 @@ void bareXls(const QString& path)
 
 void noField(void*, size_t, void*) {}
 void noRow(int, void*) {}
+int keepBlanks(unsigned char) { return 0; }
 
 void bareCsv(const QString& path)
 {
@@ -130,6 +131,8 @@ void bareCsv(const QString& path)
     const QByteArray bytes = f.readAll();
     csv_parser p;
     csv_init(&p, CSV_REPALL_NL);
+    // Parsed as the reader parses: blanks around a field belong to it.
+    csv_set_space_func(&p, keepBlanks);
     csv_parse(&p, bytes.constData(), size_t(bytes.size()), noField, noRow, nullptr);
     csv_fini(&p, noField, noRow, nullptr);
     csv_free(&p);
