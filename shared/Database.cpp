@@ -537,12 +537,6 @@ void Database::queue(const QString& sql, const QVariantList& binds)
     execute(sql, binds);
 }
 
-void Database::sendQueued()
-{
-    if (holding())
-        sendQueued(QString());
-}
-
 bool Database::transactionFailed() const
 {
     PGconn* pg = engine() == Engine::Postgres ? serverHandle(m_db) : nullptr;

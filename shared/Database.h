@@ -102,8 +102,6 @@ public:
     // with a value of a type other than null, bool, whole numbers, double, QString, QByteArray,
     // QDate, QTime or QDateTime it runs at once, as execute.
     void queue(const QString& sql, const QVariantList& binds = {});
-    // Sends the held writes now; throws DbError for the first that failed.
-    void sendQueued();
     // How many writes are held now, and how many batches of held writes were sent since the
     // connection opened (for tests).
     int writesQueued() const { return int(m_queued.size()); }
