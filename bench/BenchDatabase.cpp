@@ -185,6 +185,16 @@ void Run_On_Places(const QString& which, const QString& sqliteName,
     });
 }
 
+QString Engine_Name(Engine engine)
+{
+    return engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+}
+
+const char* No_Flush(Engine engine)
+{
+    return engine == Engine::Sqlite ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off";
+}
+
 QString durability(Database& db)
 {
     if (db.engine() == Engine::Postgres) {

@@ -67,6 +67,10 @@ QString Series();
 // How the engine makes a commit durable: "fsync on/off, synchronous_commit …" on the server,
 // SQLite's synchronous level on the file.
 QString durability(Database& db);
+// The engine's name as the figures print it.
+QString Engine_Name(Engine engine);
+// The statement after which the engine's commits no longer wait for the disk.
+const char* No_Flush(Engine engine);
 
 // A line on standard output, at once (benchmarks run for minutes).
 void out(const QString& line);

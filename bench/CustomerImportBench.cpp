@@ -107,7 +107,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     benchdb::Place place(engine, folder, QStringLiteral("customer_import.db"));
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     RawConnection raw(place);
     const RawStatements st(raw);
     FormImport1Logic logic(*db);

@@ -61,7 +61,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     std::unique_ptr<Database> db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
     seed(*db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     benchdb::out(name + QStringLiteral(": ") + benchdb::durability(*db));
     const QByteArray reply = menuReply();
     Client client{Service()};

@@ -45,7 +45,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     RawConnection raw(place);
     const int join = raw.prepare(benchdb::Floor_States_Join);
     int rows = 0;
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     table.add(bench::Compare((name + QStringLiteral(": table states of 1,024 tables / bare join")).toStdString(), rounds,
                              [&] { ModuleLounges::Refresh_Table_States(*db, *floor); },
                              [&] { rows = raw.rows(join, {RawConnection::Value::of(8)}); }, 3));

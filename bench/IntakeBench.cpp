@@ -148,7 +148,7 @@ void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable&
     // both sides.
     for (const bool flushed : {true, false}) {
         if (!flushed) {
-            const char* off = place.engine() == Engine::Sqlite ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off";
+            const char* off = benchdb::No_Flush(place.engine());
             db->execute(QString::fromLatin1(off));
             raw.run(off);
         }

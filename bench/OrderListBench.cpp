@@ -103,7 +103,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, bo
     benchdb::Place place(engine, folder, QStringLiteral("order_list.db"));
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     const QDate last = generate(*db, orders);
     out(name + QStringLiteral(": %1 orders up to %2").arg(orders).arg(last.toString(Qt::ISODate)));
 

@@ -269,7 +269,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
     seed(*db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     RawConnection raw(place);
     const RawStatements statements(raw);
 
@@ -290,7 +290,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     // both sides.
     for (const bool flushed : {true, false}) {
         if (!flushed) {
-            const char* off = engine == Engine::Sqlite ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off";
+            const char* off = benchdb::No_Flush(engine);
             db->execute(QString::fromLatin1(off));
             raw.run(off);
         }

@@ -51,7 +51,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, be
     ctx.DB_Connection = benchdb::open(place.location());
     Database& db = ctx.db();
     SchemaBuilder::createDatabase(db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     generate(db, orders);
     out(name + QStringLiteral(": %1 orders of %2 customers").arg(orders).arg(kCustomers));
 

@@ -111,7 +111,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     Database& db = ctx.db();
     SchemaBuilder::createDatabase(db);
     seed(db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     out(name + QStringLiteral(": ") + benchdb::durability(db));
     ctx.POS.Auto_Open_Properties = true;
     ctx.POS.Pay_Type_List[0].Name = QStringLiteral("Nakit");

@@ -87,7 +87,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     Database& db = ctx.db();
     SchemaBuilder::createDatabase(db);
     seed(db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     benchdb::out(name + QStringLiteral(": ") + benchdb::durability(db));
 
     ModuleYemekSepeti::Client client{ModuleYemekSepeti::Service()};

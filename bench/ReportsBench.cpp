@@ -178,7 +178,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
     benchdb::Place place(engine, folder, QStringLiteral("reports.db"));
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     generate(*db, orders, journalLines, stockLines);
     out(name + QStringLiteral(": %1 orders, %2 journal lines, %3 stock lines over %4 days")
                    .arg(orders)

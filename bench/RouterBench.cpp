@@ -69,7 +69,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, int rows, bench
     benchdb::Place place(engine, folder, QStringLiteral("router.db"));
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     out(name + QStringLiteral(": ") + benchdb::durability(*db));
 
     RouterHost::Environment env;

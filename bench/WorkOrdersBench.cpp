@@ -102,7 +102,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     ctx.POS.Work_Order_Printing_Style = 1;
     TemplatePrinting engineOfSheets;
     ModuleWorkShopList workOrders(ctx, engineOfSheets);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     benchdb::out(name + QStringLiteral(": ") + benchdb::durability(db));
 
     RawConnection raw(place);
@@ -134,7 +134,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     // sides.
     for (const bool flushed : {true, false}) {
         if (!flushed) {
-            const char* off = engine == Engine::Sqlite ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off";
+            const char* off = benchdb::No_Flush(engine);
             db.execute(QString::fromLatin1(off));
             raw.run(off);
             benchdb::out(name + QStringLiteral(": ") + benchdb::durability(db));

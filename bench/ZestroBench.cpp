@@ -76,7 +76,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, int orders, ben
     benchdb::Place place(engine, folder, QStringLiteral("zestro.db"));
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     out(name + QStringLiteral(": ") + benchdb::durability(*db));
     fill(*db, orders);
 
@@ -116,8 +116,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, int orders, ben
 
     for (const bool flushed : {true, false}) {
         if (!flushed) {
-            db->execute(engine == Engine::Sqlite ? QStringLiteral("PRAGMA synchronous = OFF")
-                                                 : QStringLiteral("SET synchronous_commit = off"));
+            db->execute(QString::fromLatin1(benchdb::No_Flush(engine)));
             out(name + QStringLiteral(": ") + benchdb::durability(*db));
         }
         const QString what = name + QStringLiteral(", %1: pass, %2 orders of %3 lines")

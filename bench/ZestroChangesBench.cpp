@@ -116,7 +116,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
     seed(*db);
-    const QString name = engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const QString name = benchdb::Engine_Name(engine);
     RawConnection raw(place);
     const RawStatements statements(raw);
 
@@ -137,8 +137,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     };
 
     if (ownOnly) {
-        db->execute(QString::fromLatin1(engine == Engine::Sqlite ? "PRAGMA synchronous = OFF"
-                                                                 : "SET synchronous_commit = off"));
+        db->execute(QString::fromLatin1(benchdb::No_Flush(engine)));
         for (int r = 0; r < rounds; ++r)
             applyAll();
         if (failures > 0)
@@ -147,7 +146,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     }
     for (const bool flushed : {true, false}) {
         if (!flushed) {
-            const char* off = engine == Engine::Sqlite ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off";
+            const char* off = benchdb::No_Flush(engine);
             db->execute(QString::fromLatin1(off));
             raw.run(off);
         }
