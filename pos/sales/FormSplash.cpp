@@ -115,6 +115,12 @@ void FormSplash::ParepareLoginForm()
     m_slide.start();
 }
 
+void FormSplash::Finish_Slide_For_Tests()
+{
+    while (m_slide.isActive())
+        slideStep();
+}
+
 void FormSplash::slideStep()
 {
     ++m_step;

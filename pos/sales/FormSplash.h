@@ -31,6 +31,8 @@ public:
     void ParepareLoginForm();
     bool isPinPanel() const { return m_pinPanel; }
     bool isPinPanelReady() const { return m_step >= 20; }
+    // Tests run the rest of the slide at once rather than wait for its timer on a busy machine.
+    void Finish_Slide_For_Tests();
 
     QLineEdit* pinBox() const { return m_text1; }
     UCButton* loginButton() const { return m_login; }

@@ -1,6 +1,9 @@
 #include "TouchGlide.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
+#include <algorithm>
+#include <vector>
 
 namespace {
 std::function<qint64()>& Clock_Override()
@@ -9,6 +12,13 @@ std::function<qint64()>& Clock_Override()
     return clock;
 }
 int g_testInterval = -1;
+
+// Every runner alive, for the tests that step them; user-interface thread only.
+std::vector<TouchGlide*>& Live_Runners()
+{
+    static std::vector<TouchGlide*> runners;
+    return runners;
+}
 } // namespace
 
 qint64 TouchClock::Now_Ms()
@@ -30,6 +40,13 @@ TouchGlide::TouchGlide(QObject* parent) : QObject(parent)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TouchGlide::Tick);
+    Live_Runners().push_back(this);
+}
+
+TouchGlide::~TouchGlide()
+{
+    auto& runners = Live_Runners();
+    runners.erase(std::remove(runners.begin(), runners.end(), this), runners.end());
 }
 
 void TouchGlide::Start(std::function<bool()> step, std::function<void()> done, int intervalMs)
@@ -71,4 +88,40 @@ void TouchGlide::Tick()
 void TouchGlide::Set_Interval_For_Tests(int intervalMs)
 {
     g_testInterval = intervalMs;
+}
+
+int TouchGlide::Step_All_For_Tests()
+{
+    // A step may end a window and the runners it owns, or start others: the runners are
+    // looked at through guards, and one started during the round steps from the next round.
+    std::vector<QPointer<TouchGlide>> round;
+    for (TouchGlide* runner : Live_Runners())
+        if (runner->Running())
+            round.emplace_back(runner);
+    int stepped = 0;
+    for (const QPointer<TouchGlide>& runner : round) {
+        if (!runner || !runner->Running())
+            continue;
+        runner->Tick();
+        ++stepped;
+    }
+    return stepped;
+}
+
+bool TouchGlide::Run_Until_For_Tests(const std::function<bool()>& done, int maxRounds)
+{
+    for (int rounds = 0; !done(); ++rounds)
+        if (rounds >= maxRounds || Step_All_For_Tests() == 0)
+            return done();
+    return true;
+}
+
+bool TouchGlide::Finish_All_For_Tests(int maxRounds)
+{
+    return Run_Until_For_Tests(
+        [] {
+            return std::none_of(Live_Runners().begin(), Live_Runners().end(),
+                                [](const TouchGlide* runner) { return runner->Running(); });
+        },
+        maxRounds);
 }

@@ -22,6 +22,7 @@ class TouchGlide : public QObject
     Q_OBJECT
 public:
     explicit TouchGlide(QObject* parent = nullptr);
+    ~TouchGlide() override;
 
     // Starts stepping every `intervalMs` (see Set_Interval_For_Tests): `step` returns true
     // while there is more to do; `done` runs once after the last step. A running glide is
@@ -34,6 +35,16 @@ public:
     // Tests run every animation with this interval instead (0: one step per event-loop turn);
     // a negative value puts the controls' own intervals back.
     static void Set_Interval_For_Tests(int intervalMs);
+
+    // Tests step the animations themselves instead of waiting for timer ticks, which a busy
+    // machine delivers late. One pending step of every running animation; returns how many ran.
+    static int Step_All_For_Tests();
+    // Steps every running animation, a round at a time, until `done` holds. False when `done`
+    // still fails after `maxRounds` rounds or once nothing runs any more, so that an animation
+    // that never ends fails the test instead of hanging it.
+    static bool Run_Until_For_Tests(const std::function<bool()>& done, int maxRounds = 10000);
+    // Runs every animation to its end (a blink that never ends makes it fail).
+    static bool Finish_All_For_Tests(int maxRounds = 10000);
 
 private:
     void Tick();

@@ -170,8 +170,9 @@ TEST_P(CallSimulatorTest, ClosesOnItsButtonAndOnEscape)
         EXPECT_TRUE(w->closeButton()->isVisible()) << c.how;
         c.act(w);
         if (c.closes) {
-            // Deleted on close, as the call bar opens it.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); })) << c.how;
+            // Deleted on close, as the call bar opens it: by the deferred delete it posted.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(w.isNull()) << c.how;
         } else {
             EXPECT_TRUE(w->isVisible()) << c.how;
             delete w.data();

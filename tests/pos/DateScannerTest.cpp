@@ -101,7 +101,7 @@ TEST(DateScannerWidget, StepsTypingAndEvents)
     QSignalSpy changed(&picker, &UCDateScanner::DateChanged);
     picker.show();
     picker.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker, 60000)) << "the window system activating the picker";
 
     // Setting the time raises nothing; the steps do.
     picker.SetActiveTime(QStringLiteral("24:30"));

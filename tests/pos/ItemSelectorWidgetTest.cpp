@@ -106,11 +106,11 @@ TEST_P(ItemSelectorWidgetTest, FiveItemsOnTwoRowsScrollToTheThirdColumn)
     EXPECT_EQ(selected.size(), 1); // the item the drag began on
     // A quick swipe glides; past the limit of the previous release it stops at its end.
     swipe(g.get(), QPoint(250, 20), {200, 100}, 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !g->Is_Gliding(); }, 5000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !g->Is_Gliding(); }));
     EXPECT_EQ(g->Scroll_Offset(), 72);
     // And back to the rest position.
     swipe(g.get(), QPoint(20, 20), {100, 250}, 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !g->Is_Gliding(); }, 5000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !g->Is_Gliding(); }));
     EXPECT_EQ(g->Scroll_Offset(), -8);
 }
 
@@ -125,7 +125,9 @@ TEST_P(ItemSelectorWidgetTest, ATimerPostedDuringAGlideFiresBeforeItEnds)
     ASSERT_TRUE(strip.Is_Gliding());
     bool firedWhileGliding = false;
     QTimer::singleShot(0, &strip, [&] { firedWhileGliding = strip.Is_Gliding(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.Is_Gliding(); }, 5000));
+    // One turn of the event loop gives the posted timer its turn; then the glide runs out.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !strip.Is_Gliding(); }));
     EXPECT_TRUE(firedWhileGliding);
     EXPECT_EQ(strip.Scroll_Offset(), 100);
 }
@@ -166,7 +168,7 @@ TEST_P(ItemSelectorWidgetTest, StripSelectsAndGlides)
     EXPECT_EQ(strip.Scroll_Offset(), -8);
     // A leftward drag glides on, then stays within 150 x 2 - 200; the press's button is chosen.
     swipe(&strip, QPoint(190, 50), {180, 170, 160}, 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.Is_Gliding(); }, 5000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !strip.Is_Gliding(); }));
     EXPECT_EQ(strip.Scroll_Offset(), 100);
     EXPECT_EQ(chosen.takeFirst(), (QVariantList{1}));
 

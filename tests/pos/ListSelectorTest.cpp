@@ -232,7 +232,9 @@ TEST_F(ListSelectorWidget, FlingGlidesWithinBoundsAndLetsTimersRun)
         fired = true;
         stillGliding = list.gliding();
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.gliding(); }, 5000));
+    // One turn of the event loop: the posted timer has its turn in the middle of the glide.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !list.gliding(); }));
     EXPECT_TRUE(fired);
     EXPECT_TRUE(stillGliding);
     EXPECT_TRUE(list.isEnabled());
@@ -250,7 +252,7 @@ TEST_F(ListSelectorWidget, GlideEndsAfterASecond)
     QTest::mouseRelease(&list, Qt::LeftButton, {}, from - QPoint(0, 60));
     ASSERT_TRUE(list.gliding());
     m_now += kGlideLimitMs;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.gliding(); }, 5000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !list.gliding(); }));
     EXPECT_TRUE(list.isEnabled());
     // Cut short far past the end, it is still left inside the frame.
     EXPECT_EQ(list.surfaceTop(), list.listFrame().height() - Surface_Height(10));

@@ -64,7 +64,7 @@ TEST_P(OrderDetailWidgetTest, GridTapThenQuickAddAddsALine)
         // A wrong code adds nothing (no shell: the message is not shown).
         EXPECT_FALSE(detail.AddByShortCut(cat(10), idx(10), QStringLiteral("PZ Q")));
         EXPECT_EQ(detail.PiecesCount(), 3);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !detail.isGliding(); }, 5000)); // the flash ends
+        EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !detail.isGliding(); })); // the flash ends
     }
 }
 
@@ -78,11 +78,11 @@ TEST_P(OrderDetailWidgetTest, TimerPostedDuringAGlideFiresBeforeItEnds)
     detail.SetStatus(0, true);
     for (int i = 0; i < 30; ++i)
         detail.AddToOrderList(cat(11), idx(11), 1, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isGliding(); }, 5000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !detail.isGliding(); }));
     detail.Load_Order_Detail(0, true); // nothing stored: back to the top with no lines
     for (int i = 0; i < 30; ++i)
         detail.AddToOrderList(cat(11), idx(11), 1, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isGliding(); }, 5000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !detail.isGliding(); }));
     const int start = detail.scrollOffset();
     // A quick upward swipe of 100 pixels in 100 ms.
     QSignalSpy selected(&detail, &UCOrderDetail::LineSelected);
@@ -97,7 +97,9 @@ TEST_P(OrderDetailWidgetTest, TimerPostedDuringAGlideFiresBeforeItEnds)
         fired = true;
         firedWhileGliding = detail.isGliding();
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isGliding(); }, 5000));
+    // One turn of the event loop gives the posted timer its turn; then the glide runs out.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !detail.isGliding(); }));
     EXPECT_TRUE(fired);
     EXPECT_TRUE(firedWhileGliding);
     EXPECT_LT(detail.scrollOffset(), start - 100);
@@ -109,7 +111,7 @@ TEST_P(OrderDetailWidgetTest, TimerPostedDuringAGlideFiresBeforeItEnds)
         now += 50;
         QTest::mouseMove(&detail, QPoint(100, 400));
         QTest::mouseRelease(&detail, Qt::LeftButton, {}, QPoint(100, 400));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isGliding(); }, 5000));
+        ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !detail.isGliding(); }));
         EXPECT_LE(detail.scrollOffset(), 16);
     }
     EXPECT_EQ(detail.scrollOffset(), 16);
@@ -122,7 +124,7 @@ TEST_P(OrderDetailWidgetTest, TicksAreAndedIntoTheRow)
     detail.show();
     detail.SetStatus(0, true);
     detail.AddToOrderList(cat(10), idx(10), 1, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isGliding(); }, 5000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !detail.isGliding(); }));
     QTest::mouseClick(&detail, Qt::LeftButton, {}, Row_Point(0, true));
     ASSERT_TRUE(detail.logic().lines()[0].Selected);
     EXPECT_EQ(detail.SelectedTotal(), M("10.00"));

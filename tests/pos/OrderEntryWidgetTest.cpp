@@ -61,7 +61,7 @@ TEST_P(OrderEntryWidgetTest, GridTapThenQuickAddAddsALine)
     ASSERT_EQ(detail.logic().Line_Count(), 1);
     EXPECT_EQ(detail.logic().lines()[0].Item.Sequence, tapped);
     EXPECT_EQ(detail.PiecesCount(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !detail.isGliding(); }, 5000));
+    EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !detail.isGliding(); }));
 }
 
 TEST_P(OrderEntryWidgetTest, UygulaUpdatesTheSelectedLine)
@@ -73,7 +73,7 @@ TEST_P(OrderEntryWidgetTest, UygulaUpdatesTheSelectedLine)
     detail.SetStatus(0, true);
     detail.AddToOrderList(cat(10), idx(10), 1, 1);
     ASSERT_EQ(detail.logic().Line_Count(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !detail.isGliding(); }, 5000));
+    EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !detail.isGliding(); }));
     const ModuleOrderHandler::Order_Line before = detail.logic().lines()[0];
 
     UCPropertySelector panel(*ctx);

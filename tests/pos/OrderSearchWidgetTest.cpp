@@ -3,6 +3,7 @@
 #include "ModuleTavloRecords.h"
 #include "SalesFixture.h"
 #include "TavloShell.h"
+#include "TouchGlide.h"
 #include "UCButton.h"
 #include "UCWButton.h"
 
@@ -53,7 +54,7 @@ protected:
         EXPECT_TRUE(s && s->isVisible());
         if (s) {
             QApplication::setActiveWindow(s);
-            EXPECT_TRUE(QTest::qWaitForWindowActive(s));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(s, 60000)) << "the window system activating the search window";
         }
         return s;
     }
@@ -76,7 +77,7 @@ protected:
         const QPoint at(40, 68 * row + 20);
         QTest::mousePress(s->listSurface(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(s->listSurface(), Qt::LeftButton, {}, at);
-        EXPECT_TRUE(QTest::qWaitFor([s] { return !s->glideRunning(); }, 2000));
+        EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([s] { return !s->glideRunning(); }));
     }
 
     std::unique_ptr<TavloShell> m_shell;
@@ -197,7 +198,7 @@ TEST_P(OrderSearchWidgetTest, ASwipeGlidesOnTheTimerAndStopsAtTheLastRow)
     ASSERT_TRUE(s->glideRunning());
     QTest::mousePress(list, Qt::LeftButton, {}, QPoint(40, 10));
     EXPECT_FALSE(s->logic().Dragging());
-    ASSERT_TRUE(QTest::qWaitFor([s] { return !s->glideRunning(); }, 2000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([s] { return !s->glideRunning(); }));
     TouchClock::Set_For_Tests({});
     // Speed 150 / 30 = 5, one step of 4 past 90 - 68 x 2: held at the last row.
     EXPECT_EQ(s->logic().Offset(), 90 - 68 * 2);

@@ -66,7 +66,7 @@ protected:
         const QPoint at(40, 20);
         QTest::mousePress(s->listSurface(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(s->listSurface(), Qt::LeftButton, {}, at);
-        EXPECT_TRUE(QTest::qWaitFor([s] { return !s->glideRunning(); }, 2000));
+        EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([s] { return !s->glideRunning(); }));
         QTest::mouseClick(s->openButton(), Qt::LeftButton);
         return qobject_cast<FormOrderManager*>(ctx->Order_Slots[0].window);
     }
@@ -87,12 +87,12 @@ TEST_P(OrderWindowWidgetTest, SearchOpenTapQuickAddSaveThenCloseInCash)
     EXPECT_EQ(w->logic().source(), OrderWindowLogic::Source::Search);
 
     // The first item of the grid, then its quick-add button.
-    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->items()->Is_Gliding(); }, 2000));
+    EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([w] { return !w->items()->Is_Gliding(); }));
     QTest::mouseClick(w->items(), Qt::LeftButton, {}, QPoint(30, 30));
-    ASSERT_TRUE(QTest::qWaitFor([w] { return w->quickButton(0)->isVisible(); }, 2000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([w] { return w->quickButton(0)->isVisible(); }));
     QTest::mouseClick(w->quickButton(0), Qt::LeftButton);
     ASSERT_EQ(w->detail()->logic().Line_Count(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->detail()->isGliding(); }, 5000));
+    EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([w] { return !w->detail()->isGliding(); }));
     const Money grand = w->detail()->GrandTotal();
     EXPECT_GT(grand, Money());
 
@@ -208,10 +208,11 @@ TEST_P(OrderWindowWidgetTest, PanelsSlideInOnTheClockWhileTimersRun)
         ASSERT_TRUE(w->sliding());
         EXPECT_EQ(c.widget->geometry(), Slide_Rect(list, c.panel, 1));
 
+        // Then one step per interval of the clock, stepped here rather than by the timer.
         std::vector<int> widths{c.widget->width()};
         for (int turn = 0; turn < 100 && w->sliding(); ++turn) {
             now += kSlideStepMs;
-            QCoreApplication::processEvents();
+            TouchGlide::Step_All_For_Tests();
             if (c.widget->width() != widths.back())
                 widths.push_back(c.widget->width());
         }

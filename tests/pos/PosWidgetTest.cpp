@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -52,10 +53,24 @@ protected:
         EngineTest::TearDown();
     }
 
+    // One turn of the event loop does what the windows queued for it (the lock after being
+    // shown, the deletion of a closed window); then `holds` is read.
+    static bool afterTurn(const std::function<bool()>& holds)
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return holds();
+    }
+    // The lock's PIN panel with its slide run to the end.
     FormSplash* readyPanel()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_shell->splash() && m_shell->splash()->isPinPanelReady(); }, 5000));
-        return m_shell->splash();
+        FormSplash* s = m_shell->splash();
+        EXPECT_TRUE(s);
+        if (s) {
+            s->Finish_Slide_For_Tests();
+            EXPECT_TRUE(s->isPinPanelReady());
+        }
+        return s;
     }
     void typePin(const QString& pin)
     {
@@ -74,11 +89,11 @@ protected:
 
 TEST_P(PosWidgetTest, WindowsLockAtStartAndEmployeeTwoLogsBothIn)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
     EXPECT_FALSE(m_out->timerRunning());
     EXPECT_TRUE(readyPanel()->isVisible());
     typePin(QStringLiteral("2468")); // shared with employee 3: the lower sequence
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_out->isEnabled() && m_in->isEnabled(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return m_out->isEnabled() && m_in->isEnabled(); }));
     EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, 2);
     EXPECT_EQ(m_ctx->Current_Operator.Name, QStringLiteral("Garson 2"));
     EXPECT_TRUE(m_ctx->Current_Operator.May_Collect);
@@ -90,16 +105,16 @@ TEST_P(PosWidgetTest, WindowsLockAtStartAndEmployeeTwoLogsBothIn)
 
     // Log-out locks again, with a fresh PIN panel.
     QTest::mouseClick(m_in->logOutButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
     EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, -1);
     typePin(QStringLiteral("1111"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_out->isEnabled(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return m_out->isEnabled(); }));
     EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, 1);
 }
 
 TEST_P(PosWidgetTest, WrongPinsLogNobodyOn)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
     for (const QString& pin : {QStringLiteral("9999"), QStringLiteral("' OR '1'='1"), QString()}) {
         typePin(pin);
         QCoreApplication::processEvents();
@@ -111,19 +126,19 @@ TEST_P(PosWidgetTest, WrongPinsLogNobodyOn)
 
 TEST_P(PosWidgetTest, OtherWindowsAreLockedToo)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
     typePin(QStringLiteral("1111"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shell->isLocked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return !m_shell->isLocked(); }));
     // An order window stand-in opened from the call bar.
     QPointer<QWidget> order;
     const int slot = m_shell->Open_Order_Window(m_out, 42, 7, [&] { return order = new QWidget; });
     ASSERT_EQ(slot, 0);
     EXPECT_EQ(m_shell->Open_Order_Window(m_out, 42, 7, [] { return new QWidget; }), 0);
     QTest::mouseClick(m_out->suspendButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
     EXPECT_FALSE(order->isEnabled());
     typePin(QStringLiteral("1111"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order->isEnabled(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return order->isEnabled(); }));
     m_shell->Release_Order_Window(slot);
     EXPECT_FALSE(order->isVisible());
     delete order.data();
@@ -131,9 +146,9 @@ TEST_P(PosWidgetTest, OtherWindowsAreLockedToo)
 
 TEST_P(PosWidgetTest, FullOrderTableGivesATouchMessage)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
     typePin(QStringLiteral("1111"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shell->isLocked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return !m_shell->isLocked(); }));
     QObject windows[WindowSlots::kOrderSlots];
     for (int i = 0; i < WindowSlots::kOrderSlots; ++i)
         WindowSlots::Take_Order_Slot(m_ctx->Order_Slots, i, &windows[i], 100 + i, -1, m_in);
@@ -158,14 +173,14 @@ TEST_P(PosWidgetTest, NoPinSetTellsToSetOneInTheMainProgram)
 {
     db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = NULL"));
     m_in->Log_Out(); // a fresh lock reads the employees again
-    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
     EXPECT_TRUE(m_shell->splash()->notice()->isVisible() || !m_shell->splash()->notice()->text().isEmpty());
     EXPECT_TRUE(m_shell->splash()->notice()->text().contains(QStringLiteral("Pravik")));
 }
 
 TEST_P(PosWidgetTest, PinPanelCaptionsAreTurkish)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
     FormSplash* s = readyPanel();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->loginButton()->caption(), QStringLiteral("Giriş"));
@@ -174,7 +189,7 @@ TEST_P(PosWidgetTest, PinPanelCaptionsAreTurkish)
 
 TEST_P(PosWidgetTest, CallSimulatorOpensAboveThePinPanel)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
     FormSplash* panel = readyPanel();
     ASSERT_TRUE(panel);
     auto openSimulator = [&]() -> FormDebuger* {
@@ -189,26 +204,29 @@ TEST_P(PosWidgetTest, CallSimulatorOpensAboveThePinPanel)
     // Both stay on top; the one shown and activated last is the upper one.
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(sim->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sim; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sim; }, 60000))
+        << "the window system activating the call simulator";
     EXPECT_TRUE(sim->isVisible());
     EXPECT_TRUE(sim->isEnabled());
     EXPECT_TRUE(panel->isVisible());
     QTest::keyClick(sim->field(FormDebugerLogic::Number), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.isNull(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return sim.isNull(); }));
     EXPECT_TRUE(locked());
 
     // Open beside the floor windows, it locks with them and the panel comes up over it.
     typePin(QStringLiteral("1111"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shell->isLocked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return !m_shell->isLocked(); }));
     sim = openSimulator();
     ASSERT_TRUE(sim);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sim; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sim; }, 60000))
+        << "the window system activating the call simulator";
     QTest::mouseClick(m_out->suspendButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return locked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
     EXPECT_FALSE(sim->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_shell->splash(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_shell->splash(); }, 60000))
+        << "the window system activating the PIN panel";
     typePin(QStringLiteral("1111"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shell->isLocked(); }, 5000));
+    ASSERT_TRUE(afterTurn([&] { return !m_shell->isLocked(); }));
     EXPECT_TRUE(sim->isEnabled());
     EXPECT_TRUE(sim->isVisible());
     delete sim.data();

@@ -532,7 +532,8 @@ TEST_P(PropertySelectorTest, SwipeGlidesAndTakesNoTap)
     EXPECT_TRUE(panel.gliding());
     // A tap during the glide is not taken.
     QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.listRect().topLeft() + QPoint(20, 20));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.gliding(); }, 5000));
+    // The glide runs its course step by step, not on the machine's timer.
+    EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !panel.gliding(); }));
     EXPECT_EQ(exports, 0);
     EXPECT_LT(panel.scrollOffset(), -100 - 500);
     TouchClock::Set_For_Tests({});

@@ -206,6 +206,7 @@ TEST(WindowSlotTable, CustomersKeyedByModeAndNode)
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <memory>
 
 namespace {
 
@@ -282,6 +283,65 @@ TEST(TouchGlideRunner, ClockCanBeSet)
     EXPECT_EQ(TouchClock::Now_Ms(), 1500);
     TouchClock::Set_For_Tests({});
     EXPECT_GE(TouchClock::Now_Ms(), 0);
+}
+
+// Tests step the animations themselves: the steps and the end run without the event loop, so
+// no timer tick, however late, decides where an animation stands.
+TEST(TouchGlideRunner, TestsStepEveryRunningAnimationToItsEnd)
+{
+    TouchGlide fast, slow, idle;
+    int fastSteps = 0, slowSteps = 0, done = 0;
+    fast.Start([&] { return ++fastSteps < 3; }, [&] { ++done; }, 10000);
+    slow.Start([&] { return ++slowSteps < 5; }, [&] { ++done; }, 10000);
+    EXPECT_EQ(TouchGlide::Step_All_For_Tests(), 2);
+    EXPECT_EQ(fastSteps, 1);
+    EXPECT_EQ(slowSteps, 1);
+    // Until a condition holds; the idle runner takes no step.
+    EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !fast.Running(); }));
+    EXPECT_EQ(fastSteps, 3);
+    EXPECT_EQ(slowSteps, 3);
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(slow.Running());
+    EXPECT_TRUE(TouchGlide::Finish_All_For_Tests());
+    EXPECT_EQ(slowSteps, 5);
+    EXPECT_EQ(done, 2);
+    EXPECT_FALSE(fast.Running() || slow.Running() || idle.Running());
+    EXPECT_EQ(TouchGlide::Step_All_For_Tests(), 0);
+    // Nothing left to run and the condition false: no wait, a failure.
+    EXPECT_FALSE(TouchGlide::Run_Until_For_Tests([] { return false; }));
+}
+
+TEST(TouchGlideRunner, AnAnimationThatNeverEndsFailsTheTestInsteadOfHangingIt)
+{
+    TouchGlide blink;
+    int steps = 0;
+    blink.Start([&] { ++steps; return true; }, {}, 10000);
+    EXPECT_FALSE(TouchGlide::Finish_All_For_Tests(50));
+    EXPECT_EQ(steps, 50);
+    EXPECT_TRUE(blink.Running());
+    // A condition that holds while it blinks on ends the run.
+    EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return steps == 60; }));
+    EXPECT_EQ(steps, 60);
+    blink.Stop();
+}
+
+TEST(TouchGlideRunner, AStepThatEndsAnotherRunnerOrStartsOneIsSafe)
+{
+    auto doomed = std::make_unique<TouchGlide>();
+    TouchGlide killer, follower;
+    int doomedSteps = 0, followerSteps = 0;
+    // The deleted runner takes no step once it is gone; the one started in a `done` runs out.
+    killer.Start(
+        [&] {
+            doomed.reset();
+            return false;
+        },
+        [&] { follower.Start([&] { return ++followerSteps < 2; }, {}, 10000); }, 10000);
+    doomed->Start([&] { ++doomedSteps; return true; }, {}, 10000);
+    EXPECT_TRUE(TouchGlide::Finish_All_For_Tests());
+    EXPECT_FALSE(doomed);
+    EXPECT_LE(doomedSteps, 1);
+    EXPECT_EQ(followerSteps, 2);
 }
 
 } // namespace

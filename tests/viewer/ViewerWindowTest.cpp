@@ -125,7 +125,7 @@ TEST_F(ViewerWindowTest, PagingZoomAndKeys)
     FrmRaporix& w = open(Numbered_Report(200));
     w.show();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000)) << "the window system activating the viewer";
     const qint64 last = w.Page_Count();
     ASSERT_GE(last, 3);
     // The status bar follows every change of page.

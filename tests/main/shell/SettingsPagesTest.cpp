@@ -396,7 +396,7 @@ TEST_P(SettingsPagesTest, SketchIsDecodedInMemoryAndSavedWhole)
     FormSketch form(*ctx.DB_Connection);
     form.setDialogs({[](const QString&, const QString&) { return true; }, [this](const QString& text) { told << text; }, {}});
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 60000)) << "the window system exposing the form";
     EXPECT_EQ(form.newMenu()->actions().size(), 1);
     EXPECT_FALSE(form.editMenu()->isEnabled());
     EXPECT_FALSE(form.Set_Parameters(QStringLiteral("001"), QStringLiteral("Bahçe"), QByteArray(100, 'x')));
@@ -475,7 +475,7 @@ TEST_P(SettingsPagesTest, SketchAsksBeforeMovingAPlacedTable)
                      },
                      [this](const QString& text) { told << text; }, {}});
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 60000)) << "the window system exposing the form";
     const QByteArray png = pngBytes(400, 300);
     ASSERT_FALSE(png.isEmpty());
     ASSERT_TRUE(form.Set_Parameters(QStringLiteral("001"), QStringLiteral("Bahçe"), png));

@@ -484,7 +484,7 @@ TEST(UCSystemHealthWidget, AClickOnTheSchemaOpensThePageAndACloseBoxRemovesItsNo
     UCSystemHealth panel({}, clockOnly());
     panel.resize(605, 600);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 60000)) << "the window system exposing the panel";
     EXPECT_EQ(panel.mask().boundingRect(), QRect(0, 0, 250, 86));
     panel.Show_System_Message(2, 0, QStringLiteral("Zestro"), QStringLiteral("Sipariş alındı"));
     panel.Show_System_Message(1, 0, QStringLiteral("Mail Router"), QStringLiteral("Bağlantı kurulamadı"));
@@ -513,7 +513,7 @@ TEST(UCSystemHealthWidget, TheVerticalSchemaIsAColumnAndADraggedListGoesBackToIt
     panel.resize(605, 500);
     panel.setVertical();
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 60000)) << "the window system exposing the panel";
     EXPECT_EQ(panel.mask().boundingRect(), QRect(0, 0, 70, 500));
     panel.Display_Health_Status({true, true}, false);
     panel.Show_System_Message(2, 0, QStringLiteral("a"), QStringLiteral("b"));

@@ -286,7 +286,7 @@ TEST_P(CustomerWindowWidgetTest, CardStripGlides)
     card.Start_Edit();
     ASSERT_EQ(card.height(), 350);
     // The first box takes the focus (which stops a glide) before the gestures.
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QWidget* strip = card.box(0)->parentWidget();
     // `y` in the card's coordinates, where the finger is.
@@ -316,15 +316,15 @@ TEST_P(CustomerWindowWidgetTest, CardStripGlides)
     };
     for (const Case& c : cases) {
         drag(200, 200 + c.top - card.sliderTop(), 0); // puts the strip at c.top
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !card.gliding(); }, 5000));
+        ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !card.gliding(); }));
         ASSERT_EQ(card.sliderTop(), c.top);
         drag(300, 300 + c.moved, c.ms);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !card.gliding(); }, 5000));
+        ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !card.gliding(); }));
         EXPECT_EQ(card.sliderTop(), c.end) << c.moved << " " << c.ms;
     }
     // A press while it glides stops it where it is.
     drag(100, 100 - card.sliderTop(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.gliding(); }, 5000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !card.gliding(); }));
     drag(300, 100, 100);
     EXPECT_TRUE(card.gliding());
     send(QEvent::MouseButtonPress, 100);

@@ -55,7 +55,7 @@ TEST(FloorControls, DimmedCoverShowsTheClientAreaUnderTheGlass)
     cover.setFrameShape(QFrame::Box);
     cover.setGeometry(10, 10, 20, 20);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 60000)) << "the window system exposing the form";
 
     const QImage client = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ModuleScreenCapture::Dim_Form(form, cover, dim);

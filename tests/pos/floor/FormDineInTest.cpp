@@ -51,11 +51,14 @@ protected:
         m_shell.reset();
         FloorTest::TearDown();
     }
+    // Shown with nobody logged on, the window queues its lock for the event loop's next turn.
+    static void lockAfterShow() { QCoreApplication::processEvents(); }
     // Shown, locked, and then the operator logs on.
     void logOn(qint32 employee = 2)
     {
         m_in->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_shell->isLocked(); }, 5000));
+        lockAfterShow();
+        ASSERT_TRUE(m_shell->isLocked());
         m_shell->Operator_Logged_On(employee);
         ASSERT_TRUE(m_in->isEnabled());
     }
@@ -77,7 +80,8 @@ protected:
 TEST_P(FormDineInTest, StartsLockedThenOpensABillAndFreesTheFloorOnClose)
 {
     m_in->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_shell->isLocked(); }, 5000));
+    lockAfterShow();
+    ASSERT_TRUE(m_shell->isLocked());
     EXPECT_FALSE(m_in->isEnabled());
     EXPECT_TRUE(m_in->timerRunning());
     m_in->Timer_Tick();
@@ -267,7 +271,8 @@ TEST_P(FormDineInTest, LoyaltySearch)
 TEST_P(FormDineInTest, PricesOnlyForTheAdministratorWithThePreference)
 {
     m_in->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_shell->isLocked(); }, 5000));
+    lockAfterShow();
+    ASSERT_TRUE(m_shell->isLocked());
     struct Case {
         qint32 employee;
         bool preference;
@@ -292,7 +297,8 @@ TEST_P(FormDineInTest, SuspendAndLogOutLockACancelledCloseKeepsTheWindow)
         EXPECT_FALSE(m_in->cover()->isVisible());
         EXPECT_TRUE(m_in->timerRunning());
         EXPECT_EQ(ctx->Current_Operator.EMP_Sequence, -1) << button;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_shell->isLocked() && !m_in->isEnabled(); }, 5000)) << button;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_shell->isLocked() && !m_in->isEnabled()) << button;
         m_in->Timer_Tick();
         EXPECT_EQ(m_in->statusText(), QStringLiteral("Login bekleniyor"));
         m_shell->Operator_Logged_On(2);
@@ -445,14 +451,14 @@ TEST_P(TableOperationsWindowTest, TheCardStripGlidesAndStaysWithinItsCards)
     swipe(-300, 100);
     EXPECT_EQ(picker->SelectedTable(), QStringLiteral("001.002"));
     EXPECT_FALSE(picker->selectButton()->isDisabledFlag());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->gliding(); }, 5000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !picker->gliding(); }));
     const int view = picker->width() - 212;
     EXPECT_LT(picker->stripLeft(), -300);
     EXPECT_GE(picker->stripLeft(), -(strip - view));
     // Pulled right past the start, it comes back to 0.
     for (int i = 0; i < 6; ++i)
         swipe(400, 50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->gliding(); }, 5000));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !picker->gliding(); }));
     EXPECT_EQ(picker->stripLeft(), 0);
     TouchGlide::Set_Interval_For_Tests(-1);
     TouchClock::Set_For_Tests({});

@@ -72,7 +72,7 @@ protected:
     }
     void finishGlide()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !selector->gliding(); }, 5000));
+        ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([&] { return !selector->gliding(); }));
     }
 
     QTemporaryDir icons;

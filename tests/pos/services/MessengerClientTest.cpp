@@ -241,7 +241,8 @@ protected:
         QSignalSpy loggedOn(client.get(), &MessengerClient::LoggedOn);
         client->Initialize(kUser, kPassword);
         client->Connect();
-        return QTest::qWaitFor([&] { return loggedOn.size() == 1; }, 20000);
+        // Dispatch, notification server and nexus are peers on sockets: real time, generously.
+        return QTest::qWaitFor([&] { return loggedOn.size() == 1; }, 60000);
     }
 
     QList<QByteArray> lines(int connection) const
@@ -272,7 +273,7 @@ TEST_F(MessengerClientTest, LogsOnThroughDispatchNotificationAndPassport)
     EXPECT_EQ(lines(0), (QList<QByteArray>{"VER 0 MSNP9 MSNP8 MSNP7 MSNP6 MSNP5 MSNP4 CVRO",
                                            "CVR 1 0x0409 win 4.10 i386 MSNMSGR 6.2.0208 MSMSGS kasa@ornek.example",
                                            "USR 2 TWN I kasa@ornek.example"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(1).size() >= 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(1).size() >= 6; }, 60000)) << "the log-on lines at the notification peer";
     const QList<QByteArray> ns = lines(1);
     EXPECT_EQ(ns[0], QByteArray("VER 3 MSNP9 MSNP8 MSNP7 MSNP6 MSNP5 MSNP4 CVRO"));
     EXPECT_EQ(ns[2], QByteArray("USR 5 TWN I kasa@ornek.example"));
@@ -300,11 +301,12 @@ TEST_F(MessengerClientTest, LogsOnThroughDispatchNotificationAndPassport)
     const QByteArray md5 = QCryptographicHash::hash(("29409134351025259292" + defaults.clientKey).toUtf8(),
                                                     QCryptographicHash::Md5).toHex();
     const QByteArray expected = "QRY 8 " + defaults.productId.toUtf8() + " 32\r\n" + md5;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notification.received.value(1).endsWith(expected); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notification.received.value(1).endsWith(expected); }, 60000))
+        << "the challenge's answer at the notification peer";
 
     QSignalSpy off(client.get(), &MessengerClient::LoggedOff);
     notification.send({"OUT\r\n"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return off.size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return off.size() == 1; }, 60000)) << "the client reading the peer's OUT";
     EXPECT_EQ(client->ConnectionState(), 0);
     EXPECT_EQ(client->ContactListCount(), 0);
 }
@@ -321,7 +323,7 @@ TEST_F(MessengerClientTest, PassportRedirectKeepsTheHeaderAndAWrongPasswordFails
     QSignalSpy errors(client.get(), &MessengerClient::Error);
     client->Initialize(kUser, QStringLiteral("yanlış"));
     client->Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 60000)) << "the nexus peer refusing the password";
     EXPECT_EQ(errors[0][0].toInt(), 9000);
     EXPECT_EQ(errors[0][1].toString(), QStringLiteral("Invalid Username or Password"));
     EXPECT_EQ(client->ConnectionState(), 3);
@@ -335,7 +337,7 @@ TEST_F(MessengerClientTest, UntrustedNexusCertificateGetsNoPassword)
     QSignalSpy errors(client.get(), &MessengerClient::Error);
     client->Initialize(kUser, kPassword);
     client->Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 60000)) << "the TLS handshake with the untrusted nexus failing";
     EXPECT_EQ(errors[0][0].toInt(), 9900);
     EXPECT_TRUE(nexus->requests.isEmpty());
     EXPECT_FALSE(client->Connected());
@@ -349,7 +351,7 @@ TEST_F(MessengerClientTest, AnsweredConversationQueuesMessagesAndSendsTurkishTex
     QSignalSpy ring(client.get(), &MessengerClient::Ring);
     notification.send({"RNG 1175 127.0.0.1:" + QByteArray::number(sb.port()) +
                        " CKI 8491.5204 ayse@ornek.example Ay%C5%9Fe\r\n"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.size() == 1; }, 60000)) << "the switchboard peer taking the answer";
     EXPECT_EQ(ring.size(), 1);
     EXPECT_TRUE(sb.received.startsWith("ANS 0 kasa@ornek.example 8491.5204 1175\r\n"));
     const int channel = connected[0][1].toInt();
@@ -366,7 +368,7 @@ TEST_F(MessengerClientTest, AnsweredConversationQueuesMessagesAndSendsTurkishTex
     sb.socket->flush();
     QCoreApplication::processEvents();
     sb.socket->write(payload.mid(30));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queued.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queued.size() == 1; }, 60000)) << "the switchboard peer's message";
     EXPECT_EQ(typing.size(), 1);
     int ch = -1;
     QString contact, message;
@@ -381,13 +383,13 @@ TEST_F(MessengerClientTest, AnsweredConversationQueuesMessagesAndSendsTurkishTex
     client->SendMessage(channel, answer);
     const QByteArray block = (MessengerProtocol::Plain_Text_Header() + answer).toUtf8();
     const QByteArray expected = "MSG 1 N " + QByteArray::number(block.size()) + "\r\n" + block;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sb.received.endsWith(expected); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client->SendComplate(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sb.received.endsWith(expected); }, 60000)) << "our message at the switchboard peer";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->SendComplate(); }, 60000)) << "the socket writing out our message";
 
     // The contact leaves: the channel is free again.
     QSignalSpy gone(client.get(), &MessengerClient::ContactDisconnected);
     sb.socket->write("BYE ayse@ornek.example\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.size() == 1; }, 60000)) << "the switchboard peer's BYE";
     EXPECT_EQ(gone[0][0].toString(), QStringLiteral("ayse@ornek.example"));
     EXPECT_EQ(client->GetChannelByContactID(QStringLiteral("ayse@ornek.example")), -1);
     QSignalSpy errors(client.get(), &MessengerClient::Error);
@@ -403,7 +405,7 @@ TEST_F(MessengerClientTest, CallingAContactOpensAChannelForIt)
     notification.switchboardPort = sb.port();
     QSignalSpy joined(client.get(), &MessengerClient::ContactJoinedConversation);
     client->CallContact(QStringLiteral("mehmet@ornek.example"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return joined.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joined.size() == 1; }, 60000)) << "the switchboard peer's JOI";
     EXPECT_EQ(joined[0][0].toString(), QStringLiteral("mehmet@ornek.example"));
     EXPECT_TRUE(sb.received.startsWith("USR 0 kasa@ornek.example 17262740.1050826919.32308 \r\n"));
     EXPECT_TRUE(sb.received.contains("CAL 1 mehmet@ornek.example \r\n"));
@@ -423,7 +425,7 @@ TEST_F(MessengerClientTest, RingToASwitchboardThatRefusesFreesTheChannel)
     }
     QSignalSpy dropped(client.get(), &MessengerClient::ChannelDropped);
     notification.send({"RNG 1 127.0.0.1:" + QByteArray::number(closedPort) + " CKI 1.2 ayse@ornek.example A\r\n"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped.size() == 1; }, 60000)) << "the refused connection to the closed port";
     EXPECT_EQ(dropped[0][0].toInt(), 63);
     // The channel can be used again.
     EXPECT_EQ(client->GetChannelByContactID(QStringLiteral("kasa@ornek.example 1.2 1")), -1);
@@ -434,7 +436,7 @@ TEST_F(MessengerClientTest, OwnPresenceAndSettings)
     ASSERT_TRUE(logOn());
     EXPECT_TRUE(client->ChangeUserState(QStringLiteral("Busy")));
     EXPECT_FALSE(client->ChangeUserState(QStringLiteral("Meşgul")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(1).contains("CHG 8 BSY"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(1).contains("CHG 8 BSY"); }, 60000)) << "the presence change at the notification peer";
     EXPECT_EQ(lines(1).count("CHG 9 BSY"), 0);
 
     QTemporaryDir dir;
