@@ -1,12 +1,16 @@
 #!/bin/sh
-# Installs the Debian packages that are missing, builds the debug preset (AddressSanitizer and
-# UBSan) and runs every test; the database tests run on SQLite and on a throwaway PostgreSQL
+# Installs the Debian packages that are missing, builds the debug preset (clang, AddressSanitizer
+# and UBSan) and runs every test; the database tests run on SQLite and on a throwaway PostgreSQL
 # cluster that pg_virtualenv starts for the run and removes afterwards.
 set -eu
 cd "$(dirname "$0")"
 scripts/deps.sh test
 # The folder map of CONTRIBUTING.md: an include that breaks it fails here, named.
 python3 scripts/check-includes.py
+# ccache: a clone in another folder reuses what an earlier build of the same sources compiled,
+# precompiled headers included.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 cmake --preset debug
 cmake --build --preset debug
 # One test process a core: the tests that start other programs declare how many they keep

@@ -5,6 +5,10 @@ function(ordolin_qt_pch target)
     target_precompile_headers(${target} PRIVATE
         <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QHash>
         <QtCore/QDateTime> <QtSql/QSqlQuery> <QtSql/QSqlDatabase>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # Without the timestamp, ccache can reuse what includes a header precompiled by clang.
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
 endfunction()
 
 # ordolin_add_library(name PLAIN|LOGIC|UI [SHARED] [PCH] [INCLUDE dir ...] SOURCES ...
@@ -187,23 +191,26 @@ function(ordolin_separate_units)
     set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# ordolin_register_suites(target [LOCALE_RUNS filter] [ALONE "regex=processes;..."] [ENV ...]):
+# ordolin_register_suites(target [LOCALE_RUNS filter] [ALONE "regex=processes;..."]
+#                         [LONG "regex;..."] [ENV ...]):
 # registers the cases of a GoogleTest program with CTest, grouped by suite and engine, a few
 # cases a process (cmake/SuiteTests.cmake lists them after each build). Cases whose full name
 # matches an ALONE regex run in a group of their own that declares how many processes it starts,
-# so that a small machine is not overcommitted. LOCALE_RUNS: the cases the gtest filter selects
+# so that a small machine is not overcommitted; no two such groups run at once. Groups holding
+# a case that matches a LONG regex start before the short ones. LOCALE_RUNS: the cases the gtest filter selects
 # ("*" for all) are registered again, to run under LANG=C.UTF-8 (names ending in "@C.UTF-8") and
 # under LC_ALL=C ("@C"): the programs write and read Turkish numbers and dates whatever the
 # machine's locale says.
 set(ORDOLIN_SUITE_CHUNK 8 CACHE STRING "The most test cases that CTest runs in one process")
 function(ordolin_register_suites target)
-    cmake_parse_arguments(T "" "LOCALE_RUNS" "ALONE;ENV" ${ARGN})
+    cmake_parse_arguments(T "" "LOCALE_RUNS" "ALONE;LONG;ENV" ${ARGN})
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
     set(args "set(EXE [==[$<TARGET_FILE:${target}>]==])\n")
     string(APPEND args "set(OUT [==[${base}_tests.cmake]==])\n")
     string(APPEND args "set(CHUNK ${ORDOLIN_SUITE_CHUNK})\n")
     string(APPEND args "set(WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n")
     string(APPEND args "set(OWN [==[${T_ALONE}]==])\n")
+    string(APPEND args "set(LONG [==[${T_LONG}]==])\n")
     string(APPEND args "set(SUFFIX_0 \"\")\nset(FILTER_0 \"*\")\nset(ENV_0 [==[${T_ENV}]==])\nset(ENVMOD_0 \"\")\n")
     if(T_LOCALE_RUNS)
         string(APPEND args "set(VARIANTS 3)\n")
@@ -227,11 +234,11 @@ function(ordolin_register_suites target)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
-# ordolin_add_test(name [GUI] [LOCALE_RUNS filter] [ALONE ...] SOURCES ... LIBS ...): one
+# ordolin_add_test(name [GUI] [LOCALE_RUNS filter] [ALONE ...] [LONG ...] SOURCES ... LIBS ...): one
 # GoogleTest program registered with CTest (see ordolin_register_suites). GUI programs get a
 # widget application (offscreen platform).
 function(ordolin_add_test name)
-    cmake_parse_arguments(T "GUI" "LOCALE_RUNS" "SOURCES;LIBS;ALONE" ${ARGN})
+    cmake_parse_arguments(T "GUI" "LOCALE_RUNS" "SOURCES;LIBS;ALONE;LONG" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(T_GUI)
         set(entry ordolin_test_main_gui)
@@ -239,16 +246,23 @@ function(ordolin_add_test name)
         set(entry ordolin_test_main)
     endif()
     target_link_libraries(${name} PRIVATE ${T_LIBS} ${entry} GTest::gtest)
-    ordolin_register_suites(${name} LOCALE_RUNS "${T_LOCALE_RUNS}" ALONE ${T_ALONE}
-        ENV "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+    set(asan "detect_leaks=0")
+    if(T_GUI)
+        # Windows allocate and free much and briefly: a 64 MiB quarantine of freed blocks (256
+        # by default) still holds what a dangling pointer reaches soon after, and spares the
+        # first touches of fresh pages that take a good part of a widget test's time.
+        string(APPEND asan ":quarantine_size_mb=64")
+    endif()
+    ordolin_register_suites(${name} LOCALE_RUNS "${T_LOCALE_RUNS}" ALONE ${T_ALONE} LONG ${T_LONG}
+        ENV "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=${asan}")
 endfunction()
 
-# ordolin_add_plain_test(name [ALONE ...] SOURCES ... LIBS ...): a GoogleTest program of plain
+# ordolin_add_plain_test(name [ALONE ...] [LONG ...] SOURCES ... LIBS ...): a GoogleTest program of plain
 # C++ (no Qt application object), registered with CTest, with AddressSanitizer's leak check on.
 function(ordolin_add_plain_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ALONE" ${ARGN})
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ALONE;LONG" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-    ordolin_register_suites(${name} ALONE ${T_ALONE} ENV "ASAN_OPTIONS=detect_leaks=1")
+    ordolin_register_suites(${name} ALONE ${T_ALONE} LONG ${T_LONG} ENV "ASAN_OPTIONS=detect_leaks=1")
 endfunction()

@@ -9,7 +9,9 @@
 #   SUFFIX_I   appended to its test names ("" for the first run)
 #   FILTER_I   the gtest filter of the cases it runs
 #   ENV_I      its ENVIRONMENT property, ENVMOD_I its ENVIRONMENT_MODIFICATION (may be empty)
-#   OWN        a list of "regex=processes": a case whose full name matches runs alone
+#   OWN        a list of "regex=processes": a case whose full name matches runs alone, declares
+#              the processes it keeps busy and holds a lock that no other such case shares
+#   LONG       a list of regexes: a group holding a matching case is started before the others
 #   WORKDIR    the working folder of the runs
 cmake_minimum_required(VERSION 3.25)
 include("${ARGS}")
@@ -83,6 +85,11 @@ foreach(v RANGE ${last})
         endif()
         math(EXPR count_${id} "${count_${id}} + 1")
         set(c "${chunk_${id}}")
+        foreach(pattern IN LISTS LONG)
+            if(full MATCHES "${pattern}")
+                set(long_${id}_${c} TRUE)
+            endif()
+        endforeach()
         if(NOT DEFINED cases_${id}_${c})
             list(APPEND chunks_${id} ${c})
             set(cases_${id}_${c} "${full}")
@@ -110,8 +117,15 @@ foreach(v RANGE ${last})
                 bracket(bmod "${ENVMOD_${v}}")
                 string(APPEND script " ENVIRONMENT_MODIFICATION ${bmod}")
             endif()
+            # A fresh build has no timings of earlier runs: the long groups and those that start
+            # other programs go first, so that the run does not end waiting for one of them.
             if(processes_${id})
-                string(APPEND script " PROCESSORS ${processes_${id}}")
+                string(APPEND script " PROCESSORS ${processes_${id}} RESOURCE_LOCK ordolin_processes COST 1000")
+            elseif(long_${id}_${c})
+                string(APPEND script " COST 500")
+            elseif(key MATCHES "/Postgres$")
+                # A case on the server takes two to three times one on SQLite.
+                string(APPEND script " COST 100")
             endif()
             string(APPEND script ")\n")
         endforeach()
@@ -120,6 +134,7 @@ foreach(v RANGE ${last})
         unset(processes_${id})
         foreach(c IN LISTS chunks_${id})
             unset(cases_${id}_${c})
+            unset(long_${id}_${c})
         endforeach()
         unset(chunks_${id})
     endforeach()

@@ -190,7 +190,7 @@ CaseEditLogic::Result CaseEditLogic::Save_CaseRecord(const Movement& m)
     while (!statement.isEmpty() && statement.back() == QLatin1Char(' '))
         statement.chop(1);
     statement = statement.left(255);
-    const auto [first, second] = Lines_Of(m.Operation, m.Box, customer, m.Employee);
+    const auto lines = Lines_Of(m.Operation, m.Box, customer, m.Employee);
     const QVariant date = db.dialect().bindDate(m.Date);
     return In_Transaction([&] {
         Hook();
@@ -201,7 +201,7 @@ CaseEditLogic::Result CaseEditLogic::Save_CaseRecord(const Movement& m)
         }
         Execute(QStringLiteral("DELETE FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(m.Voucher)});
         int sub = 0;
-        for (const Row& r : {first, second})
+        for (const Row& r : {lines.first, lines.second})
             Execute(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_GL_Account, "
                                    "VCH_Statement, VCH_Voucher_Type, VCH_Line_Type, VCH_Relevant_Type, VCH_Relevant_ID, "
                                    "VCH_Source_Record_Type, VCH_Source_Record_Sequence, VCH_Case_Operation_ID, VCH_Debit, "

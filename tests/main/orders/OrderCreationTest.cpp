@@ -281,7 +281,7 @@ TEST_P(OrderCreationTest, AnExistingRowUnderTheFreshKeyIsAFailure)
     EXPECT_EQ(common, -1);
     EXPECT_EQ(log.size(), 1);
     // Nothing was added to that order, and nothing else was written.
-    EXPECT_EQ(header(first + 1, QStringLiteral("ORH_Customer")), QVariantList({5}));
+    EXPECT_EQ(header(first + 1, QStringLiteral("ORH_Customer")), QVariantList{5});
     EXPECT_EQ(f.lines(first + 1).size(), 1);
     EXPECT_EQ(f.count(QStringLiteral("ORDERS_H")), 2);
     EXPECT_EQ(f.count(QStringLiteral("ORDERS_D")), 2);

@@ -744,8 +744,10 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
         std::map<QString, Held> held;
         std::map<QString, QAction*> actions;
         collectMenuEntries(w.menuBar()->actions(), QString(), actions);
-        for (const auto& [path, a] : actions)
+        for (const auto& [path, entry] : actions) {
+            QAction* a = entry;
             held[path] = {!a->isVisible() ? 'H' : !a->isEnabled() ? 'G' : 'O', [a] { a->trigger(); }};
+        }
         for (int panel = 0; panel < kPanels; ++panel) {
             QPushButton* header = w.panelHeader(panel);
             if (panel == Calls)
