@@ -246,15 +246,11 @@ function(ordolin_add_test name)
         set(entry ordolin_test_main)
     endif()
     target_link_libraries(${name} PRIVATE ${T_LIBS} ${entry} GTest::gtest)
-    set(asan "detect_leaks=0")
-    if(T_GUI)
-        # Windows allocate and free much and briefly: a 64 MiB quarantine of freed blocks (256
-        # by default) still holds what a dangling pointer reaches soon after, and spares the
-        # first touches of fresh pages that take a good part of a widget test's time.
-        string(APPEND asan ":quarantine_size_mb=64")
-    endif()
+    # A 64 MiB quarantine of freed blocks (256 by default) still catches a dangling pointer used
+    # within the next 64 MiB of frees, and spares the first touches of fresh pages that took a
+    # third of a short test process's time.
     ordolin_register_suites(${name} LOCALE_RUNS "${T_LOCALE_RUNS}" ALONE ${T_ALONE} LONG ${T_LONG}
-        ENV "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=${asan}")
+        ENV "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64")
 endfunction()
 
 # ordolin_add_plain_test(name [ALONE ...] [LONG ...] SOURCES ... LIBS ...): a GoogleTest program of plain
