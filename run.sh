@@ -25,7 +25,8 @@ if [ -n "${ORDOLIN_BIN:-}" ]; then
     BIN=$ORDOLIN_BIN
 else
     scripts/deps.sh run
-    cmake --preset release
+    # The benchmarks need packages of their own (scripts/deps.sh bench); running needs none of them.
+    cmake --preset release -DORDOLIN_BUILD_BENCH=OFF
     cmake --build --preset release --target Pravik Raporix Tavlo Tabloman PRVUpdater
     BIN=$PWD/build/release/bin
 fi

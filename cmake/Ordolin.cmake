@@ -1,28 +1,63 @@
 # Helpers shared by the folders of the project.
 
-# ordolin_qt_pch(target): precompiled Qt headers keep rebuilds short.
-function(ordolin_qt_pch target)
-    target_precompile_headers(${target} PRIVATE
-        <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QHash>
-        <QtCore/QDateTime> <QtSql/QSqlQuery> <QtSql/QSqlDatabase>)
+# ordolin_shared_pch(target LOGIC|UI|TEST): the target reads one precompiled header shared by every
+# target of its kind, made once: reading the Qt headers (and GoogleTest's in the test programs)
+# was most of the time of each unit. LOGIC holds Qt without widgets, UI adds the widgets and
+# printing, TEST adds QtTest and GoogleTest. A precompiled header only stands in for the headers
+# it holds, so a unit still names what it includes.
+function(ordolin_shared_pch target kind)
+    set(pch ordolin_pch_${kind})
+    if(NOT TARGET ${pch})
+        set(headers <QtCore/QtCore> <QtGui/QtGui> <QtSql/QtSql> <QtNetwork/QtNetwork> <QtXml/QtXml>)
+        set(links Qt6::Core Qt6::Gui Qt6::Sql Qt6::Network Qt6::Xml)
+        if(kind MATCHES "^(UI|TEST)$")
+            list(APPEND headers <QtWidgets/QtWidgets> <QtPrintSupport/QtPrintSupport>)
+            list(APPEND links Qt6::Widgets Qt6::PrintSupport)
+        endif()
+        if(kind STREQUAL "TEST")
+            list(APPEND headers <QtTest/QtTest> <gtest/gtest.h>)
+            list(APPEND links GTest::gtest)
+        elseif(NOT kind MATCHES "^(LOGIC|UI)$")
+            message(FATAL_ERROR "ordolin_shared_pch(${target}): the kind is LOGIC, UI or TEST, not '${kind}'")
+        endif()
+        set(source "${PROJECT_BINARY_DIR}/${pch}.cpp")
+        if(NOT EXISTS "${source}")
+            file(WRITE "${source}" "// Holds a precompiled header that other targets read.\n")
+        endif()
+        add_library(${pch} STATIC "${source}")
+        set_target_properties(${pch} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+        target_link_libraries(${pch} PRIVATE ${links})
+        if(kind STREQUAL "TEST")
+            # QtTest's headers without its link: that would define QT_TESTCASE_BUILDDIR, which
+            # differs from folder to folder and would make the header unusable elsewhere.
+            target_include_directories(${pch} SYSTEM PRIVATE
+                $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+            target_compile_definitions(${pch} PRIVATE QT_TESTLIB_LIB)
+        endif()
+        target_precompile_headers(${pch} PRIVATE ${headers})
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            # Without the timestamp, ccache can reuse what includes a header precompiled by clang.
+            target_compile_options(${pch} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+        endif()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${pch})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        # Without the timestamp, ccache can reuse what includes a header precompiled by clang.
         target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
     endif()
 endfunction()
 
-# ordolin_add_library(name PLAIN|LOGIC|UI [SHARED] [PCH] [INCLUDE dir ...] SOURCES ...
+# ordolin_add_library(name PLAIN|LOGIC|UI [SHARED] [INCLUDE dir ...] SOURCES ...
 #                     [LINKS ...] [PRIVATE_LINKS ...]): one library of the project.
 #   PLAIN  plain C++: no Qt, no moc.
 #   LOGIC  Qt without widgets (QtCore, QtSql, QtNetwork, QtXml, QtGui; QtPrintSupport for the
 #          printers): what the tests can drive without a window.
 #   UI     windows and controls over a logic library.
-# INCLUDE: the folders its users include from (default: the current folder). PCH: precompiled Qt
-# headers. LINKS are public, PRIVATE_LINKS private. Static unless SHARED. A PLAIN library given
+# INCLUDE: the folders its users include from (default: the current folder). LOGIC and UI
+# libraries read the precompiled header of their kind (ordolin_shared_pch). LINKS are public, PRIVATE_LINKS private. Static unless SHARED. A PLAIN library given
 # Qt, or a LOGIC library given Qt Widgets or a UI library, is refused here; what they reach
 # through other libraries is checked once every library is declared (ordolin_check_links).
 function(ordolin_add_library name kind)
-    cmake_parse_arguments(L "SHARED;PCH" "" "INCLUDE;SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+    cmake_parse_arguments(L "SHARED" "" "INCLUDE;SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
     if(NOT kind MATCHES "^(PLAIN|LOGIC|UI)$")
         message(FATAL_ERROR "ordolin_add_library(${name}): the kind is PLAIN, LOGIC or UI, not '${kind}'")
     endif()
@@ -52,8 +87,8 @@ function(ordolin_add_library name kind)
     if(kind STREQUAL "PLAIN")
         set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     endif()
-    if(L_PCH)
-        ordolin_qt_pch(${name})
+    if(NOT kind STREQUAL "PLAIN")
+        ordolin_shared_pch(${name} ${kind})
     endif()
     set_target_properties(${name} PROPERTIES ORDOLIN_KIND ${kind})
     set_property(GLOBAL APPEND PROPERTY ORDOLIN_LIBRARIES ${name})
@@ -240,6 +275,7 @@ endfunction()
 function(ordolin_add_test name)
     cmake_parse_arguments(T "GUI" "LOCALE_RUNS" "SOURCES;LIBS;ALONE;LONG" ${ARGN})
     add_executable(${name} ${T_SOURCES})
+    ordolin_shared_pch(${name} TEST)
     if(T_GUI)
         set(entry ordolin_test_main_gui)
     else()
