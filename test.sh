@@ -8,8 +8,10 @@ scripts/deps.sh test
 # The folder map of CONTRIBUTING.md: an include that breaks it fails here, named.
 python3 scripts/check-includes.py
 # ccache: a clone in another folder reuses what an earlier build of the same sources compiled,
-# precompiled headers included.
+# precompiled headers included. Its depend mode reads the compiler's own list of headers instead
+# of preprocessing every unit a second time, which cost a cold cache a third more processor time.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 cmake --preset debug
 cmake --build --preset debug
