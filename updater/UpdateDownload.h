@@ -19,7 +19,7 @@ struct Limits {
 
 struct Result {
     bool ok = false;
-    QString error;  // why it failed (for the log; the window shows the Part's text)
+    QString error;  // why it failed (for the log; the window shows its own text)
     QString sha256; // lower-case hex of what arrived
 };
 

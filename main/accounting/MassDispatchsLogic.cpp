@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMaskLength = 65;
 
-// Numbers of the route documents: the Part's " n " form, in the regional form the viewer reads.
+// Numbers of the route documents: the " n " form, in the regional form the viewer reads.
 QString numberField(double value)
 {
     return QLatin1Char(' ') + Regional::Pattern_Number(value, QStringLiteral("#0.####")) + QLatin1Char(' ');

@@ -30,7 +30,7 @@ QIcon Light(const QColor& color)
 FormOrderServices::FormOrderServices(UCRouter* router, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_router(router),
       m_log(new QLabel(this)), m_flash(new QTimer(this)), m_tray(new QSystemTrayIcon(this)),
-      m_cursor([] { return QCursor::pos(); })
+      m_cursor([] { return QCursor::pos(); }), m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
     setWindowTitle(QStringLiteral("PRV/Tavlo - Sipariş Servisleri"));
     m_router->setParent(this);
@@ -95,7 +95,7 @@ void FormOrderServices::Flash_Tick()
     const QIcon& picture = m_pictures[m_counter % 2 == 0 ? 1 : 0];
     setWindowIcon(picture);
     m_tray->setIcon(picture);
-    if (m_counter % 10 != 0 || !isVisible())
+    if (m_counter % 10 != 0 || !isVisible() || !m_trayAvailable)
         return;
     const QPoint cursor = m_cursor();
     const QPoint corner = frameGeometry().topLeft();
@@ -115,7 +115,8 @@ bool FormOrderServices::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate && m_firstActivation) {
         m_firstActivation = false;
         m_router->Start();
-        QTimer::singleShot(0, this, &QWidget::hide);
+        if (m_trayAvailable)
+            QTimer::singleShot(0, this, &QWidget::hide);
     }
     return QWidget::event(event);
 }
@@ -128,7 +129,10 @@ void FormOrderServices::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    hide();
+    if (m_trayAvailable)
+        hide();
+    else
+        showMinimized();
 }
 
 void FormOrderServices::resizeEvent(QResizeEvent* event)

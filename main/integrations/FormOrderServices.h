@@ -12,7 +12,9 @@ class UCRouter;
 // The order-services instance's window: the services host above a log of the routers'
 // messages, living in the notification area. It starts the host on its first activation and
 // hides; a double click on the tray icon shows or hides it, and it hides once the mouse has
-// left it. Its close box hides it; only the program's end closes it.
+// left it. Its close box hides it; only the program's end closes it. On a desktop without a
+// notification area nothing could show it again: there it never hides, and its close box
+// minimises it.
 class FormOrderServices : public QWidget
 {
     Q_OBJECT
@@ -35,6 +37,9 @@ public:
     void Flash_Tick();
     void setCursorSource(std::function<QPoint()> cursor) { m_cursor = std::move(cursor); }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
+    // Whether the desktop has a notification area (asked of the desktop when the window is made).
+    bool trayAvailable() const { return m_trayAvailable; }
+    void Set_Tray_Available_For_Tests(bool available) { m_trayAvailable = available; }
     QTimer* flashTimer() const { return m_flash; }
     UCRouter* router() const { return m_router; }
 
@@ -57,4 +62,5 @@ private:
     int m_counter = 0;
     bool m_firstActivation = true;
     bool m_ending = false;
+    bool m_trayAvailable;
 };

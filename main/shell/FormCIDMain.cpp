@@ -14,7 +14,6 @@
 #include "FormSendMessage.h"
 #include "FormSketch.h"
 #include "FormSplash.h"
-#include "BooksEnvironment.h"
 #include "ModuleAccounting.h"
 #include "ModuleOrderManuplate.h"
 #include "Intake.h"
@@ -39,16 +38,11 @@
 #include "UCMassDispatchs.h"
 #include "UCMonitor.h"
 #include "UCOrderList.h"
+#include "ServicesHost.h"
 #include "UCRouter.h"
-#include "UCRouterFTP.h"
-#include "UCRouterInfoMessages.h"
-#include "UCRouterMAIL.h"
-#include "UCRouterZestro.h"
-#include "ZestroSync.h"
 #include "UCSettings.h"
 #include "UCStockList.h"
 #include "UCSystemHealth.h"
-#include "ModuleKobiKom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,34 +75,6 @@
 using namespace MainWindowLogic;
 
 namespace {
-
-// The routers of the services host, as its dispatch pass hands them events.
-class Sms_Service final : public Queue_Service
-{
-public:
-    explicit Sms_Service(UCRouterInfoMessages& page) : m_page(page) {}
-    void AutoStart() override { m_page.AutoStart(); }
-    bool Connected() override { return m_page.logic().Is_Running(); }
-    void Route_Message(const Queue_Event& e) override
-    {
-        m_page.Operate_Message_Queue(e.Code, qint32(e.Record), e.Old_Status, e.New_Status);
-    }
-
-private:
-    UCRouterInfoMessages& m_page;
-};
-
-class Mail_Service final : public Queue_Service
-{
-public:
-    explicit Mail_Service(UCRouterMAIL& page) : m_page(page) {}
-    void AutoStart() override { m_page.AutoStart(); }
-    bool Connected() override { return m_page.Connected(); }
-    void Route_Message(const Queue_Event& e) override { m_page.Route_Message(e.Code, qint32(e.Record)); }
-
-private:
-    UCRouterMAIL& m_page;
-};
 
 constexpr int kHeaderHeight = 25;
 constexpr int kLeftWidth = 250;
@@ -147,7 +113,7 @@ QIcon subMenuMarker(bool marked)
     return QIcon(pixmap);
 }
 
-// Greyed entries must look greyed: a caption colour of the style sheet would hide it.
+// An entry the rights grey must look greyed: a caption colour of the style sheet would hide it.
 constexpr char kGreyedCaption[] = " QPushButton:disabled { color:#B0B0B0; }";
 
 QString subMenuStyle(const char* colour)
@@ -324,7 +290,7 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     switchHooks.Ask_Restart = [this] { return ask(Restart_Question_Title(), Restart_Question_Text()); };
     switchHooks.Restart = [this] { restart(); };
     m_switch = std::make_unique<Panel_Switch>(switchHooks);
-    m_switch->Set_Current(Start_Panel(Opening_Panels(m_enabled)));
+    m_switch->Set_Current(Start_Panel(m_enabled));
 
     // The timer: the deferred start once, then the health panel every second.
     m_qtimer = new QTimer(this);
@@ -453,8 +419,8 @@ void FormCIDMain::buildMenus()
     add(help, QStringLiteral("Kısa Tanıtım Dokümanı"), [this] { openDocument(QStringLiteral("KTD.PDF")); });
     add(help, QStringLiteral("Hızlı Başlangıç Kılavuzu"), [this] { openDocument(QStringLiteral("HBK.PDF")); });
     help->addSeparator();
-    // Nothing sends the question yet: greyed rather than silent.
-    add(help, QStringLiteral("Soru / Görüş / Öneri Gönder"), none)->setEnabled(false);
+    // The entry has no command of its own.
+    add(help, QStringLiteral("Soru / Görüş / Öneri Gönder"), none);
     add(help, QStringLiteral("Program hakkında"), [this] { Show_About(); });
 }
 
@@ -645,7 +611,7 @@ QWidget* FormCIDMain::makeOrdersPanel()
     return list;
 }
 
-// The lists of the other panels that exist; the rest stay captions.
+// The lists of the other panels; a panel the rights hide keeps an empty page.
 QWidget* FormCIDMain::makePanel(int panel)
 {
     if (!m_enabled[size_t(panel)])
@@ -766,109 +732,16 @@ QWidget* FormCIDMain::makePanel(int panel)
     }
 }
 
-// The services host with the web ordering, SMS and e-mail routers and the FTP page.
+// The services host; its routers' notices go to the health panel.
 UCRouter* FormCIDMain::makeRouter()
 {
-    RouterHost::Environment env;
-    env.Db = &m_ctx.db();
-    RouterHost::Settings& s = env.Switches;
-    s.Web_Enabled = m_ctx.Decoded.Autostart_Sonexa;
-    s.Sms_Enabled = m_ctx.Decoded.SMS_Information_Enabled;
-    s.Mail_Enabled = m_ctx.Decoded.Autostart_Mail_Router;
-    s.Run_As_Service = m_ctx.Decoded.Run_Zestro_As_Service;
-    s.Order_Services_Instance = m_ctx.Is_Order_Services_Mode();
-    s.MassDispatch_Mode = m_ctx.Decoded.MassDispatch_Mode;
-    s.Terminal_ID = m_ctx.Terminal_ID;
-    s.Services_Terminal_ID = m_ctx.Decoded.Services_Terminal_ID;
-    s.Program_Folder = m_ctx.Program_Folder;
+    ServicesHost::Environment env;
     env.Now = [this] { return now(); };
-    env.Log = [this](const QString& place, long number, const QString& text) {
-        ModuleGeneral::Write_Log(m_ctx, place, number, text);
-    };
-    auto* router = new UCRouter(env, this);
-    auto notice = [this](quint8 type, quint8 id, const QString& caption, const QString& text) {
+    env.Notice = [this](quint8 type, quint8 id, const QString& caption, const QString& text) {
         if (m_health)
             m_health->Show_System_Message(type, id, caption, text);
     };
-
-    InfoMessagesLogic::Environment sms;
-    sms.db = &m_ctx.db();
-    sms.tempFolder = m_ctx.Temp_Folder;
-    sms.phoneDisplayMask = m_ctx.Profile.Phone_Display_Mask;
-    sms.phoneValidMasks = m_ctx.Profile.Phone_Valid_Masks;
-    sms.orderServicesMode = m_ctx.Is_Order_Services_Mode();
-    sms.gateway = ModuleKobiKom::Gateway_From_Settings(m_ctx.Settings, m_ctx.settingsGroup(), m_ctx.Data_Folder);
-    sms.clock = [this] { return now(); };
-    sms.notice = notice;
-    sms.log = [this](const QString& place, long number, const QString& text) {
-        ModuleGeneral::Write_Log(m_ctx, place, number, text);
-    };
-    auto* smsPage = new UCRouterInfoMessages(sms, m_ctx.Prefs);
-    m_queueServices.push_back(std::make_unique<Sms_Service>(*smsPage));
-    router->Host_Router(UCRouter::SmsPage, smsPage, m_queueServices.back().get());
-
-    MailRouterLogic::Environment mail;
-    mail.db = &m_ctx.db();
-    for (size_t i = 0; i < mail.payTypeNames.size(); ++i)
-        mail.payTypeNames[i] = m_ctx.Decoded.Pay_Type_List[i].Name;
-    mail.phoneDisplayMask = m_ctx.Profile.Phone_Display_Mask;
-    mail.phoneValidMasks = m_ctx.Profile.Phone_Valid_Masks;
-    mail.orderServicesMode = m_ctx.Is_Order_Services_Mode();
-    mail.notice = notice;
-    auto* mailPage = new UCRouterMAIL(mail, m_ctx.Prefs);
-    m_queueServices.push_back(std::make_unique<Mail_Service>(*mailPage));
-    router->Host_Router(UCRouter::MailPage, mailPage, m_queueServices.back().get());
-
-    ZestroRouterLogic::Environment web;
-    web.db = &m_ctx.db();
-    web.server = ModulePreferences::Get_Preference(m_ctx.Prefs, 225);
-    web.dataFolder = m_ctx.Data_Folder;
-    web.interval = m_ctx.Decoded.Zestro_Interval;
-    web.delaySeconds = m_ctx.Decoded.Zestro_Delay_Time;
-    web.massDispatchMode = m_ctx.Decoded.MassDispatch_Mode;
-    for (size_t i = 0; i < web.payTypeNames.size(); ++i)
-        web.payTypeNames[i] = m_ctx.Decoded.Pay_Type_List[i].Name;
-    web.phoneDisplayMask = m_ctx.Profile.Phone_Display_Mask;
-    web.phoneValidMasks = m_ctx.Profile.Phone_Valid_Masks;
-    web.now = [this] { return now(); };
-    web.notice = [notice](int type, const QString& text) { notice(quint8(type), 0, QStringLiteral("Zestro"), text); };
-    web.log = [this](const QString& place, long number, const QString& text) {
-        ModuleGeneral::Write_Log(m_ctx, place, number, text);
-    };
-    web.saveLogin = [this](const ZestroRouterLogic::Login& login) {
-        ModulePreferences::Set_Preference(&m_ctx.db(), 220, login.Member_Id);
-        ModulePreferences::Set_Preference(&m_ctx.db(), 221, login.User_Name);
-        ModulePreferences::Set_Preference(&m_ctx.db(), 222, login.Password);
-    };
-    web.orderStatusChanged = [router](qint32 order, int oldStatus, int newStatus) {
-        router->host().Web_Status_Changed(order, oldStatus, newStatus);
-    };
-    const ZestroRouterLogic::Login login{ModulePreferences::Get_Preference(m_ctx.Prefs, 220),
-                                         ModulePreferences::Get_Preference(m_ctx.Prefs, 221),
-                                         ModulePreferences::Get_Preference(m_ctx.Prefs, 222)};
-    auto* webPage = new UCRouterZestro(web, login, m_ctx.Decoded.Autostart_Sonexa);
-    ZestroSync::Environment sync;
-    const int style = m_ctx.Decoded.Application_Style_Index;
-    sync.Application_Style_Index = style;
-    sync.Orders = ModuleOrderManuplate::Creation_Context(m_ctx, &m_ctx.MDGroups);
-    sync.Books = Books_Environment(m_ctx);
-    sync.Quantity_Formula = ModuleLocalization::Style_Quantity_Formula(m_ctx.Profile, style);
-    sync.Undefined_Call_Region = ModulePreferences::Get_Preference(m_ctx.Prefs, 114);
-    sync.Terminal_ID = m_ctx.Terminal_ID;
-    sync.New_Order_Received = [router](long order) { router->host().Web_New_Order(order); };
-    sync.Order_Status_Changed = [router](long order, int oldStatus, int newStatus) {
-        router->host().Web_Status_Changed(order, oldStatus, newStatus);
-    };
-    ZestroSync::Attach(webPage->logic(), std::move(sync));
-    router->Host_Router(UCRouter::WebPage, webPage, webPage);
-
-    UCRouterFTP::Values ftp;
-    ftp.Address = ModulePreferences::Get_Preference(m_ctx.Prefs, 213);
-    ftp.User_Name = ModulePreferences::Get_Preference(m_ctx.Prefs, 214);
-    ftp.Password = ModulePreferences::Get_Preference(m_ctx.Prefs, 215);
-    ftp.Autostart = ModulePreferences::Get_Preference(m_ctx.Prefs, 216).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
-    router->Host_Router(UCRouter::FtpPage, new UCRouterFTP(&m_ctx.db(), ftp));
-    return router;
+    return ServicesHost::Make(m_ctx, std::move(env), this);
 }
 
 void FormCIDMain::buildPanels()
@@ -879,10 +752,7 @@ void FormCIDMain::buildPanels()
     for (int i = 0; i < kPanels; ++i) {
         auto* header = new QPushButton(Panel_Caption(i), m_left);
         header->setFlat(true);
-        header->setStyleSheet(QStringLiteral("QPushButton { text-align:left; color:#206060; border:1px solid #C0C0C0; }")
-                              + QLatin1String(kGreyedCaption));
-        // A panel whose list is not built yet shows its header greyed.
-        header->setEnabled(Panel_Built(i));
+        header->setStyleSheet(QStringLiteral("QPushButton { text-align:left; color:#206060; border:1px solid #C0C0C0; }"));
         connect(header, &QPushButton::clicked, this, [this, i] { Select_Panel(i); });
         auto* body = new QWidget(m_left);
         auto* layout = new QVBoxLayout(body);
@@ -951,7 +821,6 @@ void FormCIDMain::buildSubMenu(int panel)
         // The stock, cash and dispatch panels have their date range over their periods.
         if (b.index == 0 && (panel == Stock || panel == Cash || panel == MassDispatch)) {
             auto* range = new UCDateRange;
-            range->Set_Enabled(Panel_Built(panel));
             m_ranges[size_t(panel)] = range;
             layout->addWidget(range);
             if (panel == Stock)

@@ -33,7 +33,6 @@ class UCMassDispatchs;
 class UCSettings;
 class UCStockList;
 class UCSystemHealth;
-class Queue_Service;
 class Order_Print_Handoff;
 
 // The main window: the menu panels the operator's rights allow, the calls strip, the detail
@@ -197,7 +196,6 @@ private:
     MainWindowLogic::Panel_Set m_enabled{};
     Message_Router* m_router = nullptr;
     UCRouter* m_routerPage = nullptr;
-    std::vector<std::unique_ptr<Queue_Service>> m_queueServices;
     std::unique_ptr<Order_Print_Handoff> m_slips;
     UCOrderList* m_orderList = nullptr;
     UCCustomerList* m_customerList = nullptr;

@@ -55,20 +55,6 @@ int Start_Panel(const Panel_Set& enabled)
     return 0;
 }
 
-bool Panel_Built(int panel)
-{
-    (void)panel;
-    return true;
-}
-
-Panel_Set Opening_Panels(const Panel_Set& enabled)
-{
-    Panel_Set p = enabled;
-    for (int i = 0; i < kPanels; ++i)
-        p[size_t(i)] = p[size_t(i)] && Panel_Built(i);
-    return p;
-}
-
 QString Period_Caption(int tab, int period)
 {
     static const char* const captions[2][6] = {
@@ -87,12 +73,11 @@ std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
                      bool enabled = true) {
         return Sub_Menu_Button{QString::fromUtf8(group), QString::fromUtf8(caption), index, target, shown, enabled};
     };
-    // The periods of the cash and dispatch panels, greyed while their lists are not built.
-    auto periods = [&button](bool enabled) {
-        return std::vector<Sub_Menu_Button>{button("İşlem Tarih Aralığı", "      Bugün", 0, 0, true, enabled),
-                                            button("", "      Son 2 gün", 1, 1, true, enabled),
-                                            button("", "      Son 7 gün", 2, 2, true, enabled),
-                                            button("", "      Son 30 gün", 3, 3, true, enabled)};
+    // The periods of the stock, cash and dispatch panels.
+    auto periods = [&button] {
+        return std::vector<Sub_Menu_Button>{button("İşlem Tarih Aralığı", "      Bugün", 0, 0),
+                                            button("", "      Son 2 gün", 1, 1), button("", "      Son 7 gün", 2, 2),
+                                            button("", "      Son 30 gün", 3, 3)};
     };
     switch (panel) {
     case Orders: {
@@ -105,14 +90,14 @@ std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
         return b;
     }
     case Stock: {
-        std::vector<Sub_Menu_Button> b = periods(true);
+        std::vector<Sub_Menu_Button> b = periods();
         b.push_back(button("Fatura ve İrsaliye", "     Irsaliye Dökümü", 4, 0, true, true));
         b.push_back(button("", "     Fatura Dökümü", 5, 1, true, true));
         b.push_back(button("", "     Üretim Fişi Oluştur", 6, 6, true, true));
         return b;
     }
     case Cash:
-    case MassDispatch: return periods(Panel_Built(panel));
+    case MassDispatch: return periods();
     case Customers: {
         const Menu_State message = Menu_Entry_State(Menu_Entry::Send_Message, in);
         const Menu_State scheduler = Menu_Entry_State(Menu_Entry::Scheduler, in);
@@ -130,14 +115,13 @@ std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
                 button("", "      Web Sit.Entegrasyonu", 2, 2),
                 button("", "      SMS Bilgi.Mesajları", 3, 3)};
     case Settings:
-        // The dispatch groups page is not built yet.
         return {button("Tanımlamalar", "Ürün ve Hizmet Tanımları", 0, 5),
                 button("", "Çalışanlar ve Araçlar", 1, 0),
                 button("", "Ambar ve Depo Tanımları", 2, 6),
                 button("", "Salon ve Masa Tanımları", 3, 3, in.Console),
                 button("Kategoriler", "Bölgeler ve Müşt.Kategorileri", 4, 1),
                 button("", "Ürün/Hizmet Departmanları", 5, 2),
-                button("", "Toplu Sevkiyat Grupları", 6, 7, in.MassDispatch_Mode, false),
+                button("", "Toplu Sevkiyat Grupları", 6, 7, in.MassDispatch_Mode),
                 button("Ayarlar ve Tercihler", "Ayarlar ve Tercihler", 7, 4)};
     default: return {};
     }

@@ -57,12 +57,6 @@ struct Menu_State {
 // program.
 Menu_State Menu_Entry_State(Menu_Entry entry, const Panel_Inputs& in);
 
-// Whether a panel's list control is part of this program. A panel that is not keeps its header
-// greyed and is never the start panel.
-bool Panel_Built(int panel);
-// The enabled panels whose list control is built: the ones a click opens.
-Panel_Set Opening_Panels(const Panel_Set& enabled);
-
 // ---- The sub-menus of the panels ----
 
 // One button of a panel's sub-menu.
@@ -201,17 +195,6 @@ public:
 
 private:
     Message_Router& m_router;
-};
-
-// The router until the routers are built: it routes nothing, starts nothing and is never
-// logged in.
-class Idle_Router : public Message_Router
-{
-public:
-    void Message_Routing(int, long, int, int, bool) override {}
-    void Start() override {}
-    bool IsZestroConnected() const override { return false; }
-    void Set_Order_Changed_Handler(std::function<void(long)>) override {}
 };
 
 // ---- Other programs ----

@@ -4,19 +4,23 @@
 #include "FormCIDMain.h"
 #include "FormFirstTimeSetup.h"
 #include "FormLogin.h"
+#include "FormOrderServices.h"
 #include "FormSplash.h"
 #include "LoginLogic.h"
 #include "ModuleGeneral.h"
 #include "ModuleOrderManuplate.h"
 #include "ModuleRights.h"
+#include "ModuleWindowsUi.h"
 #include "PravikContext.h"
 #include "ProgramEnd.h"
+#include "ServicesHost.h"
 #include "Regional.h"
 #include "cGDIPlus.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 
 namespace ModulePRVMain {
@@ -145,10 +149,32 @@ int Main(int argc, char** argv)
         return 1;
     }
 
-    FormCIDMain window(ctx);
-    window.show();
-    window.activateWindow();
+    const std::unique_ptr<QWidget> window = Open_First_Window(ctx);
     return QApplication::exec();
+}
+
+std::unique_ptr<QWidget> Open_First_Window(PravikContext& ctx)
+{
+    if (ctx.Is_Order_Services_Mode()) {
+        // The routers alone, in their own top-most window: nothing of the back office, and no
+        // caller-ID connection of its own.
+        auto sink = std::make_shared<QPointer<FormOrderServices>>();
+        ServicesHost::Environment env;
+        env.Notice = [sink](quint8, quint8, const QString& caption, const QString& text) {
+            if (*sink)
+                (*sink)->ShowMessage(caption, text);
+        };
+        auto window = std::make_unique<FormOrderServices>(ServicesHost::Make(ctx, std::move(env)));
+        *sink = window.get();
+        window->show();
+        ModuleWindows::Make_Topmost(window.get());
+        window->activateWindow();
+        return window;
+    }
+    auto window = std::make_unique<FormCIDMain>(ctx);
+    window->show();
+    window->activateWindow();
+    return window;
 }
 
 } // namespace ModulePRVMain

@@ -7,6 +7,7 @@
 #include <memory>
 
 class Database;
+class QWidget;
 struct PravikContext;
 
 // The entry point of the main program: run mode by executable name, the shared start-up,
@@ -28,6 +29,10 @@ bool Initialise(PravikContext& ctx);
 // it was closed before (the database is not set up and the wizard opens again at next start).
 int First_Run(Database& db, const QStringList& styleCaptions, const QString& commandLine, const QString& unitsLegend = {},
               int unitCount = 1);
+// The first window of the run mode, shown: the order-services window (top-most, the routers in
+// it) in the order-services mode, the main window otherwise. The program runs while it lives.
+std::unique_ptr<QWidget> Open_First_Window(PravikContext& ctx);
+
 // The boxes of the start-up, made but not shown (Main shows them modal).
 // A failure of the shared start-up: titled "Veri Tabanı Hatası", no icon, one OK button;
 // the text of ModuleGeneral::Startup_Failure_Text (passwords masked).

@@ -20,14 +20,6 @@
 
 using namespace SettingsHost;
 
-SettingsPlaceholder::SettingsPlaceholder(const QString& title, QWidget* parent) : QWidget(parent)
-{
-    auto* box = new QVBoxLayout(this);
-    auto* note = new QLabel(title + QStringLiteral(" bu sürümde henüz yok."), this);
-    note->setAlignment(Qt::AlignCenter);
-    box->addWidget(note);
-}
-
 UCSettings::UCSettings(PravikContext& ctx, QWidget* parent)
     : UCSettings(ctx, {[] { return PrintForms::System_Printers().Installed_Printers(); }, {}, {}, {}, {}}, parent)
 {

@@ -18,17 +18,6 @@ class UCItemList;
 class UCMassDispatchGroups;
 class UCTableDefinations;
 
-// A page whose control is not part of this program yet: a note in its place. Changed() stands
-// for the control's change event, so that the host's wiring is in place when the control comes.
-class SettingsPlaceholder : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit SettingsPlaceholder(const QString& title, QWidget* parent = nullptr);
-signals:
-    void Changed();
-};
-
 // The "Tanımlar ve Ayarlar" panel of the main window: eight definition and settings pages, one
 // shown at a time under its title, and the save button of the preferences page. It remembers
 // whether a page reported a change, so that the main window can offer a restart on leaving.

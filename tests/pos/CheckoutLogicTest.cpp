@@ -149,7 +149,7 @@ TEST(CheckoutLogicTest, CashOverTheBillGivesChangeAndStoresTheBill)
     EXPECT_EQ(CheckoutLogic::Payment_Rows(r), (Rows{{0, M("87.50")}}));
 }
 
-// The Part's cases of an amount left open or paid other than in cash, as a table: what is typed
+// The cases of an amount left open or paid other than in cash, as a table: what is typed
 // into which box, the option touched, and what is accepted and stored.
 TEST(CheckoutLogicTest, EdgeCasesOfThePanel)
 {

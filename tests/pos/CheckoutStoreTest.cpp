@@ -82,7 +82,7 @@ TEST_P(CheckoutStoreTest, StoredPaymentsAreReadPerType)
     EXPECT_EQ(CheckoutStore::Read_Payments(db(), order + 2), CheckoutLogic::Payments{});
 }
 
-// The Part's cases as stored: a bill paid with change, one written off in part, and an open
+// The cases as stored: a bill paid with change, one written off in part, and an open
 // bill paid in two checkouts.
 TEST_P(CheckoutStoreTest, AcceptedCheckoutsAreStored)
 {

@@ -147,7 +147,7 @@ protected:
 const QString kDelivery = QStringLiteral("Siparişin Teslimatı");
 const QString kCollection = QStringLiteral("Siparişin Tahsilatı");
 
-// The three-line order of the Part, collected 50.00 in cash and 20.00 by card: rows 1 to 8.
+// A three-line order, collected 50.00 in cash and 20.00 by card: rows 1 to 8.
 TEST_P(TavloAccountingTest, ADeliveredCollectedOrderGetsRowsOneToEight)
 {
     order(kOrder, 8, {{11, M("30"), M("2.2222")}, {12, M("25.50"), M("1.89")}, {13, M("14.50"), M("1.0741")}}, 0,

@@ -520,7 +520,7 @@ TEST_F(UpdaterWindowTest, TheCheckTellsWhatTheServerOffers)
         EXPECT_EQ(form.isButton1(0)->isEnabled(), c.next) << c.name;
         EXPECT_TRUE(form.isButton1(1)->isEnabled()) << c.name;
     }
-    // No server: the Part's text, and "Kapat" starts the program again without argument.
+    // No server: the window's own text, and "Kapat" starts the program again without argument.
     UpdaterLogic logic(options(1));
     FormUpdater form(logic, 2096, [](const QString&) {});
     form.Form_Load();

@@ -89,6 +89,7 @@ TEST_P(UCRouterTest, ServicesWindowStartsTheHostOnce)
     Recording_Service web;
     router->Host_Router(UCRouter::WebPage, new QLabel, &web);
     FormOrderServices window(router);
+    window.Set_Tray_Available_For_Tests(true);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("PRV/Tavlo - Sipariş Servisleri"));
     EXPECT_TRUE(window.flashTimer()->isActive());
     window.show();
@@ -129,6 +130,7 @@ TEST_P(UCRouterTest, ServicesLogAndTooltip)
 TEST_P(UCRouterTest, ServicesWindowShowsAndHides)
 {
     FormOrderServices window(new UCRouter(environment(services(false, false, false))));
+    window.Set_Tray_Available_For_Tests(true);
     window.flashTimer()->stop(); // the test ticks
     QPoint cursor(5000, 5000);
     window.setCursorSource([&] { return cursor; });
@@ -158,6 +160,33 @@ TEST_P(UCRouterTest, ServicesWindowShowsAndHides)
     EXPECT_TRUE(window.isVisible());
     window.Flash_Tick();
     EXPECT_FALSE(window.isVisible());
+}
+
+// Without a notification area nothing could show the window again: it starts the host and
+// stays, the mouse leaving it hides nothing, and its close box minimises it.
+TEST_P(UCRouterTest, ServicesWindowWithoutATrayNeverHides)
+{
+    auto* router = new UCRouter(environment(services(true, false, false)));
+    Recording_Service web;
+    router->Host_Router(UCRouter::WebPage, new QLabel, &web);
+    FormOrderServices window(router);
+    window.Set_Tray_Available_For_Tests(false);
+    window.flashTimer()->stop();
+    QPoint cursor(-5000, -5000);
+    window.setCursorSource([&] { return cursor; });
+    window.show();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &activate);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(web.started, 1);
+    EXPECT_TRUE(window.isVisible());
+    for (int t = 0; t < 10; ++t)
+        window.Flash_Tick();
+    EXPECT_TRUE(window.isVisible());
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
 }
 
 // The FTP page stores its settings on Start (an empty address too) and locks them while

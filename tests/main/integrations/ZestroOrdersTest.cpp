@@ -79,7 +79,7 @@ TEST_P(ZestroOrdersTest, OrderRecordCarriesTheFieldsInOrder)
     EXPECT_FALSE(v["sx_orh_caller_id"].isEmpty());
 }
 
-// The Part's cases of single fields, one order each.
+// Single fields of every kind, one order each.
 TEST_P(ZestroOrdersTest, FieldCases)
 {
     makeLogic();

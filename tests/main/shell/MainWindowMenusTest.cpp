@@ -180,11 +180,11 @@ TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
         {false, false,
          {"Ürün ve Hizmet Tanımları:0>5", "Çalışanlar ve Araçlar:1>0", "Ambar ve Depo Tanımları:2>6",
           "Salon ve Masa Tanımları:3>3 hidden", "Bölgeler ve Müşt.Kategorileri:4>1", "Ürün/Hizmet Departmanları:5>2",
-          "Toplu Sevkiyat Grupları:6>7 hidden greyed", "Ayarlar ve Tercihler:7>4"}},
+          "Toplu Sevkiyat Grupları:6>7 hidden", "Ayarlar ve Tercihler:7>4"}},
         {true, true,
          {"Ürün ve Hizmet Tanımları:0>5", "Çalışanlar ve Araçlar:1>0", "Ambar ve Depo Tanımları:2>6",
           "Salon ve Masa Tanımları:3>3", "Bölgeler ve Müşt.Kategorileri:4>1", "Ürün/Hizmet Departmanları:5>2",
-          "Toplu Sevkiyat Grupları:6>7 greyed", "Ayarlar ve Tercihler:7>4"}},
+          "Toplu Sevkiyat Grupları:6>7", "Ayarlar ve Tercihler:7>4"}},
     };
     for (const Case& c : cases) {
         in.Console = c.console;
@@ -211,9 +211,10 @@ TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
     Panel_Set dispatchOnly{};
     dispatchOnly[MassDispatch] = true;
     dispatchOnly[Settings] = true;
-    EXPECT_EQ(Start_Panel(Opening_Panels(dispatchOnly)), MassDispatch);
+    EXPECT_EQ(Start_Panel(dispatchOnly), MassDispatch);
     dispatchOnly[Reports] = true;
-    EXPECT_EQ(Start_Panel(Opening_Panels(dispatchOnly)), Reports);
+    EXPECT_EQ(Start_Panel(dispatchOnly), Reports);
+    EXPECT_EQ(Start_Panel(Panel_Set{}), Calls);
 }
 
 // ---- One test per panel ----
@@ -528,14 +529,14 @@ TEST_P(MainWindowMenus, ServicesButtonsOpenTheirRouterPages)
     }
 }
 
-// The settings panel's page selector reaches every page that is built, in both modes.
+// The settings panel's page selector reaches every page, the lounges in the console only.
 TEST_P(MainWindowMenus, SettingsSelectorReachesEveryPage)
 {
     struct Case {
         bool console;
         std::set<int> reached;
     };
-    const Case cases[] = {{false, {0, 1, 2, 4, 5, 6}}, {true, {0, 1, 2, 3, 4, 5, 6}}};
+    const Case cases[] = {{false, {0, 1, 2, 4, 5, 6, 7}}, {true, {0, 1, 2, 3, 4, 5, 6, 7}}};
     for (const Case& c : cases) {
         login("1111111111111111", c.console);
         FormCIDMain& w = open();
@@ -562,10 +563,9 @@ TEST_P(MainWindowMenus, SettingsSelectorReachesEveryPage)
             EXPECT_TRUE(carriesMarker(button)) << b;
         }
         EXPECT_EQ(reached, c.reached) << c.console;
-        // The lounges only in the console; the dispatch groups page is not built.
+        // The lounges only in the console; the dispatch groups in the dispatch mode.
         EXPECT_EQ(w.subMenuButton(Settings, 3)->isHidden(), !c.console);
         EXPECT_FALSE(w.subMenuButton(Settings, 6)->isHidden());
-        EXPECT_FALSE(w.subMenuButton(Settings, 6)->isEnabled());
         // Visiting pages changes nothing: leaving asks no restart.
         ASSERT_TRUE(w.Select_Panel(Customers));
         EXPECT_TRUE(questions.isEmpty());
@@ -573,7 +573,7 @@ TEST_P(MainWindowMenus, SettingsSelectorReachesEveryPage)
     }
 }
 
-TEST_P(MainWindowMenus, ReportsWithoutTheirWorkersAreListedGreyed)
+TEST_P(MainWindowMenus, EveryReportOfTheTreeHasItsWorker)
 {
     login("1111111111111111");
     FormCIDMain& w = open();
@@ -585,7 +585,8 @@ TEST_P(MainWindowMenus, ReportsWithoutTheirWorkersAreListedGreyed)
         const int code = ReportTree::Node_Code(*it);
         if (ReportCatalogue::Is_Report_Code(code)) {
             ++reports;
-            EXPECT_EQ((*it)->isDisabled(), ReportWorkers::Dispatch_Table().count(code) == 0) << code;
+            EXPECT_FALSE((*it)->isDisabled()) << code;
+            EXPECT_EQ(ReportWorkers::Dispatch_Table().count(code), 1u) << code;
             if (code == 106)
                 distribution = *it;
         } else {
@@ -609,9 +610,9 @@ TEST_P(MainWindowMenus, ReportsWithoutTheirWorkersAreListedGreyed)
 
 // ---- Every entry of the menus and the panels ----
 
-// Each entry opens its window (or does its work), is greyed because its window is not built
-// yet, or is hidden in the mode. Nothing is left out and nothing is silent.
-TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
+// Each entry opens its window (or does its work) or is hidden in the mode; none is greyed.
+// Nothing is left out, and only the help menu's question entry has no command.
+TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsHiddenInTheMode)
 {
     customerWithLastOrder(101, QDate::currentDate().addDays(-40));
     customerWithLastOrder(103, QDate(1900, 1, 1));
@@ -652,7 +653,13 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
                 return false;
             };
         };
-        std::function<bool()> none;
+        // The question entry of the help menu has no command: it opens nothing.
+        auto nothingOpened = [&w] {
+            for (QWidget* other : QApplication::topLevelWidgets())
+                if (other != &w && other->isVisible())
+                    return false;
+            return true;
+        };
 
         struct Entry_Case {
             QString path;
@@ -682,7 +689,7 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Veri/Veri aktarımı (Dışarı)/Categories.XML oluştur", "OO", [this] { return QFile::exists(categoriesFile); }),
             e("Yardım/Kısa Tanıtım Dokümanı", "OO", [this] { return documents.contains(dir.filePath(QStringLiteral("KTD.PDF"))); }),
             e("Yardım/Hızlı Başlangıç Kılavuzu", "OO", [this] { return documents.contains(dir.filePath(QStringLiteral("HBK.PDF"))); }),
-            e("Yardım/Soru / Görüş / Öneri Gönder", "GG", none),
+            e("Yardım/Soru / Görüş / Öneri Gönder", "OO", nothingOpened),
             e("Yardım/Program hakkında", "OO", [&w, isShown] { return isShown(shownWindowOf<FormSplash>(w)); }),
             // The panels and their sub-menus.
             e("Siparişler", "OO", panelOpen(Orders)),
@@ -730,7 +737,7 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsGreyed)
             e("Tanımlar ve Ayarlar/Salon ve Masa Tanımları", "HO", page(SettingsHost::Tables)),
             e("Tanımlar ve Ayarlar/Bölgeler ve Müşt.Kategorileri", "OO", page(SettingsHost::Regions)),
             e("Tanımlar ve Ayarlar/Ürün/Hizmet Departmanları", "OO", page(SettingsHost::Categories)),
-            e("Tanımlar ve Ayarlar/Toplu Sevkiyat Grupları", "GG", none),
+            e("Tanımlar ve Ayarlar/Toplu Sevkiyat Grupları", "OO", page(SettingsHost::Dispatch_Groups)),
             e("Tanımlar ve Ayarlar/Ayarlar ve Tercihler", "OO", page(SettingsHost::Preferences)),
             // Last: it ends the run.
             e("Program/Programı kapat", "OO", [&w] { return !w.isVisible(); }),
