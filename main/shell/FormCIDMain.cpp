@@ -268,6 +268,14 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     connect(m_calls, &UCCalls::CustomerClicked, this, [this](qint64 c) { Edit_Customer_In_List(long(c)); });
     connect(m_calls, &UCCalls::OrderClicked, this, [this](qint64 o) { LocateOrder(long(o)); });
     connect(m_calls, &UCCalls::NewCallsArrived, this, &FormCIDMain::New_Calls_Arrived);
+    // A call without a single customer opens the unknown-number window; the order cell of a
+    // customer's call without an order opens the call's pop-up again.
+    connect(m_calls, &UCCalls::DefineNumberRequested, this, [this](qint64 call, bool duplicated) {
+        m_callServices->intake.Open_Define_Number_Window(long(call), duplicated);
+    });
+    connect(m_calls, &UCCalls::CallPopupRequested, this, [this](qint64 call, qint64 customer, const QString& number) {
+        m_callServices->intake.Reopen_Call_Popup(long(call), long(customer), number);
+    });
 
     // The health panel; the recovery pass recomputes customer totals through the books.
     ModuleAccounting::Environment books;

@@ -4,6 +4,8 @@
 #include "FormImport1.h"
 #include "FormImport2.h"
 #include "FormImport3.h"
+#include "FormDefineNumber.h"
+#include "FormNewCall.h"
 #include "FormProduction.h"
 #include "MainWindowFixture.h"
 #include "FormSendMessage.h"
@@ -24,6 +26,7 @@
 #include "UCSystemHealth.h"
 
 #include <QAction>
+#include <QtTest/QTest>
 #include <QLineEdit>
 #include <QApplication>
 #include <QFrame>
@@ -729,6 +732,91 @@ TEST_P(MainWindowDb, TheHandleOpensTheDashboardPane)
         EXPECT_FALSE(w.monitor()->isVisible());
         window.reset();
     }
+}
+
+// ---- The calls grid ----
+
+namespace {
+
+// A call of 2024-03-05 (the window's day) or another day, new and without an order.
+void storeCall(Database& db, long sequence, const QDate& day, int hour, const QString& number, long customer = 0)
+{
+    db.execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Year, CAL_Month, CAL_Day, CAL_Hour, CAL_Minute, "
+                              "CAL_Telekom_ID, CAL_Valid_Date, CAL_Order_Sequence, CAL_Caller_Customer, CAL_New_Added, "
+                              "CAL_Port_Number, CAL_Call_Type, CAL_Operator, CAL_Terminal, CAL_Device_Serial, "
+                              "CAL_IVR_Encoded_Items, CAL_Unique_Id, CAL_Last_Event, CAL_Duration) "
+                              "VALUES (?, ?, ?, ?, ?, 10, ?, ?, 0, ?, 1, 'A', 0, 0, 'T1', 'DEV', '', '', 'RING', 0)"),
+               {qlonglong(sequence), day.year(), day.month(), day.day(), hour, number, db.dialect().bindDate(day),
+                qlonglong(customer)});
+}
+
+const QDate kWindowDay(2024, 3, 5);
+
+} // namespace
+
+// A click on a call without a single customer opens the unknown-number window; on the order
+// cell of a customer's call without an order, the call's pop-up.
+TEST_P(MainWindowDb, AClickOnACallOpensItsWindow)
+{
+    db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, "
+                                "CST_Distinc_Address, CST_Total_Debit, CST_Total_Credit) VALUES "
+                                "(7, 'M.0007', 'Ayşe Öztürk', 'Çiçek Sk. 3', 40, 15), "
+                                "(8, 'M.0008', 'Ali', 'A', 0, 0), (9, 'M.0009', 'Veli', 'V', 0, 0)"));
+    db().execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number) "
+                                "VALUES (7, 0, '2125557777'), (8, 0, '2125558888'), (9, 0, '2125558888')"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Customer, ORH_Status, ORH_Action_Date) "
+                                "VALUES (31, 7, 2, ?)"),
+                 {db().dialect().bindDate(kWindowDay)});
+    storeCall(db(), 1, kWindowDay, 9, QStringLiteral("2125557777"), 7);
+    storeCall(db(), 2, kWindowDay, 9, QStringLiteral("2125558888")); // two customers' number
+    storeCall(db(), 3, kWindowDay, 9, QStringLiteral("2125550000")); // nobody's
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    w.resize(1200, 900);
+    QApplication::processEvents();
+    QTableWidget* grid = w.callsStrip()->grid();
+    ASSERT_EQ(grid->rowCount(), 3);
+    auto clickCell = [grid](int row, int column) {
+        grid->scrollToItem(grid->item(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, column)).center());
+    };
+    auto shown = [] {
+        QList<QWidget*> out;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && (qobject_cast<FormDefineNumber*>(t) || qobject_cast<FormNewCall*>(t)))
+                out << t;
+        return out;
+    };
+
+    struct Case {
+        int row;
+        int column;
+        const char* heading; // the unknown-number window's, or none for the call's pop-up
+    };
+    const Case cases[] = {
+        {0, UCCalls::ColName, "Tanımsız Telefon Numarası :"},    // call 3
+        {1, UCCalls::ColAddress, "Mükerrer Telefon Numarası :"}, // call 2
+        {2, UCCalls::ColOrder, nullptr},                          // call 1
+    };
+    for (const Case& c : cases) {
+        clickCell(c.row, c.column);
+        const QList<QWidget*> opened = shown();
+        ASSERT_EQ(opened.size(), 1) << c.row;
+        if (c.heading) {
+            auto* define = qobject_cast<FormDefineNumber*>(opened[0]);
+            ASSERT_NE(define, nullptr) << c.row;
+            EXPECT_EQ(define->headingLabel()->text(), QString::fromUtf8(c.heading));
+        } else {
+            auto* popup = qobject_cast<FormNewCall*>(opened[0]);
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(popup->logic().Call, 1);
+            EXPECT_EQ(popup->logic().Customer, 7);
+            EXPECT_EQ(popup->logic().Order, 31); // the open order of today
+        }
+        delete opened[0];
+    }
+    // Each click has marked its call as seen.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM CALLS WHERE CAL_New_Added <> 0")).toInt(), 0);
 }
 
 ORDOLIN_ENGINE_TESTS(MainWindowDb);
