@@ -29,6 +29,7 @@
 #include "ReportWorkers.h"
 #include "UCReports.h"
 #include "FormPrintPreview.h"
+#include "MainWindowSlider.h"
 #include "OrderSlipPreview.h"
 #include "UCPrintFormViewer.h"
 #include "UCCalls.h"
@@ -276,6 +277,11 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     connect(m_calls, &UCCalls::CallPopupRequested, this, [this](qint64 call, qint64 customer, const QString& number) {
         m_callServices->intake.Reopen_Call_Popup(long(call), long(customer), number);
     });
+    // Behind everything else in the container: what shows of it is the gaps around the strip.
+    const QScreen* screen = this->screen();
+    m_slider = new MainWindowSlider(screen ? screen->geometry().height() : 768, m_container);
+    m_slider->lower();
+    connect(m_slider, &MainWindowSlider::Layout_Needed, this, &FormCIDMain::layoutWindow);
 
     // The health panel; the recovery pass recomputes customer totals through the books.
     ModuleAccounting::Environment books;
@@ -1159,6 +1165,11 @@ bool FormCIDMain::Select_Panel(int panel)
     return true;
 }
 
+QWidget* FormCIDMain::detailArea() const
+{
+    return m_detail;
+}
+
 void FormCIDMain::arrangeLeftMenu()
 {
     const int top = m_ctx.Is_Console_Mode ? 4 : 94;
@@ -1190,20 +1201,29 @@ void FormCIDMain::arrangeLeftMenu()
 
 void FormCIDMain::layoutWindow()
 {
-    if (!m_container)
+    if (!m_container || !m_detail)
         return;
-    const int w = m_container->width();
-    const int h = m_container->height();
-    const QScreen* screen = this->screen();
-    const int screenHeight = screen ? screen->geometry().height() : 768;
-    const int stripHeight = int(h * (150.0 / std::max(1, screenHeight)));
-    const int left = 266;
-    m_calls->setGeometry(left, 1, std::max(0, w - left - 3), stripHeight);
-    m_health->setGeometry(6, 5, 605, std::max(0, h - 10));
-    m_health->raise();
+    const Slider_State& slider = m_slider->state();
+    const bool expanded = slider.Left_Expanded();
+    // Collapsed, the health panel stands as a column beside the slider.
+    if (expanded)
+        m_health->setHorizental();
+    else
+        m_health->setVertical();
+    if (isMinimized())
+        return;
+    const Window_Layout l = Layout_Window(m_container->size(), expanded, slider.Ratio(), m_ctx.Module_Rights[0]);
+    m_slider->setGeometry(l.Slider);
+    m_slider->setGripTop(l.Grip_Top);
+    m_slider->update();
+    m_calls->setGeometry(l.Calls.adjusted(0, 0, 0, -1));
+    m_health->setGeometry(l.Health);
     arrangeLeftMenu();
-    const int detailTop = m_ctx.Module_Rights[0] ? stripHeight + 16 : 0;
-    m_detail->setGeometry(left, detailTop, std::max(0, w - left - 4), std::max(0, h - detailTop));
+    m_detail->setGeometry(l.Detail);
+    // Shown from the first activation on, and only while expanded.
+    m_left->setVisible(m_activated && expanded);
+    m_health->raise();
+    m_health->update();
     layoutMonitor();
 }
 

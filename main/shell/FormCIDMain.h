@@ -13,6 +13,7 @@
 
 struct PravikContext;
 class FormProduction;
+class MainWindowSlider;
 class QAction;
 class QLabel;
 class QMenu;
@@ -90,6 +91,9 @@ public:
     Order_Routing_Sink& routingSink() { return *m_routing; }
     UCSystemHealth* healthPanel() const { return m_health; }
     UCCalls* callsStrip() const { return m_calls; }
+    MainWindowSlider* slider() const { return m_slider; }
+    QWidget* leftColumn() const { return m_left; }
+    QWidget* detailArea() const;
     // The hosted lists of the panels (null when the panel's right is missing).
     UCOrderList* orderList() const { return m_orderList; }
     UCRouter* routerPanel() const { return m_routerPage; }
@@ -227,6 +231,7 @@ private:
     UCMassDispatchs* m_massDispatchs = nullptr;
     UCSystemHealth* m_health = nullptr;
     UCCalls* m_calls = nullptr;
+    MainWindowSlider* m_slider = nullptr;
     QTimer* m_qtimer = nullptr;
     std::array<QAction*, 12> m_menuEntries{};
     QList<QAction*> m_actions;

@@ -7,6 +7,7 @@
 #include "FormDefineNumber.h"
 #include "FormNewCall.h"
 #include "FormProduction.h"
+#include "MainWindowSlider.h"
 #include "MainWindowFixture.h"
 #include "FormSendMessage.h"
 #include "UCCustomerList.h"
@@ -26,6 +27,8 @@
 #include "UCSystemHealth.h"
 
 #include <QAction>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QtTest/QTest>
 #include <QLineEdit>
 #include <QApplication>
@@ -294,6 +297,91 @@ TEST(MainWindowRouting, OrderListEventsBecomeRoutingCodes)
     EXPECT_EQ(router.calls[1].oldStatus, 2);
     EXPECT_EQ(router.calls[1].newStatus, 8);
     EXPECT_FALSE(router.calls[0].immediate || router.calls[1].immediate);
+}
+
+// ---- The slider and the layout ----
+
+TEST(MainWindowSlider, DragsTheStripWithinATenthAndTwoFifthsAndItsToggleStripFoldsTheColumn)
+{
+    Slider_State s(1000);
+    EXPECT_DOUBLE_EQ(s.Ratio(), 0.15);
+    EXPECT_TRUE(s.Left_Expanded());
+
+    // A press beyond the toggle strip drags; a move acts only when y changed.
+    s.Mouse_Down(21);
+    EXPECT_TRUE(s.Dragging());
+    EXPECT_TRUE(s.Sizing_Cursor());
+    struct Move {
+        int y;
+        bool moved;
+        double ratio;
+    };
+    const Move moves[] = {{300, true, 0.3}, {300, false, 0.3}, {50, true, 0.1}, {-20, true, 0.1},
+                          {900, true, 0.4}, {399, true, 0.399}};
+    for (const Move& m : moves) {
+        EXPECT_EQ(s.Mouse_Move(100, m.y, 1000), m.moved) << m.y;
+        EXPECT_DOUBLE_EQ(s.Ratio(), m.ratio) << m.y;
+    }
+    EXPECT_FALSE(s.Mouse_Up());
+    EXPECT_FALSE(s.Dragging());
+    EXPECT_TRUE(s.Left_Expanded());
+    // Without a press, a move changes only the cursor.
+    EXPECT_FALSE(s.Mouse_Move(100, 200, 1000));
+    EXPECT_DOUBLE_EQ(s.Ratio(), 0.399);
+
+    // The toggle strip: the default cursor, no drag, and the release folds and unfolds.
+    for (bool expandedAfter : {false, true}) {
+        EXPECT_FALSE(s.Mouse_Move(20, 210, 1000));
+        EXPECT_FALSE(s.Sizing_Cursor());
+        s.Mouse_Down(20);
+        EXPECT_FALSE(s.Dragging());
+        EXPECT_FALSE(s.Mouse_Move(20, 500, 1000));
+        EXPECT_TRUE(s.Mouse_Up());
+        EXPECT_EQ(s.Left_Expanded(), expandedAfter);
+    }
+    EXPECT_DOUBLE_EQ(s.Ratio(), 0.399);
+    // A drag that ends over the toggle strip, where the cursor is the default one, folds too.
+    s.Mouse_Down(40);
+    s.Mouse_Move(10, 320, 1000);
+    EXPECT_TRUE(s.Mouse_Up());
+    EXPECT_FALSE(s.Left_Expanded());
+    EXPECT_DOUBLE_EQ(s.Ratio(), 0.32);
+
+    // A release on the container's left 32 pixels unfolds a folded column only.
+    EXPECT_FALSE(s.Container_Mouse_Up(32));
+    EXPECT_TRUE(s.Container_Mouse_Up(31));
+    EXPECT_TRUE(s.Left_Expanded());
+    EXPECT_FALSE(s.Container_Mouse_Up(0));
+    EXPECT_TRUE(s.Left_Expanded());
+}
+
+TEST(MainWindowLayout, StripSliderDetailAndPopUpFollowTheColumnAndTheRatio)
+{
+    struct Case {
+        bool expanded, calls;
+        QRect strip, slider, detail, history;
+        int grip;
+    };
+    const Case cases[] = {
+        {true, true, {266, 1, 731, 140}, {252, 0, 748, 700}, {266, 156, 730, 544}, {273, 23, 260, 190}, 146},
+        {false, true, {86, 1, 911, 140}, {72, 0, 928, 700}, {86, 156, 910, 544}, {93, 23, 260, 190}, 146},
+        // Without the calls right the detail area takes the whole height.
+        {true, false, {266, 1, 731, 140}, {252, 0, 748, 700}, {266, 0, 730, 700}, {273, 23, 260, 190}, 146},
+    };
+    for (const Case& c : cases) {
+        const Window_Layout l = Layout_Window(QSize(1000, 700), c.expanded, 0.2, c.calls);
+        EXPECT_EQ(l.Calls, c.strip) << c.expanded << c.calls;
+        EXPECT_EQ(l.Slider, c.slider) << c.expanded << c.calls;
+        EXPECT_EQ(l.Detail, c.detail) << c.expanded << c.calls;
+        EXPECT_EQ(l.History, c.history) << c.expanded << c.calls;
+        EXPECT_EQ(l.Grip_Top, c.grip) << c.expanded << c.calls;
+        EXPECT_EQ(l.Health, QRect(6, 5, 605, 690));
+    }
+    // A tiny container gives no negative sizes.
+    const Window_Layout tiny = Layout_Window(QSize(10, 5), true, 0.4, true);
+    EXPECT_EQ(tiny.Calls.width(), 0);
+    EXPECT_EQ(tiny.Detail.width(), 0);
+    EXPECT_EQ(tiny.Detail.height(), 0);
 }
 
 // ---- Other programs ----
@@ -734,9 +822,16 @@ TEST_P(MainWindowDb, TheHandleOpensTheDashboardPane)
     }
 }
 
-// ---- The calls grid ----
+// ---- The slider and the calls grid ----
 
 namespace {
+
+// A move of the mouse over a widget without a button pressed, as the window system hands it on.
+void hover(QWidget* widget, const QPoint& at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
 
 // A call of 2024-03-05 (the window's day) or another day, new and without an order.
 void storeCall(Database& db, long sequence, const QDate& day, int hour, const QString& number, long customer = 0)
@@ -753,6 +848,62 @@ void storeCall(Database& db, long sequence, const QDate& day, int hour, const QS
 const QDate kWindowDay(2024, 3, 5);
 
 } // namespace
+
+TEST_P(MainWindowDb, TheSliderSizesTheCallsStripAndItsToggleStripFoldsTheLeftColumn)
+{
+    for (bool console : {false, true}) {
+        login("1111111111111111", console);
+        FormCIDMain& w = open();
+        w.resize(1200, 800);
+        QApplication::processEvents();
+        QWidget* slider = w.slider();
+        const int h = w.centralWidget()->height();
+        // The strip's height shows in the detail area's top, 16 pixels below it.
+        auto stripHeight = [&w] { return w.detailArea()->y() - 16; };
+        EXPECT_EQ(stripHeight(), int(std::lround(h * 150.0 / w.screen()->geometry().height())));
+        EXPECT_EQ(w.callsStrip()->y(), 1);
+        EXPECT_EQ(w.callsStrip()->height(), stripHeight() - 1);
+        EXPECT_EQ(slider->geometry(), QRect(252, 0, w.centralWidget()->width() - 252, h));
+        EXPECT_EQ(w.leftColumn()->geometry().topLeft(), QPoint(2, console ? 4 : 94));
+
+        // A drag beyond the toggle strip moves the strip's lower edge, within a tenth and two
+        // fifths of the container.
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(100, stripHeight() + 8));
+        EXPECT_EQ(slider->cursor().shape(), Qt::SizeVerCursor);
+        QTest::mouseMove(slider, QPoint(100, h * 3 / 10));
+        EXPECT_EQ(stripHeight(), h * 3 / 10);
+        EXPECT_EQ(w.callsStrip()->height(), h * 3 / 10 - 1);
+        QTest::mouseMove(slider, QPoint(100, -30));
+        EXPECT_EQ(stripHeight(), int(std::lround(h * 0.1)));
+        QTest::mouseMove(slider, QPoint(100, h + 50));
+        EXPECT_EQ(stripHeight(), int(std::lround(h * 0.4)));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(100, h + 50));
+        EXPECT_TRUE(w.leftColumn()->isVisible());
+
+        // The toggle strip keeps the default cursor and folds the column: the right side moves
+        // left, and the health panel stands as a column.
+        hover(slider, QPoint(10, 300));
+        EXPECT_NE(slider->cursor().shape(), Qt::SizeVerCursor);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(10, 300));
+        EXPECT_FALSE(w.leftColumn()->isVisible());
+        EXPECT_EQ(slider->x(), 72);
+        EXPECT_EQ(w.callsStrip()->x(), 86);
+        EXPECT_EQ(w.detailArea()->x(), 86);
+        EXPECT_EQ(w.healthPanel()->schemaRect().width(), 70);
+        EXPECT_EQ(stripHeight(), int(std::lround(h * 0.4)));
+        // A click on the container's left edge unfolds it.
+        QTest::mouseClick(w.centralWidget(), Qt::LeftButton, {}, QPoint(20, 600));
+        EXPECT_TRUE(w.leftColumn()->isVisible());
+        EXPECT_EQ(slider->x(), 252);
+        EXPECT_EQ(w.callsStrip()->x(), 266);
+        EXPECT_EQ(w.healthPanel()->schemaRect().width(), 250);
+        // So does the toggle strip again, after a fold.
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(5, 300));
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(5, 300));
+        EXPECT_TRUE(w.leftColumn()->isVisible());
+        window.reset();
+    }
+}
 
 // A click on a call without a single customer opens the unknown-number window; on the order
 // cell of a customer's call without an order, the call's pop-up.
