@@ -12,6 +12,7 @@
 #include <vector>
 
 struct PravikContext;
+class CallHistoryPopup;
 class FormProduction;
 class MainWindowSlider;
 class QAction;
@@ -20,6 +21,7 @@ class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 class ReportTree;
 class UCReports;
 class UCCaseList;
@@ -91,6 +93,9 @@ public:
     Order_Routing_Sink& routingSink() { return *m_routing; }
     UCSystemHealth* healthPanel() const { return m_health; }
     UCCalls* callsStrip() const { return m_calls; }
+    // The calls strip's event: opens or closes the call-history pop-up, its current list marked.
+    void OpenCloseCallHistory();
+    CallHistoryPopup* callHistory() const { return m_history; }
     MainWindowSlider* slider() const { return m_slider; }
     QWidget* leftColumn() const { return m_left; }
     QWidget* detailArea() const;
@@ -180,6 +185,8 @@ private:
     QWidget* makePanel(int panel);
     QWidget* makePlaceholder(int panel);
     void buildSubMenu(int panel);
+    void buildSubMenu(int panel, const std::vector<MainWindowLogic::Sub_Menu_Button>& buttons, QVBoxLayout* layout);
+    void buildCallHistory();
     void subMenuClicked(int panel, const MainWindowLogic::Sub_Menu_Button& button);
     void markSubMenu(int panel, int index);
     void openDocument(const QString& name);
@@ -232,6 +239,7 @@ private:
     UCSystemHealth* m_health = nullptr;
     UCCalls* m_calls = nullptr;
     MainWindowSlider* m_slider = nullptr;
+    CallHistoryPopup* m_history = nullptr;
     QTimer* m_qtimer = nullptr;
     std::array<QAction*, 12> m_menuEntries{};
     QList<QAction*> m_actions;

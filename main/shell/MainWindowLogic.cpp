@@ -146,9 +146,18 @@ std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
     }
 }
 
+std::vector<Sub_Menu_Button> Call_History_Menu()
+{
+    return {{QStringLiteral("Bu gün"), QStringLiteral("     Son 1 saat"), 0, 0, true, true},
+            {QString(), QStringLiteral("     Son 4 saat"), 1, 1, true, true},
+            {QString(), QStringLiteral("     Bugün (Tüm gün)"), 2, 2, true, true},
+            {QStringLiteral("Önceki günler"), QStringLiteral("      Son 2 gün"), 3, 3, true, true}};
+}
+
 bool Sub_Menu_Recolours(int panel)
 {
-    return panel == Orders || panel == Stock || panel == Cash || panel == MassDispatch;
+    // The call-history pop-up's buttons are the calls panel's.
+    return panel == Calls || panel == Orders || panel == Stock || panel == Cash || panel == MassDispatch;
 }
 
 bool Sub_Menu_Marks(int panel, int index)
@@ -241,6 +250,11 @@ Window_Layout Layout_Window(const QSize& container, bool leftExpanded, double ca
     l.Health = QRect(6, 5, 605, std::max(0, h - 10));
     l.History = QRect(right + 7, l.Calls.top() + 22, 260, 190);
     return l;
+}
+
+bool History_Closes_On_Focus_Out(const QRect& popup, const QPoint& cursor)
+{
+    return !popup.adjusted(0, -40, 0, 0).contains(cursor);
 }
 
 bool Panel_Switch::Switch_To(int panel)

@@ -90,6 +90,9 @@ bool Sub_Menu_Marks(int panel, int index);
 // Caption colours of a clicked button and of the others.
 inline constexpr const char* kSubMenuCurrentColour = "#8080FF";
 inline constexpr const char* kSubMenuOtherColour = "#404040";
+// The buttons of the call-history pop-up: "Bu gün" over the last hour, the last four hours and
+// today, "Önceki günler" over the last two days. Each one's target is its period of the call list.
+std::vector<Sub_Menu_Button> Call_History_Menu();
 // Period buttons 0 to 3 of the stock, cash and dispatch panels: from today minus 0, 1, 6 or 29
 // days to today; any other button: an invalid range.
 DateRangeLogic::Range Period_Range(int button, const QDate& today);
@@ -145,6 +148,11 @@ struct Window_Layout {
 };
 // The layout of a container of that size. `callsShown`: Module_Rights entry 0.
 Window_Layout Layout_Window(const QSize& container, bool leftExpanded, double callsRatio, bool callsShown);
+
+// The call-history pop-up closes when its inner box loses the focus while the cursor is outside
+// it and the 40 pixels above it (the calls strip's header, whose link toggles the pop-up).
+// Screen pixels.
+bool History_Closes_On_Focus_Out(const QRect& popup, const QPoint& cursor);
 
 // ---- The panel switch ----
 

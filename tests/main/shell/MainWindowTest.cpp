@@ -1,3 +1,4 @@
+#include "CallHistoryPopup.h"
 #include "FormBackup.h"
 #include "FormCIDMain.h"
 #include "FormDesigner.h"
@@ -27,6 +28,8 @@
 #include "UCSystemHealth.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QtTest/QTest>
@@ -382,6 +385,23 @@ TEST(MainWindowLayout, StripSliderDetailAndPopUpFollowTheColumnAndTheRatio)
     EXPECT_EQ(tiny.Calls.width(), 0);
     EXPECT_EQ(tiny.Detail.width(), 0);
     EXPECT_EQ(tiny.Detail.height(), 0);
+}
+
+TEST(MainWindowLayout, TheHistoryPopUpClosesOnlyWhenTheCursorIsAwayFromIt)
+{
+    const QRect popup(100, 100, 260, 190);
+    struct Case {
+        QPoint cursor;
+        bool closes;
+    };
+    const Case cases[] = {
+        {{150, 150}, false}, {{100, 289}, false}, {{359, 100}, false},
+        // The 40 pixels above: the strip's header with the link that toggles the pop-up.
+        {{150, 60}, false}, {{150, 59}, true},
+        {{150, 290}, true}, {{99, 150}, true}, {{360, 150}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(History_Closes_On_Focus_Out(popup, c.cursor), c.closes) << c.cursor.x() << "," << c.cursor.y();
 }
 
 // ---- Other programs ----
@@ -822,7 +842,7 @@ TEST_P(MainWindowDb, TheHandleOpensTheDashboardPane)
     }
 }
 
-// ---- The slider and the calls grid ----
+// ---- The slider, the call-history pop-up and the calls grid ----
 
 namespace {
 
@@ -902,6 +922,93 @@ TEST_P(MainWindowDb, TheSliderSizesTheCallsStripAndItsToggleStripFoldsTheLeftCol
         QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(5, 300));
         EXPECT_TRUE(w.leftColumn()->isVisible());
         window.reset();
+    }
+}
+
+TEST_P(MainWindowDb, TheCallHistoryPopUpOpensFromTheHeaderAndItsPeriodsListTheirCalls)
+{
+    storeCall(db(), 1, kWindowDay, 10, QStringLiteral("2125550001")); // the last hour at 10:30
+    storeCall(db(), 2, kWindowDay, 7, QStringLiteral("2125550002"));  // the last four hours
+    storeCall(db(), 3, kWindowDay, 3, QStringLiteral("2125550003"));  // today
+    storeCall(db(), 4, kWindowDay.addDays(-1), 20, QStringLiteral("2125550004")); // two days
+    storeCall(db(), 5, kWindowDay.addDays(-3), 20, QStringLiteral("2125550005"));
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    w.resize(1200, 800);
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&w);
+    CallHistoryPopup* popup = w.callHistory();
+    QTableWidget* grid = w.callsStrip()->grid();
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_FALSE(popup->isVisible());
+
+    // The header's link opens it over the call list, its inner box focused, today's button marked.
+    QLabel* header = w.callsStrip()->headerLabel();
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->rect().center());
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->geometry(), QRect(w.callsStrip()->x() + 7, 23, 260, 190));
+    EXPECT_TRUE(popup->inner()->hasFocus());
+    QStringList headers;
+    for (QLabel* l : popup->findChildren<QLabel*>())
+        headers << l->text();
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("Bu gün"), QStringLiteral("Önceki günler"),
+                                    QStringLiteral("Tarih aralığı")}));
+    const QStringList captions{QStringLiteral("     Son 1 saat"), QStringLiteral("     Son 4 saat"),
+                               QStringLiteral("     Bugün (Tüm gün)"), QStringLiteral("      Son 2 gün")};
+    auto marked = [&w] {
+        int at = -1;
+        for (int i = 0; i < 4; ++i) {
+            QPushButton* b = w.subMenuButton(Calls, i);
+            const bool current = b->styleSheet().contains(QLatin1String("#8080FF"));
+            EXPECT_EQ(current, !b->styleSheet().contains(QLatin1String("#404040"))) << i;
+            if (current)
+                at = i;
+        }
+        return at;
+    };
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(w.subMenuButton(Calls, i), nullptr);
+        EXPECT_EQ(w.subMenuButton(Calls, i)->text(), captions[i]);
+        EXPECT_TRUE(popup->isAncestorOf(w.subMenuButton(Calls, i)));
+    }
+    EXPECT_EQ(marked(), 2);
+
+    // Each button marks itself, closes the pop-up and lists its period.
+    struct Case {
+        int button;
+        int rows;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 2}, Case{3, 4}, Case{2, 3}}) {
+        if (!popup->isVisible())
+            w.OpenCloseCallHistory();
+        w.subMenuButton(Calls, c.button)->click();
+        EXPECT_FALSE(popup->isVisible()) << c.button;
+        EXPECT_EQ(grid->rowCount(), c.rows) << c.button;
+        EXPECT_EQ(marked(), c.button);
+    }
+    // A new call lists today again: the pop-up opens with today marked.
+    w.subMenuButton(Calls, 0)->click();
+    w.callsStrip()->Refresh_Calls_List();
+    w.OpenCloseCallHistory();
+    EXPECT_EQ(marked(), 2);
+    // The link closes it again.
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->rect().center());
+    EXPECT_FALSE(popup->isVisible());
+
+    // Losing the focus closes it while the cursor is away from it and the header over it.
+    struct Away {
+        QPoint cursor; // in the pop-up's pixels
+        bool closes;
+    };
+    for (const Away& a : {Away{{130, 100}, false}, Away{{130, -30}, false}, Away{{130, 300}, true},
+                          Away{{-200, 100}, true}}) {
+        w.OpenCloseCallHistory();
+        ASSERT_TRUE(popup->inner()->hasFocus());
+        QCursor::setPos(popup->mapToGlobal(a.cursor));
+        grid->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(popup->isVisible(), !a.closes) << a.cursor.x() << "," << a.cursor.y();
+        if (popup->isVisible())
+            w.OpenCloseCallHistory();
     }
 }
 
