@@ -115,6 +115,26 @@ Result Build_CallList(Database& db, const Environment& env, int listType, const 
     return result;
 }
 
+std::optional<Period> History_Period(int button, const QDate& today)
+{
+    switch (button) {
+    case 0: return Period{kLastHour, today, today};
+    case 1: return Period{kLastFourHours, today, today};
+    case 2: return Period{kPeriod, today, today};
+    case 3: return Period{kPeriod, today.addDays(-1), today};
+    default: return std::nullopt;
+    }
+}
+
+int History_Button(const Result& list, const QDate& today)
+{
+    if (list.listType == kLastHour || list.listType == kLastFourHours)
+        return list.listType;
+    if (list.to != today)
+        return -1;
+    return list.from == today ? 2 : list.from == today.addDays(-1) ? 3 : -1;
+}
+
 bool Mark_Seen(Database& db, qint64 call)
 {
     return db.execute(QStringLiteral("UPDATE CALLS SET CAL_New_Added = 0 WHERE CAL_Sequence = ?"), {call}) > 0;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class Database;
 
@@ -69,6 +70,17 @@ QString Limit_Label(int total, int limit, bool* isLink = nullptr);
 // A limit of 0 or less takes the default.
 Result Build_CallList(Database& db, const Environment& env, int listType, const QDate& from,
                       const QDate& to, int limit, const QDateTime& now);
+
+// The periods of the call-history pop-up's buttons: 0 the last hour, 1 the last four hours,
+// 2 today, 3 yesterday and today. None for any other button.
+struct Period {
+    int listType = kPeriod;
+    QDate from;
+    QDate to;
+};
+std::optional<Period> History_Period(int button, const QDate& today);
+// The pop-up's button whose period a list shows; -1 when none does.
+int History_Button(const Result& list, const QDate& today);
 
 // A call row has been looked at: no longer new. False when the call does not exist.
 bool Mark_Seen(Database& db, qint64 call);

@@ -366,6 +366,15 @@ bool Intake::Show_Call_Popup(bool show, const Popup_Data& data)
     return true;
 }
 
+bool Intake::Reopen_Call_Popup(long call, long customer, const QString& number)
+{
+    readLastCaller(customer);
+    const long open = Find_Open_Order_Today(customer);
+    const int callType = open > 0 ? Repeat_Call : Ordinary_Call;
+    const QString timeText = m_env.Now().time().toString(QStringLiteral("HH:mm"));
+    return Show_Call_Popup(true, {number, customer, open, call, callType, QString(), timeText, QString(), 0});
+}
+
 bool Intake::Open_Define_Number_Window(long call, bool duplicated)
 {
     if (!m_env.Windows)

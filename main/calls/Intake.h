@@ -43,6 +43,11 @@ public:
     // slots are taken). True when one was opened.
     bool Show_Call_Popup(bool show, const Popup_Data& data);
     bool Open_Define_Number_Window(long call, bool duplicated);
+    // The call list's click on the order cell of a customer's call without an order: the
+    // caller's values are read and the call's pop-up opens again, whatever the pop-up setting,
+    // with the customer's open order of today (call type 5) or none (type 0). True when a window
+    // opened. Database errors throw DbError.
+    bool Reopen_Call_Popup(long call, long customer, const QString& number);
 
     // Gives the calls of a number still without a customer to the customer.
     void Bind_Number_To_Customer(const QString& number, long customer);

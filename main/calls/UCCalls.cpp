@@ -207,9 +207,10 @@ void UCCalls::clickCell(int r, int column)
         QMessageBox::critical(this, QStringLiteral("Ordolin"), QStringLiteral("0 ") + e.message());
     };
     const qint64 call = row.sequence;
-    if (column >= ColCode && column <= ColAddress) {
-        if (!row.hasCustomer()) {
-            try {
+    // The windows these events open read the database too: their failures are shown here.
+    try {
+        if (column >= ColCode && column <= ColAddress) {
+            if (!row.hasCustomer()) {
                 const CallList::Resolution res = CallList::Resolve_Undefined_Number(m_db, m_env, call);
                 if (res.kind == CallList::Resolution::Bound) {
                     const bool wasNew = row.isNew;
@@ -221,17 +222,17 @@ void UCCalls::clickCell(int r, int column)
                 } else if (res.kind == CallList::Resolution::Unknown) {
                     emit DefineNumberRequested(call, false);
                 }
-            } catch (const DbError& e) {
-                failed(e);
+            } else {
+                emit CustomerClicked(row.customer);
             }
-        } else {
-            emit CustomerClicked(row.customer);
+        } else if (column == ColOrder) {
+            if (row.hasOrder())
+                emit OrderClicked(row.order);
+            else if (row.hasCustomer())
+                emit CallPopupRequested(call, row.customer, row.number);
         }
-    } else if (column == ColOrder) {
-        if (row.hasOrder())
-            emit OrderClicked(row.order);
-        else if (row.hasCustomer())
-            emit CallPopupRequested(call, row.customer, row.number);
+    } catch (const DbError& e) {
+        failed(e);
     }
     // A handler above may have rebuilt the list.
     if (r < m_current.rows.size() && m_current.rows.at(r).sequence == call && m_current.rows.at(r).isNew) {

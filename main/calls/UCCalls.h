@@ -51,6 +51,8 @@ public:
     CallHostLink& link() { return *m_link; }
     QTableWidget* grid() const { return m_grid; }
     QLabel* limitLabel() const { return m_limitLabel; }
+    // "Gelen Aramalar": its link raises OpenCloseCallHistory.
+    QLabel* headerLabel() const { return m_header; }
     bool isGridReady() const { return m_ready; }
     const CallList::Result& current() const { return m_current; }
 

@@ -1,5 +1,6 @@
 #include "FormCIDMain.h"
 
+#include "CallHistoryPopup.h"
 #include "CallOrderCreation.h"
 #include "CallWindows.h"
 #include "DbError.h"
@@ -28,6 +29,7 @@
 #include "ReportWorkers.h"
 #include "UCReports.h"
 #include "FormPrintPreview.h"
+#include "MainWindowSlider.h"
 #include "OrderSlipPreview.h"
 #include "UCPrintFormViewer.h"
 #include "UCCalls.h"
@@ -120,6 +122,15 @@ QString subMenuStyle(const char* colour)
 {
     return QStringLiteral("QPushButton { text-align:left; color:%1; }").arg(QString::fromLatin1(colour))
            + QLatin1String(kGreyedCaption);
+}
+
+// The header over a group of sub-menu buttons.
+QLabel* subMenuGroup(const QString& caption)
+{
+    auto* group = new QLabel(caption);
+    group->setStyleSheet(QStringLiteral("background:#FEA02D; color:white; font-weight:bold; font-size:9pt; "
+                                        "padding:2px 4px;"));
+    return group;
 }
 
 // The hourglass while a sub-menu's command opens its page.
@@ -234,6 +245,20 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     connect(m_calls, &UCCalls::CustomerClicked, this, [this](qint64 c) { Edit_Customer_In_List(long(c)); });
     connect(m_calls, &UCCalls::OrderClicked, this, [this](qint64 o) { LocateOrder(long(o)); });
     connect(m_calls, &UCCalls::NewCallsArrived, this, &FormCIDMain::New_Calls_Arrived);
+    connect(m_calls, &UCCalls::OpenCloseCallHistory, this, &FormCIDMain::OpenCloseCallHistory);
+    // A call without a single customer opens the unknown-number window; the order cell of a
+    // customer's call without an order opens the call's pop-up again.
+    connect(m_calls, &UCCalls::DefineNumberRequested, this, [this](qint64 call, bool duplicated) {
+        m_callServices->intake.Open_Define_Number_Window(long(call), duplicated);
+    });
+    connect(m_calls, &UCCalls::CallPopupRequested, this, [this](qint64 call, qint64 customer, const QString& number) {
+        m_callServices->intake.Reopen_Call_Popup(long(call), long(customer), number);
+    });
+    // Behind everything else in the container: what shows of it is the gaps around the strip.
+    const QScreen* screen = this->screen();
+    m_slider = new MainWindowSlider(screen ? screen->geometry().height() : 768, m_container);
+    m_slider->lower();
+    connect(m_slider, &MainWindowSlider::Layout_Needed, this, &FormCIDMain::layoutWindow);
 
     // The health panel; the recovery pass recomputes customer totals through the books.
     ModuleAccounting::Environment books;
@@ -327,6 +352,7 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
 
     buildMenus();
     buildPanels();
+    buildCallHistory();
     m_calls->setVisible(ctx.Module_Rights[0]);
     m_left->setVisible(false);
     m_detail->setVisible(false);
@@ -804,19 +830,19 @@ void FormCIDMain::buildPanels()
 // The sub-menu of a panel: its group headers, its date range and its buttons.
 void FormCIDMain::buildSubMenu(int panel)
 {
-    const std::vector<Sub_Menu_Button> buttons = Sub_Menu(panel, m_inputs);
+    buildSubMenu(panel, Sub_Menu(panel, m_inputs), static_cast<QVBoxLayout*>(m_bodies[size_t(panel)]->layout()));
+}
+
+void FormCIDMain::buildSubMenu(int panel, const std::vector<Sub_Menu_Button>& buttons, QVBoxLayout* layout)
+{
     if (buttons.empty())
         return;
-    auto* layout = static_cast<QVBoxLayout*>(m_bodies[size_t(panel)]->layout());
     const QIcon blank = subMenuMarker(false);
     for (const Sub_Menu_Button& b : buttons) {
         if (!b.group.isEmpty()) {
             if (layout->count() > 0)
-                layout->addSpacing(panel == Settings ? 15 : 10);
-            auto* group = new QLabel(b.group);
-            group->setStyleSheet(QStringLiteral("background:#FEA02D; color:white; font-weight:bold; font-size:9pt; "
-                                                "padding:2px 4px;"));
-            layout->addWidget(group);
+                layout->addSpacing(panel == Settings ? 15 : panel == Calls ? 6 : 10);
+            layout->addWidget(subMenuGroup(b.group));
         }
         // The stock, cash and dispatch panels have their date range over their periods.
         if (b.index == 0 && (panel == Stock || panel == Cash || panel == MassDispatch)) {
@@ -913,6 +939,13 @@ void FormCIDMain::subMenuClicked(int panel, const Sub_Menu_Button& button)
             Open_Scheduler();
         break;
     }
+    case Calls:
+        // The pop-up closes on its choice, and the call list lists that period.
+        markSubMenu(panel, button.index);
+        m_history->hide();
+        if (const auto period = CallList::History_Period(button.target, now().date()))
+            m_calls->Build_CallList(period->listType, period->from, period->to);
+        break;
     case MainWindowLogic::Services: {
         markSubMenu(panel, button.index);
         Wait_Cursor wait;
@@ -1020,6 +1053,29 @@ bool FormCIDMain::Select_Panel(int panel)
     return true;
 }
 
+// The call-history pop-up: the calls panel's sub-menu, over the call list.
+void FormCIDMain::buildCallHistory()
+{
+    m_history = new CallHistoryPopup(m_container);
+    QVBoxLayout* layout = m_history->innerLayout();
+    buildSubMenu(Calls, Call_History_Menu(), layout);
+    // The range header stands last, over nothing of its own.
+    layout->insertSpacing(layout->count() - 1, 6);
+    layout->insertWidget(layout->count() - 1, subMenuGroup(QStringLiteral("Tarih aralığı")));
+}
+
+void FormCIDMain::OpenCloseCallHistory()
+{
+    if (!m_history->isVisible())
+        markSubMenu(Calls, CallList::History_Button(m_calls->current(), now().date()));
+    m_history->Toggle();
+}
+
+QWidget* FormCIDMain::detailArea() const
+{
+    return m_detail;
+}
+
 void FormCIDMain::arrangeLeftMenu()
 {
     const int top = m_ctx.Is_Console_Mode ? 4 : 94;
@@ -1051,20 +1107,31 @@ void FormCIDMain::arrangeLeftMenu()
 
 void FormCIDMain::layoutWindow()
 {
-    if (!m_container)
+    if (!m_container || !m_history)
         return;
-    const int w = m_container->width();
-    const int h = m_container->height();
-    const QScreen* screen = this->screen();
-    const int screenHeight = screen ? screen->geometry().height() : 768;
-    const int stripHeight = int(h * (150.0 / std::max(1, screenHeight)));
-    const int left = 266;
-    m_calls->setGeometry(left, 1, std::max(0, w - left - 3), stripHeight);
-    m_health->setGeometry(6, 5, 605, std::max(0, h - 10));
-    m_health->raise();
+    const Slider_State& slider = m_slider->state();
+    const bool expanded = slider.Left_Expanded();
+    // Collapsed, the health panel stands as a column beside the slider.
+    if (expanded)
+        m_health->setHorizental();
+    else
+        m_health->setVertical();
+    if (isMinimized())
+        return;
+    const Window_Layout l = Layout_Window(m_container->size(), expanded, slider.Ratio(), m_ctx.Module_Rights[0]);
+    m_slider->setGeometry(l.Slider);
+    m_slider->setGripTop(l.Grip_Top);
+    m_slider->update();
+    m_calls->setGeometry(l.Calls.adjusted(0, 0, 0, -1));
+    m_health->setGeometry(l.Health);
     arrangeLeftMenu();
-    const int detailTop = m_ctx.Module_Rights[0] ? stripHeight + 16 : 0;
-    m_detail->setGeometry(left, detailTop, std::max(0, w - left - 4), std::max(0, h - detailTop));
+    m_detail->setGeometry(l.Detail);
+    // Shown from the first activation on, and only while expanded.
+    m_left->setVisible(m_activated && expanded);
+    m_history->setGeometry(l.History);
+    m_history->raise();
+    m_health->raise();
+    m_health->update();
     layoutMonitor();
 }
 

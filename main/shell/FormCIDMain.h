@@ -12,13 +12,16 @@
 #include <vector>
 
 struct PravikContext;
+class CallHistoryPopup;
 class FormProduction;
+class MainWindowSlider;
 class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 class ReportTree;
 class UCReports;
 class UCCaseList;
@@ -89,6 +92,12 @@ public:
     Order_Routing_Sink& routingSink() { return *m_routing; }
     UCSystemHealth* healthPanel() const { return m_health; }
     UCCalls* callsStrip() const { return m_calls; }
+    // The calls strip's event: opens or closes the call-history pop-up, its current list marked.
+    void OpenCloseCallHistory();
+    CallHistoryPopup* callHistory() const { return m_history; }
+    MainWindowSlider* slider() const { return m_slider; }
+    QWidget* leftColumn() const { return m_left; }
+    QWidget* detailArea() const;
     // The hosted lists of the panels (null when the panel's right is missing).
     UCOrderList* orderList() const { return m_orderList; }
     UCRouter* routerPanel() const { return m_routerPage; }
@@ -175,6 +184,8 @@ private:
     QWidget* makePanel(int panel);
     QWidget* makePlaceholder(int panel);
     void buildSubMenu(int panel);
+    void buildSubMenu(int panel, const std::vector<MainWindowLogic::Sub_Menu_Button>& buttons, QVBoxLayout* layout);
+    void buildCallHistory();
     void subMenuClicked(int panel, const MainWindowLogic::Sub_Menu_Button& button);
     void markSubMenu(int panel, int index);
     void openDocument(const QString& name);
@@ -225,6 +236,8 @@ private:
     UCMassDispatchs* m_massDispatchs = nullptr;
     UCSystemHealth* m_health = nullptr;
     UCCalls* m_calls = nullptr;
+    MainWindowSlider* m_slider = nullptr;
+    CallHistoryPopup* m_history = nullptr;
     QTimer* m_qtimer = nullptr;
     std::array<QAction*, 12> m_menuEntries{};
     QList<QAction*> m_actions;

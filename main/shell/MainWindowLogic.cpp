@@ -6,6 +6,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cmath>
+
 namespace MainWindowLogic {
 
 QString Panel_Caption(int panel)
@@ -127,9 +130,18 @@ std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
     }
 }
 
+std::vector<Sub_Menu_Button> Call_History_Menu()
+{
+    return {{QStringLiteral("Bu gün"), QStringLiteral("     Son 1 saat"), 0, 0, true, true},
+            {QString(), QStringLiteral("     Son 4 saat"), 1, 1, true, true},
+            {QString(), QStringLiteral("     Bugün (Tüm gün)"), 2, 2, true, true},
+            {QStringLiteral("Önceki günler"), QStringLiteral("      Son 2 gün"), 3, 3, true, true}};
+}
+
 bool Sub_Menu_Recolours(int panel)
 {
-    return panel == Orders || panel == Stock || panel == Cash || panel == MassDispatch;
+    // The call-history pop-up's buttons are the calls panel's.
+    return panel == Calls || panel == Orders || panel == Stock || panel == Cash || panel == MassDispatch;
 }
 
 bool Sub_Menu_Marks(int panel, int index)
@@ -165,6 +177,68 @@ Menu_State Menu_Entry_State(Menu_Entry entry, const Panel_Inputs& in)
     case Menu_Entry::Export_Categories: return {true, r[9]};
     }
     return {};
+}
+
+Slider_State::Slider_State(int screenHeight) : m_ratio(150.0 / std::max(1, screenHeight)) {}
+
+void Slider_State::Mouse_Down(int x)
+{
+    if (x > kToggleWidth) {
+        m_dragging = true;
+        m_sizing = true;
+    }
+}
+
+bool Slider_State::Mouse_Move(int x, int y, int containerHeight)
+{
+    m_sizing = x > kToggleWidth;
+    bool moved = false;
+    if (m_dragging && y != m_lastY && containerHeight > 0) {
+        m_ratio = std::clamp(double(y) / containerHeight, kMinRatio, kMaxRatio);
+        moved = true;
+    }
+    m_lastY = y;
+    return moved;
+}
+
+bool Slider_State::Mouse_Up()
+{
+    m_dragging = false;
+    if (m_sizing)
+        return false;
+    m_expanded = !m_expanded;
+    return true;
+}
+
+bool Slider_State::Container_Mouse_Up(int x)
+{
+    if (m_expanded || x >= kContainerToggleWidth)
+        return false;
+    m_expanded = true;
+    return true;
+}
+
+Window_Layout Layout_Window(const QSize& container, bool leftExpanded, double callsRatio, bool callsShown)
+{
+    const int w = container.width();
+    const int h = container.height();
+    Window_Layout l;
+    const int right = leftExpanded ? 266 : 86;
+    const int stripHeight = int(std::lround(callsRatio * h));
+    l.Calls = QRect(right, 1, std::max(0, w - right - 3), stripHeight);
+    const int sliderLeft = leftExpanded ? 252 : 72;
+    l.Slider = QRect(sliderLeft, 0, std::max(0, w - sliderLeft), h);
+    l.Grip_Top = l.Calls.top() + stripHeight + 5;
+    const int detailTop = callsShown ? stripHeight + 16 : 0;
+    l.Detail = QRect(right, detailTop, std::max(0, w - right - 4), std::max(0, h - detailTop));
+    l.Health = QRect(6, 5, 605, std::max(0, h - 10));
+    l.History = QRect(right + 7, l.Calls.top() + 22, 260, 190);
+    return l;
+}
+
+bool History_Closes_On_Focus_Out(const QRect& popup, const QPoint& cursor)
+{
+    return !popup.adjusted(0, -40, 0, 0).contains(cursor);
 }
 
 bool Panel_Switch::Switch_To(int panel)

@@ -6,6 +6,7 @@
 #include "OrderEditLogic.h"
 
 #include <QDateTime>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -83,9 +84,69 @@ bool Sub_Menu_Marks(int panel, int index);
 // Caption colours of a clicked button and of the others.
 inline constexpr const char* kSubMenuCurrentColour = "#8080FF";
 inline constexpr const char* kSubMenuOtherColour = "#404040";
+// The buttons of the call-history pop-up: "Bu gün" over the last hour, the last four hours and
+// today, "Önceki günler" over the last two days. Each one's target is its period of the call list.
+std::vector<Sub_Menu_Button> Call_History_Menu();
 // Period buttons 0 to 3 of the stock, cash and dispatch panels: from today minus 0, 1, 6 or 29
 // days to today; any other button: an invalid range.
 DateRangeLogic::Range Period_Range(int button, const QDate& today);
+
+// ---- The window layout ----
+
+// The slider between the left column and the right side. Its left 20 pixels toggle the left
+// column; pressing further right drags the calls strip's lower edge, whose height is kept as a
+// share of the container's height. Pixels are the slider's own (it lies at the container's top).
+class Slider_State
+{
+public:
+    static constexpr int kToggleWidth = 20;
+    static constexpr double kMinRatio = 0.1;
+    static constexpr double kMaxRatio = 0.4;
+    // A click on the container left of this expands a collapsed left column.
+    static constexpr int kContainerToggleWidth = 32;
+
+    // The calls strip starts 150 pixels high on a screen of that many pixels.
+    explicit Slider_State(int screenHeight);
+
+    void Mouse_Down(int x);
+    // True when the calls strip changed height (the window is laid out again).
+    bool Mouse_Move(int x, int y, int containerHeight);
+    // Ends a drag. True when the left column toggled: the cursor was the default one, as after a
+    // press in the toggle strip.
+    bool Mouse_Up();
+    // True when a collapsed left column expanded.
+    bool Container_Mouse_Up(int x);
+
+    double Ratio() const { return m_ratio; }
+    bool Left_Expanded() const { return m_expanded; }
+    bool Dragging() const { return m_dragging; }
+    // The north-south sizing cursor is shown (else the default one).
+    bool Sizing_Cursor() const { return m_sizing; }
+
+private:
+    double m_ratio;
+    int m_lastY = 0;
+    bool m_dragging = false;
+    bool m_sizing = false;
+    bool m_expanded = true;
+};
+
+// Where the window's parts lie in the container, in pixels.
+struct Window_Layout {
+    QRect Calls;    // the calls strip
+    QRect Slider;
+    QRect Detail;   // the detail area
+    QRect Health;   // the health panel
+    QRect History;  // the call-history pop-up
+    int Grip_Top = 0; // the slider's grip, in the slider's pixels
+};
+// The layout of a container of that size. `callsShown`: Module_Rights entry 0.
+Window_Layout Layout_Window(const QSize& container, bool leftExpanded, double callsRatio, bool callsShown);
+
+// The call-history pop-up closes when its inner box loses the focus while the cursor is outside
+// it and the 40 pixels above it (the calls strip's header, whose link toggles the pop-up).
+// Screen pixels.
+bool History_Closes_On_Focus_Out(const QRect& popup, const QPoint& cursor);
 
 // ---- The panel switch ----
 

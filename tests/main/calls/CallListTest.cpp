@@ -85,6 +85,56 @@ TEST(CallListLabel, Texts)
     EXPECT_EQ(Limit_Label(0, 50), QStringLiteral("Hiç bir kayıt listelenmedi"));
 }
 
+// The call-history pop-up's buttons list their periods, and a list shows the button of its period.
+TEST(CallListHistory, ButtonsAndTheirPeriods)
+{
+    const QDate yesterday = kToday.addDays(-1);
+    struct Case {
+        int button;
+        int type;
+        QDate from, to;
+    };
+    const Case cases[] = {
+        {0, kLastHour, kToday, kToday},
+        {1, kLastFourHours, kToday, kToday},
+        {2, kPeriod, kToday, kToday},
+        {3, kPeriod, yesterday, kToday},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Period> p = History_Period(c.button, kToday);
+        ASSERT_TRUE(p) << c.button;
+        EXPECT_EQ(p->listType, c.type) << c.button;
+        EXPECT_EQ(p->from, c.from) << c.button;
+        EXPECT_EQ(p->to, c.to) << c.button;
+        Result shown;
+        shown.listType = p->listType;
+        shown.from = p->from;
+        shown.to = p->to;
+        EXPECT_EQ(History_Button(shown, kToday), c.button);
+    }
+    EXPECT_FALSE(History_Period(-1, kToday));
+    EXPECT_FALSE(History_Period(4, kToday));
+    // Lists that no button makes mark none: a week, yesterday alone, any list type 2 to 9 of
+    // today counts as today.
+    struct Other {
+        int type;
+        QDate from, to;
+        int button;
+    };
+    const Other others[] = {
+        {kPeriod, kToday.addDays(-6), kToday, -1},
+        {kPeriod, yesterday, yesterday, -1},
+        {5, kToday, kToday, 2},
+    };
+    for (const Other& o : others) {
+        Result shown;
+        shown.listType = o.type;
+        shown.from = o.from;
+        shown.to = o.to;
+        EXPECT_EQ(History_Button(shown, kToday), o.button) << o.from.toString().toStdString();
+    }
+}
+
 TEST_P(CallListTest, ListTypesSelectTheirCalls)
 {
     const QDate yesterday = kToday.addDays(-1);

@@ -28,6 +28,8 @@ protected:
         long order;
         int callType;
         bool duplicated;
+        QString number = {};   // pop-ups only
+        QString timeText = {}; // pop-ups only
     };
 
     class FakeOrders : public ModuleCallManuplate::Order_Creation
@@ -56,7 +58,7 @@ protected:
         explicit FakeWindows(IntakeFixture& f) : m_f(f) {}
         QObject* Open_New_Call(int slot, const ModuleCallManuplate::Popup_Data& d) override
         {
-            m_f.opened.push_back({'P', slot, d.Call, d.Customer, d.Order, d.Call_Type, false});
+            m_f.opened.push_back({'P', slot, d.Call, d.Customer, d.Order, d.Call_Type, false, d.Number, d.Time_Text});
             return m_f.newWindow();
         }
         QObject* Open_Define_Number(int slot, long call, bool duplicated) override

@@ -465,6 +465,41 @@ TEST_P(IntakeTest, BindingANumberGivesOnlyItsUnboundCallsToTheCustomer)
     EXPECT_EQ(callValue(c, "CAL_Caller_Customer").toLongLong(), 0);
 }
 
+// A click on the order cell of a customer's call without an order: the call's pop-up opens again
+// with the caller's values and the open order of today, whatever the pop-up setting.
+TEST_P(IntakeTest, TheCallListOpensTheCallsPopupAgainWithTheOpenOrderOfToday)
+{
+    popups = false;
+    makeIntake();
+    storeOrder(12, kKnown, 8, now.date()); // delivered: not open
+    EXPECT_TRUE(intake->Reopen_Call_Popup(40, kKnown, kKnownNumber));
+    EXPECT_EQ(intake->Caller.Name, QStringLiteral("Ayşe Yılmaz"));
+    EXPECT_EQ(intake->Caller.Balance, Money::fromUnits(125000));
+    storeOrder(11, kKnown, 3, now.date());
+    EXPECT_TRUE(intake->Reopen_Call_Popup(41, kKnown, kKnownNumber));
+    ASSERT_EQ(opened.size(), 2u);
+    struct Want {
+        int slot;
+        long call;
+        long order;
+        int callType;
+    };
+    const Want want[] = {{0, 40, -1, Ordinary_Call}, {1, 41, 11, Repeat_Call}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(opened[i].kind, 'P');
+        EXPECT_EQ(opened[i].slot, want[i].slot);
+        EXPECT_EQ(opened[i].call, want[i].call);
+        EXPECT_EQ(opened[i].customer, kKnown);
+        EXPECT_EQ(opened[i].order, want[i].order);
+        EXPECT_EQ(opened[i].callType, want[i].callType);
+        EXPECT_EQ(opened[i].number, kKnownNumber);
+        EXPECT_EQ(opened[i].timeText, QStringLiteral("09:08"));
+    }
+    // Nothing is stored or routed.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CALLS")), 0);
+    EXPECT_TRUE(routes.empty());
+}
+
 TEST_P(IntakeTest, TheOpenOrderOfTodayIsTheNewestBelowStatusEight)
 {
     storeOrder(10, kKnown, 3, now.date());

@@ -1,10 +1,14 @@
+#include "CallHistoryPopup.h"
 #include "FormBackup.h"
 #include "FormCIDMain.h"
 #include "FormDesigner.h"
 #include "FormImport1.h"
 #include "FormImport2.h"
 #include "FormImport3.h"
+#include "FormDefineNumber.h"
+#include "FormNewCall.h"
 #include "FormProduction.h"
+#include "MainWindowSlider.h"
 #include "MainWindowFixture.h"
 #include "FormSendMessage.h"
 #include "UCCustomerList.h"
@@ -24,6 +28,11 @@
 #include "UCSystemHealth.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QtTest/QTest>
 #include <QLineEdit>
 #include <QApplication>
 #include <QFrame>
@@ -291,6 +300,108 @@ TEST(MainWindowRouting, OrderListEventsBecomeRoutingCodes)
     EXPECT_EQ(router.calls[1].oldStatus, 2);
     EXPECT_EQ(router.calls[1].newStatus, 8);
     EXPECT_FALSE(router.calls[0].immediate || router.calls[1].immediate);
+}
+
+// ---- The slider and the layout ----
+
+TEST(MainWindowSlider, DragsTheStripWithinATenthAndTwoFifthsAndItsToggleStripFoldsTheColumn)
+{
+    Slider_State s(1000);
+    EXPECT_DOUBLE_EQ(s.Ratio(), 0.15);
+    EXPECT_TRUE(s.Left_Expanded());
+
+    // A press beyond the toggle strip drags; a move acts only when y changed.
+    s.Mouse_Down(21);
+    EXPECT_TRUE(s.Dragging());
+    EXPECT_TRUE(s.Sizing_Cursor());
+    struct Move {
+        int y;
+        bool moved;
+        double ratio;
+    };
+    const Move moves[] = {{300, true, 0.3}, {300, false, 0.3}, {50, true, 0.1}, {-20, true, 0.1},
+                          {900, true, 0.4}, {399, true, 0.399}};
+    for (const Move& m : moves) {
+        EXPECT_EQ(s.Mouse_Move(100, m.y, 1000), m.moved) << m.y;
+        EXPECT_DOUBLE_EQ(s.Ratio(), m.ratio) << m.y;
+    }
+    EXPECT_FALSE(s.Mouse_Up());
+    EXPECT_FALSE(s.Dragging());
+    EXPECT_TRUE(s.Left_Expanded());
+    // Without a press, a move changes only the cursor.
+    EXPECT_FALSE(s.Mouse_Move(100, 200, 1000));
+    EXPECT_DOUBLE_EQ(s.Ratio(), 0.399);
+
+    // The toggle strip: the default cursor, no drag, and the release folds and unfolds.
+    for (bool expandedAfter : {false, true}) {
+        EXPECT_FALSE(s.Mouse_Move(20, 210, 1000));
+        EXPECT_FALSE(s.Sizing_Cursor());
+        s.Mouse_Down(20);
+        EXPECT_FALSE(s.Dragging());
+        EXPECT_FALSE(s.Mouse_Move(20, 500, 1000));
+        EXPECT_TRUE(s.Mouse_Up());
+        EXPECT_EQ(s.Left_Expanded(), expandedAfter);
+    }
+    EXPECT_DOUBLE_EQ(s.Ratio(), 0.399);
+    // A drag that ends over the toggle strip, where the cursor is the default one, folds too.
+    s.Mouse_Down(40);
+    s.Mouse_Move(10, 320, 1000);
+    EXPECT_TRUE(s.Mouse_Up());
+    EXPECT_FALSE(s.Left_Expanded());
+    EXPECT_DOUBLE_EQ(s.Ratio(), 0.32);
+
+    // A release on the container's left 32 pixels unfolds a folded column only.
+    EXPECT_FALSE(s.Container_Mouse_Up(32));
+    EXPECT_TRUE(s.Container_Mouse_Up(31));
+    EXPECT_TRUE(s.Left_Expanded());
+    EXPECT_FALSE(s.Container_Mouse_Up(0));
+    EXPECT_TRUE(s.Left_Expanded());
+}
+
+TEST(MainWindowLayout, StripSliderDetailAndPopUpFollowTheColumnAndTheRatio)
+{
+    struct Case {
+        bool expanded, calls;
+        QRect strip, slider, detail, history;
+        int grip;
+    };
+    const Case cases[] = {
+        {true, true, {266, 1, 731, 140}, {252, 0, 748, 700}, {266, 156, 730, 544}, {273, 23, 260, 190}, 146},
+        {false, true, {86, 1, 911, 140}, {72, 0, 928, 700}, {86, 156, 910, 544}, {93, 23, 260, 190}, 146},
+        // Without the calls right the detail area takes the whole height.
+        {true, false, {266, 1, 731, 140}, {252, 0, 748, 700}, {266, 0, 730, 700}, {273, 23, 260, 190}, 146},
+    };
+    for (const Case& c : cases) {
+        const Window_Layout l = Layout_Window(QSize(1000, 700), c.expanded, 0.2, c.calls);
+        EXPECT_EQ(l.Calls, c.strip) << c.expanded << c.calls;
+        EXPECT_EQ(l.Slider, c.slider) << c.expanded << c.calls;
+        EXPECT_EQ(l.Detail, c.detail) << c.expanded << c.calls;
+        EXPECT_EQ(l.History, c.history) << c.expanded << c.calls;
+        EXPECT_EQ(l.Grip_Top, c.grip) << c.expanded << c.calls;
+        EXPECT_EQ(l.Health, QRect(6, 5, 605, 690));
+    }
+    // A tiny container gives no negative sizes.
+    const Window_Layout tiny = Layout_Window(QSize(10, 5), true, 0.4, true);
+    EXPECT_EQ(tiny.Calls.width(), 0);
+    EXPECT_EQ(tiny.Detail.width(), 0);
+    EXPECT_EQ(tiny.Detail.height(), 0);
+}
+
+TEST(MainWindowLayout, TheHistoryPopUpClosesOnlyWhenTheCursorIsAwayFromIt)
+{
+    const QRect popup(100, 100, 260, 190);
+    struct Case {
+        QPoint cursor;
+        bool closes;
+    };
+    const Case cases[] = {
+        {{150, 150}, false}, {{100, 289}, false}, {{359, 100}, false},
+        // The 40 pixels above: the strip's header with the link that toggles the pop-up.
+        {{150, 60}, false}, {{150, 59}, true},
+        {{150, 290}, true}, {{99, 150}, true}, {{360, 150}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(History_Closes_On_Focus_Out(popup, c.cursor), c.closes) << c.cursor.x() << "," << c.cursor.y();
 }
 
 // ---- Other programs ----
@@ -729,6 +840,241 @@ TEST_P(MainWindowDb, TheHandleOpensTheDashboardPane)
         EXPECT_FALSE(w.monitor()->isVisible());
         window.reset();
     }
+}
+
+// ---- The slider, the call-history pop-up and the calls grid ----
+
+namespace {
+
+// A move of the mouse over a widget without a button pressed, as the window system hands it on.
+void hover(QWidget* widget, const QPoint& at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// A call of 2024-03-05 (the window's day) or another day, new and without an order.
+void storeCall(Database& db, long sequence, const QDate& day, int hour, const QString& number, long customer = 0)
+{
+    db.execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Year, CAL_Month, CAL_Day, CAL_Hour, CAL_Minute, "
+                              "CAL_Telekom_ID, CAL_Valid_Date, CAL_Order_Sequence, CAL_Caller_Customer, CAL_New_Added, "
+                              "CAL_Port_Number, CAL_Call_Type, CAL_Operator, CAL_Terminal, CAL_Device_Serial, "
+                              "CAL_IVR_Encoded_Items, CAL_Unique_Id, CAL_Last_Event, CAL_Duration) "
+                              "VALUES (?, ?, ?, ?, ?, 10, ?, ?, 0, ?, 1, 'A', 0, 0, 'T1', 'DEV', '', '', 'RING', 0)"),
+               {qlonglong(sequence), day.year(), day.month(), day.day(), hour, number, db.dialect().bindDate(day),
+                qlonglong(customer)});
+}
+
+const QDate kWindowDay(2024, 3, 5);
+
+} // namespace
+
+TEST_P(MainWindowDb, TheSliderSizesTheCallsStripAndItsToggleStripFoldsTheLeftColumn)
+{
+    for (bool console : {false, true}) {
+        login("1111111111111111", console);
+        FormCIDMain& w = open();
+        w.resize(1200, 800);
+        QApplication::processEvents();
+        QWidget* slider = w.slider();
+        const int h = w.centralWidget()->height();
+        // The strip's height shows in the detail area's top, 16 pixels below it.
+        auto stripHeight = [&w] { return w.detailArea()->y() - 16; };
+        EXPECT_EQ(stripHeight(), int(std::lround(h * 150.0 / w.screen()->geometry().height())));
+        EXPECT_EQ(w.callsStrip()->y(), 1);
+        EXPECT_EQ(w.callsStrip()->height(), stripHeight() - 1);
+        EXPECT_EQ(slider->geometry(), QRect(252, 0, w.centralWidget()->width() - 252, h));
+        EXPECT_EQ(w.leftColumn()->geometry().topLeft(), QPoint(2, console ? 4 : 94));
+
+        // A drag beyond the toggle strip moves the strip's lower edge, within a tenth and two
+        // fifths of the container.
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(100, stripHeight() + 8));
+        EXPECT_EQ(slider->cursor().shape(), Qt::SizeVerCursor);
+        QTest::mouseMove(slider, QPoint(100, h * 3 / 10));
+        EXPECT_EQ(stripHeight(), h * 3 / 10);
+        EXPECT_EQ(w.callsStrip()->height(), h * 3 / 10 - 1);
+        QTest::mouseMove(slider, QPoint(100, -30));
+        EXPECT_EQ(stripHeight(), int(std::lround(h * 0.1)));
+        QTest::mouseMove(slider, QPoint(100, h + 50));
+        EXPECT_EQ(stripHeight(), int(std::lround(h * 0.4)));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(100, h + 50));
+        EXPECT_TRUE(w.leftColumn()->isVisible());
+
+        // The toggle strip keeps the default cursor and folds the column: the right side moves
+        // left, and the health panel stands as a column.
+        hover(slider, QPoint(10, 300));
+        EXPECT_NE(slider->cursor().shape(), Qt::SizeVerCursor);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(10, 300));
+        EXPECT_FALSE(w.leftColumn()->isVisible());
+        EXPECT_EQ(slider->x(), 72);
+        EXPECT_EQ(w.callsStrip()->x(), 86);
+        EXPECT_EQ(w.detailArea()->x(), 86);
+        EXPECT_EQ(w.healthPanel()->schemaRect().width(), 70);
+        EXPECT_EQ(stripHeight(), int(std::lround(h * 0.4)));
+        // A click on the container's left edge unfolds it.
+        QTest::mouseClick(w.centralWidget(), Qt::LeftButton, {}, QPoint(20, 600));
+        EXPECT_TRUE(w.leftColumn()->isVisible());
+        EXPECT_EQ(slider->x(), 252);
+        EXPECT_EQ(w.callsStrip()->x(), 266);
+        EXPECT_EQ(w.healthPanel()->schemaRect().width(), 250);
+        // So does the toggle strip again, after a fold.
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(5, 300));
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(5, 300));
+        EXPECT_TRUE(w.leftColumn()->isVisible());
+        window.reset();
+    }
+}
+
+TEST_P(MainWindowDb, TheCallHistoryPopUpOpensFromTheHeaderAndItsPeriodsListTheirCalls)
+{
+    storeCall(db(), 1, kWindowDay, 10, QStringLiteral("2125550001")); // the last hour at 10:30
+    storeCall(db(), 2, kWindowDay, 7, QStringLiteral("2125550002"));  // the last four hours
+    storeCall(db(), 3, kWindowDay, 3, QStringLiteral("2125550003"));  // today
+    storeCall(db(), 4, kWindowDay.addDays(-1), 20, QStringLiteral("2125550004")); // two days
+    storeCall(db(), 5, kWindowDay.addDays(-3), 20, QStringLiteral("2125550005"));
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    w.resize(1200, 800);
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&w);
+    CallHistoryPopup* popup = w.callHistory();
+    QTableWidget* grid = w.callsStrip()->grid();
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_FALSE(popup->isVisible());
+
+    // The header's link opens it over the call list, its inner box focused, today's button marked.
+    QLabel* header = w.callsStrip()->headerLabel();
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->rect().center());
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->geometry(), QRect(w.callsStrip()->x() + 7, 23, 260, 190));
+    EXPECT_TRUE(popup->inner()->hasFocus());
+    QStringList headers;
+    for (QLabel* l : popup->findChildren<QLabel*>())
+        headers << l->text();
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("Bu gün"), QStringLiteral("Önceki günler"),
+                                    QStringLiteral("Tarih aralığı")}));
+    const QStringList captions{QStringLiteral("     Son 1 saat"), QStringLiteral("     Son 4 saat"),
+                               QStringLiteral("     Bugün (Tüm gün)"), QStringLiteral("      Son 2 gün")};
+    auto marked = [&w] {
+        int at = -1;
+        for (int i = 0; i < 4; ++i) {
+            QPushButton* b = w.subMenuButton(Calls, i);
+            const bool current = b->styleSheet().contains(QLatin1String("#8080FF"));
+            EXPECT_EQ(current, !b->styleSheet().contains(QLatin1String("#404040"))) << i;
+            if (current)
+                at = i;
+        }
+        return at;
+    };
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(w.subMenuButton(Calls, i), nullptr);
+        EXPECT_EQ(w.subMenuButton(Calls, i)->text(), captions[i]);
+        EXPECT_TRUE(popup->isAncestorOf(w.subMenuButton(Calls, i)));
+    }
+    EXPECT_EQ(marked(), 2);
+
+    // Each button marks itself, closes the pop-up and lists its period.
+    struct Case {
+        int button;
+        int rows;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 2}, Case{3, 4}, Case{2, 3}}) {
+        if (!popup->isVisible())
+            w.OpenCloseCallHistory();
+        w.subMenuButton(Calls, c.button)->click();
+        EXPECT_FALSE(popup->isVisible()) << c.button;
+        EXPECT_EQ(grid->rowCount(), c.rows) << c.button;
+        EXPECT_EQ(marked(), c.button);
+    }
+    // A new call lists today again: the pop-up opens with today marked.
+    w.subMenuButton(Calls, 0)->click();
+    w.callsStrip()->Refresh_Calls_List();
+    w.OpenCloseCallHistory();
+    EXPECT_EQ(marked(), 2);
+    // The link closes it again.
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->rect().center());
+    EXPECT_FALSE(popup->isVisible());
+
+    // Losing the focus closes it while the cursor is away from it and the header over it.
+    struct Away {
+        QPoint cursor; // in the pop-up's pixels
+        bool closes;
+    };
+    for (const Away& a : {Away{{130, 100}, false}, Away{{130, -30}, false}, Away{{130, 300}, true},
+                          Away{{-200, 100}, true}}) {
+        w.OpenCloseCallHistory();
+        ASSERT_TRUE(popup->inner()->hasFocus());
+        QCursor::setPos(popup->mapToGlobal(a.cursor));
+        grid->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(popup->isVisible(), !a.closes) << a.cursor.x() << "," << a.cursor.y();
+        if (popup->isVisible())
+            w.OpenCloseCallHistory();
+    }
+}
+
+// A click on a call without a single customer opens the unknown-number window; on the order
+// cell of a customer's call without an order, the call's pop-up.
+TEST_P(MainWindowDb, AClickOnACallOpensItsWindow)
+{
+    db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, "
+                                "CST_Distinc_Address, CST_Total_Debit, CST_Total_Credit) VALUES "
+                                "(7, 'M.0007', 'Ayşe Öztürk', 'Çiçek Sk. 3', 40, 15), "
+                                "(8, 'M.0008', 'Ali', 'A', 0, 0), (9, 'M.0009', 'Veli', 'V', 0, 0)"));
+    db().execute(QStringLiteral("INSERT INTO CLIDATA (CLI_Customer_Sequence, CLI_Sub_Sequence, CLI_Phone_Number) "
+                                "VALUES (7, 0, '2125557777'), (8, 0, '2125558888'), (9, 0, '2125558888')"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Customer, ORH_Status, ORH_Action_Date) "
+                                "VALUES (31, 7, 2, ?)"),
+                 {db().dialect().bindDate(kWindowDay)});
+    storeCall(db(), 1, kWindowDay, 9, QStringLiteral("2125557777"), 7);
+    storeCall(db(), 2, kWindowDay, 9, QStringLiteral("2125558888")); // two customers' number
+    storeCall(db(), 3, kWindowDay, 9, QStringLiteral("2125550000")); // nobody's
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    w.resize(1200, 900);
+    QApplication::processEvents();
+    QTableWidget* grid = w.callsStrip()->grid();
+    ASSERT_EQ(grid->rowCount(), 3);
+    auto clickCell = [grid](int row, int column) {
+        grid->scrollToItem(grid->item(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, column)).center());
+    };
+    auto shown = [] {
+        QList<QWidget*> out;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && (qobject_cast<FormDefineNumber*>(t) || qobject_cast<FormNewCall*>(t)))
+                out << t;
+        return out;
+    };
+
+    struct Case {
+        int row;
+        int column;
+        const char* heading; // the unknown-number window's, or none for the call's pop-up
+    };
+    const Case cases[] = {
+        {0, UCCalls::ColName, "Tanımsız Telefon Numarası :"},    // call 3
+        {1, UCCalls::ColAddress, "Mükerrer Telefon Numarası :"}, // call 2
+        {2, UCCalls::ColOrder, nullptr},                          // call 1
+    };
+    for (const Case& c : cases) {
+        clickCell(c.row, c.column);
+        const QList<QWidget*> opened = shown();
+        ASSERT_EQ(opened.size(), 1) << c.row;
+        if (c.heading) {
+            auto* define = qobject_cast<FormDefineNumber*>(opened[0]);
+            ASSERT_NE(define, nullptr) << c.row;
+            EXPECT_EQ(define->headingLabel()->text(), QString::fromUtf8(c.heading));
+        } else {
+            auto* popup = qobject_cast<FormNewCall*>(opened[0]);
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(popup->logic().Call, 1);
+            EXPECT_EQ(popup->logic().Customer, 7);
+            EXPECT_EQ(popup->logic().Order, 31); // the open order of today
+        }
+        delete opened[0];
+    }
+    // Each click has marked its call as seen.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM CALLS WHERE CAL_New_Added <> 0")).toInt(), 0);
 }
 
 ORDOLIN_ENGINE_TESTS(MainWindowDb);
