@@ -24,9 +24,7 @@
 #include "ModuleWindows.h"
 #include "ModuleZestro.h"
 #include "PravikContext.h"
-#include "ReportCatalogue.h"
 #include "ReportTree.h"
-#include "ReportWorkers.h"
 #include "UCReports.h"
 #include "FormPrintPreview.h"
 #include "MainWindowSlider.h"
@@ -64,7 +62,6 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -402,12 +399,11 @@ void FormCIDMain::buildMenus()
         m_actions << a;
         return a;
     };
-    auto entry = [this, &add](QMenu* menu, Menu_Entry e, auto slot, bool built) {
+    auto entry = [this, &add](QMenu* menu, Menu_Entry e, auto slot) {
         QAction* a = add(menu, QString::fromUtf8(kEntryCaptions[int(e)]), slot);
         const Menu_State s = Menu_Entry_State(e, m_inputs);
         a->setVisible(s.visible);
-        // Entries whose windows are not part of this program yet stay disabled.
-        a->setEnabled(s.enabled && built);
+        a->setEnabled(s.enabled);
         m_menuEntries[size_t(e)] = a;
     };
     auto none = [] {};
@@ -416,30 +412,29 @@ void FormCIDMain::buildMenus()
     add(program, QStringLiteral("Programı kapat"), [this] { close(); });
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Araçlar"));
-    entry(tools, Menu_Entry::Scheduler, [this] { Open_Scheduler(); }, true);
-    entry(tools, Menu_Entry::Send_Message, [this] { Open_Send_Message(); }, true);
-    entry(tools, Menu_Entry::Designer, [this] { Open_Designer(); }, true);
-    entry(tools, Menu_Entry::Sketch, [this] { Open_Sketch(); }, true);
+    entry(tools, Menu_Entry::Scheduler, [this] { Open_Scheduler(); });
+    entry(tools, Menu_Entry::Send_Message, [this] { Open_Send_Message(); });
+    entry(tools, Menu_Entry::Designer, [this] { Open_Designer(); });
+    entry(tools, Menu_Entry::Sketch, [this] { Open_Sketch(); });
     tools->addSeparator();
-    entry(tools, Menu_Entry::Updater, [this] { Start_Updater(); }, true);
-    entry(tools, Menu_Entry::Backup, [this] { Open_Backup(); }, true);
+    entry(tools, Menu_Entry::Updater, [this] { Start_Updater(); });
+    entry(tools, Menu_Entry::Backup, [this] { Open_Backup(); });
 
     QMenu* data = menuBar()->addMenu(QStringLiteral("Veri"));
     QMenu* in = data->addMenu(QStringLiteral("Veri aktarımı (İçeri)"));
-    entry(in, Menu_Entry::Import_Customers_Excel, [this] { openImport<FormImport1>(); }, true);
-    entry(in, Menu_Entry::Import_Customers_Xml, [this] { openImport<FormImport2>(); }, true);
-    entry(in, Menu_Entry::Import_Customers_VCard, [this] { openImport<FormImport4>(); }, true);
+    entry(in, Menu_Entry::Import_Customers_Excel, [this] { openImport<FormImport1>(); });
+    entry(in, Menu_Entry::Import_Customers_Xml, [this] { openImport<FormImport2>(); });
+    entry(in, Menu_Entry::Import_Customers_VCard, [this] { openImport<FormImport4>(); });
     in->addSeparator();
     entry(in, Menu_Entry::Import_Items_Excel, [this] {
         auto* form = new FormImport3(m_ctx.db(), m_ctx.Profile.Units_Legend, int(m_ctx.Profile.Units.size()), this);
         form->setAttribute(Qt::WA_DeleteOnClose);
         form->show();
         form->activateWindow();
-    }, true);
+    });
     QMenu* out = data->addMenu(QStringLiteral("Veri aktarımı (Dışarı)"));
-    entry(out, Menu_Entry::Export_Orders, [this] { inform(QStringLiteral("Ordolin"), QStringLiteral("Modül yüklü değil")); },
-          true);
-    entry(out, Menu_Entry::Export_Categories, [this] { Export_Categories(); }, true);
+    entry(out, Menu_Entry::Export_Orders, [this] { inform(QStringLiteral("Ordolin"), QStringLiteral("Modül yüklü değil")); });
+    entry(out, Menu_Entry::Export_Categories, [this] { Export_Categories(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Yardım"));
     add(help, QStringLiteral("Kısa Tanıtım Dokümanı"), [this] { openDocument(QStringLiteral("KTD.PDF")); });
@@ -811,14 +806,8 @@ void FormCIDMain::buildPanels()
     for (int panel = Orders; panel < kPanels; ++panel)
         buildSubMenu(panel);
 
-    // Reports: the catalogue tree opens the report centre. Reports whose workers are not part
-    // of this program yet are listed greyed.
+    // Reports: the catalogue tree opens the report centre.
     m_reportTree = new ReportTree;
-    for (QTreeWidgetItemIterator it(m_reportTree); *it; ++it) {
-        const int code = ReportTree::Node_Code(*it);
-        if (ReportCatalogue::Is_Report_Code(code) && (!m_reports || !ReportWorkers::Dispatch_Table().count(code)))
-            (*it)->setDisabled(true);
-    }
     m_bodies[Reports]->layout()->addWidget(m_reportTree);
     connect(m_reportTree, &ReportTree::Report_Selected, this, [this](int code, const QString& title) {
         m_detail->setCurrentWidget(m_pages[Reports]);

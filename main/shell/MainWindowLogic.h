@@ -67,8 +67,8 @@ struct Sub_Menu_Button {
     int index = 0;      // the button's number in its panel
     int target = 0;     // what the command is given: period, list kind, service or settings page
     bool shown = true;
-    // false: greyed, because its window is not part of this program yet or the rights do not
-    // allow it (the entries that repeat a menu entry follow that entry's state)
+    // false: greyed, because the rights do not allow it (the entries that repeat a menu entry
+    // follow that entry's state)
     bool enabled = true;
 };
 // The buttons of a panel in order (orders: its six periods, with the captions of list type 0);

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Text routines of the handheld server: cutting a text at marks, and phonetic keys of names.
-// Pure; no caller yet.
+// Pure; nothing calls it.
 namespace HandheldTexts {
 
 // Each takes the text, its mark or marks and how marks are compared. When a mark is missing

@@ -2,7 +2,7 @@
 // A messenger-protocol client: logs an account on (dispatch server, notification server,
 // passport login over HTTPS), keeps its contact list, groups and presences, sets its own
 // presence, and holds conversations on up to 64 switchboard channels with a queue of received
-// messages. Nothing in the programs hosts it yet.
+// messages. Nothing in the programs hosts it.
 //
 // UI thread only (sockets and network replies run on the event loop; nothing here waits).
 // Failures arrive as the Error signal with a number and a text; the password lives only in this

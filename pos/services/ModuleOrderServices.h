@@ -5,7 +5,7 @@
 struct TavloContext;
 
 // The point of sale's writer of event-queue rows for the main program's message routers
-// (MSGQUEUE, through the shared QueueRowWriter). No window calls it yet. Used on the UI thread.
+// (MSGQUEUE, through the shared QueueRowWriter). No window calls it. Used on the UI thread.
 namespace ModuleOrderServices {
 
 // Queues a status message for the routers the point of sale's settings switch on: web

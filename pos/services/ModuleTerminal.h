@@ -7,7 +7,7 @@ struct TavloContext;
 
 // Requests that terminals leave in ORDERS_H.ORH_Live_Status for this point of sale: 136 execute
 // the order, 138 print its fiche; 137 and 139 are the same requests taken one poll later; 0
-// once handled. No timer polls yet. Used on the UI thread.
+// once handled. No timer polls them. Used on the UI thread.
 namespace ModuleTerminal {
 
 enum Live_Status : int {
