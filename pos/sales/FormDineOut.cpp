@@ -7,6 +7,7 @@
 #include "FormOrderManager.h"
 #include "FormSearchOrder.h"
 #include "HRConnector.h"
+#include "HRConnectorView.h"
 #include "ModuleOrderHandler.h"
 #include "ModuleTavlo.h"
 #include "OrderPrinting.h"
@@ -135,6 +136,9 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     Set_Pinned(shell.context().Dine_In_Mode);
     shell.context().New_Call_Arrived = [this](qint32 call) { New_Call_Arrived_Procedure(call); };
     m_host = new HRConnector(this);
+    // The link's state beside the first button, the operator's only sight of it.
+    m_hostIcon = new HRConnectorView(*m_host, shell.context().Icon_Folder, this);
+    row->insertWidget(row->indexOf(m_newCall), m_hostIcon);
     connect(m_host, &HRConnector::CallArrived, this,
             [this](const QString& port, quint8 month, quint8 day, quint8 hour, quint8 minute, const QString& number,
                    const QString& serial) {

@@ -15,6 +15,7 @@
 class CallStripView;
 class FormSearchOrder;
 class HRConnector;
+class HRConnectorView;
 class PlatformPanel;
 class UCSMSDispatcher;
 
@@ -62,6 +63,7 @@ public:
     // the 8-point measures of `font`.
     static CallStrip::Card_Context Card_Context_Of(const TavloContext& ctx, const QFont& font);
     HRConnector* hostConnector() const { return m_host; }
+    HRConnectorView* hostIcon() const { return m_hostIcon; }
     // The services the close question names; the host link belongs to the caller-ID connector.
     void Set_Host_Linked(std::function<bool()> linked) { m_hostLinked = std::move(linked); }
     // Plays a wave file from the icon folder without waiting; the sound card unless another
@@ -110,6 +112,7 @@ private:
     std::array<UCButton*, 12> m_buttons{};
     int m_selected = -1;
     HRConnector* m_host = nullptr;
+    HRConnectorView* m_hostIcon = nullptr;
     QTimer m_hostTimer; // the connector's timed work
     bool m_activated = false;
     std::function<bool()> m_hostLinked;

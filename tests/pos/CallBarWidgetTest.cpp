@@ -1,10 +1,14 @@
-// The dine-out call bar on both engines, offscreen: new calls, its buttons and closing.
+// The dine-out call bar on both engines, offscreen: new calls, its buttons, the caller-ID
+// link's icon, dimming and closing.
 #include "CallStripView.h"
 #include "FormCustomerManager.h"
 #include "FormDineOut.h"
 #include "FormOrderManager.h"
+#include "HRConnector.h"
+#include "HRConnectorView.h"
 #include "SalesFixture.h"
 #include "TavloShell.h"
+#include "TestCallerIdHost.h"
 #include "TouchMessageAnswer.h"
 #include "UCButton.h"
 
@@ -16,6 +20,16 @@
 namespace {
 constexpr int kHotSaleAccount = 900;
 constexpr int kCaller = 7;
+// The link's two icons as the tests draw them: plain squares of one colour.
+const QColor kGood(0, 200, 0);
+const QColor kBad(220, 0, 0);
+
+void solidPicture(const QString& path, QColor colour)
+{
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(colour);
+    image.save(path);
+}
 
 template <typename W>
 QList<W*> shownWindows()
@@ -39,6 +53,8 @@ protected:
         ctx->Fast_Sale_Customer = kHotSaleAccount;
         account(kHotSaleAccount, 2, QStringLiteral("HIZLI SATIŞ"));
         account(kCaller, 0, QStringLiteral("Ayşe Çelik"));
+        solidPicture(ctx->Icon_Folder + QStringLiteral("aGood.png"), kGood);
+        solidPicture(ctx->Icon_Folder + QStringLiteral("aBad.png"), kBad);
         shell.emplace(*ctx);
         bar = new FormDineOut(*shell);
     }
@@ -337,6 +353,64 @@ TEST_P(CallBarWidgetTest, DocksOnItsScreenAndFoldsWhenIdle)
     for (int i = 0; i < 12; ++i)
         bar->Show_Hide_Step(away);
     EXPECT_FALSE(bar->collapsed());
+}
+
+TEST_P(CallBarWidgetTest, HostIconFollowsTheLinkDownAndBack)
+{
+    TestCallerIdHost host;
+    ctx->Caches.Host_IP_Address = QStringLiteral("127.0.0.1");
+    ctx->Caches.Host_Port_Number = host.port();
+    HRConnector* link = bar->hostConnector();
+    // The host answers long before any interval ends; the test steps the reconnection itself.
+    HRConnector::Timing timing;
+    timing.greetingMs = timing.reconnectMs = timing.firstFetchMs = timing.fetchPauseMs = 3600000;
+    link->setTiming(timing);
+    const HRConnectorView* icon = bar->hostIcon();
+    ASSERT_TRUE(icon->isVisibleTo(bar));
+    EXPECT_EQ(icon->size(), QSize(52, 50));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Ordolin ve Hostrel Bağlantısı"));
+    auto drawn = [&] { return icon->image().pixelColor(HRConnectorView::kIconRect.center()); };
+    // What two ticks of the bar draw, in their order.
+    auto twoTicks = [&] {
+        QList<QColor> seen;
+        for (int i = 0; i < 2; ++i) {
+            bar->Blink_Tick();
+            seen << drawn();
+        }
+        return seen;
+    };
+    auto blinksBad = [&] {
+        const QList<QColor> seen = twoTicks();
+        return seen.contains(kBad) && seen.contains(QColor(Qt::black));
+    };
+
+    // Nothing linked yet: the bad icon blinks.
+    EXPECT_TRUE(blinksBad());
+    bar->show(); // the first activation connects
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->ConnectionStatus() == 1; }, 60000))
+        << "the bar linking to the caller-ID host";
+    EXPECT_EQ(drawn(), kGood);
+    EXPECT_EQ(twoTicks(), (QList<QColor>{kGood, kGood}));
+
+    // The host stops: the link is down, then the host refuses every new attempt.
+    host.closeClient();
+    host.stopListening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->ConnectionStatus() != 1; }, 60000))
+        << "the bar seeing the host close the link";
+    EXPECT_EQ(link->ConnectionStatus(), 0);
+    EXPECT_TRUE(blinksBad());
+    ASSERT_TRUE(link->Run_Pending_Step_For_Tests());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->ConnectionStatus() == -1; }, 60000))
+        << "the stopped host refusing the bar's connection";
+    EXPECT_TRUE(blinksBad());
+
+    // The host again: the next attempt links and the good icon stands still.
+    ASSERT_TRUE(host.listenAgain());
+    ASSERT_TRUE(link->Run_Pending_Step_For_Tests());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->ConnectionStatus() == 1; }, 60000))
+        << "the bar linking to the restarted host";
+    EXPECT_EQ(twoTicks(), (QList<QColor>{kGood, kGood}));
+    EXPECT_EQ(host.connections(), 2);
 }
 
 ORDOLIN_ENGINE_TESTS(CallBarWidgetTest);
