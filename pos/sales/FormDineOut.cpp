@@ -118,11 +118,9 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     m_pin->SetBackColor(QColor(70, 70, 70));
     connect(m_pin, &UCButton::Clicked, this, [this] { Set_Pinned(!m_pinned); });
     row->addWidget(m_pin);
-    for (UCButton* b : {suspendButton(), logOutButton(), closeButton()}) {
-        v->removeWidget(b);
-        b->setMinimumSize(110, 40);
-        row->addWidget(b);
-    }
+    // Dims the bar behind the log control (close, suspend, log out).
+    closeButton()->setFixedSize(44, 40);
+    row->addWidget(closeButton());
     m_strip = new CallStripView(m_calls.Recent_Calls, this);
     v->insertWidget(v->indexOf(row) + (m_smallScreen ? 2 : 1), m_strip);
     m_strip->hide();
@@ -534,6 +532,29 @@ void FormDineOut::lockedChanged(bool locked)
 {
     if (locked)
         m_timer.stop();
+}
+
+void FormDineOut::dimmedChanged(bool dimmed)
+{
+    if (dimmed)
+        m_timer.stop();
+    else if (m_shell.context().Current_Operator.EMP_Sequence != -1)
+        m_timer.start();
+}
+
+void FormDineOut::logControlClicked(int index)
+{
+    // The question comes up over the dimmed bar; the cover goes afterwards.
+    Close_Operation(index);
+    if (!ending())
+        Undim();
+}
+
+void FormDineOut::Close_Operation(int index)
+{
+    FloorWindow::Close_Operation(index);
+    if (!ending())
+        TavloShell::Set_Window_Alpha(this, 200);
 }
 
 void FormDineOut::CalcFormPositions()

@@ -64,6 +64,8 @@ public:
     static CallStrip::Card_Context Card_Context_Of(const TavloContext& ctx, const QFont& font);
     HRConnector* hostConnector() const { return m_host; }
     HRConnectorView* hostIcon() const { return m_hostIcon; }
+    // 0 close the program (asked when a service runs), 1 suspend, 2 log out.
+    void Close_Operation(int index) override;
     // The services the close question names; the host link belongs to the caller-ID connector.
     void Set_Host_Linked(std::function<bool()> linked) { m_hostLinked = std::move(linked); }
     // Plays a wave file from the icon folder without waiting; the sound card unless another
@@ -87,6 +89,8 @@ public:
 
 protected:
     void lockedChanged(bool locked) override;
+    void dimmedChanged(bool dimmed) override;
+    void logControlClicked(int index) override;
     QString closeQuestion() const override;
     void showEvent(QShowEvent* e) override;
     // The pointer coming over the bar opens it at once, not at the next tick.

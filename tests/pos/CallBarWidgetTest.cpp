@@ -11,8 +11,10 @@
 #include "TestCallerIdHost.h"
 #include "TouchMessageAnswer.h"
 #include "UCButton.h"
+#include "UCLogControl.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -55,7 +57,9 @@ protected:
         account(kCaller, 0, QStringLiteral("Ayşe Çelik"));
         solidPicture(ctx->Icon_Folder + QStringLiteral("aGood.png"), kGood);
         solidPicture(ctx->Icon_Folder + QStringLiteral("aBad.png"), kBad);
+        solidPicture(ctx->Icon_Folder + QStringLiteral("black_glass.png"), Qt::black);
         shell.emplace(*ctx);
+        shell->Load_Dim_Picture();
         bar = new FormDineOut(*shell);
     }
     void closeWindows()
@@ -411,6 +415,59 @@ TEST_P(CallBarWidgetTest, HostIconFollowsTheLinkDownAndBack)
         << "the bar linking to the restarted host";
     EXPECT_EQ(twoTicks(), (QList<QColor>{kGood, kGood}));
     EXPECT_EQ(host.connections(), 2);
+}
+
+TEST_P(CallBarWidgetTest, CloseButtonDimsTheBarUnderTheLogControl)
+{
+    bar->show();
+    bar->Operator_Logged_On(4);
+    ASSERT_TRUE(bar->timerRunning());
+    UCButton* close = bar->closeButton();
+    EXPECT_EQ(close->property("tag").toString(), QStringLiteral("OFF"));
+    const QImage before = bar->grab().toImage();
+    const QPoint probe = bar->hostIcon()->mapTo(bar, HRConnectorView::kIconRect.center());
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    QLabel* cover = bar->cover();
+    ASSERT_TRUE(cover->isVisible());
+    EXPECT_EQ(cover->geometry(), bar->rect());
+    EXPECT_FALSE(bar->timerRunning());
+    // The bar's own picture under the black glass at 60 %.
+    const QColor under = before.pixelColor(probe), shown = cover->pixmap().toImage().pixelColor(probe);
+    EXPECT_NEAR(shown.red(), under.red() * 4 / 10, 2);
+    EXPECT_NEAR(shown.green(), under.green() * 4 / 10, 2);
+    // The log control just left of the close button.
+    const UCLogControl* log = bar->logControl();
+    ASSERT_TRUE(log->isVisible());
+    const QPoint closeAt = close->mapTo(bar, QPoint(0, 0));
+    EXPECT_EQ(log->mapTo(bar, QPoint(log->width() + 4, 0)), closeAt);
+
+    // A touch on the cover lifts it and the bar runs on.
+    QTest::mouseClick(cover, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_TRUE(bar->timerRunning());
+
+    // Closing with the host linked, answered with anything but "Evet": the bar stays, faded.
+    bar->Set_Host_Linked([] { return true; });
+    QTest::mouseClick(close, Qt::LeftButton);
+    const QString asked = Answer_Touch_Message(
+        [&] { QTest::mouseClick(log->button(UCLogControl::Close_Program), Qt::LeftButton); });
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Ordolin Caller Id Sistemi bağlı"))) << asked.toStdString();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_NEAR(bar->windowOpacity(), 200 / 255.0, 0.01);
+    EXPECT_TRUE(bar->timerRunning());
+
+    // Suspend: nobody is logged on, the screen locks and the bar waits for a log-on.
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTest::mouseClick(log->button(UCLogControl::Suspend), Qt::LeftButton);
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(ctx->Current_Operator.EMP_Sequence, -1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shell->isLocked());
+    EXPECT_FALSE(bar->isEnabled());
+    EXPECT_FALSE(bar->timerRunning());
+    EXPECT_NEAR(bar->windowOpacity(), 200 / 255.0, 0.01);
 }
 
 ORDOLIN_ENGINE_TESTS(CallBarWidgetTest);
