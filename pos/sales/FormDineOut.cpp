@@ -292,9 +292,13 @@ void FormDineOut::Select_Call(int index)
 
 void FormDineOut::Update_Action_Buttons()
 {
-    const QList<int> shown = CallBarLogic::Action_Buttons(m_shell.context(), selectedEntry(), m_platform != nullptr);
+    const Recent_Call_Record* e = selectedEntry();
+    const QList<int> shown = CallBarLogic::Action_Buttons(m_shell.context(), e, m_platform != nullptr);
     for (int i = 3; i < 12; ++i)
         m_buttons[size_t(i)]->setVisible(shown.contains(i));
+    // A known caller's order that has a window open comes to the front with its card.
+    if (e && e->callerCustomer > 0 && e->orderSequence > 0)
+        m_shell.Focus_Order_Window(e->orderSequence);
 }
 
 void FormDineOut::Flush_Call_List()

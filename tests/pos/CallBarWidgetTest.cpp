@@ -470,4 +470,40 @@ TEST_P(CallBarWidgetTest, CloseButtonDimsTheBarUnderTheLogControl)
     EXPECT_NEAR(bar->windowOpacity(), 200 / 255.0, 0.01);
 }
 
+TEST_P(CallBarWidgetTest, SelectingACardBringsItsOrderWindowToTheFront)
+{
+    for (int order : {50, 51})
+        db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Customer, ORH_Status) VALUES (?, 0, ?, 0)"),
+                     {order, kCaller});
+    call(11, kCaller, 0, 50);
+    call(12, kCaller, 0, 51);
+    call(13, 0); // an unknown caller, no order
+    bar->Flush_Call_List();
+    for (int c : {11, 12}) {
+        bar->Select_Call(bar->recentCalls().Find_Call_Index(c));
+        QTest::mouseClick(bar->actionButton(6), Qt::LeftButton);
+    }
+    ASSERT_EQ(shownWindows<FormOrderManager>().size(), 2);
+    ASSERT_EQ(ctx->Order_Slots[0].Order_Sequence, 50);
+    ASSERT_EQ(ctx->Order_Slots[1].Order_Sequence, 51);
+    QWidget* first = qobject_cast<QWidget*>(ctx->Order_Slots[0].window);
+    QWidget* second = qobject_cast<QWidget*>(ctx->Order_Slots[1].window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == second; }, 60000))
+        << "the window system activating the second order window";
+
+    struct Case {
+        int call;
+        QWidget* active; // the window in front after the card's touch
+    };
+    const Case cases[] = {{11, first}, {13, first}, {12, second}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const int x = bar->recentCalls().Find_Call_Index(c.call) * CallStrip::kCardWidth + 30;
+        touch(QEvent::MouseButtonPress, x);
+        touch(QEvent::MouseButtonRelease, x);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.active; }, 60000))
+            << "the window system activating the card's order window";
+    }
+}
+
 ORDOLIN_ENGINE_TESTS(CallBarWidgetTest);
