@@ -92,12 +92,12 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     row->insertWidget(0, operatorLabel());
     row->insertWidget(1, m_search);
     m_search->setMinimumSize(110, 40);
-    auto* refresh = new UCButton(this);
-    refresh->setMinimumSize(44, 40);
-    refresh->SetIcon(shell.context().Icon_Folder, QStringLiteral("Refresh.png"));
-    refresh->SetBackColor(QColor(0x10, 0x10, 0x10));
-    row->insertWidget(2, refresh);
-    connect(refresh, &UCButton::Clicked, this, [this] {
+    m_refresh = new UCButton(this);
+    m_refresh->setMinimumSize(44, 40);
+    m_refresh->SetIcon(shell.context().Icon_Folder, QStringLiteral("Refresh.png"));
+    m_refresh->SetBackColor(QColor(0x10, 0x10, 0x10));
+    row->insertWidget(2, m_refresh);
+    connect(m_refresh, &UCButton::Clicked, this, [this] {
         Flush_Call_List();
         for (int i = 3; i < 12; ++i)
             m_buttons[size_t(i)]->hide();
@@ -506,6 +506,7 @@ void FormDineOut::showEvent(QShowEvent* e)
     if (const QScreen* s = screen())
         move(x(), s->geometry().bottom() + 1);
     CalcFormPositions();
+    Arrange_Controls();
     m_strip->Display_Calls();
     m_shell.Wait_For_Dialog();
     const ModulePreferences::Start_Caches& c = m_shell.context().Caches;
@@ -513,6 +514,19 @@ void FormDineOut::showEvent(QShowEvent* e)
     m_hostTimer.start();
     if (m_platform)
         m_platform->StartThis();
+}
+
+void FormDineOut::resizeEvent(QResizeEvent* e)
+{
+    FloorWindow::resizeEvent(e);
+    if (m_activated)
+        Arrange_Controls();
+}
+
+void FormDineOut::Arrange_Controls()
+{
+    // Without the search button the buttons after it close up to its place.
+    m_search->setVisible(m_shell.context().POS.Console_Search_Button);
 }
 
 QString FormDineOut::closeQuestion() const

@@ -37,6 +37,7 @@ public:
     // The search button: shows the order search, not modal, and gives it the focus.
     FormSearchOrder* Open_Search_Order();
     UCButton* searchButton() const { return m_search; }
+    UCButton* refreshButton() const { return m_refresh; }
     FormSearchOrder* searchWindow() const;
     // A call row has just been stored: the unknown-number rule, the open-order link, the
     // automatic order, then the list again and the new-call sound.
@@ -81,6 +82,9 @@ public:
     void Collapse_Bar();
     bool collapsed() const { return m_collapsed; }
     QRect expandedGeometry() const { return m_expanded; }
+    // The layout step of the first showing and of every resize after it: the search button
+    // only with preference 167.
+    void Arrange_Controls();
     // The pin: while it holds the bar open ("ON") the bar only dims.
     bool pinned() const { return m_pinned; }
     void Set_Pinned(bool on);
@@ -93,6 +97,7 @@ protected:
     void logControlClicked(int index) override;
     QString closeQuestion() const override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     // The pointer coming over the bar opens it at once, not at the next tick.
     void enterEvent(QEnterEvent* e) override;
 
@@ -100,6 +105,7 @@ private:
     QTimer m_timer; // show and hide; stopped while nobody is logged on or a button works
     UCButton* m_newCall;
     UCButton* m_search;
+    UCButton* m_refresh;
     QPointer<FormSearchOrder> m_searchWindow;
     void buttonClicked(int i);
     void Hot_Sale();

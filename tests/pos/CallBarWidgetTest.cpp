@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -504,6 +505,24 @@ TEST_P(CallBarWidgetTest, SelectingACardBringsItsOrderWindowToTheFront)
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.active; }, 60000))
             << "the window system activating the card's order window";
     }
+}
+
+TEST_P(CallBarWidgetTest, SearchButtonOnlyWithPreference167)
+{
+    ctx->POS.Console_Search_Button = false;
+    bar->show();
+    bar->layout()->activate();
+    UCButton* search = bar->searchButton();
+    UCButton* refresh = bar->refreshButton();
+    EXPECT_TRUE(search->isHidden());
+    const int alone = refresh->x();
+    // The layout step of every resize reads it again.
+    ctx->POS.Console_Search_Button = true;
+    bar->resize(bar->width() - 10, bar->height());
+    bar->layout()->activate();
+    EXPECT_FALSE(search->isHidden());
+    EXPECT_EQ(search->x(), alone);
+    EXPECT_GT(refresh->x(), search->x() + search->width());
 }
 
 ORDOLIN_ENGINE_TESTS(CallBarWidgetTest);
