@@ -33,7 +33,12 @@ FloorWindow::FloorWindow(TavloShell& shell, const QString& objectName, const QSt
     m_cover->hide();
     m_cover->installEventFilter(this);
     m_log = new UCLogControl(icons, m_cover);
-    connect(m_log, &UCLogControl::ButtonClicked, this, [this](int index) { logControlClicked(index); });
+    // The cover goes before the button acts: a window that a button opened while the cover was
+    // still up stayed black on X11.
+    connect(m_log, &UCLogControl::ButtonClicked, this, [this](int index) {
+        Undim();
+        Close_Operation(index);
+    });
     shell.Register_Floor_Window(this);
 }
 
@@ -93,12 +98,6 @@ void FloorWindow::Undim()
 {
     m_cover->hide();
     dimmedChanged(false);
-}
-
-void FloorWindow::logControlClicked(int index)
-{
-    Undim();
-    Close_Operation(index);
 }
 
 void FloorWindow::placeLogControl()

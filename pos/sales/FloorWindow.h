@@ -48,8 +48,6 @@ protected:
     virtual void lockedChanged(bool locked) { Q_UNUSED(locked); }
     // The cover came (true) or went: the window's timer stops while it is up.
     virtual void dimmedChanged(bool dimmed) { Q_UNUSED(dimmed); }
-    // What a log-control button does; by default the cover goes first.
-    virtual void logControlClicked(int index);
     virtual QString closeQuestion() const;
     // The window is ending after a confirmed close question.
     bool ending() const { return m_ending; }

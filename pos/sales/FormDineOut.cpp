@@ -560,14 +560,6 @@ void FormDineOut::dimmedChanged(bool dimmed)
         m_timer.start();
 }
 
-void FormDineOut::logControlClicked(int index)
-{
-    // The question comes up over the dimmed bar; the cover goes afterwards.
-    Close_Operation(index);
-    if (!ending())
-        Undim();
-}
-
 void FormDineOut::Close_Operation(int index)
 {
     FloorWindow::Close_Operation(index);

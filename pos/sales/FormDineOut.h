@@ -94,7 +94,6 @@ public:
 protected:
     void lockedChanged(bool locked) override;
     void dimmedChanged(bool dimmed) override;
-    void logControlClicked(int index) override;
     QString closeQuestion() const override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
