@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 FloorWindow::FloorWindow(TavloShell& shell, const QString& objectName, const QString& title, QWidget* parent)
     : QWidget(parent), m_shell(shell)
