@@ -89,6 +89,15 @@ void HRConnector::TimedOperations()
     }
 }
 
+bool HRConnector::Run_Pending_Step_For_Tests()
+{
+    if (!m_timer.isActive())
+        return false;
+    m_timer.stop();
+    onTimer();
+    return true;
+}
+
 void HRConnector::onConnected()
 {
     m_status = 0;

@@ -58,6 +58,9 @@ public:
     void DisConnect();
     // The bar's periodic tick: icon blink and the quiet-link "COUNT".
     void TimedOperations();
+    // Runs the pending step (reconnect or fetch) now rather than at the end of its interval;
+    // false when none is pending. Tests step the connector with it instead of waiting.
+    bool Run_Pending_Step_For_Tests();
 
 signals:
     void CallArrived(const QString& port, quint8 month, quint8 day, quint8 hour, quint8 minute,

@@ -1,14 +1,17 @@
 #include "FloorWindow.h"
 
+#include "ModuleScreenCapture.h"
 #include "ModuleTavlo.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
 #include "UCButton.h"
+#include "UCLogControl.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 FloorWindow::FloorWindow(TavloShell& shell, const QString& objectName, const QString& title, QWidget* parent)
     : QWidget(parent), m_shell(shell)
@@ -22,21 +25,21 @@ FloorWindow::FloorWindow(TavloShell& shell, const QString& objectName, const QSt
     m_operator = new QLabel(this);
     layout->addWidget(m_operator);
     layout->addStretch(1);
-    auto make = [&](const QString& caption, const QString& icon, QColor colour) {
-        auto* b = new UCButton(this);
-        b->setMinimumSize(180, 48);
-        b->SetCaption(caption);
-        b->SetIcon(icons, icon);
-        b->SetBackColor(colour);
-        layout->addWidget(b);
-        return b;
-    };
-    m_suspend = make(QStringLiteral("Askıya Al"), QStringLiteral("Needle.Png"), QColor(70, 70, 70));
-    m_logOut = make(QStringLiteral("Oturumu Kapat"), QStringLiteral("Cancel.png"), QColor(70, 70, 70));
-    m_close = make(QStringLiteral("Kapat"), QStringLiteral("Delete.Png"), QColor(124, 4, 1));
-    connect(m_suspend, &UCButton::Clicked, this, &FloorWindow::Log_Out);
-    connect(m_logOut, &UCButton::Clicked, this, &FloorWindow::Log_Out);
-    connect(m_close, &UCButton::Clicked, this, &FloorWindow::Ask_To_Close);
+    // Each window places the close button itself.
+    m_close = new UCButton(this);
+    m_close->SetIcon(icons, QStringLiteral("Abondan.png"));
+    m_close->setProperty("tag", QStringLiteral("OFF"));
+    connect(m_close, &UCButton::Clicked, this, &FloorWindow::Dim);
+    m_cover = new QLabel(this);
+    m_cover->hide();
+    m_cover->installEventFilter(this);
+    m_log = new UCLogControl(icons, m_cover);
+    // The cover goes before the button acts: a window that a button opened while the cover was
+    // still up stayed black on X11.
+    connect(m_log, &UCLogControl::ButtonClicked, this, [this](int index) {
+        Undim();
+        Close_Operation(index);
+    });
     shell.Register_Floor_Window(this);
 }
 
@@ -76,6 +79,34 @@ bool FloorWindow::Ask_To_Close()
     return true;
 }
 
+void FloorWindow::Close_Operation(int index)
+{
+    if (index == UCLogControl::Close_Program)
+        Ask_To_Close();
+    else if (index == UCLogControl::Suspend || index == UCLogControl::Log_Out)
+        Log_Out();
+}
+
+void FloorWindow::Dim()
+{
+    ModuleScreenCapture::Dim_Form(*this, *m_cover, m_shell.dimPicture());
+    placeLogControl();
+    m_log->show();
+    dimmedChanged(true);
+}
+
+void FloorWindow::Undim()
+{
+    m_cover->hide();
+    dimmedChanged(false);
+}
+
+void FloorWindow::placeLogControl()
+{
+    const QPoint at = m_close->mapTo(this, QPoint(0, 0));
+    m_log->move(std::max(0, at.x() - 4 - m_log->width()), at.y());
+}
+
 void FloorWindow::lockIfNobody()
 {
     if (m_shell.context().Current_Operator.EMP_Sequence != -1 || m_shell.isLocked())
@@ -92,6 +123,24 @@ bool FloorWindow::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         QMetaObject::invokeMethod(this, &FloorWindow::lockIfNobody, Qt::QueuedConnection);
     return handled;
+}
+
+bool FloorWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_cover && e->type() == QEvent::MouseButtonPress) {
+        Undim();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void FloorWindow::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (m_cover->isVisible()) {
+        m_cover->setGeometry(rect());
+        placeLogControl();
+    }
 }
 
 void FloorWindow::closeEvent(QCloseEvent* e)

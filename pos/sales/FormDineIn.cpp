@@ -5,20 +5,17 @@
 #include "Database.h"
 #include "FormOrderManager.h"
 #include "FormTableOperations.h"
-#include "ModuleScreenCapture.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
 #include "ScreenRoutines.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
 #include "UCButton.h"
-#include "UCLogControl.h"
 #include "UCTableSelector.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -37,10 +34,7 @@ FormDineIn::FormDineIn(TavloShell& shell, QWidget* parent)
 {
     TavloContext& ctx = shell.context();
     const QString icons = ctx.Icon_Folder;
-    // The log control on the cover takes the shared buttons' place.
-    for (QWidget* w : {static_cast<QWidget*>(suspendButton()), static_cast<QWidget*>(logOutButton()),
-                       static_cast<QWidget*>(closeButton()), static_cast<QWidget*>(operatorLabel())})
-        w->hide();
+    operatorLabel()->hide();
 
     m_selector = new UCTableSelector(ctx.Lounges, icons, ctx.Profile.Currency_Symbol, this);
     connect(m_selector, &UCTableSelector::TableSelected, this, &FormDineIn::tableSelected);
@@ -71,9 +65,6 @@ FormDineIn::FormDineIn(TavloShell& shell, QWidget* parent)
     m_searchToggle->SetBackColor(kGrey16);
     m_searchToggle->setProperty("tag", QStringLiteral("ARA"));
     connect(m_searchToggle, &UCButton::Clicked, this, &FormDineIn::Toggle_Search);
-    m_closeButton = button(QStringLiteral("Abondan.png"), QString());
-    m_closeButton->setProperty("tag", QStringLiteral("OFF"));
-    connect(m_closeButton, &UCButton::Clicked, this, &FormDineIn::dim);
 
     m_searchStrip = new QWidget(this);
     m_searchStrip->setObjectName(QStringLiteral("pSearch"));
@@ -88,15 +79,6 @@ FormDineIn::FormDineIn(TavloShell& shell, QWidget* parent)
     m_searchGo->SetBackColor(kGrey144);
     connect(m_searchGo, &UCButton::Clicked, this, &FormDineIn::Run_Search);
     m_searchStrip->hide();
-
-    m_cover = new QLabel(this);
-    m_cover->hide();
-    m_cover->installEventFilter(this);
-    m_log = new UCLogControl(icons, m_cover);
-    connect(m_log, &UCLogControl::ButtonClicked, this, [this](int index) {
-        undim();
-        Close_Operation(index);
-    });
 
     m_logo.Load(icons, QStringLiteral("TavloLogo.png"));
     m_busy.Load(icons, QStringLiteral("Busy.png"));
@@ -184,16 +166,14 @@ void FormDineIn::lockedChanged(bool locked)
 
 void FormDineIn::resizeEvent(QResizeEvent* e)
 {
-    FloorWindow::resizeEvent(e);
     const int w = width(), h = height();
     for (int i = 1; i <= 6; ++i)
         m_actions[size_t(i)]->hide();
-    m_closeButton->setGeometry(w - 60, 12, 48, 44);
-    m_log->move(std::max(0, m_closeButton->x() - 4 - m_log->width()), m_closeButton->y());
+    // The cover and its log control follow the close button.
+    closeButton()->setGeometry(w - 60, 12, 48, 44);
+    FloorWindow::resizeEvent(e);
     m_selector->setGeometry(14, 64, std::max(1, w - 22), std::max(1, h - 104));
     m_selector->Refresh_UserControl();
-    if (m_cover->isVisible())
-        m_cover->setGeometry(rect());
     Arrange_Top_Bar();
     Draw_Status_Strip();
 }
@@ -464,37 +444,24 @@ bool FormDineIn::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
     }
-    if (watched == m_cover && e->type() == QEvent::MouseButtonPress) {
-        undim();
-        return true;
-    }
     return FloorWindow::eventFilter(watched, e);
 }
 
-void FormDineIn::dim()
+void FormDineIn::dimmedChanged(bool dimmed)
 {
-    ModuleScreenCapture::Dim_Form(*this, *m_cover, m_shell.dimPicture());
-    m_log->move(std::max(0, m_closeButton->x() - 4 - m_log->width()), m_closeButton->y());
-    m_log->show();
-    m_timer.stop();
-}
-
-void FormDineIn::undim()
-{
-    m_cover->hide();
-    m_timer.start();
+    if (dimmed)
+        m_timer.stop();
+    else
+        m_timer.start();
 }
 
 void FormDineIn::Close_Operation(int index)
 {
     TavloShell::Set_Window_Alpha(this, 200);
-    if (index == UCLogControl::Close_Program) {
-        if (Ask_To_Close()) {
-            m_timer.stop();
-            return;
-        }
-    } else if (index == UCLogControl::Suspend || index == UCLogControl::Log_Out) {
-        Log_Out();
+    FloorWindow::Close_Operation(index);
+    if (ending()) {
+        m_timer.stop();
+        return;
     }
     TavloShell::Set_Window_Alpha(this, 250);
 }

@@ -10,9 +10,7 @@
 #include <array>
 #include <functional>
 
-class QLabel;
 class QLineEdit;
-class UCLogControl;
 class UCTableSelector;
 
 // The dine-in floor: the table selector over the lounges model, the top bar of actions on the
@@ -29,7 +27,7 @@ public:
     ~FormDineIn() override;
 
     // 0 close the program (asked), 1 suspend, 2 log out.
-    void Close_Operation(int index);
+    void Close_Operation(int index) override;
     // A bill was made for the table: its window opens (order above 0) and the floor refreshes.
     void Add_New_Order_Complated(const QString& tableCode, qint32 order);
     void Order_Form_Closed(qint32 call, qint32 order) override;
@@ -61,12 +59,10 @@ public:
     UCButton* actionButton(int index) const { return m_actions[size_t(index)]; }
     UCButton* newCustomerButton() const { return m_newCustomer; }
     UCButton* searchToggle() const { return m_searchToggle; }
-    UCButton* floorCloseButton() const { return m_closeButton; }
+    UCButton* floorCloseButton() const { return closeButton(); }
     QWidget* searchStrip() const { return m_searchStrip; }
     QLineEdit* searchBox() const { return m_searchBox; }
     UCButton* searchGo() const { return m_searchGo; }
-    QLabel* cover() const { return m_cover; }
-    UCLogControl* logControl() const { return m_log; }
     bool timerRunning() const { return m_timer.isActive(); }
     int tickCount() const { return m_tick; }
     int spinnerAngle() const { return m_angle; }
@@ -82,6 +78,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void lockedChanged(bool locked) override;
+    void dimmedChanged(bool dimmed) override;
     QString closeQuestion() const override;
 
 private:
@@ -91,8 +88,6 @@ private:
     void Draw_Status_Strip();
     void Open_Table_Order(qint32 order);
     void openOrderWindow(qint32 order, bool defaultLines);
-    void dim();
-    void undim();
     void refreshFloor();
     ModuleLounges::Table_Record* selectedRecord();
     QDateTime now() const;
@@ -104,12 +99,9 @@ private:
     std::array<UCButton*, 7> m_actions{}; // 1 to 6 used
     UCButton* m_newCustomer;
     UCButton* m_searchToggle;
-    UCButton* m_closeButton;
     QWidget* m_searchStrip;
     QLineEdit* m_searchBox;
     UCButton* m_searchGo;
-    QLabel* m_cover;
-    UCLogControl* m_log;
     QTimer m_timer;
     std::function<QDateTime()> m_clock;
     std::function<void(qint32, bool)> m_openOrder;

@@ -7,6 +7,7 @@
 #include "FormOrderManager.h"
 #include "FormSearchOrder.h"
 #include "HRConnector.h"
+#include "HRConnectorView.h"
 #include "ModuleOrderHandler.h"
 #include "ModuleTavlo.h"
 #include "OrderPrinting.h"
@@ -91,12 +92,12 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     row->insertWidget(0, operatorLabel());
     row->insertWidget(1, m_search);
     m_search->setMinimumSize(110, 40);
-    auto* refresh = new UCButton(this);
-    refresh->setMinimumSize(44, 40);
-    refresh->SetIcon(shell.context().Icon_Folder, QStringLiteral("Refresh.png"));
-    refresh->SetBackColor(QColor(0x10, 0x10, 0x10));
-    row->insertWidget(2, refresh);
-    connect(refresh, &UCButton::Clicked, this, [this] {
+    m_refresh = new UCButton(this);
+    m_refresh->setMinimumSize(44, 40);
+    m_refresh->SetIcon(shell.context().Icon_Folder, QStringLiteral("Refresh.png"));
+    m_refresh->SetBackColor(QColor(0x10, 0x10, 0x10));
+    row->insertWidget(2, m_refresh);
+    connect(m_refresh, &UCButton::Clicked, this, [this] {
         Flush_Call_List();
         for (int i = 3; i < 12; ++i)
             m_buttons[size_t(i)]->hide();
@@ -117,11 +118,9 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     m_pin->SetBackColor(QColor(70, 70, 70));
     connect(m_pin, &UCButton::Clicked, this, [this] { Set_Pinned(!m_pinned); });
     row->addWidget(m_pin);
-    for (UCButton* b : {suspendButton(), logOutButton(), closeButton()}) {
-        v->removeWidget(b);
-        b->setMinimumSize(110, 40);
-        row->addWidget(b);
-    }
+    // Dims the bar behind the log control (close, suspend, log out).
+    closeButton()->setFixedSize(44, 40);
+    row->addWidget(closeButton());
     m_strip = new CallStripView(m_calls.Recent_Calls, this);
     v->insertWidget(v->indexOf(row) + (m_smallScreen ? 2 : 1), m_strip);
     m_strip->hide();
@@ -135,6 +134,9 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     Set_Pinned(shell.context().Dine_In_Mode);
     shell.context().New_Call_Arrived = [this](qint32 call) { New_Call_Arrived_Procedure(call); };
     m_host = new HRConnector(this);
+    // The link's state beside the first button, the operator's only sight of it.
+    m_hostIcon = new HRConnectorView(*m_host, shell.context().Icon_Folder, this);
+    row->insertWidget(row->indexOf(m_newCall), m_hostIcon);
     connect(m_host, &HRConnector::CallArrived, this,
             [this](const QString& port, quint8 month, quint8 day, quint8 hour, quint8 minute, const QString& number,
                    const QString& serial) {
@@ -290,9 +292,13 @@ void FormDineOut::Select_Call(int index)
 
 void FormDineOut::Update_Action_Buttons()
 {
-    const QList<int> shown = CallBarLogic::Action_Buttons(m_shell.context(), selectedEntry(), m_platform != nullptr);
+    const Recent_Call_Record* e = selectedEntry();
+    const QList<int> shown = CallBarLogic::Action_Buttons(m_shell.context(), e, m_platform != nullptr);
     for (int i = 3; i < 12; ++i)
         m_buttons[size_t(i)]->setVisible(shown.contains(i));
+    // A known caller's order that has a window open comes to the front with its card.
+    if (e && e->callerCustomer > 0 && e->orderSequence > 0)
+        m_shell.Focus_Order_Window(e->orderSequence);
 }
 
 void FormDineOut::Flush_Call_List()
@@ -500,6 +506,7 @@ void FormDineOut::showEvent(QShowEvent* e)
     if (const QScreen* s = screen())
         move(x(), s->geometry().bottom() + 1);
     CalcFormPositions();
+    Arrange_Controls();
     m_strip->Display_Calls();
     m_shell.Wait_For_Dialog();
     const ModulePreferences::Start_Caches& c = m_shell.context().Caches;
@@ -507,6 +514,19 @@ void FormDineOut::showEvent(QShowEvent* e)
     m_hostTimer.start();
     if (m_platform)
         m_platform->StartThis();
+}
+
+void FormDineOut::resizeEvent(QResizeEvent* e)
+{
+    FloorWindow::resizeEvent(e);
+    if (m_activated)
+        Arrange_Controls();
+}
+
+void FormDineOut::Arrange_Controls()
+{
+    // Without the search button the buttons after it close up to its place.
+    m_search->setVisible(m_shell.context().POS.Console_Search_Button);
 }
 
 QString FormDineOut::closeQuestion() const
@@ -530,6 +550,21 @@ void FormDineOut::lockedChanged(bool locked)
 {
     if (locked)
         m_timer.stop();
+}
+
+void FormDineOut::dimmedChanged(bool dimmed)
+{
+    if (dimmed)
+        m_timer.stop();
+    else if (m_shell.context().Current_Operator.EMP_Sequence != -1)
+        m_timer.start();
+}
+
+void FormDineOut::Close_Operation(int index)
+{
+    FloorWindow::Close_Operation(index);
+    if (!ending())
+        TavloShell::Set_Window_Alpha(this, 200);
 }
 
 void FormDineOut::CalcFormPositions()

@@ -15,6 +15,7 @@
 class CallStripView;
 class FormSearchOrder;
 class HRConnector;
+class HRConnectorView;
 class PlatformPanel;
 class UCSMSDispatcher;
 
@@ -36,6 +37,7 @@ public:
     // The search button: shows the order search, not modal, and gives it the focus.
     FormSearchOrder* Open_Search_Order();
     UCButton* searchButton() const { return m_search; }
+    UCButton* refreshButton() const { return m_refresh; }
     FormSearchOrder* searchWindow() const;
     // A call row has just been stored: the unknown-number rule, the open-order link, the
     // automatic order, then the list again and the new-call sound.
@@ -62,6 +64,9 @@ public:
     // the 8-point measures of `font`.
     static CallStrip::Card_Context Card_Context_Of(const TavloContext& ctx, const QFont& font);
     HRConnector* hostConnector() const { return m_host; }
+    HRConnectorView* hostIcon() const { return m_hostIcon; }
+    // 0 close the program (asked when a service runs), 1 suspend, 2 log out.
+    void Close_Operation(int index) override;
     // The services the close question names; the host link belongs to the caller-ID connector.
     void Set_Host_Linked(std::function<bool()> linked) { m_hostLinked = std::move(linked); }
     // Plays a wave file from the icon folder without waiting; the sound card unless another
@@ -77,6 +82,9 @@ public:
     void Collapse_Bar();
     bool collapsed() const { return m_collapsed; }
     QRect expandedGeometry() const { return m_expanded; }
+    // The layout step of the first showing and of every resize after it: the search button
+    // only with preference 167.
+    void Arrange_Controls();
     // The pin: while it holds the bar open ("ON") the bar only dims.
     bool pinned() const { return m_pinned; }
     void Set_Pinned(bool on);
@@ -85,8 +93,10 @@ public:
 
 protected:
     void lockedChanged(bool locked) override;
+    void dimmedChanged(bool dimmed) override;
     QString closeQuestion() const override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     // The pointer coming over the bar opens it at once, not at the next tick.
     void enterEvent(QEnterEvent* e) override;
 
@@ -94,6 +104,7 @@ private:
     QTimer m_timer; // show and hide; stopped while nobody is logged on or a button works
     UCButton* m_newCall;
     UCButton* m_search;
+    UCButton* m_refresh;
     QPointer<FormSearchOrder> m_searchWindow;
     void buttonClicked(int i);
     void Hot_Sale();
@@ -110,6 +121,7 @@ private:
     std::array<UCButton*, 12> m_buttons{};
     int m_selected = -1;
     HRConnector* m_host = nullptr;
+    HRConnectorView* m_hostIcon = nullptr;
     QTimer m_hostTimer; // the connector's timed work
     bool m_activated = false;
     std::function<bool()> m_hostLinked;

@@ -148,6 +148,16 @@ void TavloShell::Release_Order_Window(int slot)
         w->setEnabled(true);
 }
 
+void TavloShell::Focus_Order_Window(qint32 orderSequence)
+{
+    for (int slot : WindowSlots::Order_Slots_Showing(m_ctx.Order_Slots, orderSequence))
+        if (auto* w = qobject_cast<QWidget*>(m_ctx.Order_Slots[size_t(slot)].window);
+            w && w->isVisible() && w->isEnabled()) {
+            w->raise();
+            w->activateWindow();
+        }
+}
+
 int TavloShell::Open_Customer_Window(WindowSlots::Customer_Key key, const std::function<QWidget*()>& create)
 {
     const WindowSlots::Slot_Choice choice = WindowSlots::Choose_Customer_Slot(m_ctx.Customer_Slots, key);

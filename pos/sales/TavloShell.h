@@ -52,6 +52,9 @@ public:
                           const std::function<QWidget*()>& create,
                           const std::function<void(QWidget*, int)>& bind = {});
     void Release_Order_Window(int slot);
+    // Gives the focus (and so the front) to every window that shows the order; a hidden or
+    // disabled one stays as it is.
+    void Focus_Order_Window(qint32 orderSequence);
     int Open_Customer_Window(WindowSlots::Customer_Key key, const std::function<QWidget*()>& create);
     void Release_Customer_Window(int slot);
 

@@ -1,14 +1,21 @@
-// The dine-out call bar on both engines, offscreen: new calls, its buttons and closing.
+// The dine-out call bar on both engines, offscreen: new calls, its buttons, the caller-ID
+// link's icon, dimming and closing.
 #include "CallStripView.h"
 #include "FormCustomerManager.h"
 #include "FormDineOut.h"
 #include "FormOrderManager.h"
+#include "HRConnector.h"
+#include "HRConnectorView.h"
 #include "SalesFixture.h"
 #include "TavloShell.h"
+#include "TestCallerIdHost.h"
 #include "TouchMessageAnswer.h"
 #include "UCButton.h"
+#include "UCLogControl.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -16,6 +23,16 @@
 namespace {
 constexpr int kHotSaleAccount = 900;
 constexpr int kCaller = 7;
+// The link's two icons as the tests draw them: plain squares of one colour.
+const QColor kGood(0, 200, 0);
+const QColor kBad(220, 0, 0);
+
+void solidPicture(const QString& path, QColor colour)
+{
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(colour);
+    image.save(path);
+}
 
 template <typename W>
 QList<W*> shownWindows()
@@ -39,7 +56,11 @@ protected:
         ctx->Fast_Sale_Customer = kHotSaleAccount;
         account(kHotSaleAccount, 2, QStringLiteral("HIZLI SATIŞ"));
         account(kCaller, 0, QStringLiteral("Ayşe Çelik"));
+        solidPicture(ctx->Icon_Folder + QStringLiteral("aGood.png"), kGood);
+        solidPicture(ctx->Icon_Folder + QStringLiteral("aBad.png"), kBad);
+        solidPicture(ctx->Icon_Folder + QStringLiteral("black_glass.png"), Qt::black);
         shell.emplace(*ctx);
+        shell->Load_Dim_Picture();
         bar = new FormDineOut(*shell);
     }
     void closeWindows()
@@ -337,6 +358,171 @@ TEST_P(CallBarWidgetTest, DocksOnItsScreenAndFoldsWhenIdle)
     for (int i = 0; i < 12; ++i)
         bar->Show_Hide_Step(away);
     EXPECT_FALSE(bar->collapsed());
+}
+
+TEST_P(CallBarWidgetTest, HostIconFollowsTheLinkDownAndBack)
+{
+    TestCallerIdHost host;
+    ctx->Caches.Host_IP_Address = QStringLiteral("127.0.0.1");
+    ctx->Caches.Host_Port_Number = host.port();
+    HRConnector* link = bar->hostConnector();
+    // The host answers long before any interval ends; the test steps the reconnection itself.
+    HRConnector::Timing timing;
+    timing.greetingMs = timing.reconnectMs = timing.firstFetchMs = timing.fetchPauseMs = 3600000;
+    link->setTiming(timing);
+    const HRConnectorView* icon = bar->hostIcon();
+    ASSERT_TRUE(icon->isVisibleTo(bar));
+    EXPECT_EQ(icon->size(), QSize(52, 50));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Ordolin ve Hostrel Bağlantısı"));
+    auto drawn = [&] { return icon->image().pixelColor(HRConnectorView::kIconRect.center()); };
+    // What two ticks of the bar draw, in their order.
+    auto twoTicks = [&] {
+        QList<QColor> seen;
+        for (int i = 0; i < 2; ++i) {
+            bar->Blink_Tick();
+            seen << drawn();
+        }
+        return seen;
+    };
+    auto blinksBad = [&] {
+        const QList<QColor> seen = twoTicks();
+        return seen.contains(kBad) && seen.contains(QColor(Qt::black));
+    };
+
+    // Nothing linked yet: the bad icon blinks.
+    EXPECT_TRUE(blinksBad());
+    bar->show(); // the first activation connects
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->ConnectionStatus() == 1; }, 60000))
+        << "the bar linking to the caller-ID host";
+    EXPECT_EQ(drawn(), kGood);
+    EXPECT_EQ(twoTicks(), (QList<QColor>{kGood, kGood}));
+
+    // The host stops: the link is down, then the host refuses every new attempt.
+    host.closeClient();
+    host.stopListening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->ConnectionStatus() != 1; }, 60000))
+        << "the bar seeing the host close the link";
+    EXPECT_EQ(link->ConnectionStatus(), 0);
+    EXPECT_TRUE(blinksBad());
+    ASSERT_TRUE(link->Run_Pending_Step_For_Tests());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->ConnectionStatus() == -1; }, 60000))
+        << "the stopped host refusing the bar's connection";
+    EXPECT_TRUE(blinksBad());
+
+    // The host again: the next attempt links and the good icon stands still.
+    ASSERT_TRUE(host.listenAgain());
+    ASSERT_TRUE(link->Run_Pending_Step_For_Tests());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->ConnectionStatus() == 1; }, 60000))
+        << "the bar linking to the restarted host";
+    EXPECT_EQ(twoTicks(), (QList<QColor>{kGood, kGood}));
+    EXPECT_EQ(host.connections(), 2);
+}
+
+TEST_P(CallBarWidgetTest, CloseButtonDimsTheBarUnderTheLogControl)
+{
+    bar->show();
+    bar->Operator_Logged_On(4);
+    ASSERT_TRUE(bar->timerRunning());
+    UCButton* close = bar->closeButton();
+    EXPECT_EQ(close->property("tag").toString(), QStringLiteral("OFF"));
+    const QImage before = bar->grab().toImage();
+    const QPoint probe = bar->hostIcon()->mapTo(bar, HRConnectorView::kIconRect.center());
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    QLabel* cover = bar->cover();
+    ASSERT_TRUE(cover->isVisible());
+    EXPECT_EQ(cover->geometry(), bar->rect());
+    EXPECT_FALSE(bar->timerRunning());
+    // The bar's own picture under the black glass at 60 %.
+    const QColor under = before.pixelColor(probe), shown = cover->pixmap().toImage().pixelColor(probe);
+    EXPECT_NEAR(shown.red(), under.red() * 4 / 10, 2);
+    EXPECT_NEAR(shown.green(), under.green() * 4 / 10, 2);
+    // The log control just left of the close button.
+    const UCLogControl* log = bar->logControl();
+    ASSERT_TRUE(log->isVisible());
+    const QPoint closeAt = close->mapTo(bar, QPoint(0, 0));
+    EXPECT_EQ(log->mapTo(bar, QPoint(log->width() + 4, 0)), closeAt);
+
+    // A touch on the cover lifts it and the bar runs on.
+    QTest::mouseClick(cover, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_TRUE(bar->timerRunning());
+
+    // Closing with the host linked, answered with anything but "Evet": the bar stays, faded.
+    bar->Set_Host_Linked([] { return true; });
+    QTest::mouseClick(close, Qt::LeftButton);
+    const QString asked = Answer_Touch_Message(
+        [&] { QTest::mouseClick(log->button(UCLogControl::Close_Program), Qt::LeftButton); });
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Ordolin Caller Id Sistemi bağlı"))) << asked.toStdString();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_NEAR(bar->windowOpacity(), 200 / 255.0, 0.01);
+    EXPECT_TRUE(bar->timerRunning());
+
+    // Suspend: nobody is logged on, the screen locks and the bar waits for a log-on.
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTest::mouseClick(log->button(UCLogControl::Suspend), Qt::LeftButton);
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(ctx->Current_Operator.EMP_Sequence, -1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shell->isLocked());
+    EXPECT_FALSE(bar->isEnabled());
+    EXPECT_FALSE(bar->timerRunning());
+    EXPECT_NEAR(bar->windowOpacity(), 200 / 255.0, 0.01);
+}
+
+TEST_P(CallBarWidgetTest, SelectingACardBringsItsOrderWindowToTheFront)
+{
+    for (int order : {50, 51})
+        db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Customer, ORH_Status) VALUES (?, 0, ?, 0)"),
+                     {order, kCaller});
+    call(11, kCaller, 0, 50);
+    call(12, kCaller, 0, 51);
+    call(13, 0); // an unknown caller, no order
+    bar->Flush_Call_List();
+    for (int c : {11, 12}) {
+        bar->Select_Call(bar->recentCalls().Find_Call_Index(c));
+        QTest::mouseClick(bar->actionButton(6), Qt::LeftButton);
+    }
+    ASSERT_EQ(shownWindows<FormOrderManager>().size(), 2);
+    ASSERT_EQ(ctx->Order_Slots[0].Order_Sequence, 50);
+    ASSERT_EQ(ctx->Order_Slots[1].Order_Sequence, 51);
+    QWidget* first = qobject_cast<QWidget*>(ctx->Order_Slots[0].window);
+    QWidget* second = qobject_cast<QWidget*>(ctx->Order_Slots[1].window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == second; }, 60000))
+        << "the window system activating the second order window";
+
+    struct Case {
+        int call;
+        QWidget* active; // the window in front after the card's touch
+    };
+    const Case cases[] = {{11, first}, {13, first}, {12, second}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const int x = bar->recentCalls().Find_Call_Index(c.call) * CallStrip::kCardWidth + 30;
+        touch(QEvent::MouseButtonPress, x);
+        touch(QEvent::MouseButtonRelease, x);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.active; }, 60000))
+            << "the window system activating the card's order window";
+    }
+}
+
+TEST_P(CallBarWidgetTest, SearchButtonOnlyWithPreference167)
+{
+    ctx->POS.Console_Search_Button = false;
+    bar->show();
+    bar->layout()->activate();
+    UCButton* search = bar->searchButton();
+    UCButton* refresh = bar->refreshButton();
+    EXPECT_TRUE(search->isHidden());
+    const int alone = refresh->x();
+    // The layout step of every resize reads it again.
+    ctx->POS.Console_Search_Button = true;
+    bar->resize(bar->width() - 10, bar->height());
+    bar->layout()->activate();
+    EXPECT_FALSE(search->isHidden());
+    EXPECT_EQ(search->x(), alone);
+    EXPECT_GT(refresh->x(), search->x() + search->width());
 }
 
 ORDOLIN_ENGINE_TESTS(CallBarWidgetTest);

@@ -9,6 +9,7 @@
 #include "TavloShell.h"
 #include "UCButton.h"
 #include "UCKeyboard.h"
+#include "UCLogControl.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -80,6 +81,14 @@ protected:
         QTest::mouseClick(s->loginButton(), Qt::LeftButton);
     }
     bool locked() const { return !m_out->isEnabled() && !m_in->isEnabled() && m_shell->isLocked(); }
+    // A log-control button pressed as the operator does: the close button dims the window first.
+    static void pressLogControl(FloorWindow* w, int button)
+    {
+        QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+        ASSERT_TRUE(w->cover()->isVisible());
+        QTest::mouseClick(w->logControl()->button(button), Qt::LeftButton);
+        EXPECT_FALSE(w->cover()->isVisible());
+    }
 
     std::unique_ptr<TavloContext> m_ctx;
     std::unique_ptr<TavloShell> m_shell;
@@ -104,7 +113,7 @@ TEST_P(PosWidgetTest, WindowsLockAtStartAndEmployeeTwoLogsBothIn)
     EXPECT_FALSE(m_shell->isLocked());
 
     // Log-out locks again, with a fresh PIN panel.
-    QTest::mouseClick(m_in->logOutButton(), Qt::LeftButton);
+    pressLogControl(m_in, UCLogControl::Log_Out);
     ASSERT_TRUE(afterTurn([&] { return locked(); }));
     EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, -1);
     typePin(QStringLiteral("1111"));
@@ -134,7 +143,7 @@ TEST_P(PosWidgetTest, OtherWindowsAreLockedToo)
     const int slot = m_shell->Open_Order_Window(m_out, 42, 7, [&] { return order = new QWidget; });
     ASSERT_EQ(slot, 0);
     EXPECT_EQ(m_shell->Open_Order_Window(m_out, 42, 7, [] { return new QWidget; }), 0);
-    QTest::mouseClick(m_out->suspendButton(), Qt::LeftButton);
+    pressLogControl(m_out, UCLogControl::Suspend);
     ASSERT_TRUE(afterTurn([&] { return locked(); }));
     EXPECT_FALSE(order->isEnabled());
     typePin(QStringLiteral("1111"));
@@ -220,7 +229,7 @@ TEST_P(PosWidgetTest, CallSimulatorOpensAboveThePinPanel)
     ASSERT_TRUE(sim);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sim; }, 60000))
         << "the window system activating the call simulator";
-    QTest::mouseClick(m_out->suspendButton(), Qt::LeftButton);
+    pressLogControl(m_out, UCLogControl::Suspend);
     ASSERT_TRUE(afterTurn([&] { return locked(); }));
     EXPECT_FALSE(sim->isEnabled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_shell->splash(); }, 60000))
