@@ -37,8 +37,7 @@ public:
     void Flash_Tick();
     void setCursorSource(std::function<QPoint()> cursor) { m_cursor = std::move(cursor); }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
-    // Whether the desktop has a notification area (asked of the desktop when the window is made).
-    bool trayAvailable() const { return m_trayAvailable; }
+    // Whether the desktop has a notification area is asked of it when the window is made.
     void Set_Tray_Available_For_Tests(bool available) { m_trayAvailable = available; }
     QTimer* flashTimer() const { return m_flash; }
     UCRouter* router() const { return m_router; }
