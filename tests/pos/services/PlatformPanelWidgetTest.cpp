@@ -111,6 +111,9 @@ TEST_P(PlatformPanelWidgetTest, IconFollowsTheLinkAndTheRestaurantState)
     EXPECT_TRUE(panel.queryTimer().isActive());
     EXPECT_TRUE(panel.watchdogTimer().isActive());
     EXPECT_EQ(panel.shownIcon(), QStringLiteral("aGood.png"));
+    // From here the test ticks by hand: a real tick on a slow machine would poll the peer.
+    panel.queryTimer().stop();
+    panel.watchdogTimer().stop();
 
     // The logo opens the state panel with the buttons the state allows.
     panel.logoClicked();
@@ -165,6 +168,11 @@ TEST_P(PlatformPanelWidgetTest, TheBarHostsThePanelOnlyWhenTheIntegrationIsOn)
     bar->Set_Sound_Player([&](const QString& file) { sounds << file; });
     bar->platformPanel()->StartThis();
     ASSERT_TRUE(bar->platformPanel()->Connected());
+    // The test ticks by hand; a real tick during a modal message would poll the peer.
+    auto* panel = static_cast<UCYemekSepeti*>(bar->platformPanel());
+    ASSERT_TRUE(panel->queryTimer().isActive());
+    panel->queryTimer().stop();
+    panel->watchdogTimer().stop();
     peer.queue = {{QStringLiteral("m-o-1"), order(QStringLiteral("o-1"))}};
     static_cast<UCYemekSepeti*>(bar->platformPanel())->logoDoubleClicked();
     EXPECT_EQ(status(QStringLiteral("o-1")), 1);
