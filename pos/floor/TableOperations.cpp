@@ -4,9 +4,11 @@
 #include "LineIdentifiers.h"
 #include "Money.h"
 #include "SchemaCatalogue.h"
+#include "SqlDialect.h"
 #include "Texts.h"
 
 #include <QSet>
+#include <algorithm>
 #include <QSqlQuery>
 #include <vector>
 
@@ -104,7 +106,7 @@ Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& ch
 
     // Identifiers already on the bill: the copies must differ from them and from each other.
     QSet<qint32> identifiers;
-    std::vector<int> lines;
+    std::vector<std::pair<int, qint32>> lines; // sub-sequence and identifier
     step(hook);
     db.forEachRow(QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ORD_Unique_Identifier FROM ORDERS_D "
                                  "WHERE ORD_Sequence = ? OR ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
@@ -112,15 +114,34 @@ Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& ch
                       if (q.value(0).toInt() == s)
                           identifiers.insert(q.value(2).toInt());
                       else
-                          lines.push_back(q.value(1).toInt());
+                          lines.emplace_back(q.value(1).toInt(), q.value(2).toInt());
                   });
+    // What the kitchen was sent of the merged bill's lines: each row goes with its line, so the
+    // kitchen is not sent them again as new.
+    struct Sent {
+        int slot;
+        qint32 identifier;
+        bool taken;
+    };
+    std::vector<Sent> sent;
+    step(hook);
+    db.forEachRow(QStringLiteral("SELECT WSL_Sub_Sequence, WSL_Unique_Identifier, WSL_Item_Canceled FROM WORKSHOPLIST "
+                                 "WHERE WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
+                  {qlonglong(c)}, [&](const QSqlQuery& q) {
+                      if (!SqlDialect::readBool(q.value(2)))
+                          sent.push_back({q.value(0).toInt(), q.value(1).toInt(), false});
+                  });
+    step(hook);
+    const QVariant lastSlot =
+        db.scalar(QStringLiteral("SELECT MAX(WSL_Sub_Sequence) FROM WORKSHOPLIST WHERE WSL_Order_Sequence = ?"), {qlonglong(s)});
+    int nextSlot = lastSlot.isNull() ? 0 : lastSlot.toInt() + 1;
     const QString copyLine = copyRowStatement(
         "ORDERS_D", {QStringLiteral("ORD_Sequence"), QStringLiteral("ORD_Sub_Sequence"), QStringLiteral("ORD_Unique_Identifier")},
         QStringLiteral("ORD_Sequence = ? AND ORD_Sub_Sequence = ?"));
     const QString copyOptions = copyRowStatement(
         "OPROPERTIES", {QStringLiteral("OPR_Order_Sequence"), QStringLiteral("OPR_OrdLine_Sequence")},
         QStringLiteral("OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence = ?"));
-    for (int line : lines) {
+    for (const auto& [line, oldId] : lines) {
         qint32 id = LineIdentifiers::Next_Line_Identifier();
         while (identifiers.contains(id))
             id = LineIdentifiers::Next_Line_Identifier();
@@ -129,8 +150,23 @@ Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& ch
         db.execute(copyLine, {qlonglong(s), next, qlonglong(id), qlonglong(c), line});
         step(hook);
         db.execute(copyOptions, {qlonglong(s), next, qlonglong(c), line});
+        const auto row = std::find_if(sent.begin(), sent.end(),
+                                      [&, oldId = oldId](const Sent& e) { return !e.taken && e.identifier == oldId; });
+        if (row != sent.end()) {
+            row->taken = true;
+            step(hook);
+            db.execute(QStringLiteral("UPDATE WORKSHOPLIST SET WSL_Order_Sequence = ?, WSL_Sub_Sequence = ?, "
+                                      "WSL_Order_Sub_Sequence = ?, WSL_Unique_Identifier = ?, WSL_Item_New_Added = ?, "
+                                      "WSL_Qty_Changed = ?, WSL_Property_Changed = ?, WSL_Qty_Change_Value = 0 "
+                                      "WHERE WSL_Order_Sequence = ? AND WSL_Sub_Sequence = ?"),
+                       {qlonglong(s), nextSlot++, next, qlonglong(id), SqlDialect::bindBool(false),
+                        SqlDialect::bindBool(false), SqlDialect::bindBool(false), qlonglong(c), row->slot});
+        }
         ++next;
     }
+    // The cancelled bill's other rows: nothing of it is left to send.
+    step(hook);
+    db.execute(QStringLiteral("DELETE FROM WORKSHOPLIST WHERE WSL_Order_Sequence = ?"), {qlonglong(c)});
 
     Money vat, gross;
     step(hook);

@@ -716,6 +716,9 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
                 QStringLiteral("Bu adisyona bu arada başka bir terminalden ürün eklendi; hiçbir şey kaydedilmedi.\n\n"
                                "Lütfen siparişi yeniden açıp tahsilatı tekrar yapın."));
         break;
+    case O::Line_Conflict:
+        Message(QStringLiteral("Poor.Png"), result.Error);
+        break;
     case O::Failed:
         Message(QStringLiteral("Poor.Png"), QStringLiteral("Sipariş kaydedilemedi; hiçbir şey kaydedilmedi.\n\n")
                                                 + result.Error);

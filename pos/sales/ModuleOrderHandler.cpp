@@ -1,5 +1,6 @@
 #include "ModuleOrderHandler.h"
 
+#include "BillLines.h"
 #include "Database.h"
 #include "LineIdentifiers.h"
 #include "LinePricing.h"
@@ -216,6 +217,8 @@ int Load_Order_Lines(TavloContext& ctx, qint32 order, Order_Lines& lines, const 
             line.Stored_Item_Code = q.value(2).toString();
         }
         line.Line_No = qint16(count + 1);
+        line.Loaded_Index = count;
+        line.Stored_Sub = q.value(1).toInt();
         line.Option_Flags.assign(size_t(line.Item.Option_Count()), false);
         line.Qty_1 = q.value(4).toFloat();
         line.Qty_2 = q.value(5).toFloat();
@@ -268,20 +271,136 @@ int Load_Order_Lines(TavloContext& ctx, qint32 order, Order_Lines& lines, const 
     return count;
 }
 
-Order_Lines Merge_Stored_Lines(const Order_Lines& window, const QSet<qint32>& loaded, const Order_Lines& stored)
+namespace {
+
+// One line's ORDERS_D row and its OPROPERTIES rows at number `sub`.
+void Insert_Line(Database& db, qint32 order, int sub, const Order_Line& l)
 {
-    Order_Lines merged(window.begin(), window.begin() + Line_Count(window));
-    QSet<qint32> seen = loaded;
-    for (const Order_Line& line : merged)
-        seen.insert(line.Unique_Identifier);
-    for (int i = 0; i < Line_Count(stored); ++i)
-        if (!seen.contains(stored[size_t(i)].Unique_Identifier))
-            merged.push_back(stored[size_t(i)]);
-    for (int i = 0; i < int(merged.size()); ++i)
-        merged[size_t(i)].Line_No = qint16(i + 1);
-    merged.emplace_back();
-    Clear_Order_Line(merged.back());
-    return merged;
+    const qint32 item = l.Not_In_Tree ? l.Stored_Item_Sequence : l.Item.Sequence;
+    const QString code = l.Not_In_Tree ? l.Stored_Item_Code : l.Item.User_Code;
+    db.execute(kInsertLine,
+               {qlonglong(order), sub, qlonglong(item), Texts::bound(code), l.Unit_Price.toVariant(), l.List_Price.toVariant(),
+                double(l.VAT_Ratio), SqlDialect::bindBool(l.VAT_Included), l.VAT_Amount.toVariant(),
+                l.Gross_Amount.toVariant(), int(l.Discount_Ratio), l.Discount_Amount.toVariant(), double(l.Qty_1),
+                double(l.Qty_2), double(l.Effective_Qty), int(l.Promo_Index), Texts::bound(l.Promo_Name), int(l.Promo_Type),
+                double(l.Promo_Value_1), double(l.Promo_Value_2), int(l.Detail_Status),
+                qlonglong(l.Unique_Identifier)});
+    int optionRow = 0;
+    if (l.Not_In_Tree) {
+        for (const Stored_Option& o : l.Stored_Options)
+            db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, o.Property_Index, Texts::bound(o.Description),
+                                       o.Procedure, o.Price_Or_Ratio, qlonglong(o.Stock_Link)});
+    } else if (l.Has_Text_Options) {
+        for (const QString& text : l.Text_Options)
+            db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, -1, Texts::bound(text), 0, 0.0, 0});
+    } else {
+        for (int k = 0; k < l.Item.Option_Count() && k < int(l.Option_Flags.size()); ++k) {
+            if (!l.Option_Flags[size_t(k)])
+                continue;
+            const ModuleItemTree::Tree_Property& p = l.Item.Properties[size_t(k)];
+            db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, k + 1, Texts::bound(p.Description), int(p.Procedure),
+                                       double(p.Price_Or_Ratio), qlonglong(p.Stock_Link)});
+        }
+    }
+}
+
+bool Written(const Order_Line& l)
+{
+    return l.Item.Sequence > 0 || l.Not_In_Tree;
+}
+
+// The positions of the chosen options.
+std::vector<int> Chosen_Options(const Order_Line& l)
+{
+    std::vector<int> out;
+    for (size_t k = 0; k < l.Option_Flags.size(); ++k)
+        if (l.Option_Flags[k])
+            out.push_back(int(k) + 1);
+    return out;
+}
+
+} // namespace
+
+bool Same_Row(const Order_Line& a, const Order_Line& b)
+{
+    const auto item = [](const Order_Line& l) { return l.Not_In_Tree ? l.Stored_Item_Sequence : l.Item.Sequence; };
+    const auto trimmed = [](const QStringList& list) {
+        QStringList out;
+        for (const QString& t : list)
+            out << t.trimmed();
+        return out;
+    };
+    const auto storedOptions = [](const Order_Line& l) {
+        std::vector<std::tuple<int, QString, int, double, qint32>> out;
+        for (const Stored_Option& o : l.Stored_Options)
+            out.emplace_back(o.Property_Index, o.Description.trimmed(), o.Procedure, o.Price_Or_Ratio, o.Stock_Link);
+        return out;
+    };
+    return item(a) == item(b) && a.Unique_Identifier == b.Unique_Identifier && a.Qty_1 == b.Qty_1
+           && a.Qty_2 == b.Qty_2 && a.Effective_Qty == b.Effective_Qty && a.Unit_Price == b.Unit_Price
+           && a.List_Price == b.List_Price && a.VAT_Ratio == b.VAT_Ratio && a.VAT_Included == b.VAT_Included
+           && a.VAT_Amount == b.VAT_Amount && a.Gross_Amount == b.Gross_Amount && a.Discount_Ratio == b.Discount_Ratio
+           && a.Discount_Amount == b.Discount_Amount && a.Promo_Index == b.Promo_Index
+           && a.Promo_Name.trimmed() == b.Promo_Name.trimmed() && a.Promo_Type == b.Promo_Type
+           && a.Promo_Value_1 == b.Promo_Value_1 && a.Promo_Value_2 == b.Promo_Value_2
+           && a.Detail_Status == b.Detail_Status && Chosen_Options(a) == Chosen_Options(b)
+           && trimmed(a.Text_Options) == trimmed(b.Text_Options) && storedOptions(a) == storedOptions(b);
+}
+
+Window_Save Save_Window_Lines(TavloContext& ctx, qint32 order, const Order_Lines& loaded, const Order_Lines& shown,
+                              const Order_Lines& window, const QDateTime& now)
+{
+    Database& db = ctx.db();
+    Order_Lines stored;
+    const int storedCount = Load_Order_Lines(ctx, order, stored, now);
+    std::vector<const Order_Line*> current;
+    for (int i = 0; i < Line_Count(window); ++i)
+        if (Written(window[size_t(i)]))
+            current.push_back(&window[size_t(i)]);
+    const int loadedCount = std::min(Line_Count(loaded), Line_Count(shown));
+
+    BillLines::Input in;
+    for (int i = 0; i < loadedCount; ++i)
+        in.Loaded.push_back(loaded[size_t(i)].Unique_Identifier);
+    for (int j = 0; j < storedCount; ++j)
+        in.Stored.push_back(stored[size_t(j)].Unique_Identifier);
+    for (const Order_Line* l : current) {
+        const bool known = l->Loaded_Index >= 0 && l->Loaded_Index < loadedCount;
+        in.Window.push_back({known ? l->Loaded_Index : -1, !known || !Same_Row(*l, shown[size_t(l->Loaded_Index)])});
+    }
+    in.Stored_Is_Loaded = [&](size_t j, size_t li) { return Same_Row(stored[j], loaded[li]); };
+    const BillLines::Plan plan = BillLines::Plan_Save(in);
+
+    Window_Save saved;
+    if (plan.Refused()) {
+        const BillLines::Conflict& c = plan.Conflicts.front();
+        const Order_Line& named = c.Line >= 0 ? *current[size_t(c.Line)] : loaded[size_t(c.Loaded)];
+        saved.Refusal = BillLines::Conflict_Message(c, named.Item.Description);
+        return saved;
+    }
+    std::vector<int> subs;
+    for (int j = 0; j < storedCount; ++j)
+        subs.push_back(stored[size_t(j)].Stored_Sub);
+    BillLines::Apply_Plan(plan, subs, order, [&](const QString& sql, const QVariantList& binds) { db.execute(sql, binds); });
+    for (size_t i = 0; i < plan.Rows.size(); ++i) {
+        const BillLines::Entry& e = plan.Rows[i];
+        const int sub = int(i) + 1;
+        Order_Line line = e.Keep ? stored[size_t(e.Stored)] : *current[size_t(e.Line)];
+        if (!e.Keep)
+            Insert_Line(db, order, sub, line);
+        line.Line_No = qint16(sub);
+        line.Loaded_Index = int(i);
+        line.Stored_Sub = sub;
+        line.Selected = false;
+        saved.Totals.Net += line.Gross_Amount - line.VAT_Amount;
+        saved.Totals.VAT += line.VAT_Amount;
+        saved.Totals.Grand += line.Gross_Amount;
+        saved.Lines.push_back(std::move(line));
+    }
+    saved.Others_Met = plan.Others_Met;
+    saved.Lines.emplace_back();
+    Clear_Order_Line(saved.Lines.back());
+    return saved;
 }
 
 Saved_Totals Save_Order_Lines(TavloContext& ctx, qint32 order, const Order_Lines& lines)
@@ -295,33 +414,7 @@ Saved_Totals Save_Order_Lines(TavloContext& ctx, qint32 order, const Order_Lines
         const Order_Line& l = lines[size_t(i)];
         if (l.Item.Sequence <= 0 && !l.Not_In_Tree)
             continue;
-        const int sub = i + 1;
-        const qint32 item = l.Not_In_Tree ? l.Stored_Item_Sequence : l.Item.Sequence;
-        const QString code = l.Not_In_Tree ? l.Stored_Item_Code : l.Item.User_Code;
-        db.execute(kInsertLine,
-                   {qlonglong(order), sub, qlonglong(item), Texts::bound(code), l.Unit_Price.toVariant(), l.List_Price.toVariant(),
-                    double(l.VAT_Ratio), SqlDialect::bindBool(l.VAT_Included), l.VAT_Amount.toVariant(),
-                    l.Gross_Amount.toVariant(), int(l.Discount_Ratio), l.Discount_Amount.toVariant(), double(l.Qty_1),
-                    double(l.Qty_2), double(l.Effective_Qty), int(l.Promo_Index), Texts::bound(l.Promo_Name), int(l.Promo_Type),
-                    double(l.Promo_Value_1), double(l.Promo_Value_2), int(l.Detail_Status),
-                    qlonglong(l.Unique_Identifier)});
-        int optionRow = 0;
-        if (l.Not_In_Tree) {
-            for (const Stored_Option& o : l.Stored_Options)
-                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, o.Property_Index, Texts::bound(o.Description),
-                                           o.Procedure, o.Price_Or_Ratio, qlonglong(o.Stock_Link)});
-        } else if (l.Has_Text_Options) {
-            for (const QString& text : l.Text_Options)
-                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, -1, Texts::bound(text), 0, 0.0, 0});
-        } else {
-            for (int k = 0; k < l.Item.Option_Count() && k < int(l.Option_Flags.size()); ++k) {
-                if (!l.Option_Flags[size_t(k)])
-                    continue;
-                const ModuleItemTree::Tree_Property& p = l.Item.Properties[size_t(k)];
-                db.execute(kInsertOption, {qlonglong(order), sub, ++optionRow, k + 1, Texts::bound(p.Description), int(p.Procedure),
-                                           double(p.Price_Or_Ratio), qlonglong(p.Stock_Link)});
-            }
-        }
+        Insert_Line(db, order, i + 1, l);
         totals.Net += l.Gross_Amount - l.VAT_Amount;
         totals.VAT += l.VAT_Amount;
         totals.Grand += l.Gross_Amount;

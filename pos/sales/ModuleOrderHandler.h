@@ -64,6 +64,10 @@ struct Order_Line {
     qint32 Stored_Item_Sequence = 0;
     QString Stored_Item_Code;
     std::vector<Stored_Option> Stored_Options;
+    // Where the line came from: its index among the lines as loaded (-1: made here) and its
+    // stored ORD_Sub_Sequence. A save matches the window's lines with the stored ones by these.
+    int Loaded_Index = -1;
+    int Stored_Sub = 0;
 };
 
 // The lines of one order; the last record is always the empty one.
@@ -139,11 +143,26 @@ struct Saved_Totals {
 // transaction. Throws DbError; the stored lines are then unchanged.
 Saved_Totals Save_Order_Lines(TavloContext& ctx, qint32 order, const Order_Lines& lines);
 
-// The lines to write for a window that loaded the lines of identifiers `loaded` and now holds
-// `window`, when the order stores `stored`: the window's lines, then, in their stored order,
-// the stored lines the window never saw (another terminal saved them meanwhile). A stored line
-// the window loaded and removed stays removed.
-Order_Lines Merge_Stored_Lines(const Order_Lines& window, const QSet<qint32>& loaded, const Order_Lines& stored);
+// Two lines would be stored as the same row (item, quantities, prices, amounts, promotion,
+// discount, status, identifier and options).
+bool Same_Row(const Order_Line& a, const Order_Line& b);
+
+// What a save of a window did: the lines as stored now in their order (each marked as loaded
+// from its own place), their totals, whether another workstation's rows were met, or why
+// nothing was written.
+struct Window_Save {
+    Order_Lines Lines;
+    Saved_Totals Totals;
+    bool Others_Met = false;
+    QString Refusal; // not empty: nothing was written
+};
+// Writes the difference between `shown` (the order's lines as the window showed them after its
+// load, priced again) and `window` (its lines now) onto what the order stores now, by the one
+// rule of a bill saved from several places; `loaded` (the lines as stored at the load) tells
+// what another workstation changed meanwhile. A line the window did not change keeps what is
+// stored now. Inside the caller's transaction, which holds the order's lock. Throws DbError.
+Window_Save Save_Window_Lines(TavloContext& ctx, qint32 order, const Order_Lines& loaded, const Order_Lines& shown,
+                              const Order_Lines& window, const QDateTime& now);
 
 inline constexpr char kFastSaleOrDineOut[] = "FASTSALEORDINEOUT";
 

@@ -1,6 +1,7 @@
 #include "OrderLinesLogic.h"
 
 #include "Database.h"
+#include "DbError.h"
 #include "ModuleLocalization.h"
 #include "OrderDetailLayout.h"
 #include "Regional.h"
@@ -104,6 +105,7 @@ ModuleOrderHandler::Saved_Totals OrderLinesLogic::Save_Selections(qint32 order)
 {
     Merged_Save saved;
     m_ctx.db().runTransaction([&] { saved = Write_Merged(order, true); });
+    Refuse_If(order, saved);
     const auto totals = saved.Totals;
     Adopt_Saved(std::move(saved));
     return totals;
@@ -115,6 +117,7 @@ void OrderLinesLogic::Load_Order_Detail(qint32 order, bool editable)
     ModuleOrderHandler::Load_Order_Lines(m_ctx, order, loaded, m_now());
     m_order = order;
     m_editable = editable;
+    m_loadedLines = loaded;
     m_lines = std::move(loaded);
     m_loaded.clear();
     for (int i = 0; i < Line_Count(); ++i)
@@ -123,6 +126,7 @@ void OrderLinesLogic::Load_Order_Detail(qint32 order, bool editable)
         for (int i = 0; i < Line_Count(); ++i)
             if (m_lines[size_t(i)].Item.Sequence > 0)
                 Price(m_lines[size_t(i)]);
+    m_shownLines = m_lines;
     m_selected = -1;
     Changed = false;
     CalculateTotals();
@@ -132,6 +136,7 @@ ModuleOrderHandler::Saved_Totals OrderLinesLogic::Save_Order_Detail(qint32 order
 {
     Merged_Save saved;
     m_ctx.db().runTransaction([&] { saved = Write_Merged(order, false); });
+    Refuse_If(order, saved);
     const auto totals = saved.Totals;
     Adopt_Saved(std::move(saved));
     return totals;
@@ -143,23 +148,34 @@ OrderLinesLogic::Merged_Save OrderLinesLogic::Write_Merged(qint32 order, bool pa
     // Another terminal saving this order waits here until this transaction ends.
     db.exists(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?") + db.dialect().rowLockClause(),
               {qlonglong(order)});
-    Order_Lines stored;
-    ModuleOrderHandler::Load_Order_Lines(m_ctx, order, stored, m_now());
-    Merged_Save saved;
-    saved.Lines = ModuleOrderHandler::Merge_Stored_Lines(m_lines, m_loaded, stored);
-    for (int i = 0; i < ModuleOrderHandler::Line_Count(saved.Lines); ++i) {
-        Order_Line& line = saved.Lines[size_t(i)];
+    Order_Lines window = m_lines;
+    for (int i = 0; i < ModuleOrderHandler::Line_Count(window); ++i) {
+        Order_Line& line = window[size_t(i)];
         if (paySelected && line.Item.Sequence > 0 && line.Selected)
             line.Detail_Status = 5;
         line.Selected = false;
     }
-    saved.Totals = ModuleOrderHandler::Save_Order_Lines(m_ctx, order, saved.Lines);
+    ModuleOrderHandler::Window_Save written =
+        ModuleOrderHandler::Save_Window_Lines(m_ctx, order, m_loadedLines, m_shownLines, window, m_now());
+    Merged_Save saved;
+    saved.Lines = std::move(written.Lines);
+    saved.Totals = written.Totals;
+    saved.Refusal = std::move(written.Refusal);
     return saved;
+}
+
+void OrderLinesLogic::Refuse_If(qint32 order, const Merged_Save& saved)
+{
+    if (saved.Refusal.isEmpty())
+        return;
+    Load_Order_Detail(order, m_editable);
+    throw DbError(saved.Refusal);
 }
 
 void OrderLinesLogic::Adopt_Saved(Merged_Save saved)
 {
     m_lines = std::move(saved.Lines);
+    m_loadedLines = m_shownLines = m_lines;
     m_loaded.clear();
     for (int i = 0; i < Line_Count(); ++i)
         m_loaded.insert(m_lines[size_t(i)].Unique_Identifier);
@@ -172,6 +188,8 @@ void OrderLinesLogic::Adopt_Saved(Merged_Save saved)
 void OrderLinesLogic::Discard_Order_Detail()
 {
     ModuleOrderHandler::Clear_Order_Lines(m_lines);
+    m_loadedLines.clear();
+    m_shownLines.clear();
     m_loaded.clear();
     m_selected = -1;
     Changed = false;

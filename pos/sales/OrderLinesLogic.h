@@ -69,9 +69,11 @@ public:
     // own flag is taken here: a window used again for another order once priced a closed
     // order, or left an open one unpriced, by the flag of the order shown before.
     void Load_Order_Detail(qint32 order, bool editable);
-    // Writes the lines in one transaction, under the order's lock, merged by identifier with
-    // what the order stores now: lines another terminal saved since the load are kept and join
-    // the list. Throws DbError; stored and listed lines are then unchanged.
+    // Writes the difference between the lines as loaded and as listed, in one transaction under
+    // the order's lock, onto what the order stores now: lines another terminal saved since the
+    // load are kept and join the list. Throws DbError; stored and listed lines are then
+    // unchanged, except when a line changed here was changed or removed elsewhere: then the
+    // list shows the stored bill again and the error's text names the line.
     ModuleOrderHandler::Saved_Totals Save_Order_Detail(qint32 order);
     void Discard_Order_Detail();
 
@@ -82,6 +84,7 @@ public:
     struct Merged_Save {
         ModuleOrderHandler::Order_Lines Lines;
         ModuleOrderHandler::Saved_Totals Totals;
+        QString Refusal; // not empty: a line changed here was changed or removed elsewhere, nothing written
     };
     Merged_Save Write_Merged(qint32 order, bool paySelected) const;
     void Adopt_Saved(Merged_Save saved);
@@ -135,6 +138,8 @@ public:
     static QString Options_Text(const ModuleOrderHandler::Order_Line& line);
 
 private:
+    // A refused save: the stored bill listed again, and DbError with the refusal's text.
+    void Refuse_If(qint32 order, const Merged_Save& saved);
     const ModuleItemTree::Tree_Item* Tree_Item_At(int category, int item) const;
     void Add_Line(const ModuleItemTree::Tree_Item& item, float first, float second, Money unitPrice,
                   Money discountAmount, int discountRatio);
@@ -145,6 +150,10 @@ private:
     std::function<QDateTime()> m_now;
     ModuleOrderHandler::Order_Lines m_lines;
     QSet<qint32> m_loaded;
+    // The lines as the last load or save left them stored, and as the list showed them then
+    // (priced again): what a save compares with.
+    ModuleOrderHandler::Order_Lines m_loadedLines;
+    ModuleOrderHandler::Order_Lines m_shownLines;
     qint32 m_order = 0;
     int m_selected = -1;
     int m_status = 0;

@@ -1,23 +1,31 @@
 #pragma once
 
 #include <QtGlobal>
+#include <memory>
 
 // What the order window prints, handed to the printing code: the kitchen work orders, the
 // order fiche with its preview and the item labels. The window calls Prepare_Work_Orders inside
 // its save's transaction (the kitchen snapshot is written with the order) and the others only
 // after the commit. Failures are the printing code's to report; none reaches the window. UI
 // thread.
+// What one save's kitchen comparison found: the printing code's own, handed back to it.
+struct Prepared_Work_Orders {
+    virtual ~Prepared_Work_Orders() = default;
+};
+
 class OrderPrinting
 {
 public:
     virtual ~OrderPrinting() = default;
 
-    // Compares the kitchen snapshot with the order's stored lines and rewrites it. Throws
-    // DbError, which rolls the save back.
-    virtual void Prepare_Work_Orders(qint32 order, bool cancelled) = 0;
-    // The kitchen work order of the changes since the last print; with the notice shown
-    // meanwhile when `showNotice`.
-    virtual void Print_Work_Orders(qint32 order, bool cancelled, bool showNotice) = 0;
+    // Compares the kitchen snapshot with the order's stored lines and rewrites it, inside the
+    // save's transaction; gives what the save's sheets print. Throws DbError, which rolls the
+    // save back.
+    virtual std::shared_ptr<const Prepared_Work_Orders> Prepare_Work_Orders(qint32 order, bool cancelled) = 0;
+    // The kitchen work order of a save's changes (`prepared`, from its preparation), or of the
+    // changes as last stored when none; with the notice shown meanwhile when `showNotice`.
+    virtual void Print_Work_Orders(qint32 order, bool cancelled, bool showNotice,
+                                   const Prepared_Work_Orders* prepared = nullptr) = 0;
     // The printing notice, the order fiche on every fiche printer of this terminal, the notice
     // closed.
     virtual void Print_Order_Fiche(qint32 order) = 0;

@@ -24,6 +24,9 @@ bool Platform_Order(int type)
     return type == 3 || type == 5;
 }
 
+// A line changed here was changed or removed elsewhere: the save's transaction is rolled back.
+struct Line_Refused {};
+
 } // namespace
 
 OrderWindowLogic::OrderWindowLogic(TavloContext& ctx, OrderLinesLogic& lines)
@@ -282,6 +285,8 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
 
     Result result;
     OrderLinesLogic::Merged_Save saved;
+    // The kitchen's part of this save, compared in its transaction.
+    std::shared_ptr<const Prepared_Work_Orders> kitchen;
     qint32 customer = 0;
     try {
         db.runTransaction([&] {
@@ -326,6 +331,9 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
             }
             Hook();
             saved = m_lines.Write_Merged(m_order, close != nullptr);
+            // Payments written above go back with the rest.
+            if (!saved.Refusal.isEmpty())
+                throw Line_Refused{};
             if (close && !closesBill) {
                 result.Status = Outcome::Partial;
                 return;
@@ -356,13 +364,18 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
                  qlonglong(m_order)});
             if (style > 0 && printing) {
                 Hook();
-                printing->Prepare_Work_Orders(m_order, next.Status == 9);
+                kitchen = printing->Prepare_Work_Orders(m_order, next.Status == 9);
             }
             TavloAccounting::Post_Order(db, env, m_order);
             result.Status = Outcome::Saved;
         });
     } catch (const DbError& e) {
         return {Outcome::Failed, e.message()};
+    } catch (const Line_Refused&) {
+        // The window shows the bill as stored now, with nothing of this save.
+        const QString refusal = saved.Refusal;
+        Load_Order();
+        return {Outcome::Line_Conflict, refusal};
     }
 
     if (result.Status == Outcome::Partial) {
@@ -391,7 +404,7 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
         if (wasChanged && result.Status == Outcome::Saved && m_current.Status < 3 && m_autoPrint)
             printing->Print_Order_Fiche(m_order);
         if (style > 0)
-            printing->Print_Work_Orders(m_order, m_current.Status == 9, true);
+            printing->Print_Work_Orders(m_order, m_current.Status == 9, true, kitchen.get());
     }
     if (result.Status == Outcome::Saved) {
         m_changed = false;

@@ -101,11 +101,13 @@ public:
         Collected_Elsewhere, // another terminal took payments since the checkout began
         Partial,          // payments written, the bill stays open
         Changed_Elsewhere, // another terminal added lines since the checkout began: nothing written
+        Line_Conflict,     // a line changed here was changed or removed elsewhere: nothing written, the
+                           // stored bill shown again, Error names the line
         Failed,           // a statement failed: nothing written
     };
     struct Result {
         Outcome Status = Outcome::Failed;
-        QString Error; // the database's text for Failed
+        QString Error; // the database's text for Failed, the refusal's for Line_Conflict
         bool Written() const { return Status == Outcome::Saved || Status == Outcome::Address_Missing; }
     };
 

@@ -36,16 +36,20 @@ void TavloOrderPrinting::Set_Wait_Ms(int ms)
     m_workOrderEngine.Set_Wait_Ms(ms);
 }
 
-void TavloOrderPrinting::Prepare_Work_Orders(qint32 order, bool cancelled)
+std::shared_ptr<const Prepared_Work_Orders> TavloOrderPrinting::Prepare_Work_Orders(qint32 order, bool cancelled)
 {
     // Inside the save's transaction: a DbError passes on and rolls the save back.
-    m_workOrders.Prepare_Work_Orders(order, cancelled);
+    return m_workOrders.Prepare_Work_Orders(order, cancelled);
 }
 
-void TavloOrderPrinting::Print_Work_Orders(qint32 order, bool cancelled, bool showNotice)
+void TavloOrderPrinting::Print_Work_Orders(qint32 order, bool cancelled, bool showNotice,
+                                           const Prepared_Work_Orders* prepared)
 {
     try {
-        m_workOrders.Print_Work_Orders(order, cancelled, showNotice);
+        if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared))
+            m_workOrders.Print_Work_Orders(*sheet, showNotice);
+        else
+            m_workOrders.Print_Work_Orders(order, cancelled, showNotice);
     } catch (const DbError& e) {
         Log_Failure(QStringLiteral("ModuleWorkShopList.Print_Work_Orders"), e.message());
     }
@@ -77,11 +81,18 @@ void TavloOrderPrinting::Print_Item_Labels(qint32 order)
 ModuleTerminal::Printing TavloOrderPrinting::Terminal_Printing()
 {
     ModuleTerminal::Printing p;
-    p.Work_Orders = [this](qint32 order, int status) {
+    p.Prepare_Work_Orders = [this](qint32 order, bool cancelled) -> std::shared_ptr<const Prepared_Work_Orders> {
+        return m_workOrders.Prepare_Work_Orders(order, cancelled);
+    };
+    p.Work_Orders = [this](qint32 order, int status, const Prepared_Work_Orders* prepared) {
         const bool cancelled = status == kCancelledStatus;
         try {
-            m_workOrders.Prepare_Work_Orders(order, cancelled);
-            m_workOrders.Print_Work_Orders(order, cancelled, false);
+            if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared)) {
+                m_workOrders.Print_Work_Orders(*sheet, false);
+                return;
+            }
+            if (const auto sheet = m_workOrders.Prepare_Work_Orders(order, cancelled))
+                m_workOrders.Print_Work_Orders(*sheet, false);
         } catch (const DbError& e) {
             Log_Failure(QStringLiteral("ModuleWorkShopList.Prepare_Work_Orders"), e.message());
         }

@@ -23,8 +23,9 @@ public:
     TavloOrderPrinting(const TavloOrderPrinting&) = delete;
     TavloOrderPrinting& operator=(const TavloOrderPrinting&) = delete;
 
-    void Prepare_Work_Orders(qint32 order, bool cancelled) override;
-    void Print_Work_Orders(qint32 order, bool cancelled, bool showNotice) override;
+    std::shared_ptr<const Prepared_Work_Orders> Prepare_Work_Orders(qint32 order, bool cancelled) override;
+    void Print_Work_Orders(qint32 order, bool cancelled, bool showNotice,
+                           const Prepared_Work_Orders* prepared = nullptr) override;
     void Print_Order_Fiche(qint32 order) override;
     void Preview_Order_Fiche(qint32 order) override;
     void Print_Item_Labels(qint32 order) override;

@@ -87,7 +87,7 @@ void Print_Terminal_Order(TavloContext& ctx, const Printing& printing, qint32 or
     if (!status.isValid())
         return;
     if (ctx.POS.Work_Order_Printing_Style > 0 && printing.Work_Orders)
-        printing.Work_Orders(order, status.toInt());
+        printing.Work_Orders(order, status.toInt(), nullptr);
     if (status.toInt() < 8 && fiche && printing.Order_Fiche)
         printing.Order_Fiche(order);
 }

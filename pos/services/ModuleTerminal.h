@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrderPrinting.h"
+
 #include <QString>
 #include <functional>
 
@@ -19,11 +21,14 @@ enum Live_Status : int {
 
 // The printings a request can ask for; unset ones print nothing.
 struct Printing {
-    // The kitchen work orders of an order, prepared and printed without a progress window; the
-    // order's status tells a cancelled one (9).
-    std::function<void(qint32 order, int status)> Work_Orders;
+    // The kitchen work orders of an order, printed without a progress window: those of
+    // `prepared` (a comparison made inside the save's transaction), or prepared here when none;
+    // the order's status tells a cancelled one (9).
+    std::function<void(qint32 order, int status, const Prepared_Work_Orders* prepared)> Work_Orders;
     // The order fiche, prepared and printed on the slip printers ("PREDEFINEDPRN").
     std::function<void(qint32 order)> Order_Fiche;
+    // The kitchen comparison of a save, inside its transaction. Throws DbError.
+    std::function<std::shared_ptr<const Prepared_Work_Orders>(qint32 order, bool cancelled)> Prepare_Work_Orders;
 };
 
 // Handles every pending request once, oldest order first. Returns the description of the last

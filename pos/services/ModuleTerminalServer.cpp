@@ -664,7 +664,7 @@ QString ModuleTerminalServer::ExecuteOrder(const QString& query, const QString& 
                       + QString::number(r.Order) + QStringLiteral(")"));
     // Printing waits until the waiter has the reply, and no other terminal waits for it.
     const bool fiche = m_pos.AutoPrint_Terminal;
-    Queue([this, r, fiche, client] { PrintOrder(r.Order, r.Status, fiche, true, client); });
+    Queue([this, r, fiche, client] { PrintOrder(r.Order, r.Status, fiche, true, client, r.Kitchen.get()); });
     return BuildTablesPage(QStringLiteral("USER=") + k.User_Key, client);
 }
 
@@ -758,6 +758,11 @@ ModuleTerminalServer::Poke_Result ModuleTerminalServer::PokeOrder(const QString&
                  {r.Status, (price - vat).toVariant(), vat.toVariant(), price.toVariant(), user, user, client, r.Order});
     Hook();
     m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+    // The kitchen's part is this save's, compared before another terminal can save again.
+    if (m_pos.Work_Order_Printing_Style > 0 && m_services.Printing.Prepare_Work_Orders) {
+        Hook();
+        r.Kitchen = m_services.Printing.Prepare_Work_Orders(r.Order, r.Status == 9);
+    }
     tx.commit();
     r.Outcome = Poke_Outcome::Written;
     return r;
@@ -800,14 +805,15 @@ void ModuleTerminalServer::SaveOrderProperties(const QString& tableCode, qint32 
     }
 }
 
-void ModuleTerminalServer::PrintOrder(qint32 order, int status, bool fiche, bool workOrders, const QString& client)
+void ModuleTerminalServer::PrintOrder(qint32 order, int status, bool fiche, bool workOrders, const QString& client,
+                                      const Prepared_Work_Orders* kitchen)
 {
     const QString printing = QStringLiteral("PRINTING");
     const QString number = QString::number(order);
     m_log(printing, QStringLiteral("Print Step - 2"));
     try {
         if (workOrders && m_pos.Work_Order_Printing_Style > 0 && m_services.Printing.Work_Orders) {
-            m_services.Printing.Work_Orders(order, status);
+            m_services.Printing.Work_Orders(order, status, kitchen);
             m_log(client, QStringLiteral("Atölye İş Emri Yazdırıldı (") + number + QStringLiteral(")"));
         }
         if (!fiche || status == 8 || status == 9 || !m_services.Printing.Order_Fiche)

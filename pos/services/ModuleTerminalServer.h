@@ -104,6 +104,7 @@ private:
         Poke_Outcome Outcome = Poke_Outcome::No_Order;
         qint32 Order = -1;
         int Status = 0; // as written
+        std::shared_ptr<const Prepared_Work_Orders> Kitchen; // the save's kitchen comparison
     };
     // Writes the basket over the order's lines and options, totals and status, and empties the
     // basket, in one transaction; refused (nothing written) when the table has no open order,
@@ -112,7 +113,8 @@ private:
     Poke_Result PokeOrder(const QString& tableCode, qint32 user, const QString& client);
     void SaveOrderProperties(const QString& tableCode, qint32 order);
     // Queued: runs after the reply. Failures go to the error log.
-    void PrintOrder(qint32 order, int status, bool fiche, bool workOrders, const QString& client);
+    void PrintOrder(qint32 order, int status, bool fiche, bool workOrders, const QString& client,
+                    const Prepared_Work_Orders* kitchen = nullptr);
     QString PrintOrderFiche(const QString& query, const QString& client);
     QString BuildWorkShopListPage(const QString& query);
     // The order's lines and options as text, to tell whether anything changed. Throws DbError.

@@ -100,11 +100,12 @@ void ModuleWorkShopList::Load_Snapshot(qint32 order)
         });
 }
 
-void ModuleWorkShopList::Prepare_Work_Orders(qint32 order, bool cancelled)
+std::shared_ptr<const Work_Order_Sheet> ModuleWorkShopList::Prepare_Work_Orders(qint32 order, bool cancelled)
 {
     if (m_ctx.POS.Work_Order_Printing_Style <= 0)
-        return;
+        return {};
     Database& db = m_ctx.db();
+    auto sheet = std::make_shared<Work_Order_Sheet>();
     try {
         db.runTransaction([&] {
             m_statement = 0;
@@ -116,6 +117,8 @@ void ModuleWorkShopList::Prepare_Work_Orders(qint32 order, bool cancelled)
                       {order});
             Load_Snapshot(order);
             Compare_And_Store(order, cancelled);
+            // The sheet of this comparison, read before another workstation can store its own.
+            *sheet = Read_Sheet(order, cancelled);
         });
     } catch (...) {
         // Memory must not claim a comparison that was not stored: the next print reads again.
@@ -123,6 +126,7 @@ void ModuleWorkShopList::Prepare_Work_Orders(qint32 order, bool cancelled)
         m_snapshotOrder = 0;
         throw;
     }
+    return sheet;
 }
 
 void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)
@@ -225,29 +229,67 @@ void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)
     rows.write(db, [this] { Statement(); });
 }
 
-void ModuleWorkShopList::Collect_Category_Printers(bool cancelled)
+void ModuleWorkShopList::Collect_Category_Printers(const Work_Order_Sheet& sheet)
 {
     m_categoryPrinters.clear();
     Database& db = m_ctx.db();
-    for (const Snapshot_Entry& e : m_snapshot) {
-        if (e.Item_Sequence <= 0)
-            continue;
-        if (!(cancelled || e.Item_New_Added || e.Item_Canceled || e.Qty_Changed || e.Property_Changed))
+    for (const Work_Order_Sheet::Row& r : sheet.Rows) {
+        if (!(sheet.Cancelled || r.Added || r.Canceled || r.Qty_Changed || r.Property_Changed))
             continue;
         bool listed = false;
         for (const Category_Printer& c : m_categoryPrinters)
-            listed = listed || c.Code == e.Category_Code;
+            listed = listed || c.Code == r.Category;
         if (listed)
             continue;
         QSqlQuery q = db.query(QStringLiteral("SELECT CAT_Code, CAT_WOPrinter FROM CATEGORIES WHERE CAT_Code = ?"),
-                               {e.Category_Code});
+                               {r.Category});
         if (q.next())
             m_categoryPrinters.push_back({q.value(0).toString(), q.value(1).toString().trimmed()});
     }
 }
 
+Work_Order_Sheet ModuleWorkShopList::Read_Sheet(qint32 order, bool cancelled)
+{
+    Database& db = m_ctx.db();
+    Work_Order_Sheet sheet;
+    sheet.Order = order;
+    sheet.Cancelled = cancelled;
+    std::vector<std::pair<QVariant, QVariant>> lines;
+    QSqlQuery l = db.query(
+        QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code, "
+                       "ITM_Unit, WSL_Revision_Index, WSL_Quantity, WSL_Portion, WSL_Item_New_Added, "
+                       "WSL_Item_Canceled, WSL_Property_Changed, WSL_Qty_Changed, WSL_Qty_Change_Value "
+                       "FROM ((WORKSHOPLIST LEFT JOIN ORDERS_D ON WORKSHOPLIST.WSL_Order_Sequence = ORDERS_D.ORD_Sequence "
+                       "AND WORKSHOPLIST.WSL_Order_Sub_Sequence = ORDERS_D.ORD_Sub_Sequence) "
+                       "LEFT JOIN ITEMS ON WORKSHOPLIST.WSL_Item_Sequence = ITEMS.ITM_Sequence) "
+                       "WHERE WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
+        {order});
+    while (l.next()) {
+        sheet.Rows.push_back({l.value(2).toString(), l.value(3).toString(), l.value(4).toString(), l.value(5).toInt(),
+                              l.value(6).toInt(), l.value(7).toFloat(), l.value(8).toFloat(),
+                              SqlDialect::readBool(l.value(9)), SqlDialect::readBool(l.value(10)),
+                              SqlDialect::readBool(l.value(11)), SqlDialect::readBool(l.value(12)),
+                              l.value(13).toFloat(), {}});
+        lines.emplace_back(l.value(0), l.value(1));
+    }
+    l.finish();
+    const QString optionsSql = QStringLiteral("SELECT OPR_Description FROM OPROPERTIES WHERE OPROPERTIES.OPR_Order_Sequence = ? "
+                                              "AND OPROPERTIES.OPR_OrdLine_Sequence = ? ORDER BY OPR_Sub_Sequence");
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].first.isNull() && !lines[i].second.isNull())
+            db.forEachRow(optionsSql, {lines[i].first, lines[i].second},
+                          [&](const QSqlQuery& o) { sheet.Rows[i].Options << o.value(0).toString(); });
+    return sheet;
+}
+
 bool ModuleWorkShopList::Fill_Work_Order(qint32 order, const QString& filter)
 {
+    return Fill_Work_Order(Read_Sheet(order, false), filter);
+}
+
+bool ModuleWorkShopList::Fill_Work_Order(const Work_Order_Sheet& sheet, const QString& filter)
+{
+    const qint32 order = sheet.Order;
     Database& db = m_ctx.db();
     const SqlDialect& dialect = db.dialect();
     m_engine.Initialize_Values_List();
@@ -297,86 +339,57 @@ bool ModuleWorkShopList::Fill_Work_Order(qint32 order, const QString& filter)
     m_engine.Set_Data(618, 0, orderCancelled ? QStringLiteral("İPTAL EDİLDİ") : QString());
     h.finish();
 
-    struct Row {
-        QVariant orderSequence, subSequence;
-        QString userCode, description, category;
-        int unit, revision;
-        float quantity, portion;
-        bool added, canceled, propertyChanged, qtyChanged;
-        float change;
-    };
-    std::vector<Row> rows;
-    QSqlQuery l = db.query(
-        QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code, "
-                       "ITM_Unit, WSL_Revision_Index, WSL_Quantity, WSL_Portion, WSL_Item_New_Added, "
-                       "WSL_Item_Canceled, WSL_Property_Changed, WSL_Qty_Changed, WSL_Qty_Change_Value "
-                       "FROM ((WORKSHOPLIST LEFT JOIN ORDERS_D ON WORKSHOPLIST.WSL_Order_Sequence = ORDERS_D.ORD_Sequence "
-                       "AND WORKSHOPLIST.WSL_Order_Sub_Sequence = ORDERS_D.ORD_Sub_Sequence) "
-                       "LEFT JOIN ITEMS ON WORKSHOPLIST.WSL_Item_Sequence = ITEMS.ITM_Sequence) "
-                       "WHERE WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
-        {order});
-    while (l.next())
-        rows.push_back({l.value(0), l.value(1), l.value(2).toString(), l.value(3).toString(), l.value(4).toString(),
-                        l.value(5).toInt(), l.value(6).toInt(), l.value(7).toFloat(), l.value(8).toFloat(),
-                        SqlDialect::readBool(l.value(9)), SqlDialect::readBool(l.value(10)),
-                        SqlDialect::readBool(l.value(11)), SqlDialect::readBool(l.value(12)), l.value(13).toFloat()});
-    l.finish();
-
     const ModuleLocalization::Localization& profile = m_ctx.Profile;
-    const QString optionsSql = QStringLiteral("SELECT OPR_Description FROM OPROPERTIES WHERE OPROPERTIES.OPR_Order_Sequence = ? "
-                                              "AND OPROPERTIES.OPR_OrdLine_Sequence = ? ORDER BY OPR_Sub_Sequence");
     int row = 1;
     bool listed = false;
-    for (const Row& r : rows) {
-        if (filter != kNoCategoryFilter && filter != r.category)
+    for (const Work_Order_Sheet::Row& r : sheet.Rows) {
+        if (filter != kNoCategoryFilter && filter != r.Category)
             continue;
-        const bool changed = r.qtyChanged || r.propertyChanged || r.canceled || r.added;
+        const bool changed = r.Qty_Changed || r.Property_Changed || r.Canceled || r.Added;
         // A cancelled order tells the kitchen to stop every line it was sent.
         if (!changed && !orderCancelled)
             continue;
         listed = true;
 
-        QString item = r.userCode + QLatin1Char('-') + r.description;
-        if (r.revision != 0)
-            item += QStringLiteral(" (") + QString::number(r.revision) + QLatin1Char(')');
+        QString item = r.User_Code + QLatin1Char('-') + r.Description;
+        if (r.Revision != 0)
+            item += QStringLiteral(" (") + QString::number(r.Revision) + QLatin1Char(')');
         m_engine.Set_Data(607, row, item);
 
-        const QString format = ModuleLocalization::Unit_Format(profile, r.unit);
+        const QString format = ModuleLocalization::Unit_Format(profile, r.Unit);
         const ModuleLocalization::Unit_Record* unit =
-            r.unit >= 0 && r.unit < int(profile.Units.size()) ? &profile.Units[size_t(r.unit)] : nullptr;
+            r.Unit >= 0 && r.Unit < int(profile.Units.size()) ? &profile.Units[size_t(r.Unit)] : nullptr;
         const QString whole = QStringLiteral("##0");
         if (unit && unit->Has_Buttons && unit->Range_Low == -999) {
-            m_engine.Set_Data(608, row, Regional::Pattern_Number(r.portion, format));
-            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.quantity, whole));
+            m_engine.Set_Data(608, row, Regional::Pattern_Number(r.Portion, format));
+            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.Quantity, whole));
         } else if (unit && unit->Has_Buttons) {
             m_engine.Set_Data(608, row, QString());
-            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.quantity, format));
+            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.Quantity, format));
         } else {
-            m_engine.Set_Data(608, row, Regional::Pattern_Number(r.quantity, whole));
-            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.portion, format));
+            m_engine.Set_Data(608, row, Regional::Pattern_Number(r.Quantity, whole));
+            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.Portion, format));
         }
         m_engine.Set_Data(610, row, QStringLiteral("0"));
 
         QString mark;
         if (orderCancelled)
             mark = QStringLiteral("IPTAL");
-        else if (r.added)
+        else if (r.Added)
             mark = QStringLiteral("YENI");
-        else if (r.canceled)
+        else if (r.Canceled)
             mark = QStringLiteral("IPTAL");
-        else if (r.propertyChanged)
+        else if (r.Property_Changed)
             mark = QStringLiteral("OZL.DEG.");
-        else if (r.change > 0)
-            mark = QStringLiteral("MIK: +") + Work_Order_Change_Text(r.change);
-        else if (r.change < 0)
-            mark = QStringLiteral("MIK: ") + Work_Order_Change_Text(r.change);
+        else if (r.Change > 0)
+            mark = QStringLiteral("MIK: +") + Work_Order_Change_Text(r.Change);
+        else if (r.Change < 0)
+            mark = QStringLiteral("MIK: ") + Work_Order_Change_Text(r.Change);
         m_engine.Set_Data(619, row, mark);
 
-        if (!r.orderSequence.isNull() && !r.subSequence.isNull()) {
-            db.forEachRow(optionsSql, {r.orderSequence, r.subSequence}, [&](const QSqlQuery& o) {
-                ++row;
-                m_engine.Set_Data(607, row, QStringLiteral("     -") + o.value(0).toString());
-            });
+        for (const QString& option : r.Options) {
+            ++row;
+            m_engine.Set_Data(607, row, QStringLiteral("     -") + option);
         }
         ++row;
     }
@@ -396,14 +409,18 @@ void ModuleWorkShopList::Report(const QString& icon, const QString& text)
 
 ModuleWorkShopList::Print_Result ModuleWorkShopList::Print_Work_Orders(qint32 order, bool cancelled, bool showProgress)
 {
+    if (m_ctx.POS.Work_Order_Printing_Style <= 0)
+        return {};
+    return Print_Work_Orders(Read_Sheet(order, cancelled), showProgress);
+}
+
+ModuleWorkShopList::Print_Result ModuleWorkShopList::Print_Work_Orders(const Work_Order_Sheet& sheet, bool showProgress)
+{
     Print_Result result;
     const int style = m_ctx.POS.Work_Order_Printing_Style;
     if (style <= 0)
         return result;
-
-    // The sheets and the category list must follow this order, not one prepared before.
-    if (m_snapshotOrder != order)
-        Load_Snapshot(order);
+    const qint32 order = sheet.Order;
 
     // The template is read once for all sheets, so a missing one is reported once.
     if (!m_engine.Load_Template(m_ctx.POS.Work_Order_Template)) {
@@ -443,15 +460,15 @@ ModuleWorkShopList::Print_Result ModuleWorkShopList::Print_Work_Orders(qint32 or
     };
 
     if (style == 2) {
-        Collect_Category_Printers(cancelled);
+        Collect_Category_Printers(sheet);
         for (const Category_Printer& c : m_categoryPrinters) {
             if (No_Printer(c.Printer))
                 continue;
-            if (Fill_Work_Order(order, c.Code))
+            if (Fill_Work_Order(sheet, c.Code))
                 printOn(c.Printer);
         }
     } else if (!No_Printer(m_ctx.POS.Work_Order_Printer)) {
-        if (Fill_Work_Order(order, kNoCategoryFilter))
+        if (Fill_Work_Order(sheet, kNoCategoryFilter))
             printOn(m_ctx.POS.Work_Order_Printer);
         QCoreApplication::processEvents();
     }

@@ -5,8 +5,30 @@
 #include <functional>
 #include <vector>
 
+#include "OrderPrinting.h"
+
+#include <memory>
+
 struct TavloContext;
 class TemplatePrinting;
+
+// The lines one preparation found for the kitchen, as WORKSHOPLIST held them at the end of its
+// transaction, with each line's item and options: what the sheets of that save print, whatever
+// another workstation stores afterwards.
+struct Work_Order_Sheet : Prepared_Work_Orders {
+    struct Row {
+        QString User_Code, Description, Category;
+        int Unit = 0;
+        int Revision = 0;
+        float Quantity = 0, Portion = 0;
+        bool Added = false, Canceled = false, Property_Changed = false, Qty_Changed = false;
+        float Change = 0;
+        QStringList Options;
+    };
+    qint32 Order = 0;
+    bool Cancelled = false;
+    std::vector<Row> Rows;
+};
 
 // Kitchen work orders. Per order, WORKSHOPLIST keeps the lines as last sent to the kitchen; a
 // preparation compares the order's lines with it by ORD_Unique_Identifier and stores the
@@ -62,19 +84,24 @@ public:
 
     // Compares the order's lines with what was last sent and stores the result, in one
     // transaction that first locks the order row and then reads the stored rows, so two
-    // workstations preparing one order take turns. A cancelled order marks the snapshot in
-    // memory only. Nothing unless the style is above 0. Throws DbError (nothing stored).
-    void Prepare_Work_Orders(qint32 order, bool cancelled);
-    // Prints the sheets of the order's changed lines. Reads the order's snapshot first when the
-    // one in memory is another order's. Nothing unless the style is above 0. Throws DbError.
+    // workstations preparing one order take turns; inside a save's transaction it joins it. A
+    // cancelled order marks the snapshot in memory only. Gives the sheet of this comparison
+    // (none unless the style is above 0). Throws DbError (nothing stored).
+    std::shared_ptr<const Work_Order_Sheet> Prepare_Work_Orders(qint32 order, bool cancelled);
+    // Prints the sheets of a preparation's changed lines. Nothing unless the style is above 0.
+    // Throws DbError.
+    Print_Result Print_Work_Orders(const Work_Order_Sheet& sheet, bool showProgress);
+    // The same for the order's changes as last stored, for a print with no preparation of its own.
     Print_Result Print_Work_Orders(qint32 order, bool cancelled, bool showProgress);
 
     // The steps, for the callers above and the tests.
     void Load_Snapshot(qint32 order);
-    void Collect_Category_Printers(bool cancelled);
+    Work_Order_Sheet Read_Sheet(qint32 order, bool cancelled);
+    void Collect_Category_Printers(const Work_Order_Sheet& sheet);
     // Fills the engine's values for one sheet (`filter`: a category code or kNoCategoryFilter).
     // True when the sheet lists at least one line: a changed line of the filter, or any stored
     // line of the filter when the order is cancelled (status 9). The template must be loaded.
+    bool Fill_Work_Order(const Work_Order_Sheet& sheet, const QString& filter);
     bool Fill_Work_Order(qint32 order, const QString& filter);
 
     const std::vector<Snapshot_Entry>& Snapshot() const { return m_snapshot; }

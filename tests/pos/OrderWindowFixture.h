@@ -17,13 +17,14 @@
 class RecordingPrinting : public OrderPrinting
 {
 public:
-    void Prepare_Work_Orders(qint32 order, bool cancelled) override
+    std::shared_ptr<const Prepared_Work_Orders> Prepare_Work_Orders(qint32 order, bool cancelled) override
     {
         if (Fail_Prepare)
             throw DbError(QStringLiteral("mutfak listesi yazılamadı"));
         calls << QStringLiteral("prepare %1%2").arg(order).arg(cancelled ? " iptal" : "");
+        return {};
     }
-    void Print_Work_Orders(qint32 order, bool cancelled, bool showNotice) override
+    void Print_Work_Orders(qint32 order, bool cancelled, bool showNotice, const Prepared_Work_Orders*) override
     {
         calls << QStringLiteral("work %1%2%3").arg(order).arg(cancelled ? " iptal" : "").arg(showNotice ? "" : " sessiz");
     }

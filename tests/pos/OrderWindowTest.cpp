@@ -312,8 +312,9 @@ TEST_P(OrderWindowTest, FailureAtAnyStatementWritesNothing)
             EXPECT_EQ(main.lines->Line_Count(), 2) << "the window keeps its lines";
         }
     }
-    // Saves and cancels write lines, options and the header; a checkout every table.
-    EXPECT_EQ(refused, 4 + 4 + 9);
+    // Saves and cancels write the added line, its options and the header; a checkout every
+    // table. A save that removes no line deletes no row.
+    EXPECT_EQ(refused, 3 + 3 + 8);
     // The kitchen snapshot failing rolls the save back too.
     const qint32 order = newOrder(2);
     open(*main.window, order);

@@ -1,5 +1,6 @@
 #include "DineInLogic.h"
 #include "FloorFixture.h"
+#include "SqlDialect.h"
 #include "TableOperations.h"
 
 #include <QSet>
@@ -142,6 +143,20 @@ TEST_P(TableOperationsTest, MoveGoesOnlyToAFreeTable)
 
 TEST_P(TableOperationsTest, MergeAppendsLinesWithOptionsAndNewIdentifiers)
 {
+    // The kitchen was sent bill 200's lines 8001 and 8003 (8004 not yet); bill 100 has one slot.
+    const auto sent = [&](int order, int slot, int sub, int id, bool canceled) {
+        db().execute(QStringLiteral("INSERT INTO WORKSHOPLIST (WSL_Order_Sequence, WSL_Sub_Sequence, WSL_Order_Sub_Sequence, "
+                                    "WSL_Unique_Identifier, WSL_Revision_Index, WSL_Item_Sequence, WSL_Portion, "
+                                    "WSL_Quantity, WSL_Property_String, WSL_Qty_Changed, WSL_Qty_Change_Value, "
+                                    "WSL_Item_Canceled, WSL_Item_New_Added, WSL_Property_Changed) "
+                                    "VALUES (?, ?, ?, ?, 2, 201, 1, 1, '', ?, 1, ?, ?, ?)"),
+                     {order, slot, sub, id, SqlDialect::bindBool(true), SqlDialect::bindBool(canceled),
+                      SqlDialect::bindBool(true), SqlDialect::bindBool(true)});
+    };
+    sent(100, 0, 1, 7001, false);
+    sent(200, 0, 1, 8001, false);
+    sent(200, 1, 2, 8002, true); // a line cancelled before
+    sent(200, 2, 3, 8003, false);
     ASSERT_EQ(Merge_Table_Bills(ctx->db(), QStringLiteral("001.001"), QStringLiteral("001.002")), Outcome::Done);
     EXPECT_EQ(status(200), 9);
     EXPECT_EQ(activeOrder(QStringLiteral("001.002")), 0);
@@ -159,6 +174,25 @@ TEST_P(TableOperationsTest, MergeAppendsLinesWithOptionsAndNewIdentifiers)
     EXPECT_EQ(identifiers.size(), 5);
     for (int old : {8001, 8003, 8004})
         EXPECT_FALSE(identifiers.contains(old));
+    // What the kitchen was sent moved with its lines (new identifier and number, nothing left
+    // to send); the cancelled bill has nothing left to send.
+    EXPECT_EQ(rows(QStringLiteral("SELECT WSL_Sub_Sequence, WSL_Order_Sub_Sequence, WSL_Unique_Identifier, "
+                                  "WSL_Revision_Index, WSL_Item_New_Added, WSL_Qty_Changed, WSL_Property_Changed, "
+                                  "WSL_Qty_Change_Value FROM WORKSHOPLIST WHERE WSL_Order_Sequence = 100 "
+                                  "ORDER BY WSL_Sub_Sequence")).size(),
+              3u);
+    for (const QVariantList& r : rows(QStringLiteral("SELECT WSL_Sub_Sequence, WSL_Order_Sub_Sequence, "
+                                                     "WSL_Unique_Identifier, WSL_Item_New_Added, WSL_Qty_Changed, "
+                                                     "WSL_Property_Changed, WSL_Qty_Change_Value FROM WORKSHOPLIST "
+                                                     "WHERE WSL_Order_Sequence = 100 AND WSL_Sub_Sequence > 0 "
+                                                     "ORDER BY WSL_Sub_Sequence"))) {
+        const int sub = r[1].toInt();
+        EXPECT_TRUE(sub == 3 || sub == 4) << sub;
+        EXPECT_EQ(r[2].toInt(), lines[size_t(sub - 1)][2].toInt());
+        EXPECT_FALSE(SqlDialect::readBool(r[3]) || SqlDialect::readBool(r[4]) || SqlDialect::readBool(r[5]));
+        EXPECT_EQ(r[6].toDouble(), 0.0);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM WORKSHOPLIST WHERE WSL_Order_Sequence = 200")), 0);
     // Line 3 of bill 200 became line 4 of bill 100, with its option.
     EXPECT_EQ(rows(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Description, OPR_Property_Index "
                                   "FROM OPROPERTIES WHERE OPR_Order_Sequence = 100 ORDER BY OPR_OrdLine_Sequence, OPR_Sub_Sequence")),

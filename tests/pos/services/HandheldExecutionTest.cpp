@@ -70,7 +70,7 @@ protected:
             const DineInLogic::Opened_Bill bill = DineInLogic::Open_Table_Bill(*floor, code, at);
             return ModuleTerminalServer::Services::Opened_Bill{bill.Order, bill.Created};
         };
-        services.Printing.Work_Orders = [this](qint32 order, int status) {
+        services.Printing.Work_Orders = [this](qint32 order, int status, const Prepared_Work_Orders*) {
             printed << QStringLiteral("work %1 %2").arg(order).arg(status);
         };
         services.Printing.Order_Fiche = [this](qint32 order) { printed << QStringLiteral("fiche %1").arg(order); };

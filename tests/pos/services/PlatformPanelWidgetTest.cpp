@@ -36,8 +36,11 @@ QString Answer_Late_Message(const std::function<void()>& act)
 class RecordingPrinting : public OrderPrinting
 {
 public:
-    void Prepare_Work_Orders(qint32, bool) override {}
-    void Print_Work_Orders(qint32 order, bool, bool) override { calls << QStringLiteral("work %1").arg(order); }
+    std::shared_ptr<const Prepared_Work_Orders> Prepare_Work_Orders(qint32, bool) override { return {}; }
+    void Print_Work_Orders(qint32 order, bool, bool, const Prepared_Work_Orders*) override
+    {
+        calls << QStringLiteral("work %1").arg(order);
+    }
     void Print_Order_Fiche(qint32 order) override { calls << QStringLiteral("fiche %1").arg(order); }
     void Preview_Order_Fiche(qint32) override {}
     void Print_Item_Labels(qint32 order) override { calls << QStringLiteral("labels %1").arg(order); }

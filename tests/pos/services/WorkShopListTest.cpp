@@ -649,7 +649,36 @@ TEST_P(WorkShopListTest, PrintReadsTheOrderWhenMemoryHoldsAnother)
     module->Print_Work_Orders(1100, false, false);
     EXPECT_EQ(printedOn(), QStringList{QStringLiteral("Bar")});
     EXPECT_EQ(marks(), QStringList{QStringLiteral("B3-Ürün B3 = YENI")});
-    EXPECT_EQ(module->Snapshot_Order(), 1100);
+    // Printing reads; the comparison in memory stays the one prepared last.
+    EXPECT_EQ(module->Snapshot_Order(), 1101);
+}
+
+// Two workstations save one order within moments: each prints what its own save changed, even
+// when the other stored its comparison between the first one's save and its print.
+TEST_P(WorkShopListTest, EachSavePrintsItsOwnChangesWhenAnotherSavesBetween)
+{
+    order(1150);
+    line(1150, 1, 1, 1, 11501);
+    module->Prepare_Work_Orders(1150, false); // sent once
+    auto otherCtx = std::make_unique<TavloContext>();
+    otherCtx->DB_Connection = testDb().openAnother();
+    otherCtx->POS = ctx->POS;
+    otherCtx->Profile = ctx->Profile;
+    TemplatePrinting otherEngine(std::make_unique<Pdf_Printers>(files.path(), QStringList{}));
+    ModuleWorkShopList other(*otherCtx, otherEngine);
+
+    line(1150, 2, 2, 1, 11502); // a salad saved on this till
+    const auto mine = module->Prepare_Work_Orders(1150, false);
+    line(1150, 3, 3, 1, 11503); // an ayran saved on the other till before this one prints
+    const auto theirs = other.Prepare_Work_Orders(1150, false);
+    ASSERT_TRUE(mine && theirs);
+
+    ASSERT_EQ(module->Print_Work_Orders(*mine, false).Sheets_Printed, 1);
+    EXPECT_EQ(printedOn(), QStringList{QStringLiteral("Mutfak")});
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("K2-Ürün K2 = YENI")});
+    ASSERT_EQ(module->Print_Work_Orders(*theirs, false).Sheets_Printed, 1);
+    EXPECT_EQ(printedOn(), (QStringList{QStringLiteral("Mutfak"), QStringLiteral("Bar")}));
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("B3-Ürün B3 = YENI")});
 }
 
 // Lines sharing an identifier (or lacking one) each keep a row of their own.
