@@ -71,8 +71,15 @@ Plan Plan_Save(const Input& in)
         if (shown[li])
             continue;
         const int j = storedOfLoaded[li];
-        if (j < 0)
-            continue; // removed here and elsewhere
+        if (j < 0) {
+            // Removed here and elsewhere, unless another workstation put a row in its place.
+            bool replaced = false;
+            for (size_t k = 0; k < in.Stored.size() && in.May_Replace && !replaced; ++k)
+                replaced = !loadedKnown[k] && in.May_Replace(k, li);
+            if (replaced)
+                plan.Conflicts.push_back({Conflict_Kind::Changed_Elsewhere, -1, int(li)});
+            continue;
+        }
         if (in.Stored_Is_Loaded(size_t(j), li))
             plan.Dropped.push_back(j);
         else

@@ -30,6 +30,10 @@ struct Input {
     std::vector<Window_Line> Window;
     // Stored row `stored` equals loaded row `loaded` (nobody changed it meanwhile).
     std::function<bool(size_t stored, size_t loaded)> Stored_Is_Loaded;
+    // A row stored elsewhere since the load may stand for loaded row `loaded` under a new
+    // identifier (a line merged into another gets one): removing the loaded row here is then
+    // refused rather than taken as removed on both sides. None: never.
+    std::function<bool(size_t stored, size_t loaded)> May_Replace;
 };
 
 enum class Conflict_Kind {

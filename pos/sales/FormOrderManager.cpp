@@ -713,7 +713,7 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
         break;
     case O::Changed_Elsewhere:
         Message(QStringLiteral("Poor.Png"),
-                QStringLiteral("Bu adisyona bu arada başka bir terminalden ürün eklendi; hiçbir şey kaydedilmedi.\n\n"
+                QStringLiteral("Bu adisyon bu arada başka bir terminalde değiştirildi; hiçbir şey kaydedilmedi.\n\n"
                                "Lütfen siparişi yeniden açıp tahsilatı tekrar yapın."));
         break;
     case O::Line_Conflict:

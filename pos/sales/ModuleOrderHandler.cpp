@@ -369,6 +369,9 @@ Window_Save Save_Window_Lines(TavloContext& ctx, qint32 order, const Order_Lines
         in.Window.push_back({known ? l->Loaded_Index : -1, !known || !Same_Row(*l, shown[size_t(l->Loaded_Index)])});
     }
     in.Stored_Is_Loaded = [&](size_t j, size_t li) { return Same_Row(stored[j], loaded[li]); };
+    in.May_Replace = [&](size_t j, size_t li) {
+        return !stored[j].Not_In_Tree && stored[j].Item.Sequence == loaded[li].Item.Sequence;
+    };
     const BillLines::Plan plan = BillLines::Plan_Save(in);
 
     Window_Save saved;

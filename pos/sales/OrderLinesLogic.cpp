@@ -161,6 +161,7 @@ OrderLinesLogic::Merged_Save OrderLinesLogic::Write_Merged(qint32 order, bool pa
     saved.Lines = std::move(written.Lines);
     saved.Totals = written.Totals;
     saved.Refusal = std::move(written.Refusal);
+    saved.Others_Met = written.Others_Met;
     return saved;
 }
 
@@ -383,6 +384,12 @@ void OrderLinesLogic::Add_Line(const ModuleItemTree::Tree_Item& item, float firs
     }
     // A fresh identifier for a merged line too: the kitchen tells the changed line apart by it.
     line.Unique_Identifier = ModuleOrderHandler::New_Line_Identifier(m_lines);
+    // A save still sees the line it replaces as changed here, not as removed and added: two
+    // tills tapping one item must not both add it to the count they loaded.
+    if (merged) {
+        line.Loaded_Index = old.Loaded_Index;
+        line.Stored_Sub = old.Stored_Sub;
+    }
     if (m_editable) {
         Price(line);
     } else {

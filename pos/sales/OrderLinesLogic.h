@@ -85,6 +85,7 @@ public:
         ModuleOrderHandler::Order_Lines Lines;
         ModuleOrderHandler::Saved_Totals Totals;
         QString Refusal; // not empty: a line changed here was changed or removed elsewhere, nothing written
+        bool Others_Met = false; // the stored bill held changes of another workstation
     };
     Merged_Save Write_Merged(qint32 order, bool paySelected) const;
     void Adopt_Saved(Merged_Save saved);

@@ -24,8 +24,10 @@ bool Platform_Order(int type)
     return type == 3 || type == 5;
 }
 
-// A line changed here was changed or removed elsewhere: the save's transaction is rolled back.
+// A line changed here was changed or removed elsewhere, or a checkout met lines another
+// terminal changed: the save's transaction is rolled back.
 struct Line_Refused {};
+struct Changed_Meanwhile {};
 
 } // namespace
 
@@ -288,11 +290,13 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
     // The kitchen's part of this save, compared in its transaction.
     std::shared_ptr<const Prepared_Work_Orders> kitchen;
     qint32 customer = 0;
+    QString tableCode;
     try {
         db.runTransaction([&] {
             result = {};
             Hook();
-            QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status, ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?")
+            QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Table_Code FROM ORDERS_H "
+                                                  "WHERE ORH_Sequence = ?")
                                        + db.dialect().rowLockClause(),
                                    {qlonglong(m_order)});
             if (!q.next()) {
@@ -301,6 +305,9 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
             }
             const int stored = q.value(0).toInt();
             customer = q.value(1).toInt();
+            // The bill's table is the floor's to change (moves, merges): a window never writes
+            // back the table it loaded.
+            tableCode = q.value(2).isNull() ? next.Table_Code : q.value(2).toString();
             q.finish();
             if (Closed(stored) && !Closed(m_storedStatus)) {
                 result.Status = Outcome::Closed_Elsewhere;
@@ -334,6 +341,10 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
             // Payments written above go back with the rest.
             if (!saved.Refusal.isEmpty())
                 throw Line_Refused{};
+            // A bill is closed for the lines the checkout was given, not for lines another
+            // terminal changed or removed meanwhile.
+            if (close && saved.Others_Met)
+                throw Changed_Meanwhile{};
             if (close && !closesBill) {
                 result.Status = Outcome::Partial;
                 return;
@@ -359,7 +370,7 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
                  d.bindDate(f.Target_Date), f.Target_Hour, f.Target_Minute, int(next.Status),
                  d.bindDate(next.Delivery_Date), int(next.Delivery_Hour), int(next.Delivery_Minute),
                  SqlDialect::bindBool(next.Toll_Collected), next.Total_Collected.toVariant(), f.Pay_Method,
-                 SqlDialect::bindBool(next.Status != next.Previous_Status), Texts::bound(next.Table_Code),
+                 SqlDialect::bindBool(next.Status != next.Previous_Status), Texts::bound(tableCode),
                  Texts::bound(f.Note.left(kNoteSize)), Texts::bound(f.Loyalty_Id.left(kLoyaltySize)), type,
                  qlonglong(m_order)});
             if (style > 0 && printing) {
@@ -371,6 +382,8 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
         });
     } catch (const DbError& e) {
         return {Outcome::Failed, e.message()};
+    } catch (const Changed_Meanwhile&) {
+        return {Outcome::Changed_Elsewhere, {}};
     } catch (const Line_Refused&) {
         // The window shows the bill as stored now, with nothing of this save.
         const QString refusal = saved.Refusal;
@@ -389,6 +402,7 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
     const bool wasChanged = m_changed || linesChanged || m_defaultLines;
     m_lines.Adopt_Saved(std::move(saved));
     m_current = next;
+    m_current.Table_Code = tableCode;
     m_storedStatus = next.Status;
     m_current.Order_Type = quint8((next.Order_Type == 2 || next.Order_Type == 6)
                                           && (m_fields.Service == 2 || m_fields.Service == 6)

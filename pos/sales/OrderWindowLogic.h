@@ -100,7 +100,8 @@ public:
         Closed_Elsewhere, // another terminal closed the order since the load: nothing written
         Collected_Elsewhere, // another terminal took payments since the checkout began
         Partial,          // payments written, the bill stays open
-        Changed_Elsewhere, // another terminal added lines since the checkout began: nothing written
+        Changed_Elsewhere, // another terminal added, changed or removed lines since the checkout began:
+                           // nothing written
         Line_Conflict,     // a line changed here was changed or removed elsewhere: nothing written, the
                            // stored bill shown again, Error names the line
         Failed,           // a statement failed: nothing written

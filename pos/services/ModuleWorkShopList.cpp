@@ -258,14 +258,15 @@ Work_Order_Sheet ModuleWorkShopList::Read_Sheet(qint32 order, bool cancelled)
     QSqlQuery l = db.query(
         QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code, "
                        "ITM_Unit, WSL_Revision_Index, WSL_Quantity, WSL_Portion, WSL_Item_New_Added, "
-                       "WSL_Item_Canceled, WSL_Property_Changed, WSL_Qty_Changed, WSL_Qty_Change_Value "
+                       "WSL_Item_Canceled, WSL_Property_Changed, WSL_Qty_Changed, WSL_Qty_Change_Value, "
+                       "WSL_Unique_Identifier, WSL_Item_Sequence "
                        "FROM ((WORKSHOPLIST LEFT JOIN ORDERS_D ON WORKSHOPLIST.WSL_Order_Sequence = ORDERS_D.ORD_Sequence "
                        "AND WORKSHOPLIST.WSL_Order_Sub_Sequence = ORDERS_D.ORD_Sub_Sequence) "
                        "LEFT JOIN ITEMS ON WORKSHOPLIST.WSL_Item_Sequence = ITEMS.ITM_Sequence) "
                        "WHERE WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
         {order});
     while (l.next()) {
-        sheet.Rows.push_back({l.value(2).toString(), l.value(3).toString(), l.value(4).toString(), l.value(5).toInt(),
+        sheet.Rows.push_back({l.value(14).toInt(), l.value(15).toInt(), l.value(2).toString(), l.value(3).toString(), l.value(4).toString(), l.value(5).toInt(),
                               l.value(6).toInt(), l.value(7).toFloat(), l.value(8).toFloat(),
                               SqlDialect::readBool(l.value(9)), SqlDialect::readBool(l.value(10)),
                               SqlDialect::readBool(l.value(11)), SqlDialect::readBool(l.value(12)),

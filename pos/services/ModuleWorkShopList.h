@@ -17,6 +17,8 @@ class TemplatePrinting;
 // another workstation stores afterwards.
 struct Work_Order_Sheet : Prepared_Work_Orders {
     struct Row {
+        qint32 Unique_Identifier = 0;
+        qint32 Item_Sequence = 0;
         QString User_Code, Description, Category;
         int Unit = 0;
         int Revision = 0;

@@ -624,6 +624,57 @@ TEST_P(OrderWindowTest, TwoProcessesSavingOneOrderKeepBothLines)
     EXPECT_EQ(storedGrand(order), linesGrand(order));
 }
 
+// Two point-of-sale processes change one bill at the same moment: a line changed on both is
+// saved by one and refused to the other, a line deleted on one leaves the other's new line.
+TEST_P(OrderWindowTest, TwoProcessesChangingOneLineNeverBothWin)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        std::vector<int> outcomes; // sorted
+        std::vector<std::pair<int, int>> stored; // item, count, sorted
+    };
+    const Case cases[] = {
+        {"plus", "plus", {int(Outcome::Saved), int(Outcome::Line_Conflict)}, {{10, 2}}},
+        {"delete", "add", {int(Outcome::Saved), int(Outcome::Saved)}, {{12, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        const qint32 order = newOrder(1, 0, QStringLiteral("M3"));
+        open(*main.window, order);
+        add(*main.lines, 10);
+        ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+        std::vector<std::unique_ptr<QProcess>> workers;
+        for (const char* action : {c.first, c.second}) {
+            workers.push_back(Worker::startProgram(QStringLiteral(POS_WORKER),
+                                                   {QStringLiteral("save"), Worker::databaseArg(testDb()),
+                                                    QString::number(order), QStringLiteral("12"),
+                                                    QLatin1String(action)}));
+            ASSERT_TRUE(Worker::waitForLine(*workers.back(), "LOADED")) << workers.back()->readAllStandardError().constData();
+        }
+        for (auto& w : workers)
+            w->write("\n");
+        std::vector<int> outcomes;
+        for (auto& w : workers) {
+            // The worker ends after its save; its last line tells the outcome.
+            ASSERT_TRUE(w->waitForFinished(60000)) << "a worker's save did not end";
+            const QList<QByteArray> said = w->readAllStandardOutput().trimmed().split('\n');
+            ASSERT_TRUE(said.last().startsWith("SAVED ")) << said.last().constData() << w->readAllStandardError().constData();
+            outcomes.push_back(said.last().mid(6).trimmed().toInt());
+        }
+        std::sort(outcomes.begin(), outcomes.end());
+        EXPECT_EQ(outcomes, c.outcomes);
+        std::vector<std::pair<int, int>> stored;
+        QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_2 FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                                 {order});
+        while (q.next())
+            stored.emplace_back(q.value(0).toInt(), int(q.value(1).toDouble()));
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(storedGrand(order), linesGrand(order));
+    }
+}
+
 ORDOLIN_ENGINE_TESTS(OrderWindowTest);
 
 } // namespace

@@ -1,7 +1,9 @@
 // A point of sale in a process of its own, for the tests of two workstations on one order.
 // The database is "sqlite:<file>" or "pg:<connection string>" (Worker::databaseArg).
 //
-//   save <db> <order> <item>   opens the order as the order window does, adds one of the item,
+//   save <db> <order> <item> [add|plus|delete]
+//                              opens the order as the order window does, adds one of the item
+//                              (or adds one to the first line, or deletes the first line),
 //                              prints "LOADED", waits for a line on its input, saves and
 //                              prints "SAVED <outcome>" (OrderWindowLogic::Outcome as a number)
 //   assign <db> <order> <customer>
@@ -77,7 +79,18 @@ int run(const QStringList& args)
     window.Set_Form_Parameters(0, order, -1, false, OrderWindowLogic::Source::Search);
     if (!window.Load_Order() || at.first < 0)
         return 3;
-    lines.AddToOrderList(at.first, at.second, 1, 1);
+    const QString action = args.value(4, QStringLiteral("add"));
+    if (action == QLatin1String("add")) {
+        lines.AddToOrderList(at.first, at.second, 1, 1);
+    } else {
+        lines.Select_Line(0);
+        if (action == QLatin1String("plus"))
+            lines.Button_Action(0);
+        else if (action == QLatin1String("delete"))
+            lines.Button_Action(5);
+        else
+            return 2;
+    }
     say(QStringLiteral("LOADED"));
     waitForGo();
     say(QStringLiteral("SAVED %1").arg(int(window.Save_Order(false, false).Status)));
