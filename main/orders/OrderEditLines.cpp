@@ -1,6 +1,8 @@
 #include "OrderEditLines.h"
 
+#include "BillLines.h"
 #include "Database.h"
+#include "DbError.h"
 #include "LineIdentifiers.h"
 #include "ModuleLocalization.h"
 #include "ModuleOrderManuplate.h"
@@ -433,18 +435,10 @@ OrderEditLines::Line_Row OrderEditLines::Row_Of(const Order_Line& l, int pieces)
     return r;
 }
 
-std::vector<std::pair<int, int>> OrderEditLines::Keys_Of(const std::vector<const Line_Row*>& rows)
-{
-    std::vector<std::pair<int, int>> out;
-    std::unordered_map<int, int> seen;
-    for (const Line_Row* r : rows)
-        out.emplace_back(r->Identifier, seen[r->Identifier]++);
-    return out;
-}
-
 void OrderEditLines::Load_OrderDetails(long order)
 {
     Clear();
+    m_refusal.clear();
     if (m_db) {
         for (Stored_Row& s : Read_Stored(order)) {
             s.Line.Loaded = int(m_loaded.size());
@@ -461,6 +455,7 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
 {
     m_written.clear();
     m_reread = false;
+    m_refusal.clear();
     m_amounts.reset();
     if (m_settings.Console_Mode || !m_db)
         return;
@@ -472,16 +467,9 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
     for (const Order_Line& l : m_lines)
         m_written.push_back(Row_Of(l, pieces));
 
-    // The rows in their new order: a stored row kept as it is (Sub; Line the window's line
-    // it stands for, -1 for another workstation's), or a line of this window written anew.
-    struct Entry {
-        bool Keep = false;
-        int Sub = 0;
-        int Line = -1;
-    };
-    std::vector<Entry> plan;
-    std::vector<int> drop; // stored rows deleted, or replaced by a line of this window
-    std::unordered_map<int, const Line_Row*> keptRows; // by their stored number
+    // The rows in their new order (stored rows kept as they are, lines of this window written
+    // anew) by the one rule of a bill saved from several places.
+    BillLines::Plan plan;
     std::vector<Stored_Row> stored;
     const QVariant key = qlonglong(order);
     if (!merge) {
@@ -490,96 +478,45 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
         before();
         db.queue(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {key});
         for (int i = 0; i < Count(); ++i)
-            plan.push_back({false, 0, i});
+            plan.Rows.push_back({false, -1, i});
     } else {
         before();
         stored = Read_Stored(order);
-        for (const Stored_Row& r : stored)
-            keptRows[r.Sub] = &r.Row;
-        std::vector<const Line_Row*> loadedRows, storedRows;
+        BillLines::Input in;
         for (const Line_Row& r : m_loaded)
-            loadedRows.push_back(&r);
+            in.Loaded.push_back(r.Identifier);
         for (const Stored_Row& r : stored)
-            storedRows.push_back(&r.Row);
-        const std::vector<std::pair<int, int>> loadedKeys = Keys_Of(loadedRows);
-        const std::vector<std::pair<int, int>> storedKeys = Keys_Of(storedRows);
-        std::vector<int> lineOf(m_loaded.size(), -1);
-        for (int i = 0; i < Count(); ++i)
-            if (Line(i).Loaded >= 0 && Line(i).Loaded < int(m_loaded.size()))
-                lineOf[size_t(Line(i).Loaded)] = i;
-        std::vector<bool> found(m_loaded.size(), false);
-        for (size_t j = 0; j < stored.size(); ++j) {
-            const auto at = std::find(loadedKeys.begin(), loadedKeys.end(), storedKeys[j]);
-            if (at == loadedKeys.end()) {
-                // Stored meanwhile by another workstation.
-                plan.push_back({true, stored[j].Sub, -1});
-                m_reread = true;
-                continue;
-            }
-            const size_t li = size_t(at - loadedKeys.begin());
-            found[li] = true;
-            m_reread = m_reread || stored[j].Row != m_loaded[li];
-            const int line = lineOf[li];
-            if (line < 0) {
-                drop.push_back(stored[j].Sub); // deleted here
-            } else if (m_written[size_t(line)] == m_loaded[li]) {
-                plan.push_back({true, stored[j].Sub, line}); // not changed here: what is stored stays
-            } else {
-                drop.push_back(stored[j].Sub);
-                plan.push_back({false, 0, line});
-            }
-        }
-        for (size_t li = 0; li < m_loaded.size(); ++li)
-            m_reread = m_reread || !found[li];
-        // Lines made here, and lines changed here that another workstation deleted meanwhile.
+            in.Stored.push_back(r.Row.Identifier);
         for (int i = 0; i < Count(); ++i) {
             const int li = Line(i).Loaded;
-            const bool loaded = li >= 0 && li < int(m_loaded.size());
-            if (!loaded || (!found[size_t(li)] && m_written[size_t(i)] != m_loaded[size_t(li)]))
-                plan.push_back({false, 0, i});
+            const bool known = li >= 0 && li < int(m_loaded.size());
+            in.Window.push_back({known ? li : -1, !known || m_written[size_t(i)] != m_loaded[size_t(li)]});
         }
+        in.Stored_Is_Loaded = [&](size_t j, size_t li) { return stored[j].Row == m_loaded[li]; };
+        in.May_Replace = [&](size_t j, size_t li) { return stored[j].Row.Item == m_loaded[li].Item; };
+        plan = BillLines::Plan_Save(in);
+        if (plan.Refused()) {
+            const BillLines::Conflict& c = plan.Conflicts.front();
+            QString name = c.Line >= 0 ? Line(c.Line).Description : QString();
+            if (name.isEmpty())
+                name = m_loaded[size_t(c.Loaded)].Item_Code;
+            m_refusal = BillLines::Conflict_Message(c, name);
+            // Nothing of this save may stay: the order save's transaction rolls back.
+            throw DbError(m_refusal);
+        }
+        std::vector<int> subs;
+        for (const Stored_Row& r : stored)
+            subs.push_back(r.Sub);
+        BillLines::Apply_Plan(plan, subs, order, [&](const QString& sql, const QVariantList& binds) {
+            before();
+            db.queue(sql, binds);
+        });
+        m_reread = plan.Others_Met;
     }
-    for (int sub : drop) {
-        before();
-        db.queue(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = ?"), {key, sub});
-        before();
-        db.queue(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence = ?"),
-                   {key, sub});
-    }
-    // Kept rows move to their new numbers through negative ones, so that no two rows of the
-    // order share a number on the way.
-    bool moved = false;
-    for (size_t i = 0; i < plan.size(); ++i) {
-        const int number = int(i) + 1;
-        if (!plan[i].Keep || plan[i].Sub == number)
-            continue;
-        before();
-        db.queue(QStringLiteral("UPDATE ORDERS_D SET ORD_Sub_Sequence = ? WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = ?"),
-                   {-number, key, plan[i].Sub});
-        before();
-        db.queue(QStringLiteral("UPDATE OPROPERTIES SET OPR_OrdLine_Sequence = ? WHERE OPR_Order_Sequence = ? "
-                                  "AND OPR_OrdLine_Sequence = ?"),
-                   {-number, key, plan[i].Sub});
-        moved = true;
-    }
-    if (moved) {
-        before();
-        db.queue(QStringLiteral("UPDATE ORDERS_D SET ORD_Sub_Sequence = -ORD_Sub_Sequence WHERE ORD_Sequence = ? "
-                                  "AND ORD_Sub_Sequence < 0"),
-                   {key});
-        before();
-        db.queue(QStringLiteral("UPDATE OPROPERTIES SET OPR_OrdLine_Sequence = -OPR_OrdLine_Sequence "
-                                  "WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence < 0"),
-                   {key});
-    }
-    // The lines shown are what is stored when the rows are this window's lines in its order.
-    for (size_t i = 0; i < plan.size(); ++i)
-        m_reread = m_reread || plan[i].Line != int(i);
-    m_reread = m_reread || plan.size() != size_t(Count());
     // The header's totals are these rows' sums: known here, so the header needs no read back.
     Stored_Amounts amounts;
-    for (const Entry& e : plan) {
-        const Line_Row& r = e.Keep ? *keptRows.at(e.Sub) : m_written[size_t(e.Line)];
+    for (const BillLines::Entry& e : plan.Rows) {
+        const Line_Row& r = e.Keep ? stored[size_t(e.Stored)].Row : m_written[size_t(e.Line)];
         amounts.VAT += r.VAT;
         amounts.Price += r.Total;
     }
@@ -594,10 +531,10 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
                                   "ORD_Unique_Identifier, ORD_Detail_Status)"),
                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, -1, '', 0, 0, 0, ?, 0)"));
     bool anyOptions = false;
-    for (size_t i = 0; i < plan.size(); ++i) {
-        if (plan[i].Keep)
+    for (size_t i = 0; i < plan.Rows.size(); ++i) {
+        if (plan.Rows[i].Keep)
             continue;
-        const Line_Row& r = m_written[size_t(plan[i].Line)];
+        const Line_Row& r = m_written[size_t(plan.Rows[i].Line)];
         anyOptions = anyOptions || !r.Options.isEmpty();
         lines.add({key, int(i) + 1, qlonglong(r.Item), r.Item_Code, r.Unit_Price.toVariant(), r.Base_Price.toVariant(),
                    r.Total.toVariant(), double(r.VAT_Ratio), SqlDialect::bindBool(r.VAT_Included), r.Discount.toVariant(),
@@ -627,10 +564,10 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
     RowBatch chosen(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
                                    "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link)"),
                     QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (size_t i = 0; i < plan.size(); ++i) {
-        if (plan[i].Keep)
+    for (size_t i = 0; i < plan.Rows.size(); ++i) {
+        if (plan.Rows[i].Keep)
             continue;
-        const Line_Row& r = m_written[size_t(plan[i].Line)];
+        const Line_Row& r = m_written[size_t(plan.Rows[i].Line)];
         const auto found = options.find(r.Item);
         if (r.Options.isEmpty() || found == options.end())
             continue;

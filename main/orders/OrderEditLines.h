@@ -52,10 +52,12 @@ struct Order_Line {
 // rolls back).
 //
 // Other workstations may save the same order while it is shown here. The rows as loaded are
-// kept, and a save merges by ORD_Unique_Identifier (the n-th row of one identifier with the
-// n-th loaded one): lines stored meanwhile elsewhere stay, lines deleted here are deleted,
-// lines changed or made here are written; a line not changed here keeps what is stored now,
-// also when it was changed or deleted elsewhere.
+// kept, and a save writes the difference by ORD_Unique_Identifier (the n-th row of one
+// identifier with the n-th loaded one), by the rule every program saves a bill with: lines
+// stored meanwhile elsewhere stay, lines deleted here are deleted, lines changed or made here
+// are written; a line not changed here keeps what is stored now, also when it was changed or
+// deleted elsewhere. A line changed here that was changed or deleted elsewhere, or deleted here
+// after a change elsewhere, refuses the save (DbError with the refusal's text).
 class OrderEditLines
 {
 public:
@@ -127,7 +129,7 @@ public:
     // Shows the stored lines of an order in their stored order, recalculated.
     void Load_OrderDetails(long order);
     // Writes the lines and options into the order, merged with the rows stored now (see
-    // above), numbered 1, 2, … in the stored order with the lines made here at the end; with
+    // above), numbered 1, 2, … in this window's order with rows stored elsewhere at the end; with
     // `merge` false the stored rows are replaced (a new order, or one whose header vanished).
     // `pieces` above 0 replaces every written line's quantity 1. The caller holds the order's
     // lock. Changes nothing of the lines shown, since the caller's transaction may still roll
@@ -139,6 +141,8 @@ public:
         Money VAT, Price;
     };
     const std::optional<Stored_Amounts>& Saved_Amounts() const { return m_amounts; }
+    // Why the last Save_OrderDetails was refused (it threw): empty when it was not.
+    const QString& Refusal() const { return m_refusal; }
     // The save committed: the lines become what is stored. When other workstations' rows were
     // met, the order's lines are read again; otherwise the lines stay as shown.
     void Saved(long order);
@@ -169,8 +173,6 @@ private:
     static void Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q);
     // The row a line is written as.
     Line_Row Row_Of(const Order_Line& l, int pieces) const;
-    // Each row's identifier with its rank among the rows of that identifier before it.
-    static std::vector<std::pair<int, int>> Keys_Of(const std::vector<const Line_Row*>& rows);
 
     void Append_Automatic(const QString& where, const QVariantList& binds, bool scheduled, bool firstOnly);
     std::optional<float> Effective_Quantity(const std::array<float, 3>& q) const;
@@ -189,5 +191,6 @@ private:
     // were met).
     std::vector<Line_Row> m_written;
     bool m_reread = false;
+    QString m_refusal;
     std::optional<Stored_Amounts> m_amounts;
 };

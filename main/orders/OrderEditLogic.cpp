@@ -671,6 +671,12 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         result.Status = Outcome::Refused;
         result.Message = kClosedElsewhereText;
     }
+    if (!result.ok() && !Lines.Refusal().isEmpty()) {
+        // A line changed here was changed or removed elsewhere: the stored bill is shown again.
+        result.Status = Outcome::Refused;
+        result.Message = Lines.Refusal();
+        Load_Order(m_order);
+    }
     if (!result.ok())
         return result;
     Lines.Saved(order);

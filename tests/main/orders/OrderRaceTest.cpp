@@ -373,6 +373,58 @@ TEST_P(OrderRaceTest, ASaveOfAnOrderClosedElsewhereSinceItWasLoadedIsRefused)
     }
 }
 
+// Two workstations change lines of one order they both loaded: changes of different lines
+// both stay; a line changed or deleted on one and changed or deleted on the other is refused
+// to the later one with a message naming the line, which then shows the stored order.
+TEST_P(OrderRaceTest, TwoWorkstationsChangingOneLineNeverOverwriteEachOther)
+{
+    enum class Act { Set5, Set6, Delete, Append };
+    struct Case {
+        const char* name;
+        Act mine, theirs;
+        bool refused;
+        std::multiset<int> stored;
+    };
+    const Case cases[] = {
+        {"both change the line", Act::Set5, Act::Set6, true, {6}},
+        {"one changes, one deletes", Act::Set5, Act::Delete, true, {}},
+        {"one deletes, one changes", Act::Delete, Act::Set6, true, {6}},
+        {"both delete", Act::Delete, Act::Delete, false, {}},
+        {"one appends, one changes", Act::Append, Act::Set6, false, {6, 7}},
+        {"one deletes, one appends", Act::Delete, Act::Append, false, {7}},
+    };
+    auto other = workstation(QStringLiteral("KASA-2"));
+    const auto act = [](OrderEditLogic& e, Act a) {
+        switch (a) {
+        case Act::Set5: e.Lines.Set_Quantity(0, 0, 5); break;
+        case Act::Set6: e.Lines.Set_Quantity(0, 0, 6); break;
+        case Act::Delete: e.Lines.Remove_Line(0); break;
+        case Act::Append: appendLine(e, 7); return;
+        }
+        e.Mark_Changed();
+    };
+    for (const Case& c : cases) {
+        const long order = openOrder(5);
+        ASSERT_TRUE(editor->Load_Order(order));
+        ASSERT_TRUE(other->editor->Load_Order(order));
+        act(*other->editor, c.theirs);
+        ASSERT_TRUE(other->editor->Save_Order().ok()) << c.name;
+        act(*editor, c.mine);
+        const QString before = snapshot();
+        const OrderEditLogic::Result r = editor->Save_Order();
+        if (c.refused) {
+            EXPECT_EQ(r.Status, OrderEditLogic::Outcome::Refused) << c.name;
+            EXPECT_TRUE(r.Message.contains(QStringLiteral("satırı"))) << c.name << r.Message.toStdString();
+            EXPECT_EQ(snapshot(), before) << c.name;
+        } else {
+            EXPECT_TRUE(r.ok()) << c.name << r.Message.toStdString();
+        }
+        EXPECT_EQ(storedQuantities(order), c.stored) << c.name;
+        EXPECT_EQ(shownQuantities(*editor), c.stored) << c.name;
+        expectHeaderTotalsMatchLines(order);
+    }
+}
+
 // One workstation saves a new line while another delivers the order it loaded before that
 // line. Caught before the save has locked the order, the delivery goes first on the server and
 // the save is refused; SQLite's save holds the database from its start, so the delivery waits
