@@ -1,5 +1,7 @@
 #include "ModuleTerminalServer.h"
 
+#include "BillLines.h"
+
 #include "Database.h"
 #include "DbError.h"
 #include "HandheldPages.h"
@@ -503,28 +505,44 @@ void ModuleTerminalServer::ClearBAsketAndOrder(const QString& tableCode, bool al
         m_opened.remove(tableCode);
 }
 
-QString ModuleTerminalServer::Order_Lines_Fingerprint(qint32 order)
+std::vector<ModuleTerminalServer::Line_Print> ModuleTerminalServer::Line_Prints(qint32 order)
 {
-    QString text;
-    const auto add = [&text](const QSqlQuery& q, int columns) {
-        for (int i = 0; i < columns; ++i)
-            text += q.value(i).toString() + QLatin1Char('\t');
-        text += QLatin1Char('\n');
-    };
+    std::vector<Line_Print> out;
+    QHash<int, size_t> bySub;
     QSqlQuery d = m_db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
                                             "ORD_Unique_Identifier, ORD_Qty_1, ORD_Qty_2, ORD_Unit_Price, "
                                             "ORD_Total_Price, ORD_Total_Discount, ORD_Detail_Status FROM ORDERS_D "
                                             "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence, ORD_Unique_Identifier"),
                              {order});
-    while (d.next())
-        add(d, 10);
+    while (d.next()) {
+        Line_Print p{d.value(0).toInt(), d.value(3).toInt(), d.value(1).toInt(), {}};
+        for (int i = 1; i < 10; ++i)
+            p.Text += d.value(i).toString() + QLatin1Char('\t');
+        bySub.insert(p.Sub, out.size());
+        out.push_back(std::move(p));
+    }
     d.finish();
     QSqlQuery o = m_db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index, "
                                             "OPR_Description FROM OPROPERTIES WHERE OPR_Order_Sequence = ? "
                                             "ORDER BY OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
                              {order});
-    while (o.next())
-        add(o, 4);
+    while (o.next()) {
+        const auto at = bySub.constFind(o.value(0).toInt());
+        if (at == bySub.cend())
+            continue;
+        QString& text = out[*at].Text;
+        text += QLatin1Char('\n');
+        for (int i = 1; i < 4; ++i)
+            text += o.value(i).toString() + QLatin1Char('\t');
+    }
+    return out;
+}
+
+QString ModuleTerminalServer::Order_Lines_Fingerprint(qint32 order)
+{
+    QString text;
+    for (const Line_Print& p : Line_Prints(order))
+        text += QString::number(p.Sub) + QLatin1Char('\t') + p.Text + QLatin1Char('\n');
     return text;
 }
 
@@ -542,7 +560,7 @@ void ModuleTerminalServer::PeekOrder(const QString& tableCode, const QString& cl
             const Services::Opened_Bill bill = m_services.Open_Table_Bill(tableCode, m_clock());
             if (bill.Created && bill.Order > 0) {
                 created = true;
-                m_opened.insert(tableCode, {bill.Order, Order_Lines_Fingerprint(bill.Order)});
+                m_opened.insert(tableCode, {bill.Order, Order_Lines_Fingerprint(bill.Order), {}});
             }
         }
     }
@@ -607,9 +625,9 @@ void ModuleTerminalServer::PeekOrder(const QString& tableCode, const QString& cl
                       total.toVariant(), v(11), lineChecks, v(19), v(13), v(14), v(15),
                       v(16), v(17), v(18)});
     }
-    const QString loadedLines = Order_Lines_Fingerprint(order);
+    std::vector<Line_Print> loadedRows = Line_Prints(order);
     tx.commit();
-    m_loaded.insert(tableCode, {order, loadedLines});
+    m_loaded.insert(tableCode, {order, QString(), std::move(loadedRows)});
     m_log(client, (created ? QStringLiteral("Adisyon açıldı : \"") : QStringLiteral("Adisyon düzenleniyor : \""))
                       + description + QStringLiteral("\" (") + QString::number(order) + QStringLiteral(")"));
 }
@@ -651,7 +669,8 @@ QString ModuleTerminalServer::ExecuteOrder(const QString& query, const QString& 
         m_log(client, QStringLiteral("Sipariş sevk edilmedi : \"") + description + QStringLiteral("\" (")
                           + QString::number(r.Order) + QStringLiteral(")"));
         const QString reason =
-            r.Outcome == Poke_Outcome::Changed_Elsewhere
+            !r.Refusal.isEmpty() ? r.Refusal + QStringLiteral(" Sepet saklandı. Sepeti boşaltıp masayı yeniden açınız.")
+            : r.Outcome == Poke_Outcome::Changed_Elsewhere
                 ? QStringLiteral("Masanın adisyonu, sepet yüklendikten sonra başka bir terminalde değiştirildi. "
                                  "Sipariş sevk edilmedi, sepet saklandı. Sepeti boşaltıp masayı yeniden açınız.")
                 : QStringLiteral("Masanın açık adisyonu yok ya da adisyon kapatılmış. Sipariş sevk edilmedi, sepet "
@@ -690,53 +709,88 @@ ModuleTerminalServer::Poke_Result ModuleTerminalServer::PokeOrder(const QString&
     }
     Hook();
     const auto loaded = m_loaded.constFind(tableCode);
-    if (loaded == m_loaded.constEnd() || loaded->Order != r.Order || loaded->Lines != Order_Lines_Fingerprint(r.Order)) {
+    if (loaded == m_loaded.constEnd() || loaded->Order != r.Order) {
         r.Outcome = Poke_Outcome::Changed_Elsewhere;
         return r;
     }
-    const SqlDialect& d = m_db.dialect();
     Hook();
-    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Record_Deleted = ") + d.sqlTrue(),
-                 {tableCode});
-    // Renumbered 1, 2, 3 ... in their order; through negative numbers so no two rows meet on
-    // the key meanwhile.
+    const std::vector<Line_Print> storedLines = Line_Prints(r.Order);
+    // The basket as this terminal left it: rows loaded from the order keep their number.
+    struct Basket_Row {
+        int Sub;
+        bool Changed, Deleted;
+    };
+    std::vector<Basket_Row> basket;
     Hook();
-    m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Sub_Sequence = -TBS_Sub_Sequence - 1 WHERE TBS_Table_Code = ?"),
-                 {tableCode});
-    std::vector<int> parked;
-    Hook();
-    {
-        QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence FROM TBLBASKET WHERE TBS_Table_Code = ? "
-                                                "ORDER BY TBS_Sub_Sequence DESC"),
-                                 {tableCode});
-        while (q.next())
-            parked.push_back(q.value(0).toInt());
+    m_db.forEachRow(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Record_Changed, TBS_Record_Deleted FROM TBLBASKET "
+                                   "WHERE TBS_Table_Code = ? ORDER BY TBS_Sub_Sequence"),
+                    {tableCode}, [&](const QSqlQuery& q) {
+                        basket.push_back({q.value(0).toInt(), q.value(1).toInt() != 0, SqlDialect::readBool(q.value(2))});
+                    });
+    const std::vector<Line_Print>& before = loaded->Rows;
+    QHash<int, int> loadedAt;
+    for (size_t i = 0; i < before.size(); ++i)
+        loadedAt.insert(before[i].Sub, int(i));
+    BillLines::Input in;
+    for (const Line_Print& p : before)
+        in.Loaded.push_back(p.Identifier);
+    for (const Line_Print& p : storedLines)
+        in.Stored.push_back(p.Identifier);
+    std::vector<int> windowSubs;
+    for (const Basket_Row& b : basket) {
+        if (b.Deleted)
+            continue;
+        const int li = loadedAt.value(b.Sub, -1);
+        in.Window.push_back({li, b.Changed || li < 0});
+        windowSubs.push_back(b.Sub);
     }
-    for (size_t i = 0; i < parked.size(); ++i) {
+    in.Stored_Is_Loaded = [&](size_t j, size_t li) { return storedLines[j].Text == before[li].Text; };
+    in.May_Replace = [&](size_t j, size_t li) { return storedLines[j].Item == before[li].Item; };
+    const BillLines::Plan plan = BillLines::Plan_Save(in);
+    if (plan.Refused()) {
+        const BillLines::Conflict& c = plan.Conflicts.front();
+        qint32 item = before[size_t(c.Loaded)].Item;
+        if (c.Line >= 0) {
+            const QVariant v = m_db.scalar(QStringLiteral("SELECT TBS_Item_Sequence FROM TBLBASKET WHERE TBS_Table_Code = ? "
+                                                          "AND TBS_Sub_Sequence = ?"),
+                                           {tableCode, windowSubs[size_t(c.Line)]});
+            item = v.toInt();
+        }
+        const ModuleItemTree::Tree_Item* node = FindItemNode(item);
+        r.Outcome = Poke_Outcome::Changed_Elsewhere;
+        r.Refusal = BillLines::Conflict_Message(c, node ? node->Description : QString::number(item));
+        return r;
+    }
+    std::vector<int> storedSubs;
+    for (const Line_Print& p : storedLines)
+        storedSubs.push_back(p.Sub);
+    BillLines::Apply_Plan(plan, storedSubs, r.Order, [&](const QString& sql, const QVariantList& binds) {
         Hook();
-        m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Sub_Sequence = ? WHERE TBS_Table_Code = ? AND "
-                                    "TBS_Sub_Sequence = ?"),
-                     {int(i + 1), tableCode, parked[i]});
+        m_db.execute(sql, binds);
+    });
+    // The basket's new and changed rows at their numbers, with their options.
+    for (size_t i = 0; i < plan.Rows.size(); ++i) {
+        const BillLines::Entry& e = plan.Rows[i];
+        if (e.Keep)
+            continue;
+        const int number = int(i) + 1;
+        const int sub = windowSubs[size_t(e.Line)];
+        Hook();
+        m_db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                    "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
+                                    "ORD_Total_Price, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, "
+                                    "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, ORD_Promo_Price2, "
+                                    "ORD_Unique_Identifier, ORD_Detail_Status, ORD_Total_Discount, ORD_Discount_Ratio) "
+                                    "SELECT ?, ?, TBS_Item_Sequence, TBS_Item_Code, "
+                                    "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_VAT_Ratio, TBS_VAT_Included, TBS_Total_Vat, "
+                                    "TBS_Total_Price, TBS_Quantity_1, TBS_Quantity_2, 0, 0, 0, "
+                                    "TBS_Quantity_1 * TBS_Quantity_2, TBS_Promo_Sequence, TBS_Promo_Name, TBS_Promo_Type, "
+                                    "TBS_Promo_Price1, TBS_Promo_Price2, TBS_Unique_Identifier, TBS_Detail_Status, "
+                                    "TBS_Total_Discount, TBS_Discount_Ratio FROM TBLBASKET WHERE TBS_Table_Code = ? "
+                                    "AND TBS_Sub_Sequence = ?"),
+                     {r.Order, number, tableCode, sub});
+        SaveOrderProperties(tableCode, sub, r.Order, number);
     }
-    Hook();
-    m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Order_Sequence = ? WHERE TBS_Table_Code = ?"),
-                 {r.Order, tableCode});
-    Hook();
-    m_db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {r.Order});
-    Hook();
-    m_db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
-                                "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
-                                "ORD_Total_Price, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, "
-                                "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, ORD_Promo_Price2, "
-                                "ORD_Unique_Identifier, ORD_Detail_Status, ORD_Total_Discount, ORD_Discount_Ratio) "
-                                "SELECT TBS_Order_Sequence, TBS_Sub_Sequence, TBS_Item_Sequence, TBS_Item_Code, "
-                                "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_VAT_Ratio, TBS_VAT_Included, TBS_Total_Vat, "
-                                "TBS_Total_Price, TBS_Quantity_1, TBS_Quantity_2, 0, 0, 0, "
-                                "TBS_Quantity_1 * TBS_Quantity_2, TBS_Promo_Sequence, TBS_Promo_Name, TBS_Promo_Type, "
-                                "TBS_Promo_Price1, TBS_Promo_Price2, TBS_Unique_Identifier, TBS_Detail_Status, "
-                                "TBS_Total_Discount, TBS_Discount_Ratio FROM TBLBASKET WHERE TBS_Table_Code = ?"),
-                 {tableCode});
-    SaveOrderProperties(tableCode, r.Order);
     Hook();
     Money price, vat;
     {
@@ -768,32 +822,23 @@ ModuleTerminalServer::Poke_Result ModuleTerminalServer::PokeOrder(const QString&
     return r;
 }
 
-void ModuleTerminalServer::SaveOrderProperties(const QString& tableCode, qint32 order)
+void ModuleTerminalServer::SaveOrderProperties(const QString& tableCode, int basketSub, qint32 order, int line)
 {
     Hook();
-    m_db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {order});
-    Hook();
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Property_Checks, IPR_Sub_Sequence, "
-                                            "IPR_Description, IPR_Procedure, IPR_PriceOrRatio, IPR_Stock_Link "
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Property_Checks, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
+                                            "IPR_PriceOrRatio, IPR_Stock_Link "
                                             "FROM TBLBASKET INNER JOIN IPROPERTIES ON IPR_Item_Sequence = TBS_Item_Sequence "
-                                            "WHERE TBS_Table_Code = ? ORDER BY TBS_Sub_Sequence, IPR_Sub_Sequence"),
-                             {tableCode});
+                                            "WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ? ORDER BY IPR_Sub_Sequence"),
+                             {tableCode, basketSub});
     // Read whole before writing: the engine's cursor is not kept across other statements.
     std::vector<QSqlRecord> rows;
     while (q.next())
         rows.push_back(q.record());
     q.finish();
-    int line = -1;
     int k = 0;
     int chosen = 0;
     for (const QSqlRecord& row : rows) {
-        const int sub = row.value(0).toInt();
-        if (sub != line) {
-            line = sub;
-            k = 0;
-            chosen = 0;
-        }
-        const QString checks = row.value(1).toString();
+        const QString checks = row.value(0).toString();
         ++k;
         if (k > checks.size() || checks.at(k - 1) != QLatin1Char('1'))
             continue;
@@ -801,7 +846,7 @@ void ModuleTerminalServer::SaveOrderProperties(const QString& tableCode, qint32 
         m_db.execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
                                     "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {order, sub, ++chosen, row.value(2), row.value(3), row.value(4), row.value(5), row.value(6)});
+                     {order, line, ++chosen, row.value(1), row.value(2), row.value(3), row.value(4), row.value(5)});
     }
 }
 

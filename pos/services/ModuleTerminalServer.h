@@ -105,18 +105,32 @@ private:
         qint32 Order = -1;
         int Status = 0; // as written
         std::shared_ptr<const Prepared_Work_Orders> Kitchen; // the save's kitchen comparison
+        QString Refusal; // Changed_Elsewhere for a line: the message naming it
     };
-    // Writes the basket over the order's lines and options, totals and status, and empties the
-    // basket, in one transaction; refused (nothing written) when the table has no open order,
-    // the order is closed or its lines differ from those the basket was loaded from. Throws
+    // Writes what the basket changed (lines added, changed, deleted since it was loaded) onto
+    // the order's lines as stored now, with totals and status, and empties the basket, in one
+    // transaction, by the rule every place saves a bill with; refused (nothing written) when
+    // the table has no open order, the order is closed, the basket was loaded from another
+    // order, or a line the basket changed was changed or deleted elsewhere meanwhile. Throws
     // DbError, changing nothing.
     Poke_Result PokeOrder(const QString& tableCode, qint32 user, const QString& client);
-    void SaveOrderProperties(const QString& tableCode, qint32 order);
+    // The chosen options of basket row `basketSub` as options of order line `line`.
+    void SaveOrderProperties(const QString& tableCode, int basketSub, qint32 order, int line);
     // Queued: runs after the reply. Failures go to the error log.
     void PrintOrder(qint32 order, int status, bool fiche, bool workOrders, const QString& client,
                     const Prepared_Work_Orders* kitchen = nullptr);
     QString PrintOrderFiche(const QString& query, const QString& client);
     QString BuildWorkShopListPage(const QString& query);
+    // One stored line as text (its row but its number, and its options), to tell whether it
+    // changed.
+    struct Line_Print {
+        int Sub = 0;
+        qint32 Identifier = 0;
+        qint32 Item = 0;
+        QString Text;
+    };
+    // The order's lines in their order. Throws DbError.
+    std::vector<Line_Print> Line_Prints(qint32 order);
     // The order's lines and options as text, to tell whether anything changed. Throws DbError.
     QString Order_Lines_Fingerprint(qint32 order);
     void Hook() const;
@@ -150,6 +164,7 @@ private:
     struct Loaded_Order {
         qint32 Order = 0;
         QString Lines;
+        std::vector<Line_Print> Rows;
     };
     QHash<QString, Loaded_Order> m_loaded;
     // The bills this server opened on free tables, with their lines as made.

@@ -277,53 +277,96 @@ TEST_P(HandheldExecutionTest, FicheAndWorkOrdersByTheSettings)
     EXPECT_TRUE(queued.empty());
 }
 
-TEST_P(HandheldExecutionTest, EditedElsewhereOrClosedIsRefusedAndNothingIsLost)
+// Another terminal changed the bill after the basket was loaded. What it changed stays and the
+// basket's changes join it; a line both changed, a closed bill or a freed table refuses the
+// execution, and nothing of the basket or the bill is lost.
+TEST_P(HandheldExecutionTest, EditedElsewhereKeepsBothOrIsRefusedAndNothingIsLost)
 {
     struct Case {
         const char* name;
-        const char* change; // run on another connection between load and execute
-        const char* reason;
+        bool incrementLoadedLine; // the basket adds one to the sent line, else adds a line of its own
+        const char* change;       // run on another connection between load and execute
+        const char* reason;       // of the refusal; null: both changes are stored
+        const char* storedLines;  // item x count of the stored lines after the execution
     };
     const Case cases[] = {
-        {"line added", "INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_2, "
-                       "ORD_Unique_Identifier) VALUES (?, 9, 8, 5, 99)",
-         "başka bir terminalde"},
-        {"count changed", "UPDATE ORDERS_D SET ORD_Qty_2 = 7 WHERE ORD_Sequence = ?", "başka bir terminalde"},
-        {"option added", "INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
-                         "OPR_Property_Index) VALUES (?, 1, 1, 1)",
-         "başka bir terminalde"},
-        {"bill closed", "UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?", "kapatılmış"},
-        {"table freed", "UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Active_Order = ?", "açık adisyonu yok"},
+        {"line added", false,
+         "INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_2, "
+         "ORD_Unique_Identifier) VALUES (?, 9, 8, 5, 99)",
+         nullptr, "7x1 8x1 8x5"},
+        {"count changed", false, "UPDATE ORDERS_D SET ORD_Qty_2 = 7 WHERE ORD_Sequence = ?", nullptr, "7x7 8x1"},
+        {"option added", false,
+         "INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+         "OPR_Property_Index) VALUES (?, 1, 1, 1)",
+         nullptr, "7x1 8x1"},
+        {"count changed on both", true, "UPDATE ORDERS_D SET ORD_Qty_2 = 7 WHERE ORD_Sequence = ?", "başka bir terminalde",
+         "7x7"},
+        {"deleted elsewhere, changed here", true, "DELETE FROM ORDERS_D WHERE ORD_Sequence = ?", "başka bir terminalde",
+         ""},
+        {"bill closed", false, "UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?", "kapatılmış", "7x1"},
+        {"table freed", false, "UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Active_Order = ?", "açık adisyonu yok",
+         "7x1"},
     };
+    const auto lines = [&](qint32 order) {
+        QStringList out;
+        QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_2 FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                                 {order});
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char('x') + QString::number(q.value(1).toInt());
+        out.sort();
+        return out.join(QLatin1Char(' '));
+    };
+    int refused = 0;
     for (const Case& c : cases) {
-        // A sent order of one line, opened again and added to on the handheld.
+        // A sent order of one line, opened again and changed on the handheld.
         open();
         append("000.000", "CNT=1&QTY=1&PRT=1&PRP=");
         ASSERT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar"))) << c.name;
         const qint32 order = active();
         open();
-        append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
+        if (c.incrementLoadedLine)
+            ASSERT_TRUE(page("/BASKETOPERATION?OP=INC&TABLE=000.000&NODE=001").startsWith(QStringLiteral("QTY-UPDATED")))
+                << c.name;
+        else
+            append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
         std::unique_ptr<Database> other = testDb().openAnother();
         other->execute(QString::fromLatin1(c.change), {order});
         const QString before = stored();
 
         const QString reply = execute();
-        EXPECT_TRUE(reply.contains(QString::fromUtf8(c.reason))) << c.name << reply.toStdString();
-        EXPECT_TRUE(reply.contains(QStringLiteral("/OPENBASKET?USER=") + QString::fromLatin1(u)
-                                   + QStringLiteral("&TABLE=000.000")))
-            << c.name;
-        EXPECT_EQ(stored(), before) << c.name;
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET WHERE TBS_Record_Changed = 1")), 1) << c.name;
-        // Opening the table again keeps the unsent row; leaving it drops the basket only.
-        EXPECT_TRUE(open().contains(QStringLiteral("AlertBasketChanged(1,"))) << c.name;
-        EXPECT_FALSE(page("/TABLESELECT?USER=" + u + "&CLRBASKET=000.000").isEmpty());
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0) << c.name;
+        if (c.reason) {
+            ++refused;
+            EXPECT_TRUE(reply.contains(QString::fromUtf8(c.reason))) << c.name << reply.toStdString();
+            EXPECT_TRUE(reply.contains(QStringLiteral("/OPENBASKET?USER=") + QString::fromLatin1(u)
+                                       + QStringLiteral("&TABLE=000.000")))
+                << c.name;
+            EXPECT_EQ(stored(), before) << c.name;
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET WHERE TBS_Record_Changed = 1")), 1) << c.name;
+            // Opening the table again keeps the unsent row; leaving it drops the basket only.
+            EXPECT_TRUE(open().contains(QStringLiteral("AlertBasketChanged(1,"))) << c.name;
+            EXPECT_FALSE(page("/TABLESELECT?USER=" + u + "&CLRBASKET=000.000").isEmpty());
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0) << c.name;
+        } else {
+            EXPECT_TRUE(reply.contains(QStringLiteral("Salon ve Masalar"))) << c.name << reply.toStdString();
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0) << c.name;
+            EXPECT_EQ(Money::fromVariant(db().scalar(QStringLiteral("SELECT ORH_Grand_Total FROM ORDERS_H "
+                                                                    "WHERE ORH_Sequence = ?"),
+                                                     {order})),
+                      Money::fromVariant(db().scalar(QStringLiteral("SELECT COALESCE(SUM(ORD_Total_Price), 0) "
+                                                                    "FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                                                     {order})))
+                << c.name;
+        }
+        EXPECT_EQ(lines(order), QString::fromLatin1(c.storedLines)) << c.name;
+        if (QLatin1String(c.name) == QLatin1String("option added"))
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {order}), 1);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 1) << c.name;
         // The next case starts on a free table.
         db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?"), {order});
         db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+        runQueued();
     }
-    EXPECT_TRUE(queued.size() == 5);
+    EXPECT_EQ(refused, 4);
 }
 
 TEST_P(HandheldExecutionTest, AFailureAtAnyStatementOfTheExecutionChangesNothing)
