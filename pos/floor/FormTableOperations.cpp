@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "ModuleTavlo.h"
+#include "ModuleTavloRecords.h"
 #include "TableOperations.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
@@ -9,6 +10,7 @@
 #include "UCWButton.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLabel>
 #include <QScreen>
 
@@ -101,7 +103,9 @@ void FormTableOperations::Table_Chosen(const QString& code, const QString& descr
         try {
             Database& db = m_shell.context().db();
             if (m_mode == Move)
-                TableOperations::Move_Table_Bill(db, m_source, code);
+                TableOperations::Move_Table_Bill(
+                    db, m_source, code, {},
+                    ModuleTavlo::Get_Table_Customer(m_shell.context(), code, QDate::currentDate()));
             else
                 TableOperations::Merge_Table_Bills(db, m_source, code);
         } catch (const DbError& e) {

@@ -70,7 +70,8 @@ int Order_Status(Database& db, qint32 order, const Statement_Hook& hook)
     return v.isValid() ? v.toInt() : -1;
 }
 
-Outcome Move_Table_Bill(Database& db, const QString& source, const QString& target, const Statement_Hook& hook)
+Outcome Move_Table_Bill(Database& db, const QString& source, const QString& target, const Statement_Hook& hook,
+                        qint32 targetTableCustomer)
 {
     TransactionScope tx(db, QLatin1StringView(kFloorLock));
     const qint32 a = Stored_Active_Order(db, source, hook);
@@ -80,6 +81,13 @@ Outcome Move_Table_Bill(Database& db, const QString& source, const QString& targ
         return Outcome::Not_Possible;
     step(hook);
     db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Table_Code = ? WHERE ORH_Sequence = ?"), {target, qlonglong(a)});
+    if (targetTableCustomer > 0) {
+        // The kitchen and the fiche know a table bill by its table's name.
+        step(hook);
+        db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Customer = ? WHERE ORH_Sequence = ? AND ORH_Customer IN "
+                                  "(SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Record_Type = 1 AND CST_Table_Code = ?)"),
+                   {qlonglong(targetTableCustomer), qlonglong(a), source});
+    }
     setActiveOrder(db, target, a, hook);
     setActiveOrder(db, source, 0, hook);
     tx.commit();

@@ -32,8 +32,11 @@ qint32 Stored_Active_Order(Database& db, const QString& tableCode, const Stateme
 int Order_Status(Database& db, qint32 order, const Statement_Hook& hook = {});
 
 // The source's open bill goes to the target, which must hold no bill (0). The bill keeps its
-// customer and lines.
-Outcome Move_Table_Bill(Database& db, const QString& source, const QString& target, const Statement_Hook& hook = {});
+// lines, and its customer unless that is the source table's own (the name a table bill shows
+// on the fiche and the kitchen sheet): then it takes `targetTableCustomer`, the target table's
+// (none when 0).
+Outcome Move_Table_Bill(Database& db, const QString& source, const QString& target, const Statement_Hook& hook = {},
+                        qint32 targetTableCustomer = 0);
 
 // The chosen table's open bill is cancelled (9) and its table freed; its lines, with their
 // options and with new line identifiers, are appended to the source's open bill after its

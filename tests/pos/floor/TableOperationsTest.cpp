@@ -129,12 +129,22 @@ TEST_P(TableOperationsTest, MoveGoesOnlyToAFreeTable)
             << c.name;
         EXPECT_EQ(snapshot(), before) << c.name;
     }
-    ASSERT_EQ(Move_Table_Bill(ctx->db(), QStringLiteral("001.001"), QStringLiteral("001.003")), Outcome::Done);
+    // The bill of T1's own customer takes T3's, whose name the fiche and the kitchen sheet show.
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Table_Code = '001.001' WHERE CST_Sequence = 501"));
+    customer(503, 1, QStringLiteral("FS-STATIC"), QStringLiteral("M/S: (T3)"));
+    ASSERT_EQ(Move_Table_Bill(ctx->db(), QStringLiteral("001.001"), QStringLiteral("001.003"), {}, 503), Outcome::Done);
     EXPECT_EQ(activeOrder(QStringLiteral("001.001")), 0);
     EXPECT_EQ(activeOrder(QStringLiteral("001.003")), 100);
     EXPECT_EQ(tableOf(100), QStringLiteral("001.003"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = 100")), 2);
     EXPECT_EQ(status(100), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = 100")), 503);
+    // A real customer's bill keeps its customer.
+    customer(7, 0, QStringLiteral("M.0007"), QStringLiteral("Ayşe Yılmaz"));
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Customer = 7 WHERE ORH_Sequence = 100"));
+    ASSERT_EQ(Move_Table_Bill(ctx->db(), QStringLiteral("001.003"), QStringLiteral("001.001"), {}, 501), Outcome::Done);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = 100")), 7);
+    ASSERT_EQ(Move_Table_Bill(ctx->db(), QStringLiteral("001.001"), QStringLiteral("001.003")), Outcome::Done);
     // A bill delivered elsewhere whose table still names it is not moved.
     db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 200"));
     EXPECT_EQ(Move_Table_Bill(ctx->db(), QStringLiteral("001.002"), QStringLiteral("001.001")), Outcome::Not_Possible);
