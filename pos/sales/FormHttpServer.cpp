@@ -2,7 +2,6 @@
 
 #include "DineInLogic.h"
 #include "ModuleTerminalServer.h"
-#include "SettingsStore.h"
 #include "TavloContext.h"
 #include "TavloOrderPrinting.h"
 #include "TerminalHttpServer.h"
@@ -48,7 +47,8 @@ QString First_Network_Address()
 
 } // namespace
 
-FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limits& limits, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
     setObjectName(QStringLiteral("FormHttpServer"));
     setWindowTitle(QStringLiteral("Tavlo Terminal Server"));
@@ -59,7 +59,8 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(par
     m_log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_log->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_log->setStyleSheet(QStringLiteral("border: 2px solid rgb(128,204,204); padding: 6px;"));
+    m_logStyle = QStringLiteral("border: 2px solid rgb(128,204,204); padding: 6px;");
+    m_log->setStyleSheet(m_logStyle);
     layout->addWidget(m_log);
     resize(520, 420);
 
@@ -76,10 +77,11 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(par
     m_trayMenu = new QMenu(this);
     QAction* showHide = m_trayMenu->addAction(QStringLiteral("Göster/Gizle"), this, &FormHttpServer::toggleShown);
     m_trayMenu->addSeparator();
-    m_trayMenu->addAction(QStringLiteral("Durdur"), this, [this] { done(Stop_Program); });
+    m_trayMenu->addAction(QStringLiteral("Durdur"), this, &FormHttpServer::stopRequested);
     m_trayMenu->addAction(QStringLiteral("Yeniden Başlat"), this, &FormHttpServer::restartProgram);
     connect(m_trayMenu, &QMenu::aboutToShow, this,
-            [this, showHide] { showHide->setText(isVisible() ? QStringLiteral("Gizle") : QStringLiteral("Göster")); });
+            [this, showHide] { showHide->setText(isVisible() && !isMinimized() ? QStringLiteral("Gizle") : QStringLiteral("Göster"));
+            });
 
     setWindowIcon(Flash_Icon(QColor(200, 200, 200)));
     m_tray = new QSystemTrayIcon(windowIcon(), this);
@@ -113,6 +115,7 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(par
             return m_pages->Handle(route, request);
         },
         [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); }, this);
+    startServer(limits);
 }
 
 FormHttpServer::~FormHttpServer()
@@ -132,37 +135,60 @@ QString FormHttpServer::logText() const
     return m_logText;
 }
 
+bool FormHttpServer::isListening() const
+{
+    return m_server->isRunning();
+}
+
+quint16 FormHttpServer::port() const
+{
+    return m_server->port();
+}
+
+void FormHttpServer::startServer(const TerminalHttpServer::Limits& limits)
+{
+    QString error;
+    if (!m_server->start(limits, &error)) {
+        TerminalServerLog::Write_Error_Log(m_ctx.Data_Folder,
+                                           TerminalServerLog::Error_Line(QDateTime::currentDateTime(),
+                                                                         QStringLiteral("InitializeServer"), 0, error));
+        LogTerminalEvent(QStringLiteral("127.0.0.1"), error);
+        return;
+    }
+    const QString address = First_Network_Address();
+    const QString caption = QStringLiteral("Tavlo Terminal Server (%1:%2)")
+                                .arg(address.isEmpty() ? QStringLiteral("127.0.0.1") : address)
+                                .arg(m_server->port());
+    setWindowTitle(caption);
+    m_tray->setToolTip(caption);
+}
+
 void FormHttpServer::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (m_activated)
         return;
     m_activated = true;
+    QTimer::singleShot(0, this, &FormHttpServer::activate);
+}
+
+void FormHttpServer::activate()
+{
+    // A server that could not listen keeps its window shown, with the reason in the log.
+    if (!m_server->isRunning())
+        return;
     m_localAddress = First_Network_Address();
     if (m_localAddress.isEmpty()) {
         countDown();
         return;
     }
-    QTimer::singleShot(0, this, &FormHttpServer::startServer);
-}
-
-void FormHttpServer::startServer()
-{
-    QString error;
-    const TerminalHttpServer::Limits limits = TerminalHttpServer::Limits_From(SettingsStore());
-    if (!m_server->start(limits, &error)) {
-        TerminalServerLog::Write_Error_Log(m_ctx.Data_Folder,
-                                           TerminalServerLog::Error_Line(QDateTime::currentDateTime(),
-                                                                         QStringLiteral("InitializeServer"), 0, error));
-        LogTerminalEvent(m_localAddress, error);
-        return;
-    }
-    const QString caption = QStringLiteral("Tavlo Terminal Server (%1:%2)").arg(m_localAddress).arg(m_server->port());
-    setWindowTitle(caption);
-    m_tray->setToolTip(caption);
+    setWindowTitle(QStringLiteral("Tavlo Terminal Server (%1:%2)").arg(m_localAddress).arg(m_server->port()));
+    m_tray->setToolTip(windowTitle());
     LogTerminalEvent(m_localAddress, QStringLiteral("Terminal sunucu hizmeti başladı..."));
     m_started = true;
-    toggleShown();
+    // Without a tray the window stays in sight at the start, so that it can be stopped.
+    if (m_trayAvailable)
+        hide();
 }
 
 void FormHttpServer::countDown()
@@ -171,7 +197,7 @@ void FormHttpServer::countDown()
     font.setBold(true);
     font.setPointSize(10);
     m_log->setFont(font);
-    m_log->setStyleSheet(m_log->styleSheet() + QStringLiteral(" color: red;"));
+    m_log->setStyleSheet(m_logStyle + QStringLiteral(" color: red;"));
     m_log->setAlignment(Qt::AlignCenter);
     m_log->setWordWrap(true);
     m_countdownLeft = 9;
@@ -180,27 +206,51 @@ void FormHttpServer::countDown()
         "başlatılamadı.\nDurum devam ederse lütfen ağ ayarlarınızı gözden geçiriniz.\n\nSunucu başlatma 10 saniye "
         "ininde takrar denenecek\n\n");
     m_log->setText(text + QString::number(m_countdownLeft));
-    m_countdown = new QTimer(this);
-    m_countdown->setInterval(1000);
-    connect(m_countdown, &QTimer::timeout, this, [this, text] {
-        if (m_countdownLeft == 0) {
-            m_countdown->stop();
-            done(Show_Again); // the start-up loads the window again: the retry
-            return;
-        }
-        --m_countdownLeft;
-        m_log->setText(text + QString::number(m_countdownLeft));
-    });
+    if (!m_countdown) {
+        m_countdown = new QTimer(this);
+        m_countdown->setInterval(1000);
+        connect(m_countdown, &QTimer::timeout, this, [this, text] {
+            if (m_countdownLeft == 0) {
+                endCountDown();
+                return;
+            }
+            --m_countdownLeft;
+            m_log->setText(text + QString::number(m_countdownLeft));
+        });
+    }
     m_countdown->start();
+}
+
+void FormHttpServer::endCountDown()
+{
+    // The retry looks for an address again; the server has listened all along.
+    m_countdown->stop();
+    QFont font = m_log->font();
+    font.setBold(false);
+    font.setPointSize(9);
+    m_log->setFont(font);
+    m_log->setStyleSheet(m_logStyle);
+    m_log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_log->setWordWrap(false);
+    m_log->setText(m_logText);
+    activate();
 }
 
 void FormHttpServer::toggleShown()
 {
-    // Hidden, the window keeps its modal loop running; the tray icon brings it back.
-    if (isVisible())
+    if (isVisible() && !isMinimized())
+        hideToTray();
+    else
+        showNormal();
+}
+
+void FormHttpServer::hideToTray()
+{
+    // Without a tray icon to bring it back, a hidden window would be lost: it minimises.
+    if (m_trayAvailable)
         hide();
     else
-        show();
+        showMinimized();
 }
 
 void FormHttpServer::flash()
@@ -218,12 +268,17 @@ void FormHttpServer::restartProgram()
 {
     // Program and argument apart: nothing of the path reaches a shell.
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("HS")});
-    done(Stop_Program);
+    emit stopRequested();
 }
 
 void FormHttpServer::closeEvent(QCloseEvent* event)
 {
     // Closing from the title bar only hides the window; "Durdur" ends the program.
     event->ignore();
-    hide();
+    hideToTray();
+}
+
+void FormHttpServer::reject()
+{
+    hideToTray();
 }
