@@ -4,6 +4,7 @@
 #include "ModuleTerminalServer.h"
 #include "TavloContext.h"
 #include "TavloOrderPrinting.h"
+#include "TavloShell.h"
 #include "TerminalHttpServer.h"
 #include "TerminalServerLog.h"
 
@@ -11,12 +12,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkInterface>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTime>
 #include <QTimer>
@@ -62,7 +66,7 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limi
     m_logStyle = QStringLiteral("border: 2px solid rgb(128,204,204); padding: 6px;");
     m_log->setStyleSheet(m_logStyle);
     layout->addWidget(m_log);
-    resize(520, 420);
+    placeAtRightEdge();
 
     auto* clearMenu = new QMenu(this);
     clearMenu->addAction(QStringLiteral("Mesajları Temizle"), this, [this] {
@@ -71,6 +75,15 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limi
     });
     clearMenu->addSeparator();
     clearMenu->addAction(QStringLiteral("Ekranı Gizle"), this, &FormHttpServer::toggleShown);
+    // Without a tray its menu is out of reach: the log's menu offers the ending too.
+    QAction* separator = clearMenu->addSeparator();
+    QAction* stop = clearMenu->addAction(QStringLiteral("Durdur"), this, &FormHttpServer::stopRequested);
+    QAction* restart = clearMenu->addAction(QStringLiteral("Yeniden Başlat"), this, &FormHttpServer::restartProgram);
+    connect(clearMenu, &QMenu::aboutToShow, this, [this, separator, stop, restart] {
+        for (QAction* a : {separator, stop, restart})
+            a->setVisible(!m_trayAvailable);
+    });
+    m_logMenu = clearMenu;
     connect(m_log, &QWidget::customContextMenuRequested, this,
             [this, clearMenu](const QPoint& at) { clearMenu->popup(m_log->mapToGlobal(at)); });
 
@@ -116,6 +129,22 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limi
         },
         [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); }, this);
     startServer(limits);
+}
+
+void FormHttpServer::placeAtRightEdge()
+{
+    // 60 % of the screen's height, 10 pixels from its right edge and above the task bar; the
+    // title bar is not known before the window manager frames the window, so the style's is used.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(520, 420);
+        return;
+    }
+    const QRect g = screen->geometry();
+    resize(520, g.height() * 6 / 10);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    move(g.x() + g.width() - (width() + 10),
+         g.y() + g.height() - (height() + titleBar + TavloShell::Taskbar_Height() + 10));
 }
 
 FormHttpServer::~FormHttpServer()
@@ -266,7 +295,9 @@ void FormHttpServer::flash()
 
 void FormHttpServer::restartProgram()
 {
-    // Program and argument apart: nothing of the path reaches a shell.
+    // The port is let go first, so that the new instance can have it. Program and argument
+    // apart: nothing of the path reaches a shell.
+    m_server->stop();
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("HS")});
     emit stopRequested();
 }

@@ -16,9 +16,10 @@ struct TavloContext;
 // destruction, keeps the log of served requests and sits in the notification area. It is
 // shown once, never modal; showing and hiding it (the start, the tray, "Ekranı Gizle", the
 // title bar, Escape) leave the server and the program's event loop alone. Without a tray to
-// come back from, it minimises instead of hiding. `stopRequested` asks the program to end
-// ("Durdur", "Yeniden Başlat"). A port that cannot be had leaves the window shown, with the
-// reason in its log and in the error log. Used on the UI thread.
+// come back from, it minimises instead of hiding and its log menu offers "Durdur" and
+// "Yeniden Başlat" too. `stopRequested` asks the program to end (those two entries). A port
+// that cannot be had leaves the window shown, with the reason in its log and in the error log.
+// It sits at the right edge of the screen, above the task bar. Used on the UI thread.
 class FormHttpServer : public QDialog
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
     // Shown and hidden as "Göster/Gizle", "Ekranı Gizle" and a tray double-click do.
     void toggleShown();
     QMenu* trayMenu() const { return m_trayMenu; }
+    QMenu* logMenu() const { return m_logMenu; }
     void Set_Tray_Available_For_Tests(bool available) { m_trayAvailable = available; }
 
 signals:
@@ -53,6 +55,7 @@ private:
     void countDown();
     void endCountDown();
     void hideToTray();
+    void placeAtRightEdge();
     void flash();
     void restartProgram();
 
@@ -61,6 +64,7 @@ private:
     QString m_logText;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
+    QMenu* m_logMenu = nullptr;
     QTimer* m_flashTimer = nullptr;
     QTimer* m_countdown = nullptr;
     int m_countdownLeft = 0;

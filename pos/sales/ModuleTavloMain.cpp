@@ -82,7 +82,8 @@ int Main(int argc, char** argv)
         ctx.Server_Running = true;
         app.setQuitOnLastWindowClosed(false);
         server = std::make_unique<FormHttpServer>(ctx, TerminalHttpServer::Limits_From(SettingsStore()));
-        QObject::connect(server.get(), &FormHttpServer::stopRequested, &app, &QCoreApplication::quit);
+        // exit(), not quit(): quit() asks every window to close first, and this one only hides.
+        QObject::connect(server.get(), &FormHttpServer::stopRequested, &app, [] { QCoreApplication::exit(0); });
         server->show();
     } else {
         shell.Load_Dim_Picture();

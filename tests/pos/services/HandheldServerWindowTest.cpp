@@ -47,12 +47,23 @@ protected:
     }
     static bool served(quint16 port) { return loginPage(port).startsWith("HTTP/1.0 200 OK\r\n"); }
 
-    static QAction* trayAction(const FormHttpServer& w, const QString& text)
+    static QAction* menuAction(const QMenu* menu, const QString& text)
     {
-        for (QAction* a : w.trayMenu()->actions())
+        for (QAction* a : menu->actions())
             if (a->text() == text)
                 return a;
         return nullptr;
+    }
+    static QAction* trayAction(const FormHttpServer& w, const QString& text) { return menuAction(w.trayMenu(), text); }
+    // The log menu's entries that the user sees, as it opens.
+    static QStringList shownLogEntries(const FormHttpServer& w)
+    {
+        emit w.logMenu()->aboutToShow();
+        QStringList out;
+        for (const QAction* a : w.logMenu()->actions())
+            if (a->isVisible() && !a->isSeparator())
+                out << a->text();
+        return out;
     }
 
     TerminalHttpServer::Limits limits;
@@ -99,6 +110,7 @@ TEST_P(HandheldServerWindowTest, ShowingAndHidingLeaveTheServerListening)
         EXPECT_TRUE(served(port));
     }
     EXPECT_EQ(stops.count(), 0);
+    EXPECT_EQ(shownLogEntries(w), (QStringList{QStringLiteral("Mesajları Temizle"), QStringLiteral("Ekranı Gizle")}));
 
     QAction* stop = trayAction(w, QStringLiteral("Durdur"));
     ASSERT_NE(stop, nullptr);
@@ -106,11 +118,13 @@ TEST_P(HandheldServerWindowTest, ShowingAndHidingLeaveTheServerListening)
     EXPECT_EQ(stops.count(), 1);
 }
 
-// Without a tray icon to come back from, "hiding" minimises and showing restores.
+// Without a tray icon to come back from, "hiding" minimises and showing restores, and the log
+// menu offers the tray menu's ending.
 TEST_P(HandheldServerWindowTest, WithoutATrayTheWindowMinimisesInsteadOfHiding)
 {
     FormHttpServer w(*ctx, limits);
     w.Set_Tray_Available_For_Tests(false);
+    QSignalSpy stops(&w, &FormHttpServer::stopRequested);
     w.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.isVisible());
@@ -124,6 +138,11 @@ TEST_P(HandheldServerWindowTest, WithoutATrayTheWindowMinimisesInsteadOfHiding)
     EXPECT_TRUE(w.isMinimized());
     EXPECT_FALSE(w.isHidden());
     EXPECT_TRUE(served(w.port()));
+
+    EXPECT_EQ(shownLogEntries(w), (QStringList{QStringLiteral("Mesajları Temizle"), QStringLiteral("Ekranı Gizle"),
+                                               QStringLiteral("Durdur"), QStringLiteral("Yeniden Başlat")}));
+    menuAction(w.logMenu(), QStringLiteral("Durdur"))->trigger();
+    EXPECT_EQ(stops.count(), 1);
 }
 
 // A second server on a port that the first holds: it stays in sight with the reason in its
