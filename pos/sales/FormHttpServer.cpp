@@ -63,6 +63,8 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limi
     m_log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_log->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Long or many log lines are cut at the window's edge; they never grow the window.
+    m_log->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_logStyle = QStringLiteral("border: 2px solid rgb(128,204,204); padding: 6px;");
     m_log->setStyleSheet(m_logStyle);
     layout->addWidget(m_log);

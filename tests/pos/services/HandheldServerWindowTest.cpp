@@ -164,6 +164,14 @@ TEST_P(HandheldServerWindowTest, APortThatCannotBeHadKeepsTheWindowShownWithTheR
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("InitializeServer"));
     EXPECT_TRUE(served(first.port()));
+
+    // Long and many log lines are cut at the window's edge and never grow it.
+    const QSize size = second.size();
+    for (int i = 0; i < 40; ++i)
+        second.LogTerminalEvent(QStringLiteral("10.0.0.5"), QString(300, QLatin1Char('x')));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second.width(), size.width());
+    EXPECT_EQ(second.height(), size.height());
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldServerWindowTest);
