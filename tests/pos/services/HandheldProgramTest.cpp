@@ -153,6 +153,9 @@ TEST_P(HandheldProgramTest, TheServerProgramServesAWalkToTheKitchenWithoutRestar
     const qint32 order = db().scalar(QStringLiteral("SELECT TBL_Active_Order FROM TABLEDEFS WHERE TBL_Code = '101'")).toInt();
     ASSERT_GT(order, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 2);
+    // The waiter who logged on, at the browser's address.
+    EXPECT_EQ(row(QStringLiteral("SELECT ORH_Operator, ORH_Terminal FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}),
+              (QVariantList{5, QStringLiteral("127.0.0.1")}));
     EXPECT_EQ(count(QStringLiteral("SELECT ORD_Qty_2 FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Item_Sequence = 7"),
                     {order}),
               2);
