@@ -2,9 +2,9 @@
 
 #include "DineInLogic.h"
 #include "ModuleTerminalServer.h"
-#include "SettingsStore.h"
 #include "TavloContext.h"
 #include "TavloOrderPrinting.h"
+#include "TavloShell.h"
 #include "TerminalHttpServer.h"
 #include "TerminalServerLog.h"
 
@@ -12,12 +12,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkInterface>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTime>
 #include <QTimer>
@@ -48,7 +51,8 @@ QString First_Network_Address()
 
 } // namespace
 
-FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limits& limits, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
     setObjectName(QStringLiteral("FormHttpServer"));
     setWindowTitle(QStringLiteral("Tavlo Terminal Server"));
@@ -59,9 +63,12 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(par
     m_log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_log->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_log->setStyleSheet(QStringLiteral("border: 2px solid rgb(128,204,204); padding: 6px;"));
+    // Long or many log lines are cut at the window's edge; they never grow the window.
+    m_log->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_logStyle = QStringLiteral("border: 2px solid rgb(128,204,204); padding: 6px;");
+    m_log->setStyleSheet(m_logStyle);
     layout->addWidget(m_log);
-    resize(520, 420);
+    placeAtRightEdge();
 
     auto* clearMenu = new QMenu(this);
     clearMenu->addAction(QStringLiteral("Mesajları Temizle"), this, [this] {
@@ -70,16 +77,26 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(par
     });
     clearMenu->addSeparator();
     clearMenu->addAction(QStringLiteral("Ekranı Gizle"), this, &FormHttpServer::toggleShown);
+    // Without a tray its menu is out of reach: the log's menu offers the ending too.
+    QAction* separator = clearMenu->addSeparator();
+    QAction* stop = clearMenu->addAction(QStringLiteral("Durdur"), this, &FormHttpServer::stopRequested);
+    QAction* restart = clearMenu->addAction(QStringLiteral("Yeniden Başlat"), this, &FormHttpServer::restartProgram);
+    connect(clearMenu, &QMenu::aboutToShow, this, [this, separator, stop, restart] {
+        for (QAction* a : {separator, stop, restart})
+            a->setVisible(!m_trayAvailable);
+    });
+    m_logMenu = clearMenu;
     connect(m_log, &QWidget::customContextMenuRequested, this,
             [this, clearMenu](const QPoint& at) { clearMenu->popup(m_log->mapToGlobal(at)); });
 
     m_trayMenu = new QMenu(this);
     QAction* showHide = m_trayMenu->addAction(QStringLiteral("Göster/Gizle"), this, &FormHttpServer::toggleShown);
     m_trayMenu->addSeparator();
-    m_trayMenu->addAction(QStringLiteral("Durdur"), this, [this] { done(Stop_Program); });
+    m_trayMenu->addAction(QStringLiteral("Durdur"), this, &FormHttpServer::stopRequested);
     m_trayMenu->addAction(QStringLiteral("Yeniden Başlat"), this, &FormHttpServer::restartProgram);
     connect(m_trayMenu, &QMenu::aboutToShow, this,
-            [this, showHide] { showHide->setText(isVisible() ? QStringLiteral("Gizle") : QStringLiteral("Göster")); });
+            [this, showHide] { showHide->setText(isVisible() && !isMinimized() ? QStringLiteral("Gizle") : QStringLiteral("Göster"));
+            });
 
     setWindowIcon(Flash_Icon(QColor(200, 200, 200)));
     m_tray = new QSystemTrayIcon(windowIcon(), this);
@@ -113,6 +130,23 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, QWidget* parent) : QDialog(par
             return m_pages->Handle(route, request);
         },
         [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); }, this);
+    startServer(limits);
+}
+
+void FormHttpServer::placeAtRightEdge()
+{
+    // 60 % of the screen's height, 10 pixels from its right edge and above the task bar; the
+    // title bar is not known before the window manager frames the window, so the style's is used.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(520, 420);
+        return;
+    }
+    const QRect g = screen->geometry();
+    resize(520, g.height() * 6 / 10);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    move(g.x() + g.width() - (width() + 10),
+         g.y() + g.height() - (height() + titleBar + TavloShell::Taskbar_Height() + 10));
 }
 
 FormHttpServer::~FormHttpServer()
@@ -132,37 +166,60 @@ QString FormHttpServer::logText() const
     return m_logText;
 }
 
+bool FormHttpServer::isListening() const
+{
+    return m_server->isRunning();
+}
+
+quint16 FormHttpServer::port() const
+{
+    return m_server->port();
+}
+
+void FormHttpServer::startServer(const TerminalHttpServer::Limits& limits)
+{
+    QString error;
+    if (!m_server->start(limits, &error)) {
+        TerminalServerLog::Write_Error_Log(m_ctx.Data_Folder,
+                                           TerminalServerLog::Error_Line(QDateTime::currentDateTime(),
+                                                                         QStringLiteral("InitializeServer"), 0, error));
+        LogTerminalEvent(QStringLiteral("127.0.0.1"), error);
+        return;
+    }
+    const QString address = First_Network_Address();
+    const QString caption = QStringLiteral("Tavlo Terminal Server (%1:%2)")
+                                .arg(address.isEmpty() ? QStringLiteral("127.0.0.1") : address)
+                                .arg(m_server->port());
+    setWindowTitle(caption);
+    m_tray->setToolTip(caption);
+}
+
 void FormHttpServer::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (m_activated)
         return;
     m_activated = true;
+    QTimer::singleShot(0, this, &FormHttpServer::activate);
+}
+
+void FormHttpServer::activate()
+{
+    // A server that could not listen keeps its window shown, with the reason in the log.
+    if (!m_server->isRunning())
+        return;
     m_localAddress = First_Network_Address();
     if (m_localAddress.isEmpty()) {
         countDown();
         return;
     }
-    QTimer::singleShot(0, this, &FormHttpServer::startServer);
-}
-
-void FormHttpServer::startServer()
-{
-    QString error;
-    const TerminalHttpServer::Limits limits = TerminalHttpServer::Limits_From(SettingsStore());
-    if (!m_server->start(limits, &error)) {
-        TerminalServerLog::Write_Error_Log(m_ctx.Data_Folder,
-                                           TerminalServerLog::Error_Line(QDateTime::currentDateTime(),
-                                                                         QStringLiteral("InitializeServer"), 0, error));
-        LogTerminalEvent(m_localAddress, error);
-        return;
-    }
-    const QString caption = QStringLiteral("Tavlo Terminal Server (%1:%2)").arg(m_localAddress).arg(m_server->port());
-    setWindowTitle(caption);
-    m_tray->setToolTip(caption);
+    setWindowTitle(QStringLiteral("Tavlo Terminal Server (%1:%2)").arg(m_localAddress).arg(m_server->port()));
+    m_tray->setToolTip(windowTitle());
     LogTerminalEvent(m_localAddress, QStringLiteral("Terminal sunucu hizmeti başladı..."));
     m_started = true;
-    toggleShown();
+    // Without a tray the window stays in sight at the start, so that it can be stopped.
+    if (m_trayAvailable)
+        hide();
 }
 
 void FormHttpServer::countDown()
@@ -171,7 +228,7 @@ void FormHttpServer::countDown()
     font.setBold(true);
     font.setPointSize(10);
     m_log->setFont(font);
-    m_log->setStyleSheet(m_log->styleSheet() + QStringLiteral(" color: red;"));
+    m_log->setStyleSheet(m_logStyle + QStringLiteral(" color: red;"));
     m_log->setAlignment(Qt::AlignCenter);
     m_log->setWordWrap(true);
     m_countdownLeft = 9;
@@ -180,27 +237,51 @@ void FormHttpServer::countDown()
         "başlatılamadı.\nDurum devam ederse lütfen ağ ayarlarınızı gözden geçiriniz.\n\nSunucu başlatma 10 saniye "
         "ininde takrar denenecek\n\n");
     m_log->setText(text + QString::number(m_countdownLeft));
-    m_countdown = new QTimer(this);
-    m_countdown->setInterval(1000);
-    connect(m_countdown, &QTimer::timeout, this, [this, text] {
-        if (m_countdownLeft == 0) {
-            m_countdown->stop();
-            done(Show_Again); // the start-up loads the window again: the retry
-            return;
-        }
-        --m_countdownLeft;
-        m_log->setText(text + QString::number(m_countdownLeft));
-    });
+    if (!m_countdown) {
+        m_countdown = new QTimer(this);
+        m_countdown->setInterval(1000);
+        connect(m_countdown, &QTimer::timeout, this, [this, text] {
+            if (m_countdownLeft == 0) {
+                endCountDown();
+                return;
+            }
+            --m_countdownLeft;
+            m_log->setText(text + QString::number(m_countdownLeft));
+        });
+    }
     m_countdown->start();
+}
+
+void FormHttpServer::endCountDown()
+{
+    // The retry looks for an address again; the server has listened all along.
+    m_countdown->stop();
+    QFont font = m_log->font();
+    font.setBold(false);
+    font.setPointSize(9);
+    m_log->setFont(font);
+    m_log->setStyleSheet(m_logStyle);
+    m_log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_log->setWordWrap(false);
+    m_log->setText(m_logText);
+    activate();
 }
 
 void FormHttpServer::toggleShown()
 {
-    // Hidden, the window keeps its modal loop running; the tray icon brings it back.
-    if (isVisible())
+    if (isVisible() && !isMinimized())
+        hideToTray();
+    else
+        showNormal();
+}
+
+void FormHttpServer::hideToTray()
+{
+    // Without a tray icon to bring it back, a hidden window would be lost: it minimises.
+    if (m_trayAvailable)
         hide();
     else
-        show();
+        showMinimized();
 }
 
 void FormHttpServer::flash()
@@ -216,14 +297,21 @@ void FormHttpServer::flash()
 
 void FormHttpServer::restartProgram()
 {
-    // Program and argument apart: nothing of the path reaches a shell.
+    // The port is let go first, so that the new instance can have it. Program and argument
+    // apart: nothing of the path reaches a shell.
+    m_server->stop();
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("HS")});
-    done(Stop_Program);
+    emit stopRequested();
 }
 
 void FormHttpServer::closeEvent(QCloseEvent* event)
 {
     // Closing from the title bar only hides the window; "Durdur" ends the program.
     event->ignore();
-    hide();
+    hideToTray();
+}
+
+void FormHttpServer::reject()
+{
+    hideToTray();
 }

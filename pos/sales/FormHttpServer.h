@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TerminalHttpServer.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -8,34 +10,52 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class ModuleTerminalServer;
-class TerminalHttpServer;
 struct TavloContext;
 
-// The handheld-server window: runs the HTTP server for the handheld terminals while it is
-// open, keeps the log of served requests and sits in the notification area. Shown modal by
-// the start-up again and again; `exec()` returns Stop_Program when the program is to end
-// ("Durdur", "Yeniden Başlat" or a port that cannot be had), else the start-up shows it again.
+// The handheld-server window: listens for the handheld terminals from its construction to its
+// destruction, keeps the log of served requests and sits in the notification area. It is
+// shown once, never modal; showing and hiding it (the start, the tray, "Ekranı Gizle", the
+// title bar, Escape) leave the server and the program's event loop alone. Without a tray to
+// come back from, it minimises instead of hiding and its log menu offers "Durdur" and
+// "Yeniden Başlat" too. `stopRequested` asks the program to end (those two entries). A port
+// that cannot be had leaves the window shown, with the reason in its log and in the error log.
+// It sits at the right edge of the screen, above the task bar. Used on the UI thread.
 class FormHttpServer : public QDialog
 {
     Q_OBJECT
 public:
-    enum Result { Show_Again = QDialog::Rejected, Stop_Program = 100 };
-
-    explicit FormHttpServer(TavloContext& ctx, QWidget* parent = nullptr);
+    FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limits& limits, QWidget* parent = nullptr);
     ~FormHttpServer() override;
 
     // Prepends a line to the window log; used by the pages and the printing while it runs.
     void LogTerminalEvent(const QString& client, const QString& message);
     QString logText() const;
+    bool isListening() const;
+    quint16 port() const;
+    // Shown and hidden as "Göster/Gizle", "Ekranı Gizle" and a tray double-click do.
+    void toggleShown();
+    QMenu* trayMenu() const { return m_trayMenu; }
+    QMenu* logMenu() const { return m_logMenu; }
+    void Set_Tray_Available_For_Tests(bool available) { m_trayAvailable = available; }
+
+signals:
+    void stopRequested();
+
+public slots:
+    // Escape hides the window like its title bar does; it never ends the program.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void startServer();
+    void startServer(const TerminalHttpServer::Limits& limits);
+    void activate();
     void countDown();
-    void toggleShown();
+    void endCountDown();
+    void hideToTray();
+    void placeAtRightEdge();
     void flash();
     void restartProgram();
 
@@ -44,13 +64,16 @@ private:
     QString m_logText;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
+    QMenu* m_logMenu = nullptr;
     QTimer* m_flashTimer = nullptr;
     QTimer* m_countdown = nullptr;
     int m_countdownLeft = 0;
+    QString m_logStyle;
     std::unique_ptr<ModuleTerminalServer> m_pages;
     TerminalHttpServer* m_server = nullptr;
     QString m_localAddress;
     bool m_started = false;
     bool m_activated = false;
     bool m_flashOn = false;
+    bool m_trayAvailable;
 };

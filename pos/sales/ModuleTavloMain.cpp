@@ -8,12 +8,15 @@
 #include "ModuleLounges.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
+#include "SettingsStore.h"
 #include "TavloContext.h"
 #include "TavloOrderPrinting.h"
 #include "TavloShell.h"
+#include "TerminalHttpServer.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <memory>
 
 namespace ModuleTavloMain {
 
@@ -72,18 +75,21 @@ int Main(int argc, char** argv)
             w->show();
         QCoreApplication::processEvents();
     }
-    int code = 0;
+    // The handheld server lives as long as the program: its window shows and hides on the
+    // program's own event loop, which only "Durdur" or "Yeniden Başlat" ends.
+    std::unique_ptr<FormHttpServer> server;
     if (ctx.Server_Mode) {
         ctx.Server_Running = true;
-        for (;;) {
-            FormHttpServer server(ctx);
-            if (server.exec() == FormHttpServer::Stop_Program)
-                break;
-        }
+        app.setQuitOnLastWindowClosed(false);
+        server = std::make_unique<FormHttpServer>(ctx, TerminalHttpServer::Limits_From(SettingsStore()));
+        // exit(), not quit(): quit() asks every window to close first, and this one only hides.
+        QObject::connect(server.get(), &FormHttpServer::stopRequested, &app, [] { QCoreApplication::exit(0); });
+        server->show();
     } else {
         shell.Load_Dim_Picture();
-        code = app.exec();
     }
+    const int code = app.exec();
+    server.reset();
     // The order windows are kept hidden for reuse until the program ends.
     for (WindowSlots::Order_Window_Slot& slot : ctx.Order_Slots) {
         delete slot.window;

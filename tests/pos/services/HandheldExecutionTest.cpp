@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "DineInLogic.h"
 #include "HandheldFixture.h"
+#include "HandheldWalk.h"
 #include "LockWaits.h"
 #include "TavloContext.h"
 #include "TerminalHttpServer.h"
@@ -576,9 +577,6 @@ TEST_P(HandheldExecutionTest, KitchenDisplayListsSentOrdersAndTheLinesOfOne)
 // the pages' links and calls working together.
 TEST_P(HandheldExecutionTest, ABrowserWalksFromLoginToExecution)
 {
-    for (const char* program : {"/usr/bin/chromedriver", "/usr/bin/chromium"})
-        ASSERT_TRUE(QFile::exists(QString::fromLatin1(program)))
-            << program << " is missing: scripts/deps.sh test installs chromium-driver and python3-selenium";
     QFile::remove(icons.filePath(QStringLiteral("TvtRes-Scripts.js")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(HANDHELD_SCRIPT), icons.filePath(QStringLiteral("TvtRes-Scripts.js"))));
     TerminalHttpServer http(
@@ -592,26 +590,8 @@ TEST_P(HandheldExecutionTest, ABrowserWalksFromLoginToExecution)
     QString error;
     ASSERT_TRUE(http.start(limits, &error)) << error.toStdString();
 
-    QTemporaryDir profileFolder;
-    QProcess walk;
-    walk.setProcessChannelMode(QProcess::MergedChannels);
-    QEventLoop loop;
-    QObject::connect(&walk, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&walk, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
     // Ayşe types her name: the form sends it in the page's code page.
-    walk.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(HANDHELD_WALK), QString::number(http.port()), QStringLiteral("Ayşe"),
-                QStringLiteral("gül 1"), profileFolder.path()});
-    guard.start(120 * 1000);
-    loop.exec();
-    if (walk.state() != QProcess::NotRunning) {
-        walk.kill();
-        walk.waitForFinished();
-    }
-    const QString output = QString::fromUtf8(walk.readAll());
+    const QString output = Run_Handheld_Walk(http.port(), QStringLiteral("Ayşe"), QStringLiteral("gül 1"));
     ASSERT_TRUE(output.contains(QStringLiteral("WALK-OK"))) << output.toStdString();
     http.stop();
 
