@@ -1,5 +1,6 @@
 #include "BillLines.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -90,6 +91,38 @@ Plan Plan_Save(const Input& in)
             plan.Rows.push_back({true, int(j), -1});
             plan.Others_Met = true;
         }
+    // The window's order, with each row stored elsewhere right after the stored row before it
+    // (a line another till merged into stays where that line stood).
+    std::vector<double> place(plan.Rows.size(), 0);
+    std::vector<int> entryOfStored(in.Stored.size(), -1);
+    for (size_t e = 0; e < plan.Rows.size(); ++e) {
+        place[e] = plan.Rows[e].Line;
+        if (plan.Rows[e].Keep)
+            entryOfStored[size_t(plan.Rows[e].Stored)] = int(e);
+    }
+    for (int j : plan.Dropped)
+        for (size_t e = 0; e < plan.Rows.size(); ++e)
+            if (!plan.Rows[e].Keep && plan.Rows[e].Line >= 0 && in.Window[size_t(plan.Rows[e].Line)].Loaded >= 0
+                && storedOfLoaded[size_t(in.Window[size_t(plan.Rows[e].Line)].Loaded)] == j)
+                entryOfStored[size_t(j)] = int(e);
+    double before = -1;
+    for (size_t j = 0; j < in.Stored.size(); ++j) {
+        const int e = entryOfStored[j];
+        if (e < 0)
+            continue;
+        if (plan.Rows[size_t(e)].Line >= 0)
+            before = place[size_t(e)];
+        else
+            place[size_t(e)] = before + 0.5;
+    }
+    std::vector<size_t> order(plan.Rows.size());
+    for (size_t e = 0; e < order.size(); ++e)
+        order[e] = e;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return place[a] < place[b]; });
+    std::vector<Entry> rows;
+    for (size_t e : order)
+        rows.push_back(plan.Rows[e]);
+    plan.Rows = std::move(rows);
     if (plan.Refused()) {
         plan.Rows.clear();
         plan.Dropped.clear();

@@ -55,7 +55,8 @@ struct Entry {
 };
 
 struct Plan {
-    std::vector<Entry> Rows;  // in their new order: the window's lines, then rows added elsewhere
+    std::vector<Entry> Rows;  // in their new order: the window's, each row added elsewhere after the
+                              // stored row before it
     std::vector<int> Dropped; // stored rows deleted (removed here, or replaced by a line written anew)
     std::vector<Conflict> Conflicts;
     // The bill stored after the save differs from the window's lines (another workstation's

@@ -417,14 +417,15 @@ TEST_P(OrderWindowTest, TwoWorkstationsSavingOneOrderKeepBothLines)
         add(*main.lines, 11);
         add(*b.lines, 12);
         // The other one also deletes nothing it did not load, and this one removes a line it loaded.
+        // The line stored first comes first.
         if (otherFirst) {
             EXPECT_EQ(b.window->Save_Order(false, false).Status, Outcome::Saved);
             EXPECT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
-            EXPECT_EQ(storedItems(order), (std::vector<int>{10, 11, 12}));
+            EXPECT_EQ(storedItems(order), (std::vector<int>{10, 12, 11}));
         } else {
             EXPECT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
             EXPECT_EQ(b.window->Save_Order(false, false).Status, Outcome::Saved);
-            EXPECT_EQ(storedItems(order), (std::vector<int>{10, 12, 11}));
+            EXPECT_EQ(storedItems(order), (std::vector<int>{10, 11, 12}));
         }
         EXPECT_EQ(storedGrand(order), linesGrand(order));
         // The later saver's window shows the lines stored meanwhile.
@@ -592,7 +593,7 @@ TEST_P(OrderWindowTest, SaveWaitingForAnotherSaveMergesAfterIt)
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(waited);
     EXPECT_EQ(theirs.load(), int(Outcome::Saved));
-    EXPECT_EQ(storedItems(order), (std::vector<int>{10, 12, 11}));
+    EXPECT_EQ(storedItems(order), (std::vector<int>{10, 11, 12}));
     EXPECT_EQ(storedGrand(order), linesGrand(order));
 }
 
