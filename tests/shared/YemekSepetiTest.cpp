@@ -124,12 +124,14 @@ TEST_F(SoapClient, GradesByOperationAndAnswer)
         {"missing response state", UpdateRestaurantState, A::NoResponse, none, 255},
         {"stalled peer", IsRestaurantOpen, A::Stall, none, -2},
     };
-    client.service().timeoutMs = 300;
     for (const Case& c : cases) {
         SoapPeer fresh;
         fresh.answers.insert(Operation_Name(c.op), c.answer);
         c.setUp(fresh);
         client.service().endpoint = fresh.url();
+        // A peer that answers has a minute, however busy the machine; a stalled one never
+        // answers, so a short limit gives the same result sooner.
+        client.service().timeoutMs = c.answer == A::Stall ? 300 : 60000;
         EXPECT_EQ(client.Call_Delivery_Service(c.op, QStringLiteral("m1"), QStringLiteral("1")), c.expected) << c.name;
     }
     EXPECT_EQ(client.Call_Delivery_Service(7), kUnknownOperation);
@@ -261,6 +263,7 @@ TEST_F(SoapClient, ASecondCallWhileOneWaitsIsRefused)
     EXPECT_EQ(nested, kRequestFailed);
     ASSERT_EQ(peer.requests.size(), 1);
     peer.answers.clear();
+    client.service().timeoutMs = 60000; // the peer answers now
     EXPECT_EQ(client.Call_Delivery_Service(GetMenu), kSuccess) << "free again after the time-out";
 }
 

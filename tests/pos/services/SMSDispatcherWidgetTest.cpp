@@ -74,9 +74,11 @@ TEST_P(SMSDispatcherWidgetTest, PeerReceivesAndAStallTimesOut)
     ctx->POS.SMS_Information_Enabled = true;
     TestSmsGateway peer;
     peer.reply = TestSmsGateway::Reply_With({"0"});
-    const ModuleKobiKom::Gateway gateway{peer.url(), 300, QString()};
-    UCSMSDispatcher d(*ctx, [gateway](const QString& user, const QString& password, const QString& to,
-                                      const QString& from, const QString& text) {
+    // A minute while the peer answers, however busy the machine; a short limit once it stalls,
+    // as a stalled peer never answers.
+    ModuleKobiKom::Gateway gateway{peer.url(), 60000, QString()};
+    UCSMSDispatcher d(*ctx, [&gateway](const QString& user, const QString& password, const QString& to,
+                                       const QString& from, const QString& text) {
         return ModuleKobiKom::Send_SMS(gateway, user, password, to, from, text, QStringLiteral("ORDER-SEND"));
     });
     d.addMessage(50, 0, 4, 0);
@@ -85,6 +87,7 @@ TEST_P(SMSDispatcherWidgetTest, PeerReceivesAndAStallTimesOut)
     EXPECT_TRUE(peer.requests[0].xml().contains(QStringLiteral("Siparişiniz yola çıktı")));
     EXPECT_TRUE(d.logic().enabled());
     peer.stall = true;
+    gateway.timeoutMs = 300;
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
     d.addMessage(50, 0, 4, 0);
