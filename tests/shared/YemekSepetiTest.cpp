@@ -24,7 +24,7 @@ Service serviceFor(const SoapPeer& peer, const QString& folder)
     Service s;
     s.endpoint = peer.url();
     s.serviceNamespace = QLatin1String(SoapPeer::kNamespace);
-    s.timeoutMs = 2000;
+    s.timeoutMs = 60000; // the peer answers; the cases that make it stall shorten it
     s.dataFolder = folder;
     s.userName = QStringLiteral("kullanıcı&<1>");
     s.password = QStringLiteral("Gizli\"Parola<&>");

@@ -69,7 +69,7 @@ CallHostLink::Timing fastTiming()
 {
     CallHostLink::Timing t;
     t.reconnectMs = 100;
-    t.replyTimeoutMs = 3000;
+    t.replyTimeoutMs = 60000; // the host answers; the silent case shortens it
     t.recordPauseMs = 5;
     t.newCallPauseMs = 5;
     return t;

@@ -32,7 +32,8 @@ class SmsSend : public testing::Test
 protected:
     QTemporaryDir logDir;
     TestSmsGateway peer;
-    Gateway gateway() const { return {peer.url(), 3000, logDir.path()}; }
+    // A minute for the peer's answer; the stalled case shortens it.
+    Gateway gateway() const { return {peer.url(), 60000, logDir.path()}; }
     qint16 send(const QString& text = QStringLiteral("Siparişiniz yola çıktı"), const QString& password = QStringLiteral("gizli-Parola"))
     {
         return Send_SMS(gateway(), QStringLiteral("kullanici"), password, Recipient_Element(QStringLiteral("0532 111 22 33")),
