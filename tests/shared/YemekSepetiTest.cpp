@@ -1,6 +1,7 @@
 #include "ModuleYemekSepeti.h"
 #include "SettingsStore.h"
 #include "SoapPeer.h"
+#include "StallLimit.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -256,14 +257,16 @@ TEST_F(SoapClient, ASecondCallWhileOneWaitsIsRefused)
 {
     peer.answers.insert(QStringLiteral("GetMenu"), SoapPeer::Answer::Stall);
     peer.products = {{"1", "Pide", "Pide", "5", ""}};
-    client.service().timeoutMs = 500;
+    // The limit runs out once the peer has the request, however busy the machine.
+    Stall_Limit limit;
+    client.service().limitStarted = limit.started();
+    peer.stalled = limit.runOut();
     qint16 nested = 0;
     QTimer::singleShot(0, [&] { nested = client.Call_Delivery_Service(IsRestaurantOpen); });
     EXPECT_EQ(client.Call_Delivery_Service(GetMenu), kRequestFailed);
     EXPECT_EQ(nested, kRequestFailed);
     ASSERT_EQ(peer.requests.size(), 1);
     peer.answers.clear();
-    client.service().timeoutMs = 60000; // the peer answers now
     EXPECT_EQ(client.Call_Delivery_Service(GetMenu), kSuccess) << "free again after the time-out";
 }
 

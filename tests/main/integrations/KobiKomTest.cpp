@@ -1,5 +1,6 @@
 #include "ModuleKobiKom.h"
 #include "SettingsStore.h"
+#include "StallLimit.h"
 #include "TestSmsGateway.h"
 
 #include <QDomDocument>
@@ -160,7 +161,10 @@ TEST_F(SmsSend, StalledGatewayTimesOut)
 {
     peer.stall = true;
     Gateway g = gateway();
-    g.timeoutMs = 300;
+    // The limit runs out once the gateway has the request, however busy the machine.
+    Stall_Limit limit;
+    g.limitStarted = limit.started();
+    peer.stalled = limit.runOut();
     EXPECT_EQ(Send_SMS(g, QStringLiteral("u"), QStringLiteral("p"), Recipient_Element(QStringLiteral("05321112233")),
                        QStringLiteral("O"), QStringLiteral("t"), QStringLiteral("MASS-SEND")),
               kWebFailure);
