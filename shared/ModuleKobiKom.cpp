@@ -183,6 +183,8 @@ qint16 Send_SMS(const Gateway& gateway, const QString& user, const QString& pass
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         limit.start(gateway.timeoutMs);
+        if (gateway.limitStarted)
+            gateway.limitStarted(limit);
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!reply->isFinished())

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
+class QTimer;
 class SettingsStore;
 
 // The SMS gateway client: one message to one or more mobile numbers as the gateway's XML
@@ -24,6 +26,9 @@ struct Gateway {
     QString url;             // the gateway's XML address; empty: every send fails with 199
     int timeoutMs = 30000;   // the whole exchange; a stalled gateway gives 199
     QString logFolder;       // the running program's log folder; empty: no send log
+    // Tests: handed the exchange's time limit once it runs, so that a test whose peer stalls
+    // can let it run out when the peer has the request instead of waiting on the clock.
+    std::function<void(QTimer& limit)> limitStarted;
 };
 
 // The value of the program's settings group that holds the gateway's address; the address is

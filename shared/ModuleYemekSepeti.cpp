@@ -478,6 +478,8 @@ bool Client::Post_Soap_Request(const QString& address, const QString& soapAction
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     limit.start(m_service.timeoutMs);
+    if (m_service.limitStarted)
+        m_service.limitStarted(limit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     const bool finished = reply->isFinished() && !refused;

@@ -10,6 +10,7 @@
 #include <utility>
 
 class Database;
+class QTimer;
 class SettingsStore;
 
 // The delivery platform's SOAP 1.1 client, linked by both programs: one envelope per
@@ -64,6 +65,9 @@ struct Service {
     QString catalogName;                    // YS_Catalog_Name
     QString categoryName;                   // YS_Category_Name
     std::function<QDateTime()> now;         // the clock; empty: the system's
+    // Tests: handed an exchange's time limit once it runs, so that a test whose peer stalls
+    // can let it run out when the peer has the request instead of waiting on the clock.
+    std::function<void(QTimer& limit)> limitStarted;
 };
 // Endpoint, namespace and web domain from the settings group; the rest stays as it is.
 void Service_From_Settings(Service& service, const SettingsStore& settings, const QString& group);

@@ -49,6 +49,9 @@ public:
     bool isConnected() const { return m_connected; }        // Host_Link_Connected
     bool isDevicePlugged() const { return m_plugged; }      // Host_Device_Plugged
     bool isReconnectPending() const { return m_reconnect.isActive(); }
+    // The greeting or a drain runs, or a drain waits for the event loop; false once the link
+    // has nothing more to ask the host.
+    bool isConversing() const { return m_conversing || m_drainScheduled; }
     qsizetype refusedLines() const { return m_splitter.refusedLines(); }
 
 signals:

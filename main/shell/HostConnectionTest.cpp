@@ -26,6 +26,8 @@ HostConnectionTest::Result HostConnectionTest::run(const QString& host, quint16 
         awaited = QLatin1String(reply);
         socket.write(QByteArray(word) + "\r\n");
         timer.start(waitMs);
+        if (limitStarted)
+            limitStarted(timer);
     };
     connect(&timer, &QTimer::timeout, &loop, [&] { end(Outcome::Timeout); });
     connect(&socket, &QTcpSocket::connected, &loop, [&] { request("HALO", "HALO="); });

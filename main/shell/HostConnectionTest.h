@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+
+class QTimer;
 
 // The preferences page's test of the caller-ID host: connects, sends "HALO" and "STATUS" and
 // waits for the replies that begin "HALO=" and "STATUS=". Each wait keeps the event loop
@@ -22,6 +25,10 @@ public:
 
     using QObject::QObject;
     Result run(const QString& host, quint16 port, int waitMs = kDefaultWaitMs);
+
+    // Tests: handed the wait's time limit each time a request starts it, so that a test whose
+    // host stays silent can let it run out when the host has the request.
+    std::function<void(QTimer& limit)> limitStarted;
 
     // The text of the message box that reports an outcome other than an error.
     static QString Outcome_Text(Outcome outcome);

@@ -64,6 +64,8 @@ public:
     QLineEdit* searchBox() const { return m_searchBox; }
     UCButton* searchGo() const { return m_searchGo; }
     bool timerRunning() const { return m_timer.isActive(); }
+    // The 250 ms timer; tests tick it by hand.
+    QTimer& timer() { return m_timer; }
     int tickCount() const { return m_tick; }
     int spinnerAngle() const { return m_angle; }
     int selectedLounge() const { return m_lounge; }

@@ -30,6 +30,9 @@ public:
     ~FormDineOut() override;
     void Operator_Logged_On(qint32 employee) override;
     bool timerRunning() const { return m_timer.isActive(); }
+    // The show-and-hide timer and the connector's; tests tick them by hand.
+    QTimer& showHideTimer() { return m_timer; }
+    QTimer& hostTimer() { return m_hostTimer; }
 
     // "Yeni Çağrı": waits for an open message box, then shows the call simulator, not modal.
     void Open_Call_Simulator();

@@ -9,6 +9,7 @@
 #include "SalesFixture.h"
 #include "TavloShell.h"
 #include "TestCallerIdHost.h"
+#include "TickByHand.h"
 #include "TouchMessageAnswer.h"
 #include "UCButton.h"
 #include "UCLogControl.h"
@@ -62,6 +63,10 @@ protected:
         shell.emplace(*ctx);
         shell->Load_Dim_Picture();
         bar = new FormDineOut(*shell);
+        // The test steps the bar: a real tick while it waits for the host or a modal message
+        // would fold or show the bar and poll the host.
+        Tick_By_Hand(bar->showHideTimer());
+        Tick_By_Hand(bar->hostTimer());
     }
     void closeWindows()
     {

@@ -3,6 +3,7 @@
 #include "ModuleTavloRecords.h"
 #include "SalesFixture.h"
 #include "TavloShell.h"
+#include "TickByHand.h"
 #include "TouchGlide.h"
 #include "UCButton.h"
 #include "UCWButton.h"
@@ -35,6 +36,9 @@ protected:
         m_ayse2 = ModuleTavlo::Create_Manual_Order(*ctx, 2, 2, QString(), now).Order;
         m_shell = std::make_unique<TavloShell>(*ctx);
         m_out = new FormDineOut(*m_shell);
+        // No real tick of the bar while the test waits for the search window's activation.
+        Tick_By_Hand(m_out->showHideTimer());
+        Tick_By_Hand(m_out->hostTimer());
         m_out->show();
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include "OrderWindowLayout.h"
 #include "OrderWindowFixture.h"
 #include "TavloShell.h"
+#include "TickByHand.h"
 #include "TouchGlide.h"
 #include "TouchMessageAnswer.h"
 #include "UCButton.h"
@@ -39,6 +40,9 @@ protected:
         TouchGlide::Set_Interval_For_Tests(0);
         m_shell = std::make_unique<TavloShell>(*ctx);
         m_out = new FormDineOut(*m_shell);
+        // No real tick of the bar beside the order windows: it would fold the bar or redraw its cards.
+        Tick_By_Hand(m_out->showHideTimer());
+        Tick_By_Hand(m_out->hostTimer());
         m_out->show();
     }
     void TearDown() override

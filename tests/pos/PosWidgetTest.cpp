@@ -7,6 +7,7 @@
 #include "PasswordHash.h"
 #include "PosHome.h"
 #include "TavloShell.h"
+#include "TickByHand.h"
 #include "UCButton.h"
 #include "UCKeyboard.h"
 #include "UCLogControl.h"
@@ -42,6 +43,11 @@ protected:
         m_shell = std::make_unique<TavloShell>(*m_ctx);
         m_out = new FormDineOut(*m_shell);
         m_in = new FormDineIn(*m_shell);
+        // The windows' own timers tick only by hand: real ticks while the test waits for the
+        // window system would fold the bar and refresh the floor.
+        Tick_By_Hand(m_out->showHideTimer());
+        Tick_By_Hand(m_out->hostTimer());
+        Tick_By_Hand(m_in->timer());
         m_out->show();
         m_in->show();
     }

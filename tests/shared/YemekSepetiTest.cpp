@@ -1,6 +1,7 @@
 #include "ModuleYemekSepeti.h"
 #include "SettingsStore.h"
 #include "SoapPeer.h"
+#include "StallLimit.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ Service serviceFor(const SoapPeer& peer, const QString& folder)
     Service s;
     s.endpoint = peer.url();
     s.serviceNamespace = QLatin1String(SoapPeer::kNamespace);
-    s.timeoutMs = 2000;
+    s.timeoutMs = 60000; // the peer answers; the cases that make it stall shorten it
     s.dataFolder = folder;
     s.userName = QStringLiteral("kullanıcı&<1>");
     s.password = QStringLiteral("Gizli\"Parola<&>");
@@ -124,12 +125,14 @@ TEST_F(SoapClient, GradesByOperationAndAnswer)
         {"missing response state", UpdateRestaurantState, A::NoResponse, none, 255},
         {"stalled peer", IsRestaurantOpen, A::Stall, none, -2},
     };
-    client.service().timeoutMs = 300;
     for (const Case& c : cases) {
         SoapPeer fresh;
         fresh.answers.insert(Operation_Name(c.op), c.answer);
         c.setUp(fresh);
         client.service().endpoint = fresh.url();
+        // A peer that answers has a minute, however busy the machine; a stalled one never
+        // answers, so a short limit gives the same result sooner.
+        client.service().timeoutMs = c.answer == A::Stall ? 300 : 60000;
         EXPECT_EQ(client.Call_Delivery_Service(c.op, QStringLiteral("m1"), QStringLiteral("1")), c.expected) << c.name;
     }
     EXPECT_EQ(client.Call_Delivery_Service(7), kUnknownOperation);
@@ -254,7 +257,10 @@ TEST_F(SoapClient, ASecondCallWhileOneWaitsIsRefused)
 {
     peer.answers.insert(QStringLiteral("GetMenu"), SoapPeer::Answer::Stall);
     peer.products = {{"1", "Pide", "Pide", "5", ""}};
-    client.service().timeoutMs = 500;
+    // The limit runs out once the peer has the request, however busy the machine.
+    Stall_Limit limit;
+    client.service().limitStarted = limit.started();
+    peer.stalled = limit.runOut();
     qint16 nested = 0;
     QTimer::singleShot(0, [&] { nested = client.Call_Delivery_Service(IsRestaurantOpen); });
     EXPECT_EQ(client.Call_Delivery_Service(GetMenu), kRequestFailed);

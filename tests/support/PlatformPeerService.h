@@ -10,7 +10,7 @@ inline ModuleYemekSepeti::Service Peer_Service(const SoapPeer& peer)
     s.endpoint = peer.url();
     s.serviceNamespace = QLatin1String(SoapPeer::kNamespace);
     s.webDomain = QStringLiteral("platform.test");
-    s.timeoutMs = 2000;
+    s.timeoutMs = 60000; // a minute for the peer's answer, however busy the machine
     s.userName = QStringLiteral("kullanıcı");
     s.password = QStringLiteral("parola");
     return s;

@@ -143,8 +143,11 @@ QString SoapPeer::resultOf(const Request& request, bool& asMarkup)
 void SoapPeer::answer(QTcpSocket* socket, const Request& request)
 {
     const Answer how = answers.value(request.operation, Answer::Normal);
-    if (how == Answer::Stall)
+    if (how == Answer::Stall) {
+        if (stalled)
+            stalled();
         return;
+    }
     int status = 200;
     QByteArray body;
     QByteArray markup;

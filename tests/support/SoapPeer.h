@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 
 class SoapPeer : public HttpPeer
 {
@@ -48,6 +49,7 @@ public:
     QString acknowledgeText = QStringLiteral("true");
     bool restaurantOpen = true;
     QMap<QString, Answer> answers;           // by operation; Normal when absent
+    std::function<void()> stalled;           // called when a stalled request has been read
     QList<Request> requests;
 
 protected:

@@ -19,11 +19,16 @@ QString TestZestroPeer::server() const
     return QStringLiteral("http://127.0.0.1:%1").arg(port());
 }
 
+void TestZestroPeer::Set_Waits(ZestroTransport& transport, int waitMs)
+{
+    transport.shortWaitMs = waitMs;
+    transport.longWaitMs = waitMs;
+}
+
 void TestZestroPeer::Serve(ZestroTransport& transport, int waitMs) const
 {
     transport.setServer(server());
-    transport.shortWaitMs = waitMs;
-    transport.longWaitMs = waitMs;
+    Set_Waits(transport, waitMs);
 }
 
 QString TestZestroPeer::serviceAnswer(const Exchange& e)

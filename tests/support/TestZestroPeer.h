@@ -32,9 +32,13 @@ public:
 
     // The server address the client is given (without the script's path).
     QString server() const;
-    // Points the transport here, with waits far shorter than the service's own, so that a
-    // stalled peer ends a test soon.
-    void Serve(ZestroTransport& transport, int waitMs = 1500) const;
+    // The transport's waits: a minute while the peer answers, however busy the machine; the
+    // short one only where a test makes the peer stall or answer late, so that it ends soon.
+    static constexpr int kAnswerWaitMs = 60000;
+    static constexpr int kStallWaitMs = 1500;
+    static void Set_Waits(ZestroTransport& transport, int waitMs);
+    // Points the transport here, with the given waits.
+    void Serve(ZestroTransport& transport, int waitMs = kAnswerWaitMs) const;
 
     // LOGIN succeeds for this member id, user name and password with these records.
     QString memberId = QStringLiteral("12");

@@ -69,7 +69,7 @@ CallHostLink::Timing fastTiming()
 {
     CallHostLink::Timing t;
     t.reconnectMs = 100;
-    t.replyTimeoutMs = 3000;
+    t.replyTimeoutMs = 60000; // the host answers; the silent case shortens it
     t.recordPauseMs = 5;
     t.newCallPauseMs = 5;
     return t;
@@ -88,10 +88,11 @@ int killRequests(const TestCallerIdHost& host)
     return int(host.requests.count(QStringLiteral("KILL 0 ")));
 }
 
-// Lets the link handle what is on its way.
-void settle()
+// Waits until the link has ended its conversation with the host, a drain that a "NEWCALL="
+// line queued included, instead of for a fixed time.
+void settle(const CallHostLink& link)
 {
-    waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(waitUntil([&link] { return !link.isConversing(); }, 60000)) << "the link ending its drain";
 }
 
 class CallHostLinkTest : public testing::Test
@@ -111,7 +112,7 @@ protected:
             return link.isConnected() && !host.requests.isEmpty()
                 && host.requests.last() == u"KILL 0 " && host.buffer.isEmpty();
         }));
-        settle();
+        settle(link);
     }
 
     TestCallerIdHost host;
@@ -143,7 +144,7 @@ TEST_F(CallHostLinkTest, StatusOtherThanPluggedMeansNotPlugged)
         l.setTiming(fastTiming());
         l.OpenClientPort(QStringLiteral("127.0.0.1"), other.port());
         ASSERT_TRUE(waitUntil([&] { return other.requests.contains(QStringLiteral("KILL 0 ")); }));
-        settle();
+        settle(l);
         EXPECT_TRUE(l.isConnected()) << state.toStdString();
         EXPECT_FALSE(l.isDevicePlugged()) << state.toStdString();
     }
@@ -220,7 +221,7 @@ TEST_F(CallHostLinkTest, NewCallRightAfterTheEmptyAnswerIsNotLost)
     };
     link.OpenClientPort(QStringLiteral("127.0.0.1"), host.port());
     ASSERT_TRUE(waitUntil([&] { return intake.calls.size() == 2 && host.buffer.isEmpty(); }));
-    settle();
+    settle(link);
     EXPECT_EQ(numbers(intake.calls), (QStringList{"2120000001", "2120000002"}));
     EXPECT_EQ(killRequests(host), 4);
 }
@@ -231,7 +232,7 @@ TEST_F(CallHostLinkTest, NewCallWhileIdleStartsADrain)
     host.buffer = {v4Call("5320000001", "C-1"), v4Call("5320000002", "C-2")};
     host.sendLine(QStringLiteral("NEWCALL=[1]"));
     ASSERT_TRUE(waitUntil([&] { return intake.calls.size() == 2 && killRequests(host) == 4; }));
-    settle();
+    settle(link);
     EXPECT_EQ(numbers(intake.calls), (QStringList{"5320000001", "5320000002"}));
     EXPECT_EQ(killRequests(host), 4);
 }
@@ -280,7 +281,7 @@ TEST_F(CallHostLinkTest, GarbageIsIgnored)
                             "RPTCALL=[not a record either]\r\nNEWCALL\r\n"));
     host.sendLine(QStringLiteral("RPTCALL=[") + fixedRecord("D", "2125550000") + QStringLiteral("]"));
     ASSERT_TRUE(waitUntil([&] { return intake.calls.size() == 1; }));
-    settle();
+    settle(link);
     EXPECT_EQ(numbers(intake.calls), QStringList{"2125550000"});
     EXPECT_TRUE(intake.events.isEmpty());
     EXPECT_TRUE(link.isConnected());
@@ -318,7 +319,7 @@ TEST_F(CallHostLinkTest, HostClosingTheLinkThenReconnect)
     // Buffered while the link was down; fetched after the reconnect.
     host.buffer = {fixedRecord("D", "2120000002")};
     ASSERT_TRUE(waitUntil([&] { return host.connections() == 2 && link.isConnected() && intake.calls.size() == 2; }));
-    settle();
+    settle(link);
     EXPECT_FALSE(link.isReconnectPending());
     EXPECT_TRUE(link.isDevicePlugged());
     EXPECT_EQ(host.requests.mid(4), (QStringList{"HALO", "STATUS", "KILL 0 ", "KILL 0 "}));
@@ -329,9 +330,9 @@ TEST_F(CallHostLinkTest, NoHostListeningThenItComes)
 {
     host.stopListening();
     link.OpenClientPort(QStringLiteral("127.0.0.1"), host.port());
+    // The refused attempt has put the timer on: nothing was logged for it.
     ASSERT_TRUE(waitUntil([&] { return link.isReconnectPending(); }));
     EXPECT_FALSE(link.isConnected());
-    settle();
     ASSERT_TRUE(host.listenAgain());
     ASSERT_TRUE(waitUntil([&] { return link.isConnected() && host.requests.contains(QStringLiteral("KILL 0 ")); }));
     EXPECT_TRUE(logged.isEmpty()); // failed connections show and log nothing
@@ -440,7 +441,7 @@ TEST_P(CallHostLinkStoreTest, NetworkTextStaysData)
         host.sendLine(QStringLiteral("LINEEVENT=[") + record + QStringLiteral("]"));
     host.sendLine(QStringLiteral("LINEEVENT=[") + v4Event("C-2", "REJECT", 1) + QStringLiteral("]"));
     ASSERT_TRUE(waitUntil([&] { return intake.changed == 1; }));
-    settle();
+    settle(link);
     EXPECT_EQ(intake.changed, 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM CALLS")).toInt(), 2);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT CAL_Telekom_ID FROM CALLS WHERE CAL_Sequence = 1")).toString(),

@@ -108,7 +108,7 @@ TEST_P(InfoMessages, ChangesWithinAMinuteSendOneMessageThroughTheGateway)
     peer.reply = TestSmsGateway::Reply_With({"0"});
     InfoMessagesLogic::Environment env = environment();
     env.send = nullptr; // the real client against the peer
-    env.gateway = {peer.url(), 3000, temp.path()};
+    env.gateway = {peer.url(), 60000, temp.path()}; // a minute for the peer's answer
     auto logic = make(std::move(env));
 
     logic->Operate_Message_Queue(11, 10, 1, 2);

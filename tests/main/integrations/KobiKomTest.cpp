@@ -1,5 +1,6 @@
 #include "ModuleKobiKom.h"
 #include "SettingsStore.h"
+#include "StallLimit.h"
 #include "TestSmsGateway.h"
 
 #include <QDomDocument>
@@ -32,7 +33,8 @@ class SmsSend : public testing::Test
 protected:
     QTemporaryDir logDir;
     TestSmsGateway peer;
-    Gateway gateway() const { return {peer.url(), 3000, logDir.path()}; }
+    // A minute for the peer's answer; the stalled case shortens it.
+    Gateway gateway() const { return {peer.url(), 60000, logDir.path()}; }
     qint16 send(const QString& text = QStringLiteral("Siparişiniz yola çıktı"), const QString& password = QStringLiteral("gizli-Parola"))
     {
         return Send_SMS(gateway(), QStringLiteral("kullanici"), password, Recipient_Element(QStringLiteral("0532 111 22 33")),
@@ -159,7 +161,10 @@ TEST_F(SmsSend, StalledGatewayTimesOut)
 {
     peer.stall = true;
     Gateway g = gateway();
-    g.timeoutMs = 300;
+    // The limit runs out once the gateway has the request, however busy the machine.
+    Stall_Limit limit;
+    g.limitStarted = limit.started();
+    peer.stalled = limit.runOut();
     EXPECT_EQ(Send_SMS(g, QStringLiteral("u"), QStringLiteral("p"), Recipient_Element(QStringLiteral("05321112233")),
                        QStringLiteral("O"), QStringLiteral("t"), QStringLiteral("MASS-SEND")),
               kWebFailure);

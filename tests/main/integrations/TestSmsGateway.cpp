@@ -41,8 +41,11 @@ void TestSmsGateway::onRequest(QTcpSocket* socket, const Http_Request& read)
     request.headers = read.headers;
     request.body = read.body;
     requests.append(request);
-    if (stall)
+    if (stall) {
+        if (stalled)
+            stalled();
         return;
+    }
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error")
         + "\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " + QByteArray::number(reply.size())
         + "\r\n\r\n" + reply;

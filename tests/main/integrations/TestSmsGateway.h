@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <functional>
 
 class TestSmsGateway : public HttpPeer
 {
@@ -26,6 +27,7 @@ public:
     int status = 200;
     QByteArray reply;
     bool stall = false;                 // read the request, answer nothing
+    std::function<void()> stalled;      // called when a stalled request has been read
     QList<Request> requests;
 
     // A reply of the gateway's form with one status per recipient.

@@ -483,8 +483,10 @@ TEST_P(ZestroChangesTest, RepliesThatCarryNoChanges)
     EXPECT_FALSE(Poll_Changes(ctx).Answered);
     peer.status = 200;
     peer.stall = true;
+    TestZestroPeer::Set_Waits(transport, TestZestroPeer::kStallWaitMs);
     EXPECT_FALSE(Poll_Changes(ctx).Answered);
     peer.stall = false;
+    TestZestroPeer::Set_Waits(transport, TestZestroPeer::kAnswerWaitMs);
     peer.garbage = QByteArray(100000, 'x');
     result = Poll_Changes(ctx);
     EXPECT_EQ(result.Orders_Applied, 0);

@@ -303,6 +303,8 @@ TEST_P(ZestroOrdersTest, HostileRepliesWriteNothingWrong)
         peer.status = k == Status300 ? 300 : 200;
         peer.delayMs = k == Late ? 2500 : 0;
         peer.stall = k == Stalled;
+        TestZestroPeer::Set_Waits(logic->transport(), k == Late || k == Stalled ? TestZestroPeer::kStallWaitMs
+                                                                                : TestZestroPeer::kAnswerWaitMs);
         peer.garbage = k == Garbage ? QByteArray("\x00\xff:ORDER:SUCCES", 15) : QByteArray();
         if (k == Huge)
             peer.replies[QStringLiteral("ORDCRT")] = ":ORDER:SUCCESS:" + QByteArray(8192, 'A');

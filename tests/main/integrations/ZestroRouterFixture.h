@@ -63,9 +63,8 @@ protected:
         e.log = [this](const QString& place, long, const QString& text) { logLines << place + u' ' + text; };
         e.saveLogin = [this](const ZestroRouterLogic::Login& l) { saved.append(l); };
         e.orderStatusChanged = [this](qint32 order, int from, int to) { statusEvents.push_back({order, from, to}); };
-        // Far shorter than the service's waits, so a stalled peer ends a test soon.
-        e.shortWaitMs = 1500;
-        e.longWaitMs = 1500;
+        // A minute while the peer answers; tests that make it stall shorten the waits.
+        e.shortWaitMs = e.longWaitMs = TestZestroPeer::kAnswerWaitMs;
         return e;
     }
 

@@ -99,6 +99,7 @@ TEST_P(ZestroRouterTest, RefusedOrUnconfiguredLoginStaysStopped)
 
     // No reply at all.
     peer.stall = true;
+    TestZestroPeer::Set_Waits(logic->transport(), TestZestroPeer::kStallWaitMs);
     EXPECT_FALSE(connectLogic());
     EXPECT_FALSE(logic->Connected());
 }
@@ -112,6 +113,7 @@ TEST_P(ZestroRouterTest, NoPasswordInAnyLogOrNotice)
     logic->Set_Connected(false);
     logic->Connect_Service(login(QStringLiteral("yanlisgizli")));
     peer.stall = true;
+    TestZestroPeer::Set_Waits(logic->transport(), TestZestroPeer::kStallWaitMs);
     logic->Connect_Service(login(QStringLiteral("gizli")));
     EXPECT_FALSE(notices.isEmpty());
     QString everything = logFiles() + logLines.join(u'\n') + logic->Error_Lines().join(u'\n');

@@ -37,9 +37,7 @@ protected:
               }})
     {
         transport.setServer(QStringLiteral("  ") + peer.server() + QStringLiteral(" "));
-        // Waits far shorter than the service's own, so a stalled peer ends the test soon.
-        transport.shortWaitMs = 1500;
-        transport.longWaitMs = 1500;
+        TestZestroPeer::Set_Waits(transport, TestZestroPeer::kAnswerWaitMs);
     }
 
     bool logMentions(const QString& text) const
@@ -92,6 +90,8 @@ TEST_F(ZestroTransportTest, FailuresGiveAnEmptyReplyLoggedAndNoticed)
         SCOPED_TRACE(int(f));
         peer.stall = f == Stall;
         peer.delayMs = f == Late ? 5000 : 0;
+        TestZestroPeer::Set_Waits(transport, f == Stall || f == Late ? TestZestroPeer::kStallWaitMs
+                                                                     : TestZestroPeer::kAnswerWaitMs);
         peer.status = f == HttpError ? 300 : 200;
         peer.replies[QStringLiteral("ORDDEL")] = f == TooLong ? QByteArray(4096, 'A') : QByteArray("ok");
         transport.replyCap = f == TooLong ? 1024 : 8 * 1024 * 1024;
@@ -114,9 +114,11 @@ TEST_F(ZestroTransportTest, FailuresGiveAnEmptyReplyLoggedAndNoticed)
 TEST_F(ZestroTransportTest, ALateReplyNeverReachesTheNextExchange)
 {
     peer.delayMs = 3000;
+    TestZestroPeer::Set_Waits(transport, TestZestroPeer::kStallWaitMs);
     peer.replies[QStringLiteral("ORDDEL")] = "birinci";
     EXPECT_EQ(transport.SendTheData(QStringLiteral("ORDDEL$$")), QString());
     peer.delayMs = 0;
+    TestZestroPeer::Set_Waits(transport, TestZestroPeer::kAnswerWaitMs);
     peer.replies[QStringLiteral("ORDDEL")] = "ikinci";
     EXPECT_EQ(transport.SendTheData(QStringLiteral("ORDDEL$$")), QStringLiteral("ikinci"));
     EXPECT_FALSE(logMentions(QStringLiteral("birinci")));
@@ -153,6 +155,7 @@ TEST_F(ZestroTransportTest, LoginKeepsTheReplyAndNeverLogsThePassword)
     EXPECT_EQ(peer.exchanges.last().fields.value(QStringLiteral("sx_user_password")), QStringLiteral("yanlis"));
 
     peer.stall = true;
+    TestZestroPeer::Set_Waits(transport, TestZestroPeer::kStallWaitMs);
     sink = Sink{};
     EXPECT_FALSE(transport.Get_Parameters_From_Site(QStringLiteral("12"), QStringLiteral("firma"), QStringLiteral("gizli")));
     EXPECT_TRUE(sink.log.contains(QStringLiteral("Inet1 ERROR:Get_Parameters_From_Site()")));

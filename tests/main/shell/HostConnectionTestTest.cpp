@@ -1,4 +1,5 @@
 #include "HostConnectionTest.h"
+#include "StallLimit.h"
 #include "TestCallerIdHost.h"
 
 #include <QAbstractSocket>
@@ -34,11 +35,19 @@ TEST(HostConnectionTest, SuccessSilenceRefusalAndClose)
         const quint16 port = host.port();
         c.arrange(host);
         HostConnectionTest test;
-        // Only the silent host waits out the bound; the others end at once, however slow the machine.
-        const int bound = c.outcome == HostConnectionTest::Outcome::Timeout ? 300 : 30000;
-        const HostConnectionTest::Result r = test.run(QStringLiteral("127.0.0.1"), port, bound);
+        // Half a minute for every reply, however slow the machine; a host that stays silent
+        // lets the limit run out as soon as it has read the request.
+        Stall_Limit limit;
+        test.limitStarted = limit.started();
+        if (!host.silentFor.isEmpty())
+            host.onRequest = [&limit, silent = host.silentFor](const QString& request) {
+                if (silent.contains(request))
+                    limit.runOut()();
+                return false;
+            };
+        const HostConnectionTest::Result r = test.run(QStringLiteral("127.0.0.1"), port, 30000);
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
-        waitUntil([&] { return host.requests.size() >= c.requests.size(); }, 2000);
+        waitUntil([&] { return host.requests.size() >= c.requests.size(); }, 60000);
         EXPECT_EQ(host.requests, c.requests) << c.name;
         if (c.outcome == HostConnectionTest::Outcome::Error) {
             EXPECT_EQ(r.errorNumber, int(QAbstractSocket::ConnectionRefusedError)) << c.name;

@@ -4,6 +4,7 @@
 #include "FormOrderManager.h"
 #include "FormTableOperations.h"
 #include "TavloShell.h"
+#include "TickByHand.h"
 #include "TouchGlide.h"
 #include "TouchMessageAnswer.h"
 #include "UCButton.h"
@@ -39,6 +40,9 @@ protected:
         ModuleLounges::Load_Lounges(ctx->db(), ctx->Lounges, {});
         m_shell = std::make_unique<TavloShell>(*ctx);
         m_in = new FormDineIn(*m_shell);
+        // Ticks come from the test: a real one in a modal loop would refresh the floor and set
+        // the window's opacity by the pointer.
+        Tick_By_Hand(m_in->timer());
         m_in->Set_Clock([] { return QDateTime(QDate(2026, 3, 14), QTime(12, 30)); });
         m_in->Set_Beep([this] { ++m_beeps; });
     }

@@ -38,10 +38,10 @@ struct Events {
     int connected = 0, disconnected = 0, errors = 0, pluggedIn = 0, unplugged = 0;
 };
 
-HRConnector::Timing fast(int greetingMs = 5000)
+HRConnector::Timing fast(int greetingMs = 60000)
 {
     HRConnector::Timing t;
-    t.greetingMs = greetingMs; // long enough never to run out on a slow machine
+    t.greetingMs = greetingMs; // a minute: never runs out on a slow machine while the host answers
     t.reconnectMs = 20;
     t.firstFetchMs = 5;
     t.fetchPauseMs = 5;
@@ -75,7 +75,7 @@ struct Linked {
     TestCallerIdHost host;
     HRConnector connector;
     Events events{connector};
-    explicit Linked(int greetingMs = 5000)
+    explicit Linked(int greetingMs = 60000)
     {
         connector.setTiming(fast(greetingMs));
         connector.Connect(QStringLiteral("127.0.0.1"), host.port());

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "ModulePreferences.h"
 #include "ModuleKobiKom.h"
+#include "StallLimit.h"
 #include "TestSmsGateway.h"
 #include "UCSMSDispatcher.h"
 
@@ -74,9 +75,11 @@ TEST_P(SMSDispatcherWidgetTest, PeerReceivesAndAStallTimesOut)
     ctx->POS.SMS_Information_Enabled = true;
     TestSmsGateway peer;
     peer.reply = TestSmsGateway::Reply_With({"0"});
-    const ModuleKobiKom::Gateway gateway{peer.url(), 300, QString()};
-    UCSMSDispatcher d(*ctx, [gateway](const QString& user, const QString& password, const QString& to,
-                                      const QString& from, const QString& text) {
+    // A minute while the peer answers, however busy the machine; once it stalls the limit runs
+    // out as soon as the peer has the request.
+    ModuleKobiKom::Gateway gateway{peer.url(), 60000, QString()};
+    UCSMSDispatcher d(*ctx, [&gateway](const QString& user, const QString& password, const QString& to,
+                                       const QString& from, const QString& text) {
         return ModuleKobiKom::Send_SMS(gateway, user, password, to, from, text, QStringLiteral("ORDER-SEND"));
     });
     d.addMessage(50, 0, 4, 0);
@@ -85,6 +88,9 @@ TEST_P(SMSDispatcherWidgetTest, PeerReceivesAndAStallTimesOut)
     EXPECT_TRUE(peer.requests[0].xml().contains(QStringLiteral("Siparişiniz yola çıktı")));
     EXPECT_TRUE(d.logic().enabled());
     peer.stall = true;
+    Stall_Limit limit;
+    gateway.limitStarted = limit.started();
+    peer.stalled = limit.runOut();
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
     d.addMessage(50, 0, 4, 0);
