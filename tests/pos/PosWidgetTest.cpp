@@ -5,11 +5,13 @@
 #include "FormDialog.h"
 #include "FormSplash.h"
 #include "PasswordHash.h"
+#include "PinPadLogic.h"
 #include "PosHome.h"
 #include "TavloShell.h"
 #include "UCButton.h"
 #include "UCKeyboard.h"
 #include "UCLogControl.h"
+#include "UCPinPad.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -80,6 +83,19 @@ protected:
         s->pinBox()->setText(pin);
         QTest::mouseClick(s->loginButton(), Qt::LeftButton);
     }
+    // Touches the pad's keys by their captions, as a finger on a till without a keyboard.
+    void tapKeys(const QStringList& captions)
+    {
+        FormSplash* s = readyPanel();
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(s->pinPad()->isVisible());
+        const auto& keys = PinPadLogic::Keys();
+        for (const QString& caption : captions) {
+            const auto it = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.caption == caption; });
+            ASSERT_NE(it, keys.end()) << caption.toStdString();
+            QTest::mouseClick(s->pinPad(), Qt::LeftButton, {}, UCPinPad::Key_Centre(int(it - keys.begin())));
+        }
+    }
     bool locked() const { return !m_out->isEnabled() && !m_in->isEnabled() && m_shell->isLocked(); }
     // A log-control button pressed as the operator does: the close button dims the window first.
     static void pressLogControl(FloorWindow* w, int button)
@@ -131,6 +147,40 @@ TEST_P(PosWidgetTest, WrongPinsLogNobodyOn)
         EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, -1) << pin.toStdString();
         EXPECT_EQ(m_shell->splash()->pinBox()->selectedText(), pin) << pin.toStdString();
     }
+}
+
+TEST_P(PosWidgetTest, PinKeysEnterThePinAndLogOn)
+{
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
+    const QString erase(QChar(0x232B));
+    const QString ok = QStringLiteral("Giriş");
+    FormSplash* s = readyPanel();
+    ASSERT_TRUE(s);
+    EXPECT_LT(s->pinPad()->geometry().right(), 255); // left of the logo
+    tapKeys({QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("1"),
+             QStringLiteral("1"), QStringLiteral("9"), erase, QStringLiteral("1")});
+    EXPECT_EQ(s->pinBox()->text(), QStringLiteral("1111"));
+    tapKeys({ok});
+    ASSERT_TRUE(afterTurn([&] { return m_out->isEnabled() && m_in->isEnabled(); }));
+    EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, 1);
+}
+
+TEST_P(PosWidgetTest, AWrongPinTappedIsRefusedAsATypedOne)
+{
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
+    tapKeys({QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("Giriş")});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(locked());
+    EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, -1);
+    FormSplash* s = m_shell->splash();
+    EXPECT_EQ(s->pinBox()->selectedText(), QStringLiteral("9999"));
+    EXPECT_EQ(s->logic().Failures(), 1);
+    // The next digit replaces the refused PIN, as a typed one would.
+    tapKeys({QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("8")});
+    EXPECT_EQ(s->pinBox()->text(), QStringLiteral("2468"));
+    tapKeys({QStringLiteral("Giriş")});
+    ASSERT_TRUE(afterTurn([&] { return !m_shell->isLocked(); }));
+    EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, 2);
 }
 
 TEST_P(PosWidgetTest, OtherWindowsAreLockedToo)
