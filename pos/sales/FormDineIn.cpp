@@ -517,10 +517,7 @@ void FormDineIn::Draw_Status_Strip()
     font.setPointSize(10);
     p.setFont(font);
     const QDateTime at = now();
-    const QLocale locale;
-    const QString when = locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                         + locale.toString(at.date(), QStringLiteral("dddd")) + QStringLiteral("    ")
-                         + at.time().toString(QStringLiteral("HH:mm"));
+    const QString when = DineInLogic::Clock_Text(at);
     const int tx = w - (p.fontMetrics().horizontalAdvance(when) + 18);
     p.setPen(m_textColour);
     p.drawText(tx, base - 30 + p.fontMetrics().ascent(), when);

@@ -8,9 +8,12 @@
 #include "ModuleLounges.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
+#include "Regional.h"
 #include "TavloContext.h"
 #include "TavloOrderPrinting.h"
 #include "TavloShell.h"
+
+#include "Regional.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,6 +23,7 @@ namespace ModuleTavloMain {
 int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    Regional::Apply();
     TavloContext ctx;
     ctx.Program_Folder = QCoreApplication::applicationDirPath();
     ctx.Command_Line = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
