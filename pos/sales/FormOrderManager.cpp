@@ -6,6 +6,7 @@
 #include "FormDineOut.h"
 #include "ScreenRoutines.h"
 #include "ModuleLocalization.h"
+#include "Regional.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
 #include "UCCategorySelector.h"
@@ -78,7 +79,7 @@ QLabel* Caption(const QString& text, QWidget* parent)
 
 QString Money_Text(Money amount, const QString& symbol)
 {
-    return QLocale(QLocale::Turkish).toString(amount.toDouble(), 'f', 2) + QLatin1Char(' ') + symbol;
+    return Regional::Money_Text(amount) + QLatin1Char(' ') + symbol;
 }
 
 } // namespace
