@@ -201,6 +201,10 @@ CallStrip::Card_Context FormDineOut::Card_Context_Of(const TavloContext& ctx, co
     regular.setPointSize(8);
     c.boldMeasure = ScreenRoutines::Kept_Measure_With(bold);
     c.regularMeasure = ScreenRoutines::Kept_Measure_With(regular);
+    bold.setPointSize(9);
+    regular.setPointSize(9);
+    c.amountMeasure = ScreenRoutines::Kept_Measure_With(bold);
+    c.statusMeasure = ScreenRoutines::Kept_Measure_With(regular);
     return c;
 }
 
