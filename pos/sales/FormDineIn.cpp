@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "FormOrderManager.h"
 #include "FormTableOperations.h"
+#include "FramePlacement.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
 #include "ScreenRoutines.h"
@@ -102,6 +103,7 @@ FormDineIn::FormDineIn(TavloShell& shell, QWidget* parent)
         failed(QStringLiteral("FormDineIn.Load()"), e.message(), false);
     }
     resize(1024, 700);
+    m_placement = new FramePlacement(this);
 }
 
 FormDineIn::~FormDineIn()
@@ -148,8 +150,10 @@ bool FormDineIn::event(QEvent* e)
             // Room for the call bar below: 3450 twips are 230 pixels.
             if (m_shell.context().Dine_Out_Mode && screen) {
                 const QRect g = screen->geometry();
-                setFixedSize(g.width(), std::max(100, g.height() - 230 - TavloShell::Taskbar_Height()));
-                move(g.topLeft());
+                // The height is the window's with its title bar, so the bar below stays clear.
+                setFixedSize(size());
+                m_placement->Place(QRect(g.left(), g.top(), g.width(),
+                                         std::max(100, g.height() - 230 - TavloShell::Taskbar_Height())));
             }
             m_selector->Refresh_UserControl();
         }

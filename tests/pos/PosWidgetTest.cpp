@@ -4,6 +4,7 @@
 #include "FormDineOut.h"
 #include "FormDialog.h"
 #include "FormSplash.h"
+#include "FramePlacement.h"
 #include "PasswordHash.h"
 #include "PinPadLogic.h"
 #include "PosHome.h"
@@ -111,6 +112,25 @@ protected:
     QPointer<FormDineOut> m_out;
     QPointer<FormDineIn> m_in;
 };
+
+TEST(FramePlacement, TheFrameComesOffTheOuterRectangle)
+{
+    // Left 1, right 1, title bar 20, bottom 5, as the window manager's frame of the floor.
+    EXPECT_EQ(FramePlacement::Client_Rect(QRect(0, 538, 1366, 230), QMargins(1, 20, 1, 5)), QRect(1, 558, 1364, 205));
+    EXPECT_EQ(FramePlacement::Client_Rect(QRect(0, 0, 1366, 538), QMargins(1, 20, 1, 1)), QRect(1, 20, 1364, 517));
+    EXPECT_EQ(FramePlacement::Client_Rect(QRect(10, 10, 300, 200), QMargins()), QRect(10, 10, 300, 200));
+    // A frame larger than the rectangle leaves a window of one pixel, never an empty one.
+    EXPECT_EQ(FramePlacement::Client_Rect(QRect(0, 0, 10, 10), QMargins(6, 20, 6, 5)).size(), QSize(1, 1));
+
+    // A fixed-size window keeps its size fixed at the new size.
+    QWidget w;
+    w.setFixedSize(200, 100);
+    auto* p = new FramePlacement(&w);
+    p->Place(QRect(20, 30, 400, 300));
+    EXPECT_EQ(w.geometry(), QRect(20, 30, 400, 300));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_EQ(p->outer(), QRect(20, 30, 400, 300));
+}
 
 TEST_P(PosWidgetTest, WindowsLockAtStartAndEmployeeTwoLogsBothIn)
 {
