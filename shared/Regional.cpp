@@ -65,6 +65,18 @@ QString Plain_Amount(Money amount)
     return amount.roundHalfUp2().toString(2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+QString Money_Text(Money amount)
+{
+    const Money cents = amount.roundHalfEven2();
+    const bool negative = cents < Money();
+    const QString plain = (negative ? -cents : cents).toString(2); // "1510.00"
+    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    QString whole = plain.left(point);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, QLatin1Char('.'));
+    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + plain.mid(point + 1);
+}
+
 QString Pattern_Number(double value, const QString& format, const QLocale& locale)
 {
     const qsizetype point = format.indexOf(QLatin1Char('.'));

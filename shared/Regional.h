@@ -38,6 +38,11 @@ QString Short_Date(const QDate& date);
 // "#0.00" with the decimal comma, of the absolute value rounded half up.
 QString Plain_Amount(Money amount);
 
+// An amount as the windows show money: "#,##0.00" with the decimal comma and the thousands
+// point, rounded to the cent with ties to even as the point of sale rounds, a minus before a
+// negative amount ("1.510,00", "-0,50").
+QString Money_Text(Money amount);
+
 // A number in a display format such as a unit's "#0.000": as many decimals as zeros after the
 // point, plus the "#" decimals when they are not zero; the locale's decimal mark, no grouping.
 QString Pattern_Number(double value, const QString& format, const QLocale& locale = Turkish());

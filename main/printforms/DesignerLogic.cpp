@@ -32,7 +32,6 @@ struct Type_Names {
     const char* command;
 };
 
-// Type 6 spells "Iş" in the window caption and "İş" in the command, as the program always has.
 const Type_Names kTypeNames[8] = {
     {"", ""},
     {"Fatura tasarımı", "Fatura tasarımı"},
@@ -40,7 +39,7 @@ const Type_Names kTypeNames[8] = {
     {"Tahsilat makbuzu tasarımı", "Tahsilat makbuzu tasarımı"},
     {"Sipariş fişi tasarımı", "Sipariş fişi tasarımı"},
     {"Hesap pusulası tasarımı", "Hesap pusulası tasarımı"},
-    {"Iş emri formu tasarımı", "İş emri formu tasarımı"},
+    {"İş emri formu tasarımı", "İş emri formu tasarımı"},
     {"Ürün Etiketi tasarımı", "Ürün Etiketi tasarımı"},
 };
 

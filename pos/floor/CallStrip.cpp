@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace CallStrip {
@@ -149,7 +150,8 @@ QList<Draw_Command> Card_Commands(const Recent_Call_Record& e, int index, bool s
             out << picture(x + 32, 71 + 16 * i, 12, QString::fromLatin1(lines[i].first))
                 << text(x + 48, 70 + 16 * i, fit(oneLine(*lines[i].second), ctx.regularMeasure, 195), 8, false, 0xF0F0F0);
         }
-        Draw_Command open = text(x, 121, CheckoutLogic::Format_Amount(e.grandTotal - e.totalCollected, true), 9, true, 0xFF7A32, 238);
+        const QString amount = CheckoutLogic::Format_Amount(e.grandTotal - e.totalCollected, true);
+        Draw_Command open = text(x, 121, amount, 9, true, 0xFF7A32, 238);
         open.align = Qt::AlignRight;
         out << open;
         QString status;
@@ -164,6 +166,11 @@ QList<Draw_Command> Card_Commands(const Recent_Call_Record& e, int index, bool s
             status = ctx.statusTexts.at(e.orderStatus);
             if (e.orderStatus == 4 && e.courierSequence > 0)
                 status += QStringLiteral(" : ") + fit(e.courierName, ctx.regularMeasure, 90);
+            // The status stops short of the open amount, which ends at 238.
+            if (ctx.amountMeasure) {
+                const int room = 238 - 52 - int(std::ceil(ctx.amountMeasure(amount))) - 8;
+                status = fit(status, ctx.statusMeasure, std::max(room, 0));
+            }
             out << picture(x + 31, 122, 14, statusPicture) << text(x + 52, 120, status, 9, false, 0xFFFFFF);
         }
         return out;

@@ -48,6 +48,9 @@ struct Card_Context
     // Widths of texts in the card's fonts: 8 point bold (names) and 8 / 9 point regular.
     ScreenRoutines::Measure boldMeasure;
     ScreenRoutines::Measure regularMeasure;
+    // The bottom band's fonts: 9 point bold (the open amount) and 9 point regular (the status).
+    ScreenRoutines::Measure amountMeasure;
+    ScreenRoutines::Measure statusMeasure;
 };
 
 // The box and picture of a card's icon: the first row of the table that applies.

@@ -1,7 +1,10 @@
 #include "DineInLogic.h"
 
+#include "Regional.h"
+
 #include "Database.h"
 #include "ModuleTavloRecords.h"
+#include "Regional.h"
 #include "TavloContext.h"
 #include "Texts.h"
 
@@ -121,6 +124,12 @@ Button_Set Table_Buttons(Database& db, const ModuleLounges::Table_Record* table)
 {
     const int status = table && table->Active_Order != 0 ? TableOperations::Order_Status(db, table->Active_Order) : -1;
     return Table_Buttons(table, status);
+}
+
+QString Clock_Text(const QDateTime& at)
+{
+    return Regional::Short_Date(at.date()) + QLatin1Char(' ') + Regional::Turkish().toString(at.date(), QStringLiteral("dddd"))
+           + QStringLiteral("    ") + at.time().toString(QStringLiteral("HH:mm"));
 }
 
 QString Loyalty_Key(const QString& text)

@@ -54,6 +54,10 @@ Button_Set Table_Buttons(const ModuleLounges::Table_Record* table, int storedSta
 // Table_Buttons with the stored status read from the database. Throws DbError.
 Button_Set Table_Buttons(Database& db, const ModuleLounges::Table_Record* table);
 
+// The floor's clock line: the short date, the weekday and the time, in Turkish whatever the
+// machine's language ("15.12.2026 Salı    15:23").
+QString Clock_Text(const QDateTime& at);
+
 // The loyalty key of a typed text: its characters from '0' (code 48) up, in order.
 QString Loyalty_Key(const QString& text);
 struct Loyalty_Result {

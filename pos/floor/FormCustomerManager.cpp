@@ -36,7 +36,7 @@ const Panel_Text kPanels[6] = {
     {"ManualOrder.Png", "Müşteri seçimi yapmadan sipariş oluşturmak istiyorum",
      "Müşteri seçimi yapmadan bir sipariş oluşturmak (Hızlı satış) için buraya tıklayın."},
     {"SelectCustomer.Png", "Kayıtlı bir müşterime sipariş oluşturmak istiyorum",
-     "Müşteri seçmek için için buraya tıklayın veya müşteri kartını okutun."},
+     "Müşteri seçmek için buraya tıklayın veya müşteri kartını okutun."},
     {"Cancel.Png", "Vazgeç", "İşlem yapmadan çıkmak için buraya tıklayın."},
 };
 const char kUnknownLine[] = "Bu telefon numarası veri tabanınızda yer alan müşteri kayıtlarından hiçbirinde tanımlı değil.";

@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -159,10 +161,17 @@ void UCCustomerEdit::Layout_Fields()
         }
     }
     p.end();
-    QPalette pal = m_slider->palette();
-    pal.setBrush(QPalette::Window, QBrush(back));
-    m_slider->setAutoFillBackground(true);
-    m_slider->setPalette(pal);
+    m_back = back;
+    m_slider->update();
+}
+
+void UCCustomerEdit::wheelEvent(QWheelEvent* e)
+{
+    m_glide.Stop();
+    const int lowest = std::min(0, height() - kStripHeight);
+    const int step = e->angleDelta().y() / 2; // 60 pixels a notch
+    m_slider->move(m_slider->x(), std::clamp(m_slider->y() + step, lowest, 0));
+    e->accept();
 }
 
 void UCCustomerEdit::Clear_Card(bool enabled)
@@ -304,11 +313,15 @@ void UCCustomerEdit::Check_Number(int index)
 
 void UCCustomerEdit::Ensure_Visible(QWidget* w)
 {
+    // The whole box and a margin below it come into the frame, however far down it lies.
+    const int lowest = std::min(0, height() - kStripHeight);
     const int y = m_slider->y() + w->y();
-    if (y + w->height() > height() - 50)
-        m_slider->move(m_slider->x(), m_slider->y() - (w->height() + 20));
-    else if (y < 0)
-        m_slider->move(m_slider->x(), std::min(0, m_slider->y() + w->height() + 20));
+    int top = m_slider->y();
+    if (y + w->height() > height() - 20)
+        top -= y + w->height() - (height() - 20);
+    else if (y < 10)
+        top += 10 - y;
+    m_slider->move(m_slider->x(), std::clamp(top, lowest, 0));
 }
 
 void UCCustomerEdit::Glide()
@@ -336,6 +349,10 @@ void UCCustomerEdit::Glide()
 
 bool UCCustomerEdit::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == m_slider && e->type() == QEvent::Paint) {
+        QPainter(m_slider).drawImage(0, 0, m_back);
+        return true;
+    }
     const bool mouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove
                        || e->type() == QEvent::MouseButtonRelease;
     if (watched == m_slider && mouse) {

@@ -5,6 +5,7 @@
 #include "TouchPicture.h"
 
 #include <QDate>
+#include <QImage>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -53,6 +54,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    // The wheel moves the strip as a drag does, inside its ends.
+    void wheelEvent(QWheelEvent*) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -72,6 +75,9 @@ private:
     QString m_defaultRegion;
     bool m_loading = false;
     QWidget* m_slider = nullptr;
+    // The strip's picture with the captions; painted by the card, as the window's style sheet
+    // would cover a background brush.
+    QImage m_back;
     std::array<QWidget*, kBoxes> m_boxes{};
     std::array<QLabel*, kBoxes> m_marks{};
     // What a number box shows after formatting and the digits behind it: the display mask

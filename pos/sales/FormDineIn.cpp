@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "FormOrderManager.h"
 #include "FormTableOperations.h"
+#include "FramePlacement.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
 #include "ScreenRoutines.h"
@@ -102,6 +103,7 @@ FormDineIn::FormDineIn(TavloShell& shell, QWidget* parent)
         failed(QStringLiteral("FormDineIn.Load()"), e.message(), false);
     }
     resize(1024, 700);
+    m_placement = new FramePlacement(this);
 }
 
 FormDineIn::~FormDineIn()
@@ -148,8 +150,10 @@ bool FormDineIn::event(QEvent* e)
             // Room for the call bar below: 3450 twips are 230 pixels.
             if (m_shell.context().Dine_Out_Mode && screen) {
                 const QRect g = screen->geometry();
-                setFixedSize(g.width(), std::max(100, g.height() - 230 - TavloShell::Taskbar_Height()));
-                move(g.topLeft());
+                // The height is the window's with its title bar, so the bar below stays clear.
+                setFixedSize(size());
+                m_placement->Place(QRect(g.left(), g.top(), g.width(),
+                                         std::max(100, g.height() - 230 - TavloShell::Taskbar_Height())));
             }
             m_selector->Refresh_UserControl();
         }
@@ -517,10 +521,7 @@ void FormDineIn::Draw_Status_Strip()
     font.setPointSize(10);
     p.setFont(font);
     const QDateTime at = now();
-    const QLocale locale;
-    const QString when = locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                         + locale.toString(at.date(), QStringLiteral("dddd")) + QStringLiteral("    ")
-                         + at.time().toString(QStringLiteral("HH:mm"));
+    const QString when = DineInLogic::Clock_Text(at);
     const int tx = w - (p.fontMetrics().horizontalAdvance(when) + 18);
     p.setPen(m_textColour);
     p.drawText(tx, base - 30 + p.fontMetrics().ascent(), when);

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+class FramePlacement;
 class QLineEdit;
 class UCTableSelector;
 
@@ -105,6 +106,7 @@ private:
     QLineEdit* m_searchBox;
     UCButton* m_searchGo;
     QTimer m_timer;
+    FramePlacement* m_placement = nullptr;
     std::function<QDateTime()> m_clock;
     std::function<void(qint32, bool)> m_openOrder;
     std::function<void(const QString&, const QString&)> m_openTableOperations;

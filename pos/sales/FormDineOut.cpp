@@ -6,6 +6,7 @@
 #include "FormDebuger.h"
 #include "FormOrderManager.h"
 #include "FormSearchOrder.h"
+#include "FramePlacement.h"
 #include "HRConnector.h"
 #include "HRConnectorView.h"
 #include "ModuleOrderHandler.h"
@@ -120,6 +121,7 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     row->addWidget(m_pin);
     // Dims the bar behind the log control (close, suspend, log out).
     closeButton()->setFixedSize(44, 40);
+    m_placement = new FramePlacement(this);
     row->addWidget(closeButton());
     m_strip = new CallStripView(m_calls.Recent_Calls, this);
     v->insertWidget(v->indexOf(row) + (m_smallScreen ? 2 : 1), m_strip);
@@ -201,6 +203,10 @@ CallStrip::Card_Context FormDineOut::Card_Context_Of(const TavloContext& ctx, co
     regular.setPointSize(8);
     c.boldMeasure = ScreenRoutines::Kept_Measure_With(bold);
     c.regularMeasure = ScreenRoutines::Kept_Measure_With(regular);
+    bold.setPointSize(9);
+    regular.setPointSize(9);
+    c.amountMeasure = ScreenRoutines::Kept_Measure_With(bold);
+    c.statusMeasure = ScreenRoutines::Kept_Measure_With(regular);
     return c;
 }
 
@@ -577,7 +583,7 @@ void FormDineOut::CalcFormPositions()
         s->geometry(), s->availableGeometry(), CallBarPlacement::Bar_Height(m_smallScreen));
     m_expanded = r.window;
     m_taskBarHeight = r.taskBarHeight;
-    setGeometry(m_expanded);
+    m_placement->Place(m_expanded);
     m_collapsed = false;
 }
 
@@ -585,7 +591,7 @@ void FormDineOut::Show_Bar()
 {
     m_showHide.Tick(true, m_pinned);
     if (m_expanded.isValid() && m_collapsed)
-        setGeometry(m_expanded);
+        m_placement->Place(m_expanded);
     m_collapsed = false;
     TavloShell::Set_Window_Alpha(this, 250);
 }
@@ -595,7 +601,7 @@ void FormDineOut::Collapse_Bar()
     const QScreen* s = screen();
     if (!s || !m_expanded.isValid())
         return;
-    setGeometry(CallBarPlacement::Collapsed(s->geometry(), m_expanded, m_taskBarHeight));
+    m_placement->Place(CallBarPlacement::Collapsed(s->geometry(), m_expanded, m_taskBarHeight));
     m_collapsed = true;
     for (int i = 3; i < 12; ++i)
         m_buttons[size_t(i)]->hide();
@@ -603,7 +609,7 @@ void FormDineOut::Collapse_Bar()
 
 void FormDineOut::Show_Hide_Step(const QPoint& pointer)
 {
-    const QRect shown = m_collapsed ? geometry() : (m_expanded.isValid() ? m_expanded : geometry());
+    const QRect shown = m_collapsed ? m_placement->outer() : (m_expanded.isValid() ? m_expanded : frameGeometry());
     switch (m_showHide.Tick(CallBarPlacement::Pointer_Over(pointer, shown), m_pinned)) {
     case CallBarPlacement::Show_Hide::Step::Show:
         Show_Bar();

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 
+class FramePlacement;
 class CallStripView;
 class FormSearchOrder;
 class HRConnector;
@@ -138,6 +139,7 @@ private:
     bool m_collapsed = false;
     bool m_smallScreen = false;
     QRect m_expanded;
+    FramePlacement* m_placement = nullptr;
     int m_taskBarHeight = 0;
     CallBarPlacement::Show_Hide m_showHide;
     PlatformPanel* m_platform = nullptr;

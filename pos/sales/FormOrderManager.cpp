@@ -4,8 +4,10 @@
 #include "DbError.h"
 #include "FormDineIn.h"
 #include "FormDineOut.h"
+#include "FramePlacement.h"
 #include "ScreenRoutines.h"
 #include "ModuleLocalization.h"
+#include "Regional.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
 #include "UCCategorySelector.h"
@@ -78,7 +80,7 @@ QLabel* Caption(const QString& text, QWidget* parent)
 
 QString Money_Text(Money amount, const QString& symbol)
 {
-    return QLocale(QLocale::Turkish).toString(amount.toDouble(), 'f', 2) + QLatin1Char(' ') + symbol;
+    return Regional::Money_Text(amount) + QLatin1Char(' ') + symbol;
 }
 
 } // namespace
@@ -166,17 +168,12 @@ FormOrderManager::FormOrderManager(TavloShell& shell, QWidget* parent)
         }
     });
 
-    // The window's size by the screen, less the task bar.
-    int width = 1360, height = 780;
-    if (const QScreen* screen = this->screen()) {
-        const QRect s = screen->geometry();
-        if (s.width() <= 1360)
-            width = s.width() - 6;
-        if (s.height() <= 780)
-            height = s.height();
-    }
-    height -= TavloShell::Taskbar_Height() + 6;
-    resize(width, height);
+    // The window's size by the screen, less the task bar, its frame included.
+    m_placement = new FramePlacement(this);
+    if (const QScreen* screen = this->screen())
+        m_placement->Place(OrderWindowLayout::Window_Frame(screen->geometry(), screen->availableGeometry()), true);
+    else
+        resize(1360, 780);
 }
 
 FormOrderManager::~FormOrderManager() = default;

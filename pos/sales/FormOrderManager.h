@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 
+class FramePlacement;
 class QLabel;
 class QLineEdit;
 class TavloShell;
@@ -109,6 +110,7 @@ private:
     TavloShell& m_shell;
     TavloContext& m_ctx;
     UCOrderDetail* m_detail;
+    FramePlacement* m_placement = nullptr;
     OrderWindowLogic m_logic;
     QObject* m_source = nullptr;
     bool m_closingByButton = false;

@@ -1,10 +1,12 @@
 #include "FormSplash.h"
 
 #include "ModuleItemTree.h"
+#include "PinPadLogic.h"
 #include "ScreenRoutines.h"
 #include "TavloContext.h"
 #include "TavloShell.h"
 #include "UCButton.h"
+#include "UCPinPad.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -52,6 +54,11 @@ FormSplash::FormSplash(TavloContext& ctx, QWidget* parent)
     m_exit->SetCaption(QStringLiteral("Çıkış"));
     m_exit->SetIcon(ctx.Icon_Folder, QStringLiteral("Delete.Png"));
     m_exit->SetBackColor(QColor(124, 4, 1));
+    // Left of the logo, where the window is otherwise empty.
+    m_pad = new UCPinPad(this);
+    m_pad->Set_Icon_Folder(ctx.Icon_Folder);
+    m_pad->move(14, 24);
+    m_pad->hide();
     m_notice = new QLabel(this);
     m_notice->setGeometry(20, 232, 635, 22);
     m_notice->setAlignment(Qt::AlignCenter);
@@ -60,6 +67,7 @@ FormSplash::FormSplash(TavloContext& ctx, QWidget* parent)
 
     connect(m_login, &UCButton::Clicked, this, &FormSplash::Login);
     connect(m_text1, &QLineEdit::returnPressed, this, &FormSplash::Login);
+    connect(m_pad, &UCPinPad::KeyTouched, this, &FormSplash::padKey);
     // Exit ends the program at once.
     connect(m_exit, &UCButton::Clicked, this, [] { std::_Exit(0); });
     m_slide.setInterval(5);
@@ -147,6 +155,21 @@ void FormSplash::slideStep()
     pal.setBrush(QPalette::Window, frame);
     m_bar->setStyleSheet(QString());
     m_bar->setPalette(pal);
+    m_pad->show();
+    m_text1->setFocus();
+}
+
+void FormSplash::padKey(int index)
+{
+    PinPadLogic::Box box{m_text1->text(), m_text1->cursorPosition(), m_text1->selectionStart(),
+                         int(m_text1->selectedText().size())};
+    const PinPadLogic::Outcome out = PinPadLogic::Press(index, box, m_text1->maxLength());
+    if (out.confirm) {
+        Login(); // as Enter in the box
+        return;
+    }
+    m_text1->setText(out.box.text);
+    m_text1->setCursorPosition(out.box.cursor);
     m_text1->setFocus();
 }
 

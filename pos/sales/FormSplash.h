@@ -14,6 +14,7 @@ struct TavloContext;
 class QLabel;
 class QLineEdit;
 class UCButton;
+class UCPinPad;
 
 // The splash of the start-up, which later turns into the PIN panel of the lock screen.
 class FormSplash : public QWidget
@@ -37,6 +38,8 @@ public:
     QLineEdit* pinBox() const { return m_text1; }
     UCButton* loginButton() const { return m_login; }
     UCButton* exitButton() const { return m_exit; }
+    // The digit keys, shown with the PIN panel for tills without a keyboard.
+    UCPinPad* pinPad() const { return m_pad; }
     QLabel* notice() const { return m_notice; }
     PinLogin& logic() { return *m_logic; }
     // The login with the PIN box's text.
@@ -50,6 +53,7 @@ protected:
 
 private:
     void slideStep();
+    void padKey(int index);
 
     TavloContext& m_ctx;
     std::unique_ptr<PinLogin> m_logic;
@@ -64,6 +68,7 @@ private:
     QLabel* m_label1;
     UCButton* m_login;
     UCButton* m_exit;
+    UCPinPad* m_pad;
     QLabel* m_notice;
     QTimer m_slide;
     QTimer m_retry;

@@ -8,6 +8,7 @@
 #include "ModuleLounges.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
+#include "Regional.h"
 #include "SettingsStore.h"
 #include "TavloContext.h"
 #include "TavloOrderPrinting.h"
@@ -23,6 +24,7 @@ namespace ModuleTavloMain {
 int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    Regional::Apply();
     TavloContext ctx;
     ctx.Program_Folder = QCoreApplication::applicationDirPath();
     ctx.Command_Line = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+class Database;
 struct TavloContext;
 
 // The records the point of sale makes on its own: a table's pseudo-customer, the fast-sale
@@ -50,6 +51,12 @@ Manual_Order Create_Manual_Order(TavloContext& ctx, int orderType, qint32 custom
 // The order's number within its action day: order - the day's first key + 1; 1 when the day
 // has no order; 0 without a row.
 qint32 Daily_Order_Number(TavloContext& ctx, const QDate& date, qint32 order);
+
+// The name the order's sheets give as its waiter or courier: the employee of
+// ORH_Porter_Employee when that is a courier, or the waiter of a table bill; "" when the order
+// names nobody (0, which is also the administrator's sequence, or a missing employee) or names
+// someone who is neither. Throws DbError.
+QString Order_Porter_Name(Database& db, qint32 order);
 
 // The profile's telephone masks applied (see ModuleGeneral); `number` is trimmed.
 bool Format_Phone_Number(const TavloContext& ctx, QString& number, QString& formatted);

@@ -32,6 +32,17 @@ QRect Slide_Rect(const QRect& list, Panel panel, int step)
     return QRect(std::max(last.left(), list.left() - 20 - width), list.top() - 5, width, list.height() + 5);
 }
 
+QRect Window_Frame(const QRect& screen, const QRect& available)
+{
+    const int taskBar = std::max(0, screen.height() - available.height());
+    int width = screen.width() <= 1360 ? screen.width() - 6 : 1360;
+    int height = (screen.height() <= 780 ? screen.height() : 780) - (taskBar + 6);
+    width = std::clamp(width, 1, std::max(1, available.width()));
+    height = std::clamp(height, 1, std::max(1, available.height()));
+    return QRect(available.left() + (available.width() - width) / 2, available.top() + (available.height() - height) / 2,
+                 width, height);
+}
+
 std::array<QRect, 3> Header_Frames(int itemPanelWidth)
 {
     return {QRect(0, -1, 120, kStripHeight + 1), QRect(122, -1, 180, kStripHeight + 1),

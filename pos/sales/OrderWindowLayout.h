@@ -30,6 +30,11 @@ QRect Slide_Rect(const QRect& list, Panel panel, int step);
 // higher than the list.
 QRect Final_Rect(const QRect& list, Panel panel);
 
+// The window's outer rectangle, frame included: 1360 wide, or the screen's width less 6 on a
+// screen up to 1360 wide; 780 high, or the screen's height on a screen up to 780 high, less
+// the task bar and 6; never more than the screen's available area, and centred in it.
+QRect Window_Frame(const QRect& screen, const QRect& available);
+
 // The header strip's three frames, one pixel above the strip and one higher: from x 0, 120
 // wide; from x 122, 180 wide; from x 304 to `itemPanelWidth`.
 std::array<QRect, 3> Header_Frames(int itemPanelWidth);

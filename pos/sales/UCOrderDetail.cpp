@@ -31,11 +31,6 @@ QFont Font_Of(int pointSize, bool bold)
     return f;
 }
 
-QString Amount(Money m)
-{
-    return Regional::Turkish().toString(m.toDouble(), 'f', 2);
-}
-
 void Text_At(QPainter& p, int x, int y, const QString& text)
 {
     p.drawText(QRect(x, y, 2000, 40), Qt::AlignLeft | Qt::AlignTop, text);
@@ -428,14 +423,17 @@ void UCOrderDetail::Draw_Container()
     Text_At(p, 330, 9, QStringLiteral("Tutar"));
     // Beneath the list area, above the buttons.
     p.setFont(Font_Of(12, false));
-    Text_Right(p, 399, listArea().bottom() + 1, Amount(m_logic.GrandTotal()));
+    m_bottomTotal = Regional::Money_Text(m_logic.GrandTotal());
+    Text_Right(p, m_container.width() - 8, listArea().bottom() + 1, m_bottomTotal);
     p.end();
     update();
 }
 
 void UCOrderDetail::DisplayNodes()
 {
-    // Rows are drawn again where their line changed; the others are kept from the last frame.
+    // The window loads bills through the lines' logic: the total beneath the list follows the
+    // bill shown now. Rows are drawn again where their line changed; the others are kept.
+    Draw_Container();
     Draw_Frame();
 }
 
@@ -571,7 +569,7 @@ void UCOrderDetail::Draw_Row_Content(QPainter& p, const Order_Line& line, int y,
     Text_Right(p, 304, y,
                buttons ? Regional::Turkish().toString(double(line.Qty_2), 'f', 0)
                        : Regional::Turkish().toString(double(line.Qty_1), 'f', 3));
-    const QString gross = Amount(line.Gross_Amount);
+    const QString gross = Regional::Money_Text(line.Gross_Amount);
     Text_Right(p, 368, y, gross);
     if (locked) {
         const int w = int(boldWidth(gross));
@@ -582,7 +580,7 @@ void UCOrderDetail::Draw_Row_Content(QPainter& p, const Order_Line& line, int y,
     }
     const QFont regular = Font_Of(9, false);
     p.setFont(regular);
-    Text_At(p, 58, y + 16, m_ctx.Profile.Currency_Symbol + QLatin1Char(' ') + Amount(line.Unit_Price));
+    Text_At(p, 58, y + 16, m_ctx.Profile.Currency_Symbol + QLatin1Char(' ') + Regional::Money_Text(line.Unit_Price));
     QString remarks = OrderLinesLogic::Line_Remarks(line);
     Text_At(p, 58, y + 32, ScreenRoutines::Fit_Text(remarks, ScreenRoutines::Measure_With(QFontMetricsF(regular)), 155));
 }

@@ -60,6 +60,8 @@ public:
     void Initialize_Component();
     void CalculateTotals();
     void DisplayNodes();
+    // The total last drawn beneath the list.
+    const QString& bottomTotal() const { return m_bottomTotal; }
     void Change_Quantity(int step);
     void Delete_Line();
 
@@ -116,6 +118,7 @@ private:
     void Finish_Touch();
     void Show_New_Line();
     void Draw_Container();
+    QString m_bottomTotal;
     void Draw_Row(QPainter& painter, int index, int top, bool selected);
     void Draw_Row_Content(QPainter& painter, const ModuleOrderHandler::Order_Line& line, int y, bool grey);
     // The selected row's four boxes in the flash's grey, `top` pixels down the image.

@@ -336,7 +336,7 @@ bool ModuleWorkShopList::Fill_Work_Order(const Work_Order_Sheet& sheet, const QS
     m_engine.Set_Data(614, 0, QString::number(ModuleTavlo::Daily_Order_Number(m_ctx, actionDate, order)));
     m_engine.Set_Data(615, 0, Regional::Short_Date(dialect.readDate(h.value(13))));
     m_engine.Set_Data(616, 0, Work_Order_Clock_Part(h.value(14).toInt()) + QLatin1Char(':') + Work_Order_Clock_Part(h.value(15).toInt()));
-    m_engine.Set_Data(617, 0, h.value(3).toString());
+    m_engine.Set_Data(617, 0, ModuleTavlo::Order_Porter_Name(db, order));
     m_engine.Set_Data(618, 0, orderCancelled ? QStringLiteral("İPTAL EDİLDİ") : QString());
     h.finish();
 

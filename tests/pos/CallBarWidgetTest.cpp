@@ -337,8 +337,9 @@ TEST_P(CallBarWidgetTest, DocksOnItsScreenAndFoldsWhenIdle)
     const CallBarPlacement::Dock_Result dock = CallBarPlacement::Dock(
         screen->geometry(), screen->availableGeometry(),
         CallBarPlacement::Bar_Height(CallBarPlacement::Small_Screen(screen->geometry())));
-    EXPECT_EQ(bar->geometry(), dock.window);
-    EXPECT_TRUE(screen->geometry().contains(bar->geometry()));
+    // The dock is the window's outer rectangle: its frame and title bar stay on the screen too.
+    EXPECT_EQ(bar->frameGeometry(), dock.window);
+    EXPECT_TRUE(screen->geometry().contains(bar->frameGeometry()));
 
     call(11, kCaller);
     bar->Flush_Call_List();
@@ -349,14 +350,14 @@ TEST_P(CallBarWidgetTest, DocksOnItsScreenAndFoldsWhenIdle)
     EXPECT_FALSE(bar->collapsed());
     bar->Show_Hide_Step(away);
     EXPECT_TRUE(bar->collapsed());
-    EXPECT_EQ(bar->geometry().height(), CallBarPlacement::kCollapsedHeight);
-    EXPECT_EQ(bar->geometry().bottom(), dock.window.bottom());
+    EXPECT_EQ(bar->frameGeometry().height(), CallBarPlacement::kCollapsedHeight);
+    EXPECT_EQ(bar->frameGeometry().bottom(), dock.window.bottom());
     EXPECT_TRUE(actionButtons().isEmpty());
 
     // The pointer over the folded bar opens it again.
     bar->Show_Hide_Step(bar->geometry().topLeft() + QPoint(5, 5));
     EXPECT_FALSE(bar->collapsed());
-    EXPECT_EQ(bar->geometry(), dock.window);
+    EXPECT_EQ(bar->frameGeometry(), dock.window);
 
     // Pinned, it only dims.
     bar->Set_Pinned(true);

@@ -56,6 +56,28 @@ TEST(OrderWindowLayout, SlideGeometry)
             << int(c.panel) << " step " << c.step << " list left " << c.list.left();
 }
 
+TEST(OrderWindowLayout, WindowFitsTheAvailableScreen)
+{
+    struct Case {
+        const char* name;
+        QRect screen, available, frame;
+    };
+    const Case cases[] = {
+        {"1366 x 768, no task bar", QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 768), QRect(3, 3, 1360, 762)},
+        {"1366 x 768, task bar of 40 below", QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 728), QRect(3, 3, 1360, 722)},
+        {"1024 x 768", QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768), QRect(3, 3, 1018, 762)},
+        {"1920 x 1080, task bar of 40", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), QRect(280, 153, 1360, 734)},
+        {"task bar at the top", QRect(0, 0, 1366, 768), QRect(0, 30, 1366, 738), QRect(3, 33, 1360, 732)},
+        {"second screen", QRect(1366, 0, 1280, 720), QRect(1366, 0, 1280, 720), QRect(1369, 3, 1274, 714)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect r = Window_Frame(c.screen, c.available);
+        EXPECT_EQ(r, c.frame);
+        EXPECT_TRUE(c.available.contains(r));
+    }
+}
+
 TEST(OrderWindowLayout, StripFrames)
 {
     const auto header = Header_Frames(920);

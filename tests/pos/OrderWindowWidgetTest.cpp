@@ -4,6 +4,7 @@
 #include "FormSearchOrder.h"
 #include "OrderWindowLayout.h"
 #include "OrderWindowFixture.h"
+#include "Regional.h"
 #include "TavloShell.h"
 #include "TickByHand.h"
 #include "TouchGlide.h"
@@ -267,6 +268,31 @@ TEST_P(OrderWindowWidgetTest, HeaderStripColours)
         ASSERT_FALSE(totals.isNull());
         EXPECT_EQ(QColor(totals.pixel(200, 36)), QColor(144, 144, 144));
     }
+}
+
+// The total beneath the list has two decimals and follows the bill the window shows, also
+// when a window closed on one bill is opened again on another (as after bills are merged).
+TEST_P(OrderWindowWidgetTest, BottomTotalFollowsTheBillShown)
+{
+    const qint32 first = newOrder(2, 7);
+    open(*main.window, first);
+    add(*main.lines, 10);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, OrderWindowLogic::Outcome::Saved);
+    const qint32 second = newOrder(2, 7);
+    open(*main.window, second);
+    add(*main.lines, 10, 3);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, OrderWindowLogic::Outcome::Saved);
+    ASSERT_NE(storedGrand(first), storedGrand(second));
+
+    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, first, -1, false), 0);
+    auto* w = qobject_cast<FormOrderManager*>(ctx->Order_Slots[0].window);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->detail()->bottomTotal(), Regional::Money_Text(storedGrand(first)));
+    m_shell->Release_Order_Window(0);
+    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, second, -1, false), 0);
+    ASSERT_EQ(ctx->Order_Slots[0].window, w); // the same window, on the other bill
+    EXPECT_EQ(w->detail()->bottomTotal(), Regional::Money_Text(storedGrand(second)));
+    EXPECT_EQ(w->detail()->GrandTotal(), storedGrand(second));
 }
 
 ORDOLIN_ENGINE_TESTS(OrderWindowWidgetTest);

@@ -4,13 +4,16 @@
 #include "FormDineOut.h"
 #include "FormDialog.h"
 #include "FormSplash.h"
+#include "FramePlacement.h"
 #include "PasswordHash.h"
+#include "PinPadLogic.h"
 #include "PosHome.h"
 #include "TavloShell.h"
 #include "TickByHand.h"
 #include "UCButton.h"
 #include "UCKeyboard.h"
 #include "UCLogControl.h"
+#include "UCPinPad.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -86,6 +90,19 @@ protected:
         s->pinBox()->setText(pin);
         QTest::mouseClick(s->loginButton(), Qt::LeftButton);
     }
+    // Touches the pad's keys by their captions, as a finger on a till without a keyboard.
+    void tapKeys(const QStringList& captions)
+    {
+        FormSplash* s = readyPanel();
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(s->pinPad()->isVisible());
+        const auto& keys = PinPadLogic::Keys();
+        for (const QString& caption : captions) {
+            const auto it = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.caption == caption; });
+            ASSERT_NE(it, keys.end()) << caption.toStdString();
+            QTest::mouseClick(s->pinPad(), Qt::LeftButton, {}, UCPinPad::Key_Centre(int(it - keys.begin())));
+        }
+    }
     bool locked() const { return !m_out->isEnabled() && !m_in->isEnabled() && m_shell->isLocked(); }
     // A log-control button pressed as the operator does: the close button dims the window first.
     static void pressLogControl(FloorWindow* w, int button)
@@ -101,6 +118,25 @@ protected:
     QPointer<FormDineOut> m_out;
     QPointer<FormDineIn> m_in;
 };
+
+TEST(FramePlacement, TheFrameComesOffTheOuterRectangle)
+{
+    // Left 1, right 1, title bar 20, bottom 5, as the window manager's frame of the floor.
+    EXPECT_EQ(FramePlacement::Client_Rect(QRect(0, 538, 1366, 230), QMargins(1, 20, 1, 5)), QRect(1, 558, 1364, 205));
+    EXPECT_EQ(FramePlacement::Client_Rect(QRect(0, 0, 1366, 538), QMargins(1, 20, 1, 1)), QRect(1, 20, 1364, 517));
+    EXPECT_EQ(FramePlacement::Client_Rect(QRect(10, 10, 300, 200), QMargins()), QRect(10, 10, 300, 200));
+    // A frame larger than the rectangle leaves a window of one pixel, never an empty one.
+    EXPECT_EQ(FramePlacement::Client_Rect(QRect(0, 0, 10, 10), QMargins(6, 20, 6, 5)).size(), QSize(1, 1));
+
+    // A fixed-size window keeps its size fixed at the new size.
+    QWidget w;
+    w.setFixedSize(200, 100);
+    auto* p = new FramePlacement(&w);
+    p->Place(QRect(20, 30, 400, 300));
+    EXPECT_EQ(w.geometry(), QRect(20, 30, 400, 300));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_EQ(p->outer(), QRect(20, 30, 400, 300));
+}
 
 TEST_P(PosWidgetTest, WindowsLockAtStartAndEmployeeTwoLogsBothIn)
 {
@@ -137,6 +173,40 @@ TEST_P(PosWidgetTest, WrongPinsLogNobodyOn)
         EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, -1) << pin.toStdString();
         EXPECT_EQ(m_shell->splash()->pinBox()->selectedText(), pin) << pin.toStdString();
     }
+}
+
+TEST_P(PosWidgetTest, PinKeysEnterThePinAndLogOn)
+{
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
+    const QString erase(QChar(0x232B));
+    const QString ok = QStringLiteral("Giriş");
+    FormSplash* s = readyPanel();
+    ASSERT_TRUE(s);
+    EXPECT_LT(s->pinPad()->geometry().right(), 255); // left of the logo
+    tapKeys({QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("1"),
+             QStringLiteral("1"), QStringLiteral("9"), erase, QStringLiteral("1")});
+    EXPECT_EQ(s->pinBox()->text(), QStringLiteral("1111"));
+    tapKeys({ok});
+    ASSERT_TRUE(afterTurn([&] { return m_out->isEnabled() && m_in->isEnabled(); }));
+    EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, 1);
+}
+
+TEST_P(PosWidgetTest, AWrongPinTappedIsRefusedAsATypedOne)
+{
+    ASSERT_TRUE(afterTurn([&] { return locked(); }));
+    tapKeys({QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("Giriş")});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(locked());
+    EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, -1);
+    FormSplash* s = m_shell->splash();
+    EXPECT_EQ(s->pinBox()->selectedText(), QStringLiteral("9999"));
+    EXPECT_EQ(s->logic().Failures(), 1);
+    // The next digit replaces the refused PIN, as a typed one would.
+    tapKeys({QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("8")});
+    EXPECT_EQ(s->pinBox()->text(), QStringLiteral("2468"));
+    tapKeys({QStringLiteral("Giriş")});
+    ASSERT_TRUE(afterTurn([&] { return !m_shell->isLocked(); }));
+    EXPECT_EQ(m_ctx->Current_Operator.EMP_Sequence, 2);
 }
 
 TEST_P(PosWidgetTest, OtherWindowsAreLockedToo)

@@ -27,6 +27,23 @@ TEST(Regional, NumbersAndDatesAreTurkishWhateverTheMachineSays)
     EXPECT_EQ(QDate::fromString(QStringLiteral("05.01.2024"), QString::fromUtf8(Regional::kShortDateFormat)), QDate(2024, 1, 5));
 }
 
+TEST(Regional, MoneyTextHasTwoDecimalsAndGroups)
+{
+    struct Case {
+        const char* amount;
+        const char* text;
+    } cases[] = {{"510", "510,00"},        {"225", "225,00"},          {"0", "0,00"},
+                 {"1510.5", "1.510,50"},   {"1234567.891", "1.234.567,89"}, {"999.995", "1.000,00"},
+                 {"0.125", "0,12"},        {"0.135", "0,14"},          {"-0.5", "-0,50"},
+                 {"-1234.004", "-1.234,00"}, {"-0.004", "0,00"},      {"100000", "100.000,00"}};
+    for (const Case& c : cases) {
+        bool ok = false;
+        const Money m = Money::fromString(QString::fromLatin1(c.amount), &ok);
+        ASSERT_TRUE(ok) << c.amount;
+        EXPECT_EQ(Regional::Money_Text(m), QString::fromLatin1(c.text)) << c.amount;
+    }
+}
+
 TEST(Regional, QtTextsAreTurkishAndLoadedOnce)
 {
     // A second start routine adds no second translator.

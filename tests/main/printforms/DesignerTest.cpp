@@ -99,7 +99,7 @@ TEST(DesignerLogic, CaptionsOfEachDesignType)
         {3, "Tahsilat makbuzu tasarımı", "Tahsilat makbuzu tasarımı", "TAHSILAT_MAKBUZU.PVF"},
         {4, "Sipariş fişi tasarımı", "Sipariş fişi tasarımı", "SIPARIS_FISI.PVF"},
         {5, "Hesap pusulası tasarımı", "Hesap pusulası tasarımı", "HESAP_PUSULASI.PVF"},
-        {6, "Iş emri formu tasarımı", "İş emri formu tasarımı", "IS_EMRI.PVF"},
+        {6, "İş emri formu tasarımı", "İş emri formu tasarımı", "IS_EMRI.PVF"},
         {7, "Ürün Etiketi tasarımı", "Ürün Etiketi tasarımı", "URUN_ETIKETI.PVF"},
     };
     for (const auto& c : cases) {

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -335,6 +336,38 @@ TEST_P(CustomerWindowWidgetTest, CardStripGlides)
     EXPECT_EQ(card.sliderTop(), -200);
     TouchGlide::Set_Interval_For_Tests(-1);
     TouchClock::Set_For_Tests({});
+}
+
+// Every box of the card can be reached in its frame: a box taking the focus comes wholly into
+// view, and the wheel moves the strip to its ends and no further.
+TEST_P(CustomerWindowWidgetTest, EveryBoxOfTheCardCanBeReached)
+{
+    UCCustomerEdit card(*ctx);
+    card.setFixedSize(800, 350);
+    card.show();
+    card.Start_Edit();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < UCCustomerEdit::kBoxes; ++i) {
+        SCOPED_TRACE(i);
+        QWidget* box = card.box(i);
+        box->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const int top = card.sliderTop() + box->y();
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + box->height(), card.height());
+    }
+    auto wheel = [&](int notches) {
+        const QPointF at(400, 100);
+        QWheelEvent e(at, card.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&card, &e);
+    };
+    wheel(20);
+    EXPECT_EQ(card.sliderTop(), 0);
+    wheel(-1);
+    EXPECT_EQ(card.sliderTop(), -60);
+    wheel(-20);
+    EXPECT_EQ(card.sliderTop(), 350 - 850); // the strip's bottom at the frame's
 }
 
 ORDOLIN_ENGINE_TESTS(CustomerWindowWidgetTest);

@@ -94,6 +94,54 @@ TEST(CallCard, TimeTextForFutureTodayAndOlderCalls)
     EXPECT_TRUE(Choose_Icon(future, kStripNow).greyBox);
 }
 
+TEST(CallCard, StatusStopsShortOfTheOpenAmount)
+{
+    Card_Context c = context();
+    c.amountMeasure = [](const QString& t) { return 8.0 * t.size(); };
+    c.statusMeasure = [](const QString& t) { return 6.0 * t.size(); };
+    c.statusTexts[4] = QStringLiteral("Sipariş Kuryede");
+    c.statusTexts[2] = QStringLiteral("Sipariş mutfağa sevk edildi");
+    struct Case {
+        const char* name;
+        int status;
+        const char* open;
+        const char* courier;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // "5,00": 238 - 52 - 4 x 8 - 8 = 146 px, 24 characters with the dots.
+        {"short status, small amount", 8, "5", "", "Durum 8"},
+        {"long status", 2, "5", "", "Sipariş mutfağa sevk ..."},
+        {"courier's name", 4, "5", "Şükrü Öztürkoğlu Yıldırım", "Sipariş Kuryede : Şük..."},
+        // "1.234,50": 238 - 52 - 8 x 8 - 8 = 114 px, 19 characters with the dots.
+        {"large amount", 2, "1234,5", "", "Sipariş mutfağa ..."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Recent_Call_Record r = known();
+        r.orderSequence = 10;
+        r.orderStatus = k.status;
+        r.grandTotal = Money::fromString(QString::fromLatin1(k.open));
+        r.courierSequence = *k.courier ? 3 : 0;
+        r.courierName = QString::fromUtf8(k.courier);
+        const QList<Draw_Command> cmds = Card_Commands(r, 0, false, false, c);
+        const Draw_Command* status = nullptr;
+        const Draw_Command* open = nullptr;
+        for (const Draw_Command& d : cmds) {
+            if (d.kind == Draw_Command::Kind::Text && d.rect.top() == 120)
+                status = &d;
+            if (d.kind == Draw_Command::Kind::Text && d.rect.top() == 121)
+                open = &d;
+        }
+        ASSERT_NE(status, nullptr);
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(status->text, QString::fromUtf8(k.shown));
+        const double statusEnd = 52 + c.statusMeasure(status->text);
+        const double openStart = 238 - c.amountMeasure(open->text);
+        EXPECT_LE(statusEnd, openStart - 8) << status->text.toStdString() << " / " << open->text.toStdString();
+    }
+}
+
 TEST(CallCard, UnknownNumberShowsNoOrderLines)
 {
     Recent_Call_Record r = known();

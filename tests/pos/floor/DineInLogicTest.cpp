@@ -46,6 +46,17 @@ protected:
     ModuleLounges::Lounges floor;
 };
 
+TEST(DineInClock, DateAndWeekdayAreTurkishWhateverTheMachineSays)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(DineInLogic::Clock_Text(QDateTime(QDate(2026, 12, 15), QTime(15, 3))),
+              QStringLiteral("15.12.2026 Salı    15:03"));
+    EXPECT_EQ(DineInLogic::Clock_Text(QDateTime(QDate(2027, 1, 3), QTime(9, 0))),
+              QStringLiteral("03.01.2027 Pazar    09:00"));
+    QLocale::setDefault(before);
+}
+
 TEST_P(DineInLogicTest, OpeningMakesTheBillAndClaimsTheTable)
 {
     const Opened_Bill opened = Open_Table_Bill(*ctx, QStringLiteral("001.001"), kNow);

@@ -473,7 +473,8 @@ TEST_P(FormDineInTest, WithTheCallBarTheFloorLeavesRoomBelow)
     ctx->Dine_Out_Mode = true;
     logOn();
     const QRect screen = QApplication::primaryScreen()->geometry();
-    EXPECT_EQ(m_in->size(), QSize(screen.width(), screen.height() - 230 - TavloShell::Taskbar_Height()));
+    // The height is the window's with its frame, so the call bar's own frame fits below.
+    EXPECT_EQ(m_in->frameGeometry().size(), QSize(screen.width(), screen.height() - 230 - TavloShell::Taskbar_Height()));
     EXPECT_EQ(m_in->minimumSize(), m_in->maximumSize());
 }
 

@@ -409,7 +409,7 @@ TEST_P(WorkShopListTest, SheetListsOptionsBelowTheirLineAndQuantitiesByUnit)
 // cancellation note.
 TEST_P(WorkShopListTest, HeaderFields)
 {
-    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name) VALUES (77, 'Kurye Ali')"));
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) VALUES (77, 'Kurye Ali', 1)"));
     struct Case {
         const char* name;
         QVariant payMethod;
@@ -461,6 +461,47 @@ TEST_P(WorkShopListTest, HeaderFields)
         EXPECT_EQ(header(617), QStringLiteral("Kurye Ali"));
         EXPECT_EQ(header(618), QString::fromUtf8(c.cancelText));
         EXPECT_EQ(header(611), QStringLiteral("<none>"));
+    }
+}
+
+// The waiter or courier field names the order's courier, or a table bill's waiter; an order
+// without one (0 is the administrator's sequence too) or with an employee who is neither
+// leaves it empty.
+TEST_P(WorkShopListTest, CourierFieldIsEmptyWithoutACourier)
+{
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) VALUES (0, 'Administrator', 0) "
+                                "ON CONFLICT (EMP_Sequence) DO UPDATE SET EMP_Name = excluded.EMP_Name, "
+                                "EMP_Is_Porter = excluded.EMP_Is_Porter"));
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) VALUES (77, 'Kurye Ali', 1)"));
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) VALUES (78, 'Garson Can', 0)"));
+    struct Case {
+        const char* name;
+        QVariant porter;
+        const char* table;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"no courier (0)", 0, "", ""},
+        {"no courier (0) on a table bill", 0, "M01", ""},
+        {"no courier (null)", QVariant(), "", ""},
+        {"a courier", 77, "", "Kurye Ali"},
+        {"a courier on a table bill", 77, "M01", "Kurye Ali"},
+        {"an employee who is no courier", 78, "", ""},
+        {"a table bill's waiter", 78, "M01", "Garson Can"},
+        {"a missing employee", 99, "M01", ""},
+    };
+    int sequence = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++sequence;
+        order(sequence, 1, 0);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Porter_Employee = ?, ORH_Table_Code = ? WHERE ORH_Sequence = ?"),
+                     {c.porter, QString::fromUtf8(c.table), sequence});
+        line(sequence, 1, 1, 1, sequence * 10);
+        module->Prepare_Work_Orders(sequence, false);
+        ASSERT_TRUE(engine->Load_Template(ctx->POS.Work_Order_Template));
+        EXPECT_TRUE(module->Fill_Work_Order(sequence, ModuleWorkShopList::kNoCategoryFilter));
+        EXPECT_EQ(header(617), QString::fromUtf8(c.shown));
     }
 }
 
