@@ -385,6 +385,8 @@ void FormOrderManager::Set_Form_Parameters(int slot, qint32 order, qint32 call, 
         return;
     }
     Show_Fields();
+    // The window is used again for the next bill: the total under the list is drawn anew too.
+    m_detail->CalculateTotals();
     m_detail->DisplayNodes();
     Draw_Header();
     m_categories->Initialize_Component();
@@ -722,7 +724,8 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
         break;
     }
     Display_Order_Status();
-    Totals_Changed();
+    // A refused save shows the stored bill: its total under the list as well as above it.
+    m_detail->CalculateTotals();
     m_detail->DisplayNodes();
     return result.Written();
 }

@@ -138,6 +138,33 @@ TEST_P(OrderWindowWidgetTest, SearchOpenTapQuickAddSaveThenCloseInCash)
     EXPECT_EQ(status(order), 8);
 }
 
+// The window is used again for the next order: the total drawn under the list is that order's,
+// not the one the window showed before.
+TEST_P(OrderWindowWidgetTest, ReopenedWindowDrawsTheTotalOfTheOrderItShows)
+{
+    newOrder(2, 7);
+    FormOrderManager* w = openFromSearch(QStringLiteral("Ayş"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([w] { return !w->items()->Is_Gliding(); }));
+    QTest::mouseClick(w->items(), Qt::LeftButton, {}, QPoint(30, 30));
+    ASSERT_TRUE(TouchGlide::Run_Until_For_Tests([w] { return w->quickButton(0)->isVisible(); }));
+    QTest::mouseClick(w->quickButton(0), Qt::LeftButton);
+    EXPECT_TRUE(TouchGlide::Run_Until_For_Tests([w] { return !w->detail()->isGliding(); }));
+    ASSERT_GT(w->detail()->GrandTotal(), Money());
+    QTest::mouseClick(w->operationButton(1), Qt::LeftButton);
+    ASSERT_FALSE(w->isVisible());
+
+    // An empty order opens in the same window.
+    const qint32 empty = newOrder(2, 7);
+    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, empty, -1, false), 0);
+    ASSERT_EQ(ctx->Order_Slots[0].window, w);
+    ASSERT_EQ(ctx->Order_Slots[0].Order_Sequence, empty);
+    EXPECT_EQ(w->detail()->GrandTotal(), Money());
+    const QImage shown = w->detail()->grab().toImage();
+    w->detail()->CalculateTotals();
+    EXPECT_TRUE(w->detail()->grab().toImage() == shown) << "the total under the list is the previous order's";
+}
+
 // A weighed item's barcode adds the amount in kilograms; Esc empties the search box.
 TEST_P(OrderWindowWidgetTest, BarcodeOfAWeighedItemAndEscape)
 {
