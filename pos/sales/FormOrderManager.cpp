@@ -692,6 +692,14 @@ void FormOrderManager::Operation(int index)
 bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
 {
     using O = OrderWindowLogic::Outcome;
+    // A refused save shows the stored bill before its message, so the message is read beside it.
+    if (result.Status == O::Line_Conflict) {
+        Show_Fields();
+        Draw_Header();
+    }
+    Display_Order_Status();
+    m_detail->CalculateTotals();
+    m_detail->DisplayNodes();
     switch (result.Status) {
     case O::Saved:
     case O::Partial:
@@ -723,10 +731,6 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
                                                 + result.Error);
         break;
     }
-    Display_Order_Status();
-    // A refused save shows the stored bill: its total under the list as well as above it.
-    m_detail->CalculateTotals();
-    m_detail->DisplayNodes();
     return result.Written();
 }
 
