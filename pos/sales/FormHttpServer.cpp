@@ -235,7 +235,7 @@ void FormHttpServer::countDown()
     const QString text = QStringLiteral(
         "\nSunucu IP adresi bekleniyor...\nBilgisayarınız henüz IP adresi alamadı ve terminal sunucu işlemi "
         "başlatılamadı.\nDurum devam ederse lütfen ağ ayarlarınızı gözden geçiriniz.\n\nSunucu başlatma 10 saniye "
-        "ininde takrar denenecek\n\n");
+        "içinde tekrar denenecek\n\n");
     m_log->setText(text + QString::number(m_countdownLeft));
     if (!m_countdown) {
         m_countdown = new QTimer(this);

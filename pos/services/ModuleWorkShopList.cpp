@@ -427,7 +427,7 @@ ModuleWorkShopList::Print_Result ModuleWorkShopList::Print_Work_Orders(const Wor
     if (!m_engine.Load_Template(m_ctx.POS.Work_Order_Template)) {
         result.Template_Failed = true;
         Report(QStringLiteral("Attention.Png"), QStringLiteral("İş Emri (Mutfak/Atölye Listesi) şablonu yüklenemedi.\n"
-                                                               "Lütfen versayılan şablonu belirleyin."));
+                                                               "Lütfen varsayılan şablonu belirleyin."));
         return result;
     }
 

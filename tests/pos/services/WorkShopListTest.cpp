@@ -655,7 +655,7 @@ TEST_P(WorkShopListTest, UnreadableTemplateGivesTheMessageAndPrintsNothing)
         EXPECT_TRUE(r.Template_Failed);
         EXPECT_EQ(r.Sheets_Printed, 0);
         EXPECT_EQ(messages, QStringList{QStringLiteral("Attention.Png|İş Emri (Mutfak/Atölye Listesi) şablonu "
-                                                       "yüklenemedi.\nLütfen versayılan şablonu belirleyin.|4")});
+                                                       "yüklenemedi.\nLütfen varsayılan şablonu belirleyin.|4")});
         EXPECT_TRUE(printers->files.isEmpty());
         EXPECT_TRUE(printers->opened.isEmpty());
     }
