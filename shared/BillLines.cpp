@@ -62,7 +62,7 @@ Plan Plan_Save(const Input& in)
         } else if (j < 0) {
             plan.Conflicts.push_back({Conflict_Kind::Removed_Elsewhere, line, int(li)});
         } else if (in.Stored_Is_Loaded(size_t(j), li)) {
-            plan.Rows.push_back({false, -1, line});
+            plan.Rows.push_back({false, j, line});
             plan.Dropped.push_back(j);
         } else {
             plan.Conflicts.push_back({Conflict_Kind::Changed_Both, line, int(li)});
@@ -97,14 +97,9 @@ Plan Plan_Save(const Input& in)
     std::vector<int> entryOfStored(in.Stored.size(), -1);
     for (size_t e = 0; e < plan.Rows.size(); ++e) {
         place[e] = plan.Rows[e].Line;
-        if (plan.Rows[e].Keep)
+        if (plan.Rows[e].Stored >= 0)
             entryOfStored[size_t(plan.Rows[e].Stored)] = int(e);
     }
-    for (int j : plan.Dropped)
-        for (size_t e = 0; e < plan.Rows.size(); ++e)
-            if (!plan.Rows[e].Keep && plan.Rows[e].Line >= 0 && in.Window[size_t(plan.Rows[e].Line)].Loaded >= 0
-                && storedOfLoaded[size_t(in.Window[size_t(plan.Rows[e].Line)].Loaded)] == j)
-                entryOfStored[size_t(j)] = int(e);
     double before = -1;
     for (size_t j = 0; j < in.Stored.size(); ++j) {
         const int e = entryOfStored[j];

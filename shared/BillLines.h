@@ -50,7 +50,8 @@ struct Conflict {
 
 struct Entry {
     bool Keep = false; // a stored row kept as it is
-    int Stored = -1;   // its index in Input::Stored
+    int Stored = -1;   // its index in Input::Stored; for a line written anew, the stored row it
+                       // replaces (deleted first), -1 for none
     int Line = -1;     // the window's line written anew (Keep false), or the line it stands for
 };
 

@@ -11,6 +11,7 @@
 #include "TemplatePrinting.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSqlQuery>
 #include <map>
 
@@ -254,7 +255,7 @@ Work_Order_Sheet ModuleWorkShopList::Read_Sheet(qint32 order, bool cancelled)
     Work_Order_Sheet sheet;
     sheet.Order = order;
     sheet.Cancelled = cancelled;
-    std::vector<std::pair<QVariant, QVariant>> lines;
+    std::vector<QVariant> lines; // each row's order line number, null when the line is gone
     QSqlQuery l = db.query(
         QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code, "
                        "ITM_Unit, WSL_Revision_Index, WSL_Quantity, WSL_Portion, WSL_Item_New_Added, "
@@ -266,20 +267,22 @@ Work_Order_Sheet ModuleWorkShopList::Read_Sheet(qint32 order, bool cancelled)
                        "WHERE WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
         {order});
     while (l.next()) {
-        sheet.Rows.push_back({l.value(14).toInt(), l.value(15).toInt(), l.value(2).toString(), l.value(3).toString(), l.value(4).toString(), l.value(5).toInt(),
-                              l.value(6).toInt(), l.value(7).toFloat(), l.value(8).toFloat(),
-                              SqlDialect::readBool(l.value(9)), SqlDialect::readBool(l.value(10)),
+        sheet.Rows.push_back({l.value(14).toInt(), l.value(15).toInt(), l.value(2).toString(), l.value(3).toString(),
+                              l.value(4).toString(), l.value(5).toInt(), l.value(6).toInt(), l.value(7).toFloat(),
+                              l.value(8).toFloat(), SqlDialect::readBool(l.value(9)), SqlDialect::readBool(l.value(10)),
                               SqlDialect::readBool(l.value(11)), SqlDialect::readBool(l.value(12)),
                               l.value(13).toFloat(), {}});
-        lines.emplace_back(l.value(0), l.value(1));
+        lines.push_back(l.value(0).isNull() ? QVariant() : l.value(1));
     }
     l.finish();
-    const QString optionsSql = QStringLiteral("SELECT OPR_Description FROM OPROPERTIES WHERE OPROPERTIES.OPR_Order_Sequence = ? "
-                                              "AND OPROPERTIES.OPR_OrdLine_Sequence = ? ORDER BY OPR_Sub_Sequence");
+    // Every option of the order in one read: the sheet is read inside a save, under its lock.
+    QHash<int, QStringList> options;
+    db.forEachRow(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Description FROM OPROPERTIES "
+                                 "WHERE OPR_Order_Sequence = ? ORDER BY OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
+                  {order}, [&](const QSqlQuery& o) { options[o.value(0).toInt()] << o.value(1).toString(); });
     for (size_t i = 0; i < lines.size(); ++i)
-        if (!lines[i].first.isNull() && !lines[i].second.isNull())
-            db.forEachRow(optionsSql, {lines[i].first, lines[i].second},
-                          [&](const QSqlQuery& o) { sheet.Rows[i].Options << o.value(0).toString(); });
+        if (!lines[i].isNull())
+            sheet.Rows[i].Options = options.value(lines[i].toInt());
     return sheet;
 }
 
