@@ -11,6 +11,7 @@
 #include "SchemaBuilder.h"
 #include "SingleInstance.h"
 #include "Texts.h"
+#include "UpdateSignature.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -657,13 +658,31 @@ bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long 
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QString target = folder + QStringLiteral("UPDATE.INFO");
-    if (!ModuleWindows::Download_Url_To_File(base + QStringLiteral("/download/update/") + file, target))
+    const QString signatureTarget = target + QStringLiteral(".SIG");
+    const QString url = base + QStringLiteral("/download/update/") + file;
+    if (!ModuleWindows::Download_Url_To_File(url, target))
         return false;
     QFile f(target);
     if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
         return false;
-    const Update_Info info = Parse_Update_Info(f.readAll());
-    return info.compile >= 0 && runningRevision < info.compile;
+    const QByteArray info = f.readAll();
+    // The notice trusts the info file as the updater does: the same signature under the same
+    // key, else a file anyone can put on the server would announce a version.
+    QByteArray signature;
+    QFile::remove(signatureTarget);
+    if (ModuleWindows::Download_Url_To_File(url + QStringLiteral(".SIG"), signatureTarget)) {
+        QFile s(signatureTarget);
+        if (s.open(QIODevice::ReadOnly) && s.size() <= 1024)
+            signature = s.readAll();
+    }
+    const UpdateSignature::Key key = UpdateSignature::Publisher_Key(ctx.Settings, ctx.settingsGroup());
+    const UpdateSignature::Checked checked = UpdateSignature::Check_Update_Info(info, signature, key.publicKey);
+    if (!checked.valid) {
+        Write_Log(ctx, QStringLiteral("Read_Update_Info()"), 0,
+                  QStringLiteral("Yeni sürüm duyurulmadı: %1").arg(key.error.isEmpty() ? checked.reason : key.error));
+        return false;
+    }
+    return checked.info.compile >= 0 && runningRevision < checked.info.compile;
 }
 
 } // namespace ModuleGeneral

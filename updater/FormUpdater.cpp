@@ -62,7 +62,7 @@ void FormUpdater::Update_Program()
         m_label1->setText(QStringLiteral("Güncelleme bilgisi alınamadı.\nLütfen internet bağlantınızı kontrol edin."));
         break;
     case UpdaterLogic::Check::Untrusted:
-        m_label1->setText(QStringLiteral("Güncelleme bilgisi doğrulanamadı."));
+        m_label1->setText(QStringLiteral("Güncelleme bilgisi doğrulanamadı.\nNeden: %1.").arg(m_logic.untrustedReason()));
         break;
     case UpdaterLogic::Check::Newer:
         m_label1->setText(QStringLiteral("Güncelleme alanı üzerinde programın daha güncel bir versiyonu bulundu.\nOtomatik güncellemeyi "
@@ -118,16 +118,27 @@ void FormUpdater::Download_Update_Files()
 
 void FormUpdater::Install_Update_Files()
 {
+    // The install runs once: its message box turns the event loop while the window is still up.
+    m_button[0]->setEnabled(false);
+    m_button[1]->setEnabled(false);
     if (m_logic.Install_Update_Files().ok)
-        Restart_Program();
+        Restart_Program(QStringLiteral("Güncelleme yüklendi: %1.\n").arg(m_logic.Installed_Text()));
     else
         m_message(QStringLiteral("Kopyalama başarısız oldu"));
     done(QDialog::Accepted);
 }
 
-void FormUpdater::Restart_Program()
+void FormUpdater::Restart_Program(const QString& installed)
 {
-    m_restarted = m_logic.Restart_Program();
+    const UpdaterLogic::Restart result = m_logic.Restart_Program();
+    m_restarted = result == UpdaterLogic::Restart::Started;
+    // Whoever ran the updater learns what it did when the program does not come back by itself.
+    if (result == UpdaterLogic::Restart::NotAsRoot)
+        m_message(installed
+                  + QStringLiteral("Güncelleyici yönetici (root) haklarıyla çalıştığı için program yeniden başlatılmadı; "
+                                   "programı kendi kullanıcınızla başlatın."));
+    else if (result == UpdaterLogic::Restart::Failed)
+        m_message(installed + QStringLiteral("Program yeniden başlatılamadı; programı kendiniz başlatın."));
 }
 
 void FormUpdater::Button0_Clicked()
@@ -143,6 +154,6 @@ void FormUpdater::Button0_Clicked()
 
 void FormUpdater::Button1_Clicked()
 {
-    Restart_Program();
+    Restart_Program({});
     done(QDialog::Accepted);
 }

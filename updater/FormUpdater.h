@@ -38,7 +38,9 @@ private:
     void Install_Update_Files();
     void Button0_Clicked();
     void Button1_Clicked();
-    void Restart_Program();
+    // Starts the program again; when it does not start, says so after `installed` (what an
+    // install put in place, or empty).
+    void Restart_Program(const QString& installed);
 
     UpdaterLogic& m_logic;
     long m_localBuild;

@@ -3,6 +3,7 @@
 #include "FormUpdater.h"
 #include "ModuleWindows.h"
 #include "SettingsStore.h"
+#include "UpdateSignature.h"
 #include "UpdateInstaller.h"
 #include "UpdaterLogic.h"
 
@@ -13,7 +14,7 @@
 
 namespace ModuleUpdater {
 
-int Updater_Main(int argc, char** argv, const QByteArray& publicKey)
+int Updater_Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString argument = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
@@ -38,8 +39,12 @@ int Updater_Main(int argc, char** argv, const QByteArray& publicKey)
     options.programFolder = folder;
     options.program = argument;
     options.workFolder = ModuleWindows::Get_Temp_Folder() + QStringLiteral("Prv$Updater.Tmp/");
-    options.server = SettingsStore().value(UpdaterLogic::Settings_Group(argument), QStringLiteral("Update Server"));
-    options.publicKey = publicKey;
+    const SettingsStore settings;
+    options.server = settings.value(UpdaterLogic::Settings_Group(argument), QStringLiteral("Update Server"));
+    // The main program's notice checks the update with the same key setting.
+    const UpdateSignature::Key key = UpdateSignature::Publisher_Key(settings, UpdaterLogic::Settings_Group(argument));
+    options.publicKey = key.publicKey;
+    options.keyError = key.error;
     UpdaterLogic logic(options);
     FormUpdater form(logic, UpdaterLogic::Local_Build(version[2]),
                      [](const QString& text) { QMessageBox::information(nullptr, QStringLiteral("Updater"), text); });

@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 bool UpdaterLogic::Valid_Argument(const QString& argument)
 {
@@ -53,6 +54,7 @@ UpdaterLogic::Check UpdaterLogic::Check_For_Update(long localBuild)
 {
     m_info = {};
     m_trusted = false;
+    m_untrustedReason.clear();
     QDir().mkpath(m_options.workFolder);
     const QDir work(m_options.workFolder);
     const QString infoName = Info_File_Name(m_options.program);
@@ -69,8 +71,10 @@ UpdaterLogic::Check UpdaterLogic::Check_For_Update(long localBuild)
         return Check::Unreadable;
     const QByteArray signature = signatureArrived && signatureFile.open(QIODevice::ReadOnly) ? signatureFile.readAll() : QByteArray();
     const UpdateSignature::Checked checked = UpdateSignature::Check_Update_Info(infoFile.readAll(), signature, m_options.publicKey);
-    if (!checked.valid)
+    if (!checked.valid) {
+        m_untrustedReason = m_options.keyError.isEmpty() ? checked.reason : m_options.keyError;
         return Check::Untrusted;
+    }
     m_info = checked.info;
     m_trusted = true;
     return m_info.compile > localBuild ? Check::Newer : Check::Current;
@@ -115,26 +119,47 @@ UpdateInstaller::Result UpdaterLogic::Install_Update_Files()
     return result;
 }
 
-bool UpdaterLogic::Restart_Program()
+QString UpdaterLogic::Installed_Text() const
+{
+    QStringList names;
+    for (const ModuleGeneral::Update_File& f : m_info.files)
+        names << f.name;
+    return QStringLiteral("%1 (sürüm %2, derleme %3)").arg(names.join(QStringLiteral(", ")), m_info.version).arg(m_info.compile);
+}
+
+UpdaterLogic::Restart UpdaterLogic::Restart_Program()
 {
     const QString program = QDir(m_options.programFolder).filePath(m_options.program);
-    if (::geteuid() != 0)
-        return QProcess::startDetached(program, {}, m_options.programFolder);
+    if (!m_options.root)
+        return QProcess::startDetached(program, {}, m_options.programFolder) ? Restart::Started : Restart::Failed;
     // Run as root through pkexec: the program starts as the user who asked for the update.
     bool ok = false;
     const uint uid = qEnvironmentVariable("PKEXEC_UID").toUInt(&ok);
     if (!ok || uid == 0)
-        return false;
+        return Restart::NotAsRoot;
     const passwd* user = ::getpwuid(uid);
     if (!user)
-        return false;
+        return Restart::NotAsRoot;
     const gid_t gid = user->pw_gid;
     const QByteArray name = user->pw_name;
     const QByteArray path = QFile::encodeName(program);
     const QByteArray folder = QFile::encodeName(m_options.programFolder);
+    // pkexec gave this process root's home: the program reads its settings from the user's.
+    // The environment is made before the fork, since the child may only call exec-safe functions.
+    QList<QByteArray> env;
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (!entry.startsWith("HOME=") && !entry.startsWith("USER=") && !entry.startsWith("LOGNAME="))
+            env << entry;
+    }
+    env << "HOME=" + QByteArray(user->pw_dir) << "USER=" + name << "LOGNAME=" + name;
+    std::vector<char*> envp;
+    for (QByteArray& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
-        return false;
+        return Restart::Failed;
     if (child == 0) {
         // A grandchild of its own, so that nobody has to wait for it.
         if (::fork() != 0)
@@ -143,10 +168,10 @@ bool UpdaterLogic::Restart_Program()
         if (::initgroups(name.constData(), gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 || ::chdir(folder.constData()) != 0)
             ::_exit(127);
         char* const argv[] = {const_cast<char*>(path.constData()), nullptr};
-        ::execv(path.constData(), argv);
+        ::execve(path.constData(), argv, envp.data());
         ::_exit(127);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Restart::Started : Restart::Failed;
 }

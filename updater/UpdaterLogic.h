@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QString>
 #include <functional>
+#include <unistd.h>
 
 // The updater's work without its window: the check of the update-info file, the downloads
 // and the install into the program folder, and the start of the program again. Used on the
@@ -21,6 +22,8 @@ public:
         QString workFolder;    // the private temporary folder + "Prv$Updater.Tmp/"
         QString server;        // the update server's address ("Update Server")
         QByteArray publicKey;  // the key the info file must be signed with
+        QString keyError;      // why the key setting was refused, when it was
+        bool root = ::geteuid() == 0; // run with root rights
         UpdateDownload::Limits limits;
     };
 
@@ -40,9 +43,10 @@ public:
 
     // Downloads the info file and its signature into the work folder and compares its build
     // with `localBuild`. Unreadable: a download failed; Untrusted: the signature or the file list
-    // does not hold (nothing is offered then).
+    // does not hold (nothing is offered then, and untrustedReason says why).
     Check Check_For_Update(long localBuild);
     const ModuleGeneral::Update_Info& info() const { return m_info; }
+    const QString& untrustedReason() const { return m_untrustedReason; }
     // The label of a file during the downloads: "b.so (2/3)".
     static QString File_Label(const QString& name, int position, int count);
 
@@ -54,9 +58,14 @@ public:
     // Puts the downloaded files into the program folder, all or none; on success the info file
     // goes from the work folder.
     UpdateInstaller::Result Install_Update_Files();
+    enum class Restart { Started, NotAsRoot, Failed };
     // Starts the program again without arguments, never as root: run through pkexec, it starts
-    // as the user who called it; without one it is not started. True when it started.
-    bool Restart_Program();
+    // as the user who called it (with that user's home); run as root otherwise (sudo, a root
+    // login) it is not started, since a window of the program as root would write root-owned
+    // files into the user's data: NotAsRoot.
+    Restart Restart_Program();
+    // What an install put in place, for the message after it: "Pravik, a.so (sürüm 5.2, derleme 2097)".
+    QString Installed_Text() const;
 
 private:
     QUrl fileUrl(const QString& name) const;
@@ -65,4 +74,5 @@ private:
     QNetworkAccessManager m_network;
     ModuleGeneral::Update_Info m_info;
     bool m_trusted = false;
+    QString m_untrustedReason;
 };

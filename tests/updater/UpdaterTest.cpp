@@ -1,6 +1,8 @@
+#include "AppContext.h"
 #include "FileModes.h"
 #include "FormUpdater.h"
 #include "ModuleGeneral.h"
+#include "SettingsStore.h"
 #include "UpdateDownload.h"
 #include "UpdateInstaller.h"
 #include "UpdateSignature.h"
@@ -16,10 +18,12 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -46,6 +50,15 @@ struct TestKey {
         QByteArray out(32, '\0');
         size_t size = 32;
         EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(out.data()), &size);
+        return out;
+    }
+    // The one base64 line of the PEM text that `openssl pkey -pubout` writes.
+    QByteArray pemLine() const
+    {
+        unsigned char* der = nullptr;
+        const int size = i2d_PUBKEY(key.get(), &der);
+        const QByteArray out = QByteArray(reinterpret_cast<const char*>(der), size).toBase64();
+        OPENSSL_free(der);
         return out;
     }
     QByteArray sign(const QByteArray& data) const
@@ -130,6 +143,40 @@ TEST(UpdateSignature, OnlyASignedListOfPlainNamesCounts)
         EXPECT_EQ(checked.valid, c.valid) << c.name;
     }
     EXPECT_EQ(UpdateSignature::builtInKey().size(), 32);
+}
+
+TEST(UpdateSignature, TheKeyComesFromTheSettingWithTheBuiltInOneAsDefault)
+{
+    const TestKey key;
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("Ordolin.ini")));
+    const QString group = QStringLiteral("Ordolin/Vovuv Edozaz");
+    const QByteArray raw = key.publicKey();
+    struct Case {
+        const char* name;
+        QString setting; // null: not written at all
+        QByteArray key;  // empty: refused
+    };
+    const Case cases[] = {
+        {"missing", {}, UpdateSignature::builtInKey()},
+        {"blank", QStringLiteral("  "), UpdateSignature::builtInKey()},
+        {"hex", QString::fromLatin1(raw.toHex()), raw},
+        {"hex in capitals, with blanks", QStringLiteral(" %1 ").arg(QString::fromLatin1(raw.toHex().toUpper())), raw},
+        {"PEM line", QString::fromLatin1(key.pemLine()), raw},
+        {"PEM text", QStringLiteral("-----BEGIN PUBLIC KEY-----\n%1\n-----END PUBLIC KEY-----\n").arg(QString::fromLatin1(key.pemLine())), raw},
+        {"hex one digit short", QString::fromLatin1(raw.toHex()).chopped(1), {}},
+        {"not a key", QStringLiteral("anahtar"), {}},
+        // An RSA or X25519 key in the same form: a prefix that does not name Ed25519.
+        {"another algorithm", QString::fromLatin1((QByteArray::fromHex("302a300506032b656e032100") + raw).toBase64()), {}},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(settings.filePath());
+        if (!c.setting.isNull())
+            ASSERT_TRUE(settings.setValue(group, QLatin1StringView(UpdateSignature::kKeySetting), c.setting));
+        const UpdateSignature::Key k = UpdateSignature::Publisher_Key(settings, group);
+        EXPECT_EQ(k.publicKey, c.key) << c.name;
+        EXPECT_EQ(k.error.isEmpty(), !c.key.isEmpty()) << c.name;
+    }
 }
 
 namespace {
@@ -515,7 +562,7 @@ TEST_F(UpdaterWindowTest, TheCheckTellsWhatTheServerOffers)
         form.Form_Load();
         const QString expected = QByteArray(c.text) == "newer" ? newer
             : QByteArray(c.text) == "current"                  ? current
-                                                               : QStringLiteral("Güncelleme bilgisi doğrulanamadı.");
+                                                               : QStringLiteral("Güncelleme bilgisi doğrulanamadı.\nNeden: güncelleme bilgisi imzasız.");
         EXPECT_EQ(form.label1()->text(), expected) << c.name;
         EXPECT_EQ(form.isButton1(0)->isEnabled(), c.next) << c.name;
         EXPECT_TRUE(form.isButton1(1)->isEnabled()) << c.name;
@@ -602,6 +649,32 @@ TEST_F(UpdaterWindowTest, FailedDownloadInstallsNothingAndDoesNotRestart)
     EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/a.so")), QByteArray("old a"));
 }
 
+TEST_F(UpdaterWindowTest, RunAsRootWithoutACallingUserItSaysWhatItInstalled)
+{
+    // Started by root itself (sudo, a root login): nobody to start the program as.
+    const QByteArray pkexecUid = qgetenv("PKEXEC_UID");
+    qunsetenv("PKEXEC_UID");
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
+    UpdaterLogic::Options o = options(peer.port());
+    o.root = true;
+    UpdaterLogic logic(o);
+    QStringList boxes;
+    FormUpdater form(logic, 2096, [&](const QString& text) { boxes << text; });
+    form.Form_Load();
+    form.isButton1(0)->click();
+    form.isButton1(0)->click();
+    if (!pkexecUid.isEmpty())
+        qputenv("PKEXEC_UID", pkexecUid);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Güncelleme yüklendi: Pravik, a.so, b.so (sürüm 5.2, derleme 2097).\nGüncelleyici "
+                                                "yönetici (root) haklarıyla çalıştığı için program yeniden başlatılmadı; programı "
+                                                "kendi kullanıcınızla başlatın.")});
+    EXPECT_FALSE(form.restarted());
+    EXPECT_FALSE(anyStart());
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/Pravik")), m_newPravik);
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/b.so")), QByteArray("new b"));
+}
+
 TEST_F(UpdaterWindowTest, FailedCopyRestoresEveryFileAndDoesNotRestart)
 {
     Peer peer(m_served);
@@ -636,3 +709,205 @@ TEST(UpdaterProgram, AnotherArgumentEndsSilently)
         EXPECT_TRUE(p.readAll().isEmpty());
     }
 }
+
+namespace {
+
+// The main program's side: the info file on the update server of the test, read as the main
+// window's update check reads it.
+class NewVersionNotice : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("served"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("logs"));
+        m_served = m_dir.filePath(QStringLiteral("served"));
+        m_ctx.Executable_Name = QStringLiteral("Pravik");
+        m_ctx.Registry_Branch = QStringLiteral("Vovuv Edozaz");
+        m_ctx.Settings = SettingsStore(m_dir.filePath(QStringLiteral("Ordolin.ini")));
+        m_ctx.Temp_Folder = m_dir.path() + QLatin1Char('/');
+        m_ctx.Data_Folder = m_dir.filePath(QStringLiteral("logs"));
+    }
+    QString log() const { return QString::fromUtf8(InstallTest::read(m_dir.filePath(QStringLiteral("logs/PRAVIK.LOG")))); }
+
+    QTemporaryDir m_dir;
+    QString m_served;
+    AppContext m_ctx;
+};
+
+TEST_F(NewVersionNotice, OnlyAnInfoSignedWithTheKeyOfTheSettingIsAnnounced)
+{
+    const TestKey key;
+    const TestKey other;
+    const QByteArray info = infoFor({"Pravik", "a.so"}); // COMPILE 2097
+    const QString hex = QString::fromLatin1(key.publicKey().toHex());
+    struct Case {
+        const char* name;
+        QString setting; // the key setting; null: not written
+        QByteArray signature; // "-": no signature file on the server
+        long running;
+        bool announced;
+        const char* logged; // what the log says, when it says something
+    };
+    const Case cases[] = {
+        {"signed with the setting's key", hex, key.sign(info), 2096, true, nullptr},
+        {"the setting as the PEM line", QString::fromLatin1(key.pemLine()), key.sign(info), 2096, true, nullptr},
+        {"not newer", hex, key.sign(info), 2097, false, nullptr},
+        {"signed with another key", hex, other.sign(info), 2096, false, "güncelleme bilgisinin imzası geçersiz"},
+        {"signed by nobody", hex, "-", 2096, false, "güncelleme bilgisi imzasız"},
+        {"the built-in key when the setting is missing", {}, key.sign(info), 2096, false, "güncelleme bilgisinin imzası geçersiz"},
+        {"a setting that holds no key", QStringLiteral("x"), key.sign(info), 2096, false, "\"Update Public Key\" ayarı"},
+    };
+    // The server reads the folder at each request: one for every case.
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
+    for (const Case& c : cases) {
+        QFile::remove(m_ctx.Settings.filePath());
+        QFile::remove(m_dir.filePath(QStringLiteral("logs/PRAVIK.LOG")));
+        if (!c.setting.isNull())
+            ASSERT_TRUE(m_ctx.Settings.setValue(m_ctx.settingsGroup(), QStringLiteral("Update Public Key"), c.setting));
+        InstallTest::write(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO"), info, 0644);
+        QFile::remove(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO.SIG"));
+        if (c.signature != "-")
+            InstallTest::write(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO.SIG"), c.signature, 0644);
+        EXPECT_EQ(ModuleGeneral::Read_Update_Info(m_ctx, QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()), c.running), c.announced)
+            << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(log().contains(QStringLiteral("Read_Update_Info()"))) << c.name << " " << log().toStdString();
+            EXPECT_TRUE(log().contains(QStringLiteral("Yeni sürüm duyurulmadı: ") + QString::fromUtf8(c.logged)))
+                << c.name << " " << log().toStdString();
+        } else {
+            EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("logs/PRAVIK.LOG")))) << c.name << " " << log().toStdString();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The real PRVUpdater in a program folder of its own, against the update server of the test, with
+// the robot plugin at its window. The update is made by the vendor's script, as the README says.
+class RealUpdater : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir root(m_root.path());
+        for (const char* d : {"prog", "served", "config", "tmp", "vendor"})
+            root.mkpath(QString::fromLatin1(d));
+        m_program = root.filePath(QStringLiteral("prog"));
+        m_served = root.filePath(QStringLiteral("served"));
+        m_marker = root.filePath(QStringLiteral("started"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PRVUPDATER_BINARY), m_program + QStringLiteral("/PRVUpdater")));
+        ::chmod(QFile::encodeName(m_program + QStringLiteral("/PRVUpdater")).constData(), 0755);
+        // The stand-in program notes that it started; its version block says build 2096.
+        m_oldPravik = "#!/bin/sh\necho started > '" + QFile::encodeName(m_marker) + "'\nexit 0\n# ORDOLIN-VERSION-BLOCK:Marvane Software\n"
+                      "Pravik\n1.00.2096\nPravik\nMarvane Software\nPravik\nOrdolin\n1.00.2096\n";
+        m_oldPravik += '\0';
+        InstallTest::write(m_program + QStringLiteral("/Pravik"), m_oldPravik, 0755);
+        InstallTest::write(m_program + QStringLiteral("/a.so"), "old a", 0644);
+        m_newPravik = m_oldPravik + "# new\n";
+        InstallTest::write(m_served + QStringLiteral("/Pravik"), m_newPravik, 0644);
+        InstallTest::write(m_served + QStringLiteral("/a.so"), QByteArray(100000, 'n'), 0644);
+        m_vendorKey = script({QStringLiteral("newkey"), root.filePath(QStringLiteral("vendor/vendor.pem"))});
+        ASSERT_EQ(m_vendorKey.size(), 64) << m_vendorKey.toStdString();
+    }
+
+    // Runs the vendor's script; gives what it printed (the public key).
+    QString script(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("sh"), QStringList{QStringLiteral(SIGN_UPDATE_SCRIPT)} + args);
+        // The script runs openssl a few times.
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            ADD_FAILURE() << "the sign script failed: " << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    void sign(const QString& keyFile)
+    {
+        script({QStringLiteral("sign"), keyFile, QStringLiteral("Pravik"), QStringLiteral("5.3"), QStringLiteral("2097"), m_served,
+                QStringLiteral("Pravik"), QStringLiteral("a.so")});
+    }
+
+    // Runs the updater for "Pravik" to its end; gives what its window and boxes showed.
+    QStringList run(int port)
+    {
+        const QString config = QDir(m_root.path()).filePath(QStringLiteral("config"));
+        SettingsStore settings(config + QStringLiteral("/Marvane Software/Ordolin.ini"));
+        settings.setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("Update Server"), QStringLiteral("http://127.0.0.1:%1").arg(port));
+        settings.setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("Update Public Key"), m_vendorKey);
+        const QString seen = QDir(m_root.path()).filePath(QStringLiteral("seen.txt"));
+        QFile::remove(seen);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(UPDATER_ROBOT_PLUGINS));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("updaterrobot:") + seen);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("TMPDIR"), QDir(m_root.path()).filePath(QStringLiteral("tmp")));
+        // Root without a calling user: the updater must say that it leaves the program unstarted.
+        env.remove(QStringLiteral("PKEXEC_UID"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(m_program + QStringLiteral("/PRVUpdater"), {QStringLiteral("Pravik")});
+        // The updater waits two seconds for the program to end, then checks, downloads and installs.
+        EXPECT_TRUE(p.waitForFinished(60000)) << "the updater did not end within a minute";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QStringList out;
+        for (const QByteArray& entry : InstallTest::read(seen).split('\x1e'))
+            if (!entry.trimmed().isEmpty())
+                out << QString::fromUtf8(entry.trimmed());
+        return out;
+    }
+    bool started()
+    {
+        // The program, once started, writes its marker at once; give a busy machine a minute.
+        return QTest::qWaitFor([&] { return QFile::exists(m_marker); }, 60000);
+    }
+
+    QTemporaryDir m_root;
+    QString m_program, m_served, m_marker, m_vendorKey;
+    QByteArray m_oldPravik, m_newPravik;
+};
+
+TEST_F(RealUpdater, APackageSignedWithTheVendorsScriptInstalls)
+{
+    sign(QDir(m_root.path()).filePath(QStringLiteral("vendor/vendor.pem")));
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
+    const QStringList seen = run(peer.port());
+    ASSERT_FALSE(seen.isEmpty());
+    SCOPED_TRACE(seen.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(seen.first(), QStringLiteral("label: Güncelleme alanı üzerinde programın daha güncel bir versiyonu bulundu.\nOtomatik "
+                                           "güncellemeyi şimdi başlatmak için 'ileri >>' butonuna tıklayın"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("label: Dosyalar başarı ile indirildi.\nYeni sürümün yüklenmesi için programın yeniden "
+                                             "başlatılması gerekiyor. Programı şimdi yeniden başlatmak için 'Yükle' butonuna tıklayın.")))
+        << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/Pravik")), m_newPravik);
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/a.so")), QByteArray(100000, 'n'));
+    if (::geteuid() == 0) {
+        EXPECT_EQ(seen.last(), QStringLiteral("box: Güncelleme yüklendi: Pravik, a.so (sürüm 5.3, derleme 2097).\nGüncelleyici yönetici "
+                                              "(root) haklarıyla çalıştığı için program yeniden başlatılmadı; programı kendi "
+                                              "kullanıcınızla başlatın."));
+        EXPECT_FALSE(QFile::exists(m_marker));
+    } else {
+        EXPECT_TRUE(started()) << "the program was not started again";
+        EXPECT_FALSE(seen.last().startsWith(QStringLiteral("box:"))) << seen.last().toStdString();
+    }
+}
+
+TEST_F(RealUpdater, APackageSignedWithAnotherKeyIsRefused)
+{
+    const QString other = QDir(m_root.path()).filePath(QStringLiteral("vendor/other.pem"));
+    script({QStringLiteral("newkey"), other});
+    sign(other);
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
+    const QStringList seen = run(peer.port());
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first(), QStringLiteral("label: Güncelleme bilgisi doğrulanamadı.\nNeden: güncelleme bilgisinin imzası geçersiz."));
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/Pravik")), m_oldPravik);
+    EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/a.so")), QByteArray("old a"));
+}
+
+} // namespace
