@@ -64,6 +64,11 @@ void RouterHost::Clear_Old_Messages()
 
 void RouterHost::Trace_UnAnounced_Orders()
 {
+    // ORH_Live_Status 0 is the web ordering router's mark of an order the service has not
+    // taken: only that router is owed the announcement. The mail and SMS routers had the order's
+    // code 3 when it was made; queuing it for them on every start mailed "YENİ SİPARİŞ" again.
+    if (!m_env.Switches.Web_Enabled)
+        return;
     Database& db = *m_env.Db;
     try {
         QString sql = QStringLiteral("SELECT ORH_Sequence, ORH_Status FROM ORDERS_H WHERE ORH_Live_Status = 0 ");
@@ -81,12 +86,12 @@ void RouterHost::Trace_UnAnounced_Orders()
             orders.push_back(long(q.value(0).toLongLong()));
         for (long order : orders) {
             // A second start (or another workstation's) does not announce an order again while
-            // its announcement still waits in the queue.
+            // a code 3 for the web router still waits in the queue.
             if (db.exists(QStringLiteral("SELECT MSQ_Sequence FROM MSGQUEUE WHERE MSQ_Message_Type = 3 AND "
-                                         "MSQ_Node_Sequence = ? AND MSQ_Service_Set <> 0"),
+                                         "MSQ_Node_Sequence = ? AND MSQ_Service_Set IN (1, 3, 5, 7)"),
                           {qlonglong(order)}))
                 continue;
-            Message_Routing(3, order, 0, 0);
+            Insert_Message_To_Queue(Web, {3, order, 0, 0, false});
         }
     } catch (const DbError& err) {
         Log(QStringLiteral("Trace_UnAnounced_Orders()"), err.message());

@@ -66,7 +66,8 @@ public:
     void Message_Routing(int code, long record, int oldStatus, int newStatus, bool immediate = false);
     void Insert_Message_To_Queue(int serviceSet, const Queue_Event& event);
 
-    // Purges old rows, queues today's unannounced orders and, on the services workstation,
+    // Purges old rows, queues for the web router today's orders it has not announced (no other
+    // router: they had the order's code 3 when it was made) and, on the services workstation,
     // starts the routers and the ticks (or, run as a service, the order-services instance and
     // its watchdog).
     void Start();

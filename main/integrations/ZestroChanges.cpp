@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include <limits>
 #include <optional>
+#include <tuple>
 
 namespace ZestroChanges {
 
@@ -67,6 +69,10 @@ struct Line {
     QString tag(const char* name, int window) const
     {
         return ZestroWire::Tag_Value(body, QString::fromLatin1(name), window);
+    }
+    std::optional<QString> find(const char* name, int window) const
+    {
+        return ZestroWire::Tag_If_Present(body, QString::fromLatin1(name), window);
     }
 };
 
@@ -124,22 +130,29 @@ QHash<qint32, Item_Facts> readItems(Database& db, const QList<qint32>& items)
     return found;
 }
 
-// Replaces the order's lines by the received ones; gives the VAT and grand totals. The items
-// are read together and the lines written together: statements per change, not per line.
-void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, const QString& text, Money& vatTotal,
-                         Money& grandTotal)
+// One received order line, its numbers checked.
+struct Received_Line {
+    qint32 sub, item;
+    Money vat, total, discount;
+    double q1, q2, q3, ratio;
+};
+
+// The most a received line's quantity may be: a count well above any order, far inside REAL.
+constexpr double kMostQuantity = 1000000;
+
+// The lines of "&ORD-DTLS". Groups without nine fields are skipped as the wire says; a group
+// with a number that is not finite, out of its column's range, or not positive where it counts
+// makes the whole change unreadable (nullopt, `bad` names it): an order is never stored
+// without one of its lines while the change is acknowledged.
+std::optional<std::vector<Received_Line>> readReceivedLines(const QString& text, QString& bad)
 {
-    const QString place = QStringLiteral("Save_Received_Details()");
-    Database& db = *ctx.db;
-    vatTotal = Money();
-    grandTotal = Money();
-    struct Received {
-        qint32 sub, item;
-        Money vat, total, discount;
-        double q1, q2, q3, ratio;
+    std::vector<Received_Line> received;
+    const auto quantity = [](const QString& t, bool positive) -> std::optional<double> {
+        const std::optional<double> n = number(t);
+        if (!n || *n < 0 || (positive && *n == 0) || *n > kMostQuantity)
+            return std::nullopt;
+        return n;
     };
-    std::vector<Received> received;
-    QList<qint32> items;
     for (const ZestroWire::Received_Detail& d : ZestroWire::Received_Details(text.trimmed())) {
         const std::optional<qint32> sub = Strict_Id(d.Sub_Sequence.trimmed());
         const std::optional<qint32> item = Strict_Id(d.Item.trimmed());
@@ -147,16 +160,32 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
         const Money vat = Money::fromString(d.Vat_Total, &vatOk);
         const Money total = Money::fromString(d.Total, &totalOk);
         const Money discount = Money::fromString(d.Discount, &discountOk);
-        const std::optional<double> q1 = number(d.Quantity_1), q2 = number(d.Quantity_2), q3 = number(d.Quantity_3),
-                                    ratio = number(d.Discount_Ratio);
-        if (!sub || *sub > 32767 || !item || !vatOk || !totalOk || !discountOk || !q1 || !q2 || !q3 || !ratio) {
-            log(ctx, place, QStringLiteral("Okunamayan sipariş satırı atlandı: ") + d.Sub_Sequence + u',' + d.Item);
-            continue;
+        const std::optional<double> q1 = quantity(d.Quantity_1, true), q2 = quantity(d.Quantity_2, false),
+                                    q3 = quantity(d.Quantity_3, false), ratio = number(d.Discount_Ratio);
+        if (!sub || *sub > 32767 || !item || !vatOk || !totalOk || !discountOk || !q1 || !q2 || !q3 || !ratio
+            || *ratio < 0 || *ratio > 100) {
+            bad = QStringList{d.Sub_Sequence, d.Item,       d.Vat_Total, d.Total,         d.Quantity_1,
+                              d.Quantity_2,   d.Quantity_3, d.Discount,  d.Discount_Ratio}
+                      .join(u',');
+            return std::nullopt;
         }
         received.push_back({*sub, *item, vat, total, discount, *q1, *q2, *q3, *ratio});
-        if (!items.contains(*item))
-            items.append(*item);
     }
+    return received;
+}
+
+// Replaces the order's lines by the received ones; gives the VAT and grand totals. The items
+// are read together and the lines written together: statements per change, not per line.
+void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, const std::vector<Received_Line>& received,
+                         Money& vatTotal, Money& grandTotal)
+{
+    Database& db = *ctx.db;
+    vatTotal = Money();
+    grandTotal = Money();
+    QList<qint32> items;
+    for (const Received_Line& r : received)
+        if (!items.contains(r.item))
+            items.append(r.item);
     const QHash<qint32, Item_Facts> facts = readItems(db, items);
     tx.Statement();
     db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)});
@@ -167,11 +196,11 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
                                   "ORD_Promo_Price1, ORD_Promo_Price2, ORD_Promo_Name, ORD_Detail_Status, "
                                   "ORD_Unique_Identifier)"),
                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 0, 0, 0, 0, '', 0, ?)"));
-    for (const Received& r : received) {
+    for (const Received_Line& r : received) {
         const auto item = facts.constFind(r.item);
         if (item == facts.cend())
             continue;
-        const Money unit = r.q1 == 0 ? Money() : r.total / r.q1;
+        const Money unit = r.total / r.q1; // quantity 1 is positive: checked when read
         const float effective
             = ModuleLocalization::Evaluate_Quantity_Formula(ctx.Quantity_Formula, float(r.q1), float(r.q2), float(r.q3))
                   .value_or(0);
@@ -291,51 +320,106 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         log(ctx, place, QStringLiteral("Sipariş numarası okunamadı: ") + text.left(100));
         return {};
     }
-    const std::optional<qint32> status = Strict_Id(line.tag("&NEW-STATUS", 100));
-    if (!status || *status > 9) {
-        log(ctx, place, QStringLiteral("Geçersiz sipariş durumu: ") + text.left(100));
-        return {};
+    // A tag the line does not carry leaves its column as stored (the service sends only what
+    // changed; reading a missing tag as empty wiped notes, addresses, courier and collection).
+    // A tag sent empty keeps its meaning: an empty note empties the note.
+    std::optional<qint32> status;
+    if (const std::optional<QString> v = line.find("&NEW-STATUS", 100)) {
+        status = Strict_Id(*v);
+        if (!status || *status > 9) {
+            log(ctx, place, QStringLiteral("Geçersiz sipariş durumu: ") + text.left(100));
+            return {};
+        }
     }
-    // The other values: a value that cannot be read is logged and left at its default.
-    qint64 customerId = 0;
-    if (const QString v = line.tag("&ORD-CUSTOMER", 100); !v.isEmpty()) {
-        if (const std::optional<qint32> id = Strict_Id(v))
-            customerId = *id;
-        else
-            log(ctx, place, QStringLiteral("Müşteri numarası okunamadı: ") + v.left(40));
-    }
-    double latitude = 0, longitude = 0;
-    for (const auto& [tag, target] : {std::pair{"&NEW-LAT", &latitude}, std::pair{"&NEW-LON", &longitude}}) {
-        const QString v = line.tag(tag, 100);
-        if (v.trimmed().isEmpty())
+    // Numbers are checked before anything is written: a change with one that cannot be stored as
+    // sent is refused whole, logged, and not acknowledged.
+    const auto refuse = [&](const QString& what, const QString& value) {
+        log(ctx, place, QStringLiteral("Değişiklik alınmadı, %1 geçersiz: \"%2\" (%3)").arg(what, value.left(40), text.left(100)));
+        return QString();
+    };
+    // A whole number when the tag is sent with one; nothing when it is missing or empty.
+    const auto wholeNumber = [&](const char* tag, qint32 most, std::optional<qint32>& out) {
+        const std::optional<QString> v = line.find(tag, 100);
+        if (!v || v->trimmed().isEmpty())
+            return true;
+        out = Strict_Id(v->trimmed());
+        return out && *out <= most;
+    };
+    std::optional<qint32> customerId, orderType, toll;
+    if (!wholeNumber("&ORD-CUSTOMER", std::numeric_limits<qint32>::max(), customerId))
+        return refuse(QStringLiteral("müşteri numarası"), line.tag("&ORD-CUSTOMER", 100));
+    if (!wholeNumber("&OTYPE", 255, orderType))
+        return refuse(QStringLiteral("sipariş tipi"), line.tag("&OTYPE", 100));
+    if (!wholeNumber("&TOLL-COLLECTED", 255, toll))
+        return refuse(QStringLiteral("tahsilat işareti"), line.tag("&TOLL-COLLECTED", 100));
+    std::optional<double> latitude, longitude;
+    for (const auto& [tag, target, most] : {std::tuple{"&NEW-LAT", &latitude, 90.0}, std::tuple{"&NEW-LON", &longitude, 180.0}}) {
+        const std::optional<QString> v = line.find(tag, 100);
+        if (!v)
             continue;
-        if (const std::optional<double> n = number(v))
-            *target = *n;
-        else
-            log(ctx, place, QStringLiteral("Konum okunamadı: ") + v.left(40));
+        if (v->trimmed().isEmpty()) {
+            *target = 0;
+            continue;
+        }
+        *target = number(*v);
+        if (!*target || std::abs(**target) > most)
+            return refuse(QStringLiteral("konum"), *v);
     }
     const bool detailsChanged = line.tag("&DET-CHANGED", 100) == u"1";
-    const bool collected = Strict_Id(line.tag("&TOLL-COLLECTED", 100)) == 1;
-    Money amount = Money::fromInt(-1);
-    if (collected) {
-        bool ok = false;
-        amount = Money::fromString(line.tag("&TOTAL-COLLECTED", 100), &ok);
-        if (!ok)
-            amount = Money();
+    // Collection: not sent, the stored one stays; sent, "1" is collected and anything else not.
+    const std::optional<bool> collected = line.find("&TOLL-COLLECTED", 100) ? std::optional<bool>(toll == 1) : std::nullopt;
+    std::optional<Money> amount; // collected and sent: the amount; else the stored one stands
+    if (collected == true) {
+        if (const std::optional<QString> v = line.find("&TOTAL-COLLECTED", 100)) {
+            bool ok = true;
+            amount = v->trimmed().isEmpty() ? Money() : Money::fromString(*v, &ok);
+            if (!ok || *amount < Money())
+                return refuse(QStringLiteral("tahsil edilen tutar"), *v);
+        }
     }
-    const QString porter = line.tag("&PORTER", 100);
-    const QString note = line.tag("&MESS-ONOTE", 260);
-    const QString cancelReason = fitted("ORDERS_H", "ORH_Cancel_Reason", line.tag("&MESS-CRSN", 260));
-    const QString complaint = fitted("ORDERS_H", "ORH_Note_Complaint", line.tag("&MESS-NCOMP", 260));
-    const QString address = fitted("ORDERS_H", "ORH_Delivery_Address", line.tag("&ADDR-DLVR", 260));
-    const QString addressNote = fitted("ORDERS_H", "ORH_Address_Description", line.tag("&ADDR-DESC", 260));
-    const QString targetText = line.tag("&TRGT-TIM", 100);
-    const QDateTime target = ZestroWire::Read_Date_Time(targetText);
+    std::optional<std::vector<Received_Line>> details;
+    if (detailsChanged) {
+        QString bad;
+        details = readReceivedLines(line.tag("&ORD-DTLS", 8192), bad);
+        if (!details)
+            return refuse(QStringLiteral("sipariş satırı"), bad);
+    }
+    const std::optional<QString> porter = line.find("&PORTER", 100);
+    std::optional<long> courier;
+    if (porter) {
+        // Sent empty: the service took the courier off (-1, as for no match in the wire's
+        // reading; not matched, since the firm's own account may carry an empty name).
+        courier = porter->isEmpty() ? -1 : Service_Account_Employee(ctx, *porter);
+        // A name no account carries says nothing about who carries the order: the courier stays.
+        if (*courier < 0 && !porter->isEmpty()) {
+            log(ctx, place, QStringLiteral("Kurye hesabı bulunamadı, sipariş %1 kuryesi değişmedi: %2")
+                                .arg(*received)
+                                .arg(porter->left(40)));
+            courier.reset();
+        }
+    }
+    // Texts written only when sent, fitted to their columns.
+    struct Text_Column {
+        const char* column;
+        std::optional<QString> value;
+    };
+    const auto textTag = [&](const char* column, const char* tag) {
+        std::optional<QString> v = line.find(tag, 260);
+        if (v)
+            v = fitted("ORDERS_H", column, *v);
+        return Text_Column{column, v};
+    };
+    const Text_Column texts[] = {textTag("ORH_Note", "&MESS-ONOTE"), textTag("ORH_Cancel_Reason", "&MESS-CRSN"),
+                                 textTag("ORH_Note_Complaint", "&MESS-NCOMP"),
+                                 textTag("ORH_Delivery_Address", "&ADDR-DLVR"),
+                                 textTag("ORH_Address_Description", "&ADDR-DESC")};
+    const std::optional<QString> targetText = line.find("&TRGT-TIM", 100);
+    const QDateTime target = ZestroWire::Read_Date_Time(targetText.value_or(QString()));
+    if (targetText && !targetText->trimmed().isEmpty() && !target.isValid())
+        log(ctx, place, QStringLiteral("Hedef tarih okunamadı, bugün alındı: ") + targetText->left(40));
     // The promised hour and minute change only when a time is sent with the date.
-    const bool targetTime = target.isValid() && targetText.trimmed().size() > 10;
-    const std::optional<qint32> orderType = Strict_Id(line.tag("&OTYPE", 100));
+    const bool targetTime = target.isValid() && targetText->trimmed().size() > 10;
     const QString caller = line.tag("&OCALLER", 100);
-    const QString details = line.tag("&ORD-DTLS", 8192);
 
     Held_Transaction tx(ctx.Statement_Hook);
     long local = *received;
@@ -351,14 +435,16 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
             if (local < 0)
                 throw DbError(QStringLiteral("Sipariş oluşturulamadı"));
         }
-        long customer = long(customerId);
+        long customer = long(customerId.value_or(0));
         if (customer > kServiceNumbers)
             customer = Locate_Customer_From_Common_Sequence(db, customer);
         int oldStatus = 0;
         long storedCustomer = 0;
+        bool storedToll = false;
+        Money storedAmount;
         QVariant storedVoucher, storedFiche;
-        if (db.forEachRow(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche "
-                                         "FROM ORDERS_H WHERE ORH_Sequence = ?")
+        if (db.forEachRow(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche, "
+                                         "ORH_Toll_Collected, ORH_Total_Collected FROM ORDERS_H WHERE ORH_Sequence = ?")
                               + db.dialect().rowLockClause(),
                           {qlonglong(local)},
                           [&](const QSqlQuery& row) {
@@ -366,59 +452,80 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
                               storedCustomer = long(row.value(1).toLongLong());
                               storedVoucher = row.value(2);
                               storedFiche = row.value(3);
+                              storedToll = SqlDialect::readBool(row.value(4));
+                              storedAmount = Money::fromVariant(row.value(5));
                           })
             == 0)
             return; // an order unknown here: acknowledged without change
         const long orderCustomer = customer > 0 ? customer : storedCustomer;
+        const int newStatus = status.value_or(oldStatus);
+        const bool isCollected = collected.value_or(storedToll);
+        const Money collectedAmount = isCollected ? amount.value_or(storedAmount) : Money::fromInt(-1);
 
         tx.Statement();
         Journal::Begin_Operation(db, Journal::Order_Save, local, now);
-        long courier = Service_Account_Employee(ctx, porter);
         const bool serviceType = orderType && (*orderType == 8 || *orderType == 9);
         if (serviceType) {
             if (created)
                 registerServiceCall(ctx, tx, local, orderCustomer, caller);
             courier = Get_Region_Owner_Employee(db, orderCustomer);
         }
-        QString sets = QStringLiteral("ORH_Customer = ?, ORH_Status = ?, ORH_Toll_Collected = ?, ORH_Total_Collected = ?, "
-                                      "ORH_Porter_Employee = ?, ORH_Note = ?, ORH_Cancel_Reason = ?, "
-                                      "ORH_Note_Complaint = ?, ORH_Delivery_Address = ?, ORH_Address_Description = ?, "
-                                      "ORH_Target_Date = ?");
-        QVariantList binds{qlonglong(orderCustomer), *status, SqlDialect::bindBool(collected),
-                           (collected ? amount : Money()).toVariant(), qlonglong(courier), note, cancelReason,
-                           complaint, address, addressNote,
-                           bindDate(ctx, target.isValid() ? target.date() : now.date())};
-        if (targetTime) {
-            sets += QStringLiteral(", ORH_Target_Hour = ?, ORH_Target_Minute = ?");
-            binds << target.time().hour() << target.time().minute();
+        QStringList sets{QStringLiteral("ORH_Customer = ?")};
+        QVariantList binds{qlonglong(orderCustomer)};
+        const auto set = [&](const char* column, const QVariant& value) {
+            sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
+            binds << value;
+        };
+        if (status)
+            set("ORH_Status", *status);
+        if (collected) {
+            set("ORH_Toll_Collected", SqlDialect::bindBool(*collected));
+            if (!*collected)
+                set("ORH_Total_Collected", Money().toVariant());
+            else if (amount)
+                set("ORH_Total_Collected", amount->toVariant());
         }
-        if (serviceType) {
-            sets += QStringLiteral(", ORH_Type = ?");
-            binds << *orderType;
+        if (courier)
+            set("ORH_Porter_Employee", qlonglong(*courier));
+        for (const Text_Column& t : texts)
+            if (t.value)
+                set(t.column, *t.value);
+        if (targetText) {
+            set("ORH_Target_Date", bindDate(ctx, target.isValid() ? target.date() : now.date()));
+            if (targetTime) {
+                set("ORH_Target_Hour", target.time().hour());
+                set("ORH_Target_Minute", target.time().minute());
+            }
         }
-        if (*status == ModuleAccounting::kDelivered) {
-            sets += QStringLiteral(", ORH_Delivery_Date = ?, ORH_Delivery_Hour = ?, ORH_Delivery_Minute = ?");
-            binds << bindDate(ctx, now.date()) << now.time().hour() << now.time().minute();
+        if (serviceType)
+            set("ORH_Type", *orderType);
+        if (status == ModuleAccounting::kDelivered) {
+            set("ORH_Delivery_Date", bindDate(ctx, now.date()));
+            set("ORH_Delivery_Hour", now.time().hour());
+            set("ORH_Delivery_Minute", now.time().minute());
         }
         // The lines first, so that their totals go with the header's one write.
-        if (detailsChanged) {
+        if (details) {
             Money vat, grand;
-            saveReceivedDetails(ctx, tx, local, details, vat, grand);
-            sets += QStringLiteral(", ORH_Order_VAT = ?, ORH_Grand_Total = ?, ORH_Order_Total = ?");
-            binds << vat.toVariant() << grand.toVariant() << (grand - vat).toVariant();
+            saveReceivedDetails(ctx, tx, local, *details, vat, grand);
+            set("ORH_Order_VAT", vat.toVariant());
+            set("ORH_Grand_Total", grand.toVariant());
+            set("ORH_Order_Total", (grand - vat).toVariant());
         }
         binds << qlonglong(local);
         tx.Statement();
-        db.execute(QStringLiteral("UPDATE ORDERS_H SET ") + sets + QStringLiteral(" WHERE ORH_Sequence = ?"), binds);
-        if (collected)
-            saveReceivedPayment(ctx, tx, local, amount);
+        db.execute(QStringLiteral("UPDATE ORDERS_H SET ") + sets.join(QStringLiteral(", "))
+                       + QStringLiteral(" WHERE ORH_Sequence = ?"),
+                   binds);
+        if (collected == true)
+            saveReceivedPayment(ctx, tx, local, collectedAmount);
 
         tx.Statement();
         Journal::Begin_Operation(db, Journal::Order_Postings, local, now);
         ModuleAccounting::Environment books = ctx.Books;
         books.Message_Routing = tx.Holder();
         tx.Statement();
-        const auto [voucher, fiche] = ModuleAccounting::Post_Order(db, books, local, *status, amount);
+        const auto [voucher, fiche] = ModuleAccounting::Post_Order(db, books, local, newStatus, collectedAmount);
         // Most changes keep both numbers (no voucher before delivery): no write then.
         const auto kept = [](const QVariant& stored, long now) { return !stored.isNull() && stored.toLongLong() == now; };
         if (!kept(storedVoucher, voucher) || !kept(storedFiche, fiche)) {
@@ -432,13 +539,26 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         Journal::End_Operations(db, {Journal::Order_Save, Journal::Order_Postings}, local);
         if (created)
             tx.Hold(kNewOrder, local);
-        else if (oldStatus != *status)
-            tx.Hold(kStatusChanged, local, oldStatus, *status);
+        else if (oldStatus != newStatus)
+            tx.Hold(kStatusChanged, local, oldStatus, newStatus);
 
-        if (std::abs(latitude) + std::abs(longitude) > 0 && orderCustomer > 0) {
+        // Only the coordinates sent are written, and only when they say somewhere.
+        if (std::abs(latitude.value_or(0)) + std::abs(longitude.value_or(0)) > 0 && orderCustomer > 0) {
+            QStringList where;
+            QVariantList position;
+            if (latitude) {
+                where << QStringLiteral("CST_Lat = ?");
+                position << *latitude;
+            }
+            if (longitude) {
+                where << QStringLiteral("CST_Lon = ?");
+                position << *longitude;
+            }
+            position << qlonglong(orderCustomer);
             tx.Statement();
-            db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Lat = ?, CST_Lon = ? WHERE CST_Sequence = ?"),
-                       {latitude, longitude, qlonglong(orderCustomer)});
+            db.execute(QStringLiteral("UPDATE CUSTOMERS SET ") + where.join(QStringLiteral(", "))
+                           + QStringLiteral(" WHERE CST_Sequence = ?"),
+                       position);
         }
     });
     if (failure) {

@@ -304,9 +304,14 @@ Change_Kind Kind_Of_Change(const QString& line)
 
 QString Tag_Value(const QString& line, const QString& tag, int window)
 {
+    return Tag_If_Present(line, tag, window).value_or(QString());
+}
+
+std::optional<QString> Tag_If_Present(const QString& line, const QString& tag, int window)
+{
     const qsizetype at = line.indexOf(tag);
     if (at < 0)
-        return {};
+        return std::nullopt;
     qsizetype from = at + tag.size();
     if (from < line.size() && line.at(from) == u':')
         ++from;

@@ -112,7 +112,10 @@ enum class Change_Kind { None, Order, Customer, Vehicle, Other };
 // The kind of one reply line (lines are split at carriage returns).
 Change_Kind Kind_Of_Change(const QString& line);
 // The value of `tag` in a change line: after the tag, an optional colon and "(", up to the first
-// ")" but never beyond `window` characters; empty when the tag is missing.
+// ")" but never beyond `window` characters; nothing when the line does not carry the tag (a
+// change leaves what it does not mention alone).
+std::optional<QString> Tag_If_Present(const QString& line, const QString& tag, int window);
+// The same, empty when the tag is missing.
 QString Tag_Value(const QString& line, const QString& tag, int window);
 
 // One group of "&ORD-DTLS": nine comma-separated fields between an opening character and "]".

@@ -1,5 +1,7 @@
 #include "RouterFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 class RouterHostTest : public RouterFixture
@@ -212,6 +214,50 @@ TEST_P(RouterHostTest, RunAsServiceStartsTheInstance)
     EXPECT_TRUE(instance.Ticking());
     EXPECT_EQ(web.started, 1);
     EXPECT_TRUE(started.empty());
+}
+
+// An order is announced once per router however often the services host starts: the start's
+// pass owes code 3 only to the web router, which marks the order once the service took it;
+// the mail router has its one "YENİ SİPARİŞ" from the order's own routing. A web router that is
+// logged out at the first start takes the waiting row later, still once.
+TEST_P(RouterHostTest, RestartsAnnounceAnOrderOncePerRouter)
+{
+    struct Case {
+        bool web, mail, webLoggedOutFirst;
+    };
+    const Case cases[] = {{true, true, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM MSGQUEUE"));
+        db().execute(QStringLiteral("DELETE FROM ORDERS_H"));
+        order(1, 0, kToday.date(), 3);
+        Recording_Service web, mail;
+        // What the web router does when the service took the order.
+        web.during = [&] {
+            if (web.events.back().Code == 3)
+                db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = 1 WHERE ORH_Sequence = ?"),
+                             {qlonglong(web.events.back().Record)});
+        };
+        web.connected = !c.webLoggedOutFirst;
+        {
+            RouterHost maker(environment(services(c.web, false, c.mail, QStringLiteral("KASA-1"))));
+            maker.Message_Routing(3, 1, 0, 0); // the order made at a till
+        }
+        for (int start = 0; start < 3; ++start) {
+            RouterHost host(environment(services(c.web, false, c.mail)));
+            host.Set_Service(RouterHost::Web, &web);
+            host.Set_Service(RouterHost::Mail, &mail);
+            host.Start();
+            ASSERT_TRUE(host.Trace_Message_Queue());
+            web.connected = true;
+        }
+        const auto announced = [](const Recording_Service& r) {
+            return std::count_if(r.events.begin(), r.events.end(), [](const Queue_Event& e) { return e.Code == 3; });
+        };
+        const std::string label = std::to_string(c.web) + std::to_string(c.mail) + std::to_string(c.webLoggedOutFirst);
+        EXPECT_EQ(announced(web), c.web ? 1 : 0) << label;
+        EXPECT_EQ(announced(mail), c.mail ? 1 : 0) << label;
+        EXPECT_TRUE(queue().empty()) << label;
+    }
 }
 
 // The web service's status change queues an SMS row only with SMS on, and is reported either way.

@@ -292,10 +292,11 @@ TEST_P(ZestroChangesTest, TargetTimeChangesOnlyWithADateTime)
 
 TEST_P(ZestroChangesTest, OrderValuesAsTheServiceSendsThem)
 {
-    // Delivered: stamped now; collected with an unreadable amount: 0 and one payment of 0;
-    // unknown courier: -1; a position that is no number leaves the customer alone.
-    const QString line = QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(8)&PORTER:(YOK)&TOLL-COLLECTED:(1)"
-                                        "&TOTAL-COLLECTED:(abc)&NEW-LAT:(1 OR 1=1)&NEW-LON:(2)&DET-CHANGED:(1)&ORD-DTLS:()}");
+    // Delivered: stamped now; collected with an empty amount: 0 and one payment of 0; an empty
+    // courier name: no courier (-1); an empty latitude leaves the customer's alone.
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Porter_Employee = 7 WHERE ORH_Sequence = 50"));
+    const QString line = QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(8)&PORTER:()&TOLL-COLLECTED:(1)"
+                                        "&TOTAL-COLLECTED:()&NEW-LAT:()&NEW-LON:(2)&DET-CHANGED:(1)&ORD-DTLS:()}");
     EXPECT_FALSE(Manuplate_Order_String(ctx, line).isEmpty());
     QSqlQuery q = db().query(QStringLiteral("SELECT ORH_Delivery_Date, ORH_Delivery_Hour, ORH_Delivery_Minute, "
                                             "ORH_Porter_Employee, ORH_Toll_Collected, ORH_Total_Collected, ORH_Grand_Total, "
@@ -313,12 +314,131 @@ TEST_P(ZestroChangesTest, OrderValuesAsTheServiceSendsThem)
     EXPECT_EQ(rows(QStringLiteral("SELECT OPY_Payment FROM OPAYMENTS WHERE OPY_Order_Sequence = 50")).size(), 1);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT CST_Lon FROM CUSTOMERS WHERE CST_Sequence = 5")).toDouble(), 2);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT CST_Lat FROM CUSTOMERS WHERE CST_Sequence = 5")).toDouble(), 0);
-    EXPECT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+}
+
+// A change carries the tags of what changed. One without a tag leaves that column as stored;
+// a tag sent empty still empties (or, for the courier and the collection, clears) it.
+TEST_P(ZestroChangesTest, MissingTagsLeaveTheirColumnsAlone)
+{
+    const auto header = [this] {
+        return rows(QStringLiteral("SELECT ORH_Status, ORH_Note, ORH_Delivery_Address, ORH_Address_Description, "
+                                   "ORH_Porter_Employee, ORH_Toll_Collected, ORH_Total_Collected, ORH_Cancel_Reason, "
+                                   "ORH_Note_Complaint, ORH_Target_Hour, ORH_Grand_Total FROM ORDERS_H "
+                                   "WHERE ORH_Sequence = 50"))
+            .value(0)
+            .split(u'|');
+    };
+    const struct {
+        const char* line;
+        int status;
+        const char *note, *address, *description;
+        int courier;
+        bool collected;
+        int amount;
+        const char* event;
+    } cases[] = {
+        {"{CHANGED-ORDER:(50)&NEW-STATUS:(8)}", 8, "eski", "Moda Cd. 5", "Kat 2", 7, true, 25, "status 50 1>8"},
+        {"{CHANGED-ORDER:(50)&MESS-ONOTE:(yeni not)}", 1, "yeni not", "Moda Cd. 5", "Kat 2", 7, true, 25, nullptr},
+        {"{CHANGED-ORDER:(50)&NEW-STATUS:(3)&MESS-ONOTE:()&ADDR-DLVR:()&PORTER:()&TOLL-COLLECTED:()}", 3, "", "", "Kat 2",
+         -1, false, 0, "status 50 1>3"},
+        {"{CHANGED-ORDER:(50)&NEW-STATUS:(1)&TOLL-COLLECTED:(1)}", 1, "eski", "Moda Cd. 5", "Kat 2", 7, true, 25, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 1, ORH_Note = 'eski', ORH_Delivery_Address = ?, "
+                                    "ORH_Address_Description = 'Kat 2', ORH_Porter_Employee = 7, ORH_Toll_Collected = 1, "
+                                    "ORH_Total_Collected = 25, ORH_Cancel_Reason = 'iptal değil', "
+                                    "ORH_Note_Complaint = 'şikâyet' WHERE ORH_Sequence = 50"),
+                     {QStringLiteral("Moda Cd. 5")});
+        events.clear();
+        const QStringList before = header();
+        const QString lines = rows(QStringLiteral("SELECT * FROM ORDERS_D WHERE ORD_Sequence = 50")).join(u'\n');
+        EXPECT_EQ(Manuplate_Order_String(ctx, QString::fromUtf8(c.line)), QStringLiteral("{sx_orh_order_sequence=50,50}"));
+        const QStringList after = header();
+        ASSERT_EQ(after.size(), 11);
+        EXPECT_EQ(after[0].toInt(), c.status);
+        EXPECT_EQ(after[1], QString::fromUtf8(c.note));
+        EXPECT_EQ(after[2], QString::fromUtf8(c.address));
+        EXPECT_EQ(after[3], QString::fromUtf8(c.description));
+        EXPECT_EQ(after[4].toInt(), c.courier);
+        EXPECT_EQ(SqlDialect::readBool(after[5]), c.collected);
+        EXPECT_EQ(Money::fromString(after[6]), Money::fromInt(c.amount));
+        for (int i = 7; i <= 10; ++i) // never sent: cancel reason, complaint, target hour, totals
+            EXPECT_EQ(after[i], before[i]) << i;
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM ORDERS_D WHERE ORD_Sequence = 50")).join(u'\n'), lines);
+        EXPECT_EQ(events, c.event ? QStringList{QString::fromUtf8(c.event)} : QStringList());
+    }
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+}
+
+// A courier name no service account carries keeps the order's courier, with a logged reason;
+// a known one sets its employee.
+TEST_P(ZestroChangesTest, UnknownCourierKeepsTheCourier)
+{
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Porter_Employee = 3 WHERE ORH_Sequence = 50"));
+    EXPECT_FALSE(Manuplate_Order_String(ctx, QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(4)&PORTER:(YOK)}")).isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Porter_Employee FROM ORDERS_H WHERE ORH_Sequence = 50")).toInt(), 3);
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 50")).toInt(), 4);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Manuplate_Order_String() Kurye hesabı bulunamadı"))) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("YOK")));
+    EXPECT_FALSE(Manuplate_Order_String(ctx, QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(4)&PORTER:(K1)}")).isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Porter_Employee FROM ORDERS_H WHERE ORH_Sequence = 50")).toInt(), 7);
+}
+
+// A number that cannot be stored as sent (not a number, not finite, out of its column's range
+// or precision, not positive where it counts) refuses the whole change: nothing is written, one
+// line is logged, and it is not acknowledged, so the service sends it again.
+TEST_P(ZestroChangesTest, BadNumbersRefuseTheChange)
+{
+    const char* const cases[] = {
+        "&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:(abc)",
+        "&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:(-5)",
+        "&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:(1.234567)",
+        "&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:(99999999999999999999)",
+        "&TOLL-COLLECTED:(evet)",
+        "&NEW-LAT:(1 OR 1=1)&NEW-LON:(2)",
+        "&NEW-LAT:(91)&NEW-LON:(2)",
+        "&NEW-LAT:(41)&NEW-LON:(inf)",
+        "&NEW-LAT:(nan)&NEW-LON:(29)",
+        "&ORD-CUSTOMER:(5x)",
+        "&OTYPE:(9;)",
+        "&OTYPE:(300)",
+        "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,1,0,0,0,0][2,1 OR 1=1,1,100,1,0,0,0,0])",
+        "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,0,0,0,0,0])",
+        "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,-2,0,0,0,0])",
+        "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,1e9,0,0,0,0])",
+        "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,1,nan,0,0,0])",
+        "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,1,0,0,0,150])",
+        "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,12.345678,1,0,0,0,0])",
+        "&DET-CHANGED:(1)&ORD-DTLS:([40000,10,1,10,1,0,0,0,0])",
+    };
+    const QStringList before = snapshot();
+    for (const char* tags : cases) {
+        SCOPED_TRACE(tags);
+        logged.clear();
+        const QString line = QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(8)%1&MESS-ONOTE:(yeni)}").arg(QString::fromUtf8(tags));
+        EXPECT_TRUE(Manuplate_Order_String(ctx, line).isEmpty());
+        EXPECT_EQ(snapshot(), before);
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Manuplate_Order_String() Değişiklik alınmadı"))) << logged[0].toStdString();
+    }
+    EXPECT_TRUE(events.isEmpty());
+
+    // Through the service: the refused change is left out of the acknowledgement.
+    peer.pendingChanges = {QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(8)&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:(abc)}"),
+                           QStringLiteral("{CHANGED-ORDER:(51)&NEW-STATUS:(2)}")};
+    const Poll_Result result = Poll_Changes(ctx);
+    EXPECT_EQ(result.Refused, 1);
+    EXPECT_EQ(result.Acknowledgements, QStringList{QStringLiteral("{sx_orh_order_sequence=51,51}")});
+    EXPECT_EQ(peer.pendingChanges.size(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 50")).toInt(), 1);
 }
 
 // The lines of a change are read and written together, in blocks: more items than one read
-// takes and more lines than one write takes. A line whose item is unknown or that cannot be
-// read is left out, and out of the totals.
+// takes and more lines than one write takes. A line whose item is unknown is left out, and out
+// of the totals (a line that cannot be read refuses the change: BadNumbersRefuseTheChange).
 TEST_P(ZestroChangesTest, ManyLinesWithTheirItemsAndTotals)
 {
     const int items = 70;
@@ -330,7 +450,6 @@ TEST_P(ZestroChangesTest, ManyLinesWithTheirItemsAndTotals)
     for (int i = 0; i < items; ++i)
         details += QStringLiteral("[%1,%2,0.5,%3,2,0,0,0,0]").arg(i + 1).arg(100 + i).arg(i + 1);
     details += QStringLiteral("[71,99,1,100,1,0,0,0,0]");  // no such item
-    details += QStringLiteral("[72,1 OR 1=1,1,100,1,0,0,0,0]"); // unreadable
     details += QStringLiteral("[73,100,0.25,3,1,0,0,0,0]");     // an item of another line again
     const QString line = QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(2)&DET-CHANGED:(1)&ORD-DTLS:(%1)}").arg(details);
     ASSERT_FALSE(Manuplate_Order_String(ctx, line).isEmpty());

@@ -225,6 +225,10 @@ TEST(ZestroWireTest, ChangeLinesAndTags)
     };
     for (const auto& t : tags)
         EXPECT_EQ(Tag_Value(line, t.tag, t.window), t.value) << t.tag.toStdString();
+    // A tag sent empty is there; one the line does not carry is not.
+    EXPECT_EQ(Tag_If_Present(line, QStringLiteral("&NEW-LAT"), 100), std::optional<QString>(QString()));
+    EXPECT_EQ(Tag_If_Present(line, QStringLiteral("&TRGT-TIM"), 100), std::nullopt);
+    EXPECT_EQ(Tag_If_Present(line, QStringLiteral("&PORTER"), 100), std::optional<QString>(QStringLiteral("K1")));
 }
 
 TEST(ZestroWireTest, ReceivedDetailsKeepWholeGroupsOnly)
