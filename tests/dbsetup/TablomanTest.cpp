@@ -949,7 +949,8 @@ TEST_F(TablomanWindowTest, CopyThatFailsMidwayLeavesTheProgramsOnTheFile)
     expectProgramsOnTheServer(m_settingsFile, m_names, 3);
 }
 
-TEST_F(TablomanWindowTest, BoxesUseQtTurkishButtons)
+// No server needed: the boxes only.
+TEST(TablomanBoxes, UseQtTurkishButtons)
 {
     ModuleTabloman::Prepare_Application();
     const TablomanPrompts prompts = TablomanPrompts::boxes();
