@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 
 FormDBALogin::FormDBALogin(TablomanLogic& logic, const TablomanPrompts& prompts, QWidget* parent)
-    : WizardPage(QStringLiteral(" SQL Server Login"), parent), m_logic(logic), m_prompts(prompts)
+    : WizardPage(QStringLiteral(" PostgreSQL Sunucusuna Giriş"), parent), m_logic(logic), m_prompts(prompts)
 {
-    setPanelText(QStringLiteral("Lütfen bağlanmak istediğiniz sunucunun adını, SQL server System Administrator (SA) kullanıcı "
+    setPanelText(QStringLiteral("Lütfen bağlanmak istediğiniz PostgreSQL sunucusunun adını, yönetici kullanıcının (postgres) "
                                 "adını ve şifresini girin"));
     auto* form = new QFormLayout;
-    const QString labels[3] = {QStringLiteral("SQL Server sunucu adı"), QStringLiteral("SQL Server kullanıcı adı (sa)"),
-                               QStringLiteral("SQL Server kullanıcı şifresi")};
+    const QString labels[3] = {QStringLiteral("PostgreSQL sunucu adı"), QStringLiteral("PostgreSQL kullanıcı adı (postgres)"),
+                               QStringLiteral("PostgreSQL kullanıcı şifresi")};
     for (int i = 0; i < 3; ++i) {
         m_text[i] = new QLineEdit(this);
         form->addRow(labels[i], m_text[i]);

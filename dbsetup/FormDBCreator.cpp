@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 FormDBCreator::FormDBCreator(TablomanLogic& logic, const TablomanPrompts& prompts, QWidget* parent)
-    : WizardPage(QStringLiteral("Tavlo SQL Server Veri Tabanı Yaratma"), parent), m_logic(logic), m_prompts(prompts)
+    : WizardPage(QStringLiteral("Tavlo PostgreSQL Veri Tabanı Yaratma"), parent), m_logic(logic), m_prompts(prompts)
 {
     m_label3 = panelLabel();
     m_create = addStepButtons(QStringLiteral("ORDOLIN Veri Tabanını Yarat"));

@@ -1,5 +1,6 @@
 #include "FormDBTransfer.h"
 
+#include "ModuleTabloman.h"
 #include "TablomanLogic.h"
 
 #include <QApplication>
@@ -9,9 +10,9 @@
 FormDBTransfer::FormDBTransfer(TablomanLogic& logic, const TablomanPrompts& prompts, QWidget* parent)
     : WizardPage(QStringLiteral("Veri Transferi"), parent), m_logic(logic), m_prompts(prompts)
 {
-    setPanelText(QStringLiteral("Local (Access) veri tabanında yer alan verilerinizin, yeni oluşturduğunuz SQL Server veri "
+    setPanelText(QStringLiteral("Yerel veri tabanı dosyasında yer alan verilerinizin, yeni oluşturduğunuz PostgreSQL veri "
                                 "tabanına transfer edilmesini istiyor musunuz?"));
-    m_transfer = addStepButtons(QStringLiteral("Kayıtları SQL Server Veri  Tabanına TRANSFER ET"));
+    m_transfer = addStepButtons(QStringLiteral("Kayıtları PostgreSQL Veri  Tabanına TRANSFER ET"));
     // The last window: there is no step after it.
     nextButton()->setEnabled(false);
     connect(m_transfer, &QPushButton::clicked, this, &FormDBTransfer::Transfer_Clicked);
@@ -27,7 +28,7 @@ void FormDBTransfer::Transfer_Clicked()
     }
     if (filled
         && !m_prompts.question(this, QStringLiteral("Tavlo"),
-                               QStringLiteral("SQL Veri Tabanında mevcut bir takım kayıtlar bulundu.\n\nYeniden aktarım yapmanız "
+                               QStringLiteral("PostgreSQL Veri Tabanında mevcut bir takım kayıtlar bulundu.\n\nYeniden aktarım yapmanız "
                                               "bu (mevcut) kayıtların silinmesine yol açacaktır.\n\nAktarımı yine de onaylıyor "
                                               "musunuz?")))
         return;
@@ -36,11 +37,16 @@ void FormDBTransfer::Transfer_Clicked()
     const TablomanLogic::Step step = m_logic.Transfer();
     QApplication::restoreOverrideCursor();
     if (step.ok) {
-        m_prompts.information(this, QStringLiteral("Tabloman"), QStringLiteral("Kayıtlar SQL Server veri tabanına aktarıldı."));
+        // The move is finished only once the programs point at the server; that step tells it.
+        ModuleTabloman::Offer_Connection_Record(m_logic, m_prompts, this);
         return;
     }
-    // Nothing of the copy stayed on the server: it may be tried again.
+    // Nothing of the copy stayed on the server, and no program was pointed at it: it may be
+    // tried again.
     m_transfer->setEnabled(true);
-    m_prompts.critical(this, QStringLiteral("Tabloman"),
-                       QStringLiteral("Veri aktarımı başarısız oldu; sunucudaki kayıtlar değişmedi.\n\n") + step.message);
+    QString text = QStringLiteral("Veri aktarımı başarısız oldu; sunucudaki kayıtlar değişmedi.\n\n") + step.message;
+    const QString stay = ModuleTabloman::Where_Programs_Stay(m_logic);
+    if (!stay.isEmpty())
+        text += QStringLiteral("\n\n") + QString::fromUtf8(ModuleTabloman::kMoveNotDoneText) + QLatin1Char(' ') + stay;
+    m_prompts.critical(this, QStringLiteral("Tabloman"), text);
 }

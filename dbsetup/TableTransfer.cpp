@@ -222,7 +222,7 @@ QByteArray copyField(const QVariant& value, int typeNumber)
     return out;
 }
 
-void copyTables(Database& source, Database& target, const QStringList& tables)
+void copyTables(Database& source, Database& target, const QStringList& tables, const QString& beforeCommit)
 {
     std::vector<const Schema::TableDef*> defs;
     for (const QString& name : tables) {
@@ -246,6 +246,8 @@ void copyTables(Database& source, Database& target, const QStringList& tables)
                 copyTable(source, conn, *def);
             for (const Schema::TableDef* def : defs)
                 setIdentities(conn, *def);
+            if (!beforeCommit.isEmpty())
+                run(conn, beforeCommit);
             run(conn, QStringLiteral("COMMIT"));
         } catch (...) {
             Result r(PQexec(conn, "ROLLBACK"));

@@ -13,8 +13,9 @@ namespace TableTransfer {
 // `target`, empties them all and fills them again; then sets the identity counters past the
 // largest key. A table missing in the source stays empty. Throws DbError when anything fails,
 // and the server's tables are then as they were; a row the server refuses is named by table,
-// key and column in the message.
-void copyTables(Database& source, Database& target, const QStringList& tables);
+// key and column in the message. `beforeCommit`, when not empty, is one more statement of the
+// same transaction, run last: what it records holds only when the whole copy does.
+void copyTables(Database& source, Database& target, const QStringList& tables, const QString& beforeCommit = {});
 
 // One value in the server's copy text form: \N for NULL, pictures in hex, text with its
 // backslashes, tabs and line ends escaped. `type` is the catalogue's column type.

@@ -1,7 +1,9 @@
 #include "TablomanLogic.h"
 
+#include "AppContext.h"
 #include "Database.h"
 #include "ModuleDBConvert.h"
+#include "ModuleGeneral.h"
 #include "ProgramEnd.h"
 #include "SchemaBuilder.h"
 #include "TableTransfer.h"
@@ -14,6 +16,39 @@
 namespace {
 
 const QString kMainGroup = QStringLiteral("Ordolin/Vovuv Edozaz");
+const QString kPosGroup = QStringLiteral("Ordolin/Tavlo");
+
+// The database's comment while it holds no completed copy. Kept on the server, so that a later
+// run on another workstation sees it too; the copy's own transaction removes it.
+const QString kPendingNote = QStringLiteral("Tabloman: kayıtların aktarımı tamamlanmadı");
+
+QString programOf(const QString& group)
+{
+    return group == kMainGroup ? QStringLiteral("Pravik") : QStringLiteral("Tavlo");
+}
+
+enum class Read { None, Unreadable, Server };
+
+// Reads a group's record the way the programs do at their start (ModuleGeneral).
+Read readAsProgram(const SettingsStore& settings, const QString& group, ConnectionSettings& out)
+{
+    AppContext ctx;
+    ctx.Registry_Branch = group.section(QLatin1Char('/'), 1);
+    ctx.Settings = settings;
+    if (!ModuleGeneral::Read_SQL_Connection_String(ctx))
+        return Read::None;
+    out = ConnectionSettings();
+    return ConnectionSettings::parseServer(ctx.SQL_Connection_String, out) ? Read::Server : Read::Unreadable;
+}
+
+// One statement with names and literals quoted by the server itself.
+QString formatted(Database& db, const QString& form, const QVariantList& values)
+{
+    return db.scalar(QStringLiteral("SELECT format(?, ") + QStringList(values.size(), QStringLiteral("?::text")).join(QStringLiteral(", "))
+                         + QLatin1Char(')'),
+                     QVariantList{form} + values)
+        .toString();
+}
 
 QString randomPassword()
 {
@@ -76,7 +111,7 @@ const QStringList& TablomanLogic::transferTables()
 
 const QStringList& TablomanLogic::programGroups()
 {
-    static const QStringList groups = {QStringLiteral("Ordolin/Tavlo"), kMainGroup};
+    static const QStringList groups = {kPosGroup, kMainGroup};
     return groups;
 }
 
@@ -176,13 +211,8 @@ TablomanLogic::Step TablomanLogic::Create_Database()
     const QString password = randomPassword();
     bool roleMade = false;
     bool databaseMade = false;
-    auto statement = [&](const QString& form, const QVariantList& values) {
-        // The server quotes the names and the password literal itself.
-        return m_admin->scalar(QStringLiteral("SELECT format(?, ") + QStringList(values.size(), QStringLiteral("?::text")).join(QStringLiteral(", "))
-                                   + QLatin1Char(')'),
-                               QVariantList{form} + values)
-            .toString();
-    };
+    // The server quotes the names and the password literal itself.
+    auto statement = [&](const QString& form, const QVariantList& values) { return formatted(*m_admin, form, values); };
     try {
         m_admin->execute(statement(QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L"), {m_names.role, password}));
         roleMade = true;
@@ -192,8 +222,10 @@ TablomanLogic::Step TablomanLogic::Create_Database()
             // As the owner, so that the programs, which log in as that role, own what they upgrade.
             std::unique_ptr<Database> owner = Database::open(serverSettings(m_names.database, m_names.role, password));
             SchemaBuilder::createDatabase(*owner);
+            m_databaseName = m_names.database;
+            // Empty until a transfer fills it: no program is pointed at it before.
+            owner->execute(pendingStatement(*owner, true));
         }
-        m_databaseName = m_names.database;
         m_rolePassword = password;
         m_created = true;
         m_ready = true;
@@ -244,20 +276,38 @@ bool TablomanLogic::Has_Existing_Rows(QString* error)
     }
 }
 
+QString TablomanLogic::pendingStatement(Database& db, bool pending) const
+{
+    return pending ? formatted(db, QStringLiteral("COMMENT ON DATABASE %I IS %L"), {m_databaseName, kPendingNote})
+                   : formatted(db, QStringLiteral("COMMENT ON DATABASE %I IS NULL"), {m_databaseName});
+}
+
 TablomanLogic::Step TablomanLogic::Transfer()
 {
     Step out;
     if (!m_admin || !m_ready)
         return out;
+    m_transferTried = true;
     if (!QFileInfo(m_sourcePath).isFile()) {
         out.message = QStringLiteral("Yerel veri tabanı dosyası bulunamadı: %1").arg(m_sourcePath);
         return out;
     }
     try {
+        // A database never filled is used by no program, so nobody holds its role's password:
+        // when this run does not know it (made by an earlier run), the role gets a new one.
+        if (m_rolePassword.isEmpty() && Transfer_Pending()) {
+            const QString password = randomPassword();
+            m_admin->execute(formatted(*m_admin, QStringLiteral("ALTER ROLE %I PASSWORD %L"), {m_names.role, password}));
+            m_rolePassword = password;
+        }
         std::unique_ptr<Database> target = openTarget();
+        // Marked first and on its own: a copy that stops halfway, or a run that is killed,
+        // leaves a database that no program is pointed at later.
+        target->execute(pendingStatement(*target, true));
         ModuleDBConvert::Upgrade_Database(*target, QLatin1StringView(ModuleDBConvert::kUpgradeAnyway));
         std::unique_ptr<Database> source = Database::open(ConnectionSettings::embedded(m_sourcePath));
-        TableTransfer::copyTables(*source, *target, transferTables());
+        TableTransfer::copyTables(*source, *target, transferTables(), pendingStatement(*target, false));
+        m_transferred = true;
         out.ok = true;
     } catch (const DbError& e) {
         out.message = masked(e.message());
@@ -267,13 +317,62 @@ TablomanLogic::Step TablomanLogic::Transfer()
     return out;
 }
 
-QStringList TablomanLogic::Groups_Without_Record() const
+bool TablomanLogic::Transfer_Pending(QString* error)
+{
+    if (!m_admin || !m_ready)
+        return false;
+    try {
+        const QVariant note = m_admin->scalar(
+            QStringLiteral("SELECT shobj_description(oid, 'pg_database') FROM pg_database WHERE datname = ?"), {m_databaseName});
+        return note.toString() == kPendingNote;
+    } catch (const DbError& e) {
+        if (error)
+            *error = masked(e.message());
+        return true;
+    }
+}
+
+bool TablomanLogic::pointsHere(const ConnectionSettings& s) const
+{
+    return s.host.compare(m_login.host, Qt::CaseInsensitive) == 0 && s.port == m_login.port && s.databaseName == m_databaseName
+        && s.user == m_names.role;
+}
+
+std::vector<TablomanLogic::ProgramRecord> TablomanLogic::Program_Records() const
+{
+    std::vector<ProgramRecord> out;
+    for (const QString& group : programGroups()) {
+        ProgramRecord r;
+        r.group = group;
+        r.program = programOf(group);
+        ConnectionSettings s;
+        switch (readAsProgram(m_settings, group, s)) {
+        case Read::None: r.state = ProgramRecord::State::Missing; break;
+        case Read::Unreadable: r.state = ProgramRecord::State::Unreadable; break;
+        case Read::Server: r.state = pointsHere(s) ? ProgramRecord::State::Here : ProgramRecord::State::Elsewhere; break;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+QStringList TablomanLogic::Groups_Not_Pointing() const
 {
     QStringList out;
-    for (const QString& group : programGroups())
-        if (m_settings.groupExists(group) && m_settings.value(group, QLatin1StringView(kConnectionValue)).trimmed().isEmpty())
-            out << group;
+    for (const ProgramRecord& r : Program_Records())
+        if (r.state != ProgramRecord::State::Here)
+            out << r.group;
     return out;
+}
+
+bool TablomanLogic::Read_Role_Password_From_Settings()
+{
+    for (const QString& group : programGroups()) {
+        ConnectionSettings s;
+        if (readAsProgram(m_settings, group, s) == Read::Server && pointsHere(s) && !s.password.isEmpty() && Check_Role_Password(s.password))
+            return true;
+    }
+    return false;
 }
 
 bool TablomanLogic::Check_Role_Password(const QString& password, QString* error)
@@ -309,11 +408,65 @@ QString TablomanLogic::connectionRecord() const
 QStringList TablomanLogic::Write_Connection_Records()
 {
     QStringList written;
-    if (m_rolePassword.isEmpty() || !m_ready)
+    if (m_rolePassword.isEmpty() || !m_ready || Transfer_Pending())
         return written;
     const QString record = connectionRecord();
-    for (const QString& group : Groups_Without_Record())
+    for (const QString& group : Groups_Not_Pointing())
         if (m_settings.setValue(group, QLatin1StringView(kConnectionValue), record))
             written << group;
     return written;
+}
+
+TablomanLogic::Step TablomanLogic::Point_Programs()
+{
+    Step out;
+    struct Before {
+        QString group;
+        bool had;
+        QString value;
+    };
+    std::vector<Before> before;
+    const QStringList groups = Groups_Not_Pointing();
+    for (const QString& group : groups)
+        before.push_back({group, m_settings.contains(group, QLatin1StringView(kConnectionValue)),
+                          m_settings.value(group, QLatin1StringView(kConnectionValue))});
+    const QStringList written = Write_Connection_Records();
+    QStringList problems;
+    if (written.size() != groups.size())
+        problems << QStringLiteral("Bağlantı kaydı ayar dosyasına yazılamadı: %1").arg(m_settings.filePath());
+    problems << Verify_Connection_Records();
+    if (problems.isEmpty()) {
+        out.ok = true;
+        return out;
+    }
+    for (const Before& b : before)
+        if (b.had)
+            m_settings.setValue(b.group, QLatin1StringView(kConnectionValue), b.value);
+        else
+            m_settings.remove(b.group, QLatin1StringView(kConnectionValue));
+    out.message = problems.join(QLatin1Char('\n'));
+    return out;
+}
+
+QStringList TablomanLogic::Verify_Connection_Records() const
+{
+    QStringList out;
+    for (const QString& group : programGroups()) {
+        const QString program = programOf(group);
+        ConnectionSettings s;
+        if (readAsProgram(m_settings, group, s) != Read::Server) {
+            out << QStringLiteral("%1: ayar dosyasında okunabilir bir bağlantı kaydı yok.").arg(program);
+            continue;
+        }
+        if (!pointsHere(s)) {
+            out << QStringLiteral("%1: bağlantı kaydı başka bir veri tabanını gösteriyor (%2).").arg(program, maskPassword(s.connectionString));
+            continue;
+        }
+        try {
+            Database::open(s);
+        } catch (const DbError& e) {
+            out << QStringLiteral("%1: bağlantı kaydı ile sunucuya bağlanılamadı: %2").arg(program, masked(e.message()));
+        }
+    }
+    return out;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class Database;
 
@@ -68,20 +69,55 @@ public:
     // `error` set when it cannot be read.
     bool Has_Existing_Rows(QString* error = nullptr);
     // Upgrades the server database, then replaces the rows of every copied table by those of the
-    // embedded file, all in one server transaction. On failure the tables are as they were.
+    // embedded file, all in one server transaction. On failure the tables are as they were and
+    // the database stays marked as not filled (Transfer_Pending). The role of a database never
+    // filled gets a new password when this run does not know the one it was made with.
     Step Transfer();
+    bool transferredThisRun() const { return m_transferred; }
+    bool transferTried() const { return m_transferTried; }
+    // True while the server database holds no completed copy: made by this tool and never
+    // filled, or its last transfer failed. The programs are not pointed at such a database.
+    // False with `error` set when it cannot be read.
+    bool Transfer_Pending(QString* error = nullptr);
 
-    // The groups that exist and hold no connection record yet.
-    QStringList Groups_Without_Record() const;
-    // Whether the role's password is known (made in this run, or checked by a login).
+    // What one program opens at its next start, read as the program reads it.
+    struct ProgramRecord {
+        enum class State {
+            Missing,   // no record: the embedded file
+            Elsewhere, // a record of another server, database or role
+            Unreadable,
+            Here,      // this server's database, as the programs' role
+        };
+        QString group;   // "Ordolin/Tavlo"
+        QString program; // "Tavlo", "Pravik"
+        State state = State::Missing;
+    };
+    std::vector<ProgramRecord> Program_Records() const;
+    // The groups whose program does not point at this database, in programGroups() order;
+    // a group that does not exist yet is among them (programs started beside their database
+    // have none).
+    QStringList Groups_Not_Pointing() const;
+    // Whether the role's password is known (made in this run, read from a program's record or
+    // checked by a login). It is never shown: it goes only into the records.
     bool rolePasswordKnown() const { return !m_rolePassword.isEmpty(); }
+    // Takes the role's password from a record that already points here, when a login with it
+    // works.
+    bool Read_Role_Password_From_Settings();
     // Logs in as the role with `password`; keeps it when the login works.
     bool Check_Role_Password(const QString& password, QString* error = nullptr);
-    // Writes the record into each group of Groups_Without_Record; returns the groups written.
-    // Needs the role's password.
+    // Writes the record into each group of Groups_Not_Pointing, creating the group; returns
+    // the groups written. Needs the role's password.
     QStringList Write_Connection_Records();
-    // The record: libpq keywords with every value quoted.
+    // Reads each program's record back the way the program does at its start and logs in with
+    // it. Returns one line per program that would not open this database; empty when both do.
+    QStringList Verify_Connection_Records() const;
+    // Write_Connection_Records, then Verify_Connection_Records; when either fails, each group is
+    // put back as it was (a group made for the record is removed again), so that the programs
+    // keep opening what they opened before. The message lists what went wrong, per program.
+    Step Point_Programs();
+    // The record: libpq keywords with every value quoted. Holds the password.
     QString connectionRecord() const;
+    QString settingsFilePath() const { return m_settings.filePath(); }
 
 private:
     ConnectionSettings serverSettings(const QString& database, const QString& user, const QString& password) const;
@@ -89,6 +125,10 @@ private:
     // database's owner. Throws DbError.
     std::unique_ptr<Database> openTarget();
     QString masked(const QString& text) const;
+    // Whether `s` names this server's database and the programs' role.
+    bool pointsHere(const ConnectionSettings& s) const;
+    // The database's note "not filled" on or off, in `db`'s transaction when it has one.
+    QString pendingStatement(Database& db, bool pending) const;
 
     QString m_sourcePath;
     SettingsStore m_settings;
@@ -99,4 +139,6 @@ private:
     QString m_rolePassword;
     bool m_ready = false;
     bool m_created = false;
+    bool m_transferred = false;
+    bool m_transferTried = false;
 };

@@ -63,3 +63,15 @@ bool SettingsStore::setValue(const QString& group, const QString& name, const QS
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return s.status() == QSettings::NoError;
 }
+
+bool SettingsStore::remove(const QString& group, const QString& name)
+{
+    if (!QFileInfo::exists(m_path))
+        return true;
+    QSettings s(m_path, QSettings::IniFormat);
+    s.beginGroup(group);
+    s.remove(name);
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}

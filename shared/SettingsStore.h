@@ -24,6 +24,9 @@ public:
     // Writes a value and makes the file private to its owner. Returns false when the file
     // cannot be written.
     bool setValue(const QString& group, const QString& name, const QString& text);
+    // Removes a value; a group left without values no longer exists. False when the file
+    // cannot be written.
+    bool remove(const QString& group, const QString& name);
     // Makes an existing file private to its owner (a file written by hand keeps the mode it
     // was given, 0644 say, until something is written to it). True when there is no file or
     // it is private now.

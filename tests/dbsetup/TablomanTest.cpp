@@ -18,7 +18,12 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
+#include <QAbstractButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -224,11 +229,19 @@ protected:
         return out;
     }
 
+public:
     QTemporaryDir m_dir;
     QString m_settingsFile;
     TablomanLogic::Names m_names;
     std::unique_ptr<TestDatabase> m_source;
 };
+
+QString rolePasswordOf(const TablomanLogic& logic)
+{
+    ConnectionSettings s;
+    ConnectionSettings::parseServer(logic.connectionRecord(), s);
+    return s.password;
+}
 
 TEST_F(TablomanTest, CreationMakesTheWholeSchemaOwnedByALoginOnlyRole)
 {
@@ -445,12 +458,15 @@ TEST_F(TablomanTest, RefusedRowIsNamedAndTheServerKeepsItsRows)
     }
 }
 
-TEST_F(TablomanTest, ConnectionRecordGoesToEachGroupThatLacksOne)
+TEST_F(TablomanTest, ConnectionRecordGoesToEachGroupThatDoesNotPointHere)
 {
     const QString pos = QStringLiteral("Ordolin/Tavlo");
     const QString main = QStringLiteral("Ordolin/Vovuv Edozaz");
     const QString value = QLatin1StringView(TablomanLogic::kConnectionValue);
     const QString other = QStringLiteral("host=elsewhere dbname=x");
+    auto logic = created();
+    ASSERT_TRUE(logic->Transfer().ok);
+    const QString here = logic->connectionRecord();
     struct Case {
         const char* name;
         std::optional<QString> posValue, mainValue; // nullopt: the group does not exist
@@ -458,14 +474,16 @@ TEST_F(TablomanTest, ConnectionRecordGoesToEachGroupThatLacksOne)
     };
     const Case cases[] = {
         {"both empty", QString(), QString(), {pos, main}},
-        {"point of sale has one", other, QString(), {main}},
-        {"main has one", QString(), other, {pos}},
-        {"only the main group", std::nullopt, QString(), {main}},
-        {"no group", std::nullopt, std::nullopt, {}},
-        {"both have one", other, other, {}},
+        {"point of sale elsewhere", other, QString(), {pos, main}},
+        {"main elsewhere", QString(), other, {pos, main}},
+        {"only the main group", std::nullopt, QString(), {pos, main}},
+        // Programs started beside their database have no group at all.
+        {"no group", std::nullopt, std::nullopt, {pos, main}},
+        {"both elsewhere", other, other, {pos, main}},
         {"blank counts as none", QStringLiteral("   "), QString(), {pos, main}},
+        {"point of sale here already", here, std::nullopt, {main}},
+        {"both here already", here, here, {}},
     };
-    auto logic = created();
     for (const Case& c : cases) {
         QFile::remove(m_settingsFile);
         SettingsStore store(m_settingsFile);
@@ -477,24 +495,19 @@ TEST_F(TablomanTest, ConnectionRecordGoesToEachGroupThatLacksOne)
             if (!v->isEmpty())
                 store.setValue(group, value, *v);
         }
-        EXPECT_EQ(logic->Groups_Without_Record(), c.written) << c.name;
+        EXPECT_EQ(logic->Groups_Not_Pointing(), c.written) << c.name;
         EXPECT_EQ(logic->Write_Connection_Records(), c.written) << c.name;
-        for (const auto& [group, v] : {std::pair{pos, c.posValue}, std::pair{main, c.mainValue}}) {
+        for (const QString& group : {pos, main}) {
             const QString now = store.value(group, value);
-            if (c.written.contains(group)) {
-                ConnectionSettings s;
-                ASSERT_TRUE(ConnectionSettings::parseServer(now, s)) << c.name;
-                EXPECT_EQ(s.user, m_names.role);
-                EXPECT_EQ(s.databaseName, m_names.database);
-                EXPECT_NO_THROW(Database::open(s)) << c.name;
-            } else {
-                EXPECT_EQ(now, v ? *v : QString()) << c.name;
-            }
-            EXPECT_EQ(store.groupExists(group), v.has_value()) << c.name;
+            ConnectionSettings s;
+            ASSERT_TRUE(ConnectionSettings::parseServer(now, s)) << c.name;
+            EXPECT_EQ(s.user, m_names.role);
+            EXPECT_EQ(s.databaseName, m_names.database);
+            EXPECT_NO_THROW(Database::open(s)) << c.name;
+            EXPECT_TRUE(store.groupExists(group)) << c.name;
         }
-        if (QFile::exists(m_settingsFile)) {
-            EXPECT_EQ(FileModes::mode(m_settingsFile), 0600) << c.name;
-        }
+        EXPECT_TRUE(logic->Verify_Connection_Records().isEmpty()) << c.name;
+        EXPECT_EQ(FileModes::mode(m_settingsFile), 0600) << c.name;
     }
 }
 
@@ -503,6 +516,7 @@ TEST_F(TablomanTest, ExistingDatabaseNeedsTheRolePasswordCheckedByALogin)
     std::string password;
     {
         auto first = created();
+        ASSERT_TRUE(first->Transfer().ok);
         password = first->connectionRecord().toStdString();
     }
     ConnectionSettings made;
@@ -513,6 +527,8 @@ TEST_F(TablomanTest, ExistingDatabaseNeedsTheRolePasswordCheckedByALogin)
     ASSERT_TRUE(logic->Connect_Server(serverField(), adminUser(), adminPassword()));
     ASSERT_TRUE(logic->Database_Exists());
     EXPECT_FALSE(logic->rolePasswordKnown());
+    // No record holds it here.
+    EXPECT_FALSE(logic->Read_Role_Password_From_Settings());
     EXPECT_TRUE(logic->Write_Connection_Records().isEmpty());
     QString error;
     EXPECT_FALSE(logic->Check_Role_Password(QStringLiteral("tahmin"), &error));
@@ -521,7 +537,7 @@ TEST_F(TablomanTest, ExistingDatabaseNeedsTheRolePasswordCheckedByALogin)
     EXPECT_TRUE(logic->Write_Connection_Records().isEmpty());
     EXPECT_TRUE(SettingsStore(m_settingsFile).value(QStringLiteral("Ordolin/Tavlo"), QLatin1StringView(TablomanLogic::kConnectionValue)).isEmpty());
     EXPECT_TRUE(logic->Check_Role_Password(made.password, &error));
-    EXPECT_EQ(logic->Write_Connection_Records(), QStringList{QStringLiteral("Ordolin/Tavlo")});
+    EXPECT_EQ(logic->Write_Connection_Records(), (QStringList{QStringLiteral("Ordolin/Tavlo"), QStringLiteral("Ordolin/Vovuv Edozaz")}));
 }
 
 TEST_F(TablomanTest, TheSharedStartUpRunsOnTheWrittenRecord)
@@ -537,7 +553,7 @@ TEST_F(TablomanTest, TheSharedStartUpRunsOnTheWrittenRecord)
     ASSERT_TRUE(QFile::copy(QStringLiteral(SHIPPED_LOCAL_XML), home + QStringLiteral("/prog/LOCAL.XML")));
     SettingsStore(m_settingsFile).setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QStringLiteral("ORDOLIN Database"),
                                            m_source->settings().embeddedPath);
-    ASSERT_EQ(logic->Write_Connection_Records(), QStringList{QStringLiteral("Ordolin/Vovuv Edozaz")});
+    ASSERT_EQ(logic->Write_Connection_Records(), (QStringList{QStringLiteral("Ordolin/Tavlo"), QStringLiteral("Ordolin/Vovuv Edozaz")}));
 
     AppContext ctx;
     ctx.Program_Folder = home + QStringLiteral("/prog");
@@ -613,7 +629,7 @@ TEST_F(TablomanWindowTest, LoginToldOnFailureAndClosedOnSuccess)
     PromptLog log;
     const TablomanPrompts prompts = log.prompts();
     FormDBALogin login(*logic, prompts);
-    EXPECT_EQ(login.windowTitle(), QStringLiteral(" SQL Server Login"));
+    EXPECT_EQ(login.windowTitle(), QStringLiteral(" PostgreSQL Sunucusuna Giriş"));
     EXPECT_EQ(login.userBox()->text(), QStringLiteral("postgres"));
     EXPECT_TRUE(login.passwordBox()->text().isEmpty());
     EXPECT_EQ(login.passwordBox()->echoMode(), QLineEdit::Password);
@@ -666,8 +682,12 @@ TEST_F(TablomanWindowTest, TransferAsksBeforeReplacingAndTellsTheOutcome)
     const TablomanPrompts prompts = log.prompts();
     FormDBTransfer transfer(*logic, prompts);
     EXPECT_FALSE(transfer.nextButton()->isEnabled());
+    log.answers = {true};
     transfer.transferButton()->click();
-    EXPECT_EQ(log.shown, QStringList{QStringLiteral("Tabloman|Kayıtlar SQL Server veri tabanına aktarıldı.")});
+    const QString done = QStringLiteral("Tabloman|Kayıtlar sunucudaki PostgreSQL veri tabanına aktarıldı.\n\n") + QString::fromUtf8(ModuleTabloman::kMoveDoneText);
+    ASSERT_EQ(log.shown.size(), 2) << log.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.shown[0].startsWith(QStringLiteral("PRV|PostgreSQL bağlantı kaydı henüz oluşturulmadı.")));
+    EXPECT_EQ(log.shown[1], done);
     EXPECT_EQ(serverRows(), sourceRows());
 
     // Filled now: the question comes first, and No changes nothing.
@@ -675,14 +695,15 @@ TEST_F(TablomanWindowTest, TransferAsksBeforeReplacingAndTellsTheOutcome)
     log.shown.clear();
     log.answers = {false};
     transfer.Transfer_Clicked();
-    const QString question = QStringLiteral("Tavlo|SQL Veri Tabanında mevcut bir takım kayıtlar bulundu.\n\nYeniden aktarım yapmanız bu "
+    const QString question = QStringLiteral("Tavlo|PostgreSQL Veri Tabanında mevcut bir takım kayıtlar bulundu.\n\nYeniden aktarım yapmanız bu "
                                             "(mevcut) kayıtların silinmesine yol açacaktır.\n\nAktarımı yine de onaylıyor musunuz?");
     EXPECT_EQ(log.shown, QStringList{question});
     EXPECT_NE(serverRows(), sourceRows());
     log.shown.clear();
     log.answers = {true};
+    // The programs point here already: no record question.
     transfer.Transfer_Clicked();
-    EXPECT_EQ(log.shown, (QStringList{question, QStringLiteral("Tabloman|Kayıtlar SQL Server veri tabanına aktarıldı.")}));
+    EXPECT_EQ(log.shown, (QStringList{question, done}));
     EXPECT_EQ(serverRows(), sourceRows());
 }
 
@@ -691,6 +712,7 @@ TEST_F(TablomanWindowTest, RecordOfAnExistingDatabaseWaitsForTheRightPassword)
     QString password;
     {
         auto first = created();
+        ASSERT_TRUE(first->Transfer().ok);
         ConnectionSettings s;
         ConnectionSettings::parseServer(first->connectionRecord(), s);
         password = s.password;
@@ -703,19 +725,246 @@ TEST_F(TablomanWindowTest, RecordOfAnExistingDatabaseWaitsForTheRightPassword)
     const TablomanPrompts prompts = log.prompts();
 
     log.answers = {false};
-    ModuleTabloman::Offer_Connection_Record(*logic, prompts);
-    EXPECT_EQ(log.shown.size(), 1);
-    EXPECT_TRUE(log.shown.value(0).startsWith(QStringLiteral("PRV|SQL Server bağlantı kaydı henüz oluşturulmadı.")));
-    EXPECT_TRUE(logic->Groups_Without_Record().contains(QStringLiteral("Ordolin/Vovuv Edozaz")));
+    EXPECT_FALSE(ModuleTabloman::Offer_Connection_Record(*logic, prompts));
+    ASSERT_EQ(log.shown.size(), 2) << log.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.shown.value(0).startsWith(QStringLiteral("PRV|PostgreSQL bağlantı kaydı henüz oluşturulmadı.")));
+    EXPECT_TRUE(log.shown.value(1).startsWith(QStringLiteral("Tabloman|Taşıma tamamlanmadı.")));
+    EXPECT_TRUE(log.shown.value(1).contains(QStringLiteral("Pravik ve Tavlo yerel veri tabanı dosyasını kullanmaya devam ediyor.")));
+    EXPECT_TRUE(logic->Groups_Not_Pointing().contains(QStringLiteral("Ordolin/Vovuv Edozaz")));
 
     log.shown.clear();
     log.answers = {true};
     log.passwords = {QStringLiteral("tahmin-1"), password};
-    ModuleTabloman::Offer_Connection_Record(*logic, prompts);
-    ASSERT_EQ(log.shown.size(), 2) << log.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ModuleTabloman::Offer_Connection_Record(*logic, prompts));
+    ASSERT_EQ(log.shown.size(), 3) << log.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log.shown[1].startsWith(QStringLiteral("Tabloman|Bu şifre ile bağlanılamadı.")));
     EXPECT_FALSE(log.shown[1].contains(QLatin1String("tahmin-1")));
-    EXPECT_TRUE(logic->Groups_Without_Record().isEmpty());
+    EXPECT_EQ(log.shown[2], QStringLiteral("Tabloman|") + QString::fromUtf8(ModuleTabloman::kMoveDoneText));
+    EXPECT_TRUE(logic->Groups_Not_Pointing().isEmpty());
+}
+
+// Every text the tool gives: its boxes and whatever Qt's message handler receives while it runs.
+struct OutputLog {
+    static inline QStringList* lines = nullptr;
+    QStringList captured;
+    QtMessageHandler previous;
+    OutputLog()
+    {
+        lines = &captured;
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { *lines << text; });
+    }
+    ~OutputLog()
+    {
+        qInstallMessageHandler(previous);
+        lines = nullptr;
+    }
+};
+
+// The programs' records, read and opened as their start-up does.
+void expectProgramsOnTheServer(const QString& settingsFile, const TablomanLogic::Names& names, int customers)
+{
+    for (const char* branch : {"Vovuv Edozaz", "Tavlo"}) {
+        AppContext ctx;
+        ctx.Registry_Branch = QLatin1StringView(branch);
+        ctx.Settings = SettingsStore(settingsFile);
+        ASSERT_TRUE(ModuleGeneral::Read_SQL_Connection_String(ctx)) << branch;
+        ModuleGeneral::Open_Program_Database(ctx, QStringLiteral("/nonexistent/ORDOLIN.MDB"));
+        EXPECT_EQ(ctx.Is_SQL_Server, 1) << branch;
+        EXPECT_EQ(ctx.db().scalar(QStringLiteral("SELECT current_database()")).toString(), names.database) << branch;
+        EXPECT_EQ(ctx.db().scalar(QStringLiteral("SELECT current_user")).toString(), names.role) << branch;
+        EXPECT_EQ(ctx.db().scalar(QStringLiteral("SELECT count(*) FROM CUSTOMERS")).toInt(), customers) << branch;
+    }
+}
+
+QString rolePassword(const QString& settingsFile)
+{
+    ConnectionSettings s;
+    ConnectionSettings::parseServer(SettingsStore(settingsFile).value(QStringLiteral("Ordolin/Tavlo"),
+                                                                      QLatin1StringView(TablomanLogic::kConnectionValue)),
+                                    s);
+    return s.password;
+}
+
+TEST_F(TablomanWindowTest, MoveWithoutSettingsGroupsEndsWithBothProgramsOnTheServer)
+{
+    fillSource(m_source->db());
+    // Programs started beside their database: no settings file at all.
+    ASSERT_FALSE(QFile::exists(m_settingsFile));
+    OutputLog output;
+    auto logic = created();
+    PromptLog log;
+    const TablomanPrompts prompts = log.prompts();
+    {
+        FormDBTransfer transfer(*logic, prompts);
+        log.answers = {true};
+        transfer.transferButton()->click();
+    }
+    ASSERT_EQ(log.shown.size(), 2) << log.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.shown[1], QStringLiteral("Tabloman|Kayıtlar sunucudaki PostgreSQL veri tabanına aktarıldı.\n\n")
+                                + QString::fromUtf8(ModuleTabloman::kMoveDoneText));
+    expectProgramsOnTheServer(m_settingsFile, m_names, 3);
+    EXPECT_EQ(FileModes::mode(m_settingsFile), 0600);
+    EXPECT_TRUE(logic->Groups_Not_Pointing().isEmpty());
+
+    const QString password = rolePassword(m_settingsFile);
+    ASSERT_GE(password.size(), 16);
+    for (const QString& text : log.shown + output.captured)
+        EXPECT_FALSE(text.contains(password)) << text.toStdString();
+}
+
+TEST_F(TablomanWindowTest, LaterRunTakesTheRolePasswordFromTheRecordWithoutAsking)
+{
+    fillSource(m_source->db());
+    {
+        auto first = created();
+        ASSERT_TRUE(first->Transfer().ok);
+        ASSERT_TRUE(first->Point_Programs().ok);
+    }
+    // Pravik's record lost (a settings group written again by hand, say); Tavlo's holds the password.
+    SettingsStore store(m_settingsFile);
+    store.remove(QStringLiteral("Ordolin/Vovuv Edozaz"), QLatin1StringView(TablomanLogic::kConnectionValue));
+    auto logic = makeLogic();
+    ASSERT_TRUE(logic->Connect_Server(serverField(), adminUser(), adminPassword()));
+    ASSERT_TRUE(logic->Database_Exists());
+    EXPECT_FALSE(logic->rolePasswordKnown());
+    PromptLog log;
+    const TablomanPrompts prompts = log.prompts();
+    log.answers = {true};
+    log.passwords = {QStringLiteral("never asked")};
+    OutputLog output;
+    EXPECT_TRUE(ModuleTabloman::Offer_Connection_Record(*logic, prompts));
+    EXPECT_EQ(log.passwords.size(), 1);
+    ASSERT_EQ(log.shown.size(), 2) << log.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.shown[1], QStringLiteral("Tabloman|") + QString::fromUtf8(ModuleTabloman::kMoveDoneText));
+    expectProgramsOnTheServer(m_settingsFile, m_names, 3);
+    const QString password = rolePassword(m_settingsFile);
+    for (const QString& text : log.shown + output.captured)
+        EXPECT_FALSE(text.contains(password)) << text.toStdString();
+}
+
+TEST_F(TablomanWindowTest, RecordThatCannotBePointedIsToldAndClaimsNoSuccess)
+{
+    struct Case {
+        const char* name;
+        bool answer;
+        bool settingsBlocked; // the settings file's folder is a file: not even root writes there
+        bool roleRefused;     // the server refuses the programs' role
+        const char* told;
+    };
+    const Case cases[] = {
+        {"declined", false, false, false, "Bağlantı kaydı yazılmadı. Pravik ve Tavlo yerel veri tabanı dosyasını kullanmaya devam ediyor."},
+        {"settings file cannot be written", true, true, false, "Bağlantı kaydı ayar dosyasına yazılamadı"},
+        {"role cannot log in", true, false, true, "Tavlo: bağlantı kaydı ile sunucuya bağlanılamadı"},
+    };
+    fillSource(m_source->db());
+    auto logic = created();
+    ASSERT_TRUE(logic->Transfer().ok);
+    const QString settingsFile = m_settingsFile;
+    for (const Case& c : cases) {
+        m_settingsFile = settingsFile;
+        if (c.settingsBlocked) {
+            const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("blocked"));
+            QFile f(folder);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            m_settingsFile = folder + QStringLiteral("/Ordolin.ini");
+        }
+        auto run = std::make_unique<TablomanLogic>(m_source->settings().embeddedPath, SettingsStore(m_settingsFile), m_names);
+        ASSERT_TRUE(run->Connect_Server(serverField(), adminUser(), adminPassword()));
+        ASSERT_TRUE(run->Database_Exists());
+        ASSERT_TRUE(run->Check_Role_Password(rolePasswordOf(*logic))) << c.name;
+        if (c.roleRefused) {
+            std::unique_ptr<Database> admin = openAdmin();
+            admin->execute(admin->scalar(QStringLiteral("SELECT format('ALTER ROLE %I NOLOGIN', ?::text)"), {m_names.role}).toString());
+        }
+        PromptLog log;
+        const TablomanPrompts prompts = log.prompts();
+        log.answers = {c.answer};
+        OutputLog output;
+        EXPECT_FALSE(ModuleTabloman::Offer_Connection_Record(*run, prompts)) << c.name;
+        ASSERT_EQ(log.shown.size(), 2) << c.name << log.shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.shown[1].startsWith(QStringLiteral("Tabloman|Taşıma tamamlanmadı."))) << c.name;
+        EXPECT_TRUE(log.shown[1].contains(QString::fromUtf8(c.told))) << c.name << log.shown[1].toStdString();
+        EXPECT_FALSE(log.shown[1].contains(QStringLiteral("Taşıma tamamlandı"))) << c.name;
+        // Nothing half-written: both programs still open the file.
+        SettingsStore store(m_settingsFile);
+        for (const QString& group : TablomanLogic::programGroups()) {
+            EXPECT_FALSE(store.contains(group, QLatin1StringView(TablomanLogic::kConnectionValue))) << c.name;
+            EXPECT_FALSE(store.groupExists(group)) << c.name;
+        }
+        for (const QString& text : log.shown + output.captured)
+            EXPECT_FALSE(text.contains(rolePasswordOf(*logic))) << c.name << text.toStdString();
+    }
+}
+
+TEST_F(TablomanWindowTest, CopyThatFailsMidwayLeavesTheProgramsOnTheFile)
+{
+    fillSource(m_source->db());
+    // A row the server refuses, in a table copied after others.
+    m_source->db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Action_Date = ? WHERE ORH_Sequence = 103"), {QStringLiteral("tarih değil")});
+    auto logic = created();
+    PromptLog log;
+    const TablomanPrompts prompts = log.prompts();
+    log.answers = {true, true};
+    {
+        FormDBTransfer transfer(*logic, prompts);
+        transfer.transferButton()->click();
+        EXPECT_TRUE(transfer.transferButton()->isEnabled());
+    }
+    ASSERT_EQ(log.shown.size(), 1) << log.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.shown[0].startsWith(QStringLiteral("Tabloman|Veri aktarımı başarısız oldu; sunucudaki kayıtlar değişmedi.")));
+    EXPECT_TRUE(log.shown[0].contains(QStringLiteral("ORDERS_H")));
+    EXPECT_TRUE(log.shown[0].contains(QStringLiteral("Taşıma tamamlanmadı. Pravik ve Tavlo yerel veri tabanı dosyasını kullanmaya devam ediyor.")));
+    EXPECT_FALSE(QFile::exists(m_settingsFile));
+    EXPECT_TRUE(logic->Transfer_Pending());
+    // The copy's tables hold only what creation put there.
+    EXPECT_EQ(openTarget()->scalar(QStringLiteral("SELECT count(*) FROM CUSTOMERS")).toInt(), 0);
+
+    // Neither this run's end nor a later run points the programs at the unfilled database.
+    log.shown.clear();
+    EXPECT_FALSE(ModuleTabloman::Offer_Connection_Record(*logic, prompts));
+    EXPECT_TRUE(logic->Write_Connection_Records().isEmpty());
+    auto later = makeLogic();
+    ASSERT_TRUE(later->Connect_Server(serverField(), adminUser(), adminPassword()));
+    ASSERT_TRUE(later->Database_Exists());
+    EXPECT_TRUE(later->Transfer_Pending());
+    EXPECT_FALSE(ModuleTabloman::Offer_Connection_Record(*later, prompts));
+    ASSERT_EQ(log.shown.size(), 2);
+    for (const QString& text : log.shown) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Tabloman|Taşıma tamamlanmadı.\n\nSunucudaki veri tabanına kayıtlar henüz eksiksiz "
+                                                   "aktarılmadı"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("TRANSFER ET"))) << text.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(m_settingsFile));
+
+    // Mended, the transfer completes the move, though no run knows the password the role was
+    // made with: the unfilled database's role gets a new one.
+    EXPECT_FALSE(later->rolePasswordKnown());
+    m_source->db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Action_Date = NULL WHERE ORH_Sequence = 103"));
+    log.shown.clear();
+    log.answers = {true};
+    FormDBTransfer transfer(*later, prompts);
+    transfer.transferButton()->click();
+    EXPECT_FALSE(later->Transfer_Pending());
+    EXPECT_TRUE(log.shown.value(1).endsWith(QString::fromUtf8(ModuleTabloman::kMoveDoneText))) << log.shown.join(QLatin1Char('\n')).toStdString();
+    expectProgramsOnTheServer(m_settingsFile, m_names, 3);
+}
+
+// No server needed: the boxes only.
+TEST(TablomanBoxes, UseQtTurkishButtons)
+{
+    ModuleTabloman::Prepare_Application();
+    const TablomanPrompts prompts = TablomanPrompts::boxes();
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons())
+            buttons << b->text().remove(QLatin1Char('&'));
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(prompts.question(nullptr, QStringLiteral("PRV"), QStringLiteral("Soru")));
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Evet"), QStringLiteral("Hayır")}));
 }
 
 } // namespace
