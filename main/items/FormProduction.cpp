@@ -117,6 +117,17 @@ bool FormProduction::Create()
 {
     if (!m_logic.Can_Create())
         return false;
+    if (const auto refusal = m_logic.Create_Refusal(); refusal != ProductionLogic::Refusal::None) {
+        const QString item = u'"' + m_logic.Item.User_Code + u' ' + m_logic.Item.Description + u'"';
+        const QString text = refusal == ProductionLogic::Refusal::No_Recipe
+            ? QStringLiteral("%1 ürününün üretim reçetesi yok; üretim fişi oluşturulmadı.\r\n"
+                             "Hammaddelerini ürün kartının \"Üretim Reçetesi\" sayfasında girin.").arg(item)
+            : QStringLiteral("%1 ürününün üretim şekli seçilmemiş; üretim fişi oluşturulmadı.\r\n"
+                             "Ürün kartının \"Üretim Reçetesi\" sayfasında \"Birleştirme\" ya da \"Ayrıştırma\" seçin.")
+                  .arg(item);
+        QMessageBox::warning(this, QStringLiteral("Ordolin"), text);
+        return false;
+    }
     ProductionLogic::Created out;
     try {
         out = m_logic.Create();
