@@ -31,6 +31,9 @@ FormProduction::FormProduction(ProductionLogic::Environment env, std::function<v
                                        QStringLiteral("Maliyet")});
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The number columns as wide as their texts, the raw material takes the rest (with the
+    // default widths it was squeezed to a few letters).
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setSectionResizeMode(Col_Material, QHeaderView::Stretch);
     box->addWidget(m_grid, 1);
     auto* buttons = new QHBoxLayout;
