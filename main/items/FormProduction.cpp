@@ -31,6 +31,9 @@ FormProduction::FormProduction(ProductionLogic::Environment env, std::function<v
                                        QStringLiteral("Maliyet")});
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The number columns as wide as their texts, the raw material takes the rest (with the
+    // default widths it was squeezed to a few letters).
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setSectionResizeMode(Col_Material, QHeaderView::Stretch);
     box->addWidget(m_grid, 1);
     auto* buttons = new QHBoxLayout;
@@ -117,6 +120,17 @@ bool FormProduction::Create()
 {
     if (!m_logic.Can_Create())
         return false;
+    if (const auto refusal = m_logic.Create_Refusal(); refusal != ProductionLogic::Refusal::None) {
+        const QString item = u'"' + m_logic.Item.User_Code + u' ' + m_logic.Item.Description + u'"';
+        const QString text = refusal == ProductionLogic::Refusal::No_Recipe
+            ? QStringLiteral("%1 ürününün üretim reçetesi yok; üretim fişi oluşturulmadı.\r\n"
+                             "Hammaddelerini ürün kartının \"Üretim Reçetesi\" sayfasında girin.").arg(item)
+            : QStringLiteral("%1 ürününün üretim şekli seçilmemiş; üretim fişi oluşturulmadı.\r\n"
+                             "Ürün kartının \"Üretim Reçetesi\" sayfasında \"Birleştirme\" ya da \"Ayrıştırma\" seçin.")
+                  .arg(item);
+        QMessageBox::warning(this, QStringLiteral("Ordolin"), text);
+        return false;
+    }
     ProductionLogic::Created out;
     try {
         out = m_logic.Create();

@@ -11,8 +11,9 @@ class QTableWidget;
 
 // The production window "Üretim": the produced item, the quantity, the exploded recipe and the
 // button that writes the two stock fiches. After writing them it calls `created` (the main
-// window lists today's stock fiches) and closes. A database error is shown in a box; nothing
-// is written then and the window stays.
+// window lists today's stock fiches) and closes. A product without recipe lines or without a
+// method is refused with a message, and a database error is shown in a box; nothing is
+// written then and the window stays.
 class FormProduction : public QWidget
 {
     Q_OBJECT

@@ -101,6 +101,9 @@ void ItemCardLogic::Init_FormFields()
     for (QString& c : External_Codes)
         c.clear();
     Row_Found = false;
+    // The emptied boxes belong to no item: saving them, or "Yeni Ürün", must not write them
+    // over the item shown before.
+    Current_Sequence = 0;
     emptyPictures();
 }
 
@@ -113,6 +116,9 @@ void ItemCardLogic::New_Item()
     Recipe.Clear();
     Prod_Method = 0;
     Promotions.BuildControls(m_db, -1);
+    // The department chosen in the tree, rather than that of the item shown before.
+    if (!SetPreferedRegion.isEmpty())
+        Category_Code = SetPreferedRegion;
     Current_Sequence = 0;
     Edit_State = 1;
 }
@@ -201,9 +207,22 @@ void ItemCardLogic::writeExternalCodes(long key)
     }
 }
 
+int ItemCardLogic::Missing_Fields() const
+{
+    int missing = Missing_None;
+    if (User_Code.trimmed().isEmpty())
+        missing |= Missing_Code;
+    if (Description.trimmed().isEmpty())
+        missing |= Missing_Description;
+    return missing;
+}
+
 ItemCardLogic::Save_Outcome ItemCardLogic::Save_Item(long key)
 {
     Save_Outcome out;
+    out.Missing = Missing_Fields();
+    if (out.Missing != Missing_None)
+        return out;
     // The key comes first: the counter takes its own lock outside the save.
     const long newKey = key < 1 ? ModuleSequencer::Get_Sequence(m_db, QStringLiteral("ITM_Sequence")) : key;
     TransactionScope tx(m_db);

@@ -44,9 +44,13 @@ public:
     // not loaded (no picture in the file; the card keeps the old one without a message).
     enum class Picture_Choice { Loaded, Too_Large, Not_Loaded };
 
+    // Boxes a save needs filled (flags): without them the save writes nothing.
+    enum Missing { Missing_None = 0, Missing_Code = 1, Missing_Description = 2 };
+
     struct Save_Outcome {
-        long Sequence = 0;
+        long Sequence = 0; // 0 when refused
         bool Inserted = false;
+        int Missing = Missing_None;
     };
 
     static constexpr int kPrices = 6;
@@ -99,12 +103,16 @@ public:
     // category). State 1.
     bool Load_Item(long key);
     // Writes the card, its external codes, promotions and options in one transaction; a key
-    // below 1 takes a new one. State 1.
+    // below 1 takes a new one. State 1. A card whose code or description is blank is refused:
+    // nothing is written, no key is taken and the card stays as it is.
     Save_Outcome Save_Item(long key);
-    // Empties the boxes (category, deposit type and item type stay); state 0.
+    // The boxes a save needs that are blank (Missing flags).
+    int Missing_Fields() const;
+    // Empties the boxes (category, deposit type and item type stay) and forgets the item shown:
+    // key 0, state 0.
     void Init_FormFields();
-    // A new item: the boxes emptied, no options, no promotions, no production method; key 0,
-    // state 1.
+    // A new item: the boxes emptied, no options, no promotions, no production method, the
+    // preferred category when there is one; key 0, state 1.
     void New_Item();
     // Marks the card changed unless it is cleared.
     void Mark_Changed();

@@ -76,13 +76,22 @@ Money ProductionLogic::Line_Cost(const ItemRecipeLogic::Line& line) const
     return scaled.Cost();
 }
 
+ProductionLogic::Refusal ProductionLogic::Create_Refusal() const
+{
+    if (Lines.empty())
+        return Refusal::No_Recipe;
+    if (Item.Method != ItemRecipeLogic::Assembly && Item.Method != ItemRecipeLogic::Dismantling)
+        return Refusal::No_Method;
+    return Refusal::None;
+}
+
 ProductionLogic::Created ProductionLogic::Create()
 {
     Created out;
-    if (!Can_Create() || !m_env.Db)
+    if (!Can_Create() || !m_env.Db || Create_Refusal() != Refusal::None)
         return out;
     Database& db = *m_env.Db;
-    const bool assembly = Item.Method == ItemRecipeLogic::Assembly;
+    const bool assembly = Item.Method == ItemRecipeLogic::Assembly; // else dismantling
     const QVariant today = db.dialect().bindDate(m_env.Today ? m_env.Today() : QDate::currentDate());
     const auto header = [&](long key, bool entering) {
         db.execute(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_WayBill_Number, STH_Invoice_Number, "

@@ -40,6 +40,10 @@ public:
         long Materials_Fiche = 0;
     };
 
+    // Why the fiches are not written although an item and a quantity are chosen: without recipe
+    // lines the product would only leave stock, and the method "Yok" names no direction.
+    enum class Refusal { None, No_Recipe, No_Method };
+
     static constexpr int kMainWarehouse = 1;
 
     explicit ProductionLogic(Environment env);
@@ -59,6 +63,7 @@ public:
     // does not start with one.
     static float Parse_Quantity(const QString& text);
     bool Can_Create() const { return Item.Sequence > 0 && Quantity > 0; }
+    Refusal Create_Refusal() const;
 
     // A line's quantity for the production, kept to six places as shown.
     double Line_Quantity(const ItemRecipeLogic::Line& line) const;
@@ -66,7 +71,8 @@ public:
     // cents is added.
     Money Line_Cost(const ItemRecipeLogic::Line& line) const;
 
-    // Writes both fiches (keys from the counter, the product's first) and returns their keys.
+    // Writes both fiches (keys from the counter, the product's first) and returns their keys;
+    // writes nothing and returns 0 keys when it cannot create or a refusal holds.
     Created Create();
 
     const QLocale& locale() const { return m_env.Locale; }

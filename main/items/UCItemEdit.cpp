@@ -198,7 +198,7 @@ void UCItemEdit::buildPages()
     scroll1->setWidget(page1);
     m_pages->addWidget(scroll1);
 
-    // Pages 2 to 5: options, recipe (built, loaded and saved, but not offered), promotions, history.
+    // Pages 2 to 5: options, recipe, promotions, history.
     m_options = new UCIProperties(m_logic->db(), m_logic->Options);
     m_pages->addWidget(m_options);
     m_recipe = new UCItemRecipe(m_logic->db(), m_logic->Recipe);
@@ -283,9 +283,10 @@ void UCItemEdit::buildPages()
 
 void UCItemEdit::BuildControls()
 {
-    // The recipe page is not offered.
-    for (int i : {0, 1, 2, 4, 5})
-        m_tabs[size_t(i)]->setEnabled(true);
+    // The recipe page is offered with the others: its method is what production follows, and
+    // an item whose method could never be chosen would only be dismantled.
+    for (QToolButton* tab : m_tabs)
+        tab->setEnabled(true);
 }
 
 int UCItemEdit::currentPage() const
@@ -538,6 +539,18 @@ long UCItemEdit::Save_Item(long key)
         out = m_logic->Save_Item(key);
     } catch (const DbError& e) {
         reportError(e.message());
+        return 0;
+    }
+    if (out.Missing != ItemCardLogic::Missing_None) {
+        QStringList lines;
+        if (out.Missing & ItemCardLogic::Missing_Code)
+            lines << QStringLiteral("Ürün Kodu boş bırakılamaz.");
+        if (out.Missing & ItemCardLogic::Missing_Description)
+            lines << QStringLiteral("Ürün Tanımı boş bırakılamaz.");
+        lines << QStringLiteral("Kayıt saklanmadı.");
+        switchPage(0);
+        ask(lines.join(kCrLf), QMessageBox::Ok, QMessageBox::Warning);
+        (out.Missing & ItemCardLogic::Missing_Code ? m_code : m_description)->setFocus();
         return 0;
     }
     if (out.Inserted)

@@ -45,6 +45,9 @@ UCItemRecipe::UCItemRecipe(Database& db, ItemRecipeLogic& logic, QWidget* parent
                                        QStringLiteral("Topl.Miktar"), QStringLiteral("Birim Fiyat"),
                                        QStringLiteral("Maliyet Payı"), QString(), QString()});
     m_grid->verticalHeader()->hide();
+    // The number columns as wide as their texts, the raw material takes the rest (with the
+    // default widths it was squeezed to a few letters).
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setSectionResizeMode(Col_Material, QHeaderView::Stretch);
     box->addWidget(m_grid, 1);
 

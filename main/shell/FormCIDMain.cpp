@@ -976,7 +976,8 @@ void FormCIDMain::isbSelStock_Click(int index)
         if (m_stockList)
             m_stockList->DumpInvoice(index - 4);
     } else {
-        // One production window; it is shown without waiting and the focus comes back here.
+        // One production window, shown without waiting and in front: the main window taking the
+        // focus back hid it behind itself.
         if (!m_production) {
             ProductionLogic::Environment env;
             env.Db = m_ctx.DB_Connection.get();
@@ -987,7 +988,8 @@ void FormCIDMain::isbSelStock_Click(int index)
             m_production->setAttribute(Qt::WA_DeleteOnClose);
         }
         m_production->show();
-        activateWindow();
+        m_production->raise();
+        m_production->activateWindow();
     }
 }
 

@@ -132,6 +132,7 @@ TEST_P(ItemCardTest, KeyWithoutRowShowsThePreferredCategoryAndSavesUnderThatKey)
     EXPECT_FALSE(card->Load_Item(77));
     EXPECT_FALSE(card->Row_Found);
     EXPECT_EQ(card->Category_Code, QStringLiteral(".001.007"));
+    card->User_Code = QStringLiteral("X");
     card->Description = QStringLiteral("x");
     const auto out = card->Save_Item(77);
     EXPECT_TRUE(out.Inserted);
@@ -151,12 +152,69 @@ TEST_P(ItemCardTest, NewItemStartsWithoutOptionsPromotionsOrMethod)
 
     card->New_Item();
     card->User_Code = QStringLiteral("C2");
+    card->Description = QStringLiteral("Kahve");
     const long second = card->Save_Item(card->Current_Sequence).Sequence;
     EXPECT_NE(second, first);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM IPROPERTIES WHERE IPR_Item_Sequence = ?"), {qlonglong(second)}), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PROMOTIONS WHERE PRM_Item_Sequence = ?"), {qlonglong(second)}), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT ITM_ProdMethod FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(second)}), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM IPROPERTIES WHERE IPR_Item_Sequence = ?"), {qlonglong(first)}), 1);
+}
+
+TEST_P(ItemCardTest, ClearedCardForgetsItsItem)
+{
+    const long s = savedItem();
+    card->Init_FormFields();
+    EXPECT_EQ(card->Current_Sequence, 0);
+    EXPECT_FALSE(card->Row_Found);
+    // What the cleared card holds can only become a new item, never the one shown before.
+    card->User_Code = QStringLiteral("C2");
+    card->Description = QStringLiteral("Kahve");
+    const auto out = card->Save_Item(card->Current_Sequence);
+    EXPECT_TRUE(out.Inserted);
+    EXPECT_NE(out.Sequence, s);
+    EXPECT_EQ(value(QStringLiteral("SELECT ITM_User_Code FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(s)}).toString(),
+              QStringLiteral("C1"));
+}
+
+TEST_P(ItemCardTest, ACardWithoutCodeOrDescriptionIsRefusedAndWritesNothing)
+{
+    const long s = savedItem();
+    card->Prices[0] = QStringLiteral("5");
+    card->Save_Item(s);
+    struct Case {
+        const char* code;
+        const char* description;
+    } cases[] = {{"", "Çay"}, {"C9", ""}, {"   ", "Çay"}, {"C9", " \t "}, {"", ""}};
+    for (const Case& c : cases) {
+        for (const long key : {s, 0L}) {
+            card->Load_Item(s);
+            if (key == 0)
+                card->New_Item();
+            card->User_Code = QString::fromUtf8(c.code);
+            card->Description = QString::fromUtf8(c.description);
+            card->Prices[0] = QStringLiteral("0");
+            const auto out = card->Save_Item(key);
+            EXPECT_EQ(out.Missing, (QString::fromUtf8(c.code).trimmed().isEmpty() ? ItemCardLogic::Missing_Code : 0)
+                                       | (QString::fromUtf8(c.description).trimmed().isEmpty()
+                                              ? ItemCardLogic::Missing_Description
+                                              : 0))
+                << c.code << "|" << c.description << " " << key;
+            EXPECT_EQ(out.Sequence, 0) << c.code << "|" << c.description << " " << key;
+            EXPECT_FALSE(out.Inserted) << c.code << "|" << c.description << " " << key;
+            EXPECT_EQ(card->Current_Sequence, key) << c.code << "|" << c.description << " " << key;
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEMS")), 1);
+    QSqlQuery q = db().query(QStringLiteral("SELECT ITM_User_Code, ITM_Description, ITM_Price_Rank_1 FROM ITEMS "
+                                            "WHERE ITM_Sequence = ?"),
+                             {qlonglong(s)});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("C1"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("Çay"));
+    EXPECT_EQ(Money::fromVariant(q.value(2)), Money::fromInt(5));
+    // No key was taken by the refused new items.
+    EXPECT_EQ(savedItem(QStringLiteral("C2")), s + 1);
 }
 
 TEST_P(ItemCardTest, DeleteIsRefusedWhileAnyOrderLineNamesTheItem)

@@ -139,6 +139,7 @@ TEST_P(ItemPictureTest, ItemWithoutPictureAndAClearedCardStoreNothing)
     // Cleared before saving: the new item gets no picture.
     card->New_Item();
     card->User_Code = QStringLiteral("A2");
+    card->Description = QStringLiteral("Ayva");
     const long second = card->Save_Item(0).Sequence;
     for (long item : {first, second}) {
         EXPECT_TRUE(value(QStringLiteral("SELECT ITM_Image FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(item)}).isNull());

@@ -181,6 +181,7 @@ TEST_P(ItemRecipeTest, CopiedLinesPasteIntoAnotherItemAndANewItemStartsEmpty)
     EXPECT_TRUE(recipe().Lines.empty());
     EXPECT_EQ(recipe().ProductionMethod, ItemRecipeLogic::None);
     card->User_Code = QStringLiteral("YENI");
+    card->Description = QStringLiteral("Yeni");
     const long fresh = card->Save_Item(card->Current_Sequence).Sequence;
     EXPECT_TRUE(stored(fresh).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT ITM_ProdMethod FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(fresh)}), 0);

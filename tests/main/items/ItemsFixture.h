@@ -3,9 +3,26 @@
 #include "ItemCardLogic.h"
 #include "TestDatabase.h"
 
+#include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <memory>
+
+// Answers the message box that the next step opens with `button` and keeps its text. Queued
+// before the step, the call runs inside the box's own event loop; without a box it does nothing.
+inline void Answer_Next_Box(QMessageBox::StandardButton button, QString* text = nullptr)
+{
+    QTimer::singleShot(0, [button, text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (text)
+                *text = box->text();
+            box->button(button)->click();
+        }
+    });
+}
 
 // A fresh database per engine with an item card on it, in Turkish number formats.
 class ItemsFixture : public NewDatabaseTest

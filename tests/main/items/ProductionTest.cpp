@@ -115,12 +115,12 @@ TEST_P(ProductionTest, AssemblingTwoWritesTheProductEntryAndTheMaterialsExit)
               (QStringList{"1 11 UN 0.6 10.0000 7.0800 -1 1 0 18 0", "2 12 SUT 2 4.0000 8.0000 -1 1 0 8 1"}));
 }
 
-TEST_P(ProductionTest, DismantlingAndNoMethodGoTheOtherWay)
+TEST_P(ProductionTest, DismantlingGoesTheOtherWay)
 {
     struct Case {
         int method;
         int productType, materialsType, productOperand;
-    } cases[] = {{2, 1, 2, -1}, {0, 1, 2, -1}, {1, 2, 1, 1}};
+    } cases[] = {{2, 1, 2, -1}, {1, 2, 1, 1}};
     for (const Case& c : cases) {
         db().execute(QStringLiteral("UPDATE ITEMS SET ITM_ProdMethod = ? WHERE ITM_Sequence = 20"), {c.method});
         ProductionLogic p(env());
@@ -142,13 +142,12 @@ TEST_P(ProductionTest, DismantlingAndNoMethodGoTheOtherWay)
     }
 }
 
-TEST_P(ProductionTest, NoRecipeGivesAnEmptyMaterialsFicheAndBadQuantitiesCreateNothing)
+TEST_P(ProductionTest, BadQuantitiesCreateNothing)
 {
-    item(30, "CAY", "5", 8, false, 1);
     ProductionLogic p(env());
     EXPECT_FALSE(p.Item_Text_Changed(QStringLiteral("YOK")));
     EXPECT_FALSE(p.Can_Create());
-    ASSERT_TRUE(p.Item_Text_Changed(QStringLiteral("CAY")));
+    ASSERT_TRUE(p.Item_Text_Changed(QStringLiteral("POGACA")));
     for (const char* bad : {"abc", "0", "-2", ""}) {
         p.Quantity_Text_Changed(QString::fromLatin1(bad));
         EXPECT_FALSE(p.Can_Create()) << bad;
@@ -158,8 +157,34 @@ TEST_P(ProductionTest, NoRecipeGivesAnEmptyMaterialsFicheAndBadQuantitiesCreateN
     p.Quantity_Text_Changed(QStringLiteral("3"));
     const auto out = p.Create();
     EXPECT_EQ(lines(out.Product_Fiche).size(), 1);
-    EXPECT_FALSE(header(out.Materials_Fiche).isEmpty());
-    EXPECT_TRUE(lines(out.Materials_Fiche).isEmpty());
+    EXPECT_EQ(lines(out.Materials_Fiche).size(), 2);
+}
+
+// Without a recipe the product would only leave stock, and "Yok" names no direction: both are
+// refused instead of being written as a dismantling.
+TEST_P(ProductionTest, NoRecipeOrNoMethodIsRefusedAndWritesNothing)
+{
+    item(30, "CAY", "5", 8, false, 1);
+    using R = ProductionLogic::Refusal;
+    struct Case {
+        const char* code;
+        int method;
+        R refusal;
+    } cases[] = {{"CAY", 1, R::No_Recipe}, {"CAY", 2, R::No_Recipe}, {"CAY", 0, R::No_Recipe}, {"POGACA", 0, R::No_Method}};
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("UPDATE ITEMS SET ITM_ProdMethod = ? WHERE ITM_User_Code = ?"),
+                     {c.method, QString::fromLatin1(c.code)});
+        ProductionLogic p(env());
+        ASSERT_TRUE(p.Item_Text_Changed(QString::fromLatin1(c.code)));
+        p.Quantity_Text_Changed(QStringLiteral("2,5"));
+        EXPECT_TRUE(p.Can_Create()) << c.code << " " << c.method;
+        EXPECT_EQ(p.Create_Refusal(), c.refusal) << c.code << " " << c.method;
+        const auto out = p.Create();
+        EXPECT_EQ(out.Product_Fiche, 0) << c.code << " " << c.method;
+        EXPECT_EQ(out.Materials_Fiche, 0) << c.code << " " << c.method;
+        EXPECT_EQ(fiches(), 0) << c.code << " " << c.method;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCKS_D")), 0) << c.code << " " << c.method;
+    }
 }
 
 TEST_P(ProductionTest, AFailureAtAnyStatementLeavesNeitherFiche)
@@ -247,6 +272,55 @@ TEST_P(ProductionTest, WindowEnablesCreateOnlyForAQuantityAndClosesAfterWriting)
     EXPECT_EQ(listed, 1);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(fiches(), 2);
+}
+
+// "Stok" -> "Üretim Fişi Oluştur" -> P01, 2,5: refused while P01 has no recipe and while its
+// method is "Yok"; with "Birleştirme", P01 enters ANA DEPO and its raw material leaves it.
+TEST_P(ProductionTest, WindowRefusesAProductWithoutRecipeOrMethodAndAssemblesOneWithThem)
+{
+    item(40, "P01", "12", 8, true, 0);
+    int listed = 0;
+    struct Step {
+        const char* change; // run before the window opens
+        const char* told;
+    } steps[] = {
+        {nullptr, "\"P01 Ürün P01\" ürününün üretim reçetesi yok; üretim fişi oluşturulmadı.\r\n"
+                  "Hammaddelerini ürün kartının \"Üretim Reçetesi\" sayfasında girin."},
+        {"INSERT INTO IRECIPES (IRC_Item_Sequence, IRC_Sub_Sequence, IRC_Raw_Material, IRC_Usage_Multiplier, "
+         "IRC_Loss_Multiplier) VALUES (40, 1, 11, 0.2, 0)",
+         "\"P01 Ürün P01\" ürününün üretim şekli seçilmemiş; üretim fişi oluşturulmadı.\r\n"
+         "Ürün kartının \"Üretim Reçetesi\" sayfasında \"Birleştirme\" ya da \"Ayrıştırma\" seçin."},
+    };
+    for (const Step& s : steps) {
+        if (s.change)
+            db().execute(QString::fromUtf8(s.change));
+        FormProduction w(env(), [&listed] { ++listed; });
+        w.show();
+        w.itemBox()->setText(QStringLiteral("P01"));
+        w.quantityBox()->setText(QStringLiteral("2,5"));
+        ASSERT_TRUE(w.createButton()->isEnabled());
+        QString told;
+        Answer_Next_Box(QMessageBox::Ok, &told);
+        w.createButton()->click();
+        EXPECT_EQ(told, QString::fromUtf8(s.told));
+        EXPECT_EQ(fiches(), 0);
+        EXPECT_EQ(listed, 0);
+        EXPECT_TRUE(w.isVisible());
+    }
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_ProdMethod = 1 WHERE ITM_Sequence = 40"));
+    FormProduction w(env(), [&listed] { ++listed; });
+    w.show();
+    w.itemBox()->setText(QStringLiteral("P01"));
+    w.quantityBox()->setText(QStringLiteral("2,5"));
+    w.createButton()->click();
+    EXPECT_EQ(listed, 1);
+    ASSERT_EQ(fiches(), 2);
+    const long product = count(QStringLiteral("SELECT STD_Sequence FROM STOCKS_D WHERE STD_Item_Sequence = 40"));
+    const long materials = count(QStringLiteral("SELECT STD_Sequence FROM STOCKS_D WHERE STD_Item_Sequence = 11"));
+    EXPECT_EQ(header(product), QStringLiteral("2 55 1 0 2024-05-17 00:00 0.0000 0.0000 0.0000 0 ''"));
+    EXPECT_EQ(lines(product), (QStringList{"1 40 P01 2.5 12.0000 0.0000 1 1 0 8 1"}));
+    EXPECT_EQ(header(materials), QStringLiteral("1 55 0 1 2024-05-17 00:00 0.0000 0.0000 0.0000 0 ''"));
+    EXPECT_EQ(lines(materials), (QStringList{"1 11 UN 0.5 10.0000 5.9000 -1 1 0 18 0"}));
 }
 
 ORDOLIN_ENGINE_TESTS(ProductionTest);

@@ -5,6 +5,7 @@
 #include "UCItemHistory.h"
 #include "UCItemRecipe.h"
 #include "UCItemList.h"
+#include "UCDBTreeSelector.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -237,6 +238,45 @@ TEST_P(UCItemListTest, CardKeepsTheMethodOnAnUntouchedRecipeAndShowsTheHistoryPa
     // Another item: the lists go back to their headings until the page is used again.
     clickRow(0);
     EXPECT_EQ(orders->rowCount(), 0);
+}
+
+// "Ürün ve Hizmet Tanımları": an item shown, then a department without items, then "Yeni Ürün":
+// the item shown before stays as it was, and the new item takes that department.
+TEST_P(UCItemListTest, ANewItemAfterAnEmptyDepartmentOverwritesNothingAndTakesThatDepartment)
+{
+    db().execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_User_Code, CAT_Description) "
+                                "VALUES ('.001.003', 2, '.001', '', 'Tatlılar')"));
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Price_Rank_1 = 12 WHERE ITM_Sequence = 1"));
+    ModuleDBTreeSelector::Load_Code_Trees(caches, &db());
+    browser->BuildControls();
+    clickRow(0);
+    ASSERT_EQ(cardKey(), 1);
+    ASSERT_EQ(browser->card()->codeBox()->text(), QStringLiteral("A1"));
+
+    clickNode(QStringLiteral("Tatlılar"));
+    EXPECT_TRUE(codes().isEmpty());
+    EXPECT_TRUE(browser->card()->codeBox()->text().isEmpty());
+    EXPECT_EQ(cardKey(), 0);
+    browser->card()->button(UCItemEdit::Btn_New)->click();
+    const auto first = [this] {
+        QSqlQuery q = db().query(QStringLiteral("SELECT ITM_User_Code, ITM_Description, ITM_Category_Code, ITM_Price_Rank_1 "
+                                                "FROM ITEMS WHERE ITM_Sequence = 1"));
+        return q.next() ? QStringLiteral("%1|%2|%3|%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                                           Money::fromVariant(q.value(3)).toString())
+                        : QString();
+    };
+    EXPECT_EQ(first(), QStringLiteral("A1|Ayran|.001.002|12.0000"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEMS")), 5);
+    EXPECT_EQ(browser->card()->categorySelector()->Value(), QStringLiteral(".001.003"));
+
+    browser->card()->codeBox()->setText(QStringLiteral("T1"));
+    browser->card()->descriptionBox()->setText(QStringLiteral("Sütlaç"));
+    const long key = browser->card()->Save_Item(cardKey());
+    ASSERT_GT(key, 5);
+    EXPECT_EQ(value(QStringLiteral("SELECT ITM_Category_Code FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(key)}).toString(),
+              QStringLiteral(".001.003"));
+    EXPECT_EQ(first(), QStringLiteral("A1|Ayran|.001.002|12.0000"));
+    EXPECT_EQ(codes(), (QStringList{"T1"}));
 }
 
 ORDOLIN_ENGINE_TESTS(UCItemListTest);

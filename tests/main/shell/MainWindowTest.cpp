@@ -636,6 +636,8 @@ TEST_P(MainWindowDb, ProductionEntryWritesBothFichesAndTheStockListShowsThem)
     FormProduction* production = w.production();
     ASSERT_NE(production, nullptr);
     EXPECT_TRUE(production->isVisible());
+    QApplication::processEvents(); // the activation the platform reports
+    EXPECT_EQ(QApplication::activeWindow(), production); // in front, not behind the main window
     production->itemBox()->setText(QStringLiteral("POGACA"));
     production->quantityBox()->setText(QStringLiteral("2"));
     ASSERT_EQ(production->createButton()->text(), QStringLiteral("Üretim Stok Fişi Oluştur"));
