@@ -102,4 +102,11 @@ void Update_Ordering_Trends(Database& db)
     tx.commit();
 }
 
+QString Ordering_Trends_Query(const SqlDialect& dialect)
+{
+    return QStringLiteral("SELECT ORH_Customer AS TREND_CUSTOMER, %1 AS TREND_LAST, %2 AS TREND_INTERVAL "
+                          "FROM ORDERS_H WHERE ORH_Status < 9 GROUP BY ORH_Customer")
+        .arg(kLastDateColumn, intervalColumn(dialect));
+}
+
 } // namespace CustomerTotals

@@ -4,6 +4,7 @@
 #include <functional>
 
 class Database;
+class SqlDialect;
 
 // The running totals and ordering figures of a customer row, one rule for both programs: the
 // totals are the carried opening values plus the sums of the customer's "CUSTOMER" lines in
@@ -32,5 +33,11 @@ bool Update_Customer_Totals(Database& db, long customer, const std::function<voi
 // Writes the ordering figures of every customer in one transaction; totals, live status and
 // events stay untouched.
 void Update_Ordering_Trends(Database& db);
+
+// A read of the ordering figures of every customer with an order that is not cancelled, by
+// the rule above, for readers that must not write them: one row per customer with the columns
+// TREND_CUSTOMER, TREND_LAST (the newest order's date and time) and TREND_INTERVAL. Customers
+// without such an order have no row. Binds nothing.
+QString Ordering_Trends_Query(const SqlDialect& dialect);
 
 } // namespace CustomerTotals

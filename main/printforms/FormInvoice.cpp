@@ -1,6 +1,7 @@
 #include "FormInvoice.h"
 
 #include "Database.h"
+#include "PrintRouting.h"
 #include "FormPrintPreview.h"
 #include "Printer_Access.h"
 #include "ModuleLocalization.h"
@@ -251,23 +252,39 @@ void FormInvoice::goOn()
         Show_Message(e.message());
         return;
     }
+    m_printedMerge = m_merged;
     QPointer<FormInvoice> self(this);
-    preview->Document_Printed = [self] {
-        if (self)
-            self->DocumentPrinted();
+    QPointer<FormPrintPreview> shown(preview);
+    preview->Before_Print = [self, shown](const std::function<bool()>& send) {
+        return self ? self->numberAndPrint(shown, send) : false;
     };
     preview->show();
     preview->activateWindow();
     m_next->setEnabled(false);
 }
 
-void FormInvoice::DocumentPrinted()
+bool FormInvoice::numberAndPrint(QPointer<FormPrintPreview> preview, const std::function<bool()>& send)
 {
+    Numbering done;
     try {
-        Write_Document_Number(m_db, m_mode, m_printedNumber, m_printedFiches);
+        done = Number_And_Print(m_db, m_mode, m_printedNumber, m_printedFiches, m_printedMerge, send);
     } catch (const DbError& e) {
-        Show_Message(e.message());
+        Show_Message(QStringLiteral("Belge numarası fişlere yazılamadı.\n") + e.message());
+        return false;
     }
+    if (done.status == Numbering::Fiche_Gone || done.status == Numbering::Fiches_Changed) {
+        // The preview shows a document that no longer exists: it goes, and the wizard shows
+        // the fiches as they are now.
+        if (preview)
+            preview->close();
+        if (m_customer > 0) {
+            Prepare_List();
+            mergeTicked();
+        }
+        Show_Message(Numbering_Message(done));
+        return false;
+    }
+    return done.status == Numbering::Printed;
 }
 
 void FormInvoice::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 
 #include "InvoiceWizardLogic.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -17,8 +18,10 @@ class QTreeWidget;
 class UCCustomerSelector;
 
 // The invoice and waybill wizard: the customer's fiches with ticks, their lines merged item by
-// item, the document number and the way on to the print preview. After the print the number
-// goes into the fiches that the printed document covered.
+// item, the document number and the way on to the print preview. When "Yazdır" has a printer,
+// the fiches the document covers are checked and locked and the number written into them
+// before the document is sent, all in one transaction; a fiche deleted or changed meanwhile
+// stops the print, with a message.
 class FormInvoice : public QWidget
 {
     Q_OBJECT
@@ -31,7 +34,6 @@ public:
 
     void Set_Type(int mode);
     void Prepare_List();
-    void DocumentPrinted();
     // The selector's selection of a customer.
     void Customer_Selected(long customer);
 
@@ -60,6 +62,8 @@ private:
     void writeHeader();
     void goOn();
     std::vector<long> tickedFiches() const;
+    // The preview's guard around sending the document.
+    bool numberAndPrint(QPointer<FormPrintPreview> preview, const std::function<bool()>& send);
 
     Database& m_db;
     const ModuleLocalization::Localization& m_profile;
@@ -71,6 +75,7 @@ private:
     // What the document being printed covers.
     std::vector<long> m_printedFiches;
     QString m_printedNumber;
+    InvoiceWizard::Merge_Result m_printedMerge;
     bool m_filling = false;
 
     UCCustomerSelector* m_selector;

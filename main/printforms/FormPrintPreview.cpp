@@ -67,6 +67,9 @@ FormPrintPreview::FormPrintPreview(Database& db, Preparation_Context ctx, const 
     if (m_ctx.Profile)
         m_viewer->setCurrencySymbols(m_ctx.Profile->Currency_Symbol, m_ctx.Profile->Currency_Symbol_2);
     connect(m_viewer, &UCPrintFormViewer::Printed, this, &FormPrintPreview::printed);
+    m_viewer->setPrintGuard([this](const std::function<bool()>& send) {
+        return m_writeBack && Before_Print ? Before_Print(send) : send();
+    });
     m_viewer->ClearCanvas();
     m_viewer->Initialize_Values_List();
 }

@@ -2,6 +2,7 @@
 
 #include "DocumentPreparation.h"
 #include "ModulePreferences.h"
+#include "PrintRouting.h"
 
 #include <QWidget>
 #include <array>
@@ -21,9 +22,10 @@ void Fill_Order_Document(UCPrintFormViewer& viewer, Database& db, const PrintFor
                          long order);
 
 // The print preview of the main program's documents: each member chooses the template slot of
-// its document, reads the values and draws them; the user prints with "Yazdır". After a print
-// the window closes and, when an invoice or waybill of the wizard was printed, calls
-// `Document_Printed` so the wizard writes the number back.
+// its document, reads the values and draws them; the user prints with "Yazdır". An invoice or
+// waybill of the wizard goes out through `Before_Print` once its printer is chosen, so that the
+// wizard checks its fiches and writes the number before the document is sent (PrintRouting's
+// Print_Guard). After a print the window closes and, for those two, calls `Document_Printed`.
 class FormPrintPreview : public QWidget
 {
     Q_OBJECT
@@ -49,6 +51,7 @@ public:
 
     bool writeBack() const { return m_writeBack; }
     std::function<void()> Document_Printed;
+    PrintForms::Print_Guard Before_Print;
     UCPrintFormViewer* viewer() const { return m_viewer; }
 
 private:

@@ -108,6 +108,22 @@ Merge_Result Merge(Database& db, const std::vector<long>& fiches)
     return out;
 }
 
+bool Merge_Result::Same_As(const Merge_Result& other) const
+{
+    if (Too_Many != other.Too_Many || Net != other.Net || Vat != other.Vat || Grand != other.Grand ||
+        Lines.size() != other.Lines.size())
+        return false;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        const Merged_Line& a = Lines[i];
+        const Merged_Line& b = other.Lines[i];
+        if (a.Item != b.Item || a.User_Code != b.User_Code || a.Description != b.Description ||
+            a.Unit_Price != b.Unit_Price || a.Unit != b.Unit || a.Quantity != b.Quantity || a.Vat != b.Vat ||
+            a.Amount != b.Amount)
+            return false;
+    }
+    return true;
+}
+
 QStringList Header_Cells()
 {
     return {QStringLiteral("S"),   QStringLiteral("Ü.Kd"), QStringLiteral("Ürün Tanımı"), QStringLiteral("Mikt."),
@@ -179,6 +195,59 @@ void Write_Document_Number(Database& db, int mode, const QString& number, const 
             if (db.execute(sql, {number, qlonglong(fiche)}) == 0)
                 throw DbError(QStringLiteral("Fiş %1 artık yok; belge numarası hiçbir fişe yazılmadı.").arg(fiche));
     });
+}
+
+QString Numbering_Message(const Numbering& n)
+{
+    switch (n.status) {
+    case Numbering::Fiche_Gone:
+        return QStringLiteral("Fiş %1 artık yok; belge yazdırılmadı, numarası hiçbir fişe yazılmadı. "
+                              "Fiş listesi yeniden okundu.")
+            .arg(n.fiche);
+    case Numbering::Fiches_Changed:
+        return QStringLiteral("Seçilen fişler başka bir yerde değiştirildi; belge yazdırılmadı, numarası hiçbir "
+                              "fişe yazılmadı. Satırlar yeniden okundu, lütfen kontrol edip yeniden deneyin.");
+    default:
+        return {};
+    }
+}
+
+Numbering Number_And_Print(Database& db, int mode, const QString& number, const std::vector<long>& fiches,
+                           const Merge_Result& shown, const std::function<bool()>& print)
+{
+    struct Not_Sent {};
+    Numbering out;
+    bool sent = false;
+    try {
+        db.runTransaction([&] {
+            out = {};
+            // Checked and locked before anything goes to the printer: a document printed for a
+            // fiche that is gone could never carry its number. (Run again after the print, a
+            // fiche gone makes the write below fail with its own message.)
+            for (long fiche : sent ? std::vector<long>{} : fiches) {
+                const int found = db.forEachRow(QStringLiteral("SELECT STH_Sequence FROM STOCKS_H WHERE STH_Sequence = ?")
+                                                    + db.dialect().rowLockClause(),
+                                                {qlonglong(fiche)}, [](const QSqlQuery&) {});
+                if (found == 0) {
+                    out = {Numbering::Fiche_Gone, fiche};
+                    return;
+                }
+            }
+            if (!sent && !Merge(db, fiches).Same_As(shown)) {
+                out.status = Numbering::Fiches_Changed;
+                return;
+            }
+            Write_Document_Number(db, mode, number, fiches);
+            if (!sent) {
+                sent = print();
+                if (!sent)
+                    throw Not_Sent{};
+            }
+        });
+    } catch (const Not_Sent&) {
+        out.status = Numbering::Not_Sent;
+    }
+    return out;
 }
 
 } // namespace InvoiceWizard

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct Merged_Line {
 struct Merge_Result {
     std::vector<Merged_Line> Lines;
     Money Net, Vat, Grand;
+    // The same document: the same entries with the same figures, in the same order.
+    bool Same_As(const Merge_Result& other) const;
     // More than kMaxLines different items: the document is refused.
     bool Too_Many = false;
     bool Printable() const { return !Too_Many && Grand > Money(); }
@@ -75,5 +78,28 @@ bool Number_Missing(const QString& number);
 // Writes the number as typed into every fiche, all or none; any mode other than 0 and 1 writes
 // nothing. Throws DbError, writing none, when a fiche is gone.
 void Write_Document_Number(Database& db, int mode, const QString& number, const std::vector<long>& fiches);
+
+// What became of a document that was to be numbered and printed.
+struct Numbering {
+    enum Status {
+        Printed,       // the number is in every fiche and the document went out
+        Fiche_Gone,    // `fiche` was deleted meanwhile: nothing printed, nothing written
+        Fiches_Changed, // the fiches no longer give the document shown: nothing printed or written
+        Not_Sent,      // the print failed: no number written
+    } status = Printed;
+    long fiche = 0;
+};
+// The Turkish text of a refusal (Fiche_Gone, Fiches_Changed); empty otherwise.
+QString Numbering_Message(const Numbering& n);
+
+// Numbers and prints one document in one transaction under the write lock: locks the fiches
+// (another workstation's change or deletion of them waits until the end), checks that each is
+// still there and that they still merge into `shown`, writes the number as Write_Document_Number
+// does, and only then calls `print`, which sends the document and says whether it went out. The
+// number stays only when it did. `print` is called at most once, also when the server has the
+// transaction run again. Throws DbError when a statement fails; nothing is written then, and the
+// document is not printed unless the failure came at the commit after the print.
+Numbering Number_And_Print(Database& db, int mode, const QString& number, const std::vector<long>& fiches,
+                           const Merge_Result& shown, const std::function<bool()>& print);
 
 } // namespace InvoiceWizard

@@ -69,7 +69,7 @@ bool printLabels(QPrinter& printer, PrintFormLogic& logic, Text_Measure& m, QStr
 
 Print_Outcome Print_Document(PrintFormLogic& logic, Printer_Access& printers,
                              const std::array<QString, 3>& slipPrinters, Text_Measure& measure,
-                             const std::function<void()>& printed)
+                             const std::function<void()>& printed, const Print_Guard& guard)
 {
     Print_Outcome out;
     if (!logic.Printable()) {
@@ -81,6 +81,19 @@ Print_Outcome Print_Document(PrintFormLogic& logic, Printer_Access& printers,
         if (printed)
             printed();
     };
+    // Sends one job through the guard; false when it did not go out.
+    auto send = [&](const std::function<bool()>& job) {
+        if (!guard)
+            return job();
+        bool tried = false;
+        const bool went = guard([&] {
+            tried = true;
+            return job();
+        });
+        if (!tried)
+            out.refused = true;
+        return went;
+    };
     const int type = logic.TemplateType();
     if (type == 7) {
         std::unique_ptr<QPrinter> printer = printers.Current();
@@ -89,7 +102,7 @@ Print_Outcome Print_Document(PrintFormLogic& logic, Printer_Access& printers,
             return out;
         }
         Apply_Options(*printer, 1, logic.Orientation(), logic.Paper());
-        if (printLabels(*printer, logic, measure, out.error))
+        if (send([&] { return printLabels(*printer, logic, measure, out.error); }))
             sent();
         return out;
     }
@@ -104,7 +117,7 @@ Print_Outcome Print_Document(PrintFormLogic& logic, Printer_Access& printers,
                 return out;
             }
             Apply_Options(*printer, logic.CopyCount(), logic.Orientation(), logic.Paper());
-            if (!Print_Layout(*printer, layout, logic.Template(), out.error))
+            if (!send([&] { return Print_Layout(*printer, layout, logic.Template(), out.error); }))
                 return out; // stops at the first failing printer
             sent();
         }
@@ -126,7 +139,7 @@ Print_Outcome Print_Document(PrintFormLogic& logic, Printer_Access& printers,
     if (type == 4 && logic.Paper() > 0)
         Apply_Options(*printer, printer->copyCount(),
                       printer->pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1, logic.Paper());
-    if (Print_Layout(*printer, layout, logic.Template(), out.error))
+    if (send([&] { return Print_Layout(*printer, layout, logic.Template(), out.error); }))
         sent();
     return out;
 }

@@ -148,7 +148,7 @@ QImage UCPrintFormViewer::canvasImage() const
 
 Print_Outcome UCPrintFormViewer::Print()
 {
-    const Print_Outcome out = Print_Document(m_logic, *m_printers, m_slipPrinters, m_measure, [this] { emit Printed(); });
+    const Print_Outcome out = Print_Document(m_logic, *m_printers, m_slipPrinters, m_measure, [this] { emit Printed(); }, m_guard);
     if (!out.error.isEmpty())
         QMessageBox::warning(this, QStringLiteral("Ordolin"), out.error);
     m_canvas->update(); // the preview stays as it was drawn

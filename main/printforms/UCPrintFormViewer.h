@@ -55,6 +55,8 @@ public:
 
     // The print button's work; gives what happened. Errors are shown in a message box.
     PrintForms::Print_Outcome Print();
+    // Wraps every job after its printer is chosen (Print_Document); none by default.
+    void setPrintGuard(PrintForms::Print_Guard guard) { m_guard = std::move(guard); }
 
 signals:
     void Printed();
@@ -66,6 +68,7 @@ private:
     PrintForms::Font_Measure m_measure;
     std::unique_ptr<PrintForms::Printer_Access> m_printers;
     std::array<QString, 3> m_slipPrinters;
+    PrintForms::Print_Guard m_guard;
     QString m_symbol;
     QString m_symbol2;
     QLabel* m_caption = nullptr;

@@ -1,5 +1,6 @@
 // Customer ordering analyses: ordering intervals and overdue customers (301) and the customers
 // of one product with what they took of up to three others (302).
+#include "CustomerTotals.h"
 #include "Database.h"
 #include "ReportFiller.h"
 #include "ReportWorkers.h"
@@ -38,23 +39,35 @@ Table Ordering_Trends(Database& db, const ReportFilters& f)
         break;
     case 1:
         condition = QStringLiteral("AND ") + days + QStringLiteral(" > CST_Avg_Ordering_Trend AND CST_Avg_Ordering_Trend > 0 ");
-        binds << today;
         break;
     case 2:
     case 3:
     case 4:
         condition = QStringLiteral("AND ") + days + QStringLiteral(" > ? ");
-        binds << today << (mode == 2 ? 15 : mode == 3 ? 30 : 60);
         break;
     default:
         fifth = dialect.daysBetween(QStringLiteral("CST_Last_Action_Date"), QStringLiteral("CST_Last_Action_Date"));
         binds.clear();
         condition = QStringLiteral("AND CST_Last_Action_Date = ? ");
-        binds << never;
         break;
     }
+    // The figures are computed here from the orders by the rule of the stored ones, not written
+    // into every customer first: a report reads and never writes.
+    binds << never;
+    if (mode == 1)
+        binds << today;
+    else if (mode >= 2 && mode <= 4)
+        binds << today << (mode == 2 ? 15 : mode == 3 ? 30 : 60);
+    else if (mode == 5)
+        binds << never;
+    const QString figures = QStringLiteral("(SELECT CST_Sequence, CST_Subscriber_Code, CST_Name, "
+                                           "COALESCE(TRENDS.TREND_INTERVAL, 0) AS CST_Avg_Ordering_Trend, "
+                                           "COALESCE(TRENDS.TREND_LAST, ?) AS CST_Last_Action_Date FROM CUSTOMERS "
+                                           "LEFT JOIN (")
+        + CustomerTotals::Ordering_Trends_Query(dialect)
+        + QStringLiteral(") TRENDS ON TRENDS.TREND_CUSTOMER = CUSTOMERS.CST_Sequence WHERE CST_Record_Type = 0) FIGURES ");
     const QString sql = QStringLiteral("SELECT CST_Subscriber_Code, CST_Name, CST_Avg_Ordering_Trend, CST_Last_Action_Date, ")
-        + fifth + QStringLiteral(" FROM CUSTOMERS WHERE CST_Record_Type = 0 ") + condition
+        + fifth + QStringLiteral(" FROM ") + figures + QStringLiteral("WHERE 1 = 1 ") + condition
         + QStringLiteral("ORDER BY CST_Sequence");
     const ReportFiller::Columns c{{QStringLiteral("M.Kodu"), QStringLiteral("Adı / Ünvanı"), QStringLiteral("Ort.Eğilim (Gün)"),
                      QStringLiteral("Son Sip.Tar"), QStringLiteral("Aşım Süresi (Gün)")},

@@ -61,8 +61,6 @@ ReportCentreLogic::Run_Result ReportCentreLogic::Run_Report(Database& db, const 
         return result;
     }
     try {
-        if (entry->second.prepare)
-            entry->second.prepare(db);
         Read_Transaction read(db);
         result.table = entry->second.worker(db, filters);
         read.end();

@@ -1,6 +1,5 @@
 #include "ReportWorkers.h"
 
-#include "CustomerTotals.h"
 #include "Database.h"
 #include "ModuleLocalization.h"
 
@@ -21,7 +20,7 @@ const std::map<int, Entry>& Dispatch_Table()
         {201, {&Customer_Accounts, true}},
         {202, {&Customer_Statement, false}},
         {203, {&Customer_Deposits, true}},
-        {301, {&Ordering_Trends, true, &CustomerTotals::Update_Ordering_Trends}},
+        {301, {&Ordering_Trends, true}},
         {302, {&Cross_Sales, true}},
         {501, {&Warehouse_Status, true}},
         {502, {&Stock_Cost_Profit, true}},

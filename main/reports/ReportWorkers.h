@@ -11,8 +11,8 @@
 class Database;
 
 // The report workers of the report centre: one per code, each reading the filters, running
-// its statements with bound values and shaping the table. They throw DbError when a
-// statement fails. UI thread.
+// its statements with bound values and shaping the table. A worker only reads: nothing of the
+// database changes by running a report. They throw DbError when a statement fails. UI thread.
 namespace ReportWorkers {
 
 using Worker = ReportTable::Table (*)(Database& db, const ReportFilters& filters);
@@ -20,8 +20,6 @@ using Worker = ReportTable::Table (*)(Database& db, const ReportFilters& filters
 struct Entry {
     Worker worker = nullptr;
     bool sortable = true; // whether the grid may be sorted after the run
-    // Writes what the report lists, in its own transaction before the report's read.
-    void (*prepare)(Database& db) = nullptr;
 };
 
 // The codes whose workers exist, and theirs.
@@ -59,7 +57,7 @@ ReportTable::Table Delivery_Plan_Summary(Database& db, const ReportFilters& f); 
 ReportTable::Table Customer_Accounts(Database& db, const ReportFilters& f);  // 201
 ReportTable::Table Customer_Statement(Database& db, const ReportFilters& f); // 202
 ReportTable::Table Customer_Deposits(Database& db, const ReportFilters& f);  // 203
-ReportTable::Table Ordering_Trends(Database& db, const ReportFilters& f);    // 301, after Update_Ordering_Trends
+ReportTable::Table Ordering_Trends(Database& db, const ReportFilters& f);    // 301
 ReportTable::Table Cross_Sales(Database& db, const ReportFilters& f);        // 302
 ReportTable::Table Warehouse_Status(Database& db, const ReportFilters& f);   // 501
 ReportTable::Table Stock_Cost_Profit(Database& db, const ReportFilters& f);  // 502

@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -38,6 +40,32 @@ QString figure(double v) { return QLocale().toString(v, 'f', 2); }
 struct Busy {
     Busy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~Busy() { QApplication::restoreOverrideCursor(); }
+};
+
+// The courier column: the name written over the proportion bar, as a cell picture lies under
+// the cell's text. Drawn beside the bar, as a view draws a decoration, the name found no room
+// in a column the bar fills and was not shown at all.
+class Courier_Name_Delegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        p->save();
+        p->fillRect(option.rect, Qt::white);
+        const QPixmap bar = index.data(Qt::DecorationRole).value<QPixmap>();
+        if (!bar.isNull()) {
+            p->setClipRect(option.rect);
+            p->drawPixmap(option.rect.left(), option.rect.top() + (option.rect.height() - bar.height()) / 2, bar);
+        }
+        QFont font = option.font;
+        if (const QVariant own = index.data(Qt::FontRole); own.isValid())
+            font = own.value<QFont>();
+        p->setFont(font);
+        p->setPen(option.palette.color(QPalette::Text));
+        p->drawText(option.rect.adjusted(8, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        p->restore();
+    }
 };
 
 } // namespace
@@ -134,6 +162,7 @@ QWidget* UCMonitor::buildCourierPage()
         connect(m_courierPeriods[size_t(i)], &QPushButton::clicked, this, [this, i] { isButton2_Click(i); });
     m_grid2 = new QTableWidget;
     m_grid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid2->setItemDelegateForColumn(2, new Courier_Name_Delegate(m_grid2));
     m_grid2->verticalHeader()->hide();
     m_grid2->horizontalHeader()->hide();
     connect(m_grid2, &QTableWidget::cellClicked, this, [this](int row, int column) {

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace InvoiceWizard;
@@ -197,6 +198,54 @@ TEST_P(InvoiceWizardTest, AWriteBackBrokenAtAnyStatementNumbersNoFiche)
     }
 }
 
+TEST_P(InvoiceWizardTest, TheNumberIsWrittenBeforeThePrintAndNothingGoesOutForAFicheChangedElsewhere)
+{
+    const Merge_Result shown = Merge(db(), {1, 2});
+    auto other = testDb().openAnother();
+    struct Case {
+        const char* name;
+        std::function<void(Database&)> elsewhere;
+        bool sends;
+        Numbering::Status status;
+        long fiche;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Database&) {}, true, Numbering::Printed, 0},
+        {"the print fails", [](Database&) {}, false, Numbering::Not_Sent, 0},
+        {"a line changed",
+         [](Database& d) { d.execute(QStringLiteral("UPDATE STOCKS_D SET STD_Quantity = 3 WHERE STD_Sequence = 2 AND STD_Sub_Sequence = 1")); },
+         true, Numbering::Fiches_Changed, 0},
+        {"a fiche deleted",
+         [](Database& d) {
+             d.execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = 2"));
+             d.execute(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = 2"));
+         },
+         true, Numbering::Fiche_Gone, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.elsewhere(*other);
+        int printed = 0;
+        QStringList numbersWhenPrinting;
+        const Numbering n = Number_And_Print(db(), kInvoice, QStringLiteral("F-7"), {1, 2}, shown, [&] {
+            ++printed;
+            numbersWhenPrinting = numbers(1);
+            return c.sends;
+        });
+        EXPECT_EQ(n.status, c.status);
+        EXPECT_EQ(n.fiche, c.fiche);
+        const bool checked = c.status == Numbering::Printed || c.status == Numbering::Not_Sent;
+        EXPECT_EQ(printed, checked ? 1 : 0);
+        if (checked) // the number was in the fiche before the document went out
+            EXPECT_EQ(numbersWhenPrinting.value(1), QStringLiteral("F-7"));
+        EXPECT_EQ(numbers(1).value(1), c.status == Numbering::Printed ? QStringLiteral("F-7") : QString());
+        EXPECT_EQ(Numbering_Message(n).isEmpty(), checked);
+        db().execute(QStringLiteral("UPDATE STOCKS_H SET STH_Invoice_Number = ''"));
+    }
+    EXPECT_EQ(Numbering_Message({Numbering::Fiche_Gone, 2}),
+              QStringLiteral("Fiş 2 artık yok; belge yazdırılmadı, numarası hiçbir fişe yazılmadı. Fiş listesi yeniden okundu."));
+}
+
 // The window, offscreen, printing to PDF files.
 class FormInvoiceTest : public InvoiceWizardTest
 {
@@ -272,6 +321,39 @@ TEST_P(FormInvoiceTest, PrintedInvoiceWritesItsNumberIntoTheTickedFiches)
     EXPECT_EQ(numbers(1), (QStringList{QString(), QStringLiteral(" 12 ")}));
     EXPECT_EQ(numbers(3), (QStringList{QString(), QStringLiteral("F-1")}));
     EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_P(FormInvoiceTest, AFicheDeletedElsewhereStopsThePrintBeforeAnythingIsMade)
+{
+    wizard->Set_Type(kInvoice);
+    wizard->Customer_Selected(20);
+    ASSERT_EQ(wizard->fiches()->topLevelItemCount(), 3);
+    wizard->numberBox()->setText(QStringLiteral("F-77"));
+    wizard->nextButton()->click();
+    ASSERT_FALSE(preview.isNull());
+
+    // Another workstation deletes the newest ticked fiche while the preview is open.
+    auto other = testDb().openAnother();
+    other->execute(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = 2"));
+    other->execute(QStringLiteral("DELETE FROM STOCKS_H WHERE STH_Sequence = 2"));
+    preview->viewer()->printButton()->click();
+    // The printer was chosen, but no document was made.
+    for (const QString& file : printers->files)
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Fiş 2 artık yok; belge yazdırılmadı, numarası hiçbir fişe yazılmadı. "
+                                                   "Fiş listesi yeniden okundu.")});
+    EXPECT_EQ(numbers(1), (QStringList{QString(), QString()}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull());
+    // The wizard shows what is stored now and can go on with it.
+    EXPECT_EQ(wizard->fiches()->topLevelItemCount(), 2);
+    EXPECT_TRUE(wizard->nextButton()->isEnabled());
+    wizard->nextButton()->click();
+    ASSERT_FALSE(preview.isNull());
+    preview->viewer()->printButton()->click();
+    ASSERT_EQ(printers->files.size(), 1);
+    EXPECT_TRUE(QFile::exists(printers->files[0]));
+    EXPECT_EQ(numbers(1), (QStringList{QString(), QStringLiteral("F-77")}));
 }
 
 TEST_P(FormInvoiceTest, CancelledPrintWritesNoNumber)

@@ -267,10 +267,12 @@ TEST_P(CustomerReports, OrderingTrendsCountDaysToTheGivenToday)
         EXPECT_EQ(t.title, QString::fromUtf8(c.title));
         EXPECT_EQ(shown(texts(t)), shown(c.rows));
     }
-    // The run wrote the figures it listed.
-    auto q = db().query(QStringLiteral("SELECT CST_Avg_Ordering_Trend FROM CUSTOMERS WHERE CST_Sequence = 1"));
+    // The figures listed come from the orders; the stored ones, made before the orders, stay.
+    auto q = db().query(QStringLiteral("SELECT CST_Avg_Ordering_Trend, CST_Last_Action_Date FROM CUSTOMERS "
+                                       "WHERE CST_Sequence = 1"));
     ASSERT_TRUE(q.next());
-    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 0);
+    EXPECT_EQ(db().dialect().readDate(q.value(1)), QDate(1900, 1, 1));
 }
 
 TEST_P(CustomerReports, CrossSalesColumnsAndMeasures)

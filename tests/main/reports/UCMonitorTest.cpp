@@ -196,6 +196,40 @@ TEST_P(UCMonitorWindow, MapLinkHandsTheEncodedNameToTheBrowser)
     EXPECT_EQ(messages, QStringList{ModuleWindows::Chrome_Error_Text(ModuleWindows::ChromeResult::NotInstalled)});
 }
 
+TEST_P(UCMonitorWindow, EveryCourierBarShowsItsCouriersName)
+{
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) VALUES (5, 'Ali Veli', 1), "
+                                "(6, 'Yersiz', 1)"));
+    order(1, 0, 8, 5, 10); // Ali's bar is all green, Yersiz has none
+    order(2, 0, 1, 0, 10);
+    open();
+    window->SwitchReport(1);
+    QTableWidget* grid = window->courierGrid();
+    QApplication::processEvents();
+    const QImage shown = grid->viewport()->grab().toImage();
+    // A cell shows its name when some of its pixels are dark: the bar's colours are all light.
+    const auto darkIn = [&](const QRect& cell) {
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() < 100 && c.green() < 100 && c.blue() < 100)
+                    return true;
+            }
+        return false;
+    };
+    QStringList names;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const QTableWidgetItem* cell = grid->item(r, 2);
+        if (!cell || cell->text().trimmed().isEmpty())
+            continue;
+        names << cell->text().trimmed();
+        const QRect area = grid->visualRect(grid->model()->index(r, 2)).intersected(shown.rect());
+        ASSERT_FALSE(area.isEmpty()) << r;
+        EXPECT_TRUE(darkIn(area)) << cell->text().toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{"Ali Veli", "Yersiz", "Teslimatçı Seçilmedi", "TOPLAM"}));
+}
+
 ORDOLIN_ENGINE_TESTS(UCMonitorWindow);
 
 Graph_Model model(int n, int step)
