@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 // What the main window and the order windows need of the message routers: the
@@ -15,6 +16,14 @@ public:
     virtual void Start() = 0;
     virtual bool IsZestroConnected() const = 0;
     virtual void Set_Order_Changed_Handler(std::function<void(long order)> handler) = 0;
+
+    // What a router says of itself for the health panel: never started, running, stopped by
+    // hand, or running while its last attempt failed (with that failure's text).
+    struct Router_Report {
+        enum Kind { Off, Running, Stopped, Failing } kind = Off;
+        QString failure;
+    };
+    virtual Router_Report Mail_Router_State() const { return {}; }
 
     // Mass dispatch holds the web router's queue while it writes a dispatch and
     // follows the orders' live statuses (1 sent, 2 rejected, 3 not sendable) and

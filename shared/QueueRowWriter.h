@@ -18,8 +18,9 @@ struct Queue_Event {
 // sale's order services alike. Used on the thread that owns the connection.
 namespace QueueRowWriter {
 
-// The service-set bits of a row, one per router.
-enum Service { Web = 1, Sms = 2, Mail = 4 };
+// The service-set bits of a row, one per router. Mail_Sending is never written with a new
+// row: the e-mail router moves Mail to it while it sends the row's mail (its claim).
+enum Service { Web = 1, Sms = 2, Mail = 4, Mail_Sending = 8 };
 
 // The set of the routers that are switched on.
 int Service_Set(bool web, bool sms, bool mail);

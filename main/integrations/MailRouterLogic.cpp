@@ -1,6 +1,8 @@
 #include "MailRouterLogic.h"
 
 #include "Database.h"
+#include "DbError.h"
+#include "QueueRowWriter.h"
 #include "PhoneDisplay.h"
 #include "ModulePreferences.h"
 #include "Money.h"
@@ -133,16 +135,51 @@ QString MailRouterLogic::displayNumber(const QString& number) const
     return Phone_Display_Text(number, m_env.phoneDisplayMask, m_env.phoneValidMasks);
 }
 
-bool MailRouterLogic::sendMail(const QString& to, const QString& subject, const QString& html)
+QDateTime MailRouterLogic::now() const
 {
+    return m_env.now ? m_env.now() : QDateTime::currentDateTime();
+}
+
+void MailRouterLogic::log(const QString& text) const
+{
+    if (m_env.log)
+        m_env.log(QStringLiteral("Take_Queue_Row()"), 0, text);
+}
+
+MailRouterLogic::Outcome MailRouterLogic::sendMail(const QString& to, const QString& subject, const QString& html)
+{
+    m_wasFailing = m_failing;
     if (m_settings.missingPassword()) {
         m_failure = QStringLiteral(" Hata (0) : SMTP şifresi tanımlı değil");
-        return false;
+        return Outcome::Later;
     }
     const Mail_Result r = m_env.send(m_settings, to, subject, html);
-    if (!r.accepted)
-        m_failure = r.failureText();
-    return r.accepted;
+    if (r.accepted) {
+        m_failing = false;
+        m_pause = 0;
+        m_pauseUntil = {};
+        if (m_env.changed)
+            m_env.changed();
+        return Outcome::Sent;
+    }
+    m_failure = r.failureText();
+    if (r.permanent)
+        return Outcome::Refused; // the server answers: the router is not failing
+    // A down server is tried again after a pause that grows while the failures go on.
+    m_failing = true;
+    m_pause = m_pause == 0 ? kFirstPause : std::min(m_pause * 2, kLongestPause);
+    m_pauseUntil = now().addSecs(m_pause);
+    if (m_env.changed)
+        m_env.changed();
+    return Outcome::Later;
+}
+
+void MailRouterLogic::addSendError(Outcome outcome, const QString& text)
+{
+    // One line per failure episode: retries of a server that is still down add none.
+    if (outcome == Outcome::Later && m_wasFailing)
+        return;
+    addError(text);
 }
 
 void MailRouterLogic::AutoStart()
@@ -153,7 +190,8 @@ void MailRouterLogic::AutoStart()
 
 bool MailRouterLogic::Start_Router()
 {
-    if (sendMail(m_settings.address, kTestSubject, kTestBody.toHtmlEscaped())) {
+    const Outcome outcome = sendMail(m_settings.address, kTestSubject, kTestBody.toHtmlEscaped());
+    if (outcome == Outcome::Sent) {
         if (m_env.db) {
             ModulePreferences::Set_Preference(m_env.db, 209, m_settings.address);
             ModulePreferences::Set_Preference(m_env.db, 203, m_settings.server);
@@ -163,6 +201,7 @@ bool MailRouterLogic::Start_Router()
             ModulePreferences::Set_Preference(m_env.db, 218,
                                               m_settings.ssl ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         }
+        m_started = true;
         setRunning(true);
         return true;
     }
@@ -172,7 +211,16 @@ bool MailRouterLogic::Start_Router()
                                     "Sunucu Yanıtı :")
                          + m_failure);
     }
-    setRunning(false);
+    // A server that is down at start would otherwise keep the day's mails from ever going:
+    // the router runs on, failing, and its rows try the server after the pause.
+    m_failing = true;
+    if (m_pause == 0) {
+        m_pause = kFirstPause;
+        m_pauseUntil = now().addSecs(m_pause);
+    }
+    const bool configured = !m_settings.missingPassword();
+    m_started = m_started || configured;
+    setRunning(configured);
     return false;
 }
 
@@ -181,17 +229,119 @@ void MailRouterLogic::Stop()
     setRunning(false);
 }
 
-void MailRouterLogic::Route_Message(int code, qint32 record)
+MailRouterLogic::State MailRouterLogic::Router_State() const
 {
-    if (code >= 10)
-        return;
-    if (code == 1 || code == 2)
-        Send_Message_Call(record);
-    else if (code >= 3 && code <= 5)
-        Send_Message_Order(record, code);
+    if (!m_running)
+        return m_started ? State::Stopped : State::Off;
+    return m_failing ? State::Failing : State::Running;
 }
 
-void MailRouterLogic::Send_Message_Call(qint32 call)
+bool MailRouterLogic::Pausing() const
+{
+    return m_pauseUntil.isValid() && now() < m_pauseUntil;
+}
+
+bool MailRouterLogic::settle(qlonglong key)
+{
+    try {
+        m_env.db->execute(QStringLiteral("UPDATE MSGQUEUE SET MSQ_Service_Set = MSQ_Service_Set - 8 "
+                                         "WHERE MSQ_Sequence = ? AND (MSQ_Service_Set & 8) = 8"),
+                          {key});
+        m_unsettled.erase(key);
+        m_rowWaits.erase(key);
+        return true;
+    } catch (const DbError& err) {
+        // Still claimed: nobody sends it again, and the next pass writes it once more.
+        m_unsettled.insert(key);
+        log(QStringLiteral("Kuyruk satırı %1 güncellenemedi: ").arg(key) + err.message());
+        return false;
+    }
+}
+
+void MailRouterLogic::Take_Queue_Row(qlonglong key, int code, qint32 record, int set, int tries)
+{
+    Database& db = *m_env.db;
+    if (set & QueueRowWriter::Mail_Sending) {
+        if (m_unsettled.count(key)) {
+            settle(key);
+        } else if (tries > 128) {
+            // Claimed 129 passes ago and never settled: its host ended during the send, which
+            // may have reached the server. Given up rather than sent twice.
+            try {
+                if (db.execute(QStringLiteral("UPDATE MSGQUEUE SET MSQ_Service_Set = MSQ_Service_Set - 8 WHERE "
+                                              "MSQ_Sequence = ? AND (MSQ_Service_Set & 8) = 8 AND MSQ_Try_Count > 128"),
+                               {key})
+                    > 0)
+                    log(QStringLiteral("Gönderimi yarıda kalan mail tekrar gönderilmedi: kod %1, kayıt %2")
+                            .arg(code)
+                            .arg(record));
+            } catch (const DbError& err) {
+                log(err.message());
+            }
+        }
+        return;
+    }
+    if (!(set & QueueRowWriter::Mail) || Pausing())
+        return;
+    const auto wait = m_rowWaits.find(key);
+    if (wait != m_rowWaits.end() && now() < wait->second.until)
+        return;
+
+    // The claim: one conditional statement, which holds the write lock while it runs, so
+    // that of two hosts passing over the row only one finds the bit and moves it.
+    try {
+        if (db.execute(QStringLiteral("UPDATE MSGQUEUE SET MSQ_Service_Set = MSQ_Service_Set - 4 + 8, MSQ_Try_Count = 0 "
+                                      "WHERE MSQ_Sequence = ? AND (MSQ_Service_Set & 12) = 4"),
+                       {key})
+            == 0)
+            return;
+    } catch (const DbError& err) {
+        log(err.message());
+        return;
+    }
+
+    Outcome outcome = Outcome::Later;
+    try {
+        outcome = Route_Message(code, record);
+    } catch (const DbError& err) {
+        log(err.message());
+    }
+    if (outcome != Outcome::Later) {
+        if (outcome == Outcome::Refused)
+            log(QStringLiteral("Sunucunun kalıcı olarak reddettiği mail kuyruktan çıkarıldı: kod %1, kayıt %2,%3")
+                    .arg(code)
+                    .arg(record)
+                    .arg(m_failure));
+        settle(key);
+        return;
+    }
+    // The row waits longer than the router, so that when the router tries again the rows
+    // that have not failed go first and one bad row cannot hold the others back.
+    Row_Wait& w = m_rowWaits[key];
+    w.seconds = w.seconds == 0 ? 2 * kFirstPause : std::min(w.seconds * 2, kLongestPause);
+    w.until = now().addSecs(w.seconds);
+    try {
+        db.execute(QStringLiteral("UPDATE MSGQUEUE SET MSQ_Service_Set = MSQ_Service_Set - 8 + 4 "
+                                  "WHERE MSQ_Sequence = ? AND (MSQ_Service_Set & 8) = 8"),
+                   {key});
+    } catch (const DbError& err) {
+        // Still claimed: given up after 128 passes, never sent twice.
+        log(QStringLiteral("Kuyruk satırı %1 geri bırakılamadı: ").arg(key) + err.message());
+    }
+}
+
+MailRouterLogic::Outcome MailRouterLogic::Route_Message(int code, qint32 record)
+{
+    if (code >= 10)
+        return Outcome::None;
+    if (code == 1 || code == 2)
+        return Send_Message_Call(record);
+    if (code >= 3 && code <= 5)
+        return Send_Message_Order(record, code);
+    return Outcome::None;
+}
+
+MailRouterLogic::Outcome MailRouterLogic::Send_Message_Call(qint32 call)
 {
     Database& db = *m_env.db;
     const QString seq = QString::number(call);
@@ -200,7 +350,7 @@ void MailRouterLogic::Send_Message_Call(qint32 call)
                            {call});
     if (!q.next()) {
         addError(QStringLiteral("E.101-Hedef çağrı kaydı mevcut değil. CAL_Seq=") + seq);
-        return;
+        return Outcome::Not_Sendable;
     }
     const qint32 customerSeq = q.value(2).toInt();
     const QString number = displayNumber(q.value(3).toString());
@@ -220,19 +370,20 @@ void MailRouterLogic::Send_Message_Call(qint32 call)
         const Employee_Data admin = loadEmployee(db, 0);
         if (!admin.found) {
             addError(QStringLiteral("E.102-Hedef alıcı (ADMINISTRATOR) tanımlı değil. CAL_Seq=") + seq);
-            return;
+            return Outcome::Not_Sendable;
         }
         if (!IsValidEmailAddress(admin.address)) {
             addError(QStringLiteral("E.103-Hedef alıcı (ADMINISTRATOR) E-Mail Adresi Hatalı. CAL_Seq=") + seq);
-            return;
+            return Outcome::Not_Sendable;
         }
         const QString html = Mail_Body(QStringLiteral("YENİ ÇAĞRI - TANIMSIZ/BİLİNMEYEN NUMARA"), false, seq, rows, {}, {});
-        if (sendMail(admin.address, head + QStringLiteral("TANIMSIZ/BİLİNMEYEN NUMARA"), html))
+        const Outcome sent = sendMail(admin.address, head + QStringLiteral("TANIMSIZ/BİLİNMEYEN NUMARA"), html);
+        if (sent == Outcome::Sent)
             addSent(QStringLiteral("Çağrı yönlendirildi. ") + quoted(number) + QStringLiteral("(Tanımsız Müşteri) CAL_Seq=")
                     + seq + QStringLiteral(" Alıcı=ADMINISTRATOR"));
         else
-            addError(QStringLiteral("E.104-Mail Sunucu Hatası :") + m_failure);
-        return;
+            addSendError(sent, QStringLiteral("E.104-Mail Sunucu Hatası :") + m_failure);
+        return sent;
     }
 
     QSqlQuery r = db.query(
@@ -241,33 +392,36 @@ void MailRouterLogic::Send_Message_Call(qint32 call)
     if (!r.next()) {
         addError(QStringLiteral("E.105-Müşteri bölge bilgisi tanımlı değil : MÜŞTERİ:") + customer.code
                  + QStringLiteral(" - ") + customer.name);
-        return;
+        return Outcome::Not_Sendable;
     }
     const qint32 owner = r.value(1).toInt();
     if (owner <= 0) {
         addError(QStringLiteral("E.106-Bölge sorumlusu tanımlı değil. BÖLGE:") + r.value(2).toString());
-        return;
+        return Outcome::Not_Sendable;
     }
     const Employee_Data employee = loadEmployee(db, owner);
     if (!employee.found) {
         addError(QStringLiteral("E.107-Hedef alıcı () tanımlı değil. CAL_Seq=") + seq);
-        return;
+        return Outcome::Not_Sendable;
     }
     if (!IsValidEmailAddress(employee.address)) {
         addError(QStringLiteral("E.108-Hedef alıcı (") + employee.name + QStringLiteral(") E-Mail Adresi Hatalı. CAL_Seq=")
                  + seq);
-        return;
+        return Outcome::Not_Sendable;
     }
     const QString html =
         Mail_Body(QStringLiteral("YENİ ÇAĞRI - BİLİNEN NUMARA - SİPARİŞ OLUŞTURULMADI"), false, seq, rows, {}, {});
-    if (sendMail(employee.address, head + quoted(customer.name) + QStringLiteral(" - SİPARİŞ OLUŞTURULMADI!"), html))
+    const Outcome sent =
+        sendMail(employee.address, head + quoted(customer.name) + QStringLiteral(" - SİPARİŞ OLUŞTURULMADI!"), html);
+    if (sent == Outcome::Sent)
         addSent(QStringLiteral("Çağrı yönlendirildi. ") + quoted(number) + u'(' + customer.name
                 + QStringLiteral(") CAL_Seq=") + seq + QStringLiteral(" Alıcı=") + employee.name);
     else
-        addError(QStringLiteral("E.109-Mail Sunucu Hatası :") + m_failure);
+        addSendError(sent, QStringLiteral("E.109-Mail Sunucu Hatası :") + m_failure);
+    return sent;
 }
 
-void MailRouterLogic::Send_Message_Order(qint32 order, int code)
+MailRouterLogic::Outcome MailRouterLogic::Send_Message_Order(qint32 order, int code)
 {
     Database& db = *m_env.db;
     const QString seq = QString::number(order);
@@ -277,7 +431,7 @@ void MailRouterLogic::Send_Message_Order(qint32 order, int code)
                            {order});
     if (!q.next()) {
         addError(QStringLiteral("E.201-Hedef sipariş kaydı mevcut değil. SIP.NO: (") + seq + u')');
-        return;
+        return Outcome::Not_Sendable;
     }
     const qint32 customerSeq = q.value(1).toInt();
     const qint32 courier = q.value(2).toInt();
@@ -292,17 +446,17 @@ void MailRouterLogic::Send_Message_Order(qint32 order, int code)
 
     if (courier <= 0) {
         addError(QStringLiteral("E.202-Şipariş kaydında Teslimatçı tanımlanmamış. SIP.NO:(") + seq + u')');
-        return;
+        return Outcome::Not_Sendable;
     }
     const Employee_Data employee = loadEmployee(db, courier);
     if (!employee.found) {
         addError(QStringLiteral("E.203-Hedef alıcı () tanımlı değil. SIP.NO:(") + seq + u')');
-        return;
+        return Outcome::Not_Sendable;
     }
     if (!IsValidEmailAddress(employee.address)) {
         addError(QStringLiteral("E.204-Hedef alıcı (") + employee.name + QStringLiteral(") E-Mail Adresi Hatalı. SIP.NO:(")
                  + seq + u')');
-        return;
+        return Outcome::Not_Sendable;
     }
 
     QString caller;
@@ -346,11 +500,14 @@ void MailRouterLogic::Send_Message_Order(qint32 order, int code)
     const QString subject = QString::fromUtf8(titles[k]) + seq + QStringLiteral(") - ") + time + QStringLiteral(" : ")
         + quoted(caller.isEmpty() ? QString() : displayNumber(caller)) + QStringLiteral("  - ") + quoted(customer.name);
     const QString html = Mail_Body(QString::fromUtf8(headings[k]), true, seq, rows, lines, amount(total));
-    if (sendMail(employee.address, subject, html))
+    const Outcome sent = sendMail(employee.address, subject, html);
+    if (sent == Outcome::Sent)
         addSent(QStringLiteral("Sipariş yönlendirildi. ALICI : (") + employee.name + QStringLiteral(") SIP.NO:(") + seq
                 + QStringLiteral(") MUSTERI: (") + customer.name + u')');
     else
-        addError(QStringLiteral("E.205-Mail Sunucu Hatası SIP.No:(") + seq + QStringLiteral(") HATA HESAJI:") + m_failure);
+        addSendError(sent, QStringLiteral("E.205-Mail Sunucu Hatası SIP.No:(") + seq + QStringLiteral(") HATA HESAJI:")
+                               + m_failure);
+    return sent;
 }
 
 QString MailRouterLogic::Mail_Body(const QString& heading, bool isOrder, const QString& sequence,

@@ -7,13 +7,25 @@
 // Runs on the UI thread; a send lets the program's events run while it waits (SmtpMailer).
 // A database error while an event is taken is thrown as DbError to the service host's pass,
 // which logs it. Every value put into a mail is HTML-escaped.
+//
+// Queue rows (Take_Queue_Row) leave the e-mail bit only when their mail was accepted, could
+// never be built (no order, no courier, a bad address) or was refused for good. A row is
+// claimed before its send (the bit moves from Mail to Mail_Sending in one conditional
+// statement), so a second services host on the same database never sends it too, and a row
+// whose send may have reached the server is never sent again. A failed send gives the row
+// back and waits: the router pauses 30 s, 1, 2, 4, then 5 minutes at most after each failure
+// in a row, and the failed row waits on its own from 1 minute up to 5, so that other rows go
+// first. Only the first failure of an episode (until a send passes again) adds an error line.
 
 #include "SmtpMailer.h"
 
 #include <QString>
 #include <QStringList>
+#include <QDateTime>
 #include <array>
 #include <functional>
+#include <map>
+#include <set>
 
 class Database;
 namespace ModulePreferences {
@@ -53,7 +65,19 @@ public:
         std::function<void(quint8, quint8, const QString&, const QString&)> notice;
         // The running state or a list changed: the page redraws.
         std::function<void()> changed;
+        // The router's clock for its pauses; the machine's when empty.
+        std::function<QDateTime()> now;
+        // One line per queue row given up or not settled: the procedure and the reason.
+        std::function<void(const QString& place, long number, const QString& text)> log;
     };
+
+    // What the health panel shows: never started, running, stopped by hand, or on but its
+    // last send failed (Last_Failure).
+    enum class State { Off, Running, Stopped, Failing };
+
+    // The first and the longest pause after failed sends, in seconds.
+    static constexpr int kFirstPause = 30;
+    static constexpr int kLongestPause = 300;
 
     // Reads the settings and the switch (210).
     MailRouterLogic(Environment env, const ModulePreferences::Preferences& prefs);
@@ -67,14 +91,36 @@ public:
     // Start_Router when the router is enabled; nothing otherwise.
     void AutoStart();
     // The test mail to the settings' own address; accepted: the settings are written back and
-    // the router runs. Refused: a notice (not in the order-services mode), stopped.
+    // the router runs. Refused: a notice (not in the order-services mode), and the router runs
+    // on, failing, so that the rows queued meanwhile go once the server answers. Without a
+    // password for the user name it is not configured and stays stopped. True when accepted.
     bool Start_Router();
     void Stop();
+    State Router_State() const;
+
+    // What became of one event.
+    enum class Outcome {
+        Sent,         // accepted by the server
+        Not_Sendable, // no mail can be made (missing record, recipient or address): never retried
+        Later,        // the send failed and may pass later
+        Refused,      // the server refused this mail for good
+        None,         // a code the router does not mail
+    };
 
     // One event: 1, 2 mail a call; 3, 4, 5 an order; anything else nothing. Throws DbError.
-    void Route_Message(int code, qint32 record);
-    void Send_Message_Call(qint32 call);
-    void Send_Message_Order(qint32 order, int code);
+    Outcome Route_Message(int code, qint32 record);
+    Outcome Send_Message_Call(qint32 call);
+    Outcome Send_Message_Order(qint32 order, int code);
+
+    // One MSGQUEUE row that holds the e-mail bit or the claim bit, as the dispatch pass read
+    // it (`set` its service set, `tries` its try count). A row with the e-mail bit is claimed,
+    // mailed and settled, unless the router or the row is pausing; a claimed row is settled
+    // when this router's acceptance of it is not written yet, given up (logged, not sent
+    // again) when its claim is older than 128 passes, and left alone otherwise (another host
+    // sends it). Database failures are logged; the row is then tried again later.
+    void Take_Queue_Row(qlonglong key, int code, qint32 record, int set, int tries);
+    // Whether the router would try a row now (no pause running).
+    bool Pausing() const;
 
     const QStringList& Sent_Lines() const { return m_sent; }
     const QStringList& Error_Lines() const { return m_errors; }
@@ -98,7 +144,14 @@ public:
                              const QList<Body_Row>& rows, const QList<Order_Line_Row>& lines, const QString& total);
 
 private:
-    bool sendMail(const QString& to, const QString& subject, const QString& html);
+    // Sends and notes the outcome in the router's health and pause.
+    Outcome sendMail(const QString& to, const QString& subject, const QString& html);
+    // The error line of a failed send, unless it repeats a failure of the same episode.
+    void addSendError(Outcome outcome, const QString& text);
+    QDateTime now() const;
+    void log(const QString& text) const;
+    // Clears the claim of a settled row; false (logged) when the statement failed.
+    bool settle(qlonglong key);
     void setRunning(bool running);
     void addSent(const QString& text);
     void addError(const QString& text);
@@ -108,6 +161,17 @@ private:
     Mail_Router_Settings m_settings;
     bool m_enabled = false;
     bool m_running = false;
+    bool m_started = false;   // started once in this run (stopped by hand when not running)
+    bool m_failing = false;   // the last send failed and may pass later
+    bool m_wasFailing = false; // the failing state before the send under way
+    int m_pause = 0;          // seconds of the router's current pause; 0 while sends pass
+    QDateTime m_pauseUntil;
+    struct Row_Wait {
+        int seconds = 0;
+        QDateTime until;
+    };
+    std::map<qlonglong, Row_Wait> m_rowWaits; // rows whose last send failed
+    std::set<qlonglong> m_unsettled;          // accepted, but the claim not cleared yet
     QString m_failure;
     QStringList m_sent;
     QStringList m_errors;

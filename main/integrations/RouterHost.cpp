@@ -9,11 +9,8 @@
 
 namespace {
 
-struct Queued_Row {
-    qlonglong key;
-    Queue_Event event;
-    int set;
-};
+// The bits of the e-mail router, which waits for its server with its rows kept.
+constexpr int kMailBits = RouterHost::Mail | RouterHost::Mail_Sending;
 
 } // namespace
 
@@ -55,7 +52,9 @@ void RouterHost::Clear_Old_Messages()
 {
     Database& db = *m_env.Db;
     try {
-        db.execute(QStringLiteral("DELETE FROM MSGQUEUE WHERE (MSQ_Message_Time < ?) OR (MSQ_Try_Count > 128)"),
+        db.execute(QStringLiteral("DELETE FROM MSGQUEUE WHERE (MSQ_Message_Time < ?) OR (MSQ_Try_Count > 128 AND "
+                                  "(MSQ_Service_Set & ")
+                       + QString::number(kMailBits) + QStringLiteral(") = 0)"),
                    {db.dialect().bindDate(m_env.Now().date())});
     } catch (const DbError& err) {
         Log(QStringLiteral("Clear_Old_Messages()"), err.message());
@@ -149,44 +148,56 @@ bool RouterHost::Trace_Message_Queue()
     ++m_passes;
 
     Database& db = *m_env.Db;
-    std::vector<Queued_Row> rows;
+    std::vector<Queue_Row> rows;
     try {
         QSqlQuery q = db.query(QStringLiteral("SELECT MSQ_Sequence, MSQ_Message_Type, MSQ_Node_Sequence, MSQ_Old_Status, "
-                                              "MSQ_New_Status, MSQ_Immediate_Send, MSQ_Service_Set FROM MSGQUEUE "
-                                              "WHERE MSQ_Message_Time >= ? ORDER BY MSQ_Message_Time, MSQ_Sequence"),
+                                              "MSQ_New_Status, MSQ_Immediate_Send, MSQ_Service_Set, MSQ_Try_Count "
+                                              "FROM MSGQUEUE WHERE MSQ_Message_Time >= ? "
+                                              "ORDER BY MSQ_Message_Time, MSQ_Sequence"),
                                {db.dialect().bindDate(m_env.Now().date())});
         while (q.next())
             rows.push_back({q.value(0).toLongLong(),
                             {q.value(1).toInt(), long(q.value(2).toLongLong()), q.value(3).toInt(), q.value(4).toInt(),
                              q.value(5).toInt() != 0},
-                            q.value(6).toInt()});
+                            q.value(6).toInt(), q.value(7).toInt()});
     } catch (const DbError& err) {
         Log(QStringLiteral("Trace_Message_Queue()"), err.message());
         return true;
     }
 
-    for (const Queued_Row& row : rows) {
-        // The sends hold no lock: each row is written back by one statement of its own.
+    for (const Queue_Row& row : rows) {
+        // The sends hold no lock: each row is written back by one statement of its own, which
+        // clears only the bits of this pass, so a bit another router or host changed meanwhile
+        // stays as it is now.
         int sent = 0;
         Queue_Service* web = m_services[0];
         Queue_Service* sms = m_services[1];
         Queue_Service* mail = m_services[2];
-        if ((row.set & Web) && web && web->Connected()) {
-            web->Route_Message(row.event);
-            sent |= Web;
-        }
-        if ((row.set & Mail) && mail && mail->Connected()) {
-            mail->Route_Message(row.event);
-            sent |= Mail;
-        }
-        if ((row.set & Sms) && sms) {
-            sms->Route_Message(row.event);
-            sent |= Sms;
+        try {
+            if ((row.Set & Web) && web && web->Connected()) {
+                web->Route_Message(row.Event);
+                sent |= Web;
+            }
+            if ((row.Set & kMailBits) && mail && mail->Connected()) {
+                if (mail->Takes_Rows()) {
+                    mail->Route_Row(row);
+                } else if (row.Set & Mail) {
+                    mail->Route_Message(row.Event);
+                    sent |= Mail;
+                }
+            }
+            if ((row.Set & Sms) && sms) {
+                sms->Route_Message(row.Event);
+                sent |= Sms;
+            }
+        } catch (const DbError& err) {
+            Log(QStringLiteral("Trace_Message_Queue()"), err.message());
         }
         try {
-            db.execute(QStringLiteral("UPDATE MSGQUEUE SET MSQ_Try_Count = MSQ_Try_Count + 1, MSQ_Service_Set = ? "
-                                      "WHERE MSQ_Sequence = ?"),
-                       {row.set & ~sent, row.key});
+            db.execute(QStringLiteral("UPDATE MSGQUEUE SET MSQ_Try_Count = MSQ_Try_Count + 1, "
+                                      "MSQ_Service_Set = MSQ_Service_Set & ")
+                           + QString::number(~sent & 0xFF) + QStringLiteral(" WHERE MSQ_Sequence = ?"),
+                       {row.Key});
         } catch (const DbError& err) {
             Log(QStringLiteral("Trace_Message_Queue()"), err.message());
         }
@@ -194,15 +205,21 @@ bool RouterHost::Trace_Message_Queue()
     if (rows.empty())
         return true;
     try {
+        // After 129 passes a row stops waiting for the routers that never took it; a mail
+        // still to be sent keeps its row (the e-mail router retries it through an outage).
+        const QString others = QString::number(0xFF & ~kMailBits);
         QSqlQuery dropped = db.query(QStringLiteral("SELECT MSQ_Message_Type, MSQ_Node_Sequence, MSQ_Service_Set "
-                                                    "FROM MSGQUEUE WHERE MSQ_Service_Set <> 0 AND MSQ_Try_Count > 128"));
+                                                    "FROM MSGQUEUE WHERE (MSQ_Service_Set & ")
+                                     + others + QStringLiteral(") <> 0 AND MSQ_Try_Count > 128"));
         while (dropped.next())
             Log(QStringLiteral("Trace_Message_Queue()"),
                 QStringLiteral("Teslim edilemeyen olay silindi: kod %1, kayıt %2, servis %3")
                     .arg(dropped.value(0).toInt())
                     .arg(dropped.value(1).toLongLong())
-                    .arg(dropped.value(2).toInt()));
-        db.execute(QStringLiteral("DELETE FROM MSGQUEUE WHERE (MSQ_Service_Set = 0) OR (MSQ_Try_Count > 128)"));
+                    .arg(dropped.value(2).toInt() & ~kMailBits));
+        db.execute(QStringLiteral("UPDATE MSGQUEUE SET MSQ_Service_Set = MSQ_Service_Set & ") + QString::number(kMailBits)
+                   + QStringLiteral(" WHERE MSQ_Try_Count > 128 AND (MSQ_Service_Set & ") + others + QStringLiteral(") <> 0"));
+        db.execute(QStringLiteral("DELETE FROM MSGQUEUE WHERE MSQ_Service_Set = 0"));
     } catch (const DbError& err) {
         Log(QStringLiteral("Trace_Message_Queue()"), err.message());
     }

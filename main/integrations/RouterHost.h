@@ -11,6 +11,14 @@
 
 class Database;
 
+// One row of the queue as a dispatch pass read it.
+struct Queue_Row {
+    qlonglong Key = 0;
+    Queue_Event Event;
+    int Set = 0;   // MSQ_Service_Set
+    int Tries = 0; // MSQ_Try_Count
+};
+
 // A router the dispatch pass hands events to (web ordering, SMS status messages, e-mail).
 class Queue_Service
 {
@@ -21,6 +29,11 @@ public:
     virtual bool Connected() = 0;
     // Takes one event; codes the router does not act on are ignored by it.
     virtual void Route_Message(const Queue_Event& event) = 0;
+    // A router that clears its own bit once its work is done (the e-mail router, whose rows
+    // wait through a server outage) takes the whole row, its claim bit too; the pass then
+    // never touches those bits. The others get Route_Message and the pass clears their bit.
+    virtual bool Takes_Rows() const { return false; }
+    virtual void Route_Row(const Queue_Row& row) { Route_Message(row.Event); }
 };
 
 // The event queue MSGQUEUE and its dispatch, without a window: every workstation writes rows
@@ -30,7 +43,12 @@ class RouterHost
 {
 public:
     // The service-set bits of a row.
-    enum Service { Web = QueueRowWriter::Web, Sms = QueueRowWriter::Sms, Mail = QueueRowWriter::Mail };
+    enum Service {
+        Web = QueueRowWriter::Web,
+        Sms = QueueRowWriter::Sms,
+        Mail = QueueRowWriter::Mail,
+        Mail_Sending = QueueRowWriter::Mail_Sending,
+    };
 
     struct Settings {
         bool Web_Enabled = false;      // "Autostart_Sonexa"

@@ -2,6 +2,7 @@
 
 #include "BooksEnvironment.h"
 #include "InfoMessagesLogic.h"
+#include "MailQueueService.h"
 #include "MailRouterLogic.h"
 #include "ModuleGeneral.h"
 #include "ModuleKobiKom.h"
@@ -37,16 +38,10 @@ private:
     UCRouterInfoMessages& m_page;
 };
 
-class Mail_Service final : public QObject, public Queue_Service
+class Mail_Service final : public QObject, public Mail_Queue_Service
 {
 public:
-    explicit Mail_Service(UCRouterMAIL& page) : QObject(&page), m_page(page) {}
-    void AutoStart() override { m_page.AutoStart(); }
-    bool Connected() override { return m_page.Connected(); }
-    void Route_Message(const Queue_Event& e) override { m_page.Route_Message(e.Code, qint32(e.Record)); }
-
-private:
-    UCRouterMAIL& m_page;
+    explicit Mail_Service(UCRouterMAIL& page) : QObject(&page), Mail_Queue_Service(page.logic()) {}
 };
 
 } // namespace
@@ -99,8 +94,11 @@ UCRouter* Make(PravikContext& ctx, Environment env, QWidget* parent)
     mail.phoneValidMasks = ctx.Profile.Phone_Valid_Masks;
     mail.orderServicesMode = ctx.Is_Order_Services_Mode();
     mail.notice = notice;
+    mail.now = now;
+    mail.log = log;
     auto* mailPage = new UCRouterMAIL(mail, ctx.Prefs);
     router->Host_Router(UCRouter::MailPage, mailPage, new Mail_Service(*mailPage));
+    router->Set_Mail_State([mailPage] { return Mail_Router_Report(mailPage->logic()); });
 
     ZestroRouterLogic::Environment web;
     web.db = &ctx.db();

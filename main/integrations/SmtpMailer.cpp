@@ -128,6 +128,7 @@ Mail_Result SmtpMailer::Send(const QString& to, const QString& subject, const QS
     Mail_Result result;
     if (!headerSafe(to) || !headerSafe(m_account.sender)) {
         result.description = QStringLiteral("Geçersiz e-posta adresi");
+        result.permanent = !headerSafe(to);
         return result;
     }
     if (m_busy) {
@@ -219,5 +220,10 @@ Mail_Result SmtpMailer::Send(const QString& to, const QString& subject, const QS
     }
     result.number = reply >= 400 ? reply : long(code);
     result.description = error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(code));
+    // A 5xx to RCPT (libcurl names it) or to the end of DATA refuses this mail; one to the
+    // greeting, the login or MAIL FROM is about the server or the settings, and may pass.
+    const bool wholeMailSent = upload.at == upload.data.size();
+    result.permanent = reply >= 500 && reply < 600 && code != CURLE_LOGIN_DENIED
+        && ((code == CURLE_SEND_ERROR && std::strncmp(error, "RCPT", 4) == 0) || wholeMailSent);
     return result;
 }

@@ -32,6 +32,10 @@ struct Smtp_Options {
 // libcurl's error number) and a description.
 struct Mail_Result {
     bool accepted = false;
+    // The server refused this mail for good (a 5xx reply to its recipient or to its content),
+    // or its address can never be sent to: sending it again would get the same answer. Any
+    // other failure (no connection, time limit, login, a 4xx reply) may pass.
+    bool permanent = false;
     long number = 0;
     QString description;
     // " Hata (" number ") : " description.

@@ -30,6 +30,9 @@ public:
     void Message_Routing(int code, long record, int oldStatus, int newStatus, bool immediate = false) override;
     void Start() override;
     bool IsZestroConnected() const override;
+    Router_Report Mail_Router_State() const override { return m_mailState ? m_mailState() : Router_Report{}; }
+    // Where the e-mail router's state is read (the router lives in another library).
+    void Set_Mail_State(std::function<Router_Report()> state) { m_mailState = std::move(state); }
     void Set_Order_Changed_Handler(std::function<void(long order)> handler) override;
     // Passed on to the web router when it is hosted.
     void Pause_Sonexa() override;
@@ -56,6 +59,7 @@ private:
     QTimer* m_timer;
     int m_page = 0;
     std::function<void(long)> m_orderChanged;
+    std::function<Router_Report()> m_mailState;
 
     Web_Queue_Service* web() const;
 };

@@ -341,7 +341,7 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     };
     timerHooks.Display_Health_Status = [this] {
         m_health->Display_Health_Status({m_calls->link().isConnected(), m_calls->link().isDevicePlugged()},
-                                        m_router->IsZestroConnected());
+                                        m_router->IsZestroConnected(), m_router->Mail_Router_State());
     };
     timerHooks.Check_Transactions = [this] { return m_health->Check_Transactions(); };
     timerHooks.Tick_Counter = [this] { m_health->Tick_Counter(); };

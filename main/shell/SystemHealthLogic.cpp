@@ -45,6 +45,13 @@ QString SystemHealthLogic::State_Text(int state)
     }
 }
 
+QString SystemHealthLogic::Service_Text(int row) const
+{
+    if (row < 0 || row >= kServices)
+        return {};
+    return m_details[size_t(row)].isEmpty() ? State_Text(m_states[size_t(row)]) : m_details[size_t(row)];
+}
+
 SystemHealthLogic::Settings SystemHealthLogic::From_Context(const AppContext& ctx)
 {
     Settings s;
@@ -91,14 +98,22 @@ void SystemHealthLogic::setPage(bool open)
 
 // ---- Redraw ---------------------------------------------------------------------------------
 
-void SystemHealthLogic::Display_Health_Status(const Link_State& link, bool webOrderingConnected)
+void SystemHealthLogic::Display_Health_Status(const Link_State& link, bool webOrderingConnected,
+                                              const Message_Router::Router_Report& mail)
 {
     const bool servicesHere = m_settings.Runs_Services && !m_settings.Run_Zestro_As_Service;
     auto& s = m_states;
     s[0] = link.Host_Link_Connected ? (link.Host_Device_Plugged ? Running : Not_Running) : Unknown;
     s[1] = link.Host_Link_Connected ? Running : Not_Running;
     s[2] = servicesHere && m_settings.Autostart_Sonexa ? (webOrderingConnected ? Running : Not_Running) : Not_Started;
-    s[3] = Not_Started;
+    // The mail router reports its own state (the old panel always showed it as not started).
+    using Report = Message_Router::Router_Report;
+    m_details.fill(QString());
+    s[3] = !servicesHere || mail.kind == Report::Off ? Not_Started
+           : mail.kind == Report::Running            ? Running
+                                                     : Not_Running;
+    if (s[3] == Not_Running) // the failure reads " Hata (number) : description"
+        m_details[3] = mail.kind == Report::Stopped ? QStringLiteral("Durduruldu") : mail.failure.trimmed();
     s[4] = Not_Started;
     s[5] = servicesHere && m_settings.SMS_Information_Enabled ? Running : Not_Started;
 

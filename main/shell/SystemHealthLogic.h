@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageRouter.h"
 #include "ModuleCheckIntegrations.h"
 
 #include <QDate>
@@ -44,6 +45,9 @@ public:
     enum Service_State : int { Not_Running = -1, Not_Started = 0, Running = 1, Unknown = 2 };
     static QString Service_Name(int row);
     static QString State_Text(int state);
+    // The text under a service's name: its state's, or what the router said of itself (a
+    // stopped or failing mail router).
+    QString Service_Text(int row) const;
 
     enum class Icon { Ok, Disabled, Error };
     struct Schema {
@@ -89,7 +93,10 @@ public:
     // Works out the service states and the schema, raises or removes the call-detection
     // alarm and, on the first call, posts the start-up notices. A start-up notice whose
     // query fails is logged and skipped.
-    void Display_Health_Status(const Link_State& link, bool webOrderingConnected);
+    // The mail router's row follows what the router reports: running, stopped by hand, or
+    // failing with its last failure; "not started" when it never started or runs elsewhere.
+    void Display_Health_Status(const Link_State& link, bool webOrderingConnected,
+                               const Message_Router::Router_Report& mail = {});
     // One timer tick of the recovery pass: it runs on the 601st call and every 601st after.
     // Returns true when it ran. A failing pass is logged.
     bool Check_Transactions();
@@ -171,6 +178,7 @@ private:
     ModuleCheckIntegrations::Recovery_Timer m_recovery;
     std::vector<Notice> m_notices;
     std::array<int, kServices> m_states{};
+    std::array<QString, kServices> m_details; // empty: the state's own text
     Schema m_schema;
     bool m_pageOpen = false;
     bool m_hold = true;

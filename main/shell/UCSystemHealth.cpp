@@ -102,9 +102,10 @@ UCSystemHealth::~UCSystemHealth()
     m_logic->Page_Changed = nullptr;
 }
 
-void UCSystemHealth::Display_Health_Status(const Logic::Link_State& link, bool webOrderingConnected)
+void UCSystemHealth::Display_Health_Status(const Logic::Link_State& link, bool webOrderingConnected,
+                                           const Message_Router::Router_Report& mail)
 {
-    m_logic->Display_Health_Status(link, webOrderingConnected);
+    m_logic->Display_Health_Status(link, webOrderingConnected, mail);
     update();
 }
 
@@ -230,7 +231,9 @@ void UCSystemHealth::paintPage(QPainter& p)
         p.setFont(stateFont);
         p.setPen(state == Logic::Not_Running || state == Logic::Running ? QColor(0x70, 0x70, 0x70)
                                                                         : QColor(0xA0, 0xA0, 0xA0));
-        p.drawText(76, y + 22 + QFontMetrics(stateFont).ascent(), Logic::State_Text(state));
+        // A failure text may be long: cut to the box, which ends at x = 248.
+        p.drawText(76, y + 22 + QFontMetrics(stateFont).ascent(),
+                   QFontMetrics(stateFont).elidedText(m_logic->Service_Text(row), Qt::ElideRight, 170));
     }
 
     paintList(p, listFrameRect(height()));

@@ -19,7 +19,8 @@ public:
     SystemHealthLogic& logic() { return *m_logic; }
 
     // The operations of the main window's timer and layout.
-    void Display_Health_Status(const SystemHealthLogic::Link_State& link, bool webOrderingConnected);
+    void Display_Health_Status(const SystemHealthLogic::Link_State& link, bool webOrderingConnected,
+                               const Message_Router::Router_Report& mail = {});
     bool Check_Transactions() { return m_logic->Check_Transactions(); }
     void Tick_Counter() { m_logic->Tick_Counter(); }
     void setHorizental();

@@ -90,6 +90,7 @@ protected:
         env.phoneDisplayMask = QStringLiteral("XXXX XXX XX XX");
         env.phoneValidMasks = {QStringLiteral("0XXXXXXXXXX")};
         env.smtp = {5000, 10000, QString()};
+        env.now = [] { return QDateTime(QDate(2026, 5, 4), QTime(10, 0)); };
         if (fake) {
             env.send = [this](const Mail_Router_Settings&, const QString& to, const QString& subject, const QString& html) {
                 mails.append({to, subject, html});
@@ -278,14 +279,18 @@ TEST_P(MailRouter, StartDecidesByTheTestMail)
         bool servicesMode;
         QString password;
         bool running;
+        MailRouterLogic::State state;
         int mailsSent;
         int noticesRaised;
     };
+    // A refused test mail leaves the router on and failing: the rows queued meanwhile go once
+    // the server answers. Without a password it is not configured and never starts.
+    using S = MailRouterLogic::State;
     const Case cases[] = {
-        {"accepted", true, false, kPassword, true, 1, 0},
-        {"refused", false, false, kPassword, false, 1, 1},
-        {"refused in the order-services mode", false, true, kPassword, false, 1, 0},
-        {"user name without password", true, false, QString(), false, 0, 1},
+        {"accepted", true, false, kPassword, true, S::Running, 1, 0},
+        {"refused", false, false, kPassword, true, S::Failing, 1, 1},
+        {"refused in the order-services mode", false, true, kPassword, true, S::Failing, 1, 0},
+        {"user name without password", true, false, QString(), false, S::Off, 0, 1},
     };
     for (const Case& c : cases) {
         mails.clear();
@@ -297,6 +302,7 @@ TEST_P(MailRouter, StartDecidesByTheTestMail)
         auto router = make(std::move(env));
         router->AutoStart();
         EXPECT_EQ(router->Connected(), c.running) << c.name;
+        EXPECT_EQ(router->Router_State(), c.state) << c.name;
         ASSERT_EQ(mails.size(), c.mailsSent) << c.name;
         if (c.mailsSent) {
             EXPECT_EQ(mails[0].to, QStringLiteral("siparis@ornek.com.tr"));
@@ -371,7 +377,9 @@ TEST_P(MailRouter, AgainstTheSmtpPeer)
     expectNoPassword(*router);
 }
 
-TEST_P(MailRouter, StalledServerStopsTheStart)
+// A server that answers nothing fails the start: the notice says why, and the router stays
+// on, failing, with the pause before its next try.
+TEST_P(MailRouter, StalledServerFailsTheStart)
 {
     TestSmtpPeer peer(QStringLiteral("stall"));
     if (!peer.ready())
@@ -381,9 +389,11 @@ TEST_P(MailRouter, StalledServerStopsTheStart)
     env.smtp = {700, 700, peer.caFile()};
     auto router = make(std::move(env));
     router->AutoStart();
-    EXPECT_FALSE(router->Connected());
+    EXPECT_EQ(router->Router_State(), MailRouterLogic::State::Failing);
+    EXPECT_TRUE(router->Pausing());
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains(QStringLiteral("Hata (28)"))) << notices[0].toStdString();
+    EXPECT_TRUE(router->Last_Failure().contains(QStringLiteral("Hata (28)")));
     expectNoPassword(*router);
 }
 

@@ -93,6 +93,30 @@ TEST_P(RouterHostTest, WaitingRowGoesAfter129Passes)
     EXPECT_TRUE(log[0].contains(QStringLiteral("kod 1, kayıt 9, servis 1"))) << log[0].toStdString();
 }
 
+// A mail still to be sent keeps its row past the 129th pass (the e-mail router retries it
+// through a server outage); the routers that never took the row are given up and logged.
+TEST_P(RouterHostTest, AMailToBeSentKeepsItsRowPast129Passes)
+{
+    Recording_Service web, mail;
+    web.connected = false;
+    mail.connected = false;
+    RouterHost host(environment(services(true, false, true)));
+    host.Set_Service(RouterHost::Web, &web);
+    host.Set_Service(RouterHost::Mail, &mail);
+    host.Message_Routing(3, 9, 0, 0);
+    for (int pass = 1; pass <= 130; ++pass)
+        host.Trace_Message_Queue();
+    EXPECT_EQ(queue(), (std::vector<Row>{{3, 9, 0, 0, 4, 130, false}}));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("kod 3, kayıt 9, servis 1"))) << log[0].toStdString();
+    host.Start(); // nor does a start of the same day purge it
+    EXPECT_EQ(queue().size(), 1u);
+    mail.connected = true;
+    host.Trace_Message_Queue();
+    EXPECT_EQ(mail.events.size(), 1u);
+    EXPECT_TRUE(queue().empty());
+}
+
 // Only the services workstation (its name exactly) starts the routers and ticks; every 16th
 // tick runs a pass.
 TEST_P(RouterHostTest, StartAndTicks)

@@ -109,8 +109,10 @@ TEST_P(RouterPages, MailPageStartStopAndLists)
     EXPECT_FALSE(page.Connected());
     EXPECT_FALSE(page.sentGrid()->isVisible());
     EXPECT_TRUE(page.startButton()->isEnabled());
-    page.startButton()->click(); // refused now
-    EXPECT_FALSE(page.Connected());
+    page.startButton()->click(); // refused now: on, failing, trying again with its rows
+    EXPECT_TRUE(page.Connected());
+    EXPECT_EQ(page.logic().Router_State(), MailRouterLogic::State::Failing);
+    EXPECT_TRUE(page.stopButton()->isEnabled());
 }
 
 ORDOLIN_ENGINE_TESTS(RouterPages);

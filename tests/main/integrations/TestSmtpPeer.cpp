@@ -70,3 +70,26 @@ QStringList TestSmtpPeer::authLog() const
         return {};
     return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
+
+bool TestSmtpPeer::command(const QByteArray& line, const QByteArray& answer)
+{
+    m_process.write(line + '\n');
+    QByteArray out;
+    // The peer's own thread stops or starts its server; a minute covers a busy machine.
+    while (!out.contains('\n') && m_process.waitForReadyRead(60000))
+        out += m_process.readAllStandardOutput();
+    if (out.trimmed() == answer)
+        return true;
+    m_error = QStringLiteral("the SMTP peer did not answer %1: %2").arg(QString::fromLatin1(line), QString::fromUtf8(out));
+    return false;
+}
+
+bool TestSmtpPeer::stopListening()
+{
+    return command("stop", "STOPPED");
+}
+
+bool TestSmtpPeer::startListening()
+{
+    return command("start", "STARTED");
+}

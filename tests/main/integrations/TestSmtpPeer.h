@@ -11,7 +11,8 @@
 class TestSmtpPeer
 {
 public:
-    // "starttls", "smtps", "plain" or "stall". The accepted login is "kurye" / "s3cret!".
+    // "starttls", "smtps", "plain", "stall" or "cut" (starttls that closes the connection
+    // after accepting a mail). The accepted login is "kurye" / "s3cret!".
     explicit TestSmtpPeer(const QString& mode);
     ~TestSmtpPeer();
 
@@ -25,8 +26,14 @@ public:
     QList<QJsonObject> mails() const;
     // One line per AUTH attempt: mechanism, whether TLS was on, whether it succeeded.
     QStringList authLog() const;
+    // Closes the port (connections are refused) and listens on it again; each waits up to a
+    // minute for the peer to say it is done. False with error() set when it did not.
+    bool stopListening();
+    bool startListening();
 
 private:
+    bool command(const QByteArray& line, const QByteArray& answer);
+
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;

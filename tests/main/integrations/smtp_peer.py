@@ -2,10 +2,12 @@
 
 Usage: smtp_peer.py MODE CERT KEY FOLDER
 MODE: starttls (STARTTLS offered, AUTH only after it), smtps (TLS from the first byte),
-plain (no TLS at all, AUTH offered in clear), stall (greets, then never answers).
+plain (no TLS at all, AUTH offered in clear), stall (greets, then never answers), cut
+(as starttls, but the connection is closed right after the 250 that accepts a mail).
 Every accepted mail is written to FOLDER as a JSON file; every AUTH attempt appends a line
 to FOLDER/auth.log. Recipients beginning with "refuse" get 550. Prints "READY <port>" once
-listening, then runs until its standard input closes.
+listening, then runs until its standard input closes. A line "stop" on standard input
+closes the port (answered "STOPPED"), a line "start" listens on it again ("STARTED").
 """
 import asyncio
 import email
@@ -45,6 +47,7 @@ def stall_server():
 def main():
     logging.getLogger("mail.log").setLevel(logging.ERROR)  # aiosmtpd's deprecation notes
     mode, cert, key, folder = sys.argv[1:5]
+    controller = None
     if mode == "stall":
         port = stall_server()
     else:
@@ -84,22 +87,37 @@ def main():
                 with open(name + ".tmp", "w", encoding="utf-8") as f:
                     json.dump(record, f, ensure_ascii=False)
                 os.replace(name + ".tmp", name)
+                if mode == "cut":
+                    # The 250 goes out first: close once the reply is written.
+                    asyncio.get_running_loop().call_soon(server.transport.close)
                 return "250 Message accepted for delivery"
 
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(cert, key)
         port = free_port()
         kwargs = dict(hostname="127.0.0.1", port=port, authenticator=authenticator, auth_require_tls=True)
-        if mode == "starttls":
+        if mode in ("starttls", "cut"):
             kwargs.update(tls_context=context, require_starttls=True)
         elif mode == "smtps":
             kwargs.update(ssl_context=context)
         elif mode == "plain":
             kwargs.update(auth_require_tls=False)
-        controller = Controller(Handler(), **kwargs)
+        def make_controller():
+            return Controller(Handler(), **kwargs)
+
+        controller = make_controller()
         controller.start()
     print("READY %d" % port, flush=True)
-    sys.stdin.read()
+    for line in sys.stdin:
+        command = line.strip()
+        if controller is not None and command == "stop":
+            controller.stop()
+            print("STOPPED", flush=True)
+        elif controller is not None and command == "start":
+            # A stopped controller's loop is closed: a new one listens on the same port.
+            controller = make_controller()
+            controller.start()
+            print("STARTED", flush=True)
 
 
 if __name__ == "__main__":

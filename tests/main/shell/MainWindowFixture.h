@@ -34,8 +34,10 @@ public:
     void Start() override { ++starts; }
     bool IsZestroConnected() const override { return false; }
     void Set_Order_Changed_Handler(std::function<void(long)> handler) override { changed = std::move(handler); }
+    Router_Report Mail_Router_State() const override { return mail; }
 
     std::vector<Call> calls;
+    Router_Report mail;
     int starts = 0;
     std::function<void(long)> changed;
 };

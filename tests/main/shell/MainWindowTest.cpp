@@ -820,6 +820,23 @@ TEST_P(MainWindowDb, TheDeferredStartLinksTheCallsToTheHostAndRoutesAnUnknownNum
     EXPECT_EQ(w.healthPanel()->logic().Service_States()[1], SystemHealthLogic::Running);
 }
 
+// The health panel's mail router row follows what the router reports, tick by tick.
+TEST_P(MainWindowDb, TheHealthPanelShowsTheMailRouterAsItReports)
+{
+    using Report = Message_Router::Router_Report;
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    const SystemHealthLogic& health = w.healthPanel()->logic();
+    router.mail = {Report::Running, {}};
+    w.Timer_Tick();
+    EXPECT_EQ(health.Service_States()[3], SystemHealthLogic::Running);
+    EXPECT_EQ(health.Service_Text(3), QStringLiteral("Bağlı Çalışıyor"));
+    router.mail = {Report::Failing, QStringLiteral(" Hata (7) : Couldn't connect to server")};
+    w.Timer_Tick();
+    EXPECT_EQ(health.Service_States()[3], SystemHealthLogic::Not_Running);
+    EXPECT_EQ(health.Service_Text(3), QStringLiteral("Hata (7) : Couldn't connect to server"));
+}
+
 TEST_P(MainWindowDb, TheHandleOpensTheDashboardPane)
 {
     for (bool console : {false, true}) {

@@ -79,6 +79,45 @@ TEST(SystemHealthLogic, ServiceStatesAndTheSchemaFollowTheLinkAndTheServicesOfTh
     }
 }
 
+// The mail router's row follows what the router reports on the workstation that runs the
+// services (it used to say "Başlatılmadı" while the router ran and sent).
+TEST(SystemHealthLogic, TheMailRouterRowFollowsTheRouter)
+{
+    using Report = Message_Router::Router_Report;
+    const Logic::Settings here{true, false, false, false, {}};
+    const Logic::Settings elsewhere{false, false, false, false, {}};
+    const Logic::Settings asService{true, false, true, false, {}};
+    struct Case {
+        const char* name;
+        Logic::Settings settings;
+        Report report;
+        int state;
+        QString text;
+        Icon services; // icon 2 on an even redraw
+    };
+    const Case cases[] = {
+        {"running", here, {Report::Running, {}}, Logic::Running, QStringLiteral("Bağlı Çalışıyor"), Icon::Ok},
+        {"never started", here, {}, Logic::Not_Started, QStringLiteral("Başlatılmadı"), Icon::Disabled},
+        {"stopped by hand", here, {Report::Stopped, {}}, Logic::Not_Running, QStringLiteral("Durduruldu"), Icon::Error},
+        {"failing", here, {Report::Failing, QStringLiteral(" Hata (7) : Couldn't connect to server")}, Logic::Not_Running,
+         QStringLiteral("Hata (7) : Couldn't connect to server"), Icon::Error},
+        {"another workstation", elsewhere, {Report::Running, {}}, Logic::Not_Started, QStringLiteral("Başlatılmadı"),
+         Icon::Disabled},
+        {"run as a service", asService, {Report::Running, {}}, Logic::Not_Started, QStringLiteral("Başlatılmadı"),
+         Icon::Disabled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Logic logic(c.settings, clockOnly());
+        logic.Display_Health_Status(linkUp(), false, c.report);
+        logic.Display_Health_Status(linkUp(), false, c.report);
+        EXPECT_EQ(logic.Service_States()[3], c.state);
+        EXPECT_EQ(logic.Service_Text(3), c.text);
+        EXPECT_EQ(logic.Service_Text(1), QStringLiteral("Bağlı Çalışıyor"));
+        EXPECT_EQ(logic.schema().services, c.services);
+    }
+}
+
 TEST(SystemHealthLogic, StateTextsAndServiceNames)
 {
     EXPECT_EQ(Logic::State_Text(-1), QStringLiteral("Bağlantı yok /Çalışmıyor"));
