@@ -188,6 +188,10 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
             items.append(r.item);
     const QHash<qint32, Item_Facts> facts = readItems(db, items);
     tx.Statement();
+    // The received lines carry no options: options of the replaced lines would otherwise attach
+    // to whatever new line takes their number.
+    db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {qlonglong(order)});
+    tx.Statement();
     db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)});
     RowBatch lines(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
                                   "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
@@ -583,10 +587,19 @@ QString Manuplate_Customer_String(const Context& ctx, const QString& text)
         return {};
     }
     const std::optional<qint32> common = Strict_Id(line.tag("&CMSEQ", 35));
-    const QString name = fitted("CUSTOMERS", "CST_Name", line.tag("&CNAM", 260));
-    const QString address = fitted("CUSTOMERS", "CST_Distinc_Address", line.tag("&CADR", 260));
-    const QString path = fitted("CUSTOMERS", "CST_Path_Defination", line.tag("&CPAT", 260));
-    const QString mail = fitted("CUSTOMERS", "CST_EMail_Address", line.tag("&CMAIL", 100));
+    // A tag the line does not carry leaves its column as stored; a new customer gets it empty.
+    struct Sent_Text {
+        const char* column;
+        std::optional<QString> value;
+    };
+    std::vector<Sent_Text> texts = {{"CST_Name", line.find("&CNAM", 260)},
+                                    {"CST_EMail_Address", line.find("&CMAIL", 100)},
+                                    {"CST_Distinc_Address", line.find("&CADR", 260)},
+                                    {"CST_Path_Defination", line.find("&CPAT", 260)}};
+    for (Sent_Text& t : texts)
+        if (t.value)
+            t.value = fitted("CUSTOMERS", t.column, *t.value);
+    const QString name = texts.front().value.value_or(QString());
     QStringList numbers;
     for (int digit = 0; digit < 8; ++digit) {
         const QString n = ZestroWire::Tag_Value(line.body, QStringLiteral("&CNUM%1").arg(digit), 50).trimmed();
@@ -603,7 +616,8 @@ QString Manuplate_Customer_String(const Context& ctx, const QString& text)
         code = QStringLiteral("M.%1").arg(ModuleSequencer::Get_Sequence(db, QStringLiteral("CST_Subscriber_Code")), 4, 10,
                                           QLatin1Char('0'));
         local = *received;
-        if (!db.exists(QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Sequence = ?"), {*received})) {
+        const bool known = db.exists(QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Sequence = ?"), {*received});
+        if (!known) {
             tx.Statement();
             local = ModuleSequencer::Get_Sequence(db, QStringLiteral("CST_Sequence"));
             tx.Statement();
@@ -619,9 +633,16 @@ QString Manuplate_Customer_String(const Context& ctx, const QString& text)
                  QString(32, u'0')});
         }
         tx.Statement();
-        db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Name = ?, CST_EMail_Address = ?, CST_Distinc_Address = ?, "
-                                  "CST_Path_Defination = ?, CST_Live_Status = ? WHERE CST_Sequence = ?"),
-                   {name, mail, address, path, 128, qlonglong(local)});
+        QString sets;
+        QVariantList binds;
+        for (const Sent_Text& t : texts) {
+            if (!t.value && known)
+                continue;
+            sets += QLatin1String(t.column) + QStringLiteral(" = ?, ");
+            binds << t.value.value_or(QString());
+        }
+        binds << 128 << qlonglong(local);
+        db.execute(QStringLiteral("UPDATE CUSTOMERS SET %1CST_Live_Status = ? WHERE CST_Sequence = ?").arg(sets), binds);
         if (numbers.isEmpty())
             return; // the stored numbers stay
         tx.Statement();

@@ -476,6 +476,47 @@ TEST_P(ZestroChangesTest, ManyLinesWithTheirItemsAndTotals)
               Money::fromString(QStringLiteral("35.25")));
 }
 
+// Received lines replace the stored ones with their options: an option of a replaced line never
+// attaches to the new line that takes its number.
+TEST_P(ZestroChangesTest, ReplacedLinesTakeTheirOptionsWithThem)
+{
+    db().execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
+                                "VALUES (50, 1, 1, 3, 'Acılı', 0, 0, 0), (51, 1, 1, 2, 'Bol', 0, 0, 0)"));
+    ASSERT_FALSE(Manuplate_Order_String(ctx, QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(2)&DET-CHANGED:(1)"
+                                                            "&ORD-DTLS:([1,11,0.74,10.00,1,0,0,0,0])}"))
+                     .isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence FROM ORDERS_D WHERE ORD_Sequence = 50")),
+              QStringList{QStringLiteral("1|11")});
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES WHERE OPR_Order_Sequence = 50")).toInt(), 0);
+    // Another order's options stay.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES WHERE OPR_Order_Sequence = 51")).toInt(), 1);
+}
+
+// A customer line changes only what it carries; a tag sent empty empties its column.
+TEST_P(ZestroChangesTest, CustomerLineLeavesWhatItDoesNotCarry)
+{
+    ctx.Migrate_Mode = true;
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Distinc_Address = 'Moda Cd. 5', CST_Path_Defination = 'köşe', "
+                                "CST_EMail_Address = 'a@x.tr' WHERE CST_Sequence = 5"));
+    const QString read = QStringLiteral("SELECT CST_Name, CST_Distinc_Address, CST_Path_Defination, CST_EMail_Address "
+                                        "FROM CUSTOMERS WHERE CST_Sequence = 5");
+    EXPECT_FALSE(Manuplate_Customer_String(ctx, QStringLiteral("{CHANGED-CUSTOMER:(5)&CNAM:(Ayşe Y)}")).isEmpty());
+    EXPECT_EQ(rows(read), QStringList{QStringLiteral("Ayşe Y|Moda Cd. 5|köşe|a@x.tr")});
+    EXPECT_FALSE(Manuplate_Customer_String(ctx, QStringLiteral("{CHANGED-CUSTOMER:(5)&CADR:(Bahariye 3)&CPAT:()}")).isEmpty());
+    EXPECT_EQ(rows(read), QStringList{QStringLiteral("Ayşe Y|Bahariye 3||a@x.tr")});
+    // A new customer gets the texts it was not sent empty, never unset.
+    const QString made = Manuplate_Customer_String(ctx, QStringLiteral("{CHANGED-CUSTOMER:(901)&CMSEQ:(77)&CNAM:(Ali)}"));
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT CST_Name, CST_Distinc_Address, CST_Path_Defination, CST_EMail_Address "
+                                  "FROM CUSTOMERS WHERE CST_Common_Sequence = 77")),
+              QStringList{QStringLiteral("Ali|||")});
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Common_Sequence = 77 AND "
+                                   "(CST_Distinc_Address IS NULL OR CST_EMail_Address IS NULL)"))
+                  .toInt(),
+              0);
+}
+
 // The voucher and stock fiche numbers follow the status; a number never written is written.
 TEST_P(ZestroChangesTest, VoucherAndFicheNumbersFollowTheStatus)
 {
