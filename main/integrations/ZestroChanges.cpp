@@ -10,6 +10,7 @@
 #include "ModuleSequencer.h"
 #include "RowBatch.h"
 #include "SchemaCatalogue.h"
+#include "Texts.h"
 #include "ZestroTransport.h"
 
 #include <QHash>
@@ -398,7 +399,8 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
             courier.reset();
         }
     }
-    // Texts written only when sent, fitted to their columns.
+    // Texts written only when sent, fitted to their columns, on one line: both programs show
+    // them in one-line boxes.
     struct Text_Column {
         const char* column;
         std::optional<QString> value;
@@ -406,7 +408,7 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
     const auto textTag = [&](const char* column, const char* tag) {
         std::optional<QString> v = line.find(tag, 260);
         if (v)
-            v = fitted("ORDERS_H", column, *v);
+            v = fitted("ORDERS_H", column, Texts::oneLine(*v));
         return Text_Column{column, v};
     };
     const Text_Column texts[] = {textTag("ORH_Note", "&MESS-ONOTE"), textTag("ORH_Cancel_Reason", "&MESS-CRSN"),
@@ -583,9 +585,10 @@ QString Manuplate_Customer_String(const Context& ctx, const QString& text)
         return {};
     }
     const std::optional<qint32> common = Strict_Id(line.tag("&CMSEQ", 35));
-    const QString name = fitted("CUSTOMERS", "CST_Name", line.tag("&CNAM", 260));
-    const QString address = fitted("CUSTOMERS", "CST_Distinc_Address", line.tag("&CADR", 260));
-    const QString path = fitted("CUSTOMERS", "CST_Path_Defination", line.tag("&CPAT", 260));
+    // Names and addresses are shown on one line: cards, lists, one-line boxes.
+    const QString name = fitted("CUSTOMERS", "CST_Name", Texts::oneLine(line.tag("&CNAM", 260)));
+    const QString address = fitted("CUSTOMERS", "CST_Distinc_Address", Texts::oneLine(line.tag("&CADR", 260)));
+    const QString path = fitted("CUSTOMERS", "CST_Path_Defination", Texts::oneLine(line.tag("&CPAT", 260)));
     const QString mail = fitted("CUSTOMERS", "CST_EMail_Address", line.tag("&CMAIL", 100));
     QStringList numbers;
     for (int digit = 0; digit < 8; ++digit) {
