@@ -431,6 +431,7 @@ const std::vector<Step>& upgradeSteps()
         s.push_back(addColumns(136, "CUSTOMERS", {{"CST_Card_Type", "0"}}));
         // Empty: the PIN panel fills an employee's entry at the first log-on with the slow hash.
         s.push_back(addColumns(137, "EMPLOYEES", {{"EMP_PIN_Lookup", "''"}}));
+        s.push_back(always(138, [](StepContext& c) { Check_Platform_Order_Id_Width(c.db); }));
         return s;
     }();
     return steps;
@@ -715,14 +716,29 @@ void Check_Phone_Number_Width(Database& db)
             db.execute(stmt);
 }
 
+namespace {
+
+// Widens a text column narrower than `width`; the stored texts stay as they are.
+void widenTextColumn(Database& db, const QString& table, const QString& column, int width)
+{
+    const int now = db.dialect().columnWidth(db.qdb(), table, column);
+    // -1: missing, or text without a limit, which is wide enough.
+    if (now > 0 && now < width)
+        for (const QString& stmt : db.dialect().widenColumnStatements(table, column, width))
+            db.execute(stmt);
+}
+
+} // namespace
+
 void Check_Device_Serial_Width(Database& db)
 {
-    const QString table = QStringLiteral("CALLS"), column = QStringLiteral("CAL_Device_Serial");
-    const int width = db.dialect().columnWidth(db.qdb(), table, column);
-    // -1: missing, or text without a limit, which is wide enough.
-    if (width > 0 && width < 64)
-        for (const QString& stmt : db.dialect().widenColumnStatements(table, column, 64))
-            db.execute(stmt);
+    widenTextColumn(db, QStringLiteral("CALLS"), QStringLiteral("CAL_Device_Serial"), 64);
+}
+
+void Check_Platform_Order_Id_Width(Database& db)
+{
+    // The old 16 characters cut longer platform ids, and two orders sharing their start became one.
+    widenTextColumn(db, QStringLiteral("ORDERS_H"), QStringLiteral("ORH_ysOrderId"), 64);
 }
 
 bool Map_Old_Statuses(Database& db, const QString& storedVersion)

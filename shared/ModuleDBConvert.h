@@ -114,6 +114,8 @@ void Fill_Promotion_Columns(Database& db);
 void Convert_Deposit_Types(Database& db);
 void Check_Phone_Number_Width(Database& db);
 void Check_Device_Serial_Width(Database& db);
+// ORH_ysOrderId to the 64 characters of a whole platform order id (it held 16).
+void Check_Platform_Order_Id_Width(Database& db);
 // Maps the old status codes 6 and 5 to 9 and 8 when `storedVersion` sorts before "00788"
 // and records "00788" in row 1, so that the codes are never mapped twice. True when mapped.
 bool Map_Old_Statuses(Database& db, const QString& storedVersion);

@@ -297,7 +297,7 @@ const ColumnDef kORDERS_HColumns[] = {
     {"ORH_Target_Date", T::DateTime, 0, false, "DATETIME"},
     {"ORH_Target_Hour", T::Int, 0, false, "INT"},
     {"ORH_Target_Minute", T::Int, 0, false, "INT"},
-    {"ORH_ysOrderId", T::VarChar, 16, false, "VARCHAR(16)"},
+    {"ORH_ysOrderId", T::VarChar, 64, false, "VARCHAR(16), then VARCHAR(64) by the width check"},
     {"ORH_Stock_Fiche", T::Int, 0, false, "INT"},
     {"ORH_Delivery_Date", T::DateTime, 0, false, "DATETIME"},
     {"ORH_Note", T::Text, 0, false, "VARCHAR(4096) on SQL Server, LONGTEXT on Access"},

@@ -14,6 +14,18 @@ inline QString rightTrimmed(const QString& s)
     return s.left(n);
 }
 
+// Text from a peer for a one-line field (a name, an address): line breaks and other control
+// characters become a space, runs of blanks one blank, the ends trimmed. Call cards, lists and
+// the programs' single-line boxes would otherwise show it broken or with stray marks.
+inline QString oneLine(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    return out.simplified();
+}
+
 // A text to bind as a value: a null QString may reach the engine as NULL, an empty one is ''.
 inline QString bound(const QString& s)
 {

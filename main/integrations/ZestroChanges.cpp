@@ -10,6 +10,7 @@
 #include "ModuleSequencer.h"
 #include "RowBatch.h"
 #include "SchemaCatalogue.h"
+#include "Texts.h"
 #include "ZestroTransport.h"
 
 #include <QHash>
@@ -402,7 +403,8 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
             courier.reset();
         }
     }
-    // Texts written only when sent, fitted to their columns.
+    // Texts written only when sent, fitted to their columns, on one line: both programs show
+    // them in one-line boxes.
     struct Text_Column {
         const char* column;
         std::optional<QString> value;
@@ -410,7 +412,7 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
     const auto textTag = [&](const char* column, const char* tag) {
         std::optional<QString> v = line.find(tag, 260);
         if (v)
-            v = fitted("ORDERS_H", column, *v);
+            v = fitted("ORDERS_H", column, Texts::oneLine(*v));
         return Text_Column{column, v};
     };
     const Text_Column texts[] = {textTag("ORH_Note", "&MESS-ONOTE"), textTag("ORH_Cancel_Reason", "&MESS-CRSN"),
@@ -588,17 +590,19 @@ QString Manuplate_Customer_String(const Context& ctx, const QString& text)
     }
     const std::optional<qint32> common = Strict_Id(line.tag("&CMSEQ", 35));
     // A tag the line does not carry leaves its column as stored; a new customer gets it empty.
+    // Names and addresses are shown on one line: cards, lists, one-line boxes.
     struct Sent_Text {
         const char* column;
         std::optional<QString> value;
+        bool oneLine;
     };
-    std::vector<Sent_Text> texts = {{"CST_Name", line.find("&CNAM", 260)},
-                                    {"CST_EMail_Address", line.find("&CMAIL", 100)},
-                                    {"CST_Distinc_Address", line.find("&CADR", 260)},
-                                    {"CST_Path_Defination", line.find("&CPAT", 260)}};
+    std::vector<Sent_Text> texts = {{"CST_Name", line.find("&CNAM", 260), true},
+                                    {"CST_EMail_Address", line.find("&CMAIL", 100), false},
+                                    {"CST_Distinc_Address", line.find("&CADR", 260), true},
+                                    {"CST_Path_Defination", line.find("&CPAT", 260), true}};
     for (Sent_Text& t : texts)
         if (t.value)
-            t.value = fitted("CUSTOMERS", t.column, *t.value);
+            t.value = fitted("CUSTOMERS", t.column, t.oneLine ? Texts::oneLine(*t.value) : *t.value);
     const QString name = texts.front().value.value_or(QString());
     QStringList numbers;
     for (int digit = 0; digit < 8; ++digit) {
@@ -639,7 +643,8 @@ QString Manuplate_Customer_String(const Context& ctx, const QString& text)
             if (!t.value && known)
                 continue;
             sets += QLatin1String(t.column) + QStringLiteral(" = ?, ");
-            binds << t.value.value_or(QString());
+            // Never a null text: it would be stored as NULL, not as empty.
+            binds << (t.value && !t.value->isNull() ? *t.value : QStringLiteral(""));
         }
         binds << 128 << qlonglong(local);
         db.execute(QStringLiteral("UPDATE CUSTOMERS SET %1CST_Live_Status = ? WHERE CST_Sequence = ?").arg(sets), binds);

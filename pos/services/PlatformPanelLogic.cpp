@@ -6,9 +6,11 @@
 #include "ModuleOrderHandler.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
+#include "SchemaCatalogue.h"
 #include "SqlDialect.h"
 #include "TavloAccounting.h"
 #include "TavloContext.h"
+#include "Texts.h"
 
 #include <QHash>
 
@@ -18,8 +20,15 @@ namespace {
 
 constexpr int kPlatformOrderType = 3;
 constexpr int kNoteSize = 4096;
-constexpr int kPlatformIdSize = 16; // ORH_ysOrderId
 constexpr char kLogPlace[] = "YS_NewOrder_Arrived";
+
+// The stored width of a platform order id: a longer id is refused whole, never cut, since two
+// ids sharing their start would otherwise meet in one order.
+int platformIdSize()
+{
+    static const int width = Schema::findColumn("ORDERS_H", "ORH_ysOrderId")->width;
+    return width;
+}
 
 } // namespace
 
@@ -155,7 +164,7 @@ bool PlatformPanelLogic::Poll_Platform_Message()
                 // Not acknowledged: the platform sends it again; the pass ends here.
                 ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1,
                                        QStringLiteral("Sipariş Oluşturulamadı : YS Order Id : ")
-                                           + m_client.Received_Platform_Order.Id);
+                                           + m_client.Received_Platform_Order.Id.left(2 * platformIdSize()));
                 if (m_hooks.importFailed)
                     m_hooks.importFailed();
             } else {
@@ -177,12 +186,21 @@ qint32 PlatformPanelLogic::Import_Platform_Order()
     qint32 order = -1;
     qint32 call = -1;
     bool resent = false;
+    const QString refusal = Refusal_Of(m_client.Received_Platform_Order);
+    if (!refusal.isEmpty()) {
+        ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, refusal);
+        return -1;
+    }
     try {
         // The shared records' lock: a second terminal finds the order the first one made.
         TransactionScope tx(m_ctx.db(), QLatin1String(ModuleTavlo::kRecordsLock));
-        order = importOrder(call, resent);
-        if (order <= 0)
+        QString reason;
+        order = importOrder(call, resent, reason);
+        if (order <= 0) {
+            if (!reason.isEmpty())
+                ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, reason);
             return -1;
+        }
         tx.commit();
     } catch (const DbError& e) {
         ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, e.message());
@@ -198,23 +216,46 @@ qint32 PlatformPanelLogic::Import_Platform_Order()
     return order;
 }
 
-qint32 PlatformPanelLogic::importOrder(qint32& call, bool& resent)
+QString PlatformPanelLogic::Refusal_Of(const Platform_Order& o)
+{
+    // An empty id would find every order that did not come from the platform.
+    if (o.Id.isEmpty())
+        return QStringLiteral("Sipariş reddedildi: YS Order Id boş.");
+    if (o.Id.size() > platformIdSize())
+        return QStringLiteral("Sipariş reddedildi: YS Order Id %1 karakterden uzun : %2")
+            .arg(platformIdSize())
+            .arg(o.Id.left(platformIdSize()));
+    return {};
+}
+
+qint32 PlatformPanelLogic::importOrder(qint32& call, bool& resent, QString& reason)
 {
     Database& db = m_ctx.db();
     const Platform_Order& o = m_client.Received_Platform_Order;
-    const QString platformId = o.Id.left(kPlatformIdSize);
+    const QString& platformId = o.Id;
     qint32 order = -1;
     int status = 1;
-    QSqlQuery found = db.query(QStringLiteral("SELECT ORH_Sequence, ORH_Status FROM ORDERS_H WHERE ORH_ysOrderId = ? "
-                                              "ORDER BY ORH_Sequence"),
+    QSqlQuery found = db.query(QStringLiteral("SELECT ORH_Sequence, ORH_Status, CST_Subscriber_Code "
+                                              "FROM ORDERS_H LEFT JOIN CUSTOMERS ON CST_Sequence = ORH_Customer "
+                                              "WHERE ORH_ysOrderId = ? ORDER BY ORH_Sequence"),
                                {platformId});
     if (found.next()) {
+        order = found.value(0).toInt();
+        status = std::max(1, found.value(1).toInt());
+        const QString storedCustomer = Texts::rightTrimmed(found.value(2).toString());
+        found.finish();
+        // Only the same order sent again may replace it: under another platform customer it is
+        // another order, whose lines must not take the stored one's place.
+        if (storedCustomer.startsWith(QLatin1String("YS.")) && storedCustomer != o.CustomerId) {
+            reason = QStringLiteral("Sipariş reddedildi: YS Order Id %1 başka bir siparişte kayıtlı (sipariş %2, müşteri %3).")
+                         .arg(platformId)
+                         .arg(order)
+                         .arg(storedCustomer);
+            return -1;
+        }
         // Sent again: lines, options and payments are written anew, the kitchen snapshot and a
         // status the order has reached stay, the postings are redone below.
         resent = true;
-        order = found.value(0).toInt();
-        status = std::max(1, found.value(1).toInt());
-        found.finish();
         const QVariant c = db.scalar(QStringLiteral("SELECT CAL_Sequence FROM CALLS WHERE CAL_Order_Sequence = ? "
                                                     "ORDER BY CAL_Sequence DESC"),
                                      {order});
@@ -235,8 +276,9 @@ qint32 PlatformPanelLogic::importOrder(qint32& call, bool& resent)
             const QString code = o.CustomerId; // "YS." and the platform's id
             customer = ModuleOrderHandler::Find_Customer_By_Code(m_ctx, code);
             if (customer <= 0)
-                customer = ModuleTavlo::Create_Web_Customer(m_ctx, code, o.CustomerName, o.Address,
-                                                            o.AddressDescription, o.CustomerPhone, o.CustomerPhone2, today);
+                customer = ModuleTavlo::Create_Web_Customer(m_ctx, code, Texts::oneLine(o.CustomerName),
+                                                            Texts::oneLine(o.Address), Texts::oneLine(o.AddressDescription),
+                                                            o.CustomerPhone, o.CustomerPhone2, today);
         }
         if (customer <= 0)
             return -1;
@@ -254,14 +296,15 @@ qint32 PlatformPanelLogic::importOrder(qint32& call, bool& resent)
     for (const Platform_Payment_Type& t : m_client.Platform_Payment_Types)
         if (Leading_Number(t.Id) == double(o.PaymentMethodId))
             payMethod = std::max<int>(0, t.Own_Pay_Type);
-    const QString note = (o.OrderNote.left(kNoteSize) + o.PaymentNote).left(kNoteSize);
+    // Both programs show the note in a one-line box.
+    const QString note = Texts::oneLine((o.OrderNote.left(kNoteSize) + o.PaymentNote).left(kNoteSize));
     const QDateTime delivery = o.DeliveryTime;
     const SqlDialect& d = db.dialect();
     db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ?, ORH_Note = ?, ORH_Order_Total = ?, "
                               "ORH_Delivery_Address = ?, ORH_Address_Description = ?, ORH_Target_Date = ?, "
                               "ORH_Target_Hour = ?, ORH_Target_Minute = ?, ORH_ysOrderId = ?, ORH_PayMethod = ? "
                               "WHERE ORH_Sequence = ?"),
-               {status, note, o.OrderTotal.toVariant(), o.Address, o.AddressDescription,
+               {status, note, o.OrderTotal.toVariant(), Texts::oneLine(o.Address), Texts::oneLine(o.AddressDescription),
                 delivery.isValid() ? d.bindDate(delivery.date()) : QVariant(), delivery.time().hour(),
                 delivery.time().minute(), platformId, payMethod, order});
     Money net, vat;

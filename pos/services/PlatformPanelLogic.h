@@ -5,7 +5,9 @@
 // status sent back and the restaurant's state. UI thread, the context's connection; the SOAP
 // calls block it. Each import is one transaction under the shared records' lock: an order is
 // found or made by its platform id there, so two terminals never make two. A failed import
-// leaves nothing behind and its message is not acknowledged (the platform sends it again).
+// leaves nothing behind and its message is not acknowledged (the platform sends it again); so
+// does an order refused for its id. Ids are stored and compared whole; names, addresses and
+// the note are stored on one line.
 
 #include "Money.h"
 #include "ModuleYemekSepeti.h"
@@ -63,8 +65,12 @@ public:
     void Poll_Pass();
     // True when another message may be waiting.
     bool Poll_Platform_Message();
-    // The order of Received_Platform_Order stored (its sequence), or -1 with nothing written.
+    // The order of Received_Platform_Order stored (its sequence), or -1 with nothing written
+    // and the reason logged: a refused id, an id stored for another customer, a failed write.
     qint32 Import_Platform_Order();
+    // Why an order is refused before any lookup (an empty id, an id longer than the stored
+    // width); empty when it may be imported.
+    static QString Refusal_Of(const ModuleYemekSepeti::Platform_Order& order);
 
     // 1 when nothing needed sending or the platform took it; kNotSent while the link is down;
     // else the platform call's result.
@@ -88,7 +94,8 @@ public:
 private:
     QDateTime now() const;
     void changed();
-    qint32 importOrder(qint32& call, bool& resent);
+    // -1 with `reason` set when the id is stored for another customer's order.
+    qint32 importOrder(qint32& call, bool& resent, QString& reason);
     void writeLines(qint32 order, Money& net, Money& vat);
     // `related`: the item option of each related platform option (sub-sequence, description,
     // procedure, price or ratio, stock link).

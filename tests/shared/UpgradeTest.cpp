@@ -509,6 +509,28 @@ TEST_P(UpgradeTest, OldStatusesAreMappedOnce)
     EXPECT_EQ(got, (QList<int>{8, 9, 7, 5}));
 }
 
+// Platform order ids were cut to 16 characters, so two ids sharing their start met in one order:
+// a database of that width keeps its ids and takes a whole id after the upgrade.
+TEST_P(UpgradeTest, PlatformOrderIdsGetTheirWholeWidth)
+{
+    SchemaBuilder::createDatabase(db(), kToday);
+    dropColumn(QStringLiteral("ORDERS_H"), QStringLiteral("ORH_ysOrderId"));
+    db().execute(QStringLiteral("ALTER TABLE ORDERS_H ADD ORH_ysOrderId VARCHAR(16)"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_ysOrderId) VALUES (41, 'LONGPLATFORMID-0'), (42, '')"));
+    setVersion(QStringLiteral("00802"));
+    const Upgrade_Result r = Upgrade_Database(db(), QStringLiteral("00803"), options());
+    EXPECT_TRUE(r.upgraded);
+    EXPECT_EQ(db().dialect().columnWidth(db().qdb(), QStringLiteral("ORDERS_H"), QStringLiteral("ORH_ysOrderId")), 64);
+    EXPECT_TRUE(catalogueDiffs().isEmpty()) << catalogueDiffs().toStdString();
+    EXPECT_TRUE(Index_Exists(db(), QStringLiteral("ORDERS_H"), QStringLiteral("IDX_ORH_YsOrderId")));
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_ysOrderId FROM ORDERS_H WHERE ORH_Sequence = 41")).toString(),
+              QStringLiteral("LONGPLATFORMID-0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_ysOrderId FROM ORDERS_H WHERE ORH_Sequence = 42")).toString(), QString());
+    const QString whole = QStringLiteral("LONGPLATFORMID-000002");
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_ysOrderId) VALUES (43, ?)"), {whole});
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_ysOrderId = ?"), {whole}).toInt(), 43);
+}
+
 TEST_P(UpgradeTest, EmployeesTakeTheWarehouseTheyOwn)
 {
     SchemaBuilder::createDatabase(db(), kToday);

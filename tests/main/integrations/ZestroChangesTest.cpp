@@ -512,7 +512,7 @@ TEST_P(ZestroChangesTest, CustomerLineLeavesWhatItDoesNotCarry)
                                   "FROM CUSTOMERS WHERE CST_Common_Sequence = 77")),
               QStringList{QStringLiteral("Ali|||")});
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Common_Sequence = 77 AND "
-                                   "(CST_Distinc_Address IS NULL OR CST_EMail_Address IS NULL)"))
+                                   "(CST_Distinc_Address IS NULL OR CST_EMail_Address IS NULL OR CST_Path_Defination IS NULL)"))
                   .toInt(),
               0);
 }
@@ -621,6 +621,31 @@ TEST_P(ZestroChangesTest, CustomerLinesOnlyInMigrateMode)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CLIDATA WHERE CLI_Customer_Sequence = 5")).toInt(), 1);
     // An id that is no plain number is neither applied nor acknowledged.
     EXPECT_TRUE(Manuplate_Customer_String(ctx, QStringLiteral("{CHANGED-CUSTOMER:(5}{x)&CNAM:(X)}")).isEmpty());
+}
+
+// Names and addresses from the service are stored on one line: call cards and lists show one.
+TEST_P(ZestroChangesTest, NamesAndAddressesAreStoredOnOneLine)
+{
+    EXPECT_FALSE(Manuplate_Customer_String(ctx, QStringLiteral("{CHANGED-CUSTOMER:(5)&CNAM:(Ayşe\r\nYılmaz)"
+                                                               "&CADR:( Moda Cd.\r\n\r\nNo 5 )&CPAT:(köşe\tbaşı\x01)}"))
+                     .isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT CST_Name, CST_Distinc_Address, CST_Path_Defination FROM CUSTOMERS "
+                                  "WHERE CST_Sequence = 5")),
+              QStringList{QStringLiteral("Ayşe Yılmaz|Moda Cd. No 5|köşe başı")});
+
+    // Through the poll a line ends at CR, so a value there can hold a line feed alone.
+    ctx.Migrate_Mode = true;
+    peer.pendingChanges = {QStringLiteral("{CHANGED-CUSTOMER:(5)&CNAM:(Ayşe\nYıldız)&CADR:(Moda)}"),
+                           QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(2)&MESS-ONOTE:(Zili\nçalmayın)"
+                                          "&ADDR-DLVR:(Moda Cd.\n5)&ADDR-DESC:(Kat\t2\n)}")};
+    const Poll_Result result = Poll_Changes(ctx);
+    EXPECT_EQ(result.Customers_Applied, 1);
+    EXPECT_EQ(result.Orders_Applied, 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT CST_Name FROM CUSTOMERS WHERE CST_Sequence = 5")).toString(),
+              QStringLiteral("Ayşe Yıldız"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT ORH_Note, ORH_Delivery_Address, ORH_Address_Description FROM ORDERS_H "
+                                  "WHERE ORH_Sequence = 50")),
+              QStringList{QStringLiteral("Zili çalmayın|Moda Cd. 5|Kat 2")});
 }
 
 TEST_P(ZestroChangesTest, RepliesThatCarryNoChanges)

@@ -1,10 +1,13 @@
 #include "PlatformPanelLogic.h"
+#include "OldestDatabase.h"
 #include "PlatformPeerService.h"
 #include "SalesFixture.h"
 #include "SoapPeer.h"
+#include "Texts.h"
 
 #include "Worker.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -82,6 +85,12 @@ protected:
     qint32 orderOf(const QString& platformId)
     {
         return db().scalar(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_ysOrderId = ?"), {platformId}).toInt();
+    }
+
+    QString programLog() const
+    {
+        QFile f(QDir(ctx->Data_Folder).filePath(QStringLiteral("TAVLO.LOG")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     SoapPeer peer;
@@ -408,6 +417,148 @@ TEST_P(PlatformPanelTest, ALongOrderFindsEveryRelation)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_Property_Index = 1"),
                     {order}),
               1200);
+}
+
+// An order of one line, qty × 40.00 of the related item, for a platform customer of its own.
+QString oneLineOrder(const QString& id, const QString& messageId, const QString& customerId, const QString& name, int qty)
+{
+    return orderXml(QStringLiteral("ID=\"%1\" MESSAGEID=\"%2\" CUSTOMERID=\"%3\" CUSTOMERNAME=\"%4\" ADDRESS=\"Moda\" "
+                                   "PAYMENTMETHODID=\"6\" ORDERTOTAL=\"%5\"")
+                        .arg(id, messageId, customerId, name)
+                        .arg(qty * 40),
+                    QStringLiteral("<product ID=\"P1\" NAME=\"Lahmacun\" PRICE=\"40.00\" QUANTITY=\"%1\" ORDERINDEX=\"1\"/>")
+                        .arg(qty));
+}
+
+// Two ids that share their first 16 characters are two orders, each with its own customer and
+// lines, and each message is acknowledged only after its order was stored.
+TEST_P(PlatformPanelTest, LongIdsSharingTheirStartAreTwoOrders)
+{
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    const QString first = QStringLiteral("LONGPLATFORMID-000001"), second = QStringLiteral("LONGPLATFORMID-000002");
+    peer.queue = {{QStringLiteral("m1"), oneLineOrder(first, QStringLiteral("m1"), QStringLiteral("101"),
+                                                      QStringLiteral("Uzun Kimlik 1"), 1)},
+                  {QStringLiteral("m2"), oneLineOrder(second, QStringLiteral("m2"), QStringLiteral("102"),
+                                                      QStringLiteral("Uzun Kimlik 2"), 2)}};
+    peer.requests.clear();
+    // What the peer had been asked when each order was stored.
+    QList<QStringList> askedWhenStored;
+    PlatformPanelLogic::Hooks hooks;
+    hooks.newOrder = [&](qint32, qint32) { askedWhenStored << asked(); };
+    hooks.now = [] { return kNow; };
+    PlatformPanelLogic watched(*ctx, *client, hooks);
+    watched.ysClearWDT();
+    watched.Poll_Pass();
+
+    EXPECT_EQ(asked(), (QStringList{"GetMessageV2", "MessageSuccessful=m1", "GetMessageV2", "MessageSuccessful=m2",
+                                    "GetMessageV2", "MessageSuccessful=0"}));
+    ASSERT_EQ(askedWhenStored.size(), 2);
+    EXPECT_EQ(askedWhenStored[0], QStringList{"GetMessageV2"});
+    EXPECT_EQ(askedWhenStored[1], (QStringList{"GetMessageV2", "MessageSuccessful=m1", "GetMessageV2"}));
+    EXPECT_TRUE(peer.queue.isEmpty());
+
+    struct Expected {
+        QString id, code, name;
+        int qty;
+        const char* total;
+    };
+    const Expected orders[] = {{first, QStringLiteral("YS.101"), QStringLiteral("UZUN KİMLİK 1"), 1, "40.00"},
+                               {second, QStringLiteral("YS.102"), QStringLiteral("UZUN KİMLİK 2"), 2, "80.00"}};
+    for (const Expected& e : orders) {
+        const qint32 order = orderOf(e.id);
+        ASSERT_GT(order, 0) << e.id.toStdString();
+        QSqlQuery q = db().query(QStringLiteral("SELECT CST_Subscriber_Code, CST_Name, ORH_Grand_Total FROM ORDERS_H "
+                                                "INNER JOIN CUSTOMERS ON CST_Sequence = ORH_Customer WHERE ORH_Sequence = ?"),
+                                 {order});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString().trimmed(), e.code);
+        EXPECT_EQ(q.value(1).toString().trimmed(), e.name);
+        EXPECT_EQ(Money::fromVariant(q.value(2)).toString(2), QLatin1String(e.total));
+        q.finish();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT ORD_Qty_2 FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), e.qty);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")), 2);
+
+    // The first sent again stays one order.
+    peer.queue = {{QStringLiteral("m3"), oneLineOrder(first, QStringLiteral("m3"), QStringLiteral("101"),
+                                                      QStringLiteral("Uzun Kimlik 1"), 1)}};
+    watched.Poll_Pass();
+    EXPECT_TRUE(peer.queue.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")), 2);
+    EXPECT_EQ(askedWhenStored.size(), 3);
+}
+
+// An order that cannot be stored as itself is not acknowledged, writes nothing and says why in
+// the program's log; the platform keeps the message.
+TEST_P(PlatformPanelTest, OrdersNotStoredAsThemselvesAreNotAcknowledged)
+{
+    ctx->Data_Folder = icons.path();
+    ctx->Executable_Name = QStringLiteral("Tavlo");
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    const QString widest = QStringLiteral("W") + QString(63, u'9');
+    peer.queue = {{QStringLiteral("m1"), oneLineOrder(QStringLiteral("o-1"), QStringLiteral("m1"), QStringLiteral("77"),
+                                                      QStringLiteral("Ayşe"), 1)},
+                  {QStringLiteral("m2"), oneLineOrder(widest, QStringLiteral("m2"), QStringLiteral("78"),
+                                                      QStringLiteral("Geniş"), 1)}};
+    logic->Poll_Pass();
+    ASSERT_TRUE(peer.queue.isEmpty()) << programLog().toStdString();
+    // The whole width of the column takes an id whole, on both engines.
+    EXPECT_GT(orderOf(widest), 0);
+    const QString stored = dumpAllRows(db());
+
+    struct Case {
+        const char* name;
+        QString id, customerId;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"longer than the column", widest + u'0', QStringLiteral("79"), "karakterden uzun"},
+        {"empty", QString(), QStringLiteral("79"), "Id boş"},
+        {"stored for another customer", QStringLiteral("o-1"), QStringLiteral("79"), "başka bir siparişte kayıtlı"},
+    };
+    for (const Case& c : cases) {
+        peer.queue = {{QStringLiteral("m9"), oneLineOrder(c.id, QStringLiteral("m9"), c.customerId,
+                                                          QStringLiteral("Başka"), 3)}};
+        peer.requests.clear();
+        failures = 0;
+        arrived.clear();
+        EXPECT_FALSE(logic->Poll_Platform_Message()) << c.name;
+        EXPECT_EQ(asked(), QStringList{"GetMessageV2"}) << c.name;
+        EXPECT_EQ(peer.queue.size(), 1) << c.name;
+        EXPECT_EQ(failures, 1) << c.name;
+        EXPECT_TRUE(arrived.isEmpty()) << c.name;
+        // Nothing written: no order, line, customer or call.
+        EXPECT_EQ(dumpAllRows(db()), stored) << c.name;
+        EXPECT_TRUE(programLog().contains(QString::fromUtf8(c.logged))) << c.name << programLog().toStdString();
+    }
+}
+
+// Names and addresses from the platform are stored on one line; call cards and lists show one.
+TEST_P(PlatformPanelTest, NamesAndAddressesAreStoredOnOneLine)
+{
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    // Character references: an attribute's own line breaks would reach the reader as blanks.
+    peer.queue = {{QStringLiteral("m1"),
+                   orderXml(QStringLiteral("ID=\"o-1\" MESSAGEID=\"m1\" CUSTOMERID=\"77\" CUSTOMERNAME=\"Ayşe&#13;&#10;Yılmaz\" "
+                                           "ADDRESS=\" Çiçek Sok.&#13;&#10;&#13;&#10;No 5 \" "
+                                           "ADDRESSDESCRIPTION=\"Kapı&#9;zili&#10;bozuk\" ORDERNOTE=\"Acısız&#13;&#10;\" "
+                                           "PAYMENTNOTE=\"&#10;Bozuk para\" PAYMENTMETHODID=\"6\" ORDERTOTAL=\"40\""),
+                            QStringLiteral("<product ID=\"P1\" NAME=\"Lahmacun\" PRICE=\"40.00\" QUANTITY=\"1\" ORDERINDEX=\"1\"/>"))}};
+    logic->Poll_Pass();
+    const qint32 order = orderOf(QStringLiteral("o-1"));
+    ASSERT_GT(order, 0);
+    QSqlQuery q = db().query(QStringLiteral("SELECT CST_Name, CST_Invoice_Address, CST_Distinc_Address, CST_Path_Defination, "
+                                            "ORH_Delivery_Address, ORH_Address_Description, ORH_Note FROM ORDERS_H "
+                                            "INNER JOIN CUSTOMERS ON CST_Sequence = ORH_Customer WHERE ORH_Sequence = ?"),
+                             {order});
+    ASSERT_TRUE(q.next());
+    QStringList values;
+    for (int i = 0; i < 7; ++i)
+        values << Texts::rightTrimmed(q.value(i).toString());
+    // The customer's name and addresses upper-cased with Turkish rules, as every platform customer.
+    EXPECT_EQ(values, (QStringList{"AYŞE YILMAZ", "Çiçek Sok. No 5", "ÇİÇEK SOK. NO 5", "KAPI ZİLİ BOZUK", "Çiçek Sok. No 5",
+                                   "Kapı zili bozuk", "Acısız Bozuk para"}));
 }
 
 TEST_P(PlatformPanelTest, TwoProcessesImportingOneOrderMakeOne)
