@@ -29,8 +29,11 @@ bool Same_Quantity(float a, float b)
     return std::fabs(a - b) <= 1e-5f * std::max(1.0f, std::max(std::fabs(a), std::fabs(b)));
 }
 
-Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>& stored, float charged)
+Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>& stored, const QVariant& qty6)
 {
+    if (qty6.isNull())
+        return {stored, false};
+    const float charged = qty6.toFloat();
     const auto gives = [&](const std::array<float, 3>& q) {
         const std::optional<float> v = ModuleLocalization::Evaluate_Quantity_Formula(formula, q[0], q[1], q[2]);
         return v && Same_Quantity(*v, charged);
@@ -44,8 +47,11 @@ Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>
 }
 
 Point_Of_Sale_Entry Point_Of_Sale_Reading(bool portionUnit, std::span<const double> portions, float qty1, float qty2,
-                                          float charged)
+                                          const QVariant& qty6)
 {
+    if (qty6.isNull())
+        return {qty1, qty2};
+    const float charged = qty6.toFloat();
     if (Same_Quantity(LinePricing::Point_Of_Sale_Quantity(portionUnit, qty1, qty2), charged))
         return {qty1, qty2};
     if (!portionUnit)

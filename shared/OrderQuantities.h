@@ -41,10 +41,11 @@ struct Main_Entry {
     bool Keeps_Charged = false;
 };
 
-// The entered quantities the main program shows for a stored line: its own when the formula
-// gives `charged` from them, else (charged, 1, 0) when the formula gives `charged` from those,
-// else its own, keeping the stored charged quantity.
-Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>& stored, float charged);
+// The entered quantities the main program shows for a stored line of charged quantity `qty6`
+// (ORD_Qty_6): its own when the formula gives qty6 from them, else (qty6, 1, 0) when the formula
+// gives qty6 from those, else its own, keeping the stored charged quantity. A NULL qty6 records
+// no charged quantity: the stored ones are shown as they are.
+Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>& stored, const QVariant& qty6);
 
 // ---- The point of sale ---------------------------------------------------------------------
 
@@ -53,12 +54,15 @@ struct Point_Of_Sale_Entry {
     float Qty_2 = 1; // the count
 };
 
-// The (Qty_1, Qty_2) the point of sale shows for a stored line: the stored ones when its rule
-// (LinePricing::Point_Of_Sale_Quantity) gives `charged` from them; else for a portion unit the stored portion when it is one of
-// `portions` (else the first of them) with count `charged`; for another unit (charged, 1).
-// `portions` are the unit's portion values; negative values are unused places.
+// The (Qty_1, Qty_2) the point of sale shows for a stored line of charged quantity `qty6`
+// (ORD_Qty_6): the stored ones when its rule (LinePricing::Point_Of_Sale_Quantity) gives qty6
+// from them; else for a portion unit the stored portion when it is one of `portions` (else the
+// first of them) with count qty6; for another unit (qty6, 1). `portions` are the unit's portion
+// values; negative values are unused places. A NULL qty6 records no charged quantity: the
+// stored ones are shown as they are (the upgrade's fill, Qty_1 × Qty_2, is no count for a
+// portion unit).
 Point_Of_Sale_Entry Point_Of_Sale_Reading(bool portionUnit, std::span<const double> portions, float qty1, float qty2,
-                                          float charged);
+                                          const QVariant& qty6);
 
 // ---- Text ----------------------------------------------------------------------------------
 

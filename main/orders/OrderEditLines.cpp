@@ -392,12 +392,11 @@ void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q
         l.Item = 0; // the item no longer exists
     }
     const std::array<float, 3> entered{q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toFloat()};
-    const float charged = OrderQuantities::Charged(q.value(20), entered[0], entered[1], m_settings.Console_Mode);
     const OrderQuantities::Main_Entry shown =
-        OrderQuantities::Main_Program_Entry(m_settings.Quantity_Formula, entered, charged);
+        OrderQuantities::Main_Program_Entry(m_settings.Quantity_Formula, entered, q.value(20));
     l.Quantities = shown.Entered;
     if (shown.Keeps_Charged)
-        l.Kept_Charged = charged;
+        l.Kept_Charged = q.value(20).toFloat();
     l.Untouched = true;
     l.Unit_Price = Money::fromVariant(q.value(6));
     l.Total = Money::fromVariant(q.value(7));

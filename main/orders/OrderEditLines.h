@@ -69,6 +69,8 @@ class OrderEditLines
 public:
     struct Settings {
         QString Quantity_Formula = QStringLiteral("Q=1*2"); // the active style's METHOD
+        // The active style's captions of quantities 1 to 3 (QTYDESCS); an empty one is not shown.
+        std::array<QString, 3> Quantity_Captions{QStringLiteral("Miktar"), QString(), QString()};
         bool Console_Mode = false;           // lines are read only and never saved
         bool Items_Defaults_Exist = true;    // start-up saw an item flagged as order default
         bool Region_Defaults_Exist = true;   // start-up saw a region with a default item

@@ -89,13 +89,13 @@ bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unitIn
 }
 
 OrderQuantities::Point_Of_Sale_Entry Stored_Quantities(const ModuleLocalization::Localization& profile, int unitIndex,
-                                                       float qty1, float qty2, float charged)
+                                                       float qty1, float qty2, const QVariant& qty6)
 {
     std::span<const double> portions;
     // The six places that portion prices follow.
     if (const ModuleLocalization::Unit_Record* unit = Unit_Of(profile, unitIndex))
         portions = std::span<const double>(unit->Range_Values).first(6);
-    return OrderQuantities::Point_Of_Sale_Reading(Is_Portion_Unit(profile, unitIndex), portions, qty1, qty2, charged);
+    return OrderQuantities::Point_Of_Sale_Reading(Is_Portion_Unit(profile, unitIndex), portions, qty1, qty2, qty6);
 }
 
 Money Portion_Price(const ModuleItemTree::Tree_Item& item, float portion,
@@ -233,12 +233,11 @@ int Load_Order_Lines(TavloContext& ctx, qint32 order, Order_Lines& lines, const 
         line.Option_Flags.assign(size_t(line.Item.Option_Count()), false);
         // Whoever wrote the line, ORD_Qty_6 is what it was charged for; the portion and count
         // shown are the ones this program's rule turns into it.
-        const float charged = OrderQuantities::Charged(q.value(6), q.value(4).toFloat(), q.value(5).toFloat(), true);
         const OrderQuantities::Point_Of_Sale_Entry shown =
-            Stored_Quantities(ctx.Profile, line.Item.Unit, q.value(4).toFloat(), q.value(5).toFloat(), charged);
+            Stored_Quantities(ctx.Profile, line.Item.Unit, q.value(4).toFloat(), q.value(5).toFloat(), q.value(6));
         line.Qty_1 = shown.Qty_1;
         line.Qty_2 = shown.Qty_2;
-        line.Effective_Qty = charged;
+        line.Effective_Qty = OrderQuantities::Charged(q.value(6), q.value(4).toFloat(), q.value(5).toFloat(), true);
         line.VAT_Amount = Money::fromVariant(q.value(7));
         line.Gross_Amount = Money::fromVariant(q.value(8));
         line.Unit_Price = Money::fromVariant(q.value(9));

@@ -943,7 +943,7 @@ QString ModuleTerminalServer::BuildWorkShopListPage(const QString& query)
                     line.Portion_Unit = m_profile.Units[size_t(unit)].Has_Buttons && !m_profile.Units[size_t(unit)].Is_Range;
                 const float qty1 = d.value(4).toFloat(), qty2 = d.value(5).toFloat();
                 const OrderQuantities::Point_Of_Sale_Entry shown = ModuleOrderHandler::Stored_Quantities(
-                    m_profile, known ? unit : 0, qty1, qty2, OrderQuantities::Charged(d.value(7), qty1, qty2, true));
+                    m_profile, known ? unit : 0, qty1, qty2, d.value(7));
                 line.Quantity_1 = double(shown.Qty_1);
                 line.Quantity_2 = double(shown.Qty_2);
                 line.Options = options.value(d.value(0).toInt());

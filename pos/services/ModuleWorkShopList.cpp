@@ -159,8 +159,7 @@ void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)
                       // line the main program wrote.
                       const float qty1 = q.value(3).toFloat(), qty2 = q.value(4).toFloat();
                       const OrderQuantities::Point_Of_Sale_Entry shown = ModuleOrderHandler::Stored_Quantities(
-                          m_ctx.Profile, q.value(7).toInt(), qty1, qty2,
-                          OrderQuantities::Charged(q.value(6), qty1, qty2, true));
+                          m_ctx.Profile, q.value(7).toInt(), qty1, qty2, q.value(6));
                       lines.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), shown.Qty_1,
                                        shown.Qty_2, q.value(5).toString()});
                   });

@@ -183,7 +183,7 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
             // The portion and count that give what the line was charged for, whoever wrote it.
             const float qty1 = q.value(5).toFloat(), qty2 = q.value(6).toFloat();
             const OrderQuantities::Point_Of_Sale_Entry shown = ModuleOrderHandler::Stored_Quantities(
-                m_ctx.Profile, unit, qty1, qty2, OrderQuantities::Charged(q.value(13), qty1, qty2, true));
+                m_ctx.Profile, unit, qty1, qty2, q.value(13));
             rows.push_back({q.value(0).toInt(), Fiche_Text(item ? q.value(2) : q.value(3)), unit,
                             double(shown.Qty_1), double(shown.Qty_2), Money::fromVariant(q.value(7)),
                             Money::fromVariant(q.value(8)), q.value(9).toDouble(),
@@ -205,16 +205,15 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         if (i == 0 || r.sub != rows[i - 1].sub) {
-            const QString format = ModuleLocalization::Unit_Format(profile, r.unit);
             QString q408, q409;
             if (r.unit == 1 || r.unit == 2) {
                 q408 = whole(r.qty2);
-                q409 = Regional::Pattern_Number(r.qty1, format);
+                q409 = OrderQuantities::Quantity_Text(r.qty1, profile, r.unit);
             } else if (r.unit == 5) {
-                q408 = Regional::Pattern_Number(r.qty1, format);
+                q408 = OrderQuantities::Quantity_Text(r.qty1, profile, r.unit);
                 q409 = whole(r.qty2);
             } else {
-                q409 = Regional::Pattern_Number(r.qty2, format);
+                q409 = OrderQuantities::Quantity_Text(r.qty2, profile, r.unit);
             }
             e.Set_Data(407, row, r.description);
             e.Set_Data(408, row, q408);

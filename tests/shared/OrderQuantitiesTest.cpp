@@ -34,7 +34,7 @@ TEST(OrderQuantities, TheMainProgramShowsEnteredQuantitiesItsFormulaTurnsIntoThe
         const char* name;
         const char* formula;
         std::array<float, 3> stored;
-        float charged;
+        QVariant charged; // ORD_Qty_6
         std::array<float, 3> shown;
         bool keeps;
     };
@@ -49,6 +49,7 @@ TEST(OrderQuantities, TheMainProgramShowsEnteredQuantitiesItsFormulaTurnsIntoThe
         // 2 / 0 cannot be evaluated, nor (charged, 1, 0): the stored line keeps its quantity.
         {"a formula that divides by zero", "Q=1/3", {2, 1, 0}, 2, {2, 1, 0}, true},
         {"a formula that never gives it", "Q=1+2+3", {1, 2, 0}, 2, {1, 2, 0}, true},
+        {"an old line without a charged quantity", "Q=1", {2, 3, 0}, QVariant(), {2, 3, 0}, false},
     };
     for (const Case& c : cases) {
         const Main_Entry e = Main_Program_Entry(QString::fromLatin1(c.formula), c.stored, c.charged);
@@ -66,7 +67,8 @@ TEST(OrderQuantities, ThePointOfSaleShowsAPortionOrAnAmountWithACountThatGiveThe
         const char* name;
         bool portionUnit;
         const std::array<double, 6>* units;
-        float qty1, qty2, charged;
+        float qty1, qty2;
+        QVariant charged; // ORD_Qty_6
         float shown1, shown2;
     };
     const Case cases[] = {
@@ -78,6 +80,8 @@ TEST(OrderQuantities, ThePointOfSaleShowsAPortionOrAnAmountWithACountThatGiveThe
         {"main program line, portion unit, a portion", true, &portions, 1, 1, 3, 1, 3},
         {"main program line, portion unit, not a portion", true, &halfFirst, 3, 1, 3, 0.5f, 3},
         {"portion unit without portions keeps Qty_1", true, nullptr, 3, 1, 3, 3, 3},
+        // The upgrade would fill 1.5 × 2 = 3, which is no count of portions.
+        {"an old portion line without a charged quantity", true, &portions, 1.5f, 2, QVariant(), 1.5f, 2},
     };
     for (const Case& c : cases) {
         const std::span<const double> units = c.units ? std::span<const double>(*c.units) : std::span<const double>();
