@@ -16,12 +16,6 @@ float Charged(const QVariant& qty6, float qty1, float qty2, bool pointOfSaleQuan
     return pointOfSaleQuantities ? qty1 * qty2 : qty1;
 }
 
-QString Charged_Sql(bool pointOfSaleQuantities)
-{
-    return pointOfSaleQuantities ? QStringLiteral("COALESCE(ORD_Qty_6, ORD_Qty_1 * ORD_Qty_2)")
-                                 : QStringLiteral("COALESCE(ORD_Qty_6, ORD_Qty_1)");
-}
-
 bool Same_Quantity(float a, float b)
 {
     // The columns are REAL: a value written by one engine or program comes back within a few

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QVariant>
 #include <array>
-#include <optional>
 #include <span>
 
 namespace ModuleLocalization {
@@ -24,9 +23,6 @@ namespace OrderQuantities {
 // The charged quantity of a stored line. A NULL ORD_Qty_6 (a line from before the column)
 // reads as the upgrade fills it: Qty_1 × Qty_2 for point-of-sale quantities, else Qty_1.
 float Charged(const QVariant& qty6, float qty1, float qty2, bool pointOfSaleQuantities);
-
-// SQL for the charged quantity of an ORDERS_D row, the same reading for a statement.
-QString Charged_Sql(bool pointOfSaleQuantities);
 
 // Whether two quantities are the same charged quantity (single precision, read back from REAL
 // columns of either engine).

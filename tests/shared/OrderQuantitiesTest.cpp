@@ -24,8 +24,6 @@ TEST(OrderQuantities, TheChargedQuantityIsQty6AndANullOneReadsAsTheUpgradeFillsI
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(Charged(c.qty6, c.qty1, c.qty2, c.pointOfSale), c.charged) << c.name;
-    EXPECT_EQ(Charged_Sql(false), QStringLiteral("COALESCE(ORD_Qty_6, ORD_Qty_1)"));
-    EXPECT_EQ(Charged_Sql(true), QStringLiteral("COALESCE(ORD_Qty_6, ORD_Qty_1 * ORD_Qty_2)"));
 }
 
 TEST(OrderQuantities, TheMainProgramShowsEnteredQuantitiesItsFormulaTurnsIntoTheChargedOne)
