@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Money.h"
+#include "OrderQuantities.h"
 #include "Regional.h"
 #include "Texts.h"
 
@@ -171,8 +172,8 @@ std::vector<MassDispatchsLogic::Summary_Line> MassDispatchsLogic::Dispatch_Summa
 {
     std::vector<Summary_Line> read;
     QSqlQuery q = m_db.query(QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ITM_Sequence, ITM_User_Code, "
-                                            "ITM_Description, ITM_Unit, ORD_Unit_Price, ORD_Total_Price, ORD_Qty_1, ORD_Qty_2 "
-                                            "FROM ORDERS_H, ORDERS_D, ITEMS WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
+                                            "ITM_Description, ITM_Unit, ORD_Unit_Price, ORD_Total_Price, ORD_Qty_1, ORD_Qty_2, "
+                                            "ORD_Qty_6 FROM ORDERS_H, ORDERS_D, ITEMS WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
                                             "AND ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence "
                                             "AND ORDERS_H.ORH_MDP_Sequence = ? "
                                             "ORDER BY ITM_Description, ORD_Sequence, ORD_Sub_Sequence"),
@@ -187,7 +188,9 @@ std::vector<MassDispatchsLogic::Summary_Line> MassDispatchsLogic::Dispatch_Summa
         l.Unit = q.value(5).toInt();
         l.Unit_Price = Money::fromVariant(q.value(6)).toDouble();
         l.Total = Money::fromVariant(q.value(7)).toDouble();
-        l.Quantity = q.value(8).toDouble() * q.value(9).toDouble();
+        // What the line was charged for, whoever wrote it (a style's formula may use a third
+        // quantity, the point of sale a portion).
+        l.Quantity = double(OrderQuantities::Charged(q.value(10), q.value(8).toFloat(), q.value(9).toFloat(), false));
         l.Position = int(read.size()) + 1;
         read.push_back(l);
     }

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "OrderQuantities.h"
 #include "Regional.h"
 #include "ZestroChanges.h"
 #include "ZestroTransport.h"
@@ -330,7 +331,9 @@ void recentLine(const Context& ctx, Customer_Row& c)
     if (!day.isValid() || day.daysTo(ctx.Today()) >= 30)
         return;
     QSqlQuery lines
-        = ctx.db->query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_1 FROM ORDERS_D WHERE ORD_Sequence = ?"), {order});
+        = ctx.db->query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_2, ORD_Qty_6 FROM ORDERS_D "
+                                       "WHERE ORD_Sequence = ?"),
+                        {order});
     int count = 0;
     qint32 item = 0;
     double quantity = 0;
@@ -338,7 +341,9 @@ void recentLine(const Context& ctx, Customer_Row& c)
         if (++count > 1)
             return;
         item = lines.value(0).toInt();
-        quantity = lines.value(1).toDouble();
+        // What the customer was charged for, whichever program wrote the line (the point of sale
+        // keeps a portion in the first quantity).
+        quantity = double(OrderQuantities::Charged(lines.value(3), lines.value(1).toFloat(), lines.value(2).toFloat(), false));
     }
     c.Last_Item = item;
     c.Last_Quantity = quantity;

@@ -6,6 +6,7 @@
 #include "LineIdentifiers.h"
 #include "ModuleLocalization.h"
 #include "ModuleOrderManuplate.h"
+#include "OrderQuantities.h"
 #include "RowBatch.h"
 #include "SqlDialect.h"
 
@@ -58,6 +59,20 @@ std::optional<float> OrderEditLines::Effective_Quantity(const std::array<float, 
     return ModuleLocalization::Evaluate_Quantity_Formula(m_settings.Quantity_Formula, q[0], q[1], q[2]);
 }
 
+std::optional<float> OrderEditLines::Charged_Quantity(const Order_Line& l, const std::array<float, 3>& q) const
+{
+    if (l.Kept_Charged)
+        return l.Kept_Charged;
+    return Effective_Quantity(q);
+}
+
+Order_Line& OrderEditLines::Touch(int row)
+{
+    Order_Line& l = At(row);
+    l.Untouched = false;
+    return l;
+}
+
 Money OrderEditLines::Options_Price(long item, Money base, const QString& mask)
 {
     if (!m_db || No_Options(mask))
@@ -75,13 +90,15 @@ Money OrderEditLines::Options_Price(long item, Money base, const QString& mask)
 void OrderEditLines::Recalculate_Line(int row)
 {
     Order_Line& l = At(row);
-    if (m_settings.Console_Mode || l.Item == 0)
+    // A stored line keeps the money it was stored with until it is changed here: another
+    // program may have priced it by its own rules.
+    if (m_settings.Console_Mode || l.Item == 0 || l.Untouched)
         return;
     if (l.Options_Pending) {
         l.Options_Pending = false;
         l.Unit_Price = Options_Price(l.Item, l.Base_Price, l.Option_Mask);
     }
-    const std::optional<float> q = Effective_Quantity(l.Quantities);
+    const std::optional<float> q = Charged_Quantity(l, l.Quantities);
     if (!q)
         return; // a formula that divides by zero: the line stays as it was
     LinePricing::Line_Input in;
@@ -119,7 +136,7 @@ int OrderEditLines::Enter_Item(int row, const QString& text)
         m_lines.emplace_back();
         row = Count() - 1;
     }
-    Order_Line& l = At(row);
+    Order_Line& l = Touch(row);
     if (item.Sequence > 0) {
         l.Description = item.Description;
         if (item.User_Code != l.Item_Code || !l.Is_Item()) {
@@ -131,6 +148,7 @@ int OrderEditLines::Enter_Item(int row, const QString& text)
             l.Item = item.Sequence;
             l.Quantities[0] = 1;
             l.Quantities[1] = 1;
+            l.Kept_Charged.reset();
             l.Identifier = LineIdentifiers::Next_Line_Identifier();
             l.Unit = item.Unit;
             l.Ratio_Flag = m_ratio;
@@ -146,6 +164,7 @@ int OrderEditLines::Enter_Item(int row, const QString& text)
     l.Description.clear();
     l.Quantities[0] = 1;
     l.Quantities[1] = 1;
+    l.Kept_Charged.reset();
     l.Unit_Price = {};
     l.Base_Price = {};
     l.Total = {};
@@ -184,21 +203,23 @@ int OrderEditLines::Item_Selected(int row, const QString& userCode, const QStrin
 
 void OrderEditLines::Set_Quantity(int row, int index, float value)
 {
-    At(row).Quantities.at(size_t(index)) = value;
+    Order_Line& l = Touch(row);
+    l.Quantities.at(size_t(index)) = value;
+    l.Kept_Charged.reset();
     Recalculate_Line(row);
     Recalculate_Total();
 }
 
 void OrderEditLines::Set_Unit_Price(int row, Money price)
 {
-    At(row).Unit_Price = price;
+    Touch(row).Unit_Price = price;
     Recalculate_Line(row);
     Recalculate_Total();
 }
 
 void OrderEditLines::Set_Discount(int row, Money discount)
 {
-    Order_Line& l = At(row);
+    Order_Line& l = Touch(row);
     l.Discount = discount;
     l.Ratio_Flag = 0;
     Recalculate_Line(row);
@@ -228,6 +249,7 @@ void OrderEditLines::Paste(const std::vector<Order_Line>& lines)
         l.Identifier = LineIdentifiers::Next_Line_Identifier();
         l.Automatic = false;
         l.Loaded = -1;
+        l.Untouched = false;
         m_lines.push_back(l);
         Recalculate_Line(Count() - 1);
     }
@@ -310,6 +332,7 @@ void OrderEditLines::Change_Table_Prices()
             const QVariant price = m_db->scalar(sql, {qlonglong(l.Item)});
             if (!price.isValid())
                 continue;
+            Touch(row);
             l.Base_Price = Money::fromVariant(price);
             l.Unit_Price = l.Base_Price;
             // The chosen options are priced again on the new base, so a repriced line keeps
@@ -340,7 +363,7 @@ std::vector<OrderEditLines::Stored_Row> OrderEditLines::Read_Stored(long order)
     return out;
 }
 
-void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q)
+void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q) const
 {
     const auto choose = [](Stored_Row& s, int k) {
         if (k < 1 || k > kMaskLength)
@@ -368,7 +391,13 @@ void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q
     } else {
         l.Item = 0; // the item no longer exists
     }
-    l.Quantities = {q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toFloat()};
+    const std::array<float, 3> entered{q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toFloat()};
+    const OrderQuantities::Main_Entry shown =
+        OrderQuantities::Main_Program_Entry(m_settings.Quantity_Formula, entered, q.value(20));
+    l.Quantities = shown.Entered;
+    if (shown.Keeps_Charged)
+        l.Kept_Charged = q.value(20).toFloat();
+    l.Untouched = true;
     l.Unit_Price = Money::fromVariant(q.value(6));
     l.Total = Money::fromVariant(q.value(7));
     l.VAT_Ratio = q.value(8).toFloat();
@@ -391,7 +420,7 @@ void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q
     r.VAT_Ratio = l.VAT_Ratio;
     r.VAT_Included = l.VAT_Included;
     r.Discount_Ratio = q.value(19).toFloat();
-    r.Quantities = {l.Quantities[0], l.Quantities[1], l.Quantities[2], q.value(20).toFloat()};
+    r.Quantities = {entered[0], entered[1], entered[2], q.value(20).toFloat()};
     r.Identifier = l.Identifier;
     choose(s, k);
     out.push_back(std::move(s));
@@ -399,10 +428,18 @@ void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q
 
 OrderEditLines::Line_Row OrderEditLines::Row_Of(const Order_Line& l, int pieces) const
 {
+    // Not changed here: the row stays as stored (also its entered quantities and options, which
+    // another program's convention may have written), and so is not written at all.
+    // Counted pieces that differ from its first quantity change it, as they change every line.
+    if (l.Untouched && l.Loaded >= 0 && l.Loaded < int(m_loaded.size())) {
+        const Line_Row& stored = m_loaded[size_t(l.Loaded)];
+        if (pieces <= 0 || stored.Quantities[0] == float(pieces))
+            return stored;
+    }
     std::array<float, 3> q = l.Quantities;
     if (pieces > 0)
         q[0] = float(pieces);
-    const float effective = Effective_Quantity(q).value_or(0.0f);
+    const float effective = (pieces > 0 ? Effective_Quantity(q) : Charged_Quantity(l, q)).value_or(0.0f);
     LinePricing::Line_Input in;
     in.Unit_Price = l.Unit_Price;
     in.Quantity = double(effective);

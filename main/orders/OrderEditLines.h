@@ -40,6 +40,12 @@ struct Order_Line {
     // The stored row this line was loaded from (an index of the lines' snapshot), -1 for a line
     // made in this window; a save merges the lines with what is stored by it.
     int Loaded = -1;
+    // A stored line not changed here: it shows its stored money, is never repriced and a save
+    // leaves its row as stored (OrderQuantities: whoever wrote it, its money is final).
+    bool Untouched = false;
+    // The stored charged quantity, when the formula cannot give it from the quantities shown;
+    // kept until this line's quantities are changed.
+    std::optional<float> Kept_Charged;
 
     bool Is_Item() const { return Item > 0; }
     // "code description" of an item line, the text of a free-text line.
@@ -63,6 +69,8 @@ class OrderEditLines
 public:
     struct Settings {
         QString Quantity_Formula = QStringLiteral("Q=1*2"); // the active style's METHOD
+        // The active style's captions of quantities 1 to 3 (QTYDESCS); an empty one is not shown.
+        std::array<QString, 3> Quantity_Captions{QStringLiteral("Miktar"), QString(), QString()};
         bool Console_Mode = false;           // lines are read only and never saved
         bool Items_Defaults_Exist = true;    // start-up saw an item flagged as order default
         bool Region_Defaults_Exist = true;   // start-up saw a region with a default item
@@ -170,7 +178,11 @@ private:
     // The order's rows in sub-sequence order.
     std::vector<Stored_Row> Read_Stored(long order);
     // Adds a row of Read_Stored's statement: a new row, or a further option of the last one.
-    static void Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q);
+    void Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q) const;
+    // The quantity a line is priced with: its kept charged quantity, else the formula's.
+    std::optional<float> Charged_Quantity(const Order_Line& l, const std::array<float, 3>& q) const;
+    // The line is changed here: it is priced and written as shown from now on.
+    Order_Line& Touch(int row);
     // The row a line is written as.
     Line_Row Row_Of(const Order_Line& l, int pieces) const;
 

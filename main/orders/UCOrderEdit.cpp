@@ -187,9 +187,12 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
     m_slider = new QFrame(this);
     m_slider->installEventFilter(this);
     m_grid = new QTableWidget(0, ColumnCount, this);
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Kod"), QStringLiteral("Açıklama"), QStringLiteral("Miktar"),
-                                       QStringLiteral("Birim Fiyat"), QStringLiteral("İskonto"),
+    const std::array<QString, 3>& captions = m_logic.Lines.settings().Quantity_Captions;
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Kod"), QStringLiteral("Açıklama"), captions[0], captions[1],
+                                       captions[2], QStringLiteral("Birim Fiyat"), QStringLiteral("İskonto"),
                                        QStringLiteral("Tutar")});
+    for (int k = 0; k < 3; ++k)
+        m_grid->setColumnHidden(ColQuantity + k, captions[size_t(k)].trimmed().isEmpty());
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->installEventFilter(this);
     m_share = OrderEditLayout::Initial_Share(sources.Order_Detail_Module);
@@ -944,13 +947,16 @@ void UCOrderEdit::showLines()
             real ? l->Item_Code : QString(),
             real ? l->Description : QString(),
             real ? Quantity_Text(l->Quantities[0]) : QString(),
+            real ? Quantity_Text(l->Quantities[1]) : QString(),
+            real ? Quantity_Text(l->Quantities[2]) : QString(),
             real ? Amount_Text(l->Unit_Price) : QString(),
             real ? Amount_Text(l->Discount) : QString(),
             real ? Amount_Text(l->Total) : QString(),
         };
         for (int c = 0; c < ColumnCount; ++c) {
             auto* cell = new QTableWidgetItem(texts[c]);
-            const bool editable = c == ColItem || (real && (c == ColQuantity || c == ColUnitPrice || c == ColDiscount));
+            const bool quantity = c >= ColQuantity && c <= ColQuantity3;
+            const bool editable = c == ColItem || (real && (quantity || c == ColUnitPrice || c == ColDiscount));
             if (!editable || m_logic.Lines.settings().Console_Mode)
                 cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
             m_grid->setItem(r, c, cell);
@@ -967,10 +973,10 @@ void UCOrderEdit::cellCommitted(int row, int column)
         lines.Enter_Item(row, text);
     } else if (row < lines.Count()) {
         bool ok = false;
-        if (column == ColQuantity) {
+        if (column >= ColQuantity && column <= ColQuantity3) {
             const float q = Regional::Turkish().toFloat(text, &ok);
             if (ok)
-                lines.Set_Quantity(row, 0, q);
+                lines.Set_Quantity(row, column - ColQuantity, q);
         } else {
             Money m;
             ok = Amount_Of(text, m);

@@ -106,7 +106,10 @@ public:
     QPushButton* alertButton(bool yes) const { return yes ? m_alertYes : m_alertNo; }
 
     // Grid columns.
-    enum Column { ColItem, ColDescription, ColQuantity, ColUnitPrice, ColDiscount, ColTotal, ColumnCount };
+    // The three entered quantities under the style's captions; a quantity without a caption is
+    // hidden.
+    enum Column { ColItem, ColDescription, ColQuantity, ColQuantity2, ColQuantity3, ColUnitPrice, ColDiscount, ColTotal,
+                  ColumnCount };
     // Header text fields, in this order.
     enum Field { Address, AddressDescription, Pieces, ActionDate, OrderTime, TargetDate, TargetWindow,
                  Note, CancelReason, ComplaintNote, FieldCount };

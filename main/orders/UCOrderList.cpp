@@ -86,6 +86,8 @@ UCOrderList::Setup UCOrderList::From_Context(PravikContext& ctx, Order_Routing_S
     e.Target_Time_Offset = d.Target_Time_Offset;
     e.MDGroups = &ctx.MDGroups;
     e.Lines.Quantity_Formula = ModuleLocalization::Style_Quantity_Formula(ctx.Profile, style);
+    if (style >= 0 && style < int(ctx.Profile.App_Styles.size()))
+        e.Lines.Quantity_Captions = ctx.Profile.App_Styles[size_t(style)].QTYDESCS;
     e.Lines.Console_Mode = ctx.Is_Console_Mode;
     e.Lines.Items_Defaults_Exist = ctx.Items_Have_Order_Defaults;
     e.Lines.Region_Defaults_Exist = ctx.Regions_Have_Default_Items;

@@ -9,6 +9,7 @@
 #include "ModuleTavlo.h"
 #include "NewOrderHeader.h"
 #include "OrderCustomer.h"
+#include "OrderQuantities.h"
 #include "TavloContext.h"
 #include "c32bppDIB.h"
 
@@ -85,6 +86,16 @@ bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unitIn
     const ModuleLocalization::Unit_Record* unit = Unit_Of(profile, unitIndex);
     // A list RANGE is marked by its low bound -999.
     return unit && !unit->Is_Range && unit->Range_Low == -999 && unit->Has_Buttons;
+}
+
+OrderQuantities::Point_Of_Sale_Entry Stored_Quantities(const ModuleLocalization::Localization& profile, int unitIndex,
+                                                       float qty1, float qty2, const QVariant& qty6)
+{
+    std::span<const double> portions;
+    // The six places that portion prices follow.
+    if (const ModuleLocalization::Unit_Record* unit = Unit_Of(profile, unitIndex))
+        portions = std::span<const double>(unit->Range_Values).first(6);
+    return OrderQuantities::Point_Of_Sale_Reading(Is_Portion_Unit(profile, unitIndex), portions, qty1, qty2, qty6);
 }
 
 Money Portion_Price(const ModuleItemTree::Tree_Item& item, float portion,
@@ -220,9 +231,13 @@ int Load_Order_Lines(TavloContext& ctx, qint32 order, Order_Lines& lines, const 
         line.Loaded_Index = count;
         line.Stored_Sub = q.value(1).toInt();
         line.Option_Flags.assign(size_t(line.Item.Option_Count()), false);
-        line.Qty_1 = q.value(4).toFloat();
-        line.Qty_2 = q.value(5).toFloat();
-        line.Effective_Qty = q.value(6).toFloat();
+        // Whoever wrote the line, ORD_Qty_6 is what it was charged for; the portion and count
+        // shown are the ones this program's rule turns into it.
+        const OrderQuantities::Point_Of_Sale_Entry shown =
+            Stored_Quantities(ctx.Profile, line.Item.Unit, q.value(4).toFloat(), q.value(5).toFloat(), q.value(6));
+        line.Qty_1 = shown.Qty_1;
+        line.Qty_2 = shown.Qty_2;
+        line.Effective_Qty = OrderQuantities::Charged(q.value(6), q.value(4).toFloat(), q.value(5).toFloat(), true);
         line.VAT_Amount = Money::fromVariant(q.value(7));
         line.Gross_Amount = Money::fromVariant(q.value(8));
         line.Unit_Price = Money::fromVariant(q.value(9));

@@ -2,6 +2,7 @@
 
 #include "ModuleItemTree.h"
 #include "Money.h"
+#include "OrderQuantities.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -97,6 +98,11 @@ int Line_Count(const Order_Lines& lines);
 // A portion unit: its RANGE is a list of values and it has quick buttons. An index past the
 // profile's units is no portion unit.
 bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unitIndex);
+// The portion (or measured amount) and count shown for a stored line of unit `unitIndex`: the
+// ones this program's rule turns into its ORD_Qty_6 `qty6`, whoever wrote the line
+// (OrderQuantities::Point_Of_Sale_Reading).
+OrderQuantities::Point_Of_Sale_Entry Stored_Quantities(const ModuleLocalization::Localization& profile, int unitIndex,
+                                                       float qty1, float qty2, const QVariant& qty6);
 // The item's price for a portion: price rank k + 1 when the portion equals the k-th value (k
 // 0 to 5) of a portion unit's list, compared in single precision; otherwise price rank 1.
 Money Portion_Price(const ModuleItemTree::Tree_Item& item, float portion,

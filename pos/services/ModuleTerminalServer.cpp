@@ -929,7 +929,7 @@ QString ModuleTerminalServer::BuildWorkShopListPage(const QString& query)
                 options[o.value(0).toInt()] << o.value(1).toString().trimmed();
             o.finish();
             QSqlQuery d = m_db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ITM_Description, ORD_Item_Code, ITM_Unit, "
-                                                    "ORD_Qty_1, ORD_Qty_2, ITM_Sequence FROM ORDERS_D LEFT JOIN ITEMS ON "
+                                                    "ORD_Qty_1, ORD_Qty_2, ITM_Sequence, ORD_Qty_6 FROM ORDERS_D LEFT JOIN ITEMS ON "
                                                     "ITM_Sequence = ORD_Item_Sequence WHERE ORD_Sequence = ? "
                                                     "ORDER BY ORD_Sub_Sequence"),
                                      {selected});
@@ -941,8 +941,11 @@ QString ModuleTerminalServer::BuildWorkShopListPage(const QString& query)
                 const int unit = d.value(3).toInt();
                 if (known && unit >= 0 && size_t(unit) < m_profile.Units.size())
                     line.Portion_Unit = m_profile.Units[size_t(unit)].Has_Buttons && !m_profile.Units[size_t(unit)].Is_Range;
-                line.Quantity_1 = d.value(4).toDouble();
-                line.Quantity_2 = d.value(5).toDouble();
+                const float qty1 = d.value(4).toFloat(), qty2 = d.value(5).toFloat();
+                const OrderQuantities::Point_Of_Sale_Entry shown = ModuleOrderHandler::Stored_Quantities(
+                    m_profile, known ? unit : 0, qty1, qty2, d.value(7));
+                line.Quantity_1 = double(shown.Qty_1);
+                line.Quantity_2 = double(shown.Qty_2);
                 line.Options = options.value(d.value(0).toInt());
                 lines.push_back(line);
             }

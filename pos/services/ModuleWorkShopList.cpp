@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "ModuleLocalization.h"
+#include "ModuleOrderHandler.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
 #include "Regional.h"
@@ -150,12 +151,17 @@ void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)
     std::vector<Line> lines;
     Statement();
     db.forEachRow(QStringLiteral("SELECT ORD_Unique_Identifier, ORD_Item_Sequence, ORD_Sub_Sequence, ORD_Qty_1, "
-                                 "ORD_Qty_2, ITM_Category_Code FROM ORDERS_D, ITEMS WHERE "
+                                 "ORD_Qty_2, ITM_Category_Code, ORD_Qty_6, ITM_Unit FROM ORDERS_D, ITEMS WHERE "
                                  "ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence AND ORD_Sequence = ? "
                                  "ORDER BY ORD_Sub_Sequence"),
                   {order}, [&](const QSqlQuery& q) {
-                      lines.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
-                                       q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toString()});
+                      // The portion and count that give what the line was charged for, also for a
+                      // line the main program wrote.
+                      const float qty1 = q.value(3).toFloat(), qty2 = q.value(4).toFloat();
+                      const OrderQuantities::Point_Of_Sale_Entry shown = ModuleOrderHandler::Stored_Quantities(
+                          m_ctx.Profile, q.value(7).toInt(), qty1, qty2, q.value(6));
+                      lines.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), shown.Qty_1,
+                                       shown.Qty_2, q.value(5).toString()});
                   });
 
     // Every line's options in one read.

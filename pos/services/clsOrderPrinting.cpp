@@ -1,6 +1,7 @@
 #include "clsOrderPrinting.h"
 
 #include "ModuleLocalization.h"
+#include "ModuleOrderHandler.h"
 #include "ModuleTavloRecords.h"
 #include "ModuleWorkShopList.h"
 #include "PrintPainter.h"
@@ -171,15 +172,20 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
     m_ctx.db().forEachRow(
         QStringLiteral("SELECT ORD_Sub_Sequence, ITM_Sequence, ITM_Description, ORD_Item_Code, ITM_Unit, ORD_Qty_1, "
                        "ORD_Qty_2, ORD_Total_Price, ORD_Total_VAT, ORD_VAT_Ratio, ORD_Promo_Sequence, ORD_Promo_Name, "
-                       "OPR_Description "
+                       "OPR_Description, ORD_Qty_6 "
                        "FROM ORDERS_D LEFT JOIN ITEMS ON ORD_Item_Sequence = ITM_Sequence "
                        "LEFT JOIN OPROPERTIES ON OPR_Order_Sequence = ORD_Sequence "
                        "AND OPR_OrdLine_Sequence = ORD_Sub_Sequence "
                        "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence, OPR_Sub_Sequence"),
         {order}, [&](const QSqlQuery& q) {
             const bool item = !q.value(1).isNull();
-            rows.push_back({q.value(0).toInt(), Fiche_Text(item ? q.value(2) : q.value(3)), item ? q.value(4).toInt() : 0,
-                            q.value(5).toDouble(), q.value(6).toDouble(), Money::fromVariant(q.value(7)),
+            const int unit = item ? q.value(4).toInt() : 0;
+            // The portion and count that give what the line was charged for, whoever wrote it.
+            const float qty1 = q.value(5).toFloat(), qty2 = q.value(6).toFloat();
+            const OrderQuantities::Point_Of_Sale_Entry shown = ModuleOrderHandler::Stored_Quantities(
+                m_ctx.Profile, unit, qty1, qty2, q.value(13));
+            rows.push_back({q.value(0).toInt(), Fiche_Text(item ? q.value(2) : q.value(3)), unit,
+                            double(shown.Qty_1), double(shown.Qty_2), Money::fromVariant(q.value(7)),
                             Money::fromVariant(q.value(8)), q.value(9).toDouble(),
                             q.value(10).isNull() ? -1 : q.value(10).toInt(), Fiche_Text(q.value(11)),
                             Fiche_Text(q.value(12))});
@@ -199,16 +205,15 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         if (i == 0 || r.sub != rows[i - 1].sub) {
-            const QString format = ModuleLocalization::Unit_Format(profile, r.unit);
             QString q408, q409;
             if (r.unit == 1 || r.unit == 2) {
                 q408 = whole(r.qty2);
-                q409 = Regional::Pattern_Number(r.qty1, format);
+                q409 = OrderQuantities::Quantity_Text(r.qty1, profile, r.unit);
             } else if (r.unit == 5) {
-                q408 = Regional::Pattern_Number(r.qty1, format);
+                q408 = OrderQuantities::Quantity_Text(r.qty1, profile, r.unit);
                 q409 = whole(r.qty2);
             } else {
-                q409 = Regional::Pattern_Number(r.qty2, format);
+                q409 = OrderQuantities::Quantity_Text(r.qty2, profile, r.unit);
             }
             e.Set_Data(407, row, r.description);
             e.Set_Data(408, row, q408);

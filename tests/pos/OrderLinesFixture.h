@@ -1,6 +1,8 @@
 #pragma once
 
+#include "LinePricing.h"
 #include "ModuleItemTree.h"
+#include "ModuleOrderHandler.h"
 #include "SalesFixture.h"
 
 // A small menu for the order lines list: PIZZA (pieces, three options with short-cuts), KEBAP
@@ -47,6 +49,12 @@ public:
     int idx(int sequence) { return ctx->Tree.By_Sequence.value(sequence).second; }
 
     // A stored line of an order: count, stored gross and status.
+    // What the point of sale stores as the charged quantity (ORD_Qty_6) of the item's line.
+    float chargedAs(int item, float qty1, float qty2)
+    {
+        const int unit = db().scalar(QStringLiteral("SELECT ITM_Unit FROM ITEMS WHERE ITM_Sequence = ?"), {item}).toInt();
+        return LinePricing::Point_Of_Sale_Quantity(ModuleOrderHandler::Is_Portion_Unit(ctx->Profile, unit), qty1, qty2);
+    }
     void storedLine(int order, int sub, int item, float qty2, const char* gross, int status = 0, float qty1 = 1)
     {
         db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
@@ -56,7 +64,7 @@ public:
                                     "ORD_Promo_Price2, ORD_Unique_Identifier, ORD_Detail_Status, ORD_Discount_Ratio, "
                                     "ORD_Total_Discount) VALUES (?, ?, ?, 'X', ?, ?, ?, 0, ?, 10, 10, 8, ?, -1, '', "
                                     "0, 0, 0, ?, ?, 0, 0)"),
-                     {order, sub, item, double(qty1), double(qty2), double(qty2),
+                     {order, sub, item, double(qty1), double(qty2), double(chargedAs(item, qty1, qty2)),
                       Money::fromString(QString::fromUtf8(gross)).toVariant(), B(true), 500 + sub, status});
     }
 };

@@ -172,6 +172,33 @@ TEST_P(OrderEditLinesTest, LinesLoadInTheirStoredOrderWithTheirOptions)
     EXPECT_EQ(lines().Total(), M("58.72"));
 }
 
+// A stored line whose charged quantity the style's formula cannot give from any quantities shown
+// keeps that quantity and its money; a new price is charged on it, new quantities end it.
+TEST_P(OrderEditLinesTest, AStoredChargedQuantityTheFormulaCannotGiveIsKeptUntilTheQuantitiesChange)
+{
+    editor = makeEditor(0, [](OrderEditLogic::Environment& e) { e.Lines.Quantity_Formula = QStringLiteral("Q=1+2+3"); });
+    editor->Start_New_Order();
+    editor->Header.Customer = 6;
+    editor->Customer_Selected(6);
+    lines().Enter_Item(0, QStringLiteral("S11"));
+    editor->Header.Target_Window_Text = QStringLiteral("00-01");
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    // As the point of sale writes two pieces: portion 1, count 2, charged 2, 2 × 12.50 + 8%.
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_1 = 1, ORD_Qty_2 = 2, ORD_Qty_3 = 0, ORD_Qty_6 = 2, "
+                                "ORD_Total_Price = 27, ORD_Total_VAT = 2 WHERE ORD_Sequence = ?"),
+                 {qlonglong(order)});
+    ASSERT_TRUE(editor->Load_Order(order));
+    EXPECT_EQ(lines().Line(0).Quantities, (std::array<float, 3>{1, 2, 0}));
+    EXPECT_EQ(lines().Line(0).Total, M("27.00"));
+    lines().Set_Unit_Price(0, M("10.00"));
+    EXPECT_EQ(lines().Line(0).Total, M("21.60")); // 2 × 10 + 8%
+    ASSERT_TRUE(editor->Save_Order().ok());
+    EXPECT_EQ(count(QStringLiteral("SELECT ORD_Qty_6 FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)}), 2);
+    lines().Set_Quantity(0, 0, 4);
+    EXPECT_EQ(lines().Line(0).Total, M("64.80")); // (4 + 2 + 0) × 10 + 8%
+}
+
 TEST_P(OrderEditLinesTest, PastedLinesGetNewIdentifiers)
 {
     editor->Start_New_Order();

@@ -749,6 +749,38 @@ TEST_P(UCOrderEditTest, SlipOpensInThePreviewAndPrints)
     delete viewer;
 }
 
+// The style's quantity captions head the quantity columns; one without a caption is hidden. A
+// stored line written by the point of sale (portion 1, count 2) shows quantities whose product
+// is what it was charged for, and a second quantity typed in is the line's.
+TEST_P(UCOrderEditTest, TheStylesQuantitiesHaveTheirColumns)
+{
+    editor = makeEditor(0, [](OrderEditLogic::Environment& e) {
+        e.Lines.Quantity_Formula = QStringLiteral("Q=1*2");
+        e.Lines.Quantity_Captions = {QStringLiteral("Miktar"), QStringLiteral("Porsiyon"), QString()};
+    });
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_1 = 1, ORD_Qty_2 = 2, ORD_Qty_6 = 2 "
+                                "WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = 1"),
+                 {qlonglong(order)});
+    UCOrderEdit w(*editor, db(), sources());
+    w.resize(1000, 900);
+    w.show();
+    ASSERT_TRUE(w.Load_Order(order));
+    QTableWidget* grid = w.linesGrid();
+    EXPECT_EQ(grid->horizontalHeaderItem(UCOrderEdit::ColQuantity)->text(), QStringLiteral("Miktar"));
+    EXPECT_EQ(grid->horizontalHeaderItem(UCOrderEdit::ColQuantity2)->text(), QStringLiteral("Porsiyon"));
+    EXPECT_FALSE(grid->isColumnHidden(UCOrderEdit::ColQuantity2));
+    EXPECT_TRUE(grid->isColumnHidden(UCOrderEdit::ColQuantity3));
+    EXPECT_EQ(grid->item(0, UCOrderEdit::ColQuantity)->text(), QStringLiteral("1"));
+    EXPECT_EQ(grid->item(0, UCOrderEdit::ColQuantity2)->text(), QStringLiteral("2"));
+    const Money stored = editor->Lines.Line(0).Total;
+    commitCell(grid, 0, UCOrderEdit::ColQuantity2, QStringLiteral("3"));
+    EXPECT_FLOAT_EQ(editor->Lines.Line(0).Quantities[1], 3);
+    EXPECT_NE(editor->Lines.Line(0).Total, stored);
+}
+
 ORDOLIN_ENGINE_TESTS(UCOrderEditTest);
 
 } // namespace

@@ -5,7 +5,13 @@
 //   import <db> <message file>   reads the order message, prints "READY", waits for a line on its
 //                                input, imports the order and prints "DONE <order sequence>", or
 //                                "FAILED" when nothing was stored
+//   show <db> <order>            loads the order as the point of sale's order window does (editable,
+//                                so priced) and prints "LINE <Qty_1> <Qty_2> <amount>" per line and
+//                                "TOTAL <grand total>"; the items are pieces (unit 0, "Adet")
+#include "ModuleItemTree.h"
+#include "ModuleLocalization.h"
 #include "ModuleYemekSepeti.h"
+#include "OrderLinesLogic.h"
 #include "PlatformPanelLogic.h"
 #include "TavloContext.h"
 #include "WorkerDatabase.h"
@@ -18,10 +24,28 @@
 int main(int argc, char** argv)
 {
     return Worker::runMain(argc, argv, [](const QStringList& args) {
-        if (args.value(0) != QLatin1String("import"))
-            return 2;
         TavloContext ctx;
         ctx.DB_Connection = Worker::openDatabase(args.value(1));
+        if (args.value(0) == QLatin1String("show")) {
+            ModuleLocalization::Unit_Record pieces;
+            pieces.DESC = QStringLiteral("Adet");
+            pieces.FORMAT = QStringLiteral("#0");
+            pieces.RANGE = QStringLiteral("1-999");
+            ModuleLocalization::Parse_Unit_Range(pieces);
+            pieces.Has_Buttons = true;
+            ctx.Profile.Units = {pieces};
+            ModuleItemTree::Load_Item_Tree(ctx);
+            OrderLinesLogic lines(ctx);
+            lines.Load_Order_Detail(args.value(2).toInt(), true);
+            for (int i = 0; i < lines.Line_Count(); ++i) {
+                const auto& l = lines.lines()[size_t(i)];
+                Worker::say(QStringLiteral("LINE %1 %2 %3").arg(l.Qty_1).arg(l.Qty_2).arg(l.Gross_Amount.toString(2)));
+            }
+            Worker::say(QStringLiteral("TOTAL ") + lines.GrandTotal().toString(2));
+            return 0;
+        }
+        if (args.value(0) != QLatin1String("import"))
+            return 2;
         QFile file(args.value(2));
         if (!file.open(QIODevice::ReadOnly))
             return 2;

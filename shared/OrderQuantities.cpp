@@ -1,0 +1,70 @@
+#include "OrderQuantities.h"
+
+#include "LinePricing.h"
+#include "ModuleLocalization.h"
+#include "Regional.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace OrderQuantities {
+
+float Charged(const QVariant& qty6, float qty1, float qty2, bool pointOfSaleQuantities)
+{
+    if (!qty6.isNull())
+        return qty6.toFloat();
+    return pointOfSaleQuantities ? qty1 * qty2 : qty1;
+}
+
+bool Same_Quantity(float a, float b)
+{
+    // The columns are REAL: a value written by one engine or program comes back within a few
+    // units of the last place, never further.
+    return std::fabs(a - b) <= 1e-5f * std::max(1.0f, std::max(std::fabs(a), std::fabs(b)));
+}
+
+Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>& stored, const QVariant& qty6)
+{
+    if (qty6.isNull())
+        return {stored, false};
+    const float charged = qty6.toFloat();
+    const auto gives = [&](const std::array<float, 3>& q) {
+        const std::optional<float> v = ModuleLocalization::Evaluate_Quantity_Formula(formula, q[0], q[1], q[2]);
+        return v && Same_Quantity(*v, charged);
+    };
+    if (gives(stored))
+        return {stored, false};
+    const std::array<float, 3> plain{charged, 1, 0};
+    if (gives(plain))
+        return {plain, false};
+    return {stored, true};
+}
+
+Point_Of_Sale_Entry Point_Of_Sale_Reading(bool portionUnit, std::span<const double> portions, float qty1, float qty2,
+                                          const QVariant& qty6)
+{
+    if (qty6.isNull())
+        return {qty1, qty2};
+    const float charged = qty6.toFloat();
+    if (Same_Quantity(LinePricing::Point_Of_Sale_Quantity(portionUnit, qty1, qty2), charged))
+        return {qty1, qty2};
+    if (!portionUnit)
+        return {charged, 1};
+    std::optional<float> first;
+    for (double p : portions) {
+        if (p < 0)
+            continue;
+        if (float(p) == qty1)
+            return {qty1, charged};
+        if (!first)
+            first = float(p);
+    }
+    return {first.value_or(qty1), charged};
+}
+
+QString Quantity_Text(double quantity, const ModuleLocalization::Localization& profile, int unit)
+{
+    return Regional::Pattern_Number(quantity, ModuleLocalization::Unit_Format(profile, unit));
+}
+
+} // namespace OrderQuantities

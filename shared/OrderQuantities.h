@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <span>
+
+namespace ModuleLocalization {
+struct Localization;
+}
+
+// The one reading of an order line's quantity columns, for every program, window, report and
+// mail. Pure functions; any thread.
+//
+// The programs enter quantities by different rules: the main program has three entered
+// quantities and its application style's formula; the point of sale keeps the portion or the
+// measured amount in Qty_1 and the count in Qty_2. Whoever wrote a line, ORD_Qty_6 is the
+// quantity its money was computed from, so it is what every reader takes as the charged
+// quantity; nobody computes it again from Qty_1..Qty_3. An editor shows a stored line with
+// entered quantities that its own rule turns into that same charged quantity.
+namespace OrderQuantities {
+
+// The charged quantity of a stored line. A NULL ORD_Qty_6 (a line from before the column)
+// reads as the upgrade fills it: Qty_1 × Qty_2 for point-of-sale quantities, else Qty_1.
+float Charged(const QVariant& qty6, float qty1, float qty2, bool pointOfSaleQuantities);
+
+// Whether two quantities are the same charged quantity (single precision, read back from REAL
+// columns of either engine).
+bool Same_Quantity(float a, float b);
+
+// ---- The main program's editor -------------------------------------------------------------
+
+struct Main_Entry {
+    std::array<float, 3> Entered{1, 1, 0};
+    // The formula cannot give the charged quantity from the entered ones: the line keeps its
+    // stored charged quantity and money until its quantities are changed.
+    bool Keeps_Charged = false;
+};
+
+// The entered quantities the main program shows for a stored line of charged quantity `qty6`
+// (ORD_Qty_6): its own when the formula gives qty6 from them, else (qty6, 1, 0) when the formula
+// gives qty6 from those, else its own, keeping the stored charged quantity. A NULL qty6 records
+// no charged quantity: the stored ones are shown as they are.
+Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>& stored, const QVariant& qty6);
+
+// ---- The point of sale ---------------------------------------------------------------------
+
+struct Point_Of_Sale_Entry {
+    float Qty_1 = 1; // the portion or the measured amount
+    float Qty_2 = 1; // the count
+};
+
+// The (Qty_1, Qty_2) the point of sale shows for a stored line of charged quantity `qty6`
+// (ORD_Qty_6): the stored ones when its rule (LinePricing::Point_Of_Sale_Quantity) gives qty6
+// from them; else for a portion unit the stored portion when it is one of `portions` (else the
+// first of them) with count qty6; for another unit (qty6, 1). `portions` are the unit's portion
+// values; negative values are unused places. A NULL qty6 records no charged quantity: the
+// stored ones are shown as they are (the upgrade's fill, Qty_1 × Qty_2, is no count for a
+// portion unit).
+Point_Of_Sale_Entry Point_Of_Sale_Reading(bool portionUnit, std::span<const double> portions, float qty1, float qty2,
+                                          const QVariant& qty6);
+
+// ---- Text ----------------------------------------------------------------------------------
+
+// A quantity as the programs show it: in the number format of the item's unit (0 to its
+// last unit; anything else, or a line without an item, "#0.000").
+QString Quantity_Text(double quantity, const ModuleLocalization::Localization& profile, int unit);
+
+} // namespace OrderQuantities
