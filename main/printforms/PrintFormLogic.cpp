@@ -3,6 +3,9 @@
 #include "Template_File.h"
 #include "YaziIle.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace PrintForms {
 
 PrintFormLogic::PrintFormLogic()
@@ -14,9 +17,25 @@ PrintTemplate::Read_Status PrintFormLogic::Load_Template(const QString& fileName
 {
     QByteArray bytes;
     m_status = Template_File_Bytes(fileName, PrintTemplate::Read_Limits().maxFileBytes, bytes);
-    if (!m_status.ok())
-        return m_status;
-    return Load_Template_Bytes(bytes);
+    if (m_status.ok())
+        Load_Template_Bytes(bytes);
+    m_problem = Template_Problem(fileName, m_status);
+    return m_status;
+}
+
+QString PrintFormLogic::Template_Problem(const QString& fileName, const PrintTemplate::Read_Status& status)
+{
+    if (status.ok())
+        return {};
+    const QString hint = QStringLiteral("Şablonu \"Basılı Malzeme Tasarımı\" ile oluşturup kaydedin ve ayarlarda "
+                                        "bu belgenin şablonu olarak seçin.");
+    if (fileName.trimmed().isEmpty())
+        return QStringLiteral("Bu belge için bir basım şablonu seçilmemiş.\n") + hint;
+    const QFileInfo file(fileName);
+    const QString where = QStringLiteral("%1\nKlasör: %2\n").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    if (!file.exists())
+        return QStringLiteral("Basım şablonu bulunamadı: ") + where + hint;
+    return QStringLiteral("Basım şablonu kullanılamıyor: ") + where + status.text() + QLatin1Char('\n') + hint;
 }
 
 PrintTemplate::Read_Status PrintFormLogic::Load_Template_Bytes(const QByteArray& bytes)
@@ -24,6 +43,7 @@ PrintTemplate::Read_Status PrintFormLogic::Load_Template_Bytes(const QByteArray&
     PrintTemplate::Read_Result r = PrintTemplate::Read(bytes, m_template);
     m_template = std::move(r.templ);
     m_status = r.status;
+    m_problem = m_status.text();
     m_usedHeight = PrintTemplate::Used_Height(m_template);
     m_labelOffset = 0;
     m_labels.clear();

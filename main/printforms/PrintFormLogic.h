@@ -28,6 +28,10 @@ public:
     PrintTemplate::Read_Status Load_Template(const QString& fileName);
     PrintTemplate::Read_Status Load_Template_Bytes(const QByteArray& bytes);
     const PrintTemplate::Read_Status& Load_Status() const { return m_status; }
+    // Why the last template cannot be used, in Turkish, naming the file and its folder; empty
+    // when it was read whole.
+    const QString& Load_Problem() const { return m_problem; }
+    static QString Template_Problem(const QString& fileName, const PrintTemplate::Read_Status& status);
     bool Printable() const { return m_status.ok(); }
 
     // Appends a value while fewer than 1024 are stored; false when it was ignored.
@@ -63,6 +67,7 @@ public:
 private:
     PrintTemplate::Template m_template;
     PrintTemplate::Read_Status m_status;
+    QString m_problem;
     Value_List m_values;
     std::vector<std::vector<Field_Value>> m_labels;
     int m_orientation = 1;

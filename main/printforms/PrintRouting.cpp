@@ -73,7 +73,7 @@ Print_Outcome Print_Document(PrintFormLogic& logic, Printer_Access& printers,
 {
     Print_Outcome out;
     if (!logic.Printable()) {
-        out.error = logic.Load_Status().text();
+        out.error = logic.Load_Problem();
         return out;
     }
     auto sent = [&] {

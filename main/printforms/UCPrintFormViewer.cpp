@@ -69,6 +69,12 @@ UCPrintFormViewer::UCPrintFormViewer(QWidget* parent, std::unique_ptr<Printer_Ac
     m_slipPrinters.fill(QStringLiteral("Not Selected"));
     m_caption = new QLabel(this);
     m_print = new QPushButton(QStringLiteral("Yazdır"), this);
+    // Says in the preview itself why the page stays empty, rather than an empty page alone.
+    m_problem = new QLabel(this);
+    m_problem->setWordWrap(true);
+    m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_problem->setStyleSheet(QStringLiteral("QLabel { color: #A00000; background: #FFF0F0; padding: 6px; }"));
+    m_problem->hide();
     m_scroll = new QScrollArea(this);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_canvas = new PrintCanvas(m_logic, m_scroll);
@@ -79,6 +85,7 @@ UCPrintFormViewer::UCPrintFormViewer(QWidget* parent, std::unique_ptr<Printer_Ac
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 3, 1);
     layout->addLayout(top);
+    layout->addWidget(m_problem);
     layout->addWidget(m_scroll, 1);
     connect(m_print, &QPushButton::clicked, this, [this] { Print(); });
     m_canvas->show({}, 300);
@@ -110,9 +117,16 @@ QString UCPrintFormViewer::YaziIle(Money amount) const
 PrintTemplate::Read_Status UCPrintFormViewer::Load_Template(const QString& fileName)
 {
     const PrintTemplate::Read_Status status = m_logic.Load_Template(fileName);
+    m_problem->setText(m_logic.Load_Problem());
+    m_problem->setVisible(!m_logic.Load_Problem().isEmpty());
     if (!status.touched() || status.ok())
         Display_Form();
     return status;
+}
+
+QString UCPrintFormViewer::problemText() const
+{
+    return m_problem->isHidden() ? QString() : m_problem->text();
 }
 
 void UCPrintFormViewer::Display_Form()

@@ -52,6 +52,8 @@ public:
     // The canvas as drawn now (tests).
     QImage canvasImage() const;
     QPushButton* printButton() const { return m_print; }
+    // Why the loaded template cannot be shown (missing, unreadable); empty when it can.
+    QString problemText() const;
 
     // The print button's work; gives what happened. Errors are shown in a message box.
     PrintForms::Print_Outcome Print();
@@ -72,6 +74,7 @@ private:
     QString m_symbol;
     QString m_symbol2;
     QLabel* m_caption = nullptr;
+    QLabel* m_problem = nullptr;
     QPushButton* m_print = nullptr;
     QScrollArea* m_scroll = nullptr;
     PrintForms::PrintCanvas* m_canvas = nullptr;

@@ -2,13 +2,17 @@
 #include "FormPrintPreview.h"
 #include "ModuleLocalization.h"
 #include "PdfPrinters.h"
+#include "PreferenceCatalogue.h"
 #include "Regional.h"
 #include "TestDatabase.h"
 #include "UCPrintFormViewer.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace PrintForms;
@@ -405,6 +409,49 @@ TEST_P(FormPrintPreviewTest, PrintedInvoiceCallsTheWriteBack)
     EXPECT_FALSE(w->isVisible());
     const auto words = pdfWords(printers->files.value(0));
     EXPECT_TRUE(findWord(words, QStringLiteral("(30,00)")));
+}
+
+TEST_P(FormPrintPreviewTest, TheSeededSettingsFindTheTemplatesThatShip)
+{
+    // A new database's settings name the templates in the folder of the programs (this test's).
+    ModulePreferences::Preferences prefs;
+    for (const ModulePreferences::Catalogue_Entry& e :
+         ModulePreferences::Preference_Catalogue(QCoreApplication::applicationDirPath(), QStringLiteral("Paket Servis"), kDay))
+        prefs.Preferences_Cache.push_back({e.number, e.description, e.value});
+    std::sort(prefs.Preferences_Cache.begin(), prefs.Preferences_Cache.end(),
+              [](const auto& a, const auto& b) { return a.PRF_Sequence < b.PRF_Sequence; });
+    m_settings = ModulePreferences::Decode_Preferences(prefs, m_profile, false, QStringLiteral("KASA-1")).Print_Document_Settings;
+
+    Pdf_Printers* printers = nullptr;
+    auto waybill = window(printers);
+    waybill->Prepare_Irsaliye_MassDispatch(4242);
+    EXPECT_EQ(waybill->viewer()->TemplateType(), 2);
+    EXPECT_TRUE(waybill->viewer()->problemText().isEmpty()) << waybill->viewer()->problemText().toStdString();
+    auto receipt = window(printers);
+    receipt->Prepare_Pay_Receipt(4242, 1);
+    EXPECT_EQ(receipt->viewer()->TemplateType(), 3);
+    auto slip = window(printers);
+    slip->Order_Fiche_Selector(1202, 0);
+    EXPECT_EQ(slip->viewer()->TemplateType(), 4);
+    EXPECT_EQ(slip->windowTitle(), QStringLiteral("Sipariş Fişi"));
+
+    auto note = window(printers);
+    note->Prepare_Bill_Info(10);
+    EXPECT_EQ(note->viewer()->TemplateType(), 5);
+    EXPECT_TRUE(note->viewer()->problemText().isEmpty());
+    note->viewer()->Print();
+    ASSERT_EQ(printers->files.size(), 1);
+    const auto words = pdfWords(printers->files[0]);
+    EXPECT_TRUE(findWord(words, QStringLiteral("PUSULASI"))); // the template's own title
+    EXPECT_TRUE(findWord(words, QStringLiteral("Veli")));     // the customer
+
+    // A slot whose file is gone says which file and where instead of an empty page.
+    m_settings[1].Template_Path = m_dir.filePath(QStringLiteral("IRSALIYE.PVF"));
+    auto missing = window(printers);
+    missing->Prepare_Irsaliye_MassDispatch(4242);
+    EXPECT_TRUE(missing->viewer()->problemText().startsWith(
+        QStringLiteral("Basım şablonu bulunamadı: IRSALIYE.PVF\nKlasör: ") + QDir::toNativeSeparators(m_dir.path())))
+        << missing->viewer()->problemText().toStdString();
 }
 
 ORDOLIN_ENGINE_TESTS(FormPrintPreviewTest);

@@ -2,7 +2,11 @@
 #include "PrintFormLogic.h"
 #include "UCPrintFormViewer.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -198,4 +202,86 @@ TEST(PrintRouting, ViewerKeepsItsPreviewWhenATemplateIsReadInPart)
     viewer.ClearCanvas();
     EXPECT_FALSE(viewer.Load_Template(dir.filePath(QStringLiteral("yok.PVF"))).touched());
     EXPECT_EQ(viewer.TemplateType(), 5);
+}
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
+} // namespace
+
+TEST(PrintRouting, AMissingOrUnreadableTemplateIsNamedWithItsFolder)
+{
+    QTemporaryDir dir;
+    QByteArray cut = PrintTemplate::Write(PrintTemplate::Default_Design(2));
+    cut.replace(cut.indexOf("<HEIGHT>"), 8, "<HEIGHX>");
+    cut.replace(cut.indexOf("</HEIGHT>"), 9, "</HEIGHX>");
+    const QString folder = QDir::toNativeSeparators(dir.path());
+    const struct {
+        const char* what;
+        QString path;
+        QStringList says; // empty: no problem
+    } cases[] = {
+        {"no template chosen", QString(), {QStringLiteral("Bu belge için bir basım şablonu seçilmemiş.")}},
+        {"blanks only", QStringLiteral("  "), {QStringLiteral("Bu belge için bir basım şablonu seçilmemiş.")}},
+        {"not there", dir.filePath(QStringLiteral("IRSALIYE.PVF")),
+         {QStringLiteral("Basım şablonu bulunamadı: IRSALIYE.PVF\nKlasör: ") + folder}},
+        {"no XML", writeFile(dir, QStringLiteral("BOZUK.PVF"), "bu bir şablon değil"),
+         {QStringLiteral("Basım şablonu kullanılamıyor: BOZUK.PVF\nKlasör: ") + folder,
+          QStringLiteral("Şablon dosyası okunamadı.")}},
+        {"read in part", writeFile(dir, QStringLiteral("YARIM.PVF"), cut),
+         {QStringLiteral("Basım şablonu kullanılamıyor: YARIM.PVF\nKlasör: ") + folder,
+          QStringLiteral("Şablon dosyası yarım okundu (alan 0, HEIGHT")}},
+        {"a folder", dir.path(), {QStringLiteral("Basım şablonu kullanılamıyor: ")}},
+        {"whole", writeFile(dir, QStringLiteral("IYI.PVF"), PrintTemplate::Write(PrintTemplate::Default_Design(2))), {}},
+    };
+    for (const auto& c : cases) {
+        PrintFormLogic logic;
+        logic.Load_Template(c.path);
+        const QString problem = logic.Load_Problem();
+        if (c.says.isEmpty()) {
+            EXPECT_TRUE(problem.isEmpty()) << c.what << ": " << problem.toStdString();
+            EXPECT_TRUE(logic.Printable()) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(logic.Printable()) << c.what;
+        for (const QString& part : c.says)
+            EXPECT_TRUE(problem.contains(part)) << c.what << ": " << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QStringLiteral("\"Basılı Malzeme Tasarımı\""))) << c.what;
+        // The print button says the same.
+        Pdf_Printers printers(dir.path());
+        Font_Measure m;
+        EXPECT_EQ(Print_Document(logic, printers, {kNone, kNone, kNone}, m).error, problem) << c.what;
+    }
+}
+
+TEST(PrintRouting, TheViewerShowsWhyItsPageIsEmpty)
+{
+    QTemporaryDir dir;
+    UCPrintFormViewer viewer(nullptr, std::make_unique<Pdf_Printers>(dir.path()));
+    viewer.Load_Template(dir.filePath(QStringLiteral("HESAP_PUSULASI.PVF")));
+    EXPECT_TRUE(viewer.problemText().startsWith(QStringLiteral("Basım şablonu bulunamadı: HESAP_PUSULASI.PVF\n")))
+        << viewer.problemText().toStdString();
+    // A template read whole takes the text away.
+    const QString good =
+        writeFile(dir, QStringLiteral("HESAP_PUSULASI.PVF"), PrintTemplate::Write(PrintTemplate::Default_Design(5)));
+    ASSERT_TRUE(viewer.Load_Template(good).ok());
+    EXPECT_TRUE(viewer.problemText().isEmpty());
+}
+
+TEST(PrintRouting, TheBuildPutsTheDefaultTemplatesBesideThePrograms)
+{
+    // The folder of the programs is the folder of this test.
+    const QDir programs(QCoreApplication::applicationDirPath());
+    for (int type = 1; type <= 7; ++type) {
+        QFile file(programs.filePath(PrintTemplate::Default_File_Name(type)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        EXPECT_EQ(file.readAll(), PrintTemplate::Write(PrintTemplate::Default_Design(type))) << type;
+    }
 }
