@@ -97,6 +97,7 @@ void DesignerLogic::New_Design(int type)
     m_defaultEnabled = false;
     m_fileName = PrintTemplate::Default_File_Name(type);
     m_nameChosen = false;
+    m_writtenHere = false;
     Set_Design_Type(type);
     Clear_Grab();
 }
@@ -263,7 +264,18 @@ void DesignerLogic::Begin_Open()
     Clear_Grab();
     // The empty design belongs to no file: nothing writes it under the old name unasked.
     m_nameChosen = false;
+    m_writtenHere = false;
     m_defaultEnabled = false;
+}
+
+DesignerLogic::Quick_Save DesignerLogic::Quick_Save_Step(bool fileExists) const
+{
+    if (!m_nameChosen)
+        return Quick_Save::Dialog;
+    // A file this window wrote was confirmed when it was written; any other one is asked for.
+    if (m_writtenHere || !fileExists)
+        return Quick_Save::Write;
+    return Quick_Save::Ask_Overwrite;
 }
 
 PrintTemplate::Read_Status DesignerLogic::Open(const QByteArray& bytes, const QString& fileName)
@@ -279,6 +291,7 @@ PrintTemplate::Read_Status DesignerLogic::Open(const QByteArray& bytes, const QS
     m_t = std::move(r.templ);
     m_fileName = fileName;
     m_nameChosen = true;
+    m_writtenHere = false;
     m_defaultEnabled = true;
     m_changed = false;
     Clear_Grab();
@@ -289,6 +302,7 @@ void DesignerLogic::Saved(const QString& fileName)
 {
     m_fileName = fileName;
     m_nameChosen = true;
+    m_writtenHere = true;
     m_defaultEnabled = true;
     m_changed = false;
 }

@@ -101,6 +101,11 @@ public:
     // name counts as chosen (a later save asks for one), the default command is disabled and
     // the status says what stopped it.
     PrintTemplate::Read_Status Open(const QByteArray& bytes, const QString& fileName);
+    // A save without the dialog ("Evet" to the changed question on closing or opening): a name
+    // not chosen yet asks for one; an existing file that this window did not write itself (an
+    // opened one) is overwritten only after the save command's question.
+    enum class Quick_Save { Dialog, Ask_Overwrite, Write };
+    Quick_Save Quick_Save_Step(bool fileExists) const;
     // The bytes a save writes.
     QByteArray Bytes() const { return PrintTemplate::Write(m_t); }
     // After the bytes were written under `fileName`.
@@ -147,6 +152,7 @@ private:
     QString m_defaultCaption = QStringLiteral("Varsayılan olarak belirle");
     QString m_fileName;
     bool m_nameChosen = false;
+    bool m_writtenHere = false;
     bool m_changed = false;
     bool m_defaultEnabled = false;
     int m_moved = -1;

@@ -32,6 +32,7 @@ using PrintForms::DesignerLogic;
 namespace {
 
 const QString kTitle = QStringLiteral("Ordolin");
+const QString kOverwriteQuestion = QStringLiteral("Dizinde aynı isimli bir dosya zaten mevcut\nÜzerine yazılsın mı?");
 constexpr qint64 kMaxPictureFile = qint64(8) << 20;
 
 const char* const kNewCaptions[7] = {
@@ -407,20 +408,23 @@ bool FormDesigner::Save_Template()
                                                                 QFileDialog::DontConfirmOverwrite);
         if (name.isEmpty())
             return false;
-        if (QFileInfo::exists(name) &&
-            !ask(QStringLiteral("Dizinde aynı isimli bir dosya zaten mevcut\nÜzerine yazılsın mı?")))
+        if (QFileInfo::exists(name) && !ask(kOverwriteQuestion))
             continue;
         return writeTo(name);
     }
 }
 
-void FormDesigner::saveChanges()
+bool FormDesigner::saveChanges()
 {
-    // Only a name the user chose is written without asking.
-    if (m_logic.Name_Chosen())
-        writeTo(m_logic.File_Name());
-    else
-        Save_Template();
+    switch (m_logic.Quick_Save_Step(QFileInfo::exists(m_logic.File_Name()))) {
+    case DesignerLogic::Quick_Save::Write: return writeTo(m_logic.File_Name());
+    case DesignerLogic::Quick_Save::Ask_Overwrite:
+        if (ask(kOverwriteQuestion))
+            return writeTo(m_logic.File_Name());
+        return Save_Template();
+    case DesignerLogic::Quick_Save::Dialog: break;
+    }
+    return Save_Template();
 }
 
 void FormDesigner::Open_Template()

@@ -85,8 +85,10 @@ protected:
 private:
     bool ask(const QString& text);
     void inform(const QString& text);
-    // Saves to the chosen name without a dialog; with no name chosen yet, the save command.
-    void saveChanges();
+    // Saves to the chosen name without a dialog (an opened file only after the overwrite
+    // question; "Hayır" opens the dialog); with no name chosen yet, the save command. False
+    // when nothing was written.
+    bool saveChanges();
     bool writeTo(const QString& fileName);
     void showDesign();
     void redraw();

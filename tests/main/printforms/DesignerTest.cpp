@@ -421,6 +421,34 @@ TEST(DesignerLogic, ASavedDesignReadsBackEqual)
     EXPECT_EQ(back.Bytes(), bytes);
 }
 
+TEST(DesignerLogic, ASaveWithoutTheDialogAsksBeforeOverwritingAnOpenedFile)
+{
+    using Q = DesignerLogic::Quick_Save;
+    DesignerLogic fresh;
+    DesignerLogic opened;
+    opened.Begin_Open();
+    ASSERT_TRUE(opened.Open(PrintTemplate::Write(PrintTemplate::Default_Design(2)), QStringLiteral("/t/IRSALIYE.PVF")).ok());
+    DesignerLogic written;
+    written.Saved(QStringLiteral("/t/MINE.PVF"));
+    DesignerLogic reopened = written;
+    reopened.New_Design(3);
+    const struct {
+        const char* what;
+        const DesignerLogic& logic;
+        bool exists;
+        Q step;
+    } cases[] = {
+        {"no name chosen yet", fresh, true, Q::Dialog},
+        {"no name chosen yet, no file", fresh, false, Q::Dialog},
+        {"an opened file", opened, true, Q::Ask_Overwrite},
+        {"an opened file removed since", opened, false, Q::Write},
+        {"a file this window wrote", written, true, Q::Write},
+        {"a new design after a save", reopened, true, Q::Dialog},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.logic.Quick_Save_Step(c.exists), c.step) << c.what;
+}
+
 TEST(DesignerLogic, AHalfReadFileIsReportedNotDrawnHalf)
 {
     DesignerLogic d;
@@ -482,7 +510,7 @@ protected:
         FormDesigner::Services s;
         s.Ask = [this](const QString& text) {
             asked << text;
-            return answer;
+            return answers.isEmpty() ? answer : answers.takeFirst();
         };
         s.Inform = [this](const QString& text) { messages << text; };
         s.Open_File_Name = [this] { return openName; };
@@ -516,6 +544,7 @@ protected:
     QTemporaryDir m_dir;
     QStringList asked, messages, proposals, saveNames;
     bool answer = true;
+    QList<bool> answers; // answered in turn before `answer`
     QString openName, pictureName;
 };
 
@@ -620,6 +649,62 @@ TEST_P(FormDesignerTest, CloseAfterAChangeAsksForANameBeforeAnyWrite)
     w3->closeAction()->trigger();
     EXPECT_EQ(proposals.size(), 1);
     EXPECT_FALSE(w3->isVisible());
+}
+
+TEST_P(FormDesignerTest, CloseAfterAChangeToAnOpenedFileAsksBeforeOverwritingIt)
+{
+    const QByteArray original = PrintTemplate::Write(PrintTemplate::Default_Design(2));
+    {
+        QFile file(path("IRSALIYE.PVF"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    auto fileBytes = [this] {
+        QFile f(path("IRSALIYE.PVF"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QStringList questions{QStringLiteral("Tasarın değişti\nDeğişiklikleri kaydetmek istiyor musunuz?"),
+                                QStringLiteral("Dizinde aynı isimli bir dosya zaten mevcut\nÜzerine yazılsın mı?")};
+    openName = path("IRSALIYE.PVF");
+
+    // "Evet" to saving, "Hayır" to overwriting: the save dialog proposes the file's name;
+    // cancelled there, the file stays as it was.
+    auto w = open();
+    w->openAction()->trigger();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    w->fieldList()->item(0)->setCheckState(Qt::Unchecked);
+    answers = {true, false};
+    w->closeAction()->trigger();
+    EXPECT_EQ(asked, questions);
+    EXPECT_EQ(proposals, QStringList{path("IRSALIYE.PVF")});
+    EXPECT_EQ(fileBytes(), original);
+
+    // "Evet" to both: the opened file takes the change, without a dialog.
+    auto w2 = open();
+    w2->openAction()->trigger();
+    w2->fieldList()->item(0)->setCheckState(Qt::Unchecked);
+    asked.clear();
+    proposals.clear();
+    answers = {true, true};
+    w2->closeAction()->trigger();
+    EXPECT_EQ(asked, questions);
+    EXPECT_TRUE(proposals.isEmpty());
+    EXPECT_FALSE(w2->isVisible());
+    EXPECT_EQ(fileBytes(), w2->logic().Bytes());
+    EXPECT_NE(fileBytes(), original);
+
+    // The same question before an open writes over the file that is open.
+    auto w3 = open();
+    w3->openAction()->trigger();
+    w3->fieldList()->item(1)->setCheckState(Qt::Unchecked);
+    asked.clear();
+    const QByteArray before = fileBytes();
+    answers = {true, false};
+    openName.clear(); // the open dialog is cancelled afterwards
+    w3->openAction()->trigger();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Tasarım değişti\nDeğişiklikleri kaydetmek istiyor musunuz?"),
+                                  questions[1]}));
+    EXPECT_EQ(fileBytes(), before);
 }
 
 TEST_P(FormDesignerTest, ACancelledOpenNeverWritesTheEmptyDesignUnderTheOldName)
