@@ -328,8 +328,14 @@ int UCCustomerList::QuerySaveChanges()
 void UCCustomerList::DumpBillInfo()
 {
     const long customer = m_logic->Bill_Customer;
-    if (customer <= 0)
+    if (customer <= 0) {
+        const QString text = QStringLiteral("Hesap pusulası için önce listeden bir müşteri seçin.");
+        if (Inform)
+            Inform(text);
+        else
+            QMessageBox::information(this, QStringLiteral("Ordolin"), text);
         return;
+    }
     auto* preview = new FormPrintPreview(m_ctx.db(), PrintForms::Context_Of(m_ctx),
                                          m_ctx.Decoded.Print_Document_Settings,
                                          m_printers ? m_printers() : nullptr, this);

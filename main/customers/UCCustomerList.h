@@ -35,9 +35,11 @@ public:
     void EditCustomer(long sequence);
     // The card's answer: -1 unchanged, 6 saved, 7 not saved, 2 cancelled (stay on the page).
     int QuerySaveChanges();
-    // The account note of the selected customer in the print preview, not modal; nothing
-    // when no customer is selected.
+    // The account note of the selected customer in the print preview, not modal; with no
+    // customer selected it says so.
     void DumpBillInfo();
+    // An information box under "Ordolin" when not set; tests watch the texts.
+    std::function<void(const QString& text)> Inform;
     // The printers the account note goes to (the system's when not set).
     void setPrinters(std::function<std::unique_ptr<PrintForms::Printer_Access>()> printers)
     {

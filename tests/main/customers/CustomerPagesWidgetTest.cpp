@@ -262,16 +262,21 @@ TEST_P(CustomerPagesWidgetTest, TheAccountNotePrintsTheSelectedCustomer)
         files << dir.filePath(QStringLiteral("0-dialog.pdf"));
         return printers;
     });
+    QStringList told;
+    list.Inform = [&told](const QString& text) { told << text; };
     list.logic().Bill_Customer = 0;
     list.DumpBillInfo();
     EXPECT_EQ(list.findChild<FormPrintPreview*>(), nullptr); // nobody selected
+    EXPECT_EQ(told, QStringList{QStringLiteral("Hesap pusulası için önce listeden bir müşteri seçin.")});
 
     clickRow(1);
     list.DumpBillInfo();
     auto* preview = list.findChild<FormPrintPreview*>();
     ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(told.size(), 1);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->windowTitle(), QStringLiteral("Hesap Pusulası"));
+    EXPECT_TRUE(preview->viewer()->problemText().isEmpty()) << preview->viewer()->problemText().toStdString();
     QPointer<FormPrintPreview> alive(preview);
     QTest::mouseClick(preview->viewer()->printButton(), Qt::LeftButton);
     EXPECT_FALSE(preview->isVisible());
