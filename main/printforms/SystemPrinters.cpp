@@ -1,5 +1,6 @@
 #include "PrintRouting.h"
 
+#include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -7,7 +8,9 @@ namespace PrintForms {
 
 bool System_Printers::Ask(QPrinter& printer)
 {
-    QPrintDialog dialog(&printer);
+    // Owned by the window that asks (a top-most preview among them), so that the window
+    // manager keeps the dialog above it rather than hidden under it.
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -2,13 +2,17 @@
 #include "PrintFormLogic.h"
 #include "UCPrintFormViewer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace PrintForms;
@@ -284,4 +288,28 @@ TEST(PrintRouting, TheBuildPutsTheDefaultTemplatesBesideThePrograms)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
         EXPECT_EQ(file.readAll(), PrintTemplate::Write(PrintTemplate::Default_Design(type))) << type;
     }
+}
+
+TEST(PrintRouting, ThePrintDialogBelongsToTheWindowThatAsks)
+{
+    // A top-most preview would otherwise cover a dialog of its own.
+    QWidget preview(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    preview.show();
+    preview.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &preview);
+    QWidget* owner = nullptr;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            owner = dialog->parentWidget();
+            dialog->reject();
+        }
+    });
+    QPrinter printer;
+    System_Printers printers;
+    EXPECT_FALSE(printers.Ask(printer));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(owner, &preview);
 }
