@@ -23,12 +23,7 @@ void Table::setText(int row, int column, const QString& text, int align, bool bo
 
 QString Double_Text(double value)
 {
-    // Rounded first, so that 0.9996 carries into the integer part and a value that rounds to
-    // zero shows no minus sign.
-    double rounded = std::round(value * 1000.0) / 1000.0;
-    if (rounded == 0)
-        rounded = 0;
-    return QString::number(rounded, 'f', 3);
+    return Regional::Quantity_Text(value, 3);
 }
 
 QString Money_Text(Money value)

@@ -57,9 +57,11 @@ QString Type_Name(int type)
     return type >= 0 && type < int(names.size()) ? names[size_t(type)].trimmed() : QString();
 }
 
+// Stock moves in parts of a unit (production of 2,5 pieces): a balance is never rounded to the
+// unit's whole format.
 QString Quantity(const ReportFilters& f, double value, const QVariant& unit)
 {
-    return Regional::Pattern_Number(value, Unit_Format(f, unit));
+    return Regional::Kept_Quantity_Text(value, Unit_Format(f, unit));
 }
 
 } // namespace

@@ -51,8 +51,10 @@ TEST_P(ReportFillerTest, FormatsByTheWorkersKindsOnEveryLocale)
         EXPECT_EQ(t.types, QStringLiteral("TTTTTCTTT"));
         EXPECT_EQ(t.sumFlags[1], QStringLiteral("++"));
         EXPECT_EQ(t.sumFlags[2], QStringLiteral("??"));
-        EXPECT_EQ(ReportTable::Row_Texts(t, 0), (QStringList{"1", "2.500", "-2.500", "1.000", "7", "12,50", "x", "", ""}));
-        EXPECT_EQ(ReportTable::Row_Texts(t, 1), (QStringList{"2", "1.000", "0.000", "1234.568", "-3", "0,50", "y", "4", ""}));
+        // Doubles: three decimals and the decimal comma on every locale, never a point that a
+        // Turkish reader takes for thousands; rounded first (0.9996 carries, -0.0001 loses its sign).
+        EXPECT_EQ(ReportTable::Row_Texts(t, 0), (QStringList{"1", "2,500", "-2,500", "1,000", "7", "12,50", "x", "", ""}));
+        EXPECT_EQ(ReportTable::Row_Texts(t, 1), (QStringList{"2", "1,000", "0,000", "1234,568", "-3", "0,50", "y", "4", ""}));
         // Totals: regional marks, Money sums, a Null counted as 0; only flagged columns shown.
         EXPECT_EQ(t.rows[2].role, RowRole::Totals);
         EXPECT_FALSE(t.rows[2].exported);
@@ -60,6 +62,15 @@ TEST_P(ReportFillerTest, FormatsByTheWorkersKindsOnEveryLocale)
         EXPECT_EQ(ReportTable::Cell_Align(t, 0, 1), 2);
         EXPECT_EQ(ReportTable::Cell_Align(t, 0, 6), 1);
     }
+}
+
+TEST_P(ReportFillerTest, AWholeFieldComputedInFloatingPointIsRounded)
+{
+    // Days less an average day count (report 301) come as a double; a count shows whole, rounded.
+    const Table t = fill(QStringLiteral("SELECT CAST(10 - 2.4 AS DOUBLE PRECISION), CAST(3 - 5.5 AS DOUBLE PRECISION), 7"),
+                         {{"a", "b", "c"}, {Kind::Whole, Kind::Whole, Kind::Whole}, {}, {}});
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(ReportTable::Row_Texts(t, 0), (QStringList{"1", "8", "-3", "7", ""}));
 }
 
 TEST_P(ReportFillerTest, NoRowsGiveTheHeaderOnlyAndTextOnlyRowsNoTotals)
