@@ -69,7 +69,8 @@ QString valueText(Kind kind, const QVariant& v)
     case Kind::Double:
         return Double_Text(v.toDouble());
     case Kind::Money:
-        return Money_Text(Money::fromUnits(v.toLongLong()));
+        // With the thousands point, as the totals below it: "1234,50" beside "1.234,50" read as two kinds.
+        return Money_Grouped(Money::fromUnits(v.toLongLong()));
     case Kind::Date:
         return Regional::Short_Date(v.toDate());
     case Kind::Text:
