@@ -4,6 +4,9 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Regional {
 
 namespace {
@@ -97,6 +100,41 @@ QString Pattern_Number(double value, const QString& format, const QLocale& local
         text.truncate(end);
     }
     return text;
+}
+
+QString Quantity_Text(double quantity, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 6);
+    const double scale = std::pow(10.0, decimals);
+    // Rounded first, so that 0,9996 carries into the whole part and -0,0001 shows no minus.
+    double rounded = std::round(quantity * scale) / scale;
+    if (rounded == 0 || !std::isfinite(rounded))
+        rounded = 0;
+    return QString::number(rounded, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString Percent_Text(double percent)
+{
+    double rounded = std::round(percent * 100.0) / 100.0;
+    if (rounded == 0 || !std::isfinite(rounded))
+        rounded = 0;
+    return QLatin1Char('%') + Pattern_Number(rounded, QStringLiteral("#0.##"));
+}
+
+QString Kept_Quantity_Text(double quantity, const QString& unitFormat)
+{
+    QString format = unitFormat;
+    qsizetype point = format.indexOf(QLatin1Char('.'));
+    if (point < 0) {
+        format += QLatin1Char('.');
+        point = format.size() - 1;
+    }
+    while (format.size() - point - 1 < 3)
+        format += QLatin1Char('#');
+    double rounded = std::round(quantity * 1000.0) / 1000.0;
+    if (rounded == 0 || !std::isfinite(rounded))
+        rounded = 0; // no "-0"
+    return Pattern_Number(rounded, format);
 }
 
 } // namespace Regional

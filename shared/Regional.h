@@ -43,6 +43,19 @@ QString Plain_Amount(Money amount);
 // negative amount ("1.510,00", "-0,50").
 QString Money_Text(Money amount);
 
+// A quantity with `decimals` places (0..6): rounded half away from zero, the decimal comma and no
+// thousands mark, which a Turkish reader could take for a decimal point ("4,000", "-2,500",
+// "1234,568"); a value that rounds to zero has no minus sign.
+QString Quantity_Text(double quantity, int decimals = 3);
+
+// A quantity in its unit's display format (see Pattern_Number), keeping the decimals of a value
+// that has more than the format shows, up to three: 2,5 of a unit shown "#0" is "2,5", not 3.
+QString Kept_Quantity_Text(double quantity, const QString& unitFormat);
+
+// A percentage as the programs write a rate: "%" before it, up to two decimals with the decimal
+// comma, no trailing zeros ("%18", "%12,5").
+QString Percent_Text(double percent);
+
 // A number in a display format such as a unit's "#0.000": as many decimals as zeros after the
 // point, plus the "#" decimals when they are not zero; the locale's decimal mark, no grouping.
 QString Pattern_Number(double value, const QString& format, const QLocale& locale = Turkish());

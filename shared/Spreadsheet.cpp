@@ -33,6 +33,7 @@ struct Spreadsheet::Writer::Impl {
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     lxw_format* bold = nullptr;
+    QHash<QString, lxw_format*> numberFormats; // owned by the workbook
     QStringList sheetNames;
     int lastRow = -1;
     QString error;
@@ -60,6 +61,17 @@ struct Spreadsheet::Writer::Impl {
             return fail(QStringLiteral("rows must be written in order (row %1 after row %2)").arg(row + 1).arg(lastRow + 1));
         lastRow = row;
         return true;
+    }
+    lxw_format* numberFormat(const QString& code)
+    {
+        if (lxw_format* known = numberFormats.value(code))
+            return known;
+        lxw_format* f = workbook_add_format(workbook);
+        if (!f)
+            return nullptr;
+        format_set_num_format(f, code.toUtf8().constData());
+        numberFormats.insert(code, f);
+        return f;
     }
     bool addSheet(const QString& name)
     {
@@ -128,6 +140,28 @@ bool Spreadsheet::Writer::writeNumber(int row, int column, double value, bool bo
     if (!d->prepareCell(row, column))
         return false;
     return d->check(worksheet_write_number(d->sheet, lxw_row_t(row), lxw_col_t(column), value, bold ? d->bold : nullptr));
+}
+
+bool Spreadsheet::Writer::writeNumber(int row, int column, double value, const QString& numberFormat)
+{
+    if (!d->prepareCell(row, column))
+        return false;
+    return d->check(worksheet_write_number(d->sheet, lxw_row_t(row), lxw_col_t(column), value,
+                                           d->numberFormat(numberFormat)));
+}
+
+bool Spreadsheet::Writer::writeDate(int row, int column, const QDate& date, const QString& dateFormat)
+{
+    if (!date.isValid() || date.year() < 1900 || date.year() > 9999)
+        return false;
+    if (!d->prepareCell(row, column))
+        return false;
+    lxw_datetime when{};
+    when.year = date.year();
+    when.month = date.month();
+    when.day = date.day();
+    return d->check(worksheet_write_datetime(d->sheet, lxw_row_t(row), lxw_col_t(column), &when,
+                                             d->numberFormat(dateFormat)));
 }
 
 bool Spreadsheet::Writer::close(QString* error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QStringList>
 #include <QString>
@@ -39,6 +40,12 @@ public:
         // the cell lies outside the sheet limits or the workbook has failed.
         bool writeText(int row, int column, const QString& text, bool bold = false);
         bool writeNumber(int row, int column, double value, bool bold = false);
+        // A number shown by a number format of the workbook ("#,##0.000", "#,##0.00;(#,##0.00)":
+        // the format's own marks, which the spreadsheet program shows in the reader's).
+        bool writeNumber(int row, int column, double value, const QString& numberFormat);
+        // A date cell (a serial day number) shown by a date format such as "dd.mm.yyyy". False
+        // for an invalid date or one before 1900.
+        bool writeDate(int row, int column, const QDate& date, const QString& dateFormat);
         // Finishes the workbook and moves it into place. False, with the reason in `error`, on
         // any failure of this or an earlier step.
         bool close(QString* error = nullptr);

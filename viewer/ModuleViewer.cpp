@@ -1,5 +1,6 @@
 #include "ModuleViewer.h"
 
+#include "Regional.h"
 #include "SettingsStore.h"
 
 #include <cmath>
@@ -346,7 +347,7 @@ bool Is_Number_Format(const QString& format)
 
 QString Format_Amount(Money amount, const QString& format, const NumberSyntax& syntax)
 {
-    if (format.isEmpty() || format == u"@" || isZeroMask(format)) {
+    if (format.isEmpty() || format == u"@" || isZeroMask(format) || format == QLatin1StringView(Regional::kShortDateFormat)) {
         // As the amount converts to text: only the decimals it needs.
         QString s = amount.toString();
         if (s.contains(u'.')) {
@@ -376,7 +377,8 @@ QString Format_Amount(Money amount, const QString& format, const QLocale& locale
 
 QString Format_Field(const QString& text, const QString& format, const NumberSyntax& syntax)
 {
-    if (format.isEmpty() || format == u"@" || isZeroMask(format))
+    // A date format shows the day as written: read as an amount, 15.12.2026 became 15.122.026.
+    if (format.isEmpty() || format == u"@" || isZeroMask(format) || format == QLatin1StringView(Regional::kShortDateFormat))
         return text;
     const auto amount = Parse_Amount(text, syntax);
     return amount ? Format_Amount(*amount, format, syntax) : text;

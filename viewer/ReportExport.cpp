@@ -1,6 +1,7 @@
 #include "ReportExport.h"
 
 #include "ModuleViewer.h"
+#include "Regional.h"
 #include "ReportModel.h"
 #include "Spreadsheet.h"
 
@@ -87,10 +88,18 @@ bool Export_Workbook(const ReportModel& model, const QString& path, const QLocal
             const int kind = c < model.Column_Kinds.size() ? model.Column_Kinds[c] : ReportModel::kKindNone;
             if (kind == ReportModel::kKindNumber || kind == ReportModel::kKindCurrency) {
                 if (const auto number = ModuleViewer::Parse_Number(text, syntax)) {
-                    ok = book.writeNumber(sheetRow, int(c), *number) && ok;
+                    // The column's own format, so the sheet shows the decimals the page shows.
+                    const QString& format = model.Column_Formats[c];
+                    ok = (ModuleViewer::Is_Number_Format(format) ? book.writeNumber(sheetRow, int(c), *number, format)
+                                                                 : book.writeNumber(sheetRow, int(c), *number))
+                        && ok;
                     continue;
                 }
                 ModuleViewer::Log_Unreadable_Number(++unreadable, row, int(c) + 1, text);
+            } else if (kind == ReportModel::kKindDate) {
+                const QDate day = QDate::fromString(text.trimmed(), QString::fromLatin1(Regional::kShortDateFormat));
+                if (day.isValid() && book.writeDate(sheetRow, int(c), day, QStringLiteral("dd.mm.yyyy")))
+                    continue;
             }
             ok = book.writeText(sheetRow, int(c), text) && ok;
         }

@@ -26,7 +26,8 @@ bool Export_Text(const ReportModel& model, TextFormat format, const QString& pat
 
 // A workbook (.xlsx): row 1 the column captions in bold; data row r in row r + 1. In number
 // and currency columns a field that is a number by `locale` (the programs pass QLocale(), the
-// Turkish default of their start) becomes a number cell, one that is not is logged; every other
+// Turkish default of their start) becomes a number cell under the column's number format, one
+// that is not is logged; in a date column a day "dd.MM.yyyy" becomes a date cell; every other
 // non-empty field becomes a text cell. Rows beyond the sheet's limit continue on further sheets
 // ("Sayfa2", …), each starting with the caption row.
 bool Export_Workbook(const ReportModel& model, const QString& path, const QLocale& locale, QString* error = nullptr);

@@ -1,6 +1,7 @@
 #include "ReportModel.h"
 
 #include "ModuleViewer.h"
+#include "Regional.h"
 
 #include <QFileInfo>
 
@@ -26,6 +27,8 @@ constexpr KindCode kKindCodes[] = {
     {'1', "#,##0.0", ReportModel::kKindNumber},     {'2', "#,##0.00", ReportModel::kKindNumber},
     {'3', "#,##0.000", ReportModel::kKindNumber},   {'C', "#,##0.00;(#,##0.00)", ReportModel::kKindCurrency},
     {'T', "@", ReportModel::kKindText},
+    // A date column (the cash book's day): read as a number it showed 15.12.2026 as 15.122.026.
+    {'D', Regional::kShortDateFormat, ReportModel::kKindDate},
 };
 
 // Advance widths of the printable ASCII characters in a common proportional font (Helvetica

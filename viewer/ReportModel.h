@@ -26,6 +26,7 @@ public:
     static constexpr int kKindNone = 0;
     static constexpr int kKindCurrency = 5;
     static constexpr int kKindNumber = 7;
+    static constexpr int kKindDate = 8; // "D": a day "dd.MM.yyyy", shown as written
     static constexpr int kKindText = 10;
     // The measured width of a column is lowered to this many characters.
     static constexpr int kMaxColumnWidth = 50;

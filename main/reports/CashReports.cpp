@@ -56,6 +56,7 @@ Table Cash_Book(Database& db, const ReportFilters& f)
                        "LEFT JOIN EMPLOYEES E ON V.VCH_Voucher_Type IN ('PAY_FROM_EMPLOYEE', 'PAY_TO_EMPLOYEE') "
                        "AND E.EMP_Sequence = V.VCH_Source_Record_Sequence")
         + Box_Clauses(db, f, binds) + QStringLiteral("ORDER BY V.VCH_Date, V.VCH_Sequence, V.VCH_Sub_Sequence");
+    // The day is typed "D", a date: typed "N" the viewer read 15.12.2026 as a number.
     // The summary rows go to the report file, so the amount columns carry no totals flag:
     // a viewer that totals flagged columns would count them twice.
     const Columns c{{QStringLiteral("Tarih"), QStringLiteral("Sr.No"), QStringLiteral("St.No"), QStringLiteral("Açıklama"),
@@ -63,7 +64,7 @@ Table Cash_Book(Database& db, const ReportFilters& f)
                      QStringLiteral("İlg.Sip."), QStringLiteral("İlg.Cari Hesap")},
                     {Kind::Date, Kind::Whole, Kind::Whole, Kind::Text, Kind::Money, Kind::Money, Kind::Text, Kind::Whole,
                      Kind::Whole, Kind::Text},
-                    {{1, QLatin1Char('N')}, {2, QLatin1Char('N')}, {5, QLatin1Char('C')}, {6, QLatin1Char('C')}},
+                    {{1, QLatin1Char('D')}, {2, QLatin1Char('N')}, {5, QLatin1Char('C')}, {6, QLatin1Char('C')}},
                     {}};
     Money period[2];
     QSqlQuery q = Query(db, f, sql, binds);

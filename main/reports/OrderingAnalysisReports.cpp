@@ -71,8 +71,8 @@ Table Ordering_Trends(Database& db, const ReportFilters& f)
         + QStringLiteral("ORDER BY CST_Sequence");
     const ReportFiller::Columns c{{QStringLiteral("M.Kodu"), QStringLiteral("Adı / Ünvanı"), QStringLiteral("Ort.Eğilim (Gün)"),
                      QStringLiteral("Son Sip.Tar"), QStringLiteral("Aşım Süresi (Gün)")},
-                    // Days are whole but for the first mode, which subtracts the average.
-                    {Kind::Text, Kind::Text, Kind::Double, Kind::Date, mode == 0 ? Kind::Double : Kind::Whole},
+                    // Counts of days are whole numbers, the average and the overrun by it rounded.
+                    {Kind::Text, Kind::Text, Kind::Whole, Kind::Date, Kind::Whole},
                     {{3, QLatin1Char('N')}, {5, QLatin1Char('N')}},
                     {}};
     QSqlQuery q = Query(db, f, sql, binds);
@@ -177,7 +177,7 @@ Table Cross_Sales(Database& db, const ReportFilters& f)
             const QVariant m = q.value(c);
             if (m.isNull())
                 continue;
-            put(c, quantity ? QString::number(m.toDouble(), 'f', 3) : QString::number(m.toLongLong()));
+            put(c, quantity ? ReportTable::Double_Text(m.toDouble()) : QString::number(m.toLongLong()));
         }
         t.rows.push_back(std::move(row));
     }

@@ -14,6 +14,9 @@ using ReportTable::kRight;
 
 namespace {
 
+// Summed quantities have decimals: typed "N" (a whole number) the viewer showed 2,5 as 3.
+constexpr QChar Quantity_Type = QLatin1Char('3');
+
 Table run(Database& db, const ReportFilters& f, const QString& title, const QString& sql, const QVariantList& binds, const Columns& columns,
           const std::vector<double>& widths, const ReportFiller::After_Row& after = {})
 {
@@ -38,7 +41,7 @@ Table perItem(Database& db, const ReportFilters& f)
                          "ORDER BY ITEMS.ITM_Sequence ");
     Columns c{{QStringLiteral("Ürün Kodu"), QStringLiteral("Ürün Tanımı"), QStringLiteral("Miktar"), QStringLiteral("Tutar")},
               {Kind::Whole, Kind::Whole, Kind::Double, Kind::Money},
-              {{3, QLatin1Char('N')}, {4, QLatin1Char('C')}},
+              {{3, Quantity_Type}, {4, QLatin1Char('C')}},
               {3, 4}};
     Table t = run(db, f, QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c, {0.1, 0.1, 0.4, 0.2, 0.2},
                   [&f, turkish = Regional::Turkish()](const QSqlQuery& q, Table& t, int row) {
@@ -63,7 +66,7 @@ Table byGroup(Database& db, const ReportFilters& f, const QString& title, const 
         + QStringLiteral("ORDER BY ") + name + QStringLiteral(", ") + groupKey + QStringLiteral(", ITM_Description ");
     Columns c{{caption, QStringLiteral("Ürün"), QStringLiteral("Toplam Miktar"), QStringLiteral("Toplam Tutar")},
               {Kind::Text, Kind::Text, Kind::Double, Kind::Money},
-              {{3, QLatin1Char('N')}, {4, QLatin1Char('C')}},
+              {{3, Quantity_Type}, {4, QLatin1Char('C')}},
               {3, 4}};
     return run(db, f, title, sql, binds, c, {0.05, 0.35, 0.3, 0.15, 0.15});
 }
@@ -83,7 +86,7 @@ Table byCustomer(Database& db, const ReportFilters& f)
     Columns c{{QStringLiteral("Müşteri Kodu"), QStringLiteral("Müşteri "), QStringLiteral("Ürün"),
                QStringLiteral("Toplam Miktar"), QStringLiteral("Toplam Tutar")},
               {Kind::Whole, Kind::Whole, Kind::Text, Kind::Double, Kind::Money},
-              {{0, QLatin1Char('N')}, {4, QLatin1Char('N')}, {5, QLatin1Char('C')}},
+              {{0, QLatin1Char('N')}, {4, Quantity_Type}, {5, QLatin1Char('C')}},
               {4, 5}};
     return run(db, f, QStringLiteral("MÜŞTERİ BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI"), sql, binds, c,
                {0.05, 0.1, 0.3, 0.25, 0.15, 0.15}, [](const QSqlQuery& q, Table& t, int row) {
@@ -137,7 +140,7 @@ Table Product_Distribution(Database& db, const ReportFilters& f)
         Columns c{{QStringLiteral("Teslimatçı"), QStringLiteral("Ürün"), QStringLiteral("Toplam Miktar"),
                    QStringLiteral("Toplam Tutar")},
                   {Kind::Text, Kind::Text, Kind::Double, Kind::Money},
-                  {{3, QLatin1Char('N')}, {4, QLatin1Char('C')}},
+                  {{3, Quantity_Type}, {4, QLatin1Char('C')}},
                   {3, 4}};
         return run(db, f, QStringLiteral("TESLİMATÇI BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c,
                    {0.05, 0.35, 0.3, 0.15, 0.15});
@@ -184,7 +187,7 @@ Table Order_Totals(Database& db, const ReportFilters& f)
         Columns c{{QStringLiteral("Departman Kodu"), QStringLiteral("Departman Tanımı"), QStringLiteral("Sip.Adedi"),
                    QStringLiteral("Top.Miktar"), QStringLiteral("Top.Tutar")},
                   {Kind::Text, Kind::Text, Kind::Whole, Kind::Double, Kind::Money},
-                  {{0, QLatin1Char('N')}, {3, QLatin1Char('F')}, {4, QLatin1Char('F')}, {5, QLatin1Char('C')}},
+                  {{0, QLatin1Char('N')}, {3, QLatin1Char('F')}, {4, Quantity_Type}, {5, QLatin1Char('C')}},
                   {3, 4, 5}};
         t = run(db, f, QStringLiteral("DEPARTMAN BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI"), sql, binds, c,
                 {0.1, 0.1, 0.35, 0.15, 0.15, 0.15},

@@ -92,8 +92,7 @@ void Fill_Report_Grid(Table& table, QSqlQuery& query, const SqlDialect& dialect,
             cell.text = sum.toString(0);
             break;
         case Kind::Double:
-            // "###0.000" follows the regional marks, unlike the cells above it.
-            cell.text = sum.toString(3).replace(QLatin1Char('.'), QLatin1Char(','));
+            cell.text = Double_Text(sum.toDouble());
             break;
         default:
             cell.text = Money_Grouped(sum);

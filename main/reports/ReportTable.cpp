@@ -23,12 +23,7 @@ void Table::setText(int row, int column, const QString& text, int align, bool bo
 
 QString Double_Text(double value)
 {
-    // Rounded first, so that 0.9996 carries into the integer part and a value that rounds to
-    // zero shows no minus sign.
-    double rounded = std::round(value * 1000.0) / 1000.0;
-    if (rounded == 0)
-        rounded = 0;
-    return QString::number(rounded, 'f', 3);
+    return Regional::Quantity_Text(value, 3);
 }
 
 QString Money_Text(Money value)
@@ -74,7 +69,8 @@ QString valueText(Kind kind, const QVariant& v)
     case Kind::Double:
         return Double_Text(v.toDouble());
     case Kind::Money:
-        return Money_Text(Money::fromUnits(v.toLongLong()));
+        // With the thousands point, as the totals below it: "1234,50" beside "1.234,50" read as two kinds.
+        return Money_Grouped(Money::fromUnits(v.toLongLong()));
     case Kind::Date:
         return Regional::Short_Date(v.toDate());
     case Kind::Text:

@@ -50,7 +50,8 @@ struct Table {
     void setText(int row, int column, const QString& text, int align = 0, bool bold = false);
 };
 
-// A double as the filler shows it: rounded to three decimals, with a point on every locale.
+// A double as the filler shows it: rounded to three decimals, with the decimal comma (a point
+// there made a quantity of 4 read as four thousand beside the Turkish amounts).
 QString Double_Text(double value);
 // Money as the filler shows it ("#0.00" with the decimal comma, sign in front).
 QString Money_Text(Money value);

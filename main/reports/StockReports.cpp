@@ -57,9 +57,11 @@ QString Type_Name(int type)
     return type >= 0 && type < int(names.size()) ? names[size_t(type)].trimmed() : QString();
 }
 
+// Stock moves in parts of a unit (production of 2,5 pieces): a balance is never rounded to the
+// unit's whole format.
 QString Quantity(const ReportFilters& f, double value, const QVariant& unit)
 {
-    return Regional::Pattern_Number(value, Unit_Format(f, unit));
+    return Regional::Kept_Quantity_Text(value, Unit_Format(f, unit));
 }
 
 } // namespace
@@ -101,7 +103,8 @@ Table Warehouse_Status(Database& db, const ReportFilters& f)
     std::vector<int> summed;
     for (int c = 2; c <= 3 * n + 2; ++c)
         summed.push_back(c);
-    Shape_Columns(t, QStringLiteral("TT") + QString(3 * n + 1, QLatin1Char('C')) + QLatin1Char('T'), summed);
+    // Quantities are typed "3": as money ("C") the viewer showed -3,5 as (3,50).
+    Shape_Columns(t, QStringLiteral("TT") + QString(3 * n + 1, QLatin1Char('3')) + QLatin1Char('T'), summed);
 
     std::vector<qint64> keys;
     for (const Selected_Item& i : items)
@@ -150,7 +153,7 @@ Table Stock_Cost_Profit(Database& db, const ReportFilters& f)
     t.title = QStringLiteral("STOK MALİYET/KARLILIK ANALİZİ");
     t.captions = QStringList{"S.No", "Ürün Tanımı", "A.Miktar", "Ort.Fyt", "A.Maliyeti", "S.Miktar", "Ort.Fyt",
                              "S.Geliri", "Miktar", "M.Değeri", "S.Değeri", ""};
-    Shape_Columns(t, QStringLiteral("NTCCCCCCCCCT"), {2, 3, 4, 5, 6, 7, 8, 9, 10});
+    Shape_Columns(t, QStringLiteral("NT3CC3CC3CCT"), {2, 3, 4, 5, 6, 7, 8, 9, 10});
 
     // Purchases (type 2) and sales (type 0) of every item in the period at once.
     struct Sums {
@@ -230,7 +233,7 @@ Table Stock_Movements(Database& db, const ReportFilters& f)
     Table t;
     t.title = QStringLiteral("STOK HAREKET RAPORU");
     t.captions = QStringList{"S.No", "Tarih", "FişNo", "Fiş Türü", "Depo", "Giren", "Çıkan", "Stok", "B.Fiyat", "Tutar", ""};
-    Shape_Columns(t, QStringLiteral("TTTTTCCCCCT"), {5, 6, 7, 8, 9});
+    Shape_Columns(t, QStringLiteral("TTTTT333CCT"), {5, 6, 7, 8, 9});
     t.widths = {0.03, 0.07, 0.05, 0.15, 0.15, 0.11, 0.11, 0.11, 0.11, 0.11};
     if (!items.empty()) {
         QVariantList binds{items.front().sequence};

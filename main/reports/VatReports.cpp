@@ -1,6 +1,7 @@
 // VAT reports: the VAT journal lines with their documents (410), the stock lines' output and
 // input VAT per ratio (411) and the items' sales and VAT per ratio (412).
 #include "Database.h"
+#include "Regional.h"
 #include "ReportFiller.h"
 #include "ReportWorkers.h"
 #include "SqlDialect.h"
@@ -87,7 +88,7 @@ Table VAT_Totals(Database& db, const ReportFilters& f)
     // Negative output or input VAT shows as nought and is left out of the totals.
     Money totals[2];
     ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [&totals](const QSqlQuery& q, Table& t, int row) {
-        t.setText(row, 1, QStringLiteral("%") + QString::number(q.value(0).toDouble()));
+        t.setText(row, 1, Regional::Percent_Text(q.value(0).toDouble()));
         for (int side = 0; side < 2; ++side) {
             const Money amount = Money::fromVariant(q.value(1 + side));
             if (amount < Money())

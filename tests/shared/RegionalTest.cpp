@@ -44,6 +44,37 @@ TEST(Regional, MoneyTextHasTwoDecimalsAndGroups)
     }
 }
 
+TEST(Regional, QuantitiesHaveTheDecimalCommaAndNoMarkThatReadsAsOne)
+{
+    // A quantity beside an amount "9.000,00" must not read as thousands: "4,000", never "4.000".
+    struct Case {
+        double quantity;
+        int decimals;
+        const char* text;
+    } cases[] = {{4, 3, "4,000"},       {2.5, 3, "2,500"},       {-2.5, 3, "-2,500"}, {0.9996, 3, "1,000"},
+                 {-0.0001, 3, "0,000"}, {1234.5678, 3, "1234,568"}, {12.5, 1, "12,5"},   {7.6, 0, "8"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Regional::Quantity_Text(c.quantity, c.decimals), QString::fromLatin1(c.text)) << c.quantity;
+
+    // A unit's format keeps the decimals that the value has, up to three.
+    struct Kept {
+        double quantity;
+        const char* format;
+        const char* text;
+    } kept[] = {{2.5, "#0", "2,5"},        {-3.5, "#0", "-3,5"},      {3, "#0", "3"},
+                {2.25, "#0.0", "2,25"},    {2, "#0.000", "2,000"},    {1.23456, "#0", "1,235"},
+                {-0.0001, "#0", "0"},      {1500, "#0", "1500"}};
+    for (const Kept& k : kept)
+        EXPECT_EQ(Regional::Kept_Quantity_Text(k.quantity, QString::fromLatin1(k.format)), QString::fromLatin1(k.text))
+            << k.quantity << " " << k.format;
+
+    // Rates: the percent sign before them, the decimal comma, no trailing zeros.
+    EXPECT_EQ(Regional::Percent_Text(18), QStringLiteral("%18"));
+    EXPECT_EQ(Regional::Percent_Text(12.5), QStringLiteral("%12,5"));
+    EXPECT_EQ(Regional::Percent_Text(0.125), QStringLiteral("%0,13"));
+    EXPECT_EQ(Regional::Percent_Text(-0.001), QStringLiteral("%0"));
+}
+
 TEST(Regional, QtTextsAreTurkishAndLoadedOnce)
 {
     // A second start routine adds no second translator.

@@ -10,6 +10,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTime>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -106,6 +107,40 @@ TEST(Spreadsheet, WritesAndReadsBackSheetsOfTextAndNumbers)
     EXPECT_EQ(s.rows[3], (QList<QVariant>{QVariant(), QVariant(), -0.125}));
     EXPECT_EQ(sheets->at(1).name, QStringLiteral("Sayfa2"));
     EXPECT_EQ(sheets->at(1).rows.value(0), QList<QVariant>{QStringLiteral("ikinci")});
+}
+
+// Numbers keep their value under a number format, days are date cells: nothing of the sheet is
+// text that a spreadsheet program would read by its own regional settings.
+TEST(Spreadsheet, NumbersUnderTheirFormatAndDatesAsDates)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bicimli.xlsx"));
+    {
+        Spreadsheet::Writer w(path);
+        EXPECT_TRUE(w.writeNumber(0, 0, 2.0, QStringLiteral("#,##0.000")));
+        EXPECT_TRUE(w.writeNumber(0, 1, -1234.5, QStringLiteral("#,##0.00;(#,##0.00)")));
+        EXPECT_TRUE(w.writeNumber(0, 2, 7, QStringLiteral("#,##0.000"))); // the format made once
+        EXPECT_TRUE(w.writeDate(0, 3, QDate(2026, 12, 15), QStringLiteral("dd.mm.yyyy")));
+        EXPECT_FALSE(w.writeDate(1, 0, QDate(), QStringLiteral("dd.mm.yyyy")));
+        EXPECT_FALSE(w.writeDate(1, 0, QDate(1899, 12, 31), QStringLiteral("dd.mm.yyyy")));
+        QString error;
+        ASSERT_TRUE(w.close(&error)) << error.toStdString();
+    }
+    QString error;
+    const auto sheets = Spreadsheet::read(path, &error);
+    ASSERT_TRUE(sheets) << error.toStdString();
+    EXPECT_EQ(sheets->at(0).rows.value(0), (QList<QVariant>{2.0, -1234.5, 7.0, QDate(2026, 12, 15)}));
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    ASSERT_TRUE(z);
+    zip_file_t* f = zip_fopen(z, "xl/styles.xml", 0);
+    ASSERT_TRUE(f);
+    QByteArray styles(1 << 16, '\0');
+    styles.truncate(qsizetype(std::max<zip_int64_t>(zip_fread(f, styles.data(), zip_uint64_t(styles.size())), 0)));
+    zip_fclose(f);
+    zip_close(z);
+    EXPECT_EQ(styles.count("formatCode=\"#,##0.000\""), 1) << styles.constData();
+    EXPECT_TRUE(styles.contains("formatCode=\"dd.mm.yyyy\"")) << styles.constData();
 }
 
 TEST(Spreadsheet, AFailedWriteKeepsTheOldFile)

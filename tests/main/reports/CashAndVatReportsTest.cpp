@@ -1,10 +1,12 @@
 #include "JournalVoucher.h"
+#include "ModuleViewer.h"
 #include "ReportCentreLogic.h"
 #include "ReportGridModel.h"
 #include "ReportHandOff.h"
 #include "ReportModel.h"
 #include "ReportWorkers.h"
 #include "ReportsFixture.h"
+#include "ViewerHandOff.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -243,7 +245,7 @@ TEST_P(CashReports, CashBookCarriesTheChosenBoxAndShowsItsNames)
     for (const Case& c : cases) {
         const Table t = run(401, kDay, kDay, c.box);
         EXPECT_EQ(t.title, QStringLiteral("KASA DEFTERİ"));
-        EXPECT_EQ(t.types.left(11), QStringLiteral("TNNTTCCTTTT")) << c.box;
+        EXPECT_EQ(t.types.left(11), QStringLiteral("TDNTTCCTTTT")) << c.box;
         EXPECT_EQ(t.sumFlags.mid(5, 2), (QStringList{"??", "??"})) << c.box;
         std::vector<QStringList> got;
         for (size_t r = 0; r < c.lines.size(); ++r)
@@ -300,6 +302,24 @@ TEST_P(CashReports, CashBookFileHoldsTheSummaryRowsOnceAndNothingTotalledTwice)
         }
         EXPECT_EQ(viewer.Row(viewer.Row_Count()).mid(4, 3), (QStringList{"BAKİYE", box == QByteArrayView("XX") ? "179,50" : "90,00", ""}));
     }
+}
+
+// The cash book's day is a date all the way: typed as a number the viewer printed 10.03.2026 as
+// "10.032.026" and the workbook held 10032026.
+TEST_P(CashReports, CashBookDayIsADateOnThePageAndInTheWorkbook)
+{
+    const Table t = run(401, kDay, kDay, "05");
+    QTemporaryDir dir;
+    ReportModel viewer;
+    const auto rows = Hand_Off_And_Export(t, dir.path(), viewer);
+    EXPECT_EQ(viewer.Column_Kinds[1], ReportModel::kKindDate);
+    EXPECT_EQ(ModuleViewer::Format_Field(viewer.Row(1)[1], viewer.Column_Formats[1], Regional::Turkish()),
+              QStringLiteral("10.03.2026"));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_EQ(rows[1].value(1), QVariant(QDate(2026, 3, 10)));
+    EXPECT_EQ(rows[1].value(5), QVariant(50.0)); // Borç, a number
+    // The summary rows keep their texts in the date column's neighbours.
+    EXPECT_EQ(rows.back().value(4), QVariant(QStringLiteral("BAKİYE")));
 }
 
 TEST_P(CashReports, MovementsOfOneOrEveryOperation)

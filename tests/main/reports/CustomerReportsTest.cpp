@@ -241,7 +241,8 @@ TEST_P(CustomerReports, OrderingTrendsCountDaysToTheGivenToday)
         std::vector<QStringList> rows;
     };
     const QStringList empty(7, QString());
-    const QStringList c1{"1", "C1", "Ali & Şükrü Öz", "5.000", day(16), "15", ""};
+    // Days are whole numbers: an average of 5 days shows "5", never "5.000".
+    const QStringList c1{"1", "C1", "Ali & Şükrü Öz", "5", day(16), "15", ""};
     const QStringList c3{"", "C3", "Cem", "?", "Veri Yok", "", ""};
     const auto numbered = [](QStringList row, int n) {
         row[0] = QString::number(n);
@@ -249,8 +250,8 @@ TEST_P(CustomerReports, OrderingTrendsCountDaysToTheGivenToday)
     };
     const std::vector<Case> cases{
         {0, "ORTALAMA SİPARİŞ EĞİLİMİ ",
-         {{"1", "C1", "Ali & Şükrü Öz", "5.000", day(16), "10.000", ""},
-          {"2", "C2", "Bora", "?", day(15), "16.000", ""},
+         {{"1", "C1", "Ali & Şükrü Öz", "5", day(16), "10", ""},
+          {"2", "C2", "Bora", "?", day(15), "16", ""},
           numbered(c3, 3),
           empty}},
         {1, "ORTALAMA SİPARİŞ EĞİLİMİNİ AŞAN MÜŞTERİLER", {c1, empty}},
@@ -295,7 +296,7 @@ TEST_P(CustomerReports, CrossSalesColumnsAndMeasures)
          {{"1", "C1", "Ali & Şükrü Öz", "Adres", "", "2", "1"}, {"2", "C2", "Bora", "Adres", "", "1", ""},
           {"", "", "", "", "", "", ""}}},
         {{"P2", "", ""}, 1, fixed + QStringList{"P2 Ayran"},
-         {{"1", "C1", "Ali & Şükrü Öz", "Adres", "", "3.000", "4.000"}, {"2", "C2", "Bora", "Adres", "", "1.000", ""},
+         {{"1", "C1", "Ali & Şükrü Öz", "Adres", "", "3,000", "4,000"}, {"2", "C2", "Bora", "Adres", "", "1,000", ""},
           {"", "", "", "", "", "", ""}}},
         // An empty third box keeps its column, empty; the fourth product has its own.
         {{"P2", "", "P3"}, 0, fixed + QStringList{"P2 Ayran", "Ürün3", "P3 Kola"},

@@ -1,5 +1,9 @@
+#include "ModuleViewer.h"
 #include "ReportCentreLogic.h"
 #include "ReportsFixture.h"
+#include "ViewerHandOff.h"
+
+#include <QTemporaryDir>
 
 using ReportTable::Table;
 
@@ -27,41 +31,41 @@ TEST_P(OrderReports, GridsOfTheDistributionAndTotalsReports)
     };
     const std::vector<Case> cases{
         {106, 0, 0, "ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI",
-         {"Sıra No", "Ürün Kodu", "Ürün Tanımı", "Miktar", "Tutar", ""}, "TTTNCT", {"3", "4"},
+         {"Sıra No", "Ürün Kodu", "Ürün Tanımı", "Miktar", "Tutar", ""}, "TTT3CT", {"3", "4"},
          {{"1", " P1", " Pide", "6", "270,00", ""},
           {"2", " A1", " Ayran", "2,000", "20,00", ""},
           {"3", " K1", " Kola", "3", "30,00", ""},
           {"", "", "TOPLAM", "11,000", "320,00", ""}}},
         {106, 1, 0, "BÖLGE BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI",
-         {"Sıra No", "Bölge", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTTNCT", {"3", "4"},
-         {{"1", "Merkez", "Ayran", "1.000", "10,00", ""},
-          {"2", "Merkez", "Pide", "5.000", "225,00", ""},
-          {"3", "Sahil", "Pide", "1.000", "45,00", ""},
+         {"Sıra No", "Bölge", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTT3CT", {"3", "4"},
+         {{"1", "Merkez", "Ayran", "1,000", "10,00", ""},
+          {"2", "Merkez", "Pide", "5,000", "225,00", ""},
+          {"3", "Sahil", "Pide", "1,000", "45,00", ""},
           {"", "", "", "7,000", "280,00", ""}}},
         {106, 2, 2, "DEPARTMAN BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI",
-         {"Sıra No", "Departman", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTTNCT", {"3", "4"},
-         {{"1", "Icecek", "Ayran", "2.000", "20,00", ""},
-          {"2", "Yemek", "Pide", "3.000", "135,00", ""},
+         {"Sıra No", "Departman", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTT3CT", {"3", "4"},
+         {{"1", "Icecek", "Ayran", "2,000", "20,00", ""},
+          {"2", "Yemek", "Pide", "3,000", "135,00", ""},
           {"", "", "", "5,000", "155,00", ""}}},
         {106, 2, 0, "DEPARTMAN BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI",
-         {"Sıra No", "Departman", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTTNCT", {"3", "4"},
-         {{"1", "Icecek", "Ayran", "2.000", "20,00", ""},
-          {"2", "Yemek", "Pide", "6.000", "270,00", ""},
+         {"Sıra No", "Departman", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTT3CT", {"3", "4"},
+         {{"1", "Icecek", "Ayran", "2,000", "20,00", ""},
+          {"2", "Yemek", "Pide", "6,000", "270,00", ""},
           {"", "", "", "8,000", "290,00", ""}}},
         {106, 3, 2, "MÜŞTERİ BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI",
-         {"Sıra No", "Müşteri Kodu", "Müşteri ", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "NTTTNCT", {"4", "5"},
-         {{"1", "M101", "Ayşe", "Ayran", "1.000", "10,00", ""},
-          {"2", "M101", "Ayşe", "Pide", "2.000", "90,00", ""},
-          {"3", "M102", "Bora", "Pide", "1.000", "45,00", ""},
-          {"4", "??", "Müşteri Seçimi Yapılmamış", "Ayran", "1.000", "10,00", ""},
+         {"Sıra No", "Müşteri Kodu", "Müşteri ", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "NTTT3CT", {"4", "5"},
+         {{"1", "M101", "Ayşe", "Ayran", "1,000", "10,00", ""},
+          {"2", "M101", "Ayşe", "Pide", "2,000", "90,00", ""},
+          {"3", "M102", "Bora", "Pide", "1,000", "45,00", ""},
+          {"4", "??", "Müşteri Seçimi Yapılmamış", "Ayran", "1,000", "10,00", ""},
           {"", "", "", "", "5,000", "155,00", ""}}},
         {106, 4, 0, "TESLİMATÇI BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI",
-         {"Sıra No", "Teslimatçı", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTTNCT", {"3", "4"},
-         {{"1", "Teslimatçı Atanmayan Siparişler", "Kola", "3.000", "30,00", ""},
-          {"2", "Teslimatçı Atanmayan Siparişler", "Pide", "3.000", "135,00", ""},
-          {"3", "Ali", "Ayran", "2.000", "20,00", ""},
-          {"4", "Ali", "Pide", "2.000", "90,00", ""},
-          {"5", "Ali", "Pide", "1.000", "45,00", ""},
+         {"Sıra No", "Teslimatçı", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTT3CT", {"3", "4"},
+         {{"1", "Teslimatçı Atanmayan Siparişler", "Kola", "3,000", "30,00", ""},
+          {"2", "Teslimatçı Atanmayan Siparişler", "Pide", "3,000", "135,00", ""},
+          {"3", "Ali", "Ayran", "2,000", "20,00", ""},
+          {"4", "Ali", "Pide", "2,000", "90,00", ""},
+          {"5", "Ali", "Pide", "1,000", "45,00", ""},
           {"", "", "", "11,000", "320,00", ""}}},
         {107, 0, 0, "BÖLGE BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI",
          {"Sıra No", "Bölge Kodu", "Bölge Tanımı", "Sipariş Adedi", "Sipariş Toplamı", ""}, "NTTFCT", {"3", "4"},
@@ -69,9 +73,9 @@ TEST_P(OrderReports, GridsOfTheDistributionAndTotalsReports)
           {"2", " 002", " Sahil", "1", "45,00", ""},
           {"", "", "TOPLAM", "3", "280,00", ""}}},
         {107, 1, 3, "DEPARTMAN BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI",
-         {"Sıra No", "Departman Kodu", "Departman Tanımı", "Sip.Adedi", "Top.Miktar", "Top.Tutar", ""}, "NTTFFCT",
+         {"Sıra No", "Departman Kodu", "Departman Tanımı", "Sip.Adedi", "Top.Miktar", "Top.Tutar", ""}, "NTTF3CT",
          {"3", "4", "5"},
-         {{"1", " 10", " Yemek", "3", "3.000", "135,00", ""},
+         {{"1", " 10", " Yemek", "3", "3,000", "135,00", ""},
           {"", "", "TOPLAM", "3", "3,000", "135,00", ""}}},
         {107, 2, 0, "TESLIMATCI BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI",
          {"Sıra No", "Teslimatci", "Sip.Adedi", "Top.Tutar", ""}, "TTFCT", {"2", "3"},
@@ -160,6 +164,30 @@ TEST_P(OrderReports, AFailingStatementAndARefusedItemCodeGiveMessagesAndNoGrid)
     r = logic.Run_Report(db(), filters(999));
     EXPECT_EQ(r.status, ReportCentreLogic::Run_Result::NoReport);
     EXPECT_FALSE(logic.Sort_Enabled());
+}
+
+// A quantity of three decimals goes from the grid through the report file to the viewer's page
+// and its workbook as the same number: "1,000" beside "10,00", a number 1 in the sheet (shown
+// "1.000" it became a thousand).
+TEST_P(OrderReports, QuantitiesReachTheViewerAndTheWorkbookAsTheSameNumber)
+{
+    const Table t = run(filters(106, 1));
+    ASSERT_GE(t.rows.size(), 2u);
+    EXPECT_EQ(ReportTable::Row_Texts(t, 0).mid(1, 4), (QStringList{"Merkez", "Ayran", "1,000", "10,00"}));
+    QTemporaryDir dir;
+    ReportModel viewer;
+    const auto rows = Hand_Off_And_Export(t, dir.path(), viewer);
+    const QLocale turkish = Regional::Turkish();
+    const QStringList first = viewer.Row(1);
+    EXPECT_EQ(ModuleViewer::Format_Field(first[3], viewer.Column_Formats[3], turkish), QStringLiteral("1,000"));
+    EXPECT_EQ(ModuleViewer::Format_Field(first[4], viewer.Column_Formats[4], turkish), QStringLiteral("10,00"));
+    ASSERT_EQ(rows.size(), 4); // the captions and three data rows; the totals row stays out
+    const double quantities[] = {1, 5, 1};
+    const double amounts[] = {10, 225, 45};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(rows[r + 1].value(3), QVariant(quantities[r])) << r;
+        EXPECT_EQ(rows[r + 1].value(4), QVariant(amounts[r])) << r;
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(OrderReports);

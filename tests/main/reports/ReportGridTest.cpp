@@ -44,22 +44,34 @@ TEST_P(ReportFillerTest, FormatsByTheWorkersKindsOnEveryLocale)
     for (const QLocale& locale : {Regional::Turkish(), QLocale::c()}) {
         QLocale::setDefault(locale);
         const Table t = fill(QStringLiteral("SELECT 2.5, -2.5, 0.9996, 7, 12.5, 'x', CAST(NULL AS INTEGER) "
-                                            "UNION ALL SELECT 1, -0.0001, 1234.5678, -3, 0.5, 'y', 4 ORDER BY 4 DESC"),
+                                            "UNION ALL SELECT 1, -0.0001, 1234.5678, -3, 1234.5, 'y', 4 ORDER BY 4 DESC"),
                              columns);
         ASSERT_EQ(t.rows.size(), 3u) << locale.name().toStdString();
         EXPECT_EQ(t.captions, (QStringList{"Sıra No", "a", "b", "c", "d", "e", "f", "g", ""}));
         EXPECT_EQ(t.types, QStringLiteral("TTTTTCTTT"));
         EXPECT_EQ(t.sumFlags[1], QStringLiteral("++"));
         EXPECT_EQ(t.sumFlags[2], QStringLiteral("??"));
-        EXPECT_EQ(ReportTable::Row_Texts(t, 0), (QStringList{"1", "2.500", "-2.500", "1.000", "7", "12,50", "x", "", ""}));
-        EXPECT_EQ(ReportTable::Row_Texts(t, 1), (QStringList{"2", "1.000", "0.000", "1234.568", "-3", "0,50", "y", "4", ""}));
+        // Money with the thousands point in the cells as in the totals.
+        // Doubles: three decimals and the decimal comma on every locale, never a point that a
+        // Turkish reader takes for thousands; rounded first (0.9996 carries, -0.0001 loses its sign).
+        EXPECT_EQ(ReportTable::Row_Texts(t, 0), (QStringList{"1", "2,500", "-2,500", "1,000", "7", "12,50", "x", "", ""}));
+        EXPECT_EQ(ReportTable::Row_Texts(t, 1), (QStringList{"2", "1,000", "0,000", "1234,568", "-3", "1.234,50", "y", "4", ""}));
         // Totals: regional marks, Money sums, a Null counted as 0; only flagged columns shown.
         EXPECT_EQ(t.rows[2].role, RowRole::Totals);
         EXPECT_FALSE(t.rows[2].exported);
-        EXPECT_EQ(ReportTable::Row_Texts(t, 2), (QStringList{"", "3,500", "", "", "4", "13,00", "", "4", ""}));
+        EXPECT_EQ(ReportTable::Row_Texts(t, 2), (QStringList{"", "3,500", "", "", "4", "1.247,00", "", "4", ""}));
         EXPECT_EQ(ReportTable::Cell_Align(t, 0, 1), 2);
         EXPECT_EQ(ReportTable::Cell_Align(t, 0, 6), 1);
     }
+}
+
+TEST_P(ReportFillerTest, AWholeFieldComputedInFloatingPointIsRounded)
+{
+    // Days less an average day count (report 301) come as a double; a count shows whole, rounded.
+    const Table t = fill(QStringLiteral("SELECT CAST(10 - 2.4 AS DOUBLE PRECISION), CAST(3 - 5.5 AS DOUBLE PRECISION), 7"),
+                         {{"a", "b", "c"}, {Kind::Whole, Kind::Whole, Kind::Whole}, {}, {}});
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(ReportTable::Row_Texts(t, 0), (QStringList{"1", "8", "-3", "7", ""}));
 }
 
 TEST_P(ReportFillerTest, NoRowsGiveTheHeaderOnlyAndTextOnlyRowsNoTotals)

@@ -1,10 +1,14 @@
 #include "Database.h"
+#include "ModuleViewer.h"
 #include "Regional.h"
 #include "ReportCentreLogic.h"
 #include "ReportFilters.h"
 #include "ReportWorkers.h"
 #include "StockCountBalances.h"
 #include "TestDatabase.h"
+#include "ViewerHandOff.h"
+
+#include <QTemporaryDir>
 
 using ReportTable::Table;
 
@@ -119,9 +123,34 @@ TEST_P(StockReports, WarehouseStatusSinceTheLastCount)
         EXPECT_EQ(t.title, QStringLiteral("DEPO DURUM RAPORU"));
         EXPECT_EQ(t.captions, (QStringList{"S.No", "Ürün Tanımı", "Ana Giren", "Ana Çıkan", "Ana Kalan", "Şube Giren",
                                            "Şube Çıkan", "Şube Kalan", "GENEL MEVCUT", ""}));
-        EXPECT_EQ(t.types, QStringLiteral("TTCCCCCCCT"));
+        EXPECT_EQ(t.types, QStringLiteral("TT3333333T"));
         EXPECT_EQ(shown(t), c.rows);
     }
+}
+
+TEST_P(StockReports, PartsOfAUnitKeepTheirDecimals)
+{
+    // Tea: 2,5 in, 6 out of the first warehouse; its unit shows whole numbers, yet 2,5 is not 3
+    // and -3,5 not -4.
+    fiche(7, 2, 7, 1, 0, 0, 0);
+    line(7, 3, 2.5, 1, 1, 0);
+    fiche(8, 1, 8, 0, 1, 0, 0);
+    line(8, 3, 6, -1, 1, 0);
+    ReportFilters f = filters(501);
+    f.item = expression(0, {"S003"});
+    const Table t = table(f);
+    ASSERT_FALSE(t.rows.empty());
+    EXPECT_EQ(shown(t).front(), "1|S003 Çay|2,5|6|-3,5|0|0|0|-3,5|");
+    // Typed as quantities, the viewer shows them so (-3,500, not the money form (3,50)) and
+    // the workbook holds the number.
+    QTemporaryDir dir;
+    ReportModel viewer;
+    const auto rows = Hand_Off_And_Export(t, dir.path(), viewer);
+    EXPECT_EQ(ModuleViewer::Format_Field(viewer.Row(1)[4], viewer.Column_Formats[4], Regional::Turkish()),
+              QStringLiteral("-3,500"));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_EQ(rows[1].value(2), QVariant(2.5));
+    EXPECT_EQ(rows[1].value(4), QVariant(-3.5));
 }
 
 TEST_P(StockReports, SelectedItemsByCodeRangeAndList)
