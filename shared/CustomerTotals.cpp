@@ -5,6 +5,9 @@
 
 #include <QSqlQuery>
 
+#include <cmath>
+#include <vector>
+
 namespace CustomerTotals {
 
 namespace {
@@ -19,6 +22,10 @@ QString intervalColumn(const SqlDialect& dialect)
     return QStringLiteral("CAST(%1 AS DOUBLE PRECISION) / NULLIF(COUNT(*), 0)")
         .arg(dialect.daysBetween(QStringLiteral("MIN(ORH_Action_Date)"), kLastDateColumn));
 }
+
+// The record types of the system accounts (hot sale, auto-assigned).
+constexpr int kHotSaleAccount = 2;
+constexpr int kAutoAssignedAccount = 3;
 
 const QString kTrendOrders = QStringLiteral(" FROM ORDERS_H WHERE ORH_Customer = %1 AND ORH_Status < 9");
 
@@ -91,14 +98,36 @@ bool Update_Customer_Totals(Database& db, long customer, const std::function<voi
 
 void Update_Ordering_Trends(Database& db)
 {
-    // One statement in one transaction: the figures of every customer change together, and
-    // the engine walks the orders once per customer through its customer index.
-    const QString orders = kTrendOrders.arg(QStringLiteral("CUSTOMERS.CST_Sequence"));
+    // Only the rows whose figures change are written: the special list that calls this would
+    // otherwise rewrite (and on the server lock) every customer row each time it is opened. The
+    // system accounts keep the date they were given when they were made.
+    const SqlDialect& dialect = db.dialect();
+    const QDateTime never(Ordering_Trend().Last_Date, QTime(0, 0));
+    // Compared to the second: a stored time may have lost its milliseconds.
+    auto seconds = [](const QDateTime& t) { return t.addMSecs(-t.time().msec()); };
+    struct Change {
+        qlonglong key;
+        QDateTime last;
+        double interval;
+    };
+    std::vector<Change> changes;
     TransactionScope tx(db);
-    db.execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Last_Action_Date = COALESCE((SELECT %1%3), ?), "
-                              "CST_Avg_Ordering_Trend = COALESCE((SELECT %2%3), 0)")
-                   .arg(kLastDateColumn, intervalColumn(db.dialect()), orders),
-               {db.dialect().bindDate(Ordering_Trend().Last_Date)});
+    db.forEachRow(QStringLiteral("SELECT C.CST_Sequence, C.CST_Last_Action_Date, C.CST_Avg_Ordering_Trend, T.TREND_LAST, "
+                                 "T.TREND_INTERVAL FROM CUSTOMERS C LEFT JOIN (")
+                      + Ordering_Trends_Query(dialect)
+                      + QStringLiteral(") T ON T.TREND_CUSTOMER = C.CST_Sequence WHERE C.CST_Record_Type IS NULL OR "
+                                       "C.CST_Record_Type NOT IN (?, ?) ORDER BY C.CST_Sequence"),
+                  {kHotSaleAccount, kAutoAssignedAccount}, [&](const QSqlQuery& q) {
+                      const QDateTime last = q.value(3).isNull() ? never : dialect.readDateTime(q.value(3));
+                      const double interval = q.value(4).isNull() ? 0 : q.value(4).toDouble();
+                      const bool same = !q.value(1).isNull() && seconds(dialect.readDateTime(q.value(1))) == seconds(last)
+                          && !q.value(2).isNull() && std::abs(q.value(2).toDouble() - interval) < 1e-9;
+                      if (!same)
+                          changes.push_back({q.value(0).toLongLong(), last, interval});
+                  });
+    for (const Change& c : changes)
+        db.queue(QStringLiteral("UPDATE CUSTOMERS SET CST_Last_Action_Date = ?, CST_Avg_Ordering_Trend = ? WHERE CST_Sequence = ?"),
+                 {dialect.bindDateTime(c.last), c.interval, c.key});
     tx.commit();
 }
 

@@ -30,8 +30,9 @@ Ordering_Trend Get_Ordering_Trend(Database& db, long customer);
 // Returns false, changing nothing, for a key without a row.
 bool Update_Customer_Totals(Database& db, long customer, const std::function<void()>& beforeStatement = {});
 
-// Writes the ordering figures of every customer in one transaction; totals, live status and
-// events stay untouched.
+// Writes the ordering figures of every customer in one transaction, only into the rows whose
+// figures changed; the system accounts (record types 2 and 3) are left as stored. Totals, live
+// status and events stay untouched.
 void Update_Ordering_Trends(Database& db);
 
 // A read of the ordering figures of every customer with an order that is not cancelled, by

@@ -27,6 +27,7 @@ void Load_Code_Tree(Code_Tree_Caches& caches, Database* db, int kind)
         rows.push_back({Texts::rightTrimmed(q.value(0).toString()), Texts::rightTrimmed(q.value(3).toString()),
                         q.value(1).toInt(), Texts::rightTrimmed(q.value(2).toString())});
     (regions ? caches.Region_Tree_Cache : caches.Category_Tree_Cache) = std::move(rows);
+    ++caches.Generation;
 }
 
 void Load_Code_Trees(Code_Tree_Caches& caches, Database* db)

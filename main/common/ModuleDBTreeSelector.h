@@ -25,6 +25,8 @@ enum Tree_Kind { Regions = 1, Categories = 2 };
 struct Code_Tree_Caches {
     std::vector<Code_Tree_Record> Region_Tree_Cache;
     std::vector<Code_Tree_Record> Category_Tree_Cache;
+    // Counts the loads: a selector built from an older load builds its tree again.
+    int Generation = 0;
 
     const std::vector<Code_Tree_Record>& of(const QString& source) const;
 };

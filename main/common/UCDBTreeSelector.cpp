@@ -56,6 +56,7 @@ void UCDBTreeSelector::Load_twGroups()
     m_selected = -1;
     m_caption->setText(QString());
     static const std::vector<Code_Tree_Record> kNone;
+    m_generation = m_caches ? m_caches->Generation : 0;
     m_codeTree = Code_Tree(m_caches ? m_caches->of(m_source) : kNone, Root_Text(m_source));
     const auto& nodes = m_codeTree.nodes();
     m_items.resize(nodes.size());
@@ -73,9 +74,17 @@ void UCDBTreeSelector::Load_twGroups()
         showNode(node);
 }
 
+void UCDBTreeSelector::reloadWhenStale()
+{
+    if (m_caches && !m_source.isEmpty() && m_generation != m_caches->Generation)
+        Load_twGroups();
+}
+
 void UCDBTreeSelector::setValue(const QString& value)
 {
     m_value = value;
+    // A node added in a definition editor since the tree was built is found too.
+    reloadWhenStale();
     // A code that no longer exists must not leave another node's caption on show.
     showNode(m_codeTree.find(value));
 }
@@ -109,6 +118,7 @@ void UCDBTreeSelector::toggle()
         m_popup->hide();
         return;
     }
+    reloadWhenStale();
     m_popup->setGeometry(QRect(mapToGlobal(QPoint(0, height())), QSize(width(), m_openedHeight)));
     m_popup->show();
     m_tree->setFocus();

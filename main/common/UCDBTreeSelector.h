@@ -52,6 +52,8 @@ protected:
 
 private:
     void pick(QTreeWidgetItem* item);
+    // Builds the tree again when the caches were loaded since it was built.
+    void reloadWhenStale();
     void showNode(int node);
 
     const ModuleDBTreeSelector::Code_Tree_Caches* m_caches;
@@ -60,6 +62,7 @@ private:
     QString m_source;
     QString m_value;
     int m_selected = -1;
+    int m_generation = -1;
     int m_openedHeight = 267;
     bool m_rootSelectable = false;
     QToolButton* m_drop;

@@ -59,17 +59,19 @@ ImportWizardFrame::Checked FormImport1::checkRows(const QList<QStringList>& shee
     return out;
 }
 
-QString FormImport1::importRecords(const QList<QStringList>& records)
+ImportWizardFrame::Import_Outcome FormImport1::importRecords(const QList<QStringList>& records)
 {
     const FormImport1Logic::Import_Result result = m_logic.Import_Records(records);
     switch (result.failure) {
-    case FormImport1Logic::Import_Failure::None: return QString();
+    case FormImport1Logic::Import_Failure::None:
+        return {QString(), Import_Summary(result.customers, int(records.size()) - result.customers,
+                                          QStringLiteral("Kaydedilen telefon numarası: %1.").arg(result.numbers))};
     case FormImport1Logic::Import_Failure::Code_Exists:
-        return QStringLiteral("'%1' hesap kodu bu arada başka bir bilgisayardan kaydedilmiş. Aktarım yapılmadı, hiçbir kayıt "
+        return {QStringLiteral("'%1' hesap kodu bu arada başka bir bilgisayardan kaydedilmiş. Aktarım yapılmadı, hiçbir kayıt "
                               "yazılmadı.")
-            .arg(result.code);
+                    .arg(result.code)};
     case FormImport1Logic::Import_Failure::Database:
-        return QStringLiteral("Aktarım yapılamadı, hiçbir kayıt yazılmadı:\r\n") + result.detail;
+        return {QStringLiteral("Aktarım yapılamadı, hiçbir kayıt yazılmadı:\r\n") + result.detail};
     }
-    return QString();
+    return {};
 }

@@ -20,7 +20,7 @@ public:
 protected:
     QString mappingMessage(const QList<int>& mapping) const override;
     Checked checkRows(const QList<QStringList>& sheet, const QList<int>& mapping) override;
-    QString importRecords(const QList<QStringList>& records) override;
+    Import_Outcome importRecords(const QList<QStringList>& records) override;
 
 private:
     FormImport1Logic m_logic;

@@ -138,8 +138,11 @@ void FormImport2::Import_Records()
         Show_Error(QStringLiteral("Aktarım yapılamadı, hiçbir kayıt yazılmadı:\r\n") + result.detail);
         return;
     }
+    const int written = result.added + result.updated;
+    QString detail = QStringLiteral("Eklenen müşteri: %1, güncellenen müşteri: %2.").arg(result.added).arg(result.updated);
     if (!result.refused.isEmpty())
-        Show_Info(QStringLiteral("Bir müşteriye en fazla 8 telefon numarası kaydedilebilir. Şu numaralar aktarılmadı:\r\n")
-                  + result.refused.join(QStringLiteral("\r\n")));
+        detail += QStringLiteral("\r\nBir müşteriye en fazla 8 telefon numarası kaydedilebilir. Şu numaralar aktarılmadı:\r\n")
+            + result.refused.join(QStringLiteral("\r\n"));
+    Show_Info(ImportWizardFrame::Import_Summary(written, int(m_accounts.size()) - written, detail));
     accept();
 }

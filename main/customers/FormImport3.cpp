@@ -53,6 +53,7 @@ QString FormImport3::Row_Note(const FormImport3Logic::Row_Check& check)
     case P::Blank_Description: return QStringLiteral("Ürün tanımı bilgisi geçersiz.");
     case P::VAT_Out_Of_Range: return QStringLiteral("'Kdv Oranı' bilgisi geçerli bir oran değil.");
     case P::Unit_Unknown: return QStringLiteral("'Birimi' bilgisi tanımlı bir birim değil.");
+    case P::Unit_Not_Number: return QStringLiteral("'Birimi' bilgisi bir sayı değil; birimin numarasını yazın.");
     case P::Text_Too_Long:
         return QStringLiteral("'%1' bilgisi en fazla %2 karakter olabilir.")
             .arg(FormImport3Logic::Field_Captions(FormImport3Logic::Mode::Update, QString()).value(check.field))
@@ -95,18 +96,22 @@ ImportWizardFrame::Checked FormImport3::checkRows(const QList<QStringList>& shee
     return out;
 }
 
-QString FormImport3::importRecords(const QList<QStringList>& records)
+ImportWizardFrame::Import_Outcome FormImport3::importRecords(const QList<QStringList>& records)
 {
     const FormImport3Logic::Import_Result result =
         m_logic.Import_Records(FormImport3Logic::Fill_Import_Records(records, mapping(), m_keys));
     switch (result.failure) {
-    case FormImport3Logic::Import_Failure::None: return QString();
-    case FormImport3Logic::Import_Failure::Code_Exists:
-        return QStringLiteral("'%1' ürün kodu bu arada başka bir bilgisayardan kaydedilmiş. Aktarım yapılmadı, hiçbir kayıt "
-                              "yazılmadı.")
-            .arg(result.code);
-    case FormImport3Logic::Import_Failure::Database:
-        return QStringLiteral("Aktarım yapılamadı, hiçbir kayıt yazılmadı:\r\n") + result.detail;
+    case FormImport3Logic::Import_Failure::None: {
+        const int written = result.added + result.updated;
+        return {QString(), Import_Summary(written, int(records.size()) - written,
+                                          QStringLiteral("Eklenen ürün: %1, güncellenen ürün: %2.").arg(result.added).arg(result.updated))};
     }
-    return QString();
+    case FormImport3Logic::Import_Failure::Code_Exists:
+        return {QStringLiteral("'%1' ürün kodu bu arada başka bir bilgisayardan kaydedilmiş. Aktarım yapılmadı, hiçbir kayıt "
+                              "yazılmadı.")
+                    .arg(result.code)};
+    case FormImport3Logic::Import_Failure::Database:
+        return {QStringLiteral("Aktarım yapılamadı, hiçbir kayıt yazılmadı:\r\n") + result.detail};
+    }
+    return {};
 }

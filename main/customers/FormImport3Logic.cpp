@@ -28,6 +28,20 @@ bool fitsSmallInt(double value)
     return value >= std::numeric_limits<qint16>::min() && value <= std::numeric_limits<qint16>::max();
 }
 
+// Whether the cell's leading number (as Rounded_Leading_Number reads it) is there at all:
+// blanks, a sign, then a digit or a point and a digit.
+bool startsWithNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    if (i < text.size() && text[i] == QLatin1Char('.'))
+        ++i;
+    return i < text.size() && text[i].unicode() < 0x80 && text[i].isDigit();
+}
+
 const QString kItemCodeLookup = QStringLiteral("SELECT ITM_Sequence, ITM_Description FROM ITEMS WHERE ITM_User_Code = ?");
 
 } // namespace
@@ -141,8 +155,11 @@ bool FormImport3Logic::Check_Data(Mode mode, QList<QStringList>& records, const 
         else if (itemFieldMapped(mapping, Field_VAT_Ratio) && !fitsSmallInt(Rounded_Leading_Number(record[Field_VAT_Ratio])))
             mark(r, Row_Problem::VAT_Out_Of_Range);
         else if (itemFieldMapped(mapping, Field_Unit)) {
+            // A unit written as a name ("kg") would read as 0, the first unit, without a word.
             const double unit = Rounded_Leading_Number(record[Field_Unit]);
-            if (unit < 0 || unit >= m_unitCount)
+            if (FormImport3Logic::Has_Text(record[Field_Unit]) && !startsWithNumber(record[Field_Unit]))
+                mark(r, Row_Problem::Unit_Not_Number);
+            else if (unit < 0 || unit >= m_unitCount)
                 mark(r, Row_Problem::Unit_Unknown);
         }
     }

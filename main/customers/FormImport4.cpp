@@ -26,6 +26,7 @@ FormImport4::FormImport4(Database& db, QWidget* parent) : QDialog(parent), m_log
 {
     setWindowTitle(QStringLiteral("vCard (.vcf) Deseninden Kişi / Müşteri Bilgisi Aktarımı"));
     Show_Error = [this](const QString& text) { QMessageBox::critical(this, QStringLiteral("Ordolin"), text); };
+    Show_Info = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Ordolin"), text); };
 
     m_frame = ImportWizardFrame::Build_Frame(
         this, {QStringLiteral("Dosya Seçimi"), QStringLiteral("Aktarım Kontrolü"), QStringLiteral("Aktarım !")},
@@ -125,5 +126,7 @@ void FormImport4::Import_Records()
         Show_Error(QStringLiteral("Aktarım yapılamadı, hiçbir kayıt yazılmadı:\r\n") + result.detail);
         return;
     }
+    Show_Info(ImportWizardFrame::Import_Summary(result.customers, int(m_cards.size()) - result.customers,
+                                                QStringLiteral("Kaydedilen telefon numarası: %1.").arg(result.numbers)));
     accept();
 }

@@ -22,6 +22,7 @@ public:
 
     // The error boxes (text); tests catch them.
     std::function<void(const QString&)> Show_Error;
+    std::function<void(const QString&)> Show_Info;
 
     int step() const { return m_step; }
     QLineEdit* pathBox() const { return m_frame.path; }

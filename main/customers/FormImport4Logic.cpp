@@ -99,6 +99,35 @@ QString FormImport4Logic::Clean_VCard_Value(const QString& text)
     return text.mid(colon + 1).remove(QLatin1Char(';')).trimmed();
 }
 
+QString FormImport4Logic::Address_Text(const QString& text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return text;
+    // The parts in their order: post box, extended, street, locality, region, postal code, country.
+    QStringList parts{QString()};
+    const QString value = text.mid(colon + 1);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar ch = value[i];
+        if (ch == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            parts.last() += next == QLatin1Char('n') || next == QLatin1Char('N') ? QChar(QLatin1Char(' ')) : next;
+        } else if (ch == QLatin1Char(';')) {
+            parts << QString();
+        } else {
+            parts.last() += ch;
+        }
+    }
+    for (QString& part : parts)
+        part = part.simplified();
+    const QString place = QStringList{parts.value(5), parts.value(3)}.join(QLatin1Char(' ')).trimmed();
+    QStringList shown;
+    for (const QString& part : {parts.value(2), parts.value(1), parts.value(0), place, parts.value(4), parts.value(6)})
+        if (!part.isEmpty())
+            shown << part;
+    return shown.join(QStringLiteral(", "));
+}
+
 std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(const QByteArray& bytes)
 {
     const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
@@ -121,7 +150,7 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(const 
                 card.name = turkish.toUpper(value);
                 nameLine = true;
             } else if (l.name == QLatin1String("ADR") && card.addresses.size() < kAddresses) {
-                card.addresses << turkish.toUpper(value);
+                card.addresses << turkish.toUpper(Address_Text(l.text));
             } else if (l.name == QLatin1String("TEL") && card.numbers.size() < kNumbers) {
                 const QString number = ModuleGeneral::Normalize_Phone_Number(value);
                 if (!number.isEmpty())

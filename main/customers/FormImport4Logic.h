@@ -33,6 +33,11 @@ public:
     static std::optional<QList<Card>> Read_VCard(const QByteArray& bytes);
     // The part after the first ":", without ";" and trimmed; a text without ":" unchanged.
     static QString Clean_VCard_Value(const QString& text);
+    // An ADR line's address as a Turkish address is written: street, extended part and post
+    // box, then postal code and locality, then region and country, the non-empty ones joined
+    // by ", " (postal code and locality by a blank). Escaped ";", "," and "\\" are read as
+    // themselves; a text without ":" unchanged.
+    static QString Address_Text(const QString& text);
 
     struct Import_Result {
         bool ok = false;

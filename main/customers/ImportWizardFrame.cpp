@@ -68,6 +68,7 @@ ImportWizardFrame::ImportWizardFrame(const QString& title, const QString& firstP
     setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Show_Error = [this](const QString& text) { QMessageBox::critical(this, QStringLiteral("Ordolin"), text); };
+    Show_Info = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Ordolin"), text); };
 
     QStringList captions;
     for (const char* caption : kStepCaptions)
@@ -440,14 +441,24 @@ void ImportWizardFrame::Import_Records()
 {
     if (m_step != 2 || !m_frame.import->isEnabled())
         return;
-    QString message;
+    Import_Outcome outcome;
     {
         Busy busy(this);
-        message = importRecords(m_records);
+        outcome = importRecords(m_records);
     }
-    if (!message.isEmpty()) {
-        error(message);
+    if (!outcome.failure.isEmpty()) {
+        error(outcome.failure);
         return;
     }
+    if (Show_Info)
+        Show_Info(outcome.summary);
     accept();
+}
+
+QString ImportWizardFrame::Import_Summary(int written, int refused, const QString& detail)
+{
+    QString text = QStringLiteral("Aktarım tamamlandı: %1 kayıt yazıldı, %2 kayıt aktarılmadı.").arg(written).arg(refused);
+    if (!detail.isEmpty())
+        text += QStringLiteral("\r\n") + detail;
+    return text;
 }

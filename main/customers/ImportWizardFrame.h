@@ -32,8 +32,13 @@ public:
 
     ImportWizardFrame(const QString& title, const QString& firstPageText, QWidget* parent = nullptr);
 
-    // The error boxes (text); tests catch them.
+    // The error boxes and the closing summary (text); tests catch them.
     std::function<void(const QString&)> Show_Error;
+    std::function<void(const QString&)> Show_Info;
+
+    // The closing words of every import: how many records were written and how many were not,
+    // then `detail` (may be empty) on its own line.
+    static QString Import_Summary(int written, int refused, const QString& detail = {});
 
     // The frame every import window shares: the step panel, the pages with the file page
     // first, and "İptal" (closes), "İleri >>" and "Aktar !" (disabled) below them.
@@ -86,8 +91,14 @@ protected:
     virtual QString mappingMessage(const QList<int>& mapping) const = 0;
     // Runs the row checks over the sheet's texts (rows, then cells).
     virtual Checked checkRows(const QList<QStringList>& sheet, const QList<int>& mapping) = 0;
-    // Writes the checked records; the message when nothing was written, else empty.
-    virtual QString importRecords(const QList<QStringList>& records) = 0;
+    // What a write did: `failure` says why nothing was written (empty when it was written),
+    // `summary` what was written.
+    struct Import_Outcome {
+        QString failure;
+        QString summary;
+    };
+    // Writes the checked records.
+    virtual Import_Outcome importRecords(const QList<QStringList>& records) = 0;
 
     void resizeEvent(QResizeEvent* event) override;
 

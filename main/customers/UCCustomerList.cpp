@@ -194,8 +194,9 @@ void UCCustomerList::reportError(const QString& text)
     box.exec();
 }
 
-void UCCustomerList::BuildControls()
+void UCCustomerList::loadRegionTree()
 {
+    m_treeGeneration = m_ctx.Code_Trees.Generation;
     m_tree->clear();
     auto* root = new QTreeWidgetItem(m_tree);
     root->setText(0, QStringLiteral("Tüm bölgeler"));
@@ -203,6 +204,11 @@ void UCCustomerList::BuildControls()
     root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     Recursive_Load(root, 1);
     root->setExpanded(true);
+}
+
+void UCCustomerList::BuildControls()
+{
+    loadRegionTree();
     load([this] { return m_logic->Load_Customer_List(CustomerListLogic::Kind_All, QString()); });
     m_card->BuildControls(m_ctx.Operator_Sequence, m_ctx.Is_Console_Mode, m_ctx.Profile.Account_Types_List_Source,
                           m_ctx.All_Items_List_Source);
@@ -426,6 +432,9 @@ void UCCustomerList::resizeEvent(QResizeEvent* event)
 void UCCustomerList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Regions changed in their editor meanwhile are in the tree on return.
+    if (m_treeGeneration >= 0 && m_treeGeneration != m_ctx.Code_Trees.Generation)
+        loadRegionTree();
     // Customers made while another page was shown (by a call, for one) are listed on return.
     Customer_Changed(0);
     emit CategoryButtonClicked();

@@ -90,6 +90,7 @@ private:
     void walk(bool next);
     void Arrange_Controls();
     void reportError(const QString& text);
+    void loadRegionTree();
 
     PravikContext& m_ctx;
     std::function<std::unique_ptr<PrintForms::Printer_Access>()> m_printers;
@@ -98,6 +99,7 @@ private:
     QFrame* m_left = nullptr;
     QFrame* m_listPanel = nullptr;
     QTreeWidget* m_tree = nullptr;
+    int m_treeGeneration = -1; // the caches' load the region tree was built from
     QTreeView* m_list = nullptr;
     QLabel* m_label = nullptr;
     UCCustomerEdit* m_card = nullptr;

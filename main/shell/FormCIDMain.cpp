@@ -41,6 +41,7 @@
 #include "ServicesHost.h"
 #include "UCRouter.h"
 #include "UCSettings.h"
+#include "UCStockEdit.h"
 #include "UCStockList.h"
 #include "UCSystemHealth.h"
 
@@ -844,6 +845,7 @@ void FormCIDMain::buildSubMenu(int panel, const std::vector<Sub_Menu_Button>& bu
                     for (QPushButton* other : m_subMenus[Stock])
                         if (other)
                             other->setIcon(subMenuMarker(false));
+                    m_stockPeriod = -1;
                     if (m_stockList)
                         m_stockList->Prepare_Stock_List(StockListLogic::kDateRange, min, max);
                 });
@@ -960,18 +962,25 @@ FormProduction* FormCIDMain::production() const
     return m_production;
 }
 
+void FormCIDMain::listStockPeriod(int index, long locate)
+{
+    UCDateRange* range = m_ranges[Stock];
+    const DateRangeLogic::Range r = Period_Range(index, now().date());
+    range->Set_Min(r.min);
+    range->Set_Max(r.max);
+    // Set after the range: setting it may report a change, which leaves the periods.
+    m_stockPeriod = index;
+    if (m_stockList)
+        m_stockList->Prepare_Stock_List(StockListLogic::kDateRange, range->Min(), range->Max(), locate);
+}
+
 void FormCIDMain::isbSelStock_Click(int index)
 {
     if (index < 0 || index >= 7)
         return;
     markSubMenu(Stock, index);
     if (index <= 3) {
-        UCDateRange* range = m_ranges[Stock];
-        const DateRangeLogic::Range r = Period_Range(index, now().date());
-        range->Set_Min(r.min);
-        range->Set_Max(r.max);
-        if (m_stockList)
-            m_stockList->Prepare_Stock_List(StockListLogic::kDateRange, range->Min(), range->Max());
+        listStockPeriod(index, 0);
     } else if (index <= 5) {
         if (m_stockList)
             m_stockList->DumpInvoice(index - 4);
@@ -1034,8 +1043,20 @@ bool FormCIDMain::Select_Panel(int panel)
     m_detail->setCurrentIndex(panel);
     if (panel == Orders && m_orderList)
         m_orderList->SwitchToMe();
-    if (panel == Stock && m_stockList)
+    if (panel == Stock && m_stockList) {
+        // Fiches written since the list was made (production, the dashboard, another
+        // workstation) and a new day show when the panel opens; a fiche being edited stays.
+        if (m_stockList->editor()->logic().Edit_State() != 2) {
+            const StockListLogic& list = m_stockList->logic();
+            const int current = list.Current();
+            const long locate = current >= 0 ? list.Rows()[size_t(current)].Key : 0;
+            if (m_stockPeriod >= 0)
+                listStockPeriod(m_stockPeriod, locate);
+            else if (UCDateRange* range = m_ranges[Stock])
+                m_stockList->Prepare_Stock_List(StockListLogic::kDateRange, range->Min(), range->Max(), locate);
+        }
         m_stockList->SwitchToMe();
+    }
     if (panel == Cash && m_caseList && !m_caseListBuilt) {
         m_caseListBuilt = true;
         m_caseList->BuildControls();

@@ -188,6 +188,8 @@ private:
     void buildCallHistory();
     void subMenuClicked(int panel, const MainWindowLogic::Sub_Menu_Button& button);
     void markSubMenu(int panel, int index);
+    // Sets the stock range to a period (0 "Bugün" to 3) of the window's clock and lists it.
+    void listStockPeriod(int index, long locate);
     void openDocument(const QString& name);
     UCRouter* makeRouter();
     void firstActivation();
@@ -228,6 +230,7 @@ private:
     static constexpr int kSubMenuButtons = 8;
     std::array<std::array<QPushButton*, kSubMenuButtons>, MainWindowLogic::kPanels> m_subMenus{};
     std::array<UCDateRange*, MainWindowLogic::kPanels> m_ranges{};
+    int m_stockPeriod = -1; // the stock period marked (0 "Bugün" to 3), -1 for a range the user set
     QStackedWidget* m_detail = nullptr;
     ReportTree* m_reportTree = nullptr;
     UCReports* m_reports = nullptr;

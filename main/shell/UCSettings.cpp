@@ -4,6 +4,9 @@
 #include "UCRegionDefinations.h"
 #include "UCWareHouseDefinations.h"
 
+#include "Database.h"
+#include "ModuleDBTreeSelector.h"
+#include "ModuleGeneral.h"
 #include "PravikContext.h"
 #include "PrintRouting.h"
 #include "UCEmployeeDefinations.h"
@@ -73,6 +76,10 @@ UCSettings::UCSettings(PravikContext& ctx, UCPreferences::Environment preference
     connect(m_employees, &UCEmployeeDefinations::ParametersChanged, this, &UCSettings::changed);
     connect(regions, &UCRegionDefinations::ParametersChanged, this, &UCSettings::changed);
     connect(m_categories, &UCICategoryDefinations::CategoriesChanged, this, &UCSettings::changed);
+    // The drop-downs of regions and departments read the caches: they see a change at once.
+    connect(regions, &UCRegionDefinations::ParametersChanged, this, [this] { reloadCodeTree(ModuleDBTreeSelector::Regions); });
+    connect(m_categories, &UCICategoryDefinations::CategoriesChanged, this,
+            [this] { reloadCodeTree(ModuleDBTreeSelector::Categories); });
     connect(m_tables, &UCTableDefinations::ParametersChanged, this, &UCSettings::changed);
     connect(m_preferences, &UCPreferences::PreferencesSaved, this, &UCSettings::changed);
     connect(m_items, &UCItemList::ItemsUpdated, this, &UCSettings::changed);
@@ -80,6 +87,16 @@ UCSettings::UCSettings(PravikContext& ctx, UCPreferences::Environment preference
     connect(warehouses, &UCWareHouseDefinations::WarehousesChanged, this, &UCSettings::changed);
     connect(groups, &UCMassDispatchGroups::Changed, this, &UCSettings::changed);
     connect(m_save, &QPushButton::clicked, m_preferences, &UCPreferences::Save_Preferences);
+}
+
+void UCSettings::reloadCodeTree(int kind)
+{
+    try {
+        ModuleDBTreeSelector::Load_Code_Tree(m_ctx.Code_Trees, m_ctx.DB_Connection.get(), kind);
+    } catch (const DbError& e) {
+        // The drop-downs keep the old tree until the restart that the change asks for.
+        ModuleGeneral::Write_Log(m_ctx, QStringLiteral("Load_Code_Tree()"), 0, e.message());
+    }
 }
 
 void UCSettings::BuildControls()

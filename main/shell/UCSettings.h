@@ -49,6 +49,7 @@ protected:
 
 private:
     void changed() { m_changed = true; }
+    void reloadCodeTree(int kind);
 
     PravikContext& m_ctx;
     bool m_changed = false;

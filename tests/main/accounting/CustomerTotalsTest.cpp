@@ -164,6 +164,48 @@ TEST_P(CustomerTotalsTest, OrderingTrendsOfEveryCustomerMatchTheOneCustomerFigur
     EXPECT_TRUE(routes.empty());
 }
 
+TEST_P(CustomerTotalsTest, OrderingTrendsWriteOnlyChangedFiguresAndLeaveTheSystemAccounts)
+{
+    customer(1);
+    customer(2);
+    customer(3);
+    customer(4);
+    customer(5);
+    order(11, 1, kStart, 8);
+    order(12, 1, kStart.addDays(4), 8);
+    order(51, 5, kStart, 8);
+    // The hot-sale and the auto-assigned account, made with the day of their first use.
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Record_Type = CASE CST_Sequence WHEN 3 THEN 2 ELSE 3 END, "
+                                "CST_Last_Action_Date = ? WHERE CST_Sequence IN (3, 4)"),
+                 {date(QDate(2026, 2, 20))});
+    Update_Ordering_Trends(db());
+    order(52, 5, kStart.addDays(6), 8);
+
+    // From here on a write to customers 1 to 4 fails the statement.
+    if (GetParam() == Engine::Sqlite) {
+        db().execute(QStringLiteral("CREATE TRIGGER KEEP_FIGURES BEFORE UPDATE ON CUSTOMERS WHEN OLD.CST_Sequence < 5 "
+                                    "BEGIN SELECT RAISE(ABORT, 'written'); END"));
+    } else {
+        db().execute(QStringLiteral("CREATE FUNCTION keep_figures() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'written'; "
+                                    "END $$ LANGUAGE plpgsql"));
+        db().execute(QStringLiteral("CREATE TRIGGER KEEP_FIGURES BEFORE UPDATE ON CUSTOMERS FOR EACH ROW "
+                                    "WHEN (OLD.CST_Sequence < 5) EXECUTE FUNCTION keep_figures()"));
+    }
+    EXPECT_THROW(db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Avg_Ordering_Trend = 1 WHERE CST_Sequence = 2")), DbError);
+
+    EXPECT_NO_THROW(Update_Ordering_Trends(db()));
+
+    EXPECT_EQ(stored(1).last, kStart.addDays(4));
+    EXPECT_DOUBLE_EQ(stored(1).interval, 2.0);
+    EXPECT_EQ(stored(2).last, QDate(1900, 1, 1));
+    for (long system : {3, 4}) {
+        EXPECT_EQ(stored(system).last, QDate(2026, 2, 20)) << system;
+        EXPECT_EQ(stored(system).interval, 0) << system;
+    }
+    EXPECT_EQ(stored(5).last, kStart.addDays(6));
+    EXPECT_DOUBLE_EQ(stored(5).interval, 3.0);
+}
+
 ORDOLIN_ENGINE_TESTS(CustomerTotalsTest);
 
 } // namespace

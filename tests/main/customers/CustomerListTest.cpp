@@ -347,10 +347,16 @@ TEST_P(CustomerListTest, TheOverdueListRecomputesTheOrderingFiguresFirst)
     order(22, 2, 8, t.addDays(-11));
     order(23, 2, 8, t.addDays(-1));
     order(31, 3, 8, t.addDays(-90));
+    // The auto-assigned account, made on the day of its first use, keeps that day.
+    customer(4, QStringLiteral("Otomatik Atanmış Hesap"));
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Record_Type = 3, CST_Last_Action_Date = ? WHERE CST_Sequence = 4"),
+                 {db().dialect().bindDate(t.addDays(-3))});
     C l = list();
     l.Special_List(3);
     EXPECT_EQ(sequences(l), (std::set<long>{1}));
     EXPECT_GT(value(QStringLiteral("SELECT CST_Avg_Ordering_Trend FROM CUSTOMERS WHERE CST_Sequence = 2")).toDouble(), 0.0);
+    EXPECT_EQ(db().dialect().readDateTime(value(QStringLiteral("SELECT CST_Last_Action_Date FROM CUSTOMERS WHERE CST_Sequence = 4"))).date(),
+              t.addDays(-3));
 }
 
 TEST_P(CustomerListTest, RowsShowBalanceNumberAndDateAndSortByValue)

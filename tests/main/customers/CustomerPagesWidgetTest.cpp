@@ -118,6 +118,21 @@ TEST_P(CustomerPagesWidgetTest, ARegionClickListsAndARowClickLoadsTheCard)
     EXPECT_EQ(list.billCustomer(), 5);
 }
 
+TEST_P(CustomerPagesWidgetTest, ARegionAddedMeanwhileIsInTheTreeWhenTheListIsShownAgain)
+{
+    UCCustomerList& list = open();
+    auto found = [&] { return list.regionTree()->findItems(QStringLiteral("Moda"), Qt::MatchExactly | Qt::MatchRecursive).size(); };
+    list.hide();
+    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_Description, RGN_Fix) "
+                                "VALUES ('.001.003', 2, '.001', 'Moda', 0)"));
+    ModuleDBTreeSelector::Load_Code_Tree(ctx.Code_Trees, ctx.DB_Connection.get(), ModuleDBTreeSelector::Regions);
+    EXPECT_EQ(found(), 0);
+    list.show();
+    EXPECT_EQ(found(), 1);
+    // The other regions stay, once each.
+    EXPECT_EQ(list.regionTree()->findItems(QStringLiteral("Sahil"), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+}
+
 TEST_P(CustomerPagesWidgetTest, ASaveRefreshesTheRowAndANewCustomerIsAppended)
 {
     UCCustomerList& list = open();

@@ -34,6 +34,7 @@ protected:
     {
         form = std::make_unique<FormImport1>(db());
         form->Show_Error = [this](const QString& text) { errors << text; };
+        form->Show_Info = [this](const QString& text) { infos << text; };
         form->show();
         form->pathBox()->setText(file);
         return *form;
@@ -50,6 +51,7 @@ protected:
         form->sheetGrid()->setCurrentCell(0, 0);
     }
 
+    QStringList infos;
     QStringList errors;
     std::unique_ptr<FormImport1> form;
 };
@@ -107,6 +109,8 @@ TEST_P(FormImport1WidgetTest, ACleanCheckOpensTheImport)
     EXPECT_EQ(w.checkGrid()->item(0, 3)->text(), QStringLiteral("05321112233"));
     w.importButton()->click();
     EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(infos, QStringList{QStringLiteral("Aktarım tamamlandı: 2 kayıt yazıldı, 0 kayıt aktarılmadı.\r\n"
+                                                "Kaydedilen telefon numarası: 2.")});
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")), before + 2);
     EXPECT_EQ(value(QStringLiteral("SELECT CST_Name FROM CUSTOMERS WHERE CST_Subscriber_Code = 'K1'")).toString(), QStringLiteral("Çiğdem"));

@@ -66,6 +66,8 @@ TEST_P(FormImport2WidgetTest, PreviewRowsAreLeftOutByAClick)
     }
     w.importButton()->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(infos, QStringList{QStringLiteral("Aktarım tamamlandı: 1 kayıt yazıldı, 2 kayıt aktarılmadı.\r\n"
+                                                "Eklenen müşteri: 1, güncellenen müşteri: 0.")});
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")), before + 1);
     EXPECT_EQ(value(QStringLiteral("SELECT CST_Name FROM CUSTOMERS WHERE CST_Subscriber_Code = 'X1'")).toString(), QStringLiteral("Şirin Pide"));

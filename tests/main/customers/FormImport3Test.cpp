@@ -170,6 +170,11 @@ TEST_P(FormImport3Test, RowsAreMarkedByTheChecksInTurn)
         {ItemMode::Add,
          {row("V1", "x", "70000"), row("V2", "x", "18", "1"), row("V3", "x", "", "2"), row("V4", "x", "", "-1"), row("V5", "x", "8,5", "1.4")},
          {P::VAT_Out_Of_Range, P::None, P::Unit_Unknown, P::Unit_Unknown, P::None}},
+        // A unit written as a name is no number; a blank cell is the first unit.
+        {ItemMode::Add,
+         {row("N1", "x", "", "kg"), row("N2", "x", "", "Adet"), row("N3", "x", "", "  "), row("N4", "x", "", "1 kutu"),
+          row("N5", "x", "", ".5"), row("N6", "x", "", "-")},
+         {P::Unit_Not_Number, P::Unit_Not_Number, P::None, P::None, P::None, P::Unit_Not_Number}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(problems(c.mode, c.sheet, addMapping()), c.expected) << c.sheet[0][0].toStdString();

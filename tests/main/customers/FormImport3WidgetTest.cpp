@@ -30,6 +30,7 @@ protected:
         f.close();
         form = std::make_unique<FormImport3>(db(), QStringLiteral("0=Adet, 1=Kg, "), 2);
         form->Show_Error = [this](const QString& text) { errors << text; };
+        form->Show_Info = [this](const QString& text) { infos << text; };
         form->show();
         form->pathBox()->setText(file);
         return *form;
@@ -44,6 +45,7 @@ protected:
         form->sheetGrid()->setCurrentCell(0, 0);
     }
 
+    QStringList infos;
     QStringList errors;
     std::unique_ptr<FormImport3> form;
 };
@@ -94,6 +96,8 @@ TEST_P(FormImport3WidgetTest, ACleanUpdateCheckOpensTheImport)
     ASSERT_TRUE(w.importButton()->isEnabled());
     w.importButton()->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(infos, QStringList{QStringLiteral("Aktarım tamamlandı: 1 kayıt yazıldı, 0 kayıt aktarılmadı.\r\n"
+                                                "Eklenen ürün: 0, güncellenen ürün: 1.")});
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(value(QStringLiteral("SELECT ITM_Description FROM ITEMS WHERE ITM_Sequence = 901")).toString(), QStringLiteral("Yeni şiş"));
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT ITM_Price_Rank_1 FROM ITEMS WHERE ITM_Sequence = 901")).toDouble(), 12.5);

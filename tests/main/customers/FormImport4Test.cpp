@@ -36,7 +36,7 @@ TEST(FormImport4, CardsAreReadByTheirLines)
     EXPECT_EQ(first.name, QStringLiteral("AYŞE YILMAZ"));
     ASSERT_EQ(first.numbers.size(), 8);
     EXPECT_EQ(first.numbers[7], QStringLiteral("05320000007"));
-    EXPECT_EQ(first.addresses, (QStringList{QStringLiteral("ÇİÇEK SOK. 4İZMİR35000"), QStringLiteral("OFİS")}));
+    EXPECT_EQ(first.addresses, (QStringList{QStringLiteral("ÇİÇEK SOK. 4, 35000 İZMİR"), QStringLiteral("OFİS")}));
     EXPECT_TRUE(first.include);
 
     const VCard::Card& second = (*cards)[1];
@@ -76,6 +76,25 @@ TEST(FormImport4, FilesWithoutACompleteCardAreRefused)
         EXPECT_FALSE(VCard::Read_VCard(bytes)) << bytes.toStdString();
     EXPECT_EQ(VCard::Clean_VCard_Value(QStringLiteral("ADR;HOME:;;Sok; 4 ")), QStringLiteral("Sok 4"));
     EXPECT_EQ(VCard::Clean_VCard_Value(QStringLiteral("iki nokta yok")), QStringLiteral("iki nokta yok"));
+}
+
+TEST(FormImport4, AddressPartsKeepTheirSeparators)
+{
+    const struct {
+        const char* line;
+        const char* address;
+    } cases[] = {
+        {"ADR;HOME:PK 12;Daire 3;Bağdat Cad. No: 5;Kadıköy;İstanbul;34710;Türkiye",
+         "Bağdat Cad. No: 5, Daire 3, PK 12, 34710 Kadıköy, İstanbul, Türkiye"},
+        {"ADR;WORK:;;Atatürk Bulvarı 10;Ankara;;;", "Atatürk Bulvarı 10, Ankara"},
+        {"ADR;HOME:;;;;;35000;", "35000"},
+        {"ADR;HOME:;;  Çiçek   Sok. ;;;;", "Çiçek Sok."},
+        {"ADR;HOME:;;Kat 2\\, Daire 4\\; arka;İzmir", "Kat 2, Daire 4; arka, İzmir"},
+        {"ADR;HOME:;;;;;;", ""},
+        {"ADR;HOME:Yalnız sokak", "Yalnız sokak"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VCard::Address_Text(QString::fromUtf8(c.line)), QString::fromUtf8(c.address)) << c.line;
 }
 
 class FormImport4Test : public CustomerCardFixture
@@ -147,8 +166,10 @@ TEST_P(FormImport4Test, ClickedRowsAreLeftOutOfTheImport)
     f.close();
     const int before = count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS"));
     QStringList errors;
+    QStringList infos;
     FormImport4 w(db());
     w.Show_Error = [&errors](const QString& text) { errors << text; };
+    w.Show_Info = [&infos](const QString& text) { infos << text; };
     w.show();
     w.pathBox()->setText(testDb().folder() + QStringLiteral("/yok.vcf"));
     w.Next_Step();
@@ -165,6 +186,8 @@ TEST_P(FormImport4Test, ClickedRowsAreLeftOutOfTheImport)
     EXPECT_FALSE(w.included(2));
     w.importButton()->click();
     EXPECT_TRUE(errors.size() == 1);
+    EXPECT_EQ(infos, QStringList{QStringLiteral("Aktarım tamamlandı: 1 kayıt yazıldı, 2 kayıt aktarılmadı.\r\n"
+                                                "Kaydedilen telefon numarası: 1.")});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")), before + 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Name = ?"), {QStringLiteral("BİR")}), 1);
 }

@@ -293,6 +293,35 @@ TEST_P(MainWindowMenus, StockPeriodsAndTheRangeListTheirFiches)
     EXPECT_EQ(range->Min(), kToday.addDays(-1));
 }
 
+TEST_P(MainWindowMenus, TheStockPanelListsItsPeriodAgainWhenItOpens)
+{
+    stockFiche(1, kToday);
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_NE(w.stockList(), nullptr);
+    ASSERT_TRUE(w.Select_Panel(Stock));
+    ASSERT_EQ(fichesListed(), std::vector<long>{1});
+    w.stockList()->logic().Select(0);
+
+    // Written while another panel was shown (production, another workstation).
+    ASSERT_TRUE(w.Select_Panel(Orders));
+    stockFiche(2, kToday);
+    stockFiche(3, kToday.addDays(-1));
+    ASSERT_TRUE(w.Select_Panel(Stock));
+    EXPECT_EQ(fichesListed(), (std::vector<long>{2, 1})); // newest first
+    EXPECT_TRUE(carriesMarker(w.subMenuButton(Stock, 0)));
+    EXPECT_EQ(w.periodRange(Stock)->Min(), kToday);
+
+    // A range of the user's own is listed again as it stands.
+    w.periodRange(Stock)->Click_Button(DateRangeLogic::Day_Back);
+    ASSERT_EQ(fichesListed(), std::vector<long>{3});
+    ASSERT_TRUE(w.Select_Panel(Orders));
+    stockFiche(4, kToday.addDays(-1));
+    ASSERT_TRUE(w.Select_Panel(Stock));
+    EXPECT_EQ(w.periodRange(Stock)->Min(), kToday.addDays(-1));
+    EXPECT_EQ(fichesListed(), (std::vector<long>{4, 3}));
+}
+
 TEST_P(MainWindowMenus, DispatchPanelOpensWithItsButtons)
 {
     login("1111111111111111");

@@ -5,6 +5,7 @@
 #include "PrintTemplate.h"
 #include "TestDatabase.h"
 #include "UCEmployeeDefinations.h"
+#include "UCICategoryDefinations.h"
 #include "ItemListModel.h"
 #include "UCItemEdit.h"
 #include "UCItemList.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "TypeText.h"
 
@@ -116,6 +118,33 @@ TEST_P(SettingsPagesTest, PanelOpensOnTheItemListWithoutSaveButton)
     auto* regions = qobject_cast<UCRegionDefinations*>(settings.pageControl(1));
     ASSERT_NE(regions, nullptr);
     emit regions->ParametersChanged();
+    EXPECT_TRUE(settings.ParametersChanged());
+}
+
+TEST_P(SettingsPagesTest, ARegionOrDepartmentChangeReloadsTheTreesTheDropDownsShow)
+{
+    UCSettings settings(ctx, UCPreferences::Environment{});
+    settings.BuildControls();
+    auto* regions = qobject_cast<UCRegionDefinations*>(settings.pageControl(1));
+    auto* categories = qobject_cast<UCICategoryDefinations*>(settings.pageControl(2));
+    ASSERT_NE(regions, nullptr);
+    ASSERT_NE(categories, nullptr);
+    auto has = [](const std::vector<ModuleDBTreeSelector::Code_Tree_Record>& cache, const char* code) {
+        return std::any_of(cache.begin(), cache.end(), [&](const auto& r) { return r.code == QLatin1String(code); });
+    };
+
+    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_Description) "
+                                "VALUES ('.001.050', 2, '.001', 'Yeni Mahalle')"));
+    ASSERT_FALSE(has(ctx.Code_Trees.Region_Tree_Cache, ".001.050"));
+    emit regions->ParametersChanged();
+    EXPECT_TRUE(has(ctx.Code_Trees.Region_Tree_Cache, ".001.050"));
+
+    db().execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_Description) "
+                                "VALUES ('.001.050', 2, '.001', 'Tatlılar')"));
+    ASSERT_FALSE(has(ctx.Code_Trees.Category_Tree_Cache, ".001.050"));
+    emit categories->CategoriesChanged();
+    EXPECT_TRUE(has(ctx.Code_Trees.Category_Tree_Cache, ".001.050"));
+    // The restart is still offered for the other caches.
     EXPECT_TRUE(settings.ParametersChanged());
 }
 

@@ -114,6 +114,24 @@ TEST_P(TreeSelectorTest, AReloadedCacheBringsANewRegionIn)
     EXPECT_EQ(selector.caption(), QStringLiteral("Tüm Bölgeler  /  Yeni"));
 }
 
+TEST_P(TreeSelectorTest, ASelectorBuiltBeforeTheCachesWereLoadedAgainShowsTheNewNodes)
+{
+    UCDBTreeSelector chosen(&caches);
+    chosen.setSource(QStringLiteral("REGIONS"));
+    UCDBTreeSelector opened(&caches);
+    opened.setSource(QStringLiteral("REGIONS"));
+    region(".001.004", 2, ".001", "Yeni");
+    Load_Code_Tree(caches, &db(), Regions);
+
+    // A card showing a customer of the new region, and a drop-down opened for a choice.
+    chosen.setValue(QStringLiteral(".001.004"));
+    EXPECT_EQ(chosen.caption(), QStringLiteral("Tüm Bölgeler  /  Yeni"));
+    opened.toggle();
+    EXPECT_TRUE(opened.isOpened());
+    EXPECT_EQ(opened.tree()->findItems(QStringLiteral("Yeni"), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+    opened.toggle();
+}
+
 ORDOLIN_ENGINE_TESTS(TreeSelectorTest);
 
 } // namespace
