@@ -105,9 +105,9 @@ class RobotPlugin : public QGenericPlugin
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "UpdaterRobot.json")
 public:
-    QObject* create(const QString& key, const QString& specification) override
+    QObject* create(const QString& key, const QString& parameters) override
     {
-        return key.compare(QLatin1String("updaterrobot"), Qt::CaseInsensitive) == 0 ? new Robot(specification) : nullptr;
+        return key.compare(QLatin1String("updaterrobot"), Qt::CaseInsensitive) == 0 ? new Robot(parameters) : nullptr;
     }
 };
 
