@@ -50,6 +50,6 @@ const char* const Floor_States_Join =
     "JOIN ORDERS_H ON ORDERS_H.ORH_Table_Code = TABLEDEFS.TBL_Code "
     "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
     "LEFT JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee "
-    "WHERE ORDERS_H.ORH_Status < ? ORDER BY ORDERS_H.ORH_Sequence";
+    "WHERE ORDERS_H.ORH_Status < ? ORDER BY +ORDERS_H.ORH_Sequence"; // served by the status index
 
 } // namespace benchdb

@@ -9,8 +9,10 @@
 //   (default 1,000,000 and 200,000, generated first), on SQLite and, under pg_virtualenv, on
 //   PostgreSQL. The panel's 20-step slide that follows is not counted.
 // - A PIN login among 50 employees with hashed PINs (the default rounds) and their fast
-//   entries against one bare PasswordHash::verify of the same PIN: the first employee's PIN,
-//   the last one's, and a wrong PIN (no slow hash at all).
+//   entries against one bare libcrypto PBKDF2 of the same PIN, salt and rounds, its key
+//   compared with the stored one: the first employee's PIN, the last one's, and a wrong PIN
+//   (no slow hash at all); and PasswordHash::verify alone against the same derivation. Every
+//   result is checked and the failures counted.
 // Every ratio is own / reference, median [min-max] over the rounds.
 #include "BenchDatabase.h"
 #include "FormDineOut.h"
@@ -32,6 +34,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <openssl/evp.h>
 
 namespace {
 
@@ -162,24 +165,48 @@ void compareLogin(int rounds, bench::RatioTable& table)
                                    "EMP_PIN_Lookup) VALUES (?, ?, 1, ?, ?)"),
                     {e, QStringLiteral("Garson %1").arg(e), stored.hash, stored.entry});
     }
+    // The reference: libcrypto's PBKDF2 of the PIN with the stored salt and rounds, its key
+    // compared with the stored one; the wrong PIN's reference is the same one derivation.
+    long failures = 0;
+    const auto bareVerify = [&failures](const QByteArray& pin, const QString& stored, bool accepted) {
+        const QStringList parts = stored.split(QLatin1Char('$'));
+        const QByteArray salt = QByteArray::fromBase64(parts.value(2).toLatin1());
+        unsigned char key[32];
+        PKCS5_PBKDF2_HMAC(pin.constData(), int(pin.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), parts.value(1).toInt(), EVP_sha256(), 32, key);
+        const bool same = QByteArray(reinterpret_cast<const char*>(key), 32)
+                          == QByteArray::fromBase64(parts.value(3).toLatin1());
+        if (same != accepted)
+            ++failures;
+    };
     struct Case {
-        const char* name;
+        const char* login;
+        const char* verify; // nullptr: no verify-only row
         QString pin;
         QString stored;
-    } cases[] = {{"PIN login, first of 50 / one verify", QStringLiteral("1001"), firstStored},
-                 {"PIN login, last of 50 / one verify", QStringLiteral("1050"), lastStored},
-                 {"PIN login, wrong PIN, 50 / one verify", QStringLiteral("0000"), lastStored}};
+        bool accepted;
+    } cases[] = {{"PIN login, first of 50 / OpenSSL PBKDF2", "PasswordHash::verify / OpenSSL, first",
+                  QStringLiteral("1001"), firstStored, true},
+                 {"PIN login, last of 50 / OpenSSL PBKDF2", "PasswordHash::verify / OpenSSL, last",
+                  QStringLiteral("1050"), lastStored, true},
+                 {"PIN login, wrong PIN, 50 / OpenSSL PBKDF2", nullptr, QStringLiteral("0000"), lastStored, false}};
     // Every try a minute after the last: the wrong PINs never wait for their pause.
     static qint64 now = 1'700'000'000'000;
     for (const Case& c : cases) {
         PinLogin login(*db, settings, QStringLiteral("Tavlo PIN"));
         login.Set_Clock([] { return now += 61'000; });
-        table.add(bench::Compare(c.name, rounds, [&] {
-            const PinLogin::Result r = login.Login(c.pin);
-            if (r.status == PinLogin::Status::Waiting)
-                std::fprintf(stderr, "pause after wrong PINs\n");
-        }, [&] { (void)PasswordHash::verify(c.pin, c.stored); }, 1));
+        const QByteArray pin = c.pin.toUtf8();
+        table.add(bench::Compare(c.login, rounds, [&] {
+            if ((login.Login(c.pin).status == PinLogin::Status::Accepted) != c.accepted)
+                ++failures;
+        }, [&] { bareVerify(pin, c.stored, c.accepted); }, 1));
+        if (c.verify)
+            table.add(bench::Compare(c.verify, rounds, [&] {
+                if (PasswordHash::verify(c.pin, c.stored) != c.accepted)
+                    ++failures;
+            }, [&] { bareVerify(pin, c.stored, c.accepted); }, 1));
     }
+    std::printf("PIN login: %ld wrong results (logins or reference keys)\n", failures);
 }
 
 } // namespace

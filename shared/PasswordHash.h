@@ -26,6 +26,9 @@ bool isHashed(const QString& stored);
 // matches: an account without a password must get one first.
 bool verify(const QString& password, const QString& stored);
 
+// The 32-byte PBKDF2-HMAC-SHA256 key of the password's UTF-8 bytes; empty if it cannot be made.
+QByteArray deriveKey(const QString& password, const QByteArray& salt, int rounds);
+
 // Compares two byte strings in constant time for their length.
 bool equalConstantTime(const QByteArray& a, const QByteArray& b);
 

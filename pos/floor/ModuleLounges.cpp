@@ -123,20 +123,26 @@ void Load_Lounges(Database& db, Lounges& lounges, const Log& log)
     }
 }
 
+QString Table_States_Statement()
+{
+    // The unary plus keeps SQLite from walking every order in key order to skip the sort: the
+    // status index finds the few open ones and they are sorted.
+    return QStringLiteral("SELECT TBL_Code, TBL_Active_Order, ORH_Sequence, CST_Sequence, CST_Record_Type, "
+                       "CST_Subscriber_Code, CST_Name, ORH_Status, ORH_Grand_Total, ORH_Total_Collected, EMP_Name "
+                       "FROM TABLEDEFS "
+                       "JOIN ORDERS_H ON ORDERS_H.ORH_Table_Code = TABLEDEFS.TBL_Code "
+                       "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
+                       "LEFT JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee "
+                       "WHERE ORDERS_H.ORH_Status < ? ORDER BY +ORDERS_H.ORH_Sequence");
+}
+
 void Refresh_Table_States(Database& db, Lounges& lounges)
 {
     // The open bills by table code: few against the floor's tables, so the rows are kept and
     // each table looks its code up once.
     QHash<QString, Table_Record> open; // the bill fields only
     // Ascending sequence: the highest open order of a table is read last and stays.
-    db.forEachRow(
-        QStringLiteral("SELECT TBL_Code, TBL_Active_Order, ORH_Sequence, CST_Sequence, CST_Record_Type, "
-                       "CST_Subscriber_Code, CST_Name, ORH_Status, ORH_Grand_Total, ORH_Total_Collected, EMP_Name "
-                       "FROM TABLEDEFS "
-                       "JOIN ORDERS_H ON ORDERS_H.ORH_Table_Code = TABLEDEFS.TBL_Code "
-                       "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
-                       "LEFT JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee "
-                       "WHERE ORDERS_H.ORH_Status < ? ORDER BY ORDERS_H.ORH_Sequence"),
+    db.forEachRow(Table_States_Statement(),
         {kClosedStatus}, [&open](const QSqlQuery& q) {
             const qint32 active = q.value(1).toInt();
             if (active <= 0 || q.value(2).isNull() || q.value(3).isNull())

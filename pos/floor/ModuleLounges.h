@@ -76,6 +76,8 @@ bool Load_Lounge_Sketch(Database& db, Lounge_Record& lounge);
 // sequence gives status, totals, customer and waiter; Active_Order always comes from
 // TBL_Active_Order. Throws DbError, leaving the tables as they were.
 void Refresh_Table_States(Database& db, Lounges& lounges);
+// Its statement; one value, the closed status.
+QString Table_States_Statement();
 
 // Frees the table in the database and in memory, but only while TBL_Active_Order still names
 // `order`: a bill another terminal opened meanwhile keeps its table. True when freed.

@@ -1,5 +1,7 @@
 #include "PasswordHash.h"
 
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <gtest/gtest.h>
 
 TEST(PasswordHash, HashVerifiesOnlyTheRightPassword)
@@ -33,4 +35,26 @@ TEST(PasswordHash, LegacyAndBrokenValues)
     for (const char* broken : {"pbkdf2-sha256$", "pbkdf2-sha256$x$AAAA$BBBB", "pbkdf2-sha256$0$AAAA$BBBB",
                                "pbkdf2-sha256$1000$$", "pbkdf2-sha256$1000$AAAAAAAA$AAAA"})
         EXPECT_FALSE(PasswordHash::verify(QStringLiteral("x"), QString::fromLatin1(broken))) << broken;
+}
+
+// Hashes stored before the key came from libcrypto were made by Qt's PBKDF2: they must still
+// verify, so both derivations must give the same key.
+TEST(PasswordHash, KeysMatchTheEarlierDerivation)
+{
+    // The published PBKDF2-HMAC-SHA256 vector ("passwd", "salt", 1 round), its first 32 bytes.
+    EXPECT_EQ(PasswordHash::deriveKey(QStringLiteral("passwd"), QByteArrayLiteral("salt"), 1).toHex(),
+              QByteArrayLiteral("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"));
+    const QByteArray salt = QByteArray::fromHex("00ff10e0a5c3375d9e8812af44b0c701");
+    for (const QString& password : {QString(), QStringLiteral("1234"), QStringLiteral("gizli'şifre"),
+                                    QStringLiteral("İĞÜŞÖÇ ığüşöç"), QString(300, QLatin1Char('x'))}) {
+        const QByteArray earlier =
+            QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, 1000, 32);
+        EXPECT_EQ(PasswordHash::deriveKey(password, salt, 1000), earlier) << password.size();
+        if (password.isEmpty())
+            continue;
+        const QString stored = QStringLiteral("pbkdf2-sha256$1000$%1$%2")
+                                   .arg(QString::fromLatin1(salt.toBase64(QByteArray::OmitTrailingEquals)),
+                                        QString::fromLatin1(earlier.toBase64(QByteArray::OmitTrailingEquals)));
+        EXPECT_TRUE(PasswordHash::verify(password, stored));
+    }
 }

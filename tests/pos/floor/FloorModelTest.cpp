@@ -160,6 +160,19 @@ TEST_P(FloorModelTest, FreeTableOnlyWhileItNamesTheOrder)
     EXPECT_FALSE(Free_Table(db(), lounges, 0, 1, 41)); // past the last table
 }
 
+// Every till refreshes the floor every few seconds: on SQLite the open bills are found through
+// the status index, not by walking every order ever taken in key order.
+TEST_P(FloorModelTest, OpenBillsAreFoundThroughTheStatusIndex)
+{
+    if (GetParam() != Engine::Sqlite)
+        return; // the server's planner reads its statistics
+    QStringList plan;
+    db().forEachRow(QStringLiteral("EXPLAIN QUERY PLAN ") + Table_States_Statement(), {8},
+                    [&plan](const QSqlQuery& q) { plan << q.value(3).toString(); });
+    const QString joined = plan.join(QLatin1Char('\n'));
+    EXPECT_TRUE(joined.contains(QStringLiteral("ORDERS_H USING INDEX IDX_ORH_Status"))) << joined.toStdString();
+}
+
 ORDOLIN_ENGINE_TESTS(FloorModelTest);
 
 } // namespace
