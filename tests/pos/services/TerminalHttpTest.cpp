@@ -1,4 +1,5 @@
 #include "HttpRequestRoute.h"
+#include "SettingsStore.h"
 #include "TerminalHttpServer.h"
 #include "TerminalServerLog.h"
 
@@ -171,6 +172,41 @@ TEST(ErrorLog, AppendsLines)
     EXPECT_EQ(file.readAll(), (line + QStringLiteral("\r\n")).toUtf8().repeated(2));
 }
 
+TEST(ServerLimits, ReadFromTheSettingsWithinTheirRanges)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString group = QStringLiteral("Ordolin/Tavlo");
+    {
+        SettingsStore empty(dir.filePath(QStringLiteral("empty.ini")));
+        const TerminalHttpServer::Limits l = TerminalHttpServer::Limits_From(empty);
+        EXPECT_EQ(l.perAddress, 8);
+        EXPECT_EQ(l.requestSeconds, 10);
+        EXPECT_EQ(l.sessionMinutes, 30);
+    }
+    struct Case {
+        const char* name;
+        const char* value;
+        int TerminalHttpServer::Limits::*field;
+        int expected;
+    };
+    const Case cases[] = {
+        {"HttpRequestSeconds", "25", &TerminalHttpServer::Limits::requestSeconds, 25},
+        {"HttpRequestSeconds", "0", &TerminalHttpServer::Limits::requestSeconds, 10},
+        {"HttpRequestSeconds", "1e3", &TerminalHttpServer::Limits::requestSeconds, 10},
+        {"HttpSessionMinutes", "5", &TerminalHttpServer::Limits::sessionMinutes, 5},
+        {"HttpSessionMinutes", "1441", &TerminalHttpServer::Limits::sessionMinutes, 30},
+        {"HttpSessionMinutes", "-1", &TerminalHttpServer::Limits::sessionMinutes, 30},
+        {"HttpMaxConnectionsPerAddress", "0", &TerminalHttpServer::Limits::perAddress, 0},
+    };
+    for (const Case& c : cases) {
+        SettingsStore settings(dir.filePath(QStringLiteral("one.ini")));
+        ASSERT_TRUE(settings.setValue(group, QLatin1String(c.name), QLatin1String(c.value)));
+        EXPECT_EQ(TerminalHttpServer::Limits_From(settings).*c.field, c.expected) << c.name << '=' << c.value;
+        QFile::remove(dir.filePath(QStringLiteral("one.ini")));
+    }
+}
+
 // One request on a fresh connection; everything the server sent until it closed.
 QByteArray Exchange(quint16 port, const QByteArray& request)
 {
@@ -202,6 +238,21 @@ QByteArray Header_Of(const QByteArray& reply, const QByteArray& name)
         if (line.toLower().startsWith(name.toLower() + ':'))
             return line.mid(name.size() + 1).trimmed();
     return {};
+}
+
+// Adds what the socket receives to `received` until the server closes it; false when it is
+// still open after a minute.
+bool Read_Until_Closed(QTcpSocket& socket, QByteArray* received)
+{
+    // Waits up to a minute for the server to close the connection.
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            *received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        60000);
+    *received += socket.readAll();
+    return closed;
 }
 
 class ServerTest : public ::testing::Test
@@ -419,15 +470,7 @@ TEST_F(ServerTest, RequestNotWholeByItsDeadlineIsClosed)
     late.write("X-Slow: 2\r\n");
     inTime.write("\r\n");
     QByteArray reply;
-    // Waits up to a minute for the server's reply and close.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            reply += inTime.readAll();
-            return inTime.state() == QAbstractSocket::UnconnectedState;
-        },
-        60000))
-        << "the server did not answer the request in time within a minute";
-    reply += inTime.readAll();
+    EXPECT_TRUE(Read_Until_Closed(inTime, &reply)) << "the server did not answer the request in time within a minute";
     EXPECT_EQ(Body_Of(reply), "1;0");
     EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
 
@@ -436,14 +479,7 @@ TEST_F(ServerTest, RequestNotWholeByItsDeadlineIsClosed)
     EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
     late.write("X-Slow: 3\r\n");
     QByteArray lateReply;
-    // Waits up to a minute for the server to close the late connection.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            lateReply += late.readAll();
-            return late.state() == QAbstractSocket::UnconnectedState;
-        },
-        60000))
-        << "the server did not close the overdue connection within a minute";
+    EXPECT_TRUE(Read_Until_Closed(late, &lateReply)) << "the server did not close the overdue connection within a minute";
     EXPECT_FALSE(lateReply.contains("1;0"));
     EXPECT_EQ(log, QStringList{QStringLiteral("127.0.0.1 - İstek %1 saniyede tamamlanmadı: 1 bağlantı kapatıldı")
                                    .arg(deadline / 1000)});
