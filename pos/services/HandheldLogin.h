@@ -51,7 +51,6 @@ public:
     void Close(const QByteArray& cookie);
     // Ends every session of the employee.
     void End_Employee(qint32 employee);
-    int Count() const { return int(m_sessions.size()); }
 
 private:
     static bool Idle_Too_Long(const Session& s, const QDateTime& now, int idleSeconds);

@@ -76,7 +76,7 @@ bool ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
                                  + m_db.dialect().sqlTrue(),
                              {employee});
     } catch (const DbError& e) {
-        WriteErrorLog(QStringLiteral("CheckLogin"), 0, e.what());
+        WriteErrorLog(QStringLiteral("Logged_In"), 0, e.what());
         return false;
     }
     if (!stored.isValid() || HandheldLogin::Sessions::Password_Digest(stored.toString()) != session->password) {
