@@ -318,11 +318,17 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
     const int join = raw.prepare(benchdb::Floor_States_Join);
     const int basket = raw.prepare("SELECT SUM(TBS_Total_Price) AS GTOT, SUM(TBS_Record_Changed) AS TCHN "
                                    "FROM TBLBASKET WHERE TBS_Table_Code = ?");
+    // Each page behind the login reads its user's stored password first.
+    const int session = raw.prepare("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = ? AND "
+                                    "EMP_Is_User = 1");
+    const RawConnection::Row sessionRow{session, {RawConnection::Value::of(pages.Users().last().EMP_Sequence)}};
     const RawConnection::Value closed = RawConnection::Value::of(benchdb::Floor_Closed_Status);
     std::map<std::string, BareServer::Reply> replies;
-    replies[statusesTarget.toStdString()] = {TerminalHttpServer::Page_Bytes(statuses), "text/html", false, {{join, {closed}}}};
+    replies[statusesTarget.toStdString()] = {TerminalHttpServer::Page_Bytes(statuses), "text/html", false,
+                                             {sessionRow, {join, {closed}}}};
     replies[editPath.toStdString()] = {TerminalHttpServer::Page_Bytes(edit), "text/html", false,
-                                       {{basket, {RawConnection::Value::text(benchdb::Floor_Table_Code(0, 2).toStdString())}},
+                                       {sessionRow,
+                                        {basket, {RawConnection::Value::text(benchdb::Floor_Table_Code(0, 2).toStdString())}},
                                         {join, {closed}}}};
     replies["/" + pictureName.toStdString()] = {picture, "image/png", true, {}};
     // The pages built in-process against their statements run bare: what the pages cost apart

@@ -123,6 +123,7 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limi
     if (auto* printing = dynamic_cast<TavloOrderPrinting*>(m_ctx.Order_Printing))
         services.Printing = printing->Terminal_Printing();
     m_pages->Set_Services(std::move(services));
+    m_pages->Set_Session_Idle_Minutes(limits.sessionMinutes);
     m_pages->InitializeServer();
     m_server = new TerminalHttpServer(
         m_ctx.Icon_Folder,

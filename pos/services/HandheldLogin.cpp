@@ -2,6 +2,7 @@
 
 #include "PasswordHash.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
@@ -53,10 +54,32 @@ int Find_User(const QList<Terminal_User>& users, const QString& name, const QStr
     return -1;
 }
 
-QByteArray Sessions::Open(int user, const QString& client)
+namespace {
+
+QByteArray Cookie_Digest(const QByteArray& cookie)
+{
+    return QCryptographicHash::hash(cookie, QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+QByteArray Sessions::Password_Digest(const QString& stored)
+{
+    return QCryptographicHash::hash(stored.toUtf8(), QCryptographicHash::Sha256);
+}
+
+bool Sessions::Idle_Too_Long(const Session& s, const QDateTime& now, int idleSeconds)
+{
+    // A clock set back ends the session as well: its idle time is unknown then.
+    const qint64 idle = s.lastUsed.secsTo(now);
+    return idle < 0 || idle > idleSeconds;
+}
+
+QByteArray Sessions::Open(qint32 employee, const QString& stored, const QString& client, const QDateTime& now,
+                          int idleSeconds)
 {
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
-        if (it->user == user && it->client == client)
+        if ((it->employee == employee && it->client == client) || Idle_Too_Long(*it, now, idleSeconds))
             it = m_sessions.erase(it);
         else
             ++it;
@@ -64,19 +87,37 @@ QByteArray Sessions::Open(int user, const QString& client)
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray cookie = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
-    m_sessions.insert(cookie, Session{user, client});
+    m_sessions.insert(Cookie_Digest(cookie), Session{employee, Password_Digest(stored), client, now});
     return cookie;
 }
 
-int Sessions::User_Of(const QByteArray& cookie) const
+const Sessions::Session* Sessions::Use(const QByteArray& cookie, const QString& client, const QDateTime& now,
+                                       int idleSeconds)
 {
-    const auto it = m_sessions.constFind(cookie);
-    return it == m_sessions.cend() ? -1 : it->user;
+    if (cookie.isEmpty())
+        return nullptr;
+    const auto it = m_sessions.find(Cookie_Digest(cookie));
+    if (it == m_sessions.end())
+        return nullptr;
+    if (Idle_Too_Long(*it, now, idleSeconds)) {
+        m_sessions.erase(it);
+        return nullptr;
+    }
+    // A cookie carried to another address is refused there and stays good where it was given.
+    if (it->client != client)
+        return nullptr;
+    it->lastUsed = now;
+    return &*it;
 }
 
 void Sessions::Close(const QByteArray& cookie)
 {
-    m_sessions.remove(cookie);
+    m_sessions.remove(Cookie_Digest(cookie));
+}
+
+void Sessions::End_Employee(qint32 employee)
+{
+    m_sessions.removeIf([employee](const auto& it) { return it.value().employee == employee; });
 }
 
 bool Attempts::Allowed(const QString& client, const QDateTime& now) const

@@ -24,23 +24,37 @@ QString Decode_Form_Value(const QString& raw);
 // for none. Passwords are checked against the stored value in constant time.
 int Find_User(const QList<Terminal_User>& users, const QString& name, const QString& password);
 
-// Random login cookies, each naming one user index. Unbounded in number of logins is not a
-// worry: a login replaces the earlier cookie of the same user index on the same address.
+// Random login cookies, each naming one employee, the address it was given to and the stored
+// password it was given for. A cookie is kept by its SHA-256 digest, so looking one up takes
+// no time that depends on how much of a guess was right. A session ends at its logout, after
+// `idleSeconds` without a request, or when its employee's stored password no longer matches.
 class Sessions
 {
 public:
-    // A new cookie value for the user, replacing that user's cookie from `client`.
-    QByteArray Open(int user, const QString& client);
-    // The user index of a cookie; -1 when unknown.
-    int User_Of(const QByteArray& cookie) const;
+    struct Session {
+        qint32 employee = 0;
+        QByteArray password; // digest of the stored password value at login
+        QString client;
+        QDateTime lastUsed;
+    };
+    // The digest a session keeps of a stored password value.
+    static QByteArray Password_Digest(const QString& stored);
+
+    // A new cookie value for the employee, replacing that employee's cookie from `client`.
+    // Sessions idle for longer than `idleSeconds` are dropped on the way.
+    QByteArray Open(qint32 employee, const QString& stored, const QString& client, const QDateTime& now,
+                    int idleSeconds);
+    // The live session of a cookie used from `client`, its idle time restarted; null when the
+    // cookie is unknown, idle too long (then dropped) or comes from another address. The
+    // pointer lives until the next call.
+    const Session* Use(const QByteArray& cookie, const QString& client, const QDateTime& now, int idleSeconds);
     void Close(const QByteArray& cookie);
+    // Ends every session of the employee.
+    void End_Employee(qint32 employee);
 
 private:
-    struct Session {
-        int user = -1;
-        QString client;
-    };
-    QHash<QByteArray, Session> m_sessions;
+    static bool Idle_Too_Long(const Session& s, const QDateTime& now, int idleSeconds);
+    QHash<QByteArray, Session> m_sessions; // by the cookie's digest
 };
 
 // Wrong logins per address: after `Free_Attempts` failures every further login from the

@@ -30,11 +30,7 @@ void ModuleTerminalServer::InitializeServer()
     m_users.clear();
     m_scriptTag.clear();
     try {
-        QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Sequence, EMP_Name, EMP_Program_Password FROM EMPLOYEES "
-                                                "WHERE EMP_Is_User = ")
-                                 + m_db.dialect().sqlTrue() + QStringLiteral(" ORDER BY EMP_Sequence"));
-        while (q.next())
-            m_users.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
+        m_users = Load_Users();
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("InitializeServer"), 0, e.what());
     }
@@ -46,6 +42,17 @@ void ModuleTerminalServer::InitializeServer()
     m_scriptTag = QStringLiteral("<script language='JavaScript' charset='Windows-1254' src='TvtRes-Scripts.js'></script>");
 }
 
+QList<HandheldLogin::Terminal_User> ModuleTerminalServer::Load_Users()
+{
+    QList<HandheldLogin::Terminal_User> users;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Sequence, EMP_Name, EMP_Program_Password FROM EMPLOYEES "
+                                            "WHERE EMP_Is_User = ")
+                             + m_db.dialect().sqlTrue() + QStringLiteral(" ORDER BY EMP_Sequence"));
+    while (q.next())
+        users.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
+    return users;
+}
+
 void ModuleTerminalServer::WriteErrorLog(const QString& procedure, long number, const QString& description)
 {
     TerminalServerLog::Write_Error_Log(m_errorLogFolder,
@@ -53,10 +60,35 @@ void ModuleTerminalServer::WriteErrorLog(const QString& procedure, long number, 
 }
 
 bool ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
-                                     const TerminalHttpServer::Client_Request& request) const
+                                     const TerminalHttpServer::Client_Request& request)
 {
-    const int user = m_sessions.User_Of(request.cookie);
-    if (user < 0 || user >= m_users.size())
+    const HandheldLogin::Sessions::Session* session =
+        m_sessions.Use(request.cookie, request.client, m_clock(), m_sessionIdleSeconds);
+    if (!session)
+        return false;
+    const qint32 employee = session->employee;
+    // The stored password decides at every request: a change in the back office ends the
+    // sessions made with the old one, and a user no longer allowed in ends them too.
+    QVariant stored;
+    try {
+        stored = m_db.scalar(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = ? "
+                                            "AND EMP_Is_User = ")
+                                 + m_db.dialect().sqlTrue(),
+                             {employee});
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("Logged_In"), 0, e.what());
+        return false;
+    }
+    if (!stored.isValid() || HandheldLogin::Sessions::Password_Digest(stored.toString()) != session->password) {
+        m_sessions.End_Employee(employee);
+        m_log(request.client, QStringLiteral("Operatörün şifresi değişti ya da kullanıcılığı kalktı: oturumları kapatıldı"));
+        return false;
+    }
+    int user = -1;
+    for (qsizetype i = 0; i < m_users.size() && user < 0; ++i)
+        if (m_users.at(i).EMP_Sequence == employee)
+            user = int(i);
+    if (user < 0)
         return false;
     // These read no USER; every other page reads it, with "000" when it is missing.
     static const QStringList withoutUser = {QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("/PRINTFICHE"),
@@ -121,13 +153,22 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::CheckLogin(const QString& q
         HandheldLogin::Decode_Form_Value(HttpRequestRoute::Variable_Value(q, QStringLiteral("UNAME="), 100));
     const QString password =
         HandheldLogin::Decode_Form_Value(HttpRequestRoute::Variable_Value(q, QStringLiteral("UPASS="), 100));
+    // Read at each login: a password or user changed in the back office counts at once.
+    try {
+        m_users = Load_Users();
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("CheckLogin"), 0, e.what());
+        return {HandheldPages::Login_Page(true, m_scriptTag), {}};
+    }
     const int user = HandheldLogin::Find_User(m_users, name, password);
     if (user < 0) {
         m_attempts.Failed(client, now);
         return {HandheldPages::Login_Page(true, m_scriptTag), {}};
     }
     m_attempts.Succeeded(client);
-    const QByteArray cookie = m_sessions.Open(user, client);
+    const HandheldLogin::Terminal_User& found = m_users.at(user);
+    const QByteArray cookie =
+        m_sessions.Open(found.EMP_Sequence, found.EMP_Program_Password, client, now, m_sessionIdleSeconds);
     m_log(client, QStringLiteral("Operatör \"") + name + QStringLiteral("\" oturum açtı"));
     return {HandheldPages::Login_Reply(name, user, m_scriptTag), cookie};
 }

@@ -56,6 +56,8 @@ public:
 
     // Loads the users and the page-script reference. Failures go to the error log.
     void InitializeServer();
+    // How long a login lasts without a request; 30 minutes unless set.
+    void Set_Session_Idle_Minutes(int minutes) { m_sessionIdleSeconds = minutes * 60; }
     const QList<HandheldLogin::Terminal_User>& Users() const { return m_users; }
     const QString& Script_Tag() const { return m_scriptTag; }
 
@@ -142,8 +144,12 @@ private:
     QString BuilOpenItemPafe(const QString& query);
     // Refreshes the tables and fills the footers of the table at `slot` for `user`. Throws DbError.
     HandheldPages::Footer_Data PrepareOrdersFooter(std::pair<int, int> slot, int user, const Money& basketTotal);
-    // The user index the cookie logs in and the query names; -1 when they do not agree.
-    bool Logged_In(const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request) const;
+    // The users who may log in, as stored now. Throws DbError.
+    QList<HandheldLogin::Terminal_User> Load_Users();
+    // Whether the cookie holds a live session from this address, its employee's stored password
+    // is still the one it logged in with (one read by key), and the query names its user.
+    // A session whose password changed or whose user is gone ends here.
+    bool Logged_In(const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request);
     void WriteErrorLog(const QString& procedure, long number, const QString& description);
 
     Database& m_db;
@@ -158,6 +164,7 @@ private:
     QList<HandheldLogin::Terminal_User> m_users;
     QString m_scriptTag;
     HandheldLogin::Sessions m_sessions;
+    int m_sessionIdleSeconds = 30 * 60;
     HandheldLogin::Attempts m_attempts;
     Services m_services;
     // The order each table's basket was loaded from, with its lines as they were then.

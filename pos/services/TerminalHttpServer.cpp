@@ -9,9 +9,12 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -96,6 +99,20 @@ struct TerminalHttpServer::Request {
 };
 
 struct TerminalHttpCallbacks {
+    static void connection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
+    {
+        auto* self = static_cast<TerminalHttpServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            self->m_reading.remove(connection);
+            return;
+        }
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info)
+            return;
+        self->m_reading.insert(connection, {self->m_clock() + qint64(self->m_limits.requestSeconds) * 1000,
+                                            info->connect_fd});
+    }
+
     static void* uriLog(void*, const char* uri, MHD_Connection*)
     {
         auto* request = new TerminalHttpServer::Request;
@@ -114,6 +131,8 @@ struct TerminalHttpCallbacks {
     {
         auto* self = static_cast<TerminalHttpServer*>(cls);
         auto* request = static_cast<TerminalHttpServer::Request*>(*state);
+        // The head is complete: the request's deadline is met.
+        self->m_reading.remove(connection);
         if (!request)
             return MHD_NO;
         if (request->ready)
@@ -187,6 +206,8 @@ TerminalHttpServer::Limits TerminalHttpServer::Limits_From(const SettingsStore& 
     l.connections = read("HttpMaxConnections", l.connections, 1, 65536);
     l.perAddress = read("HttpMaxConnectionsPerAddress", l.perAddress, 0, 65536);
     l.idleSeconds = read("HttpIdleSeconds", l.idleSeconds, 1, 3600);
+    l.requestSeconds = read("HttpRequestSeconds", l.requestSeconds, 1, 3600);
+    l.sessionMinutes = read("HttpSessionMinutes", l.sessionMinutes, 1, 24 * 60);
     l.headBytes = read("HttpMaxHeadBytes", l.headBytes, 4096, 1024 * 1024);
     l.queryChars = read("HttpMaxQueryChars", l.queryChars, 1, 65536);
     return l;
@@ -194,7 +215,11 @@ TerminalHttpServer::Limits TerminalHttpServer::Limits_From(const SettingsStore& 
 
 TerminalHttpServer::TerminalHttpServer(QString iconFolder, PageHandler pageHandler, LogSink log, QObject* parent)
     : QObject(parent), m_iconFolder(std::move(iconFolder)), m_pageHandler(std::move(pageHandler)),
-      m_log(std::move(log))
+      m_log(std::move(log)), m_clock([] {
+          return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
+      })
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -218,7 +243,7 @@ bool TerminalHttpServer::start(const Limits& limits, QString* error)
         unsigned(limits.perAddress), MHD_OPTION_CONNECTION_TIMEOUT, unsigned(limits.idleSeconds),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(limits.headBytes), MHD_OPTION_URI_LOG_CALLBACK,
         &TerminalHttpCallbacks::uriLog, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &TerminalHttpCallbacks::completed,
-        nullptr, MHD_OPTION_END);
+        nullptr, MHD_OPTION_NOTIFY_CONNECTION, &TerminalHttpCallbacks::connection, this, MHD_OPTION_END);
     if (!m_daemon) {
         if (error)
             *error = QStringLiteral("%1 numaralı kapı dinlenemedi").arg(limits.port);
@@ -244,6 +269,7 @@ void TerminalHttpServer::stop()
     m_timer->stop();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
+    m_reading.clear();
     // Read again at the next start: the folder may have been unpacked anew meanwhile.
     for (const Static_File& file : std::as_const(m_statics))
         MHD_destroy_response(file.response);
@@ -294,16 +320,55 @@ void TerminalHttpServer::runLibrary()
     if (!m_daemon || m_inRun)
         return;
     m_inRun = true;
+    closeOverdueRequests();
     MHD_run(m_daemon);
     m_inRun = false;
     armTimer();
 }
 
+void TerminalHttpServer::closeOverdueRequests()
+{
+    if (m_reading.isEmpty())
+        return;
+    const qint64 now = m_clock();
+    QHash<QString, int> closed; // by client address, for one log line each
+    for (auto it = m_reading.begin(); it != m_reading.end();) {
+        if (it->deadline > now) {
+            ++it;
+            continue;
+        }
+        // The library owns the socket: shut down, not closed, it reads the end at its next
+        // run and lets the connection go as one the client dropped.
+        ::shutdown(it->socket, SHUT_RDWR);
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(it.key(), MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        ++closed[info ? Address_Text(info->client_addr) : QString()];
+        it = m_reading.erase(it);
+    }
+    for (auto it = closed.cbegin(); it != closed.cend(); ++it)
+        m_log(it.key(), QStringLiteral("İstek %1 saniyede tamamlanmadı: %2 bağlantı kapatıldı")
+                            .arg(m_limits.requestSeconds)
+                            .arg(it.value()));
+}
+
 void TerminalHttpServer::armTimer()
 {
     MHD_UNSIGNED_LONG_LONG ms = 0;
-    if (m_daemon && MHD_get_timeout(m_daemon, &ms) == MHD_YES)
-        m_timer->start(int(qMin<MHD_UNSIGNED_LONG_LONG>(ms, 60 * 1000)));
+    if (!m_daemon) {
+        m_timer->stop();
+        return;
+    }
+    qint64 wait = MHD_get_timeout(m_daemon, &ms) == MHD_YES ? qint64(qMin<MHD_UNSIGNED_LONG_LONG>(ms, 60 * 1000))
+                                                             : qint64(-1);
+    if (!m_reading.isEmpty()) {
+        const qint64 now = m_clock();
+        qint64 earliest = std::numeric_limits<qint64>::max();
+        for (const Reading& r : std::as_const(m_reading))
+            earliest = qMin(earliest, r.deadline);
+        const qint64 untilDeadline = std::clamp<qint64>(earliest - now, 0, 60 * 1000);
+        wait = wait < 0 ? untilDeadline : qMin(wait, untilDeadline);
+    }
+    if (wait >= 0)
+        m_timer->start(int(wait));
     else
         m_timer->stop();
 }

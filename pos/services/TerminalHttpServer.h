@@ -30,10 +30,15 @@ public:
     struct Limits {
         quint16 port = 8080;
         int connections = 512;
-        int perAddress = 32;     // 0: no limit
+        // A small share each, so that many addresses are needed to fill `connections`.
+        int perAddress = 8;      // 0: no limit
         int idleSeconds = 10;
+        // The whole request must have arrived this long after its connection was accepted,
+        // however steadily it trickles; a connection still reading its request then is closed.
+        int requestSeconds = 10;
         int headBytes = 16 * 1024;
         int queryChars = 512;
+        int sessionMinutes = 30; // a login unused this long ends
     };
     // From the point of sale's settings group, each with the default above.
     static Limits Limits_From(const SettingsStore& settings);
@@ -65,6 +70,10 @@ public:
     // The connections the library holds now, idle and suspended ones included.
     int connectionCount() const;
 
+    // A monotonic clock in milliseconds for the request deadlines; tests set their own.
+    using Clock = std::function<qint64()>;
+    void setClockForTests(Clock clock) { m_clock = std::move(clock); }
+
     // The page text as it goes on the wire: Windows-1254, other characters as numeric
     // character references.
     static QByteArray Page_Bytes(const QString& text);
@@ -77,6 +86,8 @@ private:
     void runLibrary();
     void buildPendingPages();
     void armTimer();
+    // Closes the connections whose request is overdue; the library lets them go at its next run.
+    void closeOverdueRequests();
     // The kept reply of a file of the icon folder; null when it cannot be read (logged).
     MHD_Response* staticResponse(const HttpRequestRoute::Route& route, const QString& client);
 
@@ -95,6 +106,13 @@ private:
         MHD_Response* response = nullptr; // sends `bytes` without copying them
     };
     QHash<QString, Static_File> m_statics; // by file name, while the server runs
+    // Connections still reading their request, with their deadline on `m_clock` and socket.
+    struct Reading {
+        qint64 deadline = 0;
+        int socket = -1;
+    };
+    QHash<MHD_Connection*, Reading> m_reading;
+    Clock m_clock;
     bool m_buildQueued = false;
     bool m_inRun = false;
 };

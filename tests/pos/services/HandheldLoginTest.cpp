@@ -253,6 +253,100 @@ TEST_P(HandheldLoginTest, SixthWrongLoginIsRefusedEvenWithTheRightPassword)
         EXPECT_FALSE(line.contains(QStringLiteral("UPASS"))) << line.toStdString();
 }
 
+// The back office changes a user: the handheld login reads the stored row at once, and the
+// sessions made before the change end at their next request; other users' sessions go on.
+TEST_P(HandheldLoginTest, BackOfficeChangesCountAtTheNextRequest)
+{
+    struct Case {
+        const char* name;
+        QString change; // a statement on employee 1
+        QString newPassword; // empty: the user cannot log in at all afterwards
+    };
+    const Case cases[] = {
+        {"password changed", QStringLiteral("UPDATE EMPLOYEES SET EMP_Program_Password = ? WHERE EMP_Sequence = 1"),
+         QStringLiteral("yeni 2")},
+        {"no longer a user",
+         QStringLiteral("UPDATE EMPLOYEES SET EMP_Is_User = ") + db().dialect().sqlFalse()
+             + QStringLiteral(" WHERE EMP_Sequence = 1"),
+         {}},
+        {"removed", QStringLiteral("DELETE FROM EMPLOYEES WHERE EMP_Sequence = 1"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM EMPLOYEES WHERE EMP_Sequence = 1"));
+        addUser(1, QStringLiteral("Ayşe"), QStringLiteral("gül 1"));
+        const QByteArray mine = get("/CHECKLOGIN?UNAME=Ay%FEe&UPASS=g%FCl+1").setCookie;
+        const QByteArray other = get("/CHECKLOGIN?UNAME=ali&UPASS=x", {}, QStringLiteral("10.0.0.7")).setCookie;
+        ASSERT_FALSE(mine.isEmpty());
+        ASSERT_FALSE(other.isEmpty());
+        ASSERT_FALSE(isLogin(get("/GETTABLESTATUSES", mine), false));
+
+        if (c.newPassword.isEmpty())
+            db().execute(c.change);
+        else
+            db().execute(c.change, {PasswordHash::hash(c.newPassword)});
+        log.clear();
+        EXPECT_TRUE(isLogin(get("/GETTABLESTATUSES", mine), false));
+        EXPECT_EQ(log.size(), 1);
+        // Ended, not only refused once.
+        EXPECT_TRUE(isLogin(get("/GETTABLESTATUSES", mine), false));
+        EXPECT_TRUE(isLogin(get("/CHECKLOGIN?UNAME=Ay%FEe&UPASS=g%FCl+1"), true));
+        if (!c.newPassword.isEmpty()) {
+            const auto reply = get("/CHECKLOGIN?UNAME=Ay%FEe&UPASS=yeni+2");
+            ASSERT_FALSE(reply.setCookie.isEmpty());
+            EXPECT_FALSE(isLogin(get("/TABLESELECT?USER=" + key(1), reply.setCookie), false));
+        }
+        EXPECT_FALSE(isLogin(get("/TABLESELECT?USER=" + key(3), other, QStringLiteral("10.0.0.7")), false));
+    }
+}
+
+TEST_P(HandheldLoginTest, UserAddedAfterTheStartLogsIn)
+{
+    addUser(9, QStringLiteral("Zeynep"), QStringLiteral("z9"));
+    const auto reply = get("/CHECKLOGIN?UNAME=Zeynep&UPASS=z9");
+    ASSERT_FALSE(reply.setCookie.isEmpty());
+    EXPECT_TRUE(reply.page.contains(QStringLiteral("'%1');").arg(QString::fromLatin1(key(9)))));
+    EXPECT_FALSE(isLogin(get("/TABLESELECT?USER=" + key(9), reply.setCookie), false));
+}
+
+TEST_P(HandheldLoginTest, SessionsEndAfterTheirIdleTime)
+{
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    // Each request starts the idle time again: 29 minutes apart twice is still in.
+    for (int i = 0; i < 2; ++i) {
+        now = now.addSecs(29 * 60);
+        EXPECT_FALSE(isLogin(get("/GETTABLESTATUSES", cookie), false)) << i;
+    }
+    now = now.addSecs(30 * 60 + 1);
+    EXPECT_TRUE(isLogin(get("/GETTABLESTATUSES", cookie), false));
+
+    // The setting shortens it; a clock set back ends the session as well.
+    server->Set_Session_Idle_Minutes(5);
+    const QByteArray shorter = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    now = now.addSecs(5 * 60);
+    EXPECT_FALSE(isLogin(get("/GETTABLESTATUSES", shorter), false));
+    now = now.addSecs(5 * 60 + 1);
+    EXPECT_TRUE(isLogin(get("/GETTABLESTATUSES", shorter), false));
+    const QByteArray back = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    now = now.addSecs(-1);
+    EXPECT_TRUE(isLogin(get("/GETTABLESTATUSES", back), false));
+}
+
+TEST_P(HandheldLoginTest, CookieFromAnotherAddressIsRefused)
+{
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray second = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    EXPECT_NE(cookie, second);
+    EXPECT_EQ(second.size(), 64);
+    // The second login from the same address replaced the first.
+    EXPECT_TRUE(isLogin(get("/GETTABLESTATUSES", cookie), false));
+    for (const char* elsewhere : {"10.0.0.6", "127.0.0.1", "::ffff:10.0.0.5", ""})
+        EXPECT_TRUE(isLogin(get("/TABLESELECT?USER=" + key(3), second, QString::fromLatin1(elsewhere)), false))
+            << elsewhere;
+    // Still good where it was given.
+    EXPECT_FALSE(isLogin(get("/TABLESELECT?USER=" + key(3), second), false));
+}
+
 TEST_P(HandheldLoginTest, OpenPagesNeedNoCookie)
 {
     EXPECT_TRUE(get("/").page.contains(QStringLiteral("REQUIRED!")));

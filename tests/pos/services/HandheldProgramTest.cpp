@@ -73,7 +73,9 @@ protected:
 
     // The program's home: settings naming the database and the server's port, documents and
     // a temporary folder; the private CUPS server is reached through CUPS_SERVER.
-    QProcessEnvironment programEnvironment(quint16 port)
+    // `patient`: a connection may wait unused and unfinished through a walk (the time-outs are an
+    // hour); otherwise the server keeps its own limits.
+    QProcessEnvironment programEnvironment(quint16 port, bool patient = true)
     {
         QDir(home.path()).mkpath(QStringLiteral("Documents"));
         QDir(home.path()).mkpath(QStringLiteral("tmp"));
@@ -81,8 +83,12 @@ protected:
         const QString group = QStringLiteral("Ordolin/Tavlo");
         settings.setValue(group, QStringLiteral("ORDOLIN Database"), testDb().connectionString());
         settings.setValue(group, QStringLiteral("HttpPort"), QString::number(port));
-        // A connection that waits unused through the walk is not closed for idling.
-        settings.setValue(group, QStringLiteral("HttpIdleSeconds"), QStringLiteral("3600"));
+        // A connection that waits unused through the walk is not closed for idling, nor for
+        // its request coming late.
+        if (patient) {
+            settings.setValue(group, QStringLiteral("HttpIdleSeconds"), QStringLiteral("3600"));
+            settings.setValue(group, QStringLiteral("HttpRequestSeconds"), QStringLiteral("3600"));
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home.path()).filePath(QStringLiteral("config")));
@@ -103,7 +109,43 @@ protected:
         return out;
     }
 
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(60000);
+        }
+        SalesTest::TearDown();
+    }
+
+    // Starts `program` as "Tavlo HS" on a free `port` and waits up to a minute for it to listen;
+    // `probe` is left connected to it.
+    void startServer(bool patient, QTcpSocket& probe)
+    {
+        port = freePort();
+        ASSERT_NE(port, 0);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.setProcessEnvironment(programEnvironment(port, patient));
+        program.start(QStringLiteral(TAVLO_PROGRAM), {QStringLiteral("HS")});
+        ASSERT_TRUE(program.waitForStarted(60000)) << program.errorString().toStdString();
+        // Waits up to a minute for the program's start-up to open the port.
+        const bool listening = QTest::qWaitFor(
+            [&] {
+                if (program.state() != QProcess::Running)
+                    return true;
+                probe.abort();
+                probe.connectToHost(QHostAddress::LocalHost, port);
+                return probe.waitForConnected(1000);
+            },
+            60000);
+        ASSERT_TRUE(listening && program.state() == QProcess::Running)
+            << "the handheld server did not listen on port " << port << " within a minute\n"
+            << program.readAll().toStdString() << programLogs().toStdString();
+    }
+
     QTemporaryDir home;
+    QProcess program;
+    quint16 port = 0;
 };
 
 // "Tavlo HS" serves from its start to its end: the port answers once the program is up, a
@@ -118,33 +160,9 @@ TEST_P(HandheldProgramTest, TheServerProgramServesAWalkToTheKitchenWithoutRestar
     ASSERT_TRUE(kitchen.listening());
     ASSERT_EQ(cups.addQueue(QStringLiteral("Mutfak"), kitchen.deviceUri()), QString());
 
-    const quint16 port = freePort();
-    ASSERT_NE(port, 0);
-    QProcess program;
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setProcessEnvironment(programEnvironment(port));
-    program.start(QStringLiteral(TAVLO_PROGRAM), {QStringLiteral("HS")});
-    ASSERT_TRUE(program.waitForStarted(60000)) << program.errorString().toStdString();
-    const qint64 pid = program.processId();
-    auto stopProgram = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(60000);
-    });
-
-    // Waits up to a minute for the program's start-up to open the port.
     QTcpSocket waiting;
-    const bool listening = QTest::qWaitFor(
-        [&] {
-            if (program.state() != QProcess::Running)
-                return true;
-            waiting.abort();
-            waiting.connectToHost(QHostAddress::LocalHost, port);
-            return waiting.waitForConnected(1000);
-        },
-        60000);
-    ASSERT_TRUE(listening && program.state() == QProcess::Running)
-        << "the handheld server did not listen on port " << port << " within a minute\n"
-        << program.readAll().toStdString() << programLogs().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startServer(true, waiting));
+    const qint64 pid = program.processId();
 
     const QString output = Run_Handheld_Walk(port, QStringLiteral("Ayşe"), QStringLiteral("gül 1"));
     ASSERT_TRUE(output.contains(QStringLiteral("WALK-OK")))
@@ -185,6 +203,82 @@ TEST_P(HandheldProgramTest, TheServerProgramServesAWalkToTheKitchenWithoutRestar
     reply += waiting.readAll();
     EXPECT_TRUE(reply.startsWith("HTTP/1.0 200 OK\r\n")) << reply.left(300).toStdString();
     EXPECT_TRUE(reply.contains("action='/CHECKLOGIN'")) << reply.left(3000).toStdString();
+}
+
+// "Tavlo HS" with its own limits keeps answering a terminal at 127.0.0.1 while 16 other
+// addresses (127.0.0.2 to 127.0.0.17) hold 32 connections each that send one header line every
+// 2 s and come back when closed: each address gets only its share, and a connection whose request
+// is not whole by its deadline is closed however steadily it trickles.
+TEST_P(HandheldProgramTest, TheServerProgramAnswersItsTerminalWhileSlowClientsTrickle)
+{
+    QTcpSocket probe;
+    ASSERT_NO_FATAL_FAILURE(startServer(false, probe));
+    probe.abort();
+
+    constexpr int addresses = 16;
+    constexpr int perAddress = 32;
+    bool attacking = true;
+    std::vector<std::unique_ptr<QTcpSocket>> slow(size_t(addresses * perAddress));
+    const auto open = [&](size_t i) {
+        if (slow[i])
+            slow[i].release()->deleteLater(); // it may be inside its own signal
+        slow[i] = std::make_unique<QTcpSocket>();
+        QTcpSocket* s = slow[i].get();
+        const QString from = QStringLiteral("127.0.0.%1").arg(2 + int(i) / perAddress);
+        if (!s->bind(QHostAddress(from), 0))
+            ADD_FAILURE() << "cannot bind to " << from.toStdString() << ": " << s->errorString().toStdString();
+        QObject::connect(s, &QTcpSocket::connected, s, [s] { s->write("GET /TVT HTTP/1.1\r\nHost: x\r\n"); });
+        s->connectToHost(QHostAddress::LocalHost, port);
+    };
+    for (size_t i = 0; i < slow.size(); ++i)
+        open(i);
+    // Every 2 s: one more header line on each open connection, the closed ones come back.
+    int line = 0;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        ++line;
+        for (size_t i = 0; i < slow.size(); ++i) {
+            if (slow[i]->state() == QAbstractSocket::ConnectedState)
+                slow[i]->write("X-Slow-" + QByteArray::number(line) + ": a\r\n");
+            else if (attacking && slow[i]->state() == QAbstractSocket::UnconnectedState)
+                open(i);
+        }
+    });
+    trickle.start(2000);
+
+    // Ten requests of the terminal, a second apart, while the slow ones come and go.
+    int answered = 0;
+    for (int round = 0; round < 10; ++round) {
+        QTest::qWait(1000); // the terminal's own pace, not a wait for the server
+        QTcpSocket terminal;
+        QByteArray reply;
+        QObject::connect(&terminal, &QTcpSocket::connected, [&] { terminal.write("GET /TVT HTTP/1.0\r\n\r\n"); });
+        terminal.connectToHost(QHostAddress::LocalHost, port);
+        // Waits up to a minute for the program's reply and its close.
+        QTest::qWaitFor(
+            [&] {
+                reply += terminal.readAll();
+                return terminal.state() == QAbstractSocket::UnconnectedState;
+            },
+            60000);
+        reply += terminal.readAll();
+        if (!reply.contains("action='/CHECKLOGIN'"))
+            break;
+        ++answered;
+    }
+    EXPECT_EQ(answered, 10) << programLogs().toStdString();
+
+    // The attack stops: every connection it still holds is closed by the server.
+    attacking = false;
+    const auto stillOpen = [&] {
+        return std::count_if(slow.begin(), slow.end(),
+                             [](const auto& s) { return s->state() != QAbstractSocket::UnconnectedState; });
+    };
+    // Waits up to a minute for the program to close the slow connections.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stillOpen() == 0; }, 60000))
+        << stillOpen() << " slow connections still open after a minute";
+    trickle.stop();
+    EXPECT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, HandheldProgramTest, testing::Values(Engine::Sqlite), engineName);

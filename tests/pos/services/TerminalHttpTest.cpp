@@ -1,4 +1,5 @@
 #include "HttpRequestRoute.h"
+#include "SettingsStore.h"
 #include "TerminalHttpServer.h"
 #include "TerminalServerLog.h"
 
@@ -24,6 +25,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -170,6 +172,41 @@ TEST(ErrorLog, AppendsLines)
     EXPECT_EQ(file.readAll(), (line + QStringLiteral("\r\n")).toUtf8().repeated(2));
 }
 
+TEST(ServerLimits, ReadFromTheSettingsWithinTheirRanges)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString group = QStringLiteral("Ordolin/Tavlo");
+    {
+        SettingsStore empty(dir.filePath(QStringLiteral("empty.ini")));
+        const TerminalHttpServer::Limits l = TerminalHttpServer::Limits_From(empty);
+        EXPECT_EQ(l.perAddress, 8);
+        EXPECT_EQ(l.requestSeconds, 10);
+        EXPECT_EQ(l.sessionMinutes, 30);
+    }
+    struct Case {
+        const char* name;
+        const char* value;
+        int TerminalHttpServer::Limits::*field;
+        int expected;
+    };
+    const Case cases[] = {
+        {"HttpRequestSeconds", "25", &TerminalHttpServer::Limits::requestSeconds, 25},
+        {"HttpRequestSeconds", "0", &TerminalHttpServer::Limits::requestSeconds, 10},
+        {"HttpRequestSeconds", "1e3", &TerminalHttpServer::Limits::requestSeconds, 10},
+        {"HttpSessionMinutes", "5", &TerminalHttpServer::Limits::sessionMinutes, 5},
+        {"HttpSessionMinutes", "1441", &TerminalHttpServer::Limits::sessionMinutes, 30},
+        {"HttpSessionMinutes", "-1", &TerminalHttpServer::Limits::sessionMinutes, 30},
+        {"HttpMaxConnectionsPerAddress", "0", &TerminalHttpServer::Limits::perAddress, 0},
+    };
+    for (const Case& c : cases) {
+        SettingsStore settings(dir.filePath(QStringLiteral("one.ini")));
+        ASSERT_TRUE(settings.setValue(group, QLatin1String(c.name), QLatin1String(c.value)));
+        EXPECT_EQ(TerminalHttpServer::Limits_From(settings).*c.field, c.expected) << c.name << '=' << c.value;
+        QFile::remove(dir.filePath(QStringLiteral("one.ini")));
+    }
+}
+
 // One request on a fresh connection; everything the server sent until it closed.
 QByteArray Exchange(quint16 port, const QByteArray& request)
 {
@@ -201,6 +238,21 @@ QByteArray Header_Of(const QByteArray& reply, const QByteArray& name)
         if (line.toLower().startsWith(name.toLower() + ':'))
             return line.mid(name.size() + 1).trimmed();
     return {};
+}
+
+// Adds what the socket receives to `received` until the server closes it; false when it is
+// still open after a minute.
+bool Read_Until_Closed(QTcpSocket& socket, QByteArray* received)
+{
+    // Waits up to a minute for the server to close the connection.
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            *received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        60000);
+    *received += socket.readAll();
+    return closed;
 }
 
 class ServerTest : public ::testing::Test
@@ -393,6 +445,75 @@ TEST_F(ServerTest, IdleConnectionsDoNotStarveAPlainClient)
         EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
 }
 
+// A client sending its head one line at a time keeps the connection from idling, so only a
+// deadline from the accept bounds it: on the server's clock, set by hand here.
+TEST_F(ServerTest, RequestNotWholeByItsDeadlineIsClosed)
+{
+    qint64 clock = 1000;
+    server->setClockForTests([&clock] { return clock; });
+    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    const int deadline = TerminalHttpServer::Limits().requestSeconds * 1000;
+    QTcpSocket inTime;
+    QTcpSocket late;
+    for (QTcpSocket* s : {&inTime, &late}) {
+        s->connectToHost(QStringLiteral("127.0.0.1"), port);
+        ASSERT_TRUE(s->waitForConnected(60000)) << "a connection to the server within a minute";
+        s->write("GET /GETTABLESTATUSES HTTP/1.1\r\nX-Slow: 1\r\n");
+        s->flush();
+    }
+    // Waits up to a minute for the server to take both connections.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 2; }, 60000))
+        << "the server did not accept both connections within a minute";
+
+    // Just before the deadline a head that ends is answered.
+    clock += deadline - 1;
+    late.write("X-Slow: 2\r\n");
+    inTime.write("\r\n");
+    QByteArray reply;
+    EXPECT_TRUE(Read_Until_Closed(inTime, &reply)) << "the server did not answer the request in time within a minute";
+    EXPECT_EQ(Body_Of(reply), "1;0");
+    EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
+
+    // At the deadline the other one is closed, whatever it still sends; a plain terminal goes on.
+    clock += 1;
+    EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
+    late.write("X-Slow: 3\r\n");
+    QByteArray lateReply;
+    EXPECT_TRUE(Read_Until_Closed(late, &lateReply)) << "the server did not close the overdue connection within a minute";
+    EXPECT_FALSE(lateReply.contains("1;0"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("127.0.0.1 - İstek %1 saniyede tamamlanmadı: 1 bağlantı kapatıldı")
+                                   .arg(deadline / 1000)});
+    // Waits up to a minute for the library to let the closed connection go.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 0; }, 60000))
+        << server->connectionCount() << " connections left after a minute";
+}
+
+// Each address gets a small share of the connections: the ones over it are closed at once, and a
+// terminal at another address is answered while the held ones wait.
+TEST_F(ServerTest, EachAddressHasItsShare)
+{
+    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    const int share = TerminalHttpServer::Limits().perAddress;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < share + 4; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        ASSERT_TRUE(s->bind(QHostAddress(QStringLiteral("127.0.0.2")), 0)) << s->errorString().toStdString();
+        s->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        ASSERT_TRUE(s->waitForConnected(60000)) << "a connection to the server within a minute";
+        s->write("GET /GETTABLESTATUSES HTTP/1.1\r\n");
+        sockets.push_back(std::move(s));
+    }
+    const auto closed = [&] {
+        return int(std::count_if(sockets.begin(), sockets.end(),
+                                 [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; }));
+    };
+    // Waits up to a minute for the server to close the connections over the share.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed() >= 4; }, 60000)) << closed() << " closed after a minute";
+    EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
+    EXPECT_EQ(closed(), 4);
+    EXPECT_EQ(server->connectionCount(), share);
+}
+
 TEST_F(ServerTest, ManyClientsEachGetTheirWholeReply)
 {
     // Every reply must arrive whole and unmixed while the others are under way.
@@ -413,6 +534,8 @@ TEST_F(ServerTest, ManyClientsEachGetTheirWholeReply)
         auto socket = std::make_unique<QTcpSocket>();
         QTcpSocket* s = socket.get();
         QObject::connect(s, &QTcpSocket::connected, [s] { s->write("GET /TVT HTTP/1.1\r\n\r\n"); });
+        // A terminal an address: together they are more than one address's share.
+        s->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + c)), 0);
         QObject::connect(s, &QTcpSocket::readyRead, [&, s, c] { received[size_t(c)] += s->readAll(); });
         QObject::connect(s, &QTcpSocket::disconnected, [&, s, c] {
             received[size_t(c)] += s->readAll();
