@@ -13,7 +13,7 @@ namespace OutsideNumber {
 struct Column {
     double Low = 0;            // the smallest value taken
     double High = 0;           // the largest value taken
-    int Decimals = 0;          // digits after the decimal mark the column keeps (0..4)
+    int Decimals = 0;          // digits after the decimal mark the column keeps (0..9)
     bool Low_Excluded = false; // Low itself is refused (a count: above zero)
 };
 
