@@ -62,15 +62,17 @@ Money leadingMoney(const QString& text)
     return ok ? exact : Money::fromDouble(Leading_Number(text));
 }
 
-// A price of the menu: the value when the whole text is a number, else 0.
+// A price of the menu: the value when the whole text is a number the price columns hold (a
+// negative one is an option's discount), else 0.
 Money menuPrice(const QString& text)
 {
-    bool ok = false;
-    const Money exact = Money::fromString(text, &ok);
-    if (ok)
-        return exact;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? Money::fromDouble(value) : Money();
+    bool exactOk = false, ok = false;
+    const Money exact = Money::fromString(text, &exactOk);
+    const double value = exactOk ? exact.toDouble() : text.trimmed().toDouble(&ok);
+    constexpr double high = OutsideNumber::Price.High;
+    if ((!exactOk && !ok) || !OutsideNumber::Check(value, {-high, high, 9, false}).ok())
+        return Money();
+    return exactOk ? exact : Money::fromDouble(value);
 }
 
 qint16 small(double value)
