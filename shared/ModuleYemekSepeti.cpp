@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "OutsideNumber.h"
 #include "Regional.h"
 #include "SettingsStore.h"
 
@@ -61,15 +62,17 @@ Money leadingMoney(const QString& text)
     return ok ? exact : Money::fromDouble(Leading_Number(text));
 }
 
-// A price of the menu: the value when the whole text is a number, else 0.
+// A price of the menu: the value when the whole text is a number the price columns hold (a
+// negative one is an option's discount), else 0.
 Money menuPrice(const QString& text)
 {
-    bool ok = false;
-    const Money exact = Money::fromString(text, &ok);
-    if (ok)
-        return exact;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? Money::fromDouble(value) : Money();
+    bool exactOk = false, ok = false;
+    const Money exact = Money::fromString(text, &exactOk);
+    const double value = exactOk ? exact.toDouble() : text.trimmed().toDouble(&ok);
+    constexpr double high = OutsideNumber::Price.High;
+    if ((!exactOk && !ok) || !OutsideNumber::Check(value, {-high, high, 9, false}).ok())
+        return Money();
+    return exactOk ? exact : Money::fromDouble(value);
 }
 
 qint16 small(double value)
@@ -95,8 +98,17 @@ QDateTime readDate(const QString& text)
     return d;
 }
 
+// Notes the first number outside its column: the order is refused whole, never stored with it.
+void checkNumber(QString& refused, const QString& name, const QString& v, const OutsideNumber::Column& column)
+{
+    if (refused.isEmpty() && !OutsideNumber::Check(Leading_Number(v), column).ok())
+        refused = name + u'=' + v.left(32);
+}
+
 void readHeaderAttribute(Platform_Order& o, const QString& name, const QString& v, const QDateTime& now)
 {
+    if (name == u"ORDERTOTAL")
+        checkNumber(o.Refused_Number, name, v, OutsideNumber::Price);
     if (name == u"ID") o.Id = v;
     else if (name == u"MESSAGEID") o.MessageId = v;
     else if (name == u"RESTAURANTNAME") o.RestaurantName = v;
@@ -124,8 +136,12 @@ void readHeaderAttribute(Platform_Order& o, const QString& name, const QString& 
     else if (name == u"ORDERNOTE") o.OrderNote = v;
 }
 
-void readProductAttribute(Platform_Order_Product& p, const QString& name, const QString& v)
+void readProductAttribute(Platform_Order_Product& p, const QString& name, const QString& v, QString& refused)
 {
+    if (name == u"QUANTITY")
+        checkNumber(refused, name, v, OutsideNumber::Quantity);
+    else if (name == u"PRICE")
+        checkNumber(refused, name, v, OutsideNumber::Price);
     if (name == u"ID") p.Id = v;
     else if (name == u"NAME") p.Name = v;
     else if (name == u"PRICE") p.Price = leadingMoney(v);
@@ -672,7 +688,7 @@ int Parse_Order_Message(const QString& message, Platform_Order& order, const QDa
     for (qsizetype i = 0; i < products.size(); ++i) {
         Platform_Order_Product& p = read.Products[i];
         for (const QXmlStreamAttribute& a : products[i])
-            readProductAttribute(p, a.name().toString().toUpper(), a.value().toString());
+            readProductAttribute(p, a.name().toString().toUpper(), a.value().toString(), read.Refused_Number);
         p.Joker = p.Name.toUpper().contains(QLatin1String("JOKER")) && p.Price == Money();
     }
     for (qsizetype i = 0; i < options.size(); ++i)

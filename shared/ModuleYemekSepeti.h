@@ -115,6 +115,9 @@ struct Platform_Order {
     qint16 PaymentMethodId = 0;
     QDateTime DeliveryTime;
     QString ChangeInTotal, Currency, OrderNote;
+    // The first number of the order outside the column it goes to ("QUANTITY=-5"); empty when
+    // every one fits. An order with one is refused whole.
+    QString Refused_Number;
     // One entry more than the elements read: the last holds only "NOTHING IN LIST".
     QList<Platform_Order_Product> Products;
     QList<Platform_Order_Option> Options;

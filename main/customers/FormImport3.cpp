@@ -54,6 +54,9 @@ QString FormImport3::Row_Note(const FormImport3Logic::Row_Check& check)
     case P::VAT_Out_Of_Range: return QStringLiteral("'Kdv Oranı' bilgisi geçerli bir oran değil.");
     case P::Unit_Unknown: return QStringLiteral("'Birimi' bilgisi tanımlı bir birim değil.");
     case P::Unit_Not_Number: return QStringLiteral("'Birimi' bilgisi bir sayı değil; birimin numarasını yazın.");
+    case P::Price_Out_Of_Range:
+        return QStringLiteral("'%1' bilgisi geçerli bir fiyat değil.")
+            .arg(FormImport3Logic::Field_Captions(FormImport3Logic::Mode::Update, QString()).value(check.field));
     case P::Text_Too_Long:
         return QStringLiteral("'%1' bilgisi en fazla %2 karakter olabilir.")
             .arg(FormImport3Logic::Field_Captions(FormImport3Logic::Mode::Update, QString()).value(check.field))

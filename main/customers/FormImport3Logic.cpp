@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "FormImport1Logic.h"
 #include "ModuleSequencer.h"
+#include "OutsideNumber.h"
 #include "Regional.h"
 #include "SchemaCatalogue.h"
 
@@ -42,6 +43,29 @@ bool startsWithNumber(const QString& text)
     return i < text.size() && text[i].unicode() < 0x80 && text[i].isDigit();
 }
 
+// Whether a price cell reads as a number the money columns cannot hold ("1e30", "1.000.000.000").
+// A cell that is no number stays a price not given, as before.
+bool priceOutOfRange(const QString& text)
+{
+    bool ok = false;
+    const double value = Regional::Turkish().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        return false;
+    constexpr double high = OutsideNumber::Price.High;
+    // Money rounds the decimals; only the range and finiteness are checked here.
+    return !OutsideNumber::Check(value, {-high, high, 9, false}).ok();
+}
+
+// The first mapped price field whose cell the money columns cannot hold; -1 when none.
+int firstPriceOutOfRange(const QStringList& record, const QList<int>& mapping)
+{
+    for (int i = 0; i < FormImport3Logic::kPrices; ++i)
+        if (itemFieldMapped(mapping, FormImport3Logic::Field_Price_1 + i)
+            && priceOutOfRange(record[FormImport3Logic::Field_Price_1 + i]))
+            return FormImport3Logic::Field_Price_1 + i;
+    return -1;
+}
+
 const QString kItemCodeLookup = QStringLiteral("SELECT ITM_Sequence, ITM_Description FROM ITEMS WHERE ITM_User_Code = ?");
 
 } // namespace
@@ -66,7 +90,8 @@ Money FormImport3Logic::Price(const QString& text)
 {
     bool ok = false;
     const double value = Regional::Turkish().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? Money::fromDouble(value) : Money::fromInt(-1);
+    // Check_Data refuses a row with a price beyond the money columns; never stored even so.
+    return ok && !priceOutOfRange(text) ? Money::fromDouble(value) : Money::fromInt(-1);
 }
 
 double FormImport3Logic::Rounded_Leading_Number(const QString& text)
@@ -152,6 +177,8 @@ bool FormImport3Logic::Check_Data(Mode mode, QList<QStringList>& records, const 
             mark(r, Row_Problem::Text_Too_Long, Field_Code, codeWidth);
         else if (record[Field_Description].size() > descriptionWidth)
             mark(r, Row_Problem::Text_Too_Long, Field_Description, descriptionWidth);
+        else if (const int price = firstPriceOutOfRange(record, mapping); price >= 0)
+            mark(r, Row_Problem::Price_Out_Of_Range, price);
         else if (itemFieldMapped(mapping, Field_VAT_Ratio) && !fitsSmallInt(Rounded_Leading_Number(record[Field_VAT_Ratio])))
             mark(r, Row_Problem::VAT_Out_Of_Range);
         else if (itemFieldMapped(mapping, Field_Unit)) {

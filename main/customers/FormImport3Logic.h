@@ -37,10 +37,10 @@ public:
     using Mapping_Check = FormImport1Logic::Mapping_Check;
 
     enum class Row_Problem { None, Code_Exists, Code_Unknown, Blank_Code, Duplicate_Code, Blank_Description,
-                             VAT_Out_Of_Range, Unit_Unknown, Unit_Not_Number, Text_Too_Long };
+                             VAT_Out_Of_Range, Unit_Unknown, Unit_Not_Number, Text_Too_Long, Price_Out_Of_Range };
     struct Row_Check {
         Row_Problem problem = Row_Problem::None;
-        int field = -1; // the field of Text_Too_Long
+        int field = -1; // the field of Text_Too_Long and Price_Out_Of_Range
         int limit = 0;  // the column's characters for Text_Too_Long
     };
 

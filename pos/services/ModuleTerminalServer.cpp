@@ -6,6 +6,7 @@
 #include "DbError.h"
 #include "HandheldPages.h"
 #include "LineIdentifiers.h"
+#include "OutsideNumber.h"
 #include "TableOperations.h"
 #include "TerminalServerLog.h"
 
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
+#include <algorithm>
 
 ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges,
                                            const ModuleItemTree::Item_Tree& tree,
@@ -333,10 +335,13 @@ QString ModuleTerminalServer::BasketOperation(const QString& query)
             for (int k = 0; k < line.Item.Option_Count() && k < checks.size(); ++k)
                 line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
             line.Discount_Ratio = Table_Discount_Ratio(code);
-            if (op == QLatin1String("INC"))
-                line.Qty_2 += 1;
-            else if (line.Qty_2 > 1)
+            if (op == QLatin1String("INC")) {
+                // A count never grows past the quantity column's range: the row stays as it is.
+                if (double(line.Qty_2) + 1 <= OutsideNumber::Quantity.High)
+                    line.Qty_2 += 1;
+            } else if (line.Qty_2 > 1) {
                 line.Qty_2 -= 1;
+            }
             ModuleOrderHandler::Calculate_Order_Line(line, m_profile);
             m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Quantity_1 = ?, TBS_Quantity_2 = ?, TBS_Total_Net = ?, "
                                         "TBS_Total_Vat = ?, TBS_Discount_Ratio = ?, TBS_Total_Discount = ?, "
@@ -374,18 +379,29 @@ QString ModuleTerminalServer::AppendItemToBasket(const QString& rawQuery)
     query.replace(QLatin1Char(','), QLatin1Char('.'));
     const Page_Keys keys = Read_Page_Keys(query);
     const QString itemKey = HttpRequestRoute::Fixed_Value(query, QStringLiteral("ITM="), 7, QStringLiteral("000.000"));
-    const auto number = [&query](const char* key) {
-        const QString v = HttpRequestRoute::Variable_Value(query, QLatin1String(key), 20);
-        return v.isEmpty() ? 0.0 : v.toDouble();
-    };
-    const double cnt = number("CNT=");
-    const double qty = number("QTY=");
-    const double prt = number("PRT=");
-    const QString checks =
-        HttpRequestRoute::Variable_Value(query, QStringLiteral("PRP="), 64).leftJustified(64, QLatin1Char('0'), true);
+    const QString prp = HttpRequestRoute::Variable_Value(query, QStringLiteral("PRP="), 65);
     const auto at = HandheldPages::Item_Key(itemKey, m_tree);
     if (keys.Table_Code.isEmpty() || at.first < 0)
         return {};
+    // Every number of the query is checked before anything is stored: a count, a measured
+    // amount or a portion that is no plain decimal in the quantity column's range is refused
+    // with the message page, and the basket stays as it was.
+    const auto refused = [&](const QString& what, OutsideNumber::Refusal why) {
+        return HandheldPages::Refusal_Page(keys.User_Key, keys.Table_Key,
+                                           what + QStringLiteral(" kabul edilmedi: ") + OutsideNumber::Refusal_Text(why)
+                                               + QStringLiteral(" Sepete bir şey eklenmedi."),
+                                           m_scriptTag);
+    };
+    const auto number = [&query](const char* key) {
+        return HttpRequestRoute::Variable_Value(query, QLatin1String(key), 64);
+    };
+    const OutsideNumber::Reading cnt = OutsideNumber::Read(number("CNT="), OutsideNumber::Quantity);
+    if (!cnt.ok())
+        return refused(QStringLiteral("Adet"), cnt.refusal);
+    // The option marks are stored as sent: one "0" or "1" for each option, nothing else.
+    if (prp.size() > 64 || std::any_of(prp.cbegin(), prp.cend(), [](QChar c) { return c != u'0' && c != u'1'; }))
+        return refused(QStringLiteral("Seçenekler"), OutsideNumber::Refusal::Not_A_Number);
+    const QString checks = prp.leftJustified(64, QLatin1Char('0'), true);
     ModuleOrderHandler::Order_Line line;
     ModuleOrderHandler::Clear_Order_Line(line);
     line.Item = m_tree.Categories[size_t(at.first)].Items[size_t(at.second)];
@@ -394,24 +410,31 @@ QString ModuleTerminalServer::AppendItemToBasket(const QString& rawQuery)
     const ModuleLocalization::Unit_Record* unit =
         line.Item.Unit < m_profile.Units.size() ? &m_profile.Units[line.Item.Unit] : nullptr;
     if (unit && unit->Has_Buttons && !unit->Is_Range) {
+        const OutsideNumber::Reading prt =
+            OutsideNumber::Read(number("PRT="), {0, OutsideNumber::Quantity.High, 4, false});
+        if (!prt.ok())
+            return refused(QStringLiteral("Porsiyon"), prt.refusal);
         int button = -1;
         for (size_t b = 0; b < unit->Buttons.size() && b < 6 && button < 0; ++b)
-            if (unit->Buttons[b].VALUE == prt)
+            if (unit->Buttons[b].VALUE == prt.value)
                 button = int(b);
         // A portion no button offers would be a free line: refused.
         if (button < 0)
-            return {};
+            return refused(QStringLiteral("Porsiyon"), OutsideNumber::Refusal::Out_Of_Range);
         line.Qty_1 = float(unit->Range_Values[size_t(button)]);
         line.Unit_Price = line.Item.Prices[size_t(button)];
     } else {
-        line.Qty_1 = float(qty);
+        const OutsideNumber::Reading qty = OutsideNumber::Read(number("QTY="), OutsideNumber::Quantity);
+        if (!qty.ok())
+            return refused(QStringLiteral("Miktar"), qty.refusal);
+        line.Qty_1 = float(qty.value);
         line.Unit_Price = line.Item.Prices[0];
     }
     line.List_Price = line.Unit_Price;
-    line.Qty_2 = float(cnt);
+    line.Qty_2 = float(cnt.value);
     const int options = line.Item.Option_Count();
     line.Option_Flags.assign(size_t(options), false);
-    for (int k = 0; k < options && options <= 64; ++k)
+    for (int k = 0; k < options && k < checks.size(); ++k)
         line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
     const QString& code = keys.Table_Code;
     try {
@@ -426,6 +449,11 @@ QString ModuleTerminalServer::AppendItemToBasket(const QString& rawQuery)
                                      {code, line.Item.Sequence, double(line.Qty_1), checks});
             if (q.next()) {
                 sub = q.value(0).toInt();
+                // Merged counts stay inside the column's range as well.
+                const OutsideNumber::Reading merged =
+                    OutsideNumber::Check(double(line.Qty_2) + q.value(1).toDouble(), {0, OutsideNumber::Quantity.High, 6, true});
+                if (!merged.ok())
+                    return refused(QStringLiteral("Adet"), merged.refusal);
                 line.Qty_2 += q.value(1).toFloat();
             }
         }

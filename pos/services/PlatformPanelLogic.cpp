@@ -225,6 +225,8 @@ QString PlatformPanelLogic::Refusal_Of(const Platform_Order& o)
         return QStringLiteral("Sipariş reddedildi: YS Order Id %1 karakterden uzun : %2")
             .arg(platformIdSize())
             .arg(o.Id.left(platformIdSize()));
+    if (!o.Refused_Number.isEmpty())
+        return QStringLiteral("Sipariş reddedildi: YS Order Id %1 geçersiz sayı içeriyor : %2").arg(o.Id, o.Refused_Number);
     return {};
 }
 

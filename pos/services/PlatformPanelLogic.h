@@ -69,7 +69,7 @@ public:
     // and the reason logged: a refused id, an id stored for another customer, a failed write.
     qint32 Import_Platform_Order();
     // Why an order is refused before any lookup (an empty id, an id longer than the stored
-    // width); empty when it may be imported.
+    // width, a number outside its column); empty when it may be imported.
     static QString Refusal_Of(const ModuleYemekSepeti::Platform_Order& order);
 
     // 1 when nothing needed sending or the platform took it; kNotSent while the link is down;

@@ -444,9 +444,25 @@ QByteArray TerminalHttpServer::Page_Bytes(const QString& text)
 
 QString TerminalHttpServer::Problem_Page(const QString& localAddress, quint16 port, const QString& target)
 {
+    // The link repeats the request, but the target is the peer's text: only a path is repeated,
+    // every character outside the plain URL ones percent-encoded. Quotes, angle brackets and
+    // blanks cannot stay, so the link can neither end its attribute nor name another scheme
+    // or host; anything that is no path links to the login page.
+    QString path = QStringLiteral("/TVT");
+    if (target.startsWith(QLatin1Char('/'))) {
+        static const QByteArray plain("/?&=.,-_~%:;+*!()$@");
+        path.clear();
+        for (const char c : target.toUtf8()) {
+            const uchar b = uchar(c);
+            if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || plain.contains(c))
+                path += QLatin1Char(c);
+            else
+                path += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+        }
+    }
     return QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center>"
                           "<img src='TvtRes-Attention.png'/><br/><br/><strong><a href='")
-           + QStringLiteral("http://") + localAddress + QLatin1Char(':') + QString::number(port) + target
+           + QStringLiteral("http://") + localAddress + QLatin1Char(':') + QString::number(port) + path
            + QStringLiteral("'>TERMİNAL SUNUCUSUNDA BİR PROBLEM OLUŞTU.<BR/>TEKRAR DENEMEK İÇİN LÜTFEN BU LİNKE "
                             "TIKLAYIN</a></strong></td></tr></table></body>");
 }

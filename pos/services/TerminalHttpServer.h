@@ -77,7 +77,8 @@ public:
     // The page text as it goes on the wire: Windows-1254, other characters as numeric
     // character references.
     static QByteArray Page_Bytes(const QString& text);
-    // The page that replaces a failed handler's reply; its link repeats the request.
+    // The page that replaces a failed handler's reply; its link repeats the request's path,
+    // percent-encoded (the login page for a target that is no path).
     static QString Problem_Page(const QString& localAddress, quint16 port, const QString& target);
 
     struct Request; // one request's state inside the library (public for the C callbacks)

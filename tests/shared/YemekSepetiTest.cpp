@@ -513,6 +513,30 @@ TEST_P(DeliveryMenuTest, MenuSortedByTitleWithItsRelations)
     EXPECT_EQ(saved.documentElement().localName(), QStringLiteral("GetMenuResponse"));
 }
 
+// A menu price that is no number the price columns hold reads as no price, as text does: an
+// imported item never gets a price of 461 trillion.
+TEST_P(DeliveryMenuTest, MenuPricesOutsideThePriceColumnsReadAsNone)
+{
+    peer.products = {{"p1", "A", "T1", "1e30", ""},   {"p2", "B", "T2", "nan", ""},
+                     {"p3", "C", "T3", "-inf", ""},   {"p4", "D", "T4", "999999999999999", ""},
+                     {"p5", "E", "T5", "1e3", ""},    {"p6", "F", "T6", "99999999.9999", ""},
+                     {"p7", "G", "T7", "12,5", ""}};
+    peer.options = {{"o1", "p1", "Acı", "-1e30", ""}, {"o2", "p1", "İndirim", "-2.5", ""}};
+    ASSERT_EQ(client.Call_Delivery_Service(GetMenu), kSuccess);
+    client.Read_Platform_Menu(db());
+    QHash<QString, Money> prices;
+    for (const auto& p : client.Platform_Menu_Products)
+        prices.insert(p.Id, p.Price);
+    const std::pair<const char*, const char*> expected[] = {{"p1", "0"}, {"p2", "0"}, {"p3", "0"}, {"p4", "0"},
+                                                             {"p5", "1000"}, {"p6", "99999999.9999"}, {"p7", "12.5"}};
+    ASSERT_EQ(prices.size(), 7);
+    for (const auto& [id, price] : expected)
+        EXPECT_EQ(prices.value(QString::fromLatin1(id)), Money::fromString(QString::fromLatin1(price))) << id;
+    ASSERT_EQ(client.Platform_Menu_Options.size(), 2);
+    EXPECT_EQ(client.Platform_Menu_Options[0].Price, Money());
+    EXPECT_EQ(client.Platform_Menu_Options[1].Price, Money::fromString(QStringLiteral("-2.5")));
+}
+
 TEST_P(DeliveryMenuTest, RelationCheckWantsEveryProductAndOption)
 {
     peer.products = {{"p1", "Margarita", "Pizza", "45", ""}, {" ", "", "", "", ""}};

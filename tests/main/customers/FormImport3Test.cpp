@@ -185,6 +185,47 @@ TEST_P(FormImport3Test, RowsAreMarkedByTheChecksInTurn)
     EXPECT_EQ(tooLong, (QList<P>{P::Text_Too_Long, P::Text_Too_Long}));
 }
 
+// A price the money columns cannot hold marks its row, naming the field, and nothing is written;
+// a cell that is no number stays a price not given.
+TEST_P(FormImport3Test, PricesBeyondTheMoneyColumnsMarkTheirRow)
+{
+    using P = ItemImp::Row_Problem;
+    const struct {
+        const char* price1;
+        const char* price3;
+        P problem;
+        int field;
+    } cases[] = {
+        {"12,50", "", P::None, -1},
+        {"99.999.999,9999", "0", P::None, -1},
+        {"-0,5", "yok", P::None, -1},
+        {"1e30", "", P::Price_Out_Of_Range, ItemImp::Field_Price_1},
+        {"1.000.000.000", "", P::Price_Out_Of_Range, ItemImp::Field_Price_1},
+        {"-1e30", "", P::Price_Out_Of_Range, ItemImp::Field_Price_1},
+        {"5", "inf", P::Price_Out_Of_Range, ItemImp::Field_Price_1 + 2},
+        {"5", "nan", P::Price_Out_Of_Range, ItemImp::Field_Price_1 + 2},
+    };
+    const int before = items();
+    for (const auto& c : cases) {
+        ItemImp logic(db(), 2);
+        QList<QStringList> records = ItemImp::Records(
+            {{QStringLiteral("F1"), QStringLiteral("Fiyat"), QString::fromLatin1(c.price1), QString::fromLatin1(c.price3)}},
+            addMapping());
+        QList<ItemImp::Row_Check> checks;
+        QList<long> keys;
+        EXPECT_EQ(logic.Check_Data(ItemMode::Add, records, addMapping(), checks, keys), c.problem == P::None) << c.price1;
+        ASSERT_EQ(checks.size(), 1);
+        EXPECT_EQ(checks[0].problem, c.problem) << c.price1 << " " << c.price3;
+        if (c.problem != P::None)
+            EXPECT_EQ(checks[0].field, c.field) << c.price1;
+        // Read past the check all the same, such a price is never stored.
+        const QList<ItemImp::Item_Record> filled = ItemImp::Fill_Import_Records(records, addMapping(), keys);
+        for (const Money& price : filled[0].prices)
+            EXPECT_LE(price, Money::fromString(QStringLiteral("99999999.9999"))) << c.price1;
+    }
+    EXPECT_EQ(items(), before);
+}
+
 TEST_P(FormImport3Test, AddModeWritesNewItems)
 {
     db().execute(QStringLiteral("DELETE FROM CATEGORIES"));

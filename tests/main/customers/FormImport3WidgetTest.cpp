@@ -104,6 +104,12 @@ TEST_P(FormImport3WidgetTest, ACleanUpdateCheckOpensTheImport)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEMS")), before);
 }
 
+TEST(FormImport3Notes, APriceBeyondTheMoneyColumnsNamesItsField)
+{
+    EXPECT_EQ(FormImport3::Row_Note({FormImport3Logic::Row_Problem::Price_Out_Of_Range, FormImport3Logic::Field_Price_1 + 2, 0}),
+              QStringLiteral("'Fiyat #3' bilgisi geçerli bir fiyat değil."));
+}
+
 ORDOLIN_ENGINE_TESTS(FormImport3WidgetTest);
 
 } // namespace

@@ -575,6 +575,98 @@ TEST_P(HandheldExecutionTest, KitchenDisplayListsSentOrdersAndTheLinesOfOne)
 
 // A browser walks the pages over HTTP: the page script, the code page of the login form and
 // the pages' links and calls working together.
+TEST_P(HandheldExecutionTest, NumbersOutsideTheQuantityColumnAreRefusedWithTheMessagePage)
+{
+    pos.Merge_Order_Items = true;
+    tree.Categories[0].Items[0].Unit = 1; // the kebab is sold by the portion buttons
+    ASSERT_FALSE(open().isEmpty());
+    const qint32 order = active();
+    ASSERT_GT(order, 0);
+    const QString before = stored();
+    const QString empty = QStringLiteral("Değer girilmemiş.");
+    const QString notNumber = QStringLiteral("Geçerli bir sayı değil.");
+    const QString range = QStringLiteral("Değer izin verilen aralığın dışında.");
+    const QString decimals = QStringLiteral("Değerin ondalık basamağı fazla.");
+    const struct {
+        const char* item; // "000.001" counts and measures, "000.000" has portion buttons
+        const char* rest;
+        const char* what;
+        QString reason;
+    } cases[] = {
+        {"000.001", "CNT=-5&QTY=1&PRT=0&PRP=", "Adet", range},
+        {"000.001", "CNT=0&QTY=1&PRT=0&PRP=", "Adet", range},
+        {"000.001", "CNT=nan&QTY=1&PRT=0&PRP=", "Adet", notNumber},
+        {"000.001", "CNT=inf&QTY=1&PRT=0&PRP=", "Adet", notNumber},
+        {"000.001", "CNT=-inf&QTY=1&PRT=0&PRP=", "Adet", notNumber},
+        {"000.001", "CNT=1e30&QTY=1&PRT=0&PRP=", "Adet", notNumber},
+        {"000.001", "CNT=10000&QTY=1&PRT=0&PRP=", "Adet", range},
+        {"000.001", "CNT=99999999999999999999&QTY=1&PRT=0&PRP=", "Adet", range},
+        {"000.001", "CNT=abc&QTY=1&PRT=0&PRP=", "Adet", notNumber},
+        {"000.001", "CNT=&QTY=1&PRT=0&PRP=", "Adet", empty},
+        {"000.001", "QTY=1&PRT=0&PRP=", "Adet", empty},
+        {"000.001", "CNT=0x10&QTY=1&PRT=0&PRP=", "Adet", notNumber},
+        {"000.001", "CNT=1.5.1&QTY=1&PRT=0&PRP=", "Adet", notNumber},
+        {"000.001", "CNT=%2D5&QTY=1&PRT=0&PRP=", "Adet", notNumber},
+        {"000.001", "CNT=1&QTY=-5&PRT=0&PRP=", "Miktar", range},
+        {"000.001", "CNT=1&QTY=nan&PRT=0&PRP=", "Miktar", notNumber},
+        {"000.001", "CNT=1&QTY=1e30&PRT=0&PRP=", "Miktar", notNumber},
+        {"000.001", "CNT=1&QTY=0.0001&PRT=0&PRP=", "Miktar", decimals},
+        {"000.001", "CNT=1&QTY=0,0005&PRT=0&PRP=", "Miktar", decimals},
+        {"000.001", "CNT=1&PRT=0&PRP=", "Miktar", empty},
+        {"000.000", "CNT=1&QTY=1&PRT=nan&PRP=", "Porsiyon", notNumber},
+        {"000.000", "CNT=1&QTY=1&PRT=2&PRP=", "Porsiyon", range},
+        {"000.000", "CNT=1&QTY=1&PRT=1&PRP=01x", "Seçenekler", notNumber},
+        {"000.000", "CNT=1&QTY=1&PRT=1&PRP=11111111111111111111111111111111111111111111111111111111111111111",
+         "Seçenekler", notNumber},
+    };
+    for (const auto& c : cases) {
+        const QString reply = append(c.item, c.rest);
+        const QString expected = QString::fromUtf8(c.what) + QStringLiteral(" kabul edilmedi: ") + c.reason
+                                 + QStringLiteral(" Sepete bir şey eklenmedi.");
+        EXPECT_TRUE(reply.contains(expected)) << c.rest << "\n" << reply.toStdString();
+        EXPECT_TRUE(reply.contains(QStringLiteral("'/OPENBASKET?USER=") + QString::fromLatin1(u)
+                                   + QStringLiteral("&TABLE=000.000'>Sepete Dön</a>")))
+            << c.rest;
+        EXPECT_EQ(stored(), before) << c.rest;
+    }
+
+    // Good numbers go in, the comma as decimal mark too; an execution then sends only them.
+    const auto taken = [](const QString& reply) { return !reply.isEmpty() && !reply.contains(QStringLiteral("kabul edilmedi")); };
+    EXPECT_TRUE(taken(append("000.001", "CNT=2&QTY=1,5&PRT=0&PRP=")));
+    EXPECT_TRUE(taken(append("000.000", "CNT=1&QTY=1&PRT=0.5&PRP=1")));
+    // Merged into the first row, the count would leave the column's range: refused, nothing changes.
+    const QString filled = stored();
+    EXPECT_TRUE(append("000.001", "CNT=9998&QTY=1,5&PRT=0&PRP=").contains(QStringLiteral("Adet kabul edilmedi")));
+    EXPECT_EQ(stored(), filled);
+    EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+    QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_2, ORD_Total_Price FROM ORDERS_D "
+                                            "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                             {order});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 8);
+    EXPECT_EQ(q.value(1).toDouble(), 1.5);
+    EXPECT_EQ(q.value(2).toDouble(), 2);
+    EXPECT_EQ(Money::fromVariant(q.value(3)), Money::fromString(QStringLiteral("12")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 7);
+    EXPECT_EQ(q.value(1).toDouble(), 0.5);
+    EXPECT_EQ(q.value(2).toDouble(), 1);
+    EXPECT_FALSE(q.next());
+}
+
+TEST_P(HandheldExecutionTest, ABasketCountStopsAtTheColumnsRange)
+{
+    ASSERT_FALSE(open().isEmpty());
+    const QString added = append("000.001", "CNT=9999&QTY=1&PRT=0&PRP=");
+    ASSERT_FALSE(added.isEmpty() || added.contains(QStringLiteral("kabul edilmedi")));
+    const QString full = stored();
+    const QString reply = page("/BASKETOPERATION?OP=INC&TABLE=000.000&NODE=001");
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("QTY-UPDATED\t001\t9999\t"))) << reply.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET WHERE TBS_Quantity_2 = 9999")), 1);
+    EXPECT_EQ(stored(), full);
+    EXPECT_TRUE(page("/BASKETOPERATION?OP=DEC&TABLE=000.000&NODE=001").startsWith(QStringLiteral("QTY-UPDATED\t001\t9998\t")));
+}
+
 TEST_P(HandheldExecutionTest, ABrowserWalksFromLoginToExecution)
 {
     QFile::remove(icons.filePath(QStringLiteral("TvtRes-Scripts.js")));

@@ -518,13 +518,15 @@ TEST_P(HandheldLoginTest, AppendedItemsMergePortionsAndOptions)
         bool merge;
         QByteArray query;
         bool answered;
+        const char* refusal = nullptr; // refused with the message page saying this
     } steps[] = {
         {false, "ITM=000.001&CNT=1&QTY=1&PRT=0&PRP=01", true},
         {false, "ITM=000.001&CNT=1&QTY=1&PRT=0&PRP=01", true}, // merge off: a second row
         {true, "ITM=000.000&CNT=2&QTY=1&PRT=1,5&PRP=", true},  // decimal comma
         {true, "ITM=000.000&CNT=1&QTY=1&PRT=1.5&PRP=", true},  // merged into row 3
         {true, "ITM=000.000&CNT=1&QTY=1&PRT=1&PRP=", true},    // another portion: row 4
-        {true, "ITM=000.000&CNT=1&QTY=1&PRT=2&PRP=", false},   // no such button
+        {true, "ITM=000.000&CNT=1&QTY=1&PRT=2&PRP=", false,    // no such button
+         "Porsiyon kabul edilmedi: Değer izin verilen aralığın dışında."},
         {true, "ITM=000.002&CNT=1&QTY=1&PRT=0&PRP=", false},   // no such item
         {true, "ITM=000.001&CNT=1&QTY=2&PRT=0&PRP=1", true},   // other options and amount: row 5
     };
@@ -532,7 +534,10 @@ TEST_P(HandheldLoginTest, AppendedItemsMergePortionsAndOptions)
         pos.Merge_Order_Items = step.merge;
         const QString page = get(at + step.query, cookie).page;
         EXPECT_EQ(page.contains(QStringLiteral("AlertBasketChanged(1,1,")), step.answered) << step.query.constData();
-        EXPECT_EQ(page.isEmpty(), !step.answered) << step.query.constData();
+        if (step.refusal)
+            EXPECT_TRUE(page.contains(QString::fromUtf8(step.refusal))) << step.query.constData();
+        else
+            EXPECT_EQ(page.isEmpty(), !step.answered) << step.query.constData();
     }
     const QString basket = get("/OPENBASKET?USER=" + key(3) + "&TABLE=000.000", cookie).page;
     EXPECT_TRUE(basket.contains(QStringLiteral("id='BN-005'")));

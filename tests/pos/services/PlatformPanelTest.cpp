@@ -534,6 +534,56 @@ TEST_P(PlatformPanelTest, OrdersNotStoredAsThemselvesAreNotAcknowledged)
     }
 }
 
+// A quantity, price or total outside its column refuses the whole order: nothing is written, the
+// message is not acknowledged and the log names the number.
+TEST_P(PlatformPanelTest, OrdersWithNumbersOutsideTheirColumnsAreRefused)
+{
+    ctx->Data_Folder = icons.path();
+    ctx->Executable_Name = QStringLiteral("Tavlo");
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    const QString stored = dumpAllRows(db());
+    const QString huge = QStringLiteral("1") + QString(40, u'0');
+    struct Case {
+        QString total, price, quantity;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"40", "40.00", "-5", "QUANTITY=-5"},
+        {"40", "40.00", "0", "QUANTITY=0"},
+        {"40", "40.00", "nan", "QUANTITY=nan"},
+        {"40", "40.00", "10000", "QUANTITY=10000"},
+        {"40", "40.00", huge, "QUANTITY=1000000000"},
+        {"40", "40.00", "1.0005", "QUANTITY=1.0005"},
+        {"40", "-40", "1", "PRICE=-40"},
+        {"40", huge, "1", "PRICE=1000000000"},
+        {"40", "40.00001", "1", "PRICE=40.00001"},
+        {huge, "40.00", "1", "ORDERTOTAL=1000000000"},
+    };
+    for (const Case& c : cases) {
+        const QString xml = orderXml(QStringLiteral("ID=\"n-1\" MESSAGEID=\"m9\" CUSTOMERID=\"90\" CUSTOMERNAME=\"Sayı\" "
+                                                    "ADDRESS=\"Moda\" PAYMENTMETHODID=\"6\" ORDERTOTAL=\"%1\"")
+                                         .arg(c.total),
+                                     QStringLiteral("<product ID=\"P1\" NAME=\"Lahmacun\" PRICE=\"%1\" QUANTITY=\"%2\" "
+                                                    "ORDERINDEX=\"1\"/>")
+                                         .arg(c.price, c.quantity));
+        peer.queue = {{QStringLiteral("m9"), xml}};
+        failures = 0;
+        arrived.clear();
+        EXPECT_FALSE(logic->Poll_Platform_Message()) << c.logged;
+        EXPECT_EQ(peer.queue.size(), 1) << c.logged;
+        EXPECT_EQ(failures, 1) << c.logged;
+        EXPECT_TRUE(arrived.isEmpty()) << c.logged;
+        EXPECT_EQ(dumpAllRows(db()), stored) << c.logged;
+        EXPECT_TRUE(programLog().contains(QStringLiteral("n-1 geçersiz sayı içeriyor : ") + QString::fromUtf8(c.logged)))
+            << c.logged << programLog().toStdString();
+    }
+    // The same order with good numbers is taken.
+    peer.queue = {{QStringLiteral("m9"), oneLineOrder(QStringLiteral("n-1"), QStringLiteral("m9"), QStringLiteral("90"),
+                                                      QStringLiteral("Sayı"), 2)}};
+    EXPECT_TRUE(logic->Poll_Platform_Message());
+    EXPECT_GT(orderOf(QStringLiteral("n-1")), 0);
+}
+
 // Names and addresses from the platform are stored on one line; call cards and lists show one.
 TEST_P(PlatformPanelTest, NamesAndAddressesAreStoredOnOneLine)
 {

@@ -149,6 +149,40 @@ TEST(PageBytes, EdgeUnits)
         EXPECT_EQ(TerminalHttpServer::Page_Bytes(c.text), c.bytes) << c.text.toStdString();
 }
 
+// The link of the problem page: the value of its href, the text after it.
+QString Problem_Link(const QString& page)
+{
+    const qsizetype from = page.indexOf(QStringLiteral("href='"));
+    if (from < 0)
+        return {};
+    const qsizetype to = page.indexOf(QLatin1Char('\''), from + 6);
+    return page.mid(from + 6, to - from - 6) + QLatin1Char('|') + page.mid(to, 15);
+}
+
+TEST(ProblemPage, TheLinkRepeatsOnlyAnEncodedPath)
+{
+    const struct {
+        const char* target;
+        const char* link; // the href's value
+    } cases[] = {
+        {"/ORDEREDIT?USER=001&TABLE=001.002", "http://10.0.0.1:8080/ORDEREDIT?USER=001&TABLE=001.002"},
+        {"/X'onmouseover='alert(1)", "http://10.0.0.1:8080/X%27onmouseover=%27alert(1)"},
+        {"/a\"><script>alert(1)</script>", "http://10.0.0.1:8080/a%22%3E%3Cscript%3Ealert(1)%3C/script%3E"},
+        {"/a b\\c`d{e}", "http://10.0.0.1:8080/a%20b%5Cc%60d%7Be%7D"},
+        {"/%27already%20encoded", "http://10.0.0.1:8080/%27already%20encoded"},
+        {"/T\xc3\xbcrk", "http://10.0.0.1:8080/T%C3%BCrk"},
+        {"javascript:alert(1)", "http://10.0.0.1:8080/TVT"},
+        {"http://evil.example/", "http://10.0.0.1:8080/TVT"},
+        {"", "http://10.0.0.1:8080/TVT"},
+    };
+    for (const auto& c : cases) {
+        const QString page = TerminalHttpServer::Problem_Page(QStringLiteral("10.0.0.1"), 8080, QString::fromUtf8(c.target));
+        EXPECT_EQ(Problem_Link(page).toStdString(), std::string(c.link) + "|'>TERMİNAL SUNU") << c.target;
+        EXPECT_EQ(page.count(QLatin1Char('\'')), 4) << c.target; // the picture's and the link's quotes only
+        EXPECT_FALSE(page.contains(QStringLiteral("<script"))) << c.target;
+    }
+}
+
 TEST(WindowLog, NewestFirstAndBounded)
 {
     QString log;
@@ -348,6 +382,17 @@ TEST_F(ServerTest, BlankPageBecomesProblemPageWithoutTheLoginQuery)
     EXPECT_FALSE(body.contains("secret"));
     const QByteArray retry = Body_Of(Exchange(port, "GET /ORDEREDIT?USER=001&TABLE=001.002 HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(retry.contains("/ORDEREDIT?USER=001&TABLE=001.002'>TERM\xDDNAL SUNUCUSUNDA"));
+}
+
+TEST_F(ServerTest, TheProblemPageNeverEchoesARawTarget)
+{
+    const QByteArray body =
+        Body_Of(Exchange(port, "GET /ORDEREDIT?USER=001&X='><img/src=x/onerror=alert(1)> HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(body.contains("PROBLEM")) << body.toStdString();
+    EXPECT_TRUE(body.contains("href='http://127.0.0.1:" + QByteArray::number(port)
+                              + "/ORDEREDIT?USER=001&X=%27%3E%3Cimg/src=x/onerror=alert(1)%3E'>"))
+        << body.toStdString();
+    EXPECT_FALSE(body.contains("<img/src=x"));
 }
 
 TEST_F(ServerTest, StaticFilesFromIconFolderOnly)
