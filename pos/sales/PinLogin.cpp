@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "Database.h"
+#include "DbError.h"
 #include "ModuleGeneral.h"
 #include "PasswordHash.h"
 #include "PinIndex.h"
@@ -55,10 +56,6 @@ std::ptrdiff_t firstMatch(const QString& pin, const std::vector<QString>& candid
     return best.load() == none ? -1 : std::ptrdiff_t(best.load());
 }
 
-} // namespace
-
-namespace {
-
 constexpr const char* kGuardTable = Schema::kPinGuardTable;
 // One row for every lock screen of the database.
 QString guardName()
@@ -78,7 +75,12 @@ QString bootIdOfMachine()
 
 PinLogin::PinLogin(Database& db, std::function<void(const QString&)> log) : m_db(db), m_log(std::move(log))
 {
-    read();
+    try {
+        read();
+    } catch (const DbError&) {
+        // The lock screen opens all the same; the first PIN reads the count again, and its
+        // failure goes to the caller.
+    }
 }
 
 PinLogin::PinLogin(AppContext& ctx)

@@ -25,6 +25,7 @@ class Database;
 class PinLogin
 {
 public:
+    // Reads the count (a database error leaves it for the first PIN to read).
     explicit PinLogin(Database& db, std::function<void(const QString&)> log = {});
     // The program's connection; the log is the program log ("Login()").
     explicit PinLogin(AppContext& ctx);
