@@ -152,7 +152,6 @@ void compareLogin(int rounds, bench::RatioTable& table)
     QTemporaryDir dir;
     auto db = Database::open(ConnectionSettings::embedded(QDir(dir.path()).filePath(QStringLiteral("pin.db"))));
     SchemaBuilder::createDatabase(*db);
-    SettingsStore settings(QDir(dir.path()).filePath(QStringLiteral("settings.ini")));
     QString firstStored, lastStored;
     for (int e = 1; e <= 50; ++e) {
         // Stored as the employee card stores a password: the slow hash and its fast entry.
@@ -193,8 +192,8 @@ void compareLogin(int rounds, bench::RatioTable& table)
     // Every try a minute after the last: the wrong PINs never wait for their pause.
     static qint64 now = 1'700'000'000'000;
     for (const Case& c : cases) {
-        PinLogin login(*db, settings, QStringLiteral("Tavlo PIN"));
-        login.Set_Clock([] { return now += 61'000; });
+        PinLogin login(*db);
+        login.Set_Clock({[] { return now; }, [] { return now += 61'000; }, [] { return QStringLiteral("bench"); }});
         const QByteArray pin = c.pin.toUtf8();
         table.add(bench::Compare(c.login, rounds, [&] {
             if ((login.Login(c.pin).status == PinLogin::Status::Accepted) != c.accepted)

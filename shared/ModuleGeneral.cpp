@@ -11,10 +11,12 @@
 #include "SchemaBuilder.h"
 #include "SingleInstance.h"
 #include "Texts.h"
+#include "UpdateInfoFetch.h"
 #include "UpdateSignature.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLockFile>
 #include <QSaveFile>
@@ -641,7 +643,7 @@ Update_Info Parse_Update_Info(const QByteArray& bytes)
     return info;
 }
 
-bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long runningRevision)
+QUrl Update_Info_Url(const AppContext& ctx, const QString& serverBaseUrl)
 {
     QString file;
     if (ctx.Executable_Name == QLatin1String("Pravik"))
@@ -649,32 +651,19 @@ bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long 
     else if (ctx.Executable_Name == QLatin1String("TavloConsole"))
         file = QStringLiteral("TAVLO.UPDATE.INFO");
     else
-        return false;
-    if (serverBaseUrl.isEmpty())
-        return false;
-    const QString folder = ctx.Temp_Folder + QStringLiteral("Prv$Updater.Tmp/");
-    QDir().mkpath(folder);
-    QString base = serverBaseUrl;
+        return {};
+    QString base = serverBaseUrl.trimmed();
+    if (base.isEmpty())
+        return {};
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    const QString target = folder + QStringLiteral("UPDATE.INFO");
-    const QString signatureTarget = target + QStringLiteral(".SIG");
-    const QString url = base + QStringLiteral("/download/update/") + file;
-    if (!ModuleWindows::Download_Url_To_File(url, target))
-        return false;
-    QFile f(target);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
-        return false;
-    const QByteArray info = f.readAll();
+    return QUrl(base + QStringLiteral("/download/update/") + file);
+}
+
+bool Newer_Build_In(const AppContext& ctx, const QByteArray& info, const QByteArray& signature, long runningRevision)
+{
     // The notice trusts the info file as the updater does: the same signature under the same
     // key, else a file anyone can put on the server would announce a version.
-    QByteArray signature;
-    QFile::remove(signatureTarget);
-    if (ModuleWindows::Download_Url_To_File(url + QStringLiteral(".SIG"), signatureTarget)) {
-        QFile s(signatureTarget);
-        if (s.open(QIODevice::ReadOnly) && s.size() <= 1024)
-            signature = s.readAll();
-    }
     const UpdateSignature::Key key = UpdateSignature::Publisher_Key(ctx.Settings, ctx.settingsGroup());
     const UpdateSignature::Checked checked = UpdateSignature::Check_Update_Info(info, signature, key.publicKey);
     if (!checked.valid) {
@@ -683,6 +672,24 @@ bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long 
         return false;
     }
     return checked.info.compile >= 0 && runningRevision < checked.info.compile;
+}
+
+bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long runningRevision)
+{
+    const QUrl url = Update_Info_Url(ctx, serverBaseUrl);
+    if (url.isEmpty())
+        return false;
+    UpdateInfoFetch fetch;
+    UpdateInfoFetch::Result result;
+    QEventLoop loop;
+    QObject::connect(&fetch, &UpdateInfoFetch::finished, &loop, [&](const UpdateInfoFetch::Result& r) {
+        result = r;
+        loop.quit();
+    });
+    fetch.start(url);
+    if (fetch.running())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return result.ok && Newer_Build_In(ctx, result.info, result.signature, runningRevision);
 }
 
 } // namespace ModuleGeneral

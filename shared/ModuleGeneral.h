@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QUrl>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -143,8 +144,15 @@ struct Update_Info {
 // Reads the lines of an update-info file ("VERSION:", "COMPILE:", "DOWNLOAD:", "SHA256:"); a
 // value is the text after the key's colon, at most 100 characters. Other lines are passed over.
 Update_Info Parse_Update_Info(const QByteArray& bytes);
-// Downloads the update-info file of this program from the update server folder and says
-// whether it offers a build newer than `runningRevision`. Any failure offers nothing.
+// The address of this program's update-info file in the update server's folder; empty for a
+// program that has none or a blank server.
+QUrl Update_Info_Url(const AppContext& ctx, const QString& serverBaseUrl);
+// Whether an update-info file, signed as the updater wants it, offers a build newer than
+// `runningRevision`. A refused signature is logged as one line ("Read_Update_Info()").
+bool Newer_Build_In(const AppContext& ctx, const QByteArray& info, const QByteArray& signature, long runningRevision);
+// Fetches the update-info file of this program (UpdateInfoFetch: into memory, capped, bounded
+// in time) and says whether it offers a build newer than `runningRevision`. Any failure offers
+// nothing. Waits in a local event loop; the main window asks without waiting (UpdateInfoFetch).
 bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long runningRevision);
 
 } // namespace ModuleGeneral

@@ -868,7 +868,7 @@ const ColumnDef* TableDef::column(QAnyStringView name) const
 
 bool isOwnTable(QAnyStringView name)
 {
-    for (const char* own : {kOrphanWatchTable, kInstallKeysTable, kCodeWatchTable, kCodeLargestTable})
+    for (const char* own : {kOrphanWatchTable, kInstallKeysTable, kPinGuardTable, kCodeWatchTable, kCodeLargestTable})
         if (QAnyStringView::compare(name, QLatin1StringView(own), Qt::CaseInsensitive) == 0)
             return true;
     return false;

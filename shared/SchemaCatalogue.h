@@ -53,6 +53,8 @@ struct TableDef {
 inline constexpr char kOrphanWatchTable[] = "ORPHANWATCH";
 // The table of the installation's keys (PinIndex), made on first need in the same way.
 inline constexpr char kInstallKeysTable[] = "INSTALLKEYS";
+// The lock screens' count of wrong PINs (PinLogin), made on first need in the same way.
+inline constexpr char kPinGuardTable[] = "PINGUARD";
 // The embedded engine's watch of the subscriber codes written, and the largest code kept.
 inline constexpr char kCodeWatchTable[] = "SEQUENCER_CODE_WATCH";
 inline constexpr char kCodeLargestTable[] = "SEQUENCER_CODE_LARGEST";

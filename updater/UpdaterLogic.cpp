@@ -1,11 +1,13 @@
 #include "UpdaterLogic.h"
 
+#include "UpdateInfoFetch.h"
 #include "UpdateSignature.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <grp.h>
 #include <pwd.h>
@@ -61,7 +63,9 @@ UpdaterLogic::Check UpdaterLogic::Check_For_Update(long localBuild)
     const QString infoPath = work.filePath(QStringLiteral("UPDATE.INFO"));
     const QString signaturePath = infoPath + QStringLiteral(".SIG");
     UpdateDownload::Limits limits = m_options.limits;
-    limits.maxBytes = 64 * 1024;
+    // The cap and deadline of the main program's notice, which reads the same file.
+    limits.maxBytes = UpdateInfoFetch::kMaxBytes;
+    limits.totalMs = std::min(limits.totalMs, UpdateInfoFetch::kTimeoutMs);
     if (m_options.server.trimmed().isEmpty() || !UpdateDownload::fetch(m_network, fileUrl(infoName), infoPath, {}, limits).ok)
         return Check::Unreadable;
     const bool signatureArrived = UpdateDownload::fetch(m_network, fileUrl(infoName + QStringLiteral(".SIG")), signaturePath, {}, limits).ok;

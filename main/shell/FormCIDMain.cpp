@@ -44,6 +44,7 @@
 #include "UCStockEdit.h"
 #include "UCStockList.h"
 #include "UCSystemHealth.h"
+#include "UpdateInfoFetch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,6 +59,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QFrame>
 #include <QPushButton>
 #include <QScreen>
@@ -1227,13 +1229,32 @@ void FormCIDMain::firstActivation()
     Select_Panel(start);
     m_timer->Start();
     ModuleWinProc::Hook_Main_Window(this);
-    std::function<bool()> offered = m_services.Newer_Build_Offered;
-    if (!offered)
-        offered = [this] {
-            const QString server = m_ctx.Settings.value(m_ctx.settingsGroup(), QStringLiteral("Update Server"));
-            return ModuleGeneral::Read_Update_Info(m_ctx, server, ORDOLIN_REVISION);
-        };
-    Check_For_Update(m_ctx.DB_Connection.get(), offered,
+    // Asked without waiting: the window is in use while the server answers, or never does.
+    auto answer = [self = QPointer<FormCIDMain>(this)](bool offered) {
+        if (self)
+            self->updateAnswered(offered);
+    };
+    if (m_services.Newer_Build_Offered) {
+        m_services.Newer_Build_Offered(answer);
+        return;
+    }
+    const QUrl url = ModuleGeneral::Update_Info_Url(
+        m_ctx, m_ctx.Settings.value(m_ctx.settingsGroup(), QStringLiteral("Update Server")));
+    if (url.isEmpty()) {
+        answer(false);
+        return;
+    }
+    auto* fetch = new UpdateInfoFetch(this);
+    connect(fetch, &UpdateInfoFetch::finished, this, [this, fetch, answer](const UpdateInfoFetch::Result& r) {
+        fetch->deleteLater();
+        answer(r.ok && ModuleGeneral::Newer_Build_In(m_ctx, r.info, r.signature, ORDOLIN_REVISION));
+    });
+    fetch->start(url);
+}
+
+void FormCIDMain::updateAnswered(bool offered)
+{
+    Check_For_Update(m_ctx.DB_Connection.get(), [offered] { return offered; },
                      [this](quint8 type, quint8 id, const QString& caption, const QString& text) {
                          m_health->Show_System_Message(type, id, caption, text);
                      },

@@ -53,7 +53,9 @@ public:
         // Connects the call list to the caller-ID host; the call list's own link when empty.
         std::function<void(const QString& host, qint32 port)> Open_Client_Port;
         MainWindowLogic::Program_Start Programs; // empty parts: the program's own
-        std::function<bool()> Newer_Build_Offered; // the update server's info when empty
+        // Asks whether a newer build is offered and calls `answer` when the reply comes (perhaps
+        // never); the update server's info, fetched without waiting (UpdateInfoFetch), when empty.
+        std::function<void(std::function<void(bool offered)> answer)> Newer_Build_Offered;
         // Yes/No question (title, text) and an information box; message boxes when empty.
         std::function<bool(const QString&, const QString&)> Ask;
         std::function<void(const QString&, const QString&)> Inform;
@@ -193,6 +195,8 @@ private:
     void openDocument(const QString& name);
     UCRouter* makeRouter();
     void firstActivation();
+    // The update check's answer: the notice, or the day noted.
+    void updateAnswered(bool offered);
     void arrangeLeftMenu();
     void layoutWindow();
     void restart();

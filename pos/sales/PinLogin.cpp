@@ -2,14 +2,18 @@
 
 #include "AppContext.h"
 #include "Database.h"
+#include "DbError.h"
 #include "ModuleGeneral.h"
 #include "PasswordHash.h"
 #include "PinIndex.h"
-#include "SettingsStore.h"
+#include "SchemaCatalogue.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QSqlQuery>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -52,54 +56,86 @@ std::ptrdiff_t firstMatch(const QString& pin, const std::vector<QString>& candid
     return best.load() == none ? -1 : std::ptrdiff_t(best.load());
 }
 
+constexpr const char* kGuardTable = Schema::kPinGuardTable;
+// One row for every lock screen of the database.
+QString guardName()
+{
+    return QStringLiteral("PIN");
+}
+
+QString bootIdOfMachine()
+{
+    QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(f.readLine(64)).trimmed();
+}
+
 } // namespace
 
-PinLogin::PinLogin(Database& db, SettingsStore& settings, QString settingsGroup, std::function<void(const QString&)> log)
-    : m_db(db), m_settings(settings), m_group(std::move(settingsGroup)), m_log(std::move(log))
+PinLogin::PinLogin(Database& db, std::function<void(const QString&)> log) : m_db(db), m_log(std::move(log))
 {
-    load();
+    try {
+        read();
+    } catch (const DbError&) {
+        // The lock screen opens all the same; the first PIN reads the count again, and its
+        // failure goes to the caller.
+    }
 }
 
 PinLogin::PinLogin(AppContext& ctx)
-    // A group of its own: the program's group, once it exists, is read as configured.
-    : PinLogin(ctx.db(), ctx.Settings, ctx.settingsGroup() + QStringLiteral(" PIN"),
-               [&ctx](const QString& text) { ModuleGeneral::Write_Log(ctx, QStringLiteral("Login()"), 0, text); })
+    : PinLogin(ctx.db(), [&ctx](const QString& text) { ModuleGeneral::Write_Log(ctx, QStringLiteral("Login()"), 0, text); })
 {
 }
 
-QString PinLogin::Failures_Setting()
+PinLogin::Clock PinLogin::System_Clock()
 {
-    return QStringLiteral("Wrong PINs");
+    // steady_clock is the machine's monotonic clock, counted from its start in every program.
+    return {[] { return QDateTime::currentMSecsSinceEpoch(); },
+            [] {
+                return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+            },
+            [] {
+                static const QString id = bootIdOfMachine();
+                return id;
+            }};
 }
 
-QString PinLogin::Next_Try_Setting()
+PinLogin::Record PinLogin::read()
 {
-    return QStringLiteral("Next PIN Try");
-}
-
-qint64 PinLogin::now() const
-{
-    // Wall-clock time, as the kept time must mean the same after a restart.
-    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
-}
-
-void PinLogin::load()
-{
-    bool countRead = false;
-    bool timeRead = false;
-    const int failures = m_settings.value(m_group, Failures_Setting()).toInt(&countRead);
-    const qint64 until = m_settings.value(m_group, Next_Try_Setting()).toLongLong(&timeRead);
-    if (countRead && failures >= 0)
-        m_failures = failures;
-    if (timeRead)
-        m_blockedUntil = until;
-}
-
-void PinLogin::save()
-{
-    // A settings file that cannot be written leaves the count in memory for this lock screen.
-    m_settings.setValue(m_group, Failures_Setting(), QString::number(m_failures));
-    m_settings.setValue(m_group, Next_Try_Setting(), QString::number(m_blockedUntil));
+    const QString table = QLatin1StringView(kGuardTable);
+    if (!m_tableReady) {
+        // Made under a lock of its own, so that lock screens starting together make it once.
+        if (!m_db.tableExists(table)) {
+            TransactionScope tx(m_db, QStringLiteral("ordolin-pin-guard"));
+            if (!m_db.tableExists(table))
+                m_db.execute(QStringLiteral("CREATE TABLE %1 (PG_Name VARCHAR(32) NOT NULL PRIMARY KEY, PG_Failures INTEGER NOT NULL, "
+                                            "PG_Last_Failure BIGINT NOT NULL, PG_Boot VARCHAR(64) NOT NULL, "
+                                            "PG_Since_Boot BIGINT NOT NULL)")
+                                 .arg(table));
+            tx.commit();
+        }
+        m_db.execute(QStringLiteral("INSERT INTO %1 (PG_Name, PG_Failures, PG_Last_Failure, PG_Boot, PG_Since_Boot) "
+                                    "VALUES (?, 0, 0, '', 0) ON CONFLICT (PG_Name) DO NOTHING")
+                         .arg(table),
+                     {guardName()});
+        m_tableReady = true;
+    }
+    Record r;
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT PG_Failures, PG_Last_Failure, PG_Boot, PG_Since_Boot FROM %1 WHERE PG_Name = ?").arg(table),
+        {guardName()});
+    if (q.next()) {
+        r.failures = std::max(q.value(0).toInt(), 0);
+        r.wallMs = q.value(1).toLongLong();
+        r.bootId = q.value(2).toString().trimmed();
+        r.monotonicMs = q.value(3).toLongLong();
+    }
+    q.finish();
+    m_failures = r.failures;
+    return r;
 }
 
 int PinLogin::Pause_After(int failures)
@@ -110,18 +146,34 @@ int PinLogin::Pause_After(int failures)
     return std::min(1000 << doublings, 60000);
 }
 
-qint64 PinLogin::Pause_Before_Next(qint64 nowMs) const
+qint64 PinLogin::remaining(const Record& r)
 {
-    return std::clamp<qint64>(m_blockedUntil - nowMs, 0, Pause_After(m_failures));
+    const qint64 pause = Pause_After(r.failures);
+    if (pause == 0)
+        return 0;
+    const qint64 monotonic = m_clock.monotonicMs();
+    // Stored on this machine since it started: measured exactly, whatever the wall clock says.
+    if (!r.bootId.isEmpty() && r.bootId == m_clock.bootId())
+        return std::clamp<qint64>(pause - (monotonic - r.monotonicMs), 0, pause);
+    // Another machine's or an earlier start's: the wall clock gives the rest once, and this
+    // program counts it down on its own clock, so that moving the wall clock later ends nothing.
+    if (!(m_heldFor == r)) {
+        m_heldFor = r;
+        m_heldUntil = monotonic + std::clamp<qint64>(r.wallMs + pause - m_clock.wallMs(), 0, pause);
+    }
+    return std::clamp<qint64>(m_heldUntil - monotonic, 0, pause);
+}
+
+qint64 PinLogin::Pause_Before_Next()
+{
+    return remaining(read());
 }
 
 PinLogin::Result PinLogin::Login(const QString& pin)
 {
     if (pin.isEmpty())
         return {Status::Empty, -1};
-    load();
-    const qint64 t = now();
-    if (Pause_Before_Next(t) > 0)
+    if (Pause_Before_Next() > 0)
         return {Status::Waiting, -1};
     // The employee is found by the keyed fast hash of the PIN; only that row and the rows whose
     // entry is missing or stale (set before the entry existed) get the slow check.
@@ -152,19 +204,23 @@ PinLogin::Result PinLogin::Login(const QString& pin)
     const qint32 found = match < 0 ? -1 : sequences[size_t(match)];
     const QString stored = match < 0 ? QString() : raws[size_t(match)];
     if (found < 0) {
-        ++m_failures;
-        m_blockedUntil = t + Pause_After(m_failures);
-        save();
+        // Counted in one statement, so that wrong PINs at two lock screens at once both count.
+        QSqlQuery up = m_db.query(QStringLiteral("UPDATE %1 SET PG_Failures = PG_Failures + 1, PG_Last_Failure = ?, PG_Boot = ?, "
+                                                 "PG_Since_Boot = ? WHERE PG_Name = ? RETURNING PG_Failures")
+                                      .arg(QLatin1StringView(kGuardTable)),
+                                  {m_clock.wallMs(), m_clock.bootId(), m_clock.monotonicMs(), guardName()});
+        m_failures = up.next() ? up.value(0).toInt() : m_failures + 1;
+        up.finish();
         if (m_log && Pause_After(m_failures) > 0)
             m_log(QStringLiteral("Üst üste %1 hatalı PIN; sonraki deneme %2 sn sonra.")
                       .arg(m_failures)
                       .arg(Pause_After(m_failures) / 1000));
         return {Status::Wrong, -1};
     }
-    if (m_failures != 0 || m_blockedUntil != 0) {
+    if (m_failures != 0) {
+        m_db.execute(QStringLiteral("UPDATE %1 SET PG_Failures = 0 WHERE PG_Name = ?").arg(QLatin1StringView(kGuardTable)),
+                     {guardName()});
         m_failures = 0;
-        m_blockedUntil = 0;
-        save();
     }
     // Unless another workstation changed the password meanwhile: a legacy clear value is
     // replaced by its hash, a missing entry is filled.

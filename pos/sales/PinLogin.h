@@ -5,7 +5,6 @@
 
 struct AppContext;
 class Database;
-class SettingsStore;
 
 // The operator's PIN check of the lock screen, without the window. The PIN alone names the
 // operator: the employee is found by the keyed fast hash of the PIN (PinIndex) and checked with
@@ -14,16 +13,21 @@ class SettingsStore;
 // sequence logs on. A legacy clear password that matches is replaced by its hash. A database
 // error (DbError) goes to the caller.
 //
-// Wrong PINs in a row and the time of the next allowed try are kept in the workstation's
-// private settings file (`settingsGroup`), so that neither a new lock screen nor a restart of
-// the program gives fresh tries; every wrong PIN that starts a pause is logged as one line.
-// Used on the UI thread.
+// Wrong PINs in a row are counted in the database (table PINGUARD, made on first need), where
+// every workstation reads them: wrong PINs at any lock screen add up, and neither a restart nor
+// the private settings file gives fresh tries. A right PIN anywhere clears the count. The pause
+// follows from the count and the time of the last wrong PIN, taken on the machine's monotonic
+// clock (time since the machine started, the same in every program of the machine and never
+// set by anyone), so a wall clock moved forward does not end it. A wrong PIN stored by another
+// machine, or before this machine restarted, is timed once by the wall clock (never longer
+// than the whole pause) and from then on by this program's monotonic clock. Every wrong PIN
+// that starts a pause is logged as one line. Used on the UI thread.
 class PinLogin
 {
 public:
-    PinLogin(Database& db, SettingsStore& settings, QString settingsGroup,
-             std::function<void(const QString&)> log = {});
-    // The program's connection and settings file; the log is the program log ("Login()").
+    // Reads the count (a database error leaves it for the first PIN to read).
+    explicit PinLogin(Database& db, std::function<void(const QString&)> log = {});
+    // The program's connection; the log is the program log ("Login()").
     explicit PinLogin(AppContext& ctx);
 
     enum class Status { Accepted, Empty, Wrong, Waiting };
@@ -44,28 +48,39 @@ public:
     // Milliseconds the next try must wait after `failures` wrong PINs in a row: none for the
     // first five, then 1 s, doubling up to 60 s.
     static int Pause_After(int failures);
+    // The count as last read from the database.
     int Failures() const { return m_failures; }
-    // Milliseconds still to wait before a PIN is taken again (0: none), never more than the
-    // pause the count gives, should the clock have been set back. The clock is passed in, so
-    // the rule can be followed without waiting.
-    qint64 Pause_Before_Next(qint64 nowMs) const;
-    // The clock (milliseconds since 1970, as the kept time is); tests set their own.
-    void Set_Clock(qint64 (*clock)()) { m_clock = clock; }
+    // Milliseconds still to wait before a PIN is taken again (0: none), read from the database
+    // now; never more than the pause the count gives, whichever clock was set back.
+    qint64 Pause_Before_Next();
 
-    // The names of the kept values in the settings group.
-    static QString Failures_Setting();
-    static QString Next_Try_Setting();
+    // The clocks the pause is measured on; tests set their own.
+    struct Clock {
+        std::function<qint64()> wallMs;      // milliseconds since 1970
+        std::function<qint64()> monotonicMs; // milliseconds since the machine started
+        std::function<QString()> bootId;     // names this start of the machine; empty: unknown
+    };
+    static Clock System_Clock();
+    void Set_Clock(Clock clock) { m_clock = std::move(clock); }
 
 private:
+    // The stored row: the count and where the last wrong PIN stood on each clock.
+    struct Record {
+        int failures = 0;
+        qint64 wallMs = 0;
+        QString bootId;
+        qint64 monotonicMs = 0;
+        bool operator==(const Record&) const = default;
+    };
+    Record read();
+    qint64 remaining(const Record& r);
+
     Database& m_db;
-    SettingsStore& m_settings;
-    QString m_group;
     std::function<void(const QString&)> m_log;
+    Clock m_clock = System_Clock();
     int m_failures = 0;
-    qint64 m_blockedUntil = 0;
-    qint64 (*m_clock)() = nullptr;
-    qint64 now() const;
-    // Takes the kept count and time (another lock screen or an earlier run may have set them).
-    void load();
-    void save();
+    bool m_tableReady = false;
+    // A pause timed by the wall clock is held here, on this program's monotonic clock.
+    Record m_heldFor;
+    qint64 m_heldUntil = 0;
 };

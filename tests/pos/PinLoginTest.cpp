@@ -47,9 +47,49 @@ protected:
         return {r, PasswordHash::slowVerifications() - before};
     }
 
+    // The clocks of the lock screens; both move together unless a case sets one alone.
+    struct TestClock {
+        qint64 wall = 1'700'000'000'000;
+        qint64 monotonic = 86'400'000;
+        QString boot = QStringLiteral("açılış-1");
+    };
+    static PinLogin::Clock clockOf(TestClock& c)
+    {
+        return {[&c] { return c.wall; }, [&c] { return c.monotonic; }, [&c] { return c.boot; }};
+    }
+    void tick(qint64 ms)
+    {
+        clock.wall += ms;
+        clock.monotonic += ms;
+    }
+    // A lock screen on its own connection, as another workstation or a restarted program has.
+    std::unique_ptr<PinLogin> lockScreen(Database& on, TestClock& c)
+    {
+        auto login = std::make_unique<PinLogin>(on);
+        login->Set_Clock(clockOf(c));
+        return login;
+    }
+    // `count` wrong PINs in a row, each after the pause of the one before has run out.
+    void wrongPins(PinLogin& login, TestClock& c, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const qint64 wait = login.Pause_Before_Next();
+            c.wall += wait;
+            c.monotonic += wait;
+            ASSERT_EQ(login.Login(QStringLiteral("0000")).status, PinLogin::Status::Wrong) << i;
+        }
+    }
+    // A case starts from no wrong PINs whatever the one before left (a lock screen makes the table).
+    void clearCount()
+    {
+        PinLogin made(db());
+        db().execute(QStringLiteral("UPDATE PINGUARD SET PG_Failures = 0"));
+    }
+    int storedFailures() { return db().scalar(QStringLiteral("SELECT PG_Failures FROM PINGUARD")).toInt(); }
+
     QTemporaryDir home;
     SettingsStore store{home.filePath(QStringLiteral("Ordolin.ini"))};
-    const QString group = QStringLiteral("Ordolin/Tavlo PIN");
+    TestClock clock;
 };
 
 TEST_P(PinLoginTest, PinFindsItsEmployee)
@@ -57,7 +97,7 @@ TEST_P(PinLoginTest, PinFindsItsEmployee)
     employee(1, hashed(QStringLiteral("1111")));
     employee(2, hashed(QStringLiteral("2222")));
     employee(3, hashed(QStringLiteral("2222")));
-    PinLogin login(db(), store, group);
+    PinLogin login(db());
     struct Case {
         const char* pin;
         PinLogin::Status status;
@@ -83,7 +123,7 @@ TEST_P(PinLoginTest, AmongManyTheLowestSequenceWins)
 {
     for (int e = 1; e <= 40; ++e)
         employee(e, hashed(e == 23 || e == 31 || e == 37 ? QStringLiteral("7777") : QStringLiteral("%1").arg(e + 1000)));
-    PinLogin login(db(), store, group);
+    PinLogin login(db());
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(login.Login(QStringLiteral("7777")).employee, 23);
         EXPECT_EQ(login.Login(QStringLiteral("1040")).employee, 40);
@@ -94,7 +134,7 @@ TEST_P(PinLoginTest, AmongManyTheLowestSequenceWins)
 TEST_P(PinLoginTest, EmptyPinNeverMatchesAnEmptyPassword)
 {
     // The seeded administrator has no password yet.
-    PinLogin login(db(), store, group);
+    PinLogin login(db());
     EXPECT_TRUE(login.No_PIN_Set());
     EXPECT_EQ(login.Login(QString()).status, PinLogin::Status::Empty);
     EXPECT_EQ(login.Login(QStringLiteral(" ")).status, PinLogin::Status::Wrong);
@@ -105,7 +145,7 @@ TEST_P(PinLoginTest, EmptyPinNeverMatchesAnEmptyPassword)
 TEST_P(PinLoginTest, LegacyClearPinIsReplacedByItsHash)
 {
     employee(6, QStringLiteral("6060"));
-    PinLogin login(db(), store, group);
+    PinLogin login(db());
     EXPECT_EQ(login.Login(QStringLiteral("6060")).employee, 6);
     const QString stored =
         db().scalar(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = 6")).toString();
@@ -119,7 +159,7 @@ TEST_P(PinLoginTest, FastEntryLeavesOneSlowHash)
 {
     for (int e = 1; e <= 50; ++e)
         indexedEmployee(e, e == 20 || e == 30 ? QStringLiteral("7777") : QStringLiteral("%1").arg(e + 1000));
-    PinLogin login(db(), store, group);
+    PinLogin login(db());
     const struct {
         const char* pin;
         int employee;
@@ -142,7 +182,7 @@ TEST_P(PinLoginTest, RowsWithoutEntryLogOnAndGetIt)
         employee(e, e == 50 ? QStringLiteral("5050") : hashed(QStringLiteral("%1").arg(e + 1000)));
     employee(51, hashed(QStringLiteral("5151")));
     db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_PIN_Lookup = 'bozuk$değer' WHERE EMP_Sequence = 51"));
-    PinLogin login(db(), store, group);
+    PinLogin login(db());
     EXPECT_EQ(costOf(login, QStringLiteral("9999")).second, 50); // 49 hashes and 51's broken entry
     for (int e = 1; e <= 51; ++e) {
         const QString pin = e == 50 ? QStringLiteral("5050") : e == 51 ? QStringLiteral("5151") : QStringLiteral("%1").arg(e + 1000);
@@ -164,7 +204,7 @@ TEST_P(PinLoginTest, ChangedPasswordLogsOnWithTheNewPinOnly)
     indexedEmployee(3, QStringLiteral("3333"));
     indexedEmployee(4, QStringLiteral("4444"));
     indexedEmployee(9, QStringLiteral("1234"));
-    PinLogin login(db(), store, group);
+    PinLogin login(db());
     ASSERT_EQ(login.Login(QStringLiteral("4444")).employee, 4);
 
     indexedEmployee(4, QStringLiteral("1234"));
@@ -187,7 +227,7 @@ TEST_P(PinLoginTest, InstallationKeyLivesInThePrivateDatabase)
 {
     EXPECT_FALSE(db().tableExists(QLatin1StringView(PinIndex::kKeyTable)));
     indexedEmployee(2, QStringLiteral("2222"));
-    PinLogin login(db(), store, group);
+    PinLogin login(db());
     for (const char* pin : {"2222", "0000"})
         login.Login(QString::fromLatin1(pin));
     const QByteArray key = PinIndex::Installation_Key(db());
@@ -213,22 +253,126 @@ TEST_P(PinLoginTest, InstallationKeyLivesInThePrivateDatabase)
 TEST_P(PinLoginTest, PausesGrowAfterFiveWrongPins)
 {
     employee(2, hashed(QStringLiteral("2222")));
-    static qint64 now = 0;
-    now = 1000;
-    PinLogin login(db(), store, group);
-    login.Set_Clock([] { return now; });
+    PinLogin login(db());
+    login.Set_Clock(clockOf(clock));
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(login.Login(QStringLiteral("0000")).status, PinLogin::Status::Wrong);
-    EXPECT_EQ(login.Pause_Before_Next(now), 1000);
+    EXPECT_EQ(login.Pause_Before_Next(), 1000);
     // While the pause runs even the right PIN waits.
     EXPECT_EQ(login.Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting);
-    now += 1000;
+    tick(999);
+    EXPECT_EQ(login.Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting);
+    tick(1);
     EXPECT_EQ(login.Login(QStringLiteral("0000")).status, PinLogin::Status::Wrong);
-    EXPECT_EQ(login.Pause_Before_Next(now), 2000);
-    now += 2000;
+    EXPECT_EQ(login.Pause_Before_Next(), 2000);
+    tick(2000);
     EXPECT_EQ(login.Login(QStringLiteral("2222")).employee, 2);
     EXPECT_EQ(login.Failures(), 0);
-    EXPECT_EQ(login.Pause_Before_Next(now), 0);
+    EXPECT_EQ(storedFailures(), 0);
+    EXPECT_EQ(login.Pause_Before_Next(), 0);
+}
+
+// Two workstations on one database: their wrong PINs add up to one count, the pause one
+// of them started holds at the other, and a right PIN at either clears it for both.
+TEST_P(PinLoginTest, WrongPinsOfTwoWorkstationsAddUp)
+{
+    employee(2, hashed(QStringLiteral("2222")));
+    std::unique_ptr<Database> other = testDb().openAnother();
+    auto first = lockScreen(db(), clock);
+    auto second = lockScreen(*other, clock);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(first->Login(QStringLiteral("0000")).status, PinLogin::Status::Wrong);
+    EXPECT_EQ(second->Login(QStringLiteral("1111")).status, PinLogin::Status::Wrong);
+    EXPECT_EQ(second->Failures(), 4);
+    EXPECT_EQ(second->Login(QStringLiteral("1112")).status, PinLogin::Status::Wrong); // the fifth
+    EXPECT_EQ(first->Pause_Before_Next(), 1000);
+    EXPECT_EQ(first->Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting);
+    tick(1000);
+    EXPECT_EQ(first->Login(QStringLiteral("0000")).status, PinLogin::Status::Wrong); // the sixth
+    EXPECT_EQ(second->Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting);
+    EXPECT_EQ(second->Pause_Before_Next(), 2000);
+    tick(2000);
+    EXPECT_EQ(second->Login(QStringLiteral("2222")).employee, 2);
+    EXPECT_EQ(first->Pause_Before_Next(), 0);
+    EXPECT_EQ(first->Failures(), 0);
+    EXPECT_EQ(storedFailures(), 0);
+}
+
+// The pause runs on the machine's monotonic clock: a wall clock moved forward does not end
+// it, neither in the program that counted the wrong PINs nor after a restart of the program
+// or at another lock screen of the machine; one set back does not lengthen it. A lock screen
+// on another machine (another start) times it by the wall clock once and then holds it.
+TEST_P(PinLoginTest, MovingTheWallClockDoesNotLiftThePause)
+{
+    employee(2, hashed(QStringLiteral("2222")));
+    struct Case {
+        const char* name;
+        qint64 wallMove;
+        bool restart;  // a new lock screen on a new connection
+        bool otherBoot; // ... on another machine, whose wall clock moves after it saw the pause
+        qint64 expected;
+    } cases[] = {
+        {"an hour forward", 3'600'000, false, false, 32000},
+        {"a day forward", 86'400'000, false, false, 32000},
+        {"an hour back", -3'600'000, false, false, 32000},
+        {"an hour forward, restarted", 3'600'000, true, false, 32000},
+        {"an hour back, restarted", -3'600'000, true, false, 32000},
+        {"another machine, an hour forward", 3'600'000, true, true, 32000},
+    };
+    for (const Case& c : cases) {
+        clearCount();
+        TestClock here;
+        auto login = lockScreen(db(), here);
+        wrongPins(*login, here, 10);
+        ASSERT_EQ(login->Pause_Before_Next(), 32000) << c.name;
+        std::unique_ptr<Database> other;
+        TestClock there = here;
+        TestClock* moved = &here; // the clock of the lock screen that is tried
+        if (c.restart) {
+            other = testDb().openAnother();
+            there.boot = c.otherBoot ? QStringLiteral("açılış-2") : here.boot;
+            there.monotonic = c.otherBoot ? 1000 : here.monotonic;
+            login = lockScreen(*other, there);
+            moved = &there;
+            ASSERT_EQ(login->Pause_Before_Next(), 32000) << c.name;
+        }
+        moved->wall += c.wallMove;
+        EXPECT_EQ(login->Pause_Before_Next(), c.expected) << c.name;
+        EXPECT_EQ(login->Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting) << c.name;
+        moved->monotonic += 31'999;
+        EXPECT_EQ(login->Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting) << c.name;
+        moved->monotonic += 1;
+        EXPECT_EQ(login->Login(QStringLiteral("2222")).employee, 2) << c.name;
+    }
+}
+
+// The count lives in the database: the private settings file, its PIN group deleted or
+// forged, gives no fresh tries after a restart.
+TEST_P(PinLoginTest, TheSettingsFileGivesNoFreshTries)
+{
+    employee(2, hashed(QStringLiteral("2222")));
+    const QString file = home.filePath(QStringLiteral("Ordolin.ini"));
+    for (bool forged : {false, true}) {
+        clearCount();
+        {
+            auto login = lockScreen(db(), clock);
+            wrongPins(*login, clock, 7);
+        }
+        SettingsStore settings(file);
+        for (const char* name : {"Wrong PINs", "Next PIN Try"})
+            settings.remove(QStringLiteral("Ordolin/Tavlo PIN"), QString::fromLatin1(name));
+        if (forged) {
+            settings.setValue(QStringLiteral("Ordolin/Tavlo PIN"), QStringLiteral("Wrong PINs"), QStringLiteral("0"));
+            settings.setValue(QStringLiteral("Ordolin/Tavlo PIN"), QStringLiteral("Next PIN Try"), QStringLiteral("0"));
+        }
+        std::unique_ptr<Database> other = testDb().openAnother();
+        auto restarted = lockScreen(*other, clock);
+        EXPECT_EQ(restarted->Failures(), 7) << forged;
+        EXPECT_EQ(restarted->Pause_Before_Next(), 4000) << forged;
+        EXPECT_EQ(restarted->Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting) << forged;
+        tick(4000);
+        EXPECT_EQ(restarted->Login(QStringLiteral("2222")).employee, 2) << forged;
+    }
 }
 
 // Wrong PINs keep their pause through a new lock screen and a restart of the program (a new
@@ -237,9 +381,6 @@ TEST_P(PinLoginTest, PausesGrowAfterFiveWrongPins)
 TEST_P(PinLoginTest, WrongPinsKeepTheirPauseAcrossARestart)
 {
     employee(2, hashed(QStringLiteral("2222")));
-    static qint64 now = 0;
-    now = 1'700'000'000'000;
-    const auto clock = [] { return now; };
     const auto start = [&] {
         auto ctx = std::make_unique<AppContext>();
         ctx->Executable_Name = QStringLiteral("Tavlo");
@@ -252,38 +393,41 @@ TEST_P(PinLoginTest, WrongPinsKeepTheirPauseAcrossARestart)
     {
         auto ctx = start();
         PinLogin login(*ctx);
-        login.Set_Clock(clock);
+        login.Set_Clock(clockOf(clock));
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(login.Login(QStringLiteral("0000")).status, PinLogin::Status::Wrong);
-        EXPECT_EQ(login.Pause_Before_Next(now), 1000);
+        EXPECT_EQ(login.Pause_Before_Next(), 1000);
     }
     {
         auto ctx = start();
         PinLogin login(*ctx);
-        login.Set_Clock(clock);
+        login.Set_Clock(clockOf(clock));
         EXPECT_EQ(login.Failures(), 5);
-        EXPECT_EQ(login.Pause_Before_Next(now), 1000);
+        EXPECT_EQ(login.Pause_Before_Next(), 1000);
         EXPECT_EQ(login.Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting);
-        now += 1000;
+        tick(1000);
         EXPECT_EQ(login.Login(QStringLiteral("0000")).status, PinLogin::Status::Wrong); // the sixth in a row
-        EXPECT_EQ(login.Pause_Before_Next(now), 2000);
-        // A clock set back an hour does not lengthen the pause.
-        EXPECT_EQ(login.Pause_Before_Next(now - 3'600'000), 2000);
+        EXPECT_EQ(login.Pause_Before_Next(), 2000);
+        // A wall clock set back an hour does not lengthen the pause.
+        clock.wall -= 3'600'000;
+        EXPECT_EQ(login.Pause_Before_Next(), 2000);
     }
     {
         auto ctx = start();
         PinLogin login(*ctx);
-        login.Set_Clock(clock);
+        login.Set_Clock(clockOf(clock));
         EXPECT_EQ(login.Login(QStringLiteral("2222")).status, PinLogin::Status::Waiting);
-        now += 2000;
+        tick(2000);
         EXPECT_EQ(login.Login(QStringLiteral("2222")).employee, 2);
     }
     {
         auto ctx = start();
         EXPECT_EQ(PinLogin(*ctx).Failures(), 0);
     }
-    // The program's own group stays untouched: a group there is read as configured.
-    EXPECT_FALSE(SettingsStore(home.filePath(QStringLiteral("Ordolin.ini"))).groupExists(QStringLiteral("Ordolin/Tavlo")));
+    // Nothing is kept in the settings file; the program's own group there, once it exists, is
+    // read as configured.
+    for (const char* group : {"Ordolin/Tavlo", "Ordolin/Tavlo PIN"})
+        EXPECT_FALSE(SettingsStore(home.filePath(QStringLiteral("Ordolin.ini"))).groupExists(QString::fromLatin1(group))) << group;
 
     QFile log(home.filePath(QStringLiteral("TAVLO.LOG")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -1,9 +1,11 @@
 #include "AppContext.h"
 #include "FileModes.h"
 #include "FormUpdater.h"
+#include "HttpPeer.h"
 #include "ModuleGeneral.h"
 #include "SettingsStore.h"
 #include "UpdateDownload.h"
+#include "UpdateInfoFetch.h"
 #include "UpdateInstaller.h"
 #include "UpdateSignature.h"
 #include "UpdaterLogic.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <fcntl.h>
@@ -780,6 +783,164 @@ TEST_F(NewVersionNotice, OnlyAnInfoSignedWithTheKeyOfTheSettingIsAnnounced)
             EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("logs/PRAVIK.LOG")))) << c.name << " " << log().toStdString();
         }
     }
+}
+
+// An update server of the test, in this thread, that serves each path its own way: a file,
+// 400 MiB announced or not (streamed while the client reads), a cut body, nothing at all.
+class HostileUpdateServer : public HttpPeer
+{
+public:
+    enum class Reply { NotFound, File, Huge, HugeUnannounced, Cut, Stall };
+    struct Route {
+        Reply reply = Reply::NotFound;
+        QByteArray body;
+    };
+    static constexpr qint64 kHuge = qint64(400) << 20;
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port()); }
+    QMap<QByteArray, Route> routes; // by the request's path
+    int requests = 0;
+    qint64 bodySent = 0; // bytes of the huge bodies handed to the connections
+    int closed = 0;      // connections the client closed or the server ended
+
+protected:
+    void onRequest(QTcpSocket* socket, const Http_Request& request) override
+    {
+        ++requests;
+        connect(socket, &QTcpSocket::disconnected, this, [this] { ++closed; });
+        const Route route = routes.value(request.head.split(' ').value(1));
+        const auto head = [&](const QByteArray& status, qint64 length) {
+            QByteArray h = "HTTP/1.1 " + status + "\r\nConnection: close\r\n";
+            if (length >= 0)
+                h += "Content-Length: " + QByteArray::number(length) + "\r\n";
+            socket->write(h + "\r\n");
+        };
+        switch (route.reply) {
+        case Reply::Stall:
+            return;
+        case Reply::NotFound:
+            head("404 Not Found", 0);
+            break;
+        case Reply::File:
+            head("200 OK", route.body.size());
+            socket->write(route.body);
+            break;
+        case Reply::Cut:
+            head("200 OK", route.body.size() * 2);
+            socket->write(route.body);
+            break;
+        case Reply::Huge:
+        case Reply::HugeUnannounced: {
+            head("200 OK", route.reply == Reply::Huge ? kHuge : -1);
+            // More is written only as the client takes it, so what it refuses is never sent.
+            auto pump = [this, socket, left = kHuge]() mutable {
+                const QByteArray chunk(256 * 1024, 'V');
+                while (left > 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20)) {
+                    socket->write(chunk);
+                    left -= chunk.size();
+                    bodySent += chunk.size();
+                }
+                if (left <= 0)
+                    socket->disconnectFromHost();
+            };
+            connect(socket, &QTcpSocket::bytesWritten, this, pump);
+            pump();
+            return;
+        }
+        }
+        socket->disconnectFromHost();
+    }
+};
+
+// The notice reads the info file and its signature into memory: a server that sends 400 MiB,
+// with or without announcing them, is cut off at the cap; one that cuts the body short or
+// answers nothing gives no info; only a whole file arrives. Nothing is ever written to disk.
+TEST_F(NewVersionNotice, TheInfoFileIsReadIntoMemoryWithinItsCapAndDeadline)
+{
+    const QByteArray info = infoFor({"Pravik", "a.so"});
+    const QByteArray infoPath = "/download/update/PRAVIK.UPDATE.INFO";
+    const QByteArray signaturePath = infoPath + ".SIG";
+    using R = HostileUpdateServer::Reply;
+    struct Case {
+        const char* name;
+        R infoReply;
+        R signatureReply;
+        bool ok;
+        const char* error;
+        bool signature;
+    } cases[] = {
+        {"a whole file and its signature", R::File, R::File, true, "", true},
+        {"a whole file without a signature", R::File, R::NotFound, true, "", false},
+        {"400 MiB announced", R::Huge, R::File, false, "Dosya çok büyük.", false},
+        {"400 MiB unannounced", R::HugeUnannounced, R::File, false, "Dosya çok büyük.", false},
+        {"a body cut short", R::Cut, R::File, false, "Dosya eksik indi.", false},
+        {"no file", R::NotFound, R::File, false, "HTTP 404", false},
+        {"a signature of 400 MiB", R::File, R::HugeUnannounced, true, "", false},
+        {"a server that answers nothing", R::Stall, R::File, false, "Süre doldu.", false},
+        {"a signature that never comes", R::File, R::Stall, true, "", false},
+    };
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const Case& c : cases) {
+        HostileUpdateServer server;
+        server.routes[infoPath] = {c.infoReply, info};
+        server.routes[signaturePath] = {c.signatureReply, QByteArray(64, 's')};
+        UpdateInfoFetch fetch;
+        std::optional<UpdateInfoFetch::Result> result;
+        QObject::connect(&fetch, &UpdateInfoFetch::finished, [&](const UpdateInfoFetch::Result& r) { result = r; });
+        fetch.start(ModuleGeneral::Update_Info_Url(m_ctx, server.base()));
+        EXPECT_TRUE(fetch.running()) << c.name;
+        EXPECT_EQ(fetch.timeoutMs(), UpdateInfoFetch::kTimeoutMs) << c.name;
+        const bool stalls = c.infoReply == R::Stall || c.signatureReply == R::Stall;
+        if (stalls) {
+            // The deadline runs out once the stalled request has reached the server.
+            const int asked = c.infoReply == R::Stall ? 1 : 2;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests == asked; }, 60000))
+                << c.name << ": the update server of the test receiving the request";
+            EXPECT_FALSE(result) << c.name;
+            fetch.Time_Out();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000)) << c.name << ": the fetch ending";
+        EXPECT_EQ(result->ok, c.ok) << c.name;
+        EXPECT_EQ(result->error, QString::fromUtf8(c.error)) << c.name;
+        EXPECT_EQ(result->info, c.ok ? info : QByteArray()) << c.name;
+        EXPECT_EQ(result->signature, c.signature ? QByteArray(64, 's') : QByteArray()) << c.name;
+        EXPECT_FALSE(fetch.running()) << c.name;
+        EXPECT_LE(fetch.bytesReceived(), UpdateInfoFetch::kMaxBytes + 1) << c.name;
+        if (c.infoReply == R::Huge || c.infoReply == R::HugeUnannounced || c.signatureReply == R::HugeUnannounced) {
+            // The server sees the connection closed long before the 400 MiB went out.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.closed >= server.requests; }, 60000))
+                << c.name << ": the update server of the test seeing its connections closed";
+            EXPECT_LT(server.bodySent, qint64(64) << 20) << c.name;
+        }
+    }
+    // The notice's own read says no to the 400 MiB at once, and keeps nothing either.
+    HostileUpdateServer huge;
+    huge.routes[infoPath] = {R::HugeUnannounced, {}};
+    EXPECT_FALSE(ModuleGeneral::Read_Update_Info(m_ctx, huge.base(), 1));
+    EXPECT_EQ(huge.requests, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return huge.closed >= 1; }, 60000))
+        << "the update server of the test seeing its connection closed";
+    EXPECT_LT(huge.bodySent, qint64(64) << 20);
+    // Into memory only: the temporary folder and everything else of the test stay as they were.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_FALSE(QDir(m_ctx.Temp_Folder + QStringLiteral("Prv$Updater.Tmp")).exists());
+}
+
+// The updater reads the info file with the same cap and deadline.
+TEST_F(NewVersionNotice, TheUpdaterReadsTheInfoFileWithTheSameCap)
+{
+    HostileUpdateServer server;
+    server.routes["/download/update/PRAVIK.UPDATE.INFO"] = {HostileUpdateServer::Reply::HugeUnannounced, {}};
+    UpdaterLogic::Options options;
+    options.program = QStringLiteral("Pravik");
+    options.server = server.base();
+    options.workFolder = m_dir.filePath(QStringLiteral("work"));
+    UpdaterLogic logic(options);
+    EXPECT_EQ(logic.Check_For_Update(1), UpdaterLogic::Check::Unreadable);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closed >= server.requests; }, 60000))
+        << "the update server of the test seeing its connection closed";
+    EXPECT_LT(server.bodySent, qint64(64) << 20);
+    EXPECT_TRUE(QDir(options.workFolder).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

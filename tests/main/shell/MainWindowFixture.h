@@ -88,7 +88,14 @@ protected:
             s.Open_Client_Port = [this](const QString& host, qint32 port) {
                 ports << host + QLatin1Char(':') + QString::number(port);
             };
-        s.Newer_Build_Offered = [this] { return newerBuild; };
+        if (!realUpdateCheck)
+            s.Newer_Build_Offered = [this](std::function<void(bool)> answer) {
+                ++updateAsks;
+                if (updateAnswersAtOnce)
+                    answer(newerBuild);
+                else
+                    updateAnswer = std::move(answer);
+            };
         s.Ask = [this](const QString& title, const QString&) {
             questions << title;
             return answer;
@@ -128,6 +135,11 @@ protected:
     QStringList ports, questions, messages, started, documents;
     bool answer = false;
     bool newerBuild = false;
+    // The update check: answered at once, held until the test answers, or the program's own.
+    bool updateAnswersAtOnce = true;
+    std::function<void(bool)> updateAnswer;
+    int updateAsks = 0;
+    bool realUpdateCheck = false;
     bool programsStart = true;
     int ends = 0;
     QString categoriesFile;

@@ -22,10 +22,12 @@
 #include "ModulePreferences.h"
 #include "ModuleRights.h"
 #include "PravikContext.h"
+#include "SettingsStore.h"
 #include "TestCallerIdHost.h"
 #include "TestDatabase.h"
 #include "UCCalls.h"
 #include "UCSystemHealth.h"
+#include "UpdateInfoFetch.h"
 
 #include <QAction>
 #include <QCursor>
@@ -36,12 +38,18 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QFrame>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace MainWindowLogic;
 
@@ -769,6 +777,98 @@ TEST_P(MainWindowDb, TheUpdateCheckPostsANoticeOrNotesTheDay)
                   offered ? QStringLiteral("01.01.2020") : QStringLiteral("2024-03-05 00:00:00"));
         window.reset();
     }
+}
+
+// The update check never holds the window: it opens and is in use while the server has not
+// answered, and the notice (or the day noted) follows the answer whenever it comes. An answer
+// after the window closed reaches nothing.
+TEST_P(MainWindowDb, TheWindowDoesNotWaitForTheUpdateCheck)
+{
+    db().execute(QStringLiteral("DELETE FROM PREFERENCES WHERE PRF_Sequence = 10"));
+    db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (10, 'x', '')"));
+    const auto noted = [&] {
+        ModulePreferences::Preferences prefs;
+        ModulePreferences::Load_Preferences(db(), prefs);
+        return ModulePreferences::Get_Preference(prefs, 10);
+    };
+    const auto posted = [&](FormCIDMain& w) {
+        const auto& notices = w.healthPanel()->logic().Notices();
+        return std::any_of(notices.begin(), notices.end(),
+                           [](const SystemHealthLogic::Notice& n) { return n.caption == QStringLiteral("Yeni versiyon yayımlandı"); });
+    };
+    updateAnswersAtOnce = false;
+    int asks = 0;
+    for (bool offered : {true, false}) {
+        ModulePreferences::Set_Preference(&db(), 10, QStringLiteral("01.01.2020"));
+        login("1111111111111111");
+        FormCIDMain& w = open();
+        ASSERT_EQ(updateAsks, ++asks) << offered;
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(shownPanels().contains(QLatin1Char('1'))) << shownPanels().toStdString();
+        EXPECT_FALSE(posted(w));
+        EXPECT_EQ(noted(), QStringLiteral("01.01.2020"));
+        updateAnswer(offered);
+        EXPECT_EQ(posted(w), offered);
+        EXPECT_EQ(noted(), offered ? QStringLiteral("01.01.2020") : QStringLiteral("2024-03-05 00:00:00"));
+        window.reset();
+    }
+    ModulePreferences::Set_Preference(&db(), 10, QStringLiteral("01.01.2020"));
+    login("1111111111111111");
+    open();
+    window.reset();
+    updateAnswer(false);
+    EXPECT_EQ(noted(), QStringLiteral("01.01.2020"));
+}
+
+// With the program's own check, an update server that takes the request and never answers
+// leaves the window in use; the check ends at its deadline (run out here by hand, as its timer
+// would) and nothing is written to the temporary folder.
+TEST_P(MainWindowDb, AStalledUpdateServerLeavesTheWindowInUse)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QByteArray received;
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = server.nextPendingConnection()) {
+            held.emplace_back(s);
+            QObject::connect(s, &QTcpSocket::readyRead, [&received, s] { received += s->readAll(); });
+        }
+    });
+    ctx.Settings = SettingsStore(dir.filePath(QStringLiteral("Ordolin.ini")));
+    ASSERT_TRUE(ctx.Settings.setValue(ctx.settingsGroup(), QStringLiteral("Update Server"),
+                                      QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())));
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ctx.Temp_Folder = temp + QLatin1Char('/');
+    ctx.Data_Folder = dir.path();
+    db().execute(QStringLiteral("DELETE FROM PREFERENCES WHERE PRF_Sequence = 10"));
+    db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (10, 'x', '01.01.2020')"));
+    realUpdateCheck = true;
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    auto* fetch = w.findChild<UpdateInfoFetch*>();
+    ASSERT_NE(fetch, nullptr);
+    EXPECT_TRUE(fetch->running());
+    EXPECT_EQ(fetch->timeoutMs(), UpdateInfoFetch::kTimeoutMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains("\r\n\r\n"); }, 60000))
+        << "the update server of the test receiving the request";
+    EXPECT_TRUE(received.startsWith("GET /download/update/PRAVIK.UPDATE.INFO ")) << received.toStdString();
+    // The window is up and in use while the server holds the request.
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(shownPanels().contains(QLatin1Char('1'))) << shownPanels().toStdString();
+    EXPECT_TRUE(fetch->running());
+    ModulePreferences::Preferences prefs;
+    ModulePreferences::Load_Preferences(db(), prefs);
+    EXPECT_EQ(ModulePreferences::Get_Preference(prefs, 10), QStringLiteral("01.01.2020"));
+
+    fetch->Time_Out();
+    ModulePreferences::Load_Preferences(db(), prefs);
+    EXPECT_EQ(ModulePreferences::Get_Preference(prefs, 10), QStringLiteral("2024-03-05 00:00:00"));
+    const auto& notices = w.healthPanel()->logic().Notices();
+    EXPECT_TRUE(std::none_of(notices.begin(), notices.end(),
+                             [](const SystemHealthLogic::Notice& n) { return n.caption == QStringLiteral("Yeni versiyon yayımlandı"); }));
+    EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST_P(MainWindowDb, TheCategoryExportWritesEscapedValuesAndACancelWritesNothing)
