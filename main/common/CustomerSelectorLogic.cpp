@@ -153,7 +153,9 @@ int CustomerSelectorLogic::Key_Up(int selected, int count)
 
 int CustomerSelectorLogic::Key_Down(int selected, int count)
 {
-    if (selected < 0 || count <= 0)
+    if (count <= 0)
         return selected;
+    if (selected < 0)
+        return 0;
     return selected < count - 1 ? selected + 1 : selected;
 }

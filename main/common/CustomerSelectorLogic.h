@@ -51,6 +51,7 @@ public:
     void Set_Value(long value);
 
     // Keys over a list of `count` rows with `selected` selected (-1 none): the row to select.
+    // Down from none reaches the first row; Up from none stays at none.
     static int Key_Up(int selected, int count);
     static int Key_Down(int selected, int count);
 

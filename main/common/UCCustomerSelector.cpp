@@ -139,6 +139,9 @@ void UCCustomerSelector::openList()
             place.moveBottom(top.y() - 1);
     }
     m_list->setGeometry(place);
+    // Opened again, the list starts without a highlighted row, as after a search.
+    m_list->setCurrentItem(nullptr);
+    m_list->clearSelection();
     m_list->show();
 }
 
@@ -170,9 +173,8 @@ void UCCustomerSelector::searchNow()
         item->setForeground(3, colourOf(r.Balance_Colour));
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     }
-    // The first row is highlighted, so that Return takes it and Down moves on from it.
-    if (m_list->topLevelItemCount() > 0)
-        m_list->setCurrentItem(m_list->topLevelItem(0));
+    // No row is highlighted until the operator moves into the list: the first Down reaches the
+    // first hit, and Return before any move takes nothing.
     QApplication::restoreOverrideCursor();
 }
 
@@ -208,8 +210,13 @@ void UCCustomerSelector::listKey(int key)
         next = CustomerSelectorLogic::Key_Up(selected, count);
     else if (key == Qt::Key_Down)
         next = CustomerSelectorLogic::Key_Down(selected, count);
-    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current)
+    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current) {
+        // A pick by the keys closes the list as a click does: left open, it covers the host's
+        // fields below the picker.
         takeRow(current);
+        closeList();
+        return;
+    }
     if (next != selected && next >= 0)
         m_list->setCurrentItem(m_list->topLevelItem(next));
 }

@@ -16,8 +16,9 @@ class QTreeWidgetItem;
 // name, address or number; a pause of one second opens the list of matches below it, and a
 // row taken fills the box, shows the balance and raises CustomerChanged. The list is a pop-up
 // window of its own, so that it lies above the host's fields wherever the picker sits; while it
-// is open it takes the keys: Up and Down move, Return takes the row, Escape closes it, and the
-// other keys go on to the box.
+// is open it takes the keys: no row is highlighted until Down moves onto the first, Up and Down
+// move, Return takes the highlighted row and closes the list (as a click on a row does), Escape
+// closes it, and the other keys go on to the box.
 class UCCustomerSelector : public QWidget
 {
     Q_OBJECT

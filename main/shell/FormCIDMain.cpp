@@ -291,7 +291,7 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     m_monitor->hide();
     m_handle = new QPushButton(QStringLiteral("◀"), m_container);
     m_handle->setObjectName(QStringLiteral("picHandle"));
-    m_handle->setFixedSize(40, 48);
+    m_handle->setFixedSize(kMonitorHandleWidth, 48);
     connect(m_handle, &QPushButton::clicked, this, &FormCIDMain::picHandle_Click);
     m_monitorPane->hide();
     m_handle->hide();
@@ -1153,8 +1153,8 @@ void FormCIDMain::layoutMonitor()
 {
     const int w = m_container->width();
     const int h = m_container->height();
-    m_monitorPane->setGeometry(w - 8 - m_monitorWidth, 4, m_monitorWidth, std::max(0, h - 8));
-    m_handle->move(m_monitorPane->x() - 40, 8);
+    m_monitorPane->setGeometry(w - kMonitorEdge - m_monitorWidth, 4, m_monitorWidth, std::max(0, h - 8));
+    m_handle->move(m_monitorPane->x() - kMonitorHandleWidth, 8);
     const bool open = m_monitorWidth >= 60;
     int top = 8;
     for (QPushButton* b : m_trace) {
@@ -1171,7 +1171,7 @@ void FormCIDMain::layoutMonitor()
 
 void FormCIDMain::picHandle_Click()
 {
-    m_monitorWidth = m_monitorWidth < 60 ? int(m_container->width() * 0.7) : 16;
+    m_monitorWidth = m_monitorWidth < 60 ? int(m_container->width() * 0.7) : kMonitorClosedWidth;
     m_monitor->hide();
     layoutMonitor();
     if (m_monitorWidth >= 60)

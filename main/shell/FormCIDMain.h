@@ -252,6 +252,6 @@ private:
     QPushButton* m_handle = nullptr;
     std::array<QPushButton*, 3> m_trace{};
     UCMonitor* m_monitor = nullptr;
-    int m_monitorWidth = 16;
+    int m_monitorWidth = MainWindowLogic::kMonitorClosedWidth;
     void layoutMonitor();
 };

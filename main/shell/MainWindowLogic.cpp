@@ -225,12 +225,13 @@ Window_Layout Layout_Window(const QSize& container, bool leftExpanded, double ca
     Window_Layout l;
     const int right = leftExpanded ? 266 : 86;
     const int stripHeight = int(std::lround(callsRatio * h));
-    l.Calls = QRect(right, 1, std::max(0, w - right - 3), stripHeight);
+    const int end = w - kMonitorReserve - 4;
+    l.Calls = QRect(right, 1, std::max(0, end - right), stripHeight);
     const int sliderLeft = leftExpanded ? 252 : 72;
     l.Slider = QRect(sliderLeft, 0, std::max(0, w - sliderLeft), h);
     l.Grip_Top = l.Calls.top() + stripHeight + 5;
     const int detailTop = callsShown ? stripHeight + 16 : 0;
-    l.Detail = QRect(right, detailTop, std::max(0, w - right - 4), std::max(0, h - detailTop));
+    l.Detail = QRect(right, detailTop, std::max(0, end - right), std::max(0, h - detailTop));
     l.Health = QRect(6, 5, 605, std::max(0, h - 10));
     l.History = QRect(right + 7, l.Calls.top() + 22, 260, 190);
     return l;

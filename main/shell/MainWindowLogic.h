@@ -131,6 +131,15 @@ private:
     bool m_expanded = true;
 };
 
+// The dashboard's pane at the right edge of the container: closed to a strip with its handle
+// beside it, both over the window's parts. Pixels.
+inline constexpr int kMonitorEdge = 8;          // between the pane and the container's right edge
+inline constexpr int kMonitorClosedWidth = 16;
+inline constexpr int kMonitorHandleWidth = 40;
+// The column at the right edge that the strip and the handle take: the window's parts end before
+// it, so that neither covers a button or a column (the open pane alone lies over them).
+inline constexpr int kMonitorReserve = kMonitorEdge + kMonitorClosedWidth + kMonitorHandleWidth;
+
 // Where the window's parts lie in the container, in pixels.
 struct Window_Layout {
     QRect Calls;    // the calls strip
@@ -140,7 +149,8 @@ struct Window_Layout {
     QRect History;  // the call-history pop-up
     int Grip_Top = 0; // the slider's grip, in the slider's pixels
 };
-// The layout of a container of that size. `callsShown`: Module_Rights entry 0.
+// The layout of a container of that size. `callsShown`: Module_Rights entry 0. The calls strip
+// and the detail area end 4 pixels before the dashboard's column (kMonitorReserve).
 Window_Layout Layout_Window(const QSize& container, bool leftExpanded, double callsRatio, bool callsShown);
 
 // The call-history pop-up closes when its inner box loses the focus while the cursor is outside

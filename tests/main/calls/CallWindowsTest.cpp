@@ -192,7 +192,10 @@ TEST_P(CallWindowsTest, ThePickerSearchesAfterTypingAndTheKeysWalkToTheLastRow)
     ASSERT_EQ(picker.list()->topLevelItemCount(), 5);
     EXPECT_EQ(picker.list()->topLevelItem(2)->text(3), QStringLiteral("(50,00) A"));
     EXPECT_EQ(picker.list()->topLevelItem(2)->foreground(3).color(), QColor(Qt::red));
-    picker.list()->setCurrentItem(picker.list()->topLevelItem(0));
+    // Nothing is highlighted until Down moves onto the first row.
+    EXPECT_EQ(picker.list()->currentItem(), nullptr);
+    QTest::keyClick(picker.box(), Qt::Key_Down);
+    EXPECT_EQ(picker.list()->currentItem(), picker.list()->topLevelItem(0));
     for (int k = 0; k < 6; ++k)
         QTest::keyClick(picker.box(), Qt::Key_Down);
     EXPECT_EQ(picker.list()->indexOfTopLevelItem(picker.list()->currentItem()), 4);
@@ -202,9 +205,62 @@ TEST_P(CallWindowsTest, ThePickerSearchesAfterTypingAndTheKeysWalkToTheLastRow)
     EXPECT_EQ(picker.Value(), 3);
     EXPECT_EQ(picker.box()->text(), QStringLiteral("K3 Deniz 3"));
     EXPECT_EQ(picker.balanceLabel()->text(), QStringLiteral("50,00A"));
-    EXPECT_TRUE(picker.isOpened()); // Enter leaves the list open
+    EXPECT_FALSE(picker.isOpened()); // Enter closes the list, as a click on a row does
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toLongLong(), 3);
+}
+
+// The keys as the window system hands them on while the list is open: the pop-up takes them.
+// Only a moved-onto row is taken, and taking it closes the list.
+TEST_P(CallWindowsTest, ThePickerTakesOnlyTheRowTheKeysMovedOntoAndClosesOnThePick)
+{
+    for (int k = 1; k <= 5; ++k)
+        storeCustomer(k, QStringLiteral("Deniz %1").arg(k), {}, 0, 0);
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        long picked;   // 0: nothing taken
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"Return alone", {Qt::Key_Return}, 0, true},
+        {"Up from none", {Qt::Key_Up, Qt::Key_Return}, 0, true},
+        {"Down, Return", {Qt::Key_Down, Qt::Key_Return}, 1, false},
+        {"Down, Down, Return", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 2, false},
+        {"Enter of the keypad", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, 2, false},
+        {"Down three times, Up", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, 2, false},
+        {"Escape", {Qt::Key_Down, Qt::Key_Escape}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        auto* picker = new UCCustomerSelector(db(), QStringLiteral("0XXX XXX XX XX"), {QStringLiteral("XXXXXXXXXX")}, &host);
+        auto* below = new QLineEdit(&host);
+        picker->setGeometry(0, 0, 600, UCCustomerSelector::kClosedHeight);
+        below->setGeometry(0, 40, 600, 23);
+        host.resize(600, 300);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QSignalSpy changed(picker, &UCCustomerSelector::CustomerChanged);
+        QTest::mouseClick(picker->hint(), Qt::LeftButton);
+        Type_Text(picker->box(), QStringLiteral("deniz"));
+        picker->searchNow();
+        ASSERT_TRUE(picker->isOpened());
+        ASSERT_EQ(QApplication::activePopupWidget(), picker->list());
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(host.windowHandle(), key);
+        EXPECT_EQ(picker->Value(), c.picked);
+        EXPECT_EQ(changed.size(), c.picked ? 1 : 0);
+        EXPECT_EQ(picker->isOpened(), c.openAfter);
+        if (!c.openAfter) {
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            // The field below the picker is free again.
+            EXPECT_EQ(QApplication::widgetAt(below->mapToGlobal(below->rect().center())), below);
+        }
+        if (c.picked)
+            EXPECT_EQ(picker->box()->text(), QStringLiteral("K%1 Deniz %1").arg(c.picked));
+        host.hide(); // closes a list still open before the next case
+    }
 }
 
 // The call windows open in the middle of the main window, and in the middle of the screen while

@@ -148,7 +148,10 @@ TEST(CustomerSelectorKeysTest, DownReachesTheLastRowAndUpTheFirst)
     for (int k = 0; k < 10; ++k)
         selected = CustomerSelectorLogic::Key_Up(selected, 5);
     EXPECT_EQ(selected, 0);
-    EXPECT_EQ(CustomerSelectorLogic::Key_Down(-1, 5), -1);
+    // From no row: Down reaches the first, Up stays at none; an empty list has none.
+    EXPECT_EQ(CustomerSelectorLogic::Key_Down(-1, 5), 0);
+    EXPECT_EQ(CustomerSelectorLogic::Key_Up(-1, 5), -1);
+    EXPECT_EQ(CustomerSelectorLogic::Key_Down(-1, 0), -1);
     EXPECT_EQ(CustomerSelectorLogic::Key_Down(0, 1), 0);
 }
 

@@ -74,13 +74,19 @@ TEST_P(CustomerPickerPopupTest, TheKeysAlonePickTheSecondOfThreeHits)
     searchByKeys("teri");
     ASSERT_EQ(picker->list()->topLevelItemCount(), 3);
     EXPECT_EQ(QApplication::activePopupWidget(), picker->list());
-    // The first hit is highlighted; typing goes on in the box while the list is open.
-    EXPECT_EQ(picker->list()->currentItem(), picker->list()->topLevelItem(0));
+    // No hit is highlighted, so Return takes nothing yet; typing goes on in the box while the
+    // list is open.
+    EXPECT_EQ(picker->list()->currentItem(), nullptr);
+    keyToWindow(Qt::Key_Return);
+    EXPECT_EQ(picker->Value(), 0);
+    EXPECT_TRUE(picker->isOpened());
     typeToWindow("i");
     EXPECT_EQ(picker->box()->text(), QStringLiteral("terii"));
     keyToWindow(Qt::Key_Backspace);
     EXPECT_EQ(picker->box()->text(), QStringLiteral("teri"));
 
+    // Down onto the first hit, Down onto the second, Return takes it and closes the list.
+    keyToWindow(Qt::Key_Down);
     keyToWindow(Qt::Key_Down);
     keyToWindow(Qt::Key_Return);
     EXPECT_EQ(picker->Value(), 6);
@@ -88,14 +94,25 @@ TEST_P(CustomerPickerPopupTest, TheKeysAlonePickTheSecondOfThreeHits)
     EXPECT_EQ(chosen.at(0).at(0).value<long>(), 6);
     EXPECT_TRUE(picker->box()->text().endsWith(QStringLiteral("Müşteri 6")));
     EXPECT_EQ(editor->Header.Customer, 6);
-
-    keyToWindow(Qt::Key_Escape);
     EXPECT_FALSE(picker->isOpened());
-    EXPECT_EQ(picker->Value(), 6);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_TRUE(picker->box()->hasFocus());
-    // Down opens the list of the last search again.
+    // The fields below the picker are free again.
+    for (const char* caption : {"Aşama :", "Teslimatçı / Araç :", "Tercih Edilen Ödeme Şekli :"}) {
+        SCOPED_TRACE(caption);
+        QLabel* label = captionLabel(QString::fromUtf8(caption));
+        ASSERT_NE(label, nullptr);
+        QWidget* hit = QApplication::widgetAt(label->mapToGlobal(label->rect().center()));
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->window(), window.get());
+    }
+
+    // Down opens the list of the last search again, nothing highlighted; Down reaches the first.
     keyToWindow(Qt::Key_Down);
     EXPECT_TRUE(picker->isOpened());
+    EXPECT_EQ(picker->list()->currentItem(), nullptr);
+    keyToWindow(Qt::Key_Down);
+    EXPECT_EQ(picker->list()->currentItem(), picker->list()->topLevelItem(0));
 }
 
 TEST_P(CustomerPickerPopupTest, EscapeClosesTheListWithoutPicking)

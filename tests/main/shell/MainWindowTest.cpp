@@ -9,11 +9,14 @@
 #include "FormNewCall.h"
 #include "FormProduction.h"
 #include "MainWindowSlider.h"
+#include "SettingsHost.h"
 #include "MainWindowFixture.h"
 #include "FormSendMessage.h"
 #include "UCCustomerList.h"
 #include "UCMonitor.h"
+#include "UCOrderEdit.h"
 #include "UCOrderList.h"
+#include "UCReports.h"
 #include "UCSettings.h"
 #include "UCStockList.h"
 
@@ -39,6 +42,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -373,11 +377,12 @@ TEST(MainWindowLayout, StripSliderDetailAndPopUpFollowTheColumnAndTheRatio)
         QRect strip, slider, detail, history;
         int grip;
     };
+    // The strip and the detail area end at 932: 4 pixels before the dashboard's column of 64.
     const Case cases[] = {
-        {true, true, {266, 1, 731, 140}, {252, 0, 748, 700}, {266, 156, 730, 544}, {273, 23, 260, 190}, 146},
-        {false, true, {86, 1, 911, 140}, {72, 0, 928, 700}, {86, 156, 910, 544}, {93, 23, 260, 190}, 146},
+        {true, true, {266, 1, 666, 140}, {252, 0, 748, 700}, {266, 156, 666, 544}, {273, 23, 260, 190}, 146},
+        {false, true, {86, 1, 846, 140}, {72, 0, 928, 700}, {86, 156, 846, 544}, {93, 23, 260, 190}, 146},
         // Without the calls right the detail area takes the whole height.
-        {true, false, {266, 1, 731, 140}, {252, 0, 748, 700}, {266, 0, 730, 700}, {273, 23, 260, 190}, 146},
+        {true, false, {266, 1, 666, 140}, {252, 0, 748, 700}, {266, 0, 666, 700}, {273, 23, 260, 190}, 146},
     };
     for (const Case& c : cases) {
         const Window_Layout l = Layout_Window(QSize(1000, 700), c.expanded, 0.2, c.calls);
@@ -957,6 +962,85 @@ TEST_P(MainWindowDb, TheHandleOpensTheDashboardPane)
         w.monitorHandle()->click();
         EXPECT_LT(w.monitorPane()->width(), 60);
         EXPECT_FALSE(w.monitor()->isVisible());
+        window.reset();
+    }
+}
+
+// On a screen 1024 pixels wide the dashboard's closed strip and its handle lie over nothing: the
+// reports' print button, the preferences' save button, the order editor's print button and the
+// order list's last column end before them, with the left column open and folded, and without
+// the calls strip too (the detail area then reaches the top, beside the handle itself).
+TEST_P(MainWindowDb, TheDashboardHandleCoversNoButtonOrColumnAt1024Pixels)
+{
+    for (bool calls : {true, false}) {
+        login("1111111111111111", false, calls);
+        FormCIDMain& w = open();
+        w.resize(1024, 768);
+        QApplication::processEvents();
+        ASSERT_TRUE(w.monitorHandle()->isVisible());
+        ASSERT_LT(w.monitorPane()->width(), 60);
+        const auto inWindow = [&w](const QWidget* widget, const QRect& r) {
+            return QRect(widget->mapTo(&w, r.topLeft()), r.size());
+        };
+        const auto whole = [&inWindow](const QWidget* widget) { return inWindow(widget, widget->rect()); };
+        const auto shown = [&whole](const QWidget* widget) { return widget->isVisible() ? whole(widget) : QRect(); };
+
+        // The order list's last column as far as the list shows it.
+        const auto lastColumn = [&w, &inWindow]() {
+            QTreeWidget* list = w.orderList()->list();
+            QHeaderView* header = list->header();
+            int last = -1;
+            for (int v = header->count() - 1; v >= 0 && last < 0; --v)
+                if (!header->isSectionHidden(header->logicalIndex(v)))
+                    last = header->logicalIndex(v);
+            if (last < 0 || !list->isVisible())
+                return QRect();
+            const QRect section(header->sectionViewportPosition(last), 0, header->sectionSize(last),
+                                list->viewport()->height());
+            return inWindow(list->viewport(), section.intersected(list->viewport()->rect()));
+        };
+        struct Case {
+            const char* name;
+            int panel;
+            std::function<QRect()> place;
+        };
+        const std::vector<Case> cases = {
+            {"the reports' print button", MainWindowLogic::Reports,
+             [&] {
+                 w.reports()->Set_Selection_Window(106, QStringLiteral("Ürün Sipariş/Satış Dağılımları"));
+                 w.reports()->runButton()->click();
+                 return shown(w.reports()->printButton());
+             }},
+            {"the preferences' save button", MainWindowLogic::Settings,
+             [&] {
+                 w.settingsPanel()->Switch_Menu(SettingsHost::Preferences);
+                 return shown(w.settingsPanel()->saveButton());
+             }},
+            {"the order editor's print button", MainWindowLogic::Orders,
+             [&] { return shown(w.orderList()->editor()->commandButton(5)); }},
+            {"the order list's last column", MainWindowLogic::Orders, lastColumn},
+        };
+        for (bool folded : {false, true}) {
+            if (folded) {
+                // The slider's toggle strip folds the left column.
+                QTest::mouseClick(w.slider(), Qt::LeftButton, {}, QPoint(10, 300));
+                QApplication::processEvents();
+                ASSERT_FALSE(w.slider()->state().Left_Expanded());
+            }
+            const QRect handle = whole(w.monitorHandle());
+            const QRect strip = whole(w.monitorPane());
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (folded ? ", folded" : ", open") + (calls ? "" : ", no calls"));
+                ASSERT_TRUE(w.Select_Panel(c.panel));
+                QApplication::processEvents();
+                const QRect place = c.place();
+                ASSERT_FALSE(place.isEmpty());
+                EXPECT_TRUE(w.rect().contains(place));
+                EXPECT_FALSE(place.intersects(handle));
+                EXPECT_FALSE(place.intersects(strip));
+                EXPECT_LT(place.right(), handle.left());
+            }
+        }
         window.reset();
     }
 }
