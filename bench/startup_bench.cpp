@@ -75,7 +75,7 @@ int runWindowChild(int argc, char** argv)
     FormCIDMain::Services services;
     services.Run_Timer = false;
     services.Open_Client_Port = [](const QString&, qint32) {};
-    services.Newer_Build_Offered = [] { return false; };
+    services.Newer_Build_Offered = [](std::function<void(bool)> answer) { answer(false); };
     FormCIDMain window(ctx, services);
     window.show();
     window.Timer_Tick();
