@@ -141,7 +141,7 @@ void readProductAttribute(Platform_Order_Product& p, const QString& name, const 
     if (name == u"QUANTITY")
         checkNumber(refused, name, v, OutsideNumber::Quantity);
     else if (name == u"PRICE")
-        checkNumber(refused, name, v, OutsideNumber::Price);
+        checkNumber(refused, name, v, OutsideNumber::Signed_Price);
     if (name == u"ID") p.Id = v;
     else if (name == u"NAME") p.Name = v;
     else if (name == u"PRICE") p.Price = leadingMoney(v);

@@ -26,6 +26,8 @@ inline constexpr Column Percent{0, 100, 0, false};
 // A unit price or an amount of one line: 0 to 99,999,999.9999 (Money keeps four decimals;
 // a line of 9,999.999 of them stays below its limit).
 inline constexpr Column Price{0, 99999999.9999, 4, false};
+// The same for a peer's line, which may carry a discount as a negative price.
+inline constexpr Column Signed_Price{-99999999.9999, 99999999.9999, 4, false};
 
 enum class Refusal {
     None,

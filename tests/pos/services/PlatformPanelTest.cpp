@@ -554,7 +554,7 @@ TEST_P(PlatformPanelTest, OrdersWithNumbersOutsideTheirColumnsAreRefused)
         {"40", "40.00", "10000", "QUANTITY=10000"},
         {"40", "40.00", huge, "QUANTITY=1000000000"},
         {"40", "40.00", "1.0005", "QUANTITY=1.0005"},
-        {"40", "-40", "1", "PRICE=-40"},
+        {"40", QStringLiteral("-") + huge, "1", "PRICE=-1000000000"}, // a discount line may be negative, not this
         {"40", huge, "1", "PRICE=1000000000"},
         {"40", "40.00001", "1", "PRICE=40.00001"},
         {huge, "40.00", "1", "ORDERTOTAL=1000000000"},
