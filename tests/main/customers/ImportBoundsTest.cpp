@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -124,6 +125,43 @@ TEST(ImportBounds, AVCardIsReadFromItsDeviceLineByLine)
     EXPECT_EQ(cards->at(0).note, QStringLiteral("çok önemli"));
     EXPECT_EQ(cards->at(0).numbers, QStringList{QStringLiteral("05321112233")});
     EXPECT_EQ(cards->at(1).name, QStringLiteral("SON"));
+}
+
+// A file in memory that remembers the largest piece it was asked for.
+class PieceCountingDevice : public QBuffer
+{
+public:
+    explicit PieceCountingDevice(const QByteArray& bytes)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    qint64 largestPiece = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        largestPiece = std::max(largestPiece, maxSize);
+        return QBuffer::readData(data, maxSize);
+    }
+};
+
+TEST(ImportBounds, FilesAreReadAsStreamsNotWhole)
+{
+    // Some megabytes of records: no read asks for more than a small piece of them.
+    PieceCountingDevice xml(erpExport(30000));
+    ASSERT_GT(xml.size(), qint64(2) << 20);
+    const auto accounts = FormImport2Logic::Read_Xml(xml);
+    ASSERT_TRUE(accounts);
+    EXPECT_EQ(accounts->size(), 30000);
+    EXPECT_LE(xml.largestPiece, qint64(64) << 10);
+
+    PieceCountingDevice cards(vcards(30000));
+    ASSERT_GT(cards.size(), qint64(1) << 20);
+    const auto read = FormImport4Logic::Read_VCard(cards);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), 30000);
+    EXPECT_LE(cards.largestPiece, qint64(64) << 10);
 }
 
 class ImportBoundsTest : public CustomerCardFixture
