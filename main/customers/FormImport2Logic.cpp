@@ -63,10 +63,12 @@ std::optional<QList<FormImport2Logic::Account>> FormImport2Logic::Read_Xml(QIODe
         QHash<QString, QString> texts;
         while (r.readNextStartElement()) {
             const QString name = r.name().toString();
-            const QString text = r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-            // The first element of a name counts.
-            if (!texts.contains(name))
-                texts.insert(name, text);
+            // The first element of a name counts; elements the import does not use are skipped unread.
+            if (texts.contains(name) || (name != QLatin1String("ACCOUNT_TYPE") && !Element_Names().contains(name))) {
+                r.skipCurrentElement();
+                continue;
+            }
+            texts.insert(name, r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
         }
         if (r.hasError())
             break;

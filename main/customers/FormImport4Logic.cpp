@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -180,27 +181,20 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(QIODev
 
     const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
     QList<Card> cards;
-    QList<Line> pending;
+    // The card being read takes each line as it comes, so that memory follows the cards
+    // and not the lines; lines after the last END:VCARD make a card that is never kept.
+    Card card;
+    bool nameLine = false;
     bool open = false;
     bool tooMany = false;
     const auto take = [&](const QString& raw) {
         if (tooMany)
             return;
-        const Line line = parseLine(raw);
-        if (line.name == QLatin1String("BEGIN"))
+        const Line l = parseLine(raw);
+        if (l.name == QLatin1String("BEGIN"))
             open = true;
-        if (line.name != QLatin1String("END") || Clean_VCard_Value(line.text).toUpper() != QLatin1String("VCARD")) {
-            pending << line;
-            return;
-        }
-        if (cards.size() >= ImportLimits::kMaxRecords) {
-            tooMany = true;
-            return;
-        }
-        Card card;
-        bool nameLine = false;
-        for (const Line& l : std::as_const(pending)) {
-            const QString value = Clean_VCard_Value(l.text);
+        const QString value = Clean_VCard_Value(l.text);
+        if (l.name != QLatin1String("END") || value.toUpper() != QLatin1String("VCARD")) {
             if (l.name == QLatin1String("FN") && !l.hasParameters) {
                 card.name = turkish.toUpper(value);
                 nameLine = true;
@@ -215,10 +209,15 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(QIODev
             } else if (l.name.startsWith(QLatin1String("NOTE"))) {
                 card.note = value;
             }
+            return;
+        }
+        if (cards.size() >= ImportLimits::kMaxRecords) {
+            tooMany = true;
+            return;
         }
         card.include = nameLine || !card.addresses.isEmpty();
-        cards << card;
-        pending.clear();
+        cards << std::exchange(card, Card());
+        nameLine = false;
         open = false;
     };
     Unfolder unfolder(take);
