@@ -1,5 +1,6 @@
 #include "ModuleKobiKom.h"
 
+#include "BoundedXmlReader.h"
 #include "SettingsStore.h"
 
 #include <QDomDocument>
@@ -94,8 +95,9 @@ qint16 Parse_SMS_Result(const QByteArray& reply)
     const qsizetype at = reply.indexOf(kReplyDeclaration);
     if (at < 0)
         return kReplyUnusable;
+    const QByteArray xml = reply.mid(at);
     QDomDocument doc;
-    if (!doc.setContent(reply.mid(at)))
+    if (!BoundedXmlReader::Within_Depth(xml) || !doc.setContent(xml))
         return kReplyUnusable;
     const QDomNodeList found = doc.elementsByTagName(QStringLiteral("results"));
     if (found.isEmpty())

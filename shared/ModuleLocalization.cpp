@@ -1,13 +1,13 @@
 #include "ModuleLocalization.h"
 
 #include "AppContext.h"
+#include "BoundedXmlReader.h"
 #include "ProgramEnd.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QLocale>
-#include <QXmlStreamReader>
 #include <cmath>
 #include <limits>
 
@@ -38,10 +38,11 @@ bool isNumeric(const QString& part)
 }
 
 // Refuses anything but a plain, well-formed document: a document type declaration could
-// declare entities (expansion bombs, outside files), and the profile needs none.
+// declare entities (expansion bombs, outside files), and the profile needs none. A document
+// nested too deep is refused too, before the tree is built.
 bool isPlainDocument(const QByteArray& bytes)
 {
-    QXmlStreamReader reader(bytes);
+    BoundedXmlReader reader(bytes);
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType t = reader.readNext();
         if (t == QXmlStreamReader::DTD || t == QXmlStreamReader::EntityReference)

@@ -1,5 +1,6 @@
 #include "ModuleYemekSepeti.h"
 
+#include "BoundedXmlReader.h"
 #include "Database.h"
 #include "DbError.h"
 #include "OutsideNumber.h"
@@ -19,7 +20,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
@@ -278,7 +278,7 @@ qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* re
     const char* const setName = dataSetName(operation);
     const QLatin1String path[] = {QLatin1String(operation == GetMenu ? "GetMenuResult" : "GetPaymentTypesResult"),
                                   QLatin1String("diffgram"), QLatin1String(setName ? setName : "")};
-    QXmlStreamReader r(reply);
+    BoundedXmlReader r(reply);
     Platform_Response read;
     bool nonBlank = false;       // any text but blanks in the response element
     bool bodySeen = false, responseSeen = false;
@@ -383,7 +383,7 @@ qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* re
 QByteArray Response_Xml(int operation, const QByteArray& reply)
 {
     const QString responseName = Operation_Name(operation) + QLatin1String("Response");
-    QXmlStreamReader r(reply);
+    BoundedXmlReader r(reply);
     QByteArray out;
     QXmlStreamWriter w(&out);
     int depth = 0;
@@ -402,8 +402,9 @@ QByteArray Response_Xml(int operation, const QByteArray& reply)
         }
         // The writer declares each namespace where the copy first needs it, so prefixes
         // declared above the response element stay bound.
-        if (copying && token != QXmlStreamReader::Comment && token != QXmlStreamReader::ProcessingInstruction)
-            w.writeCurrentToken(r);
+        if (copying && token != QXmlStreamReader::Comment && token != QXmlStreamReader::ProcessingInstruction
+            && token != QXmlStreamReader::Invalid)
+            w.writeCurrentToken(r.stream());
         if (token == QXmlStreamReader::EndElement) {
             if (depth == 3 && copying) {
                 copying = false;
@@ -649,7 +650,7 @@ int Parse_Order_Message(const QString& message, Platform_Order& order, const QDa
     const QString body = withoutDeclaration(message);
     if (body.isEmpty())
         return 0;
-    QXmlStreamReader r(QLatin1String("<message>") + body + QLatin1String("</message>"));
+    BoundedXmlReader r(QString(QLatin1String("<message>") + body + QLatin1String("</message>")));
     bool found = false;
     QXmlStreamAttributes header;
     QList<QXmlStreamAttributes> products, options;
@@ -713,7 +714,7 @@ int Client::Read_Platform_Orders(const QString& filePath)
             return -1;
         xml = file.readAll();
         QDomDocument doc;
-        if (!doc.setContent(xml, true))
+        if (!BoundedXmlReader::Within_Depth(xml) || !doc.setContent(xml, true))
             return -1;
         message = doc.documentElement().text();
     }

@@ -1,5 +1,6 @@
 #include "PrintTemplate.h"
 
+#include "BoundedXmlReader.h"
 #include "c32bppDIB.h"
 
 #include <QStringView>
@@ -563,7 +564,7 @@ QString decodeIso88599(QByteArrayView bytes)
 }
 
 // Templates nest five deep; the reader's own stack grows with every open element.
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = BoundedXmlReader::kMaxDepth;
 
 class Feeder
 {

@@ -1,6 +1,7 @@
 #include "Spreadsheet.h"
 
 #include "BiffFlags.h"
+#include "BoundedXmlReader.h"
 #include "Regional.h"
 
 #include <QDate>
@@ -13,7 +14,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTime>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -211,6 +211,11 @@ struct ReadState {
         return false;
     }
     bool tooLarge(const QString& text) { return fail(Failure::TooLarge, text); }
+    // A part that the XML reader refused: nested too deep, or not well formed.
+    bool xmlFailed(const BoundedXmlReader& xml)
+    {
+        return fail(xml.tooDeep() ? Failure::TooDeep : Failure::Damaged, xml.errorString());
+    }
 
     // Puts a cell at the end of its row, padding the row from its last cell; an empty cell
     // only moves on. Refuses a cell outside the limits before any memory is taken for it.
@@ -294,7 +299,7 @@ private:
 // Text of an element, counting only its <t> descendants outside phonetic runs (<rPh>), as
 // shared strings and inline strings keep it. Stops growing past `maxLength` characters: the
 // caller refuses such a text.
-QString runText(QXmlStreamReader& xml, int maxLength)
+QString runText(BoundedXmlReader& xml, int maxLength)
 {
     QString text;
     const QString endName = xml.name().toString();
@@ -383,7 +388,7 @@ QList<bool> readDateStyles(const QByteArray& bytes, ReadState& state)
 {
     QHash<int, bool> customDates;
     QList<bool> styles;
-    QXmlStreamReader xml(bytes);
+    BoundedXmlReader xml(bytes);
     bool inCellXfs = false;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -406,7 +411,7 @@ QList<bool> readDateStyles(const QByteArray& bytes, ReadState& state)
         }
     }
     if (xml.hasError())
-        state.fail(Failure::Damaged, xml.errorString());
+        state.xmlFailed(xml);
     return styles;
 }
 
@@ -418,7 +423,7 @@ struct BookParts {
 
 bool readSheet(const QByteArray& bytes, const BookParts& book, Rows& rows, ReadState& state)
 {
-    QXmlStreamReader xml(bytes);
+    BoundedXmlReader xml(bytes);
     int nextRow = 0;
     int row = -1;
     while (!xml.atEnd()) {
@@ -490,7 +495,7 @@ bool readSheet(const QByteArray& bytes, const BookParts& book, Rows& rows, ReadS
         }
     }
     if (xml.hasError())
-        return state.fail(Failure::Damaged, xml.errorString());
+        return state.xmlFailed(xml);
     return true;
 }
 
@@ -507,7 +512,7 @@ bool readXlsx(const QString& path, ReadState& state, bool firstOnly, QList<Sprea
     QHash<QString, QString> targets;
     QString sharedTarget;
     QString stylesTarget;
-    QXmlStreamReader relXml(*rels);
+    BoundedXmlReader relXml(*rels);
     while (!relXml.atEnd()) {
         relXml.readNext();
         if (relXml.isStartElement() && relXml.name() == u"Relationship") {
@@ -520,14 +525,14 @@ bool readXlsx(const QString& path, ReadState& state, bool firstOnly, QList<Sprea
         }
     }
     if (relXml.hasError())
-        return state.fail(Failure::Damaged, relXml.errorString());
+        return state.xmlFailed(relXml);
 
     BookParts book;
     if (!sharedTarget.isEmpty()) {
         const auto bytes = zip.entry(sharedTarget, state);
         if (!bytes)
             return state.fail(Failure::Damaged, QStringLiteral("shared strings missing"));
-        QXmlStreamReader xml(*bytes);
+        BoundedXmlReader xml(*bytes);
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement() || xml.name() != u"si")
@@ -539,7 +544,7 @@ bool readXlsx(const QString& path, ReadState& state, bool firstOnly, QList<Sprea
                 return state.tooLarge(QStringLiteral("a shared string of more than %1 characters").arg(state.limits.maxTextLength));
         }
         if (xml.hasError())
-            return state.fail(Failure::Damaged, xml.errorString());
+            return state.xmlFailed(xml);
     }
     if (!stylesTarget.isEmpty()) {
         if (const auto bytes = zip.entry(stylesTarget, state))
@@ -548,7 +553,7 @@ bool readXlsx(const QString& path, ReadState& state, bool firstOnly, QList<Sprea
             return false;
     }
 
-    QXmlStreamReader bookXml(*workbook);
+    BoundedXmlReader bookXml(*workbook);
     while (!bookXml.atEnd()) {
         bookXml.readNext();
         if (!bookXml.isStartElement())
@@ -577,7 +582,7 @@ bool readXlsx(const QString& path, ReadState& state, bool firstOnly, QList<Sprea
             return true;
     }
     if (bookXml.hasError())
-        return state.fail(Failure::Damaged, bookXml.errorString());
+        return state.xmlFailed(bookXml);
     return true;
 }
 

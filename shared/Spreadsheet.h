@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImportLimits.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -66,8 +68,8 @@ public:
 
     // Checked before the memory for them is taken.
     struct ReadLimits {
-        qint64 maxEntryBytes = qint64(128) * 1024 * 1024; // per unpacked entry of a package; a whole .xls or .csv file
-        int maxRows = 32767;                              // rows counted in 16 bits by the import windows
+        qint64 maxEntryBytes = ImportLimits::kMaxFileBytes; // per unpacked entry of a package; a whole .xls or .csv file
+        int maxRows = ImportLimits::kMaxRecords;            // rows counted in 16 bits by the import windows
         int maxColumns = kMaxColumns;
         qint64 maxCells = 4000000;                        // from A1 to each row's last cell, all sheets together
         int maxTextLength = 32767;                        // characters of one cell, as the format allows
@@ -80,6 +82,7 @@ public:
         NotASpreadsheet, // neither a workbook (.xlsx, .xls) nor a file named .csv
         Damaged,         // a workbook or .csv file that is cut short or broken
         TooLarge,        // over one of the ReadLimits
+        TooDeep,         // a workbook part nested deeper than BoundedXmlReader::kMaxDepth
     };
 
     // Reads every sheet of a workbook, in workbook order: .xlsx (libzip and a streaming XML

@@ -41,10 +41,15 @@ void FormImport2::Next_Step()
 {
     if (m_step != 0)
         return;
-    const std::optional<QByteArray> bytes = ImportWizardFrame::Read_Source(m_frame.path->text(), Show_Error);
-    if (!bytes)
+    const std::unique_ptr<QFile> file = ImportWizardFrame::Open_Source(m_frame.path->text(), Show_Error);
+    if (!file)
         return;
-    const std::optional<QList<FormImport2Logic::Account>> accounts = FormImport2Logic::Read_Xml(*bytes);
+    ImportLimits::Refusal refusal = ImportLimits::Refusal::None;
+    const std::optional<QList<FormImport2Logic::Account>> accounts = FormImport2Logic::Read_Xml(*file, &refusal);
+    if (refusal != ImportLimits::Refusal::None) {
+        Show_Error(ImportWizardFrame::Refusal_Text(refusal));
+        return;
+    }
     if (!accounts) {
         Show_Error(QStringLiteral("Dosya bir Logo XML deseni olarak okunamadı: dosya bozuk ya da kökünde AR_APS öğesi yok."));
         return;

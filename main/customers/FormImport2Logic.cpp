@@ -1,5 +1,6 @@
 #include "FormImport2Logic.h"
 
+#include "BoundedXmlReader.h"
 #include "Database.h"
 #include "FormImport1Logic.h"
 #include "ModuleGeneral.h"
@@ -8,7 +9,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QXmlStreamReader>
 
 namespace {
 
@@ -38,26 +38,44 @@ QStringList FormImport2Logic::Texts(const Account& a)
     return {a.code, a.title, a.address1, a.address2, a.district, a.town, a.city, a.phone1, a.phone2, a.email};
 }
 
-std::optional<QList<FormImport2Logic::Account>> FormImport2Logic::Read_Xml(const QByteArray& bytes)
+std::optional<QList<FormImport2Logic::Account>> FormImport2Logic::Read_Xml(const QByteArray& bytes,
+                                                                          ImportLimits::Refusal* refusal)
 {
-    QXmlStreamReader r(bytes);
+    return ImportLimits::From_Bytes(bytes, [refusal](QIODevice& device) { return Read_Xml(device, refusal); });
+}
+
+std::optional<QList<FormImport2Logic::Account>> FormImport2Logic::Read_Xml(QIODevice& device, ImportLimits::Refusal* refusal)
+{
+    using Refusal = ImportLimits::Refusal;
+    if (refusal)
+        *refusal = Refusal::None;
+    BoundedXmlReader r(&device);
     r.setEntityExpansionLimit(kEntityExpansionLimit);
-    if (!r.readNextStartElement() || r.name() != QLatin1String("AR_APS"))
+    const auto refused = [&](Refusal why) -> std::optional<QList<Account>> {
+        if (refusal)
+            *refusal = why;
         return std::nullopt;
+    };
+    if (!r.readNextStartElement() || r.name() != QLatin1String("AR_APS"))
+        return r.tooDeep() ? refused(Refusal::Too_Deep) : std::nullopt;
     QList<Account> accounts;
     while (r.readNextStartElement()) {
         QHash<QString, QString> texts;
         while (r.readNextStartElement()) {
             const QString name = r.name().toString();
-            const QString text = r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-            // The first element of a name counts.
-            if (!texts.contains(name))
-                texts.insert(name, text);
+            // The first element of a name counts; elements the import does not use are skipped unread.
+            if (texts.contains(name) || (name != QLatin1String("ACCOUNT_TYPE") && !Element_Names().contains(name))) {
+                r.skipCurrentElement();
+                continue;
+            }
+            texts.insert(name, r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
         }
         if (r.hasError())
             break;
         if (texts.value(QStringLiteral("ACCOUNT_TYPE")) != QLatin1String("3"))
             continue;
+        if (accounts.size() >= ImportLimits::kMaxRecords)
+            return refused(Refusal::Too_Large);
         auto t = [&](const char* name) { return texts.value(QString::fromLatin1(name)); };
         accounts << Account{t("CODE"),       t("TITLE"),     t("ADDRESS1"),   t("ADDRESS2"),   t("DISTRICT_CODE"),
                             t("TOWN_CODE"), t("CITY_CODE"), t("TELEPHONE1"), t("TELEPHONE2"), t("E_MAIL")};
@@ -65,6 +83,8 @@ std::optional<QList<FormImport2Logic::Account>> FormImport2Logic::Read_Xml(const
     // Whatever follows the root must still be well formed.
     while (!r.atEnd() && !r.hasError())
         r.readNext();
+    if (r.tooDeep())
+        return refused(Refusal::Too_Deep);
     if (r.hasError())
         return std::nullopt;
     return accounts;

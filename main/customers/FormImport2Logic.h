@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImportLimits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,6 +10,7 @@
 #include <optional>
 
 class Database;
+class QIODevice;
 
 // Customer accounts of an ERP XML export (root element AR_APS, one child per account, only
 // accounts of type "3"): reading them, the preview plan (add or update, repeated new codes)
@@ -26,9 +29,12 @@ public:
     static QStringList Texts(const Account& a);
 
     // The accounts of type "3" in file order, texts trimmed; std::nullopt when the bytes are
-    // no well-formed XML or the root is not AR_APS. Entities are expanded only a bounded
-    // amount and external ones never.
-    static std::optional<QList<Account>> Read_Xml(const QByteArray& bytes);
+    // no well-formed XML or the root is not AR_APS, or when `refusal` (may be null) names a
+    // bound the file passes: nesting deeper than BoundedXmlReader::kMaxDepth, more accounts
+    // than ImportLimits::kMaxRecords. Entities are expanded only a bounded amount and external
+    // ones never. The device is read as a stream, from its current position.
+    static std::optional<QList<Account>> Read_Xml(QIODevice& device, ImportLimits::Refusal* refusal = nullptr);
+    static std::optional<QList<Account>> Read_Xml(const QByteArray& bytes, ImportLimits::Refusal* refusal = nullptr);
 
     // What the import does with an account: update the customer `key`, add it (key 0), or
     // leave it out because an earlier account adds the same code or a text does not fit its

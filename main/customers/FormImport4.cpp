@@ -49,10 +49,15 @@ void FormImport4::Next_Step()
 {
     if (m_step != 0)
         return;
-    const std::optional<QByteArray> bytes = ImportWizardFrame::Read_Source(m_frame.path->text(), Show_Error);
-    if (!bytes)
+    const std::unique_ptr<QFile> file = ImportWizardFrame::Open_Source(m_frame.path->text(), Show_Error);
+    if (!file)
         return;
-    const std::optional<QList<FormImport4Logic::Card>> cards = FormImport4Logic::Read_VCard(*bytes);
+    ImportLimits::Refusal refusal = ImportLimits::Refusal::None;
+    const std::optional<QList<FormImport4Logic::Card>> cards = FormImport4Logic::Read_VCard(*file, &refusal);
+    if (refusal != ImportLimits::Refusal::None) {
+        Show_Error(ImportWizardFrame::Refusal_Text(refusal));
+        return;
+    }
     if (!cards) {
         Show_Error(QStringLiteral("Dosya bir vCard dosyası olarak okunamadı: içinde eksiksiz bir kart (BEGIN:VCARD … END:VCARD) "
                                   "bulunmuyor."));

@@ -9,10 +9,11 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <cctype>
+#include <utility>
 
 namespace {
 
-// UTF-8 when the bytes are valid UTF-8 (a leading BOM dropped), else Windows-1254.
+// A quoted-printable value's bytes: UTF-8 when they are valid UTF-8, else Windows-1254.
 QString decodeText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -66,27 +67,59 @@ Line parseLine(const QString& raw)
 }
 
 // The content lines of a file, folded lines joined; quoted-printable soft breaks joined too.
-QStringList unfold(const QString& text)
+// Fed one line at a time (without its line feed); hands each whole content line on.
+class Unfolder
 {
-    QStringList lines;
-    const QStringList raw = text.split(QLatin1Char('\n'));
-    for (QString line : raw) {
+public:
+    explicit Unfolder(std::function<void(const QString&)> sink) : m_sink(std::move(sink)) {}
+
+    void add(QString line)
+    {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const bool continuation = !lines.isEmpty() && (line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t')));
+        const bool continuation = m_have && (line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t')));
         if (continuation) {
-            lines.last() += line.mid(1);
-            continue;
+            m_last += QStringView(line).mid(1);
+            return;
         }
-        if (!lines.isEmpty() && lines.last().endsWith(QLatin1Char('='))
-            && lines.last().contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)) {
-            lines.last().chop(1);
-            lines.last() += line;
-            continue;
+        if (m_have && m_last.endsWith(QLatin1Char('=')) && m_last.contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)) {
+            m_last.chop(1);
+            m_last += line;
+            return;
         }
-        lines << line;
+        finish();
+        m_last = std::move(line);
+        m_have = true;
     }
-    return lines;
+    void finish()
+    {
+        if (m_have)
+            m_sink(m_last);
+        m_have = false;
+        m_last.clear();
+    }
+
+private:
+    std::function<void(const QString&)> m_sink;
+    QString m_last;
+    bool m_have = false;
+};
+
+// Whether the whole device is valid UTF-8, read in pieces from its start.
+bool isUtf8(QIODevice& device)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QByteArray chunk;
+    while (!device.atEnd()) {
+        chunk = device.read(qint64(1) << 16);
+        if (chunk.isEmpty())
+            break;
+        (void)QString(utf8(chunk));
+        if (utf8.hasError())
+            return false;
+    }
+    (void)QString(utf8(QByteArray()));
+    return !utf8.hasError();
 }
 
 } // namespace
@@ -128,24 +161,40 @@ QString FormImport4Logic::Address_Text(const QString& text)
     return shown.join(QStringLiteral(", "));
 }
 
-std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(const QByteArray& bytes)
+std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(const QByteArray& bytes,
+                                                                           ImportLimits::Refusal* refusal)
 {
+    return ImportLimits::From_Bytes(bytes, [refusal](QIODevice& device) { return Read_VCard(device, refusal); });
+}
+
+std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(QIODevice& device, ImportLimits::Refusal* refusal)
+{
+    if (refusal)
+        *refusal = ImportLimits::Refusal::None;
+    // UTF-8 when the whole file is valid UTF-8 (a leading BOM dropped), else Windows-1254.
+    if (!device.seek(0))
+        return std::nullopt;
+    const bool utf8 = isUtf8(device);
+    if (!device.seek(0))
+        return std::nullopt;
+    QStringDecoder decoder = utf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder("windows-1254");
+
     const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
     QList<Card> cards;
-    QList<Line> pending;
+    // The card being read takes each line as it comes, so that memory follows the cards
+    // and not the lines; lines after the last END:VCARD make a card that is never kept.
+    Card card;
+    bool nameLine = false;
     bool open = false;
-    for (const QString& raw : unfold(decodeText(bytes))) {
-        const Line line = parseLine(raw);
-        if (line.name == QLatin1String("BEGIN"))
+    bool tooMany = false;
+    const auto take = [&](const QString& raw) {
+        if (tooMany)
+            return;
+        const Line l = parseLine(raw);
+        if (l.name == QLatin1String("BEGIN"))
             open = true;
-        if (line.name != QLatin1String("END") || Clean_VCard_Value(line.text).toUpper() != QLatin1String("VCARD")) {
-            pending << line;
-            continue;
-        }
-        Card card;
-        bool nameLine = false;
-        for (const Line& l : pending) {
-            const QString value = Clean_VCard_Value(l.text);
+        const QString value = Clean_VCard_Value(l.text);
+        if (l.name != QLatin1String("END") || value.toUpper() != QLatin1String("VCARD")) {
             if (l.name == QLatin1String("FN") && !l.hasParameters) {
                 card.name = turkish.toUpper(value);
                 nameLine = true;
@@ -160,11 +209,36 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(const 
             } else if (l.name.startsWith(QLatin1String("NOTE"))) {
                 card.note = value;
             }
+            return;
+        }
+        if (cards.size() >= ImportLimits::kMaxRecords) {
+            tooMany = true;
+            return;
         }
         card.include = nameLine || !card.addresses.isEmpty();
-        cards << card;
-        pending.clear();
+        cards << std::exchange(card, Card());
+        nameLine = false;
         open = false;
+    };
+    Unfolder unfolder(take);
+    // Lines end at a line feed; the text after the last one (empty when the file ends with
+    // one) is a line too.
+    bool endedWithFeed = true;
+    while (!device.atEnd() && !tooMany) {
+        const QByteArray raw = device.readLine();
+        if (raw.isEmpty())
+            break;
+        endedWithFeed = raw.endsWith('\n');
+        QString line = decoder(endedWithFeed ? QByteArrayView(raw).chopped(1) : QByteArrayView(raw));
+        unfolder.add(std::move(line));
+    }
+    if (endedWithFeed)
+        unfolder.add(QString());
+    unfolder.finish();
+    if (tooMany) {
+        if (refusal)
+            *refusal = ImportLimits::Refusal::Too_Large;
+        return std::nullopt;
     }
     if (cards.isEmpty() || open)
         return std::nullopt;

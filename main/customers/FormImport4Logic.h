@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImportLimits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,6 +10,7 @@
 #include <optional>
 
 class Database;
+class QIODevice;
 
 // Contacts of a vCard file as new customers: reading the cards (UTF-8 when the bytes are valid
 // UTF-8, else Windows-1254; folded lines joined; quoted-printable values decoded; property
@@ -29,8 +32,12 @@ public:
     };
 
     // The cards in file order; std::nullopt when the file holds no complete card (no
-    // "END:VCARD", or a card that is cut short).
-    static std::optional<QList<Card>> Read_VCard(const QByteArray& bytes);
+    // "END:VCARD", or a card that is cut short), or when `refusal` (may be null) says it holds
+    // more cards than ImportLimits::kMaxRecords. The device is read line by line from its
+    // start, twice (the first pass only to learn the encoding), so that memory follows the
+    // cards and not the file; it must be random-access.
+    static std::optional<QList<Card>> Read_VCard(QIODevice& device, ImportLimits::Refusal* refusal = nullptr);
+    static std::optional<QList<Card>> Read_VCard(const QByteArray& bytes, ImportLimits::Refusal* refusal = nullptr);
     // The part after the first ":", without ";" and trimmed; a text without ":" unchanged.
     static QString Clean_VCard_Value(const QString& text);
     // An ADR line's address as a Turkish address is written: street, extended part and post

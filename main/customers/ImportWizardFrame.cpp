@@ -31,8 +31,9 @@ QString readFailureText(Spreadsheet::ReadFailure failure)
     case Spreadsheet::ReadFailure::NotASpreadsheet:
         return QStringLiteral("Seçilen dosya bir Excel tablosu (.xlsx, .xls) ya da CSV dosyası değil.");
     case Spreadsheet::ReadFailure::TooLarge:
-        return QStringLiteral("Tablo aktarılamayacak kadar büyük. En fazla 32767 satır okunabilir; lütfen tabloyu bölerek "
-                              "aktarın.");
+        return ImportWizardFrame::Refusal_Text(ImportLimits::Refusal::Too_Large);
+    case Spreadsheet::ReadFailure::TooDeep:
+        return ImportWizardFrame::Refusal_Text(ImportLimits::Refusal::Too_Deep);
     case Spreadsheet::ReadFailure::Damaged:
     case Spreadsheet::ReadFailure::None:
         break;
@@ -217,14 +218,36 @@ void ImportWizardFrame::Show_Row_Mark(QTableWidget* grid, int row, bool included
     grid->item(row, 0)->setIcon(grid->style()->standardIcon(included ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
 }
 
-std::optional<QByteArray> ImportWizardFrame::Read_Source(const QString& path, const std::function<void(const QString&)>& showError)
+std::unique_ptr<QFile> ImportWizardFrame::Open_Source(const QString& path, const std::function<void(const QString&)>& showError)
 {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    auto f = std::make_unique<QFile>(path);
+    const ImportLimits::File_Check check = ImportLimits::Check_File(path);
+    if (check == ImportLimits::File_Check::Missing || !f->open(QIODevice::ReadOnly)) {
         showError(QStringLiteral("Dosya bulunamadı.\r\nLütfen dosya adını kontrol edin."));
-        return std::nullopt;
+        return nullptr;
     }
-    return f.readAll();
+    // Checked again on the open file: the name may have been given another file meanwhile.
+    if (check == ImportLimits::File_Check::Too_Large || f->size() > ImportLimits::kMaxFileBytes) {
+        showError(Refusal_Text(ImportLimits::Refusal::Too_Large));
+        return nullptr;
+    }
+    return f;
+}
+
+QString ImportWizardFrame::Refusal_Text(ImportLimits::Refusal refusal)
+{
+    switch (refusal) {
+    case ImportLimits::Refusal::Too_Large:
+        return QStringLiteral("Dosya aktarılamayacak kadar büyük: en fazla %1 MB büyüklüğünde ve %2 kayıt (satır) içeren "
+                              "dosyalar okunabilir.\r\nLütfen dosyayı bölerek aktarın.")
+            .arg(ImportLimits::kMaxFileBytes / (1024 * 1024))
+            .arg(ImportLimits::kMaxRecords);
+    case ImportLimits::Refusal::Too_Deep:
+        return QStringLiteral("Dosyada iç içe öğeler çok derin; dosya aktarılamaz.");
+    case ImportLimits::Refusal::None:
+        break;
+    }
+    return {};
 }
 
 QString ImportWizardFrame::Column_Name(int column)
@@ -268,12 +291,7 @@ void ImportWizardFrame::Arrange_Steps()
 
 bool ImportWizardFrame::Check_Source_File()
 {
-    QFile f(m_frame.path->text());
-    if (m_frame.path->text().isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        error(QStringLiteral("Dosya bulunamadı.\r\nLütfen dosya adını kontrol edin."));
-        return false;
-    }
-    return true;
+    return Open_Source(m_frame.path->text(), [this](const QString& text) { error(text); }) != nullptr;
 }
 
 void ImportWizardFrame::Next_Step()

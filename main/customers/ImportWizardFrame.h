@@ -1,11 +1,15 @@
 #pragma once
 
+#include "ImportLimits.h"
+
 #include <QDialog>
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QFile;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -62,8 +66,12 @@ public:
                                           std::function<void(int)> rowClicked);
     // The mark of a preview row in its column 0.
     static void Show_Row_Mark(QTableWidget* grid, int row, bool included);
-    // The bytes of the file at `path`; std::nullopt after the file check's message.
-    static std::optional<QByteArray> Read_Source(const QString& path, const std::function<void(const QString&)>& showError);
+    // The file at `path`, open for reading, after the one check every import makes before
+    // reading: it exists and is no larger than ImportLimits::kMaxFileBytes. Null after the
+    // check's message.
+    static std::unique_ptr<QFile> Open_Source(const QString& path, const std::function<void(const QString&)>& showError);
+    // The message of an import's refusal (Refusal::None: empty).
+    static QString Refusal_Text(ImportLimits::Refusal refusal);
 
     // The spreadsheet's own name of a column counted from 1: "A" … "Z", "AA", "AB" …
     static QString Column_Name(int column);

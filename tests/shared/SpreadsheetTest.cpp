@@ -1,6 +1,7 @@
 #include "Spreadsheet.h"
 
 #include "BiffFlags.h"
+#include "PackageFile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,23 +27,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Builds a package from its entries, as another spreadsheet program would write it.
-bool writePackage(const QString& path, const QList<std::pair<const char*, QByteArray>>& entries)
-{
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z)
-        return false;
-    for (const auto& [name, bytes] : entries) {
-        void* copy = malloc(size_t(bytes.size()));
-        memcpy(copy, bytes.constData(), size_t(bytes.size()));
-        zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
-        if (!src || zip_file_add(z, name, src, ZIP_FL_OVERWRITE) < 0)
-            return false;
-    }
-    return zip_close(z) == 0;
 }
 
 const QByteArray kRels = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -236,6 +220,65 @@ TEST(Spreadsheet, RefusesWhatIsNoWorkbook)
     c.write(whole.left(whole.size() / 2));
     c.close();
     EXPECT_FALSE(Spreadsheet::read(cut, &error));
+}
+
+TEST(Spreadsheet, PartsNestedTooDeepAreRefusedWithoutACrash)
+{
+    // `levels` elements one inside the other around a text.
+    const auto nested = [](int levels) {
+        return QByteArray("<b>").repeated(levels) + "x" + QByteArray("</b>").repeated(levels);
+    };
+    const QByteArray sheetHead = "<worksheet><sheetData><row r=\"1\">";
+    const QByteArray sheetTail = "</row></sheetData></worksheet>";
+    const QByteArray plainSheet = sheetHead + "<c r=\"A1\" t=\"s\"><v>0</v></c>" + sheetTail;
+    const QByteArray plainStrings = "<sst><si><t>a</t></si></sst>";
+    const QByteArray deepCell = sheetHead + "<c r=\"A1\" t=\"inlineStr\"><is><t>" + nested(100000) + "</t></is></c>" + sheetTail;
+    const struct {
+        const char* name;
+        QByteArray sheet, strings, workbook, rels;
+        Spreadsheet::ReadFailure failure;
+    } cases[] = {
+        {"inline string cell", deepCell, plainStrings, kWorkbook, kRels, Spreadsheet::ReadFailure::TooDeep},
+        {"shared string", plainSheet, "<sst><si><t>" + nested(100000) + "</t></si></sst>", kWorkbook, kRels,
+         Spreadsheet::ReadFailure::TooDeep},
+        // A value holds no elements: refused at the first, however deep they go.
+        {"cell value", sheetHead + "<c r=\"A1\"><v>" + nested(100000) + "</v></c>" + sheetTail, plainStrings, kWorkbook,
+         kRels, Spreadsheet::ReadFailure::Damaged},
+        {"sheet data", sheetHead + nested(100000) + sheetTail, plainStrings, kWorkbook, kRels,
+         Spreadsheet::ReadFailure::TooDeep},
+        {"workbook", plainSheet, plainStrings, QByteArray(kWorkbook).replace("<sheets>", nested(100000) + "<sheets>"),
+         kRels, Spreadsheet::ReadFailure::TooDeep},
+        {"relationships", plainSheet, plainStrings, kWorkbook,
+         QByteArray(kRels).replace("</Relationships>", nested(100000) + "</Relationships>"),
+         Spreadsheet::ReadFailure::TooDeep},
+        // Nested as deep as the reader allows (six levels down to <t>): read, the nested text kept.
+        {"inline string at the limit",
+         sheetHead + "<c r=\"A1\" t=\"inlineStr\"><is><t>" + nested(58) + "</t></is></c>" + sheetTail,
+         plainStrings, kWorkbook, kRels, Spreadsheet::ReadFailure::None},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"));
+        ASSERT_TRUE(writePackage(path, {{"xl/workbook.xml", c.workbook},
+                                        {"xl/_rels/workbook.xml.rels", c.rels},
+                                        {"xl/sharedStrings.xml", c.strings},
+                                        {"xl/worksheets/sheet1.xml", c.sheet}}))
+            << c.name;
+        const QByteArray before = readAll(path);
+        Spreadsheet::ReadFailure failure = Spreadsheet::ReadFailure::None;
+        QString error;
+        const auto sheet = Spreadsheet::readFirstSheet(path, &failure, &error);
+        EXPECT_EQ(failure, c.failure) << c.name << ": " << error.toStdString();
+        if (c.failure == Spreadsheet::ReadFailure::None) {
+            ASSERT_TRUE(sheet) << c.name;
+            ASSERT_EQ(sheet->rows.size(), 1) << c.name;
+            EXPECT_EQ(sheet->rows[0].value(0).toString(), QStringLiteral("x")) << c.name;
+        } else {
+            EXPECT_FALSE(sheet) << c.name;
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+        }
+        EXPECT_EQ(readAll(path), before) << c.name;
+    }
 }
 
 TEST(Spreadsheet, CellReferences)

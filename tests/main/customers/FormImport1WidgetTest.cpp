@@ -126,7 +126,8 @@ TEST_P(FormImport1WidgetTest, UnreadableFilesKeepTheFirstStep)
         {QByteArray("düz metin"), "metin.xlsx", "Seçilen dosya bir Excel tablosu (.xlsx, .xls) ya da CSV dosyası değil."},
         {QByteArray("a;\"açık tırnak\n"), "tırnak.csv", "Dosya okunamadı; dosya bozuk ya da eksik olabilir."},
         {QByteArray("K;Ad\n").repeated(40000), "büyük.csv",
-         "Tablo aktarılamayacak kadar büyük. En fazla 32767 satır okunabilir; lütfen tabloyu bölerek aktarın."},
+         "Dosya aktarılamayacak kadar büyük: en fazla 128 MB büyüklüğünde ve 32767 kayıt (satır) içeren dosyalar "
+         "okunabilir.\r\nLütfen dosyayı bölerek aktarın."},
     };
     for (const Case& c : cases) {
         errors.clear();
