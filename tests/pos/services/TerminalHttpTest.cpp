@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "HttpRequestRoute.h"
 #include "TerminalHttpServer.h"
 #include "TerminalServerLog.h"
@@ -168,6 +169,24 @@ TEST(ErrorLog, AppendsLines)
     QFile file(dir.filePath(QStringLiteral("logs/HTSERVERERROR.LOG")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), (line + QStringLiteral("\r\n")).toUtf8().repeated(2));
+}
+
+// The error lines name the terminals' users: under the usual umask the folder and the file are
+// their owner's only, and a file an older version left open is closed by the next line.
+TEST(ErrorLog, IsPrivateToItsOwner)
+{
+    const FileModes::UsualUmask usualUmask;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("logs"));
+    const QString file = QDir(folder).filePath(QStringLiteral("HTSERVERERROR.LOG"));
+    ASSERT_TRUE(TerminalServerLog::Write_Error_Log(folder, QStringLiteral("bir")));
+    EXPECT_EQ(FileModes::mode(folder), 0700);
+    EXPECT_EQ(FileModes::mode(file), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    ASSERT_TRUE(TerminalServerLog::Write_Error_Log(folder, QStringLiteral("iki")));
+    EXPECT_EQ(FileModes::mode(folder), 0700);
+    EXPECT_EQ(FileModes::mode(file), 0600);
 }
 
 // One request on a fresh connection; everything the server sent until it closed.
