@@ -158,6 +158,11 @@ QString dtdRefusal()
     return QStringLiteral("DTD içeriyor, okunmadı");
 }
 
+QString sizeRefusal(qint64 cap)
+{
+    return QStringLiteral("yanıt %1 bayt sınırını aşıyor, okunmadı").arg(cap);
+}
+
 // The message without an XML declaration of its own, so that it can sit in a wrapper element.
 QString withoutDeclaration(QString message)
 {
@@ -463,6 +468,7 @@ void Client::Write_Delivery_Service_Log(const QString& where, qint32 number, con
 bool Client::Post_Soap_Request(const QString& address, const QString& soapAction, const QByteArray& envelope)
 {
     m_reply.clear();
+    m_refusal.clear();
     Write_Delivery_Service_Log(QStringLiteral("Request"), 0, QLatin1String("REQUEST / ACTION :  ") + soapAction);
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(address)};
@@ -496,7 +502,7 @@ bool Client::Post_Soap_Request(const QString& address, const QString& soapAction
     if (!reply->isFinished())
         reply->abort();
     if (refused)
-        refuse(soapAction + QLatin1String(" ANSWER"), QStringLiteral("yanıt %1 bayt sınırını aşıyor, okunmadı").arg(cap));
+        refuse(soapAction + QLatin1String(" ANSWER"), sizeRefusal(cap));
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusValue.toInt();
     const bool answered = finished && statusValue.isValid() && reply->error() != QNetworkReply::OperationCanceledError
@@ -508,7 +514,7 @@ bool Client::Post_Soap_Request(const QString& address, const QString& soapAction
             m_reply = reply->readAll();
             if (m_reply.size() > cap) {
                 m_reply.clear();
-                refuse(action, QStringLiteral("yanıt %1 bayt sınırını aşıyor, okunmadı").arg(cap));
+                refuse(action, sizeRefusal(cap));
             } else {
                 ok = true;
                 Write_Delivery_Service_Log(action, status,
