@@ -360,6 +360,12 @@ TEST_F(SoapClient, RefusedRepliesLeaveTheirReasonInTheLog)
              client.service().maxReplyBytes = 2000;
          },
          kRequestFailed, Reply, "yanıt 2000 bayt sınırını aşıyor, okunmadı"},
+        {"80 MiB under the usual limit",
+         [&] {
+             peer.answers.insert(QStringLiteral("GetMessageV2"), SoapPeer::Answer::Raw);
+             peer.rawReply = QByteArray(80 << 20, ' ');
+         },
+         kRequestFailed, Reply, "yanıt 67108864 bayt sınırını aşıyor, okunmadı"},
         {"not an envelope",
          [&] { peer.answers.insert(QStringLiteral("GetMessageV2"), SoapPeer::Answer::Garbage); }, kNotEnvelope, Reply,
          "XML okunamadı (satır 1, sütun 1)"},
@@ -392,6 +398,7 @@ TEST_F(SoapClient, RefusedRepliesLeaveTheirReasonInTheLog)
             << c.name;
     }
     // A call that is not refused clears the reason.
+    peer.rawReply.clear();
     peer.answers.clear();
     client.service().maxReplyBytes = 64ll << 20;
     EXPECT_EQ(client.Call_Delivery_Service(IsRestaurantOpen), kSuccess);
