@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "PrivateFiles.h"
 #include "RowsRead.h"
 #include "SqliteDialect.h"
 #include "WriterTurn.h"
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Sql {
@@ -222,12 +222,8 @@ void keepPrivate(const QString& path)
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0)
         ::close(fd); // an empty file is an empty database to SQLite
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        const QByteArray file = name + suffix;
-        struct stat st {};
-        if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
-            ::chmod(file.constData(), st.st_mode & 0700);
-    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        PrivateFiles::Tighten(path + QLatin1String(suffix));
 }
 
 // Reports the rows the embedded engine steps out to the count of RowsRead; a trigger's own

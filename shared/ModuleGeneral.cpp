@@ -7,6 +7,7 @@
 #include "ModulePreferences.h"
 #include "ModuleSequencer.h"
 #include "ModuleWindows.h"
+#include "PrivateFiles.h"
 #include "Regional.h"
 #include "SchemaBuilder.h"
 #include "SingleInstance.h"
@@ -100,10 +101,14 @@ QString Make_Log_Folder(const AppContext& ctx)
         throw DbError(QStringLiteral("Belgeler klasörü bulunamadı."));
     const QString ordolin = QDir(ctx.Documents_Folder).filePath(QStringLiteral("Ordolin"));
     const QString logs = QDir(ordolin).filePath(QStringLiteral("Logs"));
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     for (const QString& folder : {ctx.Documents_Folder, ordolin, logs}) {
-        if (!QDir(folder).exists() && !QDir().mkdir(folder))
+        if (!QDir(folder).exists() && !QDir().mkdir(folder, ownerOnly))
             throw DbError(QStringLiteral("Klasör oluşturulamadı: %1").arg(folder));
     }
+    // The logs and the orders received hold customers' names, addresses and numbers: an older
+    // version left them readable to every user of the machine.
+    PrivateFiles::Tighten_Tree(logs);
     return logs;
 }
 
@@ -122,9 +127,10 @@ void Delete_Received_Files(const AppContext& ctx)
 {
     QDir dir(QDir(ctx.Program_Folder).filePath(QStringLiteral("ReceivedXML")));
     if (!dir.exists()) {
-        QDir().mkpath(dir.path());
+        PrivateFiles::Make_Folder(dir.path());
         return;
     }
+    PrivateFiles::Tighten_Tree(dir.path());
     const QStringList files = dir.entryList({QStringLiteral("DATA-*.XML")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& f : files)
         dir.remove(f);
@@ -248,7 +254,7 @@ void Write_Log(const AppContext& ctx, const QString& place, long number, const Q
     const QByteArray line = Log_Line(QDateTime::currentDateTime(), place, number, text, ctx.Log_Minutes_Only).toUtf8();
     for (int attempt = 0; attempt < 128; ++attempt) {
         QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(line) == line.size() && f.flush())
+        if (PrivateFiles::Open(f, QIODevice::WriteOnly | QIODevice::Append) && f.write(line) == line.size() && f.flush())
             return;
         QCoreApplication::processEvents();
     }

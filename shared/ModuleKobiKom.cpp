@@ -1,6 +1,7 @@
 #include "ModuleKobiKom.h"
 
 #include "BoundedXmlReader.h"
+#include "PrivateFiles.h"
 #include "SettingsStore.h"
 
 #include <QDomDocument>
@@ -54,7 +55,7 @@ void writeLog(const Gateway& gateway, const QString& line)
     if (gateway.logFolder.isEmpty())
         return;
     QFile file(gateway.logFolder + u'/' + QLatin1String(kLogFileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!PrivateFiles::Open(file, QIODevice::WriteOnly | QIODevice::Truncate))
         return; // the send keeps its result
     file.write(line.toUtf8() + "\r\n");
 }

@@ -4,6 +4,8 @@
 #include "Database.h"
 #include "DbError.h"
 #include "OutsideNumber.h"
+#include "LogSecrets.h"
+#include "PrivateFiles.h"
 #include "Regional.h"
 #include "SettingsStore.h"
 
@@ -161,6 +163,22 @@ void readOptionAttribute(Platform_Order_Option& o, const QString& name, const QS
     else if (name == u"PRODUCTORDERID") o.ProductOrderId = small(Leading_Number(v));
 }
 
+// Why a reader stopped, for the log: where, never what.
+QString xmlRefusal(const QXmlStreamReader& r)
+{
+    return QStringLiteral("XML okunamadı (satır %1, sütun %2)").arg(r.lineNumber()).arg(r.columnNumber());
+}
+
+QString dtdRefusal()
+{
+    return QStringLiteral("DTD içeriyor, okunmadı");
+}
+
+QString sizeRefusal(qint64 cap)
+{
+    return QStringLiteral("yanıt %1 bayt sınırını aşıyor, okunmadı").arg(cap);
+}
+
 // The message without an XML declaration of its own, so that it can sit in a wrapper element.
 QString withoutDeclaration(QString message)
 {
@@ -267,8 +285,13 @@ qint16 gradeText(int operation, const QString& text)
 
 } // namespace
 
-qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* response)
+qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* response, QString* refusal)
 {
+    const auto refused = [refusal](const QString& reason) {
+        if (refusal)
+            *refusal = reason;
+        return kNotEnvelope;
+    };
     if (operation < 0 || operation > 6)
         return kUnknownOperation;
     // One streaming pass: a menu reply holds tens of thousands of elements, and a tree of
@@ -308,7 +331,7 @@ qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* re
             const QStringView name = r.name();
             if (depth == 1) {
                 if (name != u"Envelope" || r.namespaceUri() != QLatin1String(kSoapNamespace))
-                    return kNotEnvelope;
+                    return refused(QStringLiteral("SOAP zarfı değil"));
             } else if (depth == 2) {
                 inBody = !bodySeen && name == u"Body";
                 bodySeen = bodySeen || inBody;
@@ -367,11 +390,12 @@ qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* re
                 nonBlank = nonBlank || !r.isWhitespace();
             }
             break;
+        case QXmlStreamReader::DTD: return refused(dtdRefusal());
         default: break;
         }
     }
     if (r.hasError())
-        return kNotEnvelope;
+        return refused(xmlRefusal(r));
     if (read.isNull())
         return kNoResponse;
     const qint16 grade = setName ? (nonBlank ? kSuccess : kNegative) : gradeText(operation, read.Text.trimmed());
@@ -434,24 +458,15 @@ QString Client::receivedFolder() const
     if (m_service.dataFolder.isEmpty())
         return {};
     const QString folder = QDir(m_service.dataFolder).filePath(QLatin1String(kReceivedFolder));
-    QDir().mkpath(folder);
-    return folder;
+    return PrivateFiles::Make_Folder(folder) ? folder : QString();
 }
 
 void Client::Write_Delivery_Service_Log(const QString& where, qint32 number, const QString& text)
 {
     if (m_service.dataFolder.isEmpty())
         return;
-    // A service that echoes the request never puts the password in the log, raw or escaped.
-    QString shown = text;
-    if (!m_service.password.isEmpty()) {
-        const QString& p = m_service.password;
-        const QString escaped = p.toHtmlEscaped();
-        QString bare = p;
-        bare.replace(u'&', QLatin1String("&amp;")).replace(u'<', QLatin1String("&lt;")).replace(u'>', QLatin1String("&gt;"));
-        for (const QString& form : {p, escaped, bare})
-            shown.replace(form, QStringLiteral("********"));
-    }
+    // A service that echoes the request never puts the password in the log, in any form.
+    const QString shown = LogSecrets::Hidden(text, {m_service.password});
     const QDateTime at = now();
     const QByteArray line = (Regional::Short_Date(at.date()) + QLatin1String("  ") + at.toString(QStringLiteral("HH:mm"))
                              + QLatin1String(" : ") + where + QLatin1String(" : ") + QString::number(number)
@@ -459,7 +474,7 @@ void Client::Write_Delivery_Service_Log(const QString& where, qint32 number, con
                                 .toUtf8();
     QFile file(QDir(m_service.dataFolder).filePath(QLatin1String(kLogFileName)));
     for (int tries = 0; tries < kLogTries; ++tries) {
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (PrivateFiles::Open(file, QIODevice::WriteOnly | QIODevice::Append)) {
             file.write(line);
             return;
         }
@@ -470,6 +485,7 @@ void Client::Write_Delivery_Service_Log(const QString& where, qint32 number, con
 bool Client::Post_Soap_Request(const QString& address, const QString& soapAction, const QByteArray& envelope)
 {
     m_reply.clear();
+    m_refusal.clear();
     Write_Delivery_Service_Log(QStringLiteral("Request"), 0, QLatin1String("REQUEST / ACTION :  ") + soapAction);
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(address)};
@@ -502,6 +518,8 @@ bool Client::Post_Soap_Request(const QString& address, const QString& soapAction
     const bool finished = reply->isFinished() && !refused;
     if (!reply->isFinished())
         reply->abort();
+    if (refused)
+        refuse(soapAction + QLatin1String(" ANSWER"), sizeRefusal(cap));
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusValue.toInt();
     const bool answered = finished && statusValue.isValid() && reply->error() != QNetworkReply::OperationCanceledError
@@ -513,6 +531,7 @@ bool Client::Post_Soap_Request(const QString& address, const QString& soapAction
             m_reply = reply->readAll();
             if (m_reply.size() > cap) {
                 m_reply.clear();
+                refuse(action, sizeRefusal(cap));
             } else {
                 ok = true;
                 Write_Delivery_Service_Log(action, status,
@@ -531,8 +550,15 @@ bool Client::Post_Soap_Request(const QString& address, const QString& soapAction
     return ok;
 }
 
+void Client::refuse(const QString& where, const QString& reason)
+{
+    m_refusal = reason;
+    Write_Delivery_Service_Log(where, 0, QStringLiteral("ERROR Yanıt reddedildi : ") + reason);
+}
+
 qint16 Client::Call_Delivery_Service(int operation, const QString& text1, const QString& text2, const QString& reason)
 {
+    m_refusal.clear();
     if (operation < 0 || operation > 6)
         return kUnknownOperation;
     // The wait below runs the event loop: a timer must not start a second exchange whose
@@ -549,7 +575,10 @@ qint16 Client::Call_Delivery_Service(int operation, const QString& text1, const 
     m_busy = false;
     if (!posted)
         return kRequestFailed;
-    const qint16 grade = Grade_Reply(operation, m_reply, &Platform_Reply);
+    QString refusal;
+    const qint16 grade = Grade_Reply(operation, m_reply, &Platform_Reply, &refusal);
+    if (grade == kNotEnvelope)
+        refuse(action + QLatin1String(" ANSWER"), refusal);
     if (Platform_Reply.isNull())
         return grade;
     // Kept for the copies in "ReceivedXML": the menu now, an order once it is read.
@@ -558,7 +587,7 @@ qint16 Client::Call_Delivery_Service(int operation, const QString& text1, const 
     if (operation == GetMenu) {
         const QString folder = receivedFolder();
         QFile file(QDir(folder).filePath(QLatin1String(kMenuFileName)));
-        if (!folder.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!folder.isEmpty() && PrivateFiles::Open(file, QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(Platform_Reply.Xml);
     }
     return grade;
@@ -645,8 +674,13 @@ void Client::Read_Platform_Payment_Types(Database& db)
     }
 }
 
-int Parse_Order_Message(const QString& message, Platform_Order& order, const QDateTime& now)
+int Parse_Order_Message(const QString& message, Platform_Order& order, const QDateTime& now, QString* refusal)
 {
+    const auto refused = [refusal](const QString& reason) {
+        if (refusal)
+            *refusal = reason;
+        return -1;
+    };
     const QString body = withoutDeclaration(message);
     if (body.isEmpty())
         return 0;
@@ -670,8 +704,9 @@ int Parse_Order_Message(const QString& message, Platform_Order& order, const QDa
             options.append(r.attributes());
         }
     }
+    // Inside the wrapper a DTD is an error of its own; it is named as what it is.
     if (r.hasError())
-        return -1;
+        return refused(body.contains(QLatin1String("<!DOCTYPE"), Qt::CaseInsensitive) ? dtdRefusal() : xmlRefusal(r));
     if (!found)
         return 0;
     Platform_Order read;
@@ -683,7 +718,7 @@ int Parse_Order_Message(const QString& message, Platform_Order& order, const QDa
         readHeaderAttribute(read, name, a.value().toString(), now);
     }
     if (!identified)
-        return -1;
+        return refused(QStringLiteral("siparişte kimlik alanı yok"));
     read.Products.resize(products.size() + 1);
     read.Options.resize(options.size() + 1);
     for (qsizetype i = 0; i < products.size(); ++i) {
@@ -718,14 +753,18 @@ int Client::Read_Platform_Orders(const QString& filePath)
             return -1;
         message = doc.documentElement().text();
     }
-    const int result = Parse_Order_Message(message, Received_Platform_Order, now());
+    m_refusal.clear();
+    QString refusal;
+    const int result = Parse_Order_Message(message, Received_Platform_Order, now(), &refusal);
+    if (result < 0)
+        refuse(QStringLiteral("Read_Platform_Orders()"), QStringLiteral("sipariş mesajı ") + refusal);
     if (result != 1)
         return result;
     const QString folder = receivedFolder();
     if (!folder.isEmpty() && !xml.isEmpty()) {
         QFile file(QDir(folder).filePath(now().toString(QStringLiteral("yyyy-MM-dd")) + u'-'
                                          + Safe_File_Part(Received_Platform_Order.Id) + QLatin1String(".XML")));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (PrivateFiles::Open(file, QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(xml);
     }
     return 1;

@@ -174,13 +174,19 @@ public:
     Platform_Order Received_Platform_Order;
 
     const QByteArray& lastReply() const { return m_reply; }
+    // Why the last call's reply or order message was refused (too large, not readable, a
+    // DTD), without its content; empty when it was not. The log has the same line.
+    const QString& lastRefusal() const { return m_refusal; }
 
 private:
     QDateTime now() const;
     QString receivedFolder() const;
 
     Service m_service;
+    void refuse(const QString& where, const QString& reason);
+
     QByteArray m_reply;
+    QString m_refusal;
     bool m_busy = false;
 };
 
@@ -188,13 +194,18 @@ private:
 QByteArray Build_Envelope(const Service& service, int operation, const QString& text1, const QString& text2,
                           const QString& reason);
 // The grade of a reply body for an operation, read in one pass; `response` receives what the
-// readers need of the response element (all but its Xml).
-qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* response = nullptr);
+// readers need of the response element (all but its Xml). A reply with a DTD is not read
+// (a SOAP message has none; its entities could grow without bound): -1, as for any reply that
+// is not well-formed, with the reason in `refusal`.
+qint16 Grade_Reply(int operation, const QByteArray& reply, Platform_Response* response = nullptr,
+                   QString* refusal = nullptr);
 // The response element of a well-formed reply as a document of its own; empty when none.
 QByteArray Response_Xml(int operation, const QByteArray& reply);
 // Reads one order message (the XML text the platform sends as the result). 1, 0 or -1 as
-// Read_Platform_Orders; `order` is replaced only when 1.
-int Parse_Order_Message(const QString& message, Platform_Order& order, const QDateTime& now);
+// Read_Platform_Orders, the reason of a -1 in `refusal`; `order` is replaced only when 1. A
+// message with a DTD is not read.
+int Parse_Order_Message(const QString& message, Platform_Order& order, const QDateTime& now,
+                        QString* refusal = nullptr);
 // Digits only; "0" in front of more than 7 digits that do not start with 0.
 QString Clean_Phone_Number(const QString& text);
 // The leading number of a text ("12.5 TL" → 12.5, "abc" → 0).

@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,9 +41,7 @@ QString SettingsStore::value(const QString& group, const QString& name, const QS
 
 bool SettingsStore::makePrivate() const
 {
-    if (!QFileInfo::exists(m_path))
-        return true;
-    return QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return PrivateFiles::Tighten(m_path);
 }
 
 bool SettingsStore::setValue(const QString& group, const QString& name, const QString& text)

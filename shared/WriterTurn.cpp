@@ -1,5 +1,7 @@
 #include "WriterTurn.h"
 
+#include "PrivateFiles.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +57,8 @@ WriterTurn::WriterTurn(const QString& databasePath)
     do {
         m_fd = ::open(side.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     } while (m_fd < 0 && errno == EINTR);
+    // Left by an older version under a looser mode: private like the database beside it.
+    PrivateFiles::Tighten(m_fd);
     // Programs started together pause differently, so that they do not look in step.
     m_random = std::uint32_t(::getpid()) * 2654435761u ^ std::uint32_t(reinterpret_cast<std::uintptr_t>(this))
         ^ std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());

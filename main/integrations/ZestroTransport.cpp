@@ -1,5 +1,7 @@
 #include "ZestroTransport.h"
 
+#include "LogSecrets.h"
+#include "PrivateFiles.h"
 #include "ZestroWire.h"
 
 #include <QDateTime>
@@ -17,7 +19,7 @@ bool Append_Daily_Log(const QString& folder, const QString& prefix, const QDateT
                       const QString& text)
 {
     QFile file(QDir(folder).filePath(prefix + now.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".LOG")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!PrivateFiles::Open(file, QIODevice::WriteOnly | QIODevice::Append))
         return false;
     const QString line = now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + separator + text + QStringLiteral("\r\n");
     return file.write(line.toUtf8()) >= 0;
@@ -51,7 +53,19 @@ QString ZestroTransport::url() const
 void ZestroTransport::log(const QString& text) const
 {
     if (m_hooks.log)
-        m_hooks.log(text);
+        m_hooks.log(LogSecrets::Hidden(text, m_secrets));
+}
+
+void ZestroTransport::rememberSecrets(const QString& request)
+{
+    constexpr qsizetype kKept = 8;
+    for (const QString& value : ZestroWire::Password_Values(request)) {
+        if (value.isEmpty() || m_secrets.contains(value))
+            continue;
+        m_secrets.append(value);
+        if (m_secrets.size() > kKept)
+            m_secrets.removeFirst();
+    }
 }
 
 std::optional<QString> ZestroTransport::exchange(const QString& request, int waitMs, bool logBody)
@@ -68,6 +82,7 @@ std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, con
         setServer(m_server);
     // The wait below bounds the whole exchange; a transfer timeout of the same length could
     // never fire first and would cost a timer per request.
+    rememberSecrets(request);
     QNetworkReply* reply = m_manager->post(m_request, body);
     if (m_hooks.packetSent)
         m_hooks.packetSent();

@@ -4,6 +4,7 @@
 
 #include <QNetworkRequest>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,7 +57,9 @@ private:
     // The reply, or nothing when no complete reply came in time.
     std::optional<QString> exchange(const QString& request, int waitMs, bool logBody);
     std::optional<QString> exchangeBody(const QByteArray& body, const QString& request, int waitMs, bool logBody);
+    // Every line, whatever a reply echoed: the passwords this transport sent are masked.
     void log(const QString& text) const;
+    void rememberSecrets(const QString& request);
 
     Hooks m_hooks;
     // One manager for every exchange: its thread and connections are made once, not per request.
@@ -66,4 +69,6 @@ private:
     QNetworkRequest m_request;
     QString m_lastLogin;
     bool m_linked = false;
+    QStringList m_secrets; // the last few passwords sent
+
 };

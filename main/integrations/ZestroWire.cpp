@@ -118,6 +118,19 @@ QString Masked_For_Log(const QString& requestText)
     return out;
 }
 
+QStringList Password_Values(const QString& requestText)
+{
+    QStringList values;
+    qsizetype from = 0;
+    while ((from = requestText.indexOf(kPasswordField, from)) >= 0) {
+        const qsizetype start = from + kPasswordField.size();
+        const qsizetype end = requestText.indexOf(u'}', start);
+        values.append(requestText.mid(start, (end < 0 ? requestText.size() : end) - start));
+        from = start;
+    }
+    return values;
+}
+
 Result<QString> Grade_Login_Reply(const QString& reply)
 {
     if (!reply.startsWith(QLatin1String(":LOGIN:")))

@@ -70,6 +70,8 @@ void Append_Field(QString& request, QStringView name, QStringView value);
 QString Login_Request(const QString& memberId, const QString& userName, const QString& password);
 // The request text as the logs may show it: every password value masked.
 QString Masked_For_Log(const QString& requestText);
+// The password values of a request text, in the order they come.
+QStringList Password_Values(const QString& requestText);
 
 // Whether the reply is a LOGIN answer at all (Ok), a refusal (Refused, with the service's
 // text) or something else (Malformed).

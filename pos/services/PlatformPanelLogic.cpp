@@ -152,8 +152,12 @@ bool PlatformPanelLogic::Poll_Platform_Message()
 {
     bool more = false;
     const qint16 result = m_client.Call_Delivery_Service(GetMessageV2);
-    if (result == kNotEnvelope) {
-        more = true;
+    // A refused reply or message (too large, unreadable, a DTD) is not acknowledged, since it
+    // may hold an order: the platform keeps it and sends it again. The pass ends on it, so that
+    // it is asked for once a pass and not as often as the pass allows, and the watchdog shows
+    // the link down while nothing else comes.
+    if (result == kNotEnvelope || (result == kRequestFailed && !m_client.lastRefusal().isEmpty())) {
+        logRefusal();
     } else if (result == kNegative) {
         acknowledge(QStringLiteral("0"));
         ysClearWDT();
@@ -174,11 +178,19 @@ bool PlatformPanelLogic::Poll_Platform_Message()
         } else if (read == 0) {
             acknowledge(QStringLiteral("0"));
         } else {
-            more = true;
+            logRefusal();
+            if (m_hooks.importFailed)
+                m_hooks.importFailed();
         }
     }
     changed();
     return more;
+}
+
+void PlatformPanelLogic::logRefusal()
+{
+    ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1,
+                           QStringLiteral("Yemek Sepeti mesajı reddedildi ve onaylanmadı : ") + m_client.lastRefusal());
 }
 
 qint32 PlatformPanelLogic::Import_Platform_Order()

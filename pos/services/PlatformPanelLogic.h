@@ -6,7 +6,8 @@
 // calls block it. Each import is one transaction under the shared records' lock: an order is
 // found or made by its platform id there, so two terminals never make two. A failed import
 // leaves nothing behind and its message is not acknowledged (the platform sends it again); so
-// does an order refused for its id. Ids are stored and compared whole; names, addresses and
+// does an order refused for its id, and a reply or message refused as too large or unreadable
+// (the reason logged, the pass ended). Ids are stored and compared whole; names, addresses and
 // the note are stored on one line.
 
 #include "Money.h"
@@ -94,6 +95,8 @@ public:
 private:
     QDateTime now() const;
     void changed();
+    // The client's reason for the refused reply, into the program's log.
+    void logRefusal();
     // -1 with `reason` set when the id is stored for another customer's order.
     qint32 importOrder(qint32& call, bool& resent, QString& reason);
     void writeLines(qint32 order, Money& net, Money& vat);

@@ -1,5 +1,7 @@
 #include "TerminalServerLog.h"
 
+#include "PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -22,9 +24,9 @@ QString Error_Line(const QDateTime& when, const QString& procedure, long number,
 
 bool Write_Error_Log(const QString& folder, const QString& line)
 {
-    QDir().mkpath(folder);
+    PrivateFiles::Make_Folder(folder);
     QFile file(QDir(folder).filePath(QStringLiteral("HTSERVERERROR.LOG")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!PrivateFiles::Open(file, QIODevice::WriteOnly | QIODevice::Append))
         return false;
     const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
     return file.write(bytes) == bytes.size();

@@ -5,6 +5,7 @@
 #include "ModuleTavloRecords.h"
 #include "ModuleWorkShopList.h"
 #include "PrintPainter.h"
+#include "PrivateFiles.h"
 #include "Printer_Queues.h"
 #include "Regional.h"
 #include "TavloContext.h"
@@ -367,6 +368,6 @@ void clsOrderPrinting::Write_Error_Log(const QString& procedure, const QString& 
                          QStringLiteral("Funct : ") + procedure + QStringLiteral("\t\t   Error : '") + number +
                          QLatin1Char('-') + text + QString(Texts::kCrLf);
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (PrivateFiles::Open(f, QIODevice::WriteOnly | QIODevice::Append))
         f.write(line.toUtf8());
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -382,6 +383,57 @@ TEST_P(StartupTest, EmbeddedDatabaseFilesArePrivate)
     ASSERT_EQ(INIT_PROJECT(*ctx), InitResult::Started);
     for (const QString& file : files)
         EXPECT_EQ(FileModes::mode(file), 0600) << file.toStdString();
+}
+
+// The logs and the orders received hold customers' names, addresses and telephone numbers:
+// under the usual umask a first start makes them owner-only, and a start after an older
+// version left them open to every user of the machine closes them, the writer turn's side
+// file of the embedded database with them.
+TEST_P(StartupTest, LogsAndReceivedOrdersArePrivate)
+{
+    const FileModes::UsualUmask usualUmask;
+    const bool embedded = GetParam() == Engine::Sqlite;
+    if (!embedded)
+        configureDatabase();
+    const QString logs = QDir(m_home.path()).filePath(QStringLiteral("Documents/Ordolin/Logs"));
+    const QString received = QDir(logs).filePath(QStringLiteral("ReceivedXML"));
+    const QString programReceived = QDir(m_home.path()).filePath(QStringLiteral("prog/ReceivedXML"));
+    const QString turn = QDir(m_home.path()).filePath(QStringLiteral("prog/ORDOLIN.MDB-turn"));
+    {
+        auto ctx = makeContext();
+        ASSERT_EQ(INIT_PROJECT(*ctx), InitResult::Started);
+        ASSERT_EQ(ctx->Data_Folder, logs);
+        EXPECT_EQ(FileModes::mode(logs), 0700);
+        EXPECT_EQ(FileModes::mode(QDir(logs).filePath(QStringLiteral("PRAVIK.LOG"))), 0600);
+        EXPECT_EQ(FileModes::mode(programReceived), 0700);
+        if (embedded)
+            EXPECT_EQ(FileModes::mode(turn), 0600);
+    }
+
+    // As an older version left them: folders 0755, files 0644.
+    ASSERT_TRUE(QDir().mkpath(received));
+    const QStringList files{QDir(logs).filePath(QStringLiteral("PRAVIK.LOG")), QDir(logs).filePath(QStringLiteral("TAVLO.LOG")),
+                            QDir(logs).filePath(QStringLiteral("YS-WEBSERVICE.LOG")),
+                            QDir(received).filePath(QStringLiteral("2026-03-07-o-1.XML")),
+                            QDir(programReceived).filePath(QStringLiteral("KEPT.XML"))};
+    for (const QString& file : files) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append)) << file.toStdString();
+        f.write("Ayşe Yılmaz, Kızılay, 0532 111 22 33\r\n");
+    }
+    QStringList loose = files;
+    loose << logs << received << programReceived;
+    if (embedded)
+        loose << turn;
+    for (const QString& path : loose)
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0644), 0) << path.toStdString();
+
+    auto ctx = makeContext();
+    ASSERT_EQ(INIT_PROJECT(*ctx), InitResult::Started);
+    for (const QString& path : loose)
+        EXPECT_EQ(FileModes::mode(path), QFileInfo(path).isDir() ? 0700 : 0600) << path.toStdString();
+    // What the start reads it keeps: only the modes changed.
+    EXPECT_TRUE(QFile::exists(QDir(received).filePath(QStringLiteral("2026-03-07-o-1.XML"))));
 }
 
 TEST_P(StartupTest, UnwritableDocumentsFolderFails)

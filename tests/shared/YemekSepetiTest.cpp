@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "ModuleYemekSepeti.h"
 #include "SettingsStore.h"
 #include "SoapPeer.h"
@@ -9,7 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QXmlStreamReader>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +239,23 @@ TEST_F(SoapClient, LogsTheExchangeWithoutThePassword)
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral("ANSWER : 500 : ERROR HttpStat : 500, Action :") + action));
 }
 
+// A service may echo the password encoded: hex digits of either case, Base64, percent-encoded.
+TEST_F(SoapClient, AnEncodedEchoLeavesNoPasswordInTheLog)
+{
+    const QString password = client.service().password;
+    const QByteArray utf8 = password.toUtf8();
+    const QStringList echoes{QString::fromLatin1(utf8.toHex()), QString::fromLatin1(utf8.toHex().toUpper()),
+                             QString::fromLatin1(utf8.toBase64()), QString::fromLatin1(QUrl::toPercentEncoding(password))};
+    for (const QString& echo : echoes) {
+        QFile::remove(dir.filePath(QLatin1String(kLogFileName)));
+        peer.updateOrderText = QStringLiteral("bilinmeyen: ") + echo;
+        EXPECT_EQ(client.Call_Delivery_Service(UpdateOrder, QStringLiteral("7"), QStringLiteral("2")), 0);
+        const QString log = logText();
+        EXPECT_TRUE(log.contains(QStringLiteral("bilinmeyen: ********"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(echo, Qt::CaseInsensitive)) << log.toStdString();
+    }
+}
+
 TEST_F(SoapClient, ARequestThatCannotBeMadeLeavesOnlyItsRequestLine)
 {
     QTemporaryDir other;
@@ -286,6 +306,132 @@ TEST_F(SoapClient, AReplyOverTheCapIsRefused)
     EXPECT_EQ(client.Call_Delivery_Service(GetMenu), kRequestFailed);
     client.service().maxReplyBytes = 1 << 20;
     EXPECT_EQ(client.Call_Delivery_Service(GetMenu), kSuccess);
+}
+
+namespace {
+
+// Entities that nest ten deep, each ten of the one before: read out, a billion "ha".
+QByteArray nestedEntities(const QByteArray& root)
+{
+    QByteArray dtd = "<!DOCTYPE " + root + " [<!ENTITY a0 \"ha\">";
+    for (int i = 1; i < 10; ++i) {
+        dtd += "<!ENTITY a" + QByteArray::number(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            dtd += "&a" + QByteArray::number(i - 1) + ';';
+        dtd += "\">";
+    }
+    return dtd + "]>";
+}
+
+} // namespace
+
+// Every reply or order message refused leaves one line with the reason in the log, never its
+// content; nothing of it is kept in "ReceivedXML".
+TEST_F(SoapClient, RefusedRepliesLeaveTheirReasonInTheLog)
+{
+    const QString order = orderXml(QStringLiteral("ID=\"o-1\" MESSAGEID=\"m1\" CUSTOMERNAME=\"Ayşe Yılmaz\""));
+    QString inner = order;
+    inner.replace(QStringLiteral("<orders>"), QString::fromUtf8(nestedEntities("orders")) + QStringLiteral("<orders>"))
+        .replace(QStringLiteral("ID=\"o-1\""), QStringLiteral("ID=\"&a9;\""));
+    const QByteArray outer = "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + nestedEntities("soap:Envelope")
+        + "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+          "<GetMessageV2Response xmlns=\"http://peer.test/\"><GetMessageV2Result>&a9;</GetMessageV2Result>"
+          "</GetMessageV2Response></soap:Body></soap:Envelope>";
+    enum Where { Reply, Message };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        qint16 grade;        // of GetMessageV2
+        Where where;         // what was refused: the reply, or the order message it carried
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"entities nested in the reply's DTD",
+         [&] {
+             peer.answers.insert(QStringLiteral("GetMessageV2"), SoapPeer::Answer::Raw);
+             peer.rawReply = outer;
+         },
+         kNotEnvelope, Reply, "DTD içeriyor, okunmadı"},
+        {"entities nested in the order message's DTD",
+         [&] { peer.queue = {{QStringLiteral("m1"), inner}}; }, kSuccess, Message, "sipariş mesajı DTD içeriyor, okunmadı"},
+        {"a reply over the limit",
+         [&] {
+             peer.queue = {{QStringLiteral("m1"), order + QString(4000, u' ')}};
+             client.service().maxReplyBytes = 2000;
+         },
+         kRequestFailed, Reply, "yanıt 2000 bayt sınırını aşıyor, okunmadı"},
+        {"80 MiB under the usual limit",
+         [&] {
+             peer.answers.insert(QStringLiteral("GetMessageV2"), SoapPeer::Answer::Raw);
+             peer.rawReply = QByteArray(80 << 20, ' ');
+         },
+         kRequestFailed, Reply, "yanıt 67108864 bayt sınırını aşıyor, okunmadı"},
+        {"not an envelope",
+         [&] { peer.answers.insert(QStringLiteral("GetMessageV2"), SoapPeer::Answer::Garbage); }, kNotEnvelope, Reply,
+         "XML okunamadı (satır 1, sütun 1)"},
+        {"an envelope of another namespace",
+         [&] {
+             peer.answers.insert(QStringLiteral("GetMessageV2"), SoapPeer::Answer::Raw);
+             peer.rawReply = "<Envelope xmlns=\"urn:other\"><Body/></Envelope>";
+         },
+         kNotEnvelope, Reply, "SOAP zarfı değil"},
+    };
+    const QString log = dir.filePath(QLatin1String(kLogFileName));
+    for (const Case& c : cases) {
+        peer.answers.clear();
+        peer.queue.clear();
+        client.service().maxReplyBytes = 64ll << 20;
+        QFile::remove(log);
+        c.arrange();
+        EXPECT_EQ(client.Call_Delivery_Service(GetMessageV2), c.grade) << c.name;
+        if (c.where == Message) {
+            EXPECT_TRUE(client.lastRefusal().isEmpty()) << c.name;
+            EXPECT_EQ(client.Read_Platform_Orders(), -1) << c.name;
+        }
+        EXPECT_EQ(client.lastRefusal(), QString::fromUtf8(c.reason)) << c.name;
+        const QStringList lines = logText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList reasons = lines.filter(QStringLiteral("ERROR Yanıt reddedildi : "));
+        ASSERT_EQ(reasons.size(), 1) << c.name << logText().toStdString();
+        EXPECT_TRUE(reasons[0].endsWith(QStringLiteral(" : 0 : ERROR Yanıt reddedildi : ") + QString::fromUtf8(c.reason)))
+            << c.name << reasons[0].toStdString();
+        EXPECT_TRUE(QDir(dir.filePath(QLatin1String(kReceivedFolder))).entryList({QStringLiteral("*.XML")}, QDir::Files).isEmpty())
+            << c.name;
+    }
+    // A call that is not refused clears the reason.
+    peer.rawReply.clear();
+    peer.answers.clear();
+    client.service().maxReplyBytes = 64ll << 20;
+    EXPECT_EQ(client.Call_Delivery_Service(IsRestaurantOpen), kSuccess);
+    EXPECT_TRUE(client.lastRefusal().isEmpty());
+}
+
+// Under the usual umask the log, the received folder and each order kept in it are readable by
+// their owner only, and ones an older version left open are closed by the next write.
+TEST_F(SoapClient, TheLogAndTheReceivedOrdersArePrivate)
+{
+    const FileModes::UsualUmask usualUmask;
+    peer.products = {{"1", "Pide", "Pide", "5", ""}};
+    peer.queue = {{QStringLiteral("m1"), orderXml(QStringLiteral("ID=\"o-1\" MESSAGEID=\"m1\" CUSTOMERNAME=\"Ayşe\""))}};
+    const QString received = dir.filePath(QLatin1String(kReceivedFolder));
+    const QStringList files{dir.filePath(QLatin1String(kLogFileName)), QDir(received).filePath(QLatin1String(kMenuFileName)),
+                            QDir(received).filePath(QStringLiteral("2026-03-07-o-1.XML"))};
+    const auto exchange = [&] {
+        ASSERT_EQ(client.Call_Delivery_Service(GetMenu), kSuccess);
+        ASSERT_EQ(client.Call_Delivery_Service(GetMessageV2), kSuccess);
+        ASSERT_EQ(client.Read_Platform_Orders(), 1);
+    };
+    exchange();
+    EXPECT_EQ(FileModes::mode(received), 0700);
+    for (const QString& file : files)
+        EXPECT_EQ(FileModes::mode(file), 0600) << file.toStdString();
+
+    const QStringList loose = QStringList(files) << received;
+    for (const QString& path : loose)
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), path == received ? 0755 : 0644), 0);
+    exchange();
+    EXPECT_EQ(FileModes::mode(received), 0700);
+    for (const QString& file : files)
+        EXPECT_EQ(FileModes::mode(file), 0600) << file.toStdString();
 }
 
 TEST_F(SoapClient, OrdersStayQueuedUntilAcknowledged)

@@ -153,6 +153,8 @@ void SoapPeer::answer(QTcpSocket* socket, const Request& request)
     QByteArray markup;
     if (how == Answer::Garbage) {
         body = "Service Unavailable <html><body>not an envelope";
+    } else if (how == Answer::Raw) {
+        body = rawReply;
     } else {
         QXmlStreamWriter w(&body);
         w.writeStartDocument();

@@ -3,7 +3,7 @@
 // its namespaces, keeps what it was asked, and answers per operation: the menu and the payment
 // types as data-set diffgrams, queued order messages until they are acknowledged, "ok", "true"
 // or "false"; or, on demand for one operation, a 500 fault, garbage, an envelope without the
-// response element, or nothing at all.
+// response element, a body of the test's own, or nothing at all.
 
 #include "HttpPeer.h"
 
@@ -28,7 +28,7 @@ public:
         QMap<QString, QString> params;        // its children's texts
     };
 
-    enum class Answer { Normal, Fault500, Garbage, NoResponse, Stall };
+    enum class Answer { Normal, Fault500, Garbage, NoResponse, Stall, Raw };
 
     struct Product { QString id, name, title, price, description; };
     struct Option { QString id, productId, name, price, type; };
@@ -49,6 +49,7 @@ public:
     QString acknowledgeText = QStringLiteral("true");
     bool restaurantOpen = true;
     QMap<QString, Answer> answers;           // by operation; Normal when absent
+    QByteArray rawReply;                     // the body of Answer::Raw, with status 200
     std::function<void()> stalled;           // called when a stalled request has been read
     QList<Request> requests;
 

@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "ModuleKobiKom.h"
 #include "SettingsStore.h"
 #include "StallLimit.h"
@@ -155,6 +156,19 @@ TEST_F(SmsSend, RepliesOfThePeer)
         peer.reply = c.reply;
         EXPECT_EQ(send(), c.expected) << c.name;
     }
+}
+
+// The send log holds the numbers and the texts: under the usual umask its owner's only, also
+// when an older version left it open.
+TEST_F(SmsSend, TheSendLogIsPrivateToItsOwner)
+{
+    const FileModes::UsualUmask usualUmask;
+    const QString file = logDir.path() + QStringLiteral("/SMS-SEND-LOG.LOG");
+    send();
+    EXPECT_EQ(FileModes::mode(file), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    send();
+    EXPECT_EQ(FileModes::mode(file), 0600);
 }
 
 TEST_F(SmsSend, StalledGatewayTimesOut)

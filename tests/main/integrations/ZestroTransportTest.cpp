@@ -1,6 +1,7 @@
 // One exchange with the web ordering service against the test peer: what is posted, what is
 // read back, and how every failure shows (empty reply, log line, notice), never a password.
 
+#include "FileModes.h"
 #include "TestZestroPeer.h"
 #include "ZestroTransport.h"
 #include "ZestroWire.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,6 +166,39 @@ TEST_F(ZestroTransportTest, LoginKeepsTheReplyAndNeverLogsThePassword)
     EXPECT_FALSE(sink.notices.first().second.contains(QStringLiteral("gizli")));
 }
 
+// A service that echoes the request sends the password back as the hex body, in either case, as
+// text or percent-encoded: no form of it reaches a line of the exchange log.
+TEST_F(ZestroTransportTest, AnEchoedRequestLeavesNoPasswordInTheLog)
+{
+    const QString password = QStringLiteral("Gizli Parola-77");
+    const QString request = ZestroWire::Login_Request(QStringLiteral("12"), QStringLiteral("firma"), password);
+    const QByteArray hex = ZestroWire::Hex_Encode(request);
+    const struct { const char* name; QByteArray echo; } cases[] = {
+        {"the hex body", "HATA: bilinmeyen istek " + hex},
+        {"the hex body in small letters", "HATA: " + hex.toLower()},
+        {"the request text", "HATA: " + request.toLatin1()},
+        {"the password percent-encoded", "HATA: sx_user_password=" + QUrl::toPercentEncoding(password)},
+        {"the password alone", ":LOGIN:ERROR:" + password.toLatin1() + " hatalı"},
+    };
+    const QStringList forms{password, QString::fromLatin1(password.toLatin1().toHex()),
+                            QString::fromLatin1(password.toLatin1().toHex().toUpper()),
+                            QString::fromLatin1(QUrl::toPercentEncoding(password))};
+    for (const auto& c : cases) {
+        peer.replies[QStringLiteral("LOGIN")] = c.echo;
+        sink = Sink{};
+        transport.Get_Parameters_From_Site(QStringLiteral("12"), QStringLiteral("firma"), password);
+        EXPECT_TRUE(logMentions(QStringLiteral("Inet1 RECEIVED:\t"))) << c.name;
+        for (const QString& line : sink.log)
+            for (const QString& form : forms)
+                EXPECT_FALSE(line.contains(form, Qt::CaseInsensitive)) << c.name << ": " << line.toStdString();
+    }
+    // Other requests keep their lines whole.
+    peer.replies[QStringLiteral("ORDDEL")] = "<ORDER:SUCCESS:";
+    sink = Sink{};
+    transport.SendTheData(QStringLiteral("ORDDEL$${sx_orh_sequence=77}"));
+    EXPECT_TRUE(sink.log.contains(QStringLiteral("Inet1 RECEIVED:\t<ORDER:SUCCESS:")));
+}
+
 TEST_F(ZestroTransportTest, PeerKeepsOrdersAndChangesUntilAcknowledged)
 {
     EXPECT_EQ(transport.SendTheData(QStringLiteral("ORDCRT$${sx_orh_sequence=5}{sx_orh_note=kapı}")),
@@ -210,6 +245,28 @@ TEST(ZestroLogTest, DailyLogsAppendOneLinePerCallByDate)
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     EXPECT_EQ(second.readAll(), QByteArray("05.05.2026 00:00:01 - hata\r\n"));
     EXPECT_FALSE(Write_Comm_Log(dir.filePath(QStringLiteral("yok/yok")), night, QStringLiteral("x")));
+}
+
+// A daily log of the next day is a new file: under the usual umask it is readable by its owner
+// only, as is the one an older version left open once a line is added.
+TEST(ZestroLogTest, DailyLogsArePrivateAcrossTheDateChange)
+{
+    const FileModes::UsualUmask usualUmask;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDateTime evening(QDate(2026, 5, 4), QTime(23, 59, 58));
+    const QDateTime night(QDate(2026, 5, 5), QTime(0, 0, 1));
+    const QString first = dir.filePath(QStringLiteral("QZR-COMM-LOG-2026-05-04.LOG"));
+    const QString second = dir.filePath(QStringLiteral("QZR-COMM-LOG-2026-05-05.LOG"));
+    {
+        QFile old(first);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(first).constData(), 0644), 0);
+    ASSERT_TRUE(Write_Comm_Log(dir.path(), evening, QStringLiteral("Inet1 POST:\tŞişli")));
+    ASSERT_TRUE(Write_Comm_Log(dir.path(), night, QStringLiteral("Inet1 POST:\tKızılay")));
+    EXPECT_EQ(FileModes::mode(first), 0600);
+    EXPECT_EQ(FileModes::mode(second), 0600);
 }
 
 } // namespace

@@ -584,6 +584,73 @@ TEST_P(PlatformPanelTest, OrdersWithNumbersOutsideTheirColumnsAreRefused)
     EXPECT_GT(orderOf(QStringLiteral("n-1")), 0);
 }
 
+// A reply or order message refused (entities nested in a DTD, too large) is neither stored nor
+// acknowledged: the platform keeps it. The program's log says why, the pass ends on it instead
+// of asking again at once, and the next pass asks for it again.
+TEST_P(PlatformPanelTest, RefusedMessagesAreLoggedAndKeptByThePlatform)
+{
+    ctx->Data_Folder = icons.path();
+    ctx->Executable_Name = QStringLiteral("Tavlo");
+    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    QByteArray dtd = "<!DOCTYPE orders [<!ENTITY a0 \"ha\">";
+    for (int i = 1; i < 10; ++i)
+        dtd += "<!ENTITY a" + QByteArray::number(i) + " \"" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    dtd += "]>";
+    const QString order = sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1"));
+    QString nested = order;
+    nested.replace(QStringLiteral("<orders>"), QString::fromLatin1(dtd) + QStringLiteral("<orders>"))
+        .replace(QStringLiteral("CUSTOMERNAME=\"Ayşe Yılmaz\""), QStringLiteral("CUSTOMERNAME=\"&a9;\""));
+    QByteArray envelope = "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + dtd;
+    envelope.replace("DOCTYPE orders", "DOCTYPE soap:Envelope");
+    envelope += "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                "<GetMessageV2Response xmlns=\"http://peer.test/\"><GetMessageV2Result>&a9;</GetMessageV2Result>"
+                "</GetMessageV2Response></soap:Body></soap:Envelope>";
+    struct Case {
+        const char* name;
+        QString message;         // queued
+        bool rawEnvelope;        // the reply itself carries the DTD
+        qint64 cap;
+        const char* logged;
+        int failures;            // an order message was there but could not be read
+    };
+    const Case cases[] = {
+        {"entities nested in the reply", order, true, 64ll << 20, "DTD içeriyor, okunmadı", 0},
+        {"entities nested in the order message", nested, false, 64ll << 20, "sipariş mesajı DTD içeriyor, okunmadı", 1},
+        {"a reply over the limit", order, false, 1000, "yanıt 1000 bayt sınırını aşıyor, okunmadı", 0},
+    };
+    const QString stored = dumpAllRows(db());
+    for (const Case& c : cases) {
+        peer.queue = {{QStringLiteral("m1"), c.message}};
+        peer.answers.clear();
+        if (c.rawEnvelope) {
+            peer.answers.insert(QStringLiteral("GetMessageV2"), SoapPeer::Answer::Raw);
+            peer.rawReply = envelope;
+        }
+        client->service().maxReplyBytes = c.cap;
+        peer.requests.clear();
+        failures = 0;
+        QFile::remove(QDir(ctx->Data_Folder).filePath(QStringLiteral("TAVLO.LOG")));
+        logic->Poll_Pass();
+        EXPECT_EQ(asked(), QStringList{"GetMessageV2"}) << c.name;
+        EXPECT_EQ(peer.queue.size(), 1) << c.name;
+        EXPECT_TRUE(arrived.isEmpty()) << c.name;
+        EXPECT_EQ(failures, c.failures) << c.name;
+        EXPECT_EQ(dumpAllRows(db()), stored) << c.name;
+        const QString log = programLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("Yemek Sepeti mesajı reddedildi ve onaylanmadı : ") + QString::fromUtf8(c.logged)))
+            << c.name << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("ENTITY"))) << c.name;
+        EXPECT_FALSE(log.contains(QStringLiteral("Ayşe"))) << c.name;
+    }
+    // Readable again, the kept message is stored and acknowledged by the next pass.
+    peer.queue = {{QStringLiteral("m1"), order}};
+    peer.answers.clear();
+    client->service().maxReplyBytes = 64ll << 20;
+    logic->Poll_Pass();
+    EXPECT_GT(orderOf(QStringLiteral("o-1")), 0);
+    EXPECT_TRUE(peer.queue.isEmpty());
+}
+
 // Names and addresses from the platform are stored on one line; call cards and lists show one.
 TEST_P(PlatformPanelTest, NamesAndAddressesAreStoredOnOneLine)
 {

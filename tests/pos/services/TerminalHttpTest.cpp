@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "HttpRequestRoute.h"
 #include "SettingsStore.h"
 #include "TerminalHttpServer.h"
@@ -239,6 +240,24 @@ TEST(ServerLimits, ReadFromTheSettingsWithinTheirRanges)
         EXPECT_EQ(TerminalHttpServer::Limits_From(settings).*c.field, c.expected) << c.name << '=' << c.value;
         QFile::remove(dir.filePath(QStringLiteral("one.ini")));
     }
+}
+
+// The error lines name the terminals' users: under the usual umask the folder and the file are
+// their owner's only, and a file an older version left open is closed by the next line.
+TEST(ErrorLog, IsPrivateToItsOwner)
+{
+    const FileModes::UsualUmask usualUmask;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("logs"));
+    const QString file = QDir(folder).filePath(QStringLiteral("HTSERVERERROR.LOG"));
+    ASSERT_TRUE(TerminalServerLog::Write_Error_Log(folder, QStringLiteral("bir")));
+    EXPECT_EQ(FileModes::mode(folder), 0700);
+    EXPECT_EQ(FileModes::mode(file), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    ASSERT_TRUE(TerminalServerLog::Write_Error_Log(folder, QStringLiteral("iki")));
+    EXPECT_EQ(FileModes::mode(folder), 0700);
+    EXPECT_EQ(FileModes::mode(file), 0600);
 }
 
 // One request on a fresh connection; everything the server sent until it closed.
