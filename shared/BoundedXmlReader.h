@@ -41,6 +41,7 @@ public:
     using QXmlStreamReader::addData;
     using QXmlStreamReader::atEnd;
     using QXmlStreamReader::attributes;
+    using QXmlStreamReader::columnNumber;
     using QXmlStreamReader::error;
     using QXmlStreamReader::errorString;
     using QXmlStreamReader::hasError;

@@ -164,7 +164,7 @@ void readOptionAttribute(Platform_Order_Option& o, const QString& name, const QS
 }
 
 // Why a reader stopped, for the log: where, never what.
-QString xmlRefusal(const QXmlStreamReader& r)
+QString xmlRefusal(const BoundedXmlReader& r)
 {
     return QStringLiteral("XML okunamadı (satır %1, sütun %2)").arg(r.lineNumber()).arg(r.columnNumber());
 }
