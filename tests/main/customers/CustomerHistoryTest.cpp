@@ -200,8 +200,80 @@ TEST_P(CustomerHistoryTest, TheExportWritesCaptionsAndEveryRow)
     ASSERT_GE(rows.size(), 5);
     EXPECT_EQ(rows[0].value(4).toString(), QStringLiteral("Açıklama"));
     EXPECT_EQ(rows[2].value(4).toString(), QStringLiteral("HESAP AÇILIŞI"));
-    EXPECT_EQ(rows[3].value(6).toString(), QStringLiteral("12,50"));
-    EXPECT_EQ(rows.last().value(8).toString(), QStringLiteral("12,50B"));
+    // Amounts and balances are numbers, not the grid's texts.
+    EXPECT_EQ(rows[3].value(6), QVariant(12.5));
+    EXPECT_EQ(rows.last().value(8), QVariant(12.5));
+}
+
+// Numbers are written as number cells and days as date cells, so that a spreadsheet sums and
+// sorts them; texts stay texts. Checked on the orders, the statement and the item totals.
+TEST_P(CustomerHistoryTest, TheExportWritesNumbersAndDaysAsTypedCells)
+{
+    storeCustomer(1, QStringLiteral("A"));
+    customerTotals(1, 0, 0, 0, 1234.5);
+    order(7, 1, 8, today, 1500.25);
+    voucher(1, 1, 1, 1500.25, 0, QStringLiteral("ORDERS"), 7);
+    voucher(2, 1, 1, 0, 300, QStringLiteral("CASH"), 0);
+    item(10, QStringLiteral("P1"), QStringLiteral("Pide"), false);
+    line(7, 0, 10, 2.5, 0, 2.5, 1500.25);
+    const QString path = testDb().folder() + QStringLiteral("/gecmis.xlsx");
+    auto exported = [&](const H::Grid& g) {
+        QString error;
+        EXPECT_TRUE(H::Export_Grid(g, path, &error)) << error.toStdString();
+        const auto sheets = Spreadsheet::read(path, &error);
+        EXPECT_TRUE(sheets) << error.toStdString();
+        return sheets ? sheets->at(0).rows : QList<QList<QVariant>>();
+    };
+    struct Case {
+        int row, column;
+        QVariant value;
+    };
+    auto check = [](const QList<QList<QVariant>>& rows, const std::vector<Case>& cases, const char* grid) {
+        for (const Case& c : cases) {
+            ASSERT_LT(c.row, rows.size()) << grid;
+            const QVariant cell = rows[c.row].value(c.column);
+            EXPECT_EQ(cell.typeId(), c.value.typeId()) << grid << " " << c.row << "/" << c.column << " "
+                                                       << cell.toString().toStdString();
+            EXPECT_EQ(cell, c.value) << grid << " " << c.row << "/" << c.column;
+        }
+    };
+    // Orders: row number, day, order number, status text, amounts, the totals row.
+    check(exported(history().Load_Customer_Orders(1)),
+          {{2, 1, QVariant(1.0)},
+           {2, 2, QVariant(today)},
+           {2, 3, QVariant(7.0)},
+           {2, 5, QVariant(1500.25)},
+           {2, 7, QVariant(1500.25)},
+           {2, 10, QVariant(1500.25)},
+           {4, 7, QVariant(1500.25)}},
+          "orders");
+    // Statement: the opening row keeps its dashes as text and its credit as a negative amount;
+    // running and closing balances are signed numbers.
+    check(exported(history().Load_Customer_Statement(1)),
+          {{2, 1, QVariant(QStringLiteral("-"))},
+           {2, 4, QVariant(QStringLiteral("HESAP AÇILIŞI"))},
+           {2, 8, QVariant(-1234.5)},
+           {3, 1, QVariant(2.0)},
+           {3, 2, QVariant(today)},
+           {3, 3, QVariant(QStringLiteral("001-01"))},
+           {3, 5, QVariant(7.0)},
+           {3, 6, QVariant(1500.25)},
+           {3, 8, QVariant(265.75)},
+           {4, 5, QVariant(QStringLiteral("-"))},
+           {4, 7, QVariant(300.0)},
+           {4, 8, QVariant(-34.25)},
+           {6, 6, QVariant(1500.25)},
+           {6, 7, QVariant(1534.5)},
+           {6, 8, QVariant(-34.25)}},
+          "statement");
+    // Item totals: codes as text, count, quantity and amounts as numbers.
+    check(exported(history().Load_Item_Totals(1)),
+          {{2, 1, QVariant(QStringLiteral("P1"))},
+           {2, 3, QVariant(1.0)},
+           {2, 4, QVariant(2.5)},
+           {2, 5, QVariant(1500.25)},
+           {2, 6, QVariant(600.1)}},
+          "item totals");
 }
 
 ORDOLIN_ENGINE_TESTS(CustomerHistoryTest);

@@ -34,6 +34,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -854,6 +855,39 @@ TEST_P(MainWindowMenus, TheAboutBoxShowsTheTitleOverTheWindowAndAMissingDocument
     EXPECT_TRUE(documents.isEmpty());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(dir.filePath(QStringLiteral("KTD.PDF"))));
+}
+
+// The help documents ship beside the programs: the help menu of a window started from the
+// build's folder opens both and reports nothing.
+TEST_P(MainWindowMenus, TheHelpMenuOpensTheDocumentsThatShipBesideThePrograms)
+{
+    const QDir programs(QCoreApplication::applicationDirPath());
+    ctx.Program_Folder = programs.path();
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    w.action(QStringLiteral("Kısa Tanıtım Dokümanı"))->trigger();
+    w.action(QStringLiteral("Hızlı Başlangıç Kılavuzu"))->trigger();
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(documents, (QStringList{programs.filePath(QStringLiteral("KTD.PDF")), programs.filePath(QStringLiteral("HBK.PDF"))}));
+    // Each is a whole PDF file of one page or more, titled in Turkish (UTF-16 after its byte
+    // order mark, as the writer stores a text that is not Latin-1).
+    auto pdfText = [](const QString& text) {
+        QByteArray out("\xFE\xFF");
+        for (QChar c : text)
+            out.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        return out;
+    };
+    const std::pair<const char*, const char*> titles[] = {{"KTD.PDF", "Kısa Tanıtım Dokümanı"},
+                                                          {"HBK.PDF", "Hızlı Başlangıç Kılavuzu"}};
+    for (const auto& [name, title] : titles) {
+        QFile file(programs.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray pdf = file.readAll();
+        EXPECT_TRUE(pdf.startsWith("%PDF-")) << name;
+        EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF")) << name;
+        EXPECT_TRUE(pdf.contains("/Type /Page\n") || pdf.contains("/Type /Page ") || pdf.contains("/Type/Page")) << name;
+        EXPECT_TRUE(pdf.contains(pdfText(QStringLiteral("Ordolin – ") + QString::fromUtf8(title)))) << name;
+    }
 }
 
 TEST_P(MainWindowMenus, NothingEmptyLiesUnderTheMenuBar)
