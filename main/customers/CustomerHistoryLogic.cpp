@@ -4,7 +4,6 @@
 #include "Database.h"
 #include "ModuleLocalization.h"
 #include "Regional.h"
-#include "ScheduleDefsLogic.h"
 #include "Spreadsheet.h"
 #include "Texts.h"
 
@@ -371,8 +370,8 @@ H::Grid CustomerHistoryLogic::Load_Customer_Statement(long customer)
 QString CustomerHistoryLogic::quantity(double value, int unit) const
 {
     static const ModuleLocalization::Localization kNone;
-    return ScheduleDefsLogic::Format_Quantity(value, ModuleLocalization::Unit_Format(m_env.Profile ? *m_env.Profile : kNone, unit),
-                                              m_env.Locale);
+    // The unit's format, keeping decimals it does not show: 2,5 of a "#0" unit is not 3.
+    return Regional::Kept_Quantity_Text(value, ModuleLocalization::Unit_Format(m_env.Profile ? *m_env.Profile : kNone, unit));
 }
 
 QString CustomerHistoryLogic::plain2(double value) const
@@ -393,15 +392,17 @@ H::Grid CustomerHistoryLogic::Load_Item_Totals(long customer)
         const Money total = Money::fromVariant(q.value(6));
         Row r;
         // A quantity of 0 has no average price; dividing by it ended the whole list.
+        // Amounts as every grid writes money.
+        const Money averagePrice = qty == 0 ? Money() : Money::fromDouble(total.toDouble() / qty);
         const Cell average = qty == 0 ? cell(QStringLiteral("-"))
-                                      : number(plain2(total.toDouble() / qty), Value_Kind::Amount, total.toDouble() / qty,
+                                      : number(Regional::Money_Text(averagePrice), Value_Kind::Amount, averagePrice.toDouble(),
                                                Align::Left);
         r.Cells = {count(++n, Align::Left),
                    cell(Texts::rightTrimmed(q.value(1).toString())),
                    cell(Texts::rightTrimmed(q.value(2).toString())),
                    count(q.value(4).toLongLong(), Align::Left),
                    number(quantity(qty, q.value(3).toInt()), Value_Kind::Quantity, qty, Align::Left),
-                   number(plain2(total.toDouble()), Value_Kind::Amount, total.toDouble(), Align::Left),
+                   number(Regional::Money_Text(total), Value_Kind::Amount, total.toDouble(), Align::Left),
                    average};
         g.Rows.push_back(std::move(r));
     }

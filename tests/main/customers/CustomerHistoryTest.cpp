@@ -1,5 +1,6 @@
 #include "CustomerHistoryLogic.h"
 #include "CustomerPagesFixture.h"
+#include "ModuleLocalization.h"
 #include "Spreadsheet.h"
 
 namespace {
@@ -83,6 +84,32 @@ TEST_P(CustomerHistoryTest, AnAveragePriceOfNoQuantityIsADash)
     EXPECT_EQ(column(g, 4), (QStringList{"3,000", "0,000"}));
     EXPECT_EQ(column(g, 5), (QStringList{"45,00", "0,00"}));
     EXPECT_EQ(column(g, 6), (QStringList{"15,00", "-"}));
+}
+
+// Quantities keep the decimals their unit's format does not show and amounts are written as
+// money is everywhere, so that 2,5 of a whole-number unit is not read as 3 and a thousand
+// carries its point.
+TEST_P(CustomerHistoryTest, ItemTotalsWriteQuantitiesAndAmountsOneWayEach)
+{
+    ModuleLocalization::Localization profile;
+    profile.Units.resize(2);
+    profile.Units[0].DESC = QStringLiteral("Adet");
+    profile.Units[0].FORMAT = QStringLiteral("#0");
+    profile.Units[1].DESC = QStringLiteral("Kg");
+    profile.Units[1].FORMAT = QStringLiteral("#0.000");
+    storeCustomer(1, QStringLiteral("A"));
+    item(10, QStringLiteral("P1"), QStringLiteral("Pide"), false, 0);
+    item(11, QStringLiteral("K"), QStringLiteral("Kıyma"), false, 1);
+    item(12, QStringLiteral("S"), QStringLiteral("Su"), false, 0);
+    order(5, 1, 8, today);
+    line(5, 0, 10, 2.5, 0, 2.5, 1250);
+    line(5, 1, 11, 1.25, 0, 1.25, 500);
+    line(5, 2, 12, 3, 0, 3, 1234.5);
+    const H::Grid g = H(db(), {&profile, 0, QLocale(QLocale::Turkish, QLocale::Turkey)}).Load_Item_Totals(1);
+    EXPECT_EQ(column(g, 1), (QStringList{"P1", "K", "S"}));
+    EXPECT_EQ(column(g, 4), (QStringList{"2,5", "1,250", "3"}));
+    EXPECT_EQ(column(g, 5), (QStringList{"1.250,00", "500,00", "1.234,50"}));
+    EXPECT_EQ(column(g, 6), (QStringList{"500,00", "400,00", "411,50"}));
 }
 
 TEST_P(CustomerHistoryTest, DepositTrackingAgreesWithTheCard)
