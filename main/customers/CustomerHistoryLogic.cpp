@@ -374,13 +374,6 @@ QString CustomerHistoryLogic::quantity(double value, int unit) const
     return Regional::Kept_Quantity_Text(value, ModuleLocalization::Unit_Format(m_env.Profile ? *m_env.Profile : kNone, unit));
 }
 
-QString CustomerHistoryLogic::plain2(double value) const
-{
-    QLocale plain = m_env.Locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    return plain.toString(value, 'f', 2);
-}
-
 H::Grid CustomerHistoryLogic::Load_Item_Totals(long customer)
 {
     Grid g = Empty_Grid(3);
@@ -518,34 +511,33 @@ H::Figures CustomerHistoryLogic::Calculate_Customer_Figures(long customer)
     const double frequency = count > 0 ? double(age) / count : 0;
     const Money basket = count > 0 ? Money::fromDouble(all.toDouble() / count) : Money();
 
-    // "#.00": no digit before the decimal point for values below 1.
-    auto hashPoint = [this](double v) {
-        QString t = plain2(v);
-        if (t.startsWith(QLatin1Char('0')))
-            t.remove(0, 1);
-        else if (t.startsWith(m_env.Locale.negativeSign() + QLatin1Char('0')))
-            t.remove(1, 1);
-        return t;
-    };
+    // Money as every window writes it; the frequency is a count per month with two decimals.
+    auto amount = [](Money m) { return Regional::Money_Text(m); };
     auto countSuffix = [](int n) { return QStringLiteral("   (") + QString::number(n) + QStringLiteral(" Adet Sipariş)"); };
     auto date = [](const QDate& d) { return d.isValid() ? Regional::Short_Date(d) : QString(); };
     Figures f;
     f.Rows = {
-        {QStringLiteral("Güncel Hesap Bakiyesi"), true, plain2((debit - credit).toDouble()), {}},
-        {QStringLiteral("       Siparişler Toplamı"), false, plain2(all.toDouble()), countSuffix(count)},
-        {QStringLiteral("       Satışlar Toplamı"), false, plain2(delivered.toDouble()), countSuffix(deliveredCount)},
-        {QStringLiteral("       İptaller Toplamı"), false, plain2(cancelled.toDouble()), countSuffix(cancelledCount)},
+        {QStringLiteral("Güncel Hesap Bakiyesi"), true, amount(debit - credit), {}},
+        {QStringLiteral("       Siparişler Toplamı"), false, amount(all), countSuffix(count)},
+        {QStringLiteral("       Satışlar Toplamı"), false, amount(delivered), countSuffix(deliveredCount)},
+        {QStringLiteral("       İptaller Toplamı"), false, amount(cancelled), countSuffix(cancelledCount)},
         {QString(), false, QString(), QString()},
         {QStringLiteral("İlk Sipariş Tarihi"), true, date(first), {}},
         {QStringLiteral("Son Sipariş Tarihi"), true, date(last), {}},
         {QStringLiteral("Müşteri Yaşı"), true, QString::number(age), QStringLiteral("   (Ay)")},
-        {QStringLiteral("Ortalama Sipariş Sıklığı"), true, hashPoint(frequency), QStringLiteral("   (Sipariş / Ay)")},
-        {QStringLiteral("Sepet Ortalaması"), true, hashPoint(basket.toDouble()), {}},
+        {QStringLiteral("Ortalama Sipariş Sıklığı"), true, Regional::Quantity_Text(frequency, 2),
+         QStringLiteral("   (Sipariş / Ay)")},
+        {QStringLiteral("Sepet Ortalaması"), true, amount(basket), {}},
         {QStringLiteral("Şikayet Kaydı Sayısı"), true, QString::number(complaints), {}},
     };
     f.Cancel_Tendency = all > Money() ? percent((long double)cancelled.toDouble() / all.toDouble()) : 0;
     f.Collection_Success = debit > Money() ? percent((long double)credit.toDouble() / debit.toDouble()) : 100;
     return f;
+}
+
+QString CustomerHistoryLogic::Gauge_Text(qint32 percent)
+{
+    return Regional::Percent_Text(double(percent));
 }
 
 int CustomerHistoryLogic::Sweep_Degrees(qint32 percent)

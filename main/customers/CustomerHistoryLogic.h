@@ -107,13 +107,14 @@ public:
     Figures Calculate_Customer_Figures(long customer);
     // Sweep of a gauge's sector in degrees: p × 3.6, ties to even, held within a full turn.
     static int Sweep_Degrees(qint32 percent);
+    // The text on a gauge, as the programs write a rate: "%87".
+    static QString Gauge_Text(qint32 percent);
 
     // "#,##0.00B;#,##0.00(A)".
     static QString Final_Balance_Text(Money balance, const QLocale& locale);
 
 private:
     QString quantity(double value, int unit) const;
-    QString plain2(double value) const; // "#0.00"
 
     Database& m_db;
     Environment m_env;

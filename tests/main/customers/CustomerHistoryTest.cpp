@@ -166,6 +166,17 @@ TEST(CustomerHistoryGauges, TheSweepIsHeldWithinOneTurn)
         EXPECT_EQ(H::Sweep_Degrees(c.percent), c.sweep) << c.percent;
 }
 
+// A gauge writes its rate as every rate is written: the sign first.
+TEST(CustomerHistoryGauges, TheTextIsARateInTurkish)
+{
+    const struct {
+        qint32 percent;
+        const char* text;
+    } cases[] = {{0, "%0"}, {87, "%87"}, {100, "%100"}, {250, "%250"}, {-5, "%-5"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(H::Gauge_Text(c.percent), QString::fromUtf8(c.text)) << c.percent;
+}
+
 TEST_P(CustomerHistoryTest, FiguresGiveCancelTendencyAndCollectionSuccess)
 {
     const struct {
@@ -178,7 +189,7 @@ TEST_P(CustomerHistoryTest, FiguresGiveCancelTendencyAndCollectionSuccess)
         {300, 100, 100, 100, 25, 100, "0,00"},
         {70, 10, 8, 1, 12, 12, "7,00"},      // 12.5 and 12.5 round to even
         {0, 0, 0, 50, 0, 100, "-50,00"},     // no orders: balance from the customer, success 100
-        {10, 0, 0.01, 1000000, 0, 2147483647, "-999999,99"}, // far past 16 bits: held in 32
+        {10, 0, 0.01, 1000000, 0, 2147483647, "-999.999,99"}, // far past 16 bits: held in 32
     };
     long customer = 0;
     for (const auto& c : cases) {
@@ -210,7 +221,18 @@ TEST_P(CustomerHistoryTest, FiguresGiveCancelTendencyAndCollectionSuccess)
     EXPECT_EQ(none.Rows[5].Value, QString());
     EXPECT_EQ(none.Rows[6].Value, QString());
     EXPECT_EQ(none.Rows[7].Value, QStringLiteral("0"));
-    EXPECT_EQ(none.Rows[8].Value, QStringLiteral(",00"));
+    // Money and the frequency are written as everywhere else: a digit before the comma.
+    EXPECT_EQ(none.Rows[8].Value, QStringLiteral("0,00"));
+    EXPECT_EQ(none.Rows[9].Value, QStringLiteral("0,00"));
+    EXPECT_EQ(none.Rows[1].Value, QStringLiteral("0,00"));
+    // A thousand carries its point.
+    storeCustomer(++customer, QStringLiteral("B"));
+    order(customer * 10, customer, 8, QDate(2025, 11, 20), 1500.5);
+    order(customer * 10 + 1, customer, 9, QDate(2026, 2, 3), 150);
+    const H::Figures big = history().Calculate_Customer_Figures(customer);
+    EXPECT_EQ(big.Rows[1].Value, QStringLiteral("1.650,50"));
+    EXPECT_EQ(big.Rows[2].Value, QStringLiteral("1.500,50"));
+    EXPECT_EQ(big.Rows[9].Value, QStringLiteral("825,25"));
 }
 
 TEST_P(CustomerHistoryTest, TheExportWritesCaptionsAndEveryRow)
