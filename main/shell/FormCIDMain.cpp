@@ -479,7 +479,10 @@ void FormCIDMain::watchOpener(const QString& opener, const QString& path, const 
     process->setStandardErrorFile(QProcess::nullDevice());
     connect(process, &QProcess::finished, this, [this, process, failed](int code, QProcess::ExitStatus status) {
         process->deleteLater();
-        if (status != QProcess::NormalExit || code != 0)
+        if (status == QProcess::NormalExit && code == 3)
+            inform(QStringLiteral("Ordolin"),
+                   failed + QStringLiteral("\n\nBu bilgisayarda PDF belgelerini açacak bir program bulunamadı."));
+        else if (status != QProcess::NormalExit || code != 0)
             inform(QStringLiteral("Ordolin"), failed);
     });
     connect(process, &QProcess::errorOccurred, this, [this, process, failed](QProcess::ProcessError error) {

@@ -938,7 +938,8 @@ TEST_P(MainWindowMenus, TheDesktopOpenerIsWatchedAndItsFailureReported)
     EXPECT_TRUE(messages.isEmpty()); // the answer comes when the opener ends
     EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 60000)) << "waiting for the stand-in xdg-open to end";
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("Belge açılamadı:\n") + dir.filePath(QStringLiteral("KTD.PDF")));
+    EXPECT_EQ(messages[0], QStringLiteral("Belge açılamadı:\n") + dir.filePath(QStringLiteral("KTD.PDF"))
+                               + QStringLiteral("\n\nBu bilgisayarda PDF belgelerini açacak bir program bulunamadı."));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !openersRunning(); }, 60000)) << "waiting for the stand-in xdg-open to be let go";
 
     setCode("0");
@@ -947,6 +948,14 @@ TEST_P(MainWindowMenus, TheDesktopOpenerIsWatchedAndItsFailureReported)
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(opened(), (QStringList{dir.filePath(QStringLiteral("KTD.PDF")), dir.filePath(QStringLiteral("HBK.PDF"))}));
     EXPECT_TRUE(documents.isEmpty());
+
+    // A viewer that failed: the document is named, without the word about a missing viewer.
+    setCode("4");
+    w.action(QStringLiteral("Hızlı Başlangıç Kılavuzu"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 60000)) << "waiting for the stand-in xdg-open to end";
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], QStringLiteral("Belge açılamadı:\n") + dir.filePath(QStringLiteral("HBK.PDF")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !openersRunning(); }, 60000)) << "waiting for the stand-in xdg-open to be let go";
 }
 
 TEST_P(MainWindowMenus, NothingEmptyLiesUnderTheMenuBar)
