@@ -6,7 +6,8 @@ set -eu
 BUILD="cmake ninja-build g++ mold pkg-config ccache qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
  qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
  libgl-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libfreexl-dev libcsv-dev libsqlite3-dev libpq-dev libssl-dev
- libmicrohttpd-dev qt6-multimedia-dev"
+ libmicrohttpd-dev qt6-multimedia-dev fonts-dejavu-core"
+# fonts-dejavu-core: the build writes the help documents (PDF) in a font with the Turkish letters.
 TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-dev pngcheck poppler-utils
  libclang-rt-14-dev clang libwmf-bin fonts-urw-base35 zbar-tools fonts-dejavu-core fonts-liberation libgif-dev
  qt6-image-formats-plugins tigervnc-standalone-server tigervnc-tools xauth openbox x11-utils iproute2 procps

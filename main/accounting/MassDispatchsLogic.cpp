@@ -55,7 +55,13 @@ int MassDispatchsLogic::State_Of(const Counts& c)
 QString MassDispatchsLogic::Share_Text(const Counts& c)
 {
     const double share = c.Total == 0 ? 0.0 : double(c.Delivered + c.Cancelled) / c.Total * 100.0;
-    return QString::number(share, 'f', 2) + QLatin1Char('%');
+    return Regional::Percent_Text(share);
+}
+
+QString MassDispatchsLogic::Count_Text(int n, int total)
+{
+    const double share = total > 0 ? double(n) / total * 100.0 : 0.0;
+    return QString::number(n) + QStringLiteral(" (") + Regional::Percent_Text(share) + QLatin1Char(')');
 }
 
 QString MassDispatchsLogic::Dispatch_Label(long dispatch, const QDateTime& created)

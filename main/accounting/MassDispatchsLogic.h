@@ -68,8 +68,10 @@ public:
 
     // 0 without orders, 2 when all are delivered or cancelled, 1 when some are, else 0.
     static int State_Of(const Counts& c);
-    // The processed share, "0.00" followed by "%".
+    // The processed share as the programs write a rate ("%25", "%33,33").
     static QString Share_Text(const Counts& c);
+    // A count of the detail with its share of `total`: "3 (%37,5)"; "0 (%0)" without a total.
+    static QString Count_Text(int n, int total);
 
     // The dispatches created from `min` to `max` (whole days), newest first, with their
     // counts read in one grouped query; a status other than 3 is brought up to date and

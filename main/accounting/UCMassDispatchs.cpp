@@ -9,6 +9,7 @@
 #include "ModuleLocalization.h"
 #include "ModulePreferences.h"
 #include "PravikContext.h"
+#include "Regional.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -59,12 +60,6 @@ protected:
 private:
     MassDispatchsLogic::Counts m_counts;
 };
-
-QString shareCount(int n, int total)
-{
-    const double share = total > 0 ? double(n) / total * 100.0 : 0.0;
-    return QString::number(n) + QStringLiteral(" (%") + QString::number(share, 'f', 2) + QLatin1Char(')');
-}
 
 } // namespace
 
@@ -197,7 +192,7 @@ void UCMassDispatchs::Prepare_Dispatchs_List(const QDate& min, const QDate& max)
     try {
         for (const auto& r : m_logic.Prepare_Dispatchs_List(min, max)) {
             const bool unconfirmed = r.Status == MassDispatchsLogic::kUnconfirmed;
-            const QString share = unconfirmed ? QStringLiteral("0.00%") : MassDispatchsLogic::Share_Text(r.Orders);
+            const QString share = unconfirmed ? Regional::Percent_Text(0) : MassDispatchsLogic::Share_Text(r.Orders);
             auto* item = new QTreeWidgetItem(
                 m_list, {QString::number(r.Sequence), QString::number(r.Orders.Total), share,
                          r.Created.toString(QStringLiteral("dd.MM.yyyy")), r.Creator, QString::number(r.Fiche),
@@ -250,9 +245,9 @@ void UCMassDispatchs::Display_Detail()
     m_groups->addItems(d->Groups);
     const MassDispatchsLogic::Counts& c = d->Orders;
     static_cast<RatioBar*>(m_ratio)->setCounts(c);
-    m_counts[0]->setText(shareCount(c.Total - c.Delivered - c.Cancelled, c.Total));
-    m_counts[1]->setText(shareCount(c.Delivered, c.Total));
-    m_counts[2]->setText(shareCount(c.Cancelled, c.Total));
+    m_counts[0]->setText(MassDispatchsLogic::Count_Text(c.Total - c.Delivered - c.Cancelled, c.Total));
+    m_counts[1]->setText(MassDispatchsLogic::Count_Text(c.Delivered, c.Total));
+    m_counts[2]->setText(MassDispatchsLogic::Count_Text(c.Cancelled, c.Total));
     m_commands[1]->setEnabled(d->State == 0);
     m_canvas->show();
     m_nothing->hide();

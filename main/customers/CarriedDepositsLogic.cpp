@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "ModuleLocalization.h"
+#include "Regional.h"
 #include "ScheduleDefsLogic.h"
 #include "Texts.h"
 
@@ -89,8 +90,9 @@ void CarriedDepositsLogic::Set_Cell(int row, int column, const QString& text)
 QString CarriedDepositsLogic::Quantity_Text(double value, int unit) const
 {
     static const ModuleLocalization::Localization kNone;
-    return ScheduleDefsLogic::Format_Quantity(value, ModuleLocalization::Unit_Format(m_profile ? *m_profile : kNone, unit),
-                                              m_locale);
+    // Decimals the unit's format does not show are kept: a rounded text typed back would
+    // change the stored quantity.
+    return Regional::Kept_Quantity_Text(value, ModuleLocalization::Unit_Format(m_profile ? *m_profile : kNone, unit));
 }
 
 QString CarriedDepositsLogic::Cell_Text(int row, int column) const

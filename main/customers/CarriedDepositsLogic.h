@@ -79,7 +79,7 @@ public:
     long Deposits_Customer = -1;
     bool Deposits_Touched = false;
 
-    // A quantity in a unit's format, in the locale of the card.
+    // A quantity in a unit's format with the decimal comma, keeping decimals the format does not show.
     QString Quantity_Text(double value, int unit) const;
 
 private:

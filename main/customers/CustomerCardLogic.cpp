@@ -4,6 +4,7 @@
 #include "ModuleCheckIntegrations.h"
 #include "ModuleGeneral.h"
 #include "ModuleSequencer.h"
+#include "Regional.h"
 #include "SqlDialect.h"
 #include "Texts.h"
 
@@ -96,9 +97,7 @@ bool CustomerCardLogic::Load_Customer(long sequence)
         Text1[Box_Notes] = q.value(15).toString();
         Text1[Box_Carried_Debit] = Format_Amount(Money::fromVariant(q.value(16)), m_env.Locale);
         Text1[Box_Carried_Credit] = Format_Amount(Money::fromVariant(q.value(17)), m_env.Locale);
-        QString trend = QString::number(q.value(18).toDouble(), 'f', 2);
-        trend.replace(QLatin1Char('.'), m_env.Locale.decimalPoint());
-        Trend_Text = trend + QStringLiteral(" gün");
+        Trend_Text = Format_Trend(q.value(18).toDouble());
         const QString bad = q.value(19).toString();
         Text1[Box_Discount] = QStringLiteral("%1").arg(q.value(20).toInt(), 2, 10, QLatin1Char('0'));
         Text1[Box_Loyality] = text(21);
@@ -113,6 +112,11 @@ bool CustomerCardLogic::Load_Customer(long sequence)
     Edit_State = 1;
     Current_Sequence = sequence;
     return found;
+}
+
+QString CustomerCardLogic::Format_Trend(double days)
+{
+    return Regional::Quantity_Text(days, 2) + QStringLiteral(" gün");
 }
 
 std::optional<CustomerCardLogic::Save_Outcome> CustomerCardLogic::Add_New_Customer(const QString& number)

@@ -180,6 +180,9 @@ public:
     static QString Format_Balance(Money balance, const QLocale& locale);
     // #E0FFE0 below 0, #F0F0F0 at 0, #FFE0E0 above.
     static quint32 Balance_Colour_Of(Money balance);
+    // The average ordering interval: the days as a quantity with two decimals, then " gün"
+    // ("2,50 gün"), whatever the card's locale.
+    static QString Format_Trend(double days);
     // "#,##0.00" in the locale's separators.
     static QString Format_Amount(Money amount, const QLocale& locale);
     // A typed amount in the locale's form or with "." or "," as decimal mark; nothing when it

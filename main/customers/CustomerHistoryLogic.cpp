@@ -4,7 +4,6 @@
 #include "Database.h"
 #include "ModuleLocalization.h"
 #include "Regional.h"
-#include "ScheduleDefsLogic.h"
 #include "Spreadsheet.h"
 #include "Texts.h"
 
@@ -26,6 +25,20 @@ H::Cell cell(const QString& text, H::Align align = H::Align::Left)
     return c;
 }
 
+// A cell the export writes as a number of its kind; the grid shows `text`.
+H::Cell number(const QString& text, H::Value_Kind kind, double value, H::Align align = H::Align::Right)
+{
+    H::Cell c = cell(text, align);
+    c.Kind = kind;
+    c.Number = value;
+    return c;
+}
+
+H::Cell count(qlonglong n, H::Align align = H::Align::Centre)
+{
+    return number(QString::number(n), H::Value_Kind::Count, double(n), align);
+}
+
 H::Row separator(int columns)
 {
     H::Row r;
@@ -37,7 +50,7 @@ H::Row separator(int columns)
 }
 
 // The separator and the totals row under a list: bold amounts, right aligned, on grey.
-void appendTotals(H::Grid& g, int columns, const std::vector<std::pair<int, QString>>& amounts)
+void appendTotals(H::Grid& g, int columns, const std::vector<std::pair<int, H::Cell>>& amounts)
 {
     g.Rows.push_back(separator(columns));
     H::Row totals;
@@ -45,18 +58,20 @@ void appendTotals(H::Grid& g, int columns, const std::vector<std::pair<int, QStr
     totals.Cells.resize(size_t(columns));
     for (size_t c = 1; c < size_t(columns); ++c)
         totals.Cells[c].Back = kTotalsBack;
-    for (const auto& [column, text] : amounts) {
+    for (const auto& [column, amount] : amounts) {
         H::Cell& c = totals.Cells[size_t(column)];
-        c.Text = text;
+        c = amount;
+        c.Back = kTotalsBack;
         c.Alignment = H::Align::Right;
         c.Bold = true;
     }
     g.Rows.push_back(std::move(totals));
 }
 
-// The short date of a date column. The lists write one date a row over thousands of rows, so
-// the canonical text of the embedded engine is read and written without a format parser.
-QString shortDate(const SqlDialect& dialect, const QVariant& value)
+// The cell of a date column in the short date, a day for the export. The lists write one date a
+// row over thousands of rows, so the canonical text of the embedded engine is read and written
+// without a format parser.
+H::Cell dateCell(const SqlDialect& dialect, const QVariant& value)
 {
     QDate date;
     const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
@@ -67,10 +82,13 @@ QString shortDate(const SqlDialect& dialect, const QVariant& value)
     if (!date.isValid())
         date = dialect.readDateTime(value).date();
     if (!date.isValid() || date.year() < 1000 || date.year() > 9999)
-        return Regional::Short_Date(date);
+        return cell(Regional::Short_Date(date), H::Align::Centre);
     char out[11];
     std::snprintf(out, sizeof out, "%02d.%02d.%04d", date.day(), date.month(), date.year());
-    return QString::fromLatin1(out, 10);
+    H::Cell c = cell(QString::fromLatin1(out, 10), H::Align::Centre);
+    c.Kind = H::Value_Kind::Date;
+    c.Day = date;
+    return c;
 }
 
 QString two(int v)
@@ -87,6 +105,21 @@ qint32 percent(long double ratio)
     if (p < std::numeric_limits<qint32>::min())
         return std::numeric_limits<qint32>::min();
     return qint32(p);
+}
+
+// The one sheet format of each kind of cell; empty for text.
+QString sheetFormat(H::Value_Kind kind)
+{
+    switch (kind) {
+    case H::Value_Kind::Count: return QStringLiteral("0");
+    case H::Value_Kind::Amount: return QStringLiteral("#,##0.00");
+    case H::Value_Kind::Balance: return QStringLiteral("#,##0.00;#,##0.00\"(A)\"");
+    case H::Value_Kind::Final_Balance: return QStringLiteral("#,##0.00\"B\";#,##0.00\"(A)\"");
+    case H::Value_Kind::Quantity: return QStringLiteral("#,##0.000");
+    case H::Value_Kind::Date: return QStringLiteral("dd.mm.yyyy");
+    case H::Value_Kind::Text: break;
+    }
+    return {};
 }
 
 } // namespace
@@ -187,13 +220,19 @@ H::Grid CustomerHistoryLogic::Load_Customer_Calls(long customer)
         Row r;
         Cell pic = cell(QString(), Align::Centre);
         pic.Image = Picture::Up;
-        Cell order = cell(QString::number(q.value(6).toLongLong()), Align::Centre);
+        Cell order = count(q.value(6).toLongLong());
         order.Link = true;
-        r.Cells = {pic,
-                   cell(QString::number(++n), Align::Centre),
-                   cell(two(q.value(0).toInt()) + QLatin1Char('/') + two(q.value(1).toInt()) + QLatin1Char('/')
+        Cell day = cell(two(q.value(0).toInt()) + QLatin1Char('/') + two(q.value(1).toInt()) + QLatin1Char('/')
                             + QStringLiteral("%1").arg(q.value(2).toInt(), 4, 10, QLatin1Char('0')),
-                        Align::Centre),
+                        Align::Centre);
+        const QDate called(q.value(2).toInt(), q.value(1).toInt(), q.value(0).toInt());
+        if (called.isValid()) {
+            day.Kind = Value_Kind::Date;
+            day.Day = called;
+        }
+        r.Cells = {pic,
+                   count(++n),
+                   day,
                    cell(two(q.value(3).toInt()) + QLatin1Char(':') + two(q.value(4).toInt()), Align::Centre),
                    cell(Texts::rightTrimmed(q.value(5).toString()), Align::Centre),
                    order};
@@ -212,7 +251,9 @@ H::Grid CustomerHistoryLogic::Load_Customer_Orders(long customer)
                              {qlonglong(customer)});
     Money sums[5];
     int n = 0;
-    auto amount = [this](Money m) { return CustomerCardLogic::Format_Amount(m, m_env.Locale); };
+    auto amount = [this](Money m) {
+        return number(CustomerCardLogic::Format_Amount(m, m_env.Locale), Value_Kind::Amount, m.toDouble());
+    };
     while (q.next()) {
         const int status = q.value(2).toInt();
         const Money net = Money::fromVariant(q.value(3));
@@ -226,26 +267,26 @@ H::Grid CustomerHistoryLogic::Load_Customer_Orders(long customer)
         Row r;
         Cell pic = cell(QString(), Align::Centre);
         pic.Image = status >= 0 && status <= 7 ? Picture::Down : status == 8 ? Picture::Up : status == 9 ? Picture::Cancel : Picture::None;
-        Cell order = cell(QString::number(q.value(0).toLongLong()), Align::Centre);
+        Cell order = count(q.value(0).toLongLong());
         order.Link = true;
         const QString statusText = status >= 0 && status <= 9 && style >= 0 && style < int(profile.App_Styles.size())
             ? profile.App_Styles[size_t(style)].OSTDESCS[size_t(status)]
             : QString();
         r.Cells = {pic,
-                   cell(QString::number(++n), Align::Centre),
-                   cell(shortDate(m_db.dialect(), q.value(1)), Align::Centre),
+                   count(++n),
+                   dateCell(m_db.dialect(), q.value(1)),
                    order,
                    cell(statusText),
-                   cell(amount(net), Align::Right),
-                   cell(amount(vat), Align::Right),
-                   cell(amount(grand), Align::Right),
+                   amount(net),
+                   amount(vat),
+                   amount(grand),
                    cell(q.value(7).toInt() != 0 ? QStringLiteral("Evet") : QString(), Align::Centre),
-                   cell(amount(collected), Align::Right),
-                   cell(amount(open), Align::Right)};
+                   amount(collected),
+                   amount(open)};
         g.Rows.push_back(std::move(r));
     }
     const int columns[5] = {5, 6, 7, 9, 10};
-    std::vector<std::pair<int, QString>> totals;
+    std::vector<std::pair<int, Cell>> totals;
     for (int i = 0; i < 5; ++i)
         totals.emplace_back(columns[i], amount(sums[i]));
     appendTotals(g, 11, totals);
@@ -271,7 +312,12 @@ H::Grid CustomerHistoryLogic::Load_Customer_Statement(long customer)
             credit = Money::fromVariant(c.value(1));
         }
     }
-    auto amount = [this](Money m) { return CustomerCardLogic::Format_Amount(m, m_env.Locale); };
+    auto amount = [this](Money m) {
+        return number(CustomerCardLogic::Format_Amount(m, m_env.Locale), Value_Kind::Amount, m.toDouble());
+    };
+    auto running = [this](Money m) {
+        return number(CustomerCardLogic::Format_Balance(m, m_env.Locale), Value_Kind::Balance, m.toDouble());
+    };
     Money balance = debit - credit;
     Row opening;
     opening.Cells = {cell(QString()),
@@ -280,9 +326,9 @@ H::Grid CustomerHistoryLogic::Load_Customer_Statement(long customer)
                      cell(QStringLiteral("--"), Align::Centre),
                      cell(QStringLiteral("HESAP AÇILIŞI")),
                      cell(QString()),
-                     cell(amount(debit), Align::Right),
-                     cell(amount(credit), Align::Right),
-                     cell(amount(balance), Align::Right)};
+                     amount(debit),
+                     amount(credit),
+                     amount(balance)};
     g.Rows.push_back(std::move(opening));
     QSqlQuery q = m_db.query(Statements(2)[1],
                              {key});
@@ -298,38 +344,34 @@ H::Grid CustomerHistoryLogic::Load_Customer_Statement(long customer)
         pic.Image = Picture::Up;
         Cell order = cell(QStringLiteral("-"), Align::Centre);
         if (Texts::rightTrimmed(q.value(4).toString()) == QLatin1StringView("ORDERS")) {
-            order.Text = QString::number(q.value(5).toLongLong());
+            order = count(q.value(5).toLongLong());
             order.Link = true;
         }
         r.Cells = {pic,
-                   cell(QString::number(++n), Align::Centre),
-                   cell(shortDate(m_db.dialect(), q.value(0)), Align::Centre),
+                   count(++n),
+                   dateCell(m_db.dialect(), q.value(0)),
                    cell(QStringLiteral("%1").arg(q.value(1).toLongLong(), 3, 10, QLatin1Char('0')) + QLatin1Char('-')
                             + two(q.value(2).toInt()),
                         Align::Centre),
                    cell(Texts::rightTrimmed(q.value(3).toString())),
                    order,
-                   cell(amount(d), Align::Right),
-                   cell(amount(c), Align::Right),
-                   cell(CustomerCardLogic::Format_Balance(balance, m_env.Locale), Align::Right)};
+                   amount(d),
+                   amount(c),
+                   running(balance)};
         g.Rows.push_back(std::move(r));
     }
-    appendTotals(g, 9, {{6, amount(debit)}, {7, amount(credit)}, {8, Final_Balance_Text(balance, m_env.Locale)}});
+    appendTotals(g, 9,
+                 {{6, amount(debit)},
+                  {7, amount(credit)},
+                  {8, number(Final_Balance_Text(balance, m_env.Locale), Value_Kind::Final_Balance, balance.toDouble())}});
     return g;
 }
 
 QString CustomerHistoryLogic::quantity(double value, int unit) const
 {
     static const ModuleLocalization::Localization kNone;
-    return ScheduleDefsLogic::Format_Quantity(value, ModuleLocalization::Unit_Format(m_env.Profile ? *m_env.Profile : kNone, unit),
-                                              m_env.Locale);
-}
-
-QString CustomerHistoryLogic::plain2(double value) const
-{
-    QLocale plain = m_env.Locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    return plain.toString(value, 'f', 2);
+    // The unit's format, keeping decimals it does not show: 2,5 of a "#0" unit is not 3.
+    return Regional::Kept_Quantity_Text(value, ModuleLocalization::Unit_Format(m_env.Profile ? *m_env.Profile : kNone, unit));
 }
 
 H::Grid CustomerHistoryLogic::Load_Item_Totals(long customer)
@@ -343,14 +385,18 @@ H::Grid CustomerHistoryLogic::Load_Item_Totals(long customer)
         const Money total = Money::fromVariant(q.value(6));
         Row r;
         // A quantity of 0 has no average price; dividing by it ended the whole list.
-        const QString average = qty == 0 ? QStringLiteral("-") : plain2(total.toDouble() / qty);
-        r.Cells = {cell(QString::number(++n)),
+        // Amounts as every grid writes money.
+        const Money averagePrice = qty == 0 ? Money() : Money::fromDouble(total.toDouble() / qty);
+        const Cell average = qty == 0 ? cell(QStringLiteral("-"))
+                                      : number(Regional::Money_Text(averagePrice), Value_Kind::Amount, averagePrice.toDouble(),
+                                               Align::Left);
+        r.Cells = {count(++n, Align::Left),
                    cell(Texts::rightTrimmed(q.value(1).toString())),
                    cell(Texts::rightTrimmed(q.value(2).toString())),
-                   cell(QString::number(q.value(4).toLongLong())),
-                   cell(quantity(qty, q.value(3).toInt())),
-                   cell(plain2(total.toDouble())),
-                   cell(average)};
+                   count(q.value(4).toLongLong(), Align::Left),
+                   number(quantity(qty, q.value(3).toInt()), Value_Kind::Quantity, qty, Align::Left),
+                   number(Regional::Money_Text(total), Value_Kind::Amount, total.toDouble(), Align::Left),
+                   average};
         g.Rows.push_back(std::move(r));
     }
     return g;
@@ -368,13 +414,16 @@ H::Grid CustomerHistoryLogic::Load_Deposit_Tracking(long customer)
         Cell pic = cell(QString(), Align::Centre);
         pic.Image = Picture::Up;
         const bool sent = d.Delivered > 0;
+        auto figure = [&](bool shown, double value) {
+            return shown ? number(quantity(value, d.Unit), Value_Kind::Quantity, value) : cell(none, Align::Right);
+        };
         r.Cells = {pic,
                    cell(d.User_Code),
                    cell(d.Description),
-                   cell(d.Stored ? quantity(d.Carried, d.Unit) : none, Align::Right),
-                   cell(sent ? quantity(d.Delivered, d.Unit) : none, Align::Right),
-                   cell(sent ? quantity(d.Returned, d.Unit) : none, Align::Right),
-                   cell(f.Shown ? quantity(f.Balance, d.Unit) : none, Align::Right)};
+                   figure(d.Stored, d.Carried),
+                   figure(sent, d.Delivered),
+                   figure(sent, d.Returned),
+                   figure(f.Shown, f.Balance)};
         g.Rows.push_back(std::move(r));
     }
     return g;
@@ -401,9 +450,19 @@ bool CustomerHistoryLogic::Export_Grid(const Grid& grid, const QString& path, QS
     // Sheet row 2 is the grid's separator row, left empty.
     int row = 2;
     for (const Row& r : grid.Rows) {
-        for (size_t c = 0; c < r.Cells.size(); ++c)
-            if (!r.Cells[c].Text.isEmpty())
-                w.writeText(row, int(c), r.Cells[c].Text);
+        for (size_t c = 0; c < r.Cells.size(); ++c) {
+            const Cell& item = r.Cells[c];
+            const QString format = sheetFormat(item.Kind);
+            if (item.Kind == Value_Kind::Date) {
+                if (w.writeDate(row, int(c), item.Day, format))
+                    continue;
+            } else if (!format.isEmpty() && std::isfinite(item.Number)) {
+                w.writeNumber(row, int(c), item.Number, format);
+                continue;
+            }
+            if (!item.Text.isEmpty())
+                w.writeText(row, int(c), item.Text);
+        }
         ++row;
     }
     return w.close(error);
@@ -452,34 +511,33 @@ H::Figures CustomerHistoryLogic::Calculate_Customer_Figures(long customer)
     const double frequency = count > 0 ? double(age) / count : 0;
     const Money basket = count > 0 ? Money::fromDouble(all.toDouble() / count) : Money();
 
-    // "#.00": no digit before the decimal point for values below 1.
-    auto hashPoint = [this](double v) {
-        QString t = plain2(v);
-        if (t.startsWith(QLatin1Char('0')))
-            t.remove(0, 1);
-        else if (t.startsWith(m_env.Locale.negativeSign() + QLatin1Char('0')))
-            t.remove(1, 1);
-        return t;
-    };
+    // Money as every window writes it; the frequency is a count per month with two decimals.
+    auto amount = [](Money m) { return Regional::Money_Text(m); };
     auto countSuffix = [](int n) { return QStringLiteral("   (") + QString::number(n) + QStringLiteral(" Adet Sipariş)"); };
     auto date = [](const QDate& d) { return d.isValid() ? Regional::Short_Date(d) : QString(); };
     Figures f;
     f.Rows = {
-        {QStringLiteral("Güncel Hesap Bakiyesi"), true, plain2((debit - credit).toDouble()), {}},
-        {QStringLiteral("       Siparişler Toplamı"), false, plain2(all.toDouble()), countSuffix(count)},
-        {QStringLiteral("       Satışlar Toplamı"), false, plain2(delivered.toDouble()), countSuffix(deliveredCount)},
-        {QStringLiteral("       İptaller Toplamı"), false, plain2(cancelled.toDouble()), countSuffix(cancelledCount)},
+        {QStringLiteral("Güncel Hesap Bakiyesi"), true, amount(debit - credit), {}},
+        {QStringLiteral("       Siparişler Toplamı"), false, amount(all), countSuffix(count)},
+        {QStringLiteral("       Satışlar Toplamı"), false, amount(delivered), countSuffix(deliveredCount)},
+        {QStringLiteral("       İptaller Toplamı"), false, amount(cancelled), countSuffix(cancelledCount)},
         {QString(), false, QString(), QString()},
         {QStringLiteral("İlk Sipariş Tarihi"), true, date(first), {}},
         {QStringLiteral("Son Sipariş Tarihi"), true, date(last), {}},
         {QStringLiteral("Müşteri Yaşı"), true, QString::number(age), QStringLiteral("   (Ay)")},
-        {QStringLiteral("Ortalama Sipariş Sıklığı"), true, hashPoint(frequency), QStringLiteral("   (Sipariş / Ay)")},
-        {QStringLiteral("Sepet Ortalaması"), true, hashPoint(basket.toDouble()), {}},
+        {QStringLiteral("Ortalama Sipariş Sıklığı"), true, Regional::Quantity_Text(frequency, 2),
+         QStringLiteral("   (Sipariş / Ay)")},
+        {QStringLiteral("Sepet Ortalaması"), true, amount(basket), {}},
         {QStringLiteral("Şikayet Kaydı Sayısı"), true, QString::number(complaints), {}},
     };
     f.Cancel_Tendency = all > Money() ? percent((long double)cancelled.toDouble() / all.toDouble()) : 0;
     f.Collection_Success = debit > Money() ? percent((long double)credit.toDouble() / debit.toDouble()) : 100;
     return f;
+}
+
+QString CustomerHistoryLogic::Gauge_Text(qint32 percent)
+{
+    return Regional::Percent_Text(double(percent));
 }
 
 int CustomerHistoryLogic::Sweep_Degrees(qint32 percent)

@@ -3,6 +3,7 @@
 #include "CarriedDepositsLogic.h"
 #include "Money.h"
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -25,9 +26,22 @@ public:
     enum class Align { Left, Centre, Right };
     enum class Picture { None, Up, Down, Cancel };
     enum class Row_Kind { Data, Separator, Totals };
+    // What a cell holds, for the export: text, or a number or day written as a typed cell.
+    enum class Value_Kind {
+        Text,
+        Count,         // a whole number: a row number, an order number, a count
+        Amount,        // money
+        Balance,       // a running balance, credit marked "(A)"
+        Final_Balance, // the closing balance, debit marked "B", credit "(A)"
+        Quantity,
+        Date,
+    };
 
     struct Cell {
         QString Text;
+        Value_Kind Kind = Value_Kind::Text;
+        double Number = 0; // of every kind but Text and Date
+        QDate Day;         // of Date
         Align Alignment = Align::Left;
         bool Bold = false;
         bool Link = false;      // blue and underlined: an order number
@@ -71,7 +85,10 @@ public:
     static long Order_Link(const QString& text);
 
     // Writes the grid with its caption and separator rows into a new workbook: captions bold,
-    // every other cell as text. False with the reason when the file cannot be written.
+    // numbers as number cells and days as date cells in one sheet format per kind (amounts
+    // "#,##0.00", quantities "#,##0.000", counts "0", days "dd.mm.yyyy", balances with their
+    // "B" and "(A)" marks), every other cell as text. False with the reason when the file cannot
+    // be written.
     static bool Export_Grid(const Grid& grid, const QString& path, QString* error = nullptr);
 
     struct Analysis_Row {
@@ -90,13 +107,14 @@ public:
     Figures Calculate_Customer_Figures(long customer);
     // Sweep of a gauge's sector in degrees: p × 3.6, ties to even, held within a full turn.
     static int Sweep_Degrees(qint32 percent);
+    // The text on a gauge, as the programs write a rate: "%87".
+    static QString Gauge_Text(qint32 percent);
 
     // "#,##0.00B;#,##0.00(A)".
     static QString Final_Balance_Text(Money balance, const QLocale& locale);
 
 private:
     QString quantity(double value, int unit) const;
-    QString plain2(double value) const; // "#0.00"
 
     Database& m_db;
     Environment m_env;

@@ -247,7 +247,7 @@ void CustomerGauges::paintEvent(QPaintEvent*)
         QFont f(QStringLiteral("Verdana"), 12, QFont::Bold);
         p.setFont(f);
         p.setPen(Qt::yellow);
-        p.drawText(QRect(0, 125 * i + 70, 120, 24), Qt::AlignHCenter | Qt::AlignTop, QString::number(gauges[i].percent) + QLatin1Char('%'));
+        p.drawText(QRect(0, 125 * i + 70, 120, 24), Qt::AlignHCenter | Qt::AlignTop, CustomerHistoryLogic::Gauge_Text(gauges[i].percent));
         p.setFont(QFont(QStringLiteral("Verdana"), 8));
         p.setPen(Qt::black);
         p.drawText(QRect(0, 125 * i + 112, 120, 16), Qt::AlignHCenter | Qt::AlignTop, QString::fromUtf8(gauges[i].caption));

@@ -61,9 +61,11 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QFrame>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -451,12 +453,47 @@ void FormCIDMain::buildMenus()
 void FormCIDMain::openDocument(const QString& name)
 {
     const QString path = QDir(m_ctx.Program_Folder).filePath(name);
+    const QString failed = QStringLiteral("Belge açılamadı:\n%1").arg(path);
     bool opened = false;
-    if (QFileInfo::exists(path))
-        opened = m_services.Open_Document ? m_services.Open_Document(path)
-                                          : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (QFileInfo::exists(path)) {
+        if (m_services.Open_Document)
+            opened = m_services.Open_Document(path);
+        else if (const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !opener.isEmpty()) {
+            watchOpener(opener, path, failed);
+            return;
+        } else
+            opened = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
     if (!opened)
-        inform(QStringLiteral("Ordolin"), QStringLiteral("Belge açılamadı:\n%1").arg(path));
+        inform(QStringLiteral("Ordolin"), failed);
+}
+
+// xdg-open ends with an error when nothing on the machine opens the file (3) or the viewer
+// failed; started detached, as Qt does, that failure would pass unseen. Without a desktop it
+// waits for the viewer to close, so the answer comes when it ends, not now. The process belongs
+// to the application: a viewer still open when this window goes must not call back into it.
+void FormCIDMain::watchOpener(const QString& opener, const QString& path, const QString& failed)
+{
+    auto* process = new QProcess(qApp);
+    process->setProgram(opener);
+    process->setArguments({path});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this, [this, process, failed](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && code == 3)
+            inform(QStringLiteral("Ordolin"),
+                   failed + QStringLiteral("\n\nBu bilgisayarda PDF belgelerini açacak bir program bulunamadı."));
+        else if (status != QProcess::NormalExit || code != 0)
+            inform(QStringLiteral("Ordolin"), failed);
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        inform(QStringLiteral("Ordolin"), failed);
+    });
+    process->start();
 }
 
 // The splash window as the about box: over the main window, closing itself ten seconds later.

@@ -61,8 +61,8 @@ public:
         std::function<void(const QString&, const QString&)> Inform;
         // Where the category export is written; a save dialog when empty ("" cancels).
         std::function<QString()> Categories_File;
-        // Opens a help document (a full path); the desktop's viewer when empty. False when it
-        // could not be opened.
+        // Opens a help document (a full path); the desktop's viewer when empty (xdg-open,
+        // watched: its failure is reported when it ends). False when it could not be opened.
         std::function<bool(const QString& path)> Open_Document;
         // The web-service account of an employee for the dispatch windows; none when empty.
         std::function<std::optional<QString>(long employee)> Service_Account;
@@ -193,6 +193,7 @@ private:
     // Sets the stock range to a period (0 "Bugün" to 3) of the window's clock and lists it.
     void listStockPeriod(int index, long locate);
     void openDocument(const QString& name);
+    void watchOpener(const QString& opener, const QString& path, const QString& failed);
     UCRouter* makeRouter();
     void firstActivation();
     // The update check's answer: the notice, or the day noted.

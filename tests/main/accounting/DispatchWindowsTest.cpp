@@ -322,7 +322,7 @@ TEST_P(DispatchWindowsTest, PageListsShowsAndGuards)
     QTreeWidgetItem* row = page->dispatchList()->topLevelItem(0);
     EXPECT_EQ(row->text(0), QStringLiteral("1"));
     EXPECT_EQ(row->text(1), QStringLiteral("2"));
-    EXPECT_EQ(row->text(2), QStringLiteral("0.00%"));
+    EXPECT_EQ(row->text(2), QStringLiteral("%0"));
     EXPECT_EQ(row->text(3), QStringLiteral("10.03.2026"));
     EXPECT_EQ(row->text(4), QStringLiteral("Deniz"));
     EXPECT_EQ(row->text(6), QStringLiteral("Can Kurye"));
@@ -332,7 +332,7 @@ TEST_P(DispatchWindowsTest, PageListsShowsAndGuards)
     EXPECT_EQ(page->dispatchLabel()->text(), QStringLiteral("#1  (10.03.2026 00:00)"));
     EXPECT_EQ(page->groupList()->count(), 1);
     EXPECT_TRUE(page->commandButton(1)->isEnabled());
-    EXPECT_EQ(page->countText(0)->text(), QStringLiteral("2 (%100.00)"));
+    EXPECT_EQ(page->countText(0)->text(), QStringLiteral("2 (%100)"));
 
     // The refresh shows the detail again on the 30th tick only.
     db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 101"));
@@ -341,7 +341,7 @@ TEST_P(DispatchWindowsTest, PageListsShowsAndGuards)
     EXPECT_TRUE(page->commandButton(1)->isEnabled());
     page->Tick();
     EXPECT_FALSE(page->commandButton(1)->isEnabled());
-    EXPECT_EQ(page->countText(1)->text(), QStringLiteral("1 (%50.00)"));
+    EXPECT_EQ(page->countText(1)->text(), QStringLiteral("1 (%50)"));
 
     // Status 3: red, error text, no documents; it can still be deleted (state 0).
     db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 0"));

@@ -49,11 +49,12 @@ TEST_P(MassDispatchsTest, StatusAndShareFollowTheOrdersExceptForThree)
         const char* share;
     };
     const Case cases[] = {
-        {"all delivered or cancelled", 0, {8, 9, 8}, 2, "100.00%"},
-        {"none left", 1, {}, 0, "0.00%"},
-        {"some delivered", 0, {8, 0, 5, 1}, 1, "25.00%"},
-        {"none delivered yet", 2, {0, 5}, 0, "0.00%"},
-        {"unconfirmed stays", 3, {8, 9}, 3, "100.00%"},
+        {"all delivered or cancelled", 0, {8, 9, 8}, 2, "%100"},
+        {"none left", 1, {}, 0, "%0"},
+        {"some delivered", 0, {8, 0, 5, 1}, 1, "%25"},
+        {"none delivered yet", 2, {0, 5}, 0, "%0"},
+        {"unconfirmed stays", 3, {8, 9}, 3, "%100"},
+        {"a third", 0, {8, 0, 0}, 1, "%33,33"},
     };
     long order = 100;
     long sequence = 0;
@@ -74,11 +75,27 @@ TEST_P(MassDispatchsTest, StatusAndShareFollowTheOrdersExceptForThree)
         EXPECT_EQ(r.Status, c.status) << c.name;
         EXPECT_EQ(storedStatus(r.Sequence), c.status) << c.name;
         EXPECT_EQ(r.Orders.Total, int(c.orders.size())) << c.name;
-        EXPECT_EQ(List::Share_Text(r.Orders), QString::fromLatin1(c.share)) << c.name;
+        EXPECT_EQ(List::Share_Text(r.Orders), QString::fromUtf8(c.share)) << c.name;
         EXPECT_EQ(r.Creator, QStringLiteral("Deniz")) << c.name;
         EXPECT_EQ(r.Created.date(), kToday) << c.name;
     }
     EXPECT_EQ(storedStatus(9), 1);
+}
+
+// The detail's counts write their share as every rate is written: the decimal comma, "%" first.
+TEST(MassDispatchsTexts, CountsCarryTheirShareInTurkish)
+{
+    struct Case {
+        int n, total;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, "0 (%0)"},      {2, 2, "2 (%100)"},     {1, 2, "1 (%50)"},
+        {3, 8, "3 (%37,5)"},   {1, 3, "1 (%33,33)"},   {2, 3, "2 (%66,67)"},
+        {1, 10000, "1 (%0,01)"}, {1, 1000000, "1 (%0)"}, {1200, 1200, "1200 (%100)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(List::Count_Text(c.n, c.total), QString::fromUtf8(c.text)) << c.n << "/" << c.total;
 }
 
 TEST_P(MassDispatchsTest, DetailShowsGroupsCountsAndDeletableState)

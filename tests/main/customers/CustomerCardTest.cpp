@@ -301,6 +301,29 @@ TEST_P(CustomerCardTest, ARegionChangeHandsTodaysOpenOrdersToTheCourierOnce)
     EXPECT_TRUE(routes.empty());
 }
 
+// The interval is stored as a single; the card shows it rounded half away from zero, with the
+// decimal comma and no thousands mark, also when the card's own locale is another.
+TEST_P(CustomerCardTest, TheOrderingIntervalReadsAsTurkishDays)
+{
+    struct Case {
+        double stored;
+        const char* text;
+    };
+    const Case cases[] = {{0.125, "0,13 gün"}, {1234.5, "1234,50 gün"}, {0, "0,00 gün"}, {7, "7,00 gün"}};
+    CustomerCardLogic::Environment env = environment();
+    env.Locale = QLocale::c();
+    CustomerCardLogic english(db(), env);
+    long sequence = 0;
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Avg_Ordering_Trend) "
+                                    "VALUES (?, ?, 'Ali', ?)"),
+                     {qlonglong(++sequence), QStringLiteral("M.%1").arg(sequence), c.stored});
+        ASSERT_TRUE(english.Load_Customer(sequence)) << c.stored;
+        EXPECT_EQ(english.Trend_Text, QString::fromUtf8(c.text)) << c.stored;
+        EXPECT_EQ(CustomerCardLogic::Format_Trend(c.stored), QString::fromUtf8(c.text)) << c.stored;
+    }
+}
+
 ORDOLIN_ENGINE_TESTS(CustomerCardTest);
 
 TEST(CustomerCardFormats, CodesBalancesAndAmounts)

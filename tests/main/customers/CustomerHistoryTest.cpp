@@ -1,5 +1,6 @@
 #include "CustomerHistoryLogic.h"
 #include "CustomerPagesFixture.h"
+#include "ModuleLocalization.h"
 #include "Spreadsheet.h"
 
 namespace {
@@ -85,6 +86,32 @@ TEST_P(CustomerHistoryTest, AnAveragePriceOfNoQuantityIsADash)
     EXPECT_EQ(column(g, 6), (QStringList{"15,00", "-"}));
 }
 
+// Quantities keep the decimals their unit's format does not show and amounts are written as
+// money is everywhere, so that 2,5 of a whole-number unit is not read as 3 and a thousand
+// carries its point.
+TEST_P(CustomerHistoryTest, ItemTotalsWriteQuantitiesAndAmountsOneWayEach)
+{
+    ModuleLocalization::Localization profile;
+    profile.Units.resize(2);
+    profile.Units[0].DESC = QStringLiteral("Adet");
+    profile.Units[0].FORMAT = QStringLiteral("#0");
+    profile.Units[1].DESC = QStringLiteral("Kg");
+    profile.Units[1].FORMAT = QStringLiteral("#0.000");
+    storeCustomer(1, QStringLiteral("A"));
+    item(10, QStringLiteral("P1"), QStringLiteral("Pide"), false, 0);
+    item(11, QStringLiteral("K"), QStringLiteral("Kıyma"), false, 1);
+    item(12, QStringLiteral("S"), QStringLiteral("Su"), false, 0);
+    order(5, 1, 8, today);
+    line(5, 0, 10, 2.5, 0, 2.5, 1250);
+    line(5, 1, 11, 1.25, 0, 1.25, 500);
+    line(5, 2, 12, 3, 0, 3, 1234.5);
+    const H::Grid g = H(db(), {&profile, 0, QLocale(QLocale::Turkish, QLocale::Turkey)}).Load_Item_Totals(1);
+    EXPECT_EQ(column(g, 1), (QStringList{"P1", "K", "S"}));
+    EXPECT_EQ(column(g, 4), (QStringList{"2,5", "1,250", "3"}));
+    EXPECT_EQ(column(g, 5), (QStringList{"1.250,00", "500,00", "1.234,50"}));
+    EXPECT_EQ(column(g, 6), (QStringList{"500,00", "400,00", "411,50"}));
+}
+
 TEST_P(CustomerHistoryTest, DepositTrackingAgreesWithTheCard)
 {
     storeCustomer(1, QStringLiteral("A"));
@@ -139,6 +166,17 @@ TEST(CustomerHistoryGauges, TheSweepIsHeldWithinOneTurn)
         EXPECT_EQ(H::Sweep_Degrees(c.percent), c.sweep) << c.percent;
 }
 
+// A gauge writes its rate as every rate is written: the sign first.
+TEST(CustomerHistoryGauges, TheTextIsARateInTurkish)
+{
+    const struct {
+        qint32 percent;
+        const char* text;
+    } cases[] = {{0, "%0"}, {87, "%87"}, {100, "%100"}, {250, "%250"}, {-5, "%-5"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(H::Gauge_Text(c.percent), QString::fromUtf8(c.text)) << c.percent;
+}
+
 TEST_P(CustomerHistoryTest, FiguresGiveCancelTendencyAndCollectionSuccess)
 {
     const struct {
@@ -151,7 +189,7 @@ TEST_P(CustomerHistoryTest, FiguresGiveCancelTendencyAndCollectionSuccess)
         {300, 100, 100, 100, 25, 100, "0,00"},
         {70, 10, 8, 1, 12, 12, "7,00"},      // 12.5 and 12.5 round to even
         {0, 0, 0, 50, 0, 100, "-50,00"},     // no orders: balance from the customer, success 100
-        {10, 0, 0.01, 1000000, 0, 2147483647, "-999999,99"}, // far past 16 bits: held in 32
+        {10, 0, 0.01, 1000000, 0, 2147483647, "-999.999,99"}, // far past 16 bits: held in 32
     };
     long customer = 0;
     for (const auto& c : cases) {
@@ -183,7 +221,18 @@ TEST_P(CustomerHistoryTest, FiguresGiveCancelTendencyAndCollectionSuccess)
     EXPECT_EQ(none.Rows[5].Value, QString());
     EXPECT_EQ(none.Rows[6].Value, QString());
     EXPECT_EQ(none.Rows[7].Value, QStringLiteral("0"));
-    EXPECT_EQ(none.Rows[8].Value, QStringLiteral(",00"));
+    // Money and the frequency are written as everywhere else: a digit before the comma.
+    EXPECT_EQ(none.Rows[8].Value, QStringLiteral("0,00"));
+    EXPECT_EQ(none.Rows[9].Value, QStringLiteral("0,00"));
+    EXPECT_EQ(none.Rows[1].Value, QStringLiteral("0,00"));
+    // A thousand carries its point.
+    storeCustomer(++customer, QStringLiteral("B"));
+    order(customer * 10, customer, 8, QDate(2025, 11, 20), 1500.5);
+    order(customer * 10 + 1, customer, 9, QDate(2026, 2, 3), 150);
+    const H::Figures big = history().Calculate_Customer_Figures(customer);
+    EXPECT_EQ(big.Rows[1].Value, QStringLiteral("1.650,50"));
+    EXPECT_EQ(big.Rows[2].Value, QStringLiteral("1.500,50"));
+    EXPECT_EQ(big.Rows[9].Value, QStringLiteral("825,25"));
 }
 
 TEST_P(CustomerHistoryTest, TheExportWritesCaptionsAndEveryRow)
@@ -200,8 +249,80 @@ TEST_P(CustomerHistoryTest, TheExportWritesCaptionsAndEveryRow)
     ASSERT_GE(rows.size(), 5);
     EXPECT_EQ(rows[0].value(4).toString(), QStringLiteral("Açıklama"));
     EXPECT_EQ(rows[2].value(4).toString(), QStringLiteral("HESAP AÇILIŞI"));
-    EXPECT_EQ(rows[3].value(6).toString(), QStringLiteral("12,50"));
-    EXPECT_EQ(rows.last().value(8).toString(), QStringLiteral("12,50B"));
+    // Amounts and balances are numbers, not the grid's texts.
+    EXPECT_EQ(rows[3].value(6), QVariant(12.5));
+    EXPECT_EQ(rows.last().value(8), QVariant(12.5));
+}
+
+// Numbers are written as number cells and days as date cells, so that a spreadsheet sums and
+// sorts them; texts stay texts. Checked on the orders, the statement and the item totals.
+TEST_P(CustomerHistoryTest, TheExportWritesNumbersAndDaysAsTypedCells)
+{
+    storeCustomer(1, QStringLiteral("A"));
+    customerTotals(1, 0, 0, 0, 1234.5);
+    order(7, 1, 8, today, 1500.25);
+    voucher(1, 1, 1, 1500.25, 0, QStringLiteral("ORDERS"), 7);
+    voucher(2, 1, 1, 0, 300, QStringLiteral("CASH"), 0);
+    item(10, QStringLiteral("P1"), QStringLiteral("Pide"), false);
+    line(7, 0, 10, 2.5, 0, 2.5, 1500.25);
+    const QString path = testDb().folder() + QStringLiteral("/gecmis.xlsx");
+    auto exported = [&](const H::Grid& g) {
+        QString error;
+        EXPECT_TRUE(H::Export_Grid(g, path, &error)) << error.toStdString();
+        const auto sheets = Spreadsheet::read(path, &error);
+        EXPECT_TRUE(sheets) << error.toStdString();
+        return sheets ? sheets->at(0).rows : QList<QList<QVariant>>();
+    };
+    struct Case {
+        int row, column;
+        QVariant value;
+    };
+    auto check = [](const QList<QList<QVariant>>& rows, const std::vector<Case>& cases, const char* grid) {
+        for (const Case& c : cases) {
+            ASSERT_LT(c.row, rows.size()) << grid;
+            const QVariant cell = rows[c.row].value(c.column);
+            EXPECT_EQ(cell.typeId(), c.value.typeId()) << grid << " " << c.row << "/" << c.column << " "
+                                                       << cell.toString().toStdString();
+            EXPECT_EQ(cell, c.value) << grid << " " << c.row << "/" << c.column;
+        }
+    };
+    // Orders: row number, day, order number, status text, amounts, the totals row.
+    check(exported(history().Load_Customer_Orders(1)),
+          {{2, 1, QVariant(1.0)},
+           {2, 2, QVariant(today)},
+           {2, 3, QVariant(7.0)},
+           {2, 5, QVariant(1500.25)},
+           {2, 7, QVariant(1500.25)},
+           {2, 10, QVariant(1500.25)},
+           {4, 7, QVariant(1500.25)}},
+          "orders");
+    // Statement: the opening row keeps its dashes as text and its credit as a negative amount;
+    // running and closing balances are signed numbers.
+    check(exported(history().Load_Customer_Statement(1)),
+          {{2, 1, QVariant(QStringLiteral("-"))},
+           {2, 4, QVariant(QStringLiteral("HESAP AÇILIŞI"))},
+           {2, 8, QVariant(-1234.5)},
+           {3, 1, QVariant(2.0)},
+           {3, 2, QVariant(today)},
+           {3, 3, QVariant(QStringLiteral("001-01"))},
+           {3, 5, QVariant(7.0)},
+           {3, 6, QVariant(1500.25)},
+           {3, 8, QVariant(265.75)},
+           {4, 5, QVariant(QStringLiteral("-"))},
+           {4, 7, QVariant(300.0)},
+           {4, 8, QVariant(-34.25)},
+           {6, 6, QVariant(1500.25)},
+           {6, 7, QVariant(1534.5)},
+           {6, 8, QVariant(-34.25)}},
+          "statement");
+    // Item totals: codes as text, count, quantity and amounts as numbers.
+    check(exported(history().Load_Item_Totals(1)),
+          {{2, 1, QVariant(QStringLiteral("P1"))},
+           {2, 3, QVariant(1.0)},
+           {2, 4, QVariant(2.5)},
+           {2, 5, QVariant(1500.25)},
+           {2, 6, QVariant(600.1)}},
+          "item totals");
 }
 
 ORDOLIN_ENGINE_TESTS(CustomerHistoryTest);

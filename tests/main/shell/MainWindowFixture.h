@@ -111,10 +111,11 @@ protected:
         };
         s.Programs.End_Program = [this] { ++ends; };
         s.Categories_File = [this] { return categoriesFile; };
-        s.Open_Document = [this](const QString& path) {
-            documents << path;
-            return true;
-        };
+        if (!desktopOpener)
+            s.Open_Document = [this](const QString& path) {
+                documents << path;
+                return true;
+            };
         window = std::make_unique<FormCIDMain>(ctx, s);
         window->show();
         return *window;
@@ -129,6 +130,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The window opens help documents as the program does (xdg-open) instead of noting them.
+    bool desktopOpener = false;
     PravikContext ctx;
     Recording_Router router;
     std::unique_ptr<FormCIDMain> window;

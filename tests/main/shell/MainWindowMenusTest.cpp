@@ -34,16 +34,19 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
@@ -376,7 +379,7 @@ TEST_P(MainWindowMenus, ADispatchMadeFromPanelSixShowsInItsList)
     ASSERT_EQ(page->dispatchList()->topLevelItemCount(), 1);
     EXPECT_EQ(page->dispatchList()->topLevelItem(0)->text(0), QStringLiteral("1"));
     EXPECT_EQ(page->dispatchList()->topLevelItem(0)->text(1), QStringLiteral("1"));
-    EXPECT_EQ(page->dispatchList()->topLevelItem(0)->text(2), QStringLiteral("0.00%"));
+    EXPECT_EQ(page->dispatchList()->topLevelItem(0)->text(2), QStringLiteral("%0"));
     EXPECT_TRUE(page->detailCanvas()->isVisible());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT MDP_Status FROM MASSDISPATCHS")).toInt(), 0);
     // The period buttons list their range.
@@ -854,6 +857,105 @@ TEST_P(MainWindowMenus, TheAboutBoxShowsTheTitleOverTheWindowAndAMissingDocument
     EXPECT_TRUE(documents.isEmpty());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(dir.filePath(QStringLiteral("KTD.PDF"))));
+}
+
+// The help documents ship beside the programs: the help menu of a window started from the
+// build's folder opens both and reports nothing.
+TEST_P(MainWindowMenus, TheHelpMenuOpensTheDocumentsThatShipBesideThePrograms)
+{
+    const QDir programs(QCoreApplication::applicationDirPath());
+    ctx.Program_Folder = programs.path();
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    w.action(QStringLiteral("Kısa Tanıtım Dokümanı"))->trigger();
+    w.action(QStringLiteral("Hızlı Başlangıç Kılavuzu"))->trigger();
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(documents, (QStringList{programs.filePath(QStringLiteral("KTD.PDF")), programs.filePath(QStringLiteral("HBK.PDF"))}));
+    // Each is a whole PDF file of one page or more, titled in Turkish (UTF-16 after its byte
+    // order mark, as the writer stores a text that is not Latin-1).
+    auto pdfText = [](const QString& text) {
+        QByteArray out("\xFE\xFF");
+        for (QChar c : text)
+            out.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        return out;
+    };
+    const std::pair<const char*, const char*> titles[] = {{"KTD.PDF", "Kısa Tanıtım Dokümanı"},
+                                                          {"HBK.PDF", "Hızlı Başlangıç Kılavuzu"}};
+    for (const auto& [name, title] : titles) {
+        QFile file(programs.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray pdf = file.readAll();
+        EXPECT_TRUE(pdf.startsWith("%PDF-")) << name;
+        EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF")) << name;
+        EXPECT_TRUE(pdf.contains("/Type /Page\n") || pdf.contains("/Type /Page ") || pdf.contains("/Type/Page")) << name;
+        EXPECT_TRUE(pdf.contains(pdfText(QStringLiteral("Ordolin – ") + QString::fromUtf8(title)))) << name;
+    }
+}
+
+// Without a service of its own the window hands a document to xdg-open and watches it: when
+// nothing on the machine opens PDF files (xdg-open ends with 3) it says so, and a viewer that
+// opened and closed says nothing.
+TEST_P(MainWindowMenus, TheDesktopOpenerIsWatchedAndItsFailureReported)
+{
+    const QDir bin(dir.filePath(QStringLiteral("bin")));
+    ASSERT_TRUE(QDir().mkpath(bin.path()));
+    // The stand-in notes the file it was given and ends with the code kept beside it.
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nhere=$(dirname \"$0\")\nprintf '%s\\n' \"$1\" >> \"$here/opened\"\nexit \"$(cat \"$here/code\")\"\n");
+    opener.close();
+    ASSERT_TRUE(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    auto setCode = [&bin](const char* code) {
+        QFile f(bin.filePath(QStringLiteral("code")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(code);
+    };
+    auto opened = [&bin] {
+        QFile f(bin.filePath(QStringLiteral("opened")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                           : QStringList();
+    };
+    auto openersRunning = [&opener] {
+        for (const QProcess* p : qApp->findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+            if (p->program() == opener.fileName())
+                return true;
+        return false;
+    };
+    QFile(dir.filePath(QStringLiteral("KTD.PDF"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("HBK.PDF"))).open(QIODevice::WriteOnly);
+    struct Path_Guard {
+        QByteArray kept = qgetenv("PATH");
+        ~Path_Guard() { qputenv("PATH", kept); }
+    } path;
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path.kept);
+    desktopOpener = true;
+    login("1111111111111111");
+    FormCIDMain& w = open();
+
+    messages.clear();
+    setCode("3");
+    w.action(QStringLiteral("Kısa Tanıtım Dokümanı"))->trigger();
+    EXPECT_TRUE(messages.isEmpty()); // the answer comes when the opener ends
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 60000)) << "waiting for the stand-in xdg-open to end";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Belge açılamadı:\n") + dir.filePath(QStringLiteral("KTD.PDF"))
+                               + QStringLiteral("\n\nBu bilgisayarda PDF belgelerini açacak bir program bulunamadı."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !openersRunning(); }, 60000)) << "waiting for the stand-in xdg-open to be let go";
+
+    setCode("0");
+    w.action(QStringLiteral("Hızlı Başlangıç Kılavuzu"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !openersRunning(); }, 60000)) << "waiting for the stand-in xdg-open to end";
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(opened(), (QStringList{dir.filePath(QStringLiteral("KTD.PDF")), dir.filePath(QStringLiteral("HBK.PDF"))}));
+    EXPECT_TRUE(documents.isEmpty());
+
+    // A viewer that failed: the document is named, without the word about a missing viewer.
+    setCode("4");
+    w.action(QStringLiteral("Hızlı Başlangıç Kılavuzu"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 60000)) << "waiting for the stand-in xdg-open to end";
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], QStringLiteral("Belge açılamadı:\n") + dir.filePath(QStringLiteral("HBK.PDF")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !openersRunning(); }, 60000)) << "waiting for the stand-in xdg-open to be let go";
 }
 
 TEST_P(MainWindowMenus, NothingEmptyLiesUnderTheMenuBar)
