@@ -49,6 +49,12 @@ CallWindowShow::CallWindowShow(QWidget* window, QWidget* box, bool activate)
     watch(box);
 }
 
+CallWindowShow::~CallWindowShow()
+{
+    // A call window closed before the box (its countdown ran out) leaves the box as it was.
+    releaseBox();
+}
+
 void CallWindowShow::Show(QWidget* window, bool activate)
 {
     if (!window)
@@ -126,14 +132,8 @@ void CallWindowShow::boxClosed(QWidget* closed)
 {
     if (!closed || (m_box && m_box != closed))
         return;
-    if (m_box) {
-        m_box->removeEventFilter(this);
-        if (m_boxRaised && m_box->windowHandle())
-            m_box->windowHandle()->setFlags(m_boxFlags);
-    }
-    m_boxRaised = false;
+    releaseBox();
     disconnect(closed, nullptr, this, nullptr);
-    m_box = nullptr;
     // After the box has gone and the window system has handed the focus back.
     QTimer::singleShot(0, this, [this, closed] {
         if (m_box)
@@ -149,4 +149,15 @@ void CallWindowShow::boxClosed(QWidget* closed)
             showOnTop(m_window, m_activate);
         deleteLater();
     });
+}
+
+void CallWindowShow::releaseBox()
+{
+    if (m_box) {
+        m_box->removeEventFilter(this);
+        if (m_boxRaised && m_box->windowHandle())
+            m_box->windowHandle()->setFlags(m_boxFlags);
+    }
+    m_boxRaised = false;
+    m_box = nullptr;
 }

@@ -18,6 +18,7 @@ class CallWindowShow : public QObject
 {
 public:
     static void Show(QWidget* window, bool activate);
+    ~CallWindowShow() override;
 
     // Where a window of `frame` size lies beside `box` (frame rectangles) inside `area` without
     // covering it, 8 pixels apart: right of it, left of it, below or above, in that order; none
@@ -32,6 +33,7 @@ private:
     void watch(QWidget* box);
     void keepBoxAbove(QWidget* box);
     void boxClosed(QWidget* closed);
+    void releaseBox();
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_box;

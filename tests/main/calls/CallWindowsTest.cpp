@@ -329,6 +329,26 @@ TEST_P(CallWindowsTest, ACallDuringAQuestionLeavesTheQuestionInViewWithTheKeyboa
             EXPECT_EQ(QApplication::activeWindow(), call.data()) << c.name;
         delete call.data();
     }
+
+    // A call window closed before the box is answered leaves the box as it was.
+    behavior = QStringLiteral("USER");
+    makeWindows({});
+    QMainWindow main;
+    main.setGeometry(area);
+    main.show();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Pravik Sipariş Takibi"), QStringLiteral("Devam edilsin mi?"),
+                    QMessageBox::Yes | QMessageBox::No, &main);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QApplication::processEvents();
+    intake->Lookup_And_Store_Call(record(QStringLiteral("5550000002")), false, 0);
+    QWidget* call = qobject_cast<QWidget*>(intake->Popups.Window(0));
+    ASSERT_NE(call, nullptr);
+    ASSERT_TRUE(box.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    delete call;
+    QApplication::processEvents();
+    EXPECT_FALSE(box.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(box.isVisible());
 }
 
 // Where a call window finds room beside a box: right, left, below, above, inside the screen.
