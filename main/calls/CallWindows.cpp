@@ -1,5 +1,6 @@
 #include "CallWindows.h"
 
+#include "CallWindowShow.h"
 #include "ModuleWindowsUi.h"
 
 CallWindows::CallWindows(ModuleCallManuplate::Intake& intake, FormNewCall::Host popupHost,
@@ -15,7 +16,7 @@ QObject* CallWindows::Open_New_Call(int slot, const ModuleCallManuplate::Popup_D
     form->Set_FormData(slot, data);
     // In the middle of the main window, where the operator looks, not where the system puts it.
     ModuleWindows::Centre_On(form, ModuleWindows::Main_Window());
-    form->show();
+    CallWindowShow::Show(form, false);
     return form;
 }
 
@@ -24,8 +25,7 @@ QObject* CallWindows::Open_Define_Number(int slot, long call, bool duplicated)
     auto* form = new FormDefineNumber(m_intake, m_defineSetup);
     form->Set_Parameter(call, slot, duplicated);
     ModuleWindows::Centre_On(form, ModuleWindows::Main_Window());
-    form->show();
-    form->activateWindow();
+    CallWindowShow::Show(form, true);
     return form;
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 // The call windows of the main program: new-call pop-ups and unknown-number windows made for
-// the intake, shown top-most.
+// the intake, shown top-most (beside or beneath a question box that is open: CallWindowShow).
 class CallWindows : public ModuleCallManuplate::Call_Windows
 {
 public:

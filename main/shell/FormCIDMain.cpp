@@ -354,6 +354,10 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
 
     buildMenus();
     buildPanels();
+    // Without the services panel the router runs without a page to show: left a child of the
+    // window, it drew a sliver of itself under the menu bar.
+    if (m_routerPage && m_routerPage->parentWidget() == this)
+        m_routerPage->hide();
     buildCallHistory();
     m_calls->setVisible(ctx.Module_Rights[0]);
     m_left->setVisible(false);

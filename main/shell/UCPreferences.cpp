@@ -431,6 +431,7 @@ void UCPreferences::buildPages()
     ys->setLayout(new QVBoxLayout);
     m_platformBox->layout()->addWidget(ys);
     QCheckBox* ysOn = flag(ys, 801, QStringLiteral("YemekSepeti.Com entegrasyonunu aktive et"));
+    m_platformOn = ysOn;
     QList<QLineEdit*> ysBoxes{text(ys, 802, QStringLiteral("Kullanıcı Adı * :"), Trim::None),
                               text(ys, 803, QStringLiteral("Şifre * :"), Trim::None, true),
                               text(ys, 804, QStringLiteral("Katalog Adı :"), Trim::None),
@@ -438,6 +439,7 @@ void UCPreferences::buildPages()
     m_mapping = new QPushButton(QStringLiteral("Eşleştirme"), ys);
     m_mapping->setEnabled(false);
     connect(m_mapping, &QPushButton::clicked, this, &UCPreferences::openMapping);
+    connect(ysOn, &QCheckBox::toggled, this, &UCPreferences::servicesEdited);
     ys->layout()->addWidget(m_mapping);
     auto* ym = new QGroupBox(QStringLiteral("YemekMotoru.Com Entegrasyonu (Tavlo)"), m_platformBox);
     ym->setLayout(new QVBoxLayout);
@@ -485,18 +487,28 @@ void UCPreferences::buildPages()
 
 void UCPreferences::servicesEdited()
 {
-    if (m_loading)
-        return;
-    // The window talks with the stored credentials: only while the boxes show them.
+    if (!m_loading)
+        mappingState();
+}
+
+bool UCPreferences::mappingState()
+{
+    // The window talks with the platform: never while its integration is off (it tried to
+    // connect all the same), and with the stored credentials only while the boxes show them.
     bool stored = !m_storedPlatform.isEmpty();
     for (auto it = m_storedPlatform.cbegin(); it != m_storedPlatform.cend(); ++it)
         stored = stored && m_texts[it.key()].box->text() == it.value();
-    m_mapping->setEnabled(stored);
+    const bool on = m_platformOn->isChecked();
+    m_mapping->setEnabled(on && stored);
+    m_mapping->setToolTip(!on      ? QStringLiteral("Eşleştirme için önce YemekSepeti.Com entegrasyonunu aktive edin.")
+                          : !stored ? QStringLiteral("Eşleştirme kayıtlı kullanıcı bilgileriyle çalışır: önce ayarları kaydedin.")
+                                    : QString());
+    return on && stored;
 }
 
 void UCPreferences::openMapping()
 {
-    if (m_storedPlatform.isEmpty())
+    if (!mappingState())
         return;
     ModuleYemekSepeti::Service service;
     ModuleYemekSepeti::Service_From_Settings(service, m_ctx.Settings, m_ctx.settingsGroup());
@@ -616,7 +628,7 @@ void UCPreferences::InitControls()
     m_storedPlatform.clear();
     for (int row : {802, 803, 804, 805})
         m_storedPlatform.insert(row, m_texts[row].box->text());
-    m_mapping->setEnabled(true);
+    mappingState();
     m_hostTest->setVisible(!m_env.hostLinkUp());
     showPage(0);
     m_loading = false;

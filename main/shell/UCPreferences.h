@@ -111,6 +111,8 @@ private:
     void targetEnabled(bool on);
     void updateRegionVisibility();
     void servicesEdited();
+    // Enables the mapping button, with its reason when it is off; true when it is on.
+    bool mappingState();
     void tell(const QString& title, const QString& text);
 
     PravikContext& m_ctx;
@@ -132,6 +134,7 @@ private:
     QCheckBox* m_servicesTerminal = nullptr;
     QWidget* m_platformBox = nullptr;
     QPushButton* m_mapping = nullptr;
+    QCheckBox* m_platformOn = nullptr;
     QTableWidget* m_payGrid = nullptr;
     QTableWidget* m_templateGrid = nullptr;
     QTableWidget* m_messageGrid = nullptr;

@@ -149,7 +149,23 @@ void UCSystemHealth::relayoutList()
 void UCSystemHealth::updateMask()
 {
     // Transparent to the mouse and the eye outside the schema and the open page.
+    const QRegion before = mask();
     setMask(m_logic->Info_Page_Open() ? QRegion(rect()) : QRegion(schemaRect()));
+    // Qt repaints the parent where a mask shrinks but takes the parent's opaque children there
+    // for intact, though the page was drawn over them: its picture stayed on the screen after it
+    // closed. Each widget under the uncovered part repaints itself.
+    QWidget* parent = parentWidget();
+    const QRegion uncovered = before.isEmpty() ? QRegion() : (before - mask()).translated(pos());
+    if (!parent || uncovered.isEmpty() || !isVisible())
+        return;
+    for (QWidget* below : parent->findChildren<QWidget*>()) {
+        if (below == this || isAncestorOf(below) || below->window() != window() || !below->isVisible())
+            continue;
+        const QRect area(below->mapTo(parent, QPoint(0, 0)), below->size());
+        const QRegion part = uncovered.intersected(area);
+        if (!part.isEmpty())
+            below->update(part.translated(-area.topLeft()));
+    }
 }
 
 void UCSystemHealth::resizeEvent(QResizeEvent* event)

@@ -1,3 +1,4 @@
+#include "CallWindowShow.h"
 #include "CallWindows.h"
 #include "ModuleWindowsUi.h"
 #include "IntakeFixture.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QScreen>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include "TypeText.h"
@@ -305,6 +308,126 @@ TEST_P(CallWindowsTest, CallWindowsOpenCentredOnTheMainWindow)
     auto* alone = qobject_cast<FormNewCall*>(intake->Popups.Window(0));
     ASSERT_NE(alone, nullptr);
     EXPECT_TRUE(nearly(alone->frameGeometry().center(), area.center()));
+}
+
+// A call that comes while a question box is open (the restart question after a new
+// department, say) leaves the box in view with the keyboard: Return answers the question the
+// operator sees. The window opens beside the box where the screen has room there, else beneath
+// it with the box kept above; once the box is answered it comes to the front, top-most, the
+// unknown-number window with the keyboard.
+TEST_P(CallWindowsTest, ACallDuringAQuestionLeavesTheQuestionInViewWithTheKeyboard)
+{
+    struct Case {
+        const char* name;
+        const char* behavior;
+        QString number;
+        bool boxInTheCorner;
+        bool beside;
+        bool takesTheKeyboard;
+    };
+    const Case cases[] = {
+        {"a customer's call beside a box in the corner", "NONE", QStringLiteral("5321234567"), true, true, false},
+        {"an unknown number beneath a box in the middle", "USER", QStringLiteral("5550000000"), false, false, true},
+        {"a customer's call beside a box in the middle", "NONE", QStringLiteral("5321234567"), false, true, false},
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        behavior = QString::fromLatin1(c.behavior);
+        makeWindows({});
+        QMainWindow main;
+        main.setGeometry(area);
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Pravik Sipariş Takibi"),
+                        QStringLiteral("Programı şimdi yeniden başlatmak ister misiniz?"),
+                        QMessageBox::Yes | QMessageBox::No, &main);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setWindowModality(Qt::ApplicationModal);
+        int answer = -1;
+        QObject::connect(&box, &QMessageBox::finished, [&answer](int result) { answer = result; });
+        box.show();
+        if (c.boxInTheCorner)
+            box.move(area.topLeft());
+        QApplication::setActiveWindow(&box);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeModalWidget(), &box) << c.name;
+
+        intake->Lookup_And_Store_Call(record(c.number), false, 0);
+        QPointer<QWidget> call = qobject_cast<QWidget*>(intake->Popups.Window(0));
+        ASSERT_NE(call, nullptr) << c.name;
+        QApplication::processEvents();
+        EXPECT_TRUE(call->isVisible()) << c.name;
+        EXPECT_EQ(QApplication::activeWindow(), &box) << c.name;
+        EXPECT_EQ(call->frameGeometry().intersects(box.frameGeometry()), !c.beside) << c.name;
+        EXPECT_TRUE(call->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << c.name;
+        // Beneath the box, the box joins the top-most windows while it is open.
+        ASSERT_NE(box.windowHandle(), nullptr) << c.name;
+        EXPECT_EQ(box.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), !c.beside) << c.name;
+        if (c.beside)
+            EXPECT_TRUE(area.contains(call->frameGeometry())) << c.name;
+
+        // The keys go to the box the operator sees.
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_NE(keys, nullptr) << c.name;
+        EXPECT_EQ(keys->window(), &box) << c.name;
+        QTest::keyClick(keys, Qt::Key_Return);
+        EXPECT_EQ(answer, QMessageBox::Yes) << c.name;
+        EXPECT_FALSE(box.isVisible()) << c.name;
+        EXPECT_FALSE(box.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)) << c.name;
+
+        // Answered: the call window in front, as it opens without a box.
+        QApplication::processEvents();
+        ASSERT_FALSE(call.isNull()) << c.name;
+        EXPECT_TRUE(call->isVisible()) << c.name;
+        EXPECT_TRUE(call->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << c.name;
+        EXPECT_FALSE(call->testAttribute(Qt::WA_ShowWithoutActivating)) << c.name;
+        if (c.takesTheKeyboard)
+            EXPECT_EQ(QApplication::activeWindow(), call.data()) << c.name;
+        delete call.data();
+    }
+
+    // A call window closed before the box is answered leaves the box as it was.
+    behavior = QStringLiteral("USER");
+    makeWindows({});
+    QMainWindow main;
+    main.setGeometry(area);
+    main.show();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Pravik Sipariş Takibi"), QStringLiteral("Devam edilsin mi?"),
+                    QMessageBox::Yes | QMessageBox::No, &main);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QApplication::processEvents();
+    intake->Lookup_And_Store_Call(record(QStringLiteral("5550000002")), false, 0);
+    QWidget* call = qobject_cast<QWidget*>(intake->Popups.Window(0));
+    ASSERT_NE(call, nullptr);
+    ASSERT_TRUE(box.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    delete call;
+    QApplication::processEvents();
+    EXPECT_FALSE(box.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(box.isVisible());
+}
+
+// Where a call window finds room beside a box: right, left, below, above, inside the screen.
+TEST(CallWindowShowPlacement, BesideTheBoxWhereTheScreenHasRoom)
+{
+    const QRect screen(0, 0, 1366, 768);
+    struct Case {
+        const char* name;
+        QRect area;
+        QRect box;
+        QSize frame;
+        std::optional<QRect> placed;
+    };
+    const Case cases[] = {
+        {"right of it", screen, QRect(431, 280, 502, 163), QSize(416, 326), QRect(941, 198, 416, 326)},
+        {"left of it at the right edge", screen, QRect(900, 100, 400, 200), QSize(416, 326), QRect(476, 36, 416, 326)},
+        {"below it, wider than the sides", screen, QRect(431, 20, 502, 163), QSize(823, 470), QRect(270, 191, 823, 470)},
+        {"above it", screen, QRect(431, 560, 502, 163), QSize(823, 470), QRect(270, 82, 823, 470)},
+        {"nowhere", screen, QRect(431, 280, 502, 163), QSize(823, 470), std::nullopt},
+        {"no screen", QRect(), QRect(431, 280, 502, 163), QSize(100, 100), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CallWindowShow::Beside(c.box, c.frame, c.area), c.placed) << c.name;
 }
 
 // Customers made from calls are in the customers page at once: one saved in the unknown-number

@@ -561,6 +561,39 @@ TEST_P(MainWindowMenus, ServicesButtonsOpenTheirRouterPages)
     }
 }
 
+// The router runs on every workstation, but its page shows only in the services panel: nothing
+// of it lies over the window elsewhere (it left a sliver under the menu bar).
+TEST_P(MainWindowMenus, TheRouterPageShowsOnlyInTheServicesPanel)
+{
+    struct Case {
+        const char* name;
+        bool console;
+        const char* servicesTerminal;
+        bool panel;
+    };
+    const Case cases[] = {
+        {"the services workstation", false, "KASA", true},
+        {"another workstation", false, "MUTFAK", false},
+        {"the console", true, "KASA", false},
+    };
+    for (const Case& c : cases) {
+        realRouter = true;
+        ctx.Decoded.Services_Terminal_ID = QString::fromLatin1(c.servicesTerminal);
+        login("1111111111111111", c.console);
+        FormCIDMain& w = open();
+        QApplication::processEvents();
+        ASSERT_NE(w.routerPanel(), nullptr) << c.name;
+        for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                EXPECT_TRUE(child == w.menuBar() || child == w.centralWidget()) << c.name << " "
+                                                                                 << child->metaObject()->className();
+        EXPECT_FALSE(w.routerPanel()->isVisible()) << c.name;
+        w.Select_Panel(Services);
+        EXPECT_EQ(w.routerPanel()->isVisible(), c.panel) << c.name;
+        window.reset();
+    }
+}
+
 // The settings panel's page selector reaches every page, the lounges in the console only.
 TEST_P(MainWindowMenus, SettingsSelectorReachesEveryPage)
 {

@@ -277,6 +277,8 @@ TEST_P(SettingsPagesTest, PreferencesSaveAFlagAndSetParametersChanged)
 
 TEST_P(SettingsPagesTest, PreferencesRunModeAndHostPage)
 {
+    // The platform is on: its mapping button is offered in both run modes.
+    db().execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = 'TRUE' WHERE PRF_Sequence = 801"));
     ctx.Settings.setValue(ctx.settingsGroup(), QStringLiteral("Hostrel IP Adress"), QStringLiteral("10.1.1.5"));
     ctx.Settings.setValue(ctx.settingsGroup(), QStringLiteral("Hostrel Port Number"), QStringLiteral("1468"));
     for (bool console : {false, true}) {
@@ -331,6 +333,53 @@ TEST_P(SettingsPagesTest, MappingButtonFollowsTheStoredCredentials)
     p.mappingButton()->click();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1].password, QStringLiteral("ys-şifre2"));
+}
+
+// The mapping window connects to the platform: its button stays off, with the reason in its tip,
+// while the platform's integration is off, stored or unticked, and comes on with the tick.
+TEST_P(SettingsPagesTest, MappingButtonIsOffWhileThePlatformIsOff)
+{
+    db().execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = ?"), {QStringLiteral("ys-kul"), 802});
+    db().execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = ?"), {QStringLiteral("ys-şifre"), 803});
+    struct Case {
+        const char* name;
+        QString stored; // preference 801
+        bool on;
+    };
+    const Case cases[] = {
+        {"stored off", QStringLiteral("FALSE"), false},
+        {"stored empty", QStringLiteral(""), false},
+        {"stored on", QStringLiteral("TRUE"), true},
+    };
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = 801"), {c.stored});
+        UCPreferences::Environment env;
+        int opened = 0;
+        env.openMapping = [&](const ModuleYemekSepeti::Service&) { ++opened; };
+        UCPreferences p(ctx, env);
+        p.InitControls();
+        ASSERT_EQ(p.flagBox(801)->isChecked(), c.on) << c.name;
+        EXPECT_EQ(p.mappingButton()->isEnabled(), c.on) << c.name;
+        EXPECT_EQ(p.mappingButton()->toolTip().contains(QStringLiteral("aktive edin")), !c.on) << c.name;
+        // Reached some other way while off, the window is not opened either.
+        p.openMapping();
+        EXPECT_EQ(opened, c.on ? 1 : 0) << c.name;
+
+        p.flagBox(801)->setChecked(!c.on);
+        EXPECT_EQ(p.mappingButton()->isEnabled(), !c.on) << c.name;
+        EXPECT_EQ(p.mappingButton()->toolTip().isEmpty(), !c.on) << c.name;
+        p.mappingButton()->click();
+        EXPECT_EQ(opened, 1) << c.name;
+        p.flagBox(801)->setChecked(c.on);
+        EXPECT_EQ(p.mappingButton()->isEnabled(), c.on) << c.name;
+    }
+    // On, but with a typed password that is not stored: off, saying why.
+    db().execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = 'TRUE' WHERE PRF_Sequence = 801"));
+    UCPreferences p(ctx, {});
+    p.InitControls();
+    QTest::keyClicks(p.textBox(803), QStringLiteral("x"));
+    EXPECT_FALSE(p.mappingButton()->isEnabled());
+    EXPECT_TRUE(p.mappingButton()->toolTip().contains(QStringLiteral("kaydedin")));
 }
 
 TEST_P(SettingsPagesTest, TemplateGridRefusesAWrongKind)

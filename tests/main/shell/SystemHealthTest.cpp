@@ -4,6 +4,9 @@
 #include "TestDatabase.h"
 #include "UCSystemHealth.h"
 
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -568,6 +571,79 @@ TEST(UCSystemHealthWidget, TheVerticalSchemaIsAColumnAndADraggedListGoesBackToIt
     EXPECT_EQ(panel.listOffset(), 0);
     EXPECT_EQ(panel.logic().Notices().size(), 1u);
     EXPECT_TRUE(panel.logic().Info_Page_Open());
+}
+
+
+// What the window system shows of a window: its backing store, not a fresh drawing.
+QColor shownColour(QWidget& window, const QPoint& at)
+{
+    const QPixmap shot = window.screen()->grabWindow(window.winId(), at.x(), at.y(), 1, 1);
+    return shot.toImage().pixelColor(0, 0);
+}
+
+// An opaque panel of one colour.
+QWidget* filledPanel(QWidget* parent, const QRect& area, const QColor& colour)
+{
+    auto* panel = new QWidget(parent);
+    panel->setGeometry(area);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, colour);
+    panel->setPalette(palette);
+    return panel;
+}
+
+// The page closes over the main window's opaque panels (an auto-filled panel with an auto-filled
+// child, as the menu column): they are drawn again where the page lay, whichever way it closes,
+// and where the schema was once it folds into a column.
+TEST(UCSystemHealthWidget, AClosedPageLeavesNothingOfItsPictureOverThePanelsBelow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UCSystemHealth&, QWidget&)> close;
+    };
+    const Case cases[] = {
+        {"a click on the page", [](UCSystemHealth& panel, QWidget&) {
+             QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(120, 40));
+         }},
+        {"the focus moving away", [](UCSystemHealth&, QWidget& elsewhere) { elsewhere.setFocus(Qt::MouseFocusReason); }},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(700, 700);
+        QWidget* below = filledPanel(&window, QRect(0, 0, 700, 700), QColor(0, 0, 255));
+        filledPanel(below, QRect(300, 300, 200, 200), QColor(0, 255, 0));
+        auto* elsewhere = new QWidget(below);
+        elsewhere->setGeometry(650, 650, 40, 40);
+        elsewhere->setFocusPolicy(Qt::StrongFocus);
+        auto* panel = new UCSystemHealth({}, clockOnly(), &window);
+        panel->setGeometry(6, 5, 605, 671);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000)) << "the window system exposing the window";
+        QApplication::processEvents();
+        const QPoint onBlue(450, 150), onGreen(400, 400), onSchema(20, 8);
+        ASSERT_EQ(shownColour(window, onBlue), QColor(0, 0, 255)) << c.name;
+
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(120, 40));
+        ASSERT_TRUE(panel->logic().Info_Page_Open()) << c.name;
+        QApplication::processEvents();
+        ASSERT_EQ(shownColour(window, onBlue), QColor(Qt::white)) << c.name;
+        ASSERT_EQ(shownColour(window, onGreen), QColor(Qt::white)) << c.name;
+
+        c.close(*panel, *elsewhere);
+        ASSERT_FALSE(panel->logic().Info_Page_Open()) << c.name;
+        QApplication::processEvents();
+        EXPECT_EQ(shownColour(window, onBlue), QColor(0, 0, 255)) << c.name;
+        EXPECT_EQ(shownColour(window, onGreen), QColor(0, 255, 0)) << c.name;
+        EXPECT_EQ(shownColour(window, onSchema), QColor(Qt::white)) << c.name;
+
+        // The schema folded into a column gives back the rest of its row.
+        const QPoint rowEnd(246, 80);
+        ASSERT_EQ(shownColour(window, rowEnd), QColor(Qt::white)) << c.name;
+        panel->setVertical();
+        QApplication::processEvents();
+        EXPECT_EQ(shownColour(window, rowEnd), QColor(0, 0, 255)) << c.name;
+    }
 }
 
 } // namespace
