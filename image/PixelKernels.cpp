@@ -70,6 +70,82 @@ struct Sse2 {
     }
 };
 using BaseOps = Sse2;
+
+// Rows made wide four pixels at a time, to aligned storage.
+void WidenRowSse2(const std::uint8_t* pixels, std::int64_t count, double* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    std::int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i pixel[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+        for (int k = 0; k < 4; ++k) {
+            double* o = out + (i + k) * 4;
+            _mm_store_pd(o, _mm_cvtepi32_pd(pixel[k]));
+            _mm_store_pd(o + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(pixel[k], pixel[k])));
+        }
+    }
+    Bodies::WidenRow<Sse2>(pixels + i * 4, count - i, out + i * 4);
+}
+
+// One output row from wide rows with the weight pairs of the table: each tap weight is one
+// product of a pair and the row weight, in both halves at once, and the taps are read as
+// aligned pairs of doubles. The products and sums are those of Bodies::SampleRows, in its order.
+template <int kRows>
+void SampleWidePairs(const double* row0, const double* row1, const ColumnTable& t, std::int64_t count, double v0,
+                     double v1, std::uint8_t* out)
+{
+    const std::int64_t* const c0 = t.c0;
+    const std::int64_t* const c1 = t.c1;
+    const double* const pairs = t.pairs;
+    const __m128d rowWeight0 = _mm_set1_pd(v0), rowWeight1 = _mm_set1_pd(v1);
+    auto sample = [&](std::int64_t i) {
+        const __m128d a = _mm_load_pd(pairs + i * 4), b = _mm_load_pd(pairs + i * 4 + 2);
+        const __m128d k00 = _mm_mul_pd(a, rowWeight0), k01 = _mm_mul_pd(b, rowWeight0);
+        const double* p00 = row0 + c0[i];
+        const double* p01 = row0 + c1[i];
+        __m128d low = _mm_mul_pd(_mm_load_pd(p00), k00), high = _mm_mul_pd(_mm_load_pd(p00 + 2), k00);
+        low = _mm_add_pd(low, _mm_mul_pd(_mm_load_pd(p01), k01));
+        high = _mm_add_pd(high, _mm_mul_pd(_mm_load_pd(p01 + 2), k01));
+        if constexpr (kRows == 2) {
+            const __m128d k10 = _mm_mul_pd(a, rowWeight1), k11 = _mm_mul_pd(b, rowWeight1);
+            const double* p10 = row1 + c0[i];
+            const double* p11 = row1 + c1[i];
+            low = _mm_add_pd(low, _mm_mul_pd(_mm_load_pd(p10), k10));
+            high = _mm_add_pd(high, _mm_mul_pd(_mm_load_pd(p10 + 2), k10));
+            low = _mm_add_pd(low, _mm_mul_pd(_mm_load_pd(p11), k11));
+            high = _mm_add_pd(high, _mm_mul_pd(_mm_load_pd(p11 + 2), k11));
+        }
+        // Never negative: truncation is rounding down.
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+    };
+    std::int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i first = _mm_packs_epi32(sample(i), sample(i + 1));
+        const __m128i second = _mm_packs_epi32(sample(i + 2), sample(i + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_packus_epi16(first, second));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (; i < count; ++i) {
+        const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(sample(i), zero), zero));
+        std::memcpy(out + i * 4, &packed, 4);
+    }
+}
+
+void SampleWideRowSse2(const double* row0, const double* row1, const ColumnTable& t, std::int64_t count, double v0,
+                       double v1, std::uint8_t* out)
+{
+    if (!t.pairs) {
+        Bodies::SampleRow<Sse2, double>(row0, row1, t, count, v0, v1, out);
+        return;
+    }
+    Bodies::ByRowWeights(row0, row1, v0, v1,
+                         [&](auto kRows, const double* r0, const double* r1, double w0, double w1) {
+                             SampleWidePairs<decltype(kRows)::value>(r0, r1, t, count, w0, w1, out);
+                         });
+}
 #else
 struct Plain {
     struct P {
@@ -129,8 +205,13 @@ const Table kBase = {
     {{Bodies::ComposeGrey<false, false>, Bodies::ComposeGrey<false, true>},
      {Bodies::ComposeGrey<true, false>, Bodies::ComposeGrey<true, true>}},
     Bodies::SampleRow<BaseOps, std::uint8_t>,
+#if defined(__SSE2__)
+    WidenRowSse2,
+    SampleWideRowSse2,
+#else
     Bodies::WidenRow<BaseOps>,
     Bodies::SampleRow<BaseOps, double>,
+#endif
     0,
     nullptr,
     Bodies::TurnRowLinear<BaseOps>,

@@ -34,6 +34,9 @@ struct ColumnTable {
     const double* w1 = nullptr;
     // What the kernels worked out once for the whole table (Table::planColumns), or null.
     const std::int32_t* plan = nullptr;
+    // Null, or each column's weights as w0, w0, w1, w1 (16-byte aligned): the rows made wide are
+    // then read with each weight already in both halves of a vector.
+    const double* pairs = nullptr;
 };
 
 // Whole numbers of a plan per four output columns.
@@ -53,7 +56,7 @@ struct Table {
                               const PixelStages::GreyFormula& grey);
     // One row of the two-by-two sampler with the row weights v0 (row0) and v1 (row1), from
     // rows of pixels, or of pixels made wide (doubles) beforehand, for rows that several output
-    // rows read.
+    // rows read. Wide rows, and widenRow's output, are 16-byte aligned.
     void (*sampleRow)(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& columns,
                       std::int64_t count, double v0, double v1, std::uint8_t* out);
     void (*widenRow)(const std::uint8_t* pixels, std::int64_t count, double* out);

@@ -113,8 +113,15 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     // c x k exactly before the one rounding of the fused multiply-add, so the result is the
     // rounded product c x k to the bit, one instruction instead of a subtraction and a product.
     const __m256d minusTwoTo52 = _mm256_set1_pd(-4503599627370496.0);
+    // Channel 0 already sits under 2^52's high half: a mask leaves it alone there, without the
+    // byte shuffle, whose units the lane permutes and the packing share.
+    const __m256i firstChannel = _mm256_set1_epi64x(0x43300000000000FFll);
+    const __m256i lastChannel = _mm256_set1_epi64x(24);
     auto product = [&](__m256i taps, int ch, __m256d k, __m256d n) {
-        return _mm256_fmadd_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(taps, channelOf[ch])), k, n);
+        const __m256i biased = ch == 0 ? _mm256_and_si256(taps, firstChannel)
+            : ch == 3                  ? _mm256_srlv_epi32(taps, lastChannel)
+                                       : _mm256_shuffle_epi8(taps, channelOf[ch]);
+        return _mm256_fmadd_pd(_mm256_castsi256_pd(biased), k, n);
     };
     const std::int32_t* const plan = t.plan;
     std::int64_t i = 0;

@@ -380,10 +380,17 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
             kernels.planColumns(table, outW, plan.data());
             table.plan = plan.data();
         }
-        std::vector<double> wide[2];
+        // The vectors' storage is 16-byte aligned, as the kernels take wide rows and weight pairs.
+        static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
+        std::vector<double> wide[2], pairs;
         std::int64_t wideRow[2] = {-1, -1}, used[2] = {0, 0}, uses = 0;
-        if (widen)
+        if (widen) {
             wide[0].resize(static_cast<std::size_t>(span) * 4), wide[1].resize(static_cast<std::size_t>(span) * 4);
+            pairs.resize(n * 4);
+            for (std::size_t i = 0; i < n; ++i)
+                pairs[i * 4] = pairs[i * 4 + 1] = w0[i], pairs[i * 4 + 2] = pairs[i * 4 + 3] = w1[i];
+            table.pairs = pairs.data();
+        }
         auto wideOf = [&](std::int64_t row, std::int64_t keep) -> const double* {
             for (int k = 0; k < 2; ++k)
                 if (wideRow[k] == row) {
