@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <iterator>
 #include <utility>
@@ -77,6 +79,20 @@ QImage markerImage(bool highlighted)
     return img;
 }
 
+// The page image, some megabytes: in huge pages where the system gives them, as the first
+// page waits for every small page of it to be mapped.
+QImage canvasImage(const QSize& size)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
+    void* memory = nullptr;
+    if (bytes < kHuge || posix_memalign(&memory, kHuge, (bytes + kHuge - 1) / kHuge * kHuge) != 0)
+        return QImage(size, QImage::Format_RGB32);
+    madvise(memory, (bytes + kHuge - 1) / kHuge * kHuge, MADV_HUGEPAGE); // a hint only
+    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4,
+                  QImage::Format_RGB32, [](void* p) { std::free(p); }, memory);
+}
+
 } // namespace
 
 // The page canvas: shows the drawn page, the paper's right edge in red, and during a ruler
@@ -92,6 +108,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        m_owner->canvasPainted();
         QPainter p(this);
         p.drawImage(0, 0, m_owner->m_canvasImage);
         const double k = m_owner->pxPerTwip();
@@ -233,6 +250,10 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     m_loadTimer->setSingleShot(true);
     m_loadTimer->setInterval(0);
     connect(m_loadTimer, &QTimer::timeout, this, &FrmRaporix::Load_Step);
+    // The read goes on once the first page is on the screen (its steps would delay it), or
+    // after a while for a window that is not painted.
+    if (m_reading)
+        QTimer::singleShot(kFirstStepDelayMs, this, &FrmRaporix::canvasPainted);
 
     qApp->installEventFilter(this);
 
@@ -366,7 +387,7 @@ bool FrmRaporix::afterRead()
         m_layout.Extend();
         m_loadStatus->setText(Load_Status());
         m_loadBar->setValue(m_model.Load_Percent());
-        if (!m_loadTimer->isActive())
+        if (m_painted && !m_loadTimer->isActive())
             m_loadTimer->start();
         return false;
     }
@@ -381,6 +402,15 @@ bool FrmRaporix::afterRead()
     if (!message.isEmpty())
         QMetaObject::invokeMethod(this, [this, message] { m_prompts.warning(message); }, Qt::QueuedConnection);
     return true;
+}
+
+void FrmRaporix::canvasPainted()
+{
+    if (m_painted)
+        return;
+    m_painted = true;
+    if (!m_model.Is_Loaded() && m_model.Load_State().ok())
+        m_loadTimer->start();
 }
 
 void FrmRaporix::Load_Step()
@@ -506,8 +536,9 @@ void FrmRaporix::Draw_Page()
     readUpTo(m_currentPage);
     const double k = pxPerTwip();
     const QSizeF target(kCanvasWidth * m_zoom, m_settings.PageSizeY * m_zoom);
-    m_canvasImage = QImage(qMax(1, qRound(target.width() * k)), qMax(1, qRound(target.height() * k)),
-                           QImage::Format_RGB32);
+    const QSize size(qMax(1, qRound(target.width() * k)), qMax(1, qRound(target.height() * k)));
+    if (m_canvasImage.size() != size)
+        m_canvasImage = canvasImage(size);
     m_canvasImage.fill(Qt::white);
     QPainter p(&m_canvasImage);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -101,6 +101,7 @@ public:
     // from the event loop and shows how far in the status line; paging reads the rows a page
     // needs, the last page, printing and the exports read the whole report first.
     static constexpr qint64 kLoadStepBytes = qint64(4) << 20;
+    static constexpr int kFirstStepDelayMs = 500;
     // One step of the read; the event loop calls it until the report is read.
     void Load_Step();
     // Reads the rest of the report now; false when the read failed (the window then closes).
@@ -157,6 +158,8 @@ private:
     // After a read step: the failure, the end of the read or the progress. True when the read
     // has just ended.
     bool afterRead();
+    // The first paint of the page lets the read go on.
+    void canvasPainted();
     void scrollHome();
     void showPage(qint64 page);
     double pxPerTwip() const;
@@ -188,6 +191,7 @@ private:
     QProgressBar* m_loadBar = nullptr;
     QTimer* m_loadTimer = nullptr;
     bool m_reading; // the report was still being read when last looked
+    bool m_painted = false;
     QImage m_canvasImage;
     QHash<QString, QAction*> m_actions;
 
