@@ -674,6 +674,8 @@ void FrmRaporix::tell(ExportLogic::Kind kind, const QString& path, bool ok, cons
 
 bool FrmRaporix::Print_Pages(QPrinter& printer, qint64 from, qint64 to)
 {
+    if (!Complete_Load())
+        return false;
     const QList<qint64> pages = PrintSelection::Pages_To_Print(from, to, Page_Count());
     if (pages.isEmpty())
         return true;

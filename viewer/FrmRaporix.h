@@ -131,7 +131,8 @@ public:
     // The print command: 100 %, the print dialog, the overflow question, then the pages.
     void Print_Command();
     // Prints pages by the hand-off values on a prepared printer; the page shown before is kept.
-    // False when the printer could not be started.
+    // The whole report is read first. False when the printer could not be started or the
+    // report could not be read.
     bool Print_Pages(QPrinter& printer, qint64 from, qint64 to);
 
     // The save-as commands: the save dialog, the file, then where it was saved or why not.

@@ -797,6 +797,15 @@ TEST_F(ViewerWindowTest, ActionsDuringTheReadGiveTheResultsOfAWholeRead)
              w.Print_Command();
          },
          [&](FrmRaporix&) { EXPECT_EQ(dialogPages, whole.Page_Count()); }},
+        {"son sayfayı yazdır", [&](FrmRaporix& w) {
+             const qint64 last = whole.Page_Count();
+             EXPECT_TRUE(w.Print_Pages(*pdfPrinter(dir.filePath(QStringLiteral("last.pdf"))), last, last));
+         },
+         [&](FrmRaporix&) {
+             const QString pdf = dir.filePath(QStringLiteral("last.pdf"));
+             EXPECT_EQ(Pdf_Pages(pdf), 1);
+             EXPECT_TRUE(Pdf_Text(pdf, 1).contains(QStringLiteral("Ürün 5000")));
+         }},
     };
     for (const Case& c : cases) {
         FrmRaporix& w = openFile(path, Test_Settings(), 2048);
