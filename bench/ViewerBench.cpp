@@ -1,12 +1,15 @@
 // Report viewer benchmark: a generated report of many rows (one million by default, about
-// 100 MB), the time until the first page is shown and the peak memory of that, the page flips,
-// the jump to the last page (which sums every page), and the exports; `wc -l` over the same file
-// is the floor. Each measurement runs in a process of its own so that its peak memory is its own.
-// The first page and `wc -l` then take turns for a number of rounds (which goes first
-// alternates), and the ratio first page / `wc -l` of each round is summed up as median
-// [min-max].
+// 100 MB), the time until the first page is shown and the peak memory of that, the read of the
+// rest, the page flips, the jump to the last page (which sums every page), and the exports;
+// `wc -l` over the same file is the floor. Each measurement runs in a process of its own so that
+// its peak memory is its own. The first page and `wc -l` then take turns for a number of rounds
+// (which goes first alternates), both timed alike from the start of their process: the viewer
+// until its first page is shown, `wc -l` until it exits. Each viewer goes on to read the whole
+// report and tells its rows, which must be the lines `wc -l` counts less the six head lines;
+// the ratio first page / `wc -l` of each round is summed up as median [min-max].
 //
 //   bench_viewer [rows] [folder] [rounds]      runs everything and prints a summary (7 rounds)
+//   BENCH_VIEWER_WHOLE=1 bench_viewer …       the same with the whole report read first
 //
 // Runs off screen unless a display platform is chosen.
 #include "FrmRaporix.h"
@@ -24,7 +27,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <limits>
+
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -34,6 +40,19 @@ double peakMegabytes()
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024.0; // kilobytes on Linux
 }
+
+// The monotonic clock, which the parent and its children share.
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The head of the generated report: two titles and the four column records.
+constexpr qint64 kHeadLines = 6;
+// What the program reads before its first page.
+constexpr qint64 kHeadBytes = qint64(1) << 20;
 
 void print(const QString& line)
 {
@@ -71,13 +90,17 @@ int generate(const QString& path, qint64 rows)
     return 0;
 }
 
-// `only`: prints the time to the first page and stops there.
+// `only`: prints the clock when the first page is shown, then reads the rest and prints the
+// rows.
 int firstPage(const QString& path, bool only)
 {
     QElapsedTimer t;
     t.start();
     ReportModel model;
-    if (!model.Load_Report_File(path).ok())
+    // BENCH_VIEWER_WHOLE=1: the whole report read before the window, as the viewer did before
+    // it read in steps.
+    const qint64 head = qEnvironmentVariableIsSet("BENCH_VIEWER_WHOLE") ? std::numeric_limits<qint64>::max() : kHeadBytes;
+    if (!model.Open_Report_File(path, head).ok())
         return 1;
     const qint64 loaded = t.elapsed();
     ModuleViewer::ViewerSettings settings;
@@ -86,12 +109,23 @@ int firstPage(const QString& path, bool only)
     window.resize(1366, 768);
     window.show();
     QCoreApplication::processEvents();
+    const qint64 shownAt = monotonicNs();
     const qint64 shown = t.elapsed();
     if (only) {
-        print(QStringLiteral("first_page_ms %1").arg(shown));
+        print(QStringLiteral("shown_at_ns %1").arg(shownAt));
+        if (!window.Complete_Load())
+            return 1;
+        print(QStringLiteral("rows %1").arg(model.Row_Count()));
         return 0;
     }
     const double peak = peakMegabytes();
+    // The rest is read in steps from the event loop, as in the program.
+    t.restart();
+    while (!model.Is_Loaded())
+        QCoreApplication::processEvents();
+    const qint64 readAll = t.elapsed();
+    if (!model.Load_State().ok())
+        return 1;
 
     t.restart();
     for (int i = 0; i < 20; ++i)
@@ -104,8 +138,9 @@ int firstPage(const QString& path, bool only)
     window.First_Page();
     window.Last_Page();
     const qint64 lastAgain = t.elapsed();
-    print(QStringLiteral("load_ms %1\nfirst_page_ms %2\nfirst_page_peak_mb %3\nrows %4\npages %5\n"
-                         "page_flip_ms %6\nlast_page_ms %7\nlast_page_again_ms %8\npeak_after_last_page_mb %9")
+    print(QStringLiteral("head_load_ms %1\nfirst_page_ms %2\nfirst_page_peak_mb %3\nrows %4\npages %5\n"
+                         "page_flip_ms %6\nlast_page_ms %7\nlast_page_again_ms %8\npeak_after_last_page_mb %9\n"
+                         "read_rest_ms %10")
               .arg(loaded)
               .arg(shown)
               .arg(peak, 0, 'f', 1)
@@ -114,7 +149,8 @@ int firstPage(const QString& path, bool only)
               .arg(flip, 0, 'f', 2)
               .arg(last)
               .arg(lastAgain)
-              .arg(peakMegabytes(), 0, 'f', 1));
+              .arg(peakMegabytes(), 0, 'f', 1)
+              .arg(readAll));
     return 0;
 }
 
@@ -161,14 +197,41 @@ QString child(const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-double timedWcL(const QString& path)
+// `wc -l` from its start to its exit, and the lines it counted (-1 when it failed).
+double timedWcL(const QString& path, qint64* lines = nullptr)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
     p.start(QStringLiteral("wc"), {QStringLiteral("-l"), path});
     p.waitForFinished(-1);
-    return double(t.nsecsElapsed()) / 1e6;
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (lines) {
+        bool ok = false;
+        const qint64 n = QString::fromUtf8(p.readAllStandardOutput()).section(u' ', 0, 0).toLongLong(&ok);
+        *lines = ok && p.exitCode() == 0 ? n : -1;
+    }
+    return ms;
+}
+
+// The viewer from its start to its first page shown, and the rows it read in the end (-1 when
+// it failed).
+double timedFirstPage(const QString& path, qint64* rows)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 start = monotonicNs();
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-page-only"), path});
+    p.waitForFinished(-1);
+    qint64 shownAt = -1;
+    *rows = -1;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u"shown_at_ns "))
+            shownAt = line.section(u' ', 1).toLongLong();
+        else if (line.startsWith(u"rows ") && p.exitCode() == 0)
+            *rows = line.section(u' ', 1).toLongLong();
+    }
+    return shownAt < 0 ? -1 : double(shownAt - start) / 1e6;
 }
 
 } // namespace
@@ -208,25 +271,33 @@ int main(int argc, char** argv)
     // The first page against `wc -l`, taking turns.
     const int rounds = std::max(1, args.value(2, QStringLiteral("7")).toInt());
     std::vector<double> ratios, pages, floors;
+    int failures = 0;
     for (int i = 0; i < rounds; ++i) {
         double page = 0, floor = 0;
-        auto firstPageMs = [&] {
-            const QString out = child({QStringLiteral("--first-page-only"), report});
-            return out.section(u' ', 1).toDouble();
-        };
+        qint64 rowsRead = -1, lines = -1;
         if (i % 2 == 0) {
-            page = firstPageMs();
-            floor = timedWcL(report);
+            page = timedFirstPage(report, &rowsRead);
+            floor = timedWcL(report, &lines);
         } else {
-            floor = timedWcL(report);
-            page = firstPageMs();
+            floor = timedWcL(report, &lines);
+            page = timedFirstPage(report, &rowsRead);
+        }
+        // Both read the same report: the viewer's rows are wc's lines less the head.
+        if (page < 0 || lines < 0 || rowsRead != rows || lines - kHeadLines != rowsRead) {
+            ++failures;
+            print(QStringLiteral("round %1 failed: viewer rows %2, wc -l lines %3").arg(i).arg(rowsRead).arg(lines));
+            continue;
         }
         pages.push_back(page);
         floors.push_back(floor);
         ratios.push_back(floor > 0 ? page / floor : 0);
     }
+    print(QStringLiteral("first_page_failures %1").arg(failures));
+    if (ratios.empty())
+        return 1;
     const bench::Spread r = bench::Summarise(ratios), p = bench::Summarise(pages), f = bench::Summarise(floors);
-    print(QStringLiteral("first_page_vs_wc_l %1 [%2-%3] (%4 rounds; first page %5 ms [%6-%7], wc -l %8 ms median)")
+    print(QStringLiteral("first_page_vs_wc_l %1 [%2-%3] (%4 rounds; first page %5 ms [%6-%7], wc -l %8 ms median; "
+                         "both from the start of their process)")
               .arg(r.median, 0, 'f', 2)
               .arg(r.min, 0, 'f', 2)
               .arg(r.max, 0, 'f', 2)
@@ -238,5 +309,5 @@ int main(int argc, char** argv)
     print(child({QStringLiteral("--export"), report, QStringLiteral("csv"), temp.filePath(QStringLiteral("out.csv"))}));
     if (!qEnvironmentVariableIsSet("BENCH_SKIP_XLSX"))
         print(child({QStringLiteral("--export"), report, QStringLiteral("xlsx"), temp.filePath(QStringLiteral("out.xlsx"))}));
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

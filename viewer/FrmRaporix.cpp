@@ -24,17 +24,21 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <iterator>
 #include <utility>
@@ -75,6 +79,20 @@ QImage markerImage(bool highlighted)
     return img;
 }
 
+// The page image, some megabytes: in huge pages where the system gives them, as the first
+// page waits for every small page of it to be mapped.
+QImage canvasImage(const QSize& size)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
+    void* memory = nullptr;
+    if (bytes < kHuge || posix_memalign(&memory, kHuge, (bytes + kHuge - 1) / kHuge * kHuge) != 0)
+        return QImage(size, QImage::Format_RGB32);
+    madvise(memory, (bytes + kHuge - 1) / kHuge * kHuge, MADV_HUGEPAGE); // a hint only
+    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4,
+                  QImage::Format_RGB32, [](void* p) { std::free(p); }, memory);
+}
+
 } // namespace
 
 // The page canvas: shows the drawn page, the paper's right edge in red, and during a ruler
@@ -90,6 +108,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        m_owner->canvasPainted();
         QPainter p(this);
         p.drawImage(0, 0, m_owner->m_canvasImage);
         const double k = m_owner->pxPerTwip();
@@ -153,7 +172,8 @@ private:
 
 FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, SettingsStore* store, const QLocale& locale,
                        const std::optional<QString>& defaultPrinter, QWidget* parent)
-    : QMainWindow(parent), m_model(model), m_settings(settings), m_store(store), m_locale(locale)
+    : QMainWindow(parent), m_model(model), m_settings(settings), m_store(store), m_locale(locale),
+      m_reading(!model.Is_Loaded())
 {
     setObjectName(QStringLiteral("FrmRaporix"));
     setWindowTitle(QStringLiteral("Rapor Görüntüleyici"));
@@ -168,6 +188,9 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     };
     m_prompts.error = [this](const QString& text) {
         QMessageBox::critical(this, QString::fromUtf8(kBoxTitle), text);
+    };
+    m_prompts.warning = [this](const QString& text) {
+        QMessageBox::warning(this, QString::fromUtf8(kBoxTitle), text);
     };
     m_prompts.information = [this](const QString& text) {
         QMessageBox::information(this, QString::fromUtf8(kBoxTitle), text);
@@ -214,6 +237,23 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     m_pageStatus = new QLabel(this);
     m_pageStatus->setObjectName(QStringLiteral("Sayfa"));
     statusBar()->addPermanentWidget(m_pageStatus);
+    m_loadStatus = new QLabel(this);
+    m_loadStatus->setObjectName(QStringLiteral("Okuma"));
+    m_loadBar = new QProgressBar(this);
+    m_loadBar->setObjectName(QStringLiteral("OkumaCubugu"));
+    m_loadBar->setRange(0, 100);
+    m_loadBar->setTextVisible(false);
+    m_loadBar->setMaximumWidth(200);
+    statusBar()->addWidget(m_loadStatus);
+    statusBar()->addWidget(m_loadBar);
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setSingleShot(true);
+    m_loadTimer->setInterval(0);
+    connect(m_loadTimer, &QTimer::timeout, this, &FrmRaporix::Load_Step);
+    // The read goes on once the first page is on the screen (its steps would delay it), or
+    // after a while for a window that is not painted.
+    if (m_reading)
+        QTimer::singleShot(kFirstStepDelayMs, this, &FrmRaporix::canvasPainted);
 
     qApp->installEventFilter(this);
 
@@ -224,6 +264,7 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     Draw_Page();
     setWindowTitle(m_model.Report_Titles[0] + QString::fromUtf8(kCaptionSuffix));
     action(QStringLiteral("GOR_01_01"))->setChecked(true);
+    afterRead();
 }
 
 FrmRaporix::~FrmRaporix()
@@ -303,7 +344,94 @@ QAction* FrmRaporix::action(const QString& name) const
 
 QString FrmRaporix::Page_Status() const
 {
+    // The page count is known once the whole report is read.
+    if (!m_model.Is_Loaded())
+        return QStringLiteral("Sayfa %1/…").arg(m_currentPage);
     return QStringLiteral("Sayfa %1/%2").arg(m_currentPage).arg(Page_Count());
+}
+
+QString FrmRaporix::Load_Status() const
+{
+    return m_model.Is_Loaded() ? QString() : QStringLiteral("Rapor okunuyor… %%1").arg(m_model.Load_Percent());
+}
+
+void FrmRaporix::readUpTo(qint64 page)
+{
+    if (m_model.Is_Loaded())
+        return;
+    m_model.Ensure_Rows(page * m_layout.Rows_Per_Page() + 1);
+    afterRead();
+}
+
+bool FrmRaporix::afterRead()
+{
+    const ReportModel::LoadResult& state = m_model.Load_State();
+    const bool loading = !m_model.Is_Loaded();
+    m_loadStatus->setVisible(loading);
+    m_loadBar->setVisible(loading);
+    if (!state.ok()) {
+        m_reading = false;
+        m_loadTimer->stop();
+        const QString message = ReportModel::Load_Message(state, m_model.Report_File_Path);
+        // The report cannot be shown as it is: the window goes, as it would not have come.
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                m_prompts.error(message);
+                close();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    if (loading) {
+        m_layout.Extend();
+        m_loadStatus->setText(Load_Status());
+        m_loadBar->setValue(m_model.Load_Percent());
+        if (m_painted && !m_loadTimer->isActive())
+            m_loadTimer->start();
+        return false;
+    }
+    if (!m_reading)
+        return false;
+    // The whole report is read: the widths and pages of all of it.
+    m_reading = false;
+    m_loadTimer->stop();
+    Measure_Page();
+    m_currentPage = std::clamp<qint64>(m_currentPage, 1, Page_Count());
+    const QString message = ReportModel::Load_Message(state, m_model.Report_File_Path);
+    if (!message.isEmpty())
+        QMetaObject::invokeMethod(this, [this, message] { m_prompts.warning(message); }, Qt::QueuedConnection);
+    return true;
+}
+
+void FrmRaporix::canvasPainted()
+{
+    if (m_painted)
+        return;
+    m_painted = true;
+    if (!m_model.Is_Loaded() && m_model.Load_State().ok())
+        m_loadTimer->start();
+}
+
+void FrmRaporix::Load_Step()
+{
+    if (m_model.Is_Loaded())
+        return;
+    m_model.Continue_Load(kLoadStepBytes);
+    if (afterRead()) {
+        Layout_Canvas();
+        Draw_Page();
+    }
+}
+
+bool FrmRaporix::Complete_Load()
+{
+    if (!m_model.Is_Loaded()) {
+        BusyPointer busy;
+        m_model.Finish_Load();
+        afterRead();
+    }
+    return m_model.Load_State().ok();
 }
 
 double FrmRaporix::pxPerTwip() const
@@ -324,6 +452,7 @@ void FrmRaporix::scrollHome()
 
 void FrmRaporix::showPage(qint64 page)
 {
+    readUpTo(page);
     m_currentPage = std::clamp<qint64>(page, 1, Page_Count());
     Layout_Canvas();
     Draw_Page();
@@ -348,6 +477,7 @@ void FrmRaporix::First_Page()
 
 void FrmRaporix::Last_Page()
 {
+    Complete_Load();
     showPage(Page_Count());
 }
 
@@ -394,7 +524,7 @@ PageRenderer::PageContext FrmRaporix::pageContext(qint64 page, double zoom) cons
     ctx.metrics = &m_metrics;
     ctx.zoom = zoom;
     ctx.page = page;
-    ctx.pageCount = Page_Count();
+    ctx.pageCount = m_model.Is_Loaded() ? Page_Count() : 0;
     ctx.now = QDateTime::currentDateTime();
     ctx.syntax = &m_layout.Number_Syntax();
     return ctx;
@@ -403,10 +533,12 @@ PageRenderer::PageContext FrmRaporix::pageContext(qint64 page, double zoom) cons
 void FrmRaporix::Draw_Page()
 {
     BusyPointer busy;
+    readUpTo(m_currentPage);
     const double k = pxPerTwip();
     const QSizeF target(kCanvasWidth * m_zoom, m_settings.PageSizeY * m_zoom);
-    m_canvasImage = QImage(qMax(1, qRound(target.width() * k)), qMax(1, qRound(target.height() * k)),
-                           QImage::Format_RGB32);
+    const QSize size(qMax(1, qRound(target.width() * k)), qMax(1, qRound(target.height() * k)));
+    if (m_canvasImage.size() != size)
+        m_canvasImage = canvasImage(size);
     m_canvasImage.fill(Qt::white);
     QPainter p(&m_canvasImage);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -456,6 +588,8 @@ void FrmRaporix::Apply_Page_Setup(const PageSetupLogic::ApplyResult& result)
 
 void FrmRaporix::Print_Command()
 {
+    if (!Complete_Load())
+        return;
     Zoom(1.0);
     QStringList printers = QPrinterInfo::availablePrinterNames();
     printers << QString::fromUtf8(FrmPrint::kPdfEntry);
@@ -540,6 +674,8 @@ void FrmRaporix::tell(ExportLogic::Kind kind, const QString& path, bool ok, cons
 
 bool FrmRaporix::Print_Pages(QPrinter& printer, qint64 from, qint64 to)
 {
+    if (!Complete_Load())
+        return false;
     const QList<qint64> pages = PrintSelection::Pages_To_Print(from, to, Page_Count());
     if (pages.isEmpty())
         return true;
@@ -563,6 +699,8 @@ bool FrmRaporix::Print_Pages(QPrinter& printer, qint64 from, qint64 to)
 
 void FrmRaporix::Export(ExportKind kind)
 {
+    if (!Complete_Load())
+        return;
     const auto dialog = ExportLogic::Save_Dialog(kind);
     const QString path = ExportLogic::Target_Path(dialog, m_prompts.saveFileName(dialog));
     if (kind == ExportKind::Workbook) {

@@ -18,6 +18,8 @@
 
 class QAction;
 class QLabel;
+class QProgressBar;
+class QTimer;
 class QPrinter;
 class QScrollArea;
 class ReportModel;
@@ -53,6 +55,7 @@ public:
         // A Yes/No question titled "Marvane Yazılım"; true for Yes.
         std::function<bool(const QString& text)> question;
         std::function<void(const QString& text)> error;
+        std::function<void(const QString& text)> warning;
         std::function<void(const QString& text)> information;
         // Shows a saved workbook in the desktop's spreadsheet program, when there is one.
         std::function<void(const QString& path)> openFile;
@@ -94,6 +97,17 @@ public:
     QString Page_Status() const;                // the status bar's page text
     QScrollArea* zemin() const { return m_zemin; }
 
+    // A report still being read (ReportModel::Open_Report_File): the window reads on in steps
+    // from the event loop and shows how far in the status line; paging reads the rows a page
+    // needs, the last page, printing and the exports read the whole report first.
+    static constexpr qint64 kLoadStepBytes = qint64(4) << 20;
+    static constexpr int kFirstStepDelayMs = 500;
+    // One step of the read; the event loop calls it until the report is read.
+    void Load_Step();
+    // Reads the rest of the report now; false when the read failed (the window then closes).
+    bool Complete_Load();
+    QString Load_Status() const; // "Rapor okunuyor… %45", "" when read
+
     // Paging: Page Up / Page Down / Home / End keep the scroll position; the menu commands
     // scroll to the top left first.
     void Previous_Page();
@@ -117,7 +131,8 @@ public:
     // The print command: 100 %, the print dialog, the overflow question, then the pages.
     void Print_Command();
     // Prints pages by the hand-off values on a prepared printer; the page shown before is kept.
-    // False when the printer could not be started.
+    // The whole report is read first. False when the printer could not be started or the
+    // report could not be read.
     bool Print_Pages(QPrinter& printer, qint64 from, qint64 to);
 
     // The save-as commands: the save dialog, the file, then where it was saved or why not.
@@ -138,6 +153,14 @@ private:
     friend class RulerWidget;
 
     void buildMenus();
+    // Reads the rows up to the one after `page`, so that the page is whole and its successor
+    // known.
+    void readUpTo(qint64 page);
+    // After a read step: the failure, the end of the read or the progress. True when the read
+    // has just ended.
+    bool afterRead();
+    // The first paint of the page lets the read go on.
+    void canvasPainted();
     void scrollHome();
     void showPage(qint64 page);
     double pxPerTwip() const;
@@ -165,6 +188,11 @@ private:
     CanvasWidget* m_canvas = nullptr;
     RulerWidget* m_ruler = nullptr;
     QLabel* m_pageStatus = nullptr;
+    QLabel* m_loadStatus = nullptr;
+    QProgressBar* m_loadBar = nullptr;
+    QTimer* m_loadTimer = nullptr;
+    bool m_reading; // the report was still being read when last looked
+    bool m_painted = false;
     QImage m_canvasImage;
     QHash<QString, QAction*> m_actions;
 

@@ -21,8 +21,10 @@ int Main(int argc, char** argv)
     // arrives as several arguments and is joined again.
     const QString path = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
 
+    // The first page needs the head and a screenful of rows; the window reads the rest.
+    constexpr qint64 kHeadBytes = qint64(1) << 20;
     ReportModel model;
-    const ReportModel::LoadResult loaded = model.Load_Report_File(path);
+    const ReportModel::LoadResult loaded = model.Open_Report_File(path, kHeadBytes);
     const QString message = ReportModel::Load_Message(loaded, path);
     if (!loaded.ok()) {
         QMessageBox::critical(nullptr, QString::fromUtf8(kBoxTitle), message);
@@ -46,7 +48,8 @@ int Main(int argc, char** argv)
     FrmRaporix window(model, settings, &store, QLocale(), printer.printerName());
     window.showMaximized();
     window.activateWindow();
-    return app.exec();
+    const int code = app.exec();
+    return model.Load_State().ok() ? code : 1;
 }
 
 } // namespace ModuleViewer

@@ -39,7 +39,22 @@ void PageLayout::Paginate(const ReportModel& model, const PageMetrics& metrics, 
             m_totalled << c;
     m_carried.clear();
     m_pagesSummed = 0;
+    m_rowsSummed = 0;
     m_unreadable = 0;
+}
+
+void PageLayout::Extend()
+{
+    if (!m_model)
+        return;
+    const qint64 rows = m_model->Row_Count();
+    m_pageCount = rows == 0 ? 1 : (rows + m_rowsPerPage - 1) / m_rowsPerPage;
+    const qint64 whole = m_rowsSummed / m_rowsPerPage;
+    if (m_pagesSummed > whole && rows > m_rowsSummed) {
+        m_pagesSummed = whole;
+        m_carried.resize(size_t(whole) * size_t(m_totalled.size()));
+        m_rowsSummed = whole * m_rowsPerPage;
+    }
 }
 
 int PageLayout::slotOf(int column) const
@@ -82,6 +97,7 @@ void PageLayout::ensureTotals(qint64 page)
     }
     closePagesBefore(page + 1);
     m_pagesSummed = page;
+    m_rowsSummed = qMin(page * m_rowsPerPage, m_model->Row_Count());
 }
 
 Money PageLayout::Page_Total(qint64 page, int column)

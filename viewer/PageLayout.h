@@ -40,6 +40,10 @@ public:
     // must outlive this object or the next Paginate.
     void Paginate(const ReportModel& model, const PageMetrics& metrics, const QLocale& locale);
 
+    // Takes in the rows the model has read since (a report read in steps): the page count
+    // grows, and a page summed while it was short is summed again.
+    void Extend();
+
     qint64 Page_Count() const { return m_pageCount; }
     qint64 Rows_Per_Page() const { return m_rowsPerPage; }
     // The first data row of a page (rows and pages from 1).
@@ -71,5 +75,6 @@ private:
     QList<int> m_totalled;       // columns that are summed
     std::vector<Money> m_carried; // sums over pages 1 to p, page-major: page × totalled column
     qint64 m_pagesSummed = 0;
+    qint64 m_rowsSummed = 0; // rows read into the sums
     qint64 m_unreadable = 0;
 };

@@ -89,7 +89,8 @@ double Text_Room(CellText kind, double width, double zoom)
 
 QString Carried_Label(qint64 page, qint64 pageCount)
 {
-    return QString::fromUtf8(page >= pageCount ? kGrandTotalLabel : kCarriedLabel);
+    // A count of 0: the report is still being read, so this page is not its last.
+    return QString::fromUtf8(pageCount > 0 && page >= pageCount ? kGrandTotalLabel : kCarriedLabel);
 }
 
 int Label_Span(const ReportModel& model)
@@ -393,7 +394,8 @@ void Draw_Page(QPainter& p, const QSizeF& target, const PageContext& ctx, const 
     text.writeAt(x, y, date);
 
     if (s.pNumbers) {
-        const QString number = QStringLiteral("Sayfa:%1/%2").arg(ctx.page).arg(ctx.pageCount);
+        const QString number = ctx.pageCount > 0 ? QStringLiteral("Sayfa:%1/%2").arg(ctx.page).arg(ctx.pageCount)
+                                                 : QStringLiteral("Sayfa:%1/…").arg(ctx.page);
         x = r(z * (s.PageSizeX - full.horizontalAdvance(number)) / 2);
         y = r(z * (s.PageSizeY - 270 * z - full.height() - m.Margin_Bottom));
         text.writeAt(x, y, number);

@@ -91,7 +91,7 @@ struct PageContext {
     const PageMetrics* metrics = nullptr;
     double zoom = 1.0;
     qint64 page = 1;
-    qint64 pageCount = 1;
+    qint64 pageCount = 1; // 0 while the report is still being read
     QDateTime now;
     // The separators of the regional settings, made once for all the cells.
     const ModuleViewer::NumberSyntax* syntax = nullptr;

@@ -212,9 +212,27 @@ void ReportModel::raiseLengths(const QList<QByteArrayView>& fields)
     }
 }
 
+struct ReportModel::Loading {
+    std::vector<ExtentTracker> extents;
+    std::vector<bool> amountColumns; // made again after a kinds or totals record
+    bool anyText = false;
+    bool anyRecord = false;
+    qint64 offset = 0; // of the next line to read
+    qint64 size = 0;   // of the file when it was opened
+};
+
+ReportModel::ReportModel() = default;
+ReportModel::~ReportModel() = default;
+
 ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const Limits& limits)
 {
-    LoadResult result;
+    return Open_Report_File(path, std::numeric_limits<qint64>::max(), limits);
+}
+
+ReportModel::LoadResult ReportModel::Open_Report_File(const QString& path, qint64 headBytes, const Limits& limits)
+{
+    m_result = LoadResult();
+    m_loading.reset();
     Report_File_Path = path;
     Report_Titles = {};
     Title_Count = 0;
@@ -232,38 +250,91 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
         m_file.close();
 
     if (path.isEmpty()) {
-        result.status = LoadStatus::NoPath;
-        return result;
+        m_result.status = LoadStatus::NoPath;
+        return m_result;
     }
     if (QFileInfo(path).isDir()) {
-        result.status = LoadStatus::CannotOpen;
-        return result;
+        m_result.status = LoadStatus::CannotOpen;
+        return m_result;
     }
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly)) {
-        result.status = LoadStatus::CannotOpen;
-        result.systemError = m_file.errorString();
-        return result;
+        m_result.status = LoadStatus::CannotOpen;
+        m_result.systemError = m_file.errorString();
+        return m_result;
     }
     if (m_file.size() > limits.maxFileBytes) {
-        result.status = LoadStatus::TooLarge;
+        m_result.status = LoadStatus::TooLarge;
         m_file.close();
-        return result;
+        return m_result;
     }
+    m_loading = std::make_unique<Loading>();
+    m_loading->size = m_file.size();
+    // The first page needs a row; a head without one is read on until one comes.
+    scan(headBytes, 1);
+    if (m_loading)
+        publishColumns();
+    return m_result;
+}
 
-    LineReader reader(m_file, limits);
+ReportModel::LoadResult ReportModel::Continue_Load(qint64 bytes)
+{
+    if (m_loading)
+        scan(m_loading->offset + std::max<qint64>(bytes, 1), 0);
+    return m_result;
+}
+
+ReportModel::LoadResult ReportModel::Ensure_Rows(qint64 rows)
+{
+    if (m_loading && Row_Count() < rows)
+        scan(0, rows);
+    return m_result;
+}
+
+ReportModel::LoadResult ReportModel::Finish_Load()
+{
+    if (m_loading)
+        scan(std::numeric_limits<qint64>::max(), 0);
+    return m_result;
+}
+
+bool ReportModel::Is_Loaded() const
+{
+    return !m_loading;
+}
+
+int ReportModel::Load_Percent() const
+{
+    if (!m_loading)
+        return 100;
+    if (m_loading->size <= 0)
+        return 0;
+    return int(std::clamp<qint64>(m_loading->offset * 100 / m_loading->size, 0, 99));
+}
+
+void ReportModel::scan(qint64 untilOffset, qint64 untilRows)
+{
+    Loading& L = *m_loading;
+    // Row reads move the file position between steps.
+    if (!m_file.seek(L.offset)) {
+        finishRead(ReadStatus::ReadError);
+        return;
+    }
+    // Chunks about the size of the step: a short step does not read far past its end.
+    const qint64 chunk = std::clamp<qint64>(untilOffset - L.offset, qint64(64) << 10, qint64(1) << 20);
+    LineReader reader(m_file, m_limits, chunk);
     LineReader::Line line;
     QList<QByteArrayView> fields;
-    std::vector<ExtentTracker> extents;
-    std::vector<bool> amountColumns; // made again after a kinds or totals record
-    bool anyText = false;
-    bool anyRecord = false;
     while (reader.next(line)) {
-        result.truncated = !line.ended;
+        if (line.offset >= untilOffset && Row_Count() >= untilRows) {
+            L.offset = line.offset;
+            return;
+        }
+        m_result.truncated = !line.ended;
         const int type = Record_Type(line.bytes);
         const QByteArrayView text = line.bytes.isEmpty() ? QByteArrayView() : line.bytes.sliced(1);
-        if (!anyText && !isBlank(line.bytes))
-            anyText = true;
+        if (!L.anyText && !isBlank(line.bytes))
+            L.anyText = true;
         switch (type) {
         case Title:
             if (Title_Count < int(Report_Titles.size()))
@@ -290,7 +361,7 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
             for (qsizetype c = 0; c < fields.size(); ++c)
                 if (fields[c].trimmed().startsWith("++"))
                     Column_Totals[c] = true;
-            amountColumns.clear();
+            L.amountColumns.clear();
             break;
         case Kinds:
             Split_Fields(text, fields);
@@ -310,22 +381,22 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
                     }
                 }
             }
-            amountColumns.clear();
+            L.amountColumns.clear();
             break;
         case Data:
             Split_Fields(text, fields);
             ensureColumns(fields.size());
-            if (extents.size() < size_t(fields.size()))
-                extents.resize(size_t(fields.size()));
+            if (L.extents.size() < size_t(fields.size()))
+                L.extents.resize(size_t(fields.size()));
             // Amounts count in the columns of numbers and sums, which the kinds and totals
             // records before the rows have named.
-            if (amountColumns.size() != size_t(Column_Count())) {
-                amountColumns.resize(size_t(Column_Count()));
+            if (L.amountColumns.size() != size_t(Column_Count())) {
+                L.amountColumns.resize(size_t(Column_Count()));
                 for (int c = 0; c < Column_Count(); ++c)
-                    amountColumns[size_t(c)] = Column_Totals[c] || ModuleViewer::Is_Number_Format(Column_Formats[c]);
+                    L.amountColumns[size_t(c)] = Column_Totals[c] || ModuleViewer::Is_Number_Format(Column_Formats[c]);
             }
             for (qsizetype c = 0; c < fields.size(); ++c) {
-                const qint64 n = extents[size_t(c)].add(fields[c], amountColumns[size_t(c)]);
+                const qint64 n = L.extents[size_t(c)].add(fields[c], L.amountColumns[size_t(c)]);
                 if (n > Column_Max_Lengths[c])
                     Column_Max_Lengths[c] = int(qMin<qint64>(n, std::numeric_limits<int>::max()));
             }
@@ -333,42 +404,53 @@ ReportModel::LoadResult ReportModel::Load_Report_File(const QString& path, const
             m_dataEnd = line.offset + line.bytes.size();
             break;
         default:
-            ++result.skippedLines;
+            ++m_result.skippedLines;
             continue;
         }
-        anyRecord = true;
+        L.anyRecord = true;
     }
+    finishRead(reader.status());
+}
 
-    switch (reader.status()) {
+void ReportModel::finishRead(ReadStatus status)
+{
+    switch (status) {
     case ReadStatus::Ok:
         break;
     case ReadStatus::LineTooLong:
-        result.status = LoadStatus::LineTooLong;
+        m_result.status = LoadStatus::LineTooLong;
         break;
     case ReadStatus::NotText:
-        result.status = LoadStatus::NotText;
+        m_result.status = LoadStatus::NotText;
         break;
     case ReadStatus::ReadError:
-        result.status = LoadStatus::ReadError;
-        result.systemError = m_file.errorString();
+        m_result.status = LoadStatus::ReadError;
+        m_result.systemError = m_file.errorString();
         break;
     }
-    if (result.ok() && !anyRecord)
-        result.status = anyText ? LoadStatus::NoRecords : LoadStatus::Empty;
-    if (!result.ok()) {
+    if (m_result.ok() && !m_loading->anyRecord)
+        m_result.status = m_loading->anyText ? LoadStatus::NoRecords : LoadStatus::Empty;
+    if (!m_result.ok()) {
+        m_loading.reset();
         m_rowOffsets.clear();
         m_file.close();
-        return result;
+        return;
     }
+    publishColumns();
+    m_loading.reset();
+}
 
+void ReportModel::publishColumns()
+{
+    Column_Extents.clear();
     for (qsizetype c = 0; c < Column_Headers.size(); ++c) {
         qint64 w = Column_Max_Lengths[c];
         if (Column_Kinds[c] == kKindCurrency)
             w = ModuleViewer::Round_Half_Even(double(w) + double(w) / 2.5);
         Column_Widths[c] = int(std::min<qint64>(w, kMaxColumnWidth));
+        const auto& extents = m_loading->extents;
         Column_Extents << (size_t(c) < extents.size() ? extents[size_t(c)].extent() : ColumnExtent());
     }
-    return result;
 }
 
 bool ReportModel::Read_Rows(qint64 first, qint64 last, const RowVisitor& visit) const

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The loaded report: titles, the column arrays and the data rows. The rows are not held in
@@ -17,6 +18,11 @@
 // data row starts, and reads the rows that a page, a total or an export needs. The hand-off
 // replaces the report file by a rename, so the open file stays the report this viewer was
 // started on even when the main program hands over the next one.
+//
+// A large report is read in steps: Open_Report_File reads the head and the first rows, the
+// rest comes by Continue_Load (or Ensure_Rows / Finish_Load when something needs it now). The
+// column widths and extents are those of the rows read when the opening or the whole read
+// ended, never of a half-read step.
 //
 // Columns count from 0 here (column c is the c+1-th field of a record). One thread.
 class ReportModel
@@ -54,7 +60,8 @@ public:
     // report that was cut short; "" for a sound file.
     static QString Load_Message(const LoadResult& result, const QString& path);
 
-    ReportModel() = default;
+    ReportModel();
+    ~ReportModel();
     ReportModel(const ReportModel&) = delete;
     ReportModel& operator=(const ReportModel&) = delete;
 
@@ -62,6 +69,20 @@ public:
     // widths are measured from the longest text of each column, a currency column widened by
     // 40 %, and lowered to kMaxColumnWidth.
     LoadResult Load_Report_File(const QString& path, const ReportFile::Limits& limits = {});
+    // The same, but stops once `headBytes` of the file and at least one data row are read;
+    // Is_Loaded() tells whether that was all. A failure found later comes from the step that
+    // finds it, with the rows dropped as after a failed Load_Report_File.
+    LoadResult Open_Report_File(const QString& path, qint64 headBytes, const ReportFile::Limits& limits = {});
+    // Reads about `bytes` more of the file.
+    LoadResult Continue_Load(qint64 bytes);
+    // Reads until the model holds `rows` data rows, or the whole file.
+    LoadResult Ensure_Rows(qint64 rows);
+    LoadResult Finish_Load();
+    bool Is_Loaded() const;
+    // How much of the file is read, 0 to 100.
+    int Load_Percent() const;
+    // The outcome so far (Ok while a read is under way).
+    const LoadResult& Load_State() const { return m_result; }
 
     QString Report_File_Path;
     std::array<QString, 10> Report_Titles; // the first ten title records
@@ -101,6 +122,13 @@ public:
     QStringList Row(qint64 row) const;
 
 private:
+    struct Loading;
+    // Reads from where the last step stopped until the line at or after `untilOffset` once
+    // `untilRows` rows are held; at the end of the file the read is complete.
+    void scan(qint64 untilOffset, qint64 untilRows);
+    void finishRead(ReportFile::ReadStatus status);
+    // Widths and extents from the rows read so far.
+    void publishColumns();
     void ensureColumns(qsizetype count);
     void raiseLengths(const QList<QByteArrayView>& fields);
 
@@ -108,4 +136,6 @@ private:
     std::vector<qint64> m_rowOffsets;
     qint64 m_dataEnd = 0; // end of the last data line
     ReportFile::Limits m_limits;
+    LoadResult m_result;
+    std::unique_ptr<Loading> m_loading; // null when no read is under way
 };

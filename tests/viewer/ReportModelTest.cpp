@@ -284,3 +284,193 @@ TEST_F(ReportModelTest, ATruncatedFileShowsWhatWasComplete)
     EXPECT_EQ(early.Column_Count(), 10);
     EXPECT_EQ(early.Row_Count(), 0);
 }
+
+namespace {
+
+// Everything a whole read gives, to compare a read in steps with it.
+struct ReadOutcome {
+    bool ok = false;
+    bool truncated = false;
+    qint64 skipped = 0;
+    int titles = 0;
+    QStringList headers;
+    QList<int> widths;
+    QList<int> maxLengths;
+    QList<QStringList> extents; // widest texts, then the two largest amounts and the sign
+    QList<QStringList> rows;
+};
+
+ReadOutcome outcome(const ReportModel& m)
+{
+    ReadOutcome o;
+    o.ok = m.Load_State().ok();
+    o.truncated = m.Load_State().truncated;
+    o.skipped = m.Load_State().skippedLines;
+    o.titles = m.Title_Count;
+    o.headers = m.Column_Headers;
+    o.widths = m.Column_Widths;
+    o.maxLengths = m.Column_Max_Lengths;
+    for (const auto& e : m.Column_Extents)
+        o.extents << (e.widest + QStringList{QString::number(e.largestComma), QString::number(e.largestPoint),
+                                             e.negative ? QStringLiteral("-") : QString()});
+    m.Read_Rows(1, m.Row_Count(), [&o](qint64, const QList<QByteArrayView>& fields) {
+        QStringList row;
+        for (QByteArrayView f : fields)
+            row << QString::fromUtf8(f);
+        o.rows << row;
+    });
+    return o;
+}
+
+void expectSame(const ReadOutcome& a, const ReadOutcome& b, const std::string& what)
+{
+    EXPECT_EQ(a.ok, b.ok) << what;
+    EXPECT_EQ(a.truncated, b.truncated) << what;
+    EXPECT_EQ(a.skipped, b.skipped) << what;
+    EXPECT_EQ(a.titles, b.titles) << what;
+    EXPECT_EQ(a.headers, b.headers) << what;
+    EXPECT_EQ(a.widths, b.widths) << what;
+    EXPECT_EQ(a.maxLengths, b.maxLengths) << what;
+    EXPECT_EQ(a.extents, b.extents) << what;
+    EXPECT_EQ(a.rows.size(), b.rows.size()) << what;
+    EXPECT_TRUE(a.rows == b.rows) << what;
+}
+
+} // namespace
+
+TEST_F(ReportModelTest, AReadInStepsEndsEqualToAWholeRead)
+{
+    ReportFile::Report numbered = Numbered_Report(700);
+    numbered.rows[650][1] = QStringLiteral("Çok uzun bir ürün adı, sonlara doğru gelen"); // widens a column late
+    numbered.rows[690][2] = QStringLiteral("(12.345,67)");
+    const QString numberedPath = path(QStringLiteral("NUMBERED.TXT"));
+    ASSERT_TRUE(ReportFile::Write_Report_File(numberedPath, numbered));
+    const QByteArray sales = Read_File(Fixture(QStringLiteral("SALES.TXT")));
+    const QString cutPath = path(QStringLiteral("CUT.TXT"));
+    Write_File(cutPath, sales.left(sales.lastIndexOf("0,50") + 3));
+    const QString oddPath = path(QStringLiteral("ODD.TXT"));
+    // Unknown lines between the rows, and a title after them.
+    Write_File(oddPath, crlf({"1Başlık", "2A\tB\t", "9a\t1\t", "7bilinmeyen", "9bb\t22\t", "", "1Son başlık", "9c\t3\t4\t"}));
+
+    struct Case {
+        const char* name;
+        QString file;
+        qint64 head;
+        qint64 step;
+    };
+    const Case cases[] = {
+        {"numbered, byte steps", numberedPath, 1, 1},
+        {"numbered, small steps", numberedPath, 100, 997},
+        {"numbered, large steps", numberedPath, 4096, 1 << 20},
+        {"sales fixture", Fixture(QStringLiteral("SALES.TXT")), 1, 50},
+        {"cut short", cutPath, 10, 7},
+        {"odd records", oddPath, 1, 3},
+    };
+    for (const Case& c : cases) {
+        ReportModel whole;
+        ASSERT_TRUE(whole.Load_Report_File(c.file).ok()) << c.name;
+        ASSERT_TRUE(whole.Is_Loaded());
+        const ReadOutcome expected = outcome(whole);
+
+        ReportModel stepped;
+        ASSERT_TRUE(stepped.Open_Report_File(c.file, c.head).ok()) << c.name;
+        EXPECT_GE(stepped.Row_Count(), 1) << c.name;
+        int percent = stepped.Load_Percent();
+        int steps = 0;
+        while (!stepped.Is_Loaded()) {
+            // Rows read between the steps do not move the read on.
+            const QStringList first = stepped.Row(1);
+            EXPECT_EQ(first, expected.rows.value(0)) << c.name;
+            stepped.Continue_Load(c.step);
+            ASSERT_TRUE(stepped.Load_State().ok()) << c.name;
+            EXPECT_GE(stepped.Load_Percent(), percent) << c.name;
+            percent = stepped.Load_Percent();
+            ASSERT_LT(++steps, 1000000) << c.name;
+        }
+        EXPECT_EQ(stepped.Load_Percent(), 100);
+        expectSame(outcome(stepped), expected, c.name);
+    }
+}
+
+TEST_F(ReportModelTest, OpeningReadsTheHeadAndTheRowsAskedFor)
+{
+    const QString file = path(QStringLiteral("LARGE.TXT"));
+    ASSERT_TRUE(ReportFile::Write_Report_File(file, Numbered_Report(20000)));
+    ReportModel whole;
+    ASSERT_TRUE(whole.Load_Report_File(file).ok());
+
+    ReportModel m;
+    const auto opened = m.Open_Report_File(file, 4096);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_FALSE(m.Is_Loaded());
+    EXPECT_EQ(m.Title_Count, 1);
+    EXPECT_EQ(m.Column_Headers, whole.Column_Headers);
+    EXPECT_EQ(m.Column_Totals, whole.Column_Totals);
+    EXPECT_EQ(m.Column_Formats, whole.Column_Formats);
+    EXPECT_GT(m.Row_Count(), 10);
+    EXPECT_LT(m.Row_Count(), 1000);
+    EXPECT_LT(m.Load_Percent(), 10);
+    EXPECT_EQ(m.Load_State().status, Status::Ok);
+
+    m.Ensure_Rows(1500);
+    EXPECT_GE(m.Row_Count(), 1500);
+    EXPECT_FALSE(m.Is_Loaded());
+    for (qint64 row : {qint64(1), qint64(2), qint64(777), qint64(1500)})
+        EXPECT_EQ(m.Row(row), whole.Row(row)) << row;
+    EXPECT_TRUE(m.Row(m.Row_Count() + 1).isEmpty());
+
+    // More rows than the report has: the whole report.
+    m.Ensure_Rows(1000000);
+    EXPECT_TRUE(m.Is_Loaded());
+    EXPECT_EQ(m.Row_Count(), 20000);
+    EXPECT_EQ(m.Row(20000), whole.Row(20000));
+    EXPECT_EQ(m.Column_Widths, whole.Column_Widths);
+}
+
+TEST_F(ReportModelTest, DamageFoundLaterInTheReadIsToldThen)
+{
+    QByteArray good;
+    {
+        const QString file = path(QStringLiteral("GOOD.TXT"));
+        ASSERT_TRUE(ReportFile::Write_Report_File(file, Numbered_Report(3000)));
+        good = Read_File(file);
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Status status;
+        bool truncated;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"NUL.TXT", good + QByteArray("9a\0\t\r\n", 6), Status::NotText, false, "Dosya bir rapor dosyası değil"},
+        {"LONG.TXT", good + "9" + QByteArray(5000, 'x') + "\t\r\n", Status::LineTooLong, false,
+         "Rapor dosyasında gösterilemeyecek kadar uzun bir satır var"},
+        {"CUT.TXT", good + "9yarım\t1", Status::Ok, true, "Rapor dosyası eksik"},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(QLatin1String(c.name));
+        Write_File(file, c.bytes);
+        ReportFile::Limits limits;
+        limits.maxLineBytes = 1000;
+        ReportModel m;
+        const auto opened = m.Open_Report_File(file, 2048, limits);
+        ASSERT_TRUE(opened.ok()) << c.name;
+        EXPECT_FALSE(opened.truncated) << c.name;
+        EXPECT_TRUE(ReportModel::Load_Message(opened, file).isEmpty()) << c.name;
+        const auto result = m.Finish_Load();
+        EXPECT_TRUE(m.Is_Loaded()) << c.name;
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.truncated, c.truncated) << c.name;
+        EXPECT_TRUE(ReportModel::Load_Message(result, file).startsWith(QString::fromUtf8(c.message))) << c.name;
+        // As a whole read of the same file.
+        ReportModel whole;
+        const auto direct = whole.Load_Report_File(file, limits);
+        EXPECT_EQ(direct.status, result.status) << c.name;
+        EXPECT_EQ(whole.Row_Count(), m.Row_Count()) << c.name;
+        EXPECT_EQ(m.Row_Count(), c.status == Status::Ok ? 3001 : 0) << c.name;
+        // A finished read stays as it ended.
+        m.Continue_Load(100);
+        EXPECT_EQ(m.Load_State().status, c.status) << c.name;
+    }
+}

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -33,6 +35,9 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -50,11 +55,16 @@ protected:
         EXPECT_TRUE(ReportFile::Write_Report_File(path, report));
         return openFile(path, settings);
     }
-    FrmRaporix& openFile(const QString& path, const ModuleViewer::ViewerSettings& settings = Test_Settings())
+    // `headBytes`: the window opens on a report still being read, as the program opens it.
+    FrmRaporix& openFile(const QString& path, const ModuleViewer::ViewerSettings& settings = Test_Settings(),
+                         qint64 headBytes = -1)
     {
         window.reset();
         model = std::make_unique<ReportModel>();
-        EXPECT_TRUE(model->Load_Report_File(path).ok());
+        if (headBytes < 0)
+            EXPECT_TRUE(model->Load_Report_File(path).ok());
+        else
+            EXPECT_TRUE(model->Open_Report_File(path, headBytes).ok());
         // The locale the program passes: the default of its start (the test main makes the same).
         window = std::make_unique<FrmRaporix>(*model, settings, &store, QLocale());
         auto& p = window->prompts();
@@ -67,6 +77,7 @@ protected:
             return answer;
         };
         p.error = [this](const QString& text) { errors << text; };
+        p.warning = [this](const QString& text) { warnings << text; };
         p.information = [this](const QString& text) { infos << text; };
         p.openFile = [this](const QString& path) { opened << path; };
         return *window;
@@ -89,6 +100,7 @@ protected:
     bool answer = true;
     QStringList questions;
     QStringList errors;
+    QStringList warnings;
     QStringList infos;
     QList<ExportLogic::SaveDialog> dialogs;
     QStringList opened;
@@ -677,6 +689,171 @@ TEST_F(ViewerWindowTest, OddReportsDrawWithoutTrouble)
     EXPECT_EQ(w2.Layout().Carried_Total(1, 199), Money::fromInt(1));
     const QString pdf = dir.filePath(QStringLiteral("wide.pdf"));
     EXPECT_TRUE(w2.Print_Pages(*pdfPrinter(pdf), 1, 1));
+}
+
+namespace {
+
+void expectSamePage(const ReportModel& m, PageLayout& layout, const ReportModel& wm, PageLayout& wholeLayout,
+                    qint64 page)
+{
+    const auto got = PageRenderer::Fetch_Page(m, layout, page);
+    const auto expected = PageRenderer::Fetch_Page(wm, wholeLayout, page);
+    EXPECT_EQ(got.rows.size(), expected.rows.size()) << page;
+    EXPECT_TRUE(got.rows == expected.rows) << page;
+    EXPECT_TRUE(got.pageTotals == expected.pageTotals) << page;
+    EXPECT_TRUE(got.carriedTotals == expected.carriedTotals) << page;
+}
+
+} // namespace
+
+TEST_F(ViewerWindowTest, AReportStillBeingReadShowsItsFirstPageAndReadsOnInSteps)
+{
+    // Over one read step, so that the read takes more than one.
+    const QString path = dir.filePath(QStringLiteral("BIG.TXT"));
+    ASSERT_TRUE(ReportFile::Write_Report_File(path, Numbered_Report(200000)));
+    ASSERT_GT(QFileInfo(path).size(), FrmRaporix::kLoadStepBytes);
+    ReportModel wholeModel;
+    ASSERT_TRUE(wholeModel.Load_Report_File(path).ok());
+    FrmRaporix whole(wholeModel, Test_Settings(), nullptr, QLocale());
+
+    FrmRaporix& w = openFile(path, Test_Settings(), 4096);
+    ASSERT_FALSE(model->Is_Loaded());
+    const auto* status = w.statusBar()->findChild<QLabel*>(QStringLiteral("Sayfa"));
+    const auto* reading = w.statusBar()->findChild<QLabel*>(QStringLiteral("Okuma"));
+    const auto* bar = w.statusBar()->findChild<QProgressBar*>(QStringLiteral("OkumaCubugu"));
+    ASSERT_TRUE(status && reading && bar);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa 1/…"));
+    EXPECT_TRUE(reading->isVisibleTo(&w));
+    EXPECT_TRUE(bar->isVisibleTo(&w));
+    EXPECT_EQ(reading->text(), QStringLiteral("Rapor okunuyor… %%1").arg(model->Load_Percent()));
+    EXPECT_EQ(bar->value(), model->Load_Percent());
+    EXPECT_LT(model->Load_Percent(), 5);
+    expectSamePage(*model, w.Layout(), wholeModel, whole.Layout(), 1);
+
+    // Paging reads the rows the pages need.
+    w.Next_Page();
+    w.Next_Page();
+    EXPECT_EQ(w.Current_Page(), 3);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa 3/…"));
+    EXPECT_FALSE(model->Is_Loaded());
+    expectSamePage(*model, w.Layout(), wholeModel, whole.Layout(), 3);
+
+    int steps = 0;
+    int percent = bar->value();
+    while (!model->Is_Loaded()) {
+        w.Load_Step();
+        EXPECT_GE(bar->value(), percent);
+        percent = bar->value();
+        ASSERT_LT(++steps, 1000);
+    }
+    EXPECT_GE(steps, 2);
+    EXPECT_FALSE(reading->isVisibleTo(&w));
+    EXPECT_FALSE(bar->isVisibleTo(&w));
+    EXPECT_EQ(w.Load_Status(), QString());
+    EXPECT_EQ(model->Row_Count(), 200000);
+    EXPECT_EQ(w.Page_Count(), whole.Page_Count());
+    EXPECT_EQ(model->Column_Widths, wholeModel.Column_Widths);
+    EXPECT_EQ(w.Current_Page(), 3);
+    EXPECT_EQ(status->text(), QStringLiteral("Sayfa 3/%1").arg(whole.Page_Count()));
+    for (qint64 page : {qint64(1), qint64(3), whole.Page_Count()})
+        expectSamePage(*model, w.Layout(), wholeModel, whole.Layout(), page);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(ViewerWindowTest, ActionsDuringTheReadGiveTheResultsOfAWholeRead)
+{
+    const QString path = dir.filePath(QStringLiteral("MANY.TXT"));
+    ASSERT_TRUE(ReportFile::Write_Report_File(path, Numbered_Report(5000)));
+    ReportModel wholeModel;
+    ASSERT_TRUE(wholeModel.Load_Report_File(path).ok());
+    FrmRaporix whole(wholeModel, Test_Settings(), nullptr, QLocale());
+    const QString wholeCsv = dir.filePath(QStringLiteral("whole.csv"));
+    ASSERT_TRUE(ReportExport::Export_Text(wholeModel, ReportExport::TextFormat::Csv, wholeCsv));
+
+    struct Case {
+        const char* name;
+        std::function<void(FrmRaporix&)> act;
+        std::function<void(FrmRaporix&)> check;
+    };
+    qint64 dialogPages = -1;
+    const Case cases[] = {
+        {"son sayfa", [](FrmRaporix& w) { w.Last_Page(); },
+         [&](FrmRaporix& w) {
+             EXPECT_EQ(w.Current_Page(), whole.Page_Count());
+             expectSamePage(*model, w.Layout(), wholeModel, whole.Layout(), whole.Page_Count());
+         }},
+        {"csv", [&](FrmRaporix& w) {
+             nextSavePath = dir.filePath(QStringLiteral("during.csv"));
+             w.Export(FrmRaporix::ExportKind::Csv);
+         },
+         [&](FrmRaporix&) { EXPECT_EQ(Read_File(nextSavePath), Read_File(wholeCsv)); }},
+        {"yazdır", [&](FrmRaporix& w) {
+             w.prompts().printDialog = [&](const QStringList&, const QString&, qint64 pages) {
+                 dialogPages = pages;
+                 return std::optional<FrmRaporix::PrintRequest>();
+             };
+             w.Print_Command();
+         },
+         [&](FrmRaporix&) { EXPECT_EQ(dialogPages, whole.Page_Count()); }},
+        {"son sayfayı yazdır", [&](FrmRaporix& w) {
+             const qint64 last = whole.Page_Count();
+             EXPECT_TRUE(w.Print_Pages(*pdfPrinter(dir.filePath(QStringLiteral("last.pdf"))), last, last));
+         },
+         [&](FrmRaporix&) {
+             const QString pdf = dir.filePath(QStringLiteral("last.pdf"));
+             EXPECT_EQ(Pdf_Pages(pdf), 1);
+             EXPECT_TRUE(Pdf_Text(pdf, 1).contains(QStringLiteral("Ürün 5000")));
+         }},
+    };
+    for (const Case& c : cases) {
+        FrmRaporix& w = openFile(path, Test_Settings(), 2048);
+        ASSERT_FALSE(model->Is_Loaded()) << c.name;
+        c.act(w);
+        EXPECT_TRUE(model->Is_Loaded()) << c.name;
+        EXPECT_EQ(w.Page_Count(), whole.Page_Count()) << c.name;
+        EXPECT_EQ(w.Page_Status().endsWith(QStringLiteral("/%1").arg(whole.Page_Count())), true) << c.name;
+        c.check(w);
+        EXPECT_TRUE(errors.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(ViewerWindowTest, DamageFoundDuringTheReadIsToldInTurkish)
+{
+    const QString good = dir.filePath(QStringLiteral("GOOD.TXT"));
+    ASSERT_TRUE(ReportFile::Write_Report_File(good, Numbered_Report(3000)));
+    const QByteArray bytes = Read_File(good);
+
+    // Cut short: the report stays, with a warning once it is read.
+    const QString cut = dir.filePath(QStringLiteral("CUT.TXT"));
+    Write_File(cut, bytes + "9yarım	1");
+    FrmRaporix& w = openFile(cut, Test_Settings(), 2048);
+    w.show();
+    ASSERT_FALSE(model->Is_Loaded());
+    while (!model->Is_Loaded())
+        w.Load_Step();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Rapor dosyası eksik: son satırı yarım kalmış.")));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(model->Row_Count(), 3001);
+
+    // Not text after all: told, and the window closes as it would not have opened.
+    const QString binary = dir.filePath(QStringLiteral("NUL.TXT"));
+    Write_File(binary, bytes + QByteArray("9a\0\t\r\n", 6));
+    warnings.clear();
+    FrmRaporix& bad = openFile(binary, Test_Settings(), 2048);
+    bad.show();
+    ASSERT_FALSE(model->Is_Loaded());
+    EXPECT_FALSE(bad.Complete_Load());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Dosya bir rapor dosyası değil (metin içermiyor)")));
+    EXPECT_FALSE(bad.isVisible());
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(model->Load_State().status, ReportModel::LoadStatus::NotText);
 }
 
 TEST(ViewerDialogs, PrintDialogHandsOverTheChoice)
