@@ -5,7 +5,8 @@
 // joined to their counterparts), and reports 401 (the central box and every box) and 412 for a
 // month against hand-written statements of the same result; the reference runs through the
 // engine's C interface (sqlite3, libpq), every value of every row read. Both sides' results are
-// compared before every turn (lines listed; per row its key and amount); a case without rows or
+// compared before every turn (lines listed; per row its key and amount, each side's time
+// including the reduction of its result to those keys); a case without rows or
 // whose sides differ gets no ratio, and the program then ends with 1. Own and reference take
 // turns round by round; each ratio is own / reference, median [min-max].
 //

@@ -3,7 +3,7 @@
 // report from the button to the filled grid model against one hand-written statement of the
 // same result run through the engine's C interface (sqlite3, libpq), every value of every row
 // read. Both sides' results are compared (per row its key and its amount, in the report's
-// order) before every turn; a report whose sides differ or that has no rows gets no ratio, and
+// order; each side's time includes reducing its result to those keys) before every turn; a report whose sides differ or that has no rows gets no ratio, and
 // the program then ends with 1. Customer lists and deposits read 1,500,000 journal lines; the
 // warehouse status of 2,000 items and the dashboard's stock page read 1,000,000 stock lines in
 // ten warehouses against one bare grouped statement over every item. Also the grid's header
