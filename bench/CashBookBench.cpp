@@ -1,20 +1,25 @@
 // The cash book and the cash and VAT reports on a generated book: 300,000 orders of two lines
 // and 1,500,000 journal lines over a year, of which the central cash box holds about 10,000 a
 // month (collections of orders, customer payments, advances, other movements). A month of
-// the central box in the cash book against its two statements run bare (the carried sums and
-// the lines joined to their counterparts), and reports 401 (the central box and every box) and
-// 412 for a month against the statements each run read, run bare. Every row is stepped and
-// every value read on the bare side. Own and reference take turns round by round; each ratio
-// is own / reference, median [min-max].
+// the central box in the cash book against its two statements (the carried sums and the lines
+// joined to their counterparts), and reports 401 (the central box and every box) and 412 for a
+// month against hand-written statements of the same result; the reference runs through the
+// engine's C interface (sqlite3, libpq), every value of every row read. Both sides' results are
+// compared before every turn (lines listed; per row its key and amount, each side's time
+// including the reduction of its result to those keys); a case without rows or
+// whose sides differ gets no ratio, and the program then ends with 1. Own and reference take
+// turns round by round; each ratio is own / reference, median [min-max].
 //
 //   bench_cash_book [sqlite|postgres|both] [--orders N] [--journal N] [--rounds N]
 //
 // SQLite runs in a temporary folder; PostgreSQL in a schema of its own on the server that the
 // PG* variables name (run it under pg_virtualenv).
 #include "BenchDatabase.h"
+#include "CBare.h"
 #include "CaseListLogic.h"
 #include "Database.h"
 #include "Interleaved.h"
+#include "ReportKeys.h"
 #include "ReportCentreLogic.h"
 #include "SchemaBuilder.h"
 
@@ -24,6 +29,7 @@
 namespace {
 
 using benchdb::out;
+using namespace reportkeys;
 
 struct Options {
     long orders = 300000;
@@ -104,7 +110,32 @@ void generate(Database& db, const Options& o)
     benchdb::End_Bulk_Rows(db);
 }
 
-void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable& table, const QString& engine)
+// Report 412's rows: the item, and its sales and VAT over every ratio added up.
+Keys Vat_Rows(const Table& t)
+{
+    Keys keys;
+    for (const ReportTable::Row& r : t.rows) {
+        if (r.role != ReportTable::RowRole::Data)
+            continue;
+        qint64 amount = 0;
+        for (size_t c = 2; c + 1 < r.cells.size(); ++c)
+            amount += Hundredths(Turkish_Number(r.cells[c].text));
+        keys.push_back({r.cells[1].text + QLatin1Char('|'), amount});
+    }
+    return keys;
+}
+
+Keys Vat_Reference(const CBare::Rows& rows)
+{
+    Keys keys;
+    for (const auto& r : rows)
+        keys.push_back({Text_Of(r[0]) + QLatin1Char('|'),
+                        Hundredths(Text_Of(r[1]).toDouble()) + Hundredths(Text_Of(r[2]).toDouble())});
+    return keys;
+}
+
+void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable& table, const QString& engine,
+               int& refused)
 {
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
@@ -135,20 +166,74 @@ void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable&
                         "V.VCH_Source_Record_Sequence")
              + box + QStringLiteral(" AND V.VCH_Date >= ? AND V.VCH_Date < ? ORDER BY V.VCH_Date, V.VCH_Sequence, V.VCH_Sub_Sequence"),
          {0, db->dialect().bindDate(from), db->dialect().bindDate(to.addDays(1))}}};
-    int lines = 0;
-    table.add(bench::Compare((engine + QStringLiteral(": cash book, a month of the central box")).toStdString(), o.rounds,
-                             [&] { lines = CaseListLogic::Load_Case_List(*db, CaseListLogic::kListRange, 0, from, to,
-                                                                         QStringLiteral("X")).lines; },
-                             [&] { benchdb::Step_All_Values(*db, book); }));
-    out(QStringLiteral("  %1 lines listed").arg(lines));
+    CBare bare(place.engine(), place.path());
+    long lines = 0, referenceLines = 0;
+    int failures = 0;
+    const auto listBook = [&] {
+        lines = long(CaseListLogic::Load_Case_List(*db, CaseListLogic::kListRange, 0, from, to, QStringLiteral("X")).lines);
+    };
+    const auto readBook = [&] {
+        (void)bare.run(book[0].first, book[0].second);
+        referenceLines = bare.run(book[1].first, book[1].second);
+    };
+    listBook();
+    readBook();
+    if (lines == 0 || lines != referenceLines) {
+        out(QStringLiteral("  %1: cash book, %2 lines against %3 of the reference: no ratio").arg(engine).arg(lines).arg(referenceLines));
+        ++refused;
+    } else {
+        table.add(bench::Compare((engine + QStringLiteral(": cash book, a month of the central box")).toStdString(), o.rounds,
+                                 listBook, readBook, 1, [&] {
+                                     if (lines != referenceLines)
+                                         ++failures;
+                                 }));
+        out(QStringLiteral("  %1 lines listed; %2 failures").arg(lines).arg(failures));
+        refused += failures;
+    }
 
+    // The box's lines in the month as report 401 lists them, and the carried sums before it.
+    const auto boxLines = [&](bool oneBox) {
+        return QStringLiteral("SELECT V.VCH_Sequence, V.VCH_Sub_Sequence, V.VCH_Date, V.VCH_Statement, V.VCH_Debit, "
+                              "V.VCH_Credit, V.VCH_Voucher_Type, V.VCH_Payment_Type, V.VCH_Source_Record_Sequence, "
+                              "V.VCH_Source_Record_Type, OC.CST_Subscriber_Code || ' ' || OC.CST_Name, E.EMP_Name "
+                              "FROM VOUCHERS V LEFT JOIN ORDERS_H O ON O.ORH_Sequence = V.VCH_Source_Record_Sequence "
+                              "AND V.VCH_Voucher_Type = 'ORDER_REALIZATION' LEFT JOIN CUSTOMERS OC ON OC.CST_Sequence = "
+                              "O.ORH_Customer LEFT JOIN EMPLOYEES E ON E.EMP_Sequence = V.VCH_Source_Record_Sequence "
+                              "AND V.VCH_Voucher_Type IN ('PAY_FROM_EMPLOYEE', 'PAY_TO_EMPLOYEE') "
+                              "WHERE V.VCH_Relevant_Type = 'EMPLOYEE' ")
+            + (oneBox ? QStringLiteral("AND V.VCH_Relevant_ID = 0 ") : QString())
+            + QStringLiteral("AND V.VCH_Date >= ? AND V.VCH_Date <= ? ORDER BY V.VCH_Date, V.VCH_Sequence, V.VCH_Sub_Sequence");
+    };
+    const auto carried = [&](bool oneBox) {
+        return QStringLiteral("SELECT SUM(V.VCH_Debit), SUM(V.VCH_Credit) FROM VOUCHERS V WHERE V.VCH_Relevant_Type = "
+                              "'EMPLOYEE' AND V.VCH_Date < ?")
+            + (oneBox ? QStringLiteral(" AND V.VCH_Relevant_ID = 0") : QString());
+    };
+    const QVariantList month{db->dialect().bindDate(from), db->dialect().bindDate(to)};
+    const QVariantList before{db->dialect().bindDate(from)};
     struct Case {
         const char* what;
         int code;
         const char* box;
+        // The hand-written statements; the first one's rows are compared.
+        benchdb::Statements reference;
+        std::function<Keys(const Table&)> fromGrid;
+        std::function<Keys(const CBare::Rows&)> fromReference;
     };
-    for (const Case& c : {Case{"401, the central box, a month", 401, "00"}, Case{"401, every box, a month", 401, "XX"},
-                          Case{"412, a month", 412, "XX"}}) {
+    const std::vector<Case> cases{
+        {"401, the central box, a month", 401, "00", {{boxLines(true), month}, {carried(true), before}},
+         Grid_Keys({2, 3}, 5), Reference_Keys({0, 1}, 4)},
+        {"401, every box, a month", 401, "XX", {{boxLines(false), month}, {carried(false), before}},
+         Grid_Keys({2, 3}, 5), Reference_Keys({0, 1}, 4)},
+        {"412, a month", 412, "XX",
+         {{QStringLiteral("SELECT i.ITM_User_Code || ' ' || i.ITM_Description, SUM(d.ORD_Total_Price), "
+                          "SUM(d.ORD_Total_VAT) FROM ITEMS i JOIN ORDERS_D d ON d.ORD_Item_Sequence = i.ITM_Sequence "
+                          "JOIN ORDERS_H h ON h.ORH_Sequence = d.ORD_Sequence WHERE h.ORH_Status = 8 "
+                          "AND h.ORH_Action_Date >= ? AND h.ORH_Action_Date < ? "
+                          "GROUP BY i.ITM_Sequence, i.ITM_User_Code, i.ITM_Description ORDER BY i.ITM_User_Code"),
+           {db->dialect().bindDate(from), db->dialect().bindDate(to.addDays(1))}}},
+         Vat_Rows, Vat_Reference}};
+    for (const Case& c : cases) {
         ReportFilters f;
         f.code = c.code;
         f.min = from;
@@ -156,16 +241,33 @@ void runEngine(const benchdb::Place& place, const Options& o, bench::RatioTable&
         f.cashBoxKey = QString::fromLatin1(c.box);
         f.payTypeNames = {QStringLiteral("Nakit"), QStringLiteral("Kredi Kartı"), QStringLiteral("Yemek Çeki")};
         f.checks = {true, true, true};
-        benchdb::Statements statements;
-        f.watch = [&statements](const QString& sql, const QVariantList& binds) { statements.push_back({sql, binds}); };
         ReportCentreLogic logic;
-        (void)logic.Run_Report(*db, f);
-        f.watch = nullptr;
-        size_t rows = 0;
-        table.add(bench::Compare((engine + QStringLiteral(": ") + QLatin1String(c.what)).toStdString(), o.rounds,
-                                 [&] { rows = logic.Run_Report(*db, f).table->rows.size(); },
-                                 [&] { benchdb::Step_All_Values(*db, statements); }));
-        out(QStringLiteral("  %1 grid rows, %2 statements").arg(rows).arg(statements.size()));
+        Keys own, reference;
+        int failed = 0;
+        const auto runOwn = [&] {
+            auto r = logic.Run_Report(*db, f);
+            own = r.table ? c.fromGrid(*r.table) : Keys{};
+        };
+        const auto runReference = [&] {
+            reference = c.fromReference(bare.rows(c.reference[0].first, c.reference[0].second));
+            for (size_t k = 1; k < c.reference.size(); ++k)
+                (void)bare.run(c.reference[k].first, c.reference[k].second);
+        };
+        const QString what = engine + QStringLiteral(": ") + QLatin1String(c.what);
+        runOwn();
+        runReference();
+        if (own.empty() || !Agree(own, reference)) {
+            out(QStringLiteral("  %1: %2 rows against %3 of the reference: no ratio").arg(what).arg(own.size()).arg(reference.size()));
+            Print_Difference(own, reference);
+            ++refused;
+            continue;
+        }
+        table.add(bench::Compare(what.toStdString(), o.rounds, runOwn, runReference, 1, [&] {
+            if (!Agree(own, reference))
+                ++failed;
+        }));
+        out(QStringLiteral("  %1 rows, equal; %2 failures").arg(own.size()).arg(failed));
+        refused += failed;
     }
 }
 
@@ -181,11 +283,17 @@ int main(int argc, char** argv)
                                                       {QStringLiteral("--rounds"), benchdb::Into(o.rounds)}});
     bench::Pin_To_One_Core();
     bench::RatioTable table;
+    int refused = 0;
     const int code = benchdb::Exit_Code_Of([&] {
         benchdb::Run_On_Places(which, QStringLiteral("cash_book.db"),
-                               [&](benchdb::Place& place, const QString& engine) { runEngine(place, o, table, engine); });
+                               [&](benchdb::Place& place, const QString& engine) { runEngine(place, o, table, engine, refused); });
     });
-    if (code == 0)
-        table.print("Cash book and cash reports", "own", "bare statements");
-    return code;
+    if (code != 0)
+        return code;
+    table.print("Cash book and cash reports", "own", "statements through sqlite3 / libpq");
+    if (refused > 0) {
+        out(QStringLiteral("%1 cases without a ratio or with differing rounds").arg(refused));
+        return 1;
+    }
+    return 0;
 }

@@ -1,8 +1,11 @@
 // The order list on a database of 1,000,000 orders (1,000 a day over 1,000 days, half of them
 // with a call): the list of one day and of the last 30 days against the same statements run
-// bare through Qt with every column read, and text searches against the same statement run
-// through the engine's own C interface (sqlite3, libpq). Both take turns round by round on one
-// database; each ratio is own / bare, median [min-max].
+// bare through Qt with every column read, and text searches against a hand-written LIKE over
+// the same texts (customer name, the address and its description, courier, region, the call's
+// number; newest first, 201 at most) through the engine's own C interface (sqlite3, libpq),
+// with no index behind it. Both sides' orders are compared before every turn; a search whose
+// sides differ or that finds nothing gets no ratio, and the program then ends with 1. Both take
+// turns round by round on one database; each ratio is own / bare, median [min-max].
 //
 //   bench_order_list [sqlite|postgres|both] [--rounds N] [--orders N] [--no-search] [--folder DIR]
 //
@@ -18,7 +21,10 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,7 +104,8 @@ long bare(Database& db, const OrderListLogic::Condition& c, bool counted)
     return n;
 }
 
-void runEngine(Engine engine, const QString& folder, int rounds, long orders, bool search, bench::RatioTable& table)
+void runEngine(Engine engine, const QString& folder, int rounds, long orders, bool search, bench::RatioTable& table,
+               int& refused)
 {
     benchdb::Place place(engine, folder, QStringLiteral("order_list.db"));
     auto db = benchdb::open(place.location());
@@ -126,19 +133,64 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, bo
 
     if (!search)
         return;
-    // The search's own statement (up to 201 orders, newest first) bare through the C interface.
+    // The search written by hand: every order's texts matched with LIKE (the engine folds the
+    // case of the searched words' letters), newest first, as many as the list asks for.
     CBare cbare(engine, place.path());
+    const QString like = engine == Engine::Postgres ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+    const QString sql =
+        QStringLiteral("SELECT h.ORH_Sequence, h.ORH_Status, h.ORH_Action_Date, h.ORH_Grand_Total, c.CST_Name, "
+                       "h.ORH_Delivery_Address, h.ORH_Address_Description, e.EMP_Name, r.RGN_Description FROM ORDERS_H h "
+                       "LEFT JOIN CUSTOMERS c ON c.CST_Sequence = h.ORH_Customer LEFT JOIN REGIONS r ON r.RGN_Code = "
+                       "c.CST_Region_Code LEFT JOIN EMPLOYEES e ON e.EMP_Sequence = h.ORH_Porter_Employee "
+                       "WHERE h.ORH_Sequence > 0 AND (c.CST_Name %1 ? OR h.ORH_Delivery_Address %1 ? "
+                       "OR h.ORH_Address_Description %1 ? OR e.EMP_Name %1 ? OR r.RGN_Description %1 ? "
+                       "OR EXISTS (SELECT 1 FROM CALLS l WHERE l.CAL_Order_Sequence = h.ORH_Sequence "
+                       "AND l.CAL_Telekom_ID %1 ?)) ORDER BY h.ORH_Sequence DESC LIMIT ?")
+            .arg(like);
     for (const char* what : {"müşteri 1234", "cadde 777", "5321000"}) {
         const QString term = QString::fromUtf8(what);
         list.Set_Search_Term(term);
-        const auto c = OrderListLogic::Text_Condition(term, d, OrderListLogic::kShownLimit + 1);
-        const QString sql = OrderListLogic::List_Columns() + OrderListLogic::List_Source() + c.sql
-            + QStringLiteral(" ORDER BY ORH_Sequence DESC");
-        long bareRows = 0;
-        table.add(bench::Compare((name + QStringLiteral(": text search \"%1\"").arg(term)).toStdString(), rounds,
-                                 [&] { list.Prepare_Order_List(OrderListLogic::Text_Search); },
-                                 [&] { bareRows = cbare.run(sql, c.binds); }, 2));
-        out(QStringLiteral("  %1 rows (bare %2), %3").arg(list.rows().size()).arg(bareRows).arg(list.Count_Label()));
+        const QString pattern = QLatin1Char('%') + term + QLatin1Char('%');
+        const QVariantList binds{pattern, pattern, pattern, pattern, pattern, pattern, OrderListLogic::kShownLimit + 1};
+        std::vector<long> own, reference;
+        const auto search = [&] {
+            list.Prepare_Order_List(OrderListLogic::Text_Search);
+            own.clear();
+            for (const OrderListLogic::Row& r : list.rows())
+                own.push_back(r.Order);
+        };
+        const auto bareSearch = [&] {
+            reference.clear();
+            for (const auto& row : cbare.rows(sql, binds))
+                reference.push_back(std::stol(row[0].value_or("0")));
+        };
+        // The list shows the first of the orders found; the rest it only counts.
+        const auto agree = [&] {
+            return !own.empty() && own.size() <= reference.size()
+                && std::equal(own.begin(), own.end(), reference.begin());
+        };
+        search();
+        bareSearch();
+        const QString label = name + QStringLiteral(": text search \"%1\"").arg(term);
+        if (!agree()) {
+            out(QStringLiteral("  %1: %2 orders against %3 of the reference, not the same: no ratio")
+                    .arg(label)
+                    .arg(own.size())
+                    .arg(reference.size()));
+            ++refused;
+            continue;
+        }
+        int failures = 0;
+        table.add(bench::Compare(label.toStdString(), rounds, search, bareSearch, 2, [&] {
+            if (!agree())
+                ++failures;
+        }));
+        out(QStringLiteral("  %1 rows (bare %2), %3; %4 failures")
+                .arg(list.rows().size())
+                .arg(reference.size())
+                .arg(list.Count_Label())
+                .arg(failures));
+        refused += failures;
     }
 }
 
@@ -158,10 +210,16 @@ int main(int argc, char** argv)
                                                      {{QStringLiteral("--no-search"), [&] { search = false; }}});
     bench::Pin_To_One_Core();
     bench::RatioTable table;
+    int refused = 0;
     const int code = benchdb::Exit_Code_Of([&] {
-        benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, orders, search, table); });
+        benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, orders, search, table, refused); });
     });
-    if (code == 0)
-        table.print("Order list", "list", "bare statements");
-    return code;
+    if (code != 0)
+        return code;
+    table.print("Order list", "list", "bare statements");
+    if (refused > 0) {
+        out(QStringLiteral("%1 searches without a ratio or with differing rounds").arg(refused));
+        return 1;
+    }
+    return 0;
 }

@@ -1,7 +1,10 @@
 // The report centre on a generated order book (by default 1,000,000 orders of two lines over
 // two years, 2,000 items, 20,000 customers in 200 regions, 50 couriers, mixed statuses): each
-// report from the button to the filled grid model against the same statements run bare (rows
-// stepped, every value read). Customer lists and deposits read 1,500,000 journal lines; the
+// report from the button to the filled grid model against one hand-written statement of the
+// same result run through the engine's C interface (sqlite3, libpq), every value of every row
+// read. Both sides' results are compared (per row its key and its amount, in the report's
+// order; each side's time includes reducing its result to those keys) before every turn; a report whose sides differ or that has no rows gets no ratio, and
+// the program then ends with 1. Customer lists and deposits read 1,500,000 journal lines; the
 // warehouse status of 2,000 items and the dashboard's stock page read 1,000,000 stock lines in
 // ten warehouses against one bare grouped statement over every item. Also the grid's header
 // sort of 150,000 rows against std::stable_sort of the same keys. Both sides take turns round by round; each ratio is
@@ -13,7 +16,9 @@
 // SQLite runs in a temporary folder (or DIR); PostgreSQL in a schema of its own on the server
 // that the PG* variables name (run it under pg_virtualenv).
 #include "BenchDatabase.h"
+#include "CBare.h"
 #include "Interleaved.h"
+#include "ReportKeys.h"
 #include "MonitorLogic.h"
 #include "PravikContext.h"
 #include "ReportCentreLogic.h"
@@ -26,11 +31,17 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
 
 using ReportTable::Kind;
 using ReportTable::Table;
 
 namespace {
+
+using namespace reportkeys;
 
 Table generated(int rows)
 {
@@ -154,8 +165,8 @@ void generate(Database& db, long orders, long journalLines, long stockLines)
 QString Bare_Balances(const QString& items)
 {
     return QStringLiteral(
-               "SELECT d.STD_Item_Sequence, d.STD_WareHouse, SUM(CASE WHEN d.STD_Operand = 1 THEN d.STD_Quantity ELSE 0 END), "
-    "SUM(CASE WHEN d.STD_Operand = -1 THEN d.STD_Quantity ELSE 0 END) FROM STOCKS_D d LEFT JOIN "
+               "SELECT d.STD_Item_Sequence AS i, d.STD_WareHouse AS w, SUM(CASE WHEN d.STD_Operand = 1 THEN d.STD_Quantity "
+    "ELSE 0 END) AS gi, SUM(CASE WHEN d.STD_Operand = -1 THEN d.STD_Quantity ELSE 0 END) AS go FROM STOCKS_D d LEFT JOIN "
     "(SELECT STOCKS_D.STD_Item_Sequence AS i, STOCKS_D.STD_WareHouse AS w, MAX(STOCKS_D.STD_Sequence) AS g "
     "FROM STOCKS_D JOIN STOCKS_H ON STOCKS_H.STH_Sequence = STOCKS_D.STD_Sequence WHERE STOCKS_H.STH_Type = 8 "
     "AND STOCKS_D.STD_Item_Sequence IN (%1) GROUP BY STOCKS_D.STD_Item_Sequence, STOCKS_D.STD_WareHouse) c "
@@ -172,8 +183,48 @@ StockCodeExpression::Result code(int type, const QStringList& nodes)
     return r;
 }
 
+// The delivery plan: per order its number and the total under its lines.
+constexpr int kPlanTotalColumn = 8; // one quantity column
+Keys Plan_Orders(const Table& t)
+{
+    Keys keys;
+    for (const ReportTable::Row& r : t.rows) {
+        const ReportTable::Cell& number = r.cells[0];
+        if (number.hasText && !number.text.isEmpty())
+            keys.push_back({number.text, 0});
+        if (r.cells[6].text == QStringLiteral("SİPARİŞ TOPLAMI") && !keys.empty())
+            keys.back().second = Hundredths(Turkish_Number(r.cells[kPlanTotalColumn].text));
+    }
+    return keys;
+}
+
+Keys Plan_Reference(const CBare::Rows& rows)
+{
+    Keys keys;
+    for (const auto& r : rows) {
+        const QString order = Text_Of(r[0]);
+        if (keys.empty() || keys.back().first != order)
+            keys.push_back({order, 0});
+        keys.back().second += Hundredths(Text_Of(r[8]).toDouble());
+    }
+    return keys;
+}
+
+// The orders of report 111, as the list shows them.
+QString Order_List()
+{
+    return QStringLiteral("SELECT h.ORH_Sequence, h.ORH_Action_Date, h.ORH_Target_Date, h.ORH_Type, c.CST_Subscriber_Code "
+                          "|| ' ' || c.CST_Name, c.CST_Distinc_Address, c.CST_Total_Debit - c.CST_Total_Credit, h.ORH_Note, "
+                          "h.ORH_Grand_Total FROM ORDERS_H h JOIN CUSTOMERS c ON c.CST_Sequence = h.ORH_Customer "
+                          "WHERE h.ORH_Action_Date >= ? AND h.ORH_Action_Date <= ? "
+                          "ORDER BY c.CST_Region_Code, h.ORH_Action_Date, h.ORH_Sequence");
+}
+
+// Two items sold in delivered orders (status 8) of the generated book.
+constexpr int kCrossItems[2] = {3, 16};
+
 void runEngine(Engine engine, const QString& folder, int rounds, long orders, long journalLines, long stockLines,
-               bench::RatioTable& table)
+               bench::RatioTable& table, int& refused)
 {
     benchdb::Place place(engine, folder, QStringLiteral("reports.db"));
     auto db = benchdb::open(place.location());
@@ -187,25 +238,99 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
                    .arg(kDays));
 
     const QDate last = kFirstDay.addDays(kDays - 1);
+    CBare bare(engine, place.path());
+    const QString region = QStringLiteral("COALESCE(CST_Region_Code, '')");
+    // The period's bounds as the reports bind them: the first day and the last.
+    const auto period = [&db, last](int days) {
+        return QVariantList{db->dialect().bindDate(last.addDays(1 - days)), db->dialect().bindDate(last)};
+    };
     struct Case {
         const char* what;
         int code, option, days;
-        bool periodic = false;
-        // Statements the report reads outside the watched ones, run bare as well.
-        QStringList unwatched = {};
+        bool periodic;
+        // The hand-written statement, run through sqlite3 / libpq, and the binds it takes.
+        QString reference;
+        QVariantList binds;
+        // The result both sides must agree on, from the grid and from the reference's rows.
+        std::function<Keys(const Table&)> fromGrid;
+        std::function<Keys(const CBare::Rows&)> fromReference;
+        bool sorted = false; // compared as sets (the report's order has ties)
     };
-    for (const Case& c : std::vector<Case>{{"106 per item, a year", 106, 0, 365},
-                                           {"106 per customer, a year", 106, 3, 365},
-                                           {"107 per region, a year", 107, 0, 365},
-                                           {"111, a month", 111, 0, 30},
-                                           {"111, a year", 111, 0, 365},
-                                           {"150, a week", 150, 0, 7},
-                                           {"151, a month", 151, 0, 30},
-                                           {"201 periodic, a year", 201, 0, 365, true},
-                                           {"203", 203, 0, 365},
-                                           {"302 quantities, a year", 302, 1, 365},
-                                           {"501, 2,000 items", 501, 0, 365, false,
-                                            {Bare_Balances(QStringLiteral("SELECT ITM_Sequence FROM ITEMS"))}}}) {
+    const std::vector<Case> cases{
+        {"106 per item, a year", 106, 0, 365, false,
+         QStringLiteral("SELECT d.ORD_Item_Sequence, SUM(d.ORD_Qty_6), SUM(d.ORD_Total_Price), i.ITM_User_Code, "
+                        "i.ITM_Description, i.ITM_Unit FROM ORDERS_H h JOIN ORDERS_D d ON d.ORD_Sequence = h.ORH_Sequence "
+                        "JOIN ITEMS i ON i.ITM_Sequence = d.ORD_Item_Sequence WHERE h.ORH_Action_Date >= ? "
+                        "AND h.ORH_Action_Date <= ? GROUP BY d.ORD_Item_Sequence, i.ITM_User_Code, i.ITM_Description, "
+                        "i.ITM_Unit ORDER BY d.ORD_Item_Sequence"),
+         period(365), Grid_Keys({1}, 4), Reference_Keys({0}, 2)},
+        {"106 per customer, a year", 106, 3, 365, false,
+         QStringLiteral("SELECT s.c, s.n, s.q, s.t, c.CST_Subscriber_Code, c.CST_Name FROM (SELECT h.ORH_Customer AS c, "
+                        "i.ITM_Description AS n, SUM(d.ORD_Qty_6) AS q, SUM(d.ORD_Total_Price) AS t FROM ORDERS_H h "
+                        "JOIN ORDERS_D d ON d.ORD_Sequence = h.ORH_Sequence JOIN ITEMS i ON i.ITM_Sequence = "
+                        "d.ORD_Item_Sequence WHERE h.ORH_Action_Date >= ? AND h.ORH_Action_Date <= ? "
+                        "GROUP BY h.ORH_Customer, i.ITM_Description) s LEFT JOIN CUSTOMERS c ON c.CST_Sequence = s.c "
+                        "ORDER BY s.c, s.n"),
+         period(365), Grid_Keys({1, 3}, 5), Reference_Keys({0, 1}, 3)},
+        {"107 per region, a year", 107, 0, 365, false,
+         QStringLiteral("SELECT r.RGN_Code, COUNT(*), SUM(h.ORH_Grand_Total), r.RGN_User_Code, r.RGN_Description "
+                        "FROM ORDERS_H h JOIN CUSTOMERS c ON c.CST_Sequence = h.ORH_Customer JOIN REGIONS r "
+                        "ON r.RGN_Code = c.CST_Region_Code WHERE h.ORH_Action_Date >= ? AND h.ORH_Action_Date <= ? "
+                        "GROUP BY r.RGN_Code, r.RGN_User_Code, r.RGN_Description ORDER BY r.RGN_Code"),
+         period(365), Grid_Keys({1}, 4), Reference_Keys({0}, 2)},
+        {"111, a month", 111, 0, 30, false, Order_List(), period(30), Grid_Keys({1}, 9), Reference_Keys({0}, 8)},
+        {"111, a year", 111, 0, 365, false, Order_List(), period(365), Grid_Keys({1}, 9), Reference_Keys({0}, 8)},
+        {"150, a week", 150, 0, 7, false,
+         QStringLiteral("SELECT h.ORH_Sequence, h.ORH_Action_Date, h.ORH_Target_Date, c.CST_Subscriber_Code || ' ' || "
+                        "c.CST_Name, c.CST_Total_Debit - c.CST_Total_Credit, d.ORD_Sub_Sequence, i.ITM_User_Code || ' ' "
+                        "|| i.ITM_Description, d.ORD_Qty_1, d.ORD_Total_Price, h.ORH_Delivery_Address, h.ORH_Note "
+                        "FROM ORDERS_H h LEFT JOIN ORDERS_D d ON d.ORD_Sequence = h.ORH_Sequence LEFT JOIN CUSTOMERS c "
+                        "ON c.CST_Sequence = h.ORH_Customer LEFT JOIN ITEMS i ON i.ITM_Sequence = d.ORD_Item_Sequence "
+                        "WHERE h.ORH_Target_Date >= ? AND h.ORH_Target_Date <= ? ORDER BY ")
+             + region + QStringLiteral(", h.ORH_Action_Date, h.ORH_Sequence, d.ORD_Sub_Sequence"),
+         period(7), Plan_Orders, Plan_Reference},
+        {"151, a month", 151, 0, 30, false,
+         QStringLiteral("SELECT d.ORD_Item_Sequence, SUM(d.ORD_Qty_6), SUM(d.ORD_Total_Price), i.ITM_User_Code, "
+                        "i.ITM_Description, i.ITM_Unit FROM ORDERS_H h JOIN ORDERS_D d ON d.ORD_Sequence = h.ORH_Sequence "
+                        "JOIN ITEMS i ON i.ITM_Sequence = d.ORD_Item_Sequence JOIN CUSTOMERS c ON c.CST_Sequence = "
+                        "h.ORH_Customer WHERE h.ORH_Target_Date >= ? AND h.ORH_Target_Date <= ? "
+                        "GROUP BY d.ORD_Item_Sequence, i.ITM_User_Code, i.ITM_Description, i.ITM_Unit "
+                        "ORDER BY d.ORD_Item_Sequence"),
+         period(30), Grid_Keys({1}, 4), Reference_Keys({0}, 2)},
+        {"201 periodic, a year", 201, 0, 365, true,
+         QStringLiteral("SELECT c.CST_Subscriber_Code, c.CST_Name, COALESCE(SUM(v.VCH_Debit), 0), "
+                        "COALESCE(SUM(v.VCH_Credit), 0) FROM CUSTOMERS c LEFT JOIN VOUCHERS v ON v.VCH_Relevant_ID = "
+                        "c.CST_Sequence AND v.VCH_Relevant_Type = 'CUSTOMER' "
+                        "AND v.VCH_Date >= ? AND v.VCH_Date <= ? GROUP BY c.CST_Sequence, c.CST_Subscriber_Code, "
+                        "c.CST_Name, c.CST_Record_Type HAVING c.CST_Record_Type = 0 ORDER BY c.CST_Sequence"),
+         period(365), Text_Keys({1}, 3), Reference_Keys({0}, 2)},
+        {"203", 203, 0, 365, false,
+         QStringLiteral("SELECT c.CST_Subscriber_Code || ' ' || c.CST_Name, c.CST_Total_Debit - c.CST_Total_Credit, "
+                        "(SELECT p.CLI_Phone_Number FROM CLIDATA p WHERE p.CLI_Customer_Sequence = c.CST_Sequence "
+                        "ORDER BY p.CLI_Sub_Sequence LIMIT 1), c.CST_Distinc_Address, s.q FROM CUSTOMERS c LEFT JOIN "
+                        "(SELECT h.c, SUM(h.q) AS q FROM (SELECT IDP_Customer_Sequence AS c, IDP_Item_Sequence AS i, "
+                        "COALESCE(IDP_Carried_Deposit, 0) AS q FROM IDEPOSITS UNION ALL SELECT h.ORH_Customer, "
+                        "d.ORD_Item_Sequence, COALESCE(d.ORD_Qty_1, 0) - COALESCE(d.ORD_Qty_2, 0) FROM ORDERS_H h "
+                        "JOIN ORDERS_D d ON d.ORD_Sequence = h.ORH_Sequence WHERE h.ORH_Status = 8) h "
+                        "JOIN ITEMS i ON i.ITM_Sequence = h.i AND i.ITM_Deposit_Type = 1 GROUP BY h.c) s "
+                        "ON s.c = c.CST_Sequence WHERE c.CST_Record_Type = 0 ORDER BY c.CST_Sequence"),
+         {}, Text_Keys({0}, 3), Reference_Keys({0}, 1)},
+        {"302 quantities, a year", 302, 1, 365, false,
+         QStringLiteral("SELECT g.c, c.CST_Subscriber_Code, c.CST_Name, c.CST_Distinc_Address, g.m1, g.m2 FROM "
+                        "(SELECT h.ORH_Customer AS c, SUM(CASE WHEN d.ORD_Item_Sequence = ? THEN d.ORD_Qty_6 END) AS m1, "
+                        "SUM(CASE WHEN d.ORD_Item_Sequence = ? THEN d.ORD_Qty_6 END) AS m2 FROM ORDERS_H h JOIN ORDERS_D d "
+                        "ON d.ORD_Sequence = h.ORH_Sequence WHERE h.ORH_Status = 8 AND h.ORH_Action_Date >= ? "
+                        "AND h.ORH_Action_Date <= ? GROUP BY h.ORH_Customer) g LEFT JOIN CUSTOMERS c ON c.CST_Sequence = g.c "
+                        "WHERE g.m1 IS NOT NULL ORDER BY g.c"),
+         QVariantList{kCrossItems[0], kCrossItems[1]} + period(365), Text_Keys({1}, 5), Reference_Keys({1}, 4)},
+        {"501, 2,000 items", 501, 0, 365, false,
+         QStringLiteral("SELECT i.ITM_User_Code || ' ' || i.ITM_Description, COALESCE(SUM(b.gi - b.go), 0) FROM ITEMS i LEFT JOIN (")
+             + Bare_Balances(QStringLiteral("SELECT ITM_Sequence FROM ITEMS WHERE ITM_User_Code >= 'S1' "
+                                            "AND ITM_User_Code <= 'S999'"))
+             + QStringLiteral(") b ON b.i = i.ITM_Sequence WHERE i.ITM_User_Code >= 'S1' AND i.ITM_User_Code <= 'S999' "
+                              "GROUP BY i.ITM_Sequence, i.ITM_User_Code, i.ITM_Description"),
+         {}, Text_Keys({1}, 3 * kWarehouses + 2), Reference_Keys({0}, 1), true}};
+    for (const Case& c : cases) {
         ReportFilters f;
         f.code = c.code;
         f.option = c.option;
@@ -217,28 +342,49 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
         f.max2 = f.max;
         f.today = last;
         if (c.code == 302) {
-            f.item = code(0, {QStringLiteral("S1")});
-            f.moreItems[0] = code(0, {QStringLiteral("S8")});
+            f.item = code(0, {QStringLiteral("S%1").arg(kCrossItems[0])});
+            f.moreItems[0] = code(0, {QStringLiteral("S%1").arg(kCrossItems[1])});
         } else if (c.code == 501) {
             f.item = code(1, {QStringLiteral("S1"), QStringLiteral("S999")});
         }
-        std::vector<std::pair<QString, QVariantList>> statements;
-        f.watch = [&statements](const QString& sql, const QVariantList& binds) { statements.push_back({sql, binds}); };
         ReportCentreLogic logic;
-        int rows = 0;
-        (void)logic.Run_Report(*db, f);
-        f.watch = nullptr;
-        for (const QString& sql : c.unwatched)
-            statements.push_back({sql, {}});
+        const QString what = name + QStringLiteral(": ") + QLatin1String(c.what);
+        Keys own, reference;
+        int failures = 0;
+        const auto agree = [&] { return Agree(own, reference, c.sorted); };
+        const auto runOwn = [&] {
+            auto r = logic.Run_Report(*db, f);
+            if (!r.table) {
+                own.clear();
+                return;
+            }
+            ReportGridModel model(std::move(*r.table));
+            own = c.fromGrid(model.table());
+        };
+        const auto runReference = [&] { reference = c.fromReference(bare.rows(c.reference, c.binds)); };
+        runOwn();
+        runReference();
+        if (own.empty() || reference.empty() || !agree()) {
+            out(QStringLiteral("  %1: %2 rows against %3 of the reference%4: no ratio")
+                    .arg(what)
+                    .arg(own.size())
+                    .arg(reference.size())
+                    .arg(own.empty() || reference.empty() ? QString() : QStringLiteral(", not the same")));
+            Print_Difference(own, reference);
+            ++refused;
+            continue;
+        }
+        // The results are compared before each side's turn, untimed.
         table.add(bench::Compare(
-            (name + QStringLiteral(": ") + QLatin1String(c.what)).toStdString(), rounds,
-            [&] {
-                auto r = logic.Run_Report(*db, f);
-                ReportGridModel model(std::move(*r.table));
-                rows = model.rowCount();
-            },
-            [&] { benchdb::Step_All_Values(*db, statements); }, 1));
-        out(QStringLiteral("  %1 grid rows, %2 statements").arg(rows).arg(statements.size()));
+            what.toStdString(), rounds,
+            runOwn, runReference, 1, [&] {
+                if (!agree())
+                    ++failures;
+            }));
+        if (!agree())
+            ++failures;
+        out(QStringLiteral("  %1 rows, equal in every round; %2 failures").arg(own.size()).arg(failures));
+        refused += failures;
     }
 
     // The dashboard's stock page: its 250 items, the warehouses and their figures.
@@ -262,7 +408,11 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
             (void)monitor.Load_Warehouses();
             figures = monitor.Load_Stock_Figures(items).size();
         },
-        [&] { benchdb::Step_All_Values(*db, stockPage); }, 1));
+        [&] {
+            for (const auto& [sql, binds] : stockPage)
+                (void)bare.run(sql, binds);
+        },
+        1));
     out(QStringLiteral("  %1 item and warehouse figures").arg(figures));
 
     // Page 0 for 60 days, from the button to the painted charts, offscreen.
@@ -296,7 +446,11 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
             window.orderPeriodButton(3)->click();
             (void)window.grab();
         },
-        [&] { benchdb::Step_All_Values(*db, pageZero); }, 1));
+        [&] {
+            for (const auto& [sql, binds] : pageZero)
+                (void)bare.run(sql, binds);
+        },
+        1));
     out(QStringLiteral("  %1 days drawn").arg(window.graph(0).entries.size()));
 }
 
@@ -323,13 +477,16 @@ int main(int argc, char** argv)
                                                      {{QStringLiteral("--sort-only"), [&] { sortOnly = true; }}});
     bench::Pin_To_One_Core();
     bench::RatioTable reports;
+    int refused = 0;
     if (!sortOnly) {
         const int code = benchdb::Exit_Code_Of([&] {
-            benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, orders, journalLines, stockLines, reports); });
+            benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, orders, journalLines, stockLines, reports, refused); });
         });
         if (code != 0)
             return code;
-        reports.print("Report centre", "button to grid", "bare statements");
+        reports.print("Report centre", "button to grid", "hand-written statement through sqlite3 / libpq");
+        if (refused > 0)
+            out(QStringLiteral("%1 reports without a ratio or with differing rounds").arg(refused));
     }
     const Table source = generated(150000);
 
@@ -362,5 +519,5 @@ int main(int argc, char** argv)
             keys = sourceKeys;
         }));
     results.print("Report grid sort", "header sort", "std::stable_sort");
-    return 0;
+    return refused > 0 ? 1 : 0;
 }

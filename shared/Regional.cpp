@@ -58,7 +58,23 @@ void Apply()
 
 QString Short_Date(const QDate& date)
 {
-    return date.toString(QString::fromUtf8(kShortDateFormat));
+    // Written digit by digit: parsing the format on every call cost a listed report's lines
+    // more than their reading. Dates outside four-digit years go through the format.
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1000 || year > 9999)
+        return date.toString(QString::fromUtf8(kShortDateFormat));
+    QString text(10, QLatin1Char('.'));
+    QChar* out = text.data();
+    const auto two = [](QChar* at, int value) {
+        at[0] = QLatin1Char(char('0' + value / 10));
+        at[1] = QLatin1Char(char('0' + value % 10));
+    };
+    two(out, day);
+    two(out + 3, month);
+    two(out + 6, year / 100);
+    two(out + 8, year % 100);
+    return text;
 }
 
 QString Plain_Amount(Money amount)

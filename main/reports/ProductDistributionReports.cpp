@@ -74,15 +74,18 @@ Table byGroup(Database& db, const ReportFilters& f, const QString& title, const 
 Table byCustomer(Database& db, const ReportFilters& f)
 {
     QVariantList binds;
-    const QString sql = QStringLiteral("SELECT ORH_Customer, ORH_Customer, ITM_Description, SUM(ORD_Qty_6) AS Q1, "
-                                       "SUM(ORD_Total_Price) AS T1, MAX(CUSTOMERS.CST_Sequence), "
-                                       "MAX(CUSTOMERS.CST_Subscriber_Code), MAX(CUSTOMERS.CST_Name) "
+    // Summed per customer and item first, the customer joined once per group after: joined
+    // before, every order line looked its customer up.
+    const QString sql = QStringLiteral("SELECT G.C, G.C, G.D, G.Q1, G.T1, CUSTOMERS.CST_Sequence, "
+                                       "CUSTOMERS.CST_Subscriber_Code, CUSTOMERS.CST_Name "
+                                       "FROM (SELECT ORH_Customer AS C, ITM_Description AS D, SUM(ORD_Qty_6) AS Q1, "
+                                       "SUM(ORD_Total_Price) AS T1 "
                                        "FROM ORDERS_D JOIN ORDERS_H ON ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
                                        "JOIN ITEMS ON ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence "
-                                       "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer "
                                        "WHERE 1 = 1 ")
         + Date_Clauses(QStringLiteral("AND   "), Date_Column(f.dateBasis), db, f, binds) + Status_Clause(f.status)
-        + QStringLiteral("GROUP BY ORH_Customer, ITM_Description ORDER BY ORH_Customer, ITM_Description ");
+        + QStringLiteral("GROUP BY ORH_Customer, ITM_Description) G "
+                         "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = G.C ORDER BY G.C, G.D ");
     Columns c{{QStringLiteral("Müşteri Kodu"), QStringLiteral("Müşteri "), QStringLiteral("Ürün"),
                QStringLiteral("Toplam Miktar"), QStringLiteral("Toplam Tutar")},
               {Kind::Whole, Kind::Whole, Kind::Text, Kind::Double, Kind::Money},

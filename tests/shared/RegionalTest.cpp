@@ -24,6 +24,10 @@ TEST(Regional, NumbersAndDatesAreTurkishWhateverTheMachineSays)
         EXPECT_TRUE(ok) << c.text;
     }
     EXPECT_EQ(Regional::Short_Date(QDate(2024, 1, 5)), QStringLiteral("05.01.2024"));
+    // The same text as the format gives, also where it is not written digit by digit.
+    for (const QDate& day : {QDate(1000, 1, 1), QDate(1999, 12, 31), QDate(2026, 10, 9), QDate(9999, 12, 31),
+                             QDate(999, 6, 15), QDate(10000, 1, 2), QDate(-44, 3, 15), QDate()})
+        EXPECT_EQ(Regional::Short_Date(day), day.toString(QStringLiteral("dd.MM.yyyy"))) << day.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(QDate::fromString(QStringLiteral("05.01.2024"), QString::fromUtf8(Regional::kShortDateFormat)), QDate(2024, 1, 5));
 }
 
