@@ -137,6 +137,7 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Serve(const HttpRequestRout
     TerminalHttpServer::Page_Reply reply = Route_Page(route, request, wire);
     if (!readsOnly)
         m_floorBatch = 0;
+    m_requestBatch = 0; // work queued after the reply reads the floor afresh
     return reply;
 }
 
