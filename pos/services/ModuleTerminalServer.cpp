@@ -163,9 +163,11 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Route_Page(const HttpReques
     if (!Logged_In(route, request))
         return {HandheldPages::Login_Page(false, m_scriptTag), {}};
     if (c == QLatin1String("/GETTABLESTATUSES"))
-        return {GetTablesStatuses(), {}};
+        return wire ? TerminalHttpServer::Page_Reply{{}, {}, Kept_Bytes(GetTablesStatuses(), m_statusesBytes)}
+                    : TerminalHttpServer::Page_Reply{GetTablesStatuses(), {}};
     if (c == QLatin1String("/TABLESELECT"))
-        return {BuildTablesPage(route.query, request.client), {}};
+        return wire ? TerminalHttpServer::Page_Reply{{}, {}, Kept_Tables_Bytes(route.query, request.client)}
+                    : TerminalHttpServer::Page_Reply{BuildTablesPage(route.query, request.client), {}};
     if (c == QLatin1String("/APPENDITEM"))
         return {AppendItemToBasket(route.query), {}};
     if (c == QLatin1String("/OPENBASKET"))
@@ -219,7 +221,23 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::CheckLogin(const QString& q
     return {HandheldPages::Login_Reply(name, user, m_scriptTag), cookie};
 }
 
-QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QString& client)
+QByteArray ModuleTerminalServer::Kept_Bytes(const QString& page, QByteArray& bytes)
+{
+    if (page.isEmpty())
+        return {};
+    if (bytes.isEmpty())
+        bytes = TerminalHttpServer::Page_Bytes(page);
+    return bytes;
+}
+
+QByteArray ModuleTerminalServer::Kept_Tables_Bytes(const QString& query, const QString& client)
+{
+    Tables_Page_Kept* kept = nullptr;
+    const QString page = BuildTablesPage(query, client, &kept);
+    return kept ? Kept_Bytes(page, kept->Bytes) : TerminalHttpServer::Page_Bytes(page);
+}
+
+QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QString& client, Tables_Page_Kept** keptAt)
 {
     const int user = HandheldPages::User_Key(
         HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000")), int(m_users.size()));
@@ -242,10 +260,13 @@ QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QStrin
     if (kept.Floor != m_floorGeneration || kept.Page.isEmpty() || kept.User_Name != userName
         || kept.Script_Tag != m_scriptTag) {
         kept.Page = HandheldPages::Tables_Page(user, userName, client, m_lounges, m_scriptTag);
+        kept.Bytes.clear();
         kept.Floor = m_floorGeneration;
         kept.User_Name = userName;
         kept.Script_Tag = m_scriptTag;
     }
+    if (keptAt)
+        *keptAt = &kept;
     return kept.Page;
 }
 
@@ -303,6 +324,7 @@ QString ModuleTerminalServer::GetTablesStatuses()
     }
     if (m_statusesFloor != m_floorGeneration || m_statuses.isEmpty()) {
         m_statuses = HandheldPages::Table_Statuses(m_lounges);
+        m_statusesBytes.clear();
         m_statusesFloor = m_floorGeneration;
     }
     return m_statuses;

@@ -91,7 +91,19 @@ private:
     // Reloads the table states (every time: the floor changes from any workstation) and moves
     // on the floor's generation when what the pages show of it changed. Throws DbError.
     void Refresh_Floor();
-    QString BuildTablesPage(const QString& query, const QString& client);
+    struct Tables_Page_Kept {
+        quint64 Floor = 0;
+        QString User_Name;
+        QString Script_Tag;
+        QString Page;
+        QByteArray Bytes; // its wire bytes once sent
+    };
+    // `keptAt`, when given, is pointed at the kept page the text comes from (left alone when
+    // there is none).
+    QString BuildTablesPage(const QString& query, const QString& client, Tables_Page_Kept** keptAt = nullptr);
+    QByteArray Kept_Tables_Bytes(const QString& query, const QString& client);
+    // The wire bytes of a kept page, made once into `bytes`; empty for an empty page.
+    static QByteArray Kept_Bytes(const QString& page, QByteArray& bytes);
     QString AppendItemToBasket(const QString& query);
     // Writes one basket row as changed; `sub` -1 takes the table's next number. Throws DbError.
     void SaveToBasket(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode, qint32 op,
@@ -226,13 +238,8 @@ private:
     quint64 m_floorBatch = 0;
     quint64 m_requestBatch = 0;
     QString m_statuses;
+    QByteArray m_statusesBytes;
     quint64 m_statusesFloor = 0;
-    struct Tables_Page_Kept {
-        quint64 Floor = 0;
-        QString User_Name;
-        QString Script_Tag;
-        QString Page;
-    };
     QHash<QString, Tables_Page_Kept> m_tablesPages; // by user index and address
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

@@ -701,6 +701,15 @@ TEST_P(HandheldLoginTest, KeptFloorPagesFollowChangesFromAnotherConnection)
                    {Money::fromString(QStringLiteral("30.75")).toVariant()});
     EXPECT_EQ(get("/GETTABLESTATUSES", cookie).page, opened("30.75"));
     const QString changedTables = get(tables, cookie).page;
+    // What the server sends: the same pages as wire bytes, kept with them.
+    const auto wire = [&](const QByteArray& target) {
+        return server->Handle_Wire(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", target),
+                                   TerminalHttpServer::Client_Request{QStringLiteral("10.0.0.5"), cookie});
+    };
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(wire("/GETTABLESTATUSES").bytes, TerminalHttpServer::Page_Bytes(opened("30.75")));
+        EXPECT_EQ(wire(tables).bytes, TerminalHttpServer::Page_Bytes(changedTables));
+    }
     EXPECT_TRUE(changedTables.contains(HandheldPages::Amount_Text(Money::fromString(QStringLiteral("30.75")))));
     EXPECT_FALSE(changedTables.contains(HandheldPages::Amount_Text(Money::fromString(QStringLiteral("12.50")))));
 
@@ -708,6 +717,8 @@ TEST_P(HandheldLoginTest, KeptFloorPagesFollowChangesFromAnotherConnection)
     other->execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 50"));
     EXPECT_EQ(get("/GETTABLESTATUSES", cookie).page, freeFloor);
     EXPECT_EQ(get(tables, cookie).page, freeTables);
+    EXPECT_EQ(wire("/GETTABLESTATUSES").bytes, TerminalHttpServer::Page_Bytes(freeFloor));
+    EXPECT_EQ(wire(tables).bytes, TerminalHttpServer::Page_Bytes(freeTables));
 }
 
 // The requests the server builds in one go arrived before the first was built: they share one
