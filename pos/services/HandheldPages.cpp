@@ -352,16 +352,16 @@ QStringList Order_Edit_Tiles(const ModuleItemTree::Item_Tree& tree,
                              const std::vector<ModuleLocalization::Unit_Record>& units)
 {
     const QString point = QLocale().decimalPoint();
-    QStringList pieces;
+    QStringList chunks;
     qsizetype items = 0;
     for (const ModuleItemTree::Tree_Category& category : tree.Categories)
         items += qsizetype(category.Items.size());
-    pieces.reserve(2 * items + 1);
-    QString piece;
+    chunks.reserve(2 * items + 1);
+    QString chunk;
     for (size_t c = 0; c < tree.Categories.size(); ++c) {
         const ModuleItemTree::Tree_Category& category = tree.Categories[c];
         const QString ccc = Three(int(c));
-        Append(piece, QStringLiteral("<div class=category><table width=100%><tr onclick=\"HideShow('L."), ccc,
+        Append(chunk, QStringLiteral("<div class=category><table width=100%><tr onclick=\"HideShow('L."), ccc,
                QStringLiteral("');\"><td width=40><img src='TvtRes-Meal.png'/></td><td><strong>"),
                Html_Escape(category.Description), QStringLiteral("</strong><div id='X."), ccc, QStringLiteral("'>Toplam "),
                QString::number(category.Items.size()), QStringLiteral(" ürün </div></td></tr></table><div id='L."), ccc,
@@ -372,11 +372,11 @@ QStringList Order_Edit_Tiles(const ModuleItemTree::Item_Tree& tree,
             const QString key = ccc + QLatin1Char('.') + Three(int(i));
             const ModuleLocalization::Unit_Record* unit = item.Unit < units.size() ? &units[item.Unit] : nullptr;
             const Money price = unit && unit->Has_Buttons ? item.Prices[1] : item.Prices[0];
-            Append(piece, QStringLiteral("<div class='items' id='I."), key, QStringLiteral("' onclick='OpenItemPage(\""), key,
+            Append(chunk, QStringLiteral("<div class='items' id='I."), key, QStringLiteral("' onclick='OpenItemPage(\""), key,
                    QStringLiteral("\",\""));
-            pieces.append(std::exchange(piece, QString())); // the user key follows
-            pieces.append(QStringLiteral("\",\""));          // the table key follows
-            Append(piece, QStringLiteral("\");'>"), QStringLiteral("   <div style='background-image :url(\""),
+            chunks.append(std::exchange(chunk, QString())); // the user key follows
+            chunks.append(QStringLiteral("\",\""));          // the table key follows
+            Append(chunk, QStringLiteral("\");'>"), QStringLiteral("   <div style='background-image :url(\""),
                    ModuleItemTree::Handheld_Picture_Name(item.Sequence),
                    QStringLiteral("\"); background-repeat:no-repeat; background-position:center; background-size:90px; "
                                   "height:110px; width:110px; text-align:left;'><span>"),
@@ -385,10 +385,10 @@ QStringList Order_Edit_Tiles(const ModuleItemTree::Item_Tree& tree,
                    QStringLiteral("</strong> / "), Html_Escape(unit ? unit->DESC : QString()),
                    QStringLiteral("</span>   </div>   </div>"));
         }
-        piece += QStringLiteral("<div style='clear:both;'></div></div></div>");
+        chunk += QStringLiteral("<div style='clear:both;'></div></div></div>");
     }
-    pieces.append(piece);
-    return pieces;
+    chunks.append(chunk);
+    return chunks;
 }
 
 QString Order_Edit_Tail(const Footer_Data& footer)
@@ -405,8 +405,8 @@ QString Order_Edit_Page(const QString& user, const QString& table, bool changed,
     const QString t = Js_Escape(table);
     QString page = Order_Edit_Head(user, table, changed, toast, scriptTag);
     qsizetype size = page.size() + 4096;
-    for (const QString& piece : tiles)
-        size += piece.size() + 8;
+    for (const QString& chunk : tiles)
+        size += chunk.size() + 8;
     page.reserve(size);
     for (qsizetype i = 0; i < tiles.size(); ++i) {
         page += tiles.at(i);

@@ -56,10 +56,10 @@ QString Order_Footers(const Footer_Data& footer);
 QString Order_Edit_Page(const QString& user, const QString& table, bool changed, bool toast,
                         const ModuleItemTree::Item_Tree& tree, const std::vector<ModuleLocalization::Unit_Record>& units,
                         const Footer_Data& footer, const QString& scriptTag);
-// The same page in its parts: the head (navigator and dialogs), the item tiles and the tail
+// The same page in three sections: the head (navigator and dialogs), the item tiles and the tail
 // (footers), the page being head + tiles + tail. The tiles depend on the tree and units only,
-// so they come split where the keys go: between two pieces goes the escaped user key after an
-// even piece, the escaped table key after an odd one.
+// so they come split where the keys go: between two chunks goes the escaped user key after an
+// even chunk, the escaped table key after an odd one.
 QString Order_Edit_Head(const QString& user, const QString& table, bool changed, bool toast, const QString& scriptTag);
 QStringList Order_Edit_Tiles(const ModuleItemTree::Item_Tree& tree,
                              const std::vector<ModuleLocalization::Unit_Record>& units);

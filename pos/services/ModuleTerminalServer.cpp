@@ -398,33 +398,33 @@ std::optional<ModuleTerminalServer::Items_Page> ModuleTerminalServer::Build_Item
 
 QString ModuleTerminalServer::BuilItemsPage(const QString& query, const QString& client)
 {
-    const std::optional<Items_Page> parts = Build_Items_Page(query, client);
-    if (!parts)
+    const std::optional<Items_Page> built = Build_Items_Page(query, client);
+    if (!built)
         return {};
     const Tiles_Cache& tiles = Item_Tiles();
     QString page;
-    page.reserve(parts->Head.size() + tiles.Size + (tiles.Pieces.size() / 2 + 1) * (parts->User.size() + parts->Table.size())
-                 + parts->Tail.size());
-    page += parts->Head;
-    for (qsizetype i = 0; i < tiles.Pieces.size(); ++i) {
-        page += tiles.Pieces.at(i);
-        if (i + 1 < tiles.Pieces.size())
-            page += i % 2 == 0 ? parts->User : parts->Table;
+    page.reserve(built->Head.size() + tiles.Size + (tiles.Chunks.size() / 2 + 1) * (built->User.size() + built->Table.size())
+                 + built->Tail.size());
+    page += built->Head;
+    for (qsizetype i = 0; i < tiles.Chunks.size(); ++i) {
+        page += tiles.Chunks.at(i);
+        if (i + 1 < tiles.Chunks.size())
+            page += i % 2 == 0 ? built->User : built->Table;
     }
-    page += parts->Tail;
+    page += built->Tail;
     return page;
 }
 
 QByteArray ModuleTerminalServer::Items_Page_Bytes(const QString& query, const QString& client)
 {
-    const std::optional<Items_Page> parts = Build_Items_Page(query, client);
-    if (!parts)
+    const std::optional<Items_Page> built = Build_Items_Page(query, client);
+    if (!built)
         return {};
     const Tiles_Cache& tiles = Item_Tiles();
-    const QByteArray head = TerminalHttpServer::Page_Bytes(parts->Head);
-    const QByteArray user = TerminalHttpServer::Page_Bytes(parts->User);
-    const QByteArray table = TerminalHttpServer::Page_Bytes(parts->Table);
-    const QByteArray tail = TerminalHttpServer::Page_Bytes(parts->Tail);
+    const QByteArray head = TerminalHttpServer::Page_Bytes(built->Head);
+    const QByteArray user = TerminalHttpServer::Page_Bytes(built->User);
+    const QByteArray table = TerminalHttpServer::Page_Bytes(built->Table);
+    const QByteArray tail = TerminalHttpServer::Page_Bytes(built->Tail);
     QByteArray bytes;
     bytes.reserve(head.size() + tiles.Wire_Size + (tiles.Wire.size() / 2 + 1) * (user.size() + table.size()) + tail.size());
     bytes += head;
@@ -442,8 +442,8 @@ const ModuleTerminalServer::Tiles_Cache& ModuleTerminalServer::Item_Tiles()
     const QString point = QLocale().decimalPoint();
     if (m_tiles.Categories != m_tree.Categories.data() || m_tiles.Category_Count != m_tree.Categories.size()
         || m_tiles.Item_Count != m_tree.Item_Loaded_Count || m_tiles.Units != m_profile.Units.data()
-        || m_tiles.Unit_Count != m_profile.Units.size() || m_tiles.Point != point || m_tiles.Pieces.isEmpty()) {
-        m_tiles.Pieces = HandheldPages::Order_Edit_Tiles(m_tree, m_profile.Units);
+        || m_tiles.Unit_Count != m_profile.Units.size() || m_tiles.Point != point || m_tiles.Chunks.isEmpty()) {
+        m_tiles.Chunks = HandheldPages::Order_Edit_Tiles(m_tree, m_profile.Units);
         m_tiles.Categories = m_tree.Categories.data();
         m_tiles.Category_Count = m_tree.Categories.size();
         m_tiles.Item_Count = m_tree.Item_Loaded_Count;
@@ -452,11 +452,11 @@ const ModuleTerminalServer::Tiles_Cache& ModuleTerminalServer::Item_Tiles()
         m_tiles.Point = point;
         m_tiles.Size = 0;
         m_tiles.Wire.clear();
-        m_tiles.Wire.reserve(m_tiles.Pieces.size());
+        m_tiles.Wire.reserve(m_tiles.Chunks.size());
         m_tiles.Wire_Size = 0;
-        for (const QString& piece : std::as_const(m_tiles.Pieces)) {
-            m_tiles.Size += piece.size();
-            m_tiles.Wire.append(TerminalHttpServer::Page_Bytes(piece));
+        for (const QString& chunk : std::as_const(m_tiles.Chunks)) {
+            m_tiles.Size += chunk.size();
+            m_tiles.Wire.append(TerminalHttpServer::Page_Bytes(chunk));
             m_tiles.Wire_Size += m_tiles.Wire.constLast().size();
         }
     }

@@ -186,9 +186,9 @@ private:
         const void* Units = nullptr;
         size_t Unit_Count = 0;
         QString Point;
-        QStringList Pieces;
-        qsizetype Size = 0; // of all pieces
-        QByteArrayList Wire; // the pieces' wire bytes
+        QStringList Chunks;
+        qsizetype Size = 0; // of all chunks
+        QByteArrayList Wire; // the chunks' wire bytes
         qsizetype Wire_Size = 0;
     };
     // The order page's item tiles (HandheldPages::Order_Edit_Tiles), kept: the tree and units
