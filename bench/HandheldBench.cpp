@@ -1,17 +1,20 @@
 // The handheld server under wrk on 127.0.0.1: the table statuses of 8 lounges of 128 tables
-// (100 open bills), an open table's order page over 30 categories of 30 items, and a 20 KB
-// item picture, at 1, 10 and 50 clients; against a bare libmicrohttpd handler on its own
-// thread that sends the same prepared bytes, running the statements of the page bare through
-// the engine's C interface first (the pages' query plus transport; the picture: transport).
+// (100 open and 100,000 closed bills), an open table's order page over 30 categories of 30
+// items, the lounges-and-tables page and a 20 KB item picture, at 1, 10 and 50 clients;
+// against a bare libmicrohttpd handler on its own thread that sends the same prepared bytes,
+// running the page's statements bare through the engine's C interface first (the floor's
+// join served by the status index; the picture: transport only).
 //
 //   bench_handheld [sqlite|postgres|both] [--rounds N] [--seconds S]
 //
 // Own and bare take turns round by round (which goes first alternates). Each ratio is own /
 // bare time per request (bare rps / own rps), median [min-max] over the rounds; the closing
-// lines give the median requests per second and p50/p99 latency of each side. First, each
-// page built in-process (handler and wire bytes) against its statements run bare, 30 rounds:
-// the pages' cost apart from the transport. The per-address connection limit is lifted (50
-// clients from one address). wrk: scripts/deps.sh bench.
+// lines give the median requests per second and p50/p99 latency of each side. After each
+// round both servers' replies are fetched and compared with the page's bytes; the differing
+// ones are counted and fail the run. First, each page built in-process (handler and wire
+// bytes) against its statements run bare, 30 rounds: the pages' cost apart from the
+// transport. The per-address connection limit is lifted (50 clients from one address).
+// wrk and curl: scripts/deps.sh bench.
 #include "BenchDatabase.h"
 #include "BenchFloor.h"
 #include "DbError.h"
@@ -51,7 +54,7 @@ namespace {
 constexpr int kLounges = 8;
 constexpr int kTables = 128;
 constexpr int kOpen = 100;
-constexpr int kClosed = 20000;
+constexpr int kClosed = 100000;
 constexpr int kCategories = 30;
 constexpr int kItems = 30;
 const int kClients[] = {1, 10, 50};
@@ -171,6 +174,7 @@ private:
 
 struct WrkRun {
     double rps = 0, p50 = 0, p99 = 0; // requests per second, seconds
+    long failed = 0;                   // socket errors and replies other than 2xx/3xx
 };
 
 double seconds(const QString& number, const QString& unit)
@@ -185,35 +189,72 @@ double seconds(const QString& number, const QString& unit)
     return v;
 }
 
-// One wrk run; the event loop turns meanwhile, so the own server answers. Any failed reply
-// (socket error, status other than 200) ends the benchmark.
-WrkRun runWrk(const QString& wrk, const QString& url, int clients, int duration, const QByteArray& cookie)
+QString cookieHeader(const QByteArray& cookie)
+{
+    return QStringLiteral("Cookie: %1=%2").arg(QLatin1String(TerminalHttpServer::Cookie_Name), QString::fromLatin1(cookie));
+}
+
+// Runs an outside tool to its end while the event loop turns, so that the own server answers
+// meanwhile; its standard output, or throws when it does not end within `limit` seconds.
+QByteArray runTool(const QString& program, const QStringList& arguments, int limit, int* exitCode,
+                   QProcess::ProcessChannelMode mode = QProcess::MergedChannels)
 {
     QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.setProcessChannelMode(mode);
     QEventLoop loop;
     QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&tool, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start((duration + 30) * 1000);
-    tool.start(wrk, {QStringLiteral("-t"), QString::number(clients < 2 ? 1 : 2), QStringLiteral("-c"),
-                     QString::number(clients), QStringLiteral("-d"), QStringLiteral("%1s").arg(duration),
-                     QStringLiteral("--timeout"), QStringLiteral("10s"), QStringLiteral("--latency"),
-                     QStringLiteral("-H"), QStringLiteral("Cookie: %1=%2").arg(QLatin1String(TerminalHttpServer::Cookie_Name),
-                                                                              QString::fromLatin1(cookie)),
-                     url});
+    guard.start(limit * 1000);
+    tool.start(program, arguments);
     loop.exec();
     if (tool.state() != QProcess::NotRunning) {
         tool.kill();
         tool.waitForFinished();
-        throw std::runtime_error("wrk did not finish");
+        throw std::runtime_error((program + " did not finish").toStdString());
     }
-    const QString text = QString::fromUtf8(tool.readAll());
-    if (tool.exitCode() != 0 || text.contains(QLatin1String("Socket errors")) || text.contains(QLatin1String("Non-2xx")))
+    *exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    return tool.readAllStandardOutput();
+}
+
+// The body of one reply, through curl (waits for the server up to a minute); empty when
+// the request failed.
+QByteArray fetchBody(const QString& url, const QByteArray& cookie)
+{
+    int exitCode = 0;
+    const QByteArray body = runTool(QStringLiteral("curl"),
+                                    {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--max-time"),
+                                     QStringLiteral("60"), QStringLiteral("-H"), cookieHeader(cookie), url},
+                                    65, &exitCode, QProcess::SeparateChannels);
+    return exitCode == 0 ? body : QByteArray();
+}
+
+// One wrk run; the event loop turns meanwhile, so the own server answers. The failed requests
+// (socket errors, time-outs, statuses other than 2xx/3xx) are counted and named.
+WrkRun runWrk(const QString& wrk, const QString& url, int clients, int duration, const QByteArray& cookie)
+{
+    int exitCode = 0;
+    const QString text = QString::fromUtf8(runTool(
+        wrk,
+        {QStringLiteral("-t"), QString::number(clients < 2 ? 1 : 2), QStringLiteral("-c"), QString::number(clients),
+         QStringLiteral("-d"), QStringLiteral("%1s").arg(duration), QStringLiteral("--timeout"), QStringLiteral("10s"),
+         QStringLiteral("--latency"), QStringLiteral("-H"), cookieHeader(cookie), url},
+        duration + 30, &exitCode));
+    if (exitCode != 0)
         throw std::runtime_error(("wrk against " + url + " failed:\n" + text).toStdString());
     WrkRun run;
+    const auto socketErrors =
+        QRegularExpression(QStringLiteral("Socket errors: connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)")).match(text);
+    if (socketErrors.hasMatch())
+        for (int i = 1; i <= 4; ++i)
+            run.failed += socketErrors.captured(i).toLong();
+    const auto statusErrors = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses: (\\d+)")).match(text);
+    if (statusErrors.hasMatch())
+        run.failed += statusErrors.captured(1).toLong();
+    if (run.failed > 0)
+        std::printf("  %ld failed requests against %s (%d clients)\n", run.failed, qPrintable(url), clients);
     const auto rps = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(text);
     const auto p50 = QRegularExpression(QStringLiteral("\\s50%\\s+([0-9.]+)(us|ms|s|m)")).match(text);
     const auto p99 = QRegularExpression(QStringLiteral("\\s99%\\s+([0-9.]+)(us|ms|s|m)")).match(text);
@@ -255,7 +296,8 @@ void printLines(const std::vector<Line>& lines)
 }
 
 void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int duration, const QString& wrk,
-               bench::RatioTable& table, std::vector<Line>& lines)
+               bench::RatioTable& table, std::vector<Line>& lines, int& checks, int& failures, long& ownFailed,
+               long& bareFailed)
 {
     auto db = benchdb::open(place.location());
     SchemaBuilder::createDatabase(*db);
@@ -294,7 +336,7 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
 
     TerminalHttpServer server(folder, [&pages](const HttpRequestRoute::Route& route,
                                                const TerminalHttpServer::Client_Request& request) {
-        return pages.Handle(route, request);
+        return pages.Handle_Wire(route, request);
     }, quiet);
     TerminalHttpServer::Limits limits;
     limits.port = 0;
@@ -308,10 +350,13 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
     const QByteArray statusesTarget = "/GETTABLESTATUSES";
     const QByteArray editPath = "/ORDEREDIT";
     const QByteArray editTarget = editPath + "?USER=" + userKey + "&TABLE=000.002";
+    const QByteArray tablesPath = "/TABLESELECT";
+    const QByteArray tablesTarget = tablesPath + "?USER=" + userKey;
     const QString statuses = pages.Handle(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", statusesTarget), asked).page;
     const QString edit = pages.Handle(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", editTarget), asked).page;
+    const QString tablesPage = pages.Handle(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", tablesTarget), asked).page;
     if (statuses.count(QLatin1Char('\r')) < kLounges * kTables || !statuses.contains(QStringLiteral("100 a%C3%A7%C4%B1k"))
-        || !edit.contains(QStringLiteral("Ürün 900 şiş")))
+        || !edit.contains(QStringLiteral("Ürün 900 şiş")) || !tablesPage.contains(QStringLiteral("T.007.127")))
         throw std::runtime_error("the pages do not hold the floor or the items");
 
     RawConnection raw(place);
@@ -330,12 +375,18 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
                                        {sessionRow,
                                         {basket, {RawConnection::Value::text(benchdb::Floor_Table_Code(0, 2).toStdString())}},
                                         {join, {closed}}}};
+    replies[tablesPath.toStdString()] = {TerminalHttpServer::Page_Bytes(tablesPage), "text/html", false,
+                                         {sessionRow, {join, {closed}}}};
     replies["/" + pictureName.toStdString()] = {picture, "image/png", true, {}};
     // The pages built in-process against their statements run bare: what the pages cost apart
     // from the transport.
     const auto built = [&](const QByteArray& target) {
         const auto route = HttpRequestRoute::Route_Request("GET", "HTTP/1.1", target);
-        return [&pages, &asked, route] { TerminalHttpServer::Page_Bytes(pages.Handle(route, asked).page); };
+        return [&pages, &asked, route] {
+            const TerminalHttpServer::Page_Reply reply = pages.Handle_Wire(route, asked);
+            if (reply.bytes.isEmpty())
+                TerminalHttpServer::Page_Bytes(reply.page);
+        };
     };
     const auto bareRows = [&](const std::string& path) {
         return [&raw, &replies, path] {
@@ -347,6 +398,13 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
                              built(statusesTarget), bareRows(statusesTarget.toStdString()), 3));
     table.add(bench::Compare((engineName + QStringLiteral(": order page built / bare statements")).toStdString(), 30,
                              built(editTarget), bareRows(editPath.toStdString()), 3));
+    table.add(bench::Compare((engineName + QStringLiteral(": tables page built / bare statement")).toStdString(), 30,
+                             built(tablesTarget), bareRows(tablesPath.toStdString()), 3));
+    std::map<QString, QByteArray> expected; // by target: the bytes both sides must send
+    expected[QString::fromLatin1(statusesTarget)] = replies.at(statusesTarget.toStdString()).body;
+    expected[QString::fromLatin1(editTarget)] = replies.at(editPath.toStdString()).body;
+    expected[QString::fromLatin1(tablesTarget)] = replies.at(tablesPath.toStdString()).body;
+    expected[QLatin1Char('/') + pictureName] = picture;
     BareServer bare(raw, std::move(replies));
 
     const QString ownBase = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
@@ -358,6 +416,7 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
     const Target targets[] = {
         {"statuses 1,024 tables", QString::fromLatin1(statusesTarget)},
         {"order page 900 items", QString::fromLatin1(editTarget)},
+        {"tables page 1,024 tables", QString::fromLatin1(tablesTarget)},
         {"picture 20 KB", QLatin1Char('/') + pictureName},
     };
     for (const Target& target : targets)
@@ -380,6 +439,15 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
                     b = runWrk(wrk, bareBase + target.path, clients, duration, cookie);
                     o = runWrk(wrk, ownBase + target.path, clients, duration, cookie);
                 }
+                // Both sides' replies after each round: the same bytes, the ones the page was built as.
+                const QByteArray& want = expected.at(target.path);
+                if (fetchBody(ownBase + target.path, cookie) != want)
+                    ++failures;
+                if (fetchBody(bareBase + target.path, cookie) != want)
+                    ++failures;
+                checks += 2;
+                ownFailed += o.failed;
+                bareFailed += b.failed;
                 line.own.push_back(o);
                 line.bare.push_back(b);
                 c.own.push_back(1 / o.rps);
@@ -408,11 +476,20 @@ int main(int argc, char** argv)
     }
     bench::RatioTable table;
     std::vector<Line> lines;
+    int checks = 0;
+    int failures = 0;
+    long ownFailed = 0;
+    long bareFailed = 0;
     return benchdb::Exit_Code_Of([&] {
         benchdb::Run_On_Places(which, QStringLiteral("handheld.db"), [&](benchdb::Place& place, const QString& name) {
-            runEngine(place, name, rounds, duration, wrk, table, lines);
+            runEngine(place, name, rounds, duration, wrk, table, lines, checks, failures, ownFailed, bareFailed);
         });
         table.print("Handheld server under wrk", "own", "bare");
         printLines(lines);
+        std::printf("\nReplies compared after the rounds: %d, differing from the page's bytes: %d\n"
+                    "Failed requests under wrk: own %ld, bare %ld\n",
+                    checks, failures, ownFailed, bareFailed);
+        if (failures > 0)
+            throw std::runtime_error("the servers did not send the page's bytes");
     });
 }

@@ -128,7 +128,7 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limi
     m_server = new TerminalHttpServer(
         m_ctx.Icon_Folder,
         [this](const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request) {
-            return m_pages->Handle(route, request);
+            return m_pages->Handle_Wire(route, request);
         },
         [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); }, this);
     startServer(limits);

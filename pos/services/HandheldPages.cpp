@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QStringList>
 #include <iterator>
+#include <utility>
 
 namespace HandheldPages {
 
@@ -309,63 +310,13 @@ QString Order_Footers(const Footer_Data& f)
            + Html_Escape(customer) + QStringLiteral("</div>");
 }
 
-QString Order_Edit_Page(const QString& user, const QString& table, bool changed, bool toast,
-                        const ModuleItemTree::Item_Tree& tree, const std::vector<ModuleLocalization::Unit_Record>& units,
-                        const Footer_Data& footer, const QString& scriptTag)
+QString Order_Edit_Head(const QString& user, const QString& table, bool changed, bool toast, const QString& scriptTag)
 {
     const QString ch = changed ? QStringLiteral("1") : QStringLiteral("0");
     const QString u = Js_Escape(user);
     const QString t = Js_Escape(table);
     const QString exitTarget = QStringLiteral("/TABLESELECT?USER=") + u + QStringLiteral("&CLRBASKET=") + t;
-    QString body = QStringLiteral("<div class='navigator'><div class='nav-center'>Adisyon Düzenle (Ürün Seçimi)</div>"
-                                  "<div class='nav-1' onclick='ShowQueryExit(")
-                   + ch + QStringLiteral(",\"") + exitTarget
-                   + QStringLiteral("\" );'></div><div class='nav-2' id='nav-2' onclick='OpenBasket(\"") + u
-                   + QStringLiteral("\",\"") + t + QStringLiteral("\");'></div><div class='nav-3' onclick='PrintFiche(")
-                   + ch + QStringLiteral(",\"") + t + QStringLiteral("\");'></div></div>");
-    body += QStringLiteral("<div id='snackbar' class=''>Adisyon Güncellendi...</div> ");
-    body += Overlay(QStringLiteral("QueryExit"), QStringLiteral("TvtRes-Question.png"),
-                    QStringLiteral("Çıktığınızda adisyon üzerinde yaptığınız değişiklikler iptal edilecektir.<br/>"
-                                   "Onaylıyor musunuz?<br/><br/><br/>"),
-                    QStringLiteral("<button onclick='HideQueryExit();'>Vazgeç</button> <a href='") + exitTarget
-                        + QStringLiteral("'><button>Tamam</button></a>"));
-    body += Info_Unsaved();
-    body += QStringLiteral("<div id='content' class='content'>") + Fold_Script;
-    const QString point = QLocale().decimalPoint();
-    // Room for the tiles at once (a tile is some 500 characters): no regrowth copies.
-    qsizetype items = 0;
-    for (const ModuleItemTree::Tree_Category& category : tree.Categories)
-        items += qsizetype(category.Items.size());
-    body.reserve(body.size() + 512 * items + 1024 * qsizetype(tree.Categories.size()) + 4096);
-    for (size_t c = 0; c < tree.Categories.size(); ++c) {
-        const ModuleItemTree::Tree_Category& category = tree.Categories[c];
-        const QString ccc = Three(int(c));
-        Append(body, QStringLiteral("<div class=category><table width=100%><tr onclick=\"HideShow('L."), ccc,
-               QStringLiteral("');\"><td width=40><img src='TvtRes-Meal.png'/></td><td><strong>"),
-               Html_Escape(category.Description), QStringLiteral("</strong><div id='X."), ccc, QStringLiteral("'>Toplam "),
-               QString::number(category.Items.size()), QStringLiteral(" ürün </div></td></tr></table><div id='L."), ccc,
-               QStringLiteral("' style='display:none;; width:100%;'><img src='TvtRes-Seperator-1.png' width=100% "
-                              "height=1/><br/>"));
-        for (size_t i = 0; i < category.Items.size(); ++i) {
-            const ModuleItemTree::Tree_Item& item = category.Items[i];
-            const QString key = ccc + QLatin1Char('.') + Three(int(i));
-            const ModuleLocalization::Unit_Record* unit = item.Unit < units.size() ? &units[item.Unit] : nullptr;
-            const Money price = unit && unit->Has_Buttons ? item.Prices[1] : item.Prices[0];
-            Append(body, QStringLiteral("<div class='items' id='I."), key, QStringLiteral("' onclick='OpenItemPage(\""), key,
-                   QStringLiteral("\",\""), u, QStringLiteral("\",\""), t, QStringLiteral("\");'>"),
-                   QStringLiteral("   <div style='background-image :url(\""),
-                   ModuleItemTree::Handheld_Picture_Name(item.Sequence),
-                   QStringLiteral("\"); background-repeat:no-repeat; background-position:center; background-size:90px; "
-                                  "height:110px; width:110px; text-align:left;'><span>"),
-                   Html_Escape(item.User_Code), QStringLiteral("</span></div>   <div class='itemcaption'>   "),
-                   Html_Escape(item.Description), QStringLiteral("<br/><span><strong>"), Amount_Text(price, point),
-                   QStringLiteral("</strong> / "), Html_Escape(unit ? unit->DESC : QString()),
-                   QStringLiteral("</span>   </div>   </div>"));
-        }
-        body += QStringLiteral("<div style='clear:both;'></div></div></div>");
-    }
-    Append(body, QStringLiteral("<br/><br/><br/><br/><br/></div>"), Order_Footers(footer));
-    QString page = Page_Head + Body_Style + Navigator_Style
+    QString head = Page_Head + Body_Style + Navigator_Style
                    + QStringLiteral(
                        ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
                        ".navigator .nav-2{background-image:url('TvtRes-Basket.png');}"
@@ -380,8 +331,89 @@ QString Order_Edit_Page(const QString& user, const QString& table, bool changed,
                    + QStringLiteral("</HEAD><BODY onload='JavaScript:AlertBasketChanged(") + ch + QLatin1Char(',')
                    + (toast ? QStringLiteral("1") : QStringLiteral("0"))
                    + QStringLiteral(",\"Ürün(ler) adisyona eklendi...\");'>");
-    page.reserve(page.size() + body.size() + 16);
-    Append(page, body, QStringLiteral("</BODY></HTML>"));
+    head += QStringLiteral("<div class='navigator'><div class='nav-center'>Adisyon Düzenle (Ürün Seçimi)</div>"
+                           "<div class='nav-1' onclick='ShowQueryExit(")
+            + ch + QStringLiteral(",\"") + exitTarget
+            + QStringLiteral("\" );'></div><div class='nav-2' id='nav-2' onclick='OpenBasket(\"") + u
+            + QStringLiteral("\",\"") + t + QStringLiteral("\");'></div><div class='nav-3' onclick='PrintFiche(")
+            + ch + QStringLiteral(",\"") + t + QStringLiteral("\");'></div></div>");
+    head += QStringLiteral("<div id='snackbar' class=''>Adisyon Güncellendi...</div> ");
+    head += Overlay(QStringLiteral("QueryExit"), QStringLiteral("TvtRes-Question.png"),
+                    QStringLiteral("Çıktığınızda adisyon üzerinde yaptığınız değişiklikler iptal edilecektir.<br/>"
+                                   "Onaylıyor musunuz?<br/><br/><br/>"),
+                    QStringLiteral("<button onclick='HideQueryExit();'>Vazgeç</button> <a href='") + exitTarget
+                        + QStringLiteral("'><button>Tamam</button></a>"));
+    head += Info_Unsaved();
+    head += QStringLiteral("<div id='content' class='content'>") + Fold_Script;
+    return head;
+}
+
+QStringList Order_Edit_Tiles(const ModuleItemTree::Item_Tree& tree,
+                             const std::vector<ModuleLocalization::Unit_Record>& units)
+{
+    const QString point = QLocale().decimalPoint();
+    QStringList chunks;
+    qsizetype items = 0;
+    for (const ModuleItemTree::Tree_Category& category : tree.Categories)
+        items += qsizetype(category.Items.size());
+    chunks.reserve(2 * items + 1);
+    QString chunk;
+    for (size_t c = 0; c < tree.Categories.size(); ++c) {
+        const ModuleItemTree::Tree_Category& category = tree.Categories[c];
+        const QString ccc = Three(int(c));
+        Append(chunk, QStringLiteral("<div class=category><table width=100%><tr onclick=\"HideShow('L."), ccc,
+               QStringLiteral("');\"><td width=40><img src='TvtRes-Meal.png'/></td><td><strong>"),
+               Html_Escape(category.Description), QStringLiteral("</strong><div id='X."), ccc, QStringLiteral("'>Toplam "),
+               QString::number(category.Items.size()), QStringLiteral(" ürün </div></td></tr></table><div id='L."), ccc,
+               QStringLiteral("' style='display:none;; width:100%;'><img src='TvtRes-Seperator-1.png' width=100% "
+                              "height=1/><br/>"));
+        for (size_t i = 0; i < category.Items.size(); ++i) {
+            const ModuleItemTree::Tree_Item& item = category.Items[i];
+            const QString key = ccc + QLatin1Char('.') + Three(int(i));
+            const ModuleLocalization::Unit_Record* unit = item.Unit < units.size() ? &units[item.Unit] : nullptr;
+            const Money price = unit && unit->Has_Buttons ? item.Prices[1] : item.Prices[0];
+            Append(chunk, QStringLiteral("<div class='items' id='I."), key, QStringLiteral("' onclick='OpenItemPage(\""), key,
+                   QStringLiteral("\",\""));
+            chunks.append(std::exchange(chunk, QString())); // the user key follows
+            chunks.append(QStringLiteral("\",\""));          // the table key follows
+            Append(chunk, QStringLiteral("\");'>"), QStringLiteral("   <div style='background-image :url(\""),
+                   ModuleItemTree::Handheld_Picture_Name(item.Sequence),
+                   QStringLiteral("\"); background-repeat:no-repeat; background-position:center; background-size:90px; "
+                                  "height:110px; width:110px; text-align:left;'><span>"),
+                   Html_Escape(item.User_Code), QStringLiteral("</span></div>   <div class='itemcaption'>   "),
+                   Html_Escape(item.Description), QStringLiteral("<br/><span><strong>"), Amount_Text(price, point),
+                   QStringLiteral("</strong> / "), Html_Escape(unit ? unit->DESC : QString()),
+                   QStringLiteral("</span>   </div>   </div>"));
+        }
+        chunk += QStringLiteral("<div style='clear:both;'></div></div></div>");
+    }
+    chunks.append(chunk);
+    return chunks;
+}
+
+QString Order_Edit_Tail(const Footer_Data& footer)
+{
+    return QStringLiteral("<br/><br/><br/><br/><br/></div>") + Order_Footers(footer) + QStringLiteral("</BODY></HTML>");
+}
+
+QString Order_Edit_Page(const QString& user, const QString& table, bool changed, bool toast,
+                        const ModuleItemTree::Item_Tree& tree, const std::vector<ModuleLocalization::Unit_Record>& units,
+                        const Footer_Data& footer, const QString& scriptTag)
+{
+    const QStringList tiles = Order_Edit_Tiles(tree, units);
+    const QString u = Js_Escape(user);
+    const QString t = Js_Escape(table);
+    QString page = Order_Edit_Head(user, table, changed, toast, scriptTag);
+    qsizetype size = page.size() + 4096;
+    for (const QString& chunk : tiles)
+        size += chunk.size() + 8;
+    page.reserve(size);
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        page += tiles.at(i);
+        if (i + 1 < tiles.size())
+            page += i % 2 == 0 ? u : t;
+    }
+    page += Order_Edit_Tail(footer);
     return page;
 }
 

@@ -5,6 +5,7 @@
 #include "ModuleLounges.h"
 
 #include <QString>
+#include <QStringList>
 
 // The handheld pages as texts, built from the query values and a snapshot of the model. Pure;
 // the texts are escaped here, the caller passes them as the user typed them or as stored.
@@ -55,6 +56,14 @@ QString Order_Footers(const Footer_Data& footer);
 QString Order_Edit_Page(const QString& user, const QString& table, bool changed, bool toast,
                         const ModuleItemTree::Item_Tree& tree, const std::vector<ModuleLocalization::Unit_Record>& units,
                         const Footer_Data& footer, const QString& scriptTag);
+// The same page in three sections: the head (navigator and dialogs), the item tiles and the tail
+// (footers), the page being head + tiles + tail. The tiles depend on the tree and units only,
+// so they come split where the keys go: between two chunks goes the escaped user key after an
+// even chunk, the escaped table key after an odd one.
+QString Order_Edit_Head(const QString& user, const QString& table, bool changed, bool toast, const QString& scriptTag);
+QStringList Order_Edit_Tiles(const ModuleItemTree::Item_Tree& tree,
+                             const std::vector<ModuleLocalization::Unit_Record>& units);
+QString Order_Edit_Tail(const Footer_Data& footer);
 
 // The item page: quantity, portions and options of `item` (key "ccc.iii") for the user and
 // table keys, as received and checked.

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -104,6 +105,46 @@ bool ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
 TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRoute::Route& route,
                                                             const TerminalHttpServer::Client_Request& request)
 {
+    return Serve(route, request, false);
+}
+
+TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle_Wire(const HttpRequestRoute::Route& route,
+                                                                 const TerminalHttpServer::Client_Request& request)
+{
+    return Serve(route, request, true);
+}
+
+bool ModuleTerminalServer::Reads_Floor_Only(const HttpRequestRoute::Route& route)
+{
+    const QString& c = route.command;
+    if (c == QLatin1String("/GETTABLESTATUSES") || c == QLatin1String("/OPENITEM"))
+        return true;
+    if (c == QLatin1String("/TABLESELECT"))
+        return !route.query.contains(QLatin1String("CLRBASKET"));
+    if (c == QLatin1String("/ORDEREDIT"))
+        return !route.query.contains(QLatin1String("PEEKORDER"));
+    return false;
+}
+
+TerminalHttpServer::Page_Reply ModuleTerminalServer::Serve(const HttpRequestRoute::Route& route,
+                                                           const TerminalHttpServer::Client_Request& request, bool wire)
+{
+    // A request that may write ends the batch's shared floor, before and after it.
+    const bool readsOnly = Reads_Floor_Only(route);
+    if (!readsOnly)
+        m_floorBatch = 0;
+    m_requestBatch = request.batch;
+    TerminalHttpServer::Page_Reply reply = Route_Page(route, request, wire);
+    if (!readsOnly)
+        m_floorBatch = 0;
+    m_requestBatch = 0; // work queued after the reply reads the floor afresh
+    return reply;
+}
+
+TerminalHttpServer::Page_Reply ModuleTerminalServer::Route_Page(const HttpRequestRoute::Route& route,
+                                                                const TerminalHttpServer::Client_Request& request,
+                                                                bool wire)
+{
     const QString& c = route.command;
     if (c == QLatin1String("/"))
         return {HandheldPages::Root_Page(), {}};
@@ -122,17 +163,22 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRou
     if (!Logged_In(route, request))
         return {HandheldPages::Login_Page(false, m_scriptTag), {}};
     if (c == QLatin1String("/GETTABLESTATUSES"))
-        return {GetTablesStatuses(), {}};
+        return wire ? TerminalHttpServer::Page_Reply{{}, {}, Kept_Bytes(GetTablesStatuses(), m_statusesBytes)}
+                    : TerminalHttpServer::Page_Reply{GetTablesStatuses(), {}};
     if (c == QLatin1String("/TABLESELECT"))
-        return {BuildTablesPage(route.query, request.client), {}};
+        return wire ? TerminalHttpServer::Page_Reply{{}, {}, Kept_Tables_Bytes(route.query, request.client)}
+                    : TerminalHttpServer::Page_Reply{BuildTablesPage(route.query, request.client), {}};
     if (c == QLatin1String("/APPENDITEM"))
         return {AppendItemToBasket(route.query), {}};
     if (c == QLatin1String("/OPENBASKET"))
         return {BuildOpenBasketPage(route.query), {}};
     if (c == QLatin1String("/BASKETOPERATION"))
         return {BasketOperation(route.query), {}};
-    if (c == QLatin1String("/ORDEREDIT"))
+    if (c == QLatin1String("/ORDEREDIT")) {
+        if (wire)
+            return {{}, {}, Items_Page_Bytes(route.query, request.client)};
         return {BuilItemsPage(route.query, request.client), {}};
+    }
     if (c == QLatin1String("/OPENITEM"))
         return {BuilOpenItemPafe(route.query), {}};
     if (c == QLatin1String("/EXECUTEORDER"))
@@ -175,7 +221,23 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::CheckLogin(const QString& q
     return {HandheldPages::Login_Reply(name, user, m_scriptTag), cookie};
 }
 
-QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QString& client)
+QByteArray ModuleTerminalServer::Kept_Bytes(const QString& page, QByteArray& bytes)
+{
+    if (page.isEmpty())
+        return {};
+    if (bytes.isEmpty())
+        bytes = TerminalHttpServer::Page_Bytes(page);
+    return bytes;
+}
+
+QByteArray ModuleTerminalServer::Kept_Tables_Bytes(const QString& query, const QString& client)
+{
+    Tables_Page_Kept* kept = nullptr;
+    const QString page = BuildTablesPage(query, client, &kept);
+    return kept ? Kept_Bytes(page, kept->Bytes) : TerminalHttpServer::Page_Bytes(page);
+}
+
+QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QString& client, Tables_Page_Kept** keptAt)
 {
     const int user = HandheldPages::User_Key(
         HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3, QStringLiteral("000")), int(m_users.size()));
@@ -187,23 +249,85 @@ QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QStrin
     try {
         if (cleared.first >= 0)
             ClearBAsketAndOrder(m_lounges[size_t(cleared.first)].Tables[size_t(cleared.second)].Code, true);
-        ModuleLounges::Refresh_Table_States(m_db, m_lounges);
+        Refresh_Floor();
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("BuildTablesPage"), 0, e.what());
         return {};
     }
-    return HandheldPages::Tables_Page(user, m_users.at(user).EMP_Name, client, m_lounges, m_scriptTag);
+    // Kept by user and address while the floor shows the same.
+    const QString& userName = m_users.at(user).EMP_Name;
+    Tables_Page_Kept& kept = m_tablesPages[QString::number(user) + QLatin1Char('/') + client];
+    if (kept.Floor != m_floorGeneration || kept.Page.isEmpty() || kept.User_Name != userName
+        || kept.Script_Tag != m_scriptTag) {
+        kept.Page = HandheldPages::Tables_Page(user, userName, client, m_lounges, m_scriptTag);
+        kept.Bytes.clear();
+        kept.Floor = m_floorGeneration;
+        kept.User_Name = userName;
+        kept.Script_Tag = m_scriptTag;
+    }
+    if (keptAt)
+        *keptAt = &kept;
+    return kept.Page;
+}
+
+namespace {
+
+// What the statuses and tables pages show of the floor.
+bool Same_Floor_Shown(const ModuleLounges::Lounges& a, const ModuleLounges::Lounges& b)
+{
+    for (int l = 0; l < ModuleLounges::kLoungeSlots; ++l) {
+        const ModuleLounges::Lounge_Record& x = a[size_t(l)];
+        const ModuleLounges::Lounge_Record& y = b[size_t(l)];
+        if (x.Code != y.Code || x.Description != y.Description || x.Last_Table_Index != y.Last_Table_Index)
+            return false;
+        if (x.Code.isEmpty())
+            continue;
+        for (int t = 0; t <= x.Last_Table_Index && t < ModuleLounges::kTableSlots; ++t) {
+            const ModuleLounges::Table_Record& p = x.Tables[size_t(t)];
+            const ModuleLounges::Table_Record& q = y.Tables[size_t(t)];
+            if (p.Active_Order != q.Active_Order || p.Grand_Total != q.Grand_Total || p.Description != q.Description)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void ModuleTerminalServer::Refresh_Floor()
+{
+    // The requests of one batch all arrived before its first refresh: they share it.
+    if (m_requestBatch != 0 && m_requestBatch == m_floorBatch)
+        return;
+    ModuleLounges::Refresh_Table_States(m_db, m_lounges);
+    m_floorBatch = m_requestBatch;
+    const QString point = QLocale().decimalPoint();
+    if (m_floorShown && point == m_floorPoint && Same_Floor_Shown(*m_floorShown, m_lounges))
+        return;
+    // Only the shown fields count; the pictures of the sketches stay shared.
+    if (!m_floorShown)
+        m_floorShown = std::make_unique<ModuleLounges::Lounges>();
+    *m_floorShown = m_lounges;
+    m_floorPoint = point;
+    ++m_floorGeneration;
+    if (m_tablesPages.size() > 256) // addresses come and go
+        m_tablesPages.clear();
 }
 
 QString ModuleTerminalServer::GetTablesStatuses()
 {
     try {
-        ModuleLounges::Refresh_Table_States(m_db, m_lounges);
+        Refresh_Floor();
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("GetTablesStatuses"), 0, e.what());
         return {};
     }
-    return HandheldPages::Table_Statuses(m_lounges);
+    if (m_statusesFloor != m_floorGeneration || m_statuses.isEmpty()) {
+        m_statuses = HandheldPages::Table_Statuses(m_lounges);
+        m_statusesBytes.clear();
+        m_statusesFloor = m_floorGeneration;
+    }
+    return m_statuses;
 }
 
 ModuleTerminalServer::Basket_State ModuleTerminalServer::CheckBasket(const QString& tableCode)
@@ -223,7 +347,7 @@ ModuleTerminalServer::Basket_State ModuleTerminalServer::CheckBasket(const QStri
 HandheldPages::Footer_Data ModuleTerminalServer::PrepareOrdersFooter(std::pair<int, int> slot, int user,
                                                                      const Money& basketTotal)
 {
-    ModuleLounges::Refresh_Table_States(m_db, m_lounges);
+    Refresh_Floor();
     const ModuleLounges::Table_Record& t = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)];
     HandheldPages::Footer_Data f;
     f.Table_Description = t.Description;
@@ -248,23 +372,95 @@ ModuleTerminalServer::Page_Keys ModuleTerminalServer::Read_Page_Keys(const QStri
     return k;
 }
 
-QString ModuleTerminalServer::BuilItemsPage(const QString& query, const QString& client)
+std::optional<ModuleTerminalServer::Items_Page> ModuleTerminalServer::Build_Items_Page(const QString& query,
+                                                                                     const QString& client)
 {
     const Page_Keys k = Read_Page_Keys(query);
     if (k.Table_Code.isEmpty())
-        return {};
+        return std::nullopt;
     const bool toast = query.contains(QLatin1String("TOAST=1"));
     try {
         if (query.contains(QLatin1String("PEEKORDER")))
             PeekOrder(k.Table_Code, client);
         const Basket_State basket = CheckBasket(k.Table_Code);
         const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, basket.Total);
-        return HandheldPages::Order_Edit_Page(k.User_Key, k.Table_Key, basket.Changed, toast, m_tree, m_profile.Units, footer,
-                                              m_scriptTag);
+        Items_Page page;
+        page.Head = HandheldPages::Order_Edit_Head(k.User_Key, k.Table_Key, basket.Changed, toast, m_scriptTag);
+        page.User = HandheldPages::Js_Escape(k.User_Key);
+        page.Table = HandheldPages::Js_Escape(k.Table_Key);
+        page.Tail = HandheldPages::Order_Edit_Tail(footer);
+        return page;
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("BuilItemsPage"), 0, e.what());
-        return {};
+        return std::nullopt;
     }
+}
+
+QString ModuleTerminalServer::BuilItemsPage(const QString& query, const QString& client)
+{
+    const std::optional<Items_Page> built = Build_Items_Page(query, client);
+    if (!built)
+        return {};
+    const Tiles_Cache& tiles = Item_Tiles();
+    QString page;
+    page.reserve(built->Head.size() + tiles.Size + (tiles.Chunks.size() / 2 + 1) * (built->User.size() + built->Table.size())
+                 + built->Tail.size());
+    page += built->Head;
+    for (qsizetype i = 0; i < tiles.Chunks.size(); ++i) {
+        page += tiles.Chunks.at(i);
+        if (i + 1 < tiles.Chunks.size())
+            page += i % 2 == 0 ? built->User : built->Table;
+    }
+    page += built->Tail;
+    return page;
+}
+
+QByteArray ModuleTerminalServer::Items_Page_Bytes(const QString& query, const QString& client)
+{
+    const std::optional<Items_Page> built = Build_Items_Page(query, client);
+    if (!built)
+        return {};
+    const Tiles_Cache& tiles = Item_Tiles();
+    const QByteArray head = TerminalHttpServer::Page_Bytes(built->Head);
+    const QByteArray user = TerminalHttpServer::Page_Bytes(built->User);
+    const QByteArray table = TerminalHttpServer::Page_Bytes(built->Table);
+    const QByteArray tail = TerminalHttpServer::Page_Bytes(built->Tail);
+    QByteArray bytes;
+    bytes.reserve(head.size() + tiles.Wire_Size + (tiles.Wire.size() / 2 + 1) * (user.size() + table.size()) + tail.size());
+    bytes += head;
+    for (qsizetype i = 0; i < tiles.Wire.size(); ++i) {
+        bytes += tiles.Wire.at(i);
+        if (i + 1 < tiles.Wire.size())
+            bytes += i % 2 == 0 ? user : table;
+    }
+    bytes += tail;
+    return bytes;
+}
+
+const ModuleTerminalServer::Tiles_Cache& ModuleTerminalServer::Item_Tiles()
+{
+    const QString point = QLocale().decimalPoint();
+    if (m_tiles.Categories != m_tree.Categories.data() || m_tiles.Category_Count != m_tree.Categories.size()
+        || m_tiles.Item_Count != m_tree.Item_Loaded_Count || m_tiles.Units != m_profile.Units.data()
+        || m_tiles.Unit_Count != m_profile.Units.size() || m_tiles.Point != point || m_tiles.Chunks.isEmpty()) {
+        m_tiles.Chunks = HandheldPages::Order_Edit_Tiles(m_tree, m_profile.Units);
+        m_tiles.Categories = m_tree.Categories.data();
+        m_tiles.Category_Count = m_tree.Categories.size();
+        m_tiles.Item_Count = m_tree.Item_Loaded_Count;
+        m_tiles.Units = m_profile.Units.data();
+        m_tiles.Unit_Count = m_profile.Units.size();
+        m_tiles.Point = point;
+        m_tiles.Size = 0;
+        m_tiles.Wire.clear();
+        m_tiles.Wire.reserve(m_tiles.Chunks.size());
+        m_tiles.Wire_Size = 0;
+        for (const QString& chunk : std::as_const(m_tiles.Chunks)) {
+            m_tiles.Size += chunk.size();
+            m_tiles.Wire.append(TerminalHttpServer::Page_Bytes(chunk));
+            m_tiles.Wire_Size += m_tiles.Wire.constLast().size();
+        }
+    }
+    return m_tiles;
 }
 
 QString ModuleTerminalServer::BuilOpenItemPafe(const QString& query)

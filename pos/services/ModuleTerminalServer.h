@@ -15,9 +15,12 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QByteArrayList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Database;
 
@@ -63,6 +66,10 @@ public:
 
     TerminalHttpServer::Page_Reply Handle(const HttpRequestRoute::Route& route,
                                           const TerminalHttpServer::Client_Request& request);
+    // The same, the large pages given as their wire bytes (Page_Reply::bytes): what the server
+    // sends.
+    TerminalHttpServer::Page_Reply Handle_Wire(const HttpRequestRoute::Route& route,
+                                               const TerminalHttpServer::Client_Request& request);
 
     // The basket total of the table and whether any of its rows holds an unsent change.
     // Throws DbError.
@@ -73,9 +80,30 @@ public:
     Basket_State CheckBasket(const QString& tableCode);
 
 private:
+    TerminalHttpServer::Page_Reply Serve(const HttpRequestRoute::Route& route,
+                                         const TerminalHttpServer::Client_Request& request, bool wire);
+    TerminalHttpServer::Page_Reply Route_Page(const HttpRequestRoute::Route& route,
+                                              const TerminalHttpServer::Client_Request& request, bool wire);
+    // Whether the request only reads (its pages may share the batch's floor).
+    static bool Reads_Floor_Only(const HttpRequestRoute::Route& route);
     TerminalHttpServer::Page_Reply CheckLogin(const QString& query, const QString& client);
     QString GetTablesStatuses();
-    QString BuildTablesPage(const QString& query, const QString& client);
+    // Reloads the table states (every time: the floor changes from any workstation) and moves
+    // on the floor's generation when what the pages show of it changed. Throws DbError.
+    void Refresh_Floor();
+    struct Tables_Page_Kept {
+        quint64 Floor = 0;
+        QString User_Name;
+        QString Script_Tag;
+        QString Page;
+        QByteArray Bytes; // its wire bytes once sent
+    };
+    // `keptAt`, when given, is pointed at the kept page the text comes from (left alone when
+    // there is none).
+    QString BuildTablesPage(const QString& query, const QString& client, Tables_Page_Kept** keptAt = nullptr);
+    QByteArray Kept_Tables_Bytes(const QString& query, const QString& client);
+    // The wire bytes of a kept page, made once into `bytes`; empty for an empty page.
+    static QByteArray Kept_Bytes(const QString& page, QByteArray& bytes);
     QString AppendItemToBasket(const QString& query);
     // Writes one basket row as changed; `sub` -1 takes the table's next number. Throws DbError.
     void SaveToBasket(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode, qint32 op,
@@ -140,7 +168,32 @@ private:
     void Queue(std::function<void()> task);
     // The tree's item of that sequence; null when the tree has none.
     const ModuleItemTree::Tree_Item* FindItemNode(qint32 sequence) const;
+    // The order edit page around its item tiles: head, escaped keys and tail. None when the
+    // keys are bad or the database fails (logged).
+    struct Items_Page {
+        QString Head;
+        QString User;
+        QString Table;
+        QString Tail;
+    };
+    std::optional<Items_Page> Build_Items_Page(const QString& query, const QString& client);
     QString BuilItemsPage(const QString& query, const QString& client);
+    QByteArray Items_Page_Bytes(const QString& query, const QString& client);
+    struct Tiles_Cache {
+        const void* Categories = nullptr;
+        size_t Category_Count = 0;
+        qint32 Item_Count = -1;
+        const void* Units = nullptr;
+        size_t Unit_Count = 0;
+        QString Point;
+        QStringList Chunks;
+        qsizetype Size = 0; // of all chunks
+        QByteArrayList Wire; // the chunks' wire bytes
+        qsizetype Wire_Size = 0;
+    };
+    // The order page's item tiles (HandheldPages::Order_Edit_Tiles), kept: the tree and units
+    // are read once at start-up; another tree or units, or another decimal point, rebuild them.
+    const Tiles_Cache& Item_Tiles();
     QString BuilOpenItemPafe(const QString& query);
     // Refreshes the tables and fills the footers of the table at `slot` for `user`. Throws DbError.
     HandheldPages::Footer_Data PrepareOrdersFooter(std::pair<int, int> slot, int user, const Money& basketTotal);
@@ -176,5 +229,17 @@ private:
     QHash<QString, Loaded_Order> m_loaded;
     // The bills this server opened on free tables, with their lines as made.
     QHash<QString, Loaded_Order> m_opened;
+    Tiles_Cache m_tiles;
+    // The floor the kept pages were built from, its generation and decimal point.
+    std::unique_ptr<ModuleLounges::Lounges> m_floorShown;
+    QString m_floorPoint;
+    quint64 m_floorGeneration = 0;
+    // The batch whose first refresh the floor holds (0: none) and the one being served.
+    quint64 m_floorBatch = 0;
+    quint64 m_requestBatch = 0;
+    QString m_statuses;
+    QByteArray m_statusesBytes;
+    quint64 m_statusesFloor = 0;
+    QHash<QString, Tables_Page_Kept> m_tablesPages; // by user index and address
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

@@ -377,12 +377,19 @@ void TerminalHttpServer::buildPendingPages()
 {
     m_buildQueued = false;
     const QList<Request*> batch = std::exchange(m_pending, {});
+    ++m_batch;
     for (Request* r : batch) {
         Page_Reply reply;
         if (m_pageHandler)
-            reply = m_pageHandler(r->route, Client_Request{r->client, r->cookie});
-        QString& page = reply.page;
+            reply = m_pageHandler(r->route, Client_Request{r->client, r->cookie, m_batch});
         r->setCookie = reply.setCookie;
+        if (!reply.bytes.isEmpty()) {
+            r->page = std::move(reply.bytes);
+            r->ready = true;
+            MHD_resume_connection(r->connection);
+            continue;
+        }
+        QString& page = reply.page;
         if (page.trimmed().isEmpty())
             page = Problem_Page(r->local, port(),
                                 // The login query holds a password: never echoed back.

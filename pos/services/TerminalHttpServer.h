@@ -46,10 +46,14 @@ public:
     struct Client_Request {
         QString client;     // the peer's address
         QByteArray cookie;  // the value of the login cookie, empty when none came
+        // The requests built in one go share a number above 0: they all arrived before the
+        // first of them was built. 0: alone.
+        quint64 batch = 0;
     };
     struct Page_Reply {
         QString page;        // empty or blank: a failure, answered with the problem page
         QByteArray setCookie; // a new login cookie value; "-" ends it
+        QByteArray bytes;     // when not empty, the page as its wire bytes (Page_Bytes), `page` unused
     };
     // Builds the page of a Page route.
     using PageHandler = std::function<Page_Reply(const HttpRequestRoute::Route&, const Client_Request&)>;
@@ -115,5 +119,6 @@ private:
     QHash<MHD_Connection*, Reading> m_reading;
     Clock m_clock;
     bool m_buildQueued = false;
+    quint64 m_batch = 0;
     bool m_inRun = false;
 };

@@ -168,18 +168,25 @@ TEST(HandheldItemPage, QuantityPortionsAndOptions)
     }
 }
 
+// Item 7 at 40, 55 with buttons.
+ModuleItemTree::Tree_Item Soup(const QString& code, const QString& description)
+{
+    ModuleItemTree::Tree_Item soup;
+    soup.Sequence = 7;
+    soup.User_Code = code;
+    soup.Description = description;
+    soup.Prices[0] = Money::fromString(QStringLiteral("40"));
+    soup.Prices[1] = Money::fromString(QStringLiteral("55"));
+    return soup;
+}
+
 TEST(HandheldOrderEditPage, CategoriesFoldedWithTheirItems)
 {
     ModuleItemTree::Item_Tree tree;
     tree.Categories.resize(2);
     tree.Categories[0].Description = QStringLiteral("Çorbalar");
     tree.Categories[1].Description = QStringLiteral("Izgara & Döner");
-    ModuleItemTree::Tree_Item soup;
-    soup.Sequence = 7;
-    soup.User_Code = QStringLiteral("C1");
-    soup.Description = QStringLiteral("Mercimek");
-    soup.Prices[0] = Money::fromString(QStringLiteral("40"));
-    soup.Prices[1] = Money::fromString(QStringLiteral("55"));
+    const ModuleItemTree::Tree_Item soup = Soup(QStringLiteral("C1"), QStringLiteral("Mercimek"));
     tree.Categories[0].Items = {soup, soup};
     tree.Categories[0].Items[1].Unit = 1;
     std::vector<ModuleLocalization::Unit_Record> units(2);
@@ -652,6 +659,146 @@ TEST_P(HandheldLoginTest, OpeningATableLoadsItsOrderUnlessTheBasketChanged)
     // A table without an order: an empty basket and still its page.
     const QString free = get("/ORDEREDIT?USER=" + key(3) + "&TABLE=000.001&PEEKORDER=1", cookie).page;
     EXPECT_TRUE(free.contains(QStringLiteral("Henüz Adisyon Açılmadı")));
+}
+
+// The statuses and tables pages are kept while the floor shows the same: a bill opened, its
+// total changed or closed from another workstation shows at the next request all the same.
+TEST_P(HandheldLoginTest, KeptFloorPagesFollowChangesFromAnotherConnection)
+{
+    addTwoTables();
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray tables = "/TABLESELECT?USER=" + key(3);
+    const QString none = HandheldPages::Amount_Text(Money());
+    // The lounge's summary after "masa", then table 101's order and total; 102 stays free.
+    const auto statuses = [&](const QString& summary, const QString& order, const QString& total) {
+        return QStringLiteral("001\tToplam 2 masa%1\r000.000\t%2\t%3\r000.001\t-1\t%4\r").arg(summary, order, total, none);
+    };
+    const QString freeFloor = statuses(QString(), QStringLiteral("-1"), none);
+    EXPECT_EQ(get("/GETTABLESTATUSES", cookie).page, freeFloor);
+    const QString freeTables = get(tables, cookie).page;
+    EXPECT_FALSE(freeTables.contains(QStringLiteral("table hilight")));
+    EXPECT_EQ(get("/GETTABLESTATUSES", cookie).page, freeFloor);
+    EXPECT_EQ(get(tables, cookie).page, freeTables);
+
+    const std::unique_ptr<Database> other = testDb().openAnother();
+    other->execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Record_Type, CST_Name) VALUES (60, 0, ?)"),
+                   {QStringLiteral("Ayşe")});
+    other->execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status, ORH_Table_Code, ORH_Customer, "
+                                  "ORH_Grand_Total) VALUES (50, 2, '101', 60, ?)"),
+                   {Money::fromString(QStringLiteral("12.50")).toVariant()});
+    other->execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 50 WHERE TBL_Code = '101'"));
+    const auto opened = [&](const char* total) {
+        return statuses(QStringLiteral(" , 1 a%C3%A7%C4%B1k , 1 bo%C5%9F"), QStringLiteral("50"),
+                        HandheldPages::Amount_Text(Money::fromString(QString::fromLatin1(total))));
+    };
+    EXPECT_EQ(get("/GETTABLESTATUSES", cookie).page, opened("12.50"));
+    const QString openTables = get(tables, cookie).page;
+    EXPECT_TRUE(openTables.contains(QStringLiteral("<div class='table hilight' id='T.000.000'>")));
+    EXPECT_TRUE(openTables.contains(HandheldPages::Amount_Text(Money::fromString(QStringLiteral("12.50")))));
+
+    // Only the total changes.
+    other->execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Grand_Total = ? WHERE ORH_Sequence = 50"),
+                   {Money::fromString(QStringLiteral("30.75")).toVariant()});
+    EXPECT_EQ(get("/GETTABLESTATUSES", cookie).page, opened("30.75"));
+    const QString changedTables = get(tables, cookie).page;
+    // What the server sends: the same pages as wire bytes, kept with them.
+    const auto wire = [&](const QByteArray& target) {
+        return server->Handle_Wire(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", target),
+                                   TerminalHttpServer::Client_Request{QStringLiteral("10.0.0.5"), cookie});
+    };
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(wire("/GETTABLESTATUSES").bytes, TerminalHttpServer::Page_Bytes(opened("30.75")));
+        EXPECT_EQ(wire(tables).bytes, TerminalHttpServer::Page_Bytes(changedTables));
+    }
+    EXPECT_TRUE(changedTables.contains(HandheldPages::Amount_Text(Money::fromString(QStringLiteral("30.75")))));
+    EXPECT_FALSE(changedTables.contains(HandheldPages::Amount_Text(Money::fromString(QStringLiteral("12.50")))));
+
+    // Closed: both pages are as before the bill.
+    other->execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 50"));
+    EXPECT_EQ(get("/GETTABLESTATUSES", cookie).page, freeFloor);
+    EXPECT_EQ(get(tables, cookie).page, freeTables);
+    EXPECT_EQ(wire("/GETTABLESTATUSES").bytes, TerminalHttpServer::Page_Bytes(freeFloor));
+    EXPECT_EQ(wire(tables).bytes, TerminalHttpServer::Page_Bytes(freeTables));
+}
+
+// The requests the server builds in one go arrived before the first was built: they share one
+// reading of the floor, unless one of them may write. Requests alone always read it.
+TEST_P(HandheldLoginTest, OneBatchSharesTheFloorUntilARequestMayWrite)
+{
+    addTwoTables();
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const auto in = [&](quint64 batch, const QByteArray& target) {
+        return server
+            ->Handle(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", target),
+                     TerminalHttpServer::Client_Request{QStringLiteral("10.0.0.5"), cookie, batch})
+            .page;
+    };
+    // Table 101's order in the statuses.
+    const auto tableOrder = [](const QString& statuses) {
+        return statuses.split(QLatin1Char('\r')).value(1).section(QLatin1Char('\t'), 1, 1);
+    };
+    const std::unique_ptr<Database> other = testDb().openAnother();
+    other->execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Record_Type, CST_Name) VALUES (60, 0, 'A')"));
+    EXPECT_EQ(tableOrder(in(5, "/GETTABLESTATUSES")), QStringLiteral("-1"));
+    other->execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status, ORH_Table_Code, ORH_Customer) "
+                                  "VALUES (50, 2, '101', 60)"));
+    other->execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 50 WHERE TBL_Code = '101'"));
+    EXPECT_EQ(tableOrder(in(5, "/GETTABLESTATUSES")), QStringLiteral("-1")); // same batch
+    EXPECT_EQ(tableOrder(in(0, "/GETTABLESTATUSES")), QStringLiteral("50"));  // alone
+    EXPECT_EQ(tableOrder(in(6, "/GETTABLESTATUSES")), QStringLiteral("50"));  // the next batch
+
+    other->execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 50"));
+    EXPECT_EQ(tableOrder(in(6, "/GETTABLESTATUSES")), QStringLiteral("50"));
+    // A request that may write (leaving a table drops its basket) ends the sharing.
+    EXPECT_TRUE(in(6, "/TABLESELECT?USER=" + key(3) + "&CLRBASKET=000.001").contains(QStringLiteral("Salon ve Masalar")));
+    EXPECT_EQ(tableOrder(in(6, "/GETTABLESTATUSES")), QStringLiteral("-1"));
+}
+
+// The order page's item tiles are built once; the page is the one built whole, for any user
+// and table, and follows another tree.
+TEST_P(HandheldLoginTest, OrderPageFromKeptTilesIsThePageBuiltWhole)
+{
+    addTwoTables();
+    tree.Categories.resize(2);
+    tree.Categories[0].Description = QStringLiteral("Izgara & Döner");
+    tree.Categories[1].Description = QStringLiteral("Boş");
+    const ModuleItemTree::Tree_Item soup = Soup(QStringLiteral("Ç<1>"), QStringLiteral("Mercimek 'ğ'"));
+    tree.Categories[0].Items = {soup, soup, soup};
+    tree.Categories[0].Items[1].Unit = 1;
+    tree.Categories[0].Items[2].Sequence = 8;
+    profile.Units.resize(2);
+    profile.Units[0].DESC = QStringLiteral("Adet");
+    profile.Units[1].DESC = QStringLiteral("Porsiyon");
+    profile.Units[1].Has_Buttons = true;
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const auto whole = [&](const QString& table, int slot) {
+        HandheldPages::Footer_Data footer;
+        footer.Table_Description = lounges[0].Tables[size_t(slot)].Description;
+        footer.User_Name = QStringLiteral("ali");
+        return HandheldPages::Order_Edit_Page(QString::fromLatin1(key(3)), table, false, false, tree, profile.Units,
+                                              footer, server->Script_Tag());
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [table, slot] : {std::pair{QStringLiteral("000.000"), 0}, std::pair{QStringLiteral("000.001"), 1}}) {
+            const QString served = get("/ORDEREDIT?USER=" + key(3) + "&TABLE=" + table.toLatin1(), cookie).page;
+            EXPECT_EQ(served, whole(table, slot)) << table.toStdString() << " round " << round;
+            // What the server sends: the same page as wire bytes.
+            const TerminalHttpServer::Page_Reply wire =
+                server->Handle_Wire(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", "/ORDEREDIT?USER=" + key(3) + "&TABLE="
+                                                                                          + table.toLatin1()),
+                                    TerminalHttpServer::Client_Request{QStringLiteral("10.0.0.5"), cookie});
+            EXPECT_TRUE(wire.page.isEmpty());
+            EXPECT_EQ(wire.bytes, TerminalHttpServer::Page_Bytes(whole(table, slot)));
+        }
+        // Another tree (loaded anew): its items show.
+        ModuleItemTree::Item_Tree next;
+        next.Categories = tree.Categories;
+        next.Categories[0].Items.resize(1);
+        next.Categories[0].Items[0].Description = QStringLiteral("Ezogelin");
+        next.Item_Loaded_Count = 1;
+        tree = std::move(next);
+    }
+    EXPECT_TRUE(get("/ORDEREDIT?USER=" + key(3) + "&TABLE=000.000", cookie).page.contains(QStringLiteral("Ezogelin")));
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
