@@ -49,6 +49,11 @@ QString PostgresDialect::greatest(const QString& a, const QString& b) const
     return QStringLiteral("GREATEST(%1, %2)").arg(a, b);
 }
 
+QString PostgresDialect::dateText(const QString& column) const
+{
+    return QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS')").arg(column);
+}
+
 // The existence tests read the system catalogue of the current schema: information_schema's
 // views check privileges row by row over every schema of the database and are many times slower.
 QStringList PostgresDialect::tableNames(QSqlDatabase& db) const

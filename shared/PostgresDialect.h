@@ -16,6 +16,7 @@ public:
     QString addDays(const QString& dateExpr, const QString& daysExpr) const override;
     QString daysBetween(const QString& fromExpr, const QString& toExpr) const override;
     QString greatest(const QString& a, const QString& b) const override;
+    QString dateText(const QString& column) const override;
     QStringList tableNames(QSqlDatabase& db) const override;
     bool tableExists(QSqlDatabase& db, const QString& table) const override;
     bool columnExists(QSqlDatabase& db, const QString& table, const QString& column) const override;

@@ -102,11 +102,14 @@ QString Pattern_Number(double value, const QString& format, const QLocale& local
     const QString decimals = point < 0 ? QString() : format.mid(point + 1);
     const int least = int(decimals.count(QLatin1Char('0')));
     const int most = least + int(decimals.count(QLatin1Char('#')));
+    // A locale that has only that option already serves as it is: a copy given it allocates,
+    // which cost a long listing more than its numbers' texts.
     QLocale plain = locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (plain.numberOptions() != QLocale::OmitGroupSeparator)
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text = plain.toString(value, 'f', most);
-    const QString mark = plain.decimalPoint();
     if (most > least) {
+        const QString mark = plain.decimalPoint();
         const qsizetype at = text.indexOf(mark);
         qsizetype end = text.size();
         while (end > at + mark.size() + least && text.at(end - 1) == QLatin1Char('0'))

@@ -104,6 +104,10 @@ public:
     // when the time falls in a daylight-saving gap of the local zone (which readDateTime
     // cannot represent and gives as invalid).
     QDate readDate(const QVariant& value) const;
+    // A date column selected as the text "yyyy-MM-dd hh:mm:ss" that readDate reads by hand
+    // (NULL stays NULL; fractions of a second are left out on the server). The server's driver
+    // would make a QDateTime of every value of the column itself, parsed through the local zone.
+    virtual QString dateText(const QString& column) const = 0;
     static bool readBool(const QVariant& value) { return value.toInt() != 0; }
     // A date as SQL literal, for the few statements that cannot bind it.
     static QString dateLiteral(const QDate& date);

@@ -46,7 +46,8 @@ Table Cash_Book(Database& db, const ReportFilters& f)
     QVariantList binds;
     // The order's customer and the paid employee come with each line.
     const QString sql =
-        QStringLiteral("SELECT V.VCH_Date, V.VCH_Sequence, V.VCH_Sub_Sequence, V.VCH_Statement, V.VCH_Debit, "
+        QStringLiteral("SELECT ") + db.dialect().dateText(QStringLiteral("V.VCH_Date"))
+        + QStringLiteral(", V.VCH_Sequence, V.VCH_Sub_Sequence, V.VCH_Statement, V.VCH_Debit, "
                        "V.VCH_Credit, V.VCH_Voucher_Type, V.VCH_Payment_Type, V.VCH_Source_Record_Sequence, "
                        "V.VCH_Source_Record_Type, OC.CST_Subscriber_Code, OC.CST_Name, E.EMP_Name "
                        "FROM VOUCHERS V "
@@ -153,7 +154,8 @@ Table Cash_Movements(Database& db, const ReportFilters& f)
     Table t;
     t.title = QStringLiteral("KASA HAREKET RAPORU");
     QVariantList binds;
-    QString sql = QStringLiteral("SELECT V.VCH_Date, V.VCH_Sequence, V.VCH_Case_Operation_ID, V.VCH_Statement, "
+    QString sql = QStringLiteral("SELECT ") + db.dialect().dateText(QStringLiteral("V.VCH_Date"))
+        + QStringLiteral(", V.VCH_Sequence, V.VCH_Case_Operation_ID, V.VCH_Statement, "
                                  "V.VCH_Debit, V.VCH_Credit FROM VOUCHERS V")
         + Box_Clauses(db, f, binds);
     if (f.operationKey != QLatin1String("00")) {

@@ -183,7 +183,8 @@ Table Customer_Statement(Database& db, const ReportFilters& f)
                                    Balance_Text(balance), QString()}));
 
         QSqlQuery q = Query(db, f,
-                            QStringLiteral("SELECT VCH_Date, VCH_Sequence, VCH_Sub_Sequence, VCH_Statement, "
+                            QStringLiteral("SELECT ") + db.dialect().dateText(QStringLiteral("VCH_Date"))
+                                + QStringLiteral(", VCH_Sequence, VCH_Sub_Sequence, VCH_Statement, "
                                            "VCH_Source_Record_Type, VCH_Source_Record_Sequence, VCH_Debit, VCH_Credit, "
                                            "STH_WayBill_Number, STH_Invoice_Number FROM VOUCHERS LEFT JOIN STOCKS_H "
                                            "ON VOUCHERS.VCH_Sequence = STOCKS_H.STH_Voucher_Sequence WHERE ")

@@ -91,7 +91,9 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
             lineOptions[{read.value(0).toLongLong(), read.value(1).toInt()}] << read.value(2).toString().trimmed();
     }
 
-    QString sql = QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Target_Date, CST_Subscriber_Code || ' ' || CST_Name, "
+    QString sql = QStringLiteral("SELECT ORH_Sequence, ") + db.dialect().dateText(QStringLiteral("ORH_Action_Date"))
+        + QStringLiteral(", ") + db.dialect().dateText(QStringLiteral("ORH_Target_Date"))
+        + QStringLiteral(", CST_Subscriber_Code || ' ' || CST_Name, "
                                  "CST_Total_Debit - CST_Total_Credit, ORD_Sub_Sequence, "
                                  "ITM_User_Code || ' ' || ITM_Description AS CODENAME, ");
     for (int k = 1; k <= q; ++k)
@@ -144,7 +146,11 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         b = Block{};
     };
 
-    const QLocale turkish = Regional::Turkish(); // made once, not per cell
+    // Made once, not per cell, with the one option Pattern_Number uses, so it is not copied per cell.
+    QLocale turkish = Regional::Turkish();
+    turkish.setNumberOptions(QLocale::OmitGroupSeparator);
+    // A unit's format is looked up once per unit.
+    QHash<int, QString> unitFormats;
     Block block;
     qint64 current = 0;
     bool open = false;
@@ -158,7 +164,14 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         current = order;
         ReportTable::Row row = emptyRow();
         const QVariant unit = r.value(unitField);
-        const QString unitFormat = unit.isNull() ? QStringLiteral("#") : Unit_Format(f, unit);
+        QString unitFormat = QStringLiteral("#");
+        if (!unit.isNull()) {
+            const int key = unit.toInt();
+            auto known = unitFormats.constFind(key);
+            if (known == unitFormats.constEnd())
+                known = unitFormats.insert(key, Unit_Format(f, unit));
+            unitFormat = *known;
+        }
         if (first) {
             // The order number as the plain number it is, not in a quantity's format.
             text(row, 0, QString::number(order), kRight);
@@ -186,23 +199,31 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
                 block.phones = joined;
             }
         }
-        if (!r.value(5).isNull())
-            text(row, 5, r.value(5).toString(), kLeft);
+        const QVariant line = r.value(5);
+        if (!line.isNull())
+            text(row, 5, line.toString(), kLeft);
         const QVariant name = r.value(6);
         if (!name.isNull())
             text(row, 6, name.toString(), kLeft);
-        else if (!r.value(5).isNull())
+        else if (!line.isNull())
             text(row, 6, r.value(itemCodeField).toString(), kLeft);
-        for (int k = 0; k < q; ++k)
-            if (!r.value(7 + k).isNull())
-                text(row, 7 + k, Regional::Pattern_Number(r.value(7 + k).toDouble(), unitFormat, turkish), kRight);
-        if (!r.value(priceField).isNull()) {
-            const Money price = Money::fromVariant(r.value(priceField));
-            block.total += price;
-            text(row, total, ReportTable::Money_Grouped(price), kRight);
+        for (int k = 0; k < q; ++k) {
+            const QVariant quantity = r.value(7 + k);
+            if (!quantity.isNull())
+                text(row, 7 + k, Regional::Pattern_Number(quantity.toDouble(), unitFormat, turkish), kRight);
         }
-        const QString opts = r.value(5).isNull() ? QString()
-                                                 : lineOptions.value({order, r.value(5).toInt()}).join(QLatin1Char(','));
+        const QVariant price = r.value(priceField);
+        if (!price.isNull()) {
+            const Money amount = Money::fromVariant(price);
+            block.total += amount;
+            text(row, total, ReportTable::Money_Grouped(amount), kRight);
+        }
+        QString opts;
+        if (!line.isNull()) {
+            const auto found = lineOptions.constFind({order, line.toInt()});
+            if (found != lineOptions.constEnd())
+                opts = found->join(QLatin1Char(','));
+        }
         text(row, options, opts, kLeft);
         block.lines.push_back(std::move(row));
     }
@@ -247,7 +268,8 @@ Table Delivery_Plan_Summary(Database& db, const ReportFilters& f)
     Table t;
     t.title = QStringLiteral("İCMAL TESLİMAT PLANI");
     QSqlQuery q = Query(db, f, sql, binds);
-    const QLocale turkish = Regional::Turkish();
+    QLocale turkish = Regional::Turkish();
+    turkish.setNumberOptions(QLocale::OmitGroupSeparator);
     ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [&f, &turkish](const QSqlQuery& q, Table& t, int row) {
         t.setText(row, 1, QLatin1Char(' ') + q.value(4).toString(), kLeft);
         t.setText(row, 2, QLatin1Char(' ') + q.value(5).toString(), kLeft);

@@ -2,6 +2,7 @@
 #include "Database.h"
 #include "ReportFiller.h"
 #include "ReportWorkers.h"
+#include "SqlDialect.h"
 
 namespace ReportWorkers {
 
@@ -29,7 +30,10 @@ QString Order_Type_Name(int type, int styleIndex)
 Table Order_Fiche_List(Database& db, const ReportFilters& f)
 {
     QVariantList binds;
-    QString sql = QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Target_Date, ORH_Type, "
+    const SqlDialect& d = db.dialect();
+    QString sql = QStringLiteral("SELECT ORH_Sequence, ") + d.dateText(QStringLiteral("ORH_Action_Date"))
+        + QStringLiteral(", ") + d.dateText(QStringLiteral("ORH_Target_Date"))
+        + QStringLiteral(", ORH_Type, "
                                  "CST_Subscriber_Code || ' ' || CST_Name, CST_Distinc_Address, "
                                  "CST_Total_Debit - CST_Total_Credit, ORH_Note, ORH_Grand_Total "
                                  "FROM ORDERS_H, CUSTOMERS WHERE ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence ")
@@ -67,7 +71,8 @@ Table Item_Order_Details(Database& db, const ReportFilters& f)
     t.title = QStringLiteral("ÜRÜN SİPARİŞ DETAYLARI LİSTESİ (") + item.value(1).toString() + QLatin1Char(' ')
         + item.value(2).toString() + QLatin1Char(')');
     QVariantList binds;
-    const QString sql = QStringLiteral("SELECT ORH_Action_Date, ORH_Sequence, CST_Subscriber_Code || ' ' || CST_Name, "
+    const QString sql = QStringLiteral("SELECT ") + db.dialect().dateText(QStringLiteral("ORH_Action_Date"))
+        + QStringLiteral(", ORH_Sequence, CST_Subscriber_Code || ' ' || CST_Name, "
                                        "ORD_Qty_6, ORD_Total_Price - ORD_Total_VAT, ORD_Total_VAT, ORD_Total_Price "
                                        "FROM ORDERS_D, ORDERS_H, CUSTOMERS "
                                        "WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "

@@ -3,6 +3,8 @@
 #include "ModuleLocalization.h"
 #include "Regional.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,15 +35,23 @@ QString Money_Text(Money value)
 
 QString Money_Grouped(Money value)
 {
-    QString plain = value.toString(2);
-    const bool negative = plain.startsWith(QLatin1Char('-'));
-    if (negative)
-        plain.remove(0, 1);
+    // Written in one pass: every line and total of a plan goes through here.
+    const QString plain = value.toString(2);
+    const qsizetype sign = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
     const qsizetype point = plain.indexOf(QLatin1Char('.'));
-    QString whole = plain.left(point);
-    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-        whole.insert(at, QLatin1Char('.'));
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + plain.mid(point + 1);
+    const qsizetype digits = point - sign;
+    QString out;
+    out.reserve(plain.size() + digits / 3);
+    if (sign)
+        out += QLatin1Char('-');
+    for (qsizetype i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0)
+            out += QLatin1Char('.');
+        out += plain[sign + i];
+    }
+    out += QLatin1Char(',');
+    out += QStringView(plain).mid(point + 1);
+    return out;
 }
 
 namespace {
@@ -144,49 +154,77 @@ bool Sort_Rows(Table& table, int column, bool descending)
     auto end = table.rows.end();
     if (table.rows.back().role != RowRole::Data)
         --end;
-    std::vector<int> order(size_t(end - table.rows.begin()));
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
+    const size_t count = size_t(end - table.rows.begin());
     // Every key is made once per row, for the column and those to its right that break ties.
-    struct Keys {
-        int kind = 0; // 0 does not sort, 1 numeric, 2 text
-        std::vector<double> numbers;
-        QStringList texts;
-    };
-    std::vector<Keys> keys(size_t(table.columns() - column));
+    // A text key becomes the rank of its text among the column's distinct texts, so that rows
+    // compare by numbers alone; a column whose rows all hold the same key breaks no tie.
+    std::vector<std::vector<double>> keys;
     for (int c = column; c < table.columns(); ++c) {
-        Keys& k = keys[size_t(c - column)];
         const QChar t = c < table.types.size() ? table.types[c] : QLatin1Char('T');
-        k.kind = sortsNumerically(t) ? 1 : (t == QLatin1Char('T') ? 2 : 0);
-        if (k.kind == 1) {
-            k.numbers.reserve(order.size());
-            for (int i : order)
-                k.numbers.push_back(numericKey(table, i, c));
-        } else if (k.kind == 2) {
-            k.texts.reserve(qsizetype(order.size()));
-            for (int i : order)
-                k.texts << Cell_Text(table, i, c);
-        }
-    }
-    auto compare = [&](int a, int b) {
-        for (const Keys& k : keys) {
-            int r = 0;
-            if (k.kind == 1) {
-                const double x = k.numbers[size_t(a)], y = k.numbers[size_t(b)];
-                r = x < y ? -1 : (x > y ? 1 : 0);
-            } else if (k.kind == 2) {
-                r = k.texts[a].compare(k.texts[b], Qt::CaseSensitive);
+        std::vector<double> k(count);
+        if (sortsNumerically(t)) {
+            for (size_t i = 0; i < count; ++i) {
+                const double x = numericKey(table, int(i), c);
+                k[i] = x == 0 ? 0.0 : x; // -0 ties with 0, as it compared before
             }
-            if (r != 0)
-                return descending ? r > 0 : r < 0;
+        } else if (t == QLatin1Char('T')) {
+            QHash<QString, int> ids;
+            std::vector<int> idOf(count);
+            QStringList distinct;
+            for (size_t i = 0; i < count; ++i) {
+                const QString text = Cell_Text(table, int(i), c);
+                const auto found = ids.constFind(text);
+                if (found != ids.constEnd()) {
+                    idOf[i] = *found;
+                } else {
+                    idOf[i] = int(distinct.size());
+                    ids.insert(text, idOf[i]);
+                    distinct << text;
+                }
+            }
+            std::vector<int> byText(size_t(distinct.size()));
+            for (size_t d = 0; d < byText.size(); ++d)
+                byText[d] = int(d);
+            std::sort(byText.begin(), byText.end(), [&distinct](int a, int b) {
+                return distinct[a].compare(distinct[b], Qt::CaseSensitive) < 0;
+            });
+            std::vector<int> rank(byText.size());
+            for (size_t r = 0; r < byText.size(); ++r)
+                rank[size_t(byText[r])] = int(r);
+            for (size_t i = 0; i < count; ++i)
+                k[i] = rank[size_t(idOf[i])];
+        } else {
+            continue; // a type that does not sort breaks no tie
+        }
+        if (c > column && std::all_of(k.begin(), k.end(), [&k](double x) { return x == k.front(); }))
+            continue;
+        if (descending)
+            for (double& x : k)
+                x = -x;
+        keys.push_back(std::move(k));
+    }
+    // The first key beside its row, so that most comparisons read one array in order.
+    struct Entry {
+        double key;
+        int row;
+    };
+    std::vector<Entry> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = {keys.front()[i], int(i)};
+    std::stable_sort(order.begin(), order.end(), [&keys](const Entry& a, const Entry& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        for (size_t k = 1; k < keys.size(); ++k) {
+            const double x = keys[k][size_t(a.row)], y = keys[k][size_t(b.row)];
+            if (x != y)
+                return x < y;
         }
         return false;
-    };
-    std::stable_sort(order.begin(), order.end(), compare);
+    });
     std::vector<Row> sorted;
     sorted.reserve(table.rows.size());
-    for (int i : order)
-        sorted.push_back(std::move(table.rows[size_t(i)]));
+    for (const Entry& e : order)
+        sorted.push_back(std::move(table.rows[size_t(e.row)]));
     for (auto it = end; it != table.rows.end(); ++it)
         sorted.push_back(std::move(*it));
     table.rows = std::move(sorted);

@@ -21,11 +21,12 @@ inline constexpr int kCentred = 3;
 // How a field is read and shown: the worker names it for each column, so both engines fill alike.
 enum class Kind { Whole, Double, Money, Date, Text };
 
+// The flags sit together so that a cell takes 64 bytes: a plan of a week holds half a million.
 struct Cell {
     QVariant value;     // qint64, double, Money units (qint64), QDate or QString; null shows empty
     QString text;       // set by a worker's post-processing: shown instead of the value
-    bool hasText = false;
     int align = 0;      // 0 by kind, 1 left, 2 right, 3 centred
+    bool hasText = false;
     bool bold = false;
 };
 

@@ -2,15 +2,19 @@
 
 #include "Database.h"
 
+#include <algorithm>
+
 namespace StockCountBalances {
 
 Balances Since_Last_Count(Database& db, const std::vector<qint64>& items)
 {
-    // Bound values per statement stay well under the engines' limits.
-    constexpr size_t kChunk = 500;
+    // Each statement reads the stock lines once, so the items go in as few statements as the
+    // engine's limit of bound values allows (each item is bound twice); a few hundred per
+    // statement read the lines three times over for a thousand items on the server.
+    const size_t chunk = std::clamp<size_t>(size_t(db.boundValuesLimit()) / 2, 1, 5000);
     Balances result;
-    for (size_t from = 0; from < items.size(); from += kChunk) {
-        const size_t count = std::min(kChunk, items.size() - from);
+    for (size_t from = 0; from < items.size(); from += chunk) {
+        const size_t count = std::min(chunk, items.size() - from);
         QVariantList binds;
         QStringList marks;
         for (size_t k = 0; k < count; ++k) {

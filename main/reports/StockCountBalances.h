@@ -9,7 +9,7 @@ class Database;
 
 // What came into and went out of each warehouse for an item since that warehouse's last stock
 // count (the newest line of a count fiche, type 8; every line without one), whatever the
-// fiche type and date. One grouped statement per few hundred items. Throws DbError. Used on
+// fiche type and date. One grouped statement per few thousand items. Throws DbError. Used on
 // the thread that owns the connection (reports and the dashboard's stock page).
 namespace StockCountBalances {
 

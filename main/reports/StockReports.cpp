@@ -237,7 +237,8 @@ Table Stock_Movements(Database& db, const ReportFilters& f)
     t.widths = {0.03, 0.07, 0.05, 0.15, 0.15, 0.11, 0.11, 0.11, 0.11, 0.11};
     if (!items.empty()) {
         QVariantList binds{items.front().sequence};
-        QString sql = QStringLiteral("SELECT STH_Action_Date, STH_Sequence, STH_Type, WRH_Description, STD_Operand, "
+        QString sql = QStringLiteral("SELECT ") + db.dialect().dateText(QStringLiteral("STH_Action_Date"))
+            + QStringLiteral(", STH_Sequence, STH_Type, WRH_Description, STD_Operand, "
                                      "STD_Quantity, STD_Unit_Price, STD_Total_Price, ITM_Unit FROM STOCKS_D "
                                      "JOIN STOCKS_H ON STOCKS_D.STD_Sequence = STOCKS_H.STH_Sequence "
                                      "JOIN ITEMS ON STOCKS_D.STD_Item_Sequence = ITEMS.ITM_Sequence "
@@ -290,7 +291,8 @@ Table Stock_Fiche_List(Database& db, const ReportFilters& f)
     for (const Warehouse& w : Warehouses(db, f))
         warehouses.insert(w.key, w.name);
     QVariantList binds;
-    QString sql = QStringLiteral("SELECT STH_Sequence, STH_Action_Date, STH_Type, STH_WayBill_Number, STH_Invoice_Number, "
+    QString sql = QStringLiteral("SELECT STH_Sequence, ") + db.dialect().dateText(QStringLiteral("STH_Action_Date"))
+        + QStringLiteral(", STH_Type, STH_WayBill_Number, STH_Invoice_Number, "
                                  "STH_Account, STH_Grand_Total, STH_Inlet_WareHouse, STH_Outlet_WareHouse, "
                                  "STH_Source_Order, CST_Subscriber_Code, CST_Name, CST_Record_Type FROM STOCKS_H "
                                  "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = STOCKS_H.STH_Account "

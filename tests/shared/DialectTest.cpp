@@ -73,6 +73,56 @@ TEST_P(DialectTest, TheDayOfADateColumn)
     EXPECT_EQ(d.readDate(db().scalar(QStringLiteral("SELECT DT_When FROM DTEST WHERE DT_Key = ?"), {2})), QDate(2024, 3, 1));
 }
 
+// A date column selected through dateText comes as the stored local time in canonical text,
+// without a zone applied, and readDate gives its day; NULL stays NULL.
+TEST_P(DialectTest, ADateColumnSelectedAsText)
+{
+    const SqlDialect& d = db().dialect();
+    struct Case {
+        int key;
+        const char* stored; // nullptr: NULL
+        const char* text;
+        QDate day;
+    };
+    const std::vector<Case> cases{
+        {1, "2024-01-01 00:00:00", "2024-01-01 00:00:00", QDate(2024, 1, 1)},   // midnight
+        {2, "2023-12-31 23:59:59", "2023-12-31 23:59:59", QDate(2023, 12, 31)}, // the year's last second
+        {3, "2024-02-29 12:00:00", "2024-02-29 12:00:00", QDate(2024, 2, 29)},  // leap day
+        {4, nullptr, nullptr, QDate()},
+        // An hour that central Europe skips in spring: kept as stored, no zone applied.
+        {5, "2020-03-29 02:30:00", "2020-03-29 02:30:00", QDate(2020, 3, 29)},
+        {6, "1999-12-31 23:00:00", "1999-12-31 23:00:00", QDate(1999, 12, 31)},
+    };
+    for (const Case& c : cases)
+        db().execute(QStringLiteral("INSERT INTO DTEST (DT_Key, DT_When) VALUES (?, %1)")
+                         .arg(c.stored ? QStringLiteral("'%1'").arg(QLatin1StringView(c.stored)) : QStringLiteral("NULL")),
+                     {c.key});
+    QSqlQuery q = db().query(QStringLiteral("SELECT DT_Key, ") + d.dateText(QStringLiteral("DT_When"))
+                             + QStringLiteral(" FROM DTEST ORDER BY DT_Key"));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(q.next()) << c.key;
+        EXPECT_EQ(q.value(0).toInt(), c.key);
+        const QVariant value = q.value(1);
+        if (!c.stored) {
+            EXPECT_TRUE(value.isNull());
+            EXPECT_FALSE(d.readDate(value).isValid());
+            continue;
+        }
+        EXPECT_EQ(value.typeId(), QMetaType::QString) << c.key;
+        EXPECT_EQ(value.toString(), QLatin1StringView(c.text)) << c.key;
+        EXPECT_EQ(d.readDate(value), c.day) << c.key;
+    }
+    EXPECT_FALSE(q.next());
+    // A time kept to the millisecond (journal rows) gives its day on both engines.
+    db().execute(QStringLiteral("INSERT INTO DTEST (DT_Key, DT_When) VALUES (?, ?)"),
+                 {7, d.bindDateTimeMs(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)))});
+    const QVariant ms = db().scalar(QStringLiteral("SELECT ") + d.dateText(QStringLiteral("DT_When"))
+                                    + QStringLiteral(" FROM DTEST WHERE DT_Key = ?"),
+                                    {7});
+    EXPECT_TRUE(ms.toString().startsWith(QStringLiteral("2024-12-31 23:59:59"))) << ms.toString().toStdString();
+    EXPECT_EQ(d.readDate(ms), QDate(2024, 12, 31));
+}
+
 // A stored time that the local zone skipped (a daylight-saving gap) still gives its day.
 TEST(DialectDates, ADayWhoseStoredTimeTheLocalZoneSkipped)
 {

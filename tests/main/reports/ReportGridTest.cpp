@@ -6,6 +6,8 @@
 #include "TestDatabase.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <vector>
 
 using ReportTable::Kind;
 using ReportTable::RowRole;
@@ -165,6 +167,72 @@ TEST(ReportSort, OrdersByTypeWithTiesToTheRightAndTheFooterLast)
     EXPECT_FALSE(ReportTable::Sort_Rows(t, 1, false));
 }
 
+// Many rows with ties on every column: the order is that of a plain stable sort comparing the
+// columns one by one, numbers by value and texts by their UTF-16 code units.
+TEST(ReportSort, ManyRowsWithTiesSortAsAPlainStableSort)
+{
+    const QStringList names{"b", "a", "Ç", "ç", "B", "", "ab", "Ürün 10", "Ürün 9", "ı", "i"};
+    const std::vector<qint64> amounts{0, -1500, 2500, 100, 0, -1, 999999};
+    Table t;
+    t.captions = QStringList{"Sıra No", "Adet", "Ad", "Sabit", "Tutar", "Boş", ""};
+    t.types = QStringLiteral("TNTTCNT");
+    t.sumFlags = QStringList(7, QStringLiteral("??"));
+    t.kinds = {Kind::Whole, Kind::Whole, Kind::Text, Kind::Text, Kind::Money, Kind::Double, Kind::Text};
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        ReportTable::Row r;
+        r.cells.resize(7);
+        r.cells[0].value = qint64(i + 1);
+        r.cells[1].value = qint64((i * 7919) % 13) - 6;
+        r.cells[2].value = names[(i * 31) % names.size()];
+        r.cells[3].value = QStringLiteral("aynı");
+        r.cells[4].value = amounts[size_t((i * 17) % int(amounts.size()))] * 100;
+        // -0 ties with 0; a missing value sorts as 0.
+        if (i % 5 != 0)
+            r.cells[5].value = i % 3 == 0 ? -0.0 : (i % 3 == 1 ? 0.0 : 0.5);
+        t.rows.push_back(std::move(r));
+    }
+    ReportTable::Row footer;
+    footer.role = RowRole::Totals;
+    footer.cells.resize(7);
+    t.rows.push_back(footer);
+    t.setText(count, 4, QStringLiteral("TOPLAM"));
+
+    const auto number = [&t](int row, int c) {
+        const QVariant& v = t.rows[size_t(row)].cells[size_t(c)].value;
+        return c == 4 ? double(v.toLongLong()) : v.toDouble();
+    };
+    for (int column = 0; column < 6; ++column) {
+        for (const bool descending : {false, true}) {
+            std::vector<int> expected(count);
+            for (int i = 0; i < count; ++i)
+                expected[size_t(i)] = i;
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                for (int c = column; c < 7; ++c) {
+                    int r = 0;
+                    if (t.types[c] == QLatin1Char('T')) {
+                        r = ReportTable::Cell_Text(t, a, c).compare(ReportTable::Cell_Text(t, b, c), Qt::CaseSensitive);
+                    } else {
+                        const double x = number(a, c), y = number(b, c);
+                        r = x < y ? -1 : (x > y ? 1 : 0);
+                    }
+                    if (r != 0)
+                        return descending ? r > 0 : r < 0;
+                }
+                return false;
+            });
+            Table sorted = t;
+            ASSERT_TRUE(ReportTable::Sort_Rows(sorted, column, descending)) << column;
+            std::vector<int> got;
+            for (int i = 0; i < count; ++i)
+                got.push_back(int(sorted.rows[size_t(i)].cells[0].value.toLongLong()) - 1);
+            EXPECT_EQ(got, expected) << column << descending;
+            EXPECT_EQ(sorted.rows.back().role, RowRole::Totals);
+            EXPECT_EQ(ReportTable::Cell_Text(sorted, count, 4), QStringLiteral("TOPLAM"));
+        }
+    }
+}
+
 TEST(ReportFormats, MoneyAndDoubleTexts)
 {
     struct Case {
@@ -175,10 +243,35 @@ TEST(ReportFormats, MoneyAndDoubleTexts)
     for (const Case& c : std::vector<Case>{{"0", "0,00", "0,00"},
                                            {"-12.345", "-12,35", "-12,35"},
                                            {"1234567.891", "1234567,89", "1.234.567,89"},
-                                           {"-1000", "-1000,00", "-1.000,00"}}) {
+                                           {"-1000", "-1000,00", "-1.000,00"},
+                                           {"999.994", "999,99", "999,99"},
+                                           {"100000", "100000,00", "100.000,00"},
+                                           {"-123456.5", "-123456,50", "-123.456,50"},
+                                           {"-0.004", "0,00", "0,00"}}) {
         const Money m = Money::fromString(QString::fromLatin1(c.money));
         EXPECT_EQ(ReportTable::Money_Text(m), QString::fromLatin1(c.plain));
         EXPECT_EQ(ReportTable::Money_Grouped(m), QString::fromLatin1(c.grouped));
+    }
+}
+
+// A locale handed in with grouping already off gives the same texts as the default one.
+TEST(ReportFormats, PatternNumbersWithAPlainLocale)
+{
+    QLocale plain = Regional::Turkish();
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    struct Case {
+        double value;
+        const char* format;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{{1234567.891, "#", "1234568"},
+                                           {1234567.891, "#0.000", "1234567,891"},
+                                           {-2.5, "#0.##", "-2,5"},
+                                           {0.004, "#0.##", "0"},
+                                           {3, "#0.0#", "3,0"}}) {
+        const QString format = QString::fromLatin1(c.format);
+        EXPECT_EQ(Regional::Pattern_Number(c.value, format), QString::fromUtf8(c.text)) << c.format;
+        EXPECT_EQ(Regional::Pattern_Number(c.value, format, plain), QString::fromUtf8(c.text)) << c.format;
     }
 }
 

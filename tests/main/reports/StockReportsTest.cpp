@@ -198,6 +198,16 @@ TEST_P(StockReports, ALongRangeListsEveryItem)
     const auto balances = StockCountBalances::Since_Last_Count(db(), keys);
     ASSERT_EQ(balances.size(), 1u);
     EXPECT_EQ(balances.begin()->first, (std::pair<qint64, qint64>{1600, 1}));
+
+    // More items than one statement takes: the item with lines is in the last of them.
+    std::vector<qint64> many;
+    for (qint64 k = 20000; k < 32000; ++k)
+        many.push_back(k);
+    many.push_back(1600);
+    const auto spread = StockCountBalances::Since_Last_Count(db(), many);
+    ASSERT_EQ(spread.size(), 1u);
+    EXPECT_EQ(spread.begin()->first, (std::pair<qint64, qint64>{1600, 1}));
+    EXPECT_EQ(spread.begin()->second.in, 5);
 }
 
 TEST_P(StockReports, CostProfitUsesPlainAverages)
