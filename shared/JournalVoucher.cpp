@@ -21,6 +21,21 @@ void Write(Database& db, const Head& head, const std::vector<Line>& lines, const
     rows.queue(db, before);
 }
 
+std::vector<Line> Order_Delivery_Lines(long customer, Money grand, Money vat, const std::vector<Sold_Line>& sold)
+{
+    const QString delivery = QStringLiteral("Siparişin Teslimatı");
+    std::vector<Line> lines;
+    lines.reserve(sold.size() + 2);
+    lines.push_back({QStringLiteral("120"), grand, {}, delivery, QStringLiteral("CUSTOMER_DEBIT"), QStringLiteral("CUSTOMER"),
+                     customer});
+    lines.push_back({QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"),
+                     QStringLiteral("VAT_TO_PAY"), QStringLiteral("TAX_ACCOUNT"), 1});
+    for (const Sold_Line& s : sold)
+        lines.push_back({QStringLiteral("600"), {}, s.Total_Price - s.Total_VAT, delivery, QStringLiteral("FIRM_SALES"),
+                         QStringLiteral("ITEM"), s.Item});
+    return lines;
+}
+
 QVariant Same_Date(Database& db, const QVariant& stored)
 {
     const QDateTime when = db.dialect().readDateTime(stored);

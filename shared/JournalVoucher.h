@@ -41,6 +41,20 @@ struct Head {
 // where a refused one throws.
 void Write(Database& db, const Head& head, const std::vector<Line>& lines, const std::function<void()>& before = {});
 
+// One line of an order as stored: its item, ORD_Total_Price and ORD_Total_VAT.
+struct Sold_Line {
+    long Item = 0;
+    Money Total_Price;
+    Money Total_VAT;
+};
+
+// The delivery rows of an order's "ORDER_REALIZATION" voucher, as both programs post a
+// delivered order: the grand total debited to the customer on 120, the order's VAT credited to
+// 360, then one 600 credit per sold line, its total less its VAT, in the order given. Amounts
+// are taken as stored, without rounding; a line of 0 still takes its row. The collection rows
+// that follow differ between the programs and are theirs.
+std::vector<Line> Order_Delivery_Lines(long customer, Money grand, Money vat, const std::vector<Sold_Line>& sold);
+
 // A date column as read, ready to bind again; null when it holds no date.
 QVariant Same_Date(Database& db, const QVariant& stored);
 

@@ -2,7 +2,7 @@
 
 #include "ModuleAccounting.h"
 
-class PravikContext;
+struct PravikContext;
 
 // The books' environment of an editor window of the main program: the program log, the pay
 // and stock type names and the console flag from the running program. The routing entry is

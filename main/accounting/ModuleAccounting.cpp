@@ -99,7 +99,8 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
         Money value;
     };
     QVariantList header;
-    std::vector<Amount> sold, paid;
+    std::vector<JournalVoucher::Sold_Line> sold;
+    std::vector<Amount> paid;
     db.forEachRow(QStringLiteral("SELECT 0, ORH_Customer, ORH_Action_Date, ORH_Order_VAT, ORH_Grand_Total, "
                                  "ORH_Toll_Collected, ORH_Total_Collected, ORH_Porter_Employee, ORH_Voucher_Sequence, "
                                  "ORD_Sequence, ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT, ORD_Sub_Sequence "
@@ -117,8 +118,8 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
                               header << q.value(i);
                       }
                       if (!q.value(9).isNull())
-                          sold.push_back({long(q.value(10).toLongLong()),
-                                          Money::fromVariant(q.value(11)) - Money::fromVariant(q.value(12))});
+                          sold.push_back({long(q.value(10).toLongLong()), Money::fromVariant(q.value(11)),
+                                          Money::fromVariant(q.value(12))});
                   });
     if (header.isEmpty())
         return 0;
@@ -145,16 +146,8 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
         result = ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
         changed = true;
     }
-    const QString delivery = QStringLiteral("Siparişin Teslimatı");
     const QString collection = QStringLiteral("Siparişin Tahsilatı");
-    std::vector<Voucher_Line> lines = {
-        {QStringLiteral("120"), grand, {}, delivery, QStringLiteral("CUSTOMER_DEBIT"), kCustomer, customer},
-        {QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"), QStringLiteral("VAT_TO_PAY"),
-         QStringLiteral("TAX_ACCOUNT"), 1},
-    };
-    for (const Amount& s : sold)
-        lines.push_back({QStringLiteral("600"), {}, s.value, delivery, QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
-                         s.key});
+    std::vector<Voucher_Line> lines = JournalVoucher::Order_Delivery_Lines(customer, grand, vat, sold);
     if (isCollected) {
         lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
                          kCustomer, customer, 1});

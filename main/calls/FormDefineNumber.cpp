@@ -1,6 +1,8 @@
 #include "FormDefineNumber.h"
 
 #include "DbError.h"
+#include "ModuleGeneral.h"
+#include "PravikContext.h"
 #include "Texts.h"
 #include "UCCustomerEdit.h"
 #include "UCCustomerSelector.h"
@@ -20,6 +22,19 @@ namespace {
 using Texts::kTitle;
 
 } // namespace
+
+FormDefineNumber::Setup FormDefineNumber::Setup_Of(PravikContext& ctx)
+{
+    Setup setup;
+    setup.Card.Phone_Display_Mask = ctx.Profile.Phone_Display_Mask;
+    setup.Card.Phone_Valid_Masks = ctx.Profile.Phone_Valid_Masks;
+    setup.Card.Address_Completion = ctx.Decoded.Address_Completion;
+    setup.Card.Locale = QLocale(QLocale::Turkish, QLocale::Turkey);
+    setup.Card.Refresh_Customer_Count = [&ctx] { ModuleGeneral::Refresh_Record_Counts(ctx, 2); };
+    setup.Card.Profile = &ctx.Profile;
+    setup.Code_Trees = &ctx.Code_Trees;
+    return setup;
+}
 
 FormDefineNumber::FormDefineNumber(ModuleCallManuplate::Intake& intake, Setup setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),

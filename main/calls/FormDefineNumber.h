@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+struct PravikContext;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -28,6 +29,10 @@ public:
         const ModuleDBTreeSelector::Code_Tree_Caches* Code_Trees = nullptr;
         DefineNumberLogic::Host Host;
     };
+    // The card's settings in the running program: the profile's masks, address completion,
+    // the Turkish locale, the code trees and the customer count of `ctx`, which outlives the
+    // window. The routing entry and the host's hooks are the host's to set.
+    static Setup Setup_Of(PravikContext& ctx);
 
     FormDefineNumber(ModuleCallManuplate::Intake& intake, Setup setup, QWidget* parent = nullptr);
     ~FormDefineNumber() override;

@@ -1,8 +1,25 @@
 #include "ModuleCallManuplate.h"
 
 #include "ModuleGeneral.h"
+#include "ModulePreferences.h"
+#include "PravikContext.h"
 
 namespace ModuleCallManuplate {
+
+Environment Environment_Of(PravikContext& ctx)
+{
+    Environment env;
+    env.Call_Definition_Behavior = ctx.Decoded.Call_Definition_Behavior;
+    env.Auto_Order_On_Call = ctx.Decoded.Auto_Order_On_Call;
+    env.Defined_Call_Popup = ctx.Decoded.Defined_Call_Popup;
+    env.Auto_Customer_Region = ModulePreferences::Get_Preference(ctx.Prefs, 114);
+    env.Terminal_ID = ctx.Terminal_ID;
+    env.Log = [&ctx](const QString& place, long number, const QString& text) {
+        ModuleGeneral::Write_Log(ctx, place, number, text);
+    };
+    env.Refresh_Customer_Count = [&ctx] { ModuleGeneral::Refresh_Record_Counts(ctx, 2); };
+    return env;
+}
 
 QString Clean_Number(const QString& number)
 {

@@ -11,6 +11,7 @@
 #include <functional>
 
 class Database;
+struct PravikContext;
 
 // The call intake: turns a call reported by the caller-ID host into a CALLS row, looks the
 // caller up among the customers' numbers, creates the automatic order or customer the settings
@@ -115,6 +116,11 @@ struct Environment {
     std::function<void()> Refresh_Customer_Count;
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 };
+
+// The intake's settings in the running program: the call preferences, the terminal, the
+// program log and the customer count of `ctx`, which outlives the environment. The routing
+// entry, the clock, the order creation and the windows are the host's to set.
+Environment Environment_Of(PravikContext& ctx);
 
 // The values about the last caller that the new-call window shows.
 struct Last_Caller {

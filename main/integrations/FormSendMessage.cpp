@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "ModulePreferences.h"
+#include "PravikContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,17 @@ QLabel* note(const QString& text, QWidget* parent)
 }
 
 } // namespace
+
+FormSendMessage::Environment FormSendMessage::Environment_Of(PravikContext& ctx, const QDate& today)
+{
+    Environment env;
+    env.db = ctx.DB_Connection.get();
+    env.phoneDisplayMask = ctx.Profile.Phone_Display_Mask;
+    env.phoneValidMasks = ctx.Profile.Phone_Valid_Masks;
+    env.today = today;
+    env.gateway = ModuleKobiKom::Gateway_From_Settings(ctx.Settings, ctx.settingsGroup(), ctx.Data_Folder);
+    return env;
+}
 
 FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Preferences& prefs, QWidget* parent)
     : QWidget(parent)

@@ -19,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
+struct PravikContext;
 namespace ModulePreferences {
 struct Preferences;
 }
@@ -45,6 +46,11 @@ public:
         // The program's message box; default: QMessageBox.
         std::function<void(const QString& text)> inform;
     };
+
+    // The wizard's environment in the running program: its connection (which outlives the
+    // window), the profile's telephone masks, `today` and the SMS gateway of the program's
+    // settings group, logging into its data folder. The stand-ins stay empty.
+    static Environment Environment_Of(PravikContext& ctx, const QDate& today);
 
     FormSendMessage(Environment env, const ModulePreferences::Preferences& prefs, QWidget* parent = nullptr);
     ~FormSendMessage() override;

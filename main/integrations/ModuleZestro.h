@@ -6,6 +6,8 @@
 
 #include "ZestroWire.h"
 
+#include <optional>
+
 namespace ModuleZestro {
 
 // The records of the last LOGIN; one empty record until the first. Replaced whole at login.
@@ -15,6 +17,13 @@ QList<ZestroWire::Service_Account_Record>& Service_Accounts();
 // wins), or -1; `name` gets the employee's name, or "BULUNAMADI". Throws DbError. The answer
 // is a sub-sequence, not a position: Account_By_Sub_Sequence gives its record.
 qint16 Get_Employee_Service_Account(Database& db, qint32 employee, QString* name);
+
+// The user name of an employee's courier account over `accounts`, as the dispatch windows show
+// it; nothing when the employee or its account is missing. Throws DbError.
+std::optional<QString> Employee_Account_Id(Database& db, const QList<ZestroWire::Service_Account_Record>& accounts,
+                                           qint32 employee);
+// The same over Service_Accounts(), the records of the web router's last login.
+std::optional<QString> Employee_Account_Id(Database& db, qint32 employee);
 
 // Whether some account of Service_Accounts() is bound to that employee.
 bool Is_Porter_Account(qint32 employee);

@@ -1,5 +1,6 @@
 #include "FormCIDMain.h"
 
+#include "BooksEnvironment.h"
 #include "CallHistoryPopup.h"
 #include "CallOrderCreation.h"
 #include "CallWindows.h"
@@ -23,6 +24,7 @@
 #include "ModuleWinProc.h"
 #include "ModuleWindows.h"
 #include "ModuleZestro.h"
+#include "PhoneDisplay.h"
 #include "PravikContext.h"
 #include "ReportTree.h"
 #include "UCReports.h"
@@ -193,25 +195,14 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     };
 
     // The call intake and the calls strip.
-    ModuleCallManuplate::Environment intakeEnv;
-    intakeEnv.Call_Definition_Behavior = ctx.Decoded.Call_Definition_Behavior;
-    intakeEnv.Auto_Order_On_Call = ctx.Decoded.Auto_Order_On_Call;
-    intakeEnv.Defined_Call_Popup = ctx.Decoded.Defined_Call_Popup;
-    intakeEnv.Auto_Customer_Region = ModulePreferences::Get_Preference(ctx.Prefs, 114);
-    intakeEnv.Terminal_ID = ctx.Terminal_ID;
+    ModuleCallManuplate::Environment intakeEnv = ModuleCallManuplate::Environment_Of(ctx);
     intakeEnv.Message_Routing = routing;
-    intakeEnv.Log = log;
-    intakeEnv.Refresh_Customer_Count = [&ctx] { ModuleGeneral::Refresh_Record_Counts(ctx, 2); };
     intakeEnv.Now = [this] { return now(); };
     m_callServices = std::make_unique<Call_Services>(ctx, intakeEnv);
 
     const QString mask = ctx.Profile.Phone_Display_Mask;
     const QStringList valid = ctx.Profile.Phone_Valid_Masks;
-    auto formatNumber = [mask, valid](const QString& number) {
-        QString n = number, formatted;
-        ModuleGeneral::Format_Phone_Number(n, formatted, mask, valid);
-        return formatted;
-    };
+    auto formatNumber = [mask, valid](const QString& number) { return Phone_Display_Text(number, mask, valid); };
     FormNewCall::Host popupHost;
     popupHost.Format_Number = formatNumber;
     popupHost.Open_Order = [this](long order) {
@@ -219,15 +210,8 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
         activateWindow();
         LocateOrder(order);
     };
-    FormDefineNumber::Setup defineSetup;
-    defineSetup.Card.Phone_Display_Mask = mask;
-    defineSetup.Card.Phone_Valid_Masks = valid;
-    defineSetup.Card.Address_Completion = ctx.Decoded.Address_Completion;
-    defineSetup.Card.Locale = QLocale(QLocale::Turkish, QLocale::Turkey);
+    FormDefineNumber::Setup defineSetup = FormDefineNumber::Setup_Of(ctx);
     defineSetup.Card.Message_Routing = routing;
-    defineSetup.Card.Refresh_Customer_Count = intakeEnv.Refresh_Customer_Count;
-    defineSetup.Card.Profile = &ctx.Profile;
-    defineSetup.Code_Trees = &ctx.Code_Trees;
     defineSetup.Host.Format_Number = formatNumber;
     defineSetup.Host.Order_List_In_Edit_Mode = [this] { return m_lists.On_Edit_Mode && m_lists.On_Edit_Mode(); };
     defineSetup.Host.Build_CallList = [this] { m_calls->Refresh_Calls_List(); };
@@ -263,10 +247,8 @@ FormCIDMain::FormCIDMain(PravikContext& ctx, Services services, QWidget* parent)
     connect(m_slider, &MainWindowSlider::Layout_Needed, this, &FormCIDMain::layoutWindow);
 
     // The health panel; the recovery pass recomputes customer totals through the books.
-    ModuleAccounting::Environment books;
+    ModuleAccounting::Environment books = Books_Environment(ctx);
     books.Message_Routing = routing;
-    books.Write_Log = log;
-    books.Is_Console_Mode = ctx.Is_Console_Mode;
     m_callServices->books = std::make_unique<ModuleAccounting::Books>(books);
     SystemHealthLogic::Environment healthEnv;
     healthEnv.Now = [this] { return now(); };
@@ -534,13 +516,7 @@ void FormCIDMain::Open_Scheduler()
 
 void FormCIDMain::Open_Send_Message()
 {
-    FormSendMessage::Environment env;
-    env.db = &m_ctx.db();
-    env.phoneDisplayMask = m_ctx.Profile.Phone_Display_Mask;
-    env.phoneValidMasks = m_ctx.Profile.Phone_Valid_Masks;
-    env.today = now().date();
-    env.gateway = ModuleKobiKom::Gateway_From_Settings(m_ctx.Settings, m_ctx.settingsGroup(), m_ctx.Data_Folder);
-    auto* form = new FormSendMessage(env, m_ctx.Prefs, this);
+    auto* form = new FormSendMessage(FormSendMessage::Environment_Of(m_ctx, now().date()), m_ctx.Prefs, this);
     form->setWindowFlag(Qt::Window);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
@@ -760,15 +736,8 @@ QWidget* FormCIDMain::makePanel(int panel)
         env.Now = [this] { return now(); };
         env.Service_Account = m_services.Service_Account;
         if (!env.Service_Account)
-            // The web router's accounts of its last login: the courier's account id, if any.
-            env.Service_Account = [this](long employee) -> std::optional<QString> {
-                QString name;
-                const qint16 sub = ModuleZestro::Get_Employee_Service_Account(m_ctx.db(), qint32(employee), &name);
-                const ZestroWire::Service_Account_Record* account =
-                    ModuleZestro::Account_By_Sub_Sequence(ModuleZestro::Service_Accounts(), sub);
-                if (!account)
-                    return std::nullopt;
-                return account->User_Name;
+            env.Service_Account = [this](long employee) {
+                return ModuleZestro::Employee_Account_Id(m_ctx.db(), qint32(employee));
             };
         env.Run_Timer = m_services.Run_Timer;
         env.Ask = m_services.Ask;

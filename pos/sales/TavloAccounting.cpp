@@ -112,22 +112,16 @@ qint32 Post_Order_Vouchers(Database& db, const Environment& env, qint32 order, q
             // Rows left under the number (another order's, a half-removed voucher) are not
             // overwritten.
             if (!db.exists(QStringLiteral("SELECT 1 FROM VOUCHERS WHERE VCH_Sequence = ?"), {result})) {
-                const QString delivery = QStringLiteral("Siparişin Teslimatı");
                 const QString collection = QStringLiteral("Siparişin Tahsilatı");
-                std::vector<JournalVoucher::Line> lines = {
-                    {QStringLiteral("120"), grand, {}, delivery, QStringLiteral("CUSTOMER_DEBIT"), kCustomer, customer},
-                    {QStringLiteral("360"), {}, vat, QStringLiteral("Teslim Edilen Siparişe Ait KDV"),
-                     QStringLiteral("VAT_TO_PAY"), QStringLiteral("TAX_ACCOUNT"), 1},
-                };
+                std::vector<JournalVoucher::Sold_Line> sold;
                 step(env);
                 db.forEachRow(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT FROM ORDERS_D "
                                              "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
                               {order}, [&](const QSqlQuery& d) {
-                                  lines.push_back({QStringLiteral("600"), {},
-                                                   Money::fromVariant(d.value(1)) - Money::fromVariant(d.value(2)),
-                                                   delivery, QStringLiteral("FIRM_SALES"), QStringLiteral("ITEM"),
-                                                   d.value(0).toInt()});
+                                  sold.push_back({d.value(0).toInt(), Money::fromVariant(d.value(1)),
+                                                  Money::fromVariant(d.value(2))});
                               });
+                std::vector<JournalVoucher::Line> lines = JournalVoucher::Order_Delivery_Lines(customer, grand, vat, sold);
                 if (collected) {
                     // The amounts are the order's own payments, whichever window or terminal
                     // took them, so the voucher balances; the 120 credit is their sum.

@@ -9,6 +9,7 @@
 #include "UCDBTreeSelector.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -433,6 +435,61 @@ TEST(CallWindowShowPlacement, BesideTheBoxWhereTheScreenHasRoom)
 // Customers made from calls are in the customers page at once: one saved in the unknown-number
 // window while the page is shown, through the main window's routing of code 21, and one that the
 // intake makes while another page is shown, when the page is shown again.
+// What the main window hands the intake and the unknown-number window from the running program.
+TEST_P(CallWindowsTest, TheProgramsSettingsReachTheIntakeAndTheCard)
+{
+    QTemporaryDir dir;
+    PravikContext ctx;
+    ctx.DB_Connection = testDb().openAnother();
+    ctx.Executable_Name = QStringLiteral("Pravik");
+    ctx.Data_Folder = dir.path();
+    ctx.Terminal_ID = QStringLiteral("KASA-2");
+    ctx.Decoded.Call_Definition_Behavior = QStringLiteral("AUTO");
+    ctx.Decoded.Auto_Order_On_Call = true;
+    ctx.Decoded.Defined_Call_Popup = true;
+    ctx.Decoded.Address_Completion = true;
+    ctx.Prefs.Preferences_Cache = {{113, QString(), QStringLiteral("Batı")}, {114, QString(), QStringLiteral("Merkez")}};
+    ctx.Profile.Phone_Display_Mask = QStringLiteral("0XXX XXX XX XX");
+    ctx.Profile.Phone_Valid_Masks = {QStringLiteral("0XXXXXXXXXX")};
+
+    const Environment env = Environment_Of(ctx);
+    EXPECT_EQ(env.Call_Definition_Behavior, QStringLiteral("AUTO"));
+    EXPECT_TRUE(env.Auto_Order_On_Call);
+    EXPECT_TRUE(env.Defined_Call_Popup);
+    EXPECT_EQ(env.Auto_Customer_Region, QStringLiteral("Merkez"));
+    EXPECT_EQ(env.Terminal_ID, QStringLiteral("KASA-2"));
+    // The host's own: nothing set for it.
+    EXPECT_FALSE(env.Message_Routing);
+    EXPECT_EQ(env.Orders, nullptr);
+    EXPECT_EQ(env.Windows, nullptr);
+    // A failed step goes to the program's log; a customer made leaves the count to be redone.
+    ASSERT_TRUE(env.Log);
+    env.Log(QStringLiteral("Lookup_And_Store_Call()"), 7, QStringLiteral("bağlantı yok"));
+    QFile log(dir.filePath(QStringLiteral("PRAVIK.LOG")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("Lookup_And_Store_Call()"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("bağlantı yok"))) << written.toStdString();
+    ctx.Customer_Count = 12;
+    ASSERT_TRUE(env.Refresh_Customer_Count);
+    env.Refresh_Customer_Count();
+    EXPECT_EQ(ctx.Customer_Count, -1);
+
+    const FormDefineNumber::Setup setup = FormDefineNumber::Setup_Of(ctx);
+    EXPECT_EQ(setup.Card.Phone_Display_Mask, QStringLiteral("0XXX XXX XX XX"));
+    EXPECT_EQ(setup.Card.Phone_Valid_Masks, ctx.Profile.Phone_Valid_Masks);
+    EXPECT_TRUE(setup.Card.Address_Completion);
+    EXPECT_EQ(setup.Card.Locale, QLocale(QLocale::Turkish, QLocale::Turkey));
+    EXPECT_EQ(setup.Card.Profile, &ctx.Profile);
+    EXPECT_EQ(setup.Code_Trees, &ctx.Code_Trees);
+    EXPECT_FALSE(setup.Card.Message_Routing);
+    ctx.Customer_Count = 12;
+    ASSERT_TRUE(setup.Card.Refresh_Customer_Count);
+    setup.Card.Refresh_Customer_Count();
+    EXPECT_EQ(ctx.Customer_Count, -1);
+    ctx.DB_Connection.reset();
+}
+
 TEST_P(CallWindowsTest, CustomersMadeFromCallsAreInTheCustomersPageAtOnce)
 {
     behavior = QStringLiteral("USER");

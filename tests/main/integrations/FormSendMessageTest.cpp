@@ -1,5 +1,6 @@
 #include "FormSendMessage.h"
 #include "MessagingFixture.h"
+#include "PravikContext.h"
 #include "TestDatabase.h"
 #include "TypeText.h"
 
@@ -189,6 +190,37 @@ TEST_P(BulkWizard, ListEditsAndTheCsvFile)
     ASSERT_EQ(informed.size(), 1);
     EXPECT_EQ(informed[0], u'"' + chosen + QStringLiteral("\" başarı ile oluşturuldu"));
     EXPECT_FALSE(form->isVisible());
+}
+
+// Opened from the main window: the program's connection, masks and gateway setting.
+TEST_P(BulkWizard, EnvironmentOfTheRunningProgram)
+{
+    QTemporaryDir dir;
+    PravikContext ctx;
+    ctx.Settings = SettingsStore(dir.filePath(QStringLiteral("Ordolin.ini")));
+    ctx.Registry_Branch = QStringLiteral("Vovuv Edozaz");
+    ctx.Data_Folder = dir.path();
+    ctx.DB_Connection = testDb().openAnother();
+    ctx.Profile.Phone_Display_Mask = QStringLiteral("(XXX) XXX XX XX");
+    ctx.Profile.Phone_Valid_Masks = {QStringLiteral("0XXXXXXXXXX"), QStringLiteral("XXXXXXX")};
+    ASSERT_TRUE(ctx.Settings.setValue(QStringLiteral("Ordolin/Vovuv Edozaz"), QLatin1String(ModuleKobiKom::kGatewayUrlSetting),
+                                      QStringLiteral(" http://127.0.0.1:8080/api/sendsms/xml/ ")));
+
+    const FormSendMessage::Environment env = FormSendMessage::Environment_Of(ctx, QDate(2026, 3, 9));
+    EXPECT_EQ(env.db, ctx.DB_Connection.get());
+    EXPECT_EQ(env.phoneDisplayMask, QStringLiteral("(XXX) XXX XX XX"));
+    EXPECT_EQ(env.phoneValidMasks, ctx.Profile.Phone_Valid_Masks);
+    EXPECT_EQ(env.today, QDate(2026, 3, 9));
+    EXPECT_EQ(env.gateway.url, QStringLiteral("http://127.0.0.1:8080/api/sendsms/xml/"));
+    EXPECT_EQ(env.gateway.logFolder, dir.path());
+    // The window sends through its own clients.
+    EXPECT_FALSE(env.sendSms);
+    EXPECT_FALSE(env.sendMail);
+
+    // Another program's group holds no gateway for this one.
+    ctx.Registry_Branch = QStringLiteral("Tavlo");
+    EXPECT_TRUE(FormSendMessage::Environment_Of(ctx, QDate(2026, 3, 9)).gateway.url.isEmpty());
+    ctx.DB_Connection.reset();
 }
 
 ORDOLIN_ENGINE_TESTS(BulkWizard);

@@ -1,6 +1,7 @@
 // The web ordering service's wire: hex bodies, value cleaning, LOGIN replies, strict ids and
 // the courier accounts of employees on both engines.
 
+#include "ModuleZestro.h"
 #include "TestDatabase.h"
 #include "ZestroWire.h"
 
@@ -305,6 +306,37 @@ TEST_P(ZestroAccountsTest, EmployeeAccountIsTheSubSequence)
             EXPECT_EQ(record->User_Name, accounts[c.employee - 1].User_Name);
         }
     }
+}
+
+// What the dispatch windows show beside a courier: the account's user name, or nothing.
+TEST_P(ZestroAccountsTest, EmployeeAccountIdForTheDispatchWindows)
+{
+    addEmployee(2, QStringLiteral("Ali"), QStringLiteral("K3"));
+    addEmployee(3, QStringLiteral("Can"), QStringLiteral("K5"));
+    addEmployee(4, QStringLiteral("Deniz"), QStringLiteral("K7"));
+    addEmployee(5, QStringLiteral("Ece"), QStringLiteral("K4"));
+    addEmployee(6, QStringLiteral("Filiz"), QString());
+    const QList<Service_Account_Record> accounts
+        = {account(12, 0, QStringLiteral("F")), account(12, 3, QStringLiteral("K3")), account(12, 5, QStringLiteral("K5")),
+           account(0, 9, QStringLiteral("K7"))};
+    const struct { int employee; std::optional<QString> id; } cases[] = {
+        {2, QStringLiteral("K3")},
+        {3, QStringLiteral("K5")},
+        {4, std::nullopt}, // its account has no sequence
+        {5, std::nullopt}, // no account of its live id
+        {6, std::nullopt}, // no live id
+        {99, std::nullopt}, // no such employee
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ModuleZestro::Employee_Account_Id(db(), accounts, c.employee), c.id) << c.employee;
+
+    // Without the list: the records of the last login, none before the first.
+    const QList<Service_Account_Record> kept = ModuleZestro::Service_Accounts();
+    ModuleZestro::Service_Accounts() = {Service_Account_Record{}};
+    EXPECT_EQ(ModuleZestro::Employee_Account_Id(db(), 2), std::nullopt);
+    ModuleZestro::Service_Accounts() = accounts;
+    EXPECT_EQ(ModuleZestro::Employee_Account_Id(db(), 2), std::optional<QString>(QStringLiteral("K3")));
+    ModuleZestro::Service_Accounts() = kept;
 }
 
 ORDOLIN_ENGINE_TESTS(ZestroAccountsTest);
