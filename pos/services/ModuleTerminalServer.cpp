@@ -32,10 +32,10 @@ void ModuleTerminalServer::Set_Services(Services services)
 
 void ModuleTerminalServer::InitializeServer()
 {
-    m_users.clear();
+    Set_Users({});
     m_scriptTag.clear();
     try {
-        m_users = m_logic.Load_Users();
+        Set_Users(m_logic.Load_Users());
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("InitializeServer"), 0, e.what());
     }
@@ -45,6 +45,15 @@ void ModuleTerminalServer::InitializeServer()
         return;
     }
     m_scriptTag = QStringLiteral("<script language='JavaScript' charset='Windows-1254' src='TvtRes-Scripts.js'></script>");
+}
+
+void ModuleTerminalServer::Set_Users(QList<HandheldLogin::Terminal_User> users)
+{
+    m_users = std::move(users);
+    m_userAt.clear();
+    m_userAt.reserve(m_users.size());
+    for (qsizetype i = 0; i < m_users.size(); ++i)
+        m_userAt.insert(m_users.at(i).EMP_Sequence, int(i)); // the list holds each employee once
 }
 
 void ModuleTerminalServer::WriteErrorLog(const QString& procedure, long number, const QString& description)
@@ -75,10 +84,7 @@ bool ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
         m_log(request.client, QStringLiteral("Operatörün şifresi değişti ya da kullanıcılığı kalktı: oturumları kapatıldı"));
         return false;
     }
-    int user = -1;
-    for (qsizetype i = 0; i < m_users.size() && user < 0; ++i)
-        if (m_users.at(i).EMP_Sequence == employee)
-            user = int(i);
+    const int user = m_userAt.value(employee, -1);
     if (user < 0)
         return false;
     // These read no USER; every other page reads it, with "000" when it is missing.
@@ -191,7 +197,7 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::CheckLogin(const QString& q
         HandheldLogin::Decode_Form_Value(HttpRequestRoute::Variable_Value(q, QStringLiteral("UPASS="), 100));
     // Read at each login: a password or user changed in the back office counts at once.
     try {
-        m_users = m_logic.Load_Users();
+        Set_Users(m_logic.Load_Users());
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("CheckLogin"), 0, e.what());
         return {HandheldPages::Login_Page(true, m_scriptTag), {}};
@@ -428,15 +434,11 @@ QByteArray ModuleTerminalServer::Items_Page_Bytes(const QString& query, const QS
 const ModuleTerminalServer::Tiles_Cache& ModuleTerminalServer::Item_Tiles()
 {
     const QString point = QLocale().decimalPoint();
-    if (m_tiles.Categories != m_tree.Categories.data() || m_tiles.Category_Count != m_tree.Categories.size()
-        || m_tiles.Item_Count != m_tree.Item_Loaded_Count || m_tiles.Units != m_profile.Units.data()
-        || m_tiles.Unit_Count != m_profile.Units.size() || m_tiles.Point != point || m_tiles.Chunks.isEmpty()) {
+    if (m_tiles.Tree != m_tree.Revision || m_tiles.Units != m_profile.Revision || m_tiles.Point != point
+        || m_tiles.Chunks.isEmpty()) {
         m_tiles.Chunks = HandheldPages::Order_Edit_Tiles(m_tree, m_profile.Units);
-        m_tiles.Categories = m_tree.Categories.data();
-        m_tiles.Category_Count = m_tree.Categories.size();
-        m_tiles.Item_Count = m_tree.Item_Loaded_Count;
-        m_tiles.Units = m_profile.Units.data();
-        m_tiles.Unit_Count = m_profile.Units.size();
+        m_tiles.Tree = m_tree.Revision;
+        m_tiles.Units = m_profile.Revision;
         m_tiles.Point = point;
         m_tiles.Size = 0;
         m_tiles.Wire.clear();

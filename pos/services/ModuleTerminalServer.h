@@ -126,11 +126,8 @@ private:
     QString BuilItemsPage(const QString& query, const QString& client);
     QByteArray Items_Page_Bytes(const QString& query, const QString& client);
     struct Tiles_Cache {
-        const void* Categories = nullptr;
-        size_t Category_Count = 0;
-        qint32 Item_Count = -1;
-        const void* Units = nullptr;
-        size_t Unit_Count = 0;
+        quint64 Tree = 0;  // revisions of the tree and the profile
+        quint64 Units = 0;
         QString Point;
         QStringList Chunks;
         qsizetype Size = 0; // of all chunks
@@ -138,7 +135,8 @@ private:
         qsizetype Wire_Size = 0;
     };
     // The order page's item tiles (HandheldPages::Order_Edit_Tiles), kept: the tree and units
-    // are read once at start-up; another tree or units, or another decimal point, rebuild them.
+    // are read once at start-up; another tree or profile (by revision, wherever it is stored),
+    // or another decimal point, rebuild them.
     const Tiles_Cache& Item_Tiles();
     QString BuilOpenItemPafe(const QString& query);
     // Refreshes the tables and fills the footers of the table at `slot` for `user`. Throws DbError.
@@ -148,6 +146,8 @@ private:
     // A session whose password changed or whose user is gone ends here.
     bool Logged_In(const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request);
     void WriteErrorLog(const QString& procedure, long number, const QString& description);
+    // The users and their positions by employee.
+    void Set_Users(QList<HandheldLogin::Terminal_User> users);
 
     Database& m_db;
     ModuleLounges::Lounges& m_lounges;
@@ -159,6 +159,7 @@ private:
     Log m_log;
     Clock m_clock;
     QList<HandheldLogin::Terminal_User> m_users;
+    QHash<qint32, int> m_userAt; // employee -> position in m_users
     QString m_scriptTag;
     HandheldLogin::Sessions m_sessions;
     int m_sessionIdleSeconds = 30 * 60;
