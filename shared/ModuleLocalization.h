@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Revisions.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -62,6 +64,8 @@ struct Localization {
     // One record per unit of the profile, in document order (at most 65); a profile without
     // units still has one empty unit. ITM_Unit is the position in this list.
     std::vector<Unit_Record> Units{Unit_Record{}};
+    // New for each profile made or loaded; what is built from its units is kept by it.
+    quint64 Revision = Next_Revision();
     std::array<App_Style_Record, kMaxStyles> App_Styles; // styles the file lacks stay empty
     QString Units_List_Source;        // "00|Adet" items joined by TAB
     QString Units_Legend;             // "0=Adet, 1=Kg, " (ends with ", ")

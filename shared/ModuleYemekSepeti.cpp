@@ -71,8 +71,7 @@ Money menuPrice(const QString& text)
     bool exactOk = false, ok = false;
     const Money exact = Money::fromString(text, &exactOk);
     const double value = exactOk ? exact.toDouble() : text.trimmed().toDouble(&ok);
-    constexpr double high = OutsideNumber::Price.High;
-    if ((!exactOk && !ok) || !OutsideNumber::Check(value, {-high, high, 9, false}).ok())
+    if ((!exactOk && !ok) || !OutsideNumber::Check(value, OutsideNumber::Signed_Price).ok())
         return Money();
     return exactOk ? exact : Money::fromDouble(value);
 }

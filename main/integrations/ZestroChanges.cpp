@@ -131,13 +131,6 @@ QHash<qint32, Item_Facts> readItems(Database& db, const QList<qint32>& items)
     return found;
 }
 
-// One received order line, its numbers checked.
-struct Received_Line {
-    qint32 sub, item;
-    Money vat, total, discount;
-    double q1, q2, q3, ratio;
-};
-
 // The most a received line's quantity may be: a count well above any order, far inside REAL.
 constexpr double kMostQuantity = 1000000;
 
@@ -314,33 +307,34 @@ long Service_Account_Employee(const Context& ctx, const QString& userName)
     return employee;
 }
 
-QString Manuplate_Order_String(const Context& ctx, const QString& text)
+Order_Change_Reading Read_Order_Change(const QString& text)
 {
-    const QString place = QStringLiteral("Manuplate_Order_String()");
+    Order_Change_Reading reading;
     const Line line(text);
     // A change that names no order, or a status outside the order statuses, cannot be applied;
     // it is not acknowledged either, so the service keeps it.
     const std::optional<qint32> received = Strict_Id(line.tag("CHANGED-ORDER:", 15));
     if (!received) {
-        log(ctx, place, QStringLiteral("Sipariş numarası okunamadı: ") + text.left(100));
-        return {};
+        reading.Refusal = QStringLiteral("Sipariş numarası okunamadı: ") + text.left(100);
+        return reading;
     }
+    Order_Change c;
+    c.Order = *received;
     // A tag the line does not carry leaves its column as stored (the service sends only what
     // changed; reading a missing tag as empty wiped notes, addresses, courier and collection).
     // A tag sent empty keeps its meaning: an empty note empties the note.
-    std::optional<qint32> status;
     if (const std::optional<QString> v = line.find("&NEW-STATUS", 100)) {
-        status = Strict_Id(*v);
-        if (!status || *status > 9) {
-            log(ctx, place, QStringLiteral("Geçersiz sipariş durumu: ") + text.left(100));
-            return {};
+        c.Status = Strict_Id(*v);
+        if (!c.Status || *c.Status > 9) {
+            reading.Refusal = QStringLiteral("Geçersiz sipariş durumu: ") + text.left(100);
+            return reading;
         }
     }
     // Numbers are checked before anything is written: a change with one that cannot be stored as
     // sent is refused whole, logged, and not acknowledged.
     const auto refuse = [&](const QString& what, const QString& value) {
-        log(ctx, place, QStringLiteral("Değişiklik alınmadı, %1 geçersiz: \"%2\" (%3)").arg(what, value.left(40), text.left(100)));
-        return QString();
+        reading.Refusal = QStringLiteral("Değişiklik alınmadı, %1 geçersiz: \"%2\" (%3)").arg(what, value.left(40), text.left(100));
+        return reading;
     };
     // A whole number when the tag is sent with one; nothing when it is missing or empty.
     const auto wholeNumber = [&](const char* tag, qint32 most, std::optional<qint32>& out) {
@@ -350,15 +344,15 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         out = Strict_Id(v->trimmed());
         return out && *out <= most;
     };
-    std::optional<qint32> customerId, orderType, toll;
-    if (!wholeNumber("&ORD-CUSTOMER", std::numeric_limits<qint32>::max(), customerId))
+    std::optional<qint32> toll;
+    if (!wholeNumber("&ORD-CUSTOMER", std::numeric_limits<qint32>::max(), c.Customer))
         return refuse(QStringLiteral("müşteri numarası"), line.tag("&ORD-CUSTOMER", 100));
-    if (!wholeNumber("&OTYPE", 255, orderType))
+    if (!wholeNumber("&OTYPE", 255, c.Order_Type))
         return refuse(QStringLiteral("sipariş tipi"), line.tag("&OTYPE", 100));
     if (!wholeNumber("&TOLL-COLLECTED", 255, toll))
         return refuse(QStringLiteral("tahsilat işareti"), line.tag("&TOLL-COLLECTED", 100));
-    std::optional<double> latitude, longitude;
-    for (const auto& [tag, target, most] : {std::tuple{"&NEW-LAT", &latitude, 90.0}, std::tuple{"&NEW-LON", &longitude, 180.0}}) {
+    for (const auto& [tag, target, most] :
+         {std::tuple{"&NEW-LAT", &c.Latitude, 90.0}, std::tuple{"&NEW-LON", &c.Longitude, 180.0}}) {
         const std::optional<QString> v = line.find(tag, 100);
         if (!v)
             continue;
@@ -372,76 +366,93 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
     }
     const bool detailsChanged = line.tag("&DET-CHANGED", 100) == u"1";
     // Collection: not sent, the stored one stays; sent, "1" is collected and anything else not.
-    const std::optional<bool> collected = line.find("&TOLL-COLLECTED", 100) ? std::optional<bool>(toll == 1) : std::nullopt;
-    std::optional<Money> amount; // collected and sent: the amount; else the stored one stands
-    if (collected == true) {
+    c.Collected = line.find("&TOLL-COLLECTED", 100) ? std::optional<bool>(toll == 1) : std::nullopt;
+    // Collected and sent: the amount; else the stored one stands.
+    if (c.Collected == true) {
         if (const std::optional<QString> v = line.find("&TOTAL-COLLECTED", 100)) {
             bool ok = true;
-            amount = v->trimmed().isEmpty() ? Money() : Money::fromString(*v, &ok);
-            if (!ok || *amount < Money())
+            c.Amount = v->trimmed().isEmpty() ? Money() : Money::fromString(*v, &ok);
+            if (!ok || *c.Amount < Money())
                 return refuse(QStringLiteral("tahsil edilen tutar"), *v);
         }
     }
-    std::optional<std::vector<Received_Line>> details;
     if (detailsChanged) {
         QString bad;
-        details = readReceivedLines(line.tag("&ORD-DTLS", 8192), bad);
-        if (!details)
+        c.Details = readReceivedLines(line.tag("&ORD-DTLS", 8192), bad);
+        if (!c.Details)
             return refuse(QStringLiteral("sipariş satırı"), bad);
     }
-    const std::optional<QString> porter = line.find("&PORTER", 100);
-    std::optional<long> courier;
-    if (porter) {
-        // Sent empty: the service took the courier off (-1, as for no match in the wire's
-        // reading; not matched, since the firm's own account may carry an empty name).
-        courier = porter->isEmpty() ? -1 : Service_Account_Employee(ctx, *porter);
-        // A name no account carries says nothing about who carries the order: the courier stays.
-        if (*courier < 0 && !porter->isEmpty()) {
-            log(ctx, place, QStringLiteral("Kurye hesabı bulunamadı, sipariş %1 kuryesi değişmedi: %2")
-                                .arg(*received)
-                                .arg(porter->left(40)));
-            courier.reset();
-        }
-    }
+    c.Porter = line.find("&PORTER", 100);
     // Texts written only when sent, fitted to their columns, on one line: both programs show
     // them in one-line boxes.
-    struct Text_Column {
-        const char* column;
-        std::optional<QString> value;
-    };
     const auto textTag = [&](const char* column, const char* tag) {
         std::optional<QString> v = line.find(tag, 260);
         if (v)
             v = fitted("ORDERS_H", column, Texts::oneLine(*v));
-        return Text_Column{column, v};
+        return Order_Change::Text_Column{column, v};
     };
-    const Text_Column texts[] = {textTag("ORH_Note", "&MESS-ONOTE"), textTag("ORH_Cancel_Reason", "&MESS-CRSN"),
-                                 textTag("ORH_Note_Complaint", "&MESS-NCOMP"),
-                                 textTag("ORH_Delivery_Address", "&ADDR-DLVR"),
-                                 textTag("ORH_Address_Description", "&ADDR-DESC")};
-    const std::optional<QString> targetText = line.find("&TRGT-TIM", 100);
-    const QDateTime target = ZestroWire::Read_Date_Time(targetText.value_or(QString()));
+    c.Texts = {textTag("ORH_Note", "&MESS-ONOTE"), textTag("ORH_Cancel_Reason", "&MESS-CRSN"),
+               textTag("ORH_Note_Complaint", "&MESS-NCOMP"), textTag("ORH_Delivery_Address", "&ADDR-DLVR"),
+               textTag("ORH_Address_Description", "&ADDR-DESC")};
+    c.Target_Text = line.find("&TRGT-TIM", 100);
+    c.Target = ZestroWire::Read_Date_Time(c.Target_Text.value_or(QString()));
+    // The promised hour and minute change only when a time is sent with the date.
+    c.Target_Time = c.Target.isValid() && c.Target_Text->trimmed().size() > 10;
+    c.Caller = line.tag("&OCALLER", 100);
+    reading.Change = std::move(c);
+    return reading;
+}
+
+QString Manuplate_Order_String(const Context& ctx, const QString& text)
+{
+    const QString place = QStringLiteral("Manuplate_Order_String()");
+    const Order_Change_Reading reading = Read_Order_Change(text);
+    if (!reading.Change) {
+        log(ctx, place, reading.Refusal);
+        return {};
+    }
+    const Order_Change& change = *reading.Change;
+    const qint32 received = change.Order;
+    std::optional<long> courier;
+    if (change.Porter) {
+        const QString& porter = *change.Porter;
+        // Sent empty: the service took the courier off (-1, as for no match in the wire's
+        // reading; not matched, since the firm's own account may carry an empty name).
+        courier = porter.isEmpty() ? -1 : Service_Account_Employee(ctx, porter);
+        // A name no account carries says nothing about who carries the order: the courier stays.
+        if (*courier < 0 && !porter.isEmpty()) {
+            log(ctx, place, QStringLiteral("Kurye hesabı bulunamadı, sipariş %1 kuryesi değişmedi: %2")
+                                .arg(received)
+                                .arg(porter.left(40)));
+            courier.reset();
+        }
+    }
+    const std::optional<QString>& targetText = change.Target_Text;
+    const QDateTime& target = change.Target;
     if (targetText && !targetText->trimmed().isEmpty() && !target.isValid())
         log(ctx, place, QStringLiteral("Hedef tarih okunamadı, bugün alındı: ") + targetText->left(40));
-    // The promised hour and minute change only when a time is sent with the date.
-    const bool targetTime = target.isValid() && targetText->trimmed().size() > 10;
-    const QString caller = line.tag("&OCALLER", 100);
+    const std::optional<qint32>& status = change.Status;
+    const std::optional<qint32>& orderType = change.Order_Type;
+    const std::optional<bool>& collected = change.Collected;
+    const std::optional<Money>& amount = change.Amount;
+    const std::optional<double>& latitude = change.Latitude;
+    const std::optional<double>& longitude = change.Longitude;
 
     Held_Transaction tx(ctx.Statement_Hook);
-    long local = *received;
+    long local = received;
     bool created = false;
     const std::optional<QString> failure = runChange(ctx, tx, [&] {
         Database& db = *ctx.db;
         const QDateTime now = ctx.Now();
         created = false;
-        local = *received;
-        if (*received > kServiceNumbers) {
+        local = received;
+        if (received > kServiceNumbers) {
             tx.Statement();
-            local = Locate_Order_From_Common_Sequence(ctx, *received, created);
+            local = Locate_Order_From_Common_Sequence(ctx, received, created);
             if (local < 0)
                 throw DbError(QStringLiteral("Sipariş oluşturulamadı"));
         }
-        long customer = long(customerId.value_or(0));
+        long customer = long(change.Customer.value_or(0));
         if (customer > kServiceNumbers)
             customer = Locate_Customer_From_Common_Sequence(db, customer);
         int oldStatus = 0;
@@ -473,7 +484,7 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         const bool serviceType = orderType && (*orderType == 8 || *orderType == 9);
         if (serviceType) {
             if (created)
-                registerServiceCall(ctx, tx, local, orderCustomer, caller);
+                registerServiceCall(ctx, tx, local, orderCustomer, change.Caller);
             courier = Get_Region_Owner_Employee(db, orderCustomer);
         }
         QStringList sets{QStringLiteral("ORH_Customer = ?")};
@@ -493,12 +504,12 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         }
         if (courier)
             set("ORH_Porter_Employee", qlonglong(*courier));
-        for (const Text_Column& t : texts)
-            if (t.value)
-                set(t.column, *t.value);
+        for (const Order_Change::Text_Column& t : change.Texts)
+            if (t.Value)
+                set(t.Column, *t.Value);
         if (targetText) {
             set("ORH_Target_Date", bindDate(ctx, target.isValid() ? target.date() : now.date()));
-            if (targetTime) {
+            if (change.Target_Time) {
                 set("ORH_Target_Hour", target.time().hour());
                 set("ORH_Target_Minute", target.time().minute());
             }
@@ -511,9 +522,9 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
             set("ORH_Delivery_Minute", now.time().minute());
         }
         // The lines first, so that their totals go with the header's one write.
-        if (details) {
+        if (change.Details) {
             Money vat, grand;
-            saveReceivedDetails(ctx, tx, local, *details, vat, grand);
+            saveReceivedDetails(ctx, tx, local, *change.Details, vat, grand);
             set("ORH_Order_VAT", vat.toVariant());
             set("ORH_Grand_Total", grand.toVariant());
             set("ORH_Order_Total", (grand - vat).toVariant());
@@ -575,7 +586,7 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         ctx.Statistics_Changed();
     if (ctx.Set_List)
         ctx.Set_List(QStringLiteral("<<< Sipariş Değişikliği Alındı"), local, QString());
-    return QStringLiteral("{sx_orh_order_sequence=%1,%2}").arg(*received).arg(local);
+    return QStringLiteral("{sx_orh_order_sequence=%1,%2}").arg(received).arg(local);
 }
 
 QString Manuplate_Customer_String(const Context& ctx, const QString& text)

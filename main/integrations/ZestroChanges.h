@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class Database;
 class ZestroTransport;
@@ -67,6 +69,44 @@ struct Poll_Result {
     QStringList Acknowledgements;
 };
 Poll_Result Poll_Changes(const Context& ctx);
+
+// One received order line, its numbers checked.
+struct Received_Line {
+    qint32 sub, item;
+    Money vat, total, discount;
+    double q1, q2, q3, ratio;
+};
+
+// A "{CHANGED-ORDER:…}" line as read, before anything is written. A tag the line does not carry
+// is unset (its column stays as stored); a tag sent empty keeps its meaning.
+struct Order_Change {
+    qint32 Order = 0; // as the service numbers it
+    std::optional<qint32> Status;
+    std::optional<qint32> Customer;
+    std::optional<qint32> Order_Type;
+    std::optional<bool> Collected;
+    std::optional<Money> Amount; // collected and sent
+    std::optional<double> Latitude, Longitude;
+    std::optional<std::vector<Received_Line>> Details; // when the lines changed
+    std::optional<QString> Porter;                     // the courier's account name; empty: taken off
+    // Texts fitted to their ORDERS_H columns, on one line.
+    struct Text_Column {
+        const char* Column;
+        std::optional<QString> Value;
+    };
+    std::vector<Text_Column> Texts;
+    std::optional<QString> Target_Text; // sent: the date is written, today when unreadable
+    QDateTime Target;                   // invalid when unreadable or empty
+    bool Target_Time = false;           // a time came with the date
+    QString Caller;
+};
+// Reading a change line: the change, or the log line that refuses it.
+struct Order_Change_Reading {
+    std::optional<Order_Change> Change;
+    QString Refusal;
+};
+// Pure: no database, no log.
+Order_Change_Reading Read_Order_Change(const QString& line);
 
 // One "{CHANGED-ORDER:…}" line; the acknowledgement record, empty when it was not applied.
 QString Manuplate_Order_String(const Context& ctx, const QString& line);

@@ -2,6 +2,7 @@
 
 #include "Money.h"
 #include "PromotionRules.h"
+#include "Revisions.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -90,6 +91,8 @@ struct Item_Tree {
     qint32 Item_Loaded_Count = 0;
     // Item sequence -> (category index, item index) of its last occurrence in the tree.
     QHash<qint32, std::pair<int, int>> By_Sequence;
+    // New for each tree made or loaded; what is built from a tree is kept by it.
+    quint64 Revision = Next_Revision();
 };
 
 // The item columns the tree and the grid's search read first, in this order (14 columns), and

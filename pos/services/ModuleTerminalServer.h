@@ -6,11 +6,11 @@
 #include "ModuleItemTree.h"
 #include "ModuleLocalization.h"
 #include "ModuleLounges.h"
-#include "ModuleOrderHandler.h"
 #include "ModuleTerminal.h"
 #include "Money.h"
 #include "TavloPreferences.h"
 #include "TerminalHttpServer.h"
+#include "TerminalOrderLogic.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -25,8 +25,9 @@
 class Database;
 
 // The handheld server's page handlers: the login with its cookie and its refusals, the pages
-// over the lounges-and-tables model, the table's basket and its execution over the order, and
-// the kitchen display. UI thread; the caller's connection and model.
+// over the lounges-and-tables model, the table's basket and its execution over the order
+// (TerminalOrderLogic), and the kitchen display. Each handler reads the request, asks the logic
+// and builds the page (HandheldPages). UI thread; the caller's connection and model.
 // A handler that fails writes one line to the error log and answers an empty page (the
 // server then sends its problem page).
 class ModuleTerminalServer
@@ -44,10 +45,7 @@ public:
         // Gives the table's open bill, making one (type 1, the table's customer) on a free table
         // by the dine-in floor's rule, so that a handheld and the floor never make two; commits
         // on its own. Unset: a free table keeps an empty basket and no bill.
-        struct Opened_Bill {
-            qint32 Order = 0; // 0: none
-            bool Created = false;
-        };
+        using Opened_Bill = TerminalOrderLogic::Opened_Bill;
         std::function<Opened_Bill(const QString& tableCode, const QDateTime& now)> Open_Table_Bill;
         ModuleTerminal::Printing Printing;
         // Runs a task once the reply being built has gone; unset: the event loop's next turn.
@@ -55,7 +53,7 @@ public:
         // Called before each statement of an execution (tests break it there); may throw DbError.
         std::function<void()> Statement_Hook;
     };
-    void Set_Services(Services services) { m_services = std::move(services); }
+    void Set_Services(Services services);
 
     // Loads the users and the page-script reference. Failures go to the error log.
     void InitializeServer();
@@ -70,14 +68,6 @@ public:
     // sends.
     TerminalHttpServer::Page_Reply Handle_Wire(const HttpRequestRoute::Route& route,
                                                const TerminalHttpServer::Client_Request& request);
-
-    // The basket total of the table and whether any of its rows holds an unsent change.
-    // Throws DbError.
-    struct Basket_State {
-        bool Changed = false;
-        Money Total;
-    };
-    Basket_State CheckBasket(const QString& tableCode);
 
 private:
     TerminalHttpServer::Page_Reply Serve(const HttpRequestRoute::Route& route,
@@ -105,12 +95,7 @@ private:
     // The wire bytes of a kept page, made once into `bytes`; empty for an empty page.
     static QByteArray Kept_Bytes(const QString& page, QByteArray& bytes);
     QString AppendItemToBasket(const QString& query);
-    // Writes one basket row as changed; `sub` -1 takes the table's next number. Throws DbError.
-    void SaveToBasket(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode, qint32 op,
-                      const QString& checks);
     QString BasketOperation(const QString& query);
-    // The first discount ratio of the customer of the table's open order; 0 without one.
-    qint16 Table_Discount_Ratio(const QString& tableCode);
     // The USER and TABLE keys of an order page's query as received, checked against the model.
     struct Page_Keys {
         QString User_Key;
@@ -121,53 +106,14 @@ private:
     };
     Page_Keys Read_Page_Keys(const QString& query) const;
     QString BuildOpenBasketPage(const QString& query);
-    // Reloads the table's basket from its open order, unless the basket holds unsent changes.
-    // A table without an open order keeps an empty basket. Throws DbError, changing nothing.
-    void PeekOrder(const QString& tableCode, const QString& client);
-    // Drops the table's basket; with `alsoOrder`, also the bill this server opened for it while
-    // its lines are still as opened and it was never sent. One transaction. Throws DbError.
-    void ClearBAsketAndOrder(const QString& tableCode, bool alsoOrder);
     QString ExecuteOrder(const QString& query, const QString& client);
-    // How writing a basket over its order ended.
-    enum class Poke_Outcome { Written, No_Order, Closed, Changed_Elsewhere };
-    struct Poke_Result {
-        Poke_Outcome Outcome = Poke_Outcome::No_Order;
-        qint32 Order = -1;
-        int Status = 0; // as written
-        std::shared_ptr<const Prepared_Work_Orders> Kitchen; // the save's kitchen comparison
-        QString Refusal; // Changed_Elsewhere for a line: the message naming it
-    };
-    // Writes what the basket changed (lines added, changed, deleted since it was loaded) onto
-    // the order's lines as stored now, with totals and status, and empties the basket, in one
-    // transaction, by the rule every place saves a bill with; refused (nothing written) when
-    // the table has no open order, the order is closed, the basket was loaded from another
-    // order, or a line the basket changed was changed or deleted elsewhere meanwhile. Throws
-    // DbError, changing nothing.
-    Poke_Result PokeOrder(const QString& tableCode, qint32 user, const QString& client);
-    // The chosen options of basket row `basketSub` as options of order line `line`.
-    void SaveOrderProperties(const QString& tableCode, int basketSub, qint32 order, int line);
     // Queued: runs after the reply. Failures go to the error log.
     void PrintOrder(qint32 order, int status, bool fiche, bool workOrders, const QString& client,
                     const Prepared_Work_Orders* kitchen = nullptr);
     QString PrintOrderFiche(const QString& query, const QString& client);
     QString BuildWorkShopListPage(const QString& query);
-    // One stored line as text (its row but its number, and its options), to tell whether it
-    // changed.
-    struct Line_Print {
-        int Sub = 0;
-        qint32 Identifier = 0;
-        qint32 Item = 0;
-        QString Text;
-    };
-    // The order's lines in their order. Throws DbError.
-    std::vector<Line_Print> Line_Prints(qint32 order);
-    // The order's lines and options as text, to tell whether anything changed. Throws DbError.
-    QString Order_Lines_Fingerprint(qint32 order);
-    void Hook() const;
     // Runs `task` after the reply (Services::Defer), never after this server is gone.
     void Queue(std::function<void()> task);
-    // The tree's item of that sequence; null when the tree has none.
-    const ModuleItemTree::Tree_Item* FindItemNode(qint32 sequence) const;
     // The order edit page around its item tiles: head, escaped keys and tail. None when the
     // keys are bad or the database fails (logged).
     struct Items_Page {
@@ -180,11 +126,8 @@ private:
     QString BuilItemsPage(const QString& query, const QString& client);
     QByteArray Items_Page_Bytes(const QString& query, const QString& client);
     struct Tiles_Cache {
-        const void* Categories = nullptr;
-        size_t Category_Count = 0;
-        qint32 Item_Count = -1;
-        const void* Units = nullptr;
-        size_t Unit_Count = 0;
+        quint64 Tree = 0;  // revisions of the tree and the profile
+        quint64 Units = 0;
         QString Point;
         QStringList Chunks;
         qsizetype Size = 0; // of all chunks
@@ -192,18 +135,19 @@ private:
         qsizetype Wire_Size = 0;
     };
     // The order page's item tiles (HandheldPages::Order_Edit_Tiles), kept: the tree and units
-    // are read once at start-up; another tree or units, or another decimal point, rebuild them.
+    // are read once at start-up; another tree or profile (by revision, wherever it is stored),
+    // or another decimal point, rebuild them.
     const Tiles_Cache& Item_Tiles();
     QString BuilOpenItemPafe(const QString& query);
     // Refreshes the tables and fills the footers of the table at `slot` for `user`. Throws DbError.
     HandheldPages::Footer_Data PrepareOrdersFooter(std::pair<int, int> slot, int user, const Money& basketTotal);
-    // The users who may log in, as stored now. Throws DbError.
-    QList<HandheldLogin::Terminal_User> Load_Users();
     // Whether the cookie holds a live session from this address, its employee's stored password
     // is still the one it logged in with (one read by key), and the query names its user.
     // A session whose password changed or whose user is gone ends here.
     bool Logged_In(const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request);
     void WriteErrorLog(const QString& procedure, long number, const QString& description);
+    // The users and their positions by employee.
+    void Set_Users(QList<HandheldLogin::Terminal_User> users);
 
     Database& m_db;
     ModuleLounges::Lounges& m_lounges;
@@ -215,20 +159,13 @@ private:
     Log m_log;
     Clock m_clock;
     QList<HandheldLogin::Terminal_User> m_users;
+    QHash<qint32, int> m_userAt; // employee -> position in m_users
     QString m_scriptTag;
     HandheldLogin::Sessions m_sessions;
     int m_sessionIdleSeconds = 30 * 60;
     HandheldLogin::Attempts m_attempts;
     Services m_services;
-    // The order each table's basket was loaded from, with its lines as they were then.
-    struct Loaded_Order {
-        qint32 Order = 0;
-        QString Lines;
-        std::vector<Line_Print> Rows;
-    };
-    QHash<QString, Loaded_Order> m_loaded;
-    // The bills this server opened on free tables, with their lines as made.
-    QHash<QString, Loaded_Order> m_opened;
+    TerminalOrderLogic m_logic;
     Tiles_Cache m_tiles;
     // The floor the kept pages were built from, its generation and decimal point.
     std::unique_ptr<ModuleLounges::Lounges> m_floorShown;

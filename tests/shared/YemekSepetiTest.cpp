@@ -683,6 +683,27 @@ TEST_P(DeliveryMenuTest, MenuPricesOutsideThePriceColumnsReadAsNone)
     EXPECT_EQ(client.Platform_Menu_Options[1].Price, Money::fromString(QStringLiteral("-2.5")));
 }
 
+// A menu price with more decimals than the price columns keep reads as no price, not as a
+// rounded one.
+TEST_P(DeliveryMenuTest, MenuPricesWithMoreDecimalsThanTheColumnsReadAsNone)
+{
+    peer.products = {{"p1", "A", "T1", "12.34567", ""}, {"p2", "B", "T2", "12.3456", ""},
+                     {"p3", "C", "T3", "12.345600", ""}};
+    peer.options = {{"o1", "p1", "Acı", "-2.50001", ""}, {"o2", "p1", "İndirim", "-2.5001", ""}};
+    ASSERT_EQ(client.Call_Delivery_Service(GetMenu), kSuccess);
+    client.Read_Platform_Menu(db());
+    QHash<QString, Money> prices;
+    for (const auto& p : client.Platform_Menu_Products)
+        prices.insert(p.Id, p.Price);
+    const std::pair<const char*, const char*> expected[] = {{"p1", "0"}, {"p2", "12.3456"}, {"p3", "12.3456"}};
+    ASSERT_EQ(prices.size(), 3);
+    for (const auto& [id, price] : expected)
+        EXPECT_EQ(prices.value(QString::fromLatin1(id)), Money::fromString(QString::fromLatin1(price))) << id;
+    ASSERT_EQ(client.Platform_Menu_Options.size(), 2);
+    EXPECT_EQ(client.Platform_Menu_Options[0].Price, Money());
+    EXPECT_EQ(client.Platform_Menu_Options[1].Price, Money::fromString(QStringLiteral("-2.5001")));
+}
+
 TEST_P(DeliveryMenuTest, RelationCheckWantsEveryProductAndOption)
 {
     peer.products = {{"p1", "Margarita", "Pizza", "45", ""}, {" ", "", "", "", ""}};

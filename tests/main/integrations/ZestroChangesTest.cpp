@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -679,6 +680,119 @@ TEST_P(ZestroChangesTest, RepliesThatCarryNoChanges)
     for (const TestZestroPeer::Exchange& e : peer.exchanges)
         if (e.verb == u"SETCHANGES")
             EXPECT_EQ(e.text, QStringLiteral("SETCHANGES$${sx_orh_member_sequence=12}"));
+}
+
+// A change line read into its values, without a database: what it carries, what it leaves
+// unset, and the log line that refuses a malformed one.
+TEST(OrderChangeReading, ReadsWhatTheLineCarriesAndRefusesTheRest)
+{
+    struct Case {
+        const char* name;
+        QString line;
+        const char* refusal; // the start of the refusal; null: read
+        std::function<void(const Order_Change&)> check;
+    };
+    const auto text = [](const Order_Change& c, const char* column) {
+        for (const Order_Change::Text_Column& t : c.Texts)
+            if (QLatin1String(t.Column) == QLatin1String(column))
+                return t.Value;
+        ADD_FAILURE() << column;
+        return std::optional<QString>();
+    };
+    const Case cases[] = {
+        {"order only", QStringLiteral("{CHANGED-ORDER:(50)}"), nullptr,
+         [&](const Order_Change& c) {
+             EXPECT_EQ(c.Order, 50);
+             EXPECT_FALSE(c.Status || c.Customer || c.Order_Type || c.Collected || c.Amount || c.Latitude
+                          || c.Longitude || c.Details || c.Porter || c.Target_Text);
+             EXPECT_EQ(c.Texts.size(), 5u);
+             for (const Order_Change::Text_Column& t : c.Texts)
+                 EXPECT_FALSE(t.Value) << t.Column;
+         }},
+        {"no order number", QStringLiteral("{CHANGED-ORDER:(abc)&NEW-STATUS:(2)}"), "Sipariş numarası okunamadı: {CHANGED", {}},
+        {"no order tag", QStringLiteral("{NEW-STATUS:(2)}"), "Sipariş numarası okunamadı", {}},
+        {"status past 9", QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(10)}"), "Geçersiz sipariş durumu", {}},
+        {"status sent empty", QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:()}"), "Geçersiz sipariş durumu", {}},
+        {"customer not a number", QStringLiteral("{CHANGED-ORDER:(50)&ORD-CUSTOMER:(5x)}"),
+         "Değişiklik alınmadı, müşteri numarası geçersiz: \"5x\"", {}},
+        {"order type too big", QStringLiteral("{CHANGED-ORDER:(50)&OTYPE:(300)}"),
+         "Değişiklik alınmadı, sipariş tipi geçersiz", {}},
+        {"collection mark", QStringLiteral("{CHANGED-ORDER:(50)&TOLL-COLLECTED:(evet)}"),
+         "Değişiklik alınmadı, tahsilat işareti geçersiz", {}},
+        {"latitude off the globe", QStringLiteral("{CHANGED-ORDER:(50)&NEW-LAT:(91)}"), "Değişiklik alınmadı, konum geçersiz",
+         {}},
+        {"negative amount", QStringLiteral("{CHANGED-ORDER:(50)&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:(-5)}"),
+         "Değişiklik alınmadı, tahsil edilen tutar geçersiz", {}},
+        {"bad line", QStringLiteral("{CHANGED-ORDER:(50)&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,0,0,0,0,0])}"),
+         "Değişiklik alınmadı, sipariş satırı geçersiz: \"1,10,1,10,0,0,0,0,0\"", {}},
+        {"empty values keep their meaning",
+         QStringLiteral("{CHANGED-ORDER:(50)&PORTER:()&MESS-ONOTE:()&NEW-LAT:()&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:()"
+                        "&ORD-CUSTOMER:()}"),
+         nullptr,
+         [&](const Order_Change& c) {
+             EXPECT_EQ(c.Porter, QString());
+             EXPECT_EQ(text(c, "ORH_Note"), QString());
+             EXPECT_FALSE(text(c, "ORH_Cancel_Reason"));
+             EXPECT_EQ(c.Latitude, 0.0);
+             EXPECT_FALSE(c.Longitude);
+             EXPECT_EQ(c.Collected, true);
+             EXPECT_EQ(c.Amount, Money());
+             EXPECT_FALSE(c.Customer);
+         }},
+        {"not collected drops the amount", QStringLiteral("{CHANGED-ORDER:(50)&TOLL-COLLECTED:(0)&TOTAL-COLLECTED:(abc)}"),
+         nullptr,
+         [&](const Order_Change& c) {
+             EXPECT_EQ(c.Collected, false);
+             EXPECT_FALSE(c.Amount);
+         }},
+        {"lines unchanged are not read", QStringLiteral("{CHANGED-ORDER:(50)&DET-CHANGED:(0)&ORD-DTLS:(x)}"), nullptr,
+         [&](const Order_Change& c) { EXPECT_FALSE(c.Details); }},
+        {"date without a time", QStringLiteral("{CHANGED-ORDER:(50)&TRGT-TIM:(2026-03-22)}"), nullptr,
+         [&](const Order_Change& c) {
+             EXPECT_EQ(c.Target.date(), QDate(2026, 3, 22));
+             EXPECT_FALSE(c.Target_Time);
+         }},
+        {"date unreadable", QStringLiteral("{CHANGED-ORDER:(50)&TRGT-TIM:(dün)}"), nullptr,
+         [&](const Order_Change& c) {
+             EXPECT_EQ(c.Target_Text, QStringLiteral("dün"));
+             EXPECT_FALSE(c.Target.isValid());
+             EXPECT_FALSE(c.Target_Time);
+         }},
+        {"a new order with everything", kNewIvrOrder, nullptr,
+         [&](const Order_Change& c) {
+             EXPECT_EQ(c.Order, 2000000001);
+             EXPECT_EQ(c.Status, 2);
+             EXPECT_EQ(c.Customer, 5);
+             EXPECT_EQ(c.Order_Type, 9);
+             EXPECT_EQ(c.Latitude, 41.25);
+             EXPECT_EQ(c.Longitude, 29.5);
+             EXPECT_EQ(c.Collected, true);
+             EXPECT_EQ(c.Amount, Money::fromString(QStringLiteral("30")));
+             EXPECT_EQ(c.Porter, QStringLiteral("K9"));
+             EXPECT_EQ(text(c, "ORH_Note"), QStringLiteral("Zili çalmayın"));
+             EXPECT_EQ(text(c, "ORH_Delivery_Address"), QStringLiteral("Moda Cd. 5"));
+             EXPECT_EQ(c.Target, QDateTime(QDate(2026, 3, 20), QTime(19, 45)));
+             EXPECT_TRUE(c.Target_Time);
+             EXPECT_EQ(c.Caller, QStringLiteral("05321234567"));
+             ASSERT_TRUE(c.Details);
+             ASSERT_EQ(c.Details->size(), 3u); // the group without nine fields is skipped
+             EXPECT_EQ((*c.Details)[0].item, 10);
+             EXPECT_EQ((*c.Details)[0].total, Money::fromString(QStringLiteral("20")));
+             EXPECT_EQ((*c.Details)[1].q1, 1.0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Order_Change_Reading r = Read_Order_Change(c.line);
+        if (c.refusal) {
+            EXPECT_FALSE(r.Change);
+            EXPECT_TRUE(r.Refusal.startsWith(QString::fromUtf8(c.refusal))) << r.Refusal.toStdString();
+        } else {
+            EXPECT_TRUE(r.Refusal.isEmpty()) << r.Refusal.toStdString();
+            ASSERT_TRUE(r.Change);
+            c.check(*r.Change);
+        }
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(ZestroChangesTest);

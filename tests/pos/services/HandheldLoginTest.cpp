@@ -801,6 +801,34 @@ TEST_P(HandheldLoginTest, OrderPageFromKeptTilesIsThePageBuiltWhole)
     EXPECT_TRUE(get("/ORDEREDIT?USER=" + key(3) + "&TABLE=000.000", cookie).page.contains(QStringLiteral("Ezogelin")));
 }
 
+// A tree loaded anew in place of the kept one, with as many items in the same storage, still
+// gives its own tiles; so do units loaded anew.
+TEST_P(HandheldLoginTest, OrderPageFollowsATreeReplacedInPlace)
+{
+    addTwoTables();
+    tree.Categories.resize(1);
+    tree.Categories[0].Items = {Soup(QStringLiteral("Ç1"), QStringLiteral("Mercimek"))};
+    tree.Item_Loaded_Count = 1;
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray target = "/ORDEREDIT?USER=" + key(3) + "&TABLE=000.000";
+    EXPECT_TRUE(get(target, cookie).page.contains(QStringLiteral("Mercimek")));
+    for (const QString& item : {QStringLiteral("Ezogelin"), QStringLiteral("Tarhana")}) {
+        ModuleItemTree::Item_Tree next;
+        next.Categories = std::move(tree.Categories);
+        next.Categories[0].Items[0].Description = item;
+        next.Item_Loaded_Count = 1;
+        tree = std::move(next);
+        EXPECT_TRUE(get(target, cookie).page.contains(item)) << item.toStdString();
+    }
+    for (const QString& unit : {QStringLiteral("Kase"), QStringLiteral("Tas")}) {
+        ModuleLocalization::Localization next;
+        next.Units = std::move(profile.Units);
+        next.Units[0].DESC = unit;
+        profile = std::move(next);
+        EXPECT_TRUE(get(target, cookie).page.contains(unit)) << unit.toStdString();
+    }
+}
+
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
 
 } // namespace

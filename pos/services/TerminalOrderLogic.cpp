@@ -1,0 +1,715 @@
+#include "TerminalOrderLogic.h"
+
+#include "BillLines.h"
+#include "Database.h"
+#include "DbError.h"
+#include "LineIdentifiers.h"
+#include "TableOperations.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+TerminalOrderLogic::TerminalOrderLogic(Database& db, const ModuleItemTree::Item_Tree& tree,
+                                       const ModuleLocalization::Localization& profile,
+                                       const TavloPreferences::POS_Settings& pos)
+    : m_db(db), m_tree(tree), m_profile(profile), m_pos(pos)
+{
+}
+
+QList<HandheldLogin::Terminal_User> TerminalOrderLogic::Load_Users()
+{
+    QList<HandheldLogin::Terminal_User> users;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT EMP_Sequence, EMP_Name, EMP_Program_Password FROM EMPLOYEES "
+                                            "WHERE EMP_Is_User = ")
+                             + m_db.dialect().sqlTrue() + QStringLiteral(" ORDER BY EMP_Sequence"));
+    while (q.next())
+        users.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
+    return users;
+}
+
+std::optional<QString> TerminalOrderLogic::User_Password(qint32 employee)
+{
+    const QVariant stored = m_db.scalar(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = ? "
+                                                       "AND EMP_Is_User = ")
+                                            + m_db.dialect().sqlTrue(),
+                                        {employee});
+    if (!stored.isValid())
+        return std::nullopt;
+    return stored.toString();
+}
+
+TerminalOrderLogic::Basket_State TerminalOrderLogic::Check_Basket(const QString& tableCode)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT SUM(TBS_Total_Price) AS GTOT, SUM(TBS_Record_Changed) AS TCHN "
+                                            "FROM TBLBASKET WHERE TBS_Table_Code = ?"),
+                             {tableCode});
+    Basket_State state;
+    if (q.next()) {
+        if (!q.value(0).isNull())
+            state.Total = Money::fromVariant(q.value(0)).roundHalfEven2();
+        state.Changed = q.value(1).toLongLong() > 0;
+    }
+    return state;
+}
+
+std::vector<HandheldPages::Basket_Row> TerminalOrderLogic::Basket_Rows(const QString& tableCode)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Item_Sequence, ITM_User_Code, "
+                                            "ITM_Description, TBS_Quantity_1, TBS_Quantity_2, TBS_Total_Price, "
+                                            "TBS_Property_Checks FROM TBLBASKET "
+                                            "LEFT JOIN ITEMS ON ITM_Sequence = TBS_Item_Sequence "
+                                            "WHERE TBS_Table_Code = ? AND TBS_Record_Deleted = ")
+                                 + m_db.dialect().sqlFalse() + QStringLiteral(" ORDER BY TBS_Sub_Sequence"),
+                             {tableCode});
+    std::vector<HandheldPages::Basket_Row> rows;
+    while (q.next()) {
+        HandheldPages::Basket_Row row;
+        row.Sub_Sequence = q.value(0).toInt();
+        row.Item_Sequence = q.value(1).toInt();
+        row.Item_Code = q.value(2).toString();
+        row.Item_Description = q.value(3).toString();
+        row.Quantity_1 = q.value(4).toDouble();
+        row.Quantity_2 = q.value(5).toDouble();
+        row.Total_Price = Money::fromVariant(q.value(6));
+        const QString checks = q.value(7).toString();
+        if (const ModuleItemTree::Tree_Item* item = Find_Item(row.Item_Sequence)) {
+            for (int k = 0; k < item->Option_Count() && k < checks.size(); ++k)
+                if (checks.at(k) == QLatin1Char('1'))
+                    row.Option_Names << item->Properties[size_t(k)].Description;
+            if (item->Unit < m_profile.Units.size())
+                row.Quantity_Format = m_profile.Units[item->Unit].FORMAT;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const ModuleItemTree::Tree_Item* TerminalOrderLogic::Find_Item(qint32 sequence) const
+{
+    const auto at = m_tree.By_Sequence.constFind(sequence);
+    return at == m_tree.By_Sequence.constEnd() ? nullptr : &m_tree.Categories[size_t(at->first)].Items[size_t(at->second)];
+}
+
+void TerminalOrderLogic::Hook() const
+{
+    if (m_services.Statement_Hook)
+        m_services.Statement_Hook();
+}
+
+qint16 TerminalOrderLogic::Table_Discount_Ratio(const QString& tableCode)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT CST_Discount_Ratio_1 FROM TABLEDEFS "
+                                            "INNER JOIN ORDERS_H ON ORH_Sequence = TBL_Active_Order "
+                                            "INNER JOIN CUSTOMERS ON CST_Sequence = ORH_Customer WHERE TBL_Code = ?"),
+                             {tableCode});
+    return q.next() ? qint16(q.value(0).toInt()) : qint16(0);
+}
+
+TerminalOrderLogic::Row_Result TerminalOrderLogic::Change_Row(const QString& tableCode, int row, Row_Operation operation)
+{
+    Row_Result r;
+    try {
+        TransactionScope tx(m_db);
+        if (operation != Row_Operation::Delete) {
+            QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Item_Sequence, TBS_Quantity_1, TBS_Quantity_2, "
+                                                    "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_Property_Checks "
+                                                    "FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                                     {tableCode, row});
+            if (!q.next()) {
+                r.Status = Row_Outcome::No_Row;
+                return r;
+            }
+            ModuleOrderHandler::Order_Line line;
+            ModuleOrderHandler::Clear_Order_Line(line);
+            if (const ModuleItemTree::Tree_Item* item = Find_Item(q.value(0).toInt()))
+                line.Item = *item;
+            else
+                line.Item.Sequence = -1;
+            line.VAT_Ratio = line.Item.VAT_Ratio;
+            line.VAT_Included = line.Item.VAT_Included;
+            line.Qty_1 = q.value(1).toFloat();
+            line.Qty_2 = q.value(2).toFloat();
+            line.Unit_Price = Money::fromVariant(q.value(3));
+            line.List_Price = Money::fromVariant(q.value(4));
+            const QString checks = q.value(5).toString();
+            line.Option_Flags.assign(size_t(line.Item.Option_Count()), false);
+            for (int k = 0; k < line.Item.Option_Count() && k < checks.size(); ++k)
+                line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
+            line.Discount_Ratio = Table_Discount_Ratio(tableCode);
+            if (operation == Row_Operation::Increase) {
+                // A count never grows past the quantity column's range: the row stays as it is.
+                if (double(line.Qty_2) + 1 <= OutsideNumber::Quantity.High)
+                    line.Qty_2 += 1;
+            } else if (line.Qty_2 > 1) {
+                line.Qty_2 -= 1;
+            }
+            ModuleOrderHandler::Calculate_Order_Line(line, m_profile);
+            m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Quantity_1 = ?, TBS_Quantity_2 = ?, TBS_Total_Net = ?, "
+                                        "TBS_Total_Vat = ?, TBS_Discount_Ratio = ?, TBS_Total_Discount = ?, "
+                                        "TBS_Total_Price = ?, TBS_Record_Changed = 1 "
+                                        "WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                         {double(line.Qty_1), double(line.Qty_2), line.Net_Amount.toVariant(),
+                          line.VAT_Amount.toVariant(), line.Discount_Ratio, line.Discount_Amount.toVariant(),
+                          line.Gross_Amount.toVariant(), tableCode, row});
+            r.Count = double(line.Qty_2);
+            r.Row_Total = line.Gross_Amount;
+        } else if (m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Total_Price = 0, TBS_Record_Changed = 1, "
+                                               "TBS_Record_Deleted = ")
+                                    + m_db.dialect().sqlTrue()
+                                    + QStringLiteral(" WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                                {tableCode, row})
+                   < 1) {
+            // A row that is not there is not reported deleted: the page would drop a row it still shows.
+            r.Status = Row_Outcome::No_Row;
+            return r;
+        }
+        r.Basket_Total = Check_Basket(tableCode).Total;
+        tx.commit();
+        r.Status = Row_Outcome::Changed;
+    } catch (const DbError& e) {
+        r = Row_Result{};
+        r.Error = e.what();
+    }
+    return r;
+}
+
+TerminalOrderLogic::Add_Result TerminalOrderLogic::Add_Item(const Item_Entry& entry)
+{
+    // Every number is checked before anything is stored: a count, a measured amount or a portion
+    // that is no plain decimal in the quantity column's range is refused, and the basket stays
+    // as it was.
+    Add_Result r;
+    const auto refused = [&r](const char* field, OutsideNumber::Refusal why) {
+        r.Status = Add_Outcome::Refused;
+        r.Field = QString::fromUtf8(field);
+        r.Why = why;
+        return r;
+    };
+    const OutsideNumber::Reading cnt = OutsideNumber::Read(entry.Count, OutsideNumber::Quantity);
+    if (!cnt.ok())
+        return refused("Adet", cnt.refusal);
+    // The option marks are stored as sent: one "0" or "1" for each option, nothing else.
+    const QString& prp = entry.Options;
+    if (prp.size() > 64 || std::any_of(prp.cbegin(), prp.cend(), [](QChar c) { return c != u'0' && c != u'1'; }))
+        return refused("Seçenekler", OutsideNumber::Refusal::Not_A_Number);
+    const QString checks = prp.leftJustified(64, QLatin1Char('0'), true);
+    ModuleOrderHandler::Order_Line line;
+    ModuleOrderHandler::Clear_Order_Line(line);
+    line.Item = entry.Item;
+    line.VAT_Ratio = line.Item.VAT_Ratio;
+    line.VAT_Included = line.Item.VAT_Included;
+    const ModuleLocalization::Unit_Record* unit =
+        line.Item.Unit < m_profile.Units.size() ? &m_profile.Units[line.Item.Unit] : nullptr;
+    if (unit && unit->Has_Buttons && !unit->Is_Range) {
+        const OutsideNumber::Reading prt =
+            OutsideNumber::Read(entry.Portion, {0, OutsideNumber::Quantity.High, 4, false});
+        if (!prt.ok())
+            return refused("Porsiyon", prt.refusal);
+        int button = -1;
+        for (size_t b = 0; b < unit->Buttons.size() && b < 6 && button < 0; ++b)
+            if (unit->Buttons[b].VALUE == prt.value)
+                button = int(b);
+        // A portion no button offers would be a free line: refused.
+        if (button < 0)
+            return refused("Porsiyon", OutsideNumber::Refusal::Out_Of_Range);
+        line.Qty_1 = float(unit->Range_Values[size_t(button)]);
+        line.Unit_Price = line.Item.Prices[size_t(button)];
+    } else {
+        const OutsideNumber::Reading qty = OutsideNumber::Read(entry.Quantity, OutsideNumber::Quantity);
+        if (!qty.ok())
+            return refused("Miktar", qty.refusal);
+        line.Qty_1 = float(qty.value);
+        line.Unit_Price = line.Item.Prices[0];
+    }
+    line.List_Price = line.Unit_Price;
+    line.Qty_2 = float(cnt.value);
+    const int options = line.Item.Option_Count();
+    line.Option_Flags.assign(size_t(options), false);
+    for (int k = 0; k < options && k < checks.size(); ++k)
+        line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
+    const QString& code = entry.Table_Code;
+    try {
+        TransactionScope tx(m_db);
+        int sub = -1;
+        if (m_pos.Merge_Order_Items) {
+            QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Quantity_2 FROM TBLBASKET "
+                                                    "WHERE TBS_Table_Code = ? AND TBS_Item_Sequence = ? "
+                                                    "AND TBS_Quantity_1 = ? AND TBS_Property_Checks = ? "
+                                                    "AND TBS_Record_Deleted = ")
+                                         + m_db.dialect().sqlFalse(),
+                                     {code, line.Item.Sequence, double(line.Qty_1), checks});
+            if (q.next()) {
+                sub = q.value(0).toInt();
+                // Merged counts stay inside the column's range as well.
+                const OutsideNumber::Reading merged =
+                    OutsideNumber::Check(double(line.Qty_2) + q.value(1).toDouble(), {0, OutsideNumber::Quantity.High, 6, true});
+                if (!merged.ok())
+                    return refused("Adet", merged.refusal);
+                line.Qty_2 += q.value(1).toFloat();
+            }
+        }
+        line.Discount_Ratio = Table_Discount_Ratio(code);
+        ModuleOrderHandler::Calculate_Order_Line(line, m_profile);
+        Store_Row(line, sub, code, entry.Operator, checks);
+        tx.commit();
+    } catch (const DbError& e) {
+        r = Add_Result{};
+        r.Error = e.what();
+        return r;
+    }
+    r.Status = Add_Outcome::Added;
+    return r;
+}
+
+void TerminalOrderLogic::Store_Row(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode,
+                                   qint32 op, const QString& checks)
+{
+    if (sub < 0) {
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT MAX(TBS_Sub_Sequence) FROM TBLBASKET WHERE TBS_Table_Code = ?"),
+                                 {tableCode});
+        sub = q.next() && !q.value(0).isNull() ? q.value(0).toInt() + 1 : 1;
+    } else {
+        m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                     {tableCode, sub});
+    }
+    m_db.execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Order_Sequence, TBS_Sub_Sequence, "
+                                "TBS_Operator, TBS_Item_Sequence, TBS_Item_Code, TBS_VAT_Included, TBS_VAT_Ratio, "
+                                "TBS_Price_In_Parameter, TBS_Unit_Price, TBS_Quantity_1, TBS_Quantity_2, TBS_Total_Net, "
+                                "TBS_Total_Vat, TBS_Total_Discount, TBS_Total_Price, TBS_Discount_Ratio, "
+                                "TBS_Property_Checks, TBS_Unique_Identifier, TBS_Promo_Sequence, TBS_Promo_Name, "
+                                "TBS_Promo_Type, TBS_Promo_Price1, TBS_Promo_Price2, TBS_Detail_Status, "
+                                "TBS_Record_Changed, TBS_Record_Deleted) VALUES (?, -1, ?, ?, ?, ?, ")
+                     + (line.VAT_Included ? m_db.dialect().sqlTrue() : m_db.dialect().sqlFalse())
+                     + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, '', 0, 0, 0, 0, 1, ")
+                     + m_db.dialect().sqlFalse() + QStringLiteral(")"),
+                 {tableCode, sub, op, line.Item.Sequence, line.Item.User_Code, double(line.VAT_Ratio),
+                  line.List_Price.toVariant(), line.Unit_Price.toVariant(), double(line.Qty_1), double(line.Qty_2),
+                  line.Net_Amount.toVariant(), line.VAT_Amount.toVariant(), line.Discount_Amount.toVariant(),
+                  line.Gross_Amount.toVariant(), line.Discount_Ratio, checks,
+                  LineIdentifiers::Next_Line_Identifier()});
+}
+
+TerminalOrderLogic::Leave_Result TerminalOrderLogic::Leave_Table(const QString& tableCode, bool alsoOrder)
+{
+    Leave_Result r;
+    try {
+        // Under the floor's lock, as a bill is opened: the floor never sees a table named by a
+        // bill that is going.
+        TransactionScope tx(m_db, alsoOrder ? QString::fromLatin1(TableOperations::kFloorLock) : QString());
+        m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+        const auto opened = m_opened.constFind(tableCode);
+        if (alsoOrder && opened != m_opened.constEnd()) {
+            const qint32 order = opened->Order;
+            const QVariant status = m_db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                                    + m_db.dialect().rowLockClause(),
+                                                {order});
+            // Only a bill never sent, still named by the table and with the lines it was made with.
+            if (status.isValid() && status.toInt() == 0 && TableOperations::Stored_Active_Order(m_db, tableCode) == order
+                && Order_Lines_Fingerprint(order) == opened->Lines) {
+                m_db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {order});
+                m_db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {order});
+                m_db.execute(QStringLiteral("DELETE FROM ORDERS_H WHERE ORH_Sequence = ?"), {order});
+                m_db.execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = ? AND "
+                                            "TBL_Active_Order = ?"),
+                             {tableCode, order});
+            }
+        }
+        tx.commit();
+    } catch (const DbError& e) {
+        r.Error = e.what();
+        return r;
+    }
+    m_loaded.remove(tableCode);
+    if (alsoOrder)
+        m_opened.remove(tableCode);
+    r.Status = Leave_Outcome::Left;
+    return r;
+}
+
+std::vector<TerminalOrderLogic::Line_Print> TerminalOrderLogic::Line_Prints(qint32 order)
+{
+    std::vector<Line_Print> out;
+    QHash<int, size_t> bySub;
+    QSqlQuery d = m_db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                            "ORD_Unique_Identifier, ORD_Qty_1, ORD_Qty_2, ORD_Unit_Price, "
+                                            "ORD_Total_Price, ORD_Total_Discount, ORD_Detail_Status FROM ORDERS_D "
+                                            "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence, ORD_Unique_Identifier"),
+                             {order});
+    while (d.next()) {
+        Line_Print p{d.value(0).toInt(), d.value(3).toInt(), d.value(1).toInt(), {}};
+        for (int i = 1; i < 10; ++i)
+            p.Text += d.value(i).toString() + QLatin1Char('\t');
+        bySub.insert(p.Sub, out.size());
+        out.push_back(std::move(p));
+    }
+    d.finish();
+    QSqlQuery o = m_db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Sub_Sequence, OPR_Property_Index, "
+                                            "OPR_Description FROM OPROPERTIES WHERE OPR_Order_Sequence = ? "
+                                            "ORDER BY OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
+                             {order});
+    while (o.next()) {
+        const auto at = bySub.constFind(o.value(0).toInt());
+        if (at == bySub.cend())
+            continue;
+        QString& text = out[*at].Text;
+        text += QLatin1Char('\n');
+        for (int i = 1; i < 4; ++i)
+            text += o.value(i).toString() + QLatin1Char('\t');
+    }
+    return out;
+}
+
+QString TerminalOrderLogic::Order_Lines_Fingerprint(qint32 order)
+{
+    QString text;
+    for (const Line_Print& p : Line_Prints(order))
+        text += QString::number(p.Sub) + QLatin1Char('\t') + p.Text + QLatin1Char('\n');
+    return text;
+}
+
+TerminalOrderLogic::Open_Result TerminalOrderLogic::Open_Table(const QString& tableCode, const QDateTime& now)
+{
+    Open_Result r;
+    try {
+        // Another visit to the table must not drop what was added and not yet sent.
+        if (Check_Basket(tableCode).Changed) {
+            r.Status = Open_Outcome::Kept_Changes;
+            return r;
+        }
+        bool created = false;
+        if (m_services.Open_Table_Bill) {
+            // A free table (no bill, or a closed or missing one) gets its bill as the floor makes it.
+            const qint32 active = TableOperations::Stored_Active_Order(m_db, tableCode);
+            const int status = active > 0 ? TableOperations::Order_Status(m_db, active) : -1;
+            if (active == 0 || (active > 0 && (status < 0 || status >= 8))) {
+                const Opened_Bill bill = m_services.Open_Table_Bill(tableCode, now);
+                if (bill.Created && bill.Order > 0) {
+                    created = true;
+                    m_opened.insert(tableCode, {bill.Order, Order_Lines_Fingerprint(bill.Order), {}});
+                }
+            }
+        }
+        Load_Basket(tableCode, r);
+        if (r.Status == Open_Outcome::Loaded && created)
+            r.Status = Open_Outcome::Opened;
+    } catch (const DbError& e) {
+        r = Open_Result{};
+        r.Error = e.what();
+    }
+    return r;
+}
+
+void TerminalOrderLogic::Load_Basket(const QString& tableCode, Open_Result& r)
+{
+    TransactionScope tx(m_db);
+    if (Check_Basket(tableCode).Changed) {
+        r.Status = Open_Outcome::Kept_Changes;
+        return;
+    }
+    QSqlQuery h = m_db.query(QStringLiteral("SELECT TBL_Active_Order, TBL_Description, ORH_Porter_Employee FROM TABLEDEFS "
+                                            "INNER JOIN ORDERS_H ON ORH_Sequence = TBL_Active_Order WHERE TBL_Code = ?"),
+                             {tableCode});
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+    if (!h.next() || h.value(0).toInt() < 1) {
+        tx.commit();
+        m_loaded.remove(tableCode);
+        r.Status = Open_Outcome::No_Order;
+        return;
+    }
+    const qint32 order = h.value(0).toInt();
+    const QString description = h.value(1).toString();
+    const qint32 porter = h.value(2).toInt();
+    QHash<int, QString> checks;
+    QSqlQuery o = m_db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Property_Index FROM OPROPERTIES "
+                                            "WHERE OPR_Order_Sequence = ?"),
+                             {order});
+    while (o.next()) {
+        const int index = o.value(1).toInt();
+        if (index < 1 || index > 64)
+            throw DbError(QStringLiteral("Seçenek sırası 64'ü aşıyor"));
+        QString& text = checks[o.value(0).toInt()];
+        if (text.isEmpty())
+            text = QString(64, QLatin1Char('0'));
+        text[index - 1] = QLatin1Char('1');
+    }
+    QSqlQuery d = m_db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_VAT_Included, "
+                                            "ORD_VAT_Ratio, ORD_Price_In_Parameter, ORD_Unit_Price, ORD_Qty_1, ORD_Qty_2, "
+                                            "ORD_Total_Price, ORD_Total_VAT, ORD_Discount_Ratio, ORD_Total_Discount, "
+                                            "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, "
+                                            "ORD_Promo_Price2, ORD_Detail_Status, ORD_Unique_Identifier FROM ORDERS_D "
+                                            "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                             {order});
+    // Read whole before writing: the engine's cursor is not kept across other statements.
+    std::vector<QSqlRecord> lines;
+    while (d.next())
+        lines.push_back(d.record());
+    for (const QSqlRecord& line : lines) {
+        const auto v = [&line](int i) { return line.value(i); };
+        const int sub = v(0).toInt();
+        const QString lineChecks = checks.value(sub, QString(64, QLatin1Char('0')));
+        const Money total = Money::fromVariant(v(9));
+        const Money vat = Money::fromVariant(v(10));
+        m_db.execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Order_Sequence, TBS_Sub_Sequence, "
+                                    "TBS_Operator, TBS_Item_Sequence, TBS_Item_Code, TBS_VAT_Included, TBS_VAT_Ratio, "
+                                    "TBS_Price_In_Parameter, TBS_Unit_Price, TBS_Quantity_1, TBS_Quantity_2, "
+                                    "TBS_Total_Net, TBS_Total_Vat, TBS_Total_Discount, TBS_Total_Price, "
+                                    "TBS_Discount_Ratio, TBS_Property_Checks, TBS_Unique_Identifier, TBS_Promo_Sequence, "
+                                    "TBS_Promo_Name, TBS_Promo_Type, TBS_Promo_Price1, TBS_Promo_Price2, "
+                                    "TBS_Detail_Status, TBS_Record_Changed, TBS_Record_Deleted) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ")
+                         + (v(3).toBool() ? m_db.dialect().sqlTrue() : m_db.dialect().sqlFalse())
+                         + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ")
+                         + m_db.dialect().sqlFalse() + QStringLiteral(")"),
+                     {tableCode, order, sub, porter, v(1), v(2), v(4), v(5), v(6),
+                      v(7), v(8), (total - vat).toVariant(), vat.toVariant(), v(12),
+                      total.toVariant(), v(11), lineChecks, v(19), v(13), v(14), v(15),
+                      v(16), v(17), v(18)});
+    }
+    std::vector<Line_Print> loadedRows = Line_Prints(order);
+    tx.commit();
+    m_loaded.insert(tableCode, {order, QString(), std::move(loadedRows)});
+    r.Status = Open_Outcome::Loaded;
+    r.Order = order;
+    r.Table_Description = description;
+}
+
+TerminalOrderLogic::Execute_Result TerminalOrderLogic::Execute(const QString& tableCode, qint32 user,
+                                                               const QString& terminal)
+{
+    Execute_Result r;
+    try {
+        r = Write_Basket(tableCode, user, terminal);
+    } catch (const DbError& e) {
+        r = Execute_Result{};
+        r.Error = e.what();
+        return r;
+    }
+    if (r.Status == Execute_Outcome::Written) {
+        m_loaded.remove(tableCode);
+        m_opened.remove(tableCode);
+    }
+    return r;
+}
+
+TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QString& tableCode, qint32 user,
+                                                                    const QString& terminal)
+{
+    Execute_Result r;
+    r.Status = Execute_Outcome::No_Order;
+    TransactionScope tx(m_db);
+    Hook();
+    const QVariant active =
+        m_db.scalar(QStringLiteral("SELECT TBL_Active_Order FROM TABLEDEFS WHERE TBL_Code = ?"), {tableCode});
+    r.Order = active.isValid() && active.toInt() > 0 ? active.toInt() : -1;
+    if (r.Order < 0)
+        return r;
+    // The header row stays locked until the commit: the point of sale saves under the same lock.
+    Hook();
+    const QVariant stored = m_db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                            + m_db.dialect().rowLockClause(),
+                                        {r.Order});
+    if (!stored.isValid() || stored.toInt() >= 8) {
+        r.Status = Execute_Outcome::Closed;
+        return r;
+    }
+    Hook();
+    const auto loaded = m_loaded.constFind(tableCode);
+    if (loaded == m_loaded.constEnd() || loaded->Order != r.Order) {
+        r.Status = Execute_Outcome::Changed_Elsewhere;
+        return r;
+    }
+    Hook();
+    const std::vector<Line_Print> storedLines = Line_Prints(r.Order);
+    // The basket as this terminal left it: rows loaded from the order keep their number.
+    struct Basket_Row {
+        int Sub;
+        bool Changed, Deleted;
+    };
+    std::vector<Basket_Row> basket;
+    Hook();
+    m_db.forEachRow(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Record_Changed, TBS_Record_Deleted FROM TBLBASKET "
+                                   "WHERE TBS_Table_Code = ? ORDER BY TBS_Sub_Sequence"),
+                    {tableCode}, [&](const QSqlQuery& q) {
+                        basket.push_back({q.value(0).toInt(), q.value(1).toInt() != 0, SqlDialect::readBool(q.value(2))});
+                    });
+    const std::vector<Line_Print>& before = loaded->Rows;
+    QHash<int, int> loadedAt;
+    for (size_t i = 0; i < before.size(); ++i)
+        loadedAt.insert(before[i].Sub, int(i));
+    BillLines::Input in;
+    for (const Line_Print& p : before)
+        in.Loaded.push_back(p.Identifier);
+    for (const Line_Print& p : storedLines)
+        in.Stored.push_back(p.Identifier);
+    std::vector<int> windowSubs;
+    for (const Basket_Row& b : basket) {
+        if (b.Deleted)
+            continue;
+        const int li = loadedAt.value(b.Sub, -1);
+        in.Window.push_back({li, b.Changed || li < 0});
+        windowSubs.push_back(b.Sub);
+    }
+    in.Stored_Is_Loaded = [&](size_t j, size_t li) { return storedLines[j].Text == before[li].Text; };
+    in.May_Replace = [&](size_t j, size_t li) { return storedLines[j].Item == before[li].Item; };
+    const BillLines::Plan plan = BillLines::Plan_Save(in);
+    if (plan.Refused()) {
+        const BillLines::Conflict& c = plan.Conflicts.front();
+        qint32 item = before[size_t(c.Loaded)].Item;
+        if (c.Line >= 0) {
+            const QVariant v = m_db.scalar(QStringLiteral("SELECT TBS_Item_Sequence FROM TBLBASKET WHERE TBS_Table_Code = ? "
+                                                          "AND TBS_Sub_Sequence = ?"),
+                                           {tableCode, windowSubs[size_t(c.Line)]});
+            item = v.toInt();
+        }
+        const ModuleItemTree::Tree_Item* node = Find_Item(item);
+        r.Status = Execute_Outcome::Line_Conflict;
+        r.Refusal = BillLines::Conflict_Message(c, node ? node->Description : QString::number(item));
+        return r;
+    }
+    std::vector<int> storedSubs;
+    for (const Line_Print& p : storedLines)
+        storedSubs.push_back(p.Sub);
+    BillLines::Apply_Plan(plan, storedSubs, r.Order, [&](const QString& sql, const QVariantList& binds) {
+        Hook();
+        m_db.execute(sql, binds);
+    });
+    // The basket's new and changed rows at their numbers, with their options.
+    for (size_t i = 0; i < plan.Rows.size(); ++i) {
+        const BillLines::Entry& e = plan.Rows[i];
+        if (e.Keep)
+            continue;
+        const int number = int(i) + 1;
+        const int sub = windowSubs[size_t(e.Line)];
+        Hook();
+        m_db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                    "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
+                                    "ORD_Total_Price, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, "
+                                    "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, ORD_Promo_Price2, "
+                                    "ORD_Unique_Identifier, ORD_Detail_Status, ORD_Total_Discount, ORD_Discount_Ratio) "
+                                    "SELECT ?, ?, TBS_Item_Sequence, TBS_Item_Code, "
+                                    "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_VAT_Ratio, TBS_VAT_Included, TBS_Total_Vat, "
+                                    "TBS_Total_Price, TBS_Quantity_1, TBS_Quantity_2, 0, 0, 0, "
+                                    "TBS_Quantity_1 * TBS_Quantity_2, TBS_Promo_Sequence, TBS_Promo_Name, TBS_Promo_Type, "
+                                    "TBS_Promo_Price1, TBS_Promo_Price2, TBS_Unique_Identifier, TBS_Detail_Status, "
+                                    "TBS_Total_Discount, TBS_Discount_Ratio FROM TBLBASKET WHERE TBS_Table_Code = ? "
+                                    "AND TBS_Sub_Sequence = ?"),
+                     {r.Order, number, tableCode, sub});
+        Save_Order_Properties(tableCode, sub, r.Order, number);
+    }
+    Hook();
+    Money price, vat;
+    {
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT SUM(ORD_Total_Price), SUM(ORD_Total_VAT) FROM ORDERS_D "
+                                                "WHERE ORD_Sequence = ?"),
+                                 {r.Order});
+        if (q.next()) {
+            if (!q.value(0).isNull())
+                price = Money::fromVariant(q.value(0));
+            if (!q.value(1).isNull())
+                vat = Money::fromVariant(q.value(1));
+        }
+    }
+    r.Order_Status = stored.toInt() == 0 ? 2 : stored.toInt();
+    Hook();
+    m_db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ?, ORH_Order_Total = ?, ORH_Order_VAT = ?, "
+                                "ORH_Grand_Total = ?, ORH_Porter_Employee = ?, ORH_Operator = ?, ORH_Terminal = ? "
+                                "WHERE ORH_Sequence = ?"),
+                 {r.Order_Status, (price - vat).toVariant(), vat.toVariant(), price.toVariant(), user, user, terminal,
+                  r.Order});
+    Hook();
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+    // The kitchen's part is this save's, compared before another terminal can save again.
+    if (m_pos.Work_Order_Printing_Style > 0 && m_services.Prepare_Work_Orders) {
+        Hook();
+        r.Kitchen = m_services.Prepare_Work_Orders(r.Order, r.Order_Status == 9);
+    }
+    tx.commit();
+    r.Status = Execute_Outcome::Written;
+    return r;
+}
+
+void TerminalOrderLogic::Save_Order_Properties(const QString& tableCode, int basketSub, qint32 order, int line)
+{
+    Hook();
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Property_Checks, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
+                                            "IPR_PriceOrRatio, IPR_Stock_Link "
+                                            "FROM TBLBASKET INNER JOIN IPROPERTIES ON IPR_Item_Sequence = TBS_Item_Sequence "
+                                            "WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ? ORDER BY IPR_Sub_Sequence"),
+                             {tableCode, basketSub});
+    // Read whole before writing: the engine's cursor is not kept across other statements.
+    std::vector<QSqlRecord> rows;
+    while (q.next())
+        rows.push_back(q.record());
+    q.finish();
+    int k = 0;
+    int chosen = 0;
+    for (const QSqlRecord& row : rows) {
+        const QString checks = row.value(0).toString();
+        ++k;
+        if (k > checks.size() || checks.at(k - 1) != QLatin1Char('1'))
+            continue;
+        Hook();
+        m_db.execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                    "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {order, line, ++chosen, row.value(1), row.value(2), row.value(3), row.value(4), row.value(5)});
+    }
+}
+
+std::optional<TerminalOrderLogic::Table_Order> TerminalOrderLogic::Open_Order(const QString& tableCode)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT ORH_Sequence, ORH_Status FROM TABLEDEFS INNER JOIN ORDERS_H ON "
+                                            "ORH_Sequence = TBL_Active_Order WHERE TBL_Code = ?"),
+                             {tableCode});
+    if (!q.next())
+        return std::nullopt;
+    return Table_Order{q.value(0).toInt(), q.value(1).toInt()};
+}
+
+std::vector<HandheldPages::Kitchen_Order> TerminalOrderLogic::Kitchen_Orders()
+{
+    std::vector<HandheldPages::Kitchen_Order> orders;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT ORH_Sequence, ORH_Type, ORH_Order_Hour, ORH_Order_Minute, "
+                                            "TBL_Description FROM ORDERS_H LEFT JOIN TABLEDEFS ON "
+                                            "TBL_Code = ORH_Table_Code WHERE ORH_Status = 2 ORDER BY ORH_Sequence"));
+    while (q.next())
+        orders.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+                          q.value(4).toString()});
+    return orders;
+}
+
+std::vector<HandheldPages::Kitchen_Line> TerminalOrderLogic::Kitchen_Lines(qint32 order)
+{
+    std::vector<HandheldPages::Kitchen_Line> lines;
+    QHash<int, QStringList> options;
+    QSqlQuery o = m_db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Description FROM OPROPERTIES "
+                                            "WHERE OPR_Order_Sequence = ? ORDER BY OPR_OrdLine_Sequence, "
+                                            "OPR_Sub_Sequence"),
+                             {order});
+    while (o.next())
+        options[o.value(0).toInt()] << o.value(1).toString().trimmed();
+    o.finish();
+    QSqlQuery d = m_db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ITM_Description, ORD_Item_Code, ITM_Unit, "
+                                            "ORD_Qty_1, ORD_Qty_2, ITM_Sequence, ORD_Qty_6 FROM ORDERS_D LEFT JOIN ITEMS ON "
+                                            "ITM_Sequence = ORD_Item_Sequence WHERE ORD_Sequence = ? "
+                                            "ORDER BY ORD_Sub_Sequence"),
+                             {order});
+    while (d.next()) {
+        HandheldPages::Kitchen_Line line;
+        // An item deleted since shows the code the line kept.
+        const bool known = !d.value(6).isNull();
+        line.Description = known ? d.value(1).toString() : d.value(2).toString();
+        const int unit = d.value(3).toInt();
+        if (known && unit >= 0 && size_t(unit) < m_profile.Units.size())
+            line.Portion_Unit = m_profile.Units[size_t(unit)].Has_Buttons && !m_profile.Units[size_t(unit)].Is_Range;
+        const float qty1 = d.value(4).toFloat(), qty2 = d.value(5).toFloat();
+        const OrderQuantities::Point_Of_Sale_Entry shown =
+            ModuleOrderHandler::Stored_Quantities(m_profile, known ? unit : 0, qty1, qty2, d.value(7));
+        line.Quantity_1 = double(shown.Qty_1);
+        line.Quantity_2 = double(shown.Qty_2);
+        line.Options = options.value(d.value(0).toInt());
+        lines.push_back(line);
+    }
+    return lines;
+}

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "HandheldLogin.h"
+#include "HandheldPages.h"
+#include "ModuleItemTree.h"
+#include "ModuleLocalization.h"
+#include "ModuleOrderHandler.h"
+#include "Money.h"
+#include "OrderPrinting.h"
+#include "OutsideNumber.h"
+#include "TavloPreferences.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Database;
+
+// The handheld terminal's baskets and orders without a server: a table's basket kept in
+// TBLBASKET (loaded from its open order, added to, counted, deleted from) and its execution
+// over the order by the rule every place saves a bill with, under the order header's row lock.
+//
+// Every write runs in one transaction and comes back as a named outcome; a failing statement
+// comes back as Failed with the database's text and the database as it was. The reads throw
+// DbError. It remembers which order each table's basket was loaded from and the bills it
+// opened on free tables. UI thread, the caller's connection.
+class TerminalOrderLogic
+{
+public:
+    struct Opened_Bill {
+        qint32 Order = 0; // 0: none
+        bool Created = false;
+    };
+    struct Services {
+        // Gives the table's open bill, making one on a free table; commits on its own. Unset: a
+        // free table keeps an empty basket and no bill.
+        std::function<Opened_Bill(const QString& tableCode, const QDateTime& now)> Open_Table_Bill;
+        // The kitchen comparison of a save, inside its transaction; unset: none. Throws DbError.
+        std::function<std::shared_ptr<const Prepared_Work_Orders>(qint32 order, bool cancelled)> Prepare_Work_Orders;
+        // Called before each statement of an execution (tests break it there); may throw DbError.
+        std::function<void()> Statement_Hook;
+    };
+
+    TerminalOrderLogic(Database& db, const ModuleItemTree::Item_Tree& tree,
+                       const ModuleLocalization::Localization& profile, const TavloPreferences::POS_Settings& pos);
+
+    void Set_Services(Services services) { m_services = std::move(services); }
+
+    // The users who may log in, as stored now. Throws DbError.
+    QList<HandheldLogin::Terminal_User> Load_Users();
+    // The stored password of a user still allowed in; none when gone. Throws DbError.
+    std::optional<QString> User_Password(qint32 employee);
+
+    // The basket total of the table and whether any of its rows holds an unsent change.
+    // Throws DbError.
+    struct Basket_State {
+        bool Changed = false;
+        Money Total;
+    };
+    Basket_State Check_Basket(const QString& tableCode);
+    // The rows not deleted, in their order, with their option names. Throws DbError.
+    std::vector<HandheldPages::Basket_Row> Basket_Rows(const QString& tableCode);
+
+    // Opening a table's order page: reloads its basket from its open order (opening a bill on a
+    // free table first), unless the basket holds unsent changes.
+    enum class Open_Outcome {
+        Kept_Changes, // the basket holds unsent changes: left as it is
+        No_Order,     // no open order: the basket is empty
+        Loaded,       // the basket holds the order's lines
+        Opened,       // a bill was opened on the free table and loaded
+        Failed,       // a statement failed: the basket as it was
+    };
+    struct Open_Result {
+        Open_Outcome Status = Open_Outcome::Failed;
+        qint32 Order = 0;
+        QString Table_Description; // of the order's table, when loaded
+        QString Error;
+    };
+    Open_Result Open_Table(const QString& tableCode, const QDateTime& now);
+
+    // Leaving a table's order page: drops its basket; with `alsoOrder`, also the bill opened
+    // here for it while its lines are still as opened and it was never sent. Under the floor's
+    // lock; one transaction.
+    enum class Leave_Outcome { Left, Failed };
+    struct Leave_Result {
+        Leave_Outcome Status = Leave_Outcome::Failed;
+        QString Error;
+    };
+    Leave_Result Leave_Table(const QString& tableCode, bool alsoOrder);
+
+    // One item added to the basket, its numbers as the terminal sent them.
+    struct Item_Entry {
+        QString Table_Code;
+        qint32 Operator = 0; // the employee
+        ModuleItemTree::Tree_Item Item;
+        QString Count;    // CNT
+        QString Options;  // PRP: one "0" or "1" per option
+        QString Portion;  // PRT, for a unit with buttons
+        QString Quantity; // QTY, for any other unit
+    };
+    enum class Add_Outcome {
+        Added,
+        Refused, // a number is no plain decimal in its column's range: nothing stored
+        Failed,
+    };
+    struct Add_Result {
+        Add_Outcome Status = Add_Outcome::Failed;
+        QString Field; // Refused: "Adet", "Seçenekler", "Porsiyon" or "Miktar"
+        OutsideNumber::Refusal Why = OutsideNumber::Refusal::Not_A_Number;
+        QString Error;
+    };
+    Add_Result Add_Item(const Item_Entry& entry);
+
+    // A basket row counted up or down (never below 1 nor past the column's range) or deleted.
+    enum class Row_Operation { Increase, Decrease, Delete };
+    enum class Row_Outcome {
+        Changed,
+        No_Row, // the table has no such row: nothing written
+        Failed,
+    };
+    struct Row_Result {
+        Row_Outcome Status = Row_Outcome::Failed;
+        double Count = 0; // the row's count after it; 0 when deleted
+        Money Row_Total;  // 0 when deleted
+        Money Basket_Total;
+        QString Error;
+    };
+    Row_Result Change_Row(const QString& tableCode, int row, Row_Operation operation);
+
+    // Writing the basket over its order.
+    enum class Execute_Outcome {
+        Written,
+        No_Order,          // the table has no open order: nothing written
+        Closed,            // the order was closed (status 8 or 9): nothing written
+        Changed_Elsewhere, // the basket was loaded from another order: nothing written
+        Line_Conflict,     // a line the basket changed was changed or removed elsewhere: nothing
+                           // written, Refusal names it
+        Failed,            // a statement failed: nothing written
+    };
+    struct Execute_Result {
+        Execute_Outcome Status = Execute_Outcome::Failed;
+        qint32 Order = -1;
+        int Order_Status = 0; // as written
+        std::shared_ptr<const Prepared_Work_Orders> Kitchen; // the save's kitchen comparison
+        QString Refusal;
+        QString Error;
+    };
+    // Writes what the basket changed (lines added, changed, deleted since it was loaded) onto
+    // the order's lines as stored now, with totals and status, and empties the basket, in one
+    // transaction that first locks the header row. `user` is the employee, `terminal` the
+    // address written as the order's terminal.
+    Execute_Result Execute(const QString& tableCode, qint32 user, const QString& terminal);
+
+    // The table's open order and its status, for a fiche; none without one. Throws DbError.
+    struct Table_Order {
+        qint32 Order = 0;
+        int Status = 0;
+    };
+    std::optional<Table_Order> Open_Order(const QString& tableCode);
+
+    // The kitchen display: the orders sent to the kitchen (status 2), oldest first, and the
+    // lines of one. Throws DbError.
+    std::vector<HandheldPages::Kitchen_Order> Kitchen_Orders();
+    std::vector<HandheldPages::Kitchen_Line> Kitchen_Lines(qint32 order);
+
+private:
+    // One stored line as text (its row but its number, and its options), to tell whether it
+    // changed.
+    struct Line_Print {
+        int Sub = 0;
+        qint32 Identifier = 0;
+        qint32 Item = 0;
+        QString Text;
+    };
+    std::vector<Line_Print> Line_Prints(qint32 order);
+    QString Order_Lines_Fingerprint(qint32 order);
+    void Load_Basket(const QString& tableCode, Open_Result& r);
+    void Store_Row(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode, qint32 op,
+                   const QString& checks);
+    Execute_Result Write_Basket(const QString& tableCode, qint32 user, const QString& terminal);
+    void Save_Order_Properties(const QString& tableCode, int basketSub, qint32 order, int line);
+    qint16 Table_Discount_Ratio(const QString& tableCode);
+    const ModuleItemTree::Tree_Item* Find_Item(qint32 sequence) const;
+    void Hook() const;
+
+    Database& m_db;
+    const ModuleItemTree::Item_Tree& m_tree;
+    const ModuleLocalization::Localization& m_profile;
+    const TavloPreferences::POS_Settings& m_pos;
+    Services m_services;
+    // The order each table's basket was loaded from, with its lines as they were then.
+    struct Loaded_Order {
+        qint32 Order = 0;
+        QString Lines;
+        std::vector<Line_Print> Rows;
+    };
+    QHash<QString, Loaded_Order> m_loaded;
+    // The bills opened here on free tables, with their lines as made.
+    QHash<QString, Loaded_Order> m_opened;
+};
