@@ -47,28 +47,42 @@ QString Local_Address(MHD_Connection* connection)
     return Address_Text(reinterpret_cast<const sockaddr*>(&local));
 }
 
-// A reply of `body` with the headers every reply has, up to the connection's "close".
-MHD_Response* Body_Response(const QByteArray& body, MHD_ResponseMemoryMode mode, const char* contentType, bool cache)
+// The headers every reply has, up to the connection's "close".
+void Common_Headers(MHD_Response* response, const char* contentType, bool cache)
 {
-    MHD_Response* response =
-        MHD_create_response_from_buffer(size_t(body.size()), const_cast<char*>(body.constData()), mode);
-    if (!response)
-        return nullptr;
     MHD_set_response_options(response, MHD_RF_HTTP_1_0_SERVER, MHD_RO_END);
     MHD_add_response_header(response, MHD_HTTP_HEADER_SERVER, Server_Name);
     if (contentType)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
     if (cache)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "max-age=3600");
+}
+
+// A reply of `body` with those headers.
+MHD_Response* Body_Response(const QByteArray& body, MHD_ResponseMemoryMode mode, const char* contentType, bool cache)
+{
+    MHD_Response* response =
+        MHD_create_response_from_buffer(size_t(body.size()), const_cast<char*>(body.constData()), mode);
+    if (!response)
+        return nullptr;
+    Common_Headers(response, contentType, cache);
     return response;
 }
 
 MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& body, const char* contentType,
                  bool cache, const QByteArray& setCookie = {})
 {
-    MHD_Response* response = Body_Response(body, MHD_RESPMEM_MUST_COPY, contentType, cache);
-    if (!response)
+    // The library keeps a share of the page until it is sent instead of a copy of its bytes:
+    // an order page is hundreds of kilobytes.
+    auto* kept = new QByteArray(body);
+    MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        size_t(kept->size()), const_cast<char*>(kept->constData()),
+        [](void* share) { delete static_cast<QByteArray*>(share); }, kept);
+    if (!response) {
+        delete kept;
         return MHD_NO;
+    }
+    Common_Headers(response, contentType, cache);
     if (!setCookie.isEmpty()) {
         // HttpOnly: the page script never needs it; the login travels with each request.
         const QByteArray value = setCookie == "-"
