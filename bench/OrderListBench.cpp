@@ -3,9 +3,11 @@
 // bare through Qt with every column read, and text searches against a hand-written LIKE over
 // the same texts (customer name, the address and its description, courier, region, the call's
 // number; newest first, 201 at most) through the engine's own C interface (sqlite3, libpq),
-// with no index behind it. Both sides' orders are compared before every turn; a search whose
-// sides differ or that finds nothing gets no ratio, and the program then ends with 1. Both take
-// turns round by round on one database; each ratio is own / bare, median [min-max].
+// with no index behind it; on SQLite also against an FTS5 trigram index of those texts, one
+// row per order in a side table the benchmark builds, matched as a phrase through sqlite3 and
+// joined to the same columns. Both sides' orders are compared before every turn; a search
+// whose sides differ or that finds nothing gets no ratio, and the program then ends with 1.
+// Both take turns round by round on one database; each ratio is own / bare, median [min-max].
 //
 //   bench_order_list [sqlite|postgres|both] [--rounds N] [--orders N] [--no-search] [--folder DIR]
 //
@@ -20,9 +22,11 @@
 #include "TextIndexes.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +108,69 @@ long bare(Database& db, const OrderListLogic::Condition& c, bool counted)
     return n;
 }
 
+// The columns of a found order and the tables they come from, as both bare searches read them.
+const QString kShownColumns =
+    QStringLiteral("SELECT h.ORH_Sequence, h.ORH_Status, h.ORH_Action_Date, h.ORH_Grand_Total, c.CST_Name, "
+                   "h.ORH_Delivery_Address, h.ORH_Address_Description, e.EMP_Name, r.RGN_Description ");
+const QString kShownJoins =
+    QStringLiteral("LEFT JOIN CUSTOMERS c ON c.CST_Sequence = h.ORH_Customer LEFT JOIN REGIONS r ON r.RGN_Code = "
+                   "c.CST_Region_Code LEFT JOIN EMPLOYEES e ON e.EMP_Sequence = h.ORH_Porter_Employee ");
+
+// A side table the benchmark alone uses: one row per order (its key as rowid) holding the
+// searched texts, indexed by trigrams. Contentless: only the index is kept.
+void buildTrigramIndex(Database& db)
+{
+    QElapsedTimer t;
+    t.start();
+    db.execute(QStringLiteral("DROP TABLE IF EXISTS ORDER_TEXTS_TRIGRAM"));
+    db.execute(QStringLiteral("CREATE VIRTUAL TABLE ORDER_TEXTS_TRIGRAM USING fts5(CUSTOMER, ADDRESS, DESCRIPTION, "
+                              "COURIER, REGION, CALLER, content='', tokenize='trigram')"));
+    TransactionScope tx(db);
+    db.execute(QStringLiteral("INSERT INTO ORDER_TEXTS_TRIGRAM (rowid, CUSTOMER, ADDRESS, DESCRIPTION, COURIER, REGION, "
+                              "CALLER) SELECT h.ORH_Sequence, c.CST_Name, h.ORH_Delivery_Address, "
+                              "h.ORH_Address_Description, e.EMP_Name, r.RGN_Description, k.N FROM ORDERS_H h ")
+               + kShownJoins
+               + QStringLiteral("LEFT JOIN (SELECT CAL_Order_Sequence AS O, group_concat(CAL_Telekom_ID, ' ') AS N "
+                                "FROM CALLS GROUP BY CAL_Order_Sequence) k ON k.O = h.ORH_Sequence "
+                                "WHERE h.ORH_Sequence > 0"));
+    tx.commit();
+    out(QStringLiteral("  trigram index of the order texts built in %1 s").arg(t.nsecsElapsed() / 1e9, 0, 'f', 1));
+}
+
+// The list's search against one bare search: both sides' orders compared before every turn.
+void compareSearch(const QString& label, CBare& cbare, const QString& sql, const QVariantList& binds,
+                   std::vector<long>& own, const std::function<void()>& search, int rounds, bench::RatioTable& table,
+                   int& refused)
+{
+    std::vector<long> reference;
+    const auto bareSearch = [&] {
+        reference.clear();
+        for (const auto& row : cbare.rows(sql, binds))
+            reference.push_back(std::stol(row[0].value_or("0")));
+    };
+    // The list shows the first of the orders found; the rest it only counts.
+    const auto agree = [&] {
+        return !own.empty() && own.size() <= reference.size() && std::equal(own.begin(), own.end(), reference.begin());
+    };
+    search();
+    bareSearch();
+    if (!agree()) {
+        out(QStringLiteral("  %1: %2 orders against %3 of the reference, not the same: no ratio")
+                .arg(label)
+                .arg(own.size())
+                .arg(reference.size()));
+        ++refused;
+        return;
+    }
+    int failures = 0;
+    table.add(bench::Compare(label.toStdString(), rounds, search, bareSearch, 2, [&] {
+        if (!agree())
+            ++failures;
+    }));
+    out(QStringLiteral("  %1 rows (bare %2); %3 failures").arg(own.size()).arg(reference.size()).arg(failures));
+    refused += failures;
+}
+
 void runEngine(Engine engine, const QString& folder, int rounds, long orders, bool search, bench::RatioTable& table,
                int& refused)
 {
@@ -133,64 +200,49 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, bo
 
     if (!search)
         return;
+    const bool trigram = engine == Engine::Sqlite;
+    if (trigram)
+        buildTrigramIndex(*db);
     // The search written by hand: every order's texts matched with LIKE (the engine folds the
     // case of the searched words' letters), newest first, as many as the list asks for.
     CBare cbare(engine, place.path());
     const QString like = engine == Engine::Postgres ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
     const QString sql =
-        QStringLiteral("SELECT h.ORH_Sequence, h.ORH_Status, h.ORH_Action_Date, h.ORH_Grand_Total, c.CST_Name, "
-                       "h.ORH_Delivery_Address, h.ORH_Address_Description, e.EMP_Name, r.RGN_Description FROM ORDERS_H h "
-                       "LEFT JOIN CUSTOMERS c ON c.CST_Sequence = h.ORH_Customer LEFT JOIN REGIONS r ON r.RGN_Code = "
-                       "c.CST_Region_Code LEFT JOIN EMPLOYEES e ON e.EMP_Sequence = h.ORH_Porter_Employee "
-                       "WHERE h.ORH_Sequence > 0 AND (c.CST_Name %1 ? OR h.ORH_Delivery_Address %1 ? "
-                       "OR h.ORH_Address_Description %1 ? OR e.EMP_Name %1 ? OR r.RGN_Description %1 ? "
-                       "OR EXISTS (SELECT 1 FROM CALLS l WHERE l.CAL_Order_Sequence = h.ORH_Sequence "
-                       "AND l.CAL_Telekom_ID %1 ?)) ORDER BY h.ORH_Sequence DESC LIMIT ?")
-            .arg(like);
+        kShownColumns
+        + QStringLiteral("FROM ORDERS_H h ") + kShownJoins
+        + QStringLiteral("WHERE h.ORH_Sequence > 0 AND (c.CST_Name %1 ? OR h.ORH_Delivery_Address %1 ? "
+                         "OR h.ORH_Address_Description %1 ? OR e.EMP_Name %1 ? OR r.RGN_Description %1 ? "
+                         "OR EXISTS (SELECT 1 FROM CALLS l WHERE l.CAL_Order_Sequence = h.ORH_Sequence "
+                         "AND l.CAL_Telekom_ID %1 ?)) ORDER BY h.ORH_Sequence DESC LIMIT ?")
+              .arg(like);
+    // The same through the trigram index: the newest orders whose texts hold the phrase, then
+    // their columns.
+    const QString trigramSql =
+        kShownColumns
+        + QStringLiteral("FROM (SELECT rowid AS K FROM ORDER_TEXTS_TRIGRAM WHERE ORDER_TEXTS_TRIGRAM MATCH ? "
+                         "ORDER BY rowid DESC LIMIT ?) f INNER JOIN ORDERS_H h ON h.ORH_Sequence = f.K ")
+        + kShownJoins + QStringLiteral("ORDER BY h.ORH_Sequence DESC");
     for (const char* what : {"müşteri 1234", "cadde 777", "5321000"}) {
         const QString term = QString::fromUtf8(what);
         list.Set_Search_Term(term);
         const QString pattern = QLatin1Char('%') + term + QLatin1Char('%');
-        const QVariantList binds{pattern, pattern, pattern, pattern, pattern, pattern, OrderListLogic::kShownLimit + 1};
-        std::vector<long> own, reference;
+        const QVariant limit = OrderListLogic::kShownLimit + 1;
+        const QVariantList binds{pattern, pattern, pattern, pattern, pattern, pattern, limit};
+        const QString phrase = QLatin1Char('"') + QString(term).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                               + QLatin1Char('"');
+        std::vector<long> own;
         const auto search = [&] {
             list.Prepare_Order_List(OrderListLogic::Text_Search);
             own.clear();
             for (const OrderListLogic::Row& r : list.rows())
                 own.push_back(r.Order);
         };
-        const auto bareSearch = [&] {
-            reference.clear();
-            for (const auto& row : cbare.rows(sql, binds))
-                reference.push_back(std::stol(row[0].value_or("0")));
-        };
-        // The list shows the first of the orders found; the rest it only counts.
-        const auto agree = [&] {
-            return !own.empty() && own.size() <= reference.size()
-                && std::equal(own.begin(), own.end(), reference.begin());
-        };
-        search();
-        bareSearch();
         const QString label = name + QStringLiteral(": text search \"%1\"").arg(term);
-        if (!agree()) {
-            out(QStringLiteral("  %1: %2 orders against %3 of the reference, not the same: no ratio")
-                    .arg(label)
-                    .arg(own.size())
-                    .arg(reference.size()));
-            ++refused;
-            continue;
-        }
-        int failures = 0;
-        table.add(bench::Compare(label.toStdString(), rounds, search, bareSearch, 2, [&] {
-            if (!agree())
-                ++failures;
-        }));
-        out(QStringLiteral("  %1 rows (bare %2), %3; %4 failures")
-                .arg(list.rows().size())
-                .arg(reference.size())
-                .arg(list.Count_Label())
-                .arg(failures));
-        refused += failures;
+        compareSearch(label + QStringLiteral(" / LIKE"), cbare, sql, binds, own, search, rounds, table, refused);
+        if (trigram)
+            compareSearch(label + QStringLiteral(" / FTS5 trigram"), cbare, trigramSql, {phrase, limit}, own, search,
+                          rounds, table, refused);
+        out(QStringLiteral("  %1").arg(list.Count_Label()));
     }
 }
 

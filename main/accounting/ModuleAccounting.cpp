@@ -76,6 +76,209 @@ QString nameOf(const auto& names, int index)
     return index >= 0 && index < int(names.size()) ? names[size_t(index)] : QString();
 }
 
+// What the postings of a delivered order read, in one statement for the voucher and the fiche
+// alike: the header, its courier's warehouse, its lines (with their item's container columns
+// when the item exists) and its payments.
+struct Delivered_Order {
+    struct Line {
+        long item;
+        QVariant code, qty6, unitPrice, vatRatio, vatIncluded, totalVat, totalPrice, unique;
+        double qty2;
+        int depositType;
+        long mirror;
+        bool itemExists;
+    };
+    struct Payment {
+        int type;
+        Money amount;
+    };
+    bool found = false;
+    long customer = 0, courier = 0, voucher = 0, fiche = 0, associatedWarehouse = 0;
+    // The action date as stored, ready to bind again (parsed once for both postings).
+    QVariant day;
+    QVariant orderTotal, orderVat, grandTotal, tollCollected, totalCollected;
+    std::vector<Line> lines;
+    std::vector<Payment> paid;
+};
+
+// First the header's rows, one per line in line order (one whose line columns are NULL when it
+// has none), then the payments by their type.
+Delivered_Order readDelivered(Database& db, long order)
+{
+    Delivered_Order o;
+    QVariant actionDate;
+    db.forEachRow(
+        QStringLiteral("SELECT 0, ORH_Customer, ORH_Action_Date, ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, "
+                       "ORH_Toll_Collected, ORH_Total_Collected, ORH_Porter_Employee, ORH_Voucher_Sequence, "
+                       "ORH_Stock_Fiche, EMP_Associated_Warehouse, ORD_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                       "ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
+                       "ORD_Total_Price, ORD_Unique_Identifier, ITM_Deposit_Type, ITM_Deposit_Mirror, ITM_Sequence, "
+                       "ORD_Sub_Sequence FROM ((ORDERS_H LEFT JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = "
+                       "ORDERS_H.ORH_Sequence) LEFT JOIN ITEMS ON ITEMS.ITM_Sequence = ORDERS_D.ORD_Item_Sequence) "
+                       "LEFT JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = ORDERS_H.ORH_Porter_Employee "
+                       "WHERE ORDERS_H.ORH_Sequence = ? UNION ALL SELECT 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                       "NULL, NULL, NULL, NULL, OPY_Order_Sequence, OPY_PayType, NULL, NULL, NULL, NULL, NULL, NULL, "
+                       "NULL, OPY_Payment, NULL, NULL, NULL, NULL, OPY_PayType FROM OPAYMENTS "
+                       "WHERE OPY_Order_Sequence = ? ORDER BY 1, 27"),
+        {qlonglong(order), qlonglong(order)}, [&](const QSqlQuery& q) {
+            if (q.value(0).toInt() == 1) {
+                o.paid.push_back({q.value(13).toInt(), Money::fromVariant(q.value(21))});
+                return;
+            }
+            if (!o.found) {
+                o.found = true;
+                o.customer = long(q.value(1).toLongLong());
+                actionDate = q.value(2);
+                o.orderTotal = q.value(3);
+                o.orderVat = q.value(4);
+                o.grandTotal = q.value(5);
+                o.tollCollected = q.value(6);
+                o.totalCollected = q.value(7);
+                o.courier = long(q.value(8).toLongLong());
+                o.voucher = long(q.value(9).toLongLong());
+                o.fiche = long(q.value(10).toLongLong());
+                o.associatedWarehouse = long(q.value(11).toLongLong());
+            }
+            if (q.value(12).isNull())
+                return;
+            o.lines.push_back({long(q.value(13).toLongLong()), q.value(14), q.value(16), q.value(17), q.value(18),
+                               q.value(19), q.value(20), q.value(21), q.value(22), q.value(15).toDouble(),
+                               q.value(23).toInt(), long(q.value(24).toLongLong()), !q.value(25).isNull()});
+        });
+    if (o.found)
+        o.day = JournalVoucher::Same_Date(db, actionDate);
+    return o;
+}
+
+// The voucher of a delivered order from what readDelivered gave; see Post_Order_Vouchers.
+long postDelivered(Database& db, const Environment& env, long order, const Delivered_Order& o, Money collected)
+{
+    if (!o.found)
+        return 0;
+    const long customer = o.customer;
+    const Money vat = Money::fromVariant(o.orderVat);
+    const Money grand = Money::fromVariant(o.grandTotal);
+    bool isCollected = SqlDialect::readBool(o.tollCollected);
+    Money collectedAmount = Money::fromVariant(o.totalCollected);
+    const long old = o.voucher;
+    if (collected != Money::fromInt(-1)) {
+        isCollected = collected > Money();
+        collectedAmount = collected;
+    }
+
+    bool changed = false;
+    if (old != 0) {
+        deleteVoucher(db, old);
+        changed = true;
+    }
+    long result = old;
+    if (old < 1) {
+        result = ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
+        changed = true;
+    }
+    const QString collection = QStringLiteral("Siparişin Tahsilatı");
+    // Every line, its item gone or not.
+    std::vector<JournalVoucher::Sold_Line> sold;
+    sold.reserve(o.lines.size());
+    for (const Delivered_Order::Line& l : o.lines)
+        sold.push_back({l.item, Money::fromVariant(l.totalPrice), Money::fromVariant(l.totalVat)});
+    std::vector<Voucher_Line> lines = JournalVoucher::Order_Delivery_Lines(customer, grand, vat, sold);
+    if (isCollected) {
+        lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
+                         kCustomer, customer, 1});
+        // Rows of 0 or less take no line and no number; courier 0 is the central cash box.
+        for (const Delivered_Order::Payment& p : o.paid) {
+            if (p.amount <= Money())
+                continue;
+            lines.push_back({QStringLiteral("100"), p.amount, {},
+                             QStringLiteral("%1 (%2/%3)").arg(collection).arg(order).arg(nameOf(env.Pay_Type_Names, p.type)),
+                             QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), o.courier, 1, p.type});
+        }
+    }
+    JournalVoucher::Write(db, {result, o.day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
+    if (changed)
+        Update_Customer_Totals(db, env, customer);
+    return result;
+}
+
+// The stock fiche of a delivered order from what readDelivered gave; see Create_Order_Stock_Fiche.
+long ficheDelivered(Database& db, long order, const Delivered_Order& o, long voucher)
+{
+    if (!o.found)
+        return 0;
+    const long courier = o.courier;
+    const long old = o.fiche;
+
+    // Lines whose item no longer exists take no fiche line; an order left without any keeps
+    // no fiche that would still count in stock.
+    std::vector<const Delivered_Order::Line*> rows;
+    for (const Delivered_Order::Line& l : o.lines)
+        if (l.itemExists)
+            rows.push_back(&l);
+    if (rows.empty()) {
+        if (old > 0)
+            deleteFiche(db, old);
+        return 0;
+    }
+
+    const QVariantList header = {qlonglong(o.customer), o.day, o.orderTotal, o.orderVat, o.grandTotal};
+    // As Get_Courier_Warehouse gives it.
+    const long warehouse = o.associatedWarehouse > 0 ? o.associatedWarehouse : kMainWarehouse;
+    const QVariantList values = header + QVariantList{qlonglong(courier), qlonglong(voucher), qlonglong(order), qlonglong(warehouse)};
+    // A fiche that stays is rewritten in place and its waybill and invoice numbers are left as
+    // they are: the wizard may write one from another workstation meanwhile, and it waits for
+    // this row; a deleted and inserted row would leave its write nothing to change.
+    bool rewritten = false;
+    if (old > 0) {
+        rewritten = db.execute(QStringLiteral("UPDATE STOCKS_H SET STH_Type = 0, "
+                                              "STH_WayBill_Number = COALESCE(STH_WayBill_Number, ''), "
+                                              "STH_Invoice_Number = COALESCE(STH_Invoice_Number, ''), STH_Account = ?, "
+                                              "STH_Action_Date = ?, STH_Total_Net = ?, STH_Total_VAT = ?, "
+                                              "STH_Grand_Total = ?, STH_Porter_Employee = ?, STH_Voucher_Sequence = ?, "
+                                              "STH_Source_Order = ?, STH_Inlet_WareHouse = 0, STH_Outlet_WareHouse = ? "
+                                              "WHERE STH_Sequence = ?"),
+                               values + QVariantList{qlonglong(old)})
+                    > 0;
+        db.queue(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
+    }
+    const long fiche = old > 0 ? old : ModuleSequencer::Get_Sequence(db, QStringLiteral("STH_Sequence"));
+    if (!rewritten)
+        db.queue(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_WayBill_Number, STH_Invoice_Number, "
+                                  "STH_Account, STH_Action_Date, STH_Total_Net, STH_Total_VAT, STH_Grand_Total, "
+                                  "STH_Porter_Employee, STH_Voucher_Sequence, STH_Source_Order, STH_Inlet_WareHouse, "
+                                  "STH_Outlet_WareHouse) VALUES (?, 0, '', '', ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                   QVariantList{qlonglong(fiche)} + values);
+
+    RowBatch lines(QStringLiteral("INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, "
+                                  "STD_Quantity, STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, STD_Total_VAT, "
+                                  "STD_Total_Price, STD_Unique_Identifier, STD_Operand, STD_WareHouse, STD_IsMirror)"),
+                   QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+    int k = 0;
+    for (const Delivered_Order::Line* r : rows) {
+        lines.add({qlonglong(fiche), ++k, qlonglong(r->item), r->code, r->qty6, r->unitPrice, r->vatRatio, r->vatIncluded,
+                   r->totalVat, r->totalPrice, r->unique, -1, qlonglong(warehouse)});
+        if (r->depositType != 1 || r->mirror <= 0 || r->qty2 <= 0)
+            continue;
+        QSqlQuery c = db.query(QStringLiteral("SELECT ITM_User_Code, ITM_Price_Rank_1, ITM_VAT_Ratio, ITM_VAT_Included "
+                                              "FROM ITEMS WHERE ITM_Sequence = ?"),
+                               {qlonglong(r->mirror)});
+        if (!c.next())
+            continue;
+        const Money price = Money::fromVariant(c.value(1));
+        const double ratio = c.value(2).toDouble();
+        const bool included = SqlDialect::readBool(c.value(3));
+        const QVariant code = c.value(0);
+        c.finish();
+        // Priced by the effective quantity of the order line, while the line shows the containers.
+        const Container_Amounts a = Container_Line_Amounts(price * r->qty6.toDouble(), ratio, included);
+        lines.add({qlonglong(fiche), ++k, qlonglong(r->mirror), code, r->qty2, price.toVariant(), ratio,
+                   SqlDialect::bindBool(included), a.Total_VAT.toVariant(), a.Total_Price.toVariant(), r->unique, 1,
+                   qlonglong(warehouse)});
+    }
+    lines.queue(db);
+    return fiche;
+}
+
 } // namespace
 
 // ---- Journal postings ------------------------------------------------------------------------
@@ -92,79 +295,7 @@ long Post_Order_Vouchers(Database& db, const Environment& env, long order, int s
             removeVoucher(db, env, stored[0], stored[1]);
         return 0;
     }
-    // The header, its lines and its payments in one read: first the header's rows, one per line
-    // (one whose line columns are NULL when it has none), then the payments (by their type).
-    struct Amount {
-        long key; // the item of a line, the type of a payment
-        Money value;
-    };
-    QVariantList header;
-    std::vector<JournalVoucher::Sold_Line> sold;
-    std::vector<Amount> paid;
-    db.forEachRow(QStringLiteral("SELECT 0, ORH_Customer, ORH_Action_Date, ORH_Order_VAT, ORH_Grand_Total, "
-                                 "ORH_Toll_Collected, ORH_Total_Collected, ORH_Porter_Employee, ORH_Voucher_Sequence, "
-                                 "ORD_Sequence, ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT, ORD_Sub_Sequence "
-                                 "FROM ORDERS_H LEFT JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence "
-                                 "WHERE ORH_Sequence = ? UNION ALL SELECT 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                                 "NULL, OPY_Order_Sequence, OPY_PayType, OPY_Payment, NULL, OPY_PayType FROM OPAYMENTS "
-                                 "WHERE OPY_Order_Sequence = ? ORDER BY 1, 14"),
-                  {qlonglong(order), qlonglong(order)}, [&](const QSqlQuery& q) {
-                      if (q.value(0).toInt() == 1) {
-                          paid.push_back({long(q.value(10).toLongLong()), Money::fromVariant(q.value(11))});
-                          return;
-                      }
-                      if (header.isEmpty()) {
-                          for (int i = 1; i <= 8; ++i)
-                              header << q.value(i);
-                      }
-                      if (!q.value(9).isNull())
-                          sold.push_back({long(q.value(10).toLongLong()), Money::fromVariant(q.value(11)),
-                                          Money::fromVariant(q.value(12))});
-                  });
-    if (header.isEmpty())
-        return 0;
-    const long customer = long(header[0].toLongLong());
-    const Money vat = Money::fromVariant(header[2]);
-    const Money grand = Money::fromVariant(header[3]);
-    bool isCollected = SqlDialect::readBool(header[4]);
-    Money collectedAmount = Money::fromVariant(header[5]);
-    const long courier = long(header[6].toLongLong());
-    const long old = long(header[7].toLongLong());
-    if (collected != Money::fromInt(-1)) {
-        isCollected = collected > Money();
-        collectedAmount = collected;
-    }
-
-    bool changed = false;
-    if (old != 0) {
-        deleteVoucher(db, old);
-        changed = true;
-    }
-    const QVariant day = JournalVoucher::Same_Date(db, header[1]);
-    long result = old;
-    if (old < 1) {
-        result = ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
-        changed = true;
-    }
-    const QString collection = QStringLiteral("Siparişin Tahsilatı");
-    std::vector<Voucher_Line> lines = JournalVoucher::Order_Delivery_Lines(customer, grand, vat, sold);
-    if (isCollected) {
-        lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
-                         kCustomer, customer, 1});
-        // Rows of 0 or less take no line and no number; courier 0 is the central cash box.
-        for (const Amount& p : paid) {
-            if (p.value <= Money())
-                continue;
-            const int payType = int(p.key);
-            lines.push_back({QStringLiteral("100"), p.value, {},
-                             QStringLiteral("%1 (%2/%3)").arg(collection).arg(order).arg(nameOf(env.Pay_Type_Names, payType)),
-                             QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), courier, 1, payType});
-        }
-    }
-    JournalVoucher::Write(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);
-    if (changed)
-        Update_Customer_Totals(db, env, customer);
-    return result;
+    return postDelivered(db, env, order, readDelivered(db, order), collected);
 }
 
 long Post_Stock_Fiche_Vouchers(Database& db, const Environment& env, long fiche)
@@ -247,116 +378,27 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
                                             {qlonglong(order)}, 2);
         return state.isEmpty() ? 0 : removeFiche(db, state[0], state[1]);
     }
-    struct Row {
-        long item;
-        QVariant code, qty6, unitPrice, vatRatio, vatIncluded, totalVat, totalPrice, unique;
-        double qty2;
-        int depositType;
-        long mirror;
-    };
-    // The header, its courier's warehouse and its lines in one read: a header without lines
-    // comes as one row whose line columns are NULL, and lines whose item no longer exists are
-    // left out.
-    std::vector<Row> rows;
-    QVariantList stored;
-    db.forEachRow(QStringLiteral("SELECT ORH_Porter_Employee, ORH_Stock_Fiche, ORH_Customer, ORH_Action_Date, "
-                                 "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORD_Item_Sequence, ORD_Item_Code, "
-                                 "ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
-                                 "ORD_Total_Price, ORD_Unique_Identifier, ITM_Deposit_Type, ITM_Deposit_Mirror, "
-                                 "ITM_Sequence, EMP_Associated_Warehouse FROM ((ORDERS_H LEFT JOIN ORDERS_D ON "
-                                 "ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence) LEFT JOIN ITEMS ON ITEMS.ITM_Sequence = "
-                                 "ORDERS_D.ORD_Item_Sequence) LEFT JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = "
-                                 "ORDERS_H.ORH_Porter_Employee WHERE ORDERS_H.ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"),
-                  {qlonglong(order)}, [&](const QSqlQuery& q) {
-                      if (stored.isEmpty()) {
-                          for (int i = 0; i < 7; ++i)
-                              stored << q.value(i);
-                          stored << q.value(20);
-                      }
-                      if (q.value(19).isNull())
-                          return;
-                      rows.push_back({long(q.value(7).toLongLong()), q.value(8), q.value(10), q.value(11), q.value(12),
-                                      q.value(13), q.value(14), q.value(15), q.value(16), q.value(9).toDouble(),
-                                      q.value(17).toInt(), long(q.value(18).toLongLong())});
-                  });
-    if (stored.isEmpty())
-        return 0;
-    const long courier = long(stored[0].toLongLong());
-    const long old = long(stored[1].toLongLong());
-
-    // An order left without lines keeps no fiche that would still count in stock.
-    if (rows.empty()) {
-        if (old > 0)
-            deleteFiche(db, old);
-        return 0;
-    }
-
-    // Only a fiche that is written needs its date, parsed from the stored text.
-    const QVariantList header = {qlonglong(stored[2].toLongLong()), JournalVoucher::Same_Date(db, stored[3]), stored[4],
-                                 stored[5], stored[6]};
-    // As Get_Courier_Warehouse gives it.
-    const long associated = long(stored[7].toLongLong());
-    const long warehouse = associated > 0 ? associated : kMainWarehouse;
-    const QVariantList values = header + QVariantList{qlonglong(courier), qlonglong(voucher), qlonglong(order), qlonglong(warehouse)};
-    // A fiche that stays is rewritten in place and its waybill and invoice numbers are left as
-    // they are: the wizard may write one from another workstation meanwhile, and it waits for
-    // this row; a deleted and inserted row would leave its write nothing to change.
-    bool rewritten = false;
-    if (old > 0) {
-        rewritten = db.execute(QStringLiteral("UPDATE STOCKS_H SET STH_Type = 0, "
-                                              "STH_WayBill_Number = COALESCE(STH_WayBill_Number, ''), "
-                                              "STH_Invoice_Number = COALESCE(STH_Invoice_Number, ''), STH_Account = ?, "
-                                              "STH_Action_Date = ?, STH_Total_Net = ?, STH_Total_VAT = ?, "
-                                              "STH_Grand_Total = ?, STH_Porter_Employee = ?, STH_Voucher_Sequence = ?, "
-                                              "STH_Source_Order = ?, STH_Inlet_WareHouse = 0, STH_Outlet_WareHouse = ? "
-                                              "WHERE STH_Sequence = ?"),
-                               values + QVariantList{qlonglong(old)})
-                    > 0;
-        db.queue(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
-    }
-    const long fiche = old > 0 ? old : ModuleSequencer::Get_Sequence(db, QStringLiteral("STH_Sequence"));
-    if (!rewritten)
-        db.queue(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_WayBill_Number, STH_Invoice_Number, "
-                                  "STH_Account, STH_Action_Date, STH_Total_Net, STH_Total_VAT, STH_Grand_Total, "
-                                  "STH_Porter_Employee, STH_Voucher_Sequence, STH_Source_Order, STH_Inlet_WareHouse, "
-                                  "STH_Outlet_WareHouse) VALUES (?, 0, '', '', ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
-                   QVariantList{qlonglong(fiche)} + values);
-
-    RowBatch lines(QStringLiteral("INSERT INTO STOCKS_D (STD_Sequence, STD_Sub_Sequence, STD_Item_Sequence, STD_Item_Code, "
-                                  "STD_Quantity, STD_Unit_Price, STD_VAT_Ratio, STD_VAT_Included, STD_Total_VAT, "
-                                  "STD_Total_Price, STD_Unique_Identifier, STD_Operand, STD_WareHouse, STD_IsMirror)"),
-                   QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
-    int k = 0;
-    for (const Row& r : rows) {
-        lines.add({qlonglong(fiche), ++k, qlonglong(r.item), r.code, r.qty6, r.unitPrice, r.vatRatio, r.vatIncluded,
-                   r.totalVat, r.totalPrice, r.unique, -1, qlonglong(warehouse)});
-        if (r.depositType != 1 || r.mirror <= 0 || r.qty2 <= 0)
-            continue;
-        QSqlQuery c = db.query(QStringLiteral("SELECT ITM_User_Code, ITM_Price_Rank_1, ITM_VAT_Ratio, ITM_VAT_Included "
-                                              "FROM ITEMS WHERE ITM_Sequence = ?"),
-                               {qlonglong(r.mirror)});
-        if (!c.next())
-            continue;
-        const Money price = Money::fromVariant(c.value(1));
-        const double ratio = c.value(2).toDouble();
-        const bool included = SqlDialect::readBool(c.value(3));
-        const QVariant code = c.value(0);
-        c.finish();
-        // Priced by the effective quantity of the order line, while the line shows the containers.
-        const Container_Amounts a = Container_Line_Amounts(price * r.qty6.toDouble(), ratio, included);
-        lines.add({qlonglong(fiche), ++k, qlonglong(r.mirror), code, r.qty2, price.toVariant(), ratio,
-                   SqlDialect::bindBool(included), a.Total_VAT.toVariant(), a.Total_Price.toVariant(), r.unique, 1,
-                   qlonglong(warehouse)});
-    }
-    lines.queue(db);
-    return fiche;
+    return ficheDelivered(db, order, readDelivered(db, order), voucher);
 }
 
-Posted_Order Post_Order(Database& db, const Environment& env, long order, int status, Money collected)
+Posted_Order Post_Order(Database& db, const Environment& env, long order, int status, Money collected,
+                        const std::function<void()>& beforeFiche)
 {
-    if (status == kDelivered || env.Is_Console_Mode) {
+    const auto between = [&] {
+        if (beforeFiche)
+            beforeFiche();
+    };
+    if (env.Is_Console_Mode) {
         const long voucher = Post_Order_Vouchers(db, env, order, status, collected);
+        between();
         return {voucher, Create_Order_Stock_Fiche(db, env, order, status, voucher)};
+    }
+    if (status == kDelivered) {
+        // One read serves both: the voucher's writes leave the order's rows as they were.
+        const Delivered_Order o = readDelivered(db, order);
+        const long voucher = postDelivered(db, env, order, o, collected);
+        between();
+        return {voucher, ficheDelivered(db, order, o, voucher)};
     }
     const QVariantList stored = firstRow(db, QStringLiteral("SELECT ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche, ")
                                                  + kHasLines + QStringLiteral(" FROM ORDERS_H WHERE ORH_Sequence = ?"),

@@ -70,13 +70,14 @@ long Get_Courier_Warehouse(Database& db, long employee, long defaultWarehouse);
 long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, int status, long voucher);
 
 // Post_Order_Vouchers, then Create_Order_Stock_Fiche with the voucher it gives, as one call:
-// a save that delivers nothing reads what both need in one statement.
+// what both need is read in one statement, delivered or not. `beforeFiche` (may be empty)
+// runs between the voucher's writes and the fiche's, as a caller's statement hook.
 struct Posted_Order {
     long voucher = 0;
     long fiche = 0;
 };
 Posted_Order Post_Order(Database& db, const Environment& env, long order, int status,
-                        Money collected = Money::fromInt(-1));
+                        Money collected = Money::fromInt(-1), const std::function<void()>& beforeFiche = {});
 
 // The container line of an order line: `amount` = the container's price times the line's
 // effective quantity; VAT (or net) rounded to two decimals, ties to even.

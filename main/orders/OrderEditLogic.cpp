@@ -647,14 +647,24 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
             payments.queue(db, [this] { Hook(); });
         }
         // Without a stored voucher an order not delivered has none to post or remove: the
-        // postings would only read the header.
+        // postings would only read the header. A delivered one is posted from one read of the
+        // order for the voucher and the fiche.
         long voucher = 0;
-        if (stored.Voucher != 0 || status == ModuleAccounting::kDelivered) {
+        long fiche = 0;
+        if (status == ModuleAccounting::kDelivered) {
             Hook();
-            voucher = ModuleAccounting::Post_Order_Vouchers(db, m_books, order, status);
+            const ModuleAccounting::Posted_Order posted =
+                ModuleAccounting::Post_Order(db, m_books, order, status, Money::fromInt(-1), [this] { Hook(); });
+            voucher = posted.voucher;
+            fiche = posted.fiche;
+        } else {
+            if (stored.Voucher != 0) {
+                Hook();
+                voucher = ModuleAccounting::Post_Order_Vouchers(db, m_books, order, status);
+            }
+            Hook();
+            fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, m_books, order, status, voucher);
         }
-        Hook();
-        const long fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, m_books, order, status, voucher);
         if (!stored.Known || voucher != stored.Voucher || fiche != stored.Fiche)
             Queue(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
                     {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});

@@ -175,6 +175,80 @@ TEST_P(OrderStockFicheTest, AnOrderNoLongerDeliveredLosesItsFicheAndVoucher)
     EXPECT_EQ(none.fiche, 0);
 }
 
+// The order editor posts a delivered order with one call that reads the order once: it writes
+// what the voucher's and the fiche's own calls write, for a first delivery and a second one,
+// with payments, a container line and a line whose item no longer exists (a voucher line, no
+// fiche line).
+TEST_P(OrderStockFicheTest, OneCallPostsWhatTheTwoCallsPost)
+{
+    struct Written {
+        std::vector<Line> voucher;
+        std::vector<StockLine> fiche;
+        QVariantList header;
+        Money debit, credit;
+    };
+    const auto post = [&](bool oneCall, Money collected) {
+        TransactionScope tx(db());
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 50"));
+        Posted p{};
+        if (oneCall) {
+            const Posted_Order o = Post_Order(db(), env, 50, 8, collected);
+            p = {o.voucher, o.fiche};
+        } else {
+            p.voucher = Post_Order_Vouchers(db(), env, 50, 8, collected);
+            p.fiche = Create_Order_Stock_Fiche(db(), env, 50, 8, p.voucher);
+        }
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = 50"),
+                     {qlonglong(p.voucher), qlonglong(p.fiche)});
+        tx.commit();
+        Written w{voucherLines(p.voucher), stockLines(p.fiche), {}, {}, {}};
+        for (const char* column : {"STH_Type", "STH_Account", "STH_Action_Date", "STH_Total_Net", "STH_Total_VAT",
+                                   "STH_Grand_Total", "STH_Porter_Employee", "STH_Source_Order", "STH_Outlet_WareHouse"})
+            w.header << header(column, p.fiche).toString();
+        w.header << (header("STH_Voucher_Sequence", p.fiche).toLongLong() == p.voucher);
+        w.debit = money(QStringLiteral("SELECT CST_Total_Debit FROM CUSTOMERS WHERE CST_Sequence = 5"));
+        w.credit = money(QStringLiteral("SELECT CST_Total_Credit FROM CUSTOMERS WHERE CST_Sequence = 5"));
+        return w;
+    };
+    std::vector<Written> written[2];
+    for (const bool oneCall : {false, true}) {
+        SCOPED_TRACE(oneCall ? "one call" : "two calls");
+        for (const char* table : {"ORDERS_H", "ORDERS_D", "OPAYMENTS", "ITEMS", "CUSTOMERS", "EMPLOYEES", "VOUCHERS",
+                                  "STOCKS_H", "STOCKS_D"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        customer(5);
+        employee(3, 4);
+        item(21);
+        item(22, {}, 0, true, 1, 23);
+        item(23, M("10"), 18, true);
+        item(24);
+        order(50, 5, kDay, 0, {{21, M("118"), M("18"), 2}, {24, M("20"), {}}, {22, M("59"), M("9"), 3, 3}}, 3, true,
+              M("197"));
+        payment(50, 2, M("97"));
+        payment(50, 0, M("100"));
+        db().execute(QStringLiteral("DELETE FROM ITEMS WHERE ITM_Sequence = 24"));
+        written[oneCall].push_back(post(oneCall, Money::fromInt(-1)));
+        // Delivered again, collected nothing this time: the same numbers, rewritten.
+        written[oneCall].push_back(post(oneCall, Money()));
+    }
+    ASSERT_EQ(written[0].size(), 2u);
+    EXPECT_EQ(written[0][0].voucher.size(), 8u); // 2 + 3 lines + collection + 2 payments
+    EXPECT_EQ(written[0][0].fiche.size(), 3u);   // the line of item 24 left out, the crates back
+    EXPECT_EQ(written[0][1].voucher.size(), 5u);
+    EXPECT_EQ(written[0][0].debit, M("197"));
+    EXPECT_EQ(written[0][0].credit, M("197"));
+    EXPECT_EQ(written[0][1].credit, Money());
+    ASSERT_EQ(written[1].size(), written[0].size());
+    for (size_t i = 0; i < written[0].size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "first delivery" : "second delivery");
+        EXPECT_EQ(written[1][i].voucher, written[0][i].voucher);
+        EXPECT_EQ(written[1][i].fiche, written[0][i].fiche);
+        EXPECT_EQ(written[1][i].header, written[0][i].header);
+        EXPECT_EQ(written[1][i].debit, written[0][i].debit);
+        EXPECT_EQ(written[1][i].credit, written[0][i].credit);
+    }
+}
+
 TEST_P(OrderStockFicheTest, ContainerLinesNeedADepositItemAMirrorAndReturnedContainers)
 {
     customer(5);
