@@ -4,7 +4,8 @@
 Every quoted include is resolved as the compiler finds it (the including file's own folder
 first, then the one folder of the tree that holds a header of that name) and the arrow from the
 including folder to the included one is checked against the rules below. Prints each offending
-include with its file and line, and exits 1 when there is one.
+include with its file and line, then each circle between the folders of pos/ or between the
+features of main/ (with one include of each arrow), and exits 1 when there is one.
 
 Usage: scripts/check-includes.py [source root]
 """
@@ -24,6 +25,14 @@ LIBRARY_ROOTS = ("shared", "image", "barcode", "viewer", "data")
 # main/ folders that are not features: the host on top and the common layer under the features.
 MAIN_HOST = "main/shell"
 MAIN_COMMON = "main/common"
+# The floors of pos/: each folder may include the ones listed (and its own); pos/shell/ hosts
+# the windows of all of them and is included by none.
+POS_HOST = "pos/shell"
+POS_MAY_INCLUDE = {
+    "pos/sales": (),
+    "pos/floor": ("pos/sales",),
+    "pos/services": ("pos/sales", "pos/floor"),
+}
 
 
 def first_two(folder):
@@ -43,6 +52,18 @@ def broken_rule(source, target):
         return f"{top}/ may not include the programs (main/, pos/)"
     if top == "pos" and target_top == "main":
         return "pos/ may not include main/"
+    if top == "pos" and target_top == "pos":
+        src = first_two(source)
+        dst = first_two(target)
+        if src == dst:
+            return None
+        if dst == POS_HOST and src != "pos":
+            return "only pos/shell/ includes the host windows (pos/shell/)"
+        if src in POS_MAY_INCLUDE and dst != "pos" and dst not in POS_MAY_INCLUDE[src]:
+            allowed = POS_MAY_INCLUDE[src]
+            if not allowed:
+                return f"{src}/ includes no other folder of pos/"
+            return f"{src}/ may include only {' and '.join(a + '/' for a in allowed)} of pos/"
     if top == "main":
         src = first_two(source)
         dst = first_two(target)
@@ -51,6 +72,79 @@ def broken_rule(source, target):
         if src not in (MAIN_HOST, MAIN_COMMON, "main") and dst == MAIN_HOST:
             return "a feature folder of main/ may not include main/shell/"
     return None
+
+
+def circle_folder(folder):
+    """The folder whose arrows the circle check follows, or None: the folders of pos/ and the
+    feature folders of main/ (not the hosts, not main/common/, not the programs' roots)."""
+    parts = folder.split("/")
+    if len(parts) < 2 or parts[0] not in ("main", "pos"):
+        return None
+    two = first_two(folder)
+    if two in (MAIN_HOST, MAIN_COMMON):
+        return None
+    return two
+
+
+def circles(arrows):
+    """The circles of the folder graph `arrows` ({(from, to): example}), one per strongly
+    connected group of folders, each as the list of folders round it, first one again last."""
+    graph = {}
+    for a, b in sorted(arrows):
+        graph.setdefault(a, []).append(b)
+        graph.setdefault(b, [])
+    index, low, on_stack, stack, groups = {}, {}, set(), [], []
+
+    def connect(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on_stack.add(v)
+        for w in graph[v]:
+            if w not in index:
+                connect(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                group.append(w)
+                if w == v:
+                    break
+            if len(group) > 1:
+                groups.append(sorted(group))
+
+    for v in sorted(graph):
+        if v not in index:
+            connect(v)
+    found = []
+    for group in sorted(groups):
+        members = set(group)
+        # The shortest way back to the group's first folder, breadth first inside the group.
+        start = group[0]
+        before = {start: None}
+        queue = [start]
+        back = None
+        while queue and back is None:
+            v = queue.pop(0)
+            for w in graph[v]:
+                if w not in members:
+                    continue
+                if w == start:
+                    back = v
+                    break
+                if w not in before:
+                    before[w] = v
+                    queue.append(w)
+        path = [start]
+        v = back
+        while v is not None and v != start:
+            path.insert(1, v)
+            v = before[v]
+        found.append(path + [start])
+    return found
 
 
 def scan(root):
@@ -92,6 +186,7 @@ def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     headers, files = scan(root)
     problems = []
+    arrows = {}
     for folder, name in files:
         path = os.path.join(root, folder, name)
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -108,12 +203,20 @@ def main():
                     rule = broken_rule(folder, target)
                     if rule:
                         problems.append(f'{where}: includes "{m.group(1)}" from {target}/: {rule}')
+                    a, b = circle_folder(folder), circle_folder(target)
+                    if a and b and a != b:
+                        arrows.setdefault((a, b), f'{where} includes "{m.group(1)}"')
+    found = circles(arrows)
     for p in problems:
         print(p)
+    for path in found:
+        steps = "; ".join(arrows[(a, b)] for a, b in zip(path, path[1:]))
+        print(f"circle: {' -> '.join(f + '/' for f in path)} ({steps})")
     if problems:
         print(f"{len(problems)} include(s) break the folder map (CONTRIBUTING.md)", file=sys.stderr)
-        return 1
-    return 0
+    if found:
+        print(f"{len(found)} circle(s) between folders (CONTRIBUTING.md)", file=sys.stderr)
+    return 1 if problems or found else 0
 
 
 if __name__ == "__main__":

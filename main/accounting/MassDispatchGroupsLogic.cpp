@@ -1,8 +1,8 @@
 #include "MassDispatchGroupsLogic.h"
 
 #include "Database.h"
+#include "ModuleDBTreeSelector.h"
 #include "ModuleSequencer.h"
-#include "RegionDefinationsLogic.h"
 #include "Texts.h"
 
 #include <QSqlQuery>
@@ -25,7 +25,7 @@ std::vector<MassDispatchGroupsLogic::Entry> MassDispatchGroupsLogic::Load_MDGrou
 
 std::vector<MassDispatchGroupsLogic::Node> MassDispatchGroupsLogic::Load_Region_List()
 {
-    return RegionDefinationsLogic::Region_Tree(m_db, QStringLiteral("Güzergah Tanımları"));
+    return ModuleDBTreeSelector::Region_Tree(m_db, QStringLiteral("Güzergah Tanımları"));
 }
 
 std::optional<MassDispatchGroupsLogic::Group> MassDispatchGroupsLogic::Load_Group(long sequence)

@@ -133,4 +133,16 @@ QString Code_Tree::Flat_Text(int node) const
     return out;
 }
 
+std::vector<Code_Tree::Node> Region_Tree(Database& db, const QString& rootText)
+{
+    std::vector<Code_Tree_Record> rows;
+    QSqlQuery q = db.query(QStringLiteral(
+        "SELECT RGN_Code, RGN_Owner_Code, RGN_User_Code, RGN_Description, RGN_Level FROM REGIONS ORDER BY RGN_Code"));
+    while (q.next())
+        rows.push_back({Texts::rightTrimmed(q.value(0).toString()),
+                        Node_Text(q.value(2).toString(), q.value(3).toString()), q.value(4).toInt(),
+                        Texts::rightTrimmed(q.value(1).toString())});
+    return Code_Tree(rows, rootText).nodes();
+}
+
 } // namespace ModuleDBTreeSelector

@@ -82,4 +82,9 @@ private:
     std::vector<Node> m_nodes;
 };
 
+// The region tree read now, not from the cache, each node as "user code.description", under a
+// root of that text: the settings screens that edit regions or route dispatch groups by them.
+// Throws DbError on a failing read.
+std::vector<Code_Tree::Node> Region_Tree(Database& db, const QString& rootText);
+
 } // namespace ModuleDBTreeSelector

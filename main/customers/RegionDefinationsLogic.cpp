@@ -17,19 +17,7 @@ RegionDefinationsLogic::RegionDefinationsLogic(Database& db, bool dispatchGroups
 
 std::vector<RegionDefinationsLogic::Node> RegionDefinationsLogic::Load_Region_List()
 {
-    return Region_Tree(m_db, QStringLiteral("Bölge Tanımları"));
-}
-
-std::vector<RegionDefinationsLogic::Node> RegionDefinationsLogic::Region_Tree(Database& db, const QString& rootText)
-{
-    std::vector<ModuleDBTreeSelector::Code_Tree_Record> rows;
-    QSqlQuery q = db.query(QStringLiteral(
-        "SELECT RGN_Code, RGN_Owner_Code, RGN_User_Code, RGN_Description, RGN_Level FROM REGIONS ORDER BY RGN_Code"));
-    while (q.next())
-        rows.push_back({Texts::rightTrimmed(q.value(0).toString()),
-                        ModuleDBTreeSelector::Node_Text(q.value(2).toString(), q.value(3).toString()), q.value(4).toInt(),
-                        Texts::rightTrimmed(q.value(1).toString())});
-    return ModuleDBTreeSelector::Code_Tree(rows, rootText).nodes();
+    return ModuleDBTreeSelector::Region_Tree(m_db, QStringLiteral("Bölge Tanımları"));
 }
 
 std::optional<RegionDefinationsLogic::Fields> RegionDefinationsLogic::Show_Region(const QString& code)

@@ -34,8 +34,6 @@ public:
     // Node 0 is the root "Bölge Tanımları"; below it the regions by owner and level, in code
     // order, each after its parent.
     std::vector<Node> Load_Region_List();
-    // The same tree under a root of that text.
-    static std::vector<Node> Region_Tree(Database& db, const QString& rootText);
 
     // The panel of a region; nothing when the code is empty or has no row.
     std::optional<Fields> Show_Region(const QString& code);

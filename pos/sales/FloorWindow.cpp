@@ -1,5 +1,6 @@
 #include "FloorWindow.h"
 
+#include "FormOrderManager.h"
 #include "ModuleScreenCapture.h"
 #include "ModuleTavlo.h"
 #include "TavloContext.h"
@@ -41,6 +42,19 @@ FloorWindow::FloorWindow(TavloShell& shell, const QString& objectName, const QSt
         Close_Operation(index);
     });
     shell.Register_Floor_Window(this);
+    connect(&shell, &TavloShell::orderWindowMade, this, &FloorWindow::listenTo);
+}
+
+void FloorWindow::listenTo(QWidget* orderWindow)
+{
+    auto* form = qobject_cast<FormOrderManager*>(orderWindow);
+    if (!form)
+        return;
+    connect(form, &FormOrderManager::Order_Form_Closed, this,
+            [this](qint32 call, qint32 order, QObject* opener, OrderWindowLogic::Source source) {
+                if (Hears_Order_Window(opener, source))
+                    Order_Form_Closed(call, order);
+            });
 }
 
 void FloorWindow::Operator_Logged_On(qint32 employee)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrderWindowLogic.h"
+
 #include <QWidget>
 
 class TavloShell;
@@ -24,7 +26,7 @@ public:
     bool Ask_To_Close();
     // A log-control button: 0 close the program (asked), 1 suspend, 2 log out.
     virtual void Close_Operation(int index);
-    // An order window this one opened released its slot (order -1: it deleted its new order).
+    // An order window this one hears released its slot (order -1: it deleted its new order).
     virtual void Order_Form_Closed(qint32 call, qint32 order)
     {
         Q_UNUSED(call);
@@ -41,6 +43,12 @@ public:
     QLabel* operatorLabel() const { return m_operator; }
 
 protected:
+    // Whether the close of an order window concerns this window: by default the ones it opened.
+    virtual bool Hears_Order_Window(const QObject* opener, OrderWindowLogic::Source source) const
+    {
+        Q_UNUSED(source);
+        return opener == this;
+    }
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -57,6 +65,7 @@ protected:
 private:
     void lockIfNobody();
     void placeLogControl();
+    void listenTo(QWidget* orderWindow);
 
     UCButton* m_close;
     QLabel* m_cover;

@@ -2,8 +2,6 @@
 
 #include "Database.h"
 #include "DbError.h"
-#include "FormDineIn.h"
-#include "FormDineOut.h"
 #include "FramePlacement.h"
 #include "ScreenRoutines.h"
 #include "ModuleLocalization.h"
@@ -178,14 +176,14 @@ FormOrderManager::FormOrderManager(TavloShell& shell, QWidget* parent)
 
 FormOrderManager::~FormOrderManager() = default;
 
-int FormOrderManager::Open(TavloShell& shell, QObject* source, qint32 order, qint32 call, bool autoPrint,
-                           bool defaultLinesAdded)
+int FormOrderManager::Open(TavloShell& shell, QObject* opener, OrderWindowLogic::Source source, qint32 order,
+                           qint32 call, bool autoPrint, bool defaultLinesAdded)
 {
     const int slot = shell.Open_Order_Window(
-        source, order, call, [&shell]() -> QWidget* { return new FormOrderManager(shell); },
+        opener, order, call, [&shell]() -> QWidget* { return new FormOrderManager(shell); },
         [=](QWidget* window, int at) {
             if (auto* form = qobject_cast<FormOrderManager*>(window))
-                form->Set_Form_Parameters(at, order, call, autoPrint, source);
+                form->Set_Form_Parameters(at, order, call, autoPrint, opener, source);
         });
     if (slot < 0 || shell.context().Order_Slots[size_t(slot)].Order_Sequence != order)
         return -1;
@@ -352,7 +350,8 @@ void FormOrderManager::Build_Info_Panel()
     m_serviceBox->hide();
 }
 
-void FormOrderManager::Set_Form_Parameters(int slot, qint32 order, qint32 call, bool autoPrint, QObject* source)
+void FormOrderManager::Set_Form_Parameters(int slot, qint32 order, qint32 call, bool autoPrint, QObject* opener,
+                                           OrderWindowLogic::Source source)
 {
     m_checkoutSlide.Stop();
     m_optionsSlide.Stop();
@@ -361,13 +360,12 @@ void FormOrderManager::Set_Form_Parameters(int slot, qint32 order, qint32 call, 
     m_optionsPanel->hide();
     m_infoPanel->hide();
     m_itemPanel->show();
-    m_source = source;
-    if (auto* floor = qobject_cast<FormDineIn*>(source))
-        floor->setEnabled(false);
-    const OrderWindowLogic::Source kind = qobject_cast<FormDineOut*>(source)  ? OrderWindowLogic::Source::Dine_Out
-                                          : qobject_cast<FormDineIn*>(source) ? OrderWindowLogic::Source::Dine_In
-                                                                              : OrderWindowLogic::Source::Search;
-    m_logic.Set_Form_Parameters(slot, order, call, autoPrint, kind);
+    m_opener = opener;
+    // The shell enables the floor again when the slot is released.
+    if (source == OrderWindowLogic::Source::Dine_In)
+        if (auto* floor = qobject_cast<QWidget*>(opener))
+            floor->setEnabled(false);
+    m_logic.Set_Form_Parameters(slot, order, call, autoPrint, source);
     setWindowTitle(QStringLiteral("Sipariş Detayı (Sip.No:%1)").arg(order));
     bool loaded = false;
     QString error;
@@ -835,20 +833,13 @@ void FormOrderManager::Release()
     m_releasing = true;
     const qint32 order = m_logic.order();
     const qint32 call = m_logic.call();
-    QObject* source = m_source;
+    QObject* opener = m_opener;
     m_shell.Release_Order_Window(slot);
     m_logic.Set_Form_Parameters(-1, order, call, false, m_logic.source());
-    m_source = nullptr;
+    m_opener = nullptr;
     m_searchTimer.stop();
     m_releasing = false;
-    if (auto* out = qobject_cast<FormDineOut*>(source)) {
-        out->Order_Form_Closed(call, order);
-    } else {
-        for (const QPointer<FloorWindow>& floor : m_shell.floorWindows())
-            if (auto* in = qobject_cast<FormDineIn*>(floor.data()))
-                in->Order_Form_Closed(call, order);
-    }
-    emit Order_Form_Closed(call, order);
+    emit Order_Form_Closed(call, order, opener, m_logic.source());
 }
 
 bool FormOrderManager::eventFilter(QObject* watched, QEvent* event)

@@ -39,12 +39,15 @@ public:
     // Opens the order in its slot's window (made when the slot has none) or brings its open
     // window forward. The slot, -1 when every slot is taken or the order cannot be shown.
     // `defaultLinesAdded`: the order got default lines when it was made (printed at its first save).
-    static int Open(TavloShell& shell, QObject* source, qint32 order, qint32 call, bool autoPrint,
-                    bool defaultLinesAdded = false);
+    // `opener`: the window that asks (it may be null), `source`: what it is to the order.
+    static int Open(TavloShell& shell, QObject* opener, OrderWindowLogic::Source source, qint32 order, qint32 call,
+                    bool autoPrint, bool defaultLinesAdded = false);
 
     // Binds the window to an order and shows it; an order that cannot be read gives the touch
-    // message and frees the slot again.
-    void Set_Form_Parameters(int slot, qint32 order, qint32 call, bool autoPrint, QObject* source);
+    // message and frees the slot again. A dine-in floor that opens an order waits for it: it is
+    // disabled until the window releases its slot.
+    void Set_Form_Parameters(int slot, qint32 order, qint32 call, bool autoPrint, QObject* opener,
+                             OrderWindowLogic::Source source);
     void OpenItemProperties();
     void CloseItemProperties();
     void Display_Order_Status();
@@ -75,8 +78,9 @@ public:
     bool checkoutOpen() const { return m_checkoutOpen; }
 
 signals:
-    // The window released its slot (call, order; order -1 when it deleted its new order).
-    void Order_Form_Closed(qint32 call, qint32 order);
+    // The window released its slot (call, order; order -1 when it deleted its new order), with
+    // the window that had opened it and what that was to the order: the openers listen.
+    void Order_Form_Closed(qint32 call, qint32 order, QObject* opener, OrderWindowLogic::Source source);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,7 +116,7 @@ private:
     UCOrderDetail* m_detail;
     FramePlacement* m_placement = nullptr;
     OrderWindowLogic m_logic;
-    QObject* m_source = nullptr;
+    QPointer<QObject> m_opener;
     bool m_closingByButton = false;
     bool m_checkoutOpen = false;
     bool m_releasing = false;

@@ -123,10 +123,15 @@ int TavloShell::Open_Order_Window(QObject* source, qint32 orderSequence, qint32 
         return choice.slot;
     }
     Wait_For_Dialog();
-    QObject* window = slot.window ? slot.window : create();
-    // No window to show the order in: the slot stays free.
-    if (!window)
-        return -1;
+    QObject* window = slot.window;
+    if (!window) {
+        window = create();
+        // No window to show the order in: the slot stays free.
+        if (!window)
+            return -1;
+        if (auto* w = qobject_cast<QWidget*>(window))
+            emit orderWindowMade(w);
+    }
     WindowSlots::Take_Order_Slot(m_ctx.Order_Slots, choice.slot, window, orderSequence, callSequence, source);
     if (auto* w = qobject_cast<QWidget*>(window)) {
         w->show();

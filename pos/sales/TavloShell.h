@@ -69,6 +69,9 @@ public:
 
 signals:
     void operatorLoggedOn(qint32 employee);
+    // Open_Order_Window made a new window; it is kept for the slot's next orders, so whoever
+    // waits for its closes connects once, here.
+    void orderWindowMade(QWidget* window);
 
 private:
     TavloContext& m_ctx;

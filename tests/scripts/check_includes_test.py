@@ -29,6 +29,9 @@ HEADERS = {
     "main/orders/Orders.h": "",
     "main/customers/Customers.h": "",
     "pos/sales/Sale.h": "",
+    "pos/floor/Table.h": "",
+    "pos/services/Server.h": "",
+    "pos/shell/Host.h": "",
 }
 
 
@@ -41,6 +44,10 @@ class CheckIncludes(unittest.TestCase):
             "main/common/Context.cpp": '#include "Context.h"\n#include "Database.h"\n',
             "pos/sales/Sale.cpp": '#include "Database.h"\n#include "Picture.h"\n#include <QString>\n',
             "dbsetup/Copy.cpp": '#include "Database.h"\n',
+            "pos/floor/Table.cpp": '#include "Table.h"\n#include "Sale.h"\n',
+            "pos/services/Server.cpp": '#include "Sale.h"\n#include "Table.h"\n',
+            "pos/shell/Host.cpp": '#include "Sale.h"\n#include "Table.h"\n#include "Server.h"\n',
+            "pos/main.cpp": '#include "Host.h"\n',
             "shared/Database.cpp": '#include "Picture.h"\n#include "NotInTheTree.h"\n',
         })
         rc, out = run_on(files)
@@ -56,6 +63,12 @@ class CheckIncludes(unittest.TestCase):
             ("main/common/Frame.h", "MainWindow.h", "main/common/ may include no other folder of main/"),
             ("dbsetup/Copy.cpp", "Orders.h", "dbsetup/ may not include the programs"),
             ("updater/Fetch.cpp", "Sale.h", "updater/ may not include the programs"),
+            ("pos/sales/Till.cpp", "Table.h", "pos/sales/ includes no other folder of pos/"),
+            ("pos/sales/Till.h", "Server.h", "pos/sales/ includes no other folder of pos/"),
+            ("pos/floor/Lounge.cpp", "Server.h", "pos/floor/ may include only pos/sales/ of pos/"),
+            ("pos/sales/Window.cpp", "Host.h", "only pos/shell/ includes the host windows"),
+            ("pos/floor/Lounge.h", "Host.h", "only pos/shell/ includes the host windows"),
+            ("pos/services/Pages.cpp", "Host.h", "only pos/shell/ includes the host windows"),
         ]
         for source, included, rule in cases:
             with self.subTest(source=source):
@@ -66,6 +79,50 @@ class CheckIncludes(unittest.TestCase):
                 self.assertEqual(len(out), 1, out)
                 self.assertTrue(out[0].startswith(source + ":2: "), out[0])
                 self.assertIn(rule, out[0])
+
+    def test_circles_between_folders_are_named(self):
+        cases = [
+            ("two features", {
+                "main/orders/Edit.cpp": '#include "Customers.h"\n',
+                "main/customers/Card.cpp": '#include "Orders.h"\n',
+            }, "circle: main/customers/ -> main/orders/ -> main/customers/ "
+               '(main/customers/Card.cpp:1 includes "Orders.h"; main/orders/Edit.cpp:1 includes "Customers.h")'),
+            ("three features", {
+                "main/accounting/Books.h": "",
+                "main/orders/Edit.cpp": '#include "Customers.h"\n',
+                "main/customers/Card.cpp": '#include "Books.h"\n',
+                "main/accounting/Post.cpp": '#include "Orders.h"\n',
+            }, "circle: main/accounting/ -> main/orders/ -> main/customers/ -> main/accounting/ "
+               '(main/accounting/Post.cpp:1 includes "Orders.h"; main/orders/Edit.cpp:1 includes "Customers.h"; '
+               'main/customers/Card.cpp:1 includes "Books.h")'),
+        ]
+        for name, extra, line in cases:
+            with self.subTest(name):
+                files = dict(HEADERS)
+                files.update(extra)
+                rc, out = run_on(files)
+                self.assertEqual((rc, out), (1, [line]))
+
+    def test_arrows_through_the_hosts_and_common_make_no_circle(self):
+        files = dict(HEADERS)
+        files.update({
+            # Features below one host, and a feature and main/common/, are no circle.
+            "main/shell/Start.cpp": '#include "Orders.h"\n#include "Customers.h"\n',
+            "main/orders/Edit.cpp": '#include "Customers.h"\n#include "Context.h"\n',
+            "main/customers/Card.cpp": '#include "Context.h"\n',
+            "pos/shell/Host.cpp": '#include "Sale.h"\n#include "Table.h"\n#include "Server.h"\n',
+            "pos/services/Server.cpp": '#include "Table.h"\n',
+        })
+        rc, out = run_on(files)
+        self.assertEqual((rc, out), (0, []))
+        # A floor that reaches back up closes one: the rule and the circle are both named.
+        files["pos/sales/Sale.cpp"] = '#include "Table.h"\n'
+        files["pos/floor/Table.cpp"] = '#include "Sale.h"\n'
+        rc, out = run_on(files)
+        self.assertEqual(rc, 1)
+        self.assertEqual(len(out), 2, out)
+        self.assertIn("pos/sales/ includes no other folder of pos/", out[0])
+        self.assertTrue(out[1].startswith("circle: pos/floor/ -> pos/sales/ -> pos/floor/ "), out[1])
 
     def test_own_folder_comes_first_and_ambiguity_is_named(self):
         files = dict(HEADERS)

@@ -120,7 +120,7 @@ protected:
     // The window opened from the order's slot, as the floor and the call bar open it.
     FormOrderManager* window(qint32 order)
     {
-        const int slot = FormOrderManager::Open(*shell, nullptr, order, -1, false);
+        const int slot = FormOrderManager::Open(*shell, nullptr, OrderWindowLogic::Source::Search, order, -1, false);
         return slot < 0 ? nullptr : qobject_cast<FormOrderManager*>(ctx->Order_Slots[size_t(slot)].window);
     }
     static bool noticeShown()

@@ -76,6 +76,12 @@ public:
     QString statusText() const { return m_statusText; }
 
 protected:
+    // Orders opened from the search too: a table's order may have closed there.
+    bool Hears_Order_Window(const QObject* opener, OrderWindowLogic::Source source) const override
+    {
+        Q_UNUSED(opener);
+        return source != OrderWindowLogic::Source::Dine_Out;
+    }
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent*) override;
     void paintEvent(QPaintEvent*) override;

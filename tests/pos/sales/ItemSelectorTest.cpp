@@ -1,5 +1,6 @@
 #include "ItemSelectorLogic.h"
 #include "SalesFixture.h"
+#include "c32bppDIB.h"
 
 #include <gtest/gtest.h>
 

@@ -238,7 +238,7 @@ FormSearchOrder* FormDineOut::Open_Search_Order()
         m_searchWindow = new FormSearchOrder(m_shell, this);
         // An order opened from the search prints nothing by itself.
         m_searchWindow->Set_Order_Window_Opener([this](QObject* source, qint32 order) {
-            FormOrderManager::Open(m_shell, source, order, -1, false);
+            FormOrderManager::Open(m_shell, source, OrderWindowLogic::Source::Search, order, -1, false);
         });
     }
     else if (!m_searchWindow->isVisible())
@@ -363,7 +363,8 @@ void FormDineOut::Add_New_Order_Complated(qint32 order, qint32 call)
 void FormDineOut::Open_Order(qint32 order, qint32 call)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    FormOrderManager::Open(m_shell, this, order, call, m_shell.context().POS.AutoPrint_Dine_Out);
+    FormOrderManager::Open(m_shell, this, OrderWindowLogic::Source::Dine_Out, order, call,
+                           m_shell.context().POS.AutoPrint_Dine_Out);
     QApplication::restoreOverrideCursor();
 }
 

@@ -156,7 +156,7 @@ TEST_P(OrderWindowWidgetTest, ReopenedWindowDrawsTheTotalOfTheOrderItShows)
 
     // An empty order opens in the same window.
     const qint32 empty = newOrder(2, 7);
-    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, empty, -1, false), 0);
+    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, OrderWindowLogic::Source::Dine_Out, empty, -1, false), 0);
     ASSERT_EQ(ctx->Order_Slots[0].window, w);
     ASSERT_EQ(ctx->Order_Slots[0].Order_Sequence, empty);
     EXPECT_EQ(w->detail()->GrandTotal(), Money());
@@ -193,7 +193,9 @@ TEST_P(OrderWindowWidgetTest, OrderWithoutRowFreesTheSlot)
     FormSearchOrder* s = m_out->searchWindow();
     ASSERT_TRUE(s);
     const QString shown =
-        Answer_Touch_Message([&] { EXPECT_EQ(FormOrderManager::Open(*m_shell, s, 99999, -1, false), -1); });
+        Answer_Touch_Message([&] {
+            EXPECT_EQ(FormOrderManager::Open(*m_shell, s, OrderWindowLogic::Source::Search, 99999, -1, false), -1);
+        });
     EXPECT_EQ(shown, QStringLiteral("Sipariş kaydı bulunamadı (Sip.No:99999)."));
     EXPECT_EQ(ctx->Order_Slots[0].Order_Sequence, -1);
     EXPECT_FALSE(ctx->Order_Slots[0].window && qobject_cast<QWidget*>(ctx->Order_Slots[0].window)->isVisible());
@@ -205,7 +207,7 @@ TEST_P(OrderWindowWidgetTest, PanelsSlideInOnTheClockWhileTimersRun)
 {
     using namespace OrderWindowLayout;
     const qint32 order = newOrder(2, 7);
-    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, order, -1, false), 0);
+    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, OrderWindowLogic::Source::Dine_Out, order, -1, false), 0);
     auto* w = qobject_cast<FormOrderManager*>(ctx->Order_Slots[0].window);
     ASSERT_TRUE(w);
     emit w->items()->BarcodeScanned(cat(13), idx(13), 1, 1500);
@@ -281,7 +283,7 @@ TEST_P(OrderWindowWidgetTest, HeaderStripColours)
         ctx->Fast_Sale_Customer = c.fastSaleCustomer ? 7 : -5;
         const qint32 order = newOrder(c.type, 7);
         // Each order in a slot of its own, so that none is closed with a question.
-        const int slot = FormOrderManager::Open(*m_shell, m_out, order, -1, false);
+        const int slot = FormOrderManager::Open(*m_shell, m_out, OrderWindowLogic::Source::Dine_Out, order, -1, false);
         ASSERT_GE(slot, 0);
         auto* w = qobject_cast<FormOrderManager*>(ctx->Order_Slots[size_t(slot)].window);
         ASSERT_TRUE(w);
@@ -311,12 +313,12 @@ TEST_P(OrderWindowWidgetTest, BottomTotalFollowsTheBillShown)
     ASSERT_EQ(main.window->Save_Order(false, false).Status, OrderWindowLogic::Outcome::Saved);
     ASSERT_NE(storedGrand(first), storedGrand(second));
 
-    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, first, -1, false), 0);
+    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, OrderWindowLogic::Source::Dine_Out, first, -1, false), 0);
     auto* w = qobject_cast<FormOrderManager*>(ctx->Order_Slots[0].window);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->detail()->bottomTotal(), Regional::Money_Text(storedGrand(first)));
     m_shell->Release_Order_Window(0);
-    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, second, -1, false), 0);
+    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, OrderWindowLogic::Source::Dine_Out, second, -1, false), 0);
     ASSERT_EQ(ctx->Order_Slots[0].window, w); // the same window, on the other bill
     EXPECT_EQ(w->detail()->bottomTotal(), Regional::Money_Text(storedGrand(second)));
     EXPECT_EQ(w->detail()->GrandTotal(), storedGrand(second));

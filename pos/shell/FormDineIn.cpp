@@ -89,7 +89,8 @@ FormDineIn::FormDineIn(TavloShell& shell, QWidget* parent)
     m_timer.setInterval(250);
     connect(&m_timer, &QTimer::timeout, this, &FormDineIn::Timer_Tick);
     m_openOrder = [this](qint32 order, bool defaultLines) {
-        FormOrderManager::Open(m_shell, this, order, -1, m_shell.context().POS.AutoPrint_Dine_In, defaultLines);
+        FormOrderManager::Open(m_shell, this, OrderWindowLogic::Source::Dine_In, order, -1,
+                               m_shell.context().POS.AutoPrint_Dine_In, defaultLines);
     };
     m_openTableOperations = [this](const QString& code, const QString& description) {
         FormTableOperations w(m_shell, this);
