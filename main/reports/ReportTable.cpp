@@ -1,6 +1,7 @@
 #include "ReportTable.h"
 
 #include "ModuleLocalization.h"
+#include "MoneyText.h"
 #include "Regional.h"
 
 #include <algorithm>
@@ -28,20 +29,12 @@ QString Double_Text(double value)
 
 QString Money_Text(Money value)
 {
-    return value.toString(2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return MoneyText::Text(value, MoneyText::Plain());
 }
 
 QString Money_Grouped(Money value)
 {
-    QString plain = value.toString(2);
-    const bool negative = plain.startsWith(QLatin1Char('-'));
-    if (negative)
-        plain.remove(0, 1);
-    const qsizetype point = plain.indexOf(QLatin1Char('.'));
-    QString whole = plain.left(point);
-    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-        whole.insert(at, QLatin1Char('.'));
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + plain.mid(point + 1);
+    return MoneyText::Text(value, MoneyText::Grouped());
 }
 
 namespace {
