@@ -1,5 +1,7 @@
 #include "Money.h"
 
+#include "MoneyText.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -60,49 +62,10 @@ Money Money::fromDouble(double value)
 
 Money Money::fromString(const QString& text, bool* ok)
 {
+    const std::optional<Money> read = MoneyText::Parse(text, MoneyText::Exact());
     if (ok)
-        *ok = false;
-    // Read in place: a comma counts as the decimal point, and anywhere else either is refused.
-    const QStringView s = QStringView(text).trimmed();
-    if (s.isEmpty())
-        return {};
-    bool negative = false;
-    int i = 0;
-    if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) {
-        negative = s[0] == QLatin1Char('-');
-        ++i;
-    }
-    std::int64_t whole = 0;
-    int digits = 0;
-    for (; i < s.size() && s[i].isDigit(); ++i, ++digits) {
-        if (whole > (std::numeric_limits<std::int64_t>::max() / kScale) / 10)
-            return {};
-        whole = whole * 10 + s[i].digitValue();
-    }
-    std::int64_t frac = 0;
-    int fracDigits = 0;
-    if (i < s.size() && (s[i] == QLatin1Char('.') || s[i] == QLatin1Char(','))) {
-        ++i;
-        for (; i < s.size() && s[i].isDigit(); ++i) {
-            if (fracDigits < 4) {
-                frac = frac * 10 + s[i].digitValue();
-                ++fracDigits;
-            } else if (s[i] != QLatin1Char('0')) {
-                return {};
-            }
-            ++digits;
-        }
-    }
-    if (i != s.size() || digits == 0)
-        return {};
-    while (fracDigits < 4) {
-        frac *= 10;
-        ++fracDigits;
-    }
-    if (ok)
-        *ok = true;
-    const std::int64_t units = whole * kScale + frac;
-    return fromUnits(negative ? -units : units);
+        *ok = read.has_value();
+    return read.value_or(Money());
 }
 
 Money Money::fromVariant(const QVariant& value)

@@ -19,7 +19,7 @@ public:
     // Rounds to four decimals, ties to even. NaN and infinities give 0.
     static Money fromDouble(double value);
     // Parses "-123.4567", "12,5" (comma or point), surrounding blanks allowed. ok=false on anything else
-    // or on more than four decimals that are not zeros.
+    // or on more than four decimals that are not zeros (MoneyText::Exact; other forms are read there).
     static Money fromString(const QString& text, bool* ok = nullptr);
     // Reads a database value: numbers come as double (SQLite, PostgreSQL's default) or as
     // exact text (PostgreSQL's high-precision mode); NULL gives 0.

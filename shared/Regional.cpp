@@ -1,5 +1,7 @@
 #include "Regional.h"
 
+#include "MoneyText.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -79,21 +81,12 @@ QString Short_Date(const QDate& date)
 
 QString Plain_Amount(Money amount)
 {
-    if (amount < Money())
-        amount = -amount;
-    return amount.roundHalfUp2().toString(2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return MoneyText::Text(amount < Money() ? -amount : amount, MoneyText::Plain());
 }
 
 QString Money_Text(Money amount)
 {
-    const Money cents = amount.roundHalfEven2();
-    const bool negative = cents < Money();
-    const QString plain = (negative ? -cents : cents).toString(2); // "1510.00"
-    const qsizetype point = plain.indexOf(QLatin1Char('.'));
-    QString whole = plain.left(point);
-    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-        whole.insert(at, QLatin1Char('.'));
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + plain.mid(point + 1);
+    return MoneyText::Text(amount, MoneyText::Window());
 }
 
 QString Pattern_Number(double value, const QString& format, const QLocale& locale)

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "ModuleCheckIntegrations.h"
 #include "ModuleSequencer.h"
+#include "MoneyText.h"
 #include "SqlDialect.h"
 
 #include <QSqlQuery>
@@ -114,32 +115,12 @@ CaseEditLogic::Number CaseEditLogic::Parse_Number(const QString& text)
 
 std::optional<Money> CaseEditLogic::Parse_Amount(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return Money();
-    bool ok = false;
-    Money plain = Money::fromString(t, &ok);
-    if (ok)
-        return plain;
-    // The shown form: points group the thousands, the comma is the decimal point.
-    if (t.contains(QLatin1Char(','))) {
-        t.remove(QLatin1Char('.'));
-        plain = Money::fromString(t, &ok);
-        if (ok)
-            return plain;
-    }
-    return std::nullopt;
+    return MoneyText::Parse(text, MoneyText::Typed(true));
 }
 
 QString CaseEditLogic::Format_Amount(Money amount)
 {
-    const bool negative = amount < Money();
-    const QString plain = (negative ? -amount : amount).toString(2);
-    const qsizetype dot = plain.indexOf(QLatin1Char('.'));
-    QString whole = plain.left(dot);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char('.'));
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + plain.mid(dot + 1);
+    return MoneyText::Text(amount, MoneyText::Grouped());
 }
 
 CaseEditLogic::CaseEditLogic(Environment env)

@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "MessageRouter.h"
 #include "ModuleLocalization.h"
+#include "MoneyText.h"
 #include "PravikContext.h"
 #include "Regional.h"
 #include "UCDateRange.h"
@@ -29,7 +30,7 @@ const QString kCreateTitle = QStringLiteral("PRV");
 
 QString grouped(const Money& m)
 {
-    return Regional::Turkish().toString(m.toDouble(), 'f', 2);
+    return MoneyText::Text(m, MoneyText::Grouped());
 }
 
 } // namespace

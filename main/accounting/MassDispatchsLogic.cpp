@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Money.h"
+#include "MoneyText.h"
 #include "OrderQuantities.h"
 #include "Regional.h"
 #include "Texts.h"
@@ -19,9 +20,9 @@ QString numberField(double value)
     return QLatin1Char(' ') + Regional::Pattern_Number(value, QStringLiteral("#0.####")) + QLatin1Char(' ');
 }
 
-QString amount(double value)
+QString amount(Money value)
 {
-    return Regional::Pattern_Number(value, QStringLiteral("#0.00"));
+    return MoneyText::Text(value, MoneyText::Plain());
 }
 
 // Characters below the blank would break a record of the report file.
@@ -192,8 +193,8 @@ std::vector<MassDispatchsLogic::Summary_Line> MassDispatchsLogic::Dispatch_Summa
         l.User_Code = Texts::rightTrimmed(q.value(3).toString());
         l.Description = Texts::rightTrimmed(q.value(4).toString());
         l.Unit = q.value(5).toInt();
-        l.Unit_Price = Money::fromVariant(q.value(6)).toDouble();
-        l.Total = Money::fromVariant(q.value(7)).toDouble();
+        l.Unit_Price = Money::fromVariant(q.value(6));
+        l.Total = Money::fromVariant(q.value(7));
         // What the line was charged for, whoever wrote it (a style's formula may use a third
         // quantity, the point of sale a portion).
         l.Quantity = double(OrderQuantities::Charged(q.value(10), q.value(8).toFloat(), q.value(9).toFloat(), false));
@@ -217,10 +218,10 @@ std::vector<MassDispatchsLogic::Summary_Line> MassDispatchsLogic::Dispatch_Summa
             continue;
         }
         Summary_Line& first = out[*found];
-        first.Total = (Money::fromDouble(first.Total) + Money::fromDouble(l.Total)).toDouble();
+        first.Total += l.Total;
         first.Quantity += l.Quantity;
         if (first.Quantity > 0)
-            first.Unit_Price = (Money::fromDouble(first.Total) / first.Quantity).toDouble();
+            first.Unit_Price = first.Total / first.Quantity;
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Money.h"
 #include "ReportFile.h"
 
 #include <QDate>
@@ -56,9 +57,9 @@ public:
         QString User_Code;
         int Unit = 0;
         QString Description;
-        double Unit_Price = 0; // currency, 4 decimals
+        Money Unit_Price;
         double Quantity = 0;
-        double Total = 0;
+        Money Total;
         QString Option_Mask; // 65 characters, "1" where an option of that index is set
         QString Option_Text;
         int Position = 0;    // in the read list, from 1

@@ -3,6 +3,7 @@
 #include "CustomerSearchKeys.h"
 #include "Database.h"
 #include "ModuleGeneral.h"
+#include "MoneyText.h"
 #include "Regional.h"
 
 #include <QSqlQuery>
@@ -14,7 +15,7 @@ QString groupedAmount(Money amount)
 {
     if (amount < Money())
         amount = -amount;
-    return Regional::Turkish().toString(amount.roundHalfUp2().toDouble(), 'f', 2);
+    return MoneyText::Text(amount, MoneyText::Grouped_Half_Up());
 }
 
 constexpr quint32 kRed = 0xFF0000;

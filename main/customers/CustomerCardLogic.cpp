@@ -4,6 +4,7 @@
 #include "ModuleCheckIntegrations.h"
 #include "ModuleGeneral.h"
 #include "ModuleSequencer.h"
+#include "MoneyText.h"
 #include "Regional.h"
 #include "SqlDialect.h"
 #include "Texts.h"
@@ -521,11 +522,7 @@ QString CustomerCardLogic::Proposed_Code(long key)
 
 QString CustomerCardLogic::Format_Amount(Money amount, const QLocale& locale)
 {
-    const bool negative = amount < Money();
-    const QString plain = (negative ? -amount : amount).toString(2); // "1234.50"
-    const qsizetype dot = plain.indexOf(QLatin1Char('.'));
-    const QString whole = locale.toString(plain.left(dot).toLongLong());
-    return (negative ? locale.negativeSign() : QString()) + whole + locale.decimalPoint() + plain.mid(dot + 1);
+    return MoneyText::Text(amount, MoneyText::Locale_Format(locale));
 }
 
 QString CustomerCardLogic::Format_Balance(Money balance, const QLocale& locale)
@@ -546,17 +543,7 @@ quint32 CustomerCardLogic::Balance_Colour_Of(Money balance)
 
 std::optional<Money> CustomerCardLogic::Parse_Amount(const QString& text, const QLocale& locale)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double value = locale.toDouble(t, &ok);
-    if (ok)
-        return Money::fromDouble(value);
-    const Money plain = Money::fromString(t, &ok);
-    if (ok)
-        return plain;
-    return std::nullopt;
+    return MoneyText::Parse(text, MoneyText::Locale_Reading(locale));
 }
 
 std::optional<int> CustomerCardLogic::Parse_Discount(const QString& text, const QLocale& locale)

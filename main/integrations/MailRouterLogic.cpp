@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "MoneyText.h"
 #include "QueueRowWriter.h"
 #include "PhoneDisplay.h"
 #include "ModulePreferences.h"
@@ -27,7 +28,7 @@ QString quoted(const QString& text)
 
 QString amount(const Money& m)
 {
-    return Regional::Turkish().toString(m.toDouble(), 'f', 2);
+    return MoneyText::Text(m, MoneyText::Grouped());
 }
 
 const QString kCell = QStringLiteral("<td  bgcolor=FFFFFF>");

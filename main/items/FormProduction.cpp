@@ -1,6 +1,7 @@
 #include "FormProduction.h"
 
 #include "GridCell.h"
+#include "MoneyText.h"
 
 #include "DbError.h"
 
@@ -103,7 +104,7 @@ void FormProduction::fillGrid()
                 case Col_Loss: text = plain.toString(double(x.Loss), 'f', 6); break;
                 case Col_Factor: text = plain.toString(double(x.Quantity()), 'f', 6); break;
                 case Col_Quantity: text = plain.toString(m_logic.Line_Quantity(x), 'f', 6); break;
-                case Col_Price: text = l.toString(x.Price.toDouble(), 'f', 2); break;
+                case Col_Price: text = MoneyText::Text(x.Price, MoneyText::Locale_Format(l)); break;
                 case Col_Cost: text = l.toString(m_logic.Line_Cost(x).toDouble(), 'f', 6); break;
                 default: break;
                 }

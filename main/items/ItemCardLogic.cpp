@@ -5,6 +5,7 @@
 #include "ModuleDBConvert.h"
 #include "ModuleGeneral.h"
 #include "ModuleSequencer.h"
+#include "MoneyText.h"
 #include "Texts.h"
 
 #include <QFile>
@@ -38,7 +39,7 @@ ItemCardLogic::ItemCardLogic(Database& db, Environment env)
 
 QString ItemCardLogic::Format_Price(Money price) const
 {
-    return m_env.Locale.toString(price.toDouble(), 'f', 2);
+    return MoneyText::Text(price, MoneyText::Locale_Format(m_env.Locale));
 }
 
 QString ItemCardLogic::Format_Ratio(double ratio) const

@@ -1,6 +1,7 @@
 #include "ItemListLogic.h"
 
 #include "Database.h"
+#include "MoneyText.h"
 #include "SqlDialect.h"
 #include "Texts.h"
 
@@ -80,7 +81,7 @@ QString ItemListLogic::Cell(const Row& row, int column) const
     case 0: return row.userCode;
     case 1: return row.description;
     case 2: return row.category;
-    case 3: return m_locale.toString(row.price.toDouble(), 'f', 2);
+    case 3: return MoneyText::Text(row.price, MoneyText::Locale_Format(m_locale));
     case 4: return ModuleLocalization::Unit_Name(m_profile, row.unit);
     default: return {};
     }

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "ItemLookup.h"
 #include "ModuleGeneral.h"
+#include "MoneyText.h"
 #include "Texts.h"
 
 #include <algorithm>
@@ -12,9 +13,9 @@ namespace {
 
 QString formatAmount(double value, const QLocale& locale)
 {
-    QLocale l = locale;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(Money::fromDouble(value).toDouble(), 'f', 2);
+    MoneyText::Format format = MoneyText::Locale_Format(locale);
+    format.Grouped = false;
+    return MoneyText::Text(Money::fromDouble(value), format);
 }
 
 } // namespace

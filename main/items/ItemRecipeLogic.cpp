@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "ItemLookup.h"
 #include "ModuleOrderManuplate.h"
+#include "MoneyText.h"
 #include "SqlDialect.h"
 #include "Texts.h"
 
@@ -164,7 +165,7 @@ QString ItemRecipeLogic::Multiplier_Text(float value) const
 
 QString ItemRecipeLogic::Price_Text(Money price) const
 {
-    return m_locale.toString(price.toDouble(), 'f', 2);
+    return MoneyText::Text(price, MoneyText::Locale_Format(m_locale));
 }
 
 QString ItemRecipeLogic::Cost_Text(Money cost) const

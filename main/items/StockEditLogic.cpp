@@ -3,7 +3,7 @@
 #include "Database.h"
 #include "ModuleCheckIntegrations.h"
 #include "ModuleSequencer.h"
-#include "Regional.h"
+#include "MoneyText.h"
 #include "SqlDialect.h"
 
 #include <QSqlQuery>
@@ -109,7 +109,7 @@ QString StockEditLogic::Heading() const
 
 QString StockEditLogic::Total_Text(Money total, const QString& currencySymbol)
 {
-    return Regional::Turkish().toString(total.roundHalfUp2().toDouble(), 'f', 2) + QLatin1Char('-') + currencySymbol;
+    return MoneyText::Text(total, MoneyText::Grouped_Half_Up()) + QLatin1Char('-') + currencySymbol;
 }
 
 StockEditLogic::Entry_Hint StockEditLogic::Entry_Hint_For(long customers, long items)

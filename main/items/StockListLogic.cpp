@@ -1,6 +1,7 @@
 #include "StockListLogic.h"
 
 #include "Database.h"
+#include "MoneyText.h"
 #include "Regional.h"
 #include "SqlDialect.h"
 #include "StockDetailLogic.h"
@@ -49,7 +50,7 @@ QString StockListLogic::Row::Text(int column) const
     case StockListLogic::Invoice:
         return Invoice_Number;
     case StockListLogic::Amount:
-        return Regional::Turkish().toString(Grand_Total.roundHalfUp2().toDouble(), 'f', 2);
+        return MoneyText::Text(Grand_Total, MoneyText::Grouped_Half_Up());
     case StockListLogic::SourceOrder:
         return Source_Order == 0 ? QString() : QString::number(Source_Order);
     default:

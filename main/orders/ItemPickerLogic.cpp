@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Money.h"
+#include "MoneyText.h"
 #include "Texts.h"
 
 #include <QHash>
@@ -61,7 +62,7 @@ QString ItemPickerLogic::Coded_Text(const QString& userCode, const QString& desc
 QString ItemPickerLogic::Item_Text(const QString& userCode, const QString& description, const Money& price, bool options,
                                    const QLocale& locale)
 {
-    QString text = Coded_Text(userCode, description) + QStringLiteral("   - (") + locale.toString(price.toDouble(), 'f', 2)
+    QString text = Coded_Text(userCode, description) + QStringLiteral("   - (") + MoneyText::Text(price, MoneyText::Locale_Format(locale))
                    + u')';
     if (options)
         text += QStringLiteral(" (P)");

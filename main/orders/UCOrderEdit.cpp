@@ -1,6 +1,7 @@
 #include "UCOrderEdit.h"
 
 #include "Database.h"
+#include "MoneyText.h"
 #include "Regional.h"
 #include "UCCustomerSelector.h"
 #include "UCItemSelector.h"
@@ -34,7 +35,7 @@ namespace {
 
 QString Amount_Text(Money m)
 {
-    return Regional::Turkish().toString(m.toDouble(), 'f', 2);
+    return MoneyText::Text(m, MoneyText::Grouped());
 }
 
 QString Quantity_Text(float q)
@@ -50,12 +51,9 @@ QString Key3(long value)
 // "1.234,50", "12,5" or "12.5"; false for anything else.
 bool Amount_Of(const QString& text, Money& out)
 {
-    bool ok = false;
-    QString t = text.trimmed();
-    if (t.contains(QLatin1Char(',')))
-        t.remove(QLatin1Char('.'));
-    out = Money::fromString(t, &ok);
-    return ok;
+    const std::optional<Money> read = MoneyText::Parse(text, MoneyText::Typed(false));
+    out = read.value_or(Money());
+    return read.has_value();
 }
 
 void Paint(QLineEdit* field, const QColor& color)
@@ -261,7 +259,7 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
                 m = m_logic.Header.Payments[size_t(i)];
             }
             const QSignalBlocker block(box);
-            box->setText(m.toString(2).replace(QLatin1Char('.'), QLatin1Char(',')));
+            box->setText(MoneyText::Text(m, MoneyText::Plain()));
             showTotals();
         });
     }

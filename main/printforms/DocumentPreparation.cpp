@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "ModuleLocalization.h"
+#include "MoneyText.h"
 #include "Regional.h"
 #include "SqlDialect.h"
 #include "YaziIle.h"
@@ -82,16 +83,9 @@ Preparation_Context Context_Of(const AppContext& app)
 
 QString Format_Amount(Money amount, bool leadingZero, bool grouping)
 {
-    const QString plain = Regional::Plain_Amount(amount);
-    const qsizetype comma = plain.indexOf(QLatin1Char(','));
-    QString whole = plain.left(comma);
-    if (grouping)
-        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-            whole.insert(i, QLatin1Char('.'));
-    if (!leadingZero && whole == QLatin1String("0"))
-        whole.clear();
-    const bool negative = amount < Money() && plain != QLatin1String("0,00");
-    return (negative ? QStringLiteral("-") : QString()) + whole + plain.mid(comma);
+    MoneyText::Format format = grouping ? MoneyText::Grouped() : MoneyText::Plain();
+    format.Leading_Zero = leadingZero;
+    return MoneyText::Text(amount, format);
 }
 
 QString Format_Balance(Money amount)

@@ -1,6 +1,7 @@
 #include "ReportTable.h"
 
 #include "ModuleLocalization.h"
+#include "MoneyText.h"
 #include "Regional.h"
 
 #include <QHash>
@@ -30,28 +31,12 @@ QString Double_Text(double value)
 
 QString Money_Text(Money value)
 {
-    return value.toString(2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return MoneyText::Text(value, MoneyText::Plain());
 }
 
 QString Money_Grouped(Money value)
 {
-    // Written in one pass: every line and total of a plan goes through here.
-    const QString plain = value.toString(2);
-    const qsizetype sign = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
-    const qsizetype point = plain.indexOf(QLatin1Char('.'));
-    const qsizetype digits = point - sign;
-    QString out;
-    out.reserve(plain.size() + digits / 3);
-    if (sign)
-        out += QLatin1Char('-');
-    for (qsizetype i = 0; i < digits; ++i) {
-        if (i > 0 && (digits - i) % 3 == 0)
-            out += QLatin1Char('.');
-        out += plain[sign + i];
-    }
-    out += QLatin1Char(',');
-    out += QStringView(plain).mid(point + 1);
-    return out;
+    return MoneyText::Text(value, MoneyText::Grouped());
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "CheckoutLogic.h"
 
-#include <QRegularExpression>
+#include "MoneyText.h"
 
 const std::array<Money, 12>& CheckoutLogic::Change_Denominations()
 {
@@ -29,34 +29,12 @@ std::optional<Money> CheckoutLogic::Parse_Amount(const QString& text)
 {
     // Whole kuruş only: a third decimal is a typing slip (or a thousands point, "1.005"
     // meaning 1005), and a sign or grouping has no place in an amount received.
-    static const QRegularExpression amount(QStringLiteral("^(\\d*)([.,](\\d{0,2}))?$"));
-    const QString s = text.trimmed();
-    const QRegularExpressionMatch m = amount.match(s);
-    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(3).isEmpty()))
-        return std::nullopt;
-    bool ok = false;
-    const Money value = Money::fromString(s, &ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    return MoneyText::Parse(text, MoneyText::Received());
 }
 
 QString CheckoutLogic::Format_Amount(Money amount, bool grouped)
 {
-    QString text = amount.toString(2);
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    if (negative)
-        text.remove(0, 1);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    QString whole = text.left(point);
-    const QString cents = text.mid(point + 1);
-    if (grouped)
-        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-            whole.insert(i, QLatin1Char('.'));
-    QString out = whole + QLatin1Char(',') + cents;
-    if (negative && out != QLatin1String("0,00"))
-        out.prepend(QLatin1Char('-'));
-    return out;
+    return MoneyText::Text(amount, grouped ? MoneyText::Grouped() : MoneyText::Plain());
 }
 
 void CheckoutLogic::Set_Order(qint32 order, Money grandTotal, quint8 customerType, int preferredPayType,

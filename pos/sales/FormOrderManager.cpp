@@ -76,11 +76,6 @@ QLabel* Caption(const QString& text, QWidget* parent)
     return l;
 }
 
-QString Money_Text(Money amount, const QString& symbol)
-{
-    return Regional::Money_Text(amount) + QLatin1Char(' ') + symbol;
-}
-
 } // namespace
 
 FormOrderManager::FormOrderManager(TavloShell& shell, QWidget* parent)
@@ -418,8 +413,8 @@ void FormOrderManager::Show_Fields()
     if (f.Service == 2 || f.Service == 6)
         m_service->Set_Selected(QString::number(f.Service));
     const Money balance = m_logic.customerBalance();
-    m_balance->setText((balance < Money() ? QStringLiteral("(%1)").arg(Money_Text(-balance, QString()).trimmed())
-                                          : Money_Text(balance, QString()).trimmed())
+    m_balance->setText((balance < Money() ? QStringLiteral("(%1)").arg(Regional::Money_Text(-balance))
+                                          : Regional::Money_Text(balance))
                        + QLatin1Char(' ') + m_ctx.Profile.Currency_Symbol);
     m_filling = false;
 }
@@ -492,9 +487,10 @@ void FormOrderManager::Draw_Totals(int pieces, Money grand, Money selected)
     p.setFont(Strip_Font(font()));
     p.setPen(Qt::white);
     Strip_Text_At(p, 10, 10, QStringLiteral("%1 PARÇA").arg(pieces));
-    QString total = Money_Text(grand, m_ctx.Profile.Currency_Symbol);
+    const QString symbol = QLatin1Char(' ') + m_ctx.Profile.Currency_Symbol;
+    QString total = Regional::Money_Text(grand) + symbol;
     if (selected > Money())
-        total += QStringLiteral(" / ") + Money_Text(selected, m_ctx.Profile.Currency_Symbol);
+        total += QStringLiteral(" / ") + Regional::Money_Text(selected) + symbol;
     const int right = OrderWindowLayout::kTotalsTextRight;
     Strip_Text_At(p, right - int(std::lround(QFontMetricsF(p.font()).horizontalAdvance(total))), 10, total);
     p.end();

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "ModuleTavloRecords.h"
+#include "MoneyText.h"
 #include "Regional.h"
 #include "ScreenRoutines.h"
 #include "SearchOrderLayout.h"
@@ -371,7 +372,6 @@ void FormSearchOrder::Draw_List()
         return;
     }
     const TavloContext& ctx = m_shell.context();
-    const QLocale turkish = Regional::Turkish();
     for (int i = 0; i < int(rows.size()); ++i) {
         const int y = SearchOrderLayout::Row_Top(i, m_logic.Offset());
         if (!SearchOrderLayout::Row_Shown(y, canvas.height()))
@@ -393,7 +393,7 @@ void FormSearchOrder::Draw_List()
         Search_Text_At(p, 132, y + 24, QStringLiteral("Teslim"));
         Search_Text_At(p, 182, y + 24, QStringLiteral(": ") + Regional::Short_Date(r.Target_Date));
         Search_Text_At(p, 132, y + 44, QStringLiteral("Tutar"));
-        Search_Text_At(p, 182, y + 44, QStringLiteral(": ") + turkish.toString(r.Order_Total.roundHalfUp2().toDouble(), 'f', 2));
+        Search_Text_At(p, 182, y + 44, QStringLiteral(": ") + MoneyText::Text(r.Order_Total, MoneyText::Grouped_Half_Up()));
         Search_Text_At(p, 330, y + 4, r.Subscriber_Code + QLatin1Char(' ') + r.Name);
         Search_Text_At(p, 330, y + 24, r.Delivery_Address);
         QString number = r.Phone_Number;

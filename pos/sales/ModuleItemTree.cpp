@@ -4,8 +4,8 @@
 #include "ItemPictures.h"
 #include "ModuleLocalization.h"
 #include "ModuleTavlo.h"
+#include "MoneyText.h"
 #include "PainterSurface.h"
-#include "Regional.h"
 #include "ScreenRoutines.h"
 #include "TavloContext.h"
 #include "c32bppDIB.h"
@@ -333,7 +333,7 @@ QImage Draw_Item_Button(const Tree_Item& item, const ModuleLocalization::Localiz
           shown);
     const QFont regular = Arial(8, false);
     const Money price = item.Prices[item.Unit == 5 ? 1 : 0];
-    QString line = Regional::Turkish().toString(price.toDouble(), 'f', 2);
+    QString line = MoneyText::Text(price, MoneyText::Grouped());
     if (profile)
         line += QLatin1Char(' ') + profile->Currency_Symbol + QStringLiteral(" / ") +
                 ModuleLocalization::Unit_Name(*profile, item.Unit);

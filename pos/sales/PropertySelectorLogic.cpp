@@ -1,6 +1,7 @@
 #include "PropertySelectorLogic.h"
 
 #include "ModuleLocalization.h"
+#include "MoneyText.h"
 #include "Regional.h"
 
 #include <cmath>
@@ -76,7 +77,7 @@ bool Toggle_Option(std::vector<Option_Entry>& options, int index, std::vector<bo
 
 QString Format_00(Money amount)
 {
-    return (amount < Money() ? QStringLiteral("-") : QString()) + Regional::Plain_Amount(amount);
+    return MoneyText::Text(amount, MoneyText::Plain());
 }
 
 QString Effect_Text(const Option_Entry& option, const QString& currency)
@@ -141,7 +142,7 @@ std::optional<OptionsPanelResult> Accept(const Shown_Line& shown, const QString&
     r.Item_Index = shown.Item_Index;
     r.Quantity = float(*quantity);
     r.Portion = shown.Unit_Has_Buttons ? shown.Portion : 1.0f;
-    r.Unit_Price = Money::fromDouble(Read_Number(priceBox).value_or(0));
+    r.Unit_Price = MoneyText::Parse(priceBox, MoneyText::Keypad()).value_or(Money());
     if (discountBox.contains(QLatin1Char('%'))) {
         QString ratioText = discountBox;
         ratioText.remove(QLatin1Char('%'));
@@ -149,7 +150,7 @@ std::optional<OptionsPanelResult> Accept(const Shown_Line& shown, const QString&
         // A ratio beyond the 16-bit field counts as no number.
         r.Discount_Ratio = std::abs(ratio) <= 32767 ? qint16(ratio) : qint16(0);
     } else {
-        r.Discount_Amount = Money::fromDouble(Read_Number(discountBox).value_or(0));
+        r.Discount_Amount = MoneyText::Parse(discountBox, MoneyText::Keypad()).value_or(Money());
     }
     return r;
 }

@@ -1,8 +1,8 @@
 #include "UCPropertySelector.h"
 
 #include "ModuleLocalization.h"
+#include "MoneyText.h"
 #include "PainterSurface.h"
-#include "Regional.h"
 #include "ScreenRoutines.h"
 #include "TavloContext.h"
 #include "c32bppDIB.h"
@@ -216,7 +216,7 @@ void UCPropertySelector::paintEvent(QPaintEvent*)
                  ScreenRoutines::Fit_Text(title, ScreenRoutines::Measure_With(QFontMetricsF(big)), w - 400));
         }
         Text(p, Arial(12), QColor(144, 144, 144), 75, 46,
-             Regional::Turkish().toString(item->Prices[0].toDouble(), 'f', 2) + QLatin1Char(' ') +
+             MoneyText::Text(item->Prices[0], MoneyText::Grouped()) + QLatin1Char(' ') +
                  m_ctx.Profile.Currency_Symbol + QStringLiteral(" / ") +
                  ModuleLocalization::Unit_Name(m_ctx.Profile, item->Unit));
         const QRect q = m_quantity->geometry();

@@ -1,5 +1,7 @@
 #include "HandheldPages.h"
 
+#include "MoneyText.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <QStringList>
@@ -87,14 +89,6 @@ std::pair<int, int> Item_Key(const QString& text, const ModuleItemTree::Item_Tre
 
 namespace {
 
-QString Amount_Text(const Money& amount, const QString& decimalPoint)
-{
-    QString text = amount.toString(2);
-    if (decimalPoint != QLatin1String("."))
-        text.replace(QLatin1Char('.'), decimalPoint);
-    return text;
-}
-
 // Appends the parts in turn: a long page grows in one string instead of through a
 // temporary for each `+`.
 template <typename... Parts>
@@ -107,7 +101,7 @@ void Append(QString& out, const Parts&... parts)
 
 QString Amount_Text(const Money& amount)
 {
-    return Amount_Text(amount, QLocale().decimalPoint());
+    return MoneyText::Text(amount, MoneyText::Handheld());
 }
 
 QString Root_Page()
@@ -351,7 +345,7 @@ QString Order_Edit_Head(const QString& user, const QString& table, bool changed,
 QStringList Order_Edit_Tiles(const ModuleItemTree::Item_Tree& tree,
                              const std::vector<ModuleLocalization::Unit_Record>& units)
 {
-    const QString point = QLocale().decimalPoint();
+    const MoneyText::Format money = MoneyText::Handheld();
     QStringList chunks;
     qsizetype items = 0;
     for (const ModuleItemTree::Tree_Category& category : tree.Categories)
@@ -381,7 +375,7 @@ QStringList Order_Edit_Tiles(const ModuleItemTree::Item_Tree& tree,
                    QStringLiteral("\"); background-repeat:no-repeat; background-position:center; background-size:90px; "
                                   "height:110px; width:110px; text-align:left;'><span>"),
                    Html_Escape(item.User_Code), QStringLiteral("</span></div>   <div class='itemcaption'>   "),
-                   Html_Escape(item.Description), QStringLiteral("<br/><span><strong>"), Amount_Text(price, point),
+                   Html_Escape(item.Description), QStringLiteral("<br/><span><strong>"), MoneyText::Text(price, money),
                    QStringLiteral("</strong> / "), Html_Escape(unit ? unit->DESC : QString()),
                    QStringLiteral("</span>   </div>   </div>"));
         }
@@ -570,7 +564,7 @@ QString Basket_Page(const QString& user, const QString& table, bool changed, con
 
 QString Table_Statuses(const ModuleLounges::Lounges& lounges)
 {
-    const QString point = QLocale().decimalPoint();
+    const MoneyText::Format money = MoneyText::Handheld();
     QString loungeLines;
     QString tableLines;
     tableLines.reserve(ModuleLounges::kLoungeSlots * ModuleLounges::kTableSlots * 24);
@@ -586,7 +580,7 @@ QString Table_Statuses(const ModuleLounges::Lounges& lounges)
                 ++open;
             Append(tableLines, Three(l), QLatin1Char('.'), Three(t), QLatin1Char('\t'),
                    QString::number(table.Active_Order > 0 ? table.Active_Order : -1), QLatin1Char('\t'),
-                   Amount_Text(table.Grand_Total, point), QLatin1Char('\r'));
+                   MoneyText::Text(table.Grand_Total, money), QLatin1Char('\r'));
         }
         loungeLines += lounge.Code + QStringLiteral("\tToplam ") + QString::number(n) + QStringLiteral(" masa");
         if (open > 0)

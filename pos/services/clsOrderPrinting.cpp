@@ -4,6 +4,7 @@
 #include "ModuleOrderHandler.h"
 #include "ModuleTavloRecords.h"
 #include "ModuleWorkShopList.h"
+#include "MoneyText.h"
 #include "PrintPainter.h"
 #include "PrivateFiles.h"
 #include "Printer_Queues.h"
@@ -21,15 +22,6 @@
 using namespace PrintForms;
 
 namespace {
-
-// An amount with two decimals, the sign kept; "#.00" drops a lone leading zero (",50").
-QString Fiche_Amount(Money amount, bool leadingZero)
-{
-    QString text = Regional::Plain_Amount(amount);
-    if (!leadingZero && text.startsWith(QLatin1String("0,")))
-        text.remove(0, 1);
-    return (amount.roundHalfUp2() < Money() ? QStringLiteral("-") : QString()) + text;
-}
 
 QString Fiche_Two_Digits(const QVariant& v)
 {
@@ -198,7 +190,7 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
     for (size_t i = 0; i < rows.size(); ++i)
         if (i == 0 || rows[i].sub != rows[i - 1].sub)
             sum += rows[i].total;
-    e.Set_Data(411, 0, Fiche_Amount(sum, false));
+    e.Set_Data(411, 0, MoneyText::Text(sum, MoneyText::Fiche(false)));
 
     const ModuleLocalization::Localization& profile = m_ctx.Profile;
     const auto whole = [](double v) { return Regional::Pattern_Number(v, QStringLiteral("##0")); };
@@ -219,9 +211,9 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
             e.Set_Data(407, row, r.description);
             e.Set_Data(408, row, q408);
             e.Set_Data(409, row, q409);
-            e.Set_Data(410, row, Fiche_Amount(r.total, false));
+            e.Set_Data(410, row, MoneyText::Text(r.total, MoneyText::Fiche(false)));
             e.Set_Data(421, row, Regional::Pattern_Number(r.vatRatio, QStringLiteral("#0")) + QLatin1Char('%'));
-            e.Set_Data(422, row, Fiche_Amount(r.vat, true));
+            e.Set_Data(422, row, MoneyText::Text(r.vat, MoneyText::Fiche(true)));
             ++row;
             if (r.promo >= 0)
                 e.Set_Data(407, row++, QLatin1String(kFicheOptionPrefix) + r.promoName);
@@ -330,7 +322,7 @@ int clsOrderPrinting::Print_Item_Labes(qint32 order)
         for (int piece = 1; piece <= l.pieces; ++piece) {
             Layout label;
             double top = 0;
-            for (const Label_Line& t : Label_Lines(order, l.sub, piece, l.pieces, Fiche_Amount(l.grand, true),
+            for (const Label_Line& t : Label_Lines(order, l.sub, piece, l.pieces, MoneyText::Text(l.grand, MoneyText::Fiche(true)),
                                                    l.customer, l.address, l.item)) {
                 const Font_Style font{QStringLiteral("Arial"), t.Size, false, false};
                 const double height = measure.Height(font);

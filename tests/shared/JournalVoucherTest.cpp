@@ -1,7 +1,7 @@
 #include "Database.h"
 #include "JournalLines.h"
 #include "JournalVoucher.h"
-#include "MoneyText.h"
+#include "MoneyOf.h"
 #include "TestDatabase.h"
 
 namespace {

@@ -131,8 +131,8 @@ TEST_P(MassDispatchsTest, SummaryMergesByItemAndOptions)
     EXPECT_EQ(lines[0].Description, QStringLiteral("Ekmek"));
     EXPECT_EQ(lines[1].Description, QStringLiteral("Su 19 L"));
     EXPECT_DOUBLE_EQ(lines[1].Quantity, 5);
-    EXPECT_DOUBLE_EQ(lines[1].Total, 25);
-    EXPECT_DOUBLE_EQ(lines[1].Unit_Price, 5);
+    EXPECT_EQ(lines[1].Total, Money::fromInt(25));
+    EXPECT_EQ(lines[1].Unit_Price, Money::fromInt(5));
     EXPECT_EQ(lines[1].Option_Text, QString());
     EXPECT_DOUBLE_EQ(lines[2].Quantity, 1);
     EXPECT_EQ(lines[2].Option_Text, QStringLiteral(" Soğuk"));
