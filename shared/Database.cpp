@@ -792,6 +792,167 @@ int Database::forEachRow(const QString& sql, const QVariantList& binds, const st
     return runKept(sql, binds, each);
 }
 
+int Database::forEachNativeRow(const QString& sql, const QVariantList& binds,
+                               const std::function<void(const NativeRow&)>& row)
+{
+    if (holding())
+        sendQueued(QString());
+    const StatementTurn turn(*this, sql);
+    if (m_sqlite)
+        return nativeLiteRows(sql, binds, row);
+    if (engine() == Engine::Postgres && serverHandle(m_db))
+        return nativeServerRows(sql, binds, row);
+    throw DbError(QStringLiteral("Bağlantı kapalı."), sql);
+}
+
+int Database::nativeLiteRows(const QString& sql, const QVariantList& binds,
+                             const std::function<void(const NativeRow&)>& row)
+{
+    const auto fail = [this, &sql](int rc) {
+        throw Sql::failure(m_db, QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(m_sqlite)),
+                                           QSqlError::StatementError, QString::number(rc)),
+                           sql);
+    };
+    sqlite3_stmt*& s = m_nativeLite[sql];
+    if (!s) {
+        const QByteArray text = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(m_sqlite, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(s);
+            m_nativeLite.remove(sql);
+            fail(rc);
+        }
+        ++m_prepared;
+    }
+    sqlite3_stmt* const statement = s;
+    // Reset however the read ends, so that the statement holds no read lock until its next use.
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{statement};
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds.at(i);
+        const int at = int(i) + 1;
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(statement, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(statement, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(statement, at, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob64(statement, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(statement, at, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+    const NativeRow current(statement, nullptr);
+    int rows = 0;
+    int rc = 0;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        row(current);
+        ++rows;
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return rows;
+}
+
+int Database::nativeServerRows(const QString& sql, const QVariantList& binds,
+                               const std::function<void(const NativeRow&)>& row)
+{
+    PGconn* pg = serverHandle(m_db);
+    // What the driver left of a forward-only result goes first, as before held writes.
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE && PQpipelineStatus(pg) == PQ_PIPELINE_OFF) {
+        while (PGresult* r = PQgetResult(pg))
+            PQclear(r);
+    }
+    std::vector<ServerValue> values;
+    if (!toServer(binds, values)) {
+        // A type without its own conversion goes as its text, as SQLite binds it.
+        values.resize(size_t(binds.size()));
+        for (qsizetype i = 0; i < binds.size(); ++i)
+            if (!toServerValue(binds.at(i), values[size_t(i)]))
+                values[size_t(i)] = {binds.at(i).toString().toUtf8(), false, 0, 0};
+    }
+    std::vector<const char*> texts;
+    std::vector<int> lengths, formats;
+    std::vector<unsigned> types;
+    for (const ServerValue& v : values) {
+        texts.push_back(v.null ? nullptr : v.bytes.constData());
+        lengths.push_back(int(v.bytes.size()));
+        formats.push_back(v.format);
+        types.push_back(v.type);
+    }
+    const auto failure = [this, &sql](PGresult* r) {
+        const QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+        const QString message =
+            QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(serverHandle(m_db))).trimmed();
+        PQclear(r);
+        return QSqlError(QStringLiteral("Unable to create query"), message, QSqlError::StatementError, code);
+    };
+    for (int attempt = 1;; ++attempt) {
+        QByteArray name = m_nativeServer.value(sql);
+        if (name.isEmpty()) {
+            int count = 0;
+            const QByteArray text = numberedPlaceholders(sql, count);
+            name = QByteArrayLiteral("ordolin_r") + QByteArray::number(++m_pipelineNames);
+            PGresult* r = PQprepare(pg, name.constData(), text.constData(), int(types.size()), types.data());
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                throw Sql::failure(m_db, failure(r), sql);
+            PQclear(r);
+            ++m_prepared;
+            m_nativeServer.insert(sql, name);
+        }
+        PGresult* r = PQexecPrepared(pg, name.constData(), int(texts.size()), texts.data(), lengths.data(),
+                                     formats.data(), 0);
+        if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+            const std::unique_ptr<PGresult, void (*)(PGresult*)> result(r, PQclear);
+            const int count = PQntuples(r);
+            RowsRead::resultRead(sql, count);
+            NativeRow current(nullptr, r);
+            for (; current.m_row < count; ++current.m_row)
+                row(current);
+            return count;
+        }
+        const QSqlError error = failure(r);
+        // A plan made stale by DDL fails before it does anything: prepared afresh once, where
+        // no transaction was aborted by it.
+        if (staleOnServer(m_db, error)) {
+            m_nativeServer.remove(sql);
+            if (attempt == 1 && !inTransaction())
+                continue;
+        }
+        throw Sql::failure(m_db, error, sql);
+    }
+}
+
 QSqlQuery Database::runText(const QString& sql, bool forwardOnly)
 {
     QSqlQuery q = Sql::exec(m_db, sql, {}, forwardOnly);
@@ -887,6 +1048,10 @@ void Database::dropKept(KeptList::iterator it)
 
 void Database::dropAllKept()
 {
+    for (sqlite3_stmt* s : std::as_const(m_nativeLite))
+        sqlite3_finalize(s);
+    m_nativeLite.clear();
+    m_nativeServer.clear();
     m_pipelineStatements.clear();
     m_keptBySql.clear();
     m_statements.clear();

@@ -2,6 +2,7 @@
 
 #include "ConnectionSettings.h"
 #include "DbError.h"
+#include "NativeRow.h"
 #include "SqlDialect.h"
 
 #include <QSqlDatabase>
@@ -18,6 +19,7 @@
 
 class WriterTurn;
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace Sql {
 // What a user is told when the embedded database stayed busy with other programs' writes for
@@ -92,6 +94,14 @@ public:
     // for reads repeated often, which then skip the prepare. `row` must not run this same
     // statement again; an exception from it ends the read and passes on.
     int forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
+    // As forEachRow, for the few reads that run every few seconds on every till (the floor's
+    // states): the row is read as the engine holds it (NativeRow), through a statement prepared
+    // on the engine itself and kept until the connection closes or runs DDL. The columns must be
+    // named (no SELECT *). Values bind as execute binds them: null, bool, whole numbers, double,
+    // QString, QByteArray; other types bind as their text. `row` must not run this statement nor
+    // DDL on this connection. Throws DbError as forEachRow; a plan
+    // the server finds stale after DDL is prepared again, once, outside a transaction.
+    int forEachNativeRow(const QString& sql, const QVariantList& binds, const std::function<void(const NativeRow&)>& row);
 
     // Runs a write (INSERT, UPDATE, DELETE) whose count of changed rows nobody reads. Inside a
     // transaction on the server it is held, and the writes held go to the server together in
@@ -174,6 +184,8 @@ private:
     void dropAllKept();
     // Whether the statement is run through a kept prepared statement.
     bool keepable(const QString& sql, const QVariantList& binds) const;
+    int nativeLiteRows(const QString& sql, const QVariantList& binds, const std::function<void(const NativeRow&)>& row);
+    int nativeServerRows(const QString& sql, const QVariantList& binds, const std::function<void(const NativeRow&)>& row);
     // Runs a statement without values as text; drops the kept statements after DDL.
     QSqlQuery runText(const QString& sql, bool forwardOnly = true);
 
@@ -230,6 +242,8 @@ private:
     bool m_digitsFunction = false;
     QHash<QString, KeptList::iterator> m_keptBySql;
     int m_prepared = 0;
+    QHash<QString, sqlite3_stmt*> m_nativeLite; // forEachNativeRow's statements, by text
+    QHash<QString, QByteArray> m_nativeServer;   // their names on the server
     std::unique_ptr<WriterTurn> m_turn; // embedded engine only
     sqlite3* m_sqlite = nullptr;
     std::unique_ptr<Database> m_keys; // the server's key connection, once needed

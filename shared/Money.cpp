@@ -39,6 +39,14 @@ Money Money::fromDouble(double value)
     // counts as a tie even though its binary form lies a hair below it.
     if (!std::isfinite(value) || std::fabs(value) > 9.0e14)
         return fromUnits(roundEven(value * double(kScale)));
+    // Most stored amounts are the double nearest an amount of four decimals; below 10^11 no
+    // other such amount shares that double, so it is the shortest text's value, found without
+    // the text (every till reads hundreds of them every few seconds).
+    if (std::fabs(value) < 1.0e11) {
+        const double units = std::nearbyint(value * double(kScale));
+        if (units / double(kScale) == value)
+            return fromUnits(std::int64_t(units));
+    }
     const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     const bool negative = text.startsWith(QLatin1Char('-'));
     const QString body = negative ? text.mid(1) : text;

@@ -141,25 +141,25 @@ void Refresh_Table_States(Database& db, Lounges& lounges)
     // The open bills by table code: few against the floor's tables, so the rows are kept and
     // each table looks its code up once.
     QHash<QString, Table_Record> open; // the bill fields only
-    // Ascending sequence: the highest open order of a table is read last and stays.
-    db.forEachRow(Table_States_Statement(),
-        {kClosedStatus}, [&open](const QSqlQuery& q) {
-            const qint32 active = q.value(1).toInt();
-            if (active <= 0 || q.value(2).isNull() || q.value(3).isNull())
-                return;
-            Table_Record& b = open[Texts::rightTrimmed(q.value(0).toString())];
-            b.Active_Order = active;
-            b.Customer_Sequence = q.value(3).toInt();
-            b.Customer_Record_Type = q.value(4).toInt();
-            b.Customer_Code = Texts::rightTrimmed(q.value(5).toString());
-            b.Customer_Name = Texts::rightTrimmed(q.value(6).toString());
-            b.Order_Status = qint16(q.value(7).toInt());
-            b.Grand_Total = Money::fromVariant(q.value(8));
-            b.Total_Collected = Money::fromVariant(q.value(9));
-            const QVariant waiter = q.value(10);
-            if (!waiter.isNull()) // a bill without a waiter keeps the one of the table's earlier bill
-                b.Waiter_Name = Texts::rightTrimmed(waiter.toString());
-        });
+    open.reserve(kLoungeSlots * kTableSlots / 2);
+    // Ascending sequence: the highest open order of a table is read last and stays. Every till
+    // runs this every few seconds, so the values are read as the engine holds them.
+    db.forEachNativeRow(Table_States_Statement(), {kClosedStatus}, [&open](const NativeRow& r) {
+        const qint32 active = qint32(r.integer(1));
+        if (active <= 0 || r.isNull(2) || r.isNull(3))
+            return;
+        Table_Record& b = open[Texts::rightTrimmed(r.string(0))];
+        b.Active_Order = active;
+        b.Customer_Sequence = qint32(r.integer(3));
+        b.Customer_Record_Type = qint32(r.integer(4));
+        b.Customer_Code = Texts::rightTrimmed(r.string(5));
+        b.Customer_Name = Texts::rightTrimmed(r.string(6));
+        b.Order_Status = qint16(r.integer(7));
+        b.Grand_Total = r.money(8);
+        b.Total_Collected = r.money(9);
+        if (!r.isNull(10)) // a bill without a waiter keeps the one of the table's earlier bill
+            b.Waiter_Name = Texts::rightTrimmed(r.string(10));
+    });
     for (Lounge_Record& l : lounges) {
         if (l.Code.isEmpty())
             continue;

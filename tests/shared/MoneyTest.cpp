@@ -39,6 +39,26 @@ TEST(Money, FromDoubleRoundsToFourDecimalsTiesToEven)
         EXPECT_EQ(Money::fromDouble(c.value).toString().toStdString(), c.expected) << c.value;
 }
 
+// Every amount of four decimals comes back as itself from its nearest double, small or large,
+// and a double between two of them is rounded through its shortest text.
+TEST(Money, FromDoubleGivesBackEveryAmountOfFourDecimals)
+{
+    const std::int64_t starts[] = {0, 1, 99995, 1234567, 999999999999990, 123456789012345};
+    for (const std::int64_t start : starts) {
+        for (std::int64_t units = start; units < start + 2000; ++units) {
+            for (const std::int64_t u : {units, -units}) {
+                const double value = double(u) / double(Money::kScale);
+                ASSERT_EQ(Money::fromDouble(value).units(), u) << value;
+            }
+        }
+    }
+    EXPECT_EQ(Money::fromDouble(-0.0).units(), 0);
+    EXPECT_EQ(Money::fromDouble(0.30000000000000004).units(), 3000);
+    EXPECT_EQ(Money::fromDouble(12.34565).units(), 123456);  // a tie: to even
+    EXPECT_EQ(Money::fromDouble(12.34575).units(), 123458);
+    EXPECT_EQ(Money::fromDouble(12.345651).units(), 123457);
+}
+
 TEST(Money, TheTwoRoundingsToTwoDecimals)
 {
     // value, half up (add 0.005 and floor), ties to even, truncated

@@ -144,6 +144,100 @@ TEST_P(FloorModelTest, RefreshStates)
     EXPECT_EQ(lounges[0].Tables[4].Customer_Code, QStringLiteral("C-2"));
 }
 
+// A busy floor: many bills per table, closed and open, inserted out of order; Turkish names
+// padded with blanks, a customer without code and name, bills without a waiter row. Each table
+// ends as the rule says: its highest open bill with a customer row gives the state, the waiter
+// is the last one named among those bills, and Active_Order is the table's own column.
+TEST_P(FloorModelTest, BusyFloorWithTurkishTextsAndNulls)
+{
+    const QStringList names = {QStringLiteral("Şükrü Öztürk   "), QStringLiteral("İpek Ağaoğlu"), QStringLiteral("Çiğdem Işık ")};
+    for (int c = 0; c < names.size(); ++c)
+        customer(700 + c, c % 2, QStringLiteral("Ç-%1 ").arg(c), names[c]);
+    db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Record_Type, CST_Subscriber_Code, CST_Name) "
+                                "VALUES (?, 0, NULL, NULL)"),
+                 {703});
+    employee(801, QStringLiteral("Garson Çağlar "));
+    employee(802, QStringLiteral("Gül"));
+    struct Expected {
+        QString code;
+        int active = 0;
+        const Bill* last = nullptr; // the highest open bill with a customer
+        QString waiter;
+    };
+    std::vector<Bill> bills;
+    std::vector<Expected> tables;
+    const int customers[] = {700, 701, 702, 703, 999}; // 999 has no row
+    const int waiters[] = {801, 998, 802, 999};        // 998 and 999 have no row
+    int sequence = 100;
+    for (int l = 1; l <= 2; ++l) {
+        const QString owner = QStringLiteral("%1").arg(l, 3, 10, QLatin1Char('0'));
+        lounge(owner, QStringLiteral("Salon %1 – Bahçe").arg(l));
+        for (int t = 0; t < 40; ++t) {
+            const QString code = owner + QStringLiteral(".%1").arg(t + 1, 3, 10, QLatin1Char('0'));
+            const int count = (t * 7 + l) % 5;
+            int highest = 0;
+            for (int b = 0; b < count; ++b) {
+                ++sequence;
+                highest = sequence;
+                bills.push_back({.sequence = sequence, .table = code, .status = (sequence * 3) % 10,
+                                 .customer = customers[(sequence / 3) % 5],
+                                 .grand = Money::fromUnits(qint64(sequence) * 12345), .collected = Money::fromUnits(sequence * 7),
+                                 .waiter = waiters[sequence % 4]});
+            }
+            // Most tables name their latest bill; some a stale one, some none.
+            const int active = t % 9 == 0 ? 0 : (t % 4 == 0 && count > 1 ? highest - 1 : highest);
+            table(owner, code, QStringLiteral("Masa %1").arg(t + 1), active);
+            tables.push_back({code, active});
+        }
+    }
+    // Inserted from the last to the first: the states follow the sequences, not the rows.
+    for (auto it = bills.rbegin(); it != bills.rend(); ++it)
+        bill(*it);
+    for (Expected& e : tables) {
+        for (const Bill& b : bills) { // ascending sequence
+            if (b.table != e.code || b.status >= 8 || b.customer == 999 || e.active <= 0)
+                continue;
+            e.last = &b;
+            if (b.waiter == 801)
+                e.waiter = QStringLiteral("Garson Çağlar");
+            else if (b.waiter == 802)
+                e.waiter = QStringLiteral("Gül");
+        }
+    }
+    load();
+    Refresh_Table_States(db(), lounges);
+    int occupied = 0;
+    for (const Expected& e : tables) {
+        SCOPED_TRACE(e.code.toStdString());
+        const auto [slot, index] = Find_Table(lounges, e.code);
+        ASSERT_GE(slot, 0);
+        const Table_Record& t = lounges[size_t(slot)].Tables[size_t(index)];
+        if (!e.last) {
+            EXPECT_EQ(t.Active_Order, -1);
+            EXPECT_EQ(t.Customer_Sequence, -1);
+            EXPECT_EQ(t.Customer_Record_Type, -1);
+            EXPECT_TRUE(t.Customer_Name.isEmpty());
+            EXPECT_TRUE(t.Waiter_Name.isEmpty());
+            EXPECT_EQ(t.Grand_Total, Money());
+            EXPECT_EQ(t.Order_Status, 0);
+            continue;
+        }
+        ++occupied;
+        const int c = e.last->customer - 700;
+        EXPECT_EQ(t.Active_Order, e.active);
+        EXPECT_EQ(t.Order_Status, e.last->status);
+        EXPECT_EQ(t.Customer_Sequence, e.last->customer);
+        EXPECT_EQ(t.Customer_Record_Type, c == 3 ? 0 : c % 2);
+        EXPECT_EQ(t.Customer_Name, c == 3 ? QString() : names[c].trimmed());
+        EXPECT_EQ(t.Customer_Code, c == 3 ? QString() : QStringLiteral("Ç-%1").arg(c));
+        EXPECT_EQ(t.Grand_Total, e.last->grand);
+        EXPECT_EQ(t.Total_Collected, e.last->collected);
+        EXPECT_EQ(t.Waiter_Name, e.waiter);
+    }
+    EXPECT_GT(occupied, 20);
+    EXPECT_LT(occupied, int(tables.size()) - 10);
+}
+
 TEST_P(FloorModelTest, FreeTableOnlyWhileItNamesTheOrder)
 {
     lounge(QStringLiteral("001"), QStringLiteral("Salon"));

@@ -1,0 +1,89 @@
+#include "NativeRow.h"
+
+#include <charconv>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Money from text as QtSql's conversion would give it: exact decimal text, else its number.
+Money moneyOfText(QByteArrayView text)
+{
+    const QString s = QString::fromUtf8(text);
+    bool ok = false;
+    const Money exact = Money::fromString(s, &ok);
+    return ok ? exact : Money::fromDouble(s.toDouble());
+}
+
+} // namespace
+
+// Each call of SQLite's column interface takes the connection's mutex: a value is asked for
+// as few times as its reading needs.
+NativeRow::NativeRow(sqlite3_stmt* lite, const pg_result* server)
+    : m_lite(lite), m_server(server), m_columns(lite ? sqlite3_column_count(lite) : PQnfields(server))
+{
+}
+
+bool NativeRow::isNull(int column) const
+{
+    if (outside(column))
+        return true;
+    if (m_lite)
+        return sqlite3_column_type(m_lite, column) == SQLITE_NULL;
+    return PQgetisnull(m_server, m_row, column) != 0;
+}
+
+qint64 NativeRow::integer(int column) const
+{
+    if (outside(column))
+        return 0;
+    if (m_lite) {
+        const int type = sqlite3_column_type(m_lite, column);
+        if (type == SQLITE_NULL)
+            return 0;
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return sqlite3_column_int64(m_lite, column);
+    }
+    // Text is read whole on both engines: SQLite would take "12,5" as 12.
+    const QByteArrayView digits = text(column);
+    const char* value = digits.data();
+    const char* end = value + digits.size();
+    qint64 out = 0;
+    const auto [at, error] = std::from_chars(value, end, out);
+    return error == std::errc() && at == end ? out : 0;
+}
+
+QByteArrayView NativeRow::text(int column) const
+{
+    if (outside(column))
+        return {};
+    if (m_lite) {
+        // NULL gives a null pointer; the length is asked after the text, as SQLite wants.
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(m_lite, column));
+        return value ? QByteArrayView(value, sqlite3_column_bytes(m_lite, column)) : QByteArrayView();
+    }
+    if (PQgetisnull(m_server, m_row, column))
+        return {};
+    return QByteArrayView(PQgetvalue(m_server, m_row, column), PQgetlength(m_server, m_row, column));
+}
+
+Money NativeRow::money(int column) const
+{
+    if (outside(column))
+        return {};
+    if (m_lite) {
+        switch (sqlite3_column_type(m_lite, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return Money::fromInt(sqlite3_column_int64(m_lite, column));
+        case SQLITE_FLOAT:
+            return Money::fromDouble(sqlite3_column_double(m_lite, column));
+        default:
+            break;
+        }
+    } else if (PQgetisnull(m_server, m_row, column)) {
+        return {};
+    }
+    return moneyOfText(text(column));
+}

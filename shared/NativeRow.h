@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+struct sqlite3_stmt;
+struct pg_result;
+
+// One row of Database::forEachNativeRow as the engine holds it, read without QVariant or
+// UTF-16 copies. Valid only inside the call that hands it out; columns count from 0, and a
+// column past the row's last reads as NULL.
+class NativeRow
+{
+public:
+    bool isNull(int column) const;
+    // A whole-number column's value. A stored number as SQLite converts it (a double
+    // truncated); text, and the server's text form, read whole as a whole number, else 0.
+    // NULL gives 0.
+    qint64 integer(int column) const;
+    // The value as UTF-8 text (SQLite's text of the value, the server's text form); empty for
+    // NULL. Points into the engine's buffers.
+    QByteArrayView text(int column) const;
+    QString string(int column) const { return QString::fromUtf8(text(column)); }
+    // An amount as Money::fromVariant reads it through QtSql: whole numbers exactly, SQLite's
+    // doubles rounded to four decimals, text exactly (the server's NUMERIC); NULL gives 0.
+    Money money(int column) const;
+
+private:
+    friend class Database;
+    NativeRow(sqlite3_stmt* lite, const pg_result* server);
+    bool outside(int column) const { return column < 0 || column >= m_columns; }
+
+    sqlite3_stmt* m_lite = nullptr;
+    const pg_result* m_server = nullptr;
+    int m_columns = 0;
+    int m_row = 0; // the server's row
+};
