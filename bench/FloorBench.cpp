@@ -5,11 +5,11 @@
 //
 // Database: 8 lounges of 128 tables, 300 open table bills and 100,000 closed ones;
 // Refresh_Table_States (the join and the match of every row to its table) against the same
-// statement stepped through the engine's C interface. Drawing (with the SQLite run; start it with
-// QT_QPA_PLATFORM=offscreen): a tile view of
-// 128 tables, 1280 x 800, and a lounge of 24 tables on a 1600 x 1000 sketch, against filling
-// the view and blitting the same tile pictures (or the sketch and one tint per table) with
-// QPainter. Each ratio is own / reference, median [min-max] over interleaved rounds.
+// statement stepped through the engine's C interface, every value of every row read. Drawing
+// (with the SQLite run; start it with QT_QPA_PLATFORM=offscreen): a tile view of 128 tables,
+// 1280 x 800, and a lounge of 24 tables on a 1600 x 1000 sketch, against filling the view and
+// blitting the same tile pictures (or the sketch and one tint per table) with QPainter. Each
+// ratio is own / reference, median [min-max] over interleaved rounds.
 #include "BenchDatabase.h"
 #include "BenchFloor.h"
 #include "Interleaved.h"
@@ -45,15 +45,16 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     RawConnection raw(place);
     const int join = raw.prepare(benchdb::Floor_States_Join);
     int rows = 0;
+    std::uint64_t values = 0;
     const QString name = benchdb::Engine_Name(engine);
     table.add(bench::Compare((name + QStringLiteral(": table states of 1,024 tables / bare join")).toStdString(), rounds,
                              [&] { ModuleLounges::Refresh_Table_States(*db, *floor); },
-                             [&] { rows = raw.rows(join, {RawConnection::Value::of(8)}); }, 3));
+                             [&] { rows = raw.read(join, {RawConnection::Value::of(8)}, values); }, 3));
     int occupied = 0;
     for (const auto& l : *floor)
         for (int i = 0; i <= l.Last_Table_Index; ++i)
             occupied += l.Tables[size_t(i)].Occupied() ? 1 : 0;
-    if (rows != kOpen || occupied != kOpen)
+    if (rows != kOpen || occupied != kOpen || values == 0)
         throw std::runtime_error("the floor does not hold the open bills");
 }
 

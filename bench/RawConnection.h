@@ -41,6 +41,9 @@ public:
     void exec(int statement, const std::vector<Value>& values);
     // Runs a prepared read and gives the number of rows it returned, each stepped through.
     int rows(int statement, const std::vector<Value>& values);
+    // The same, reading every value of every row as the engine holds it (a whole number, a
+    // real, a text's pointer and length) into `sum`: the reference pays for what it returns.
+    int read(int statement, const std::vector<Value>& values, std::uint64_t& sum);
     // A statement without values (BEGIN, COMMIT, SET, PRAGMA).
     void run(const std::string& sql);
     // The rows one at a time inside BEGIN … COMMIT, each a round trip on the server.
