@@ -71,18 +71,24 @@ struct Sse2 {
 };
 using BaseOps = Sse2;
 
-// Rows made wide four pixels at a time, to aligned storage.
+// Rows made wide four pixels at a time, to aligned storage; four clear pixels are zeros at once.
 void WidenRowSse2(const std::uint8_t* pixels, std::int64_t count, double* out)
 {
     const __m128i zero = _mm_setzero_si128();
+    const __m128d none = _mm_setzero_pd();
     std::int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+        double* o = out + i * 4;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) == 0xFFFF) {
+            for (int k = 0; k < 16; k += 2)
+                _mm_store_pd(o + k, none);
+            continue;
+        }
         const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
         const __m128i pixel[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
                                   _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
-        for (int k = 0; k < 4; ++k) {
-            double* o = out + (i + k) * 4;
+        for (int k = 0; k < 4; ++k, o += 4) {
             _mm_store_pd(o, _mm_cvtepi32_pd(pixel[k]));
             _mm_store_pd(o + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(pixel[k], pixel[k])));
         }
@@ -93,14 +99,29 @@ void WidenRowSse2(const std::uint8_t* pixels, std::int64_t count, double* out)
 // One output row from wide rows with the weight pairs of the table: each tap weight is one
 // product of a pair and the row weight, in both halves at once, and the taps are read as
 // aligned pairs of doubles. The products and sums are those of Bodies::SampleRows, in its order.
+// Four columns whose taps lie within 8 pixels of the rows of bytes, all of them clear, are
+// zeros without sums: every product is +0.
 template <int kRows>
-void SampleWidePairs(const double* row0, const double* row1, const ColumnTable& t, std::int64_t count, double v0,
-                     double v1, std::uint8_t* out)
+void SampleWidePairs(const double* row0, const double* row1, const std::uint8_t* bytes0, const std::uint8_t* bytes1,
+                     const ColumnTable& t, std::int64_t count, double v0, double v1, std::uint8_t* out)
 {
     const std::int64_t* const c0 = t.c0;
     const std::int64_t* const c1 = t.c1;
     const double* const pairs = t.pairs;
     const __m128d rowWeight0 = _mm_set1_pd(v0), rowWeight1 = _mm_set1_pd(v1);
+    const __m128i zero = _mm_setzero_si128();
+    // The rows of bytes hold at least up to the last tap.
+    const std::int64_t rowEnd = count > 0 ? c1[count - 1] + 4 : 0;
+    auto clear = [&](std::int64_t i) {
+        const std::int64_t base = c0[i];
+        if (c1[i + 3] + 4 - base > 32 || base + 32 > rowEnd)
+            return false;
+        auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        __m128i any = _mm_or_si128(load(bytes0 + base), load(bytes0 + base + 16));
+        if constexpr (kRows == 2)
+            any = _mm_or_si128(any, _mm_or_si128(load(bytes1 + base), load(bytes1 + base + 16)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF;
+    };
     auto sample = [&](std::int64_t i) {
         const __m128d a = _mm_load_pd(pairs + i * 4), b = _mm_load_pd(pairs + i * 4 + 2);
         const __m128d k00 = _mm_mul_pd(a, rowWeight0), k01 = _mm_mul_pd(b, rowWeight0);
@@ -123,28 +144,32 @@ void SampleWidePairs(const double* row0, const double* row1, const ColumnTable& 
     };
     std::int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i first = _mm_packs_epi32(sample(i), sample(i + 1));
-        const __m128i second = _mm_packs_epi32(sample(i + 2), sample(i + 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_packus_epi16(first, second));
+        __m128i bytes = zero;
+        if (!clear(i)) {
+            const __m128i first = _mm_packs_epi32(sample(i), sample(i + 1));
+            const __m128i second = _mm_packs_epi32(sample(i + 2), sample(i + 3));
+            bytes = _mm_packus_epi16(first, second);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), bytes);
     }
-    const __m128i zero = _mm_setzero_si128();
     for (; i < count; ++i) {
         const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(sample(i), zero), zero));
         std::memcpy(out + i * 4, &packed, 4);
     }
 }
 
-void SampleWideRowSse2(const double* row0, const double* row1, const ColumnTable& t, std::int64_t count, double v0,
-                       double v1, std::uint8_t* out)
+void SampleWideRowSse2(const double* row0, const double* row1, const std::uint8_t* bytes0,
+                       const std::uint8_t* bytes1, const ColumnTable& t, std::int64_t count, double v0, double v1,
+                       std::uint8_t* out)
 {
-    if (!t.pairs) {
+    if (!t.pairs)
         Bodies::SampleRow<Sse2, double>(row0, row1, t, count, v0, v1, out);
-        return;
-    }
-    Bodies::ByRowWeights(row0, row1, v0, v1,
-                         [&](auto kRows, const double* r0, const double* r1, double w0, double w1) {
-                             SampleWidePairs<decltype(kRows)::value>(r0, r1, t, count, w0, w1, out);
-                         });
+    else if (v1 == 0) // as Bodies::ByRowWeights, with the rows of bytes beside
+        SampleWidePairs<1>(row0, row0, bytes0, bytes0, t, count, v0, 0.0, out);
+    else if (v0 == 0)
+        SampleWidePairs<1>(row1, row1, bytes1, bytes1, t, count, v1, 0.0, out);
+    else
+        SampleWidePairs<2>(row0, row1, bytes0, bytes1, t, count, v0, v1, out);
 }
 #else
 struct Plain {
@@ -210,7 +235,7 @@ const Table kBase = {
     SampleWideRowSse2,
 #else
     Bodies::WidenRow<BaseOps>,
-    Bodies::SampleRow<BaseOps, double>,
+    Bodies::SampleWideRow<BaseOps>,
 #endif
     0,
     nullptr,

@@ -417,12 +417,15 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
                                   o);
             } else if (r.v0 == 0 || r.v1 == 0) {
                 // Only one of the rows weighs.
-                const double* row = wideOf(r.v1 == 0 ? r.r0 : r.r1, -1);
-                kernels.sampleWideRow(row, row, table, outW, r.v0, r.v1, o);
+                const std::int64_t only = r.v1 == 0 ? r.r0 : r.r1;
+                const double* row = wideOf(only, -1);
+                const std::uint8_t* bytes = input.row(only) + first * 4;
+                kernels.sampleWideRow(row, row, bytes, bytes, table, outW, r.v0, r.v1, o);
             } else {
                 const double* row0 = wideOf(r.r0, r.r1);
                 const double* row1 = wideOf(r.r1, r.r0);
-                kernels.sampleWideRow(row0, row1, table, outW, r.v0, r.v1, o);
+                kernels.sampleWideRow(row0, row1, input.row(r.r0) + first * 4, input.row(r.r1) + first * 4, table,
+                                      outW, r.v0, r.v1, o);
             }
         }
     }
