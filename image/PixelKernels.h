@@ -69,6 +69,10 @@ struct Table {
     // of eight columns lie within this many bytes of a row (0: it never does); such groups
     // gain nothing from rows made wide.
     std::int64_t groupBytes;
+    // Rows are made wide beforehand (widenRow, sampleWideRow) only where the source pixels made
+    // wide are at most this many times the output pixels that read them; otherwise sampleRow
+    // reads the bytes.
+    std::int64_t widenUpTo;
     // Null, or works out for `count` output columns of `columns` what sampleRow would work out
     // again on every row: kPlanInts whole numbers per four columns (count / 4 groups) go to plan.
     void (*planColumns)(const ColumnTable& columns, std::int64_t count, std::int32_t* plan);

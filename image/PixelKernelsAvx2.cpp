@@ -226,6 +226,7 @@ const Table& Avx2Table()
         t.compose[1][1] = Bodies::Compose<Avx2, true, true>;
         t.sampleRow = Bodies::SampleGroupedRow<Groups>;
         t.groupBytes = kGroupBytes;
+        t.widenUpTo = 3;
         t.planColumns = PlanColumns;
         t.widenRow = Bodies::WidenRow<Avx2>;
         t.sampleWideRow = Bodies::SampleWideRow<Avx2>;
