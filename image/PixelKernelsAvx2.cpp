@@ -68,7 +68,8 @@ constexpr std::int64_t kSpan = 28;
 // one fused multiply-add, exact up to its rounding. The sums are those of one column at
 // a time: per channel, row0 column c0, row0 c1, row1 c0, row1 c1 in that order, each the
 // product of the tap weight (w x v, the same product) and the channel. Groups that span more,
-// and the last columns, go one at a time.
+// and the last columns, go one at a time. Groups whose pixels are all clear are zeros without
+// sums.
 template <int kRows>
 void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
                   double v0, double v1, std::uint8_t* out)
