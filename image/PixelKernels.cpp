@@ -179,14 +179,21 @@ void SampleBytesSse2(const std::uint8_t* row0, const std::uint8_t* row1, const C
     const __m128d rowWeight0 = _mm_set1_pd(v0), rowWeight1 = _mm_set1_pd(v1);
     const __m128i zero = _mm_setzero_si128();
     const std::int64_t rowEnd = count > 0 ? c1[count - 1] + 4 : 0;
-    // Taps c0 and c1 of column i in `row`, times k0 and k1 (each in both halves), added to the
-    // sums (low: blue, green; high: red, alpha), or starting them.
+    // Taps c0 and c1 of column i in `row` (side by side, as nearly always, in one read), times k0
+    // and k1 (each in both halves), added to the sums (low: blue, green; high: red, alpha), or
+    // starting them.
     auto addRow = [&](const std::uint8_t* row, std::int64_t i, __m128d k0, __m128d k1, __m128d& low, __m128d& high,
                       bool first) {
-        std::int32_t a, b;
-        std::memcpy(&a, row + c0[i], 4);
-        std::memcpy(&b, row + c1[i], 4);
-        const __m128i both = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), zero);
+        __m128i pair;
+        if (c1[i] == c0[i] + 4) {
+            pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c0[i]));
+        } else {
+            std::int32_t a, b;
+            std::memcpy(&a, row + c0[i], 4);
+            std::memcpy(&b, row + c1[i], 4);
+            pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+        }
+        const __m128i both = _mm_unpacklo_epi8(pair, zero);
         const __m128i q0 = _mm_unpacklo_epi16(both, zero), q1 = _mm_unpackhi_epi16(both, zero);
         const __m128d p0lo = _mm_mul_pd(_mm_cvtepi32_pd(q0), k0);
         const __m128d p0hi = _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(q0, q0)), k0);
