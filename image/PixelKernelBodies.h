@@ -291,6 +291,14 @@ void SampleRow(const Row* row0, const Row* row1, const ColumnTable& t, std::int6
     });
 }
 
+// sampleWideRow of a build that looks for no clear stretches in the rows of pixels.
+template <class Ops>
+void SampleWideRow(const double* row0, const double* row1, const std::uint8_t*, const std::uint8_t*,
+                   const ColumnTable& t, std::int64_t count, double v0, double v1, std::uint8_t* out)
+{
+    SampleRow<Ops, double>(row0, row1, t, count, v0, v1, out);
+}
+
 // ---- Turning ---------------------------------------------------------------------------------
 
 // The walk of TurnWalk: every column's position is the previous one plus the step, exactly as

@@ -71,18 +71,24 @@ struct Sse2 {
 };
 using BaseOps = Sse2;
 
-// Rows made wide four pixels at a time, to aligned storage.
+// Rows made wide four pixels at a time, to aligned storage; four clear pixels are zeros at once.
 void WidenRowSse2(const std::uint8_t* pixels, std::int64_t count, double* out)
 {
     const __m128i zero = _mm_setzero_si128();
+    const __m128d none = _mm_setzero_pd();
     std::int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+        double* o = out + i * 4;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) == 0xFFFF) {
+            for (int k = 0; k < 16; k += 2)
+                _mm_store_pd(o + k, none);
+            continue;
+        }
         const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
         const __m128i pixel[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
                                   _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
-        for (int k = 0; k < 4; ++k) {
-            double* o = out + (i + k) * 4;
+        for (int k = 0; k < 4; ++k, o += 4) {
             _mm_store_pd(o, _mm_cvtepi32_pd(pixel[k]));
             _mm_store_pd(o + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(pixel[k], pixel[k])));
         }
@@ -90,17 +96,38 @@ void WidenRowSse2(const std::uint8_t* pixels, std::int64_t count, double* out)
     Bodies::WidenRow<Sse2>(pixels + i * 4, count - i, out + i * 4);
 }
 
+// Whether the taps of columns i .. i + 3 lie within 8 pixels of the rows of bytes, not too near
+// their end (rowEnd, in bytes) to read 8, and those pixels are all clear: every product of
+// those columns is then +0, and so is every byte.
+template <int kRows>
+bool ClearGroup(const std::uint8_t* row0, const std::uint8_t* row1, const std::int64_t* c0, const std::int64_t* c1,
+                std::int64_t i, std::int64_t rowEnd)
+{
+    const std::int64_t base = c0[i];
+    if (c1[i + 3] + 4 - base > 32 || base + 32 > rowEnd)
+        return false;
+    auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    __m128i any = _mm_or_si128(load(row0 + base), load(row0 + base + 16));
+    if constexpr (kRows == 2)
+        any = _mm_or_si128(any, _mm_or_si128(load(row1 + base), load(row1 + base + 16)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
 // One output row from wide rows with the weight pairs of the table: each tap weight is one
 // product of a pair and the row weight, in both halves at once, and the taps are read as
 // aligned pairs of doubles. The products and sums are those of Bodies::SampleRows, in its order.
+// Clear groups of four columns (ClearGroup) are zeros without sums.
 template <int kRows>
-void SampleWidePairs(const double* row0, const double* row1, const ColumnTable& t, std::int64_t count, double v0,
-                     double v1, std::uint8_t* out)
+void SampleWidePairs(const double* row0, const double* row1, const std::uint8_t* bytes0, const std::uint8_t* bytes1,
+                     const ColumnTable& t, std::int64_t count, double v0, double v1, std::uint8_t* out)
 {
     const std::int64_t* const c0 = t.c0;
     const std::int64_t* const c1 = t.c1;
     const double* const pairs = t.pairs;
     const __m128d rowWeight0 = _mm_set1_pd(v0), rowWeight1 = _mm_set1_pd(v1);
+    const __m128i zero = _mm_setzero_si128();
+    // The rows of bytes hold at least up to the last tap.
+    const std::int64_t rowEnd = count > 0 ? c1[count - 1] + 4 : 0;
     auto sample = [&](std::int64_t i) {
         const __m128d a = _mm_load_pd(pairs + i * 4), b = _mm_load_pd(pairs + i * 4 + 2);
         const __m128d k00 = _mm_mul_pd(a, rowWeight0), k01 = _mm_mul_pd(b, rowWeight0);
@@ -123,28 +150,110 @@ void SampleWidePairs(const double* row0, const double* row1, const ColumnTable& 
     };
     std::int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i first = _mm_packs_epi32(sample(i), sample(i + 1));
-        const __m128i second = _mm_packs_epi32(sample(i + 2), sample(i + 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_packus_epi16(first, second));
+        __m128i bytes = zero;
+        if (!ClearGroup<kRows>(bytes0, bytes1, c0, c1, i, rowEnd)) {
+            const __m128i first = _mm_packs_epi32(sample(i), sample(i + 1));
+            const __m128i second = _mm_packs_epi32(sample(i + 2), sample(i + 3));
+            bytes = _mm_packus_epi16(first, second);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), bytes);
     }
-    const __m128i zero = _mm_setzero_si128();
     for (; i < count; ++i) {
         const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(sample(i), zero), zero));
         std::memcpy(out + i * 4, &packed, 4);
     }
 }
 
-void SampleWideRowSse2(const double* row0, const double* row1, const ColumnTable& t, std::int64_t count, double v0,
-                       double v1, std::uint8_t* out)
+// One output row straight from the rows of bytes, for rows that few output rows read: the two
+// taps of a column in a row are read together and made wide at once, and the tap weights of two
+// columns are made by one product each. The products and sums are those of Bodies::SampleRows,
+// in its order. Clear groups of four columns are zeros without sums.
+template <int kRows>
+void SampleBytesSse2(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
+                     double v0, double v1, std::uint8_t* out)
 {
-    if (!t.pairs) {
-        Bodies::SampleRow<Sse2, double>(row0, row1, t, count, v0, v1, out);
-        return;
+    const std::int64_t* const c0 = t.c0;
+    const std::int64_t* const c1 = t.c1;
+    const double* const w0 = t.w0;
+    const double* const w1 = t.w1;
+    const __m128d rowWeight0 = _mm_set1_pd(v0), rowWeight1 = _mm_set1_pd(v1);
+    const __m128i zero = _mm_setzero_si128();
+    const std::int64_t rowEnd = count > 0 ? c1[count - 1] + 4 : 0;
+    // Taps c0 and c1 of column i in `row` (side by side, as nearly always, in one read), times k0
+    // and k1 (each in both halves), added to the sums (low: blue, green; high: red, alpha), or
+    // starting them.
+    auto addRow = [&](const std::uint8_t* row, std::int64_t i, __m128d k0, __m128d k1, __m128d& low, __m128d& high,
+                      bool first) {
+        __m128i pair;
+        if (c1[i] == c0[i] + 4) {
+            pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c0[i]));
+        } else {
+            std::int32_t a, b;
+            std::memcpy(&a, row + c0[i], 4);
+            std::memcpy(&b, row + c1[i], 4);
+            pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+        }
+        const __m128i both = _mm_unpacklo_epi8(pair, zero);
+        const __m128i q0 = _mm_unpacklo_epi16(both, zero), q1 = _mm_unpackhi_epi16(both, zero);
+        const __m128d p0lo = _mm_mul_pd(_mm_cvtepi32_pd(q0), k0);
+        const __m128d p0hi = _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(q0, q0)), k0);
+        low = first ? p0lo : _mm_add_pd(low, p0lo);
+        high = first ? p0hi : _mm_add_pd(high, p0hi);
+        low = _mm_add_pd(low, _mm_mul_pd(_mm_cvtepi32_pd(q1), k1));
+        high = _mm_add_pd(high, _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(q1, q1)), k1));
+    };
+    auto sampleWith = [&](std::int64_t i, __m128d k00, __m128d k01, __m128d k10, __m128d k11) {
+        __m128d low, high;
+        addRow(row0, i, k00, k01, low, high, true);
+        if constexpr (kRows == 2)
+            addRow(row1, i, k10, k11, low, high, false);
+        // Never negative: truncation is rounding down.
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+    };
+    auto twoColumns = [&](std::int64_t i) {
+        const __m128d a = _mm_loadu_pd(w0 + i), b = _mm_loadu_pd(w1 + i);
+        const __m128d k00 = _mm_mul_pd(a, rowWeight0), k01 = _mm_mul_pd(b, rowWeight0);
+        __m128d k10 = k00, k11 = k01;
+        if constexpr (kRows == 2)
+            k10 = _mm_mul_pd(a, rowWeight1), k11 = _mm_mul_pd(b, rowWeight1);
+        return _mm_packs_epi32(sampleWith(i, _mm_unpacklo_pd(k00, k00), _mm_unpacklo_pd(k01, k01),
+                                          _mm_unpacklo_pd(k10, k10), _mm_unpacklo_pd(k11, k11)),
+                               sampleWith(i + 1, _mm_unpackhi_pd(k00, k00), _mm_unpackhi_pd(k01, k01),
+                                          _mm_unpackhi_pd(k10, k10), _mm_unpackhi_pd(k11, k11)));
+    };
+    std::int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i bytes = zero;
+        if (!ClearGroup<kRows>(row0, row1, c0, c1, i, rowEnd))
+            bytes = _mm_packus_epi16(twoColumns(i), twoColumns(i + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), bytes);
     }
-    Bodies::ByRowWeights(row0, row1, v0, v1,
-                         [&](auto kRows, const double* r0, const double* r1, double w0, double w1) {
-                             SampleWidePairs<decltype(kRows)::value>(r0, r1, t, count, w0, w1, out);
-                         });
+    for (; i < count; ++i) {
+        const __m128d k00 = _mm_set1_pd(w0[i] * v0), k01 = _mm_set1_pd(w1[i] * v0);
+        const __m128d k10 = _mm_set1_pd(w0[i] * v1), k11 = _mm_set1_pd(w1[i] * v1);
+        const __m128i whole = sampleWith(i, k00, k01, k10, k11);
+        const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(whole, zero), zero));
+        std::memcpy(out + i * 4, &packed, 4);
+    }
+}
+
+template <int kRows>
+struct BytesSse2 {
+    static constexpr auto Run = SampleBytesSse2<kRows>;
+};
+
+void SampleWideRowSse2(const double* row0, const double* row1, const std::uint8_t* bytes0,
+                       const std::uint8_t* bytes1, const ColumnTable& t, std::int64_t count, double v0, double v1,
+                       std::uint8_t* out)
+{
+    if (!t.pairs)
+        Bodies::SampleRow<Sse2, double>(row0, row1, t, count, v0, v1, out);
+    else if (v1 == 0) // as Bodies::ByRowWeights, with the rows of bytes beside
+        SampleWidePairs<1>(row0, row0, bytes0, bytes0, t, count, v0, 0.0, out);
+    else if (v0 == 0)
+        SampleWidePairs<1>(row1, row1, bytes1, bytes1, t, count, v1, 0.0, out);
+    else
+        SampleWidePairs<2>(row0, row1, bytes0, bytes1, t, count, v0, v1, out);
 }
 #else
 struct Plain {
@@ -204,15 +313,21 @@ const Table kBase = {
 #endif
     {{Bodies::ComposeGrey<false, false>, Bodies::ComposeGrey<false, true>},
      {Bodies::ComposeGrey<true, false>, Bodies::ComposeGrey<true, true>}},
-    Bodies::SampleRow<BaseOps, std::uint8_t>,
 #if defined(__SSE2__)
+    Bodies::SampleGroupedRow<BytesSse2>,
     WidenRowSse2,
     SampleWideRowSse2,
 #else
+    Bodies::SampleRow<BaseOps, std::uint8_t>,
     Bodies::WidenRow<BaseOps>,
-    Bodies::SampleRow<BaseOps, double>,
+    Bodies::SampleWideRow<BaseOps>,
 #endif
     0,
+#if defined(__SSE2__)
+    2, // its rows of bytes take two taps at once
+#else
+    3,
+#endif
     nullptr,
     Bodies::TurnRowLinear<BaseOps>,
     Bodies::TurnRowNearest,

@@ -56,16 +56,23 @@ struct Table {
                               const PixelStages::GreyFormula& grey);
     // One row of the two-by-two sampler with the row weights v0 (row0) and v1 (row1), from
     // rows of pixels, or of pixels made wide (doubles) beforehand, for rows that several output
-    // rows read. Wide rows, and widenRow's output, are 16-byte aligned.
+    // rows read. Wide rows, and widenRow's output, are 16-byte aligned. sampleWideRow is also
+    // handed the rows of pixels the wide ones were made from (bytes0, bytes1), where it may
+    // find clear stretches sooner.
     void (*sampleRow)(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& columns,
                       std::int64_t count, double v0, double v1, std::uint8_t* out);
     void (*widenRow)(const std::uint8_t* pixels, std::int64_t count, double* out);
-    void (*sampleWideRow)(const double* row0, const double* row1, const ColumnTable& columns, std::int64_t count,
-                          double v0, double v1, std::uint8_t* out);
+    void (*sampleWideRow)(const double* row0, const double* row1, const std::uint8_t* bytes0,
+                          const std::uint8_t* bytes1, const ColumnTable& columns, std::int64_t count, double v0,
+                          double v1, std::uint8_t* out);
     // sampleRow takes groups of output columns at once straight from the bytes when the taps
     // of eight columns lie within this many bytes of a row (0: it never does); such groups
     // gain nothing from rows made wide.
     std::int64_t groupBytes;
+    // Rows are made wide beforehand (widenRow, sampleWideRow) only where the source pixels made
+    // wide are at most this many times the output pixels that read them; otherwise sampleRow
+    // reads the bytes.
+    std::int64_t widenUpTo;
     // Null, or works out for `count` output columns of `columns` what sampleRow would work out
     // again on every row: kPlanInts whole numbers per four columns (count / 4 groups) go to plan.
     void (*planColumns)(const ColumnTable& columns, std::int64_t count, std::int32_t* plan);

@@ -68,7 +68,8 @@ constexpr std::int64_t kSpan = 28;
 // one fused multiply-add, exact up to its rounding. The sums are those of one column at
 // a time: per channel, row0 column c0, row0 c1, row1 c0, row1 c1 in that order, each the
 // product of the tap weight (w x v, the same product) and the channel. Groups that span more,
-// and the last columns, go one at a time.
+// and the last columns, go one at a time. Groups whose pixels are all clear are zeros without
+// sums.
 template <int kRows>
 void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
                   double v0, double v1, std::uint8_t* out)
@@ -101,13 +102,13 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
             Bodies::SampleRow<Avx2, std::uint8_t>(row0, row1, part, end - pending, v0, v1, out + pending * 4);
         }
     };
+    // The group's pixels (and, unless the row ends first, those after them up to 8).
     auto load = [&](const std::uint8_t* row, std::int64_t base, std::int64_t bytes) {
         const std::uint8_t* p = row + base;
-        const __m256i pixels = base + 32 <= rowEnd
+        return base + 32 <= rowEnd
             ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
             : _mm256_maskload_epi32(reinterpret_cast<const int*>(p),
                                     _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(bytes / 4)), iota));
-        return _mm256_blend_epi32(pixels, magic, 0x80);
     };
     // The product of channel `ch` of the taps and k, given n = -2^52 x k: (2^52 + c) x k + n is
     // c x k exactly before the one rounding of the fused multiply-add, so the result is the
@@ -147,11 +148,20 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
         oneByOne(i);
         pending = i + 4;
         const std::int64_t bytes = c1[i + 3] + 4 - base;
-        const __m256i pixels0 = load(row0, base, bytes);
+        __m256i pixels0 = load(row0, base, bytes), pixels1 = pixels0;
+        if constexpr (kRows == 2)
+            pixels1 = load(row1, base, bytes);
+        // Clear pixels under every tap: each product is +0, and so is every byte.
+        const __m256i any = kRows == 2 ? _mm256_or_si256(pixels0, pixels1) : pixels0;
+        if (_mm256_testz_si256(any, any)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_setzero_si128());
+            continue;
+        }
+        pixels0 = _mm256_blend_epi32(pixels0, magic, 0x80);
         const __m256i t00 = _mm256_permutevar8x32_epi32(pixels0, at0), t01 = _mm256_permutevar8x32_epi32(pixels0, at1);
         __m256i t10 = t00, t11 = t01;
         if constexpr (kRows == 2) {
-            const __m256i pixels1 = load(row1, base, bytes);
+            pixels1 = _mm256_blend_epi32(pixels1, magic, 0x80);
             t10 = _mm256_permutevar8x32_epi32(pixels1, at0), t11 = _mm256_permutevar8x32_epi32(pixels1, at1);
         }
         const __m256d a = _mm256_loadu_pd(w0 + i), b = _mm256_loadu_pd(w1 + i);
@@ -217,9 +227,10 @@ const Table& Avx2Table()
         t.compose[1][1] = Bodies::Compose<Avx2, true, true>;
         t.sampleRow = Bodies::SampleGroupedRow<Groups>;
         t.groupBytes = kGroupBytes;
+        t.widenUpTo = 3;
         t.planColumns = PlanColumns;
         t.widenRow = Bodies::WidenRow<Avx2>;
-        t.sampleWideRow = Bodies::SampleRow<Avx2, double>;
+        t.sampleWideRow = Bodies::SampleWideRow<Avx2>;
         t.turnRowLinear = Bodies::TurnRowLinear<Avx2>;
         t.turnRowNearest = Bodies::TurnRowNearest;
         return t;

@@ -23,7 +23,8 @@ constexpr std::int64_t kGroupBytes = 64;
 // its column's 64-bit lane, the rest zero. The sums are those of one column at a time: per
 // channel, row0 column c0, row0 c1, row1 c0, row1 c1 in that order, each the product of the
 // tap weight (w x v, the same product) and the channel in double precision. Groups that span
-// more, and the last columns, go one at a time through the AVX2 build.
+// more, and the last columns, go one at a time through the AVX2 build. Groups whose pixels are
+// all clear are zeros without sums.
 template <int kRows>
 void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
                   double v0, double v1, std::uint8_t* out)
@@ -54,14 +55,19 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
         oneByOne(i);
         pending = i + 8;
         const __mmask64 used = bytes == kGroupBytes ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
+        const __m512i pixels0 = _mm512_maskz_loadu_epi8(used, row0 + base);
+        const __m512i pixels1 = kRows == 2 ? _mm512_maskz_loadu_epi8(used, row1 + base) : pixels0;
+        // Clear pixels under every tap: each product is +0, and so is every byte.
+        if (_mm512_test_epi64_mask(_mm512_or_si512(pixels0, pixels1), _mm512_or_si512(pixels0, pixels1)) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm256_setzero_si256());
+            continue;
+        }
         const __m512i from = _mm512_set1_epi64(base);
         const __m512i at0 = _mm512_sub_epi64(_mm512_loadu_si512(c0 + i), from);
         const __m512i at1 = _mm512_sub_epi64(_mm512_loadu_si512(c1 + i), from);
         const __m512d a = _mm512_loadu_pd(w0 + i), b = _mm512_loadu_pd(w1 + i);
         const __m512d k00 = _mm512_mul_pd(a, rowWeight0), k01 = _mm512_mul_pd(b, rowWeight0);
         const __m512d k10 = _mm512_mul_pd(a, rowWeight1), k11 = _mm512_mul_pd(b, rowWeight1);
-        const __m512i pixels0 = _mm512_maskz_loadu_epi8(used, row0 + base);
-        const __m512i pixels1 = kRows == 2 ? _mm512_maskz_loadu_epi8(used, row1 + base) : pixels0;
         auto tap = [&](__m512i pixels, __m512i at) {
             return _mm512_cvtepi64_pd(_mm512_maskz_permutexvar_epi8(kLowBytes, at, pixels));
         };

@@ -364,15 +364,16 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
         PixelKernels::ColumnTable table{c0.data(), c1.data(), w0.data(), w1.data()};
         const PixelKernels::Table& kernels = PixelKernels::Active();
 
-        // Making a source row wide once costs about a quarter of what reading its taps as bytes
-        // costs over reading them wide, for each output pixel: unless the output is much smaller
-        // than the rows it reads, or the kernels take the columns in groups straight from the
-        // bytes, the rows are made wide and kept while output rows read them (two are kept, the
-        // older one goes).
+        // Making a source row wide once costs a share of what reading its taps as bytes costs
+        // over reading them wide, for each output pixel (the kernels say how much): unless the
+        // output is much smaller than the rows it reads, or the kernels take the columns in
+        // groups straight from the bytes, the rows are made wide and kept while output rows read
+        // them (two are kept, the older one goes).
         bool grouped = kernels.groupBytes > 0;
         for (std::size_t i = 0; grouped && i + 8 <= n; i += 8)
             grouped = c1[i + 7] + 4 - c0[i] <= kernels.groupBytes;
-        const bool widen = !grouped && span * std::min<std::int64_t>(srcHeight, 2 * outH) <= 3 * outW * outH;
+        const bool widen =
+            !grouped && span * std::min<std::int64_t>(srcHeight, 2 * outH) <= kernels.widenUpTo * outW * outH;
         // What the kernels would work out on every row from the columns, once.
         std::vector<std::int32_t> plan;
         if (!widen && kernels.planColumns) {
@@ -417,12 +418,15 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
                                   o);
             } else if (r.v0 == 0 || r.v1 == 0) {
                 // Only one of the rows weighs.
-                const double* row = wideOf(r.v1 == 0 ? r.r0 : r.r1, -1);
-                kernels.sampleWideRow(row, row, table, outW, r.v0, r.v1, o);
+                const std::int64_t only = r.v1 == 0 ? r.r0 : r.r1;
+                const double* row = wideOf(only, -1);
+                const std::uint8_t* bytes = input.row(only) + first * 4;
+                kernels.sampleWideRow(row, row, bytes, bytes, table, outW, r.v0, r.v1, o);
             } else {
                 const double* row0 = wideOf(r.r0, r.r1);
                 const double* row1 = wideOf(r.r1, r.r0);
-                kernels.sampleWideRow(row0, row1, table, outW, r.v0, r.v1, o);
+                kernels.sampleWideRow(row0, row1, input.row(r.r0) + first * 4, input.row(r.r1) + first * 4, table,
+                                      outW, r.v0, r.v1, o);
             }
         }
     }

@@ -859,17 +859,39 @@ Picture Patches(int w, int h, unsigned seed)
     return p;
 }
 
+// A clear picture with scattered pixels and patches that are not: lone ones (so that a group of
+// columns has one tap that is not clear, at its first or last pixel or beside it), a few with a
+// colour under alpha 0 (not clear either), and opaque patches.
+Picture Sparse(int w, int h, unsigned seed)
+{
+    const Picture colours = TestPicture(w, h, seed);
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned pick = (static_cast<unsigned>(x * 7 + y * 13) + seed) % 23;
+            const bool patch = (x / 6 + y / 4 + static_cast<int>(seed)) % 5 == 0 && x % 6 < 3;
+            if (patch)
+                p.at(x, y) = {colours.at(x, y).b, colours.at(x, y).g, colours.at(x, y).r, 255};
+            else if (pick == 0)
+                p.at(x, y) = colours.at(x, y);
+            else if (pick == 1)
+                p.at(x, y) = {0, 1 + static_cast<int>(seed % 3), 0, 0};
+        }
+    return p;
+}
+
 } // namespace
 
 // Scaling with the two-by-two sampler gives, in every build of the kernels, the bytes of the
-// plain reference to the bit (it sums in the same order): on flat patches and on noise, scaled
+// plain reference to the bit (it sums in the same order): on flat patches, on noise and on clear
+// ground with scattered pixels that are not (which groups of clear columns skip), scaled
 // up and down by many factors (among them those whose groups of columns span just under and
 // over what each build reads at once, and groups that end at the last column read, where only
 // their own pixels may be loaded), from rectangles at odd places, cut at the left and top, and
 // into target bitmaps of several sizes.
 TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
 {
-    const Picture pictures[] = {Patches(53, 41, 3), TestPicture(53, 41, 4), Patches(40, 40, 5)};
+    const Picture pictures[] = {Patches(53, 41, 3), TestPicture(53, 41, 4), Patches(40, 40, 5), Sparse(40, 40, 8)};
     struct Case {
         int srcX, srcY, srcW, srcH, destX, destY, destW, destH;
     } cases[] = {
@@ -884,7 +906,8 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
     // 0.64, from the left edge and up to the right one; rows that the base build makes wide
     // first (four pixels at a time, and the last one to three alone) and whose output rows end
     // one, two or three columns after a group of four; a single output column.
-    const Picture widePictures[] = {Patches(131, 23, 6), TestPicture(131, 23, 7)};
+    const Picture widePictures[] = {Patches(131, 23, 6), TestPicture(131, 23, 7), Sparse(131, 23, 9),
+                                    Sparse(131, 23, 10)};
     const Case wideCases[] = {
         {0, 0, 131, 23, 0, 0, 82, 15},  {0, 0, 131, 23, 0, 0, 75, 13},  {0, 0, 131, 23, 0, 0, 66, 12},
         {0, 0, 131, 23, 0, 0, 88, 16},  {1, 0, 130, 23, 0, 0, 204, 36}, {3, 2, 125, 19, -5, -1, 71, 12},
