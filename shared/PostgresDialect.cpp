@@ -421,3 +421,15 @@ QVariantList PostgresDialect::textIndexBinds(const TextIndexDef& index, const QS
         out << pattern;
     return out;
 }
+
+QString PostgresDialect::textIndexNewestKeys(const TextIndexDef& index) const
+{
+    // The trigram index yields a bitmap of rows, not keys in order: a limit here would only
+    // invite the planner to walk the key's index backwards and test every row.
+    return textIndexKeys(index);
+}
+
+QVariantList PostgresDialect::textIndexNewestBinds(const TextIndexDef& index, const QString& folded, int) const
+{
+    return textIndexBinds(index, folded);
+}
