@@ -424,8 +424,7 @@ QVariantList PostgresDialect::textIndexBinds(const TextIndexDef& index, const QS
 
 QString PostgresDialect::textIndexNewestKeys(const TextIndexDef& index) const
 {
-    // The trigram index yields a bitmap of rows, not keys in order: a limit here would only
-    // invite the planner to walk the key's index backwards and test every row.
+    // The trigram index yields a bitmap of rows, not keys in order: a limit saves it no reading.
     return textIndexKeys(index);
 }
 
