@@ -421,3 +421,14 @@ QVariantList PostgresDialect::textIndexBinds(const TextIndexDef& index, const QS
         out << pattern;
     return out;
 }
+
+QString PostgresDialect::textIndexNewestKeys(const TextIndexDef& index) const
+{
+    // The trigram index yields a bitmap of rows, not keys in order: a limit saves it no reading.
+    return textIndexKeys(index);
+}
+
+QVariantList PostgresDialect::textIndexNewestBinds(const TextIndexDef& index, const QString& folded, int) const
+{
+    return textIndexBinds(index, folded);
+}

@@ -135,6 +135,11 @@ public:
     // that is not folded), and its binds.
     virtual QString textIndexKeys(const TextIndexDef& index) const = 0;
     virtual QVariantList textIndexBinds(const TextIndexDef& index, const QString& folded) const = 0;
+    // The same keys, only the `limit` largest of them where the index hands its keys out in
+    // order (a search that shows the newest rows stops there instead of collecting every
+    // match); all of them where it does not. A member of a UNION as it stands.
+    virtual QString textIndexNewestKeys(const TextIndexDef& index) const = 0;
+    virtual QVariantList textIndexNewestBinds(const TextIndexDef& index, const QString& folded, int limit) const = 0;
     // Shorter terms have no letter triple to look up.
     static constexpr int kTextIndexMinimum = 3;
     static bool textIndexServes(const QString& folded);

@@ -420,3 +420,15 @@ QVariantList SqliteDialect::textIndexBinds(const TextIndexDef&, const QString& f
     phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return {QLatin1Char('"') + phrase + QLatin1Char('"')};
 }
+
+QString SqliteDialect::textIndexNewestKeys(const TextIndexDef& index) const
+{
+    // FTS5 walks its postings by row id, from the largest when asked, and stops at the limit.
+    return QStringLiteral("SELECT K FROM (%1 ORDER BY rowid DESC LIMIT ?) AS %2_N")
+        .arg(textIndexKeys(index), QLatin1StringView(index.name));
+}
+
+QVariantList SqliteDialect::textIndexNewestBinds(const TextIndexDef& index, const QString& folded, int limit) const
+{
+    return textIndexBinds(index, folded) << limit;
+}

@@ -50,6 +50,8 @@ public:
     bool textIndexPresent(QSqlDatabase& db, const TextIndexDef& index) const override;
     QString textIndexKeys(const TextIndexDef& index) const override;
     QVariantList textIndexBinds(const TextIndexDef& index, const QString& folded) const override;
+    QString textIndexNewestKeys(const TextIndexDef& index) const override;
+    QVariantList textIndexNewestBinds(const TextIndexDef& index, const QString& folded, int limit) const override;
     QStringList lockWaitStatements(int ms) const override;
     QString rowLockClause() const override { return QString(); }
     bool oneWriterAtATime() const override { return true; }

@@ -188,7 +188,10 @@ OrderListLogic::Condition OrderListLogic::Text_Condition(const QString& term, co
         const TextIndexDef& orders = TextIndexes::orders();
         const TextIndexDef& names = TextIndexes::customerNames();
         const TextIndexDef& callers = TextIndexes::callers();
-        keys.sql = dialect.textIndexKeys(orders)
+        // The orders' own texts match most often (an address on every day): with a limit only
+        // the newest of them can be shown, so the index stops after those. The other members
+        // reach the orders through other tables, in no order of the key, and stay whole.
+        keys.sql = (limit >= 0 ? dialect.textIndexNewestKeys(orders) : dialect.textIndexKeys(orders))
             + QStringLiteral(" UNION SELECT ORH_Sequence AS K FROM ORDERS_H WHERE ORH_Customer IN (SELECT K FROM (")
             + dialect.textIndexKeys(names)
             + QStringLiteral(") AS N) UNION SELECT ORH_Sequence AS K FROM ORDERS_H WHERE ORH_Customer IN "
@@ -199,7 +202,8 @@ OrderListLogic::Condition OrderListLogic::Text_Condition(const QString& term, co
                              "UNION SELECT CAL_Order_Sequence AS K FROM CALLS WHERE CAL_Sequence IN (SELECT K FROM (")
                   .arg(like("RGN_Description"), like("EMP_Name"))
             + dialect.textIndexKeys(callers) + QStringLiteral(") AS L)");
-        keys.binds << dialect.textIndexBinds(orders, folded) << dialect.textIndexBinds(names, folded) << pattern
+        keys.binds << (limit >= 0 ? dialect.textIndexNewestBinds(orders, folded, limit) : dialect.textIndexBinds(orders, folded))
+                   << dialect.textIndexBinds(names, folded) << pattern
                    << pattern << dialect.textIndexBinds(callers, folded);
     } else {
         // Too short for the indexes: the orders from the newest on, the calls asked per order

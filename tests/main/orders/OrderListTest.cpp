@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 
 #include <QSqlQuery>
+#include <functional>
 
 namespace {
 
@@ -262,6 +263,86 @@ TEST_P(OrderListTest, SearchShowsTwoHundredOfManyAndListsAllOnRequest)
     EXPECT_EQ(list.rows().size(), 200u);
     EXPECT_EQ(list.Count_Label(), QStringLiteral("200 Kayıt Listelendi."));
     EXPECT_FALSE(list.Count_Label_Is_Link());
+}
+
+// Matches spread over every searched column, in most orders for some terms: the list shows
+// exactly the newest of what the columns hold, in order, however the search reaches them.
+TEST_P(OrderListTest, SearchShowsTheNewestMatchesOfEveryColumnInOrder)
+{
+    const char* const addresses[] = {"Şeker Sokak", "Işık Cadde", "İŞIK Yolu", "dağ yolu", "Ilgaz çıkmazı"};
+    const char* const notes[] = {"ığdır kapısı", "", "şekerci yanı", "Dağ Evi", "", "ŞEKERLİ"};
+    const char* const names[] = {"Şükrü Işıkçı", "İlker Dağ", "Ayşe Şekerci", "ığdırlı Gül", "Ali Veli"};
+    region(QStringLiteral("T1"), 0, 0, 0);
+    region(QStringLiteral("T2"), 0, 0, 0);
+    db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Description = ? WHERE RGN_Code = 'T1'"), {QStringLiteral("Çarşı İçi")});
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name) VALUES (71, ?), (72, ?)"),
+                 {QStringLiteral("Kurye DAĞLI"), QStringLiteral("Kurye Şekerci")});
+    for (long c = 0; c < 5; ++c)
+        named(300 + c, QString::fromUtf8(names[c]), c % 2 ? QStringLiteral("T1") : QStringLiteral("T2"));
+    // Orders 0 to 620 in one statement (row by row they take long under the sanitiser): the
+    // texts of order k chosen by k's remainders, the key appended to the address, a call on
+    // every fourth. Order 0 is never listed.
+    QVariantList binds;
+    auto cycle = [&binds](int period, const std::function<const char*(int)>& text) {
+        QString out = QStringLiteral("CASE n.k % %1").arg(period);
+        for (int r = 0; r < period; ++r) {
+            out += QStringLiteral(" WHEN %1 THEN ?").arg(r);
+            binds << QString::fromUtf8(text(r));
+        }
+        return out + QStringLiteral(" END");
+    };
+    const QString address = cycle(14, [&](int r) { return addresses[r % 7 < 5 ? r % 7 % 3 : 3 + r % 2]; });
+    const QString note = cycle(6, [&](int r) { return notes[r]; });
+    binds << date(kDay) << date(kDay);
+    db().execute(QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 620) "
+                                "INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Customer, ORH_Delivery_Address, "
+                                "ORH_Address_Description, ORH_Action_Date, ORH_Order_Hour, ORH_Order_Minute, ORH_Target_Date, "
+                                "ORH_Target_Hour, ORH_Target_Minute, ORH_Porter_Employee, ORH_Grand_Total, "
+                                "ORH_Total_Collected, ORH_Total_Pieces, ORH_MDP_Group, ORH_Voucher_Sequence, ORH_Stock_Fiche) "
+                                "SELECT n.k, 3, 0, 300 + n.k % 5, ")
+                     + address + QStringLiteral(" || ' ' || CAST(n.k AS VARCHAR(10)), ") + note
+                     + QStringLiteral(", ?, 12, 0, ?, 13, 0, CASE WHEN n.k % 13 = 0 THEN 71 + n.k % 2 ELSE 0 END, "
+                                      "0, 0, 0, 0, 0, 0 FROM n"),
+                 binds);
+    db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Order_Sequence, CAL_Telekom_ID, CAL_Call_Type) "
+                                "SELECT ORH_Sequence + 1, ORH_Sequence, '0532 ' || CAST(ORH_Sequence AS VARCHAR(10)), 1 "
+                                "FROM ORDERS_H WHERE ORH_Sequence % 4 = 0"));
+    struct Case {
+        const char* term;
+        bool many; // more than the list shows
+    } cases[] = {
+        {"şeker", true},    // addresses, notes, names and a courier
+        {"IŞIK", true},     // "Işık" and "İŞIK" fold apart: dotless only
+        {"işık", false},    // dotted only
+        {"ığdır", true},    // notes and names: 206, just over the limit
+        {"dağ", true},      // addresses, notes, names, a courier
+        {"çarşı i", true},  // a region
+        {"ğ", true},        // one letter, and two
+        {"İ", true},
+        {"ış", true},
+        {"Ş", true},
+        {"0532 4", false},  // callers
+        {"ılgaz ç", false}, // a few addresses
+        {"ilgaz", false},   // nothing: "Ilgaz" holds a dotless I
+        {"lı ", false},
+        {"yok böyle", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const QString t = QString::fromUtf8(c.term);
+        std::vector<long> all = referenceSearch(db(), t);
+        std::reverse(all.begin(), all.end());
+        ASSERT_EQ(all.size() > size_t(L::kShownLimit), c.many);
+        const std::vector<long> newest(all.begin(), all.begin() + std::min(all.size(), size_t(L::kShownLimit)));
+        L list(listEnv());
+        list.Set_Search_Term(t);
+        list.Prepare_Order_List(L::Text_Search);
+        EXPECT_EQ(orders(list), newest);
+        EXPECT_EQ(list.Count_Label_Is_Link(), c.many);
+        list.Prepare_Order_List(L::List_All);
+        EXPECT_EQ(orders(list), all);
+    }
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(OrderListTest, AdvancedCriteriaAreBoundAndCombined)
