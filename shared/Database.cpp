@@ -239,6 +239,58 @@ int traceRows(unsigned event, void*, void* statement, void* text)
     return 0;
 }
 
+// Binds one value at `at` (from 1) as QtSql's SQLite driver binds it, so that a row is stored
+// the same whichever way it was written: a null string or byte array and an invalid date, time
+// or date-time as NULL, int and bool as int, unsigned int and 64-bit as int64, double as real,
+// bytes as a blob, a date-time as ISO text with milliseconds, a time as "hh:mm:ss.zzz", any
+// other type as its text. Strings and bytes are not copied: `v` must outlive the statement's
+// next reset.
+int bindLite(sqlite3_stmt* s, int at, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(s, at);
+    const auto copied = [s, at](const QString& text) {
+        return sqlite3_bind_text16(s, at, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
+    };
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(v.constData());
+        if (text->isNull())
+            return sqlite3_bind_null(s, at);
+        return sqlite3_bind_text16(s, at, text->unicode(), int(text->size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray* bytes = static_cast<const QByteArray*>(v.constData());
+        if (bytes->isNull())
+            return sqlite3_bind_null(s, at);
+        return sqlite3_bind_blob(s, at, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(s, at, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(s, at, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(s, at, v.toLongLong());
+    case QMetaType::QDateTime: {
+        const QDateTime* time = static_cast<const QDateTime*>(v.constData());
+        return time->isValid() ? copied(time->toString(Qt::ISODateWithMs)) : sqlite3_bind_null(s, at);
+    }
+    case QMetaType::QTime: {
+        const QTime* time = static_cast<const QTime*>(v.constData());
+        return time->isValid() ? copied(time->toString(QStringLiteral("hh:mm:ss.zzz"))) : sqlite3_bind_null(s, at);
+    }
+    case QMetaType::QDate:
+        if (!static_cast<const QDate*>(v.constData())->isValid())
+            return sqlite3_bind_null(s, at);
+        break;
+    default:
+        break;
+    }
+    return copied(v.toString());
+}
+
 QString driverError(const QSqlDatabase& db)
 {
     const QSqlError e = db.lastError();
@@ -738,9 +790,85 @@ int Database::execute(const QString& sql, const QVariantList& binds)
     if (holding())
         sendQueued(QString());
     const StatementTurn turn(*this, sql);
+    if (m_sqlite && !binds.isEmpty() && (m_liteWriteBySql.contains(sql) || (isWrite(sql) && fixedColumns(sql))))
+        return liteWrite(sql, binds);
     if (!keepable(sql, binds))
         return query(sql, binds).numRowsAffected();
     return runKept(sql, binds, [](QSqlQuery& q) { return q.numRowsAffected(); });
+}
+
+int Database::liteWrite(const QString& sql, const QVariantList& binds)
+{
+    constexpr int kTries = 50;
+    for (int attempt = 1;; ++attempt) {
+        QSqlError error;
+        if (sqlite3_stmt* const s = liteWriteStatement(sql, error)) {
+            if (sqlite3_bind_parameter_count(s) != binds.size())
+                throw DbError(QStringLiteral("Parameter count mismatch"), sql);
+            int rc = SQLITE_OK;
+            for (qsizetype i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
+                rc = bindLite(s, int(i) + 1, binds.at(i));
+            const bool bound = rc == SQLITE_OK;
+            if (bound) {
+                while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+                }
+            }
+            if (rc == SQLITE_DONE) {
+                const int changed = sqlite3_changes(m_sqlite);
+                // The values bound point into `binds`.
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+                return changed;
+            }
+            error = QSqlError(bound ? QStringLiteral("Unable to fetch row") : QStringLiteral("Unable to bind parameters"),
+                              QString::fromUtf8(sqlite3_errmsg(m_sqlite)),
+                              bound ? QSqlError::ConnectionError : QSqlError::StatementError, QString::number(rc));
+            dropLiteWrite(sql);
+        }
+        if (attempt >= kTries || !Sql::schemaChanged(m_db, error))
+            throw Sql::failure(m_db, error, sql);
+    }
+}
+
+sqlite3_stmt* Database::liteWriteStatement(const QString& sql, QSqlError& error)
+{
+    const auto found = m_liteWriteBySql.constFind(sql);
+    if (found != m_liteWriteBySql.constEnd()) {
+        m_liteWrites.splice(m_liteWrites.begin(), m_liteWrites, *found);
+        return m_liteWrites.front().second;
+    }
+    sqlite3_stmt* s = nullptr;
+    const void* tail = nullptr;
+    const int rc = sqlite3_prepare16_v3(m_sqlite, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))),
+                                        SQLITE_PREPARE_PERSISTENT, &s, &tail);
+    const bool alone =
+        !tail || QStringView(static_cast<const QChar*>(tail), sql.constData() + sql.size()).trimmed().isEmpty();
+    if (rc != SQLITE_OK || !s || !alone) {
+        error = rc != SQLITE_OK || !s
+            ? QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(m_sqlite)),
+                        QSqlError::StatementError, QString::number(rc))
+            : QSqlError(QStringLiteral("Unable to execute multiple statements at a time"), QString(),
+                        QSqlError::StatementError, QString::number(SQLITE_MISUSE));
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    ++m_prepared;
+    m_liteWrites.emplace_front(sql, s);
+    m_liteWriteBySql.insert(sql, m_liteWrites.begin());
+    if (m_liteWrites.size() > size_t(kKeptStatements))
+        dropLiteWrite(m_liteWrites.back().first);
+    return s;
+}
+
+void Database::dropLiteWrite(const QString& sql)
+{
+    const auto found = m_liteWriteBySql.constFind(sql);
+    if (found == m_liteWriteBySql.constEnd())
+        return;
+    const auto it = *found;
+    m_liteWriteBySql.erase(found);
+    sqlite3_finalize(it->second);
+    m_liteWrites.erase(it);
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds)
@@ -1051,6 +1179,10 @@ void Database::dropAllKept()
     for (sqlite3_stmt* s : std::as_const(m_nativeLite))
         sqlite3_finalize(s);
     m_nativeLite.clear();
+    for (const auto& [sql, s] : m_liteWrites)
+        sqlite3_finalize(s);
+    m_liteWrites.clear();
+    m_liteWriteBySql.clear();
     m_nativeServer.clear();
     m_pipelineStatements.clear();
     m_keptBySql.clear();

@@ -123,7 +123,7 @@ public:
 
     // How many statements were prepared for keeping since the connection opened (for tests).
     int statementsPrepared() const { return m_prepared; }
-    // How many prepared statements are kept now.
+    // How many prepared statements are kept now for QtSql (reads and the server's writes).
     int statementsKept() const { return int(m_statements.size()); }
     // The most kept at once; the least recently used goes first.
     static constexpr int kKeptStatements = 64;
@@ -185,6 +185,15 @@ private:
     // Whether the statement is run through a kept prepared statement.
     bool keepable(const QString& sql, const QVariantList& binds) const;
     int nativeLiteRows(const QString& sql, const QVariantList& binds, const std::function<void(const NativeRow&)>& row);
+    // An INSERT, UPDATE or DELETE with values on SQLite, through a statement prepared on the
+    // engine and kept (at most kKeptStatements, the least recently used going first): QtSql's
+    // binding costs more than the write itself. Values bind as QtSql binds them, so the rows
+    // are the same. Gives the count of changed rows; throws DbError as execute.
+    int liteWrite(const QString& sql, const QVariantList& binds);
+    // The kept write statement of `sql`, made the most recently used; prepared when missing,
+    // null with `error` set when it cannot be prepared.
+    sqlite3_stmt* liteWriteStatement(const QString& sql, QSqlError& error);
+    void dropLiteWrite(const QString& sql);
     int nativeServerRows(const QString& sql, const QVariantList& binds, const std::function<void(const NativeRow&)>& row);
     // Runs a statement without values as text; drops the kept statements after DDL.
     QSqlQuery runText(const QString& sql, bool forwardOnly = true);
@@ -243,6 +252,9 @@ private:
     QHash<QString, KeptList::iterator> m_keptBySql;
     int m_prepared = 0;
     QHash<QString, sqlite3_stmt*> m_nativeLite; // forEachNativeRow's statements, by text
+    // liteWrite's statements, most recently used first, and where each is in that list.
+    std::list<std::pair<QString, sqlite3_stmt*>> m_liteWrites;
+    QHash<QString, std::list<std::pair<QString, sqlite3_stmt*>>::iterator> m_liteWriteBySql;
     QHash<QString, QByteArray> m_nativeServer;   // their names on the server
     std::unique_ptr<WriterTurn> m_turn; // embedded engine only
     sqlite3* m_sqlite = nullptr;

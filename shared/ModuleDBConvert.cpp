@@ -432,6 +432,8 @@ const std::vector<Step>& upgradeSteps()
         // Empty: the PIN panel fills an employee's entry at the first log-on with the slow hash.
         s.push_back(addColumns(137, "EMPLOYEES", {{"EMP_PIN_Lookup", "''"}}));
         s.push_back(always(138, [](StepContext& c) { Check_Platform_Order_Id_Width(c.db); }));
+        // The customer totals' sums read from an index of their own (see the catalogue).
+        s.push_back(createIndex(139, "VOUCHERS", "IDX_VCH_Relevant_Sums"));
         return s;
     }();
     return steps;

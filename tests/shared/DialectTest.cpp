@@ -525,6 +525,115 @@ TEST_P(DialectTest, KeptStatementsFollowTheSchema)
     tx.commit();
 }
 
+// A write through execute stores each value as QtSql's own binding stores it: the same type
+// and the same value, NULLs and empty values included, whatever path execute takes.
+TEST_P(DialectTest, WritesStoreWhatQtSqlStores)
+{
+    const bool lite = db().engine() == Engine::Sqlite;
+    db().execute(lite ? QStringLiteral("CREATE TABLE DBIND (B_Key INTEGER NOT NULL, B_Int INTEGER, B_Real DOUBLE PRECISION, "
+                                       "B_Text VARCHAR(64), B_Bytes BLOB, B_When TIMESTAMP, B_Any)")
+                      : QStringLiteral("CREATE TABLE DBIND (B_Key INTEGER NOT NULL, B_Int BIGINT, B_Real DOUBLE PRECISION, "
+                                       "B_Text VARCHAR(64), B_Bytes BYTEA, B_When TIMESTAMP, B_Any TEXT)"));
+    const QString insert = QStringLiteral(
+        "INSERT INTO DBIND (B_Key, B_Int, B_Real, B_Text, B_Bytes, B_When, B_Any) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 125));
+    struct Case {
+        const char* name;
+        QVariantList values; // B_Int .. B_Any
+    };
+    const QVariant nothing;
+    // The column without a type keeps what was bound on SQLite; the server's is text.
+    const std::vector<Case> cases = {
+        {"numbers", {7, 2.5, QStringLiteral("Çığ şöğüt İı"), QByteArray("\x00\x01\xff", 3), db().dialect().bindDateTime(when),
+                     QStringLiteral("x")}},
+        {"wide and unsigned", {qlonglong(1) << 40, 1e-7, QString(QLatin1String("")), QByteArray(""),
+                               db().dialect().bindDate(when.date()), QStringLiteral("")}},
+        {"bool and uint", {SqlDialect::bindBool(true), -0.0, QStringLiteral("a'b\"c"), QByteArray("z"), nothing, QString()}},
+        {"nulls", {nothing, nothing, QString(), QByteArray(), nothing, nothing}},
+        {"money", {uint(4000000000u), Money::fromInt(3).toVariant(), QStringLiteral("?"), nothing, nothing, 12.25}},
+    };
+    std::vector<QVariantList> any;
+    if (lite) {
+        // Types the server takes only as text go into the untyped column on SQLite alone.
+        any = {{when}, {when.time()}, {when.date()}, {QDateTime()}, {QDate()}, {QTime()}, {short(3)}, {qulonglong(9)},
+               {false}, {true}, {qlonglong(-5)}, {QByteArray("b")}};
+    }
+    int key = 0;
+    const auto both = [&](const QVariantList& values) {
+        // Through execute, then through QtSql alone, one row each.
+        QVariantList own = {++key};
+        own += values;
+        EXPECT_EQ(db().execute(insert, own), 1);
+        QSqlQuery q(db().qdb());
+        ASSERT_TRUE(q.prepare(insert));
+        q.addBindValue(++key);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    };
+    for (const Case& c : cases)
+        both(c.values);
+    for (const QVariantList& a : any)
+        both({nothing, nothing, nothing, nothing, nothing, a.front()});
+    const QStringList columns = {QStringLiteral("B_Int"), QStringLiteral("B_Real"), QStringLiteral("B_Text"),
+                                 QStringLiteral("B_Bytes"), QStringLiteral("B_When"), QStringLiteral("B_Any")};
+    QStringList shown;
+    for (const QString& c : columns)
+        shown << (lite ? QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(c)
+                       : QStringLiteral("COALESCE(pg_typeof(%1)::text || ':' || CAST(%1 AS TEXT), 'NULL')").arg(c));
+    // Each row as one text, "type:value" per column.
+    std::vector<std::vector<std::string>> rows;
+    db().forEachRow(QStringLiteral("SELECT ") + shown.join(QStringLiteral(", "))
+                        + QStringLiteral(" FROM DBIND WHERE B_Key > ? ORDER BY B_Key"),
+                    {0}, [&](const QSqlQuery& q) {
+                        std::vector<std::string> row;
+                        for (int i = 0; i < int(columns.size()); ++i)
+                            row.push_back(q.value(i).toString().toStdString());
+                        rows.push_back(row);
+                    });
+    ASSERT_EQ(int(rows.size()), key);
+    for (size_t i = 0; i + 1 < rows.size(); i += 2)
+        EXPECT_EQ(rows[i], rows[i + 1]) << "case " << i / 2;
+    // A few stored forms pinned as well: the null string is NULL, the empty one is not.
+    if (lite) {
+        EXPECT_EQ(rows[6][2], "null:NULL");
+        EXPECT_EQ(rows[2][2], "text:''");
+        EXPECT_EQ(rows[0][2], "text:'Çığ şöğüt İı'");
+        EXPECT_EQ(rows[0][3], "blob:X'0001FF'");
+        EXPECT_EQ(rows[2][3], "blob:X''");
+    }
+}
+
+// Writes keep their statements, a bounded number of them; a kept write follows the schema
+// changed by this connection or another, and one that fails leaves nothing behind.
+TEST_P(DialectTest, KeptWritesStayBoundedAndFollowTheSchema)
+{
+    const QString add = QStringLiteral("INSERT INTO DTEST (DT_Key, DT_Name) VALUES (?, ?)");
+    db().execute(add, {1, QStringLiteral("a")});
+    const int before = db().statementsPrepared();
+    db().execute(add, {2, QStringLiteral("b")});
+    EXPECT_EQ(db().statementsPrepared(), before);
+    for (int i = 0; i < Database::kKeptStatements + 5; ++i)
+        EXPECT_EQ(db().execute(QStringLiteral("UPDATE DTEST SET DT_Flag = %1 WHERE DT_Key = ?").arg(i), {1}), 1);
+    const int full = db().statementsPrepared();
+    db().execute(add, {3, QStringLiteral("c")});
+    EXPECT_EQ(db().statementsPrepared(), full + 1);
+    std::unique_ptr<Database> other = testDb().openAnother();
+    other->execute(QStringLiteral("ALTER TABLE DTEST ADD COLUMN DT_Extra INTEGER"));
+    db().execute(add, {4, QStringLiteral("d")});
+    db().execute(QStringLiteral("ALTER TABLE DTEST ADD COLUMN DT_More INTEGER"));
+    db().execute(add, {5, QStringLiteral("e")});
+    EXPECT_EQ(db().execute(QStringLiteral("UPDATE DTEST SET DT_More = ? WHERE DT_Key >= ?"), {9, 4}), 2);
+    EXPECT_THROW(db().execute(add, {5, QStringLiteral("again")}), DbError);
+    // Too few values: SQLite refuses them (QtSql's server driver binds the rest as NULL).
+    if (db().engine() == Engine::Sqlite)
+        EXPECT_THROW(db().execute(add, {6}), DbError);
+    EXPECT_EQ(db().execute(add, {6, QStringLiteral("f")}), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM DTEST WHERE DT_Key > ?"), {0}).toInt(), 6);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT DT_Name FROM DTEST WHERE DT_Key = ?"), {5}).toString(), QStringLiteral("e"));
+    EXPECT_EQ(db().execute(QStringLiteral("DELETE FROM DTEST WHERE DT_Key > ?"), {4}), 2);
+}
+
 ORDOLIN_ENGINE_TESTS(DialectTest);
 
 } // namespace

@@ -58,6 +58,63 @@ TEST_P(CustomerTotalsTest, TotalsAreTheCarriedValuesPlusTheCustomersLines)
     EXPECT_EQ(stored(8).live, 1); // untouched
 }
 
+// A long journal: the customer's lines among the lines of other accounts under the same number
+// and of other customers. The sums are read from their own index (on SQLite from it alone)
+// and store the same figures as without it, at the first posting and after more lines.
+TEST_P(CustomerTotalsTest, ALongJournalSumsTheSameFromItsIndex)
+{
+    customer(7, M("100.5"), M("20"));
+    customer(8);
+    Money debit = M("100.5"), credit = M("20");
+    long voucher = 0;
+    const auto post = [&](int lines) {
+        for (int i = 0; i < lines; ++i) {
+            ++voucher;
+            const Money amount = Money::fromUnits(qint64(voucher) * 12345 % 9999991);
+            // A sale, a payment on some, a return now and then.
+            customerLine(voucher, 1, 7, amount, {});
+            debit += amount;
+            if (voucher % 3 == 0) {
+                customerLine(voucher, 2, 7, {}, amount);
+                credit += amount;
+            }
+            if (voucher % 17 == 0) {
+                customerLine(voucher, 3, 7, {}, M("0.0001"));
+                credit += M("0.0001");
+            }
+            customerLine(voucher, 4, 8, amount, amount);
+            db().execute(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Relevant_Type, "
+                                        "VCH_Relevant_ID, VCH_Debit, VCH_Credit) VALUES (?, 5, 'ITEM', 7, ?, 0), "
+                                        "(?, 6, 'EMPLOYEE', 7, 0, ?)"),
+                         {qlonglong(voucher), amount.toVariant(), qlonglong(voucher), amount.toVariant()});
+        }
+        Update_Customer_Totals(db(), env, 7);
+    };
+    const auto figures = [&] {
+        const Stored s = stored(7);
+        return std::pair{s.debit, s.credit};
+    };
+    const QString sums = QStringLiteral("VOUCHERS");
+    ASSERT_TRUE(db().indexExists(sums, QStringLiteral("IDX_VCH_Relevant_Sums")));
+    if (db().engine() == Engine::Sqlite) {
+        QStringList plan;
+        db().forEachRow(QStringLiteral("EXPLAIN QUERY PLAN SELECT SUM(VCH_Debit), SUM(VCH_Credit) FROM VOUCHERS "
+                                       "WHERE VCH_Relevant_Type = 'CUSTOMER' AND VCH_Relevant_ID = ?"),
+                        {7}, [&](const QSqlQuery& q) { plan << q.value(3).toString(); });
+        EXPECT_TRUE(plan.join(QLatin1Char(' ')).contains(QLatin1String("COVERING INDEX IDX_VCH_Relevant_Sums")))
+            << plan.join(QLatin1Char(' ')).toStdString();
+    }
+    for (int lines : {400, 1, 150}) {
+        post(lines);
+        EXPECT_EQ(figures(), std::pair(debit, credit)) << voucher;
+    }
+    // A database upgraded without the index yet sums the same.
+    db().execute(QStringLiteral("DROP INDEX IDX_VCH_Relevant_Sums"));
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Total_Debit = 0, CST_Total_Credit = 0 WHERE CST_Sequence = ?"), {7});
+    Update_Customer_Totals(db(), env, 7);
+    EXPECT_EQ(figures(), std::pair(debit, credit));
+}
+
 TEST_P(CustomerTotalsTest, WithoutLinesTheTotalsAreTheCarriedValues)
 {
     customer(7, M("12.34"), M("5"));
