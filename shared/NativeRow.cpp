@@ -53,6 +53,22 @@ qint64 NativeRow::integer(int column) const
     return error == std::errc() && at == end ? out : 0;
 }
 
+double NativeRow::real(int column) const
+{
+    if (outside(column))
+        return 0;
+    if (m_lite) {
+        const int type = sqlite3_column_type(m_lite, column);
+        if (type == SQLITE_NULL)
+            return 0;
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return sqlite3_column_double(m_lite, column);
+    }
+    bool ok = false;
+    const double value = text(column).trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
 QByteArrayView NativeRow::text(int column) const
 {
     if (outside(column))

@@ -23,6 +23,9 @@ public:
     // NULL. Points into the engine's buffers.
     QByteArrayView text(int column) const;
     QString string(int column) const { return QString::fromUtf8(text(column)); }
+    // A number as QVariant::toDouble reads it through QtSql: SQLite's numbers as stored, text
+    // (the server's text form) read as a number in C form, else 0. NULL gives 0.
+    double real(int column) const;
     // An amount as Money::fromVariant reads it through QtSql: whole numbers exactly, SQLite's
     // doubles rounded to four decimals, text exactly (the server's NUMERIC); NULL gives 0.
     Money money(int column) const;

@@ -1,5 +1,6 @@
 // Order fiche lists: the orders of a period (111) and the order lines of one item (113).
 #include "Database.h"
+#include "NativeRow.h"
 #include "ReportFiller.h"
 #include "ReportWorkers.h"
 #include "SqlDialect.h"
@@ -50,9 +51,9 @@ Table Order_Fiche_List(Database& db, const ReportFilters& f)
               {9}};
     Table t;
     t.title = QStringLiteral("SİPARİŞ FİŞ LİSTESİ");
-    QSqlQuery q = Query(db, f, sql, binds);
-    ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [&f](const QSqlQuery& q, Table& t, int row) {
-        t.setText(row, 4, Order_Type_Name(q.value(3).toInt(), f.styleIndex));
+    // Read natively: a year lists half a million orders.
+    Fill_Native(t, db, f, sql, binds, c, [&f](const NativeRow& q, Table& t, int row) {
+        t.setText(row, 4, Order_Type_Name(int(q.integer(3)), f.styleIndex));
     });
     ReportFiller::Label_Totals(t, 7, QStringLiteral("TOPLAM"));
     t.widths = {0.05, 0.07, 0.1, 0.1, 0.12, 0.12, 0.12, 0.11, 0.11, 0.1};
