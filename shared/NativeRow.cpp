@@ -69,6 +69,26 @@ double NativeRow::real(int column) const
     return ok ? value : 0;
 }
 
+QDate NativeRow::day(int column) const
+{
+    const QByteArrayView t = text(column);
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-' || (t.size() > 10 && t[10] != ' ' && t[10] != 'T'))
+        return {};
+    const auto digits = [&t](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
+            value = value * 10 + (t[i] - '0');
+        }
+        return value;
+    };
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 1 || m < 0 || d < 0)
+        return {};
+    return QDate(y, m, d);
+}
+
 QByteArrayView NativeRow::text(int column) const
 {
     if (outside(column))

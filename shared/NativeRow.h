@@ -3,6 +3,7 @@
 #include "Money.h"
 
 #include <QByteArrayView>
+#include <QDate>
 #include <QString>
 
 struct sqlite3_stmt;
@@ -26,6 +27,9 @@ public:
     // A number as QVariant::toDouble reads it through QtSql: SQLite's numbers as stored, text
     // (the server's text form) read as a number in C form, else 0. NULL gives 0.
     double real(int column) const;
+    // The day of a date column as both engines give its text ("yyyy-MM-dd", then the end, a
+    // blank or a "T" and the time in any form); invalid for NULL and any other text.
+    QDate day(int column) const;
     // An amount as Money::fromVariant reads it through QtSql: whole numbers exactly, SQLite's
     // doubles rounded to four decimals, text exactly (the server's NUMERIC); NULL gives 0.
     Money money(int column) const;

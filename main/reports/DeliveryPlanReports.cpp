@@ -85,9 +85,8 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
                             lineOptions[{read.integer(0), int(read.integer(1))}] << read.string(2).trimmed();
                         });
 
-    QString sql = QStringLiteral("SELECT ORH_Sequence, ") + db.dialect().dateText(QStringLiteral("ORH_Action_Date"))
-        + QStringLiteral(", ") + db.dialect().dateText(QStringLiteral("ORH_Target_Date"))
-        + QStringLiteral(", CST_Subscriber_Code || ' ' || CST_Name, "
+    // The dates as the engine gives their text: read natively, the day is taken from it.
+    QString sql = QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Target_Date, CST_Subscriber_Code || ' ' || CST_Name, "
                                  "CST_Total_Debit - CST_Total_Credit, ORD_Sub_Sequence, "
                                  "ITM_User_Code || ' ' || ITM_Description AS CODENAME, ");
     for (int k = 1; k <= q; ++k)
@@ -143,7 +142,8 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         text(t.rows.back(), total, ReportTable::Money_Grouped(b.total), kRight, true);
     };
     const auto day = [&db](const NativeRow& r, int column) {
-        return Regional::Short_Date(db.dialect().readDate(QVariant(r.string(column))));
+        const QDate read = r.day(column);
+        return Regional::Short_Date(read.isValid() ? read : db.dialect().readDate(QVariant(r.string(column))));
     };
 
     // Made once, not per cell, with the one option Pattern_Number uses, so it is not copied per cell.

@@ -31,10 +31,8 @@ QString Order_Type_Name(int type, int styleIndex)
 Table Order_Fiche_List(Database& db, const ReportFilters& f)
 {
     QVariantList binds;
-    const SqlDialect& d = db.dialect();
-    QString sql = QStringLiteral("SELECT ORH_Sequence, ") + d.dateText(QStringLiteral("ORH_Action_Date"))
-        + QStringLiteral(", ") + d.dateText(QStringLiteral("ORH_Target_Date"))
-        + QStringLiteral(", ORH_Type, "
+    // The dates as the engine gives their text: read natively, the day is taken from it.
+    QString sql = QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Target_Date, ORH_Type, "
                                  "CST_Subscriber_Code || ' ' || CST_Name, CST_Distinc_Address, "
                                  "CST_Total_Debit - CST_Total_Credit, ORH_Note, ORH_Grand_Total "
                                  "FROM ORDERS_H, CUSTOMERS WHERE ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence ")

@@ -63,7 +63,11 @@ struct Native_Field {
     }
     double real() const { return row.real(k); }
     Money money() const { return row.money(k); }
-    QDate date(const SqlDialect& dialect) const { return dialect.readDate(QVariant(QString::fromUtf8(row.text(k)))); }
+    QDate date(const SqlDialect& dialect) const
+    {
+        const QDate day = row.day(k);
+        return day.isValid() ? day : dialect.readDate(QVariant(row.string(k)));
+    }
     QString text() const { return row.string(k); }
 };
 

@@ -125,6 +125,35 @@ TEST_P(NativeRowTest, RealsAreThoseQtSqlReads)
     EXPECT_EQ(native[5][1], 125.0); // the text "125"
 }
 
+// The day of a date's text in the forms both engines give it; anything else is no day.
+TEST_P(NativeRowTest, DayOfADatesText)
+{
+    struct Case {
+        QVariant text;
+        QDate day;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("2025-02-28"), QDate(2025, 2, 28)},
+        {QStringLiteral("2025-02-28 10:11:12"), QDate(2025, 2, 28)},
+        {QStringLiteral("2024-12-31 23:59:59.5"), QDate(2024, 12, 31)},
+        {QStringLiteral("2024-01-01 00:00:00.123456"), QDate(2024, 1, 1)},
+        {QStringLiteral("2024-01-01T08:00:00"), QDate(2024, 1, 1)},
+        {QStringLiteral("28.02.2025"), QDate()},
+        {QStringLiteral("2025-2-28"), QDate()},
+        {QStringLiteral("2025-02-30"), QDate()},
+        {QStringLiteral("2025-02-28x"), QDate()},
+        {QString(""), QDate()},
+        {QVariant(), QDate()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toString().toStdString());
+        QDate read(1900, 1, 1);
+        db().forEachNativeRow(QStringLiteral("SELECT NR_Key, CAST(? AS VARCHAR(40)) FROM NR_VALUES WHERE NR_Key = 1"),
+                              {c.text}, [&read](const NativeRow& r) { read = r.day(1); });
+        EXPECT_EQ(read, c.day);
+    }
+}
+
 // Each kind of value binds as QtSql binds it.
 TEST_P(NativeRowTest, ValuesBindAsQtSqlBindsThem)
 {

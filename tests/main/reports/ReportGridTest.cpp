@@ -131,6 +131,9 @@ TEST_P(ReportFillerTest, NativeReadingFillsTheSameGrid)
         {"texts of numbers and amounts",
          QStringLiteral("SELECT RF_Count, RF_Amount, RF_Key FROM RF_NATIVE WHERE RF_Key > ? ORDER BY RF_Key"),
          {{"a", "b", "c"}, {Kind::Text, Kind::Money, Kind::Text}, {}, {2}}},
+        {"dates in the engine's own text",
+         QStringLiteral("SELECT RF_Day, RF_Key FROM RF_NATIVE WHERE RF_Key > ? ORDER BY RF_Key"),
+         {{"a", "b"}, {Kind::Date, Kind::Whole}, {}, {}}},
         {"no rows", QStringLiteral("SELECT RF_Key FROM RF_NATIVE WHERE RF_Key > ? + 10"), {{"n"}, {Kind::Whole}, {}, {1}}},
     };
     for (const Case& c : cases) {
