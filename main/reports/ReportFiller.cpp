@@ -4,8 +4,6 @@
 #include "NativeRow.h"
 #include "SqlDialect.h"
 
-#include <cmath>
-
 namespace ReportFiller {
 
 using namespace ReportTable;
@@ -52,15 +50,7 @@ struct Native_Field {
     const NativeRow& row;
     int k;
     bool isNull() const { return row.isNull(k); }
-    qint64 whole() const
-    {
-        // QtSql gives SQLite's reals and the server's NUMERIC and doubles as a double, which
-        // QVariant rounds to a whole number; whole numbers past a double's precision stay exact.
-        const double value = row.real(k);
-        if (std::trunc(value) != value)
-            return qRound64(value);
-        return std::fabs(value) < 9007199254740992.0 ? qint64(value) : row.integer(k);
-    }
+    qint64 whole() const { return row.rounded(k); }
     double real() const { return row.real(k); }
     Money money() const { return row.money(k); }
     QDate date(const SqlDialect& dialect) const

@@ -98,25 +98,37 @@ TEST_P(NativeRowTest, ValuesAreThoseQtSqlReads)
     });
 }
 
-// Numbers read natively as doubles are what QtSql's toDouble makes of every column: whole
-// numbers, amounts, texts that are numbers and texts that are not, NULLs.
+// Numbers read natively as doubles and as rounded whole numbers are what QtSql's toDouble and
+// toLongLong make of every column: whole numbers, amounts, texts that are numbers and texts
+// that are not, NULLs.
 TEST_P(NativeRowTest, RealsAreThoseQtSqlReads)
 {
     const QString sql = QStringLiteral("SELECT NR_Key, NR_Text, NR_Amount, NR_Count, NR_Amount * 2 FROM NR_VALUES "
                                        "WHERE NR_Key >= ? ORDER BY NR_Key");
     std::vector<std::vector<double>> qt, native;
-    db().forEachRow(sql, {1}, [&qt](const QSqlQuery& q) {
+    std::vector<std::vector<qint64>> qtWhole, nativeWhole;
+    db().forEachRow(sql, {1}, [&](const QSqlQuery& q) {
         qt.push_back({});
-        for (int c = 0; c < 5; ++c)
+        qtWhole.push_back({});
+        for (int c = 0; c < 5; ++c) {
             qt.back().push_back(q.value(c).toDouble());
+            qtWhole.back().push_back(q.value(c).toLongLong());
+        }
     });
-    db().forEachNativeRow(sql, {1}, [&native](const NativeRow& r) {
+    db().forEachNativeRow(sql, {1}, [&](const NativeRow& r) {
         native.push_back({});
-        for (int c = 0; c < 5; ++c)
+        nativeWhole.push_back({});
+        for (int c = 0; c < 5; ++c) {
             native.back().push_back(r.real(c));
+            nativeWhole.back().push_back(r.rounded(c));
+        }
     });
     ASSERT_EQ(qt.size(), 6u);
     EXPECT_EQ(native, qt);
+    EXPECT_EQ(nativeWhole, qtWhole);
+    EXPECT_EQ(nativeWhole[0][2], 126); // 125.5
+    EXPECT_EQ(nativeWhole[3][4], -6);  // -6.2832
+    EXPECT_EQ(nativeWhole[4][3], 9000000000);
     EXPECT_EQ(native[0][2], 125.5);
     EXPECT_EQ(native[0][1], 0.0);  // "İğdır Şişli Çarşı  "
     EXPECT_EQ(native[2][2], 0.0);  // NULL
