@@ -11,10 +11,13 @@
 // own / reference, median [min-max].
 //
 //   bench_reports [sqlite|postgres|both] [--rounds N] [--orders N] [--journal N] [--stock N]
-//                 [--folder DIR] [--sort-only]
+//                 [--folder DIR] [--sort-only] [--only NAMES] [--reuse]
 //
 // SQLite runs in a temporary folder (or DIR); PostgreSQL in a schema of its own on the server
-// that the PG* variables name (run it under pg_virtualenv).
+// that the PG* variables name (run it under pg_virtualenv). --only runs the reports whose names
+// hold one of the comma-separated words (no dashboard, no sort); --reuse keeps the book for the
+// next run (the SQLite file in --folder, the schema "reports_kept" on the server) and uses it
+// when there, so that old and new binaries take turns on one book.
 #include "BenchDatabase.h"
 #include "CBare.h"
 #include "Interleaved.h"
@@ -28,6 +31,8 @@
 #include "UCMonitor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlRecord>
@@ -223,22 +228,55 @@ QString Order_List()
 // Two items sold in delivered orders (status 8) of the generated book.
 constexpr int kCrossItems[2] = {3, 16};
 
+struct Selection {
+    QStringList only; // report names holding one of these words; empty: every report
+    bool reuse = false;
+    bool wants(const QString& what) const
+    {
+        return only.isEmpty()
+            || std::any_of(only.begin(), only.end(), [&](const QString& w) { return what.contains(w); });
+    }
+};
+
 void runEngine(Engine engine, const QString& folder, int rounds, long orders, long journalLines, long stockLines,
-               bench::RatioTable& table, int& refused)
+               const Selection& selection, bench::RatioTable& table, int& refused)
 {
-    benchdb::Place place(engine, folder, QStringLiteral("reports.db"));
-    auto db = benchdb::open(place.location());
-    SchemaBuilder::createDatabase(*db);
+    // A kept book: the SQLite file in --folder, or the schema "reports_kept" on the server (for
+    // runs inside one pg_virtualenv), generated when missing.
+    const QString kept = engine == Engine::Sqlite ? QDir(folder).filePath(QStringLiteral("reports.db"))
+                                                  : QStringLiteral("options='-c search_path=reports_kept'");
+    const bool keep = selection.reuse && (engine == Engine::Postgres || !folder.isEmpty());
+    bool reused = false;
+    std::optional<benchdb::Place> place;
+    if (keep && engine == Engine::Postgres) {
+        auto admin = benchdb::open(QStringLiteral("pg:"));
+        reused = admin->exists(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = 'reports_kept' "
+                                              "AND lower(table_name) = 'orders_h'"));
+        if (!reused)
+            admin->execute(QStringLiteral("CREATE SCHEMA IF NOT EXISTS reports_kept"));
+    } else if (keep) {
+        reused = QFile::exists(kept);
+    }
+    if (!keep || (engine == Engine::Sqlite && !reused))
+        place.emplace(engine, folder, QStringLiteral("reports.db"));
+    const QString path = place ? place->path() : kept;
+    const QString location = (engine == Engine::Sqlite ? QStringLiteral("sqlite:") : QStringLiteral("pg:")) + path;
+    auto db = benchdb::open(location);
     const QString name = benchdb::Engine_Name(engine);
-    generate(*db, orders, journalLines, stockLines);
-    out(name + QStringLiteral(": %1 orders, %2 journal lines, %3 stock lines over %4 days")
-                   .arg(orders)
-                   .arg(journalLines)
-                   .arg(stockLines)
-                   .arg(kDays));
+    if (reused) {
+        out(name + QStringLiteral(": the book of an earlier run in ") + kept);
+    } else {
+        SchemaBuilder::createDatabase(*db);
+        generate(*db, orders, journalLines, stockLines);
+        out(name + QStringLiteral(": %1 orders, %2 journal lines, %3 stock lines over %4 days")
+                       .arg(orders)
+                       .arg(journalLines)
+                       .arg(stockLines)
+                       .arg(kDays));
+    }
 
     const QDate last = kFirstDay.addDays(kDays - 1);
-    CBare bare(engine, place.path());
+    CBare bare(engine, path);
     const QString region = QStringLiteral("COALESCE(CST_Region_Code, '')");
     // The period's bounds as the reports bind them: the first day and the last.
     const auto period = [&db, last](int days) {
@@ -331,6 +369,8 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
                               "GROUP BY i.ITM_Sequence, i.ITM_User_Code, i.ITM_Description"),
          {}, Text_Keys({1}, 3 * kWarehouses + 2), Reference_Keys({0}, 1), true}};
     for (const Case& c : cases) {
+        if (!selection.wants(QLatin1String(c.what)))
+            continue;
         ReportFilters f;
         f.code = c.code;
         f.option = c.option;
@@ -387,6 +427,8 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
         refused += failures;
     }
 
+    if (!selection.only.isEmpty())
+        return;
     // The dashboard's stock page: its 250 items, the warehouses and their figures.
     MonitorLogic::Environment env;
     env.Db = db.get();
@@ -417,7 +459,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
 
     // Page 0 for 60 days, from the button to the painted charts, offscreen.
     PravikContext ctx;
-    ctx.DB_Connection = benchdb::open(place.location());
+    ctx.DB_Connection = benchdb::open(location);
     UCMonitor::Services services;
     services.Today = [last] { return last; };
     UCMonitor window(ctx, services);
@@ -468,19 +510,25 @@ int main(int argc, char** argv)
     long stockLines = 1000000;
     QString folder;
     bool sortOnly = false;
+    QString only;
+    Selection selection;
     const QString which = benchdb::Read_Command_Line(app.arguments().mid(1),
                                                      {{QStringLiteral("--rounds"), benchdb::Into(rounds)},
                                                       {QStringLiteral("--orders"), benchdb::Into(orders)},
                                                       {QStringLiteral("--journal"), benchdb::Into(journalLines)},
                                                       {QStringLiteral("--stock"), benchdb::Into(stockLines)},
-                                                      {QStringLiteral("--folder"), benchdb::Into(folder)}},
-                                                     {{QStringLiteral("--sort-only"), [&] { sortOnly = true; }}});
+                                                      {QStringLiteral("--folder"), benchdb::Into(folder)},
+                                                      {QStringLiteral("--only"), benchdb::Into(only)}},
+                                                     {{QStringLiteral("--sort-only"), [&] { sortOnly = true; }},
+                                                      {QStringLiteral("--reuse"), [&] { selection.reuse = true; }}});
+    if (!only.isEmpty())
+        selection.only = only.split(QLatin1Char(','), Qt::SkipEmptyParts);
     bench::Pin_To_One_Core();
     bench::RatioTable reports;
     int refused = 0;
     if (!sortOnly) {
         const int code = benchdb::Exit_Code_Of([&] {
-            benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, orders, journalLines, stockLines, reports, refused); });
+            benchdb::Run_Engines(which, [&](Engine engine) { runEngine(engine, folder, rounds, orders, journalLines, stockLines, selection, reports, refused); });
         });
         if (code != 0)
             return code;
@@ -488,6 +536,8 @@ int main(int argc, char** argv)
         if (refused > 0)
             out(QStringLiteral("%1 reports without a ratio or with differing rounds").arg(refused));
     }
+    if (!selection.only.isEmpty())
+        return refused > 0 ? 1 : 0;
     const Table source = generated(150000);
 
     // The reference: the same keys, taken out beforehand, sorted with their tie-breaker.

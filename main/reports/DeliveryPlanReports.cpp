@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "ModuleLocalization.h"
+#include "NativeRow.h"
 #include "Regional.h"
 #include "ReportFiller.h"
 #include "ReportWorkers.h"
@@ -68,32 +69,24 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         + where;
 
     // The numbers of the customers and the options of the lines, read once for the period.
-    // One result at a time: the server's driver drops the rest of an unfinished one.
     QHash<qint64, QStringList> phones;
-    {
-        QSqlQuery read = Query(db, f,
-                               QStringLiteral("SELECT CLI_Customer_Sequence, CLI_Phone_Number FROM CLIDATA "
-                                              "WHERE CLI_Customer_Sequence IN (SELECT ORDERS_H.ORH_Customer ")
-                                   + orders + QStringLiteral(") ORDER BY CLI_Customer_Sequence, CLI_Sub_Sequence"),
-                               binds);
-        while (read.next())
-            phones[read.value(0).toLongLong()] << read.value(1).toString();
-    }
+    For_Each_Native_Row(db, f,
+                        QStringLiteral("SELECT CLI_Customer_Sequence, CLI_Phone_Number FROM CLIDATA "
+                                       "WHERE CLI_Customer_Sequence IN (SELECT ORDERS_H.ORH_Customer ")
+                            + orders + QStringLiteral(") ORDER BY CLI_Customer_Sequence, CLI_Sub_Sequence"),
+                        binds, [&phones](const NativeRow& read) { phones[read.integer(0)] << read.string(1); });
     QHash<QPair<qint64, int>, QStringList> lineOptions;
-    {
-        QSqlQuery read = Query(db, f,
-                               QStringLiteral("SELECT OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Description FROM OPROPERTIES "
-                                              "WHERE OPR_Order_Sequence IN (SELECT ORDERS_H.ORH_Sequence ")
-                                   + orders
-                                   + QStringLiteral(") ORDER BY OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
-                               binds);
-        while (read.next())
-            lineOptions[{read.value(0).toLongLong(), read.value(1).toInt()}] << read.value(2).toString().trimmed();
-    }
+    For_Each_Native_Row(db, f,
+                        QStringLiteral("SELECT OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Description FROM OPROPERTIES "
+                                       "WHERE OPR_Order_Sequence IN (SELECT ORDERS_H.ORH_Sequence ")
+                            + orders
+                            + QStringLiteral(") ORDER BY OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence"),
+                        binds, [&lineOptions](const NativeRow& read) {
+                            lineOptions[{read.integer(0), int(read.integer(1))}] << read.string(2).trimmed();
+                        });
 
-    QString sql = QStringLiteral("SELECT ORH_Sequence, ") + db.dialect().dateText(QStringLiteral("ORH_Action_Date"))
-        + QStringLiteral(", ") + db.dialect().dateText(QStringLiteral("ORH_Target_Date"))
-        + QStringLiteral(", CST_Subscriber_Code || ' ' || CST_Name, "
+    // The dates as the engine gives their text: read natively, the day is taken from it.
+    QString sql = QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Target_Date, CST_Subscriber_Code || ' ' || CST_Name, "
                                  "CST_Total_Debit - CST_Total_Credit, ORD_Sub_Sequence, "
                                  "ITM_User_Code || ' ' || ITM_Description AS CODENAME, ");
     for (int k = 1; k <= q; ++k)
@@ -109,13 +102,15 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
     const int customerField = priceField + 1, unitField = priceField + 2, addressField = priceField + 3,
               noteField = priceField + 4, itemCodeField = priceField + 5;
 
+    // An order's block: its lines go straight into the grid, from `first` on; the texts of its
+    // left column wait for its last line.
     struct Block {
-        std::vector<ReportTable::Row> lines;
+        size_t first = 0;
         QString customer, address, phones, note;
         Money total;
     };
-    const auto emptyRow = [columns] {
-        ReportTable::Row r;
+    const auto addRow = [&t, columns]() -> ReportTable::Row& {
+        ReportTable::Row& r = t.rows.emplace_back();
         r.cells.resize(size_t(columns));
         return r;
     };
@@ -127,23 +122,28 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         c.bold = bold;
     };
     bool anyBlock = false;
-    const auto closeBlock = [&](Block& b) {
+    const auto openBlock = [&](Block& b) {
         if (anyBlock)
-            t.rows.push_back(emptyRow());
+            addRow();
         anyBlock = true;
-        const size_t n = b.lines.size();
+        b = Block{};
+        b.first = t.rows.size();
+    };
+    const auto closeBlock = [&](Block& b) {
+        const size_t n = t.rows.size() - b.first;
         const size_t rows = std::max<size_t>(n, 3) + 1;
         for (size_t i = n; i < rows; ++i)
-            b.lines.push_back(emptyRow());
-        text(b.lines[0], 3, b.customer, kLeft);
-        text(b.lines[1], 3, b.address, kLeft);
-        text(b.lines[2], 3, b.phones, kLeft);
-        text(b.lines[3], 3, b.note, kLeft);
-        text(b.lines.back(), 6, QStringLiteral("SİPARİŞ TOPLAMI"), kLeft, true);
-        text(b.lines.back(), total, ReportTable::Money_Grouped(b.total), kRight, true);
-        for (ReportTable::Row& r : b.lines)
-            t.rows.push_back(std::move(r));
-        b = Block{};
+            addRow();
+        text(t.rows[b.first], 3, b.customer, kLeft);
+        text(t.rows[b.first + 1], 3, b.address, kLeft);
+        text(t.rows[b.first + 2], 3, b.phones, kLeft);
+        text(t.rows[b.first + 3], 3, b.note, kLeft);
+        text(t.rows.back(), 6, QStringLiteral("SİPARİŞ TOPLAMI"), kLeft, true);
+        text(t.rows.back(), total, ReportTable::Money_Grouped(b.total), kRight, true);
+    };
+    const auto day = [&db](const NativeRow& r, int column) {
+        const QDate read = r.day(column);
+        return Regional::Short_Date(read.isValid() ? read : db.dialect().readDate(QVariant(r.string(column))));
     };
 
     // Made once, not per cell, with the one option Pattern_Number uses, so it is not copied per cell.
@@ -151,41 +151,44 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
     turkish.setNumberOptions(QLocale::OmitGroupSeparator);
     // A unit's format is looked up once per unit.
     QHash<int, QString> unitFormats;
+    const QString noUnit = QStringLiteral("#");
     Block block;
     qint64 current = 0;
     bool open = false;
-    QSqlQuery r = Query(db, f, sql, binds);
-    while (r.next()) {
-        const qint64 order = r.value(0).toLongLong();
+    // Read natively: a week's plan lists twenty thousand lines.
+    For_Each_Native_Row(db, f, sql, binds, [&](const NativeRow& r) {
+        const qint64 order = r.integer(0);
         const bool first = !open || order != current;
-        if (first && open)
-            closeBlock(block);
+        if (first) {
+            if (open)
+                closeBlock(block);
+            openBlock(block);
+        }
         open = true;
         current = order;
-        ReportTable::Row row = emptyRow();
-        const QVariant unit = r.value(unitField);
-        QString unitFormat = QStringLiteral("#");
-        if (!unit.isNull()) {
-            const int key = unit.toInt();
+        QString unitFormat = noUnit;
+        if (!r.isNull(unitField)) {
+            const int key = int(r.integer(unitField));
             auto known = unitFormats.constFind(key);
             if (known == unitFormats.constEnd())
-                known = unitFormats.insert(key, Unit_Format(f, unit));
+                known = unitFormats.insert(key, Unit_Format(f, key));
             unitFormat = *known;
         }
+        ReportTable::Row& row = addRow();
         if (first) {
             // The order number as the plain number it is, not in a quantity's format.
             text(row, 0, QString::number(order), kRight);
-            if (!r.value(1).isNull())
-                text(row, 1, Regional::Short_Date(db.dialect().readDate(r.value(1))), kLeft);
-            if (!r.value(2).isNull())
-                text(row, 2, Regional::Short_Date(db.dialect().readDate(r.value(2))), kLeft);
-            if (!r.value(4).isNull())
-                text(row, 4, ReportTable::Money_Grouped(Money::fromVariant(r.value(4))), kRight);
-            block.customer = r.value(3).toString();
-            block.address = r.value(addressField).toString();
-            block.note = r.value(noteField).toString();
-            if (!r.value(customerField).isNull()) {
-                const QStringList numbers = phones.value(r.value(customerField).toLongLong());
+            if (!r.isNull(1))
+                text(row, 1, day(r, 1), kLeft);
+            if (!r.isNull(2))
+                text(row, 2, day(r, 2), kLeft);
+            if (!r.isNull(4))
+                text(row, 4, ReportTable::Money_Grouped(r.money(4)), kRight);
+            block.customer = r.string(3);
+            block.address = r.string(addressField);
+            block.note = r.string(noteField);
+            if (!r.isNull(customerField)) {
+                const QStringList numbers = phones.value(r.integer(customerField));
                 QString joined;
                 for (qsizetype i = 0; i < numbers.size(); ++i) {
                     QString number = numbers[i], formatted;
@@ -199,40 +202,34 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
                 block.phones = joined;
             }
         }
-        const QVariant line = r.value(5);
-        if (!line.isNull())
-            text(row, 5, line.toString(), kLeft);
-        const QVariant name = r.value(6);
-        if (!name.isNull())
-            text(row, 6, name.toString(), kLeft);
-        else if (!line.isNull())
-            text(row, 6, r.value(itemCodeField).toString(), kLeft);
-        for (int k = 0; k < q; ++k) {
-            const QVariant quantity = r.value(7 + k);
-            if (!quantity.isNull())
-                text(row, 7 + k, Regional::Pattern_Number(quantity.toDouble(), unitFormat, turkish), kRight);
-        }
-        const QVariant price = r.value(priceField);
-        if (!price.isNull()) {
-            const Money amount = Money::fromVariant(price);
+        const bool line = !r.isNull(5);
+        if (line)
+            text(row, 5, r.string(5), kLeft);
+        if (!r.isNull(6))
+            text(row, 6, r.string(6), kLeft);
+        else if (line)
+            text(row, 6, r.string(itemCodeField), kLeft);
+        for (int k = 0; k < q; ++k)
+            if (!r.isNull(7 + k))
+                text(row, 7 + k, Regional::Pattern_Number(r.real(7 + k), unitFormat, turkish), kRight);
+        if (!r.isNull(priceField)) {
+            const Money amount = r.money(priceField);
             block.total += amount;
             text(row, total, ReportTable::Money_Grouped(amount), kRight);
         }
         QString opts;
-        if (!line.isNull()) {
-            const auto found = lineOptions.constFind({order, line.toInt()});
+        if (line) {
+            const auto found = lineOptions.constFind({order, int(r.integer(5))});
             if (found != lineOptions.constEnd())
                 opts = found->join(QLatin1Char(','));
         }
         text(row, options, opts, kLeft);
-        block.lines.push_back(std::move(row));
+    });
+    if (!open) {
+        openBlock(block);
+        addRow();
     }
-    if (open) {
-        closeBlock(block);
-    } else {
-        block.lines.push_back(emptyRow());
-        closeBlock(block);
-    }
+    closeBlock(block);
     return t;
 }
 

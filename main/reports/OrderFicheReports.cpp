@@ -1,5 +1,6 @@
 // Order fiche lists: the orders of a period (111) and the order lines of one item (113).
 #include "Database.h"
+#include "NativeRow.h"
 #include "ReportFiller.h"
 #include "ReportWorkers.h"
 #include "SqlDialect.h"
@@ -30,10 +31,8 @@ QString Order_Type_Name(int type, int styleIndex)
 Table Order_Fiche_List(Database& db, const ReportFilters& f)
 {
     QVariantList binds;
-    const SqlDialect& d = db.dialect();
-    QString sql = QStringLiteral("SELECT ORH_Sequence, ") + d.dateText(QStringLiteral("ORH_Action_Date"))
-        + QStringLiteral(", ") + d.dateText(QStringLiteral("ORH_Target_Date"))
-        + QStringLiteral(", ORH_Type, "
+    // The dates as the engine gives their text: read natively, the day is taken from it.
+    QString sql = QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Target_Date, ORH_Type, "
                                  "CST_Subscriber_Code || ' ' || CST_Name, CST_Distinc_Address, "
                                  "CST_Total_Debit - CST_Total_Credit, ORH_Note, ORH_Grand_Total "
                                  "FROM ORDERS_H, CUSTOMERS WHERE ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence ")
@@ -50,9 +49,9 @@ Table Order_Fiche_List(Database& db, const ReportFilters& f)
               {9}};
     Table t;
     t.title = QStringLiteral("SİPARİŞ FİŞ LİSTESİ");
-    QSqlQuery q = Query(db, f, sql, binds);
-    ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [&f](const QSqlQuery& q, Table& t, int row) {
-        t.setText(row, 4, Order_Type_Name(q.value(3).toInt(), f.styleIndex));
+    // Read natively: a year lists half a million orders.
+    Fill_Native(t, db, f, sql, binds, c, [&f](const NativeRow& q, Table& t, int row) {
+        t.setText(row, 4, Order_Type_Name(int(q.integer(3)), f.styleIndex));
     });
     ReportFiller::Label_Totals(t, 7, QStringLiteral("TOPLAM"));
     t.widths = {0.05, 0.07, 0.1, 0.1, 0.12, 0.12, 0.12, 0.11, 0.11, 0.1};

@@ -1,5 +1,6 @@
 // Item order distributions (106) and order totals (107).
 #include "Database.h"
+#include "NativeRow.h"
 #include "Regional.h"
 #include "ReportFiller.h"
 #include "ReportWorkers.h"
@@ -17,15 +18,21 @@ namespace {
 // Summed quantities have decimals: typed "N" (a whole number) the viewer showed 2,5 as 3.
 constexpr QChar Quantity_Type = QLatin1Char('3');
 
+// Read natively: the per-customer distribution of a year lists a million rows.
 Table run(Database& db, const ReportFilters& f, const QString& title, const QString& sql, const QVariantList& binds, const Columns& columns,
-          const std::vector<double>& widths, const ReportFiller::After_Row& after = {})
+          const std::vector<double>& widths, const ReportFiller::Native_After_Row& after = {})
 {
     Table t;
     t.title = title;
-    QSqlQuery q = Query(db, f, sql, binds);
-    ReportFiller::Fill_Report_Grid(t, q, db.dialect(), columns, after);
+    Fill_Native(t, db, f, sql, binds, columns, after);
     t.widths = widths;
     return t;
+}
+
+// An item's unit as Unit_Format takes it.
+QVariant unitOf(const NativeRow& r, int column)
+{
+    return r.isNull(column) ? QVariant() : QVariant(r.integer(column));
 }
 
 Table perItem(Database& db, const ReportFilters& f)
@@ -44,10 +51,10 @@ Table perItem(Database& db, const ReportFilters& f)
               {{3, Quantity_Type}, {4, QLatin1Char('C')}},
               {3, 4}};
     Table t = run(db, f, QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c, {0.1, 0.1, 0.4, 0.2, 0.2},
-                  [&f, turkish = Regional::Turkish()](const QSqlQuery& q, Table& t, int row) {
-                      t.setText(row, 1, QLatin1Char(' ') + q.value(4).toString(), kLeft);
-                      t.setText(row, 2, QLatin1Char(' ') + q.value(5).toString(), kLeft);
-                      t.setText(row, 3, Regional::Pattern_Number(q.value(2).toDouble(), Unit_Format(f, q.value(6)), turkish));
+                  [&f, turkish = Regional::Turkish()](const NativeRow& q, Table& t, int row) {
+                      t.setText(row, 1, QLatin1Char(' ') + q.string(4), kLeft);
+                      t.setText(row, 2, QLatin1Char(' ') + q.string(5), kLeft);
+                      t.setText(row, 3, Regional::Pattern_Number(q.real(2), Unit_Format(f, unitOf(q, 6)), turkish));
                   });
     ReportFiller::Label_Totals(t, 2, QStringLiteral("TOPLAM"));
     return t;
@@ -92,10 +99,10 @@ Table byCustomer(Database& db, const ReportFilters& f)
               {{0, QLatin1Char('N')}, {4, Quantity_Type}, {5, QLatin1Char('C')}},
               {4, 5}};
     return run(db, f, QStringLiteral("MÜŞTERİ BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI"), sql, binds, c,
-               {0.05, 0.1, 0.3, 0.25, 0.15, 0.15}, [](const QSqlQuery& q, Table& t, int row) {
-                   const bool found = !q.value(5).isNull();
-                   t.setText(row, 1, found ? q.value(6).toString() : QStringLiteral("??"), kLeft);
-                   t.setText(row, 2, found ? q.value(7).toString() : QStringLiteral("Müşteri Seçimi Yapılmamış"), kLeft);
+               {0.05, 0.1, 0.3, 0.25, 0.15, 0.15}, [](const NativeRow& q, Table& t, int row) {
+                   const bool found = !q.isNull(5);
+                   t.setText(row, 1, found ? q.string(6) : QStringLiteral("??"), kLeft);
+                   t.setText(row, 2, found ? q.string(7) : QStringLiteral("Müşteri Seçimi Yapılmamış"), kLeft);
                    t.setText(row, 3, ReportTable::Cell_Text(t, row, 3), kLeft);
                });
 }
@@ -173,9 +180,9 @@ Table Order_Totals(Database& db, const ReportFilters& f)
         ReportFiller::Label_Totals(t, 1, QStringLiteral("TOPLAM"));
         return t;
     }
-    const auto codeAndName = [](const QSqlQuery& q, Table& t, int row, int userCode) {
-        t.setText(row, 1, QLatin1Char(' ') + q.value(userCode).toString(), kLeft);
-        t.setText(row, 2, QLatin1Char(' ') + q.value(userCode + 1).toString(), kLeft);
+    const auto codeAndName = [](const NativeRow& q, Table& t, int row, int userCode) {
+        t.setText(row, 1, QLatin1Char(' ') + q.string(userCode), kLeft);
+        t.setText(row, 2, QLatin1Char(' ') + q.string(userCode + 1), kLeft);
     };
     Table t;
     if (f.option == 1) {
@@ -194,7 +201,7 @@ Table Order_Totals(Database& db, const ReportFilters& f)
                   {3, 4, 5}};
         t = run(db, f, QStringLiteral("DEPARTMAN BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI"), sql, binds, c,
                 {0.1, 0.1, 0.35, 0.15, 0.15, 0.15},
-                [&](const QSqlQuery& q, Table& t, int row) { codeAndName(q, t, row, 5); });
+                [&](const NativeRow& q, Table& t, int row) { codeAndName(q, t, row, 5); });
     } else {
         const QString sql = QStringLiteral("SELECT RGN_Code, RGN_Code, COUNT(ORH_Sequence) AS Q1, "
                                            "SUM(ORH_Grand_Total) AS Q2, RGN_User_Code, RGN_Description "
@@ -209,7 +216,7 @@ Table Order_Totals(Database& db, const ReportFilters& f)
                   {{0, QLatin1Char('N')}, {3, QLatin1Char('F')}, {4, QLatin1Char('C')}},
                   {3, 4}};
         t = run(db, f, QStringLiteral("BÖLGE BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI"), sql, binds, c, {0.1, 0.1, 0.5, 0.15, 0.15},
-                [&](const QSqlQuery& q, Table& t, int row) { codeAndName(q, t, row, 4); });
+                [&](const NativeRow& q, Table& t, int row) { codeAndName(q, t, row, 4); });
     }
     ReportFiller::Label_Totals(t, 2, QStringLiteral("TOPLAM"));
     return t;

@@ -1,13 +1,17 @@
 #include "ReportFiller.h"
 
+#include "Database.h"
+#include "NativeRow.h"
 #include "SqlDialect.h"
 
 namespace ReportFiller {
 
 using namespace ReportTable;
 
-void Fill_Report_Grid(Table& table, QSqlQuery& query, const SqlDialect& dialect, const Columns& columns,
-                      const After_Row& afterRow)
+namespace {
+
+// The grid's columns from the worker's fields: "Sıra No", one per field, an empty last one.
+void shape(Table& table, const Columns& columns)
 {
     const int fields = int(columns.kinds.size());
     const int gridColumns = fields + 2;
@@ -28,81 +32,163 @@ void Fill_Report_Grid(Table& table, QSqlQuery& query, const SqlDialect& dialect,
         table.kinds[size_t(k) + 1] = columns.kinds[size_t(k)];
     table.rows.clear();
     table.sorted = false;
+}
 
-    std::vector<Money> totals(static_cast<size_t>(gridColumns));
-    bool summedKindSeen = false;
-    qint64 count = 0;
-    while (query.next()) {
-        Row row;
-        row.cells.resize(size_t(gridColumns));
-        row.cells[0].value = ++count;
+// A field through QtSql.
+struct Variant_Field {
+    QVariant v;
+    bool isNull() const { return v.isNull(); }
+    qint64 whole() const { return v.toLongLong(); }
+    double real() const { return v.toDouble(); }
+    Money money() const { return Money::fromVariant(v); }
+    QDate date(const SqlDialect& dialect) const { return dialect.readDate(v); }
+    QString text() const { return v.toString(); }
+};
+
+// A field as the engine holds it.
+struct Native_Field {
+    const NativeRow& row;
+    int k;
+    bool isNull() const { return row.isNull(k); }
+    qint64 whole() const { return row.rounded(k); }
+    double real() const { return row.real(k); }
+    Money money() const { return row.money(k); }
+    QDate date(const SqlDialect& dialect) const
+    {
+        const QDate day = row.day(k);
+        return day.isValid() ? day : dialect.readDate(QVariant(row.string(k)));
+    }
+    QString text() const { return row.string(k); }
+};
+
+// The data rows and the sums of one fill; the totals row closes it.
+class Grid_Fill
+{
+public:
+    Grid_Fill(Table& table, const SqlDialect& dialect, const Columns& columns)
+        : m_table(table), m_dialect(dialect), m_columns(columns), m_fields(int(columns.kinds.size())),
+          m_totals(size_t(m_fields) + 2)
+    {
+        shape(table, columns);
+    }
+
+    // One data row from `field(k)`, the reader of field k; gives its index.
+    template <class Field_Of>
+    int add(const Field_Of& field)
+    {
+        Row& row = m_table.rows.emplace_back();
+        row.cells.resize(size_t(m_fields) + 2);
+        row.cells[0].value = ++m_count;
         row.cells[0].align = 3;
-        for (int k = 0; k < fields; ++k) {
-            const QVariant v = query.value(k);
+        for (int k = 0; k < m_fields; ++k) {
+            const auto v = field(k);
             Cell& cell = row.cells[size_t(k) + 1];
-            const Kind kind = columns.kinds[size_t(k)];
+            const Kind kind = m_columns.kinds[size_t(k)];
+            const bool null = v.isNull();
             Money amount;
             switch (kind) {
-            case Kind::Whole:
-                amount = Money::fromInt(v.toLongLong());
-                if (!v.isNull())
-                    cell.value = v.toLongLong();
+            case Kind::Whole: {
+                const qint64 whole = v.whole();
+                amount = Money::fromInt(whole);
+                if (!null)
+                    cell.value = whole;
                 break;
-            case Kind::Double:
-                amount = Money::fromDouble(v.toDouble());
-                if (!v.isNull())
-                    cell.value = v.toDouble();
+            }
+            case Kind::Double: {
+                const double real = v.real();
+                amount = Money::fromDouble(real);
+                if (!null)
+                    cell.value = real;
                 break;
+            }
             case Kind::Money:
-                amount = Money::fromVariant(v);
-                if (!v.isNull())
+                amount = v.money();
+                if (!null)
                     cell.value = qint64(amount.units());
                 break;
             case Kind::Date:
-                if (!v.isNull())
-                    cell.value = dialect.readDate(v);
+                if (!null)
+                    cell.value = v.date(m_dialect);
                 break;
             case Kind::Text:
-                if (!v.isNull())
-                    cell.value = v.toString();
+                if (!null)
+                    cell.value = v.text();
                 break;
             }
             if (kind == Kind::Whole || kind == Kind::Double || kind == Kind::Money) {
-                summedKindSeen = true;
-                totals[size_t(k) + 1] += amount;
+                m_summedKindSeen = true;
+                m_totals[size_t(k) + 1] += amount;
             }
         }
-        table.rows.push_back(std::move(row));
-        if (afterRow)
-            afterRow(query, table, int(table.rows.size()) - 1);
+        return int(m_table.rows.size()) - 1;
     }
-    if (!summedKindSeen)
-        return;
-    Row totalsRow;
-    totalsRow.role = RowRole::Totals;
-    totalsRow.exported = false;
-    totalsRow.cells.resize(size_t(gridColumns));
-    for (int c = 1; c <= fields; ++c) {
-        if (!columns.summed.count(c))
-            continue;
-        Cell& cell = totalsRow.cells[size_t(c)];
-        const Money sum = totals[size_t(c)];
-        switch (table.kinds[size_t(c)]) {
-        case Kind::Whole:
-            cell.text = sum.toString(0);
-            break;
-        case Kind::Double:
-            cell.text = Double_Text(sum.toDouble());
-            break;
-        default:
-            cell.text = Money_Grouped(sum);
-            break;
+
+    // The totals row, when a whole, double or money field was read at all.
+    void finish()
+    {
+        if (!m_summedKindSeen)
+            return;
+        Row totalsRow;
+        totalsRow.role = RowRole::Totals;
+        totalsRow.exported = false;
+        totalsRow.cells.resize(size_t(m_fields) + 2);
+        for (int c = 1; c <= m_fields; ++c) {
+            if (!m_columns.summed.count(c))
+                continue;
+            Cell& cell = totalsRow.cells[size_t(c)];
+            const Money sum = m_totals[size_t(c)];
+            switch (m_table.kinds[size_t(c)]) {
+            case Kind::Whole:
+                cell.text = sum.toString(0);
+                break;
+            case Kind::Double:
+                cell.text = Double_Text(sum.toDouble());
+                break;
+            default:
+                cell.text = Money_Grouped(sum);
+                break;
+            }
+            cell.hasText = true;
+            cell.align = 2;
+            cell.bold = true;
         }
-        cell.hasText = true;
-        cell.align = 2;
-        cell.bold = true;
+        m_table.rows.push_back(std::move(totalsRow));
     }
-    table.rows.push_back(std::move(totalsRow));
+
+private:
+    Table& m_table;
+    const SqlDialect& m_dialect;
+    const Columns& m_columns;
+    const int m_fields;
+    std::vector<Money> m_totals;
+    bool m_summedKindSeen = false;
+    qint64 m_count = 0;
+};
+
+} // namespace
+
+void Fill_Report_Grid(Table& table, QSqlQuery& query, const SqlDialect& dialect, const Columns& columns,
+                      const After_Row& afterRow)
+{
+    Grid_Fill fill(table, dialect, columns);
+    while (query.next()) {
+        const int row = fill.add([&query](int k) { return Variant_Field{query.value(k)}; });
+        if (afterRow)
+            afterRow(query, table, row);
+    }
+    fill.finish();
+}
+
+void Fill_Native_Report_Grid(Table& table, Database& db, const QString& sql, const QVariantList& binds,
+                             const Columns& columns, const Native_After_Row& afterRow)
+{
+    Grid_Fill fill(table, db.dialect(), columns);
+    db.forEachNativeRow(sql, binds, [&](const NativeRow& r) {
+        const int row = fill.add([&r](int k) { return Native_Field{r, k}; });
+        if (afterRow)
+            afterRow(r, table, row);
+    });
+    fill.finish();
 }
 
 void Label_Totals(Table& table, int column, const QString& text)

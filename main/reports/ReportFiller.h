@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+class Database;
+class NativeRow;
 class SqlDialect;
 
 // The generic grid filler of the report centre. Used on the UI thread.
@@ -30,6 +32,14 @@ using After_Row = std::function<void(const QSqlQuery& query, ReportTable::Table&
 // the query's reading; the table is then incomplete and must not be shown.
 void Fill_Report_Grid(ReportTable::Table& table, QSqlQuery& query, const SqlDialect& dialect, const Columns& columns,
                       const After_Row& afterRow = {});
+
+// As Fill_Report_Grid, for the reports that list up to a million rows: `sql` runs through
+// Database::forEachNativeRow and each field is read as the engine holds it (NativeRow), with
+// the same values and texts as through QSqlQuery. `afterRow` gets the native row. Throws
+// DbError as Fill_Report_Grid.
+using Native_After_Row = std::function<void(const NativeRow& row, ReportTable::Table& table, int index)>;
+void Fill_Native_Report_Grid(ReportTable::Table& table, Database& db, const QString& sql, const QVariantList& binds,
+                             const Columns& columns, const Native_After_Row& afterRow = {});
 
 // Writes a label into the closing totals row, bold; nothing when the table has none.
 void Label_Totals(ReportTable::Table& table, int column, const QString& text);

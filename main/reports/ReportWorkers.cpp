@@ -43,6 +43,22 @@ QSqlQuery Query(Database& db, const ReportFilters& f, const QString& sql, const 
     return db.query(sql, binds);
 }
 
+void For_Each_Native_Row(Database& db, const ReportFilters& f, const QString& sql, const QVariantList& binds,
+                         const std::function<void(const NativeRow&)>& row)
+{
+    if (f.watch)
+        f.watch(sql, binds);
+    db.forEachNativeRow(sql, binds, row);
+}
+
+void Fill_Native(ReportTable::Table& t, Database& db, const ReportFilters& f, const QString& sql, const QVariantList& binds,
+                 const ReportFiller::Columns& columns, const ReportFiller::Native_After_Row& afterRow)
+{
+    if (f.watch)
+        f.watch(sql, binds);
+    ReportFiller::Fill_Native_Report_Grid(t, db, sql, binds, columns, afterRow);
+}
+
 QString Status_Clause(int status)
 {
     switch (status) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ReportFiller.h"
 #include "ReportFilters.h"
 #include "ReportTable.h"
 
 #include <QSqlQuery>
 #include <QVariantList>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -27,6 +29,12 @@ const std::map<int, Entry>& Dispatch_Table();
 
 // Runs one of a report's statements (through the filters' watch, when one is set).
 QSqlQuery Query(Database& db, const ReportFilters& f, const QString& sql, const QVariantList& binds);
+// The same for the long listings, each row read as the engine holds it (Database::forEachNativeRow).
+void For_Each_Native_Row(Database& db, const ReportFilters& f, const QString& sql, const QVariantList& binds,
+                         const std::function<void(const NativeRow&)>& row);
+// Fills `t` from one statement read natively (ReportFiller::Fill_Native_Report_Grid).
+void Fill_Native(ReportTable::Table& t, Database& db, const ReportFilters& f, const QString& sql, const QVariantList& binds,
+                 const ReportFiller::Columns& columns, const ReportFiller::Native_After_Row& afterRow = {});
 
 // Shared filter texts; each appends its values to `binds`, so two of them must not stand in
 // one expression (C++ leaves the order of its operands open).

@@ -98,6 +98,74 @@ TEST_P(NativeRowTest, ValuesAreThoseQtSqlReads)
     });
 }
 
+// Numbers read natively as doubles and as rounded whole numbers are what QtSql's toDouble and
+// toLongLong make of every column: whole numbers, amounts, texts that are numbers and texts
+// that are not, NULLs.
+TEST_P(NativeRowTest, RealsAreThoseQtSqlReads)
+{
+    const QString sql = QStringLiteral("SELECT NR_Key, NR_Text, NR_Amount, NR_Count, NR_Amount * 2 FROM NR_VALUES "
+                                       "WHERE NR_Key >= ? ORDER BY NR_Key");
+    std::vector<std::vector<double>> qt, native;
+    std::vector<std::vector<qint64>> qtWhole, nativeWhole;
+    db().forEachRow(sql, {1}, [&](const QSqlQuery& q) {
+        qt.push_back({});
+        qtWhole.push_back({});
+        for (int c = 0; c < 5; ++c) {
+            qt.back().push_back(q.value(c).toDouble());
+            qtWhole.back().push_back(q.value(c).toLongLong());
+        }
+    });
+    db().forEachNativeRow(sql, {1}, [&](const NativeRow& r) {
+        native.push_back({});
+        nativeWhole.push_back({});
+        for (int c = 0; c < 5; ++c) {
+            native.back().push_back(r.real(c));
+            nativeWhole.back().push_back(r.rounded(c));
+        }
+    });
+    ASSERT_EQ(qt.size(), 6u);
+    EXPECT_EQ(native, qt);
+    EXPECT_EQ(nativeWhole, qtWhole);
+    EXPECT_EQ(nativeWhole[0][2], 126); // 125.5
+    EXPECT_EQ(nativeWhole[3][4], -6);  // -6.2832
+    EXPECT_EQ(nativeWhole[4][3], 9000000000);
+    EXPECT_EQ(native[0][2], 125.5);
+    EXPECT_EQ(native[0][1], 0.0);  // "İğdır Şişli Çarşı  "
+    EXPECT_EQ(native[2][2], 0.0);  // NULL
+    EXPECT_EQ(native[3][4], -6.2832);
+    EXPECT_EQ(native[4][3], 9000000000.0);
+    EXPECT_EQ(native[5][1], 125.0); // the text "125"
+}
+
+// The day of a date's text in the forms both engines give it; anything else is no day.
+TEST_P(NativeRowTest, DayOfADatesText)
+{
+    struct Case {
+        QVariant text;
+        QDate day;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("2025-02-28"), QDate(2025, 2, 28)},
+        {QStringLiteral("2025-02-28 10:11:12"), QDate(2025, 2, 28)},
+        {QStringLiteral("2024-12-31 23:59:59.5"), QDate(2024, 12, 31)},
+        {QStringLiteral("2024-01-01 00:00:00.123456"), QDate(2024, 1, 1)},
+        {QStringLiteral("2024-01-01T08:00:00"), QDate(2024, 1, 1)},
+        {QStringLiteral("28.02.2025"), QDate()},
+        {QStringLiteral("2025-2-28"), QDate()},
+        {QStringLiteral("2025-02-30"), QDate()},
+        {QStringLiteral("2025-02-28x"), QDate()},
+        {QString(""), QDate()},
+        {QVariant(), QDate()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toString().toStdString());
+        QDate read(1900, 1, 1);
+        db().forEachNativeRow(QStringLiteral("SELECT NR_Key, CAST(? AS VARCHAR(40)) FROM NR_VALUES WHERE NR_Key = 1"),
+                              {c.text}, [&read](const NativeRow& r) { read = r.day(1); });
+        EXPECT_EQ(read, c.day);
+    }
+}
+
 // Each kind of value binds as QtSql binds it.
 TEST_P(NativeRowTest, ValuesBindAsQtSqlBindsThem)
 {

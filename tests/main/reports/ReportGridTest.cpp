@@ -1,11 +1,13 @@
 #include "ReportCentreLogic.h"
 #include "ReportFiller.h"
 #include "ReportGridModel.h"
+#include "NativeRow.h"
 #include "Regional.h"
 #include "StockCodeExpression.h"
 #include "TestDatabase.h"
 
 #include <QLocale>
+#include <QSqlQuery>
 #include <algorithm>
 #include <vector>
 
@@ -89,6 +91,87 @@ TEST_P(ReportFillerTest, NoRowsGiveTheHeaderOnlyAndTextOnlyRowsNoTotals)
     const Table text = fill(QStringLiteral("SELECT 'a'"), {{"t"}, {Kind::Text}, {}, {}});
     ASSERT_EQ(text.rows.size(), 1u);
     EXPECT_EQ(text.rows[0].role, RowRole::Data);
+}
+
+// The long listings read natively fill the same grid as through QSqlQuery: every kind, NULLs,
+// Turkish texts, dates, whole fields computed in floating point, money of four decimals, no rows.
+TEST_P(ReportFillerTest, NativeReadingFillsTheSameGrid)
+{
+    db().execute(QStringLiteral("CREATE TABLE RF_NATIVE (RF_Key INTEGER NOT NULL, RF_Text VARCHAR(40), RF_Day TIMESTAMP, "
+                                "RF_Amount NUMERIC(19,4), RF_Count BIGINT, PRIMARY KEY (RF_Key))"));
+    const QVariant null;
+    const std::vector<QVariantList> rows = {
+        {1, QStringLiteral("İğdır Şişli Çarşı  "), db().dialect().bindDate(QDate(2025, 2, 28)), 125.5, 7},
+        {2, QString(""), db().dialect().bindDate(QDate(2024, 12, 31)), -3.1416, qlonglong(9000000000)},
+        {3, null, null, null, null},
+        {4, QStringLiteral("125"), db().dialect().bindDate(QDate(2024, 1, 1)), 12345678.9999, -7},
+    };
+    for (const QVariantList& r : rows)
+        db().execute(QStringLiteral("INSERT INTO RF_NATIVE (RF_Key, RF_Text, RF_Day, RF_Amount, RF_Count) "
+                                    "VALUES (?, ?, ?, ?, ?)"),
+                     r);
+    const QString day = db().dialect().dateText(QStringLiteral("RF_Day"));
+    struct Case {
+        const char* name;
+        QString sql;
+        ReportFiller::Columns columns;
+    };
+    const std::vector<Case> cases = {
+        {"every kind",
+         QStringLiteral("SELECT RF_Key, RF_Text, ") + day
+             + QStringLiteral(", RF_Amount, RF_Count, RF_Amount * 2, RF_Text FROM RF_NATIVE WHERE RF_Key > ? ORDER BY RF_Key"),
+         {{"a", "b", "c", "d", "e", "f", "g"},
+          {Kind::Whole, Kind::Text, Kind::Date, Kind::Money, Kind::Whole, Kind::Double, Kind::Double},
+          {{4, QLatin1Char('C')}},
+          {1, 4, 5, 6, 7}}},
+        {"whole fields from reals and amounts",
+         QStringLiteral("SELECT CAST(RF_Key - 2.5 AS DOUBLE PRECISION), RF_Amount, RF_Count * 1.5 FROM RF_NATIVE "
+                        "WHERE RF_Key > ? ORDER BY RF_Key"),
+         {{"a", "b", "c"}, {Kind::Whole, Kind::Whole, Kind::Whole}, {}, {1, 2, 3}}},
+        {"texts of numbers and amounts",
+         QStringLiteral("SELECT RF_Count, RF_Amount, RF_Key FROM RF_NATIVE WHERE RF_Key > ? ORDER BY RF_Key"),
+         {{"a", "b", "c"}, {Kind::Text, Kind::Money, Kind::Text}, {}, {2}}},
+        {"dates in the engine's own text",
+         QStringLiteral("SELECT RF_Day, RF_Key FROM RF_NATIVE WHERE RF_Key > ? ORDER BY RF_Key"),
+         {{"a", "b"}, {Kind::Date, Kind::Whole}, {}, {}}},
+        {"no rows", QStringLiteral("SELECT RF_Key FROM RF_NATIVE WHERE RF_Key > ? + 10"), {{"n"}, {Kind::Whole}, {}, {1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table viaQt, native;
+        QSqlQuery q = db().query(c.sql, {0});
+        // The after-row step sees the row's fields in both.
+        QStringList seenQt, seenNative;
+        ReportFiller::Fill_Report_Grid(viaQt, q, db().dialect(), c.columns, [&seenQt](const QSqlQuery& q, Table&, int row) {
+            seenQt << QStringLiteral("%1:%2").arg(row).arg(q.value(0).toString());
+        });
+        ReportFiller::Fill_Native_Report_Grid(native, db(), c.sql, {0}, c.columns,
+                                              [&seenNative](const NativeRow& r, Table&, int row) {
+                                                  seenNative << QStringLiteral("%1:%2").arg(row).arg(r.string(0));
+                                              });
+        EXPECT_EQ(seenNative.size(), seenQt.size());
+        EXPECT_EQ(native.captions, viaQt.captions);
+        EXPECT_EQ(native.types, viaQt.types);
+        EXPECT_EQ(native.sumFlags, viaQt.sumFlags);
+        EXPECT_EQ(native.kinds, viaQt.kinds);
+        ASSERT_EQ(native.rows.size(), viaQt.rows.size());
+        for (size_t r = 0; r < native.rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(native.rows[r].role, viaQt.rows[r].role);
+            EXPECT_EQ(ReportTable::Row_Texts(native, int(r)), ReportTable::Row_Texts(viaQt, int(r)));
+            for (size_t k = 0; k < native.rows[r].cells.size(); ++k)
+                EXPECT_EQ(native.rows[r].cells[k].value, viaQt.rows[r].cells[k].value) << k;
+        }
+    }
+    // What the rows hold, so that both paths are not wrong alike.
+    Table t;
+    ReportFiller::Fill_Native_Report_Grid(t, db(), cases[0].sql, {0}, cases[0].columns);
+    ASSERT_EQ(t.rows.size(), 5u);
+    EXPECT_EQ(ReportTable::Row_Texts(t, 0),
+              (QStringList{"1", "1", "İğdır Şişli Çarşı  ", "28.02.2025", "125,50", "7", "251,000", "0,000", ""}));
+    EXPECT_EQ(ReportTable::Row_Texts(t, 2), (QStringList{"3", "3", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(ReportTable::Row_Texts(t, 3), (QStringList{"4", "4", "125", "01.01.2024", "12.345.679,00", "-7",
+                                                         "24691358,000", "125,000", ""}));
 }
 
 ORDOLIN_ENGINE_TESTS(ReportFillerTest);
