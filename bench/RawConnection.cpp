@@ -123,47 +123,36 @@ void RawConnection::exec(int statement, const std::vector<Value>& values)
 
 int RawConnection::rows(int statement, const std::vector<Value>& values)
 {
-    if (m_lite) {
-        sqlite3_stmt* s = bindLite(statement, values);
-        int n = 0, rc = 0;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            ++n;
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(std::string("step: ") + sqlite3_errmsg(m_lite));
-        return n;
-    }
-    PGresult* r = runPg(statement, values);
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-    const int n = ok ? PQntuples(r) : 0;
-    PQclear(r);
-    if (!ok)
-        throw std::runtime_error(std::string("PQexecPrepared: ") + PQerrorMessage(m_pg));
-    return n;
+    return step(statement, values, nullptr);
 }
 
 int RawConnection::read(int statement, const std::vector<Value>& values, std::uint64_t& sum)
 {
+    return step(statement, values, &sum);
+}
+
+int RawConnection::step(int statement, const std::vector<Value>& values, std::uint64_t* sum)
+{
     // A text is read as its pointer and length: the least any caller does with it.
-    auto bytes = [&sum](const char* text, int length) {
-        sum += static_cast<std::uint64_t>(length) + (length > 0 ? static_cast<unsigned char>(text[0]) : 0u);
+    auto bytes = [sum](const char* text, int length) {
+        *sum += static_cast<std::uint64_t>(length) + (length > 0 ? static_cast<unsigned char>(text[0]) : 0u);
     };
     if (m_lite) {
         sqlite3_stmt* s = bindLite(statement, values);
-        const int columns = sqlite3_column_count(s);
+        const int columns = sum ? sqlite3_column_count(s) : 0;
         int n = 0, rc = 0;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             ++n;
             for (int c = 0; c < columns; ++c) {
                 switch (sqlite3_column_type(s, c)) {
                 case SQLITE_INTEGER:
-                    sum += static_cast<std::uint64_t>(sqlite3_column_int64(s, c));
+                    *sum += static_cast<std::uint64_t>(sqlite3_column_int64(s, c));
                     break;
                 case SQLITE_FLOAT:
-                    sum += static_cast<std::uint64_t>(sqlite3_column_double(s, c) * 10000.0);
+                    *sum += static_cast<std::uint64_t>(sqlite3_column_double(s, c) * 10000.0);
                     break;
                 case SQLITE_NULL:
-                    ++sum;
+                    ++*sum;
                     break;
                 default: {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
@@ -180,7 +169,7 @@ int RawConnection::read(int statement, const std::vector<Value>& values, std::ui
     PGresult* r = runPg(statement, values);
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
     const int n = ok ? PQntuples(r) : 0;
-    const int columns = ok ? PQnfields(r) : 0;
+    const int columns = ok && sum ? PQnfields(r) : 0;
     for (int row = 0; row < n; ++row)
         for (int c = 0; c < columns; ++c)
             bytes(PQgetvalue(r, row, c), PQgetlength(r, row, c));

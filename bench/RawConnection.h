@@ -60,4 +60,6 @@ private:
     // Binds the values (SQLite) or runs the statement (server; the result is the caller's).
     sqlite3_stmt* bindLite(int statement, const std::vector<Value>& values);
     pg_result* runPg(int statement, const std::vector<Value>& values);
+    // rows and read: the values are read into *sum unless it is null.
+    int step(int statement, const std::vector<Value>& values, std::uint64_t* sum);
 };
