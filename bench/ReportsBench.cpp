@@ -193,12 +193,16 @@ constexpr int kPlanTotalColumn = 8; // one quantity column
 Keys Plan_Orders(const Table& t)
 {
     Keys keys;
+    // A row holds cells up to the last it fills.
+    const auto cellText = [](const ReportTable::Row& r, size_t c) {
+        return c < r.cells.size() && r.cells[c].hasText ? r.cells[c].text : QString();
+    };
     for (const ReportTable::Row& r : t.rows) {
-        const ReportTable::Cell& number = r.cells[0];
-        if (number.hasText && !number.text.isEmpty())
-            keys.push_back({number.text, 0});
-        if (r.cells[6].text == QStringLiteral("SİPARİŞ TOPLAMI") && !keys.empty())
-            keys.back().second = Hundredths(Turkish_Number(r.cells[kPlanTotalColumn].text));
+        const QString number = cellText(r, 0);
+        if (!number.isEmpty())
+            keys.push_back({number, 0});
+        if (cellText(r, 6) == QStringLiteral("SİPARİŞ TOPLAMI") && !keys.empty())
+            keys.back().second = Hundredths(Turkish_Number(cellText(r, kPlanTotalColumn)));
     }
     return keys;
 }

@@ -10,6 +10,10 @@
 
 #include <QHash>
 
+#include <array>
+#include <bit>
+#include <limits>
+
 namespace ReportWorkers {
 
 using ReportFiller::Columns;
@@ -91,7 +95,8 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
                                  "ITM_User_Code || ' ' || ITM_Description AS CODENAME, ");
     for (int k = 1; k <= q; ++k)
         sql += QStringLiteral("ORD_Qty_%1, ").arg(k);
-    sql += QStringLiteral("ORD_Total_Price, CST_Sequence, ITM_Unit, ORH_Delivery_Address, ORH_Note, ORD_Item_Code "
+    sql += QStringLiteral("ORD_Total_Price, CST_Sequence, ITM_Unit, ORH_Delivery_Address, ORH_Note, ORD_Item_Code, "
+                          "ORD_Item_Sequence "
                           "FROM ((ORDERS_H LEFT JOIN ORDERS_D ON ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence) "
                           "LEFT JOIN CUSTOMERS ON ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence) "
                           "LEFT JOIN ITEMS ON ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence WHERE ")
@@ -100,7 +105,64 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         + QStringLiteral("ORDER BY COALESCE(CST_Region_Code, ''), ORH_Action_Date, ORH_Sequence, ORD_Sub_Sequence");
     const int priceField = 7 + q;
     const int customerField = priceField + 1, unitField = priceField + 2, addressField = priceField + 3,
-              noteField = priceField + 4, itemCodeField = priceField + 5;
+              noteField = priceField + 4, itemCodeField = priceField + 5,
+              itemField = priceField + 6;
+
+    // Made once, not per cell, with the one option Pattern_Number uses, so it is not copied per cell.
+    QLocale turkish = Regional::Turkish();
+    turkish.setNumberOptions(QLocale::OmitGroupSeparator);
+    // A unit's format is looked up once per unit.
+    QHash<int, QString> unitFormats;
+    const QString noUnit = QStringLiteral("#");
+    // The texts that repeat from line to line (items, customers, line numbers, quantities,
+    // amounts, days) are made once and shared by their cells: a week's plan holds half a million
+    // cells, and a text of its own per cell cost more to make and to free than the lines to read.
+    // An item's or a customer's text, by its record's number.
+    QHash<qint64, QString> items, customers;
+    const auto byRecord = [](QHash<qint64, QString>& seen, const NativeRow& r, int record, int column) -> QString {
+        if (r.isNull(record))
+            return r.string(column);
+        const qint64 key = r.integer(record);
+        auto known = seen.constFind(key);
+        if (known == seen.constEnd())
+            known = seen.insert(key, r.string(column));
+        return *known;
+    };
+    // A line's number: below 100 from a table of those seen.
+    std::array<QString, 100> lineNumbers;
+    const auto lineNumber = [&lineNumbers](QByteArrayView bytes) -> QString {
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        int small = -1;
+        if (bytes.size() == 1 && digit(bytes[0]))
+            small = bytes[0] - '0';
+        else if (bytes.size() == 2 && digit(bytes[0]) && bytes[0] != '0' && digit(bytes[1]))
+            small = (bytes[0] - '0') * 10 + (bytes[1] - '0');
+        if (small < 0)
+            return QString::fromUtf8(bytes);
+        QString& known = lineNumbers[size_t(small)];
+        if (known.isNull())
+            known = QString::fromUtf8(bytes);
+        return known;
+    };
+    QHash<qint64, QString> amounts;
+    const auto amount = [&amounts](Money value) -> QString {
+        auto known = amounts.constFind(value.units());
+        if (known == amounts.constEnd())
+            known = amounts.insert(value.units(), ReportTable::Money_Grouped(value));
+        return *known;
+    };
+    QHash<qint64, QString> days;
+    const auto day = [&db, &days](const NativeRow& r, int column) -> QString {
+        const QDate read = ReportFiller::Native_Date(r, column, db.dialect());
+        if (!read.isValid())
+            return Regional::Short_Date(read);
+        auto known = days.constFind(read.toJulianDay());
+        if (known == days.constEnd())
+            known = days.insert(read.toJulianDay(), Regional::Short_Date(read));
+        return *known;
+    };
+    // Keyed by the unit and the value's bits: the same number in two units can read apart.
+    QHash<QPair<qint64, quint64>, QString> quantities;
 
     // An order's block: its lines go straight into the grid, from `first` on; the texts of its
     // left column wait for its last line.
@@ -109,12 +171,16 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         QString customer, address, phones, note;
         Money total;
     };
-    const auto addRow = [&t, columns]() -> ReportTable::Row& {
+    // A row holds cells up to the last it fills (the grid reads those past it as empty): the
+    // blank and padding rows of half a million cells cost more memory than the plan's texts.
+    const auto addRow = [&t](int cells) -> ReportTable::Row& {
         ReportTable::Row& r = t.rows.emplace_back();
-        r.cells.resize(size_t(columns));
+        r.cells.resize(size_t(cells));
         return r;
     };
     const auto text = [](ReportTable::Row& r, int column, const QString& value, int align, bool bold = false) {
+        if (r.cells.size() <= size_t(column))
+            r.cells.resize(size_t(column) + 1);
         ReportTable::Cell& c = r.cells[size_t(column)];
         c.text = value;
         c.hasText = true;
@@ -124,7 +190,7 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
     bool anyBlock = false;
     const auto openBlock = [&](Block& b) {
         if (anyBlock)
-            addRow();
+            addRow(0);
         anyBlock = true;
         b = Block{};
         b.first = t.rows.size();
@@ -132,26 +198,16 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
     const auto closeBlock = [&](Block& b) {
         const size_t n = t.rows.size() - b.first;
         const size_t rows = std::max<size_t>(n, 3) + 1;
-        for (size_t i = n; i < rows; ++i)
-            addRow();
+        for (size_t i = n; i + 1 < rows; ++i)
+            addRow(4);
+        addRow(total + 1);
         text(t.rows[b.first], 3, b.customer, kLeft);
         text(t.rows[b.first + 1], 3, b.address, kLeft);
         text(t.rows[b.first + 2], 3, b.phones, kLeft);
         text(t.rows[b.first + 3], 3, b.note, kLeft);
         text(t.rows.back(), 6, QStringLiteral("SİPARİŞ TOPLAMI"), kLeft, true);
-        text(t.rows.back(), total, ReportTable::Money_Grouped(b.total), kRight, true);
+        text(t.rows.back(), total, amount(b.total), kRight, true);
     };
-    const auto day = [&db](const NativeRow& r, int column) {
-        const QDate read = r.day(column);
-        return Regional::Short_Date(read.isValid() ? read : db.dialect().readDate(QVariant(r.string(column))));
-    };
-
-    // Made once, not per cell, with the one option Pattern_Number uses, so it is not copied per cell.
-    QLocale turkish = Regional::Turkish();
-    turkish.setNumberOptions(QLocale::OmitGroupSeparator);
-    // A unit's format is looked up once per unit.
-    QHash<int, QString> unitFormats;
-    const QString noUnit = QStringLiteral("#");
     Block block;
     qint64 current = 0;
     bool open = false;
@@ -167,14 +223,17 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         open = true;
         current = order;
         QString unitFormat = noUnit;
+        // No unit keys apart from every unit's key.
+        qint64 unitKey = std::numeric_limits<qint64>::min();
         if (!r.isNull(unitField)) {
             const int key = int(r.integer(unitField));
             auto known = unitFormats.constFind(key);
             if (known == unitFormats.constEnd())
                 known = unitFormats.insert(key, Unit_Format(f, key));
             unitFormat = *known;
+            unitKey = key;
         }
-        ReportTable::Row& row = addRow();
+        ReportTable::Row& row = addRow(options + 1);
         if (first) {
             // The order number as the plain number it is, not in a quantity's format.
             text(row, 0, QString::number(order), kRight);
@@ -183,8 +242,8 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
             if (!r.isNull(2))
                 text(row, 2, day(r, 2), kLeft);
             if (!r.isNull(4))
-                text(row, 4, ReportTable::Money_Grouped(r.money(4)), kRight);
-            block.customer = r.string(3);
+                text(row, 4, amount(r.money(4)), kRight);
+            block.customer = byRecord(customers, r, customerField, 3);
             block.address = r.string(addressField);
             block.note = r.string(noteField);
             if (!r.isNull(customerField)) {
@@ -204,18 +263,24 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         }
         const bool line = !r.isNull(5);
         if (line)
-            text(row, 5, r.string(5), kLeft);
+            text(row, 5, lineNumber(r.text(5)), kLeft);
         if (!r.isNull(6))
-            text(row, 6, r.string(6), kLeft);
+            text(row, 6, byRecord(items, r, itemField, 6), kLeft);
         else if (line)
             text(row, 6, r.string(itemCodeField), kLeft);
         for (int k = 0; k < q; ++k)
-            if (!r.isNull(7 + k))
-                text(row, 7 + k, Regional::Pattern_Number(r.real(7 + k), unitFormat, turkish), kRight);
+            if (!r.isNull(7 + k)) {
+                const double value = r.real(7 + k);
+                const QPair<qint64, quint64> key{unitKey, std::bit_cast<quint64>(value)};
+                auto known = quantities.constFind(key);
+                if (known == quantities.constEnd())
+                    known = quantities.insert(key, Regional::Pattern_Number(value, unitFormat, turkish));
+                text(row, 7 + k, *known, kRight);
+            }
         if (!r.isNull(priceField)) {
-            const Money amount = r.money(priceField);
-            block.total += amount;
-            text(row, total, ReportTable::Money_Grouped(amount), kRight);
+            const Money price = r.money(priceField);
+            block.total += price;
+            text(row, total, amount(price), kRight);
         }
         QString opts;
         if (line) {
@@ -227,7 +292,7 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
     });
     if (!open) {
         openBlock(block);
-        addRow();
+        addRow(4);
     }
     closeBlock(block);
     return t;

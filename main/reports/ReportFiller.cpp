@@ -53,11 +53,7 @@ struct Native_Field {
     qint64 whole() const { return row.rounded(k); }
     double real() const { return row.real(k); }
     Money money() const { return row.money(k); }
-    QDate date(const SqlDialect& dialect) const
-    {
-        const QDate day = row.day(k);
-        return day.isValid() ? day : dialect.readDate(QVariant(row.string(k)));
-    }
+    QDate date(const SqlDialect& dialect) const { return Native_Date(row, k, dialect); }
     QString text() const { return row.string(k); }
 };
 
@@ -189,6 +185,12 @@ void Fill_Native_Report_Grid(Table& table, Database& db, const QString& sql, con
             afterRow(r, table, row);
     });
     fill.finish();
+}
+
+QDate Native_Date(const NativeRow& row, int column, const SqlDialect& dialect)
+{
+    const QDate day = row.day(column);
+    return day.isValid() ? day : dialect.readDate(QVariant(row.string(column)));
 }
 
 void Label_Totals(Table& table, int column, const QString& text)

@@ -2,6 +2,7 @@
 
 #include "ReportTable.h"
 
+#include <QDate>
 #include <QSqlQuery>
 #include <functional>
 #include <map>
@@ -40,6 +41,9 @@ void Fill_Report_Grid(ReportTable::Table& table, QSqlQuery& query, const SqlDial
 using Native_After_Row = std::function<void(const NativeRow& row, ReportTable::Table& table, int index)>;
 void Fill_Native_Report_Grid(ReportTable::Table& table, Database& db, const QString& sql, const QVariantList& binds,
                              const Columns& columns, const Native_After_Row& afterRow = {});
+
+// A date column of a native row: the day of the engine's own text, else as the dialect reads it.
+QDate Native_Date(const NativeRow& row, int column, const SqlDialect& dialect);
 
 // Writes a label into the closing totals row, bold; nothing when the table has none.
 void Label_Totals(ReportTable::Table& table, int column, const QString& text);

@@ -1,4 +1,5 @@
 #include "ReportCentreLogic.h"
+#include "ReportGridModel.h"
 #include "ReportsFixture.h"
 
 using ReportTable::Table;
@@ -90,6 +91,21 @@ TEST_P(DeliveryPlans, BlocksOfOrdersWithTheirLinesAddressNumbersAndNote)
             EXPECT_EQ(ReportTable::Row_Texts(t, int(r)), expected[r]) << r;
             EXPECT_TRUE(t.rows[r].exported) << r;
         }
+        // As the grid and the hand-off show it: every row as wide as the captions, blank and
+        // padding rows included; only the totals' label and amount bold; amounts on the right.
+        const ReportGridModel model{Table(t)};
+        const ReportGrid grid = ReportGridModel::To_Report_Grid(t);
+        ASSERT_EQ(grid.rows.size(), 11);
+        for (int r = 0; r < model.rowCount(); ++r) {
+            EXPECT_EQ(grid.rows[r].cells, expected[size_t(r)]) << r;
+            for (int c = 0; c < model.columnCount(); ++c) {
+                const bool bold = model.data(model.index(r, c), Qt::FontRole).isValid();
+                EXPECT_EQ(bold, (r == 3 || r == 10) && (c == 6 || c == 9)) << r << ',' << c;
+            }
+        }
+        for (int r : {0, 3, 6})
+            EXPECT_TRUE(model.data(model.index(r, 9), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight) << r;
+        EXPECT_TRUE(model.data(model.index(2, 3), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
     }
 }
 
