@@ -53,6 +53,11 @@ NativeRow::NativeRow(sqlite3_stmt* lite, const pg_result* server)
 {
 }
 
+int NativeRow::resultRows() const
+{
+    return m_server ? PQntuples(m_server) : -1;
+}
+
 bool NativeRow::isNull(int column) const
 {
     if (outside(column))

@@ -37,6 +37,9 @@ public:
     // An amount as Money::fromVariant reads it through QtSql: whole numbers exactly, SQLite's
     // doubles rounded to four decimals, text exactly (the server's NUMERIC); NULL gives 0.
     Money money(int column) const;
+    // How many rows the whole result holds, where the engine hands it over whole (the server);
+    // -1 where rows are stepped one by one (SQLite).
+    int resultRows() const;
 
 private:
     friend class Database;

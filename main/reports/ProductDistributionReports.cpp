@@ -5,6 +5,8 @@
 #include "ReportFiller.h"
 #include "ReportWorkers.h"
 
+#include <optional>
+
 namespace ReportWorkers {
 
 using ReportFiller::Columns;
@@ -99,10 +101,22 @@ Table byCustomer(Database& db, const ReportFilters& f)
               {{0, QLatin1Char('N')}, {4, Quantity_Type}, {5, QLatin1Char('C')}},
               {4, 5}};
     return run(db, f, QStringLiteral("MÜŞTERİ BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI"), sql, binds, c,
-               {0.05, 0.1, 0.3, 0.25, 0.15, 0.15}, [](const NativeRow& q, Table& t, int row) {
+               {0.05, 0.1, 0.3, 0.25, 0.15, 0.15},
+               // A customer's rows follow one another: its two texts are made once and shared.
+               [customer = std::optional<qint64>(), code = QString(), name = QString()](
+                   const NativeRow& q, Table& t, int row) mutable {
                    const bool found = !q.isNull(5);
-                   t.setText(row, 1, found ? q.string(6) : QStringLiteral("??"), kLeft);
-                   t.setText(row, 2, found ? q.string(7) : QStringLiteral("Müşteri Seçimi Yapılmamış"), kLeft);
+                   if (!found) {
+                       customer.reset();
+                       code = QStringLiteral("??");
+                       name = QStringLiteral("Müşteri Seçimi Yapılmamış");
+                   } else if (customer != q.integer(5)) {
+                       customer = q.integer(5);
+                       code = q.string(6);
+                       name = q.string(7);
+                   }
+                   t.setText(row, 1, code, kLeft);
+                   t.setText(row, 2, name, kLeft);
                    t.setText(row, 3, ReportTable::Cell_Text(t, row, 3), kLeft);
                });
 }

@@ -68,12 +68,17 @@ public:
         shape(table, columns);
     }
 
-    // One data row from `field(k)`, the reader of field k; gives its index.
+    // Room for `rows` data rows and the totals, where the count is known before the first.
+    void expect(int rows) { m_table.rows.reserve(m_table.rows.size() + size_t(rows) + 1); }
+
+    // One data row from `field(k)`, the reader of field k; gives its index. The empty last
+    // column gets no cell of its own (the grid reads it as empty): a million rows spared a
+    // cell each.
     template <class Field_Of>
     int add(const Field_Of& field)
     {
         Row& row = m_table.rows.emplace_back();
-        row.cells.resize(size_t(m_fields) + 2);
+        row.cells.resize(size_t(m_fields) + 1);
         row.cells[0].value = ++m_count;
         row.cells[0].align = 3;
         for (int k = 0; k < m_fields; ++k) {
@@ -179,7 +184,11 @@ void Fill_Native_Report_Grid(Table& table, Database& db, const QString& sql, con
                              const Columns& columns, const Native_After_Row& afterRow)
 {
     Grid_Fill fill(table, db.dialect(), columns);
+    bool first = true;
     db.forEachNativeRow(sql, binds, [&](const NativeRow& r) {
+        if (first && r.resultRows() > 0)
+            fill.expect(r.resultRows());
+        first = false;
         const int row = fill.add([&r](int k) { return Native_Field{r, k}; });
         if (afterRow)
             afterRow(r, table, row);

@@ -81,6 +81,9 @@ TEST_P(NativeRowTest, ValuesAreThoseQtSqlReads)
     });
     ASSERT_EQ(qt.size(), 6);
     EXPECT_EQ(native, qt);
+    // The server hands its result over whole and tells its size; SQLite steps and cannot.
+    const int whole = db().engine() == Engine::Postgres ? 6 : -1;
+    db().forEachNativeRow(kAll, {1}, [whole](const NativeRow& r) { EXPECT_EQ(r.resultRows(), whole); });
     EXPECT_EQ(native[0], QStringLiteral("1;İğdır Şişli Çarşı  ;125.5000;7"));
     EXPECT_EQ(native[1], QStringLiteral("2;;0.0000;0"));
     EXPECT_EQ(native[2], QStringLiteral("3;NULL;NULL;NULL"));
