@@ -81,6 +81,11 @@ double numericKey(const Table& table, int row, int column)
     if (!c)
         return 0;
     const Kind kind = kindOf(table, column);
+    // The whole numbers and money units the fillers store, read in place.
+    if (c->value.typeId() == QMetaType::LongLong && kind != Kind::Text && kind != Kind::Date) {
+        const qint64 held = *static_cast<const qint64*>(c->value.constData());
+        return kind == Kind::Money ? Money::fromUnits(held).toDouble() : double(held);
+    }
     if (!c->value.isNull() && c->value.isValid() && kind != Kind::Text && kind != Kind::Date)
         return kind == Kind::Money ? Money::fromUnits(c->value.toLongLong()).toDouble() : c->value.toDouble();
     QString text = Cell_Text(table, row, column);
@@ -88,6 +93,22 @@ double numericKey(const Table& table, int row, int column)
     if (text.contains(QLatin1Char(',')))
         text = text.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
     return ModuleLocalization::Numeric_Value(text);
+}
+
+// A cell's shown text for the sort: the text it holds, read in place where it holds one (a
+// worker's text, a text value), else made in `scratch`.
+const QString& shownText(const Table& table, size_t row, int column, QString& scratch)
+{
+    const Row& r = table.rows[row];
+    if (column >= 0 && size_t(column) < r.cells.size()) {
+        const Cell& c = r.cells[size_t(column)];
+        if (c.hasText)
+            return c.text;
+        if (c.value.typeId() == QMetaType::QString && kindOf(table, column) == Kind::Text)
+            return *static_cast<const QString*>(c.value.constData());
+    }
+    scratch = Cell_Text(table, int(row), column);
+    return scratch;
 }
 
 bool sortsNumerically(QChar type)
@@ -144,6 +165,7 @@ bool Sort_Rows(Table& table, int column, bool descending)
     // A text key becomes the rank of its text among the column's distinct texts, so that rows
     // compare by numbers alone; a column whose rows all hold the same key breaks no tie.
     std::vector<std::vector<double>> keys;
+    QString scratch;
     for (int c = column; c < table.columns(); ++c) {
         const QChar t = c < table.types.size() ? table.types[c] : QLatin1Char('T');
         std::vector<double> k(count);
@@ -153,11 +175,22 @@ bool Sort_Rows(Table& table, int column, bool descending)
                 k[i] = x == 0 ? 0.0 : x; // -0 ties with 0, as it compared before
             }
         } else if (t == QLatin1Char('T')) {
+            // A column that shows one text on every row is found before any text is hashed.
+            const QString first = shownText(table, 0, c, scratch);
+            size_t differs = 1;
+            while (differs < count && shownText(table, differs, c, scratch) == first)
+                ++differs;
+            if (differs == count) {
+                if (c > column)
+                    continue;
+                keys.push_back(std::move(k)); // all zero: the columns to the right decide
+                continue;
+            }
             QHash<QString, int> ids;
             std::vector<int> idOf(count);
             QStringList distinct;
             for (size_t i = 0; i < count; ++i) {
-                const QString text = Cell_Text(table, int(i), c);
+                const QString& text = shownText(table, i, c, scratch);
                 const auto found = ids.constFind(text);
                 if (found != ids.constEnd()) {
                     idOf[i] = *found;

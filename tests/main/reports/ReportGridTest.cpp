@@ -257,13 +257,14 @@ TEST(ReportSort, ManyRowsWithTiesSortAsAPlainStableSort)
     const QStringList names{"b", "a", "Ç", "ç", "B", "", "ab", "Ürün 10", "Ürün 9", "ı", "i"};
     const std::vector<qint64> amounts{0, -1500, 2500, 100, 0, -1, 999999};
     Table t;
-    t.captions = QStringList{"Sıra No", "Adet", "Ad", "Sabit", "Tutar", "Boş", ""};
-    t.types = QStringLiteral("TNTTCNT");
-    t.sumFlags = QStringList(7, QStringLiteral("??"));
-    t.kinds = {Kind::Whole, Kind::Whole, Kind::Text, Kind::Text, Kind::Money, Kind::Double, Kind::Text};
+    t.captions = QStringList{"Sıra No", "Adet", "Ad", "Sabit", "Tutar", "Boş", "Geç", ""};
+    t.types = QStringLiteral("TNTTCNTT");
+    t.sumFlags = QStringList(8, QStringLiteral("??"));
+    t.kinds = {Kind::Whole, Kind::Whole, Kind::Text, Kind::Text, Kind::Money, Kind::Double, Kind::Text, Kind::Text};
     const int count = 3000;
     for (int i = 0; i < count; ++i) {
         ReportTable::Row r;
+        // Short rows: the last column holds no cell.
         r.cells.resize(7);
         r.cells[0].value = qint64(i + 1);
         r.cells[1].value = qint64((i * 7919) % 13) - 6;
@@ -273,11 +274,17 @@ TEST(ReportSort, ManyRowsWithTiesSortAsAPlainStableSort)
         // -0 ties with 0; a missing value sorts as 0.
         if (i % 5 != 0)
             r.cells[5].value = i % 3 == 0 ? -0.0 : (i % 3 == 1 ? 0.0 : 0.5);
+        // One text on most rows, a worker's texts beside the values near the end.
+        r.cells[6].value = QStringLiteral("aynı");
         t.rows.push_back(std::move(r));
+        if (i >= 2900)
+            t.setText(i, 6, i % 2 ? QStringLiteral("aynı") : QStringLiteral("son"));
+        if (i % 7 == 0)
+            t.setText(i, 2, names[(i * 37) % names.size()]);
     }
     ReportTable::Row footer;
     footer.role = RowRole::Totals;
-    footer.cells.resize(7);
+    footer.cells.resize(8);
     t.rows.push_back(footer);
     t.setText(count, 4, QStringLiteral("TOPLAM"));
 
@@ -285,13 +292,13 @@ TEST(ReportSort, ManyRowsWithTiesSortAsAPlainStableSort)
         const QVariant& v = t.rows[size_t(row)].cells[size_t(c)].value;
         return c == 4 ? double(v.toLongLong()) : v.toDouble();
     };
-    for (int column = 0; column < 6; ++column) {
+    for (int column = 0; column < 7; ++column) {
         for (const bool descending : {false, true}) {
             std::vector<int> expected(count);
             for (int i = 0; i < count; ++i)
                 expected[size_t(i)] = i;
             std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
-                for (int c = column; c < 7; ++c) {
+                for (int c = column; c < 8; ++c) {
                     int r = 0;
                     if (t.types[c] == QLatin1Char('T')) {
                         r = ReportTable::Cell_Text(t, a, c).compare(ReportTable::Cell_Text(t, b, c), Qt::CaseSensitive);
