@@ -193,16 +193,13 @@ constexpr int kPlanTotalColumn = 8; // one quantity column
 Keys Plan_Orders(const Table& t)
 {
     Keys keys;
-    // A row holds cells up to the last it fills.
-    const auto cellText = [](const ReportTable::Row& r, size_t c) {
-        return c < r.cells.size() && r.cells[c].hasText ? r.cells[c].text : QString();
-    };
-    for (const ReportTable::Row& r : t.rows) {
-        const QString number = cellText(r, 0);
+    // Through the grid's own reading: a row holds cells only up to the last it fills.
+    for (int r = 0; r < int(t.rows.size()); ++r) {
+        const QString number = ReportTable::Cell_Text(t, r, 0);
         if (!number.isEmpty())
             keys.push_back({number, 0});
-        if (cellText(r, 6) == QStringLiteral("SİPARİŞ TOPLAMI") && !keys.empty())
-            keys.back().second = Hundredths(Turkish_Number(cellText(r, kPlanTotalColumn)));
+        if (ReportTable::Cell_Text(t, r, 6) == QStringLiteral("SİPARİŞ TOPLAMI") && !keys.empty())
+            keys.back().second = Hundredths(Turkish_Number(ReportTable::Cell_Text(t, r, kPlanTotalColumn)));
     }
     return keys;
 }
