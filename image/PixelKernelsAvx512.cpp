@@ -14,13 +14,13 @@ namespace PixelKernels {
 
 namespace {
 
-constexpr std::int64_t kGroupBytes = 64;
+constexpr std::int64_t kGroupBytes = 128;
 
 // Eight output columns at a time, each channel of each tap as eight doubles, one per column.
-// The taps of eight columns that span at most 16 source pixels (at any scale down to half
-// size, and at some columns below it) lie in one kGroupBytes stretch of a row: a masked load
-// brings in just those bytes, and a byte permute puts each tap's channel into the low byte of
-// its column's 64-bit lane, the rest zero. The sums are those of one column at a time: per
+// The taps of eight columns that span at most 32 source pixels (at any scale down to a quarter
+// of the size, and at some columns below it) lie in one kGroupBytes stretch of a row: two
+// masked loads bring in just those bytes, and a byte permute over both puts each tap's channel
+// into the low byte of its column's 64-bit lane, the rest zero. The sums are those of one column at a time: per
 // channel, row0 column c0, row0 c1, row1 c0, row1 c1 in that order, each the product of the
 // tap weight (w x v, the same product) and the channel in double precision. Groups that span
 // more, and the last columns, go one at a time through the AVX2 build. Groups whose pixels are
@@ -54,11 +54,16 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
             continue;
         oneByOne(i);
         pending = i + 8;
-        const __mmask64 used = bytes == kGroupBytes ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
-        const __m512i pixels0 = _mm512_maskz_loadu_epi8(used, row0 + base);
-        const __m512i pixels1 = kRows == 2 ? _mm512_maskz_loadu_epi8(used, row1 + base) : pixels0;
+        // The first 64 bytes and the rest (none when they are all).
+        auto mask = [](std::int64_t n) { return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1; };
+        const __mmask64 usedLow = mask(bytes), usedHigh = mask(bytes > 64 ? bytes - 64 : 0);
+        const __m512i low0 = _mm512_maskz_loadu_epi8(usedLow, row0 + base);
+        const __m512i high0 = _mm512_maskz_loadu_epi8(usedHigh, row0 + base + 64);
+        const __m512i low1 = kRows == 2 ? _mm512_maskz_loadu_epi8(usedLow, row1 + base) : low0;
+        const __m512i high1 = kRows == 2 ? _mm512_maskz_loadu_epi8(usedHigh, row1 + base + 64) : high0;
         // Clear pixels under every tap: each product is +0, and so is every byte.
-        if (_mm512_test_epi64_mask(_mm512_or_si512(pixels0, pixels1), _mm512_or_si512(pixels0, pixels1)) == 0) {
+        const __m512i any = _mm512_or_si512(_mm512_or_si512(low0, high0), _mm512_or_si512(low1, high1));
+        if (_mm512_test_epi64_mask(any, any) == 0) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm256_setzero_si256());
             continue;
         }
@@ -68,18 +73,19 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
         const __m512d a = _mm512_loadu_pd(w0 + i), b = _mm512_loadu_pd(w1 + i);
         const __m512d k00 = _mm512_mul_pd(a, rowWeight0), k01 = _mm512_mul_pd(b, rowWeight0);
         const __m512d k10 = _mm512_mul_pd(a, rowWeight1), k11 = _mm512_mul_pd(b, rowWeight1);
-        auto tap = [&](__m512i pixels, __m512i at) {
-            return _mm512_cvtepi64_pd(_mm512_maskz_permutexvar_epi8(kLowBytes, at, pixels));
+        // Byte indices 0 .. 127: bit 6 picks the high 64 bytes.
+        auto tap = [&](__m512i low, __m512i high, __m512i at) {
+            return _mm512_cvtepi64_pd(_mm512_maskz_permutex2var_epi8(kLowBytes, low, at, high));
         };
         __m256i whole[4];
         for (int ch = 0; ch < 4; ++ch) {
             const __m512i channel = _mm512_set1_epi64(ch);
             const __m512i x0 = _mm512_add_epi64(at0, channel), x1 = _mm512_add_epi64(at1, channel);
-            __m512d acc = _mm512_mul_pd(tap(pixels0, x0), k00);
-            acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(pixels0, x1), k01));
+            __m512d acc = _mm512_mul_pd(tap(low0, high0, x0), k00);
+            acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(low0, high0, x1), k01));
             if constexpr (kRows == 2) {
-                acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(pixels1, x0), k10));
-                acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(pixels1, x1), k11));
+                acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(low1, high1, x0), k10));
+                acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(low1, high1, x1), k11));
             }
             // Never negative: truncation is rounding down. (The masked form, with every lane
             // kept, only because the plain one's header trips a false warning of GCC 12.)

@@ -965,9 +965,10 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
         {11, 0, 29, 40, 0, 0, 16, 90},   {0, 0, 40, 40, -3, 0, 19, 19},
     };
     // Wide rows: four or eight columns at steps of 1.6 (as 1024 to 640), 1.75, 1.98, 1.5 and
-    // 0.64, from the left edge and up to the right one; rows that the base build makes wide
-    // first (four pixels at a time, and the last one to three alone) and whose output rows end
-    // one, two or three columns after a group of four; a single output column.
+    // 0.64, and of 2.62 to 4.37 (eight columns over two stretches of 64 bytes, the widest just
+    // under and over 32 pixels), from the left edge and up to the right one; rows that the base
+    // build makes wide first (four pixels at a time, and the last one to three alone) and whose
+    // output rows end one, two or three columns after a group of four; a single output column.
     const Picture widePictures[] = {Patches(131, 23, 6),       TestPicture(131, 23, 7),  Sparse(131, 23, 9),
                                     Sparse(131, 23, 10),       Photo(131, 23, 14, false), Photo(131, 23, 15, true),
                                     Icon(131, 23, 16)};
@@ -976,7 +977,9 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
         {0, 0, 131, 23, 0, 0, 88, 16},  {1, 0, 130, 23, 0, 0, 204, 36}, {3, 2, 125, 19, -5, -1, 71, 12},
         {0, 0, 128, 23, 0, 0, 80, 14},  {96, 0, 35, 23, 0, 0, 21, 9},   {124, 1, 7, 20, 0, 0, 4, 11},
         {0, 0, 131, 23, 0, 0, 205, 30}, {0, 0, 131, 23, 0, 0, 133, 47}, {2, 1, 129, 22, 0, 0, 130, 22},
-        {5, 0, 126, 23, 0, 0, 1, 40},   {0, 3, 3, 17, 0, 0, 7, 29},
+        {5, 0, 126, 23, 0, 0, 1, 40},   {0, 3, 3, 17, 0, 0, 7, 29},   {0, 0, 131, 23, 0, 0, 50, 9},
+        {0, 0, 131, 23, 0, 0, 36, 7},   {0, 0, 131, 23, 0, 0, 31, 6},   {0, 0, 131, 23, 0, 0, 30, 6},
+        {3, 0, 128, 23, 0, 0, 41, 8},
     };
     const std::pair<int, int> targets[] = {{25, 25}, {97, 70}, {16, 40}, {31, 8}};
     auto scalesExactly = [](PixelKernels::Isa isa, const Picture& source, c32bppDIB& own, const Case& c) {
