@@ -1,7 +1,8 @@
 // The AVX-512 build of the two-by-two sampler's rows from bytes; the rest of its table is the
 // AVX2 build's. This file alone is compiled for AVX-512 with byte permutes (VBMI), and without
-// contraction into fused multiply-add, which would change the sampler's sums; it runs only after
-// the processor was found to have all of it.
+// contraction into fused multiply-add, which would change the sampler's sums (it uses the
+// instruction by hand where the sum before its rounding is exact); it runs only after the
+// processor was found to have all of it.
 #include "PixelKernels.h"
 
 #if defined(__x86_64__)
@@ -78,18 +79,46 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
             return _mm512_cvtepi64_pd(_mm512_maskz_permutex2var_epi8(kLowBytes, low, at, high));
         };
         __m256i whole[4];
-        for (int ch = 0; ch < 4; ++ch) {
-            const __m512i channel = _mm512_set1_epi64(ch);
-            const __m512i x0 = _mm512_add_epi64(at0, channel), x1 = _mm512_add_epi64(at1, channel);
-            __m512d acc = _mm512_mul_pd(tap(low0, high0, x0), k00);
-            acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(low0, high0, x1), k01));
-            if constexpr (kRows == 2) {
-                acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(low1, high1, x0), k10));
-                acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(low1, high1, x1), k11));
+        if (bytes <= 64) {
+            // One stretch: the permute's second table holds the high bytes of 2^52, so each lane
+            // comes out as the double 2^52 + c, without a conversion. Its product with k, plus
+            // n = -2^52 x k (exact: a power of two), in one fused multiply-add is c x k exactly
+            // before its one rounding: the rounded product, as in the AVX2 build.
+            const __m512i magic = _mm512_set1_epi64(0x4330000000000000ll);
+            const __m512i fromMagic = _mm512_set1_epi64(0x4746404040404000ll); // its bytes 6, 7, else 0
+            const __m512d minusTwoTo52 = _mm512_set1_pd(-4503599627370496.0);
+            const __m512d n00 = _mm512_mul_pd(k00, minusTwoTo52), n01 = _mm512_mul_pd(k01, minusTwoTo52);
+            const __m512d n10 = _mm512_mul_pd(k10, minusTwoTo52), n11 = _mm512_mul_pd(k11, minusTwoTo52);
+            const __m512i lanes0 = _mm512_add_epi64(at0, fromMagic), lanes1 = _mm512_add_epi64(at1, fromMagic);
+            auto product = [&](__m512i pixels, __m512i at, __m512d k, __m512d n) {
+                return _mm512_fmadd_pd(_mm512_castsi512_pd(_mm512_permutex2var_epi8(pixels, at, magic)), k, n);
+            };
+            for (int ch = 0; ch < 4; ++ch) {
+                const __m512i channel = _mm512_set1_epi64(ch);
+                const __m512i x0 = _mm512_add_epi64(lanes0, channel), x1 = _mm512_add_epi64(lanes1, channel);
+                __m512d acc = product(low0, x0, k00, n00);
+                acc = _mm512_add_pd(acc, product(low0, x1, k01, n01));
+                if constexpr (kRows == 2) {
+                    acc = _mm512_add_pd(acc, product(low1, x0, k10, n10));
+                    acc = _mm512_add_pd(acc, product(low1, x1, k11, n11));
+                }
+                // Never negative: truncation is rounding down.
+                whole[ch] = _mm512_maskz_cvttpd_epi32(0xFF, acc);
             }
-            // Never negative: truncation is rounding down. (The masked form, with every lane
-            // kept, only because the plain one's header trips a false warning of GCC 12.)
-            whole[ch] = _mm512_maskz_cvttpd_epi32(0xFF, acc);
+        } else {
+            for (int ch = 0; ch < 4; ++ch) {
+                const __m512i channel = _mm512_set1_epi64(ch);
+                const __m512i x0 = _mm512_add_epi64(at0, channel), x1 = _mm512_add_epi64(at1, channel);
+                __m512d acc = _mm512_mul_pd(tap(low0, high0, x0), k00);
+                acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(low0, high0, x1), k01));
+                if constexpr (kRows == 2) {
+                    acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(low1, high1, x0), k10));
+                    acc = _mm512_add_pd(acc, _mm512_mul_pd(tap(low1, high1, x1), k11));
+                }
+                // Never negative: truncation is rounding down. (The masked form, with every lane
+                // kept, only because the plain one's header trips a false warning of GCC 12.)
+                whole[ch] = _mm512_maskz_cvttpd_epi32(0xFF, acc);
+            }
         }
         // Bytes with the same saturation as one at a time (none happens for sums within 0..255.x).
         const __m256i blueGreen = _mm256_packs_epi32(whole[0], whole[1]);
