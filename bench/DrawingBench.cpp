@@ -4,13 +4,20 @@
 // and down with the two-by-two sampler and the nearest one (written over the target, as the
 // engine's scaling stage does), and turning by 30 degrees composed over the target. Each
 // comparison takes turns round by round; the ratio own / reference per round is reported as
-// median [min-max]. The two-by-two scaling runs once per instruction set of the engine's
-// kernels that this processor has. Before any timing the pixels of the engine and of pixman
-// must agree within 1 per channel (2 for the two-by-two scaling, whose weights pixman keeps in
-// 7 bits; pixman is given the engine's sampling grid); the program ends with status 1 when they
-// do not, and the comparison is not timed.
+// median [min-max]. The two-by-two scaling runs on four pictures (the shapes, a photo-like one
+// with hundreds of thousands of colours, opaque and with a smooth partial alpha everywhere, and
+// an item's icon with soft edges) to 1600 x 1200, 640 x 480 and 400 x 300, once per build of
+// the engine's kernels that this processor runs, the one in use marked "(chosen)" (only that one
+// also against QPainter). Before any timing the pixels of the engine and of pixman must agree
+// within 1 per channel (2 for the two-by-two scaling, whose weights pixman keeps in 7 bits;
+// pixman is given the engine's sampling grid); the program ends with status 1 when they do not,
+// and the comparison is not timed.
 //
-//   build/release/bin/bench_drawing [rounds] [part of the names of the comparisons to run]
+//   build/release/bin/bench_drawing [rounds] [part of the names of the comparisons to run] [bounds]
+//
+// "bounds": each two-by-two scaling also as its kernels' sums alone, every output row from the
+// same two source rows in cache, against the same pixman scaling: what the build cannot go
+// below whatever its memory traffic.
 #include "Interleaved.h"
 #include "PixelKernels.h"
 #include "c32bppDIB.h"
