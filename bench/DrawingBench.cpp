@@ -4,13 +4,20 @@
 // and down with the two-by-two sampler and the nearest one (written over the target, as the
 // engine's scaling stage does), and turning by 30 degrees composed over the target. Each
 // comparison takes turns round by round; the ratio own / reference per round is reported as
-// median [min-max]. The two-by-two scaling runs once per instruction set of the engine's
-// kernels that this processor has. Before any timing the pixels of the engine and of pixman
-// must agree within 1 per channel (2 for the two-by-two scaling, whose weights pixman keeps in
-// 7 bits; pixman is given the engine's sampling grid); the program ends with status 1 when they
-// do not, and the comparison is not timed.
+// median [min-max]. The two-by-two scaling runs on four pictures (the shapes, a photo-like one
+// with hundreds of thousands of colours, opaque and with a smooth partial alpha everywhere, and
+// an item's icon with soft edges) to 1600 x 1200, 640 x 480 and 400 x 300, once per build of
+// the engine's kernels that this processor runs, the one in use marked "(chosen)" (only that one
+// also against QPainter). Before any timing the pixels of the engine and of pixman must agree
+// within 1 per channel (2 for the two-by-two scaling, whose weights pixman keeps in 7 bits;
+// pixman is given the engine's sampling grid); the program ends with status 1 when they do not,
+// and the comparison is not timed.
 //
-//   build/release/bin/bench_drawing [rounds] [part of the names of the comparisons to run]
+//   build/release/bin/bench_drawing [rounds] [part of the names of the comparisons to run] [bounds]
+//
+// "bounds": each two-by-two scaling also as its kernels' sums alone, every output row from the
+// same two source rows in cache, against the same pixman scaling: what the build cannot go
+// below whatever its memory traffic.
 #include "Interleaved.h"
 #include "PixelKernels.h"
 #include "c32bppDIB.h"
@@ -62,6 +69,46 @@ void FillPicture(c32bppDIB& dib, int w, int h, bool noise)
             p[3] = static_cast<std::uint8_t>(a);
         }
     dib.setAlpha(true);
+}
+
+// A photo-like picture, premultiplied: smooth colour fields under a grain of its own in every
+// channel, so that it holds hundreds of thousands of colours; opaque, or (`alpha`) with a smooth
+// partial alpha everywhere (1 to 254). `icon`: an item's icon instead, a rounded square of such
+// pixels whose edges fade over three pixels, on clear ground.
+void FillPhoto(c32bppDIB& dib, int w, int h, bool alpha, bool icon)
+{
+    dib.InitializeDIB(w, h);
+    std::mt19937 random(11);
+    std::uint8_t* p = dib.BitsPointer();
+    const double radius = h * 0.2, cx = w / 2.0, cy = h / 2.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, p += 4) {
+            double a = 255;
+            if (alpha)
+                a = std::clamp(std::round(128 + 126 * std::sin(x * 0.013) * std::cos(y * 0.017)), 1.0, 254.0);
+            if (icon) {
+                const double dx = std::max(std::abs(x + 0.5 - cx) - (cx - 8 - radius), 0.0);
+                const double dy = std::max(std::abs(y + 0.5 - cy) - (cy - 8 - radius), 0.0);
+                a = std::round(255 * std::clamp((radius - std::hypot(dx, dy)) / 3, 0.0, 1.0));
+            }
+            const double field[3] = {128 + 90 * std::sin(x * 0.011 + y * 0.004), 128 + 90 * std::cos(y * 0.009),
+                                     128 + 80 * std::sin((x - y) * 0.007)};
+            for (int k = 0; k < 3; ++k) {
+                const double c = std::clamp(field[k] + static_cast<int>(random() % 33) - 16, 0.0, 255.0);
+                p[k] = static_cast<std::uint8_t>(static_cast<unsigned>(c) * static_cast<unsigned>(a) / 255);
+            }
+            p[3] = static_cast<std::uint8_t>(a);
+        }
+    dib.setAlpha(true);
+}
+
+// How many colours (alpha included) a picture holds.
+std::size_t Colours(const c32bppDIB& dib)
+{
+    std::vector<std::uint32_t> all(static_cast<std::size_t>(dib.Width()) * dib.Height());
+    std::memcpy(all.data(), dib.BitsPointer(), all.size() * 4);
+    std::sort(all.begin(), all.end());
+    return static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin());
 }
 
 // The same pixels as a toolkit picture (its memory order is the same, rows top first).
@@ -191,8 +238,9 @@ struct Tables {
             }
         }
         pixman.add(bench::Compare(name + " vs pixman", rounds, Repeat(times, own), Repeat(times, reference), 1, setUp));
-        painter.add(
-            bench::Compare(name + " vs QPainter", rounds, Repeat(times, own), Repeat(times, painterWork), 1, setUp));
+        if (painterWork)
+            painter.add(bench::Compare(name + " vs QPainter", rounds, Repeat(times, own), Repeat(times, painterWork), 1,
+                                       setUp));
     }
 };
 
@@ -226,9 +274,67 @@ void Blending(Tables& tables, c32bppDIB& source, const QImage& image, bool noise
     }
 }
 
-// `suffix` names the engine's kernels in use, when they were chosen.
+// What a two-by-two scaling of the picture to w x h cannot go below with the kernels in use:
+// its sums alone, every output row made from the same two source rows (kept in cache), with the
+// rows made wide where the drawing makes them so. The drawing adds to it only its memory
+// traffic and its per-call set-up.
+std::function<void()> SumsAlone(const c32bppDIB& source, int w, int h)
+{
+    struct State {
+        std::vector<std::int64_t> c0, c1;
+        std::vector<double> w0, w1, pairs, wide[2];
+        std::vector<std::int32_t> plan;
+        std::vector<std::uint8_t> out;
+        PixelKernels::ColumnTable table;
+        bool widen = false;
+    };
+    auto state = std::make_shared<State>();
+    const PixelKernels::Table& kernels = PixelKernels::Active();
+    const double sx = double(kW) / w, sy = double(kH) / h;
+    const auto n = static_cast<std::size_t>(w);
+    state->c0.resize(n), state->c1.resize(n), state->w0.resize(n), state->w1.resize(n), state->pairs.resize(n * 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        const PixelStages::LinearColumn c = PixelStages::LinearColumnAt(static_cast<double>(i) * sx, kW - 1);
+        state->c0[i] = c.c0 * 4, state->c1[i] = c.c1 * 4, state->w0[i] = c.w0, state->w1[i] = c.w1;
+        state->pairs[i * 4] = state->pairs[i * 4 + 1] = c.w0, state->pairs[i * 4 + 2] = state->pairs[i * 4 + 3] = c.w1;
+    }
+    state->table = {state->c0.data(), state->c1.data(), state->w0.data(), state->w1.data()};
+    state->widen = PixelKernels::MakesRowsWide(kernels, state->table, w, kW, kH, h);
+    if (state->widen) {
+        state->table.pairs = state->pairs.data();
+        state->wide[0].resize(std::size_t(kW) * 4), state->wide[1].resize(std::size_t(kW) * 4);
+    } else if (kernels.planColumns) {
+        state->plan.resize(n / 4 * PixelKernels::kPlanInts);
+        kernels.planColumns(state->table, w, state->plan.data());
+        state->table.plan = state->plan.data();
+    }
+    state->out.resize(n * 4);
+    const std::uint8_t* row0 = source.BitsPointer() + std::size_t(kH / 2) * source.scanWidth();
+    const std::uint8_t* row1 = row0 - source.scanWidth();
+    return [state, &kernels, row0, row1, sy, h] {
+        std::int64_t widened = -1;
+        for (int y = 0; y < h; ++y) {
+            const PixelStages::LinearRow r = PixelStages::LinearRowAt(static_cast<double>(y) * sy);
+            if (!state->widen) {
+                kernels.sampleRow(row0, row1, state->table, static_cast<std::int64_t>(state->out.size() / 4), r.v0,
+                                  r.v1, state->out.data());
+                continue;
+            }
+            // Each source row is made wide once, as the drawing keeps the two it reads.
+            if (r.r0 != widened) {
+                kernels.widenRow(row0, kW, state->wide[r.r0 % 2].data());
+                widened = r.r0;
+            }
+            kernels.sampleWideRow(state->wide[0].data(), state->wide[1].data(), row0, row1, state->table,
+                                  static_cast<std::int64_t>(state->out.size() / 4), r.v0, r.v1, state->out.data());
+        }
+    };
+}
+
+// `suffix` names the picture and the engine's kernels in use; `painterToo`: against QPainter
+// as well; `bounds`: also the kernels' sums alone (SumsAlone) against the same pixman scaling.
 void Scaling(Tables& tables, c32bppDIB& source, const QImage& image, int w, int h, bool smooth,
-             const std::string& suffix = {})
+             const std::string& suffix = {}, bool painterToo = true, bool bounds = false)
 {
     PixmanPicture src(image);
     pixman_image_set_filter(src.image, smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
@@ -261,13 +367,18 @@ void Scaling(Tables& tables, c32bppDIB& source, const QImage& image, int w, int 
         [&] {
             pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, target.pixman->image, 0, 0, 0, 0, 0, 0, w, h);
         },
-        [&] {
+        painterToo ? std::function<void()>([&] {
             QPainter painter(&target.painter);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             painter.drawImage(QRect(0, 0, w, h), image);
-        },
+        })
+                   : std::function<void()>(),
         {}, [&] { return FirstApart(target.own, target.pixman->pixels, smooth ? 2 : 1); });
+    if (bounds)
+        tables.add(name + ": sums alone", w * h > kW * kH ? 3 : 10, SumsAlone(source, w, h), [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, target.pixman->image, 0, 0, 0, 0, 0, 0, w, h);
+        }, {}, {});
 }
 
 void Turning(Tables& tables, c32bppDIB& source, const QImage& image, bool smooth)
@@ -312,8 +423,12 @@ int main(int argc, char** argv)
         tables.rounds = std::max(1, std::atoi(argv[1]));
     if (argc > 2)
         tables.only = argv[2];
+    // A third argument "bounds": also each two-by-two scaling's sums alone (SumsAlone).
+    const bool bounds = argc > 3 && std::string(argv[3]) == "bounds";
     if (!bench::Pin_To_One_Core())
         std::printf("could not pin to one core: the toolkit may spread its work\n");
+    // The first call times the builds of the kernels (once for the run).
+    const double trial = bench::Time_Once([] { PixelKernels::Best(); });
 
     c32bppDIB source[2];
     QImage image[2];
@@ -323,23 +438,47 @@ int main(int argc, char** argv)
     }
     Blending(tables, source[0], image[0], false);
     Blending(tables, source[1], image[1], true);
-    // The two-by-two sampler with each build of the kernels this processor runs, the best last.
+    // The two-by-two sampler on each picture and size with each build of the kernels this
+    // processor runs, the one in use marked.
     using PixelKernels::Isa;
     const std::pair<Isa, const char*> builds[] = {
 #if defined(__x86_64__)
-        {Isa::Base, ", SSE2"},
+        {Isa::Base, "SSE2"},
 #else
-        {Isa::Base, ", plain"},
+        {Isa::Base, "plain"},
 #endif
-        {Isa::Avx2, ", AVX2"},
-        {Isa::Avx512, ", AVX-512"}};
-    for (const auto& [isa, suffix] : builds) {
-        if (!PixelKernels::Use(isa))
-            continue;
-        for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{640, 480}, std::pair{512, 384}})
-            Scaling(tables, source[0], image[0], w, h, true, suffix);
+        {Isa::Avx2, "AVX2"},
+        {Isa::Avx512, "AVX-512"}};
+    const Isa chosen = PixelKernels::Best();
+    std::printf("kernels in use: %s (chosen by a trial of %.2f ms)\n", builds[static_cast<int>(chosen)].second,
+                trial * 1e3);
+    struct Photo {
+        const char* name;
+        c32bppDIB dib;
+        QImage image;
+    } photos[3];
+    const char* const photoNames[] = {"photo", "photo with alpha", "icon"};
+    for (int k = 0; k < 3; ++k) {
+        photos[k].name = photoNames[k];
+        FillPhoto(photos[k].dib, kW, kH, k == 1, k == 2);
+        photos[k].image = ToImage(photos[k].dib);
     }
-    PixelKernels::Use(PixelKernels::Best());
+    const std::pair<const char*, c32bppDIB*> scaled[] = {
+        {"shapes", &source[0]}, {photos[0].name, &photos[0].dib}, {photos[1].name, &photos[1].dib},
+        {photos[2].name, &photos[2].dib}};
+    const QImage* scaledImages[] = {&image[0], &photos[0].image, &photos[1].image, &photos[2].image};
+    for (int p = 0; p < 4; ++p) {
+        std::printf("picture %s: %zu colours\n", scaled[p].first, Colours(*scaled[p].second));
+        for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{640, 480}, std::pair{400, 300}})
+            for (const auto& [isa, build] : builds) {
+                if (!PixelKernels::Use(isa))
+                    continue;
+                const std::string suffix =
+                    std::string(", ") + scaled[p].first + ", " + build + (isa == chosen ? " (chosen)" : "");
+                Scaling(tables, *scaled[p].second, *scaledImages[p], w, h, true, suffix, isa == chosen, bounds);
+            }
+    }
+    PixelKernels::Use(chosen);
     for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{640, 480}, std::pair{512, 384}})
         Scaling(tables, source[0], image[0], w, h, false);
     Turning(tables, source[0], image[0], true);

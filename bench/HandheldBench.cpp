@@ -7,6 +7,10 @@
 //
 //   bench_handheld [sqlite|postgres|both] [--rounds N] [--seconds S]
 //
+// At 10 and 50 clients the pages are also measured against a second bare handler that sends the
+// bytes alone, running no statement: the server reads the floor once for the requests it takes
+// in one go, where the first bare handler runs the statements for each, so a ratio below 1
+// against that one shows the sharing, not a floor to beat.
 // Own and bare take turns round by round (which goes first alternates). Each ratio is own /
 // bare time per request (bare rps / own rps), median [min-max] over the rounds; the closing
 // lines give the median requests per second and p50/p99 latency of each side. After each
@@ -271,11 +275,13 @@ WrkRun runWrk(const QString& wrk, const QString& url, int clients, int duration,
 struct Line {
     std::string name;
     std::vector<WrkRun> own, bare;
+    std::vector<WrkRun> bytesOnly; // the bare handler without statements, where measured
 };
 
 void printLines(const std::vector<Line>& lines)
 {
-    std::printf("\nHandheld server: median requests per second and latency p50/p99 (ms), own | bare\n");
+    std::printf("\nHandheld server: median requests per second and latency p50/p99 (ms), own | bare"
+                " | bare with bytes only\n");
     for (const Line& line : lines) {
         std::vector<double> o[3], b[3];
         for (const WrkRun& r : line.own) {
@@ -288,9 +294,20 @@ void printLines(const std::vector<Line>& lines)
             b[1].push_back(r.p50 * 1e3);
             b[2].push_back(r.p99 * 1e3);
         }
-        std::printf("  %-44s %8.0f rps %7.2f/%7.2f | %8.0f rps %7.2f/%7.2f\n", line.name.c_str(),
+        std::printf("  %-44s %8.0f rps %7.2f/%7.2f | %8.0f rps %7.2f/%7.2f", line.name.c_str(),
                     bench::Summarise(o[0]).median, bench::Summarise(o[1]).median, bench::Summarise(o[2]).median,
                     bench::Summarise(b[0]).median, bench::Summarise(b[1]).median, bench::Summarise(b[2]).median);
+        if (!line.bytesOnly.empty()) {
+            std::vector<double> y[3];
+            for (const WrkRun& r : line.bytesOnly) {
+                y[0].push_back(r.rps);
+                y[1].push_back(r.p50 * 1e3);
+                y[2].push_back(r.p99 * 1e3);
+            }
+            std::printf(" | bytes only %8.0f rps %7.2f/%7.2f", bench::Summarise(y[0]).median,
+                        bench::Summarise(y[1]).median, bench::Summarise(y[2]).median);
+        }
+        std::printf("\n");
     }
     std::fflush(stdout);
 }
@@ -405,19 +422,25 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
     expected[QString::fromLatin1(editTarget)] = replies.at(editPath.toStdString()).body;
     expected[QString::fromLatin1(tablesTarget)] = replies.at(tablesPath.toStdString()).body;
     expected[QLatin1Char('/') + pictureName] = picture;
+    std::map<std::string, BareServer::Reply> bytesOnlyReplies = replies;
+    for (auto& entry : bytesOnlyReplies)
+        entry.second.statements.clear();
     BareServer bare(raw, std::move(replies));
+    BareServer bytesOnly(raw, std::move(bytesOnlyReplies));
 
     const QString ownBase = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
     const QString bareBase = QStringLiteral("http://127.0.0.1:%1").arg(bare.port());
+    const QString bytesBase = QStringLiteral("http://127.0.0.1:%1").arg(bytesOnly.port());
     struct Target {
         const char* name;
         QString path;
+        bool pageRead; // the bare handler runs statements for it
     };
     const Target targets[] = {
-        {"statuses 1,024 tables", QString::fromLatin1(statusesTarget)},
-        {"order page 900 items", QString::fromLatin1(editTarget)},
-        {"tables page 1,024 tables", QString::fromLatin1(tablesTarget)},
-        {"picture 20 KB", QLatin1Char('/') + pictureName},
+        {"statuses 1,024 tables", QString::fromLatin1(statusesTarget), true},
+        {"order page 900 items", QString::fromLatin1(editTarget), true},
+        {"tables page 1,024 tables", QString::fromLatin1(tablesTarget), true},
+        {"picture 20 KB", QLatin1Char('/') + pictureName, false},
     };
     for (const Target& target : targets)
         for (int clients : kClients) {
@@ -426,35 +449,53 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
                             .arg(engineName, QLatin1String(target.name))
                             .arg(clients)
                             .toStdString();
-            bench::Comparison c;
+            const bool againstBytes = target.pageRead && clients >= 10;
+            bench::Comparison c, bytes;
             c.name = line.name;
+            bytes.name = line.name + ", bytes only";
             runWrk(wrk, ownBase + target.path, clients, 1, cookie); // warm-up
             runWrk(wrk, bareBase + target.path, clients, 1, cookie);
+            if (againstBytes)
+                runWrk(wrk, bytesBase + target.path, clients, 1, cookie);
             for (int round = 0; round < rounds; ++round) {
-                WrkRun o, b;
+                WrkRun o, b, y;
                 if (round % 2 == 0) {
                     o = runWrk(wrk, ownBase + target.path, clients, duration, cookie);
                     b = runWrk(wrk, bareBase + target.path, clients, duration, cookie);
+                    if (againstBytes)
+                        y = runWrk(wrk, bytesBase + target.path, clients, duration, cookie);
                 } else {
+                    if (againstBytes)
+                        y = runWrk(wrk, bytesBase + target.path, clients, duration, cookie);
                     b = runWrk(wrk, bareBase + target.path, clients, duration, cookie);
                     o = runWrk(wrk, ownBase + target.path, clients, duration, cookie);
                 }
-                // Both sides' replies after each round: the same bytes, the ones the page was built as.
+                // Every side's replies after each round: the same bytes, the ones the page was built as.
                 const QByteArray& want = expected.at(target.path);
-                if (fetchBody(ownBase + target.path, cookie) != want)
-                    ++failures;
-                if (fetchBody(bareBase + target.path, cookie) != want)
-                    ++failures;
-                checks += 2;
+                for (const QString& base : {ownBase, bareBase, bytesBase}) {
+                    if (base == bytesBase && !againstBytes)
+                        continue;
+                    if (fetchBody(base + target.path, cookie) != want)
+                        ++failures;
+                    ++checks;
+                }
                 ownFailed += o.failed;
-                bareFailed += b.failed;
+                bareFailed += b.failed + y.failed;
                 line.own.push_back(o);
                 line.bare.push_back(b);
                 c.own.push_back(1 / o.rps);
                 c.reference.push_back(1 / b.rps);
                 c.ratios.push_back(b.rps / o.rps);
+                if (againstBytes) {
+                    line.bytesOnly.push_back(y);
+                    bytes.own.push_back(1 / o.rps);
+                    bytes.reference.push_back(1 / y.rps);
+                    bytes.ratios.push_back(y.rps / o.rps);
+                }
             }
             table.add(std::move(c));
+            if (againstBytes)
+                table.add(std::move(bytes));
             lines.push_back(std::move(line));
         }
     server.stop();

@@ -297,11 +297,12 @@ void runEngine(Engine engine, const QString& folder, int rounds, long orders, lo
     };
     const std::vector<Case> cases{
         {"106 per item, a year", 106, 0, 365, false,
-         QStringLiteral("SELECT d.ORD_Item_Sequence, SUM(d.ORD_Qty_6), SUM(d.ORD_Total_Price), i.ITM_User_Code, "
-                        "i.ITM_Description, i.ITM_Unit FROM ORDERS_H h JOIN ORDERS_D d ON d.ORD_Sequence = h.ORH_Sequence "
-                        "JOIN ITEMS i ON i.ITM_Sequence = d.ORD_Item_Sequence WHERE h.ORH_Action_Date >= ? "
-                        "AND h.ORH_Action_Date <= ? GROUP BY d.ORD_Item_Sequence, i.ITM_User_Code, i.ITM_Description, "
-                        "i.ITM_Unit ORDER BY d.ORD_Item_Sequence"),
+         // Summed by the item first, its texts joined to the 2,000 sums after.
+         QStringLiteral("SELECT s.k, s.q, s.t, i.ITM_User_Code, i.ITM_Description, i.ITM_Unit FROM (SELECT "
+                        "d.ORD_Item_Sequence AS k, SUM(d.ORD_Qty_6) AS q, SUM(d.ORD_Total_Price) AS t FROM ORDERS_H h "
+                        "JOIN ORDERS_D d ON d.ORD_Sequence = h.ORH_Sequence WHERE h.ORH_Action_Date >= ? "
+                        "AND h.ORH_Action_Date <= ? GROUP BY d.ORD_Item_Sequence) s JOIN ITEMS i "
+                        "ON i.ITM_Sequence = s.k ORDER BY s.k"),
          period(365), Grid_Keys({1}, 4), Reference_Keys({0}, 2)},
         {"106 per customer, a year", 106, 3, 365, false,
          QStringLiteral("SELECT s.c, s.n, s.q, s.t, c.CST_Subscriber_Code, c.CST_Name FROM (SELECT h.ORH_Customer AS c, "

@@ -4,7 +4,10 @@
 
 #include "PixelKernelBodies.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -333,7 +336,8 @@ const Table kBase = {
     Bodies::TurnRowNearest,
 };
 
-Isa Detect()
+// The widest instruction set built that the processor runs.
+Isa Widest()
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
@@ -343,6 +347,126 @@ Isa Detect()
         return Isa::Avx2;
 #endif
     return Isa::Base;
+}
+
+const Table& TableOf(Isa isa);
+
+// A short trial of a build's two-by-two sampler as the drawing code runs it: a strip of a
+// photo-like picture (every pixel a colour of its own, most partly clear) scaled across by 1.6
+// and by 0.625, both rows of taps weighing, the rows made wide first where that build would.
+// A wider build is not always faster (some processors split its vectors in halves), so the
+// builds are timed rather than ranked by their instruction sets.
+class Trial {
+public:
+    static constexpr std::int64_t kWidth = 256, kRows = 16, kOutRows = 12;
+
+    Trial()
+    {
+        std::uint32_t state = 12345;
+        for (std::size_t i = 0; i < m_pixels.size(); i += 4) {
+            state = state * 1664525u + 1013904223u;
+            const unsigned alpha = i % 64 == 0 ? 255 : 96 + (state >> 24) % 160;
+            for (int k = 0; k < 3; ++k)
+                m_pixels[i + k] = static_cast<std::uint8_t>(((state >> (8 * k)) & 255) * alpha / 255);
+            m_pixels[i + 3] = static_cast<std::uint8_t>(alpha);
+        }
+        for (int s = 0; s < 2; ++s) {
+            Scale& scale = m_scales[s];
+            scale.step = s == 0 ? 0.625 : 1.6;
+            const auto n = static_cast<std::size_t>(static_cast<double>(kWidth) / scale.step);
+            scale.c0.resize(n), scale.c1.resize(n), scale.w0.resize(n), scale.w1.resize(n), scale.pairs.resize(n * 4);
+            for (std::size_t i = 0; i < n; ++i) {
+                const PixelStages::LinearColumn c =
+                    PixelStages::LinearColumnAt(static_cast<double>(i) * scale.step, kWidth - 1);
+                scale.c0[i] = c.c0 * 4, scale.c1[i] = c.c1 * 4, scale.w0[i] = c.w0, scale.w1[i] = c.w1;
+                scale.pairs[i * 4] = scale.pairs[i * 4 + 1] = c.w0, scale.pairs[i * 4 + 2] = scale.pairs[i * 4 + 3] = c.w1;
+            }
+            scale.plan.resize(n / 4 * static_cast<std::size_t>(kPlanInts));
+        }
+        for (auto& wide : m_wide)
+            wide.resize(kWidth * 4);
+        m_out.resize(kWidth * 2 * 4);
+    }
+
+    // Seconds the build took.
+    double run(const Table& kernels)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (Scale& scale : m_scales) {
+            const auto count = static_cast<std::int64_t>(scale.c0.size());
+            ColumnTable table{scale.c0.data(), scale.c1.data(), scale.w0.data(), scale.w1.data()};
+            const auto sourceRows = static_cast<std::int64_t>(static_cast<double>(kOutRows) * scale.step) + 1;
+            const bool widen = MakesRowsWide(kernels, table, count, kWidth, sourceRows, kOutRows);
+            if (widen)
+                table.pairs = scale.pairs.data();
+            else if (kernels.planColumns)
+                kernels.planColumns(table, count, scale.plan.data()), table.plan = scale.plan.data();
+            std::int64_t widened[2] = {-1, -1};
+            for (std::int64_t y = 0; y < kOutRows; ++y) {
+                const double at = static_cast<double>(y) * scale.step + 0.3;
+                const auto r1 = static_cast<std::int64_t>(at) % (kRows - 1), r0 = r1 + 1;
+                const double v1 = at - static_cast<double>(static_cast<std::int64_t>(at)), v0 = 1 - v1;
+                const std::uint8_t* row0 = row(r0);
+                const std::uint8_t* row1 = row(r1);
+                if (!widen) {
+                    kernels.sampleRow(row0, row1, table, count, v0, v1, m_out.data());
+                    continue;
+                }
+                // Each source row is made wide once while output rows read it, as the drawing does.
+                auto wide = [&](std::int64_t r, std::int64_t keep) -> const double* {
+                    for (int k = 0; k < 2; ++k)
+                        if (widened[k] == r)
+                            return m_wide[k].data();
+                    const int k = widened[0] == keep ? 1 : 0;
+                    kernels.widenRow(this->row(r), kWidth, m_wide[k].data());
+                    widened[k] = r;
+                    return m_wide[k].data();
+                };
+                const double* wide0 = wide(r0, r1);
+                const double* wide1 = wide(r1, r0);
+                kernels.sampleWideRow(wide0, wide1, row0, row1, table, count, v0, v1,
+                                      m_out.data());
+            }
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    struct Scale {
+        double step = 1;
+        std::vector<std::int64_t> c0, c1;
+        std::vector<double> w0, w1, pairs;
+        std::vector<std::int32_t> plan;
+    };
+
+    const std::uint8_t* row(std::int64_t r) const { return m_pixels.data() + r * kWidth * 4; }
+
+    std::vector<std::uint8_t> m_pixels = std::vector<std::uint8_t>(kWidth * kRows * 4);
+    Scale m_scales[2];
+    std::vector<double> m_wide[2];
+    std::vector<std::uint8_t> m_out;
+};
+
+// The fastest build: each runs the trial in turn, seven times; the least of a build's times
+// is what it takes when nothing else runs between.
+Isa Fastest()
+{
+    const Isa widest = Widest();
+    if (widest == Isa::Base)
+        return Isa::Base;
+    Trial trial;
+    constexpr int kBuilds = 3;
+    double least[kBuilds];
+    for (double& t : least)
+        t = 1e300;
+    for (int round = 0; round < 7; ++round)
+        for (int b = 0; b <= static_cast<int>(widest); ++b)
+            least[b] = std::min(least[b], trial.run(TableOf(static_cast<Isa>(b))));
+    int fastest = 0;
+    for (int b = 1; b <= static_cast<int>(widest); ++b)
+        if (least[b] < least[fastest])
+            fastest = b;
+    return static_cast<Isa>(fastest);
 }
 
 const Table& TableOf(Isa isa)
@@ -370,10 +494,26 @@ const Table& BaseTable()
     return kBase;
 }
 
+Isa Supported()
+{
+    static const Isa widest = Widest();
+    return widest;
+}
+
 Isa Best()
 {
-    static const Isa best = Detect();
+    static const Isa best = Fastest();
     return best;
+}
+
+bool MakesRowsWide(const Table& kernels, const ColumnTable& columns, std::int64_t count, std::int64_t span,
+                   std::int64_t sourceRows, std::int64_t rows)
+{
+    // Groups taken straight from the bytes gain nothing from wide rows.
+    bool grouped = kernels.groupBytes > 0;
+    for (std::int64_t i = 0; grouped && i + 8 <= count; i += 8)
+        grouped = columns.c1[i + 7] + 4 - columns.c0[i] <= kernels.groupBytes;
+    return !grouped && span * std::min<std::int64_t>(sourceRows, 2 * rows) <= kernels.widenUpTo * count * rows;
 }
 
 const Table& Active()
@@ -388,7 +528,7 @@ const Table& Active()
 
 bool Use(Isa isa)
 {
-    if (isa > Best())
+    if (isa > Supported())
         return false;
     g_active.store(&TableOf(isa), std::memory_order_relaxed);
     return true;

@@ -6,7 +6,8 @@
 
 // The drawing engine's inner loops, built for the base instruction set of the target (SSE2 on
 // x86-64) and, on x86-64, once more for AVX2 and for AVX-512 (its sampler rows; the rest as
-// AVX2); the best build the processor runs is chosen at run time. All builds give the same
+// AVX2); the build in use is the fastest of those the processor runs, found by a short trial
+// on first use and kept for the run. All builds give the same
 // bytes: the arithmetic is the same operation by operation (double sums in the stated order,
 // every product and sum rounded on its own; the AVX2 build's one fused multiply-add has an exact
 // sum and so rounds only the product), only wider. The AVX2 build needs FMA too.
@@ -85,9 +86,19 @@ struct Table {
                            std::int64_t to, std::uint8_t* out);
 };
 
-// The kernels in use: the best this processor runs, unless a test chose others.
+// Whether a two-by-two scaling with `kernels` makes its source rows wide beforehand: `count`
+// output columns of `columns` over source columns spanning `span` pixels, `sourceRows` source
+// rows read for `rows` output rows.
+bool MakesRowsWide(const Table& kernels, const ColumnTable& columns, std::int64_t count, std::int64_t span,
+                   std::int64_t sourceRows, std::int64_t rows);
+
+// The kernels in use: the fastest build, unless a test chose another.
 const Table& Active();
-// The best instruction set of this processor among those built.
+// The widest instruction set among those built that this processor runs.
+Isa Supported();
+// The fastest build on this processor among those it runs (Supported() and below): the
+// sampler's rows timed with each, once, on the first call. The builds' bytes are the same, so
+// the choice changes only the time.
 Isa Best();
 // For tests: uses the kernels of `isa`; false, changing nothing, when this processor or
 // build lacks them.

@@ -369,11 +369,7 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
         // output is much smaller than the rows it reads, or the kernels take the columns in
         // groups straight from the bytes, the rows are made wide and kept while output rows read
         // them (two are kept, the older one goes).
-        bool grouped = kernels.groupBytes > 0;
-        for (std::size_t i = 0; grouped && i + 8 <= n; i += 8)
-            grouped = c1[i + 7] + 4 - c0[i] <= kernels.groupBytes;
-        const bool widen =
-            !grouped && span * std::min<std::int64_t>(srcHeight, 2 * outH) <= kernels.widenUpTo * outW * outH;
+        const bool widen = PixelKernels::MakesRowsWide(kernels, table, outW, span, srcHeight, outH);
         // What the kernels would work out on every row from the columns, once.
         std::vector<std::int32_t> plan;
         if (!widen && kernels.planColumns) {

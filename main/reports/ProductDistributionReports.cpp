@@ -40,13 +40,15 @@ QVariant unitOf(const NativeRow& r, int column)
 Table perItem(Database& db, const ReportFilters& f)
 {
     QVariantList binds;
-    const QString sql = QStringLiteral("SELECT ITEMS.ITM_Sequence, ITEMS.ITM_Sequence, SUM(ORD_Qty_6) AS Q2, "
-                                       "SUM(ORD_Total_Price) AS Q5, ITEMS.ITM_User_Code, ITEMS.ITM_Description, ITEMS.ITM_Unit "
-                                       "FROM ORDERS_D, ORDERS_H, ITEMS "
-                                       "WHERE ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence "
-                                       "AND ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence ")
+    // Summed by the item first and its texts joined to the sums after: grouping by the texts
+    // too would carry them through every order line.
+    const QString sql = QStringLiteral("SELECT ITEMS.ITM_Sequence, ITEMS.ITM_Sequence, S.Q2, S.Q5, ITEMS.ITM_User_Code, "
+                                       "ITEMS.ITM_Description, ITEMS.ITM_Unit "
+                                       "FROM (SELECT ORD_Item_Sequence AS K, SUM(ORD_Qty_6) AS Q2, "
+                                       "SUM(ORD_Total_Price) AS Q5 FROM ORDERS_D, ORDERS_H "
+                                       "WHERE ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence ")
         + Status_Clause(f.status) + Date_Clauses(QStringLiteral("  AND "), Date_Column(f.dateBasis), db, f, binds)
-        + QStringLiteral("GROUP BY ITEMS.ITM_Sequence, ITEMS.ITM_User_Code, ITEMS.ITM_Description, ITEMS.ITM_Unit "
+        + QStringLiteral("GROUP BY ORD_Item_Sequence) S, ITEMS WHERE ITEMS.ITM_Sequence = S.K "
                          "ORDER BY ITEMS.ITM_Sequence ");
     Columns c{{QStringLiteral("Ürün Kodu"), QStringLiteral("Ürün Tanımı"), QStringLiteral("Miktar"), QStringLiteral("Tutar")},
               {Kind::Whole, Kind::Whole, Kind::Double, Kind::Money},

@@ -836,7 +836,7 @@ std::vector<PixelKernels::Isa> IsasHere()
     using PixelKernels::Isa;
     std::vector<Isa> isas;
     for (Isa isa : {Isa::Base, Isa::Avx2, Isa::Avx512})
-        if (isa <= PixelKernels::Best())
+        if (isa <= PixelKernels::Supported())
             isas.push_back(isa);
     return isas;
 }
@@ -880,18 +880,80 @@ Picture Sparse(int w, int h, unsigned seed)
     return p;
 }
 
+// A photo-like picture: smooth colour fields under a grain, so that nearly every pixel has a
+// colour of its own; opaque, or (`alpha`) with a smooth partial alpha everywhere.
+Picture Photo(int w, int h, unsigned seed, bool alpha)
+{
+    Picture p(w, h);
+    std::uint32_t state = seed;
+    auto channel = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(state >> 24) % 25 - 12;
+            const int a = alpha ? std::clamp(channel(128 + 125 * std::sin(x * 0.21 + seed) * std::cos(y * 0.17)), 1, 254)
+                                : 255;
+            const int c[3] = {channel(128 + 100 * std::sin(x * 0.09 + seed) + grain),
+                              channel(128 + 100 * std::cos(y * 0.13) + grain),
+                              channel(128 + 90 * std::sin((x + y) * 0.05) + grain)};
+            p.at(x, y) = {c[0] * a / 255, c[1] * a / 255, c[2] * a / 255, a};
+        }
+    return p;
+}
+
+// An item's icon: a photo-like rounded square whose edge fades over two pixels, on clear ground.
+Picture Icon(int w, int h, unsigned seed)
+{
+    Picture p = Photo(w, h, seed, false);
+    const double radius = std::min(w, h) * 0.3, cx = w / 2.0, cy = h / 2.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // The distance outside the square's rounded corners, from its edge.
+            const double dx = std::max(std::abs(x + 0.5 - cx) - (cx - 2 - radius), 0.0);
+            const double dy = std::max(std::abs(y + 0.5 - cy) - (cy - 2 - radius), 0.0);
+            const double cover = std::clamp((radius - std::hypot(dx, dy)) / 2, 0.0, 1.0);
+            Px& px = p.at(x, y);
+            const int a = static_cast<int>(std::lround(cover * 255));
+            px = {px.b * a / 255, px.g * a / 255, px.r * a / 255, a};
+        }
+    return p;
+}
+
 } // namespace
 
+// The build in use is the one the trial on first use found fastest: one of those this processor
+// runs, and the one the drawing gets while no test chose another.
+TEST(DrawingEngine, TheChosenBuildIsOneThisProcessorRuns)
+{
+    using PixelKernels::Isa;
+    const Isa chosen = PixelKernels::Best();
+    EXPECT_LE(chosen, PixelKernels::Supported());
+    EXPECT_EQ(PixelKernels::Best(), chosen) << "chosen once for the run";
+    ASSERT_TRUE(PixelKernels::Use(chosen));
+    const PixelKernels::Table* tables[] = {&PixelKernels::BaseTable(), &PixelKernels::Avx2Table(),
+                                           &PixelKernels::Avx512Table()};
+    EXPECT_EQ(&PixelKernels::Active(), tables[static_cast<int>(chosen)]);
+    for (Isa isa : {Isa::Base, Isa::Avx2, Isa::Avx512}) {
+        EXPECT_EQ(PixelKernels::Use(isa), isa <= PixelKernels::Supported()) << static_cast<int>(isa);
+        if (isa > PixelKernels::Supported())
+            EXPECT_EQ(&PixelKernels::Active(), tables[static_cast<int>(PixelKernels::Supported())])
+                << "a build the processor lacks changes nothing";
+    }
+    PixelKernels::Use(chosen);
+}
+
 // Scaling with the two-by-two sampler gives, in every build of the kernels, the bytes of the
-// plain reference to the bit (it sums in the same order): on flat patches, on noise and on clear
-// ground with scattered pixels that are not (which groups of clear columns skip), scaled
+// plain reference to the bit (it sums in the same order): on flat patches, on noise, on clear
+// ground with scattered pixels that are not (which groups of clear columns skip), on photo-like
+// pictures (opaque, and partly clear everywhere) and on an icon with soft edges, scaled
 // up and down by many factors (among them those whose groups of columns span just under and
 // over what each build reads at once, and groups that end at the last column read, where only
 // their own pixels may be loaded), from rectangles at odd places, cut at the left and top, and
 // into target bitmaps of several sizes.
 TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
 {
-    const Picture pictures[] = {Patches(53, 41, 3), TestPicture(53, 41, 4), Patches(40, 40, 5), Sparse(40, 40, 8)};
+    const Picture pictures[] = {Patches(53, 41, 3), TestPicture(53, 41, 4), Patches(40, 40, 5), Sparse(40, 40, 8),
+                                Photo(40, 40, 11, false), Photo(40, 40, 12, true), Icon(40, 40, 13)};
     struct Case {
         int srcX, srcY, srcW, srcH, destX, destY, destW, destH;
     } cases[] = {
@@ -903,17 +965,21 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
         {11, 0, 29, 40, 0, 0, 16, 90},   {0, 0, 40, 40, -3, 0, 19, 19},
     };
     // Wide rows: four or eight columns at steps of 1.6 (as 1024 to 640), 1.75, 1.98, 1.5 and
-    // 0.64, from the left edge and up to the right one; rows that the base build makes wide
-    // first (four pixels at a time, and the last one to three alone) and whose output rows end
-    // one, two or three columns after a group of four; a single output column.
-    const Picture widePictures[] = {Patches(131, 23, 6), TestPicture(131, 23, 7), Sparse(131, 23, 9),
-                                    Sparse(131, 23, 10)};
+    // 0.64, and of 2.62 to 4.37 (eight columns over two stretches of 64 bytes, the widest just
+    // under and over 32 pixels), from the left edge and up to the right one; rows that the base
+    // build makes wide first (four pixels at a time, and the last one to three alone) and whose
+    // output rows end one, two or three columns after a group of four; a single output column.
+    const Picture widePictures[] = {Patches(131, 23, 6),       TestPicture(131, 23, 7),  Sparse(131, 23, 9),
+                                    Sparse(131, 23, 10),       Photo(131, 23, 14, false), Photo(131, 23, 15, true),
+                                    Icon(131, 23, 16)};
     const Case wideCases[] = {
         {0, 0, 131, 23, 0, 0, 82, 15},  {0, 0, 131, 23, 0, 0, 75, 13},  {0, 0, 131, 23, 0, 0, 66, 12},
         {0, 0, 131, 23, 0, 0, 88, 16},  {1, 0, 130, 23, 0, 0, 204, 36}, {3, 2, 125, 19, -5, -1, 71, 12},
         {0, 0, 128, 23, 0, 0, 80, 14},  {96, 0, 35, 23, 0, 0, 21, 9},   {124, 1, 7, 20, 0, 0, 4, 11},
         {0, 0, 131, 23, 0, 0, 205, 30}, {0, 0, 131, 23, 0, 0, 133, 47}, {2, 1, 129, 22, 0, 0, 130, 22},
-        {5, 0, 126, 23, 0, 0, 1, 40},   {0, 3, 3, 17, 0, 0, 7, 29},
+        {5, 0, 126, 23, 0, 0, 1, 40},   {0, 3, 3, 17, 0, 0, 7, 29},   {0, 0, 131, 23, 0, 0, 50, 9},
+        {0, 0, 131, 23, 0, 0, 36, 7},   {0, 0, 131, 23, 0, 0, 31, 6},   {0, 0, 131, 23, 0, 0, 30, 6},
+        {3, 0, 128, 23, 0, 0, 41, 8},
     };
     const std::pair<int, int> targets[] = {{25, 25}, {97, 70}, {16, 40}, {31, 8}};
     auto scalesExactly = [](PixelKernels::Isa isa, const Picture& source, c32bppDIB& own, const Case& c) {
@@ -959,7 +1025,7 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
 // widths: blending, scaling with the two-by-two sampler and turning with both samplers.
 TEST(DrawingEngine, InstructionSetsDrawTheSame)
 {
-    if (PixelKernels::Best() < PixelKernels::Isa::Avx2)
+    if (PixelKernels::Supported() < PixelKernels::Isa::Avx2)
         GTEST_SKIP() << "this processor has no AVX2";
     using PixelKernels::Isa;
     for (Isa faster : IsasHere()) {
