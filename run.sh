@@ -104,6 +104,8 @@ if [ -n "$HEADLESS" ]; then
     echo "then point a VNC viewer at localhost:$port."
 fi
 
+# The main program leaves a restart after a settings change to this script (exit code 4).
+export ORDOLIN_STARTER_RESTARTS=1
 # Started in the background, so that a signal reaches the traps at once.
 while :; do
     "$BIN/$PROGRAM" "$@" &
@@ -113,7 +115,12 @@ while :; do
     CHILD=""
     # 3: the main program ended after its first-run wizard set up the database
     # (ModulePRVMain::kExitAfterFirstRun); it starts again for the login, on the same display.
-    [ "$status" -eq 3 ] || break
-    echo "The database is set up: $PROGRAM starts again for the login."
+    # 4: the settings asked for a restart (ModulePRVMain::kExitForRestart); it starts again
+    # with "RESTART", as the program itself would.
+    case $status in
+        3) echo "The database is set up: $PROGRAM starts again for the login." ;;
+        4) echo "$PROGRAM starts again for its new settings."; set -- RESTART ;;
+        *) break ;;
+    esac
 done
 exit "$status"

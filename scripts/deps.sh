@@ -14,9 +14,9 @@ TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-d
  unzip python3 python3-aiosmtpd python3-openpyxl python3-xlwt openssl stress-ng
  cups-daemon cups-client cups-ipp-utils
  chromium-driver python3-selenium apache2-utils slowhttptest"
-# chromium: the map window of the location boxes ("--app=" window).
+# chromium: the map window of the location boxes ("--app=" window); xpdf: the help documents.
 RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools openbox fonts-dejavu-core fonts-liberation qt6-image-formats-plugins
- chromium postgresql-client"
+ chromium postgresql-client xpdf"
 BENCH="libbenchmark-dev libpng-dev libgif-dev libpixman-1-dev libspng-dev zip sqlite3 curl wrk"
 
 case "${1:-build}" in

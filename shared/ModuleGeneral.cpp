@@ -125,11 +125,11 @@ bool Has_Region_Default_Items(Database& db)
 
 void Delete_Received_Files(const AppContext& ctx)
 {
-    QDir dir(QDir(ctx.Program_Folder).filePath(QStringLiteral("ReceivedXML")));
-    if (!dir.exists()) {
-        PrivateFiles::Make_Folder(dir.path());
+    if (ctx.Data_Folder.isEmpty())
         return;
-    }
+    QDir dir(QDir(ctx.Data_Folder).filePath(QStringLiteral("ReceivedXML")));
+    if (!dir.exists())
+        return;
     PrivateFiles::Tighten_Tree(dir.path());
     const QStringList files = dir.entryList({QStringLiteral("DATA-*.XML")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& f : files)
@@ -202,7 +202,8 @@ InitResult INIT_PROJECT(AppContext& ctx, const StartupHooks& hooks)
     Refresh_Record_Counts(ctx, 0);
 
     // 16. Decoded preferences.
-    ctx.Decoded = ModulePreferences::Decode_Preferences(ctx.Prefs, ctx.Profile, ctx.Is_Console_Mode, ctx.Terminal_ID);
+    ctx.Decoded = ModulePreferences::Decode_Preferences(ctx.Prefs, ctx.Profile, ctx.Is_Console_Mode, ctx.Terminal_ID,
+                                                        ctx.Program_Folder);
 
     // 17.
     ctx.Items_Have_Order_Defaults = Has_Order_Default_Items(db);

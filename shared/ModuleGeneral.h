@@ -61,8 +61,9 @@ void Open_Program_Database(AppContext& ctx, const QString& embeddedPath);
 QString Make_Log_Folder(const AppContext& ctx);
 bool Has_Order_Default_Items(Database& db);
 bool Has_Region_Default_Items(Database& db);
-// Deletes the received data files "DATA-*.XML" of the program folder's "ReceivedXML"
-// (created when missing). Never reports.
+// Deletes the received data files "DATA-*.XML" of the data folder's "ReceivedXML", where the
+// delivery platform keeps its copies; the folder is made by the platform when it first
+// writes, never here. Never reports.
 void Delete_Received_Files(const AppContext& ctx);
 // Preference 2 is "TRUE": the first-run wizard has finished.
 bool Is_Database_Set_Up(const AppContext& ctx);

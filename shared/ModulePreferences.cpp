@@ -7,6 +7,8 @@
 #include "SettingsStore.h"
 #include "Texts.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 
@@ -105,8 +107,24 @@ void Set_Preference(Database* db, int number, const QString& value)
 
 // ---- Decoded settings and caches ------------------------------------------------------------
 
+QString Resolve_Template_File(const QString& file, const QString& programFolder)
+{
+    if (file.isEmpty() || programFolder.isEmpty() || QDir::isAbsolutePath(file))
+        return file;
+    return QDir(programFolder).filePath(file);
+}
+
+QString Stored_Template_File(const QString& path, const QString& programFolder)
+{
+    if (path.isEmpty() || programFolder.isEmpty())
+        return path;
+    const QFileInfo file(path);
+    const QString folder = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
+    return QDir::cleanPath(file.absolutePath()) == folder ? file.fileName() : path;
+}
+
 Decoded_Preferences Decode_Preferences(const Preferences& prefs, const ModuleLocalization::Localization& profile,
-                                       bool consoleMode, const QString& terminalId)
+                                       bool consoleMode, const QString& terminalId, const QString& programFolder)
 {
     const QString kTrue = QStringLiteral("TRUE");
     auto get = [&](int n) { return Get_Preference(prefs, n); };
@@ -168,13 +186,13 @@ Decoded_Preferences Decode_Preferences(const Preferences& prefs, const ModuleLoc
         const QString text = get(301 + i);
         if (text.count(QLatin1Char(';')) >= 2) {
             const QStringList f = (text + QLatin1Char(';')).split(QLatin1Char(';'));
-            s.Template_Path = f[0];
+            s.Template_Path = Resolve_Template_File(f[0], programFolder);
             s.Orientation = f[1];
             // Copies that are no number from 0 to 255 print one copy.
             s.Copies = quint8(wholeValue(f[2], 0, 255, 1));
             s.Paper = f[3];
         } else {
-            s.Template_Path = text.section(QLatin1Char(';'), 0, 0);
+            s.Template_Path = Resolve_Template_File(text.section(QLatin1Char(';'), 0, 0), programFolder);
         }
     }
 

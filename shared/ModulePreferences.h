@@ -142,10 +142,21 @@ QDateTime Last_Backup(const Preferences& prefs);
 
 // ---- Decoded settings and caches ------------------------------------------------------------
 
+// Template settings (rows 301 to 310) name a file of the program folder by its name alone, so
+// that a moved program folder still finds the templates shipped beside it. An absolute path (a
+// file chosen elsewhere, rows written by older versions) is read as written; an empty name stays
+// empty.
+QString Resolve_Template_File(const QString& file, const QString& programFolder);
+// The form a chosen template file is stored in: its name alone when it lies in the program
+// folder, else the path as given.
+QString Stored_Template_File(const QString& path, const QString& programFolder);
+
 // Decodes the cached rows. Pure. `consoleMode`: the point-of-sale management console, which
-// always uses application style 1; `terminalId` finds this workstation's printer rows.
+// always uses application style 1; `terminalId` finds this workstation's printer rows;
+// `programFolder` resolves the template files (Resolve_Template_File).
 Decoded_Preferences Decode_Preferences(const Preferences& prefs, const ModuleLocalization::Localization& profile,
-                                       bool consoleMode, const QString& terminalId);
+                                       bool consoleMode, const QString& terminalId,
+                                       const QString& programFolder = QString());
 
 // Reads the caller-ID host address from the program's settings group; a missing value is
 // written back with its default when the group exists, and the group is never created.

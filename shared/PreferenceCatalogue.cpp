@@ -5,9 +5,11 @@
 #include "ModuleGeneral.h"
 #include "ModuleLocalization.h"
 #include "ModulePreferences.h"
+#include "PrintTemplate.h"
 #include "Texts.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 #include <set>
@@ -46,11 +48,24 @@ constexpr QLatin1StringView kNewCallDescription("Call Defination Behavior (NONE/
 
 } // namespace
 
-std::vector<Catalogue_Entry> Preference_Catalogue(const QString& programFolder, const QString& applicationStyle,
-                                                  const QDate& today)
+QString Shipped_Template_File(int number)
+{
+    // Rows to the form types of the shipped designs.
+    switch (number) {
+    case 301: return PrintTemplate::Default_File_Name(1);
+    case 302: return PrintTemplate::Default_File_Name(2);
+    case 303: return PrintTemplate::Default_File_Name(3);
+    case 304: return PrintTemplate::Default_File_Name(5);
+    case 305: return PrintTemplate::Default_File_Name(4);
+    case 308: return PrintTemplate::Default_File_Name(6);
+    default: return {};
+    }
+}
+
+std::vector<Catalogue_Entry> Preference_Catalogue(const QString& applicationStyle, const QDate& today)
 {
     const QString date = ModulePreferences::Preference_Date_Text(today.startOfDay());
-    auto tmpl = [&](const char* file) { return QDir(programFolder).filePath(S(file)) + QStringLiteral(";Dikey;1;NS"); };
+    auto tmpl = [](int number) { return Shipped_Template_File(number) + QStringLiteral(";Dikey;1;NS"); };
     return {
         {10, S("Last Update Check Time"), date},
         {11, S("Last Backup Time"), date},
@@ -114,14 +129,14 @@ std::vector<Catalogue_Entry> Preference_Catalogue(const QString& programFolder, 
         {227, S("Run Zestro as Service"), S("FALSE")},
         {255, S("Central GPS Position"), S("39.965934273013225 , 32.81219939176283")},
         {256, S("Google Maps Api Key"), QString()},
-        {301, S("Invoice Template"), tmpl("FATURA.PVF")},
-        {302, S("Waybill Template"), tmpl("IRSALIYE.PVF")},
-        {303, S("Pay Receipt Template"), tmpl("TAHSILAT_MAKBUZU.PVF")},
-        {304, S("Account Note Template"), tmpl("HESAP_PUSULASI.PVF")},
-        {305, S("Order Receipt Template"), tmpl("SIPARIS_FISI.PVF")},
+        {301, S("Invoice Template"), tmpl(301)},
+        {302, S("Waybill Template"), tmpl(302)},
+        {303, S("Pay Receipt Template"), tmpl(303)},
+        {304, S("Account Note Template"), tmpl(304)},
+        {305, S("Order Receipt Template"), tmpl(305)},
         {306, S("2. Order Receipt Template"), S(";Dikey;1;NS")},
         {307, S("3. Order Receipt Template"), S(";Dikey;1;NS")},
-        {308, S("Work Order Template"), S(";Dikey;1;NS")},
+        {308, S("Work Order Template"), tmpl(308)},
         {350, S("AutoPrint Order Fiche On Dine-Out"), S("FALSE")},
         {351, S("AutoPrint Order Fiche On Dine-In"), S("FALSE")},
         {352, S("AutoPrint Order Fiche On TVT"), S("FALSE")},
@@ -197,6 +212,37 @@ void Migrate_Call_Definition_Preference(Database& db, Preferences& prefs)
     prefs.Preferences_Added = true;
 }
 
+namespace {
+
+// The template rows that would be filled, with their filled values.
+std::vector<std::pair<Preference_Record, QString>> emptyTemplates(const Preferences& prefs, const QString& programFolder)
+{
+    std::vector<std::pair<Preference_Record, QString>> out;
+    if (programFolder.isEmpty())
+        return out;
+    for (const Preference_Record& r : prefs.Preferences_Cache) {
+        const QString file = Shipped_Template_File(r.PRF_Sequence);
+        if (file.isEmpty() || !r.PRF_Value.section(QLatin1Char(';'), 0, 0).trimmed().isEmpty() ||
+            !QFileInfo(QDir(programFolder).filePath(file)).isFile())
+            continue;
+        const QString rest = r.PRF_Value.contains(QLatin1Char(';')) ? r.PRF_Value.mid(r.PRF_Value.indexOf(QLatin1Char(';')))
+                                                                    : QStringLiteral(";Dikey;1;NS");
+        out.emplace_back(r, file + Texts::rightTrimmed(rest));
+    }
+    return out;
+}
+
+} // namespace
+
+void Fill_Empty_Templates(Database& db, Preferences& prefs, const QString& programFolder)
+{
+    for (const auto& [row, value] : emptyTemplates(prefs, programFolder)) {
+        db.execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = ? AND COALESCE(RTRIM(PRF_Value), '') = COALESCE(?, '')"),
+                   {value.left(kMaxText), row.PRF_Sequence, Texts::rightTrimmed(row.PRF_Value)});
+        prefs.Preferences_Added = true;
+    }
+}
+
 int Allocate_Terminal_Printer_Rows(Database& db, const QString& terminalId, const std::array<QString, 3>& values)
 {
     const QString description = printerRowDescription(terminalId).left(kMaxText);
@@ -255,8 +301,7 @@ void Add_Terminal_Printer_Preference(AppContext& ctx)
 void Write_Default_Preferences(AppContext& ctx)
 {
     const int style = ctx.Is_Console_Mode ? 1 : 0;
-    Write_Preferences(ctx, Preference_Catalogue(ctx.Program_Folder, ctx.Profile.App_Styles[style].DESC,
-                                                QDate::currentDate()));
+    Write_Preferences(ctx, Preference_Catalogue(ctx.Profile.App_Styles[style].DESC, QDate::currentDate()));
 }
 
 void Write_Preferences(AppContext& ctx, const std::vector<Catalogue_Entry>& catalogue)
@@ -267,7 +312,8 @@ void Write_Preferences(AppContext& ctx, const std::vector<Catalogue_Entry>& cata
                                          [&](const Catalogue_Entry& e) { return !isCached(prefs, e.number); });
     const bool oldLayout = hasCachedDescription(prefs, QString(kOldCallDescription));
     const bool printersMissing = !hasCachedDescription(prefs, printerRowDescription(ctx.Terminal_ID));
-    if (!rowsMissing && !oldLayout && !printersMissing)
+    const bool templatesEmpty = !emptyTemplates(prefs, ctx.Program_Folder).empty();
+    if (!rowsMissing && !oldLayout && !printersMissing && !templatesEmpty)
         return;
     // One transaction: a new database gets its rows in one commit, and workstations that
     // start together take turns.
@@ -276,6 +322,7 @@ void Write_Preferences(AppContext& ctx, const std::vector<Catalogue_Entry>& cata
     for (const Catalogue_Entry& e : catalogue)
         Add_Preference_If_Missing(db, prefs, e.number, e.description, e.value);
     Migrate_Call_Definition_Preference(db, prefs);
+    Fill_Empty_Templates(db, prefs, ctx.Program_Folder);
     Add_Terminal_Printer_Preference(ctx);
     tx.commit();
 }

@@ -27,14 +27,24 @@ inline constexpr char kPreferencesLock[] = "PREFERENCES";
 constexpr int kFirstPrinterRow = 711;
 constexpr int kLastPrinterRow = 800;
 
-// The catalogue in the order of insertion (117 rows). `programFolder` holds the print
-// templates of rows 301 to 305; `applicationStyle` is the default of row 101; `today` the
-// default of rows 10 and 11 (short date). Passwords of outside services are seeded empty.
-std::vector<Catalogue_Entry> Preference_Catalogue(const QString& programFolder, const QString& applicationStyle,
-                                                  const QDate& today);
+// The catalogue in the order of insertion (117 rows). The template rows name the templates
+// shipped in the program folder by file name (Resolve_Template_File); `applicationStyle` is
+// the default of row 101; `today` the default of rows 10 and 11 (short date). Passwords of
+// outside services are seeded empty.
+std::vector<Catalogue_Entry> Preference_Catalogue(const QString& applicationStyle, const QDate& today);
+
+// The file name of the template shipped for a template row (301 to 305 and 308); "" for the
+// other rows.
+QString Shipped_Template_File(int number);
+// Gives each template row whose file is empty the template shipped for it, when that file is
+// in `programFolder`; the rest of the value (orientation, copies, paper) is kept. A row changed
+// by another workstation since the cache was loaded is left as it is. Sets
+// Preferences_Added when a row was filled. Throws DbError.
+void Fill_Empty_Templates(Database& db, Preferences& prefs, const QString& programFolder);
 
 // Clears ctx.Prefs.Preferences_Added, inserts every catalogue row that the cache lacks,
-// converts the old form of row 102 and gives this workstation its printer rows; sets
+// converts the old form of row 102, fills empty template rows (Fill_Empty_Templates) and
+// gives this workstation its printer rows; sets
 // Preferences_Added when the cache is out of date. Existing rows are never overwritten.
 // Uses the cache as loaded, ctx's connection, terminal name, run mode (row 101 takes style 1
 // of the profile in the console mode, else style 0) and program folder. Throws DbError.

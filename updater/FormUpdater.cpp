@@ -14,7 +14,7 @@ FormUpdater::FormUpdater(UpdaterLogic& logic, long localBuild, std::function<voi
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_logic(logic), m_localBuild(localBuild),
       m_message(std::move(message))
 {
-    setWindowTitle(QStringLiteral("Updater"));
+    setWindowTitle(QStringLiteral("Program Güncelleme"));
     setFixedSize(520, 260);
     auto* row = new QHBoxLayout(this);
     auto* strip = new QFrame(this);

@@ -2,6 +2,7 @@
 
 #include "FormUpdater.h"
 #include "ModuleWindows.h"
+#include "Regional.h"
 #include "SettingsStore.h"
 #include "UpdateSignature.h"
 #include "UpdateInstaller.h"
@@ -17,6 +18,8 @@ namespace ModuleUpdater {
 int Updater_Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Turkish formats and Qt's own texts ("Tamam" in the boxes), as in the other programs.
+    Regional::Apply();
     const QString argument = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
     if (!UpdaterLogic::Valid_Argument(argument))
         return 0;
@@ -31,7 +34,7 @@ int Updater_Main(int argc, char** argv)
     UpdateInstaller::Recover(folder);
     ModuleWindows::File_Version_Info version;
     if (!ModuleWindows::Get_File_Version_Info(folder + QLatin1Char('/') + argument, version)) {
-        QMessageBox::critical(nullptr, QStringLiteral("Updater"),
+        QMessageBox::critical(nullptr, QStringLiteral("Program Güncelleme"),
                               argument + QStringLiteral(" için versiyon bilgisi alınamıyor. Dosyanın dizinde mevcut olduğunu kontrol edin"));
         return 1;
     }
@@ -47,7 +50,7 @@ int Updater_Main(int argc, char** argv)
     options.keyError = key.error;
     UpdaterLogic logic(options);
     FormUpdater form(logic, UpdaterLogic::Local_Build(version[2]),
-                     [](const QString& text) { QMessageBox::information(nullptr, QStringLiteral("Updater"), text); });
+                     [](const QString& text) { QMessageBox::information(nullptr, QStringLiteral("Program Güncelleme"), text); });
     form.show();
     form.Form_Load();
     form.exec();

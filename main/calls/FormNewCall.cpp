@@ -3,6 +3,7 @@
 #include "DbError.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,6 +54,15 @@ FormNewCall::FormNewCall(ModuleCallManuplate::Intake& intake, Host host, QWidget
 FormNewCall::~FormNewCall()
 {
     m_intake.Popups.ReleasePopupSlot(m_logic.Slot);
+}
+
+void FormNewCall::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FormNewCall::Set_FormData(int slot, const ModuleCallManuplate::Popup_Data& data)

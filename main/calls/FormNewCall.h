@@ -7,6 +7,7 @@
 #include <functional>
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -38,6 +39,10 @@ public:
     QLabel* statusLabel() const { return m_status; }
     QLabel* balanceLabel() const { return m_balance; }
     QTimer* timer() const { return m_timer; }
+
+protected:
+    // Escape closes the pop-up, as its close box does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void tick();

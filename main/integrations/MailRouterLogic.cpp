@@ -207,7 +207,7 @@ bool MailRouterLogic::Start_Router()
         return true;
     }
     if (!m_env.orderServicesMode && m_env.notice) {
-        m_env.notice(0, 0, QStringLiteral("Mail Router"),
+        m_env.notice(0, 0, QStringLiteral("E-posta Yönlendirici"),
                      QStringLiteral("SMTP (Mail Gönderimi) Hatası : Lütfen SMTP sunucu ayarlarınızı kontrol edin. "
                                     "Sunucu Yanıtı :")
                          + m_failure);

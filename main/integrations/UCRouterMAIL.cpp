@@ -57,10 +57,10 @@ UCRouterMAIL::UCRouterMAIL(MailRouterLogic::Environment env, const ModulePrefere
         form->addRow(label, edit);
     };
     field(QStringLiteral("E-Mail Adres :"), s.address);
-    field(QStringLiteral("SMTP Server Name :"), s.server);
-    field(QStringLiteral("Usr Name :"), s.user);
+    field(QStringLiteral("SMTP Sunucu Adı :"), s.server);
+    field(QStringLiteral("Kullanıcı Adı :"), s.user);
     // The password stays in the logic; the box only tells whether one is set.
-    field(QStringLiteral("Password :"), s.password.isEmpty() ? QString() : QStringLiteral("********"), true);
+    field(QStringLiteral("Şifre :"), s.password.isEmpty() ? QString() : QStringLiteral("********"), true);
     field(QStringLiteral("SMTP Port  :"), QString::number(s.port));
     auto* ssl = new QCheckBox(QStringLiteral("SSL"), this);
     ssl->setChecked(s.ssl);

@@ -1,4 +1,6 @@
 #include "UCStockList.h"
+
+#include "ModuleWindowsUi.h"
 #include "FormInvoice.h"
 #include "FormPrintPreview.h"
 #include "Printer_Access.h"
@@ -146,6 +148,7 @@ void UCStockList::DumpInvoice(int type)
     wizard->setWindowFlag(Qt::Window);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     wizard->Set_Type(type);
+    ModuleWindows::Centre_On(wizard, window());
     wizard->show();
     wizard->activateWindow();
     wizard->setFocus();

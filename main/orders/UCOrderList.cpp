@@ -101,6 +101,9 @@ UCOrderList::Setup UCOrderList::From_Context(PravikContext& ctx, Order_Routing_S
     src.Phone_Display_Mask = ctx.Profile.Phone_Display_Mask;
     src.Phone_Valid_Masks = ctx.Profile.Phone_Valid_Masks;
     src.Pay_Type_Names = e.Books.Pay_Type_Names;
+    // The order-slip templates: settings 305 to 307.
+    for (size_t k = 0; k < src.Slip_Templates.size(); ++k)
+        src.Slip_Templates[k] = d.Print_Document_Settings[4 + k].Template_Path;
 
     s.Porter_Only_List = ctx.Caches.Porter_Only_List_Source;
     s.Console_Mode = ctx.Is_Console_Mode;

@@ -80,7 +80,8 @@ QStringList BackupJob::Archive_Sources(const ModulePreferences::Preferences& pre
 {
     QStringList files;
     for (int number = 301; number <= 310; ++number) {
-        const QString path = Template_Path(ModulePreferences::Get_Preference(prefs, number));
+        const QString path = ModulePreferences::Resolve_Template_File(
+            Template_Path(ModulePreferences::Get_Preference(prefs, number)), m_setup.programFolder);
         if (!path.isEmpty() && QFileInfo(path).isFile())
             files << path;
     }

@@ -20,9 +20,11 @@
 #include "ModuleOrderManuplate.h"
 #include "Intake.h"
 #include "ModuleGeneral.h"
+#include "ModulePRVMain.h"
 #include "ModuleScheduler.h"
 #include "ModuleWinProc.h"
 #include "ModuleWindows.h"
+#include "ModuleWindowsUi.h"
 #include "ModuleZestro.h"
 #include "PhoneDisplay.h"
 #include "PravikContext.h"
@@ -40,6 +42,7 @@
 #include "UCMassDispatchs.h"
 #include "UCMonitor.h"
 #include "UCOrderList.h"
+#include "PdfViewer.h"
 #include "ServicesHost.h"
 #include "UCRouter.h"
 #include "UCSettings.h"
@@ -442,44 +445,22 @@ void FormCIDMain::openDocument(const QString& name)
     const QString failed = QStringLiteral("Belge açılamadı:\n%1").arg(path);
     bool opened = false;
     if (QFileInfo::exists(path)) {
-        if (m_services.Open_Document)
+        if (m_services.Open_Document) {
             opened = m_services.Open_Document(path);
-        else if (const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !opener.isEmpty()) {
-            watchOpener(opener, path, failed);
-            return;
-        } else
-            opened = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        } else {
+            const auto viewer = PdfViewer::Find(
+                m_services.Desktop ? m_services.Desktop() : PdfViewer::Environment::Of_Process(), path);
+            if (!viewer) {
+                inform(QStringLiteral("Ordolin"),
+                       failed + QStringLiteral("\n\nBu bilgisayarda PDF belgelerini açacak bir program bulunamadı."));
+                return;
+            }
+            // Detached: the viewer lives on its own, and no ended viewer waits on this program.
+            opened = QProcess::startDetached(viewer->Program, viewer->Arguments);
+        }
     }
     if (!opened)
         inform(QStringLiteral("Ordolin"), failed);
-}
-
-// xdg-open ends with an error when nothing on the machine opens the file (3) or the viewer
-// failed; started detached, as Qt does, that failure would pass unseen. Without a desktop it
-// waits for the viewer to close, so the answer comes when it ends, not now. The process belongs
-// to the application: a viewer still open when this window goes must not call back into it.
-void FormCIDMain::watchOpener(const QString& opener, const QString& path, const QString& failed)
-{
-    auto* process = new QProcess(qApp);
-    process->setProgram(opener);
-    process->setArguments({path});
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    connect(process, &QProcess::finished, this, [this, process, failed](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status == QProcess::NormalExit && code == 3)
-            inform(QStringLiteral("Ordolin"),
-                   failed + QStringLiteral("\n\nBu bilgisayarda PDF belgelerini açacak bir program bulunamadı."));
-        else if (status != QProcess::NormalExit || code != 0)
-            inform(QStringLiteral("Ordolin"), failed);
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, process, failed](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        process->deleteLater();
-        inform(QStringLiteral("Ordolin"), failed);
-    });
-    process->start();
 }
 
 // The splash window as the about box: over the main window, closing itself ten seconds later.
@@ -519,6 +500,7 @@ void FormCIDMain::Open_Send_Message()
     auto* form = new FormSendMessage(FormSendMessage::Environment_Of(m_ctx, now().date()), m_ctx.Prefs, this);
     form->setWindowFlag(Qt::Window);
     form->setAttribute(Qt::WA_DeleteOnClose);
+    ModuleWindows::Centre_On(form, this);
     form->show();
     form->activateWindow();
 }
@@ -578,6 +560,15 @@ void FormCIDMain::Start_Updater()
 void FormCIDMain::restart()
 {
     Program_Start start = m_services.Programs;
+    // A starter that restarts the program (run.sh) does it on its own display, as after the
+    // first-run wizard: this program only ends with the code that asks for it.
+    if (!start.Start && qEnvironmentVariable("ORDOLIN_STARTER_RESTARTS") == QLatin1String("1")) {
+        start.Start = [](const QString&, const QStringList&) { return true; };
+        start.End_Program = [] {
+            QCoreApplication::processEvents();
+            std::_Exit(ModulePRVMain::kExitForRestart);
+        };
+    }
     if (!start.Start)
         start.Start = [](const QString& program, const QStringList& args) {
             return ModuleWindows::Shell_Execute_Program(program, args);
@@ -1007,6 +998,7 @@ void FormCIDMain::isbSelStock_Click(int index)
             env.Auto_Assigned_Account = m_ctx.Auto_Assigned_Account;
             m_production = new FormProduction(std::move(env), [this] { isbSelStock_Click(0); }, this);
             m_production->setAttribute(Qt::WA_DeleteOnClose);
+            ModuleWindows::Centre_On(m_production, this);
         }
         m_production->show();
         m_production->raise();

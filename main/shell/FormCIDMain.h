@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindowLogic.h"
+#include "PdfViewer.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -61,9 +62,11 @@ public:
         std::function<void(const QString&, const QString&)> Inform;
         // Where the category export is written; a save dialog when empty ("" cancels).
         std::function<QString()> Categories_File;
-        // Opens a help document (a full path); the desktop's viewer when empty (xdg-open,
-        // watched: its failure is reported when it ends). False when it could not be opened.
+        // Opens a help document (a full path); the desktop's PDF viewer, started detached, when
+        // empty. False when it could not be opened.
         std::function<bool(const QString& path)> Open_Document;
+        // Where the desktop's PDF viewer is looked for; this process's folders when empty.
+        std::function<PdfViewer::Environment()> Desktop;
         // The web-service account of an employee for the dispatch windows; none when empty.
         std::function<std::optional<QString>(long employee)> Service_Account;
     };
@@ -193,7 +196,6 @@ private:
     // Sets the stock range to a period (0 "Bugün" to 3) of the window's clock and lists it.
     void listStockPeriod(int index, long locate);
     void openDocument(const QString& name);
-    void watchOpener(const QString& opener, const QString& path, const QString& failed);
     UCRouter* makeRouter();
     void firstActivation();
     // The update check's answer: the notice, or the day noted.

@@ -19,7 +19,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <QPointer>
 #include <QThread>
 
@@ -31,6 +33,35 @@ void showBox(const QString& title, const QString& text, QMessageBox::Icon icon)
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok);
     box.exec();
+}
+
+} // namespace
+
+QString Already_Running_Text(const QString& program)
+{
+    return QStringLiteral("%1 zaten çalışıyor: bu kullanıcının açık bir %1 penceresi var.\n"
+                          "Lütfen açık olan pencereyi kullanın.")
+        .arg(program);
+}
+
+namespace {
+
+bool g_alreadyRunning = false;
+
+// Said on the error output, and in a box where a person sees the screen.
+void tellAlreadyRunning(const QString& program)
+{
+    const QString text = Already_Running_Text(program);
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        showBox(QStringLiteral("Ordolin"), text, QMessageBox::Information);
+}
+
+// The exit code of a start that Initialise refused.
+int refusedStart()
+{
+    return g_alreadyRunning ? kExitAlreadyRunning : 0;
 }
 
 } // namespace
@@ -47,7 +78,11 @@ bool Initialise(PravikContext& ctx)
             return ModuleOrderManuplate::Get_System_Customer(c.db(), ModuleOrderManuplate::Auto_Assigned_Account);
         };
         hooks.loadCodeTrees = [&ctx](AppContext&) { ModuleDBTreeSelector::Load_Code_Trees(ctx.Code_Trees, ctx.DB_Connection.get()); };
-        return ModuleGeneral::INIT_PROJECT(ctx, hooks) == ModuleGeneral::InitResult::Started;
+        if (ModuleGeneral::INIT_PROJECT(ctx, hooks) == ModuleGeneral::InitResult::Started)
+            return true;
+        g_alreadyRunning = true;
+        tellAlreadyRunning(ctx.Executable_Name);
+        return false;
     } catch (const ProgramEnd& end) {
         if (!end.text().isEmpty())
             showBox(end.title(), end.text(),
@@ -110,7 +145,7 @@ int Main(int argc, char** argv)
 
     if (ctx.Is_Console_Mode) {
         if (!Initialise(ctx))
-            return 0;
+            return refusedStart();
         QCoreApplication::processEvents();
         ctx.Operator_Sequence = login(ctx);
         if (ctx.Operator_Sequence == -1)
@@ -120,7 +155,7 @@ int Main(int argc, char** argv)
         QCoreApplication::processEvents();
     } else {
         if (!Initialise(ctx))
-            return 0;
+            return refusedStart();
         QCoreApplication::processEvents();
         if (!ctx.Is_Order_Services_Mode() && !ModuleGeneral::Is_Database_Set_Up(ctx)) {
             // A new database: the first-run wizard runs instead of the login and the program

@@ -18,6 +18,15 @@ namespace ModulePRVMain {
 // The program ends with the wizard; a starter that sees this code starts it again, and the
 // user lands on the login (run.sh does).
 inline constexpr int kExitAfterFirstRun = 3;
+// The exit code when the settings asked for a restart and a starter waits to restart it
+// (run.sh sets ORDOLIN_STARTER_RESTARTS=1): it starts the program again with "RESTART", on
+// the same display, instead of the program starting its own successor.
+inline constexpr int kExitForRestart = 4;
+// The exit code of a second start while this user's program runs (after its message).
+inline constexpr int kExitAlreadyRunning = 5;
+
+// The message of a second start: the program runs already for this user.
+QString Already_Running_Text(const QString& program);
 
 int Main(int argc, char** argv);
 

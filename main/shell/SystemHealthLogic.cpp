@@ -10,7 +10,7 @@
 namespace {
 
 const char* const kServiceNames[SystemHealthLogic::kServices] = {
-    "Ordolin", "Hostrel", "Zestro", "Mail Router", "Web Dinleyici", "SMS Bilgilendirme",
+    "Ordolin", "Hostrel", "Zestro", "E-posta Yönlendirici", "Web Dinleyici", "SMS Bilgilendirme",
 };
 
 constexpr int kBlinkWrap = 32000;

@@ -404,12 +404,12 @@ void UCPreferences::buildPages()
     text(g, 222, QStringLiteral("Ana Kullanıcı Şifresi :"), Trim::Both, true);
     text(g, 225, QStringLiteral("Servis URL :"), Trim::Both);
     flag(g, 227, QStringLiteral("Zestro entegrasyonu ayrık servis olarak çalışsın"));
-    g = group(QStringLiteral("Mail Router Ayarları"));
-    flag(g, 210, QStringLiteral("Mail Router entegrasyonunu aktive et"));
+    g = group(QStringLiteral("E-posta Yönlendirici Ayarları"));
+    flag(g, 210, QStringLiteral("E-posta yönlendiriciyi etkinleştir"));
     text(g, 209, QStringLiteral("E-Mail Adres :"), Trim::Both);
-    text(g, 203, QStringLiteral("SMTP Server Name :"), Trim::Both);
-    text(g, 204, QStringLiteral("SMTP User Name :"), Trim::Both);
-    text(g, 205, QStringLiteral("SMTP Password :"), Trim::Both, true);
+    text(g, 203, QStringLiteral("SMTP Sunucu Adı :"), Trim::Both);
+    text(g, 204, QStringLiteral("SMTP Kullanıcı Adı :"), Trim::Both);
+    text(g, 205, QStringLiteral("SMTP Şifresi :"), Trim::Both, true);
     text(g, 217, QStringLiteral("Port (465/587) :"), Trim::Both);
     flag(g, 218, QStringLiteral("SSL Bağlantı"));
     g = group(QStringLiteral("SMS Servis Ayarları"));
@@ -811,7 +811,7 @@ void UCPreferences::templateCellActivated(int row, int column)
             tell(kPreferencesTitle, refusal);
             return;
         }
-        cell->setText(file);
+        cell->setText(ModulePreferences::Stored_Template_File(file, m_ctx.Program_Folder));
         break;
     }
     case 2: cell->setText(Next_Orientation(cell->text())); break;

@@ -391,6 +391,20 @@ int main(int argc, char** argv)
     };
     for (const auto& [name, colour] : handheld)
         add(name, badge(colour, [](QPainter&) {}));
+    // The basket's delete button of a line.
+    add("TvtRes-Delete.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+            p.drawLine(22, 22, 42, 42);
+            p.drawLine(42, 22, 22, 42);
+        }));
+    // The log control's waiting time and waiter.
+    add("Clock.Png", badge(QColor(230, 140, 30), [](QPainter& p) {
+            p.drawEllipse(QRectF(18, 18, 28, 28));
+            p.drawPolyline(QPolygonF({{32, 24}, {32, 32}, {38, 36}}));
+        }));
+    add("Worker.Png", badge(QColor(90, 90, 170), [](QPainter& p) {
+            p.drawEllipse(QRectF(25, 16, 14, 14));
+            p.drawArc(QRectF(18, 34, 28, 24), 0, 180 * 16);
+        }));
     QImage line(1, 1, QImage::Format_ARGB32_Premultiplied);
     line.fill(QColor(200, 200, 200));
     add("TvtRes-Seperator-1.png", line);

@@ -255,7 +255,7 @@ void INIT_PROJECT(TavloContext& ctx, const Startup_Hooks& hooks)
     // 14.-16.
     ctx.POS = TavloPreferences::Load_POS_Settings(ctx.Prefs, ctx.Terminal_ID, [&ctx](const QString& text) {
         Write_Log(ctx, QStringLiteral("Load_POS_Settings()"), 0, text);
-    });
+    }, ctx.Program_Folder);
     ModulePreferences::Load_Host_Address(ctx.Settings, ctx.settingsGroup(), ctx.Caches);
     responsive();
     ctx.Order_Slots = {};

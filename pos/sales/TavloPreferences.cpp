@@ -6,10 +6,8 @@
 #include "PreferenceCatalogue.h"
 #include "Texts.h"
 
-#include <QDir>
 #include <algorithm>
 #include <limits>
-#include <map>
 
 namespace TavloPreferences {
 
@@ -52,21 +50,15 @@ QString printable(const QString& text)
 
 } // namespace
 
-std::vector<Catalogue_Entry> Seed_Catalogue(const QString& programFolder, const Preferences& cachedBefore,
-                                            const QDate& today)
+std::vector<Catalogue_Entry> Seed_Catalogue(const Preferences& cachedBefore, const QDate& today)
 {
     std::vector<Catalogue_Entry> rows;
-    for (Catalogue_Entry& e : ModulePreferences::Preference_Catalogue(programFolder, QStringLiteral("Abone Takip"), today))
+    for (Catalogue_Entry& e : ModulePreferences::Preference_Catalogue(QStringLiteral("Abone Takip"), today))
         if (inSeedRange(e.number))
             rows.push_back(std::move(e));
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Catalogue_Entry& a, const Catalogue_Entry& b) { return seedRank(a.number) < seedRank(b.number); });
     const QString dikey = QStringLiteral(";Dikey;1");
-    const std::map<int, QString> templates = {{301, QStringLiteral("FATURA.PVF")},
-                                              {302, QStringLiteral("IRSALIYE.PVF")},
-                                              {303, QStringLiteral("TAHSILAT_MAKBUZU.PVF")},
-                                              {304, QStringLiteral("HESAP_PUSULASI.PVF")},
-                                              {305, QStringLiteral("SIPARIS_FISI.PVF")}};
     for (Catalogue_Entry& e : rows) {
         switch (e.number) {
         case 102:
@@ -82,17 +74,12 @@ std::vector<Catalogue_Entry> Seed_Catalogue(const QString& programFolder, const 
         case 201:
             e.description = QStringLiteral("SMS Servive UserName");
             break;
-        case 306:
-        case 307:
-        case 308:
-            e.value = dikey;
-            break;
         case 403:
             e.value.clear();
             break;
         default:
-            if (templates.count(e.number))
-                e.value = QDir(programFolder).filePath(templates.at(e.number)) + dikey;
+            if (e.number >= 301 && e.number <= 308)
+                e.value = ModulePreferences::Shipped_Template_File(e.number) + dikey;
         }
     }
     return rows;
@@ -101,7 +88,7 @@ std::vector<Catalogue_Entry> Seed_Catalogue(const QString& programFolder, const 
 void Init_Preferences(AppContext& ctx)
 {
     ModulePreferences::Load_Preferences(ctx.db(), ctx.Prefs);
-    ModulePreferences::Write_Preferences(ctx, Seed_Catalogue(ctx.Program_Folder, ctx.Prefs, QDate::currentDate()));
+    ModulePreferences::Write_Preferences(ctx, Seed_Catalogue(ctx.Prefs, QDate::currentDate()));
     if (ctx.Prefs.Preferences_Added) {
         ctx.Prefs.Preferences_Cache.clear();
         ModulePreferences::Load_Preferences(ctx.db(), ctx.Prefs);
@@ -109,7 +96,7 @@ void Init_Preferences(AppContext& ctx)
 }
 
 POS_Settings Load_POS_Settings(const Preferences& prefs, const QString& terminalId,
-                               const std::function<void(const QString&)>& log)
+                               const std::function<void(const QString&)>& log, const QString& programFolder)
 {
     auto get = [&](int n) { return Get_Preference(prefs, n); };
     auto isTrue = [&](int n) { return get(n) == QLatin1String("TRUE"); };
@@ -143,7 +130,7 @@ POS_Settings Load_POS_Settings(const Preferences& prefs, const QString& terminal
     for (int i = 0; i < 8; ++i) {
         ModulePreferences::Print_Document_Setting& d = s.Print_Document_Settings[i];
         const QStringList f = (get(301 + i) + QLatin1Char(';')).split(QLatin1Char(';'));
-        d.Template_Path = printable(f[0]);
+        d.Template_Path = ModulePreferences::Resolve_Template_File(printable(f[0]), programFolder);
         if (f.size() < 4)
             continue;
         d.Orientation = printable(f[1]);

@@ -64,8 +64,7 @@ struct POS_Settings {
 
 // The rows the point of sale seeds, in order, with their descriptions and defaults.
 // `cachedBefore` is the cache as loaded before seeding (row 150 follows its row 103).
-std::vector<ModulePreferences::Catalogue_Entry> Seed_Catalogue(const QString& programFolder,
-                                                               const ModulePreferences::Preferences& cachedBefore,
+std::vector<ModulePreferences::Catalogue_Entry> Seed_Catalogue(const ModulePreferences::Preferences& cachedBefore,
                                                                const QDate& today);
 
 // Loads the cache, seeds the missing rows, converts an old row 102 and gives this terminal
@@ -75,9 +74,10 @@ void Init_Preferences(AppContext& ctx);
 
 // Decodes the cached rows into the settings; copies fields that are out of range or broken
 // fall back to their defaults and are reported through `log` (one line each). Pure apart
-// from `log`.
+// from `log`. Template files are resolved in `programFolder` (Resolve_Template_File).
 POS_Settings Load_POS_Settings(const ModulePreferences::Preferences& prefs, const QString& terminalId,
-                               const std::function<void(const QString&)>& log = {});
+                               const std::function<void(const QString&)>& log = {},
+                               const QString& programFolder = QString());
 
 // Fills the operator record of an employee from EMPLOYEES (setting 135 decides the price
 // right of employee 0). A missing row leaves the name empty and the flags false.

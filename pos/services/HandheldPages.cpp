@@ -1,5 +1,7 @@
 #include "HandheldPages.h"
 
+#include "Regional.h"
+
 #include "MoneyText.h"
 
 #include <QLocale>
@@ -204,19 +206,22 @@ QString Info_Unsaved()
                    QStringLiteral("<button onclick='CloseInfoUnsaved();'>Tamam</button>"));
 }
 
+// Each footer is one line of 40 px at any width: pictures at the line's height, texts cut
+// rather than wrapped under the next footer.
 const QString Order_Footer_Style =
-    QStringLiteral(".footer1,.footer2{position:fixed;left:0;right:0;height:40px;background:#ddd;font-size:16px;}"
-                   ".footer1{bottom:0;}.footer2{bottom:40px;}");
+    QStringLiteral(".footer1,.footer2{position:fixed;left:0;right:0;height:40px;background:#ddd;font-size:16px;"
+                   "line-height:40px;overflow:hidden;white-space:nowrap;text-overflow:ellipsis;}"
+                   ".footer1{bottom:0;}.footer2{bottom:40px;}"
+                   ".footer1 img,.footer2 img{width:28px;height:28px;vertical-align:middle;}"
+                   ".footer2 table{border-collapse:collapse;}"
+                   ".footer2 td{white-space:nowrap;padding:0 2px;}"
+                   ".footer2 td:nth-child(odd){width:30px;}");
 
-// A quantity by a unit FORMAT such as "#0.000": its decimals, the workstation's separator.
+// A quantity by a unit FORMAT such as "#0.000", with the decimal comma; without a format as
+// many decimals as it has, up to three ("1,5").
 QString Quantity_Text(double value, const QString& format)
 {
-    if (format.isEmpty())
-        return QString::number(value);
-    const qsizetype point = format.indexOf(QLatin1Char('.'));
-    QString text = QString::number(value, 'f', point < 0 ? 0 : int(format.size() - point - 1));
-    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    return text;
+    return Regional::Kept_Quantity_Text(value, format.isEmpty() ? QStringLiteral("#0") : format);
 }
 
 } // namespace
@@ -528,7 +533,7 @@ QString Basket_Page(const QString& user, const QString& table, bool changed, con
                 + QLatin1Char(' ') + Html_Escape(row.Item_Description) + QStringLiteral("</strong><br/>")
                 + Html_Escape(row.Option_Names.join(QStringLiteral(", ")))
                 + QStringLiteral("</span></td></tr></table></div><div class='tqty1'>")
-                + QString::number(row.Quantity_1) + QStringLiteral("</div><div class='tqty2' id='QTY-") + n
+                + Quantity_Text(row.Quantity_1, QString()) + QStringLiteral("</div><div class='tqty2' id='QTY-") + n
                 + QStringLiteral("'>") + Quantity_Text(row.Quantity_2, row.Quantity_Format)
                 + QStringLiteral("</div><div class='tprice' id='LTT-") + n + QStringLiteral("'>")
                 + Amount_Text(row.Total_Price) + QStringLiteral("</div><div class='tbuttons' id='BTN-") + n
@@ -551,13 +556,23 @@ QString Basket_Page(const QString& user, const QString& table, bool changed, con
                ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
                ".navigator .nav-2{background-image:url('TvtRes-Complate.png');}"
                ".navigator .nav-3{background-image:url('TvtRes-Print.png');}"
-               ".hheader{position:fixed;top:55px;left:0;right:0;height:32px;background:#eee;font-weight:bold;}"
-               ".hcapt,.tcapt,.fcapt{float:left;width:64%;}.hqty1,.hqty2,.tqty1,.tqty2,.fqty1,.fqty2{float:left;"
-               "width:8%;}.hprice,.tprice,.ftotal{float:left;width:16%;text-align:right;}"
-               ".ffooter{position:fixed;bottom:76px;left:0;right:0;height:32px;background:#eee;font-weight:bold;}"
+               // Rows of columns that keep their widths down to a handheld's 480 px: the item
+               // takes what the numbers leave, each number has room for its widest text.
+               ".hheader,.tnode,.ffooter{display:flex;flex-wrap:wrap;font-size:18px;box-sizing:border-box;"
+               "padding:0 4px;}"
+               ".hheader{position:fixed;top:55px;left:0;right:0;height:32px;line-height:32px;background:#eee;"
+               "font-weight:bold;z-index:5;}"
+               ".hcapt,.tcapt,.fcapt{flex:1 1 0;min-width:0;overflow:hidden;}"
+               ".hqty1,.hqty2,.tqty1,.tqty2,.fqty1,.fqty2{flex:0 0 56px;text-align:right;padding-right:6px;"
+               "box-sizing:border-box;}"
+               ".hprice,.tprice,.ftotal{flex:0 0 96px;text-align:right;white-space:nowrap;}"
+               ".tcapt table{width:100%;table-layout:fixed;}.tcapt span{font-size:16px;overflow-wrap:anywhere;}"
+               ".ffooter{position:fixed;bottom:80px;left:0;right:0;height:32px;line-height:32px;background:#eee;"
+               "font-weight:bold;z-index:5;}"
                ".tnode{background:#fff;min-height:70px;overflow:hidden;border-bottom:1px solid #ddd;}"
                ".tnode.selected{background:#e0e0e0;}"
-               ".tbuttons{width:100%;display:none;clear:both;}.tbuttons img{width:32px;height:32px;margin:4px;}")
+               ".content{padding-bottom:120px;}"
+               ".tbuttons{flex:0 0 100%;display:none;}.tbuttons img{width:32px;height:32px;margin:4px;}")
            + Order_Footer_Style + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
            + QStringLiteral("</HEAD><BODY>") + body + QStringLiteral("</BODY></HTML>");
 }

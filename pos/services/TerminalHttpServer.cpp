@@ -191,7 +191,8 @@ struct TerminalHttpCallbacks {
         if (route.kind == Kind::StaticFile) {
             if (MHD_Response* response = self->staticResponse(route, request->client))
                 return MHD_queue_response(connection, MHD_HTTP_OK, response);
-            return Queue(connection, MHD_HTTP_OK, {}, route.contentType.constData(), true);
+            // A file that is not there is "not found", never an empty picture.
+            return Queue(connection, MHD_HTTP_NOT_FOUND, {}, "text/plain", false);
         }
         // A page: built outside the library, from the event loop.
         request->local = Local_Address(connection);
@@ -300,7 +301,7 @@ MHD_Response* TerminalHttpServer::staticResponse(const HttpRequestRoute::Route& 
     QFile file(m_iconFolder + route.fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         // Not kept: a file that appears later is served then.
-        m_log(client, route.command + QStringLiteral(" : ERR Occured : ") + file.errorString());
+        m_log(client, route.command + (file.exists() ? QStringLiteral(" : dosya okunamadı") : QStringLiteral(" : dosya yok")));
         return nullptr;
     }
     Static_File entry;

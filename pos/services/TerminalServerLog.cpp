@@ -8,6 +8,11 @@
 
 namespace TerminalServerLog {
 
+bool Is_Trace(const QString& message)
+{
+    return message.startsWith(QLatin1String("Print Step"));
+}
+
 QString Prepend_Line(const QString& log, const QTime& time, const QString& client, const QString& message)
 {
     const QString line =

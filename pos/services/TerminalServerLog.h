@@ -9,6 +9,10 @@ namespace TerminalServerLog {
 
 constexpr int Window_Log_Limit = 8192;
 
+// Whether a line is a step trace of the printing ("Print Step - 4B"), which belongs in the
+// program's log file and not in the window an operator reads.
+bool Is_Trace(const QString& message);
+
 // "HH:mm:ss client - message" and CR LF put in front of `log`, cut to its first 8192 characters.
 QString Prepend_Line(const QString& log, const QTime& time, const QString& client, const QString& message);
 

@@ -25,7 +25,6 @@
 #include <utility>
 
 namespace {
-constexpr int kStripHeight = 62;
 const QColor kGrey16(16, 16, 16);
 const QColor kGrey144(144, 144, 144);
 } // namespace

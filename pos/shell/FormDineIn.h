@@ -24,6 +24,8 @@ class FormDineIn : public FloorWindow
 {
     Q_OBJECT
 public:
+    // The status strip along the window's bottom: operator, date and time.
+    static constexpr int kStripHeight = 62;
     explicit FormDineIn(TavloShell& shell, QWidget* parent = nullptr);
     ~FormDineIn() override;
 

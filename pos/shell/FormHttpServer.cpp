@@ -1,6 +1,8 @@
 #include "FormHttpServer.h"
 
 #include "DineInLogic.h"
+#include "FormDineIn.h"
+#include "ModuleTavlo.h"
 #include "ModuleTerminalServer.h"
 #include "TavloContext.h"
 #include "TavloOrderPrinting.h"
@@ -146,8 +148,10 @@ void FormHttpServer::placeAtRightEdge()
     const QRect g = screen->geometry();
     resize(520, g.height() * 6 / 10);
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    // Above the floor's status strip, whose date and time it would cover.
+    const int strip = m_ctx.Dine_In_Mode ? FormDineIn::kStripHeight : 0;
     move(g.x() + g.width() - (width() + 10),
-         g.y() + g.height() - (height() + titleBar + TavloShell::Taskbar_Height() + 10));
+         g.y() + g.height() - (height() + titleBar + TavloShell::Taskbar_Height() + 10 + strip));
 }
 
 FormHttpServer::~FormHttpServer()
@@ -158,6 +162,10 @@ FormHttpServer::~FormHttpServer()
 
 void FormHttpServer::LogTerminalEvent(const QString& client, const QString& message)
 {
+    if (TerminalServerLog::Is_Trace(message)) {
+        ModuleTavlo::Write_Log(m_ctx, client, 0, message);
+        return;
+    }
     m_logText = TerminalServerLog::Prepend_Line(m_logText, QTime::currentTime(), client, message);
     m_log->setText(m_logText);
 }

@@ -71,7 +71,9 @@ int Main(int argc, char** argv)
     if (ctx.Dine_In_Mode) {
         auto* w = new FormDineIn(shell);
         w->setAttribute(Qt::WA_DeleteOnClose);
-        if (ctx.Dine_In_Only)
+        // The floor fills the screen unless it shares it with the dine-out bar; the handheld
+        // server's small window goes over it.
+        if (!ctx.Dine_Out_Mode)
             w->showMaximized();
         else
             w->show();
@@ -87,6 +89,10 @@ int Main(int argc, char** argv)
         // exit(), not quit(): quit() asks every window to close first, and this one only hides.
         QObject::connect(server.get(), &FormHttpServer::stopRequested, &app, [] { QCoreApplication::exit(0); });
         server->show();
+        // Without a floor window no lock screen takes the start splash over: it goes now.
+        if (!ctx.Dine_Out_Mode && !ctx.Dine_In_Mode)
+            if (FormSplash* splash = shell.splash())
+                splash->hide();
     } else {
         shell.Load_Dim_Picture();
     }

@@ -56,6 +56,8 @@ void Centre_On(QWidget* window, const QWidget* owner)
     const bool onOwner = owner && owner->isVisible();
     const QScreen* screen = onOwner ? owner->screen() : window->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
+    if (area.isValid())
+        window->resize(window->size().boundedTo(area.size()).expandedTo(window->minimumSize()));
     // Inner areas, centre on centre: the frame of a window not shown yet is not known.
     QRect placed(QPoint(), window->size());
     placed.moveCenter(onOwner ? owner->geometry().center() : area.center());

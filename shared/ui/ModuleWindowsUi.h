@@ -18,8 +18,9 @@ QPoint Get_Cursor_Position();
 // The program's main window: the active one, else the first one shown; null while none shows.
 QWidget* Main_Window();
 // Places a window that is about to be shown in the middle of `owner`, or of the screen's free
-// area when there is no owner on screen, and keeps it inside that area (a window larger than
-// the area keeps its top left corner in it).
+// area when there is no owner on screen, and keeps it inside that area: a window larger than
+// the area is made as large as the area (not below its minimum size, when its top left corner
+// stays in the area).
 void Centre_On(QWidget* window, const QWidget* owner);
 
 } // namespace ModuleWindows

@@ -17,8 +17,7 @@ const QString kTerminal = QStringLiteral("KASA-1");
 Preferences cacheWith(const std::map<int, std::pair<QString, QString>>& rows)
 {
     std::map<int, Preference_Record> all;
-    for (const Catalogue_Entry& e : Preference_Catalogue(QStringLiteral("/opt/ordolin"), QStringLiteral("Paket Servis"),
-                                                         QDate(2026, 1, 2)))
+    for (const Catalogue_Entry& e : Preference_Catalogue(QStringLiteral("Paket Servis"), QDate(2026, 1, 2)))
         all[e.number] = {e.number, e.description, e.value};
     for (int n : {711, 712, 713})
         all[n] = {n, QLatin1String(kPrinterRowPrefix) + kTerminal, QStringLiteral(",0")};
@@ -65,7 +64,8 @@ std::pair<QString, QString> printer(const char* terminal, const char* value)
 
 TEST(DecodePreferences, Defaults)
 {
-    const Decoded_Preferences d = Decode_Preferences(cacheWith({}), styles(), false, kTerminal);
+    const Decoded_Preferences d =
+        Decode_Preferences(cacheWith({}), styles(), false, kTerminal, QStringLiteral("/opt/ordolin"));
     EXPECT_EQ(d.Application_Style_Index, 0);
     EXPECT_EQ(d.Call_Definition_Behavior, QStringLiteral("USER"));
     EXPECT_TRUE(d.Auto_Order_On_Call);
@@ -80,7 +80,9 @@ TEST(DecodePreferences, Defaults)
     EXPECT_EQ(d.Work_Order_Printer, QStringLiteral("Not Selected"));
     EXPECT_EQ(d.Work_Order_Printing_Style, 0);
     EXPECT_EQ(d.Print_Document_Settings[0].Template_Path, QStringLiteral("/opt/ordolin/FATURA.PVF"));
-    EXPECT_EQ(d.Print_Document_Settings[7].Template_Path, QString());
+    EXPECT_EQ(d.Print_Document_Settings[4].Template_Path, QStringLiteral("/opt/ordolin/SIPARIS_FISI.PVF"));
+    EXPECT_EQ(d.Print_Document_Settings[5].Template_Path, QString());
+    EXPECT_EQ(d.Print_Document_Settings[7].Template_Path, QStringLiteral("/opt/ordolin/IS_EMRI.PVF"));
     EXPECT_EQ(d.Print_Document_Settings[7].Orientation, QStringLiteral("Dikey"));
     EXPECT_EQ(d.Print_Document_Settings[7].Copies, 1);
     EXPECT_EQ(d.Print_Document_Settings[7].Paper, QStringLiteral("NS"));
@@ -291,6 +293,39 @@ TEST(DecodePreferences, Rules)
         SCOPED_TRACE(c.name);
         c.check(Decode_Preferences(cacheWith(c.rows), styles(), c.console, kTerminal));
     }
+}
+
+TEST(TemplateFiles, ANameIsReadInTheProgramFolderAndAPathAsWritten)
+{
+    const QString folder = QStringLiteral("/opt/ordolin");
+    struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"FATURA.PVF", "/opt/ordolin/FATURA.PVF"},
+        {"sablon/IS_EMRI.PVF", "/opt/ordolin/sablon/IS_EMRI.PVF"},
+        {"/eski/derleme/FATURA.PVF", "/eski/derleme/FATURA.PVF"}, // rows of older versions
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Resolve_Template_File(QString::fromUtf8(c.stored), folder), QString::fromUtf8(c.read)) << c.stored;
+    // Without a program folder the text is kept.
+    EXPECT_EQ(Resolve_Template_File(QStringLiteral("FATURA.PVF"), QString()), QStringLiteral("FATURA.PVF"));
+
+    // A file chosen in the program folder is stored by name, any other by its path.
+    EXPECT_EQ(Stored_Template_File(QStringLiteral("/opt/ordolin/KASA.PVF"), folder), QStringLiteral("KASA.PVF"));
+    EXPECT_EQ(Stored_Template_File(QStringLiteral("/opt/ordolin/../ordolin/KASA.PVF"), folder + QLatin1Char('/')),
+              QStringLiteral("KASA.PVF"));
+    EXPECT_EQ(Stored_Template_File(QStringLiteral("/opt/ordolin/alt/KASA.PVF"), folder),
+              QStringLiteral("/opt/ordolin/alt/KASA.PVF"));
+    EXPECT_EQ(Stored_Template_File(QStringLiteral("/home/kasa/KASA.PVF"), folder), QStringLiteral("/home/kasa/KASA.PVF"));
+
+    // Decoded settings name the file of the folder they were decoded for.
+    const Decoded_Preferences moved =
+        Decode_Preferences(cacheWith({{303, {QString(), QStringLiteral("TAHSILAT_MAKBUZU.PVF;Yatay;2;A5")}}}), styles(),
+                           false, kTerminal, QStringLiteral("/yeni/yer"));
+    EXPECT_EQ(moved.Print_Document_Settings[2].Template_Path, QStringLiteral("/yeni/yer/TAHSILAT_MAKBUZU.PVF"));
+    EXPECT_EQ(moved.Print_Document_Settings[2].Copies, 2);
 }
 
 TEST(DecodePreferences, EmptyCache)

@@ -112,11 +112,16 @@ TEST(General, UpdateInfo)
 TEST(General, ReceivedFilesAreDeletedOthersKept)
 {
     QTemporaryDir dir;
+    QTemporaryDir programs;
     AppContext ctx;
-    ctx.Program_Folder = dir.path();
-    Delete_Received_Files(ctx); // creates the folder
+    ctx.Program_Folder = programs.path();
+    ctx.Data_Folder = dir.path();
+    // The start makes no folder, beside the programs or in the data folder.
+    Delete_Received_Files(ctx);
+    EXPECT_TRUE(QDir(programs.path()).isEmpty());
     const QDir received(QDir(dir.path()).filePath(QStringLiteral("ReceivedXML")));
-    ASSERT_TRUE(received.exists());
+    EXPECT_FALSE(received.exists());
+    ASSERT_TRUE(QDir().mkpath(received.path()));
     for (const char* name : {"DATA-1.XML", "DATA-ABC.XML", "OTHER.XML", "DATA-1.TXT"}) {
         QFile f(received.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -3,10 +3,12 @@
 #include "ModuleLocalization.h"
 #include "ModulePreferences.h"
 #include "PreferenceCatalogue.h"
+#include "PrintTemplate.h"
 #include "SchemaBuilder.h"
 #include "SettingsStore.h"
 #include "TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -90,7 +92,7 @@ protected:
 TEST(PreferenceCatalogue, HoldsEveryRowOnce)
 {
     const QDate day(2026, 3, 7);
-    const auto rows = Preference_Catalogue(QStringLiteral("/opt/ordolin"), QStringLiteral("Paket"), day);
+    const auto rows = Preference_Catalogue(QStringLiteral("Paket"), day);
     ASSERT_EQ(rows.size(), 117u);
     std::set<int> numbers;
     for (const Catalogue_Entry& e : rows) {
@@ -120,9 +122,14 @@ TEST(PreferenceCatalogue, HoldsEveryRowOnce)
         {222, "FTP Password", QString()},
         {226, "Zestro: Interval,DelayTime", QStringLiteral("120,120")},
         {255, "Central GPS Position", QStringLiteral("39.965934273013225 , 32.81219939176283")},
-        {301, "Invoice Template", QStringLiteral("/opt/ordolin/FATURA.PVF;Dikey;1;NS")},
-        {305, "Order Receipt Template", QStringLiteral("/opt/ordolin/SIPARIS_FISI.PVF;Dikey;1;NS")},
+        // Template files by name: found in the program folder wherever it is.
+        {301, "Invoice Template", QStringLiteral("FATURA.PVF;Dikey;1;NS")},
+        {302, "Waybill Template", QStringLiteral("IRSALIYE.PVF;Dikey;1;NS")},
+        {303, "Pay Receipt Template", QStringLiteral("TAHSILAT_MAKBUZU.PVF;Dikey;1;NS")},
+        {304, "Account Note Template", QStringLiteral("HESAP_PUSULASI.PVF;Dikey;1;NS")},
+        {305, "Order Receipt Template", QStringLiteral("SIPARIS_FISI.PVF;Dikey;1;NS")},
         {306, "2. Order Receipt Template", QStringLiteral(";Dikey;1;NS")},
+        {308, "Work Order Template", QStringLiteral("IS_EMRI.PVF;Dikey;1;NS")},
         {402, "Pay Type", QStringLiteral("Yemek Çeki")},
         {405, "Pay Type", QString()},
         {408, "Pay Type", QStringLiteral("Dip İskonto*")},
@@ -143,7 +150,7 @@ TEST_P(PreferencesTest, NewDatabaseGetsTheCatalogueAndPrinterRows)
 {
     auto ctx = workstation(QStringLiteral("KASA-1"));
     Init_Preferences(*ctx);
-    const auto catalogue = Preference_Catalogue(ctx->Program_Folder, QStringLiteral("Paket Servis"), QDate::currentDate());
+    const auto catalogue = Preference_Catalogue(QStringLiteral("Paket Servis"), QDate::currentDate());
     const auto rows = tableRows(db());
     // Row 1 from the new database, 117 catalogue rows, three printer rows.
     EXPECT_EQ(rows.size(), 1u + 117u + 3u);
@@ -160,6 +167,80 @@ TEST_P(PreferencesTest, NewDatabaseGetsTheCatalogueAndPrinterRows)
 
     // The next start finds everything and writes nothing.
     auto again = workstation(QStringLiteral("KASA-1"));
+    Init_Preferences(*again);
+    EXPECT_FALSE(again->Prefs.Preferences_Added);
+    EXPECT_EQ(tableRows(db()), rows);
+}
+
+// The shipped template rows and the form type each file holds.
+const std::pair<int, int> kShippedTemplates[] = {{301, 1}, {302, 2}, {303, 3}, {304, 5}, {305, 4}, {308, 6}};
+
+TEST_P(PreferencesTest, NewDatabaseNamesTemplatesThatExistAndLoad)
+{
+    // The templates the build writes beside the programs (and this test).
+    auto ctx = workstation(QStringLiteral("KASA-1"));
+    ctx->Program_Folder = QCoreApplication::applicationDirPath();
+    Init_Preferences(*ctx);
+    const Decoded_Preferences d = Decode_Preferences(ctx->Prefs, ctx->Profile, false, ctx->Terminal_ID, ctx->Program_Folder);
+    for (const auto& [number, type] : kShippedTemplates) {
+        SCOPED_TRACE(number);
+        // Stored by name, so a moved program folder still finds it.
+        EXPECT_FALSE(Get_Preference(ctx->Prefs, number).section(QLatin1Char(';'), 0, 0).contains(QLatin1Char('/')));
+        const QString path = d.Print_Document_Settings[size_t(number - 301)].Template_Path;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const PrintTemplate::Read_Result read = PrintTemplate::Read(file.readAll(), PrintTemplate::Template{});
+        EXPECT_TRUE(read.status.touched()) << path.toStdString();
+        EXPECT_EQ(read.templ.Form_Type, type) << path.toStdString();
+    }
+}
+
+TEST_P(PreferencesTest, StartFillsEmptyTemplateRowsWhoseFileShips)
+{
+    // An older database: the work order row without a file, the invoice row emptied with its
+    // own print options, a receipt row pointing into an old build folder.
+    auto first = workstation(QStringLiteral("KASA-1"));
+    Init_Preferences(*first);
+    const std::pair<int, QString> old[] = {
+        {301, QStringLiteral(";Yatay;2;A4")},
+        {302, QString()},
+        {303, QStringLiteral(";Dikey;1;NS")},
+        {305, QStringLiteral("/eski/derleme/SIPARIS_FISI.PVF;Dikey;1;NS")},
+        {306, QStringLiteral(";Dikey;1;NS")},
+        {308, QStringLiteral(";Dikey;1;NS")},
+    };
+    for (const auto& [n, v] : old)
+        Set_Preference(&db(), n, v);
+    // The program folder holds the invoice, the waybill and the work order templates only.
+    QTemporaryDir program;
+    for (const char* name : {"FATURA.PVF", "IRSALIYE.PVF", "IS_EMRI.PVF"})
+        ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name)),
+                                QDir(program.path()).filePath(QLatin1String(name))));
+
+    auto next = workstation(QStringLiteral("KASA-1"));
+    next->Program_Folder = program.path();
+    Init_Preferences(*next);
+    EXPECT_TRUE(next->Prefs.Preferences_Added);
+    const auto rows = tableRows(db());
+    const std::pair<int, QString> expected[] = {
+        {301, QStringLiteral("FATURA.PVF;Yatay;2;A4")},      // options kept
+        {302, QStringLiteral("IRSALIYE.PVF;Dikey;1;NS")},    // an empty row gets the defaults
+        {303, QStringLiteral(";Dikey;1;NS")},                // its file does not ship here
+        {305, QStringLiteral("/eski/derleme/SIPARIS_FISI.PVF;Dikey;1;NS")}, // a named file is kept
+        {306, QStringLiteral(";Dikey;1;NS")},                // no shipped file for this row
+        {308, QStringLiteral("IS_EMRI.PVF;Dikey;1;NS")},
+    };
+    for (const auto& [n, v] : expected)
+        EXPECT_EQ(rows.at(n).value.trimmed(), v) << n;
+    EXPECT_EQ(Get_Preference(next->Prefs, 308), QStringLiteral("IS_EMRI.PVF;Dikey;1;NS"));
+    EXPECT_EQ(Decode_Preferences(next->Prefs, next->Profile, false, next->Terminal_ID, program.path())
+                  .Print_Document_Settings[7]
+                  .Template_Path,
+              QDir(program.path()).filePath(QStringLiteral("IS_EMRI.PVF")));
+
+    // The next start finds nothing to fill and writes nothing.
+    auto again = workstation(QStringLiteral("KASA-1"));
+    again->Program_Folder = program.path();
     Init_Preferences(*again);
     EXPECT_FALSE(again->Prefs.Preferences_Added);
     EXPECT_EQ(tableRows(db()), rows);

@@ -470,7 +470,10 @@ TEST_P(StartupTest, LockedEmbeddedFileReportsLocked)
 }
 
 // The real program: a second start ends silently, "RESTART" starts beside the first.
-TEST(StartupProcess, SecondStartOfTheProgramEndsSilently)
+// One program per user: a second start says in Turkish that it runs and ends with its own
+// code, also on another data folder (the workstation's name and ports are the user's, not
+// the folder's); "RESTART" starts all the same.
+TEST(StartupProcess, SecondStartOfTheProgramSaysItRuns)
 {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -498,12 +501,18 @@ TEST(StartupProcess, SecondStartOfTheProgramEndsSilently)
     first.start(QStringLiteral(PRAVIK_BINARY), {});
     ASSERT_TRUE(waitFor(1));
 
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(PRAVIK_BINARY), {});
-    ASSERT_TRUE(second.waitForFinished(60000));
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(startedCount(), 1);
+    QProcessEnvironment elsewhere = env;
+    elsewhere.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("other/config")));
+    for (const QProcessEnvironment& e : {env, elsewhere}) {
+        QProcess second;
+        second.setProcessEnvironment(e);
+        second.start(QStringLiteral(PRAVIK_BINARY), {});
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), 5);
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("Pravik zaten çalışıyor"))) << said.toStdString();
+        EXPECT_EQ(startedCount(), 1);
+    }
 
     QProcess restart;
     restart.setProcessEnvironment(env);

@@ -116,6 +116,18 @@ TEST_P(CallWindowsTest, AKnownNumberOpensTheNewCallWindowForItsCustomer)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(intake->Popups.First_Free(), 0);
+
+    // Escape closes a pop-up and frees its slot; another key leaves it open.
+    r.uniqueCallId = QStringLiteral("C-10");
+    intake->Lookup_And_Store_Call(r, false, 0);
+    QPointer<FormNewCall> second(qobject_cast<FormNewCall*>(intake->Popups.Window(0)));
+    ASSERT_FALSE(second.isNull());
+    QTest::keyClick(second.data(), Qt::Key_A);
+    EXPECT_TRUE(second->isVisible());
+    QTest::keyClick(second.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(intake->Popups.First_Free(), 0);
 }
 
 TEST_P(CallWindowsTest, AnUnknownNumberOpensTheUnknownNumberWindow)

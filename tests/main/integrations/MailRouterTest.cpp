@@ -312,7 +312,7 @@ TEST_P(MailRouter, StartDecidesByTheTestMail)
         ASSERT_EQ(notices.size(), c.noticesRaised) << c.name;
         if (c.noticesRaised) {
             EXPECT_TRUE(notices[0].startsWith(QStringLiteral(
-                "Mail Router|SMTP (Mail Gönderimi) Hatası : Lütfen SMTP sunucu ayarlarınızı kontrol edin. Sunucu Yanıtı : Hata (")))
+                "E-posta Yönlendirici|SMTP (Mail Gönderimi) Hatası : Lütfen SMTP sunucu ayarlarınızı kontrol edin. Sunucu Yanıtı : Hata (")))
                 << notices[0].toStdString();
         }
         expectNoPassword(*router);

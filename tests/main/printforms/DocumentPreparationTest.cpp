@@ -416,11 +416,13 @@ TEST_P(FormPrintPreviewTest, TheSeededSettingsFindTheTemplatesThatShip)
     // A new database's settings name the templates in the folder of the programs (this test's).
     ModulePreferences::Preferences prefs;
     for (const ModulePreferences::Catalogue_Entry& e :
-         ModulePreferences::Preference_Catalogue(QCoreApplication::applicationDirPath(), QStringLiteral("Paket Servis"), kDay))
+         ModulePreferences::Preference_Catalogue(QStringLiteral("Paket Servis"), kDay))
         prefs.Preferences_Cache.push_back({e.number, e.description, e.value});
     std::sort(prefs.Preferences_Cache.begin(), prefs.Preferences_Cache.end(),
               [](const auto& a, const auto& b) { return a.PRF_Sequence < b.PRF_Sequence; });
-    m_settings = ModulePreferences::Decode_Preferences(prefs, m_profile, false, QStringLiteral("KASA-1")).Print_Document_Settings;
+    m_settings = ModulePreferences::Decode_Preferences(prefs, m_profile, false, QStringLiteral("KASA-1"),
+                                                       QCoreApplication::applicationDirPath())
+                     .Print_Document_Settings;
 
     Pdf_Printers* printers = nullptr;
     auto waybill = window(printers);

@@ -116,6 +116,7 @@ protected:
                 documents << path;
                 return true;
             };
+        s.Desktop = desktop;
         window = std::make_unique<FormCIDMain>(ctx, s);
         window->show();
         return *window;
@@ -130,8 +131,10 @@ protected:
     }
 
     QTemporaryDir dir;
-    // The window opens help documents as the program does (xdg-open) instead of noting them.
+    // The window opens help documents as the program does (the desktop's PDF viewer) instead of
+    // noting them; `desktop` gives the folders it looks in.
     bool desktopOpener = false;
+    std::function<PdfViewer::Environment()> desktop;
     PravikContext ctx;
     Recording_Router router;
     std::unique_ptr<FormCIDMain> window;

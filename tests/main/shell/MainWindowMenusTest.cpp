@@ -8,6 +8,7 @@
 #include "FormImport4.h"
 #include "FormInvoice.h"
 #include "FormCIDMain.h"
+#include "PdfViewer.h"
 #include "FormPrintPreview.h"
 #include "FormProduction.h"
 #include "FormScheduler.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
@@ -925,70 +927,169 @@ TEST_P(MainWindowMenus, TheHelpMenuOpensTheDocumentsThatShipBesideThePrograms)
     }
 }
 
-// Without a service of its own the window hands a document to xdg-open and watches it: when
-// nothing on the machine opens PDF files (xdg-open ends with 3) it says so, and a viewer that
-// opened and closed says nothing.
-TEST_P(MainWindowMenus, TheDesktopOpenerIsWatchedAndItsFailureReported)
+// Without a service of its own the window starts the desktop's PDF viewer, detached. When no
+// program opens PDF files it says so and starts nothing: an entry that runs in a terminal (a
+// text browser) is no viewer, nor, for root, a web browser.
+TEST_P(MainWindowMenus, TheHelpEntriesStartTheDesktopsPdfViewer)
 {
     const QDir bin(dir.filePath(QStringLiteral("bin")));
+    const QDir apps(dir.filePath(QStringLiteral("share/applications")));
     ASSERT_TRUE(QDir().mkpath(bin.path()));
-    // The stand-in notes the file it was given and ends with the code kept beside it.
-    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nhere=$(dirname \"$0\")\nprintf '%s\\n' \"$1\" >> \"$here/opened\"\nexit \"$(cat \"$here/code\")\"\n");
-    opener.close();
-    ASSERT_TRUE(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    auto setCode = [&bin](const char* code) {
-        QFile f(bin.filePath(QStringLiteral("code")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(code);
+    ASSERT_TRUE(QDir().mkpath(apps.path()));
+    // The stand-in viewer notes the file it was given and its parent.
+    auto program = [&bin](const char* name) {
+        QFile f(bin.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nhere=$(dirname \"$0\")\nprintf '%s %s\\n' \"$1\" \"$PPID\" >> \"$here/opened\"\n");
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    };
+    auto entry = [&apps](const char* id, const QByteArray& body) {
+        QFile f(apps.filePath(QLatin1String(id)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\nType=Application\nName=x\n" + body);
     };
     auto opened = [&bin] {
         QFile f(bin.filePath(QStringLiteral("opened")));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                            : QStringList();
     };
-    auto openersRunning = [&opener] {
-        for (const QProcess* p : qApp->findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
-            if (p->program() == opener.fileName())
-                return true;
-        return false;
-    };
+    program("metin");
+    program("tarayici");
+    program("okuyucu");
     QFile(dir.filePath(QStringLiteral("KTD.PDF"))).open(QIODevice::WriteOnly);
     QFile(dir.filePath(QStringLiteral("HBK.PDF"))).open(QIODevice::WriteOnly);
-    struct Path_Guard {
-        QByteArray kept = qgetenv("PATH");
-        ~Path_Guard() { qputenv("PATH", kept); }
-    } path;
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path.kept);
     desktopOpener = true;
+    desktop = [&] {
+        PdfViewer::Environment env;
+        env.Config_Dirs = {dir.filePath(QStringLiteral("config"))};
+        env.Data_Dirs = {dir.filePath(QStringLiteral("share"))};
+        env.Root = true;
+        env.Find_Executable = [&bin](const QString& name) {
+            const QString path = bin.filePath(QFileInfo(name).fileName());
+            return QFileInfo(path).isExecutable() ? path : QString();
+        };
+        return env;
+    };
     login("1111111111111111");
     FormCIDMain& w = open();
+    const QString none = QStringLiteral("Belge açılamadı:\n") + dir.filePath(QStringLiteral("KTD.PDF")) +
+                         QStringLiteral("\n\nBu bilgisayarda PDF belgelerini açacak bir program bulunamadı.");
 
+    // Nothing on the desktop opens PDF files.
     messages.clear();
-    setCode("3");
     w.action(QStringLiteral("Kısa Tanıtım Dokümanı"))->trigger();
-    EXPECT_TRUE(messages.isEmpty()); // the answer comes when the opener ends
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 60000)) << "waiting for the stand-in xdg-open to end";
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("Belge açılamadı:\n") + dir.filePath(QStringLiteral("KTD.PDF"))
-                               + QStringLiteral("\n\nBu bilgisayarda PDF belgelerini açacak bir program bulunamadı."));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !openersRunning(); }, 60000)) << "waiting for the stand-in xdg-open to be let go";
+    EXPECT_EQ(messages, QStringList{none});
 
-    setCode("0");
+    // A text browser in a terminal and a web browser (run as root) are named for the type.
+    entry("metin.desktop", "Exec=metin %u\nTerminal=true\nMimeType=application/pdf;\n");
+    entry("tarayici.desktop", "Exec=tarayici %U\nCategories=Network;WebBrowser;\nMimeType=application/pdf;\n");
+    QFile cache(apps.filePath(QStringLiteral("mimeinfo.cache")));
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write("[MIME Cache]\napplication/pdf=metin.desktop;tarayici.desktop;\n");
+    cache.close();
+    w.action(QStringLiteral("Kısa Tanıtım Dokümanı"))->trigger();
+    EXPECT_EQ(messages, (QStringList{none, none}));
+    EXPECT_TRUE(opened().isEmpty()); // nothing was started
+
+    // A viewer: started with the document, and no process of it is left to this program.
+    entry("okuyucu.desktop", "Exec=okuyucu --tam-ekran %f\nMimeType=application/pdf;image/png;\n");
     w.action(QStringLiteral("Hızlı Başlangıç Kılavuzu"))->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !openersRunning(); }, 60000)) << "waiting for the stand-in xdg-open to end";
-    EXPECT_EQ(messages.size(), 1);
-    EXPECT_EQ(opened(), (QStringList{dir.filePath(QStringLiteral("KTD.PDF")), dir.filePath(QStringLiteral("HBK.PDF"))}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened().isEmpty(); }, 60000)) << "waiting for the stand-in viewer";
+    EXPECT_EQ(messages.size(), 2);
+    ASSERT_EQ(opened().size(), 1);
+    const QStringList line = opened().first().split(QLatin1Char(' '));
+    ASSERT_EQ(line.size(), 2);
+    EXPECT_EQ(line[0], QStringLiteral("--tam-ekran")); // the entry's own arguments come first
+    EXPECT_NE(line[1].toLongLong(), qint64(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(qApp->findChildren<QProcess*>().isEmpty());
     EXPECT_TRUE(documents.isEmpty());
+}
 
-    // A viewer that failed: the document is named, without the word about a missing viewer.
-    setCode("4");
-    w.action(QStringLiteral("Hızlı Başlangıç Kılavuzu"))->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 60000)) << "waiting for the stand-in xdg-open to end";
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[1], QStringLiteral("Belge açılamadı:\n") + dir.filePath(QStringLiteral("HBK.PDF")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !openersRunning(); }, 60000)) << "waiting for the stand-in xdg-open to be let go";
+TEST(PdfViewer, ExecLinesBecomeArgumentLists)
+{
+    const QString file = QStringLiteral("/opt/ordolin/KTD.PDF");
+    struct Case {
+        const char* exec;
+        QStringList args;
+    } cases[] = {
+        {"xpdf %f", {QStringLiteral("xpdf"), file}},
+        {"evince --fullscreen %U", {QStringLiteral("evince"), QStringLiteral("--fullscreen"), file}},
+        {"\"/opt/my viewer/bin\" %f %i %c", {QStringLiteral("/opt/my viewer/bin"), file}},
+        {"okular --file=%f", {QStringLiteral("okular"), QStringLiteral("--file=") + file}},
+        {"sh -c \"echo \\\"a b\\\"\" 100%%", {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo \"a b\""),
+                                              QStringLiteral("100%")}},
+        {"viewer \"unclosed %f", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PdfViewer::Exec_Arguments(QString::fromUtf8(c.exec), file), c.args) << c.exec;
+}
+
+TEST(PdfViewer, AnEntryIsTheViewerOnlyWhenItCanShowAWindowHere)
+{
+    PdfViewer::Environment env;
+    env.Find_Executable = [](const QString& name) {
+        return name == QLatin1String("yok") ? QString() : QStringLiteral("/usr/bin/") + name;
+    };
+    auto entry = [](const char* text) {
+        return PdfViewer::Read_Entry(QByteArray("[Desktop Entry]\nType=Application\n") + text, QStringLiteral("x.desktop"));
+    };
+    struct Case {
+        const char* text;
+        bool user, root;
+    } cases[] = {
+        {"Exec=xpdf %f\n", true, true},
+        {"Exec=w3m %U\nTerminal=true\n", false, false},
+        {"Exec=chromium %U\nCategories=Network;WebBrowser;\n", true, false},
+        {"Exec=yok %f\n", false, false},
+        {"Exec=xpdf %f\nTryExec=yok\n", false, false},
+        {"Exec=xpdf %f\nHidden=true\n", false, false},
+    };
+    for (const Case& c : cases) {
+        const auto e = entry(c.text);
+        ASSERT_TRUE(e) << c.text;
+        env.Root = false;
+        EXPECT_EQ(PdfViewer::Usable(*e, env), c.user) << c.text;
+        env.Root = true;
+        EXPECT_EQ(PdfViewer::Usable(*e, env), c.root) << c.text;
+    }
+    // No application, or no command: no entry.
+    EXPECT_FALSE(PdfViewer::Read_Entry("[Desktop Entry]\nType=Link\nExec=xpdf\n", QStringLiteral("x.desktop")));
+    EXPECT_FALSE(PdfViewer::Read_Entry("[Desktop Entry]\nType=Application\n", QStringLiteral("x.desktop")));
+    EXPECT_FALSE(PdfViewer::Read_Entry("[Other]\nType=Application\nExec=xpdf\n", QStringLiteral("x.desktop")));
+}
+
+TEST(PdfViewer, TheUsersDefaultComesBeforeTheCache)
+{
+    QTemporaryDir dir;
+    const QDir apps(dir.filePath(QStringLiteral("share/applications")));
+    ASSERT_TRUE(QDir().mkpath(apps.path()));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(apps.filePath(QStringLiteral("a.desktop")), "[Desktop Entry]\nType=Application\nExec=birinci %f\n");
+    write(apps.filePath(QStringLiteral("b.desktop")), "[Desktop Entry]\nType=Application\nExec=ikinci\n");
+    write(apps.filePath(QStringLiteral("mimeinfo.cache")), "[MIME Cache]\napplication/pdf=a.desktop;\n");
+    PdfViewer::Environment env;
+    env.Config_Dirs = {dir.filePath(QStringLiteral("config"))};
+    env.Data_Dirs = {dir.filePath(QStringLiteral("share"))};
+    env.Find_Executable = [](const QString& name) { return QStringLiteral("/usr/bin/") + name; };
+    const QString file = QStringLiteral("/tmp/HBK.PDF");
+    auto found = PdfViewer::Find(env, file);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Program, QStringLiteral("/usr/bin/birinci"));
+    EXPECT_EQ(found->Arguments, QStringList{file});
+    // The user's choice wins; a line without a file code takes the file last.
+    write(dir.filePath(QStringLiteral("config/mimeapps.list")),
+          "[Added Associations]\nimage/png=a.desktop;\n[Default Applications]\napplication/pdf=yok.desktop;b.desktop;\n");
+    found = PdfViewer::Find(env, file);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Program, QStringLiteral("/usr/bin/ikinci"));
+    EXPECT_EQ(found->Arguments, QStringList{file});
 }
 
 TEST_P(MainWindowMenus, NothingEmptyLiesUnderTheMenuBar)

@@ -16,6 +16,10 @@
 #include "UCMonitor.h"
 #include "UCOrderEdit.h"
 #include "UCOrderList.h"
+#include "UCPrintFormViewer.h"
+#include "AppSocketPeer.h"
+#include "PrintedPdf.h"
+#include "PrivateCups.h"
 #include "UCReports.h"
 #include "UCSettings.h"
 #include "UCStockList.h"
@@ -33,6 +37,8 @@
 #include "UpdateInfoFetch.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
@@ -630,6 +636,51 @@ TEST_P(MainWindowDb, PanelsHostTheirListsAndALocatedOrderIsListed)
     FormCIDMain& other = open();
     EXPECT_EQ(other.orderList(), nullptr);
     EXPECT_EQ(qobject_cast<UCStockList*>(other.detailPage(Stock)), nullptr);
+}
+
+// A new database's settings and one slip printer: the order editor's print button prints the
+// order shown through the shipped slip template, on a queue of the test's own CUPS server.
+TEST_P(MainWindowDb, TheOrderEditorPrintsTheSlipOfTheOrderShown)
+{
+    PrivateCups cups;
+    ASSERT_TRUE(cups.started()) << cups.error().toStdString();
+    AppSocketPeer peer;
+    ASSERT_EQ(cups.addQueue(QStringLiteral("Fis"), peer.deviceUri()), QString());
+
+    db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code) "
+                                "VALUES (77, '77', 'Veli Kaya', '.001')"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, "
+                                "ORH_Order_Hour, ORH_Order_Minute, ORH_Customer, ORH_Grand_Total, ORH_Total_Collected) "
+                                "VALUES (12, 0, 1, ?, 10, 5, 77, 25, 0)"),
+                 {db().dialect().bindDate(QDate(2024, 3, 4))});
+    // The templates shipped beside the programs, as a new database names them.
+    ctx.Program_Folder = QCoreApplication::applicationDirPath();
+    ModulePreferences::Init_Preferences(ctx);
+    ctx.Decoded = ModulePreferences::Decode_Preferences(ctx.Prefs, ctx.Profile, false, ctx.Terminal_ID, ctx.Program_Folder);
+    ctx.Decoded.Order_Slip_Printers[0] = QStringLiteral("Fis");
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_NE(w.orderList(), nullptr);
+    UCOrderEdit* editor = w.orderList()->editor();
+    ASSERT_TRUE(editor->Load_Order(12));
+    QPushButton* print = editor->commandButton(5);
+    ASSERT_TRUE(print->isEnabled());
+    print->click();
+
+    UCPrintFormViewer* viewer = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<UCPrintFormViewer*>(top); v && v->isVisible())
+            viewer = v;
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->TemplateType(), 4);
+    EXPECT_TRUE(viewer->problemText().isEmpty()) << viewer->problemText().toStdString();
+    const PrintForms::Print_Outcome out = viewer->Print();
+    EXPECT_TRUE(out.error.isEmpty()) << out.error.toStdString();
+    ASSERT_TRUE(peer.waitForJobs(1)) << cups.log().right(3000).toStdString();
+    const QString text = PrintedPdf::text(peer.jobs().first());
+    EXPECT_TRUE(text.contains(QStringLiteral("FİŞİ"))) << text.toStdString(); // the template's title
+    EXPECT_TRUE(text.contains(QStringLiteral("Veli Kaya"))) << text.toStdString(); // the order's customer
+    delete viewer;
 }
 
 TEST_P(MainWindowDb, ProductionEntryWritesBothFichesAndTheStockListShowsThem)

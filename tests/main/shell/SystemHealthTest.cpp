@@ -128,7 +128,7 @@ TEST(SystemHealthLogic, StateTextsAndServiceNames)
     EXPECT_EQ(Logic::State_Text(1), QStringLiteral("Bağlı Çalışıyor"));
     EXPECT_EQ(Logic::State_Text(2), QStringLiteral("Durum Bilinmiyor"));
     const QStringList names = {QStringLiteral("Ordolin"),     QStringLiteral("Hostrel"),       QStringLiteral("Zestro"),
-                               QStringLiteral("Mail Router"), QStringLiteral("Web Dinleyici"), QStringLiteral("SMS Bilgilendirme")};
+                               QStringLiteral("E-posta Yönlendirici"), QStringLiteral("Web Dinleyici"), QStringLiteral("SMS Bilgilendirme")};
     for (int row = 0; row < Logic::kServices; ++row)
         EXPECT_EQ(Logic::Service_Name(row), names[row]);
 }
@@ -529,7 +529,7 @@ TEST(UCSystemHealthWidget, AClickOnTheSchemaOpensThePageAndACloseBoxRemovesItsNo
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 60000)) << "the window system exposing the panel";
     EXPECT_EQ(panel.mask().boundingRect(), QRect(0, 0, 250, 86));
     panel.Show_System_Message(2, 0, QStringLiteral("Zestro"), QStringLiteral("Sipariş alındı"));
-    panel.Show_System_Message(1, 0, QStringLiteral("Mail Router"), QStringLiteral("Bağlantı kurulamadı"));
+    panel.Show_System_Message(1, 0, QStringLiteral("E-posta Yönlendirici"), QStringLiteral("Bağlantı kurulamadı"));
 
     QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(120, 40));
     ASSERT_TRUE(panel.logic().Info_Page_Open());

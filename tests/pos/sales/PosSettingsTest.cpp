@@ -164,9 +164,14 @@ TEST_P(PosSeedTest, SeedsItsOwnRowsOnlyWithItsDifferences)
     EXPECT_EQ(get(103), QStringLiteral("TRUE"));
     EXPECT_EQ(get(150), QStringLiteral("POPUP"));
     EXPECT_EQ(description(201), QStringLiteral("SMS Servive UserName"));
-    EXPECT_EQ(get(301), QDir(QStringLiteral("/opt/ordolin")).filePath(QStringLiteral("FATURA.PVF")) + QStringLiteral(";Dikey;1"));
-    EXPECT_EQ(get(305), QDir(QStringLiteral("/opt/ordolin")).filePath(QStringLiteral("SIPARIS_FISI.PVF")) + QStringLiteral(";Dikey;1"));
+    // Template files by name, read in the program folder.
+    EXPECT_EQ(get(301), QStringLiteral("FATURA.PVF;Dikey;1"));
+    EXPECT_EQ(get(305), QStringLiteral("SIPARIS_FISI.PVF;Dikey;1"));
     EXPECT_EQ(get(306), QStringLiteral(";Dikey;1"));
+    EXPECT_EQ(get(308), QStringLiteral("IS_EMRI.PVF;Dikey;1"));
+    const auto settings = Load_POS_Settings(ctx.Prefs, ctx.Terminal_ID, {}, ctx.Program_Folder);
+    EXPECT_EQ(settings.Order_Fiche_Template, QStringLiteral("/opt/ordolin/SIPARIS_FISI.PVF"));
+    EXPECT_EQ(settings.Work_Order_Template, QStringLiteral("/opt/ordolin/IS_EMRI.PVF"));
     EXPECT_EQ(get(403), QString());
     EXPECT_EQ(get(400), QStringLiteral("Nakit"));
     EXPECT_EQ(get(803), QString());

@@ -194,6 +194,14 @@ TEST(WindowLog, NewestFirstAndBounded)
     EXPECT_TRUE(log.startsWith(QStringLiteral("09:05:07 10.0.0.399 - Operatör ayrıldı\r\n")));
 }
 
+TEST(WindowLog, PrintingStepsAreTracesNotWindowLines)
+{
+    EXPECT_TRUE(TerminalServerLog::Is_Trace(QStringLiteral("Print Step - 7")));
+    EXPECT_TRUE(TerminalServerLog::Is_Trace(QStringLiteral("Print Step - 4A - True /opt/ordolin/SIPARIS_FISI.PVF")));
+    EXPECT_FALSE(TerminalServerLog::Is_Trace(QStringLiteral("Sipariş Fişi Yazdırıldı (12)")));
+    EXPECT_FALSE(TerminalServerLog::Is_Trace(QStringLiteral("/TVTRES-ITEM- : dosya yok")));
+}
+
 TEST(ErrorLog, AppendsLines)
 {
     QTemporaryDir dir;
@@ -422,10 +430,16 @@ TEST_F(ServerTest, StaticFilesFromIconFolderOnly)
     EXPECT_EQ(Header_Of(reply, "Cache-Control"), "max-age=3600");
     EXPECT_EQ(Body_Of(reply), pictureBytes);
 
-    // A missing picture: the head of its type with no body, and a log line.
-    const QByteArray missing = Exchange(port, "GET /TvtRes-Item-000099.PNG HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(Header_Of(missing, "Content-Length"), "0");
-    EXPECT_EQ(log.size(), 1);
+    // A missing picture or script is not found (never an empty picture), with a log line.
+    for (const QByteArray& target : {QByteArray("/TvtRes-Item-000099.PNG"), QByteArray("/TvtRes-Yok.js")}) {
+        const QByteArray missing = Exchange(port, "GET " + target + " HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(missing.startsWith("HTTP/1.0 404 Not Found\r\n")) << missing.toStdString();
+        EXPECT_EQ(Header_Of(missing, "Content-Length"), "0");
+        EXPECT_NE(Header_Of(missing, "Content-Type"), "image/png");
+        EXPECT_TRUE(Header_Of(missing, "Cache-Control").isEmpty()); // found once it is there
+    }
+    EXPECT_EQ(log.size(), 2);
+    EXPECT_TRUE(log.value(0).contains(QStringLiteral("dosya yok"))) << log.value(0).toStdString();
 
     log.clear();
     for (const QByteArray& target : {QByteArray("/FOO"), QByteArray("/%2e%2e/TvtRes-Item-000012.PNG"),
@@ -453,7 +467,7 @@ TEST_F(ServerTest, StaticFileReadOnceUntilRestart)
 
     // A file that could not be read is tried again at the next request.
     const QByteArray later = "GET /TvtRes-Item-000013.PNG HTTP/1.1\r\n\r\n";
-    EXPECT_EQ(Header_Of(Exchange(port, later), "Content-Length"), "0");
+    EXPECT_TRUE(Exchange(port, later).startsWith("HTTP/1.0 404 Not Found\r\n"));
     QFile added(icons.filePath(QStringLiteral("TvtRes-Item-000013.PNG")));
     ASSERT_TRUE(added.open(QIODevice::WriteOnly));
     added.write("late");

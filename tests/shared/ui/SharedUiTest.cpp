@@ -82,4 +82,12 @@ TEST(SharedUi, CentreOnOwnerInsideTheScreen)
         ModuleWindows::Centre_On(&w, &owner);
         EXPECT_EQ(w.geometry(), c.expected) << c.shown << " " << c.owner.x();
     }
+    // A window taller and wider than the screen's free area fits into it.
+    QWidget owner;
+    owner.setGeometry(middle);
+    owner.show();
+    QWidget tall;
+    tall.resize(area.width() + 400, area.height() + 320);
+    ModuleWindows::Centre_On(&tall, &owner);
+    EXPECT_EQ(tall.geometry(), area);
 }
