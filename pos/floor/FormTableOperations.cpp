@@ -143,8 +143,8 @@ QString FormTableOperations::Refusal_Text(TableOperations::Outcome outcome, cons
         return source + QStringLiteral(" masasının adisyonu başka bir terminalde kapatıldı, taşındı ya da birleştirildi. "
                                        "İşlem yapılmadı.");
     case Outcome::Target_Taken:
-        return target + QStringLiteral(" masasında başka bir terminalden adisyon açıldı. Hesap taşınmadı; "
-                                       "boş bir masa seçin.");
+        return target + QStringLiteral(" masasına başka bir terminalden adisyon açıldı ya da taşındı. Hesap "
+                                       "taşınmadı; boş bir masa seçin.");
     case Outcome::Chosen_Gone:
         return target + QStringLiteral(" masasının adisyonu başka bir terminalde kapatıldı, taşındı ya da birleştirildi. "
                                        "Birleştirme yapılmadı; açık bir adisyon seçin.");

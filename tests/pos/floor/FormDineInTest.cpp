@@ -471,8 +471,8 @@ TEST_P(TableOperationsWindowTest, AnOperationThatLostTheRaceSaysWhyAndShowsTheTa
     other->execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 52 WHERE TBL_Code = '001.002'"));
     QStringList shown = choose(QStringLiteral("001.002"), QStringLiteral("Masa 2"));
     ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
-    EXPECT_EQ(shown[1], QStringLiteral("<Masa 2> masasında başka bir terminalden adisyon açıldı. Hesap taşınmadı; "
-                                       "boş bir masa seçin."));
+    EXPECT_EQ(shown[1], QStringLiteral("<Masa 2> masasına başka bir terminalden adisyon açıldı ya da taşındı. Hesap "
+                                       "taşınmadı; boş bir masa seçin."));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(offered().isEmpty()); // no free table left
     EXPECT_EQ(activeOrder(QStringLiteral("001.001")), 50);
