@@ -178,20 +178,24 @@ std::pair<QString, QString> MassDispatchsLogic::Order_Line_Options(long order, i
 std::vector<MassDispatchsLogic::Summary_Line> MassDispatchsLogic::Dispatch_Summary(long dispatch)
 {
     std::vector<Summary_Line> read;
+    // Every stored line: one whose item was deleted since shows the code it kept.
     QSqlQuery q = m_db.query(QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ITM_Sequence, ITM_User_Code, "
                                             "ITM_Description, ITM_Unit, ORD_Unit_Price, ORD_Total_Price, ORD_Qty_1, ORD_Qty_2, "
-                                            "ORD_Qty_6 FROM ORDERS_H, ORDERS_D, ITEMS WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
-                                            "AND ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence "
-                                            "AND ORDERS_H.ORH_MDP_Sequence = ? "
-                                            "ORDER BY ITM_Description, ORD_Sequence, ORD_Sub_Sequence"),
+                                            "ORD_Qty_6, ORD_Item_Sequence, ORD_Item_Code FROM ORDERS_H "
+                                            "INNER JOIN ORDERS_D ON ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
+                                            "LEFT JOIN ITEMS ON ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence "
+                                            "WHERE ORDERS_H.ORH_MDP_Sequence = ? "
+                                            "ORDER BY COALESCE(ITM_Description, ORD_Item_Code), ORD_Sequence, ORD_Sub_Sequence"),
                              {qlonglong(dispatch)});
     std::vector<std::pair<long, int>> keys;
     while (q.next()) {
         Summary_Line l;
         keys.emplace_back(long(q.value(0).toLongLong()), q.value(1).toInt());
-        l.Item = long(q.value(2).toLongLong());
-        l.User_Code = Texts::rightTrimmed(q.value(3).toString());
-        l.Description = Texts::rightTrimmed(q.value(4).toString());
+        const bool known = !q.value(2).isNull();
+        l.Item = long(q.value(known ? 2 : 11).toLongLong());
+        l.User_Code = known ? Texts::rightTrimmed(q.value(3).toString()) : QString();
+        l.Description = Texts::rightTrimmed(q.value(known ? 4 : 12).toString());
+        l.Item_Gone = !known;
         l.Unit = q.value(5).toInt();
         l.Unit_Price = Money::fromVariant(q.value(6));
         l.Total = Money::fromVariant(q.value(7));
@@ -210,7 +214,10 @@ std::vector<MassDispatchsLogic::Summary_Line> MassDispatchsLogic::Dispatch_Summa
     std::vector<Summary_Line> out;
     QHash<QString, size_t> firstOf;
     for (const Summary_Line& l : read) {
-        const QString key = QStringLiteral("%1-").arg(l.Item, 11, 10, QLatin1Char('0')) + l.Option_Mask;
+        // Lines of items gone merge by the code they kept, not by a number no item has.
+        const QString key = (l.Item_Gone ? QStringLiteral("gone:") + l.Description + u'\n'
+                                         : QStringLiteral("%1-").arg(l.Item, 11, 10, QLatin1Char('0')))
+            + l.Option_Mask;
         const auto found = firstOf.constFind(key);
         if (found == firstOf.constEnd()) {
             firstOf.insert(key, out.size());
@@ -266,10 +273,11 @@ ReportFile::Report MassDispatchsLogic::Route_List_Report(long dispatch, const QS
     QSqlQuery q = m_db.query(QStringLiteral("SELECT CST_Sequence, CST_Subscriber_Code, CST_Name, "
                                             "CST_Total_Debit - CST_Total_Credit, ORH_Delivery_Address, ORH_Note, "
                                             "ITM_User_Code, ITM_Description, ORD_Qty_1, RGN_Code, RGN_User_Code, "
-                                            "RGN_Description FROM ORDERS_H, ORDERS_D, ITEMS, CUSTOMERS, REGIONS "
-                                            "WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
-                                            "AND ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence "
-                                            "AND ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence "
+                                            "RGN_Description, ITM_Sequence, ORD_Item_Code FROM ORDERS_H "
+                                            "INNER JOIN ORDERS_D ON ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
+                                            "LEFT JOIN ITEMS ON ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence, "
+                                            "CUSTOMERS, REGIONS "
+                                            "WHERE ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence "
                                             "AND CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code "
                                             "AND ORDERS_H.ORH_MDP_Sequence = ? "
                                             "ORDER BY CST_Region_Code, ORH_Delivery_Address, ORH_Action_Date, ORD_Sequence, "
@@ -285,7 +293,10 @@ ReportFile::Report MassDispatchsLogic::Route_List_Report(long dispatch, const QS
         rows.push_back({long(q.value(0).toLongLong()),
                         Texts::rightTrimmed(q.value(1).toString()) + QLatin1Char(' ') + Texts::rightTrimmed(q.value(2).toString()),
                         q.value(4).toString(), q.value(5).toString(),
-                        Texts::rightTrimmed(q.value(6).toString()) + QLatin1Char(' ') + Texts::rightTrimmed(q.value(7).toString()),
+                        // A line whose item was deleted since shows the code it kept.
+                        q.value(12).isNull()
+                            ? Texts::rightTrimmed(q.value(13).toString())
+                            : Texts::rightTrimmed(q.value(6).toString()) + QLatin1Char(' ') + Texts::rightTrimmed(q.value(7).toString()),
                         q.value(9).toString(),
                         Texts::rightTrimmed(q.value(10).toString()) + QLatin1Char(' ') + Texts::rightTrimmed(q.value(11).toString()),
                         Money::fromVariant(q.value(3)).toDouble(), q.value(8).toDouble()});

@@ -63,6 +63,7 @@ public:
         QString Option_Mask; // 65 characters, "1" where an option of that index is set
         QString Option_Text;
         int Position = 0;    // in the read list, from 1
+        bool Item_Gone = false; // the item was deleted since: Description is the code the line kept
     };
 
     explicit MassDispatchsLogic(Database& db) : m_db(db) {}

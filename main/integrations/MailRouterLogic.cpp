@@ -427,8 +427,8 @@ MailRouterLogic::Outcome MailRouterLogic::Send_Message_Order(qint32 order, int c
     Database& db = *m_env.db;
     const QString seq = QString::number(order);
     QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Sequence, ORH_Customer, ORH_Porter_Employee, ORH_Order_Hour, "
-                                          "ORH_Order_Minute, ORH_Delivery_Address, ORH_Address_Description, ORH_PayMethod "
-                                          "FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                                          "ORH_Order_Minute, ORH_Delivery_Address, ORH_Address_Description, ORH_PayMethod, "
+                                          "ORH_Grand_Total FROM ORDERS_H WHERE ORH_Sequence = ?"),
                            {order});
     if (!q.next()) {
         addError(QStringLiteral("E.201-Hedef sipariş kaydı mevcut değil. SIP.NO: (") + seq + u')');
@@ -440,6 +440,8 @@ MailRouterLogic::Outcome MailRouterLogic::Send_Message_Order(qint32 order, int c
     const QString address = q.value(5).toString();
     const QString description = q.value(6).toString();
     const int payMethod = q.value(7).toInt();
+    // What the courier collects is what was stored for the order, not a sum the mail makes.
+    const Money total = Money::fromVariant(q.value(8));
     const QString payName = payMethod >= 0 && payMethod < 9 ? m_env.payTypeNames[size_t(payMethod)] : QString();
     Customer_Data customer;
     if (customerSeq > 0)
@@ -479,20 +481,20 @@ MailRouterLogic::Outcome MailRouterLogic::Send_Message_Order(qint32 order, int c
     rows.append({QStringLiteral("ADRES TARİFİ"), description});
     rows.append({QStringLiteral("ÖDEME ŞEKLİ"), payName});
 
+    // Every stored line, also one whose item was deleted since: it shows the code it kept.
     QList<Order_Line_Row> lines;
-    Money total;
-    QSqlQuery d = db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ITM_User_Code, ITM_Description, ORD_Qty_1, ORD_Qty_2, "
-                                          "ORD_Unit_Price, ORD_Total_Price FROM ORDERS_D, ITEMS "
-                                          "WHERE ITEMS.ITM_Sequence = ORDERS_D.ORD_Item_Sequence AND ORD_Sequence = ? "
-                                          "ORDER BY ORD_Sub_Sequence"),
+    QSqlQuery d = db.query(QStringLiteral("SELECT ORD_Sub_Sequence, ITM_Sequence, ITM_User_Code, ITM_Description, "
+                                          "ORD_Item_Code, ORD_Qty_1, ORD_Qty_2, ORD_Unit_Price, ORD_Total_Price "
+                                          "FROM ORDERS_D LEFT JOIN ITEMS ON ITEMS.ITM_Sequence = ORDERS_D.ORD_Item_Sequence "
+                                          "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
                            {order});
     const QLocale tr = Regional::Turkish();
     while (d.next()) {
-        const Money lineTotal = Money::fromVariant(d.value(6));
-        total += lineTotal;
-        lines.append({d.value(0).toString(), d.value(1).toString() + QStringLiteral(" - ") + d.value(2).toString(),
-                      tr.toString(d.value(3).toDouble()), tr.toString(d.value(4).toDouble()),
-                      amount(Money::fromVariant(d.value(5))), amount(lineTotal)});
+        const QString item = d.value(1).isNull()
+            ? d.value(4).toString().trimmed()
+            : d.value(2).toString() + QStringLiteral(" - ") + d.value(3).toString();
+        lines.append({d.value(0).toString(), item, tr.toString(d.value(5).toDouble()), tr.toString(d.value(6).toDouble()),
+                      amount(Money::fromVariant(d.value(7))), amount(Money::fromVariant(d.value(8)))});
     }
 
     static const char* const titles[] = {"YENİ SİPARİŞ (", "SİPARİŞ DEĞİŞTİRİLDİ (", "SİPARİŞ SİLİNDİ("};

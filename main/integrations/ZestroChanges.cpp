@@ -29,6 +29,8 @@ namespace Journal = ModuleCheckIntegrations;
 
 namespace {
 
+constexpr int kCancelled = 9;
+
 // Held event codes of a change; others are the books' own routing.
 constexpr int kNewOrder = -1;
 constexpr int kStatusChanged = -2;
@@ -168,6 +170,27 @@ std::optional<std::vector<Received_Line>> readReceivedLines(const QString& text,
     return received;
 }
 
+QList<qint32> itemsOf(const std::vector<Received_Line>& received)
+{
+    QList<qint32> items;
+    for (const Received_Line& r : received)
+        if (!items.contains(r.item))
+            items.append(r.item);
+    return items;
+}
+
+// What the received lines come to as saveReceivedDetails stores them: lines of unknown items
+// are left out.
+Money receivedGrandTotal(Database& db, const std::vector<Received_Line>& received)
+{
+    const QHash<qint32, Item_Facts> facts = readItems(db, itemsOf(received));
+    Money grand;
+    for (const Received_Line& r : received)
+        if (facts.contains(r.item))
+            grand += r.total;
+    return grand;
+}
+
 // Replaces the order's lines by the received ones; gives the VAT and grand totals. The items
 // are read together and the lines written together: statements per change, not per line.
 void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, const std::vector<Received_Line>& received,
@@ -176,11 +199,7 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
     Database& db = *ctx.db;
     vatTotal = Money();
     grandTotal = Money();
-    QList<qint32> items;
-    for (const Received_Line& r : received)
-        if (!items.contains(r.item))
-            items.append(r.item);
-    const QHash<qint32, Item_Facts> facts = readItems(db, items);
+    const QHash<qint32, Item_Facts> facts = readItems(db, itemsOf(received));
     tx.Statement();
     // The received lines carry no options: options of the replaced lines would otherwise attach
     // to whatever new line takes their number.
@@ -403,13 +422,39 @@ Order_Change_Reading Read_Order_Change(const QString& text)
     return reading;
 }
 
+QString Closed_Order_Refusal(const Order_Change& change, const Stored_Order& stored, long changedCustomer,
+                             std::optional<Money> receivedTotal)
+{
+    if (stored.Status == ModuleAccounting::kDelivered)
+        return QStringLiteral("teslim edildi");
+    if (stored.Status == kCancelled)
+        return QStringLiteral("iptal edildi");
+    if (!stored.Collected)
+        return {};
+    // Collected: the service may still move it on (a courier delivering it) or send the same
+    // bill again, never take back or change the money.
+    const bool uncollected = change.Collected == false;
+    const bool otherAmount = change.Collected == true && change.Amount && *change.Amount != stored.Amount;
+    const bool otherCustomer = changedCustomer > 0 && changedCustomer != stored.Customer;
+    const bool otherBill = receivedTotal && *receivedTotal != stored.Grand_Total;
+    if (uncollected || otherAmount || otherCustomer || otherBill || change.Status == kCancelled)
+        return QStringLiteral("tahsil edildi");
+    return {};
+}
+
 QString Manuplate_Order_String(const Context& ctx, const QString& text)
 {
+    return Apply_Order_Change(ctx, text).Record;
+}
+
+Order_Change_Outcome Apply_Order_Change(const Context& ctx, const QString& text)
+{
     const QString place = QStringLiteral("Manuplate_Order_String()");
+    Order_Change_Outcome outcome;
     const Order_Change_Reading reading = Read_Order_Change(text);
     if (!reading.Change) {
         log(ctx, place, reading.Refusal);
-        return {};
+        return outcome;
     }
     const Order_Change& change = *reading.Change;
     const qint32 received = change.Order;
@@ -441,7 +486,9 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
     Held_Transaction tx(ctx.Statement_Hook);
     long local = received;
     bool created = false;
+    QString closed; // why the order closed here takes no change
     const std::optional<QString> failure = runChange(ctx, tx, [&] {
+        closed.clear();
         Database& db = *ctx.db;
         const QDateTime now = ctx.Now();
         created = false;
@@ -458,10 +505,11 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
         int oldStatus = 0;
         long storedCustomer = 0;
         bool storedToll = false;
-        Money storedAmount;
+        Money storedAmount, storedGrand;
         QVariant storedVoucher, storedFiche;
         if (db.forEachRow(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche, "
-                                         "ORH_Toll_Collected, ORH_Total_Collected FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                         "ORH_Toll_Collected, ORH_Total_Collected, ORH_Grand_Total FROM ORDERS_H "
+                                         "WHERE ORH_Sequence = ?")
                               + db.dialect().rowLockClause(),
                           {qlonglong(local)},
                           [&](const QSqlQuery& row) {
@@ -471,9 +519,18 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
                               storedFiche = row.value(3);
                               storedToll = SqlDialect::readBool(row.value(4));
                               storedAmount = Money::fromVariant(row.value(5));
+                              storedGrand = Money::fromVariant(row.value(6));
                           })
             == 0)
             return; // an order unknown here: acknowledged without change
+        // Read under the row's lock: a till closing the order meanwhile is seen here.
+        std::optional<Money> receivedTotal;
+        if (storedToll && change.Details)
+            receivedTotal = receivedGrandTotal(db, *change.Details);
+        closed = Closed_Order_Refusal(change, {oldStatus, storedToll, storedAmount, storedCustomer, storedGrand}, customer,
+                                      receivedTotal);
+        if (!closed.isEmpty())
+            return; // nothing written
         const long orderCustomer = customer > 0 ? customer : storedCustomer;
         const int newStatus = status.value_or(oldStatus);
         const bool isCollected = collected.value_or(storedToll);
@@ -580,13 +637,29 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
     });
     if (failure) {
         log(ctx, place, *failure);
-        return {};
+        return outcome;
     }
+    outcome.Order = local;
+    outcome.Record = QStringLiteral("{sx_orh_order_sequence=%1,%2}").arg(received).arg(local);
+    if (!closed.isEmpty()) {
+        outcome.Status = Order_Change_Outcome::Closed_Here;
+        log(ctx, place,
+            QStringLiteral("Sipariş %1 burada %2; web siparişinden gelen değişiklik uygulanmadı. Serviste ret "
+                           "bildirimi olmadığından değişiklik alındı olarak bildirildi: %3")
+                .arg(local)
+                .arg(closed, text.left(100)));
+        if (ctx.Notice)
+            ctx.Notice(QStringLiteral("Sipariş %1 burada %2; web siparişinden gelen değişiklik uygulanmadı.")
+                           .arg(local)
+                           .arg(closed));
+        return outcome;
+    }
+    outcome.Status = Order_Change_Outcome::Applied;
     if (ctx.Statistics_Changed)
         ctx.Statistics_Changed();
     if (ctx.Set_List)
         ctx.Set_List(QStringLiteral("<<< Sipariş Değişikliği Alındı"), local, QString());
-    return QStringLiteral("{sx_orh_order_sequence=%1,%2}").arg(received).arg(local);
+    return outcome;
 }
 
 QString Manuplate_Customer_String(const Context& ctx, const QString& text)
@@ -733,13 +806,17 @@ Poll_Result Poll_Changes(const Context& ctx)
             else
                 ++result.Customers_Applied;
             break;
-        case ZestroWire::Change_Kind::Order:
-            record = Manuplate_Order_String(ctx, line);
-            if (record.isEmpty())
-                ++result.Refused;
-            else
+        case ZestroWire::Change_Kind::Order: {
+            const Order_Change_Outcome applied = Apply_Order_Change(ctx, line);
+            record = applied.Record;
+            if (applied.Status == Order_Change_Outcome::Applied)
                 ++result.Orders_Applied;
+            else if (applied.Status == Order_Change_Outcome::Closed_Here)
+                ++result.Closed_Here;
+            else
+                ++result.Refused;
             break;
+        }
         case ZestroWire::Change_Kind::Vehicle:
             result.Positions += Save_Vehicle_Position(ctx, line) ? 1 : 0;
             break;

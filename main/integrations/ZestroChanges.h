@@ -52,6 +52,8 @@ struct Context {
     // Raised after the change committed: an order made by a line, else a changed status.
     std::function<void(long order)> New_Order_Received;
     std::function<void(long order, int oldStatus, int newStatus)> Order_Status_Changed;
+    // A notice for the operator (a change refused for an order closed here).
+    std::function<void(const QString& text)> Notice;
     // Called before every write of a change with its running number (tests break it there).
     std::function<void(int statement)> Statement_Hook;
 };
@@ -65,6 +67,7 @@ struct Poll_Result {
     int Customers_Applied = 0;
     int Positions = 0;
     int Refused = 0;            // lines neither applied nor acknowledged (logged)
+    int Closed_Here = 0;        // changes to orders closed here: acknowledged, not applied (logged)
     bool Acknowledged = false;  // SETCHANGES was sent
     QStringList Acknowledgements;
 };
@@ -108,8 +111,36 @@ struct Order_Change_Reading {
 // Pure: no database, no log.
 Order_Change_Reading Read_Order_Change(const QString& line);
 
-// One "{CHANGED-ORDER:…}" line; the acknowledgement record, empty when it was not applied.
+// What became of one "{CHANGED-ORDER:…}" line.
+struct Order_Change_Outcome {
+    enum Status {
+        Applied,
+        Refused,     // not readable or not written: not acknowledged, the service sends it again
+        Closed_Here, // the order was delivered, collected or cancelled here: nothing written, one
+                     // log line and one notice; acknowledged all the same, since the service's
+                     // protocol has no refusal and would otherwise send it forever
+    } Status = Refused;
+    QString Record; // the acknowledgement record; empty when Refused
+    long Order = 0; // the local order
+};
+Order_Change_Outcome Apply_Order_Change(const Context& ctx, const QString& line);
+// Apply_Order_Change's acknowledgement record.
 QString Manuplate_Order_String(const Context& ctx, const QString& line);
+
+// What a change is checked against, as stored.
+struct Stored_Order {
+    int Status = 0;
+    bool Collected = false;
+    Money Amount; // ORH_Total_Collected
+    long Customer = 0;
+    Money Grand_Total;
+};
+// Why a change may not touch the stored order: delivered (8) or cancelled (9), or collected
+// and the change would take the collection back, change its amount, its customer or the
+// bill's total (`receivedTotal`: the grand total of the change's lines, when it has lines),
+// or cancel it. Empty when the change may be applied. Pure.
+QString Closed_Order_Refusal(const Order_Change& change, const Stored_Order& stored, long changedCustomer,
+                             std::optional<Money> receivedTotal);
 // One "{CHANGED-CUSTOMER:…}" line; the acknowledgement record, empty when not applied.
 QString Manuplate_Customer_String(const Context& ctx, const QString& line);
 // One "{VEHICLE-POSITION:…}" line; true when a courier's position was stored.

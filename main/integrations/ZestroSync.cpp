@@ -76,6 +76,7 @@ void Attach(ZestroRouterLogic& router, Environment env)
         c.Set_List = [&r](const QString& text, long order, const QString& customer) {
             r.Set_List(text, qint32(order), customer);
         };
+        c.Notice = [&r](const QString& text) { r.Show_Router_Message(0, text); };
         c.Line_Received = [&r] { r.Count_Received_Packet(); };
         c.Statistics_Changed = [&r] { r.Mark_Statistics_Dirty(); };
         c.New_Order_Received = shared->New_Order_Received;

@@ -241,6 +241,13 @@ void FormInvoice::goOn()
     preview->setAttribute(Qt::WA_DeleteOnClose);
     m_printedFiches = tickedFiches();
     m_printedNumber = m_number->text();
+    try {
+        m_printedNumbers = Document_Numbers(m_db, m_mode, m_printedFiches);
+    } catch (const DbError& e) {
+        delete preview;
+        Show_Message(e.message());
+        return;
+    }
     const auto rows = Grid_Rows(m_merged, m_profile);
     try {
         if (m_mode == kInvoice)
@@ -267,12 +274,13 @@ bool FormInvoice::numberAndPrint(QPointer<FormPrintPreview> preview, const std::
 {
     Numbering done;
     try {
-        done = Number_And_Print(m_db, m_mode, m_printedNumber, m_printedFiches, m_printedMerge, send);
+        done = Number_And_Print(m_db, m_mode, m_printedNumber, m_printedFiches, m_printedNumbers, m_printedMerge, send);
     } catch (const DbError& e) {
         Show_Message(QStringLiteral("Belge numarası fişlere yazılamadı.\n") + e.message());
         return false;
     }
-    if (done.status == Numbering::Fiche_Gone || done.status == Numbering::Fiches_Changed) {
+    if (done.status == Numbering::Fiche_Gone || done.status == Numbering::Fiches_Changed
+        || done.status == Numbering::Number_Written_Elsewhere) {
         // The preview shows a document that no longer exists: it goes, and the wizard shows
         // the fiches as they are now.
         if (preview)

@@ -75,6 +75,7 @@ private:
     // What the document being printed covers.
     std::vector<long> m_printedFiches;
     QString m_printedNumber;
+    std::vector<QString> m_printedNumbers; // of the mode, on each fiche when the preview was made
     InvoiceWizard::Merge_Result m_printedMerge;
     bool m_filling = false;
 

@@ -204,6 +204,11 @@ QString Numbering_Message(const Numbering& n)
         return QStringLiteral("Fiş %1 artık yok; belge yazdırılmadı, numarası hiçbir fişe yazılmadı. "
                               "Fiş listesi yeniden okundu.")
             .arg(n.fiche);
+    case Numbering::Number_Written_Elsewhere:
+        return QStringLiteral("Fiş %1 başka bir yerde \"%2\" numarasıyla numaralandı; belge yazdırılmadı, numarası "
+                              "hiçbir fişe yazılmadı. Fiş listesi yeniden okundu.")
+            .arg(n.fiche)
+            .arg(n.written.trimmed());
     case Numbering::Fiches_Changed:
         return QStringLiteral("Seçilen fişler başka bir yerde değiştirildi; belge yazdırılmadı, numarası hiçbir "
                               "fişe yazılmadı. Satırlar yeniden okundu, lütfen kontrol edip yeniden deneyin.");
@@ -212,8 +217,29 @@ QString Numbering_Message(const Numbering& n)
     }
 }
 
+namespace {
+
+QString numberColumn(int mode)
+{
+    return mode == kWaybill ? QStringLiteral("STH_WayBill_Number") : QStringLiteral("STH_Invoice_Number");
+}
+
+} // namespace
+
+std::vector<QString> Document_Numbers(Database& db, int mode, const std::vector<long>& fiches)
+{
+    std::vector<QString> out;
+    out.reserve(fiches.size());
+    for (long fiche : fiches)
+        out.push_back(db.scalar(QStringLiteral("SELECT %1 FROM STOCKS_H WHERE STH_Sequence = ?").arg(numberColumn(mode)),
+                                {qlonglong(fiche)})
+                          .toString());
+    return out;
+}
+
 Numbering Number_And_Print(Database& db, int mode, const QString& number, const std::vector<long>& fiches,
-                           const Merge_Result& shown, const std::function<bool()>& print)
+                           const std::vector<QString>& shownNumbers, const Merge_Result& shown,
+                           const std::function<bool()>& print)
 {
     struct Not_Sent {};
     Numbering out;
@@ -224,12 +250,22 @@ Numbering Number_And_Print(Database& db, int mode, const QString& number, const 
             // Checked and locked before anything goes to the printer: a document printed for a
             // fiche that is gone could never carry its number. (Run again after the print, a
             // fiche gone makes the write below fail with its own message.)
-            for (long fiche : sent ? std::vector<long>{} : fiches) {
-                const int found = db.forEachRow(QStringLiteral("SELECT STH_Sequence FROM STOCKS_H WHERE STH_Sequence = ?")
+            for (size_t i = 0; !sent && i < fiches.size(); ++i) {
+                const long fiche = fiches[i];
+                QString stored;
+                const int found = db.forEachRow(QStringLiteral("SELECT %1 FROM STOCKS_H WHERE STH_Sequence = ?")
+                                                        .arg(numberColumn(mode))
                                                     + db.dialect().rowLockClause(),
-                                                {qlonglong(fiche)}, [](const QSqlQuery&) {});
+                                                {qlonglong(fiche)},
+                                                [&](const QSqlQuery& q) { stored = q.value(0).toString(); });
                 if (found == 0) {
-                    out = {Numbering::Fiche_Gone, fiche};
+                    out = {Numbering::Fiche_Gone, fiche, {}};
+                    return;
+                }
+                // Another workstation's number is never overwritten: two documents would then
+                // be on paper for one sale.
+                if (i < shownNumbers.size() && stored != shownNumbers[i]) {
+                    out = {Numbering::Number_Written_Elsewhere, fiche, stored};
                     return;
                 }
             }

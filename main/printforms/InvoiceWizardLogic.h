@@ -86,20 +86,30 @@ struct Numbering {
         Fiche_Gone,    // `fiche` was deleted meanwhile: nothing printed, nothing written
         Fiches_Changed, // the fiches no longer give the document shown: nothing printed or written
         Not_Sent,      // the print failed: no number written
+        Number_Written_Elsewhere, // `fiche` got another number meanwhile: nothing printed or written
     } status = Printed;
     long fiche = 0;
+    QString written; // Number_Written_Elsewhere: the number found on the fiche
 };
-// The Turkish text of a refusal (Fiche_Gone, Fiches_Changed); empty otherwise.
+// The Turkish text of a refusal (Fiche_Gone, Fiches_Changed, Number_Written_Elsewhere); empty
+// otherwise.
 QString Numbering_Message(const Numbering& n);
+
+// The number of the mode (waybill or invoice) each fiche carries now, in the order given; empty
+// for a fiche that is gone. Throws DbError.
+std::vector<QString> Document_Numbers(Database& db, int mode, const std::vector<long>& fiches);
 
 // Numbers and prints one document in one transaction under the write lock: locks the fiches
 // (another workstation's change or deletion of them waits until the end), checks that each is
-// still there and that they still merge into `shown`, writes the number as Write_Document_Number
+// still there, still carries the number of the mode it had when the document was shown
+// (`shownNumbers`, as Document_Numbers read them, in the order of `fiches`) and that they
+// still merge into `shown`, writes the number as Write_Document_Number
 // does, and only then calls `print`, which sends the document and says whether it went out. The
 // number stays only when it did. `print` is called at most once, also when the server has the
 // transaction run again. Throws DbError when a statement fails; nothing is written then, and the
 // document is not printed unless the failure came at the commit after the print.
 Numbering Number_And_Print(Database& db, int mode, const QString& number, const std::vector<long>& fiches,
-                           const Merge_Result& shown, const std::function<bool()>& print);
+                           const std::vector<QString>& shownNumbers, const Merge_Result& shown,
+                           const std::function<bool()>& print);
 
 } // namespace InvoiceWizard

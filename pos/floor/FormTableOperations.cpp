@@ -99,19 +99,58 @@ void FormTableOperations::Table_Chosen(const QString& code, const QString& descr
                              + description + QStringLiteral("> masasına taşınacaktır")
                        : QStringLiteral("<") + description + QStringLiteral("> masasında açık bulunan adisyon <")
                              + m_sourceDescription + QStringLiteral("> masası hesabına eklenecektir");
-    if (m_shell.Show_Message(QStringLiteral("Attention.png"), question + QStringLiteral("\n\nOnaylıyor musunuz?"), 3) == 1) {
-        try {
-            Database& db = m_shell.context().db();
-            if (m_mode == Move)
-                TableOperations::Move_Table_Bill(
-                    db, m_source, code, {},
-                    ModuleTavlo::Get_Table_Customer(m_shell.context(), code, QDate::currentDate()));
-            else
-                TableOperations::Merge_Table_Bills(db, m_source, code);
-        } catch (const DbError& e) {
-            ModuleTavlo::Write_Log(m_shell.context(), QStringLiteral("FormTableOperations.Table_Chosen()"), 0, e.message());
-            m_shell.Show_Message(QStringLiteral("Poor.Png"), QStringLiteral("İşlem yapılamadı: ") + e.message(), 4);
-        }
+    if (m_shell.Show_Message(QStringLiteral("Attention.png"), question + QStringLiteral("\n\nOnaylıyor musunuz?"), 3) != 1) {
+        accept();
+        return;
     }
-    accept();
+    TableOperations::Outcome outcome = TableOperations::Outcome::Done;
+    try {
+        Database& db = m_shell.context().db();
+        if (m_mode == Move)
+            outcome = TableOperations::Move_Table_Bill(
+                db, m_source, code, {}, ModuleTavlo::Get_Table_Customer(m_shell.context(), code, QDate::currentDate()));
+        else
+            outcome = TableOperations::Merge_Table_Bills(db, m_source, code);
+    } catch (const DbError& e) {
+        ModuleTavlo::Write_Log(m_shell.context(), QStringLiteral("FormTableOperations.Table_Chosen()"), 0, e.message());
+        m_shell.Show_Message(QStringLiteral("Poor.Png"), QStringLiteral("İşlem yapılamadı: ") + e.message(), 4);
+    }
+    if (outcome == TableOperations::Outcome::Done) {
+        accept();
+        return;
+    }
+    m_shell.Show_Message(QStringLiteral("Poor.Png"), Refusal_Text(outcome, description), 4);
+    // Nothing is left to do for a source whose bill went elsewhere: the floor shows where.
+    if (outcome == TableOperations::Outcome::Source_Gone) {
+        accept();
+        return;
+    }
+    // Another terminal changed the tables since they were shown: they are read again.
+    try {
+        m_picker->Click_Lounge(code.left(3), m_source, m_mode == Move ? 1 : 2);
+    } catch (const DbError& e) {
+        m_shell.Show_Message(QStringLiteral("Poor.Png"), QStringLiteral("Masalar okunamadı: ") + e.message(), 4);
+    }
+}
+
+QString FormTableOperations::Refusal_Text(TableOperations::Outcome outcome, const QString& chosen) const
+{
+    using TableOperations::Outcome;
+    const QString source = u'<' + m_sourceDescription + u'>';
+    const QString target = u'<' + chosen + u'>';
+    switch (outcome) {
+    case Outcome::Source_Gone:
+        return source + QStringLiteral(" masasının adisyonu başka bir terminalde kapatıldı, taşındı ya da birleştirildi. "
+                                       "İşlem yapılmadı.");
+    case Outcome::Target_Taken:
+        return target + QStringLiteral(" masasına başka bir terminalden adisyon açıldı ya da taşındı. Hesap "
+                                       "taşınmadı; boş bir masa seçin.");
+    case Outcome::Chosen_Gone:
+        return target + QStringLiteral(" masasının adisyonu başka bir terminalde kapatıldı, taşındı ya da birleştirildi. "
+                                       "Birleştirme yapılmadı; açık bir adisyon seçin.");
+    case Outcome::Not_Possible:
+    case Outcome::Done:
+        break;
+    }
+    return target + QStringLiteral(" masası için işlem yapılamadı.");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TableOperations.h"
+
 #include <QDialog>
 #include <array>
 
@@ -9,7 +11,7 @@ class UCOpTableSelector;
 class UCWButton;
 
 // "Masa İşlemleri": moves the source table's bill to a free table or adds another table's bill
-// to it, after the touch question. Modal over the floor; every choice closes it. A failing
+// to it, after the touch question. Modal over the floor; a choice done or answered "Hayır" closes it. A failing
 // operation changes nothing and is shown as a touch message. UI thread.
 class FormTableOperations : public QDialog
 {
@@ -22,8 +24,12 @@ public:
     // The table to act on; switches to moving.
     void Set_Source_Table(const QString& code, const QString& description);
     void Mode_Button(int index);
-    // The picker's choice: asks and, on "Evet", runs the mode's operation; then closes.
+    // The picker's choice: asks and, on "Evet", runs the mode's operation; then closes. An
+    // operation another terminal made impossible meanwhile is shown with its reason and the
+    // tables are read again (the window closes when the source's bill itself is gone).
     void Table_Chosen(const QString& code, const QString& description);
+    // The message for an operation refused on `chosen` (its description).
+    QString Refusal_Text(TableOperations::Outcome outcome, const QString& chosen) const;
 
     int mode() const { return m_mode; }
     UCOpTableSelector* picker() const { return m_picker; }

@@ -76,9 +76,13 @@ Outcome Move_Table_Bill(Database& db, const QString& source, const QString& targ
     TransactionScope tx(db, QLatin1StringView(kFloorLock));
     const qint32 a = Stored_Active_Order(db, source, hook);
     const qint32 b = Stored_Active_Order(db, target, hook);
-    // A bill closed elsewhere is no longer the table's to move.
-    if (a <= 0 || b != 0 || source == target || !openOrder(db, a, hook))
+    if (b < 0 || source == target)
         return Outcome::Not_Possible;
+    // A bill closed elsewhere is no longer the table's to move.
+    if (a <= 0 || !openOrder(db, a, hook))
+        return Outcome::Source_Gone;
+    if (b != 0)
+        return Outcome::Target_Taken;
     step(hook);
     db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Table_Code = ? WHERE ORH_Sequence = ?"), {target, qlonglong(a)});
     if (targetTableCustomer > 0) {
@@ -99,9 +103,13 @@ Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& ch
     TransactionScope tx(db, QLatin1StringView(kFloorLock));
     const qint32 s = Stored_Active_Order(db, source, hook);
     const qint32 c = Stored_Active_Order(db, chosen, hook);
-    // Both bills still open: a delivered bill is neither cancelled nor added to.
-    if (s <= 0 || c <= 0 || s == c || !openOrder(db, s, hook) || !openOrder(db, c, hook))
+    if (c < 0 || source == chosen)
         return Outcome::Not_Possible;
+    // Both bills still open: a delivered bill is neither cancelled nor added to.
+    if (s <= 0 || !openOrder(db, s, hook))
+        return Outcome::Source_Gone;
+    if (c == 0 || c == s || !openOrder(db, c, hook))
+        return Outcome::Chosen_Gone;
     step(hook);
     db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ? WHERE ORH_Sequence = ?"),
                {kCancelledStatus, qlonglong(c)});

@@ -20,9 +20,14 @@ inline constexpr char kFloorLock[] = "tavlo-floor-tables";
 // Called before each statement (tests break the operation there); may throw DbError.
 using Statement_Hook = std::function<void()>;
 
+// Why an operation changed nothing, read under the lock: another terminal may have acted on
+// either table since the picker was shown.
 enum class Outcome {
     Done,
-    Not_Possible, // source without an open bill, target taken, merge target without an open bill
+    Not_Possible, // no such table, or a table chosen as its own target
+    Source_Gone,  // the source table holds no open bill any more (closed, moved or merged)
+    Target_Taken, // the move's target table holds a bill now
+    Chosen_Gone,  // the merge's chosen table holds no open bill any more
 };
 
 // TBL_Active_Order of the table, read with its row locked until the transaction ends; -1 when

@@ -298,16 +298,18 @@ int clsOrderPrinting::Print_Item_Labes(qint32 order)
     try {
         m_ctx.db().forEachRow(
             QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Qty_2, CST_Name, ORH_Delivery_Address, ITM_Description, "
-                           "ORH_Grand_Total FROM ORDERS_H "
+                           "ORH_Grand_Total, ITM_Sequence, ORD_Item_Code FROM ORDERS_H "
                            "INNER JOIN ORDERS_D ON ORD_Sequence = ORH_Sequence "
                            "INNER JOIN CUSTOMERS ON CST_Sequence = ORH_Customer "
-                           "INNER JOIN ITEMS ON ITM_Sequence = ORD_Item_Sequence "
+                           "LEFT JOIN ITEMS ON ITM_Sequence = ORD_Item_Sequence "
                            "WHERE ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"),
             {order}, [&](const QSqlQuery& q) {
                 // Whole pieces, halves to even; a negative count prints nothing.
                 const double pieces = std::nearbyint(q.value(1).toDouble());
+                // A line whose item was deleted since is labelled with the code it kept.
+                const QVariant item = q.value(6).isNull() ? q.value(7) : q.value(4);
                 lines.push_back({q.value(0).toInt(), int(std::clamp(pieces, 0.0, 100000.0)), Fiche_Text(q.value(2)),
-                                 Fiche_Text(q.value(3)), Fiche_Text(q.value(4)), Money::fromVariant(q.value(5))});
+                                 Fiche_Text(q.value(3)), Fiche_Text(item), Money::fromVariant(q.value(5))});
             });
     } catch (const DbError& e) {
         Write_Error_Log(QStringLiteral("PrintItemLabes"), e.code().isEmpty() ? QStringLiteral("0") : e.code(),

@@ -150,6 +150,35 @@ TEST_P(MassDispatchsTest, SummaryMergesByItemAndOptions)
     EXPECT_EQ(report.rows[2][0], QStringLiteral(" 4 "));
 }
 
+// A line whose item was deleted since (a platform line kept with item 0, or an item deleted
+// after the order) is listed with the code it kept, in the summary and on the route list.
+TEST_P(MassDispatchsTest, LinesOfItemsGoneAreListedWithTheirCode)
+{
+    dispatch(1, 0);
+    order({101, 10, 1, kToday, 14, 5, {{1, 2, "10", "0.74"}, {0, 1, "50", "3.70"}, {99, 2, "8", "0.59"}, {99, 1, "4", "0.30"}},
+           0, 1});
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Item_Code = ? WHERE ORD_Sequence = 101 AND ORD_Sub_Sequence = 2"),
+                 {QStringLiteral("Silinecek Ürün")});
+    const auto lines = logic().Dispatch_Summary(1);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].Description, QStringLiteral("C99"));
+    EXPECT_DOUBLE_EQ(lines[0].Quantity, 3);
+    EXPECT_EQ(lines[0].Total, Money::fromInt(12));
+    EXPECT_EQ(lines[1].Description, QStringLiteral("Silinecek Ürün"));
+    EXPECT_EQ(lines[1].Total, Money::fromInt(50));
+    EXPECT_EQ(lines[2].Description, QStringLiteral("Su 19 L"));
+    Money total;
+    for (const auto& l : lines)
+        total += l.Total;
+    EXPECT_EQ(total, Money::fromInt(72));
+    QStringList items;
+    for (const QStringList& row : logic().Route_List_Report(1, QStringLiteral("Can"), QStringLiteral("#1"), {}).rows)
+        if (!row.value(4).isEmpty())
+            items << row.value(4);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("S1 Su 19 L"), QStringLiteral("Silinecek Ürün"), QStringLiteral("C99"),
+                                  QStringLiteral("C99")}));
+}
+
 TEST_P(MassDispatchsTest, RouteListBreaksByRegionAndCarriesTheNote)
 {
     dispatch(1, 0);

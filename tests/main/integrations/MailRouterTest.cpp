@@ -47,6 +47,7 @@ protected:
         Add_Order(d, 10, 1, 5);
         addLine(10, 2, 1, 1, 1200, 1200);
         addLine(10, 1, 2, 2, 12.5, 25);
+        d.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Grand_Total = 1225 WHERE ORH_Sequence = 10"));
         Add_Order(d, 11, 1, 0);
         Add_Order(d, 12, 1, 77);
         Add_Order(d, 13, 1, 6);
@@ -269,6 +270,36 @@ TEST_P(MailRouter, OrderBodyIsEscapedWithLinesInOrderAndTotal)
     EXPECT_FALSE(mails[1].html.contains(QStringLiteral("ARAYAN NUMARA")));
     EXPECT_TRUE(mails[1].html.contains(QStringLiteral("<strong>SİPARİŞ SİLİNDİ</strong>")));
     EXPECT_TRUE(mails[1].html.endsWith(QStringLiteral("<strong>0,00</strong></td></tr></table>")));
+}
+
+// A platform line whose related item was deleted is stored with item 0 and the product's name
+// as its code; the courier gets it like any other line, and the total that was stored.
+TEST_P(MailRouter, OrderBodyListsEveryStoredLineAndTheStoredTotal)
+{
+    Add_Order(db(), 16, 1, 5);
+    addLine(16, 1, 1, 1, 10, 10);
+    addLine(16, 2, 0, 1, 50, 50);
+    addLine(16, 3, 3, 2, 7.5, 15); // an item deleted after the order was taken
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Item_Code = ? WHERE ORD_Sequence = 16 AND ORD_Sub_Sequence = 2"),
+                 {QStringLiteral("Silinecek Ürün")});
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Item_Code = 'A03' WHERE ORD_Sequence = 16 AND ORD_Sub_Sequence = 3"));
+    // A discount on the order: the total is the stored one, not the lines' sum.
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Grand_Total = 70 WHERE ORH_Sequence = 16"));
+    auto router = make(environment());
+    router->Route_Message(3, 16);
+    ASSERT_EQ(mails.size(), 1);
+    const QString& html = mails[0].html;
+    const qsizetype pizza = html.indexOf(QStringLiteral("P01 - Pizza &lt;Büyük&gt;"));
+    const qsizetype gone = html.indexOf(QStringLiteral(">Silinecek Ürün</td>"));
+    const qsizetype code = html.indexOf(QStringLiteral(">A03</td>"));
+    EXPECT_GT(pizza, 0);
+    EXPECT_GT(gone, pizza);
+    EXPECT_GT(code, gone);
+    EXPECT_TRUE(html.contains(QStringLiteral("<td  bgcolor=FFFFFF align=right>50,00</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td  bgcolor=FFFFFF align=right>15,00</td>")));
+    const QString lines = html.mid(html.lastIndexOf(QStringLiteral("<table")));
+    EXPECT_EQ(lines.count(QStringLiteral("<tr><td  bgcolor=FFFFFF>")), 3) << html.toStdString();
+    EXPECT_TRUE(html.endsWith(QStringLiteral("<td  bgcolor=FFFFFF align=right><strong>70,00</strong></td></tr></table>")));
 }
 
 TEST_P(MailRouter, StartDecidesByTheTestMail)

@@ -4,6 +4,7 @@
 // leaving everything as it was.
 
 #include "DbError.h"
+#include "ModuleAccounting.h"
 #include "Money.h"
 #include "OrderRows.h"
 #include "TestDatabase.h"
@@ -341,8 +342,8 @@ TEST_P(ZestroChangesTest, MissingTagsLeaveTheirColumnsAlone)
     } cases[] = {
         {"{CHANGED-ORDER:(50)&NEW-STATUS:(8)}", 8, "eski", "Moda Cd. 5", "Kat 2", 7, true, 25, "status 50 1>8"},
         {"{CHANGED-ORDER:(50)&MESS-ONOTE:(yeni not)}", 1, "yeni not", "Moda Cd. 5", "Kat 2", 7, true, 25, nullptr},
-        {"{CHANGED-ORDER:(50)&NEW-STATUS:(3)&MESS-ONOTE:()&ADDR-DLVR:()&PORTER:()&TOLL-COLLECTED:()}", 3, "", "", "Kat 2",
-         -1, false, 0, "status 50 1>3"},
+        {"{CHANGED-ORDER:(50)&NEW-STATUS:(3)&MESS-ONOTE:()&ADDR-DLVR:()&PORTER:()}", 3, "", "", "Kat 2", -1, true, 25,
+         "status 50 1>3"},
         {"{CHANGED-ORDER:(50)&NEW-STATUS:(1)&TOLL-COLLECTED:(1)}", 1, "eski", "Moda Cd. 5", "Kat 2", 7, true, 25, nullptr},
     };
     for (const auto& c : cases) {
@@ -543,14 +544,142 @@ TEST_P(ZestroChangesTest, VoucherAndFicheNumbersFollowTheStatus)
     EXPECT_GT(value(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS WHERE VCH_Sequence = ?"), {delivered[0].toLongLong()})
                   .toInt(),
               0);
+    // A delivered order is not reopened from outside: its numbers and postings stay.
     ASSERT_FALSE(change(2).isEmpty());
-    EXPECT_EQ(numbers(), QStringLiteral("0|-1"));
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS WHERE VCH_Sequence = ?"), {delivered[0].toLongLong()})
+    EXPECT_EQ(numbers().split(u'|'), delivered);
+    EXPECT_GT(value(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS WHERE VCH_Sequence = ?"), {delivered[0].toLongLong()})
                   .toInt(),
               0);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM STOCKS_H WHERE STH_Sequence = ?"), {delivered[1].toLongLong()})
                   .toInt(),
-              0);
+              1);
+}
+
+// An order delivered, collected or cancelled here is not reopened from outside: the change is
+// acknowledged (the service has no refusal and would send it forever), nothing stored changes,
+// postings included, and it is logged once and shown once.
+TEST_P(ZestroChangesTest, AnOrderClosedHereIsNotReopened)
+{
+    const auto close = [this](int status, bool collected) {
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ?, ORH_Toll_Collected = ?, ORH_Total_Collected = ? "
+                                    "WHERE ORH_Sequence = 50"),
+                     {status, collected ? 1 : 0, Money::fromInt(collected ? 10 : 0).toVariant()});
+        if (collected)
+            db().execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) "
+                                        "VALUES (50, 0, ?)"),
+                         {Money::fromInt(10).toVariant()});
+        const ModuleAccounting::Posted_Order posted = ModuleAccounting::Post_Order(db(), ctx.Books, 50, status);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = 50"),
+                     {qlonglong(posted.voucher), qlonglong(posted.fiche)});
+    };
+    const struct {
+        const char* name;
+        int status;
+        bool collected;
+        const char* reason;
+    } cases[] = {
+        {"delivered on account", 8, false, "teslim edildi"},
+        {"delivered and collected", 8, true, "teslim edildi"},
+        {"collected before delivery", 2, true, "tahsil edildi"},
+        {"cancelled", 9, false, "iptal edildi"},
+    };
+    // Back on the road with other lines and no collection.
+    const QString reopen = QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(2)&ORD-CUSTOMER:(5)&DET-CHANGED:(1)"
+                                          "&ORD-DTLS:([1,11,0.74,10.00,1,0,0,0,0][2,10,2.00,24.00,2,0,0,0,0])"
+                                          "&TOLL-COLLECTED:(0)&MESS-ONOTE:(yeni)}");
+    QStringList notices;
+    ctx.Notice = [&](const QString& text) { notices << text; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        close(c.status, c.collected);
+        if (c.status == 8)
+            ASSERT_GT(value(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")).toInt(), 0);
+        const auto everything = [this] {
+            QStringList all = snapshot();
+            for (const char* sql : {"SELECT * FROM VOUCHERS ORDER BY VCH_Sequence, VCH_Sub_Sequence",
+                                    "SELECT * FROM STOCKS_H ORDER BY STH_Sequence",
+                                    "SELECT * FROM STOCKS_D ORDER BY STD_Sequence, STD_Sub_Sequence"})
+                all << rows(QString::fromLatin1(sql));
+            return all;
+        };
+        const QStringList before = everything();
+        logged.clear();
+        notices.clear();
+        events.clear();
+        peer.exchanges.clear();
+        peer.pendingChanges = {reopen};
+        const Poll_Result result = Poll_Changes(ctx);
+        EXPECT_EQ(result.Closed_Here, 1);
+        EXPECT_EQ(result.Orders_Applied, 0);
+        EXPECT_EQ(result.Refused, 0);
+        EXPECT_EQ(result.Acknowledgements, QStringList{QStringLiteral("{sx_orh_order_sequence=50,50}")});
+        EXPECT_TRUE(peer.pendingChanges.isEmpty()); // not asked for again
+        EXPECT_EQ(everything(), before);
+        ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
+        EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Manuplate_Order_String() Sipariş 50 burada %1; web siparişinden "
+                                                        "gelen değişiklik uygulanmadı. Serviste ret bildirimi "
+                                                        "olmadığından değişiklik alındı olarak bildirildi")
+                                             .arg(QString::fromUtf8(c.reason))))
+            << logged[0].toStdString();
+        EXPECT_EQ(notices, QStringList{QStringLiteral("Sipariş 50 burada %1; web siparişinden gelen değişiklik uygulanmadı.")
+                                           .arg(QString::fromUtf8(c.reason))});
+        EXPECT_TRUE(events.isEmpty());
+        // Back to the open order for the next case.
+        close(1, false);
+        db().execute(QStringLiteral("DELETE FROM OPAYMENTS"));
+    }
+}
+
+// A collection does not freeze the order: the service's courier may still deliver it, with the
+// collection as stored, and change what is not money.
+TEST_P(ZestroChangesTest, ACollectedOrderMovesOnWithItsCollection)
+{
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 2, ORH_Toll_Collected = 1, ORH_Total_Collected = 10 "
+                                "WHERE ORH_Sequence = 50"));
+    const QString lines = rows(QStringLiteral("SELECT * FROM ORDERS_D WHERE ORD_Sequence = 50")).join(u'\n');
+    EXPECT_EQ(Manuplate_Order_String(ctx, QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(8)&TOLL-COLLECTED:(1)"
+                                                         "&TOTAL-COLLECTED:(10.00)&MESS-ONOTE:(kapıda)}")),
+              QStringLiteral("{sx_orh_order_sequence=50,50}"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT ORH_Status, ORH_Note FROM ORDERS_H WHERE ORH_Sequence = 50")),
+              QStringList{QStringLiteral("8|kapıda")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM ORDERS_D WHERE ORD_Sequence = 50")).join(u'\n'), lines);
+    EXPECT_GT(value(QStringLiteral("SELECT ORH_Voucher_Sequence FROM ORDERS_H WHERE ORH_Sequence = 50")).toLongLong(), 0);
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+    // What only the money's side may not do, table by table.
+    const struct {
+        const char* tags;
+        bool refused;
+    } cases[] = {
+        {"&TOLL-COLLECTED:(0)", true},
+        {"&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:(12.00)", true},
+        {"&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:(10.00)", false},
+        {"&DET-CHANGED:(1)&ORD-DTLS:([1,11,0.74,12.00,1,0,0,0,0])", true},
+        {"&DET-CHANGED:(1)&ORD-DTLS:([1,11,0.74,10.00,1,0,0,0,0])", false}, // the same bill again
+        {"&DET-CHANGED:(0)", false},
+        {"&NEW-STATUS:(9)", true},
+        {"&NEW-STATUS:(5)", false},
+        {"&ORD-CUSTOMER:(6)", true},
+        {"&ORD-CUSTOMER:(5)", false},
+        {"&PORTER:(K1)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tags);
+        const Order_Change_Reading reading = Read_Order_Change(QStringLiteral("{CHANGED-ORDER:(50)%1}").arg(QString::fromUtf8(c.tags)));
+        ASSERT_TRUE(reading.Change);
+        const Order_Change& change = *reading.Change;
+        const long customer = change.Customer.value_or(0);
+        std::optional<Money> total;
+        if (change.Details) {
+            total = Money();
+            for (const Received_Line& r : *change.Details)
+                total = *total + r.total;
+        }
+        const Money ten = Money::fromInt(10);
+        EXPECT_EQ(Closed_Order_Refusal(change, {2, true, ten, 5, ten}, customer, total).isEmpty(), !c.refused);
+        EXPECT_EQ(Closed_Order_Refusal(change, {2, false, Money(), 5, ten}, customer, total), QString());
+        EXPECT_EQ(Closed_Order_Refusal(change, {8, false, Money(), 5, ten}, customer, total), QStringLiteral("teslim edildi"));
+        EXPECT_EQ(Closed_Order_Refusal(change, {9, true, ten, 5, ten}, customer, total), QStringLiteral("iptal edildi"));
+    }
 }
 
 TEST_P(ZestroChangesTest, AFailureAtAnyStatementLeavesEverythingAsBefore)

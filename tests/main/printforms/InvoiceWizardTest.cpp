@@ -201,6 +201,8 @@ TEST_P(InvoiceWizardTest, AWriteBackBrokenAtAnyStatementNumbersNoFiche)
 TEST_P(InvoiceWizardTest, TheNumberIsWrittenBeforeThePrintAndNothingGoesOutForAFicheChangedElsewhere)
 {
     const Merge_Result shown = Merge(db(), {1, 2});
+    const std::vector<QString> shownNumbers = Document_Numbers(db(), kInvoice, {1, 2});
+    ASSERT_EQ(shownNumbers, (std::vector<QString>{QString(), QString()}));
     auto other = testDb().openAnother();
     struct Case {
         const char* name;
@@ -212,6 +214,12 @@ TEST_P(InvoiceWizardTest, TheNumberIsWrittenBeforeThePrintAndNothingGoesOutForAF
     const Case cases[] = {
         {"nothing changed", [](Database&) {}, true, Numbering::Printed, 0},
         {"the print fails", [](Database&) {}, false, Numbering::Not_Sent, 0},
+        {"an invoice number written elsewhere",
+         [](Database& d) { d.execute(QStringLiteral("UPDATE STOCKS_H SET STH_Invoice_Number = 'BASKA 9' WHERE STH_Sequence = 2")); },
+         true, Numbering::Number_Written_Elsewhere, 2},
+        {"a waybill number written elsewhere: not the invoice's",
+         [](Database& d) { d.execute(QStringLiteral("UPDATE STOCKS_H SET STH_WayBill_Number = 'IRS 4' WHERE STH_Sequence = 2")); },
+         true, Numbering::Printed, 0},
         {"a line changed",
          [](Database& d) { d.execute(QStringLiteral("UPDATE STOCKS_D SET STD_Quantity = 3 WHERE STD_Sequence = 2 AND STD_Sub_Sequence = 1")); },
          true, Numbering::Fiches_Changed, 0},
@@ -227,7 +235,7 @@ TEST_P(InvoiceWizardTest, TheNumberIsWrittenBeforeThePrintAndNothingGoesOutForAF
         c.elsewhere(*other);
         int printed = 0;
         QStringList numbersWhenPrinting;
-        const Numbering n = Number_And_Print(db(), kInvoice, QStringLiteral("F-7"), {1, 2}, shown, [&] {
+        const Numbering n = Number_And_Print(db(), kInvoice, QStringLiteral("F-7"), {1, 2}, shownNumbers, shown, [&] {
             ++printed;
             numbersWhenPrinting = numbers(1);
             return c.sends;
@@ -239,9 +247,14 @@ TEST_P(InvoiceWizardTest, TheNumberIsWrittenBeforeThePrintAndNothingGoesOutForAF
         if (checked) // the number was in the fiche before the document went out
             EXPECT_EQ(numbersWhenPrinting.value(1), QStringLiteral("F-7"));
         EXPECT_EQ(numbers(1).value(1), c.status == Numbering::Printed ? QStringLiteral("F-7") : QString());
+        if (c.status == Numbering::Number_Written_Elsewhere) // the other workstation's number stays
+            EXPECT_EQ(numbers(2).value(1), QStringLiteral("BASKA 9"));
         EXPECT_EQ(Numbering_Message(n).isEmpty(), checked);
-        db().execute(QStringLiteral("UPDATE STOCKS_H SET STH_Invoice_Number = ''"));
+        db().execute(QStringLiteral("UPDATE STOCKS_H SET STH_Invoice_Number = '', STH_WayBill_Number = ''"));
     }
+    EXPECT_EQ(Numbering_Message({Numbering::Number_Written_Elsewhere, 2, QStringLiteral("BASKA 9")}),
+              QStringLiteral("Fiş 2 başka bir yerde \"BASKA 9\" numarasıyla numaralandı; belge yazdırılmadı, numarası "
+                             "hiçbir fişe yazılmadı. Fiş listesi yeniden okundu."));
     EXPECT_EQ(Numbering_Message({Numbering::Fiche_Gone, 2}),
               QStringLiteral("Fiş 2 artık yok; belge yazdırılmadı, numarası hiçbir fişe yazılmadı. Fiş listesi yeniden okundu."));
 }
@@ -354,6 +367,37 @@ TEST_P(FormInvoiceTest, AFicheDeletedElsewhereStopsThePrintBeforeAnythingIsMade)
     ASSERT_EQ(printers->files.size(), 1);
     EXPECT_TRUE(QFile::exists(printers->files[0]));
     EXPECT_EQ(numbers(1), (QStringList{QString(), QStringLiteral("F-77")}));
+}
+
+TEST_P(FormInvoiceTest, ANumberWrittenElsewhereStopsThePrint)
+{
+    wizard->Set_Type(kInvoice);
+    wizard->Customer_Selected(20);
+    wizard->numberBox()->setText(QStringLiteral("FTR 3001"));
+    wizard->nextButton()->click();
+    ASSERT_FALSE(preview.isNull());
+    // Another workstation invoices the oldest ticked fiche while the preview is open.
+    auto other = testDb().openAnother();
+    other->execute(QStringLiteral("UPDATE STOCKS_H SET STH_Invoice_Number = 'BASKA 9' WHERE STH_Sequence = 1"));
+    preview->viewer()->printButton()->click();
+    for (const QString& file : printers->files)
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Fiş 1 başka bir yerde \"BASKA 9\" numarasıyla numaralandı; belge "
+                                                   "yazdırılmadı, numarası hiçbir fişe yazılmadı. Fiş listesi yeniden "
+                                                   "okundu.")});
+    EXPECT_EQ(numbers(1), (QStringList{QString(), QStringLiteral("BASKA 9")}));
+    EXPECT_EQ(numbers(2), (QStringList{QString(), QString()}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull());
+    // The list read again: fiche 1 shows its number and is no longer ticked.
+    ASSERT_EQ(wizard->fiches()->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QTreeWidgetItem* item = wizard->fiches()->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toLongLong() == 1) {
+            EXPECT_EQ(item->text(5), QStringLiteral("BASKA 9"));
+            EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+        }
+    }
 }
 
 TEST_P(FormInvoiceTest, CancelledPrintWritesNoNumber)

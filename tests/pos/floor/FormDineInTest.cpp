@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -426,6 +427,80 @@ TEST_P(TableOperationsWindowTest, MovesAndMergesThroughTheWindow)
     EXPECT_EQ(activeOrder(QStringLiteral("001.002")), 50);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 51")).toInt(), 9);
     EXPECT_FALSE(ctx->Lounges[0].Tables[2].Occupied());
+}
+
+// Another terminal acted on the tables after the window showed them: the choice is refused
+// with its reason, nothing changes, and the tables are read again.
+TEST_P(TableOperationsWindowTest, AnOperationThatLostTheRaceSaysWhyAndShowsTheTablesAgain)
+{
+    bill({.sequence = 50, .table = QStringLiteral("001.001"), .customer = 7});
+    bill({.sequence = 51, .table = QStringLiteral("001.003"), .customer = 7});
+    db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 50 WHERE TBL_Code = '001.001'"));
+    db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 51 WHERE TBL_Code = '001.003'"));
+    auto other = testDb().openAnother();
+    FormTableOperations w(*m_shell);
+    w.Set_Source_Table(QStringLiteral("001.001"), QStringLiteral("Masa 1"));
+    w.show();
+    const auto offered = [&] {
+        QStringList codes;
+        for (const auto& t : w.picker()->tables())
+            codes << t.Code;
+        return codes;
+    };
+    // The question is answered "Evet"; every later box is read and closed with "Tamam".
+    const auto choose = [&](const QString& code, const QString& description) {
+        QStringList shown;
+        QTimer answer;
+        answer.setInterval(0);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            shown << box->label()->text();
+            QTest::mouseClick(box->button(shown.size() == 1 ? 0 : 2), Qt::LeftButton);
+        });
+        answer.start();
+        w.Table_Chosen(code, description);
+        return shown;
+    };
+
+    // Moving to Masa 2, which another till took meanwhile.
+    ASSERT_EQ(offered(), QStringList{QStringLiteral("001.002")});
+    other->execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Table_Code, ORH_Status, ORH_Customer) "
+                                  "VALUES (52, 1, '001.002', 1, 7)"));
+    other->execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 52 WHERE TBL_Code = '001.002'"));
+    QStringList shown = choose(QStringLiteral("001.002"), QStringLiteral("Masa 2"));
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("<Masa 2> masasına başka bir terminalden adisyon açıldı ya da taşındı. Hesap "
+                                       "taşınmadı; boş bir masa seçin."));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(offered().isEmpty()); // no free table left
+    EXPECT_EQ(activeOrder(QStringLiteral("001.001")), 50);
+    EXPECT_EQ(activeOrder(QStringLiteral("001.002")), 52);
+
+    // Adding Masa 3's bill, which another till closed meanwhile.
+    w.Mode_Button(FormTableOperations::Merge);
+    ASSERT_EQ(offered(), (QStringList{QStringLiteral("001.002"), QStringLiteral("001.003")}));
+    other->execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 51"));
+    other->execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = '001.003'"));
+    shown = choose(QStringLiteral("001.003"), QStringLiteral("Masa 3"));
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("<Masa 3> masasının adisyonu başka bir terminalde kapatıldı, taşındı ya da "
+                                       "birleştirildi. Birleştirme yapılmadı; açık bir adisyon seçin."));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(offered(), QStringList{QStringLiteral("001.002")});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 51")).toInt(), 8);
+
+    // Masa 1's own bill closed meanwhile: nothing is left to do here, the window closes.
+    other->execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 50"));
+    other->execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = '001.001'"));
+    shown = choose(QStringLiteral("001.002"), QStringLiteral("Masa 2"));
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("<Masa 1> masasının adisyonu başka bir terminalde kapatıldı, taşındı ya da "
+                                       "birleştirildi. İşlem yapılmadı."));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 52")).toInt(), 1);
+    EXPECT_EQ(activeOrder(QStringLiteral("001.002")), 52);
 }
 
 TEST_P(TableOperationsWindowTest, TheCardStripGlidesAndStaysWithinItsCards)

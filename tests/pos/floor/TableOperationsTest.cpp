@@ -118,8 +118,8 @@ TEST_P(TableOperationsTest, MoveGoesOnlyToAFreeTable)
         Outcome outcome;
     };
     const Case cases[] = {
-        {"target taken", "001.001", "001.002", Outcome::Not_Possible},
-        {"source free", "001.003", "001.001", Outcome::Not_Possible},
+        {"target taken", "001.001", "001.002", Outcome::Target_Taken},
+        {"source free", "001.003", "001.001", Outcome::Source_Gone},
         {"no such target", "001.001", "001.999", Outcome::Not_Possible},
         {"to itself", "001.003", "001.003", Outcome::Not_Possible},
     };
@@ -147,7 +147,7 @@ TEST_P(TableOperationsTest, MoveGoesOnlyToAFreeTable)
     ASSERT_EQ(Move_Table_Bill(ctx->db(), QStringLiteral("001.001"), QStringLiteral("001.003")), Outcome::Done);
     // A bill delivered elsewhere whose table still names it is not moved.
     db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 200"));
-    EXPECT_EQ(Move_Table_Bill(ctx->db(), QStringLiteral("001.002"), QStringLiteral("001.001")), Outcome::Not_Possible);
+    EXPECT_EQ(Move_Table_Bill(ctx->db(), QStringLiteral("001.002"), QStringLiteral("001.001")), Outcome::Source_Gone);
     EXPECT_EQ(tableOf(200), QStringLiteral("001.002"));
 }
 
@@ -221,7 +221,7 @@ TEST_P(TableOperationsTest, MergeAppendsLinesWithOptionsAndNewIdentifiers)
     expectConsistentFloor();
     // Again: the chosen table has no bill now.
     const QString before = snapshot();
-    EXPECT_EQ(Merge_Table_Bills(ctx->db(), QStringLiteral("001.001"), QStringLiteral("001.002")), Outcome::Not_Possible);
+    EXPECT_EQ(Merge_Table_Bills(ctx->db(), QStringLiteral("001.001"), QStringLiteral("001.002")), Outcome::Chosen_Gone);
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -238,20 +238,21 @@ TEST_P(TableOperationsTest, MergeIntoAnEmptyBillStartsAtLineOne)
 
 TEST_P(TableOperationsTest, MergeNeedsTwoOpenBills)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"001.001", "001.003"}, // chosen table free
-        {"001.003", "001.001"}, // source free
-        {"001.001", "001.001"}, // one bill
+    const std::tuple<const char*, const char*, Outcome> cases[] = {
+        {"001.001", "001.003", Outcome::Chosen_Gone},  // chosen table free
+        {"001.003", "001.001", Outcome::Source_Gone},  // source free
+        {"001.001", "001.001", Outcome::Not_Possible}, // one bill
+        {"001.001", "001.999", Outcome::Not_Possible}, // no such table
     };
     const QString before = snapshot();
-    for (const auto& [source, chosen] : cases) {
-        EXPECT_EQ(Merge_Table_Bills(ctx->db(), QString::fromLatin1(source), QString::fromLatin1(chosen)), Outcome::Not_Possible);
+    for (const auto& [source, chosen, outcome] : cases) {
+        EXPECT_EQ(Merge_Table_Bills(ctx->db(), QString::fromLatin1(source), QString::fromLatin1(chosen)), outcome);
         EXPECT_EQ(snapshot(), before) << source << " " << chosen;
     }
     // A chosen bill delivered elsewhere is neither cancelled nor copied.
     db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 200"));
     const QString delivered = snapshot();
-    EXPECT_EQ(Merge_Table_Bills(ctx->db(), QStringLiteral("001.001"), QStringLiteral("001.002")), Outcome::Not_Possible);
+    EXPECT_EQ(Merge_Table_Bills(ctx->db(), QStringLiteral("001.001"), QStringLiteral("001.002")), Outcome::Chosen_Gone);
     EXPECT_EQ(snapshot(), delivered);
 }
 
@@ -266,12 +267,12 @@ TEST_P(TableOperationsTest, MoveAndMergeRacingForOneTable)
         auto merge = [&] { return Merge_Table_Bills(*other, QStringLiteral("001.002"), QStringLiteral("001.001")); };
         if (moveFirst) {
             EXPECT_EQ(move(), Outcome::Done);
-            EXPECT_EQ(merge(), Outcome::Not_Possible);
+            EXPECT_EQ(merge(), Outcome::Chosen_Gone);
             EXPECT_EQ(status(100), 1);
             EXPECT_EQ(activeOrder(QStringLiteral("001.003")), 100);
         } else {
             EXPECT_EQ(merge(), Outcome::Done);
-            EXPECT_EQ(move(), Outcome::Not_Possible);
+            EXPECT_EQ(move(), Outcome::Source_Gone);
             EXPECT_EQ(status(100), 9);
             EXPECT_EQ(activeOrder(QStringLiteral("001.003")), 0);
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = 200")), 5);
@@ -284,6 +285,61 @@ TEST_P(TableOperationsTest, MoveAndMergeRacingForOneTable)
         db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 1, ORH_Table_Code = '001.001' WHERE ORH_Sequence = 100"));
         db().execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = 200 AND ORD_Sub_Sequence > 4"));
         db().execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = 200 AND OPR_OrdLine_Sequence > 4"));
+    }
+}
+
+// Two terminals acting on tables each saw free or open in their pickers: the later one finds
+// the table taken or the bill gone, is told which, and writes nothing.
+TEST_P(TableOperationsTest, OperationsThatLostTheRaceSayWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Database&)> first; // the other terminal, after the pickers were read
+        std::function<Outcome(Database&)> second;
+        Outcome outcome;
+    };
+    const auto closeBill = [](Database& other, int order, const char* table) {
+        other.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?"), {order});
+        other.execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = ?"),
+                      {QString::fromLatin1(table)});
+    };
+    const Case cases[] = {
+        {"two bills moved to one table",
+         [](Database& other) {
+             ASSERT_EQ(Move_Table_Bill(other, QStringLiteral("001.002"), QStringLiteral("001.003")), Outcome::Done);
+         },
+         [](Database& db) { return Move_Table_Bill(db, QStringLiteral("001.001"), QStringLiteral("001.003")); },
+         Outcome::Target_Taken},
+        {"merged into a bill closed meanwhile", [&](Database& other) { closeBill(other, 100, "001.001"); },
+         [](Database& db) { return Merge_Table_Bills(db, QStringLiteral("001.001"), QStringLiteral("001.002")); },
+         Outcome::Source_Gone},
+        {"merged a bill closed meanwhile", [&](Database& other) { closeBill(other, 200, "001.002"); },
+         [](Database& db) { return Merge_Table_Bills(db, QStringLiteral("001.001"), QStringLiteral("001.002")); },
+         Outcome::Chosen_Gone},
+        {"moved a bill closed meanwhile", [&](Database& other) { closeBill(other, 100, "001.001"); },
+         [](Database& db) { return Move_Table_Bill(db, QStringLiteral("001.001"), QStringLiteral("001.003")); },
+         Outcome::Source_Gone},
+    };
+    const QString start = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the first terminal's picker offered: T3 free, T2 with a bill.
+        const auto freeTables = Picker_Tables(ctx->db(), QStringLiteral("001"), false, QStringLiteral("001.001"));
+        ASSERT_EQ(freeTables.size(), 1);
+        ASSERT_EQ(freeTables[0].Code, QStringLiteral("001.003"));
+        auto other = testDb().openAnother();
+        c.first(*other);
+        const QString after = snapshot();
+        EXPECT_EQ(c.second(ctx->db()), c.outcome);
+        EXPECT_EQ(snapshot(), after);
+        expectConsistentFloor();
+        // Back to the start for the next case.
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 100 WHERE TBL_Code = '001.001'"));
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 200 WHERE TBL_Code = '001.002'"));
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = '001.003'"));
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 1, ORH_Table_Code = '001.001' WHERE ORH_Sequence = 100"));
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 2, ORH_Table_Code = '001.002' WHERE ORH_Sequence = 200"));
+        ASSERT_EQ(snapshot(), start);
     }
 }
 

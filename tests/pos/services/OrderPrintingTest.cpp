@@ -262,7 +262,7 @@ TEST_P(OrderPrintingCupsTest, OneLabelJobPerPiece)
     header({.sequence = 40, .grand = 42.5});
     line(40, {1, 11, 0, 3, 30, 2.22});
     line(40, {2, 12, 0, 0, 12.5, 0.93});
-    line(40, {3, 99, 0, 2, 0, 0}); // its item is gone: no label
+    line(40, {3, 99, 0, 2, 0, 0}); // its item is gone: labelled with the code the line kept
 
     struct Case {
         const char* name;
@@ -278,18 +278,25 @@ TEST_P(OrderPrintingCupsTest, OneLabelJobPerPiece)
     EXPECT_TRUE(cups->jobIds(QStringLiteral("Etiket")).isEmpty());
 
     ctx->Profile.Label_Printer_Name = QStringLiteral("Etiket");
-    EXPECT_EQ(printing->Print_Item_Labes(40), 3);
-    ASSERT_TRUE(etiket.waitForJobs(3)) << cups->log().right(3000).toStdString();
-    EXPECT_EQ(cups->jobIds(QStringLiteral("Etiket")).size(), 3);
-    for (int piece = 1; piece <= 3; ++piece) {
-        SCOPED_TRACE(piece);
-        const QByteArray pdf = etiket.jobs().at(piece - 1);
+    EXPECT_EQ(printing->Print_Item_Labes(40), 5);
+    ASSERT_TRUE(etiket.waitForJobs(5)) << cups->log().right(3000).toStdString();
+    EXPECT_EQ(cups->jobIds(QStringLiteral("Etiket")).size(), 5);
+    struct Label {
+        int line, piece, of;
+        const char* item;
+    };
+    const Label labels[] = {{1, 1, 3, "Ürün A"}, {1, 2, 3, "Ürün A"}, {1, 3, 3, "Ürün A"}, {3, 1, 2, "K99"}, {3, 2, 2, "K99"}};
+    for (int i = 0; i < 5; ++i) {
+        const Label& l = labels[i];
+        SCOPED_TRACE(i);
+        const QByteArray pdf = etiket.jobs().at(i);
         EXPECT_EQ(PrintedPdf::pageCount(pdf), 1);
         const QString text = PrintedPdf::text(pdf);
-        EXPECT_TRUE(text.contains(QStringLiteral("SIP/SR:40 / 1 - ETK:%1/3 - (42,50)").arg(piece))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("SIP/SR:40 / %1 - ETK:%2/%3 - (42,50)").arg(l.line).arg(l.piece).arg(l.of)))
+            << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Ayşe Çınar")));
         EXPECT_TRUE(text.contains(QStringLiteral("Çamlık Sk. 3")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Ürün A")));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(l.item))) << text.toStdString();
     }
     // An empty 8-point line above, the order's line at 12 points, the rest at 10.
     const QList<PrintedPdf::Word> words = PrintedPdf::words(etiket.jobs().first());
