@@ -699,6 +699,9 @@ TEST_F(ServerTest, SlowClientsFromManyAddressesNeverStopTheAccepting)
         EXPECT_EQ(Body_Of(Exchange_From(QStringLiteral("127.0.0.3"), port, "GET /GETTABLESTATUSES HTTP/1.0\r\n\r\n")),
                   "1;0")
             << server->connectionCount() << " connections";
+        // Taken by the server itself, not by its watch over the listening socket.
+        EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QStringLiteral("SUNUCU - ")))
+            << log.filter(QStringLiteral("SUNUCU")).join(QLatin1Char('\n')).toStdString();
     }
 }
 
