@@ -491,9 +491,14 @@ bool Database::statementWantsTurn(const QString& sql) const
 
 void Database::acquireTurn(const QString& sql)
 {
-    if (!m_turn->acquire(std::chrono::milliseconds(m_settings.busyTimeoutMs)))
-        throw DbError(QString::fromUtf8(Sql::kBusyText), sql,
-                      QStringLiteral("Yazma sırası %1 ms içinde alınamadı.").arg(m_settings.busyTimeoutMs));
+    const qint64 shortWait = ShortTurnWait::current().count();
+    const bool shortened = shortWait >= 0 && shortWait < m_settings.busyTimeoutMs;
+    const qint64 wait = shortened ? shortWait : qint64(m_settings.busyTimeoutMs);
+    if (m_turn->acquire(std::chrono::milliseconds(wait)))
+        return;
+    if (shortened)
+        ShortTurnWait::noteRefused();
+    throw DbError(QString::fromUtf8(Sql::kBusyText), sql, QStringLiteral("Yazma sırası %1 ms içinde alınamadı.").arg(wait));
 }
 
 void Database::releaseTurn()

@@ -49,6 +49,38 @@ void unlock(int fd, off_t start)
 
 } // namespace
 
+namespace {
+
+thread_local std::chrono::milliseconds t_shortWait{-1};
+thread_local std::uint64_t t_refusals = 0;
+
+} // namespace
+
+ShortTurnWait::ShortTurnWait(std::chrono::milliseconds wait) : m_outer(t_shortWait), m_refusals(t_refusals)
+{
+    t_shortWait = std::max(wait, std::chrono::milliseconds(0));
+}
+
+ShortTurnWait::~ShortTurnWait()
+{
+    t_shortWait = m_outer;
+}
+
+bool ShortTurnWait::refused() const
+{
+    return t_refusals != m_refusals;
+}
+
+std::chrono::milliseconds ShortTurnWait::current()
+{
+    return t_shortWait;
+}
+
+void ShortTurnWait::noteRefused()
+{
+    ++t_refusals;
+}
+
 WriterTurn::WriterTurn(const QString& databasePath)
 {
     if (databasePath.isEmpty() || databasePath == QLatin1String(":memory:"))

@@ -17,6 +17,30 @@
 // of one program wait for each other like two programs, and a program that dies loses its
 // locks with it. When the side file cannot be opened (a read-only folder), the turn does
 // nothing and SQLite's busy timeout alone decides. Used on one thread.
+// While it lives, a write turn wanted on this thread waits at most `wait` (never longer than
+// the connection's own limit): a server answering many terminals on one thread refuses the
+// write it cannot begin soon, with nothing begun, instead of holding every other request
+// behind it. Scopes nest; the innermost one counts.
+class ShortTurnWait
+{
+public:
+    explicit ShortTurnWait(std::chrono::milliseconds wait);
+    ~ShortTurnWait();
+    ShortTurnWait(const ShortTurnWait&) = delete;
+    ShortTurnWait& operator=(const ShortTurnWait&) = delete;
+    // Whether a write was refused under it because another connection held the turn.
+    bool refused() const;
+
+    // The innermost scope's wait on this thread; negative when there is none.
+    static std::chrono::milliseconds current();
+    // A write was refused for that wait.
+    static void noteRefused();
+
+private:
+    std::chrono::milliseconds m_outer;
+    std::uint64_t m_refusals;
+};
+
 class WriterTurn
 {
 public:

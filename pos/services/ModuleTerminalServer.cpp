@@ -5,6 +5,7 @@
 #include "HandheldPages.h"
 #include "OutsideNumber.h"
 #include "TerminalServerLog.h"
+#include "WriterTurn.h"
 
 #include <QFile>
 #include <QLocale>
@@ -128,7 +129,16 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Serve(const HttpRequestRout
     if (!readsOnly)
         m_floorBatch = 0;
     m_requestBatch = request.batch;
+    // Every terminal waits while one request waits: a write that cannot begin soon because
+    // another program writes (an import, a backup) is refused with nothing begun, the basket
+    // kept, and the terminal asked to try again.
+    const ShortTurnWait wait{std::chrono::milliseconds(Turn_Wait_Ms)};
     TerminalHttpServer::Page_Reply reply = Route_Page(route, request, wire);
+    if (wait.refused()) {
+        m_log(request.client, route.command + QStringLiteral(" : veri tabanı başka bir programın yazması yüzünden meşgul"));
+        reply = {};
+        reply.busy = true;
+    }
     if (!readsOnly)
         m_floorBatch = 0;
     m_requestBatch = 0; // work queued after the reply reads the floor afresh

@@ -62,6 +62,9 @@ public:
     const QList<HandheldLogin::Terminal_User>& Users() const { return m_users; }
     const QString& Script_Tag() const { return m_scriptTag; }
 
+    // The longest a request waits for the embedded database's write turn before its busy page.
+    static constexpr int Turn_Wait_Ms = 3000;
+
     TerminalHttpServer::Page_Reply Handle(const HttpRequestRoute::Route& route,
                                           const TerminalHttpServer::Client_Request& request);
     // The same, the large pages given as their wire bytes (Page_Reply::bytes): what the server

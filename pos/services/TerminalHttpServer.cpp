@@ -17,6 +17,8 @@
 #include <limits>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -118,13 +120,32 @@ struct TerminalHttpCallbacks {
         auto* self = static_cast<TerminalHttpServer*>(cls);
         if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
             self->m_reading.remove(connection);
+            const auto at = self->m_addressOf.constFind(connection);
+            if (at != self->m_addressOf.constEnd()) {
+                const auto held = self->m_openFrom.find(*at);
+                if (held != self->m_openFrom.end() && --*held <= 0)
+                    self->m_openFrom.erase(held);
+                self->m_addressOf.erase(at);
+            }
             return;
         }
+        const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        const QString address = peer ? Address_Text(peer->client_addr) : QString();
+        self->m_addressOf.insert(connection, address);
+        ++self->m_openFrom[address];
+        self->m_peakOpen = qMax(self->m_peakOpen, int(self->m_addressOf.size()));
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (!info)
             return;
         self->m_reading.insert(connection, {self->m_clock() + qint64(self->m_limits.requestSeconds) * 1000,
                                             info->connect_fd});
+    }
+
+    static MHD_Result accept(void* cls, const sockaddr* address, socklen_t)
+    {
+        auto* self = static_cast<TerminalHttpServer*>(cls);
+        ++self->m_accepted;
+        return self->admits(Address_Text(address)) ? MHD_YES : MHD_NO;
     }
 
     static void* uriLog(void*, const char* uri, MHD_Connection*)
@@ -239,6 +260,9 @@ TerminalHttpServer::TerminalHttpServer(QString iconFolder, PageHandler pageHandl
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &TerminalHttpServer::runLibrary);
+    m_watch = new QTimer(this);
+    m_watch->setInterval(1000);
+    connect(m_watch, &QTimer::timeout, this, &TerminalHttpServer::watchListening);
 }
 
 TerminalHttpServer::~TerminalHttpServer()
@@ -252,10 +276,11 @@ bool TerminalHttpServer::start(const Limits& limits, QString* error)
     m_limits = limits;
     // No error log of the library: every refusal it makes is one a client provoked.
     const unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_SUPPRESS_DATE_NO_CLOCK;
+    // The addresses' shares are kept here (admits), where every connection taken is counted.
     m_daemon = MHD_start_daemon(
-        flags, limits.port, nullptr, nullptr, reinterpret_cast<MHD_AccessHandlerCallback>(&TerminalHttpCallbacks::access),
-        this, MHD_OPTION_CONNECTION_LIMIT, unsigned(limits.connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        unsigned(limits.perAddress), MHD_OPTION_CONNECTION_TIMEOUT, unsigned(limits.idleSeconds),
+        flags, limits.port, &TerminalHttpCallbacks::accept, this,
+        reinterpret_cast<MHD_AccessHandlerCallback>(&TerminalHttpCallbacks::access), this, MHD_OPTION_CONNECTION_LIMIT,
+        unsigned(limits.connections), MHD_OPTION_CONNECTION_TIMEOUT, unsigned(limits.idleSeconds),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(limits.headBytes), MHD_OPTION_URI_LOG_CALLBACK,
         &TerminalHttpCallbacks::uriLog, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &TerminalHttpCallbacks::completed,
         nullptr, MHD_OPTION_NOTIFY_CONNECTION, &TerminalHttpCallbacks::connection, this, MHD_OPTION_END);
@@ -268,6 +293,9 @@ bool TerminalHttpServer::start(const Limits& limits, QString* error)
     m_notifier = new QSocketNotifier(info->epoll_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminalHttpServer::runLibrary);
     armTimer();
+    m_acceptedAtWatch = m_accepted;
+    m_stuckLooks = 0;
+    m_watch->start();
     return true;
 }
 
@@ -282,9 +310,12 @@ void TerminalHttpServer::stop()
     delete m_notifier;
     m_notifier = nullptr;
     m_timer->stop();
+    m_watch->stop();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
     m_reading.clear();
+    m_addressOf.clear();
+    m_openFrom.clear();
     // Read again at the next start: the folder may have been unpacked anew meanwhile.
     for (const Static_File& file : std::as_const(m_statics))
         MHD_destroy_response(file.response);
@@ -336,7 +367,14 @@ void TerminalHttpServer::runLibrary()
         return;
     m_inRun = true;
     closeOverdueRequests();
+    m_peakOpen = int(m_addressOf.size());
     MHD_run(m_daemon);
+    // At its connection limit the library takes the listening socket out of its watch, and
+    // puts it back only at the start of a later run. When connections ended in this one,
+    // nothing may ever call it again (no open connection left to wake it, no time-out), while
+    // new ones wait in the listen queue: it runs once more now.
+    if (m_daemon && m_peakOpen >= m_limits.connections && int(m_addressOf.size()) < m_limits.connections)
+        MHD_run(m_daemon);
     m_inRun = false;
     armTimer();
 }
@@ -388,9 +426,58 @@ void TerminalHttpServer::armTimer()
         m_timer->stop();
 }
 
+bool TerminalHttpServer::admits(const QString& address) const
+{
+    const int held = m_openFrom.value(address);
+    if (m_limits.perAddress > 0 && held >= m_limits.perAddress)
+        return false;
+    const int share = std::clamp(m_limits.newAddressShare, 0, m_limits.connections / 2);
+    return held == 0 || int(m_addressOf.size()) < m_limits.connections - share;
+}
+
+void TerminalHttpServer::watchListening()
+{
+    if (!m_daemon || m_inRun || m_building)
+        return;
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_LISTEN_FD);
+    pollfd listening{info ? info->listen_fd : -1, POLLIN, 0};
+    const bool waiting = listening.fd >= 0 && ::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN);
+    const bool tookNone = m_accepted == m_acceptedAtWatch;
+    m_acceptedAtWatch = m_accepted;
+    // Connections wait at two looks in a row with none taken between them, below the limit.
+    if (!waiting || !tookNone || connectionCount() >= m_limits.connections) {
+        m_stuckLooks = 0;
+        return;
+    }
+    if (++m_stuckLooks < 2)
+        return;
+    const QString server = QStringLiteral("SUNUCU");
+    if (m_stuckLooks == 2) {
+        m_log(server, QStringLiteral("Bekleyen bağlantılar alınmıyordu: dinleme yeniden kuruldu"));
+        runLibrary();
+        return;
+    }
+    Limits limits = m_limits;
+    limits.port = port();
+    QString error;
+    if (start(limits, &error))
+        m_log(server, QStringLiteral("Bekleyen bağlantılar alınmıyordu: sunucu yeniden başlatıldı"));
+    else
+        m_log(server, QStringLiteral("Bekleyen bağlantılar alınmıyordu; sunucu yeniden başlatılamadı: ") + error);
+}
+
+void TerminalHttpServer::dropListeningForTests()
+{
+    const MHD_DaemonInfo* epoll = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_EPOLL_FD);
+    const MHD_DaemonInfo* listening = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_LISTEN_FD);
+    if (epoll && listening)
+        ::epoll_ctl(epoll->epoll_fd, EPOLL_CTL_DEL, listening->listen_fd, nullptr);
+}
+
 void TerminalHttpServer::buildPendingPages()
 {
     m_buildQueued = false;
+    m_building = true;
     const QList<Request*> batch = std::exchange(m_pending, {});
     ++m_batch;
     for (Request* r : batch) {
@@ -405,14 +492,17 @@ void TerminalHttpServer::buildPendingPages()
             continue;
         }
         QString& page = reply.page;
-        if (page.trimmed().isEmpty())
-            page = Problem_Page(r->local, port(),
-                                // The login query holds a password: never echoed back.
-                                r->route.command == QLatin1String("/CHECKLOGIN") ? r->route.path : r->route.target);
+        // The login query holds a password: never echoed back.
+        const QString& target = r->route.command == QLatin1String("/CHECKLOGIN") ? r->route.path : r->route.target;
+        if (reply.busy)
+            page = Busy_Page(r->local, port(), target);
+        else if (page.trimmed().isEmpty())
+            page = Problem_Page(r->local, port(), target);
         r->page = Page_Bytes(page);
         r->ready = true;
         MHD_resume_connection(r->connection);
     }
+    m_building = false;
     runLibrary();
 }
 
@@ -464,12 +554,14 @@ QByteArray TerminalHttpServer::Page_Bytes(const QString& text)
     return out;
 }
 
-QString TerminalHttpServer::Problem_Page(const QString& localAddress, quint16 port, const QString& target)
+namespace {
+
+// The link of the problem and busy pages: the request again, but the target is the peer's text.
+// Only a path is repeated, every character outside the plain URL ones percent-encoded. Quotes,
+// angle brackets and blanks cannot stay, so the link can neither end its attribute nor name
+// another scheme or host; anything that is no path links to the login page.
+QString Repeat_Link(const QString& localAddress, quint16 port, const QString& target)
 {
-    // The link repeats the request, but the target is the peer's text: only a path is repeated,
-    // every character outside the plain URL ones percent-encoded. Quotes, angle brackets and
-    // blanks cannot stay, so the link can neither end its attribute nor name another scheme
-    // or host; anything that is no path links to the login page.
     QString path = QStringLiteral("/TVT");
     if (target.startsWith(QLatin1Char('/'))) {
         static const QByteArray plain("/?&=.,-_~%:;+*!()$@");
@@ -482,9 +574,29 @@ QString TerminalHttpServer::Problem_Page(const QString& localAddress, quint16 po
                 path += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
         }
     }
+    return QStringLiteral("http://") + localAddress + QLatin1Char(':') + QString::number(port) + path;
+}
+
+// The attention picture over a link of `text`.
+QString Link_Page(const QString& link, const QString& text)
+{
     return QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center>"
                           "<img src='TvtRes-Attention.png'/><br/><br/><strong><a href='")
-           + QStringLiteral("http://") + localAddress + QLatin1Char(':') + QString::number(port) + path
-           + QStringLiteral("'>TERMİNAL SUNUCUSUNDA BİR PROBLEM OLUŞTU.<BR/>TEKRAR DENEMEK İÇİN LÜTFEN BU LİNKE "
-                            "TIKLAYIN</a></strong></td></tr></table></body>");
+           + link + QStringLiteral("'>") + text + QStringLiteral("</a></strong></td></tr></table></body>");
+}
+
+} // namespace
+
+QString TerminalHttpServer::Problem_Page(const QString& localAddress, quint16 port, const QString& target)
+{
+    return Link_Page(Repeat_Link(localAddress, port, target),
+                     QStringLiteral("TERMİNAL SUNUCUSUNDA BİR PROBLEM OLUŞTU.<BR/>TEKRAR DENEMEK İÇİN LÜTFEN BU LİNKE "
+                                    "TIKLAYIN"));
+}
+
+QString TerminalHttpServer::Busy_Page(const QString& localAddress, quint16 port, const QString& target)
+{
+    // Nothing was written: the same request again does what this one would have done.
+    return Link_Page(Repeat_Link(localAddress, port, target),
+                     QStringLiteral("Sistem meşgul, birkaç saniye sonra tekrar deneyin"));
 }

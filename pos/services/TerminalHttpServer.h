@@ -32,6 +32,10 @@ public:
         int connections = 512;
         // A small share each, so that many addresses are needed to fill `connections`.
         int perAddress = 8;      // 0: no limit
+        // The last connections up to `connections` go only to addresses that hold none: a
+        // terminal still gets in while slow clients from many addresses hold the rest.
+        // At most half of `connections`.
+        int newAddressShare = 64;
         int idleSeconds = 10;
         // The whole request must have arrived this long after its connection was accepted,
         // however steadily it trickles; a connection still reading its request then is closed.
@@ -54,6 +58,7 @@ public:
         QString page;        // empty or blank: a failure, answered with the problem page
         QByteArray setCookie; // a new login cookie value; "-" ends it
         QByteArray bytes;     // when not empty, the page as its wire bytes (Page_Bytes), `page` unused
+        bool busy = false;    // the database was busy with another program's write: the busy page
     };
     // Builds the page of a Page route.
     using PageHandler = std::function<Page_Reply(const HttpRequestRoute::Route&, const Client_Request&)>;
@@ -84,6 +89,11 @@ public:
     // The page that replaces a failed handler's reply; its link repeats the request's path,
     // percent-encoded (the login page for a target that is no path).
     static QString Problem_Page(const QString& localAddress, quint16 port, const QString& target);
+    // The page that replaces a reply refused because the database was busy; the same link.
+    static QString Busy_Page(const QString& localAddress, quint16 port, const QString& target);
+    // Takes the listening socket out of the library's watch behind its back, as a lost re-arm
+    // would: only the watch over the listening socket brings it back.
+    void dropListeningForTests();
 
     struct Request; // one request's state inside the library (public for the C callbacks)
 
@@ -91,6 +101,12 @@ private:
     void runLibrary();
     void buildPendingPages();
     void armTimer();
+    // Whether a connection may be taken from `address`: within its share, and in the last
+    // connections only when it holds none.
+    bool admits(const QString& address) const;
+    // Connections wait in the listen queue and none was taken since the last look: the
+    // listening socket is watched again, and if that does not help the server starts anew.
+    void watchListening();
     // Closes the connections whose request is overdue; the library lets them go at its next run.
     void closeOverdueRequests();
     // The kept reply of a file of the icon folder; null when it cannot be read (logged).
@@ -121,4 +137,12 @@ private:
     bool m_buildQueued = false;
     quint64 m_batch = 0;
     bool m_inRun = false;
+    bool m_building = false;
+    QHash<MHD_Connection*, QString> m_addressOf; // every open connection's peer address
+    QHash<QString, int> m_openFrom;              // open connections by address
+    int m_peakOpen = 0;                          // the most open during the current run
+    quint64 m_accepted = 0;                      // connections taken from the listen queue
+    quint64 m_acceptedAtWatch = 0;
+    int m_stuckLooks = 0;
+    QTimer* m_watch = nullptr;
 };

@@ -7,9 +7,11 @@
 #include "LockWaits.h"
 #include "TavloContext.h"
 #include "TerminalHttpServer.h"
+#include "WriterTurn.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QTimer>
@@ -702,6 +704,27 @@ TEST_P(HandheldExecutionTest, ABrowserWalksFromLoginToExecution)
                   .trimmed(),
               QStringLiteral("Soğansız"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0);
+}
+
+// While another program holds the embedded database's write turn, an execution is refused soon
+// with the busy reply and nothing written, the basket kept; once the turn is free it goes through.
+TEST_P(HandheldExecutionTest, AnExecutionRefusedForABusyDatabaseKeepsTheBasket)
+{
+    if (GetParam() != Engine::Sqlite)
+        GTEST_SKIP() << "the write turn is the embedded file's";
+    fillBasket();
+    const QString before = stored();
+    WriterTurn other(QFileInfo(testDb().settings().embeddedPath).canonicalFilePath());
+    ASSERT_TRUE(other.acquire(std::chrono::milliseconds(0)));
+    const TerminalHttpServer::Page_Reply refused = get("/EXECUTEORDER?USER=" + u + "&TABLE=000.000", cookie);
+    other.release();
+    EXPECT_TRUE(refused.busy);
+    EXPECT_TRUE(refused.page.isEmpty());
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(queued.empty());
+    EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+    EXPECT_NE(stored(), before);
+    EXPECT_EQ(queued.size(), 1u);
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldExecutionTest);

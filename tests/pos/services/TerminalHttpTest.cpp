@@ -19,6 +19,7 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -590,6 +591,188 @@ TEST_F(ServerTest, EachAddressHasItsShare)
     EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
     EXPECT_EQ(closed(), 4);
     EXPECT_EQ(server->connectionCount(), share);
+}
+
+// One request from `address` on a fresh connection; the reply, empty when the server had not
+// answered and closed within a minute.
+QByteArray Exchange_From(const QString& address, quint16 port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    if (!socket.bind(QHostAddress(address), 0))
+        return {};
+    QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(request); });
+    socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    QByteArray received;
+    if (!Read_Until_Closed(socket, &received))
+        return {};
+    return received;
+}
+
+// Clients that send their head one line every `pause` ms from many addresses (127.0.1.x), each
+// connecting again as soon as its connection is closed, until they are dropped.
+class Slow_Clients
+{
+public:
+    Slow_Clients(quint16 port, int addresses, int perAddress, int pause = 200) : m_port(port)
+    {
+        for (int a = 0; a < addresses; ++a)
+            for (int i = 0; i < perAddress; ++i)
+                m_clients.push_back({QStringLiteral("127.0.1.%1").arg(a + 1), nullptr});
+        QObject::connect(&m_trickle, &QTimer::timeout, [this] {
+            for (Client& c : m_clients)
+                if (c.socket && c.socket->state() == QAbstractSocket::ConnectedState)
+                    c.socket->write("X-Slow: 1\r\n");
+        });
+        for (size_t c = 0; c < m_clients.size(); ++c)
+            connectAgain(c);
+        m_trickle.start(pause);
+    }
+    ~Slow_Clients()
+    {
+        m_trickle.stop();
+        for (Client& c : m_clients)
+            if (c.socket) {
+                c.socket->disconnect();
+                c.socket->abort();
+            }
+    }
+    // How many connections the server has closed so far.
+    int closed() const { return m_closed; }
+
+private:
+    struct Client {
+        QString address;
+        std::unique_ptr<QTcpSocket> socket;
+    };
+    void connectAgain(size_t c)
+    {
+        Client& client = m_clients[c];
+        if (client.socket) {
+            client.socket->disconnect();
+            client.socket.release()->deleteLater();
+        }
+        client.socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* s = client.socket.get();
+        s->bind(QHostAddress(client.address), 0);
+        QObject::connect(s, &QTcpSocket::connected, [s] { s->write("GET /GETTABLESTATUSES HTTP/1.1\r\n"); });
+        QObject::connect(s, &QTcpSocket::readyRead, [s] { s->readAll(); });
+        QObject::connect(s, &QAbstractSocket::stateChanged, [this, c](QAbstractSocket::SocketState state) {
+            if (state != QAbstractSocket::UnconnectedState)
+                return;
+            ++m_closed;
+            // Dropped with the clients.
+            QTimer::singleShot(0, &m_trickle, [this, c] { connectAgain(c); });
+        });
+        s->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), m_port);
+    }
+
+    quint16 m_port;
+    std::vector<Client> m_clients;
+    QTimer m_trickle;
+    int m_closed = 0;
+};
+
+// Slow clients from 64 addresses, more than the connections, fill them; then every request's
+// deadline passes at once (on the server's clock, moved by hand), so that the server closes all
+// its connections in one go while the others wait in the listen queue. Round after round it
+// must take the waiting ones, whether or not a share is held for new addresses; afterwards a
+// terminal is answered.
+TEST_F(ServerTest, SlowClientsFromManyAddressesNeverStopTheAccepting)
+{
+    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    for (const int share : {0, 8}) {
+        SCOPED_TRACE(share);
+        qint64 clock = 1000;
+        server->setClockForTests([&clock] { return clock; });
+        TerminalHttpServer::Limits limits;
+        limits.port = 0;
+        limits.connections = 48;
+        limits.perAddress = 2;
+        limits.newAddressShare = share;
+        limits.idleSeconds = 600;
+        ASSERT_TRUE(server->start(limits));
+        port = server->port();
+        {
+            Slow_Clients slow(port, 64, 2);
+            for (int round = 1; round <= 4; ++round) {
+                SCOPED_TRACE(round);
+                // Waits up to a minute for the server to hold all the connections it may.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == limits.connections; }, 60000))
+                    << "the server holds " << server->connectionCount() << " connections after a minute, "
+                    << slow.closed() << " closed so far";
+                const int closedBefore = slow.closed();
+                clock += qint64(limits.requestSeconds) * 1000;
+                // Waits up to a minute for the server to close them.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return slow.closed() >= closedBefore + limits.connections; }, 60000))
+                    << slow.closed() - closedBefore << " closed after a minute";
+            }
+        }
+        // Back on a clock that runs: the connections taken from the queue last go at their
+        // deadlines, and the terminal's request has its own.
+        server->setClockForTests([] { return QDateTime::currentMSecsSinceEpoch(); });
+        EXPECT_EQ(Body_Of(Exchange_From(QStringLiteral("127.0.0.3"), port, "GET /GETTABLESTATUSES HTTP/1.0\r\n\r\n")),
+                  "1;0")
+            << server->connectionCount() << " connections";
+        // Taken by the server itself, not by its watch over the listening socket.
+        EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QStringLiteral("SUNUCU - ")))
+            << log.filter(QStringLiteral("SUNUCU")).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Slow clients from 64 addresses, each over its address's share, hold what they may and never
+// end their requests (the server's clock stands still): a terminal at another address is still
+// answered, from the connections held for new addresses, while they go on.
+TEST_F(ServerTest, AShareOfTheConnectionsWaitsForNewAddresses)
+{
+    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    server->setClockForTests([] { return qint64(1000); });
+    TerminalHttpServer::Limits limits;
+    limits.port = 0;
+    // Up to 104 from any address, then only from addresses that hold none: by then at least 52
+    // of the 64 hold some, so the slow ones can take at most 12 of the last 16.
+    limits.connections = 120;
+    limits.perAddress = 2;
+    limits.newAddressShare = 16;
+    limits.idleSeconds = 600;
+    ASSERT_TRUE(server->start(limits));
+    port = server->port();
+    Slow_Clients slow(port, 64, 2);
+    // Waits up to a minute for the slow clients to hold all but the share.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() >= limits.connections - limits.newAddressShare; },
+                                60000))
+        << server->connectionCount() << " held after a minute";
+    for (int terminal = 0; terminal < 6; ++terminal) {
+        SCOPED_TRACE(terminal);
+        EXPECT_EQ(Body_Of(Exchange_From(QStringLiteral("127.0.0.3"), port, "GET /GETTABLESTATUSES HTTP/1.0\r\n\r\n")),
+                  "1;0");
+    }
+    EXPECT_GE(server->connectionCount(), limits.connections - limits.newAddressShare);
+    EXPECT_LT(server->connectionCount(), limits.connections);
+}
+
+// A listening socket that the library no longer watches while connections wait: the server
+// notices, tries the watch again, then starts anew on the same port, and says so in the log.
+TEST_F(ServerTest, AListeningSocketThatTakesNothingIsNoticedAndMended)
+{
+    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
+    server->dropListeningForTests();
+    // Connections left in the queue go with the old socket: the terminal asks again.
+    QByteArray body;
+    // Waits up to a minute for an answer, asking again after each unanswered connection.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            body = Body_Of(Exchange_From(QStringLiteral("127.0.0.4"), port, "GET /GETTABLESTATUSES HTTP/1.0\r\n\r\n"));
+            return body == "1;0";
+        },
+        60000))
+        << body.toStdString();
+    EXPECT_EQ(server->port(), port);
+    EXPECT_TRUE(log.contains(QStringLiteral("SUNUCU - Bekleyen bağlantılar alınmıyordu: dinleme yeniden kuruldu")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("SUNUCU - Bekleyen bağlantılar alınmıyordu: sunucu yeniden başlatıldı")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
 }
 
 TEST_F(ServerTest, ManyClientsEachGetTheirWholeReply)

@@ -1,0 +1,150 @@
+// The handheld server while another program holds the embedded database's write turn: pages
+// that write nothing are served meanwhile, and a write is refused soon with the busy page.
+#include "HandheldFixture.h"
+#include "TerminalHttpServer.h"
+#include "WriterTurn.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTest>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class HandheldBusyTest : public HandheldLoginTest
+{
+protected:
+    void SetUp() override
+    {
+        HandheldLoginTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (GetParam() != Engine::Sqlite)
+            GTEST_SKIP() << "the write turn is the embedded file's; on the server writes wait for row locks";
+        addTwoTables();
+        cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x", {}, QStringLiteral("127.0.0.5")).setCookie;
+        ASSERT_FALSE(cookie.isEmpty());
+        http = std::make_unique<TerminalHttpServer>(
+            icons.path() + QLatin1Char('/'),
+            [this](const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request) {
+                return server->Handle_Wire(route, request);
+            },
+            [this](const QString& client, const QString& message) { log << client + QStringLiteral(" - ") + message; });
+        TerminalHttpServer::Limits limits;
+        limits.port = 0;
+        ASSERT_TRUE(http->start(limits));
+    }
+    void TearDown() override
+    {
+        http.reset();
+        HandheldLoginTest::TearDown();
+    }
+
+    // Requests sent together, each from its own address; their bodies once every reply has
+    // come (an empty body for one not answered within a minute).
+    QList<QByteArray> together(const QList<std::pair<QString, QByteArray>>& requests)
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (const auto& r : requests) {
+            auto s = std::make_unique<QTcpSocket>();
+            s->bind(QHostAddress(r.first), 0);
+            QTcpSocket* socket = s.get();
+            QObject::connect(socket, &QTcpSocket::connected, [socket, bytes = r.second] { socket->write(bytes); });
+            s->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), http->port());
+            sockets.push_back(std::move(s));
+        }
+        QList<QByteArray> received(qsizetype(sockets.size()));
+        // Waits up to a minute for the server to answer and close every connection.
+        QTest::qWaitFor(
+            [&] {
+                bool all = true;
+                for (size_t i = 0; i < sockets.size(); ++i) {
+                    received[qsizetype(i)] += sockets[i]->readAll();
+                    all = all && sockets[i]->state() == QAbstractSocket::UnconnectedState;
+                }
+                return all;
+            },
+            60000);
+        QList<QByteArray> bodies;
+        for (QByteArray& r : received) {
+            const qsizetype end = r.indexOf("\r\n\r\n");
+            bodies << (end < 0 ? QByteArray() : r.mid(end + 4));
+        }
+        return bodies;
+    }
+    QByteArray request(const QByteArray& target) const
+    {
+        return "GET " + target + " HTTP/1.1\r\nCookie: " + TerminalHttpServer::Cookie_Name + '=' + cookie + "\r\n\r\n";
+    }
+    QString turnFile() { return QFileInfo(testDb().settings().embeddedPath).canonicalFilePath(); }
+    int basketRows() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")).toInt(); }
+
+    QByteArray cookie;
+    std::unique_ptr<TerminalHttpServer> http;
+};
+
+TEST_P(HandheldBusyTest, PagesAreServedWhileAnotherProgramHoldsTheWriteTurn)
+{
+    const QByteArray u = key(3);
+    const QByteArray open = "/ORDEREDIT?USER=" + u + "&TABLE=000.000&PEEKORDER=1";
+    const QString local = QStringLiteral("127.0.0.5");
+    const QByteArray busy = TerminalHttpServer::Page_Bytes(
+        TerminalHttpServer::Busy_Page(QStringLiteral("127.0.0.1"), http->port(), QString::fromLatin1(open)));
+
+    WriterTurn other(turnFile());
+    ASSERT_TRUE(other.acquire(0ms));
+    // A write (opening a table loads its basket in a transaction) comes first; the login page,
+    // the table statuses and the kitchen display, which write nothing, come with it.
+    const QList<QByteArray> held = together({{local, request(open)},
+                                             {QStringLiteral("127.0.0.6"), request("/TVT")},
+                                             {local, request("/GETTABLESTATUSES")},
+                                             {QStringLiteral("127.0.0.7"), request("/WSL")}});
+    ASSERT_EQ(held.size(), 4);
+    EXPECT_EQ(held[0], busy);
+    EXPECT_TRUE(held[1].contains("action='/CHECKLOGIN'")) << held[1].left(200).toStdString();
+    EXPECT_FALSE(held[2].isEmpty());
+    EXPECT_NE(held[2], busy);
+    EXPECT_FALSE(held[2].contains("PROBLEM"));
+    EXPECT_TRUE(held[3].contains("<table")) << held[3].left(200).toStdString();
+    EXPECT_FALSE(held[3].contains("PROBLEM"));
+    EXPECT_TRUE(log.contains(local + QStringLiteral(" - /ORDEREDIT : veri tabanı başka bir programın yazması yüzünden meşgul")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    // The held turn is left as it was: the refused write began nothing.
+    EXPECT_TRUE(other.held());
+
+    other.release();
+    const QList<QByteArray> after = together({{local, request(open)}});
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_NE(after[0], busy);
+    EXPECT_FALSE(after[0].contains("PROBLEM"));
+    EXPECT_TRUE(after[0].contains("000.000")) << after[0].left(200).toStdString();
+}
+
+// Without a rival the wait is not felt, and a wait lowered for the handheld server ends with the
+// scope: the program's other writes wait as long as before.
+TEST_P(HandheldBusyTest, TheShortWaitHoldsOnlyWithinItsScope)
+{
+    WriterTurn other(turnFile());
+    ASSERT_TRUE(other.acquire(0ms));
+    {
+        const ShortTurnWait wait(0ms);
+        EXPECT_THROW(db().execute(QStringLiteral("DELETE FROM TBLBASKET")), DbError);
+        EXPECT_TRUE(wait.refused());
+        {
+            const ShortTurnWait inner(0ms);
+            EXPECT_FALSE(inner.refused());
+        }
+        EXPECT_TRUE(wait.refused());
+    }
+    other.release();
+    const ShortTurnWait wait(0ms);
+    EXPECT_NO_THROW(db().execute(QStringLiteral("DELETE FROM TBLBASKET")));
+    EXPECT_FALSE(wait.refused());
+}
+
+ORDOLIN_ENGINE_TESTS(HandheldBusyTest);
+
+} // namespace
