@@ -41,7 +41,7 @@ struct Command {
 // The [Desktop Entry] group of a desktop file; nothing when it has no Exec line or is no
 // application.
 std::optional<Desktop_Entry> Read_Entry(const QByteArray& text, const QString& id);
-// The entry's command line for `file`: quoting as the specification has it, %f %F %u %U become
+// The entry's command line for `file`: quoting as desktop entries have it, %f %F %u %U become
 // the file, %% a percent sign, other field codes are dropped. Empty when the line is broken.
 QStringList Exec_Arguments(const QString& exec, const QString& file);
 // Whether the entry can be the viewer in this environment.
