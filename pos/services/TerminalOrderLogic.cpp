@@ -572,9 +572,11 @@ QStringList TerminalOrderLogic::Drop_Basket(const QString& tableCode, qint32 wai
                         QString name = q.value(4).toString().trimmed();
                         if (name.isEmpty())
                             name = item ? item->Description : q.value(1).toString().trimmed();
-                        QString text = QString::number(q.value(3).toDouble()) + QStringLiteral(" x ") + name;
+                        // Numbers as the waiter reads them, with a decimal comma.
+                        const auto number = [](double v) { return QString::number(v).replace(QLatin1Char('.'), QLatin1Char(',')); };
+                        QString text = number(q.value(3).toDouble()) + QStringLiteral(" x ") + name;
                         if (item && ModuleOrderHandler::Is_Portion_Unit(m_profile, item->Unit))
-                            text += QStringLiteral(" (") + QString::number(q.value(2).toDouble()) + QLatin1Char(')');
+                            text += QStringLiteral(" (") + number(q.value(2).toDouble()) + QLatin1Char(')');
                         unsent << text;
                     });
     m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"), {tableCode, waiter});
