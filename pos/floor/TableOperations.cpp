@@ -110,9 +110,14 @@ Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& ch
         return Outcome::Source_Gone;
     if (c == 0 || c == s || !openOrder(db, c, hook))
         return Outcome::Chosen_Gone;
+    // The cancelled bill says where its lines went: a terminal that still shows it tells so.
     step(hook);
-    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ? WHERE ORH_Sequence = ?"),
-               {kCancelledStatus, qlonglong(c)});
+    const QString into = Texts::rightTrimmed(
+        db.scalar(QStringLiteral("SELECT TBL_Description FROM TABLEDEFS WHERE TBL_Code = ?"), {source}).toString());
+    step(hook);
+    db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ?, ORH_Cancel_Reason = ? WHERE ORH_Sequence = ?"),
+               {kCancelledStatus, (into.isEmpty() ? source : into).left(200) + QStringLiteral(" adisyonuna birleştirildi"),
+                qlonglong(c)});
     setActiveOrder(db, chosen, 0, hook);
 
     step(hook);

@@ -43,7 +43,8 @@ int Order_Status(Database& db, qint32 order, const Statement_Hook& hook = {});
 Outcome Move_Table_Bill(Database& db, const QString& source, const QString& target, const Statement_Hook& hook = {},
                         qint32 targetTableCustomer = 0);
 
-// The chosen table's open bill is cancelled (9) and its table freed; its lines, with their
+// The chosen table's open bill is cancelled (9, its cancel reason "<source table> adisyonuna
+// birleştirildi") and its table freed; its lines, with their
 // options and with new line identifiers, are appended to the source's open bill after its
 // highest line, whose totals become the sums over its lines.
 Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& chosen, const Statement_Hook& hook = {});

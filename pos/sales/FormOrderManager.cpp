@@ -687,7 +687,7 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
 {
     using O = OrderWindowLogic::Outcome;
     // A refused save shows the stored bill before its message, so the message is read beside it.
-    if (result.Status == O::Line_Conflict) {
+    if (result.Status == O::Line_Conflict || result.Status == O::Closed_Elsewhere) {
         Show_Fields();
         Draw_Header();
     }
@@ -706,8 +706,12 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
         Message(QStringLiteral("Poor.Png"), QStringLiteral("Sipariş kaydı bulunamadı; hiçbir şey kaydedilmedi."));
         break;
     case O::Closed_Elsewhere:
-        Message(QStringLiteral("Poor.Png"),
-                QStringLiteral("Bu sipariş bu arada başka bir terminalde kapatıldı; hiçbir şey kaydedilmedi."));
+        // The stored bill is shown read-only beside the message; "Hesap Kapat" is no longer offered.
+        Message(QStringLiteral("Poor.Png"), (result.Error.isEmpty() ? QStringLiteral("Bu sipariş bu arada başka bir "
+                                                                                     "terminalde kapatıldı.")
+                                                                   : result.Error)
+                                                + QStringLiteral(" Hiçbir şey kaydedilmedi; pencere adisyonun kayıtlı "
+                                                                 "hâlini gösteriyor."));
         break;
     case O::Collected_Elsewhere:
         Message(QStringLiteral("Poor.Png"), QString::fromUtf8(UCCloseOrder::kCollectedElsewhereText));

@@ -286,9 +286,6 @@ int Load_Order_Lines(TavloContext& ctx, qint32 order, Order_Lines& lines, const 
     return count;
 }
 
-namespace {
-
-// One line's ORDERS_D row and its OPROPERTIES rows at number `sub`.
 void Insert_Line(Database& db, qint32 order, int sub, const Order_Line& l)
 {
     const qint32 item = l.Not_In_Tree ? l.Stored_Item_Sequence : l.Item.Sequence;
@@ -318,6 +315,8 @@ void Insert_Line(Database& db, qint32 order, int sub, const Order_Line& l)
         }
     }
 }
+
+namespace {
 
 bool Written(const Order_Line& l)
 {

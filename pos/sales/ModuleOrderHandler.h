@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <vector>
 
+class Database;
 struct TavloContext;
 namespace ModuleLocalization {
 struct Localization;
@@ -148,6 +149,10 @@ struct Saved_Totals {
 // kept from a load whose item is not in the tree, sub-sequence = list index + 1. One
 // transaction. Throws DbError; the stored lines are then unchanged.
 Saved_Totals Save_Order_Lines(TavloContext& ctx, qint32 order, const Order_Lines& lines);
+
+// One line's ORDERS_D row (ORD_Qty_6 its Effective_Qty) and its OPROPERTIES rows at number
+// `sub`: every writer of the point of sale stores a line by it. Throws DbError.
+void Insert_Line(Database& db, qint32 order, int sub, const Order_Line& line);
 
 // Two lines would be stored as the same row (item, quantities, prices, amounts, promotion,
 // discount, status, identifier and options).

@@ -415,17 +415,20 @@ bool OrderLinesLogic::Selection_Editable() const
     return m_selected >= 0 && m_selected < Line_Count() && !Locked(m_lines[size_t(m_selected)]);
 }
 
-void OrderLinesLogic::Change_Quantity(int step)
+bool OrderLinesLogic::Change_Quantity(int step)
 {
     if (!Selection_Editable())
-        return;
+        return true;
     Order_Line& line = m_lines[size_t(m_selected)];
+    if (line.Not_In_Tree)
+        return false;
     if (step == 1)
         line.Qty_2 += 1;
     else if (line.Qty_2 > 1)
         line.Qty_2 -= 1;
     if (m_editable)
         Price(line);
+    return true;
 }
 
 void OrderLinesLogic::Move_Line_Up()
@@ -453,11 +456,14 @@ void OrderLinesLogic::Delete_Line()
     m_selected = -1;
 }
 
-void OrderLinesLogic::Button_Action(int index)
+bool OrderLinesLogic::Button_Action(int index)
 {
     switch (index) {
-    case 0: Change_Quantity(1); break;
-    case 1: Change_Quantity(-1); break;
+    case 0:
+    case 1:
+        if (!Change_Quantity(index == 0 ? 1 : -1))
+            return false;
+        break;
     case 2: Move_Line_Up(); break;
     case 3: Move_Line_Down(); break;
     case 5: Delete_Line(); break;
@@ -465,6 +471,7 @@ void OrderLinesLogic::Button_Action(int index)
     }
     Changed = true;
     CalculateTotals();
+    return true;
 }
 
 std::array<bool, 6> OrderLinesLogic::Select_Line(int index)

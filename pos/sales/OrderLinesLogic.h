@@ -111,11 +111,14 @@ public:
 
     // The members of the six buttons; Button_Action runs one by index (0 to 5, as the
     // buttons) and then sets Changed and the totals. 4 (options) is the host's.
-    void Change_Quantity(int step);
+    // A count changed on a line whose item is not on the menu (a platform line, an item deleted
+    // since) could not be priced by the point of sale's reading: refused, the line and the list
+    // unchanged, false (Button_Action too).
+    bool Change_Quantity(int step);
     void Move_Line_Up();
     void Move_Line_Down();
     void Delete_Line();
-    void Button_Action(int index);
+    bool Button_Action(int index);
 
     // Selects a line (-1 none) and gives which of the six buttons it enables.
     std::array<bool, 6> Select_Line(int index);

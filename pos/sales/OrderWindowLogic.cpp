@@ -1,5 +1,6 @@
 #include "OrderWindowLogic.h"
 
+#include "BillFate.h"
 #include "CheckoutStore.h"
 #include "Database.h"
 #include "ModuleLocalization.h"
@@ -50,6 +51,7 @@ void OrderWindowLogic::Clear()
 {
     m_order = -1;
     m_loaded = false;
+    m_closedElsewhere.clear();
     m_customer = 0;
     m_customerType = 0;
     m_debit = m_credit = Money();
@@ -71,6 +73,7 @@ void OrderWindowLogic::Clear()
 bool OrderWindowLogic::Load_Order()
 {
     m_loaded = false;
+    m_closedElsewhere.clear();
     Database& db = m_ctx.db();
     QSqlQuery q = db.query(
         QStringLiteral("SELECT ORH_Customer, ORH_Delivery_Address, ORH_Address_Description, ORH_Porter_Employee, "
@@ -277,6 +280,9 @@ OrderWindowLogic::Result OrderWindowLogic::Close_Paid_Order(const CheckoutLogic:
 OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Current_Order& next, bool checkAddress,
                                                  bool skipPrinting, const CheckoutLogic::Close_Result* close)
 {
+    // A bill closed elsewhere is shown read-only: nothing of this window is written any more.
+    if (!m_closedElsewhere.isEmpty())
+        return {Outcome::Closed_Elsewhere, m_closedElsewhere};
     const bool linesChanged = m_lines.Changed;
     const bool closesBill = close && close->Closed && close->Closes_Bill;
     Database& db = m_ctx.db();
@@ -394,6 +400,20 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
     if (result.Status == Outcome::Partial) {
         m_lines.Adopt_Saved(std::move(saved));
         m_changed = true;
+        return result;
+    }
+    if (result.Status == Outcome::Closed_Elsewhere) {
+        // The window shows the bill as stored, read-only (closed: no payment is offered), and
+        // says where it went; nothing of this save is kept.
+        const QString loadedTable = m_current.Table_Code;
+        try {
+            result.Error = BillFate::Read(db, m_order, loadedTable).Sentence;
+            Load_Order();
+        } catch (const DbError& e) {
+            return {Outcome::Failed, e.message()};
+        }
+        m_closedElsewhere = result.Error.isEmpty() ? QStringLiteral("Adisyon bu arada başka bir terminalde kapatıldı.")
+                                                   : result.Error;
         return result;
     }
     if (!result.Written())

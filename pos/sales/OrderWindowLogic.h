@@ -97,7 +97,8 @@ public:
         Saved,
         Address_Missing,  // written; the telephone order has no delivery address
         Order_Missing,    // no header row: nothing written
-        Closed_Elsewhere, // another terminal closed the order since the load: nothing written
+        Closed_Elsewhere, // another terminal closed the order since the load: nothing written, the
+                          // stored bill shown again (read-only), Error says where it went
         Collected_Elsewhere, // another terminal took payments since the checkout began
         Partial,          // payments written, the bill stays open
         Changed_Elsewhere, // another terminal added, changed or removed lines since the checkout began:
@@ -168,6 +169,9 @@ private:
     float m_discount = 0;
     ModuleOrderHandler::Current_Order m_current;
     quint8 m_storedStatus = 0; // as this window last read or wrote it
+    // Where the bill went when a write found it closed elsewhere; not empty: read-only until the
+    // next load.
+    QString m_closedElsewhere;
     Fields m_fields;
     bool m_changed = false;
     bool m_defaultLines = false;

@@ -177,6 +177,17 @@ void UCOrderDetail::AddToOrderList(int category, int item, float quantity, float
     CalculateTotals();
 }
 
+void UCOrderDetail::Not_Priced_Message()
+{
+    if (m_shell)
+        m_shell->Show_Message(QStringLiteral("Poor.Png"),
+                              QStringLiteral("Bu satırın ürünü kasanın menüsünde yok (paket servis platformundan ya "
+                                             "da silinmiş bir üründen gelen satır); kasa bu satırın tutarını "
+                                             "hesaplayamadığı için adedini değiştirmez.\n\nAdedi değişecekse "
+                                             "satırı silip menüden yeniden ekleyin."),
+                              4);
+}
+
 bool UCOrderDetail::AddByShortCut(int category, int item, const QString& searchText)
 {
     const auto result = m_logic.AddByShortCut(category, item, searchText);
@@ -227,7 +238,8 @@ void UCOrderDetail::CalculateTotals()
 
 void UCOrderDetail::Change_Quantity(int step)
 {
-    m_logic.Change_Quantity(step);
+    if (!m_logic.Change_Quantity(step))
+        Not_Priced_Message();
     m_logic.CalculateTotals();
     DisplayNodes();
 }
@@ -248,7 +260,8 @@ void UCOrderDetail::Press_Button(int index)
         CalculateTotals();
         return;
     }
-    m_logic.Button_Action(index);
+    if (!m_logic.Button_Action(index))
+        Not_Priced_Message();
     DisplayNodes();
     Draw_Container();
     emit TotalsChanged();

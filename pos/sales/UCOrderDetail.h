@@ -90,6 +90,8 @@ protected:
     void focusInEvent(QFocusEvent*) override;
 
 private:
+    // A count change refused on a line the till cannot price: the touch message box says so.
+    void Not_Priced_Message();
     // What a row's look depends on; a row is drawn again only when it changes.
     struct Row_Key {
         const void* picture = nullptr;

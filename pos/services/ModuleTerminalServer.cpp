@@ -88,6 +88,7 @@ bool ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
     const int user = m_userAt.value(employee, -1);
     if (user < 0)
         return false;
+    m_sessionEmployee = employee;
     // These read no USER; every other page reads it, with "000" when it is missing.
     static const QStringList withoutUser = {QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("/PRINTFICHE"),
                                             QStringLiteral("/BASKETOPERATION")};
@@ -177,7 +178,7 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Route_Page(const HttpReques
     if (c == QLatin1String("/OPENBASKET"))
         return {BuildOpenBasketPage(route.query), {}};
     if (c == QLatin1String("/BASKETOPERATION"))
-        return {BasketOperation(route.query), {}};
+        return {BasketOperation(route.query, m_sessionEmployee), {}};
     if (c == QLatin1String("/ORDEREDIT")) {
         if (wire)
             return {{}, {}, Items_Page_Bytes(route.query, request.client)};
@@ -253,7 +254,8 @@ QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QStrin
     try {
         if (cleared.first >= 0) {
             const TerminalOrderLogic::Leave_Result left =
-                m_logic.Leave_Table(m_lounges[size_t(cleared.first)].Tables[size_t(cleared.second)].Code, true);
+                m_logic.Leave_Table(m_lounges[size_t(cleared.first)].Tables[size_t(cleared.second)].Code,
+                                    m_users.at(user).EMP_Sequence, true);
             if (left.Status == TerminalOrderLogic::Leave_Outcome::Failed)
                 throw DbError(left.Error);
         }
@@ -373,11 +375,25 @@ std::optional<ModuleTerminalServer::Items_Page> ModuleTerminalServer::Build_Item
     if (k.Table_Code.isEmpty())
         return std::nullopt;
     const bool toast = query.contains(QLatin1String("TOAST=1"));
+    const qint32 waiter = m_users.at(k.User).EMP_Sequence;
     try {
         if (query.contains(QLatin1String("PEEKORDER"))) {
-            const TerminalOrderLogic::Open_Result opened = m_logic.Open_Table(k.Table_Code, m_clock());
+            const TerminalOrderLogic::Open_Result opened = m_logic.Open_Table(k.Table_Code, waiter, m_clock());
             if (opened.Status == TerminalOrderLogic::Open_Outcome::Failed)
                 throw DbError(opened.Error);
+            if (opened.Status == TerminalOrderLogic::Open_Outcome::Bill_Gone) {
+                // The basket was left from a bill that is gone: emptied, never sent onto another.
+                m_log(client, QStringLiteral("Sepet boşaltıldı, adisyonu kalmadı : \"")
+                                  + m_lounges[size_t(k.Slot.first)].Tables[size_t(k.Slot.second)].Description
+                                  + QStringLiteral("\" (") + QString::number(opened.Order) + QStringLiteral(")"));
+                Items_Page refused;
+                refused.Refusal = HandheldPages::Refusal_Page(
+                    k.User_Key, k.Table_Key,
+                    opened.Fate + QStringLiteral(" Bu masadaki sepetiniz boşaltıldı, sipariş sevk edilmedi.")
+                        + Unsent_Text(opened.Unsent),
+                    m_scriptTag);
+                return refused;
+            }
             if (opened.Status == TerminalOrderLogic::Open_Outcome::Loaded
                 || opened.Status == TerminalOrderLogic::Open_Outcome::Opened)
                 m_log(client, (opened.Status == TerminalOrderLogic::Open_Outcome::Opened
@@ -386,7 +402,7 @@ std::optional<ModuleTerminalServer::Items_Page> ModuleTerminalServer::Build_Item
                                   + opened.Table_Description + QStringLiteral("\" (") + QString::number(opened.Order)
                                   + QStringLiteral(")"));
         }
-        const TerminalOrderLogic::Basket_State basket = m_logic.Check_Basket(k.Table_Code);
+        const TerminalOrderLogic::Basket_State basket = m_logic.Check_Basket(k.Table_Code, waiter);
         const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, basket.Total);
         Items_Page page;
         page.Head = HandheldPages::Order_Edit_Head(k.User_Key, k.Table_Key, basket.Changed, toast, m_scriptTag);
@@ -405,6 +421,8 @@ QString ModuleTerminalServer::BuilItemsPage(const QString& query, const QString&
     const std::optional<Items_Page> built = Build_Items_Page(query, client);
     if (!built)
         return {};
+    if (!built->Refusal.isEmpty())
+        return built->Refusal;
     const Tiles_Cache& tiles = Item_Tiles();
     QString page;
     page.reserve(built->Head.size() + tiles.Size + (tiles.Chunks.size() / 2 + 1) * (built->User.size() + built->Table.size())
@@ -424,6 +442,8 @@ QByteArray ModuleTerminalServer::Items_Page_Bytes(const QString& query, const QS
     const std::optional<Items_Page> built = Build_Items_Page(query, client);
     if (!built)
         return {};
+    if (!built->Refusal.isEmpty())
+        return TerminalHttpServer::Page_Bytes(built->Refusal);
     const Tiles_Cache& tiles = Item_Tiles();
     const QByteArray head = TerminalHttpServer::Page_Bytes(built->Head);
     const QByteArray user = TerminalHttpServer::Page_Bytes(built->User);
@@ -474,7 +494,8 @@ QString ModuleTerminalServer::BuilOpenItemPafe(const QString& query)
     const ModuleLocalization::Unit_Record unit =
         item.Unit < m_profile.Units.size() ? m_profile.Units[item.Unit] : ModuleLocalization::Unit_Record{};
     try {
-        const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, m_logic.Check_Basket(k.Table_Code).Total);
+        const HandheldPages::Footer_Data footer =
+            PrepareOrdersFooter(k.Slot, k.User, m_logic.Check_Basket(k.Table_Code, m_users.at(k.User).EMP_Sequence).Total);
         return HandheldPages::Item_Page(itemKey, k.User_Key, k.Table_Key, item, unit, footer, m_scriptTag);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("BuilOpenItemPafe"), 0, e.what());
@@ -482,7 +503,7 @@ QString ModuleTerminalServer::BuilOpenItemPafe(const QString& query)
     }
 }
 
-QString ModuleTerminalServer::BasketOperation(const QString& query)
+QString ModuleTerminalServer::BasketOperation(const QString& query, qint32 waiter)
 {
     const QString op = HttpRequestRoute::Fixed_Value(query, QStringLiteral("OP="), 3, QStringLiteral("XXX"));
     const auto slot = HandheldPages::Table_Key(
@@ -498,7 +519,7 @@ QString ModuleTerminalServer::BasketOperation(const QString& query)
     if (slot.first < 0 || node < 0 || !operation)
         return {};
     const QString code = m_lounges[size_t(slot.first)].Tables[size_t(slot.second)].Code;
-    const TerminalOrderLogic::Row_Result r = m_logic.Change_Row(code, node, *operation);
+    const TerminalOrderLogic::Row_Result r = m_logic.Change_Row(code, waiter, node, *operation);
     if (r.Status == TerminalOrderLogic::Row_Outcome::Failed) {
         WriteErrorLog(QStringLiteral("BasketOperation"), 0, r.Error);
         return {};
@@ -560,8 +581,9 @@ QString ModuleTerminalServer::BuildOpenBasketPage(const QString& query)
     if (k.Table_Code.isEmpty())
         return {};
     try {
-        const TerminalOrderLogic::Basket_State basket = m_logic.Check_Basket(k.Table_Code);
-        const std::vector<HandheldPages::Basket_Row> rows = m_logic.Basket_Rows(k.Table_Code);
+        const qint32 waiter = m_users.at(k.User).EMP_Sequence;
+        const TerminalOrderLogic::Basket_State basket = m_logic.Check_Basket(k.Table_Code, waiter);
+        const std::vector<HandheldPages::Basket_Row> rows = m_logic.Basket_Rows(k.Table_Code, waiter);
         const HandheldPages::Footer_Data footer = PrepareOrdersFooter(k.Slot, k.User, basket.Total);
         return HandheldPages::Basket_Page(k.User_Key, k.Table_Key, basket.Changed, rows, footer, m_scriptTag);
     } catch (const DbError& e) {
@@ -583,6 +605,12 @@ void ModuleTerminalServer::Queue(std::function<void()> task)
         QTimer::singleShot(0, std::move(guarded));
 }
 
+QString ModuleTerminalServer::Unsent_Text(const QStringList& unsent)
+{
+    return unsent.isEmpty() ? QString()
+                            : QStringLiteral(" Gönderilmeyen: ") + unsent.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 QString ModuleTerminalServer::ExecuteOrder(const QString& query, const QString& client)
 {
     const Page_Keys k = Read_Page_Keys(query);
@@ -596,17 +624,20 @@ QString ModuleTerminalServer::ExecuteOrder(const QString& query, const QString& 
         return {};
     }
     if (r.Status != Outcome::Written) {
-        // The basket stays: nothing the waiter entered is lost, nothing stored is overwritten.
+        // Nothing stored is overwritten. The same basket would be refused again: the waiter is
+        // told what was not sent, and a bill still open here is in the basket as stored now.
         m_log(client, QStringLiteral("Sipariş sevk edilmedi : \"") + description + QStringLiteral("\" (")
                           + QString::number(r.Order) + QStringLiteral(")"));
-        const QString reason =
-            r.Status == Outcome::Line_Conflict
-                ? r.Refusal + QStringLiteral(" Sepet saklandı. Sepeti boşaltıp masayı yeniden açınız.")
-            : r.Status == Outcome::Changed_Elsewhere
-                ? QStringLiteral("Masanın adisyonu, sepet yüklendikten sonra başka bir terminalde değiştirildi. "
-                                 "Sipariş sevk edilmedi, sepet saklandı. Sepeti boşaltıp masayı yeniden açınız.")
-                : QStringLiteral("Masanın açık adisyonu yok ya da adisyon kapatılmış. Sipariş sevk edilmedi, sepet "
-                                 "saklandı.");
+        QString reason = r.Status == Outcome::Line_Conflict ? r.Refusal
+                         : !r.Fate.isEmpty()
+                             ? r.Fate
+                             : r.Status == Outcome::Changed_Elsewhere
+                                 ? QStringLiteral("Masanın adisyonu, sepet yüklendikten sonra başka bir terminalde "
+                                                  "değiştirildi.")
+                                 : QStringLiteral("Masanın açık adisyonu yok ya da adisyon kapatılmış.");
+        reason += QStringLiteral(" Sipariş sevk edilmedi.") + Unsent_Text(r.Unsent);
+        reason += r.Reloaded ? QStringLiteral(" Sepette adisyonun kayıtlı hâli var; değişiklikleri yeniden giriniz.")
+                             : QStringLiteral(" Sepet boşaltıldı.");
         return HandheldPages::Refusal_Page(k.User_Key, k.Table_Key, reason, m_scriptTag);
     }
     m_log(client, QStringLiteral("Sipariş sevk edildi : \"") + description + QStringLiteral("\" (")

@@ -98,7 +98,8 @@ private:
     // The wire bytes of a kept page, made once into `bytes`; empty for an empty page.
     static QByteArray Kept_Bytes(const QString& page, QByteArray& bytes);
     QString AppendItemToBasket(const QString& query);
-    QString BasketOperation(const QString& query);
+    // `waiter`: the employee of the request's session (the query names no user).
+    QString BasketOperation(const QString& query, qint32 waiter);
     // The USER and TABLE keys of an order page's query as received, checked against the model.
     struct Page_Keys {
         QString User_Key;
@@ -110,6 +111,8 @@ private:
     Page_Keys Read_Page_Keys(const QString& query) const;
     QString BuildOpenBasketPage(const QString& query);
     QString ExecuteOrder(const QString& query, const QString& client);
+    // " Gönderilmeyen: 2 x Salata, 1 x Ayran." or nothing.
+    static QString Unsent_Text(const QStringList& unsent);
     // Queued: runs after the reply. Failures go to the error log.
     void PrintOrder(qint32 order, int status, bool fiche, bool workOrders, const QString& client,
                     const Prepared_Work_Orders* kitchen = nullptr);
@@ -124,6 +127,7 @@ private:
         QString User;
         QString Table;
         QString Tail;
+        QString Refusal; // not empty: the page to send instead
     };
     std::optional<Items_Page> Build_Items_Page(const QString& query, const QString& client);
     QString BuilItemsPage(const QString& query, const QString& client);
@@ -163,6 +167,7 @@ private:
     Clock m_clock;
     QList<HandheldLogin::Terminal_User> m_users;
     QHash<qint32, int> m_userAt; // employee -> position in m_users
+    qint32 m_sessionEmployee = 0; // of the request being served, once logged in
     QString m_scriptTag;
     HandheldLogin::Sessions m_sessions;
     int m_sessionIdleSeconds = 30 * 60;

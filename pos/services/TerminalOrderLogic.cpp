@@ -1,9 +1,11 @@
 #include "TerminalOrderLogic.h"
 
+#include "BillFate.h"
 #include "BillLines.h"
 #include "Database.h"
 #include "DbError.h"
 #include "LineIdentifiers.h"
+#include "LinePricing.h"
 #include "TableOperations.h"
 
 #include <QSqlQuery>
@@ -39,11 +41,16 @@ std::optional<QString> TerminalOrderLogic::User_Password(qint32 employee)
     return stored.toString();
 }
 
-TerminalOrderLogic::Basket_State TerminalOrderLogic::Check_Basket(const QString& tableCode)
+QString TerminalOrderLogic::Key(const QString& tableCode, qint32 waiter)
+{
+    return tableCode + QLatin1Char('\n') + QString::number(waiter);
+}
+
+TerminalOrderLogic::Basket_State TerminalOrderLogic::Check_Basket(const QString& tableCode, qint32 waiter)
 {
     QSqlQuery q = m_db.query(QStringLiteral("SELECT SUM(TBS_Total_Price) AS GTOT, SUM(TBS_Record_Changed) AS TCHN "
-                                            "FROM TBLBASKET WHERE TBS_Table_Code = ?"),
-                             {tableCode});
+                                            "FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"),
+                             {tableCode, waiter});
     Basket_State state;
     if (q.next()) {
         if (!q.value(0).isNull())
@@ -53,15 +60,15 @@ TerminalOrderLogic::Basket_State TerminalOrderLogic::Check_Basket(const QString&
     return state;
 }
 
-std::vector<HandheldPages::Basket_Row> TerminalOrderLogic::Basket_Rows(const QString& tableCode)
+std::vector<HandheldPages::Basket_Row> TerminalOrderLogic::Basket_Rows(const QString& tableCode, qint32 waiter)
 {
     QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Item_Sequence, ITM_User_Code, "
                                             "ITM_Description, TBS_Quantity_1, TBS_Quantity_2, TBS_Total_Price, "
                                             "TBS_Property_Checks FROM TBLBASKET "
                                             "LEFT JOIN ITEMS ON ITM_Sequence = TBS_Item_Sequence "
-                                            "WHERE TBS_Table_Code = ? AND TBS_Record_Deleted = ")
+                                            "WHERE TBS_Table_Code = ? AND TBS_Operator = ? AND TBS_Record_Deleted = ")
                                  + m_db.dialect().sqlFalse() + QStringLiteral(" ORDER BY TBS_Sub_Sequence"),
-                             {tableCode});
+                             {tableCode, waiter});
     std::vector<HandheldPages::Basket_Row> rows;
     while (q.next()) {
         HandheldPages::Basket_Row row;
@@ -106,7 +113,8 @@ qint16 TerminalOrderLogic::Table_Discount_Ratio(const QString& tableCode)
     return q.next() ? qint16(q.value(0).toInt()) : qint16(0);
 }
 
-TerminalOrderLogic::Row_Result TerminalOrderLogic::Change_Row(const QString& tableCode, int row, Row_Operation operation)
+TerminalOrderLogic::Row_Result TerminalOrderLogic::Change_Row(const QString& tableCode, qint32 waiter, int row,
+                                                              Row_Operation operation)
 {
     Row_Result r;
     try {
@@ -114,18 +122,22 @@ TerminalOrderLogic::Row_Result TerminalOrderLogic::Change_Row(const QString& tab
         if (operation != Row_Operation::Delete) {
             QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Item_Sequence, TBS_Quantity_1, TBS_Quantity_2, "
                                                     "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_Property_Checks "
-                                                    "FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
-                                     {tableCode, row});
+                                                    "FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ? "
+                                                    "AND TBS_Sub_Sequence = ?"),
+                                     {tableCode, waiter, row});
             if (!q.next()) {
                 r.Status = Row_Outcome::No_Row;
                 return r;
             }
             ModuleOrderHandler::Order_Line line;
             ModuleOrderHandler::Clear_Order_Line(line);
-            if (const ModuleItemTree::Tree_Item* item = Find_Item(q.value(0).toInt()))
-                line.Item = *item;
-            else
-                line.Item.Sequence = -1;
+            const ModuleItemTree::Tree_Item* item = Find_Item(q.value(0).toInt());
+            // Its count and amount would disagree, as the till's would: the row stays as loaded.
+            if (!item) {
+                r.Status = Row_Outcome::Not_Priced;
+                return r;
+            }
+            line.Item = *item;
             line.VAT_Ratio = line.Item.VAT_Ratio;
             line.VAT_Included = line.Item.VAT_Included;
             line.Qty_1 = q.value(1).toFloat();
@@ -148,23 +160,23 @@ TerminalOrderLogic::Row_Result TerminalOrderLogic::Change_Row(const QString& tab
             m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Quantity_1 = ?, TBS_Quantity_2 = ?, TBS_Total_Net = ?, "
                                         "TBS_Total_Vat = ?, TBS_Discount_Ratio = ?, TBS_Total_Discount = ?, "
                                         "TBS_Total_Price = ?, TBS_Record_Changed = 1 "
-                                        "WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
+                                        "WHERE TBS_Table_Code = ? AND TBS_Operator = ? AND TBS_Sub_Sequence = ?"),
                          {double(line.Qty_1), double(line.Qty_2), line.Net_Amount.toVariant(),
                           line.VAT_Amount.toVariant(), line.Discount_Ratio, line.Discount_Amount.toVariant(),
-                          line.Gross_Amount.toVariant(), tableCode, row});
+                          line.Gross_Amount.toVariant(), tableCode, waiter, row});
             r.Count = double(line.Qty_2);
             r.Row_Total = line.Gross_Amount;
         } else if (m_db.execute(QStringLiteral("UPDATE TBLBASKET SET TBS_Total_Price = 0, TBS_Record_Changed = 1, "
                                                "TBS_Record_Deleted = ")
                                     + m_db.dialect().sqlTrue()
-                                    + QStringLiteral(" WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
-                                {tableCode, row})
+                                    + QStringLiteral(" WHERE TBS_Table_Code = ? AND TBS_Operator = ? AND TBS_Sub_Sequence = ?"),
+                                {tableCode, waiter, row})
                    < 1) {
             // A row that is not there is not reported deleted: the page would drop a row it still shows.
             r.Status = Row_Outcome::No_Row;
             return r;
         }
-        r.Basket_Total = Check_Basket(tableCode).Total;
+        r.Basket_Total = Check_Basket(tableCode, waiter).Total;
         tx.commit();
         r.Status = Row_Outcome::Changed;
     } catch (const DbError& e) {
@@ -214,7 +226,8 @@ TerminalOrderLogic::Add_Result TerminalOrderLogic::Add_Item(const Item_Entry& en
         if (button < 0)
             return refused("Porsiyon", OutsideNumber::Refusal::Out_Of_Range);
         line.Qty_1 = float(unit->Range_Values[size_t(button)]);
-        line.Unit_Price = line.Item.Prices[size_t(button)];
+        // Priced as the till prices a portion: by the price rank of its place in the unit's list.
+        line.Unit_Price = ModuleOrderHandler::Portion_Price(line.Item, line.Qty_1, m_profile);
     } else {
         const OutsideNumber::Reading qty = OutsideNumber::Read(entry.Quantity, OutsideNumber::Quantity);
         if (!qty.ok())
@@ -234,11 +247,11 @@ TerminalOrderLogic::Add_Result TerminalOrderLogic::Add_Item(const Item_Entry& en
         int sub = -1;
         if (m_pos.Merge_Order_Items) {
             QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Quantity_2 FROM TBLBASKET "
-                                                    "WHERE TBS_Table_Code = ? AND TBS_Item_Sequence = ? "
-                                                    "AND TBS_Quantity_1 = ? AND TBS_Property_Checks = ? "
-                                                    "AND TBS_Record_Deleted = ")
+                                                    "WHERE TBS_Table_Code = ? AND TBS_Operator = ? "
+                                                    "AND TBS_Item_Sequence = ? AND TBS_Quantity_1 = ? "
+                                                    "AND TBS_Property_Checks = ? AND TBS_Record_Deleted = ")
                                          + m_db.dialect().sqlFalse(),
-                                     {code, line.Item.Sequence, double(line.Qty_1), checks});
+                                     {code, entry.Operator, line.Item.Sequence, double(line.Qty_1), checks});
             if (q.next()) {
                 sub = q.value(0).toInt();
                 // Merged counts stay inside the column's range as well.
@@ -266,12 +279,14 @@ void TerminalOrderLogic::Store_Row(const ModuleOrderHandler::Order_Line& line, i
                                    qint32 op, const QString& checks)
 {
     if (sub < 0) {
+        // Numbered after every waiter's rows of the table: the rows' key is the table's.
         QSqlQuery q = m_db.query(QStringLiteral("SELECT MAX(TBS_Sub_Sequence) FROM TBLBASKET WHERE TBS_Table_Code = ?"),
                                  {tableCode});
         sub = q.next() && !q.value(0).isNull() ? q.value(0).toInt() + 1 : 1;
     } else {
-        m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ?"),
-                     {tableCode, sub});
+        m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ? "
+                                    "AND TBS_Sub_Sequence = ?"),
+                     {tableCode, op, sub});
     }
     m_db.execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Order_Sequence, TBS_Sub_Sequence, "
                                 "TBS_Operator, TBS_Item_Sequence, TBS_Item_Code, TBS_VAT_Included, TBS_VAT_Ratio, "
@@ -290,16 +305,19 @@ void TerminalOrderLogic::Store_Row(const ModuleOrderHandler::Order_Line& line, i
                   LineIdentifiers::Next_Line_Identifier()});
 }
 
-TerminalOrderLogic::Leave_Result TerminalOrderLogic::Leave_Table(const QString& tableCode, bool alsoOrder)
+TerminalOrderLogic::Leave_Result TerminalOrderLogic::Leave_Table(const QString& tableCode, qint32 waiter, bool alsoOrder)
 {
     Leave_Result r;
     try {
         // Under the floor's lock, as a bill is opened: the floor never sees a table named by a
         // bill that is going.
         TransactionScope tx(m_db, alsoOrder ? QString::fromLatin1(TableOperations::kFloorLock) : QString());
-        m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+        m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"),
+                     {tableCode, waiter});
         const auto opened = m_opened.constFind(tableCode);
-        if (alsoOrder && opened != m_opened.constEnd()) {
+        // Another waiter's basket on the table keeps its bill.
+        if (alsoOrder && opened != m_opened.constEnd()
+            && !m_db.exists(QStringLiteral("SELECT TBS_Sub_Sequence FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode})) {
             const qint32 order = opened->Order;
             const QVariant status = m_db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
                                                     + m_db.dialect().rowLockClause(),
@@ -320,7 +338,7 @@ TerminalOrderLogic::Leave_Result TerminalOrderLogic::Leave_Table(const QString& 
         r.Error = e.what();
         return r;
     }
-    m_loaded.remove(tableCode);
+    m_loaded.remove(Key(tableCode, waiter));
     if (alsoOrder)
         m_opened.remove(tableCode);
     r.Status = Leave_Outcome::Left;
@@ -368,12 +386,27 @@ QString TerminalOrderLogic::Order_Lines_Fingerprint(qint32 order)
     return text;
 }
 
-TerminalOrderLogic::Open_Result TerminalOrderLogic::Open_Table(const QString& tableCode, const QDateTime& now)
+TerminalOrderLogic::Open_Result TerminalOrderLogic::Open_Table(const QString& tableCode, qint32 waiter,
+                                                         const QDateTime& now)
 {
     Open_Result r;
     try {
-        // Another visit to the table must not drop what was added and not yet sent.
-        if (Check_Basket(tableCode).Changed) {
+        // Another visit to the table must not drop what was added and not yet sent, unless its
+        // bill has gone meanwhile: then it would be sent onto a bill nobody meant.
+        if (Check_Basket(tableCode, waiter).Changed) {
+            const auto loaded = m_loaded.constFind(Key(tableCode, waiter));
+            const qint32 from = loaded != m_loaded.constEnd() ? loaded->Order : 0;
+            if (from > 0) {
+                const BillFate::Fate fate = BillFate::Read(m_db, from, tableCode);
+                if (!fate.Open || TableOperations::Stored_Active_Order(m_db, tableCode) != from) {
+                    r.Unsent = Drop_Basket(tableCode, waiter);
+                    m_loaded.remove(Key(tableCode, waiter));
+                    r.Status = Open_Outcome::Bill_Gone;
+                    r.Order = from;
+                    r.Fate = fate.Sentence;
+                    return r;
+                }
+            }
             r.Status = Open_Outcome::Kept_Changes;
             return r;
         }
@@ -390,7 +423,7 @@ TerminalOrderLogic::Open_Result TerminalOrderLogic::Open_Table(const QString& ta
                 }
             }
         }
-        Load_Basket(tableCode, r);
+        Load_Basket(tableCode, waiter, r);
         if (r.Status == Open_Outcome::Loaded && created)
             r.Status = Open_Outcome::Opened;
     } catch (const DbError& e) {
@@ -400,26 +433,30 @@ TerminalOrderLogic::Open_Result TerminalOrderLogic::Open_Table(const QString& ta
     return r;
 }
 
-void TerminalOrderLogic::Load_Basket(const QString& tableCode, Open_Result& r)
+void TerminalOrderLogic::Load_Basket(const QString& tableCode, qint32 waiter, Open_Result& r)
 {
     TransactionScope tx(m_db);
-    if (Check_Basket(tableCode).Changed) {
+    if (Check_Basket(tableCode, waiter).Changed) {
         r.Status = Open_Outcome::Kept_Changes;
         return;
     }
-    QSqlQuery h = m_db.query(QStringLiteral("SELECT TBL_Active_Order, TBL_Description, ORH_Porter_Employee FROM TABLEDEFS "
+    QSqlQuery h = m_db.query(QStringLiteral("SELECT TBL_Active_Order, TBL_Description FROM TABLEDEFS "
                                             "INNER JOIN ORDERS_H ON ORH_Sequence = TBL_Active_Order WHERE TBL_Code = ?"),
                              {tableCode});
-    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"),
+                 {tableCode, waiter});
     if (!h.next() || h.value(0).toInt() < 1) {
         tx.commit();
-        m_loaded.remove(tableCode);
+        m_loaded.remove(Key(tableCode, waiter));
         r.Status = Open_Outcome::No_Order;
         return;
     }
     const qint32 order = h.value(0).toInt();
     const QString description = h.value(1).toString();
-    const qint32 porter = h.value(2).toInt();
+    // Loaded rows are numbered after the other waiters' rows of the table.
+    const QVariant highest =
+        m_db.scalar(QStringLiteral("SELECT MAX(TBS_Sub_Sequence) FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+    const int base = highest.isNull() ? 0 : highest.toInt();
     QHash<int, QString> checks;
     QSqlQuery o = m_db.query(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Property_Index FROM OPROPERTIES "
                                             "WHERE OPR_Order_Sequence = ?"),
@@ -437,19 +474,28 @@ void TerminalOrderLogic::Load_Basket(const QString& tableCode, Open_Result& r)
                                             "ORD_VAT_Ratio, ORD_Price_In_Parameter, ORD_Unit_Price, ORD_Qty_1, ORD_Qty_2, "
                                             "ORD_Total_Price, ORD_Total_VAT, ORD_Discount_Ratio, ORD_Total_Discount, "
                                             "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, "
-                                            "ORD_Promo_Price2, ORD_Detail_Status, ORD_Unique_Identifier FROM ORDERS_D "
-                                            "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                                            "ORD_Promo_Price2, ORD_Detail_Status, ORD_Unique_Identifier, ORD_Qty_6 "
+                                            "FROM ORDERS_D WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
                              {order});
     // Read whole before writing: the engine's cursor is not kept across other statements.
     std::vector<QSqlRecord> lines;
     while (d.next())
         lines.push_back(d.record());
+    std::vector<Line_Print> loadedRows = Line_Prints(order);
+    QHash<int, int> numbers; // stored sub-sequence -> basket row
     for (const QSqlRecord& line : lines) {
         const auto v = [&line](int i) { return line.value(i); };
-        const int sub = v(0).toInt();
-        const QString lineChecks = checks.value(sub, QString(64, QLatin1Char('0')));
+        const int stored = v(0).toInt();
+        const int sub = base + int(numbers.size()) + 1;
+        numbers.insert(stored, sub);
+        const QString lineChecks = checks.value(stored, QString(64, QLatin1Char('0')));
         const Money total = Money::fromVariant(v(9));
         const Money vat = Money::fromVariant(v(10));
+        // The portion and count the till shows for the stored charged quantity, whoever wrote it.
+        const ModuleItemTree::Tree_Item* node = Find_Item(v(1).toInt());
+        const OrderQuantities::Point_Of_Sale_Entry shown = ModuleOrderHandler::Stored_Quantities(
+            m_profile, node ? int(node->Unit) : int(ModuleItemTree::Tree_Item{}.Unit), v(7).toFloat(), v(8).toFloat(),
+            v(20));
         m_db.execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Order_Sequence, TBS_Sub_Sequence, "
                                     "TBS_Operator, TBS_Item_Sequence, TBS_Item_Code, TBS_VAT_Included, TBS_VAT_Ratio, "
                                     "TBS_Price_In_Parameter, TBS_Unit_Price, TBS_Quantity_1, TBS_Quantity_2, "
@@ -461,14 +507,16 @@ void TerminalOrderLogic::Load_Basket(const QString& tableCode, Open_Result& r)
                          + (v(3).toBool() ? m_db.dialect().sqlTrue() : m_db.dialect().sqlFalse())
                          + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ")
                          + m_db.dialect().sqlFalse() + QStringLiteral(")"),
-                     {tableCode, order, sub, porter, v(1), v(2), v(4), v(5), v(6),
-                      v(7), v(8), (total - vat).toVariant(), vat.toVariant(), v(12),
+                     {tableCode, order, sub, waiter, v(1), v(2), v(4), v(5), v(6),
+                      double(shown.Qty_1), double(shown.Qty_2), (total - vat).toVariant(), vat.toVariant(), v(12),
                       total.toVariant(), v(11), lineChecks, v(19), v(13), v(14), v(15),
                       v(16), v(17), v(18)});
     }
-    std::vector<Line_Print> loadedRows = Line_Prints(order);
+    // The loaded lines are known by their basket rows.
+    for (Line_Print& p : loadedRows)
+        p.Sub = numbers.value(p.Sub, -1);
     tx.commit();
-    m_loaded.insert(tableCode, {order, QString(), std::move(loadedRows)});
+    m_loaded.insert(Key(tableCode, waiter), {order, QString(), std::move(loadedRows)});
     r.Status = Open_Outcome::Loaded;
     r.Order = order;
     r.Table_Description = description;
@@ -478,18 +526,113 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Execute(const QString& ta
                                                                const QString& terminal)
 {
     Execute_Result r;
+    const QString key = Key(tableCode, user);
     try {
         r = Write_Basket(tableCode, user, terminal);
+        if (r.Status == Execute_Outcome::Written) {
+            m_loaded.remove(key);
+            m_opened.remove(tableCode);
+            return r;
+        }
+        // Refused: sending the same basket again would be refused again. The waiter is told what
+        // was not sent and where the bill went; a bill still open on the table is loaded again,
+        // so that the waiter sees it as stored and enters the changes anew.
+        const auto loaded = m_loaded.constFind(key);
+        const qint32 from = loaded != m_loaded.constEnd() ? loaded->Order : 0;
+        if (from > 0 && r.Status != Execute_Outcome::Line_Conflict) {
+            const BillFate::Fate fate = BillFate::Read(m_db, from, tableCode);
+            if (!fate.Open)
+                r.Fate = fate.Sentence;
+        }
+        r.Unsent = Drop_Basket(tableCode, user);
+        m_loaded.remove(key);
+        if (r.Fate.isEmpty() && r.Order > 0) {
+            Open_Result reopened;
+            Load_Basket(tableCode, user, reopened);
+            r.Reloaded = reopened.Status == Open_Outcome::Loaded;
+        }
     } catch (const DbError& e) {
         r = Execute_Result{};
         r.Error = e.what();
-        return r;
-    }
-    if (r.Status == Execute_Outcome::Written) {
-        m_loaded.remove(tableCode);
-        m_opened.remove(tableCode);
     }
     return r;
+}
+
+QStringList TerminalOrderLogic::Drop_Basket(const QString& tableCode, qint32 waiter)
+{
+    QStringList unsent;
+    TransactionScope tx(m_db);
+    m_db.forEachRow(QStringLiteral("SELECT TBS_Item_Sequence, TBS_Item_Code, TBS_Quantity_1, TBS_Quantity_2, "
+                                   "ITM_Description FROM TBLBASKET LEFT JOIN ITEMS ON ITM_Sequence = TBS_Item_Sequence "
+                                   "WHERE TBS_Table_Code = ? AND TBS_Operator = ? AND TBS_Record_Changed <> 0 "
+                                   "AND TBS_Record_Deleted = ")
+                        + m_db.dialect().sqlFalse() + QStringLiteral(" ORDER BY TBS_Sub_Sequence"),
+                    {tableCode, waiter}, [&](const QSqlQuery& q) {
+                        const ModuleItemTree::Tree_Item* item = Find_Item(q.value(0).toInt());
+                        QString name = q.value(4).toString().trimmed();
+                        if (name.isEmpty())
+                            name = item ? item->Description : q.value(1).toString().trimmed();
+                        // Numbers as the waiter reads them, with a decimal comma.
+                        const auto number = [](double v) { return QString::number(v).replace(QLatin1Char('.'), QLatin1Char(',')); };
+                        QString text = number(q.value(3).toDouble()) + QStringLiteral(" x ") + name;
+                        if (item && ModuleOrderHandler::Is_Portion_Unit(m_profile, item->Unit))
+                            text += QStringLiteral(" (") + number(q.value(2).toDouble()) + QLatin1Char(')');
+                        unsent << text;
+                    });
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"), {tableCode, waiter});
+    tx.commit();
+    return unsent;
+}
+
+ModuleOrderHandler::Order_Line TerminalOrderLogic::Basket_Line(const QString& tableCode, qint32 waiter, int sub)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Item_Sequence, TBS_Item_Code, TBS_Quantity_1, TBS_Quantity_2, "
+                                            "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_Property_Checks, TBS_VAT_Ratio, "
+                                            "TBS_VAT_Included, TBS_Discount_Ratio, TBS_Total_Discount, TBS_Promo_Sequence, "
+                                            "TBS_Promo_Name, TBS_Promo_Type, TBS_Promo_Price1, TBS_Promo_Price2, "
+                                            "TBS_Unique_Identifier, TBS_Detail_Status, TBS_Total_Price, TBS_Total_Vat "
+                                            "FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ? "
+                                            "AND TBS_Sub_Sequence = ?"),
+                             {tableCode, waiter, sub});
+    if (!q.next())
+        throw DbError(QStringLiteral("Sepet satırı %1 okunamadı").arg(sub));
+    ModuleOrderHandler::Order_Line line;
+    ModuleOrderHandler::Clear_Order_Line(line);
+    const qint32 sequence = q.value(0).toInt();
+    line.Qty_1 = q.value(2).toFloat();
+    line.Qty_2 = q.value(3).toFloat();
+    line.Unit_Price = Money::fromVariant(q.value(4));
+    line.List_Price = Money::fromVariant(q.value(5));
+    line.VAT_Ratio = q.value(7).toFloat();
+    line.VAT_Included = SqlDialect::readBool(q.value(8));
+    line.Discount_Ratio = qint16(q.value(9).toInt());
+    line.Discount_Amount = Money::fromVariant(q.value(10));
+    line.Promo_Index = qint16(q.value(11).toInt());
+    line.Promo_Name = q.value(12).toString();
+    line.Promo_Type = quint8(q.value(13).toInt());
+    line.Promo_Value_1 = q.value(14).toFloat();
+    line.Promo_Value_2 = q.value(15).toFloat();
+    line.Unique_Identifier = q.value(16).toInt();
+    line.Detail_Status = quint8(q.value(17).toInt());
+    if (const ModuleItemTree::Tree_Item* item = Find_Item(sequence)) {
+        line.Item = *item;
+        const QString checks = q.value(6).toString();
+        line.Option_Flags.assign(size_t(item->Option_Count()), false);
+        for (int k = 0; k < item->Option_Count() && k < checks.size(); ++k)
+            line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
+        // The till's one reading: the charged quantity and the amounts from the portion and count.
+        ModuleOrderHandler::Calculate_Order_Line(line, m_profile);
+    } else {
+        // Not on the menu: kept as the basket holds it, charged for what it was loaded with.
+        line.Not_In_Tree = true;
+        line.Stored_Item_Sequence = sequence;
+        line.Stored_Item_Code = q.value(1).toString();
+        line.Effective_Qty = LinePricing::Point_Of_Sale_Quantity(false, line.Qty_1, line.Qty_2);
+        line.Gross_Amount = Money::fromVariant(q.value(18));
+        line.VAT_Amount = Money::fromVariant(q.value(19));
+        line.Net_Amount = line.Gross_Amount - line.VAT_Amount;
+    }
+    return line;
 }
 
 TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QString& tableCode, qint32 user,
@@ -514,7 +657,7 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
         return r;
     }
     Hook();
-    const auto loaded = m_loaded.constFind(tableCode);
+    const auto loaded = m_loaded.constFind(Key(tableCode, user));
     if (loaded == m_loaded.constEnd() || loaded->Order != r.Order) {
         r.Status = Execute_Outcome::Changed_Elsewhere;
         return r;
@@ -529,8 +672,8 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
     std::vector<Basket_Row> basket;
     Hook();
     m_db.forEachRow(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Record_Changed, TBS_Record_Deleted FROM TBLBASKET "
-                                   "WHERE TBS_Table_Code = ? ORDER BY TBS_Sub_Sequence"),
-                    {tableCode}, [&](const QSqlQuery& q) {
+                                   "WHERE TBS_Table_Code = ? AND TBS_Operator = ? ORDER BY TBS_Sub_Sequence"),
+                    {tableCode, user}, [&](const QSqlQuery& q) {
                         basket.push_back({q.value(0).toInt(), q.value(1).toInt() != 0, SqlDialect::readBool(q.value(2))});
                     });
     const std::vector<Line_Print>& before = loaded->Rows;
@@ -558,8 +701,8 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
         qint32 item = before[size_t(c.Loaded)].Item;
         if (c.Line >= 0) {
             const QVariant v = m_db.scalar(QStringLiteral("SELECT TBS_Item_Sequence FROM TBLBASKET WHERE TBS_Table_Code = ? "
-                                                          "AND TBS_Sub_Sequence = ?"),
-                                           {tableCode, windowSubs[size_t(c.Line)]});
+                                                          "AND TBS_Operator = ? AND TBS_Sub_Sequence = ?"),
+                                           {tableCode, user, windowSubs[size_t(c.Line)]});
             item = v.toInt();
         }
         const ModuleItemTree::Tree_Item* node = Find_Item(item);
@@ -582,20 +725,10 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
         const int number = int(i) + 1;
         const int sub = windowSubs[size_t(e.Line)];
         Hook();
-        m_db.execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
-                                    "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
-                                    "ORD_Total_Price, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, "
-                                    "ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, ORD_Promo_Price2, "
-                                    "ORD_Unique_Identifier, ORD_Detail_Status, ORD_Total_Discount, ORD_Discount_Ratio) "
-                                    "SELECT ?, ?, TBS_Item_Sequence, TBS_Item_Code, "
-                                    "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_VAT_Ratio, TBS_VAT_Included, TBS_Total_Vat, "
-                                    "TBS_Total_Price, TBS_Quantity_1, TBS_Quantity_2, 0, 0, 0, "
-                                    "TBS_Quantity_1 * TBS_Quantity_2, TBS_Promo_Sequence, TBS_Promo_Name, TBS_Promo_Type, "
-                                    "TBS_Promo_Price1, TBS_Promo_Price2, TBS_Unique_Identifier, TBS_Detail_Status, "
-                                    "TBS_Total_Discount, TBS_Discount_Ratio FROM TBLBASKET WHERE TBS_Table_Code = ? "
-                                    "AND TBS_Sub_Sequence = ?"),
-                     {r.Order, number, tableCode, sub});
-        Save_Order_Properties(tableCode, sub, r.Order, number);
+        const ModuleOrderHandler::Order_Line line = Basket_Line(tableCode, user, sub);
+        Hook();
+        // Stored as the till stores a line: one routine, one reading of the quantity columns.
+        ModuleOrderHandler::Insert_Line(m_db, r.Order, number, line);
     }
     Hook();
     Money price, vat;
@@ -618,7 +751,7 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
                  {r.Order_Status, (price - vat).toVariant(), vat.toVariant(), price.toVariant(), user, user, terminal,
                   r.Order});
     Hook();
-    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ?"), {tableCode});
+    m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"), {tableCode, user});
     // The kitchen's part is this save's, compared before another terminal can save again.
     if (m_pos.Work_Order_Printing_Style > 0 && m_services.Prepare_Work_Orders) {
         Hook();
@@ -627,34 +760,6 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
     tx.commit();
     r.Status = Execute_Outcome::Written;
     return r;
-}
-
-void TerminalOrderLogic::Save_Order_Properties(const QString& tableCode, int basketSub, qint32 order, int line)
-{
-    Hook();
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Property_Checks, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
-                                            "IPR_PriceOrRatio, IPR_Stock_Link "
-                                            "FROM TBLBASKET INNER JOIN IPROPERTIES ON IPR_Item_Sequence = TBS_Item_Sequence "
-                                            "WHERE TBS_Table_Code = ? AND TBS_Sub_Sequence = ? ORDER BY IPR_Sub_Sequence"),
-                             {tableCode, basketSub});
-    // Read whole before writing: the engine's cursor is not kept across other statements.
-    std::vector<QSqlRecord> rows;
-    while (q.next())
-        rows.push_back(q.record());
-    q.finish();
-    int k = 0;
-    int chosen = 0;
-    for (const QSqlRecord& row : rows) {
-        const QString checks = row.value(0).toString();
-        ++k;
-        if (k > checks.size() || checks.at(k - 1) != QLatin1Char('1'))
-            continue;
-        Hook();
-        m_db.execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
-                                    "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {order, line, ++chosen, row.value(1), row.value(2), row.value(3), row.value(4), row.value(5)});
-    }
 }
 
 std::optional<TerminalOrderLogic::Table_Order> TerminalOrderLogic::Open_Order(const QString& tableCode)

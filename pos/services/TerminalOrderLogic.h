@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,9 +22,11 @@
 
 class Database;
 
-// The handheld terminal's baskets and orders without a server: a table's basket kept in
-// TBLBASKET (loaded from its open order, added to, counted, deleted from) and its execution
-// over the order by the rule every place saves a bill with, under the order header's row lock.
+// The handheld terminal's baskets and orders without a server: each waiter's basket of a table
+// kept in TBLBASKET (by table and TBS_Operator: loaded from the table's open order, added to,
+// counted, deleted from) and its execution over the order by the rule every place saves a bill
+// with, under the order header's row lock. Two waiters on one table each send their own
+// difference, as two tills do; lines are priced and stored as the till stores them.
 //
 // Every write runs in one transaction and comes back as a named outcome; a failing statement
 // comes back as Failed with the database's text and the database as it was. The reads throw
@@ -56,20 +59,22 @@ public:
     // The stored password of a user still allowed in; none when gone. Throws DbError.
     std::optional<QString> User_Password(qint32 employee);
 
-    // The basket total of the table and whether any of its rows holds an unsent change.
-    // Throws DbError.
+    // The basket total of the waiter (employee) at the table and whether any of its rows holds
+    // an unsent change. Throws DbError.
     struct Basket_State {
         bool Changed = false;
         Money Total;
     };
-    Basket_State Check_Basket(const QString& tableCode);
+    Basket_State Check_Basket(const QString& tableCode, qint32 waiter);
     // The rows not deleted, in their order, with their option names. Throws DbError.
-    std::vector<HandheldPages::Basket_Row> Basket_Rows(const QString& tableCode);
+    std::vector<HandheldPages::Basket_Row> Basket_Rows(const QString& tableCode, qint32 waiter);
 
-    // Opening a table's order page: reloads its basket from its open order (opening a bill on a
-    // free table first), unless the basket holds unsent changes.
+    // Opening a table's order page: reloads the waiter's basket from its open order (opening a
+    // bill on a free table first), unless the basket holds unsent changes.
     enum class Open_Outcome {
         Kept_Changes, // the basket holds unsent changes: left as it is
+        Bill_Gone,    // the basket's bill was closed, merged or moved meanwhile: the basket was
+                      // emptied, Fate says where the bill went, Unsent what was not sent
         No_Order,     // no open order: the basket is empty
         Loaded,       // the basket holds the order's lines
         Opened,       // a bill was opened on the free table and loaded
@@ -79,24 +84,26 @@ public:
         Open_Outcome Status = Open_Outcome::Failed;
         qint32 Order = 0;
         QString Table_Description; // of the order's table, when loaded
+        QString Fate;
+        QStringList Unsent; // "2 x Salata"
         QString Error;
     };
-    Open_Result Open_Table(const QString& tableCode, const QDateTime& now);
+    Open_Result Open_Table(const QString& tableCode, qint32 waiter, const QDateTime& now);
 
-    // Leaving a table's order page: drops its basket; with `alsoOrder`, also the bill opened
-    // here for it while its lines are still as opened and it was never sent. Under the floor's
-    // lock; one transaction.
+    // Leaving a table's order page: drops the waiter's basket; with `alsoOrder`, also the bill
+    // opened here for it while its lines are still as opened, it was never sent and no other
+    // waiter has a basket on the table. Under the floor's lock; one transaction.
     enum class Leave_Outcome { Left, Failed };
     struct Leave_Result {
         Leave_Outcome Status = Leave_Outcome::Failed;
         QString Error;
     };
-    Leave_Result Leave_Table(const QString& tableCode, bool alsoOrder);
+    Leave_Result Leave_Table(const QString& tableCode, qint32 waiter, bool alsoOrder);
 
     // One item added to the basket, its numbers as the terminal sent them.
     struct Item_Entry {
         QString Table_Code;
-        qint32 Operator = 0; // the employee
+        qint32 Operator = 0; // the employee: the waiter whose basket it is
         ModuleItemTree::Tree_Item Item;
         QString Count;    // CNT
         QString Options;  // PRP: one "0" or "1" per option
@@ -121,6 +128,7 @@ public:
     enum class Row_Outcome {
         Changed,
         No_Row, // the table has no such row: nothing written
+        Not_Priced, // the row's item is not on the menu, so its amount cannot follow: nothing written
         Failed,
     };
     struct Row_Result {
@@ -130,7 +138,7 @@ public:
         Money Basket_Total;
         QString Error;
     };
-    Row_Result Change_Row(const QString& tableCode, int row, Row_Operation operation);
+    Row_Result Change_Row(const QString& tableCode, qint32 waiter, int row, Row_Operation operation);
 
     // Writing the basket over its order.
     enum class Execute_Outcome {
@@ -148,12 +156,17 @@ public:
         int Order_Status = 0; // as written
         std::shared_ptr<const Prepared_Work_Orders> Kitchen; // the save's kitchen comparison
         QString Refusal;
+        // Refused: the basket was emptied. Fate (not empty) says where its bill went; a bill still
+        // open on the table was loaded into the basket again (Reloaded). Unsent: "2 x Salata".
+        QString Fate;
+        bool Reloaded = false;
+        QStringList Unsent;
         QString Error;
     };
-    // Writes what the basket changed (lines added, changed, deleted since it was loaded) onto
-    // the order's lines as stored now, with totals and status, and empties the basket, in one
-    // transaction that first locks the header row. `user` is the employee, `terminal` the
-    // address written as the order's terminal.
+    // Writes what the waiter's basket changed (lines added, changed, deleted since it was loaded)
+    // onto the order's lines as stored now, priced as the till prices them, with totals and
+    // status, and empties the basket, in one transaction that first locks the header row. `user`
+    // is the waiter (employee), `terminal` the address written as the order's terminal.
     Execute_Result Execute(const QString& tableCode, qint32 user, const QString& terminal);
 
     // The table's open order and its status, for a fiche; none without one. Throws DbError.
@@ -179,11 +192,15 @@ private:
     };
     std::vector<Line_Print> Line_Prints(qint32 order);
     QString Order_Lines_Fingerprint(qint32 order);
-    void Load_Basket(const QString& tableCode, Open_Result& r);
+    void Load_Basket(const QString& tableCode, qint32 waiter, Open_Result& r);
     void Store_Row(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode, qint32 op,
                    const QString& checks);
     Execute_Result Write_Basket(const QString& tableCode, qint32 user, const QString& terminal);
-    void Save_Order_Properties(const QString& tableCode, int basketSub, qint32 order, int line);
+    // One basket row as the order line the till would store. Throws DbError.
+    ModuleOrderHandler::Order_Line Basket_Line(const QString& tableCode, qint32 waiter, int sub);
+    // The rows with unsent changes ("2 x Salata"); then the basket emptied, in one transaction.
+    QStringList Drop_Basket(const QString& tableCode, qint32 waiter);
+    static QString Key(const QString& tableCode, qint32 waiter);
     qint16 Table_Discount_Ratio(const QString& tableCode);
     const ModuleItemTree::Tree_Item* Find_Item(qint32 sequence) const;
     void Hook() const;
@@ -193,7 +210,7 @@ private:
     const ModuleLocalization::Localization& m_profile;
     const TavloPreferences::POS_Settings& m_pos;
     Services m_services;
-    // The order each table's basket was loaded from, with its lines as they were then.
+    // The order each basket (Key) was loaded from, with its lines as they were then.
     struct Loaded_Order {
         qint32 Order = 0;
         QString Lines;

@@ -55,6 +55,7 @@ protected:
         kebab.Properties.resize(2);
         kebab.Properties[0].Description = QStringLiteral("Acılı");
         kebab.Properties[1].Description = QStringLiteral("Soğansız");
+        kebab.Properties[1].Stock_Link = 41;
         ModuleItemTree::Tree_Item& ayran = tree.Categories[0].Items[1];
         ayran.Sequence = 8;
         ayran.User_Code = QStringLiteral("A8");
@@ -282,7 +283,9 @@ TEST_P(HandheldExecutionTest, FicheAndWorkOrdersByTheSettings)
 
 // Another terminal changed the bill after the basket was loaded. What it changed stays and the
 // basket's changes join it; a line both changed, a closed bill or a freed table refuses the
-// execution, and nothing of the basket or the bill is lost.
+// execution: nothing of the bill is lost, the waiter is told what was not sent, and the basket
+// holds the bill as stored (or nothing, when the bill left the table), so that sending again
+// does not loop on the same refusal.
 TEST_P(HandheldExecutionTest, EditedElsewhereKeepsBothOrIsRefusedAndNothingIsLost)
 {
     struct Case {
@@ -306,7 +309,8 @@ TEST_P(HandheldExecutionTest, EditedElsewhereKeepsBothOrIsRefusedAndNothingIsLos
          "7x7"},
         {"deleted elsewhere, changed here", true, "DELETE FROM ORDERS_D WHERE ORD_Sequence = ?", "başka bir terminalde",
          ""},
-        {"bill closed", false, "UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?", "kapatılmış", "7x1"},
+        {"bill closed", false, "UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?",
+         "Adisyon bu arada başka bir terminalde kapatıldı.", "7x1"},
         {"table freed", false, "UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Active_Order = ?", "açık adisyonu yok",
          "7x1"},
     };
@@ -343,10 +347,27 @@ TEST_P(HandheldExecutionTest, EditedElsewhereKeepsBothOrIsRefusedAndNothingIsLos
             EXPECT_TRUE(reply.contains(QStringLiteral("/OPENBASKET?USER=") + QString::fromLatin1(u)
                                        + QStringLiteral("&TABLE=000.000")))
                 << c.name;
-            EXPECT_EQ(stored(), before) << c.name;
-            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET WHERE TBS_Record_Changed = 1")), 1) << c.name;
-            // Opening the table again keeps the unsent row; leaving it drops the basket only.
-            EXPECT_TRUE(open().contains(QStringLiteral("AlertBasketChanged(1,"))) << c.name;
+            EXPECT_TRUE(reply.contains(QStringLiteral("Sipariş sevk edilmedi. Gönderilmeyen: ")
+                                       + (c.incrementLoadedLine ? QStringLiteral("2 x Adana") : QStringLiteral("1 x Ayran"))))
+                << c.name << reply.toStdString();
+            // The basket holds the stored bill (its lines, none changed) while the bill is the table's.
+            const bool onTable = c.incrementLoadedLine;
+            EXPECT_TRUE(reply.contains(onTable ? QStringLiteral("Sepette adisyonun kayıtlı hâli var")
+                                               : QStringLiteral("Sepet boşaltıldı.")))
+                << c.name << reply.toStdString();
+            // Nothing stored changed but the basket.
+            const auto withoutBasket = [](const QString& text) {
+                QStringList parts = text.split(QStringLiteral("--\n"));
+                parts.removeAt(3);
+                return parts.join(QStringLiteral("--\n"));
+            };
+            EXPECT_EQ(withoutBasket(stored()), withoutBasket(before)) << c.name;
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET WHERE TBS_Record_Changed = 1")), 0) << c.name;
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")),
+                      onTable ? count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}) : 0)
+                << c.name;
+            EXPECT_EQ(lines(order), QString::fromLatin1(c.storedLines)) << c.name;
+            EXPECT_TRUE(open().contains(QStringLiteral("AlertBasketChanged(0,"))) << c.name;
             EXPECT_FALSE(page("/TABLESELECT?USER=" + u + "&CLRBASKET=000.000").isEmpty());
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0) << c.name;
         } else {
@@ -511,17 +532,23 @@ TEST_P(HandheldExecutionTest, TwoHandheldsOnOneTableMakeOneBill)
     ASSERT_GT(order, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Table_Code = '102'")), 1);
 
-    // Both add to the table's one basket; one of them sends it all.
+    // Each adds to a basket of their own; each sends only their own rows, under their own name.
     append("000.000", "CNT=1&QTY=1&PRT=1&PRP=", "000.001");
     EXPECT_FALSE(get("/APPENDITEM?USER=" + ou + "&TABLE=000.001&ITM=000.001&CNT=2&QTY=1&PRT=0&PRP=", other,
                      QStringLiteral("10.0.0.6"))
                      .page.isEmpty());
-    // The second opening the table meanwhile keeps both rows.
+    // The second opening the table meanwhile keeps its own row.
     EXPECT_TRUE(openAs(ou, other, QStringLiteral("10.0.0.6")).contains(QStringLiteral("AlertBasketChanged(1,")));
     EXPECT_TRUE(get("/EXECUTEORDER?USER=" + ou + "&TABLE=000.001", other, QStringLiteral("10.0.0.6"))
                     .page.contains(QStringLiteral("Salon ve Masalar")));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORD_Item_Sequence FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 8);
     EXPECT_EQ(count(QStringLiteral("SELECT ORH_Operator FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 1);
+    // The first is told truly: its own row is sent now, beside the other's.
+    EXPECT_TRUE(execute("000.001").contains(QStringLiteral("Salon ve Masalar")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT ORH_Operator FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Table_Code = '102'")), 1);
 
     // The floor opening the same table now gets the same bill.

@@ -393,14 +393,16 @@ TEST_P(HandheldLoginTest, OrderPagesShowTheBasketOfTheTable)
     tree.Categories[0].Items.resize(1);
     tree.Categories[0].Items[0].Sequence = 7;
     tree.Categories[0].Items[0].Description = QStringLiteral("Künefe");
-    // Rows of another table must not count; a deleted row keeps its zero price.
-    const auto addRow = [this](const QString& table, int sub, const char* price, int changed) {
+    // Rows of another table or of another waiter must not count; a deleted row keeps its zero
+    // price. The user "ali" is employee 3.
+    const auto addRow = [this](const QString& table, int sub, const char* price, int changed, int waiter = 3) {
         db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence, TBS_Total_Price, "
-                                    "TBS_Record_Changed) VALUES (?, ?, ?, ?)"),
-                     {table, sub, Money::fromString(QString::fromLatin1(price)).toVariant(), changed});
+                                    "TBS_Record_Changed, TBS_Operator) VALUES (?, ?, ?, ?, ?)"),
+                     {table, sub, Money::fromString(QString::fromLatin1(price)).toVariant(), changed, waiter});
     };
     addRow(QStringLiteral("101"), 1, "12.50", 0);
     addRow(QStringLiteral("101"), 2, "0", 0);
+    addRow(QStringLiteral("101"), 3, "7", 1, 1);
     addRow(QStringLiteral("102"), 1, "99", 1);
     const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
     const QByteArray u = key(3);
@@ -449,8 +451,8 @@ TEST_P(HandheldLoginTest, BasketOperationsCountAndDeleteRows)
     for (int sub : {1, 2})
         db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence, TBS_Item_Sequence, "
                                     "TBS_Quantity_1, TBS_Quantity_2, TBS_Unit_Price, TBS_Price_In_Parameter, "
-                                    "TBS_Total_Price, TBS_Property_Checks, TBS_Record_Changed, TBS_Record_Deleted) "
-                                    "VALUES (?, ?, 7, 1, ?, 10, 10, ?, ?, 0, ")
+                                    "TBS_Total_Price, TBS_Property_Checks, TBS_Record_Changed, TBS_Operator, "
+                                    "TBS_Record_Deleted) VALUES (?, ?, 7, 1, ?, 10, 10, ?, ?, 0, 3, ")
                          + db().dialect().sqlFalse() + QStringLiteral(")"),
                      {QStringLiteral("101"), sub, sub, sub * 10, QString(64, QLatin1Char('0'))});
     const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
@@ -649,12 +651,12 @@ TEST_P(HandheldLoginTest, OpeningATableLoadsItsOrderUnlessTheBasketChanged)
                        .arg(q.value(6).toString().left(3));
         return out;
     };
-    EXPECT_EQ(rows(), QStringList({QStringLiteral("1 50 9 1 701 0 000"), QStringLiteral("2 50 9 2 702 0 010")}));
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("1 50 3 1 701 0 000"), QStringLiteral("2 50 3 2 702 0 010")}));
 
     // An unsent change survives opening the table again.
     get("/BASKETOPERATION?OP=INC&TABLE=000.000&NODE=001", cookie);
     EXPECT_TRUE(get(open, cookie).page.contains(QStringLiteral("AlertBasketChanged(1,0,")));
-    EXPECT_EQ(rows().value(0), QStringLiteral("1 50 9 2 701 1 000"));
+    EXPECT_EQ(rows().value(0), QStringLiteral("1 50 3 2 701 1 000"));
 
     // A table without an order: an empty basket and still its page.
     const QString free = get("/ORDEREDIT?USER=" + key(3) + "&TABLE=000.001&PEEKORDER=1", cookie).page;

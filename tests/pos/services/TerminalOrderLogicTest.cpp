@@ -113,11 +113,11 @@ protected:
     // A bill on Masa 1 with one line (Adana, Tam) sent, and the basket loaded from it again.
     qint32 sentAndLoaded()
     {
-        EXPECT_EQ(logic->Open_Table(QStringLiteral("101"), now).Status, Logic::Open_Outcome::Opened);
+        EXPECT_EQ(logic->Open_Table(QStringLiteral("101"), 3, now).Status, Logic::Open_Outcome::Opened);
         EXPECT_EQ(logic->Add_Item(entry(0, "1")).Status, Logic::Add_Outcome::Added);
         const Logic::Execute_Result sent = logic->Execute(QStringLiteral("101"), 3, QStringLiteral("10.0.0.5"));
         EXPECT_EQ(sent.Status, Logic::Execute_Outcome::Written);
-        EXPECT_EQ(logic->Open_Table(QStringLiteral("101"), now).Status, Logic::Open_Outcome::Loaded);
+        EXPECT_EQ(logic->Open_Table(QStringLiteral("101"), 3, now).Status, Logic::Open_Outcome::Loaded);
         return sent.Order;
     }
 
@@ -134,19 +134,19 @@ protected:
 TEST_P(TerminalOrderLogicTest, OpeningATableTellsWhatTheBasketHolds)
 {
     // A table no floor knows, and a free table without a bill maker, keep an empty basket.
-    EXPECT_EQ(logic->Open_Table(QStringLiteral("999"), now).Status, Logic::Open_Outcome::No_Order);
+    EXPECT_EQ(logic->Open_Table(QStringLiteral("999"), 3, now).Status, Logic::Open_Outcome::No_Order);
     Logic bare(db(), tree, profile, pos);
-    EXPECT_EQ(bare.Open_Table(QStringLiteral("102"), now).Status, Logic::Open_Outcome::No_Order);
+    EXPECT_EQ(bare.Open_Table(QStringLiteral("102"), 3, now).Status, Logic::Open_Outcome::No_Order);
 
-    const Logic::Open_Result opened = logic->Open_Table(QStringLiteral("101"), now);
+    const Logic::Open_Result opened = logic->Open_Table(QStringLiteral("101"), 3, now);
     ASSERT_EQ(opened.Status, Logic::Open_Outcome::Opened);
     EXPECT_GT(opened.Order, 0);
     EXPECT_EQ(opened.Table_Description, QStringLiteral("Masa 1"));
     ASSERT_EQ(logic->Add_Item(entry(1, "2")).Status, Logic::Add_Outcome::Added);
-    EXPECT_EQ(logic->Open_Table(QStringLiteral("101"), now).Status, Logic::Open_Outcome::Kept_Changes);
+    EXPECT_EQ(logic->Open_Table(QStringLiteral("101"), 3, now).Status, Logic::Open_Outcome::Kept_Changes);
     EXPECT_EQ(basketRows(), 1);
     // Leaving the untouched bill removes it; the table is free again.
-    EXPECT_EQ(logic->Leave_Table(QStringLiteral("101"), true).Status, Logic::Leave_Outcome::Left);
+    EXPECT_EQ(logic->Leave_Table(QStringLiteral("101"), 3, true).Status, Logic::Leave_Outcome::Left);
     EXPECT_EQ(basketRows(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Sequence = ?"), {opened.Order}), 0);
 }
@@ -179,7 +179,7 @@ TEST_P(TerminalOrderLogicTest, NumbersFromTheTerminalAreRefusedBeforeAnythingIsS
         {"half portion", 0, "2", "0.5", "11", "1", nullptr, R::None},
         {"measured amount", 1, "1", "x", "", "1.5", nullptr, R::None},
     };
-    ASSERT_EQ(logic->Open_Table(QStringLiteral("101"), now).Status, Logic::Open_Outcome::Opened);
+    ASSERT_EQ(logic->Open_Table(QStringLiteral("101"), 3, now).Status, Logic::Open_Outcome::Opened);
     int added = 0;
     for (const Case& c : cases) {
         const Logic::Add_Result r =
@@ -194,32 +194,32 @@ TEST_P(TerminalOrderLogicTest, NumbersFromTheTerminalAreRefusedBeforeAnythingIsS
         }
         EXPECT_EQ(basketRows(), added) << c.name;
     }
-    const std::vector<HandheldPages::Basket_Row> rows = logic->Basket_Rows(QStringLiteral("101"));
+    const std::vector<HandheldPages::Basket_Row> rows = logic->Basket_Rows(QStringLiteral("101"), 3);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].Total_Price, Money::fromString(QStringLiteral("10")));
     EXPECT_EQ(rows[0].Option_Names, (QStringList{QStringLiteral("Acılı"), QStringLiteral("Soğansız")}));
     EXPECT_EQ(rows[1].Total_Price, Money::fromString(QStringLiteral("6")));
-    EXPECT_EQ(logic->Check_Basket(QStringLiteral("101")).Total, Money::fromString(QStringLiteral("16")));
+    EXPECT_EQ(logic->Check_Basket(QStringLiteral("101"), 3).Total, Money::fromString(QStringLiteral("16")));
 }
 
 TEST_P(TerminalOrderLogicTest, RowOperationsOnMissingRowsWriteNothing)
 {
-    ASSERT_EQ(logic->Open_Table(QStringLiteral("101"), now).Status, Logic::Open_Outcome::Opened);
+    ASSERT_EQ(logic->Open_Table(QStringLiteral("101"), 3, now).Status, Logic::Open_Outcome::Opened);
     ASSERT_EQ(logic->Add_Item(entry(1, "2")).Status, Logic::Add_Outcome::Added);
     for (const Logic::Row_Operation op : {Logic::Row_Operation::Increase, Logic::Row_Operation::Decrease,
                                           Logic::Row_Operation::Delete}) {
-        EXPECT_EQ(logic->Change_Row(QStringLiteral("101"), 5, op).Status, Logic::Row_Outcome::No_Row);
-        EXPECT_EQ(logic->Change_Row(QStringLiteral("999"), 1, op).Status, Logic::Row_Outcome::No_Row);
+        EXPECT_EQ(logic->Change_Row(QStringLiteral("101"), 3, 5, op).Status, Logic::Row_Outcome::No_Row);
+        EXPECT_EQ(logic->Change_Row(QStringLiteral("999"), 3, 1, op).Status, Logic::Row_Outcome::No_Row);
     }
-    const Logic::Row_Result up = logic->Change_Row(QStringLiteral("101"), 1, Logic::Row_Operation::Increase);
+    const Logic::Row_Result up = logic->Change_Row(QStringLiteral("101"), 3, 1, Logic::Row_Operation::Increase);
     ASSERT_EQ(up.Status, Logic::Row_Outcome::Changed);
     EXPECT_EQ(up.Count, 3);
     EXPECT_EQ(up.Row_Total, Money::fromString(QStringLiteral("12")));
     EXPECT_EQ(up.Basket_Total, Money::fromString(QStringLiteral("12")));
-    const Logic::Row_Result gone = logic->Change_Row(QStringLiteral("101"), 1, Logic::Row_Operation::Delete);
+    const Logic::Row_Result gone = logic->Change_Row(QStringLiteral("101"), 3, 1, Logic::Row_Operation::Delete);
     ASSERT_EQ(gone.Status, Logic::Row_Outcome::Changed);
     EXPECT_EQ(gone.Basket_Total, Money());
-    EXPECT_TRUE(logic->Basket_Rows(QStringLiteral("101")).empty());
+    EXPECT_TRUE(logic->Basket_Rows(QStringLiteral("101"), 3).empty());
 }
 
 TEST_P(TerminalOrderLogicTest, ExecutionOutcomes)
@@ -229,19 +229,26 @@ TEST_P(TerminalOrderLogicTest, ExecutionOutcomes)
         const char* table;
         const char* change; // on another connection after the basket was loaded and changed
         Logic::Execute_Outcome outcome;
+        const char* fate; // where the basket's bill went
+        int basket;       // rows left in the basket: the stored bill loaded again, or none
     };
     using O = Logic::Execute_Outcome;
     const Case cases[] = {
-        {"unknown table", "999", nullptr, O::No_Order},
-        {"table freed", "101", "UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Active_Order = ?", O::No_Order},
-        {"bill closed", "101", "UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?", O::Closed},
-        {"bill gone", "101", "DELETE FROM ORDERS_H WHERE ORH_Sequence = ?", O::Closed},
-        {"line changed on both", "101", "UPDATE ORDERS_D SET ORD_Qty_2 = 7 WHERE ORD_Sequence = ?", O::Line_Conflict},
-        {"sent", "101", nullptr, O::Written},
+        {"unknown table", "999", nullptr, O::No_Order, "", 1},
+        {"table freed", "101", "UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Active_Order = ?", O::No_Order, "", 0},
+        {"bill closed", "101", "UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?", O::Closed,
+         "Adisyon bu arada başka bir terminalde kapatıldı.", 0},
+        {"bill cancelled", "101", "UPDATE ORDERS_H SET ORH_Status = 9 WHERE ORH_Sequence = ?", O::Closed,
+         "Adisyon bu arada başka bir terminalde iptal edildi.", 0},
+        {"bill gone", "101", "DELETE FROM ORDERS_H WHERE ORH_Sequence = ?", O::Closed, "Adisyon bu arada silindi.", 0},
+        {"line changed on both", "101", "UPDATE ORDERS_D SET ORD_Qty_2 = 7, ORD_Qty_6 = 7 WHERE ORD_Sequence = ?",
+         O::Line_Conflict, "",
+         1},
+        {"sent", "101", nullptr, O::Written, "", 0},
     };
     for (const Case& c : cases) {
         const qint32 order = sentAndLoaded();
-        ASSERT_EQ(logic->Change_Row(QStringLiteral("101"), 1, Logic::Row_Operation::Increase).Status,
+        ASSERT_EQ(logic->Change_Row(QStringLiteral("101"), 3, 1, Logic::Row_Operation::Increase).Status,
                   Logic::Row_Outcome::Changed)
             << c.name;
         if (c.change)
@@ -250,14 +257,21 @@ TEST_P(TerminalOrderLogicTest, ExecutionOutcomes)
         EXPECT_EQ(r.Status, c.outcome) << c.name;
         EXPECT_TRUE(r.Error.isEmpty()) << c.name;
         EXPECT_EQ(r.Refusal.contains(QStringLiteral("Adana")), c.outcome == O::Line_Conflict) << c.name;
-        EXPECT_EQ(basketRows(), c.outcome == O::Written ? 0 : 1) << c.name;
+        EXPECT_EQ(r.Fate, QString::fromUtf8(c.fate)) << c.name;
+        // What the refused basket held and was not sent; the line changed on both is shown as stored.
+        if (c.outcome != O::Written && c.table == QLatin1String("101"))
+            EXPECT_EQ(r.Unsent, QStringList{QStringLiteral("2 x Adana (1)")}) << c.name;
+        EXPECT_EQ(r.Reloaded, c.outcome == O::Line_Conflict) << c.name;
+        EXPECT_EQ(basketRows(), c.basket) << c.name;
+        if (c.outcome == O::Line_Conflict)
+            EXPECT_EQ(count(QStringLiteral("SELECT TBS_Quantity_2 FROM TBLBASKET")), 7) << c.name;
         if (c.outcome == O::Written) {
             EXPECT_EQ(r.Order, order);
             EXPECT_EQ(r.Order_Status, 2);
             EXPECT_EQ(count(QStringLiteral("SELECT ORD_Qty_2 FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
         }
         // The next case starts on a free table.
-        logic->Leave_Table(QStringLiteral("101"), true);
+        logic->Leave_Table(QStringLiteral("101"), 3, true);
         db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8"));
         db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
     }

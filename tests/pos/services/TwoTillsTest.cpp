@@ -1,10 +1,13 @@
 // Two tills on one table bill, on both engines: for every pair of actions, taken on bills both
 // tills loaded, in both orders, the stored bill is what a person expects or the later action
-// is refused with nothing lost, and the kitchen receives every change exactly once.
+// is refused with nothing lost, and the kitchen receives every change exactly once. The same
+// for the handheld's waiters beside the tills: a portion stored alike by every writer, each
+// waiter's own basket, and baskets and windows whose bill went elsewhere.
 #include "ModuleWorkShopList.h"
 #include "OrderWindowFixture.h"
 #include "TableOperations.h"
 #include "TemplatePrinting.h"
+#include "TerminalOrderLogic.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -279,6 +282,337 @@ TEST_P(TwoTillsTest, EveryPairOfActionsOnOneBillKeepsTheBillAndTheKitchenRight)
         }
 }
 
+// The handheld server's order logic on a connection of its own, over the tills' menu; its
+// kitchen sheets are kept with the tills'.
+class HandheldBesideTillsTest : public TwoTillsTest
+{
+protected:
+    void SetUp() override
+    {
+        TwoTillsTest::SetUp();
+        if (IsSkipped())
+            return;
+        hh = second();
+        // The handheld's page offers the portion unit's buttons.
+        hh.ctx->Profile.Units[1].Buttons = {{QStringLiteral("Yarım"), 0.5}, {QStringLiteral("Tam"), 1},
+                                            {QStringLiteral("1,5"), 1.5}, {QStringLiteral("Duble"), 2}};
+        hhKitchen = std::make_unique<KitchenPrinting>(*hh.ctx, printed);
+        logic = std::make_unique<TerminalOrderLogic>(hh.ctx->db(), hh.ctx->Tree, hh.ctx->Profile, hh.ctx->POS);
+        TerminalOrderLogic::Services services;
+        services.Prepare_Work_Orders = [this](qint32 order, bool cancelled) {
+            return hhKitchen->Prepare_Work_Orders(order, cancelled);
+        };
+        logic->Set_Services(std::move(services));
+    }
+    void TearDown() override
+    {
+        logic.reset();
+        hhKitchen.reset();
+        hh = {};
+        TwoTillsTest::TearDown();
+    }
+
+    // A new bill on the table, as its active one.
+    qint32 tableBill(const QString& table = QStringLiteral("M3"))
+    {
+        const qint32 order = newOrder(1, 0, table);
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = ? WHERE TBL_Code = ?"), {order, table});
+        return order;
+    }
+    TerminalOrderLogic::Item_Entry entry(qint32 waiter, int item, const char* count, const char* portion,
+                                         const char* quantity = "1")
+    {
+        TerminalOrderLogic::Item_Entry e;
+        e.Table_Code = QStringLiteral("M3");
+        e.Operator = waiter;
+        e.Item = treeItem(item);
+        e.Count = QString::fromLatin1(count);
+        e.Portion = QString::fromLatin1(portion);
+        e.Quantity = QString::fromLatin1(quantity);
+        return e;
+    }
+    // An execution, its kitchen sheet printed as the server prints it.
+    TerminalOrderLogic::Execute_Result send(qint32 waiter)
+    {
+        TerminalOrderLogic::Execute_Result r = logic->Execute(QStringLiteral("M3"), waiter, QStringLiteral("10.0.0.5"));
+        if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(r.Kitchen.get()))
+            printed.push_back(*sheet);
+        return r;
+    }
+    struct Line {
+        int item;
+        float qty1, qty2, qty6;
+        Money unit, total;
+        bool operator==(const Line&) const = default;
+    };
+    std::vector<Line> StoredLines(qint32 order)
+    {
+        std::vector<Line> out;
+        QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, "
+                                                "ORD_Total_Price FROM ORDERS_D WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                                 {order});
+        while (q.next())
+            out.push_back({q.value(0).toInt(), q.value(1).toFloat(), q.value(2).toFloat(), q.value(3).toFloat(),
+                           Money::fromVariant(q.value(4)), Money::fromVariant(q.value(5))});
+        return out;
+    }
+    // The kitchen replayed with the portion: (item, count, portion) of every line it holds.
+    std::multiset<std::tuple<int, float, float>> Kitchen_Portions() const
+    {
+        std::map<std::pair<qint32, qint32>, std::tuple<int, float, float>> lines;
+        for (const Work_Order_Sheet& sheet : printed)
+            for (const Work_Order_Sheet::Row& r : sheet.Rows) {
+                const auto key = std::make_pair(sheet.Order, r.Unique_Identifier);
+                if (r.Added)
+                    lines[key] = {r.Item_Sequence, r.Quantity, r.Portion};
+                else if (r.Canceled)
+                    lines.erase(key);
+                else if (r.Qty_Changed)
+                    std::get<1>(lines[key]) += r.Change;
+            }
+        std::multiset<std::tuple<int, float, float>> out;
+        for (const auto& [key, line] : lines)
+            out.insert(line);
+        return out;
+    }
+    std::multiset<std::tuple<int, float, float>> Stored_Portions(qint32 order)
+    {
+        std::multiset<std::tuple<int, float, float>> out;
+        for (const Line& l : StoredLines(order))
+            out.insert({l.item, l.qty2, l.qty1});
+        return out;
+    }
+
+    Workstation hh;
+    std::unique_ptr<KitchenPrinting> hhKitchen;
+    std::unique_ptr<TerminalOrderLogic> logic;
+};
+
+TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAsStored)
+{
+    // KEBAP (11) is sold by portions; each portion has the price of its rank.
+    const struct {
+        const char* name;
+        float portion;
+        const char* sent; // as the handheld's page sends it, its comma read as a point
+    } portions[] = {{"Yarım", 0.5f, "0.5"}, {"1,5", 1.5f, "1.5"}, {"Duble", 2.0f, "2"}};
+    enum class Writer { Till, Handheld };
+    for (const auto& p : portions) {
+        const Money price = ModuleOrderHandler::Portion_Price(treeItem(11), p.portion, ctx->Profile);
+        const Line want{11, p.portion, 1, 1, price, price};
+        for (const Writer writer : {Writer::Till, Writer::Handheld}) {
+            SCOPED_TRACE(std::string(p.name) + (writer == Writer::Till ? " at the till" : " on the handheld"));
+            printed.clear();
+            db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+            const qint32 order = tableBill();
+            if (writer == Writer::Till) {
+                open(*main.window, order, Source::Dine_In);
+                main.lines->AddToOrderList(cat(11), idx(11), 1, p.portion);
+                ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+            } else {
+                ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+                ASSERT_EQ(logic->Add_Item(entry(5, 11, "1", p.sent)).Status, TerminalOrderLogic::Add_Outcome::Added);
+                ASSERT_EQ(send(5).Status, TerminalOrderLogic::Execute_Outcome::Written);
+            }
+            EXPECT_EQ(StoredLines(order), std::vector<Line>{want});
+            EXPECT_EQ(storedGrand(order), price);
+            EXPECT_EQ(Kitchen_Portions(), Stored_Portions(order));
+
+            // Another till shows and collects what is stored.
+            open(*b.window, order, Source::Dine_In);
+            ASSERT_EQ(b.lines->Line_Count(), 1);
+            EXPECT_EQ(b.lines->lines()[0].Qty_1, p.portion);
+            EXPECT_EQ(b.lines->lines()[0].Qty_2, 1.0f);
+            EXPECT_EQ(b.lines->GrandTotal(), price);
+            bill = order;
+            const auto close = Checkout_If(Act::Close, *b.lines, b.ctx->db());
+            ASSERT_EQ(b.window->Close_Paid_Order(*close).Status, Outcome::Saved);
+            Money collected;
+            for (const Money& m : CheckoutStore::Read_Payments(db(), order))
+                collected += m;
+            EXPECT_EQ(collected, price);
+            EXPECT_EQ(status(order), 8);
+            EXPECT_EQ(StoredLines(order), std::vector<Line>{want});
+        }
+    }
+}
+
+TEST_P(HandheldBesideTillsTest, ALineTheTillCannotPriceKeepsItsCountAndAPricedOneIsPricedAgain)
+{
+    // A platform order's lines as imported: item 10 (on the menu) and item 99 (not on the menu),
+    // each 3 × 10,00 with Qty_1 1.
+    bill = tableBill();
+    for (const auto& [sub, item] : {std::pair{1, 10}, std::pair{2, 99}})
+        db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                    "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, "
+                                    "ORD_Total_VAT, ORD_Total_Price, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, "
+                                    "ORD_Qty_5, ORD_Qty_6, ORD_Promo_Sequence, ORD_Detail_Status, ORD_Unique_Identifier, "
+                                    "ORD_Total_Discount) VALUES (?, ?, ?, 'X', 10, 10, 8, ?, 2.22, 30, 1, 3, 0, 0, 0, 3, -1, "
+                                    "0, ?, 0)"),
+                     {bill, sub, item, SqlDialect::bindBool(true), 900 + sub});
+    open(*main.window, bill, Source::Dine_In);
+    ASSERT_EQ(main.lines->Line_Count(), 2);
+    main.lines->Select_Line(1);
+    EXPECT_FALSE(main.lines->Button_Action(0));
+    EXPECT_FALSE(main.lines->Button_Action(1));
+    EXPECT_EQ(main.lines->lines()[1].Qty_2, 3.0f);
+    EXPECT_EQ(main.lines->lines()[1].Gross_Amount, Money::fromString(QStringLiteral("30")));
+    main.lines->Select_Line(0);
+    EXPECT_TRUE(main.lines->Button_Action(0));
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    const std::vector<Line> stored = StoredLines(bill);
+    ASSERT_EQ(stored.size(), 2u);
+    // The priced line: 4 × its unit price, its columns agreeing; the other as it came.
+    EXPECT_EQ(stored[0].qty2, 4.0f);
+    EXPECT_EQ(stored[0].qty6, 4.0f);
+    EXPECT_EQ(stored[0].total, Money::fromString(QStringLiteral("40")));
+    EXPECT_EQ(stored[1], (Line{99, 1, 3, 3, Money::fromString(QStringLiteral("10")), Money::fromString(QStringLiteral("30"))}));
+    // Opened again, each shows the count it is charged for.
+    open(*b.window, bill, Source::Dine_In);
+    EXPECT_EQ(b.lines->lines()[0].Qty_2, 4.0f);
+    EXPECT_EQ(b.lines->lines()[1].Qty_2, 3.0f);
+}
+
+TEST_P(HandheldBesideTillsTest, TwoWaitersOnOneTableEachSendTheirOwnLines)
+{
+    // The till's bill with PIZZA (10); waiter 5 adds PASTA (12), waiter 6 a portion of KEBAP (11)
+    // and one more PIZZA; 6 sends first.
+    bill = tableBill();
+    open(*main.window, bill, Source::Dine_In);
+    add(*main.lines, 10);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    using O = TerminalOrderLogic::Execute_Outcome;
+    ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+    ASSERT_EQ(logic->Add_Item(entry(5, 12, "1", "1", "2")).Status, TerminalOrderLogic::Add_Outcome::Added);
+    ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 6, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+    ASSERT_EQ(logic->Add_Item(entry(6, 11, "1", "1.5")).Status, TerminalOrderLogic::Add_Outcome::Added);
+    EXPECT_EQ(logic->Basket_Rows(QStringLiteral("M3"), 5).size(), 2u);
+    EXPECT_EQ(logic->Basket_Rows(QStringLiteral("M3"), 6).size(), 2u);
+    // Waiter 6 also counts the till's pizza up.
+    const int pizzaRow = logic->Basket_Rows(QStringLiteral("M3"), 6).front().Sub_Sequence;
+    ASSERT_EQ(logic->Change_Row(QStringLiteral("M3"), 6, pizzaRow, TerminalOrderLogic::Row_Operation::Increase).Status,
+              TerminalOrderLogic::Row_Outcome::Changed);
+
+    const size_t before = printed.size();
+    const TerminalOrderLogic::Execute_Result six = send(6);
+    ASSERT_EQ(six.Status, O::Written);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Operator FROM ORDERS_H WHERE ORH_Sequence = ?"), {bill}).toInt(), 6);
+    // Waiter 5's pasta stays in 5's basket: not sent by 6, nor under 6's name.
+    EXPECT_EQ(Stored(bill), (Bill{{10, 2}, {11, 1}}));
+    ASSERT_EQ(printed.size(), before + 1);
+    for (const Work_Order_Sheet::Row& r : printed.back().Rows)
+        EXPECT_NE(r.Item_Sequence, 12);
+    EXPECT_EQ(logic->Basket_Rows(QStringLiteral("M3"), 5).size(), 2u);
+    EXPECT_TRUE(logic->Check_Basket(QStringLiteral("M3"), 5).Changed);
+
+    const TerminalOrderLogic::Execute_Result five = send(5);
+    ASSERT_EQ(five.Status, O::Written);
+    EXPECT_TRUE(five.Unsent.isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Operator FROM ORDERS_H WHERE ORH_Sequence = ?"), {bill}).toInt(), 5);
+    // Each line once, the other waiter's kept as sent.
+    EXPECT_EQ(Stored(bill), (Bill{{10, 2}, {11, 1}, {12, 1}}));
+    ASSERT_EQ(printed.size(), before + 2);
+    for (const Work_Order_Sheet::Row& r : printed.back().Rows)
+        EXPECT_TRUE(r.Item_Sequence == 12 || !(r.Added || r.Qty_Changed || r.Canceled)) << r.Item_Sequence;
+    EXPECT_EQ(Kitchen_Portions(), Stored_Portions(bill));
+    EXPECT_EQ(storedGrand(bill), linesGrand(bill));
+
+    // Both count the pizza up from what they loaded: the later one is told, and shown the bill as
+    // stored, with what it did not send.
+    ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+    ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 6, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+    for (const qint32 waiter : {5, 6}) {
+        const int row = logic->Basket_Rows(QStringLiteral("M3"), waiter).front().Sub_Sequence;
+        ASSERT_EQ(logic->Change_Row(QStringLiteral("M3"), waiter, row, TerminalOrderLogic::Row_Operation::Increase).Status,
+                  TerminalOrderLogic::Row_Outcome::Changed);
+    }
+    ASSERT_EQ(send(6).Status, O::Written);
+    const TerminalOrderLogic::Execute_Result late = send(5);
+    EXPECT_EQ(late.Status, O::Line_Conflict);
+    EXPECT_TRUE(late.Reloaded);
+    EXPECT_EQ(late.Unsent, QStringList{QStringLiteral("3 x ") + treeItem(10).Description});
+    EXPECT_EQ(Stored(bill), (Bill{{10, 3}, {11, 1}, {12, 1}}));
+    EXPECT_FALSE(logic->Check_Basket(QStringLiteral("M3"), 5).Changed);
+    EXPECT_EQ(logic->Basket_Rows(QStringLiteral("M3"), 5).size(), 3u);
+    EXPECT_EQ(logic->Basket_Rows(QStringLiteral("M3"), 5).front().Quantity_2, 3.0);
+    // Sending again no longer loops on the refusal.
+    EXPECT_EQ(send(5).Status, O::Written);
+    EXPECT_EQ(Stored(bill), (Bill{{10, 3}, {11, 1}, {12, 1}}));
+    EXPECT_EQ(Kitchen_Portions(), Stored_Portions(bill));
+}
+
+TEST_P(HandheldBesideTillsTest, ABasketOrAWindowWhoseBillWentElsewhereSaysWhere)
+{
+    enum class Went { Moved, Merged, Closed };
+    const struct {
+        const char* name;
+        Went went;
+        const char* sentence;
+    } cases[] = {{"moved", Went::Moved, "Adisyon bu arada M5 masasına taşındı."},
+                 {"merged", Went::Merged, "Adisyon bu arada M4 adisyonuna birleştirildi."},
+                 {"closed", Went::Closed, "Adisyon bu arada başka bir terminalde kapatıldı."}};
+    for (const auto& c : cases)
+        for (const bool executing : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (executing ? ", then sent" : ", then opened again"));
+            db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+            bill = tableBill();
+            other = tableBill(QStringLiteral("M4"));
+            open(*main.window, bill, Source::Dine_In);
+            add(*main.lines, 10);
+            ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+            open(*main.window, bill, Source::Dine_In);
+            ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+            ASSERT_EQ(logic->Add_Item(entry(5, 12, "1", "1")).Status, TerminalOrderLogic::Add_Outcome::Added);
+            add(*main.lines, 10);
+            switch (c.went) {
+            case Went::Moved:
+                ASSERT_EQ(TableOperations::Move_Table_Bill(b.ctx->db(), QStringLiteral("M3"), QStringLiteral("M5")),
+                          TableOperations::Outcome::Done);
+                break;
+            case Went::Merged:
+                ASSERT_EQ(TableOperations::Merge_Table_Bills(b.ctx->db(), QStringLiteral("M4"), QStringLiteral("M3")),
+                          TableOperations::Outcome::Done);
+                break;
+            case Went::Closed:
+                b.ctx->db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?"), {bill});
+                break;
+            }
+            const std::vector<Line> stored = StoredLines(bill);
+            if (executing) {
+                const TerminalOrderLogic::Execute_Result r = send(5);
+                EXPECT_NE(r.Status, TerminalOrderLogic::Execute_Outcome::Written);
+                EXPECT_EQ(r.Fate, QString::fromUtf8(c.sentence));
+                EXPECT_FALSE(r.Reloaded);
+                EXPECT_EQ(r.Unsent, QStringList{QStringLiteral("1 x ") + treeItem(12).Description});
+            } else {
+                const TerminalOrderLogic::Open_Result r = logic->Open_Table(QStringLiteral("M3"), 5, kNow);
+                EXPECT_EQ(r.Status, TerminalOrderLogic::Open_Outcome::Bill_Gone);
+                EXPECT_EQ(r.Fate, QString::fromUtf8(c.sentence));
+                EXPECT_EQ(r.Unsent, QStringList{QStringLiteral("1 x ") + treeItem(12).Description});
+            }
+            // The basket is emptied, not offered again on the table; nothing was written.
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")).toInt(), 0);
+            EXPECT_EQ(StoredLines(bill), stored);
+            // The till that still shows the bill is refused, says where it went and shows it
+            // stored, read-only, without the payment.
+            if (c.went != Went::Moved) {
+                const OrderWindowLogic::Result r = main.window->Save_Order(false, false);
+                EXPECT_EQ(r.Status, Outcome::Closed_Elsewhere);
+                EXPECT_EQ(r.Error, QString::fromUtf8(c.sentence));
+                EXPECT_GE(main.window->current().Status, 8);
+                EXPECT_FALSE(main.window->Checkout_Enabled(main.lines->GrandTotal()));
+                EXPECT_FALSE(main.lines->editable());
+                EXPECT_EQ(main.lines->Line_Count(), 1);
+                // Read-only from now on: a change and a save again write nothing.
+                add(*main.lines, 10);
+                EXPECT_EQ(main.window->Save_Order(false, false).Status, Outcome::Closed_Elsewhere);
+                EXPECT_EQ(StoredLines(bill), stored);
+            }
+            logic->Leave_Table(QStringLiteral("M3"), 5, false);
+        }
+}
+
 ORDOLIN_ENGINE_TESTS(TwoTillsTest);
+ORDOLIN_ENGINE_TESTS(HandheldBesideTillsTest);
 
 } // namespace
