@@ -32,8 +32,18 @@ FormDBCreator::FormDBCreator(TablomanLogic& logic, const TablomanPrompts& prompt
 void FormDBCreator::Create_Clicked()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TablomanLogic::Step step = m_logic.Create_Database();
+    TablomanLogic::Step step = m_logic.Create_Database();
     QApplication::restoreOverrideCursor();
+    if (step.roleExists
+        && m_prompts.question(this, QStringLiteral("Tabloman"),
+                              QStringLiteral("Sunucuda \"%1\" kullanıcısı (rolü) zaten var.\n\nVeri tabanı bu kullanıcıya ait "
+                                             "olarak yaratılsın ve kullanıcının parolası yenilensin mi?\nBu kullanıcıyla "
+                                             "bağlanan başka programlar varsa yeni parola ile yeniden ayarlanmaları gerekir.")
+                                  .arg(m_logic.names().role))) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        step = m_logic.Create_Database(true);
+        QApplication::restoreOverrideCursor();
+    }
     if (!step.ok) {
         m_prompts.critical(this, QStringLiteral("Tabloman"), QStringLiteral("\"ORDOLIN\" veri tabanı yaratılamadı.\n\n") + step.message);
         return;

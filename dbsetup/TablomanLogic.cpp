@@ -203,7 +203,7 @@ bool TablomanLogic::Database_Exists(QString* error)
     }
 }
 
-TablomanLogic::Step TablomanLogic::Create_Database()
+TablomanLogic::Step TablomanLogic::Create_Database(bool reuseRole)
 {
     Step out;
     if (!m_admin)
@@ -214,18 +214,38 @@ TablomanLogic::Step TablomanLogic::Create_Database()
     // The server quotes the names and the password literal itself.
     auto statement = [&](const QString& form, const QVariantList& values) { return formatted(*m_admin, form, values); };
     try {
-        m_admin->execute(statement(QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L"), {m_names.role, password}));
-        roleMade = true;
+        const bool roleExists =
+            m_admin->exists(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {m_names.role});
+        if (roleExists && !reuseRole) {
+            out.roleExists = true;
+            out.message = QStringLiteral("Sunucuda \"%1\" kullanıcısı (rolü) zaten var; veri tabanı bu kullanıcıya ait olarak "
+                                         "yaratılır.\nKullanıcının parolasının yenilenmesine izin verin ya da kullanıcıyı "
+                                         "sunucudan silip (DROP ROLE %1) yeniden deneyin.")
+                              .arg(m_names.role);
+            return out;
+        }
+        if (!roleExists) {
+            m_admin->execute(statement(QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L"), {m_names.role, password}));
+            roleMade = true;
+        }
         m_admin->execute(statement(QStringLiteral("CREATE DATABASE %I OWNER %I"), {m_names.database, m_names.role}));
         databaseMade = true;
         {
-            // As the owner, so that the programs, which log in as that role, own what they upgrade.
-            std::unique_ptr<Database> owner = Database::open(serverSettings(m_names.database, m_names.role, password));
+            // As the owner, so that the programs, which log in as that role, own what they
+            // upgrade. A role that was there keeps its password until the database is whole:
+            // the administrator acts as that role meanwhile.
+            std::unique_ptr<Database> owner =
+                roleMade ? Database::open(serverSettings(m_names.database, m_names.role, password))
+                         : Database::open(serverSettings(m_names.database, m_login.user, m_login.password));
+            if (!roleMade)
+                owner->execute(formatted(*owner, QStringLiteral("SET ROLE %I"), {m_names.role}));
             SchemaBuilder::createDatabase(*owner);
             m_databaseName = m_names.database;
             // Empty until a transfer fills it: no program is pointed at it before.
             owner->execute(pendingStatement(*owner, true));
         }
+        if (!roleMade)
+            m_admin->execute(statement(QStringLiteral("ALTER ROLE %I LOGIN PASSWORD %L"), {m_names.role, password}));
         m_rolePassword = password;
         m_created = true;
         m_ready = true;

@@ -27,6 +27,7 @@ public:
     struct Step {
         bool ok = false;
         QString message; // what went wrong, for the box; empty on success
+        bool roleExists = false; // creation refused: the role is there and was not to be reused
     };
 
     // The tables copied, in their order.
@@ -53,6 +54,7 @@ public:
     // the driver as a value of its own. On failure returns false and says why in `error`.
     bool Connect_Server(const QString& server, const QString& user, const QString& password, QString* error = nullptr);
     bool connected() const { return m_admin != nullptr; }
+    const Names& names() const { return m_names; }
 
     // Whether the programs' database exists, in any letter case; remembers its real name.
     // False with `error` set when the server cannot be asked.
@@ -62,8 +64,10 @@ public:
 
     // Creates the role (login only, a random password), the database owned by it and, on a
     // connection as that role, the whole schema with its first rows. Any failure drops what
-    // this call made.
-    Step Create_Database();
+    // this call made. A role of that name already on the server is refused (Step::roleExists,
+    // with what to do) unless `reuseRole`: then it owns the new database and, once the
+    // database is whole, gets a new random password and the right to log in.
+    Step Create_Database(bool reuseRole = false);
 
     // Whether the server database holds rows that a transfer would replace. False with
     // `error` set when it cannot be read.

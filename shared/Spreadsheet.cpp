@@ -211,6 +211,7 @@ struct ReadState {
         return false;
     }
     bool tooLarge(const QString& text) { return fail(Failure::TooLarge, text); }
+    bool cellTooLong() { return fail(Failure::CellTooLong, QStringLiteral("a cell of more than %1 characters").arg(limits.maxTextLength)); }
     // A part that the XML reader refused: nested too deep, or not well formed.
     bool xmlFailed(const BoundedXmlReader& xml)
     {
@@ -231,7 +232,7 @@ struct ReadState {
         if (value.isNull())
             return true;
         if (value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->size() > limits.maxTextLength)
-            return tooLarge(QStringLiteral("a cell of more than %1 characters").arg(limits.maxTextLength));
+            return cellTooLong();
         const qsizetype have = row < rows.size() ? rows[row].size() : 0;
         if (column < have)
             return fail(Failure::Damaged, QStringLiteral("cells out of order in row %1").arg(row + 1));
@@ -541,7 +542,7 @@ bool readXlsx(const QString& path, ReadState& state, bool firstOnly, QList<Sprea
                 return state.tooLarge(QStringLiteral("more than %1 shared strings").arg(state.limits.maxCells));
             book.shared << runText(xml, state.limits.maxTextLength);
             if (book.shared.last().size() > state.limits.maxTextLength)
-                return state.tooLarge(QStringLiteral("a shared string of more than %1 characters").arg(state.limits.maxTextLength));
+                return state.cellTooLong();
         }
         if (xml.hasError())
             return state.xmlFailed(xml);
@@ -799,7 +800,7 @@ struct CsvRead {
             return void(stop(state.tooLarge(QStringLiteral("more than %1 columns").arg(state.limits.maxColumns))));
         // UTF-8 takes at most three bytes for a character of one UTF-16 unit, four for two units.
         if (length > size_t(state.limits.maxTextLength) * 3)
-            return void(stop(state.tooLarge(QStringLiteral("a cell of more than %1 characters").arg(state.limits.maxTextLength))));
+            return void(stop(state.cellTooLong()));
         if (length == 0) {
             cells.push_back({});
             return;
@@ -818,7 +819,7 @@ struct CsvRead {
         char16_t* const out = blocks.back().data() + used;
         const qsizetype units = decodeCsvField(field, length, out, decoder);
         if (units > state.limits.maxTextLength)
-            return void(stop(state.tooLarge(QStringLiteral("a cell of more than %1 characters").arg(state.limits.maxTextLength))));
+            return void(stop(state.cellTooLong()));
         out[units] = 0;
         used += units + 1;
         lastFilled = column;
@@ -1025,8 +1026,33 @@ std::optional<QList<Spreadsheet::Sheet>> readBook(const QString& path, ReadState
 
 } // namespace
 
+bool Spreadsheet::csvFieldRunsAsFormula(QByteArrayView field)
+{
+    if (field.isEmpty())
+        return false;
+    switch (field.front()) {
+    case '=':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    case '+':
+    case '-': {
+        // A signed amount ("-12,50", "-1.234,5") or a lone sign stays as it is: neither runs.
+        const QByteArrayView rest = field.sliced(1);
+        return !std::all_of(rest.begin(), rest.end(),
+                            [](char c) { return (c >= '0' && c <= '9') || c == ',' || c == '.'; });
+    }
+    default:
+        return false;
+    }
+}
+
 void Spreadsheet::appendCsvField(QByteArray& out, QByteArrayView field)
 {
+    // A spreadsheet program would run such a field as a formula; the apostrophe, inside the
+    // quotes when there are any, makes it text.
+    const bool formula = csvFieldRunsAsFormula(field);
     bool quote = false;
     for (char c : field)
         if (c == ',' || c == '"' || c == '\r' || c == '\n') {
@@ -1034,10 +1060,14 @@ void Spreadsheet::appendCsvField(QByteArray& out, QByteArrayView field)
             break;
         }
     if (!quote) {
+        if (formula)
+            out += '\'';
         out += field;
         return;
     }
     out += '"';
+    if (formula)
+        out += '\'';
     for (char c : field) {
         if (c == '"')
             out += '"';

@@ -81,7 +81,8 @@ public:
         Missing,         // no such file, or it cannot be opened
         NotASpreadsheet, // neither a workbook (.xlsx, .xls) nor a file named .csv
         Damaged,         // a workbook or .csv file that is cut short or broken
-        TooLarge,        // over one of the ReadLimits
+        TooLarge,        // over one of the ReadLimits but the text of a cell
+        CellTooLong,     // a cell of more than ReadLimits::maxTextLength characters
         TooDeep,         // a workbook part nested deeper than BoundedXmlReader::kMaxDepth
     };
 
@@ -105,12 +106,15 @@ public:
 
     // Writes a table of texts, replacing `path` only when complete. A path ending in ".csv"
     // (any case) gets CSV: UTF-8, fields joined by ",", quoted when they hold a comma, a quote
-    // or a line break, lines ended by CR LF. Any other path gets a workbook with every cell a
+    // or a line break, formulas written as text (appendCsvField), lines ended by CR LF. Any other path gets a workbook with every cell a
     // text cell, the first row bold when asked. False, with the reason in `error`, on failure.
     static bool writeTable(const QString& path, const QList<QStringList>& rows, bool boldFirstRow,
                            QString* error = nullptr);
-    // Appends one CSV field, quoted (inner quotes doubled) when it needs it.
+    // Appends one CSV field, quoted (inner quotes doubled) when it needs it; a field that a
+    // spreadsheet program would run as a formula gets a leading apostrophe.
     static void appendCsvField(QByteArray& out, QByteArrayView field);
+    // The field begins with "=", "@", TAB or CR, or with "+" or "-" before anything but a number.
+    static bool csvFieldRunsAsFormula(QByteArrayView field);
 
     // Column number (from 0) of a cell reference such as "B7" or "AA12"; -1 when malformed.
     static int columnOfReference(QStringView reference);

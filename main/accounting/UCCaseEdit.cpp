@@ -404,3 +404,8 @@ void UCCaseEdit::resizeEvent(QResizeEvent* event)
     m_search->hide();
     QWidget::resizeEvent(event);
 }
+
+void UCCaseEdit::Refresh_Couriers(const QString& porterList)
+{
+    m_employee->Refresh_Source(porterList);
+}

@@ -60,6 +60,8 @@ public:
     UCListSelector* operationSelector() const { return m_operation; }
     UCListSelector* payTypeSelector() const { return m_payType; }
     UCListSelector* employeeSelector() const { return m_employee; }
+    // The employees offered, read again (made or changed meanwhile); the chosen one stays.
+    void Refresh_Couriers(const QString& porterList);
     UCCustomerSelector* customerSelector() const { return m_customer; }
     QPlainTextEdit* statementBox() const { return m_statement; }
     QLineEdit* amountBox() const { return m_amount; }

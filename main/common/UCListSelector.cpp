@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -53,6 +54,14 @@ void UCListSelector::setSource(const QString& source)
         item->setIcon(0, m_icon);
     }
     showSelection();
+}
+
+void UCListSelector::Refresh_Source(const QString& source)
+{
+    const QSignalBlocker quiet(this);
+    const QString key = Value();
+    setSource(source);
+    setValue(key);
 }
 
 void UCListSelector::setValue(const QString& key)

@@ -29,6 +29,9 @@ public:
     void setOpenedHeight(int pixels) { m_openedHeight = pixels; }
     // Replaces the entries: "key|text" items joined by TAB.
     void setSource(const QString& source);
+    // A new list (employees made or changed meanwhile) that keeps the chosen key; no
+    // ValueChanged is raised, as nothing was chosen.
+    void Refresh_Source(const QString& source);
 
     QString caption() const;
     // Opens or closes the list; a disabled control stays closed.

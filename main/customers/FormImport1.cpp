@@ -20,6 +20,7 @@ QString FormImport1::Row_Note(const FormImport1Logic::Row_Check& check)
     case P::None: return QString();
     case P::Code_Exists: return QStringLiteral("Bu hesap kodu zaten kayıtlarınızda mevcut.");
     case P::Duplicate_Code: return QStringLiteral("Mükerrer Kod. Bu Hesap Kodu farklı satırlarda da kullanılmış.");
+    case P::Blank_Code: return QStringLiteral("Hesap Kodu bilgisi tanımsız.");
     case P::Blank_Name: return QStringLiteral("Ünvan (İsim) bilgisi tanımsız.");
     case P::Balance_Not_Number: return QStringLiteral("'%1' bilgisi geçerli bir sayı değil.").arg(caption);
     case P::Text_Too_Long:

@@ -203,6 +203,11 @@ bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>&
     QSet<QStringView> seen;
     seen.reserve(count);
     for (qsizetype r = 0; r < count; ++r) {
+        // A NUL is dropped from every text as the code's cleaning drops it: a name of NULs is
+        // as blank as a code of NULs, and no text keeps one into the database.
+        for (int field = 0; field < kFields; ++field)
+            if (rows[r][field].contains(QChar(0)))
+                setField(records, r, field, QString(rows[r][field]).remove(QChar(0)));
         setField(records, r, Field_Code, Clean_Code(rows[r][Field_Code]));
         const QStringList& record = rows[r];
         const qsizetype before = seen.size();
@@ -213,6 +218,11 @@ bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>&
             rowChecks[r] = {problem, field, limit};
             rowsPassed = false;
         };
+        // A code that is empty once cleaned would be stored empty: refused like an empty cell.
+        if (record[Field_Code].isEmpty()) {
+            mark(Row_Problem::Blank_Code);
+            continue;
+        }
         if (QStringView(record[Field_Name]).trimmed().isEmpty()) {
             mark(Row_Problem::Blank_Name);
             continue;

@@ -42,7 +42,7 @@ public:
     enum class Mapping_Check { Passed, Nothing_Mapped, Code_Not_Mapped, Name_Not_Mapped };
 
     // Why a row cannot be imported; None for a row that passed.
-    enum class Row_Problem { None, Code_Exists, Duplicate_Code, Blank_Name, Balance_Not_Number, Text_Too_Long };
+    enum class Row_Problem { None, Code_Exists, Duplicate_Code, Blank_Code, Blank_Name, Balance_Not_Number, Text_Too_Long };
 
     struct Row_Check {
         Row_Problem problem = Row_Problem::None;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -92,6 +93,16 @@ void FormImport4::Show_VCard_Records()
         m_grid->setItem(r, 0, new QTableWidgetItem);
         for (int c = 0; c < values.size(); ++c)
             m_grid->setItem(r, c + 1, new QTableWidgetItem(FormImport4Logic::Clean_VCard_Value(values[c])));
+        // A field longer than its column is shown as it will be stored, marked.
+        const std::pair<int, int> cutColumns[] = {{FormImport4Logic::Cut_Name, 1}, {FormImport4Logic::Cut_Address, 2},
+                                                  {FormImport4Logic::Cut_Directions, 3}, {FormImport4Logic::Cut_EMail, 4},
+                                                  {FormImport4Logic::Cut_Note, int(values.size())}};
+        for (const auto& [field, column] : cutColumns)
+            if (card.cut & field) {
+                QTableWidgetItem* item = m_grid->item(r, column);
+                item->setBackground(QColor(255, 236, 179));
+                item->setToolTip(QStringLiteral("Alan sütununa sığmayacak kadar uzun: kısaltılarak aktarılacak."));
+            }
         m_included << card.include;
         showMark(r);
     }

@@ -8,8 +8,10 @@
 
 #include <QLocale>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cctype>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,59 +68,85 @@ Line parseLine(const QString& raw)
     return line;
 }
 
+// The first `size` characters of a text, a pair of surrogates kept whole or left out.
+void cutTo(QString& text, qsizetype size)
+{
+    if (text.size() <= size)
+        return;
+    if (size > 0 && text[size - 1].isHighSurrogate())
+        --size;
+    text.truncate(size);
+}
+
 // The content lines of a file, folded lines joined; quoted-printable soft breaks joined too.
-// Fed one line at a time (without its line feed); hands each whole content line on.
+// Fed one line at a time (without its line feed); hands each whole content line on, at most
+// FormImport4Logic::kMaxLineChars characters of it, with whether more were dropped.
 class Unfolder
 {
 public:
-    explicit Unfolder(std::function<void(const QString&)> sink) : m_sink(std::move(sink)) {}
+    explicit Unfolder(std::function<void(const QString&, bool)> sink) : m_sink(std::move(sink)) {}
 
-    void add(QString line)
+    void add(QStringView line, bool cut)
     {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         const bool continuation = m_have && (line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t')));
         if (continuation) {
-            m_last += QStringView(line).mid(1);
+            append(QStringView(line).mid(1), cut);
             return;
         }
         if (m_have && m_last.endsWith(QLatin1Char('=')) && m_last.contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)) {
             m_last.chop(1);
-            m_last += line;
+            append(line, cut);
             return;
         }
         finish();
-        m_last = std::move(line);
+        m_last.append(line);
+        m_cut = cut;
         m_have = true;
     }
     void finish()
     {
         if (m_have)
-            m_sink(m_last);
+            m_sink(m_last, m_cut);
         m_have = false;
-        m_last.clear();
+        m_cut = false;
+        m_last.resize(0); // keeps its room for the next line
     }
 
 private:
-    std::function<void(const QString&)> m_sink;
+    void append(QStringView more, bool cut)
+    {
+        const qsizetype room = FormImport4Logic::kMaxLineChars - m_last.size();
+        m_cut = m_cut || cut || more.size() > room;
+        if (room > 0)
+            m_last += more.first(std::min(room, more.size()));
+        cutTo(m_last, FormImport4Logic::kMaxLineChars);
+    }
+
+    std::function<void(const QString&, bool)> m_sink;
     QString m_last;
+    bool m_cut = false;
     bool m_have = false;
 };
 
-// Whether the whole device is valid UTF-8, read in pieces from its start.
+// Whether the whole device is valid UTF-8, read in pieces from its start into one buffer and
+// decoded into another, so that no piece is allocated anew.
 bool isUtf8(QIODevice& device)
 {
+    constexpr qint64 kPiece = qint64(1) << 16;
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QByteArray chunk;
+    std::vector<char> bytes(size_t(kPiece), '\0');
+    std::vector<QChar> text(size_t(utf8.requiredSpace(kPiece)));
     while (!device.atEnd()) {
-        chunk = device.read(qint64(1) << 16);
-        if (chunk.isEmpty())
+        const qint64 got = device.read(bytes.data(), kPiece);
+        if (got <= 0)
             break;
-        (void)QString(utf8(chunk));
+        utf8.appendToBuffer(text.data(), QByteArrayView(bytes.data(), got));
         if (utf8.hasError())
             return false;
     }
-    (void)QString(utf8(QByteArray()));
+    utf8.appendToBuffer(text.data(), QByteArrayView());
     return !utf8.hasError();
 }
 
@@ -187,7 +215,14 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(QIODev
     bool nameLine = false;
     bool open = false;
     bool tooMany = false;
-    const auto take = [&](const QString& raw) {
+    // A value longer than its column is cut to it and the card notes which field was cut.
+    const auto fitted = [&card](QString value, qsizetype column, int field, bool lineCut) {
+        if (lineCut || value.size() > column)
+            card.cut |= field;
+        cutTo(value, column);
+        return value;
+    };
+    const auto take = [&](const QString& raw, bool lineCut) {
         if (tooMany)
             return;
         const Line l = parseLine(raw);
@@ -196,18 +231,22 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(QIODev
         const QString value = Clean_VCard_Value(l.text);
         if (l.name != QLatin1String("END") || value.toUpper() != QLatin1String("VCARD")) {
             if (l.name == QLatin1String("FN") && !l.hasParameters) {
-                card.name = turkish.toUpper(value);
+                card.cut &= ~Cut_Name;
+                card.name = fitted(turkish.toUpper(value), kNameChars, Cut_Name, lineCut);
                 nameLine = true;
             } else if (l.name == QLatin1String("ADR") && card.addresses.size() < kAddresses) {
-                card.addresses << turkish.toUpper(Address_Text(l.text));
+                const int field = card.addresses.isEmpty() ? Cut_Address : Cut_Directions;
+                card.addresses << fitted(turkish.toUpper(Address_Text(l.text)), kAddressChars, field, lineCut);
             } else if (l.name == QLatin1String("TEL") && card.numbers.size() < kNumbers) {
                 const QString number = ModuleGeneral::Normalize_Phone_Number(value);
                 if (!number.isEmpty())
                     card.numbers << number;
             } else if (l.name.startsWith(QLatin1String("EMAIL"))) {
-                card.email = value;
+                card.cut &= ~Cut_EMail;
+                card.email = fitted(value, kEMailChars, Cut_EMail, lineCut);
             } else if (l.name.startsWith(QLatin1String("NOTE"))) {
-                card.note = value;
+                card.cut &= ~Cut_Note;
+                card.note = fitted(value, kNoteChars, Cut_Note, lineCut);
             }
             return;
         }
@@ -222,18 +261,42 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(QIODev
     };
     Unfolder unfolder(take);
     // Lines end at a line feed; the text after the last one (empty when the file ends with
-    // one) is a line too.
+    // one) is a line too. A line is read in pieces and only its first kMaxLineChars
+    // characters are kept, however long it is.
+    constexpr qint64 kPiece = qint64(64) << 10;
+    // One piece of bytes, its text and the line are reused from line to line.
+    QByteArray buffer(kPiece, Qt::Uninitialized);
+    std::vector<QChar> text(size_t(decoder.requiredSpace(kPiece)));
+    QString line;
     bool endedWithFeed = true;
     while (!device.atEnd() && !tooMany) {
-        const QByteArray raw = device.readLine();
-        if (raw.isEmpty())
+        line.resize(0);
+        bool cut = false;
+        bool read = false;
+        while (true) {
+            const qint64 got = device.readLine(buffer.data(), buffer.size());
+            if (got <= 0)
+                break;
+            const QByteArrayView piece(buffer.constData(), got);
+            read = true;
+            endedWithFeed = piece.endsWith('\n');
+            const QChar* end = decoder.appendToBuffer(text.data(), endedWithFeed ? piece.chopped(1) : piece);
+            const qsizetype decoded = end - text.data();
+            const qsizetype room = kMaxLineChars - line.size();
+            if (decoded > room)
+                cut = true;
+            if (room > 0)
+                line.append(text.data(), std::min(room, decoded));
+            if (endedWithFeed || device.atEnd())
+                break;
+        }
+        if (!read)
             break;
-        endedWithFeed = raw.endsWith('\n');
-        QString line = decoder(endedWithFeed ? QByteArrayView(raw).chopped(1) : QByteArrayView(raw));
-        unfolder.add(std::move(line));
+        cutTo(line, kMaxLineChars);
+        unfolder.add(line, cut);
     }
     if (endedWithFeed)
-        unfolder.add(QString());
+        unfolder.add(QString(), false);
     unfolder.finish();
     if (tooMany) {
         if (refusal)

@@ -22,6 +22,18 @@ public:
     static constexpr int kAddresses = 2;
     static constexpr int kNumbers = 8;
 
+    // The longest text kept of a content line (folded lines joined): more than any field takes
+    // even when quoted-printable, so that a line of any length is read in bounded memory.
+    static constexpr qsizetype kMaxLineChars = qsizetype(128) * 1024;
+    // The columns the fields go to: CST_Name, CST_Distinc_Address and CST_Path_Defination,
+    // CST_EMail_Address; the notes' text column is bounded here.
+    static constexpr qsizetype kNameChars = 255;
+    static constexpr qsizetype kAddressChars = 255;
+    static constexpr qsizetype kEMailChars = 100;
+    static constexpr qsizetype kNoteChars = 32767;
+    // Fields cut to their column (flags of Card::cut).
+    enum Cut_Field { Cut_Name = 1, Cut_Address = 2, Cut_Directions = 4, Cut_EMail = 8, Cut_Note = 16 };
+
     struct Card {
         QString name;         // upper-cased
         QStringList addresses; // at most 2, upper-cased: the address, then its directions
@@ -29,6 +41,7 @@ public:
         QString email;
         QString note;
         bool include = false; // the card had a name line or an address line
+        int cut = 0;          // Cut_Field flags: the fields that were longer than their column
     };
 
     // The cards in file order; std::nullopt when the file holds no complete card (no

@@ -3,6 +3,7 @@
 #include "Spreadsheet.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -32,6 +33,10 @@ QString readFailureText(Spreadsheet::ReadFailure failure)
         return QStringLiteral("Seçilen dosya bir Excel tablosu (.xlsx, .xls) ya da CSV dosyası değil.");
     case Spreadsheet::ReadFailure::TooLarge:
         return ImportWizardFrame::Refusal_Text(ImportLimits::Refusal::Too_Large);
+    case Spreadsheet::ReadFailure::CellTooLong:
+        return QStringLiteral("Dosyada bir hücre çok uzun: bir hücre en fazla %1 karakter içerebilir.\r\n"
+                              "Lütfen bu hücreyi kısaltarak yeniden deneyin.")
+            .arg(Spreadsheet::ReadLimits().maxTextLength);
     case Spreadsheet::ReadFailure::TooDeep:
         return ImportWizardFrame::Refusal_Text(ImportLimits::Refusal::Too_Deep);
     case Spreadsheet::ReadFailure::Damaged:
@@ -119,6 +124,14 @@ ImportWizardFrame::ImportWizardFrame(const QString& title, const QString& firstP
                           page2);
     m_label6->setWordWrap(true);
     l2->addWidget(m_label6);
+    // A sheet whose first row holds the columns' titles: that row is left out of the checks and
+    // of the import.
+    m_titles = new QCheckBox(QStringLiteral("İlk satır sütun başlıklarıdır (aktarılmasın)"), page2);
+    l2->addWidget(m_titles);
+    connect(m_titles, &QCheckBox::toggled, this, [this] {
+        if (m_step == 2)
+            Prepare_Check_Grid();
+    });
     m_grid2 = new QTableWidget(page2);
     m_grid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid2->verticalHeader()->hide();
@@ -421,7 +434,7 @@ void ImportWizardFrame::Prepare_Check_Grid()
     for (int f = 0; f < m_mapping.size(); ++f)
         if (m_mapping[f] >= 0)
             shown << f;
-    const Checked checked = checkRows(m_sheet, m_mapping);
+    const Checked checked = checkRows(m_titles->isChecked() ? m_sheet.mid(1) : m_sheet, m_mapping);
     m_records = checked.records;
 
     QStringList headers{QString()};

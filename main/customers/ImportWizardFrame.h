@@ -10,6 +10,7 @@
 #include <optional>
 
 class QFile;
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -83,6 +84,8 @@ public:
     QListWidget* fieldList() const { return m_fields; }
     QFrame* fieldPopup() const { return m_popup; }
     QLabel* checkLabel() const { return m_label6; }
+    // "İlk satır sütun başlıklarıdır": the check page leaves the sheet's first row out.
+    QCheckBox* titlesBox() const { return m_titles; }
     QPushButton* cancelButton() const { return m_frame.cancel; }
     QPushButton* nextButton() const { return m_frame.next; }
     QPushButton* importButton() const { return m_frame.import; }
@@ -135,4 +138,5 @@ private:
     QListWidget* m_fields = nullptr;
     QLabel* m_popupCaption = nullptr;
     QLabel* m_label6 = nullptr;
+    QCheckBox* m_titles = nullptr;
 };

@@ -105,12 +105,21 @@ UCRegionDefinations::UCRegionDefinations(PravikContext& ctx, QWidget* parent)
     m_defaultItem->setValue(QStringLiteral("0000"));
 }
 
+QString UCRegionDefinations::ownerSource() const
+{
+    return m_logic.Dispatch_Groups() ? QStringLiteral("000|Yok \t") + m_ctx.MDGroups.MDGroups_List_Source
+                                     : (m_ctx.Caches.Porter_List_Source.isEmpty() ? QStringLiteral("000|Yok / Belirtilmiyor")
+                                                                                   : m_ctx.Caches.Porter_List_Source);
+}
+
+void UCRegionDefinations::Refresh_Couriers()
+{
+    m_owner->Refresh_Source(ownerSource());
+}
+
 void UCRegionDefinations::Init_Controls()
 {
-    const bool groups = m_logic.Dispatch_Groups();
-    m_owner->setSource(groups ? QStringLiteral("000|Yok \t") + m_ctx.MDGroups.MDGroups_List_Source
-                              : (m_ctx.Caches.Porter_List_Source.isEmpty() ? QStringLiteral("000|Yok / Belirtilmiyor")
-                                                                            : m_ctx.Caches.Porter_List_Source));
+    m_owner->setSource(ownerSource());
     m_owner->setValue(QStringLiteral("000"));
     m_defaultItem->raise();
     m_priceRank->raise();

@@ -38,6 +38,8 @@ public:
     QPushButton* button(int index) const { return m_buttons[size_t(index)]; } // 0 new, 1 edit, 2 delete, 3 save, 4 cancel
     QLineEdit* field(int index) const { return m_fields[size_t(index)]; }     // 0 code, 1 description, 2 minimum, 3 live id
     UCListSelector* ownerSelector() const { return m_owner; }
+    // The owners offered, read again from the caches (couriers made or changed meanwhile).
+    void Refresh_Couriers();
     bool panelLocked() const;
 
 signals:
@@ -69,6 +71,7 @@ private:
     std::array<QLineEdit*, 4> m_fields{};
     std::array<QLabel*, 6> m_labels{};
     UCListSelector* m_owner;
+    QString ownerSource() const;
     UCListSelector* m_priceRank;
     UCListSelector* m_defaultItem;
     QCheckBox* m_prefered;

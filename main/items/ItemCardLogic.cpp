@@ -39,7 +39,20 @@ ItemCardLogic::ItemCardLogic(Database& db, Environment env)
 
 QString ItemCardLogic::Format_Price(Money price) const
 {
-    return MoneyText::Text(price, MoneyText::Locale_Format(m_env.Locale));
+    const MoneyText::Format format = MoneyText::Locale_Format(m_env.Locale);
+    const std::int64_t units = price.units();
+    const std::int64_t belowCents = units % 100;
+    if (belowCents == 0)
+        return MoneyText::Text(price, format);
+    // A price kept with more than two decimals (an imported one) is shown with them, so that a
+    // save of the card does not round it.
+    QString text = MoneyText::Text(Money::fromUnits(units - belowCents), format);
+    if (units < 0 && units - belowCents == 0)
+        text.prepend(format.Minus);
+    QString digits = QStringLiteral("%1").arg(belowCents < 0 ? -belowCents : belowCents, 2, 10, QLatin1Char('0'));
+    if (digits.endsWith(u'0'))
+        digits.chop(1);
+    return text + digits;
 }
 
 QString ItemCardLogic::Format_Ratio(double ratio) const
@@ -90,6 +103,7 @@ void ItemCardLogic::Init_FormFields()
     ShortCut.clear();
     for (QString& p : Prices)
         p.clear();
+    m_shownPrices.fill(QString());
     Vat_Ratio.clear();
     Vat_Ratio2.clear();
     Vat_Included = Order_Default = Passive = false;
@@ -153,8 +167,10 @@ bool ItemCardLogic::Load_Item(long key)
                 Deposit_Text = Texts::rightTrimmed(m.value(0).toString()) + u' ' + Texts::rightTrimmed(m.value(1).toString());
             }
         }
-        for (int i = 0; i < kPrices; ++i)
-            Prices[size_t(i)] = Format_Price(Money::fromVariant(q.value(6 + i)));
+        for (int i = 0; i < kPrices; ++i) {
+            m_storedPrices[size_t(i)] = Money::fromVariant(q.value(6 + i));
+            Prices[size_t(i)] = m_shownPrices[size_t(i)] = Format_Price(m_storedPrices[size_t(i)]);
+        }
         Vat_Ratio = Format_Ratio(q.value(12).toDouble());
         Vat_Ratio2 = Format_Ratio(q.value(13).toDouble());
         Vat_Included = q.value(14).toInt() != 0;
@@ -239,8 +255,10 @@ ItemCardLogic::Save_Outcome ItemCardLogic::Save_Item(long key)
     const QString category = Category_Code.isEmpty() ? QStringLiteral(".001") : Category_Code;
     QVariantList v{User_Code.left(50), category.left(255), Description.left(255), Barcode.left(25), Deposit_Type,
                    qlonglong(Deposit_Type == 1 ? Deposit_Mirror : 0)};
-    for (const QString& p : Prices)
-        v << Price_Value(p).toVariant();
+    // A price box nobody edited keeps the stored amount as it is.
+    for (size_t i = 0; i < Prices.size(); ++i)
+        v << (!m_shownPrices[i].isNull() && Prices[i] == m_shownPrices[i] ? m_storedPrices[i] : Price_Value(Prices[i]))
+                 .toVariant();
     v << ratio(Vat_Ratio) << (Vat_Included ? 1 : 0) << (Order_Default ? 1 : 0) << (Passive ? 1 : 0) << Unit
       << Prod_Method << ShortCut.left(32) << (Item_Type == 0 ? 0 : 1) << Notes << ratio(Vat_Ratio2);
     for (const QString& a : Accounts)
@@ -269,6 +287,10 @@ ItemCardLogic::Save_Outcome ItemCardLogic::Save_Item(long key)
         storePictures(newKey);
     tx.commit();
     Picture_Changed = false;
+    for (size_t i = 0; i < Prices.size(); ++i) {
+        m_storedPrices[i] = Money::fromVariant(v[6 + qsizetype(i)]);
+        Prices[i] = m_shownPrices[i] = Format_Price(m_storedPrices[i]);
+    }
 
     Current_Sequence = newKey;
     Row_Found = true;

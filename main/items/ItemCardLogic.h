@@ -142,7 +142,7 @@ public:
     static QRect Picture_Rect(const QSize& area, int width, int height);
 
     // ---- Formats -----------------------------------------------------------------------------
-    // "#,##0.00" in the locale's separators.
+    // "#,##0.00" in the locale's separators; a price with more decimals shows them (up to four).
     QString Format_Price(Money price) const;
     // A VAT ratio with its decimals.
     QString Format_Ratio(double ratio) const;
@@ -167,4 +167,8 @@ private:
     Environment m_env;
     c32bppDIB m_picture;
     c32bppDIB m_thumbnail;
+    // The prices as read or saved last and their texts then; a box still showing that text is
+    // written back as the stored amount. A null text: no stored price.
+    std::array<Money, kPrices> m_storedPrices{};
+    std::array<QString, kPrices> m_shownPrices{};
 };

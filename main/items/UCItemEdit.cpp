@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -321,18 +322,8 @@ bool UCItemEdit::eventFilter(QObject* watched, QEvent* event)
         if (auto* box = qobject_cast<QLineEdit*>(watched); box)
             QTimer::singleShot(0, box, &QLineEdit::selectAll);
     } else if (event->type() == QEvent::FocusOut) {
-        if (watched == m_code && m_logic->Edit_State != 0) {
-            m_logic->User_Code = m_code->text();
-            QString message;
-            bool ok = false;
-            try {
-                ok = m_logic->Check_User_Code(message);
-            } catch (const DbError& e) {
-                message = e.message();
-            }
-            m_code->setStyleSheet(ok ? QStringLiteral("color: blue;") : QStringLiteral("color: red;"));
-            if (!ok)
-                QTimer::singleShot(0, this, [this, message] { ask(message, QMessageBox::Ok, QMessageBox::Critical); });
+        if (watched == m_code) {
+            checkCode(static_cast<QFocusEvent*>(event)->reason());
         } else if (auto* box = qobject_cast<QLineEdit*>(watched);
                    box && std::find(m_prices.begin(), m_prices.end(), box) != m_prices.end()) {
             const bool wasBinding = std::exchange(m_binding, true);
@@ -343,11 +334,40 @@ bool UCItemEdit::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void UCItemEdit::checkCode(Qt::FocusReason reason)
+{
+    // Checked when the user leaves the box after changing it, once per change: not when
+    // another window (a message box, another program) takes the focus, nor for a code as it
+    // was loaded. The save has its own test of an empty code.
+    if (m_logic->Edit_State == 0 || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+        || m_code->text() == m_checkedCode)
+        return;
+    m_checkedCode = m_code->text();
+    m_logic->User_Code = m_code->text();
+    QString message;
+    bool ok = false;
+    try {
+        ok = m_logic->Check_User_Code(message);
+    } catch (const DbError& e) {
+        message = e.message();
+    }
+    m_code->setStyleSheet(ok ? QStringLiteral("color: blue;") : QStringLiteral("color: red;"));
+    if (ok || m_codeMessageQueued)
+        return;
+    m_codeMessageQueued = true;
+    QTimer::singleShot(0, this, [this, message] {
+        ask(message, QMessageBox::Ok, QMessageBox::Critical);
+        m_codeMessageQueued = false;
+        updateButtons();
+    });
+}
+
 void UCItemEdit::showFromLogic()
 {
     m_binding = true;
     const ItemCardLogic& l = *m_logic;
     m_code->setText(l.User_Code);
+    m_checkedCode = l.User_Code;
     m_code->setStyleSheet(QString());
     m_description->setText(l.Description);
     m_category->setValue(l.Category_Code);
@@ -588,7 +608,9 @@ bool UCItemEdit::Init_FormFields()
 
 void UCItemEdit::newItem()
 {
-    if (m_logic->Current_Sequence > 0 && Save_Item(m_logic->Current_Sequence) == 0)
+    // The card is saved first only when something on it was changed; a new card typed and not
+    // yet saved is saved too rather than thrown away.
+    if (m_logic->Edit_State == 2 && Save_Item(m_logic->Current_Sequence) == 0)
         return;
     takeIntoLogic();
     try {

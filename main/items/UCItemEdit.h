@@ -54,6 +54,7 @@ public:
     QPushButton* button(Button b) const { return m_buttons[size_t(b)]; }
     QLineEdit* codeBox() const { return m_code; }
     QLineEdit* descriptionBox() const { return m_description; }
+    QLineEdit* priceBox(int rank) const { return m_prices[size_t(rank)]; }
     UCDBTreeSelector* categorySelector() const { return m_category; }
     int currentPage() const;
     // Takes the picture of a chosen file: refused with a message when it is too large, kept
@@ -83,6 +84,7 @@ private:
     void showFromLogic();
     void takeIntoLogic();
     void edited();
+    void checkCode(Qt::FocusReason reason);
     void updateButtons();
     void unitLabels();
     void newItem();
@@ -98,6 +100,8 @@ private:
     QString m_unitSource;
     bool m_consoleMode;
     bool m_binding = false;
+    QString m_checkedCode; // the code as loaded or last checked
+    bool m_codeMessageQueued = false;
 
     std::array<QToolButton*, 6> m_tabs{};
     std::array<QPushButton*, Btn_Count> m_buttons{};

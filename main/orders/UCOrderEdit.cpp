@@ -987,3 +987,8 @@ void UCOrderEdit::cellCommitted(int row, int column)
     changed();
     showLines();
 }
+
+void UCOrderEdit::Refresh_Couriers(const QString& porterList)
+{
+    m_courier->Refresh_Source(porterList);
+}

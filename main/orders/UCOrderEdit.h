@@ -71,6 +71,9 @@ public:
     // A customer card was saved elsewhere: when it is the shown customer, offer to take it over.
     void CustomerEdited(long customer);
     void SwitchToMe();
+    // The courier list read again (couriers made or changed); the chosen one stays.
+    void Refresh_Couriers(const QString& porterList);
+    UCListSelector* courierSelector() const { return m_courier; }
     // Whether an order can be entered (customers and items exist); draws the matching hint.
     bool Test_Parameters();
     // Prepares the print buttons from the slip templates.

@@ -20,9 +20,12 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -149,6 +152,15 @@ void UCOrderList::build(Database& db)
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &UCOrderList::headerClicked);
     connect(m_list, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { Row_Clicked(m_list->indexOfTopLevelItem(item)); });
+    // A move by the keyboard (arrows, Home, End, page keys) loads the row as a click does; a
+    // click loads it on its release.
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (m_selecting || !item || QApplication::mouseButtons() != Qt::NoButton)
+            return;
+        const int row = m_list->indexOfTopLevelItem(item);
+        if (row != m_logic->Loaded_Row() || row != m_logic->Current_Row())
+            followRow(row, false);
+    });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         QAction* save = menu.addAction(QStringLiteral("Farklı Kaydet..."));
@@ -321,6 +333,14 @@ void UCOrderList::SwitchToMe()
         QMetaObject::invokeMethod(m_edit, "SwitchToMe");
 }
 
+void UCOrderList::Refresh_Couriers(const QString& porterList, const QString& porterOnlyList)
+{
+    m_setup.Sources.Porter_List = porterList;
+    m_setup.Porter_Only_List = porterOnlyList;
+    m_edit->Refresh_Couriers(porterList);
+    m_courier->Refresh_Source(porterOnlyList);
+}
+
 void UCOrderList::CustomerEdited(long customer)
 {
     m_edit->CustomerEdited(customer);
@@ -396,6 +416,8 @@ void UCOrderList::fillItem(QTreeWidgetItem* item, const OrderListLogic::Row& row
 
 void UCOrderList::showRows()
 {
+    const bool wasSelecting = std::exchange(m_selecting, true);
+    const auto restore = qScopeGuard([this, wasSelecting] { m_selecting = wasSelecting; });
     m_list->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(m_logic->rows().size()));
@@ -417,6 +439,8 @@ void UCOrderList::showLabel()
 
 void UCOrderList::selectRow(int row)
 {
+    const bool wasSelecting = std::exchange(m_selecting, true);
+    const auto restore = qScopeGuard([this, wasSelecting] { m_selecting = wasSelecting; });
     QTreeWidgetItem* item = row >= 0 ? m_list->topLevelItem(row) : nullptr;
     m_list->setCurrentItem(item);
     if (item) {
@@ -429,13 +453,27 @@ void UCOrderList::selectRow(int row)
 
 void UCOrderList::Row_Clicked(int row)
 {
+    followRow(row, true);
+}
+
+void UCOrderList::followRow(int row, bool repaintFirst)
+{
     if (row < 0 || row >= int(m_logic->rows().size()))
         return;
     m_logic->Set_Current_Row(row);
     selectRow(row);
-    m_list->viewport()->update();
-    QApplication::processEvents();
-    m_edit->Load_Order(m_logic->rows()[size_t(row)].Order);
+    if (repaintFirst) {
+        m_list->viewport()->update();
+        QApplication::processEvents();
+    }
+    const long order = m_logic->rows()[size_t(row)].Order;
+    m_edit->Load_Order(order);
+    const int loaded = m_logic->Loaded_Row();
+    if (m_editLogic->Current_Order() != order && loaded >= 0 && loaded < int(m_logic->rows().size())) {
+        m_logic->Set_Current_Row(loaded);
+        selectRow(loaded);
+        return;
+    }
     m_logic->Set_Loaded_Row(row);
 }
 
@@ -503,10 +541,7 @@ void UCOrderList::step(int direction)
     const int next = current + direction;
     if (next < 0 || next >= int(m_logic->rows().size()))
         return;
-    m_logic->Set_Current_Row(next);
-    m_logic->Set_Loaded_Row(next);
-    selectRow(next);
-    m_edit->Load_Order(m_logic->rows()[size_t(next)].Order);
+    followRow(next, false);
 }
 
 void UCOrderList::searchTerm(const QString& term)

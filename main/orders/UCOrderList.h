@@ -53,6 +53,8 @@ public:
     int QuerySaveChanges();
     void BuildControls();
     void SwitchToMe();
+    // The couriers offered by the editor and the advanced search, read again.
+    void Refresh_Couriers(const QString& porterList, const QString& porterOnlyList);
     void Select_Order_List_Type(int kind);
     void CustomerEdited(long customer);
     void HideAdvancedSearch();
@@ -115,6 +117,9 @@ private:
     void showRows();
     void showLabel();
     void selectRow(int row);
+    // Loads the row into the editor; when the user cancels the question about unsaved
+    // changes, the highlight goes back to the order the editor still shows.
+    void followRow(int row, bool repaintFirst);
     void showPrepared(const OrderListLogic::Prepared& prepared);
     void lastRecordChanged(long order);
     void newRecordAdded(long order);
@@ -127,6 +132,7 @@ private:
     std::unique_ptr<OrderListLogic> m_logic;
     std::unique_ptr<OrderEditLogic> m_editLogic;
     std::function<int(const QString&)> m_ask;
+    bool m_selecting = false; // the list's current row is being set by the program
 
     QSplitter* m_split = nullptr;
     QWidget* m_panel = nullptr;

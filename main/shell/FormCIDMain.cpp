@@ -674,6 +674,13 @@ QWidget* FormCIDMain::makePanel(int panel)
         return makePlaceholder(panel);
     case MainWindowLogic::Settings: {
         m_settings = new UCSettings(m_ctx);
+        // Couriers made or changed are offered at once wherever couriers are chosen.
+        connect(m_settings, &UCSettings::CouriersChanged, this, [this] {
+            if (m_orderList)
+                m_orderList->Refresh_Couriers(m_ctx.Caches.Porter_List_Source, m_ctx.Caches.Porter_Only_List_Source);
+            if (m_caseEdit)
+                m_caseEdit->Refresh_Couriers(m_ctx.Caches.Porter_List_Source);
+        });
         return m_settings;
     }
     case MainWindowLogic::Reports:
@@ -692,6 +699,7 @@ QWidget* FormCIDMain::makePanel(int panel)
             },
             [this] { return now().date(); });
         auto* editor = new UCCaseEdit(m_ctx);
+        m_caseEdit = editor;
         editor->setRangeStart([this] {
             const UCDateRange* range = m_ranges[Cash];
             return range ? range->Min() : now().date();

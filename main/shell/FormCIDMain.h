@@ -25,6 +25,7 @@ class QTimer;
 class QVBoxLayout;
 class ReportTree;
 class UCReports;
+class UCCaseEdit;
 class UCCaseList;
 class UCCalls;
 class UCMonitor;
@@ -109,6 +110,7 @@ public:
     UCStockList* stockList() const { return m_stockList; }
     UCCustomerList* customerList() const { return m_customerList; }
     UCSettings* settingsPanel() const { return m_settings; }
+    UCCaseEdit* caseEditor() const { return m_caseEdit; }
     ReportTree* reportTree() const { return m_reportTree; }
     UCReports* reports() const { return m_reports; }
     UCCaseList* caseList() const { return m_caseList; }
@@ -242,6 +244,7 @@ private:
     ReportTree* m_reportTree = nullptr;
     UCReports* m_reports = nullptr;
     UCCaseList* m_caseList = nullptr;
+    UCCaseEdit* m_caseEdit = nullptr;
     bool m_caseListBuilt = false;
     UCMassDispatchs* m_massDispatchs = nullptr;
     UCSystemHealth* m_health = nullptr;

@@ -7,6 +7,7 @@
 #include "Database.h"
 #include "ModuleDBTreeSelector.h"
 #include "ModuleGeneral.h"
+#include "ModulePreferences.h"
 #include "PravikContext.h"
 #include "PrintRouting.h"
 #include "UCEmployeeDefinations.h"
@@ -80,6 +81,8 @@ UCSettings::UCSettings(PravikContext& ctx, UCPreferences::Environment preference
     connect(regions, &UCRegionDefinations::ParametersChanged, this, [this] { reloadCodeTree(ModuleDBTreeSelector::Regions); });
     connect(m_categories, &UCICategoryDefinations::CategoriesChanged, this,
             [this] { reloadCodeTree(ModuleDBTreeSelector::Categories); });
+    // So do the lists of couriers, here and in the other panels.
+    connect(m_employees, &UCEmployeeDefinations::ParametersChanged, this, &UCSettings::reloadCouriers);
     connect(m_tables, &UCTableDefinations::ParametersChanged, this, &UCSettings::changed);
     connect(m_preferences, &UCPreferences::PreferencesSaved, this, &UCSettings::changed);
     connect(m_items, &UCItemList::ItemsUpdated, this, &UCSettings::changed);
@@ -97,6 +100,19 @@ void UCSettings::reloadCodeTree(int kind)
         // The drop-downs keep the old tree until the restart that the change asks for.
         ModuleGeneral::Write_Log(m_ctx, QStringLiteral("Load_Code_Tree()"), 0, e.message());
     }
+}
+
+void UCSettings::reloadCouriers()
+{
+    try {
+        ModulePreferences::Load_Porters(m_ctx.DB_Connection.get(), m_ctx.Caches);
+    } catch (const DbError& e) {
+        // The lists keep the couriers read before until the restart that the change asks for.
+        ModuleGeneral::Write_Log(m_ctx, QStringLiteral("Load_Porters()"), 0, e.message());
+        return;
+    }
+    m_regions->Refresh_Couriers();
+    emit CouriersChanged();
 }
 
 void UCSettings::BuildControls()

@@ -44,12 +44,17 @@ public:
     UCEmployeeDefinations* employees() const { return m_employees; }
     UCTableDefinations* tables() const { return m_tables; }
 
+signals:
+    // Employees were made or changed: the courier lists of the caches are read again.
+    void CouriersChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void changed() { m_changed = true; }
     void reloadCodeTree(int kind);
+    void reloadCouriers();
 
     PravikContext& m_ctx;
     bool m_changed = false;

@@ -309,6 +309,59 @@ TEST_F(TablomanTest, CreationThatFailsLeavesTheServerAsBefore)
     EXPECT_EQ(openAdmin()->scalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {m_names.database}).toInt(), 0);
 }
 
+// A second database on a server where the role is left from an earlier one: refused with what to
+// do, then, with the administrator's consent, the role owns the new database and gets a new
+// password that logs in.
+TEST_F(TablomanTest, ASecondCreationReusesTheRoleThatIsThereWithConsent)
+{
+    {
+        auto first = created();
+        ASSERT_TRUE(first->databaseReady());
+    }
+    std::unique_ptr<Database> admin = openAdmin();
+    admin->execute(admin->scalar(QStringLiteral("SELECT format('DROP DATABASE %I WITH (FORCE)', ?::text)"), {m_names.database})
+                       .toString());
+    admin->execute(admin->scalar(QStringLiteral("SELECT format('ALTER ROLE %I NOLOGIN', ?::text)"), {m_names.role}).toString());
+    const auto databases = [&] {
+        return admin->scalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {m_names.database}).toInt();
+    };
+
+    auto logic = makeLogic();
+    ASSERT_TRUE(logic->Connect_Server(serverField(), adminUser(), adminPassword()));
+    ASSERT_FALSE(logic->Database_Exists());
+    const TablomanLogic::Step refused = logic->Create_Database();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.roleExists);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("DROP ROLE ") + m_names.role)) << refused.message.toStdString();
+    EXPECT_EQ(databases(), 0);
+    EXPECT_FALSE(logic->rolePasswordKnown());
+
+    const TablomanLogic::Step step = logic->Create_Database(true);
+    ASSERT_TRUE(step.ok) << step.message.toStdString();
+    EXPECT_TRUE(logic->databaseReady());
+    EXPECT_TRUE(logic->createdThisRun());
+    EXPECT_EQ(databases(), 1);
+    std::unique_ptr<Database> target = openTarget();
+    EXPECT_EQ(SchemaBuilder::compareWithCatalogue(*target), QStringList());
+    EXPECT_EQ(target->scalar(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                            "WHERE n.nspname = 'public' AND pg_get_userbyid(c.relowner) <> ?"),
+                             {m_names.role})
+                  .toInt(),
+              0);
+    EXPECT_EQ(target->scalar(QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = current_database()"))
+                  .toString(),
+              m_names.role);
+    // The new password logs in as the role.
+    ConnectionSettings s;
+    ConnectionSettings::parseServer(QString(), s);
+    s.databaseName = m_names.database;
+    s.user = m_names.role;
+    s.password = rolePasswordOf(*logic);
+    ASSERT_FALSE(s.password.isEmpty());
+    std::unique_ptr<Database> asRole = Database::open(s);
+    EXPECT_EQ(asRole->scalar(QStringLiteral("SELECT current_user")).toString(), m_names.role);
+}
+
 TEST_F(TablomanTest, WrongPasswordIsToldWithoutItAndTheLoginMayBeRetried)
 {
     auto logic = makeLogic();
@@ -672,6 +725,36 @@ TEST_F(TablomanWindowTest, DatabaseWindowCreatesOnlyWhatIsMissing)
     EXPECT_TRUE(creator.nextButton()->isEnabled());
     EXPECT_EQ(creator.label3()->text(),
               QStringLiteral("Veri tabanı mevcut (daha önce yaratılmış). Devam etmek için \"İleri\" butonuna tıklayın."));
+}
+
+TEST_F(TablomanWindowTest, DatabaseWindowAsksBeforeReusingARoleThatIsThere)
+{
+    openAdmin()->execute(QStringLiteral("CREATE ROLE %1").arg(m_names.role));
+    auto logic = makeLogic();
+    ASSERT_TRUE(logic->Connect_Server(serverField(), adminUser(), adminPassword()));
+    PromptLog log;
+    const TablomanPrompts prompts = log.prompts();
+    FormDBCreator creator(*logic, prompts);
+    log.answers = {false};
+    creator.createButton()->click();
+    ASSERT_EQ(log.shown.size(), 2);
+    EXPECT_TRUE(log.shown[0].startsWith(QStringLiteral("Tabloman|Sunucuda \"%1\" kullanıcısı (rolü) zaten var.").arg(m_names.role)))
+        << log.shown[0].toStdString();
+    EXPECT_TRUE(log.shown[1].startsWith(QStringLiteral("Tabloman|\"ORDOLIN\" veri tabanı yaratılamadı.")));
+    EXPECT_TRUE(log.shown[1].contains(QStringLiteral("DROP ROLE ") + m_names.role)) << log.shown[1].toStdString();
+    EXPECT_TRUE(creator.createButton()->isEnabled());
+    EXPECT_FALSE(creator.nextButton()->isEnabled());
+    EXPECT_EQ(openAdmin()->scalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {m_names.database}).toInt(), 0);
+
+    log.shown.clear();
+    log.answers = {true};
+    creator.createButton()->click();
+    ASSERT_EQ(log.shown.size(), 1); // the question only
+    EXPECT_FALSE(creator.createButton()->isEnabled());
+    EXPECT_TRUE(creator.nextButton()->isEnabled());
+    EXPECT_EQ(creator.label3()->text(),
+              QStringLiteral("\"ORDOLIN\" Veri Tabanı başarı ile yaratıldı. Devam etmek için \"İleri\" butonunu tıklayın."));
+    EXPECT_EQ(openAdmin()->scalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {m_names.database}).toInt(), 1);
 }
 
 TEST_F(TablomanWindowTest, TransferAsksBeforeReplacingAndTellsTheOutcome)

@@ -432,7 +432,7 @@ TEST_F(SpreadsheetFiles, HostileFilesGiveAReasonAndLeaveEverythingAsItWas)
     } cases[] = {
         {"bomb.xlsx", Failure::TooLarge},       {"rows.xlsx", Failure::TooLarge},
         {"rows.xls", Failure::TooLarge},        {"rows.csv", Failure::TooLarge},
-        {"strings.xlsx", Failure::TooLarge},    {"cut.xls", Failure::Damaged},
+        {"strings.xlsx", Failure::CellTooLong}, {"cut.xls", Failure::Damaged},
         {"open-quote.csv", Failure::Damaged},   {"open-doubled.csv", Failure::Damaged},
         {"text.xlsx", Failure::NotASpreadsheet},
         {"missing.xls", Failure::Missing},
@@ -510,6 +510,7 @@ TEST(Spreadsheet, LimitsHoldAtTheirEdge)
         const char* what;
         QByteArray csv;
         bool fits;
+        Failure refused = Failure::TooLarge;
     } cases[] = {
         {"32,767 rows", QByteArray("x\n").repeated(32767), true},
         {"32,768 rows", QByteArray("x\n").repeated(32768), false},
@@ -517,18 +518,18 @@ TEST(Spreadsheet, LimitsHoldAtTheirEdge)
         {"16,384 columns", QByteArray(16383, ';') + "x\n", true},
         {"16,385 columns", QByteArray(16384, ';') + "x\n", false},
         {"32,767 characters", QByteArray(32767, 'x'), true},
-        {"32,768 characters", QByteArray(32768, 'x'), false},
+        {"32,768 characters", QByteArray(32768, 'x'), false, Failure::CellTooLong},
         {"32,767 Turkish letters", QByteArray("ş").repeated(32767), true},
         {"32,766 characters in pairs of two", QByteArray("😀").repeated(16383), true},
-        {"32,768 characters in pairs of two", QByteArray("😀").repeated(16384), false},
-        {"a field of 100,000 bytes", QByteArray(100000, 'x'), false},
+        {"32,768 characters in pairs of two", QByteArray("😀").repeated(16384), false, Failure::CellTooLong},
+        {"a field of 100,000 bytes", QByteArray(100000, 'x'), false, Failure::CellTooLong},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(writeFile(path, c.csv));
         Failure failure = Failure::None;
         const auto sheet = Spreadsheet::readFirstSheet(path, &failure);
         EXPECT_EQ(bool(sheet), c.fits) << c.what;
-        EXPECT_EQ(failure, c.fits ? Failure::None : Failure::TooLarge) << c.what;
+        EXPECT_EQ(failure, c.fits ? Failure::None : c.refused) << c.what;
     }
 
     // The cell cap counts from A1 to each row's last cell.

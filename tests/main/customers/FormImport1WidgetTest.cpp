@@ -2,6 +2,7 @@
 #include "FormImport1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -116,6 +117,62 @@ TEST_P(FormImport1WidgetTest, ACleanCheckOpensTheImport)
     EXPECT_EQ(value(QStringLiteral("SELECT CST_Name FROM CUSTOMERS WHERE CST_Subscriber_Code = 'K1'")).toString(), QStringLiteral("Çiğdem"));
 }
 
+// A row of NUL bytes: its code and its name are empty once the NULs are dropped, and the row is
+// refused as a row with an empty code; no customer of it is written.
+TEST_P(FormImport1WidgetTest, ARowOfNulBytesIsRefused)
+{
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS"));
+    const struct {
+        QByteArray row;
+        const char* note;
+    } cases[] = {
+        {QByteArray("\0\0\0;\0\0\0"), "Hesap Kodu bilgisi tanımsız."},
+        {QByteArray("K3;\0\0"), "Ünvan (İsim) bilgisi tanımsız."},
+        {QByteArray("\0\0;Ay\0şe"), "Hesap Kodu bilgisi tanımsız."},
+        {QByteArray(";Ayşe"), "Hesap Kodu bilgisi tanımsız."},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        FormImport1& w = open(QByteArray("K1;Ali\n") + c.row + "\nK2;Veli\n");
+        w.Next_Step();
+        ASSERT_EQ(w.step(), 1) << c.note;
+        toggle(1, FormImport1Logic::Field_Code);
+        toggle(2, FormImport1Logic::Field_Name);
+        w.Next_Step();
+        ASSERT_EQ(w.step(), 2) << c.note;
+        EXPECT_FALSE(w.importButton()->isEnabled()) << c.note;
+        ASSERT_EQ(w.checkGrid()->rowCount(), 3) << c.note;
+        EXPECT_EQ(w.checkGrid()->item(1, 3)->text(), QString::fromUtf8(c.note));
+        EXPECT_FALSE(w.checkGrid()->item(1, 2)->text().contains(QChar(0)));
+        w.Import_Records();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")), before) << c.note;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+// A sheet whose first row holds the columns' titles: the check page leaves it out when told.
+TEST_P(FormImport1WidgetTest, TheFirstRowMayBeMarkedAsTitles)
+{
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS"));
+    FormImport1& w = open(QByteArray("Hesap Kodu;Adı\nK1;Ali\nK2;Veli\n"));
+    w.Next_Step();
+    toggle(1, FormImport1Logic::Field_Code);
+    toggle(2, FormImport1Logic::Field_Name);
+    w.Next_Step();
+    ASSERT_EQ(w.step(), 2);
+    EXPECT_FALSE(w.titlesBox()->isChecked());
+    ASSERT_EQ(w.checkGrid()->rowCount(), 3);
+    EXPECT_EQ(w.checkGrid()->item(0, 2)->text(), QStringLiteral("Adı")); // the titles checked as a customer
+    w.titlesBox()->setChecked(true);
+    ASSERT_EQ(w.checkGrid()->rowCount(), 2);
+    EXPECT_EQ(w.checkGrid()->item(0, 1)->text(), QStringLiteral("K1"));
+    ASSERT_TRUE(w.importButton()->isEnabled());
+    w.importButton()->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")), before + 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Name = 'Adı'")), 0);
+}
+
 TEST_P(FormImport1WidgetTest, UnreadableFilesKeepTheFirstStep)
 {
     struct Case {
@@ -128,6 +185,10 @@ TEST_P(FormImport1WidgetTest, UnreadableFilesKeepTheFirstStep)
         {QByteArray("K;Ad\n").repeated(40000), "büyük.csv",
          "Dosya aktarılamayacak kadar büyük: en fazla 128 MB büyüklüğünde ve 32767 kayıt (satır) içeren dosyalar "
          "okunabilir.\r\nLütfen dosyayı bölerek aktarın."},
+        // Two rows of 1 MB: the cell's size is the reason, not the file's.
+        {"K1;" + QByteArray(1 << 20, 'a') + "\nK2;Veli\n", "uzun.csv",
+         "Dosyada bir hücre çok uzun: bir hücre en fazla 32767 karakter içerebilir.\r\nLütfen bu hücreyi kısaltarak "
+         "yeniden deneyin."},
     };
     for (const Case& c : cases) {
         errors.clear();

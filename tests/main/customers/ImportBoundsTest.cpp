@@ -13,9 +13,15 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableWidget>
 #include <algorithm>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -250,6 +256,89 @@ TEST_P(ImportBoundsTest, HostileFilesAreRefusedOnTheFilePageAndNothingIsWritten)
         EXPECT_EQ(errors, QStringList{c.message}) << c.name << " in window " << c.window;
     }
     EXPECT_EQ(rows(), before);
+}
+
+// A name line of 60 MiB and a name of 10 MB folded into short lines: read in bounded memory (the
+// peak of a child process that reads the file, against this process's size when it starts),
+// cut to their columns, marked on the check page and stored no longer than the columns.
+TEST_P(ImportBoundsTest, LongVCardLinesAreReadInBoundedMemoryAndCutToTheirColumns)
+{
+    const QString path = file(QStringLiteral("uzun.vcf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:");
+        const QByteArray mebibyte(1 << 20, 'a');
+        for (int i = 0; i < 60; ++i)
+            f.write(mebibyte);
+        f.write("\r\nTEL:0532 111 22 33\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:");
+        const QByteArray folded = QByteArray(74, 'b') + "\r\n ";
+        QByteArray block;
+        for (int i = 0; i < 1000; ++i)
+            block += folded;
+        for (int i = 0; i < 136; ++i) // 136,000 lines, 10 MB
+            f.write(block);
+        f.write("c\r\nEMAIL:" + QByteArray(200, 'e') + "@ornek.com\r\nNOTE:kısa not\r\nEND:VCARD\r\n");
+        ASSERT_TRUE(f.flush());
+        ASSERT_GT(f.size(), qint64(70) * 1000 * 1000);
+    }
+
+    // The child tells its size when it starts reading; its peak comes with its end.
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rusage self {};
+        ::getrusage(RUSAGE_SELF, &self);
+        QFile f(path);
+        const long report[2] = {self.ru_maxrss, f.open(QIODevice::ReadOnly) && FormImport4Logic::Read_VCard(f).has_value()};
+        (void)!::write(channel[1], report, sizeof report);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    long report[2] = {0, 0};
+    EXPECT_EQ(::read(channel[0], report, sizeof report), ssize_t(sizeof report));
+    ::close(channel[0]);
+    EXPECT_EQ(report[1], 1);
+    EXPECT_LT(usage.ru_maxrss - report[0], 48L * 1024) << "peak " << usage.ru_maxrss << " KiB, at the start " << report[0] << " KiB";
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto cards = FormImport4Logic::Read_VCard(f);
+    ASSERT_TRUE(cards);
+    ASSERT_EQ(cards->size(), 2);
+    EXPECT_EQ(cards->at(0).name, QString(255, u'A'));
+    EXPECT_EQ(cards->at(0).cut, FormImport4Logic::Cut_Name);
+    EXPECT_EQ(cards->at(0).numbers, QStringList{QStringLiteral("05321112233")});
+    EXPECT_EQ(cards->at(1).name, QString(255, u'B'));
+    EXPECT_EQ(cards->at(1).cut, FormImport4Logic::Cut_Name | FormImport4Logic::Cut_EMail);
+    EXPECT_EQ(cards->at(1).email.size(), 100);
+    EXPECT_EQ(cards->at(1).note, QStringLiteral("kısa not"));
+
+    FormImport4 w(db());
+    w.Show_Error = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
+    w.pathBox()->setText(path);
+    w.Next_Step();
+    ASSERT_EQ(w.step(), 1);
+    const QTableWidget* grid = w.previewGrid();
+    EXPECT_FALSE(grid->item(0, 1)->toolTip().isEmpty());
+    EXPECT_TRUE(grid->item(0, 2)->toolTip().isEmpty());
+    EXPECT_FALSE(grid->item(1, 4)->toolTip().isEmpty());
+
+    FormImport4Logic logic(db());
+    const FormImport4Logic::Import_Result result = logic.Import_Records(*cards);
+    ASSERT_TRUE(result.ok) << result.detail.toStdString();
+    EXPECT_EQ(result.customers, 2);
+    QSqlQuery q = db().query(QStringLiteral("SELECT CST_Name, CST_EMail_Address FROM CUSTOMERS WHERE CST_Name LIKE 'AAA%' "
+                                            "OR CST_Name LIKE 'BBB%' ORDER BY CST_Name"));
+    QStringList stored;
+    while (q.next())
+        stored << QStringLiteral("%1/%2").arg(q.value(0).toString().size()).arg(q.value(1).toString().size());
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("255/0"), QStringLiteral("255/100")}));
 }
 
 ORDOLIN_ENGINE_TESTS(ImportBoundsTest);

@@ -60,7 +60,7 @@ TEST_P(ItemCardTest, NewItemRoundTripsWithEveryField)
     EXPECT_EQ(other.Category_Code, QStringLiteral(".001.002"));
     EXPECT_EQ(other.Prices[0], QStringLiteral("1.234,50"));
     EXPECT_EQ(other.Prices[1], QStringLiteral("12,50"));
-    EXPECT_EQ(other.Prices[4], QStringLiteral("0,12"));
+    EXPECT_EQ(other.Prices[4], QStringLiteral("0,1234")); // shown with the decimals it keeps
     EXPECT_EQ(other.Vat_Ratio, QStringLiteral("8,5"));
     EXPECT_EQ(other.Vat_Ratio2, QStringLiteral("1,25"));
     EXPECT_TRUE(other.Vat_Included);
@@ -255,6 +255,41 @@ TEST_P(ItemCardTest, ExternalCodeOfAnotherItemFailsTheWholeSave)
     // Nothing of the failed save stays.
     EXPECT_EQ(value(QStringLiteral("SELECT ITM_Description FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(second)}).toString(),
               QStringLiteral("Çay"));
+}
+
+// A price is shown with the decimals it is stored with (two at least), and a save of a card
+// whose price box nobody changed writes back the stored amount, not the text's rounding.
+TEST_P(ItemCardTest, PricesShowAndKeepTheirStoredDecimals)
+{
+    const long s = savedItem();
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"12.3456", "12,3456"}, {"12.35", "12,35"},     {"0.0005", "0,0005"},      {"-0.005", "-0,005"},
+        {"-12.345", "-12,345"}, {"1234.001", "1.234,001"}, {"1234.5", "1.234,50"}, {"0", "0,00"},
+    };
+    const auto stored = [&] {
+        return Money::fromVariant(value(QStringLiteral("SELECT ITM_Price_Rank_2 FROM ITEMS WHERE ITM_Sequence = ?"),
+                                        {qlonglong(s)}));
+    };
+    for (const auto& c : cases) {
+        const Money amount = Money::fromString(QString::fromLatin1(c.stored));
+        db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Price_Rank_2 = ? WHERE ITM_Sequence = ?"),
+                     {amount.toVariant(), qlonglong(s)});
+        ASSERT_TRUE(card->Load_Item(s));
+        EXPECT_EQ(card->Prices[1], QString::fromUtf8(c.shown)) << c.stored;
+        EXPECT_EQ(card->Price_Value(card->Prices[1]), amount) << c.stored;
+        card->Description = QStringLiteral("Çay Büyük");
+        ASSERT_GT(card->Save_Item(s).Sequence, 0);
+        EXPECT_EQ(stored(), amount) << c.stored;
+        EXPECT_EQ(card->Prices[1], QString::fromUtf8(c.shown)) << c.stored;
+    }
+    // A typed price is taken as typed, with its decimals.
+    card->Prices[1] = QStringLiteral("7,125");
+    ASSERT_GT(card->Save_Item(s).Sequence, 0);
+    EXPECT_EQ(stored(), Money::fromString(QStringLiteral("7.125")));
+    EXPECT_EQ(card->Prices[1], QStringLiteral("7,125"));
 }
 
 TEST_P(ItemCardTest, CodeCheck)

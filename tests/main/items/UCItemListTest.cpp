@@ -8,6 +8,7 @@
 #include "UCDBTreeSelector.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -277,6 +278,121 @@ TEST_P(UCItemListTest, ANewItemAfterAnEmptyDepartmentOverwritesNothingAndTakesTh
               QStringLiteral(".001.003"));
     EXPECT_EQ(first(), QStringLiteral("A1|Ayran|.001.002|12.0000"));
     EXPECT_EQ(codes(), (QStringList{"T1"}));
+}
+
+// An imported price of four decimals is shown as it is kept; "Yeni Ürün" on the untouched card,
+// a panel switch and another card (a restart) write nothing and change nothing.
+TEST_P(UCItemListTest, FourDecimalsSurviveNewItemAPanelSwitchAndARestart)
+{
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Price_Rank_1 = ?, ITM_Live_Status = 7 WHERE ITM_Sequence = 1"),
+                 {Money::fromString(QStringLiteral("12.3456")).toVariant()});
+    const auto stored = [this] {
+        QSqlQuery q = db().query(QStringLiteral("SELECT ITM_Price_Rank_1, ITM_Live_Status FROM ITEMS WHERE ITM_Sequence = 1"));
+        return q.next() ? Money::fromVariant(q.value(0)).toString() + u'|' + q.value(1).toString() : QString();
+    };
+    UCItemEdit* card = browser->card();
+    clickRow(0);
+    ASSERT_EQ(cardKey(), 1);
+    EXPECT_EQ(card->priceBox(0)->text(), QStringLiteral("12,3456"));
+    // The price box entered and left: reformatted as it was.
+    card->priceBox(0)->setFocus();
+    card->descriptionBox()->setFocus();
+    EXPECT_EQ(card->priceBox(0)->text(), QStringLiteral("12,3456"));
+    EXPECT_FALSE(card->button(UCItemEdit::Btn_Save)->isEnabled());
+
+    card->button(UCItemEdit::Btn_New)->click();
+    EXPECT_EQ(stored(), QStringLiteral("12.3456|7")); // not written at all
+    EXPECT_EQ(cardKey(), 0);
+
+    // Another field changed and saved: the price stays as stored.
+    clickRow(0);
+    card->descriptionBox()->setFocus();
+    Type_Text(card->descriptionBox(), QStringLiteral(" Büyük"));
+    card->button(UCItemEdit::Btn_Save)->click();
+    EXPECT_EQ(stored(), QStringLiteral("12.3456|0"));
+
+    // A panel switch clears the card without a question.
+    QString asked;
+    Answer_Next_Box(QMessageBox::Yes, &asked);
+    EXPECT_TRUE(card->Init_FormFields());
+    QApplication::processEvents();
+    EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("12.3456|0"));
+
+    // A restart: a new browser shows and keeps it.
+    browser.reset();
+    browser = std::make_unique<UCItemList>(db(), environment(), &caches, QStringLiteral("01|Adet"), false);
+    browser->resize(1000, 800);
+    browser->show();
+    browser->BuildControls();
+    clickRow(0);
+    ASSERT_EQ(cardKey(), 1);
+    EXPECT_EQ(browser->card()->priceBox(0)->text(), QStringLiteral("12,3456"));
+    browser->card()->button(UCItemEdit::Btn_New)->click();
+    EXPECT_EQ(stored(), QStringLiteral("12.3456|0"));
+}
+
+// An empty department, "Yeni Ürün", the same department, "Yeni Ürün": the code test's box comes
+// once when the user leaves a changed code box, never when another window takes the focus, and
+// after it the typed card is saved.
+TEST_P(UCItemListTest, TheCardSavesAfterTheCodeTestsBox)
+{
+    db().execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_User_Code, CAT_Description) "
+                                "VALUES ('.001.003', 2, '.001', '', 'Tatlılar')"));
+    ModuleDBTreeSelector::Load_Code_Trees(caches, &db());
+    browser->BuildControls();
+    QApplication::setActiveWindow(browser.get());
+    UCItemEdit* card = browser->card();
+    QStringList boxes;
+    const auto leaveCode = [&](Qt::FocusReason reason) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(card->codeBox(), &out);
+        QString told;
+        Answer_Next_Box(QMessageBox::Ok, &told);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        if (!told.isEmpty())
+            boxes << told;
+    };
+
+    clickNode(QStringLiteral("Tatlılar"));
+    card->button(UCItemEdit::Btn_New)->click();
+    leaveCode(Qt::MouseFocusReason); // the empty code of a new card as it was: no box
+    clickNode(QStringLiteral("Tatlılar"));
+    card->button(UCItemEdit::Btn_New)->click();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+
+    card->codeBox()->setFocus();
+    Type_Text(card->codeBox(), QStringLiteral("t 1"));
+    leaveCode(Qt::ActiveWindowFocusReason); // another window came forward
+    leaveCode(Qt::PopupFocusReason);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    leaveCode(Qt::TabFocusReason);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Kod içinde boşluk var")));
+    leaveCode(Qt::MouseFocusReason); // unchanged since: not again
+    EXPECT_EQ(boxes.size(), 1);
+
+    card->codeBox()->setFocus();
+    card->codeBox()->selectAll();
+    Type_Text(card->codeBox(), QStringLiteral("T1"));
+    card->descriptionBox()->setFocus();
+    Type_Text(card->descriptionBox(), QStringLiteral("Sütlaç"));
+    card->priceBox(0)->setFocus();
+    card->priceBox(0)->selectAll();
+    Type_Text(card->priceBox(0), QStringLiteral("45,5"));
+    EXPECT_EQ(boxes.size(), 1); // a passing code shows nothing
+    ASSERT_TRUE(card->button(UCItemEdit::Btn_Save)->isEnabled());
+    // "Yeni Ürün" saves the typed new card rather than dropping it.
+    card->button(UCItemEdit::Btn_New)->click();
+    QSqlQuery q = db().query(QStringLiteral("SELECT ITM_Description, ITM_Category_Code, ITM_Price_Rank_1 FROM ITEMS "
+                                            "WHERE ITM_User_Code = 'T1'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Sütlaç"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral(".001.003"));
+    EXPECT_EQ(Money::fromVariant(q.value(2)), Money::fromString(QStringLiteral("45.5")));
+    EXPECT_EQ(cardKey(), 0);
+    EXPECT_TRUE(card->codeBox()->text().isEmpty());
 }
 
 ORDOLIN_ENGINE_TESTS(UCItemListTest);

@@ -132,6 +132,79 @@ TEST_P(UCOrderListTest, NextAndPreviousWalkTheRows)
     EXPECT_EQ(w->list()->currentItem(), w->list()->topLevelItem(1));
 }
 
+// Down, Up and End move the highlight and the editor follows it as it follows a click, after the
+// same question about unsaved changes; a cancelled question puts the highlight back.
+TEST_P(UCOrderListTest, TheEditorFollowsKeyboardMovesInTheList)
+{
+    for (long k = 1; k <= 3; ++k)
+        stored({.sequence = k});
+    auto w = makeList();
+    QApplication::setActiveWindow(w.get());
+    w->Prepare_Order_List(OrderListLogic::Today);
+    ASSERT_EQ(w->list()->topLevelItemCount(), 3);
+    int asked = 0;
+    int answer = 2; // the answers as the editor counts them: 6 yes, 7 no, 2 cancel
+    w->editor()->setChoiceHandler([&](const QString&, const QString&) {
+        ++asked;
+        return answer;
+    });
+    const auto shown = [&] { return w->editorLogic().Current_Order(); };
+    const auto highlighted = [&] { return w->list()->indexOfTopLevelItem(w->list()->currentItem()); };
+    w->list()->setFocus();
+
+    struct Move {
+        Qt::Key key;
+        int row;
+    } const moves[] = {{Qt::Key_Down, 1}, {Qt::Key_End, 2}, {Qt::Key_Up, 1}, {Qt::Key_Home, 0}, {Qt::Key_Down, 1}};
+    for (const Move& m : moves) {
+        QTest::keyClick(w->list(), m.key);
+        ASSERT_EQ(highlighted(), m.row) << m.key;
+        EXPECT_EQ(shown(), rowOrder(*w, m.row)) << m.key;
+        EXPECT_EQ(w->logic().Current_Row(), m.row) << m.key;
+    }
+    EXPECT_EQ(asked, 0);
+
+    // A change, then Down: cancelled, the highlight returns to the order being edited.
+    const long edited = rowOrder(*w, 1);
+    w->editor()->field(UCOrderEdit::Note)->setFocus();
+    QTest::keyClicks(w->editor()->field(UCOrderEdit::Note), QStringLiteral("acele"));
+    ASSERT_TRUE(w->OnEditMode());
+    QTest::keyClick(w->list(), Qt::Key_Down);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shown(), edited);
+    EXPECT_EQ(highlighted(), 1);
+    EXPECT_EQ(w->logic().Current_Row(), 1);
+    EXPECT_EQ(w->editor()->field(UCOrderEdit::Note)->text(), QStringLiteral("acele"));
+
+    // Saved on "Evet", then the next row is shown.
+    answer = 6;
+    QTest::keyClick(w->list(), Qt::Key_Down);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(highlighted(), 2);
+    EXPECT_EQ(shown(), rowOrder(*w, 2));
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Note FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(edited)}).toString(),
+              QStringLiteral("acele"));
+
+    // Dropped on "Hayır".
+    answer = 7;
+    w->editor()->field(UCOrderEdit::Note)->setFocus();
+    QTest::keyClicks(w->editor()->field(UCOrderEdit::Note), QStringLiteral("yok"));
+    QTest::keyClick(w->list(), Qt::Key_Up);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(shown(), edited);
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Note FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(rowOrder(*w, 2))})
+                  .toString(),
+              QString());
+
+    // A click still loads the row once, and the editor's arrows walk from where the keys left.
+    clickRow(*w, 0);
+    EXPECT_EQ(shown(), rowOrder(*w, 0));
+    emit w->editor()->RequestNext();
+    EXPECT_EQ(shown(), rowOrder(*w, 1));
+    EXPECT_EQ(highlighted(), 1);
+    EXPECT_EQ(asked, 3);
+}
+
 TEST_P(UCOrderListTest, SearchesFromTheEditorAndTheCountLink)
 {
     {

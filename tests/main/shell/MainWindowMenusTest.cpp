@@ -30,6 +30,9 @@
 #include "UCReports.h"
 #include "UCRouter.h"
 #include "UCSettings.h"
+#include "UCEmployeeDefinations.h"
+#include "UCOrderList.h"
+#include "UCOrderEdit.h"
 #include "UCStockList.h"
 
 #include <QAbstractButton>
@@ -594,6 +597,42 @@ TEST_P(MainWindowMenus, TheRouterPageShowsOnlyInTheServicesPanel)
         EXPECT_EQ(w.routerPanel()->isVisible(), c.panel) << c.name;
         window.reset();
     }
+}
+
+// A courier made on the employees page is offered at once by the order editor, the order
+// search and the cash book's editor, without a restart; the courier chosen on an order stays
+// chosen.
+TEST_P(MainWindowMenus, ANewCourierIsOfferedAtOnceWithoutARestart)
+{
+    login("1111111111111111", false);
+    FormCIDMain& w = open();
+    ASSERT_NE(w.settingsPanel(), nullptr);
+    ASSERT_NE(w.orderList(), nullptr);
+    ASSERT_NE(w.caseEditor(), nullptr);
+    UCListSelector* const selectors[] = {w.orderList()->editor()->courierSelector(), w.orderList()->courierSelector(),
+                                         w.caseEditor()->employeeSelector()};
+    // Whether the list has the entry: chosen, it shows its name.
+    const auto offered = [&](UCListSelector* s, const QString& key) {
+        const QString before = s->Value();
+        s->setValue(key);
+        const bool found = s->Text() == QStringLiteral("Yeni Kurye");
+        s->setValue(before);
+        return found;
+    };
+    for (UCListSelector* s : selectors)
+        EXPECT_FALSE(offered(s, QStringLiteral("077")));
+    w.orderList()->editor()->courierSelector()->setValue(QStringLiteral("000"));
+
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) VALUES (77, 'Yeni Kurye', ")
+                 + db().dialect().sqlTrue() + QStringLiteral(")"));
+    emit w.settingsPanel()->employees()->ParametersChanged();
+    for (size_t i = 0; i < std::size(selectors); ++i)
+        EXPECT_TRUE(offered(selectors[i], QStringLiteral("077"))) << i;
+    // Read again, the chosen one stays.
+    w.orderList()->editor()->courierSelector()->setValue(QStringLiteral("077"));
+    emit w.settingsPanel()->employees()->ParametersChanged();
+    EXPECT_EQ(w.orderList()->editor()->courierSelector()->Text(), QStringLiteral("Yeni Kurye"));
+    window.reset();
 }
 
 // The settings panel's page selector reaches every page, the lounges in the console only.

@@ -70,6 +70,49 @@ TEST(GridExport, CsvQuotesWhatNeedsIt)
               QStringLiteral("No,Müşteri,Tutar\r\n1,\"Ayşe, \"\"Pide\"\" Salonu\",\"12,50\"\r\n2,\"İki\nsatır\",\r\n"));
 }
 
+// Names a spreadsheet program would run as formulas are written as text: a leading apostrophe.
+// Signed amounts and other texts stay as they are.
+TEST(GridExport, CsvWritesFormulaLikeCellsAsText)
+{
+    const struct {
+        const char* shown;
+        const char* written;
+    } cases[] = {
+        {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"+90 212 555", "'+90 212 555"}, // a sign before anything but a number
+        {"-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
+        {"@SUM(1+1)", "'@SUM(1+1)"},
+        {"\t=1+1", "'\t=1+1"},
+        {"\r=1+1", "\"'\r=1+1\""},
+        {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+        {"-12,50", "\"-12,50\""},
+        {"-1.234", "-1.234"},
+        {"-", "-"},
+        {"Ayşe = Ali", "Ayşe = Ali"},
+        {"", ""},
+    };
+    QTemporaryDir dir;
+    QTableWidget grid;
+    grid.setColumnCount(1);
+    grid.setHorizontalHeaderLabels({QStringLiteral("Ad")});
+    grid.setRowCount(int(std::size(cases)));
+    for (int r = 0; r < grid.rowCount(); ++r)
+        grid.setItem(r, 0, new QTableWidgetItem(QString::fromUtf8(cases[r].shown)));
+    const QString path = dir.filePath(QStringLiteral("adlar.csv"));
+    ASSERT_TRUE(Export(grid, path).written);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray expected = "Ad\r\n";
+    for (const auto& c : cases)
+        expected += QByteArray(c.written) + "\r\n";
+    EXPECT_EQ(f.readAll(), expected);
+    for (const auto& c : cases) {
+        const QByteArray written(c.written);
+        EXPECT_EQ(Spreadsheet::csvFieldRunsAsFormula(c.shown), written.startsWith('\'') || written.startsWith("\"'"))
+            << c.shown;
+    }
+}
+
 TEST(GridExport, TreeListsExportTheirTopLevelRows)
 {
     QTemporaryDir dir;
