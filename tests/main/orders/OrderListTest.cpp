@@ -503,7 +503,9 @@ TEST_P(OrderListTest, FailingStatementIsLoggedAndListsNothing)
     L list(listEnv());
     list.Prepare_Order_List(L::Today);
     EXPECT_TRUE(list.rows().empty());
-    EXPECT_EQ(list.Count_Label(), QStringLiteral(" Hiç bir kayıt listelenmedi."));
+    // Said as a failure, never as a list without orders.
+    EXPECT_TRUE(list.Count_Label_Is_Failure());
+    EXPECT_TRUE(list.Count_Label().startsWith(QStringLiteral("Liste okunamadı. "))) << list.Count_Label().toStdString();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Prepare_Order_List() : ")));
 }
