@@ -15,10 +15,27 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
+
+namespace {
+
+// The connection's own libpq handle, or null.
+PGconn* serverHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Named after the struct behind libpq's typedef.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+} // namespace
 
 namespace Sql {
 
@@ -41,10 +58,64 @@ bool busy(const QSqlDatabase& db, const QSqlError& e)
     return (numeric && (code & 0xff) == SQLITE_BUSY) || e.databaseText().contains(QLatin1String("database is locked"));
 }
 
+namespace {
+
+// SQLite's codes that say the file could not be read, opened or written.
+bool fileLost(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+    case SQLITE_FULL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool lostCode(const QString& code)
+{
+    // SQLite's codes are numbers of at most four digits; the server's are five characters.
+    bool numeric = false;
+    const int number = code.toInt(&numeric);
+    if (numeric && code.size() < 5)
+        return fileLost(number);
+    return code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02")
+        || code == QLatin1String("57P03");
+}
+
+// Without a code of its own a lost server connection carries "connection failure".
+constexpr char kLostCode[] = "08006";
+
+} // namespace
+
+bool connectionLost(const QSqlDatabase& db, const QSqlError& e)
+{
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        bool numeric = false;
+        const int code = e.nativeErrorCode().toInt(&numeric);
+        return numeric && fileLost(code);
+    }
+    if (lostCode(e.nativeErrorCode()))
+        return true;
+    PGconn* pg = serverHandle(db);
+    return pg ? PQstatus(pg) != CONNECTION_OK : !db.isOpen();
+}
+
+bool connectionLost(const DbError& e)
+{
+    return lostCode(e.code());
+}
+
 DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql)
 {
     if (busy(db, e))
         return DbError(QString::fromUtf8(kBusyText), sql, e.text(), e.nativeErrorCode());
+    if (connectionLost(db, e)) {
+        const QString code = lostCode(e.nativeErrorCode()) ? e.nativeErrorCode() : QString::fromLatin1(kLostCode);
+        return DbError(QString::fromUtf8(kConnectionCutText), sql, e.text(), code);
+    }
     return DbError(e.text(), sql, {}, e.nativeErrorCode());
 }
 
@@ -132,16 +203,6 @@ bool isWrite(const QString& sql)
             return !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
     }
     return false;
-}
-
-// The connection's own libpq handle, or null.
-PGconn* serverHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // Named after the struct behind libpq's typedef.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
 }
 
 constexpr unsigned kByteaType = 17;
@@ -391,21 +452,19 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
         std::unique_ptr<Database> out(new Database(settings, std::move(dialect), QSqlDatabase::database(name, false), name));
         out->m_commandTimeout = commandTimeoutSeconds;
         if (engine == Engine::Sqlite) {
-            out->m_sqlite = SqliteDialect::engineHandle(out->m_db);
-            if (out->m_sqlite && RowsRead::armed())
-                sqlite3_trace_v2(out->m_sqlite, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, traceRows, nullptr);
             // Every program must find the same side file, whatever path it was given.
             const QFileInfo file(settings.embeddedPath);
             const QString canonical = file.canonicalFilePath();
             out->m_turn = std::make_unique<WriterTurn>(canonical.isEmpty() ? file.absoluteFilePath() : canonical);
         }
         try {
-            // A file that is not a database fails here rather than at the first real query.
-            out->query(QStringLiteral("SELECT 1"));
-            if (engine == Engine::Sqlite)
-                out->m_digitsFunction = SqliteDialect::Register_Functions(out->m_db);
-            for (const QString& stmt : out->dialect().sessionSetup(commandTimeoutSeconds))
-                out->query(stmt);
+            out->setUpSession();
+        } catch (const DbError& e) {
+            out->close();
+            // At the start nothing was lost: the driver's own words say what is wrong.
+            if (Sql::connectionLost(e) && !e.detail().isEmpty())
+                throw DbError(e.detail(), e.sql(), {}, e.code());
+            throw;
         } catch (...) {
             out->close();
             throw;
@@ -421,6 +480,155 @@ Database::~Database()
     close();
 }
 
+void Database::setUpSession()
+{
+    if (engine() == Engine::Sqlite) {
+        m_sqlite = SqliteDialect::engineHandle(m_db);
+        if (m_sqlite && RowsRead::armed())
+            sqlite3_trace_v2(m_sqlite, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, traceRows, nullptr);
+    }
+    // A file that is not a database, or cannot be read, fails here rather than at the first
+    // real query.
+    query(engine() == Engine::Sqlite ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master") : QStringLiteral("SELECT 1"));
+    if (engine() == Engine::Sqlite)
+        m_digitsFunction = SqliteDialect::Register_Functions(m_db);
+    for (const QString& stmt : dialect().sessionSetup(m_commandTimeout))
+        query(stmt);
+}
+
+namespace {
+
+// Counts the calls of a connection in progress while one runs.
+struct Nesting {
+    explicit Nesting(int& depth) : m_depth(depth) { ++m_depth; }
+    ~Nesting() { --m_depth; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    int& m_depth;
+};
+
+QString driverWords(const DbError& e)
+{
+    return e.detail().isEmpty() ? e.message() : e.detail();
+}
+
+} // namespace
+
+bool Database::reopen()
+{
+    const Nesting nesting(m_guarding);
+    m_queued.clear();
+    m_begin.clear();
+    dropAllKept();
+    m_sqlite = nullptr;
+    m_db.close();
+    // A file that is gone (a share no longer mounted) is not made anew and empty.
+    if (engine() == Engine::Sqlite && !QFileInfo::exists(m_settings.embeddedPath))
+        return false;
+    if (!m_db.open())
+        return false;
+    try {
+        setUpSession();
+    } catch (const DbError&) {
+        dropAllKept();
+        m_sqlite = nullptr;
+        m_db.close();
+        return false;
+    }
+    m_down = false;
+    ++m_reconnects;
+    return true;
+}
+
+bool Database::serverClosed()
+{
+    if (engine() != Engine::Postgres)
+        return false;
+    PGconn* pg = serverHandle(m_db);
+    if (!pg)
+        return true;
+    if (PQstatus(pg) != CONNECTION_OK)
+        return true;
+    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF)
+        return false;
+    // What the driver left of a forward-only result goes first, as before held writes.
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+        while (PGresult* r = PQgetResult(pg))
+            PQclear(r);
+    }
+    if (PQtransactionStatus(pg) != PQTRANS_IDLE)
+        return PQstatus(pg) != CONNECTION_OK;
+    // What the server sent to an idle connection is read without waiting (the notice that it
+    // ends the session); the end of the stream behind it then shows on the socket. Over TLS
+    // libpq itself cannot tell that end from data still to come.
+    for (int i = 0; i < 3 && PQstatus(pg) == CONNECTION_OK; ++i) {
+        if (PQconsumeInput(pg) != 1)
+            break;
+        pollfd socket{PQsocket(pg), POLLIN, 0};
+        if (socket.fd < 0 || ::poll(&socket, 1, 0) != 1)
+            return PQstatus(pg) != CONNECTION_OK;
+        if (socket.revents & (POLLHUP | POLLERR))
+            return true;
+        char byte = 0;
+        const ssize_t peeked = ::recv(socket.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return true;
+    }
+    return PQstatus(pg) != CONNECTION_OK;
+}
+
+void Database::checkConnection(const QString& sql)
+{
+    if (m_connectionName.isEmpty())
+        return;
+    if (m_depth > 0) {
+        if (m_cut)
+            throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, {}, QStringLiteral("08006"));
+        return;
+    }
+    if ((m_down || serverClosed()) && !reopen()) {
+        m_down = true;
+        throw DbError(QString::fromUtf8(Sql::kConnectionDownText), sql, driverError(m_db), QStringLiteral("08006"));
+    }
+}
+
+template <typename Run>
+auto Database::guarded(const QString& sql, Run run) -> decltype(run())
+{
+    if (m_guarding > 0)
+        return run();
+    const Nesting nesting(m_guarding);
+    checkConnection(sql);
+    m_rowsHandedOut = false;
+    // Opens the connection again after a loss, and throws unless the statement may run again.
+    const auto recover = [this, &sql](const DbError& e, bool mayRunAgain) {
+        if (m_depth > 0)
+            m_cut = true;
+        if (!reopen()) {
+            m_down = true;
+            throw DbError(QString::fromUtf8(Sql::kConnectionDownText), sql, driverWords(e), e.code());
+        }
+        if (!mayRunAgain || m_depth > 0 || m_rowsHandedOut)
+            throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, driverWords(e), e.code());
+    };
+    try {
+        return run();
+    } catch (const DbError& e) {
+        if (!Sql::connectionLost(e) || m_connectionName.isEmpty())
+            throw;
+        recover(e, true);
+    }
+    m_rowsHandedOut = false;
+    try {
+        return run();
+    } catch (const DbError& e) {
+        if (!Sql::connectionLost(e) || m_connectionName.isEmpty())
+            throw;
+        recover(e, false);
+        throw;
+    }
+}
+
 void Database::close()
 {
     if (m_connectionName.isEmpty())
@@ -430,6 +638,8 @@ void Database::close()
     m_queued.clear();
     m_begin.clear();
     m_keysHere = false;
+    m_cut = false;
+    m_down = false;
     // Closing the side file gives back whatever turn is held.
     m_turn.reset();
     m_sqlite = nullptr;
@@ -509,8 +719,10 @@ void Database::releaseTurn()
 
 QSqlDatabase& Database::qdb()
 {
-    if (holding())
-        sendQueued(QString());
+    guarded(QString(), [this] {
+        if (holding())
+            sendQueued(QString());
+    });
     return m_db;
 }
 
@@ -597,16 +809,18 @@ bool Database::toServer(const QVariantList& binds, std::vector<ServerValue>& out
 
 void Database::queue(const QString& sql, const QVariantList& binds)
 {
-    if (engine() == Engine::Postgres && inTransaction()) {
-        Queued held{sql, binds, {}};
-        if (toServer(binds, held.values)) {
-            if (m_queued.size() >= kMostQueued)
-                sendQueued(QString());
-            m_queued.push_back(std::move(held));
-            return;
+    guarded(sql, [&] {
+        if (engine() == Engine::Postgres && inTransaction()) {
+            Queued held{sql, binds, {}};
+            if (toServer(binds, held.values)) {
+                if (m_queued.size() >= kMostQueued)
+                    sendQueued(QString());
+                m_queued.push_back(std::move(held));
+                return;
+            }
         }
-    }
-    execute(sql, binds);
+        execute(sql, binds);
+    });
 }
 
 bool Database::transactionFailed() const
@@ -617,10 +831,12 @@ bool Database::transactionFailed() const
 
 void Database::command(const QString& sql)
 {
-    if (holding())
-        sendQueued(sql);
-    else
-        query(sql);
+    guarded(sql, [&] {
+        if (holding())
+            sendQueued(sql);
+        else
+            query(sql);
+    });
 }
 
 int Database::sendQueued(const QString& tail)
@@ -758,15 +974,32 @@ int Database::sendQueued(const QString& tail)
 
 QSqlQuery Database::query(const QString& sql, const QVariantList& binds)
 {
-    if (holding())
-        sendQueued(QString());
-    const StatementTurn turn(*this, sql);
-    // While rows are counted the server's result comes whole, so that its size is known.
-    const bool counted = engine() == Engine::Postgres && RowsRead::counting();
-    QSqlQuery q = binds.isEmpty() ? runText(sql, !counted) : Sql::exec(m_db, sql, binds, !counted);
-    if (counted && q.isSelect())
-        RowsRead::resultRead(sql, q.size());
-    return q;
+    return guarded(sql, [&] {
+        if (holding())
+            sendQueued(QString());
+        const StatementTurn turn(*this, sql);
+        // While rows are counted the server's result comes whole, so that its size is known.
+        const bool counted = engine() == Engine::Postgres && RowsRead::counting();
+        QSqlQuery q = binds.isEmpty() ? runText(sql, !counted) : Sql::exec(m_db, sql, binds, !counted);
+        if (counted && q.isSelect())
+            RowsRead::resultRead(sql, q.size());
+        return q;
+    });
+}
+
+bool Database::tableExists(const QString& table)
+{
+    return guarded(table, [&] { return m_dialect->tableExists(qdb(), table); });
+}
+
+bool Database::columnExists(const QString& table, const QString& column)
+{
+    return guarded(table, [&] { return m_dialect->columnExists(qdb(), table, column); });
+}
+
+bool Database::indexExists(const QString& table, const QString& index)
+{
+    return guarded(table, [&] { return m_dialect->indexExists(qdb(), table, index); });
 }
 
 int Database::boundValuesLimit() const
@@ -784,22 +1017,24 @@ bool Database::keepable(const QString& sql, const QVariantList& binds) const
 
 int Database::execute(const QString& sql, const QVariantList& binds)
 {
-    // After held statements a write goes in their round trip, and its count comes back.
-    if (holding() && !binds.isEmpty() && isWrite(sql)) {
-        Queued last{sql, binds, {}};
-        if (toServer(binds, last.values)) {
-            m_queued.push_back(std::move(last));
-            return sendQueued(QString());
+    return guarded(sql, [&] {
+        // After held statements a write goes in their round trip, and its count comes back.
+        if (holding() && !binds.isEmpty() && isWrite(sql)) {
+            Queued last{sql, binds, {}};
+            if (toServer(binds, last.values)) {
+                m_queued.push_back(std::move(last));
+                return sendQueued(QString());
+            }
         }
-    }
-    if (holding())
-        sendQueued(QString());
-    const StatementTurn turn(*this, sql);
-    if (m_sqlite && !binds.isEmpty() && (m_liteWriteBySql.contains(sql) || (isWrite(sql) && fixedColumns(sql))))
-        return liteWrite(sql, binds);
-    if (!keepable(sql, binds))
-        return query(sql, binds).numRowsAffected();
-    return runKept(sql, binds, [](QSqlQuery& q) { return q.numRowsAffected(); });
+        if (holding())
+            sendQueued(QString());
+        const StatementTurn turn(*this, sql);
+        if (m_sqlite && !binds.isEmpty() && (m_liteWriteBySql.contains(sql) || (isWrite(sql) && fixedColumns(sql))))
+            return liteWrite(sql, binds);
+        if (!keepable(sql, binds))
+            return query(sql, binds).numRowsAffected();
+        return runKept(sql, binds, [](QSqlQuery& q) { return q.numRowsAffected(); });
+    });
 }
 
 int Database::liteWrite(const QString& sql, const QVariantList& binds)
@@ -878,64 +1113,73 @@ void Database::dropLiteWrite(const QString& sql)
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds)
 {
-    if (holding())
-        sendQueued(QString());
-    const StatementTurn turn(*this, sql);
-    auto first = [](QSqlQuery& q) { return q.next() ? q.value(0) : QVariant(); };
-    if (!keepable(sql, binds)) {
-        QSqlQuery q = query(sql, binds);
-        return first(q);
-    }
-    return runKept(sql, binds, first);
+    return guarded(sql, [&] {
+        if (holding())
+            sendQueued(QString());
+        const StatementTurn turn(*this, sql);
+        auto first = [](QSqlQuery& q) { return q.next() ? q.value(0) : QVariant(); };
+        if (!keepable(sql, binds)) {
+            QSqlQuery q = query(sql, binds);
+            return first(q);
+        }
+        return runKept(sql, binds, first);
+    });
 }
 
 bool Database::exists(const QString& sql, const QVariantList& binds)
 {
-    if (holding())
-        sendQueued(QString());
-    const StatementTurn turn(*this, sql);
-    if (!keepable(sql, binds))
-        return query(sql, binds).next();
-    return runKept(sql, binds, [](QSqlQuery& q) { return q.next(); });
+    return guarded(sql, [&] {
+        if (holding())
+            sendQueued(QString());
+        const StatementTurn turn(*this, sql);
+        if (!keepable(sql, binds))
+            return query(sql, binds).next();
+        return runKept(sql, binds, [](QSqlQuery& q) { return q.next(); });
+    });
 }
 
 int Database::forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
 {
-    if (holding())
-        sendQueued(QString());
-    const StatementTurn turn(*this, sql);
-    auto each = [&row](QSqlQuery& q) {
-        int rows = 0;
-        try {
-            while (q.next()) {
-                row(q);
-                ++rows;
+    return guarded(sql, [&] {
+        if (holding())
+            sendQueued(QString());
+        const StatementTurn turn(*this, sql);
+        auto each = [this, &row](QSqlQuery& q) {
+            int rows = 0;
+            try {
+                while (q.next()) {
+                    rowHandedOut();
+                    row(q);
+                    ++rows;
+                }
+            } catch (...) {
+                // The kept statement is reset, as after a whole read.
+                q.finish();
+                throw;
             }
-        } catch (...) {
-            // The kept statement is reset, as after a whole read.
-            q.finish();
-            throw;
+            return rows;
+        };
+        if (!keepable(sql, binds)) {
+            QSqlQuery q = query(sql, binds);
+            return each(q);
         }
-        return rows;
-    };
-    if (!keepable(sql, binds)) {
-        QSqlQuery q = query(sql, binds);
-        return each(q);
-    }
-    return runKept(sql, binds, each);
+        return runKept(sql, binds, each);
+    });
 }
 
 int Database::forEachNativeRow(const QString& sql, const QVariantList& binds,
                                const std::function<void(const NativeRow&)>& row)
 {
-    if (holding())
-        sendQueued(QString());
-    const StatementTurn turn(*this, sql);
-    if (m_sqlite)
-        return nativeLiteRows(sql, binds, row);
-    if (engine() == Engine::Postgres && serverHandle(m_db))
-        return nativeServerRows(sql, binds, row);
-    throw DbError(QStringLiteral("Bağlantı kapalı."), sql);
+    return guarded(sql, [&] {
+        if (holding())
+            sendQueued(QString());
+        const StatementTurn turn(*this, sql);
+        if (m_sqlite)
+            return nativeLiteRows(sql, binds, row);
+        if (engine() == Engine::Postgres && serverHandle(m_db))
+            return nativeServerRows(sql, binds, row);
+        throw DbError(QStringLiteral("Bağlantı kapalı."), sql, {}, QStringLiteral("08003"));
+    });
 }
 
 int Database::nativeLiteRows(const QString& sql, const QVariantList& binds,
@@ -1009,6 +1253,7 @@ int Database::nativeLiteRows(const QString& sql, const QVariantList& binds,
     int rows = 0;
     int rc = 0;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        rowHandedOut();
         row(current);
         ++rows;
     }
@@ -1070,6 +1315,8 @@ int Database::nativeServerRows(const QString& sql, const QVariantList& binds,
             const int count = PQntuples(r);
             RowsRead::resultRead(sql, count);
             NativeRow current(nullptr, r);
+            if (count > 0)
+                rowHandedOut();
             for (; current.m_row < count; ++current.m_row)
                 row(current);
             return count;
@@ -1198,6 +1445,9 @@ TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) :
 {
     if (m_db.m_depth == 0) {
         const QStringList begin = m_db.dialect().beginTransaction(exclusiveName);
+        // A connection that the server closed while idle is opened again before the
+        // transaction rather than refusing it at its first statement.
+        m_db.checkConnection(begin.constFirst());
         // The turn first: a transaction that cannot have it has begun nothing.
         if (m_db.turnToTake()) {
             m_db.acquireTurn(begin.constFirst());
@@ -1211,15 +1461,18 @@ TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) :
             return;
         }
         try {
-            for (const QString& stmt : begin) {
-                try {
-                    m_db.query(stmt);
-                } catch (...) {
-                    if (stmt != begin.constFirst())
-                        m_db.query(QStringLiteral("ROLLBACK"));
-                    throw;
+            // Begun again as a whole on a connection opened again after a loss.
+            m_db.guarded(begin.constFirst(), [&] {
+                for (const QString& stmt : begin) {
+                    try {
+                        m_db.query(stmt);
+                    } catch (...) {
+                        if (stmt != begin.constFirst())
+                            m_db.query(QStringLiteral("ROLLBACK"));
+                        throw;
+                    }
                 }
-            }
+            });
         } catch (...) {
             if (m_turn)
                 m_db.releaseTurn();
@@ -1240,12 +1493,14 @@ TransactionScope::~TransactionScope()
     // What was held since this scope began is rolled back unsent: whatever began an inner
     // scope sent what was held before it.
     m_db.m_queued.clear();
+    // A transaction cut by a lost connection ended with it: nothing is left to roll back.
+    const bool cut = std::exchange(m_db.m_cut, m_db.m_cut && !m_savepoint.isEmpty());
     try {
         if (m_savepoint.isEmpty()) {
             // A transaction whose BEGIN was never sent has nothing to roll back.
-            if (std::exchange(m_db.m_begin, QString()).isEmpty())
+            if (std::exchange(m_db.m_begin, QString()).isEmpty() && !cut)
                 m_db.query(QStringLiteral("ROLLBACK"));
-        } else {
+        } else if (!cut) {
             m_db.query(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
             m_db.query(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
         }
@@ -1262,6 +1517,8 @@ void TransactionScope::commit()
 {
     if (m_done)
         return;
+    if (m_db.m_cut)
+        throw DbError(QString::fromUtf8(Sql::kConnectionLostText), QStringLiteral("COMMIT"), {}, QStringLiteral("08006"));
     if (m_savepoint.isEmpty()) {
         // The server answers such a COMMIT as a rollback, without an error.
         if (m_db.transactionFailed())

@@ -29,6 +29,17 @@ inline constexpr char kBusyText[] = "Veri tabanı başka bir programın işlemi 
 // What a commit says when the server had already failed the transaction (a failure caught and
 // passed over inside it): the server ends it as a rollback, and nothing was stored.
 inline constexpr char kFailedTransactionText[] = "İşlemin bir adımı başarısız olduğu için hiçbir şey kaydedilmedi.";
+// What a statement says when the connection to the database was lost under it (the server
+// ended it or went away, the database file could not be read or written). The first is for
+// a statement that could not be run again (inside a transaction, which was refused whole, or
+// a read whose rows were being handed out) once the connection was opened again; the second
+// when it could not be opened again; the third for a statement run on the connection
+// directly (qdb), which the next statement of Database opens again.
+inline constexpr char kConnectionLostText[] = "Veri tabanı bağlantısı koptu; hiçbir şey kaydedilmedi. Bağlantı yeniden kuruldu, "
+                                              "lütfen tekrar deneyin.";
+inline constexpr char kConnectionDownText[] = "Veri tabanı bağlantısı koptu ve yeniden kurulamadı; hiçbir şey kaydedilmedi. "
+                                              "Sunucuya ya da veri tabanı dosyasına yeniden ulaşılınca lütfen tekrar deneyin.";
+inline constexpr char kConnectionCutText[] = "Veri tabanı bağlantısı koptu; hiçbir şey kaydedilmedi. Lütfen tekrar deneyin.";
 
 // Prepares and runs one statement with bound values on a connection; the query is
 // forward-only and positioned before its first row. Throws DbError (see failure).
@@ -38,7 +49,15 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds =
 bool schemaChanged(const QSqlDatabase& db, const QSqlError& e);
 // SQLite's "database is locked": the busy timeout ran out and the statement did nothing.
 bool busy(const QSqlDatabase& db, const QSqlError& e);
-// The error of a failed statement: the driver's text, or kBusyText for a busy database; the
+// The connection was lost under the statement: on the server a connection that is no longer
+// good or a code of the connection classes (08, 57P01-57P03); on SQLite an error reading,
+// opening or writing the file (SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOTADB, SQLITE_FULL).
+bool connectionLost(const QSqlDatabase& db, const QSqlError& e);
+// The same of a DbError, by its code (a lost server connection without a code of its own
+// carries 08006).
+bool connectionLost(const DbError& e);
+// The error of a failed statement: the driver's text, or kBusyText for a busy database, or
+// kConnectionCutText for a lost connection (the driver's text then goes to detail); the
 // engine's code goes with it.
 DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql);
 // The server rolled the transaction back to break a deadlock (SQLSTATE 40P01) or a
@@ -49,6 +68,16 @@ bool conflict(const DbError& e);
 // The one database connection of a program run, with the dialect of its engine.
 // Owned by the program's context; every subsystem issues its SQL through it.
 // Used on the thread that opened it only.
+//
+// A statement that fails because the connection was lost (Sql::connectionLost) opens it again,
+// with its session set up as at the start and every kept statement prepared afresh at its
+// next use. Outside a transaction the statement then runs once more (a read only when no row
+// of it was handed out yet); inside one, the transaction is refused whole: the statement and
+// every later one of it, and its commit, throw DbError (Sql::kConnectionLostText) until the
+// outermost scope ends, and nothing of it is stored. When the connection cannot be opened
+// again the statement throws Sql::kConnectionDownText, and the next statement tries again.
+// A connection the server ended while it was idle is found before a statement outside a
+// transaction, or a transaction, is sent, and opened again first.
 //
 // On the embedded engine every write waits for its turn (WriterTurn) before SQLite's lock:
 // a transaction from before its BEGIN to after its end, a statement outside a transaction
@@ -128,11 +157,13 @@ public:
     // The most kept at once; the least recently used goes first.
     static constexpr int kKeptStatements = 64;
 
-    bool tableExists(const QString& table) { return m_dialect->tableExists(qdb(), table); }
-    bool columnExists(const QString& table, const QString& column) { return m_dialect->columnExists(qdb(), table, column); }
-    bool indexExists(const QString& table, const QString& index) { return m_dialect->indexExists(qdb(), table, index); }
+    bool tableExists(const QString& table);
+    bool columnExists(const QString& table, const QString& column);
+    bool indexExists(const QString& table, const QString& index);
 
     bool inTransaction() const { return m_depth > 0; }
+    // How many times the connection was opened again after it was lost (for tests).
+    int reconnects() const { return m_reconnects; }
     // True when the server refuses every statement of the open transaction until it is rolled
     // back (a statement of it failed outside any savepoint still open); never on SQLite.
     bool transactionFailed() const;
@@ -167,6 +198,24 @@ public:
 private:
     friend class TransactionScope;
     Database(const ConnectionSettings& settings, std::unique_ptr<SqlDialect> dialect, QSqlDatabase db, QString name);
+
+    // Runs one public call of this connection, `run`, with the reconnect described above; calls
+    // made inside it (one public call running another) pass their failures to the outermost.
+    template <typename Run>
+    auto guarded(const QString& sql, Run run) -> decltype(run());
+    // Before a statement outside a transaction: a connection known lost or found closed by
+    // the server while idle is opened again; throws kConnectionDownText when it cannot be.
+    // Inside a transaction cut by a loss it throws kConnectionLostText.
+    void checkConnection(const QString& sql);
+    // Whether the server closed this idle connection (read without waiting).
+    bool serverClosed();
+    // Closes what is left of the connection and opens it again; false when it cannot be.
+    bool reopen();
+    // What follows the opening of the connection: the engine's handle, the program's functions
+    // and the session's settings. Throws DbError.
+    void setUpSession();
+    // Marks that a row was handed to a caller's reader, so that the read is not run again.
+    void rowHandedOut() { m_rowsHandedOut = true; }
 
     struct Kept {
         QString sql;
@@ -268,6 +317,11 @@ private:
     int m_pipelineNames = 0;
     QString m_begin; // the outermost transaction's BEGIN while it waits to be sent
     int m_batches = 0;
+    int m_guarding = 0; // depth of guarded calls
+    bool m_rowsHandedOut = false;
+    bool m_cut = false;  // the open transaction lost its connection
+    bool m_down = false; // the connection was lost and could not be opened again yet
+    int m_reconnects = 0;
 };
 
 // One database transaction, rolled back unless commit() is called. Scopes nest: an inner

@@ -298,6 +298,7 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
     m_prepared = true;
     m_label = QStringLiteral("Hiç bir kayıt listelenmedi.");
     m_labelLink = false;
+    m_failed = false;
 
     Database* db = m_env.Db;
     if (!db) {
@@ -379,6 +380,7 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
     }
 
     int distinct = int(m_rows.size());
+    QString failure;
     if (out.Reloaded && !(located201 && !locatedExists)) {
         try {
             QSqlQuery q = db->query(List_Columns() + List_Source() + c.sql + QStringLiteral(" ORDER BY ORH_Sequence DESC"),
@@ -399,9 +401,15 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
                         select = int(m_rows.size()) - 1;
                 }
             }
+            // Rows read one by one can fail after the first: the list is then not whole.
+            if (q.lastError().isValid())
+                throw Sql::failure(db->qdb(), q.lastError(), q.lastQuery());
         } catch (const DbError& e) {
-            Log(e.message());
+            Log(e.detail().isEmpty() ? e.message() : e.message() + QLatin1Char(' ') + e.detail());
             m_rows.clear();
+            // The list could not be read: it says so rather than that there are no orders.
+            m_failed = true;
+            failure = e.message();
         }
         if (m_sorting) {
             Sort_Rows();
@@ -418,8 +426,9 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
         out.Selected = select;
     }
     const bool more = limitedText ? distinct > kShownLimit : limit >= 0;
-    m_label = Count_Label_Text(int(m_rows.size()), limitedText ? -1 : distinct, more);
-    m_labelLink = more && !m_rows.empty();
+    m_label = m_failed ? QStringLiteral("Liste okunamadı. ") + failure
+                       : Count_Label_Text(int(m_rows.size()), limitedText ? -1 : distinct, more);
+    m_labelLink = more && !m_rows.empty() && !m_failed;
     return out;
 }
 

@@ -134,6 +134,8 @@ public:
 
     // The record-count label and whether it is the blue "list all" link.
     QString Count_Label() const { return m_label; }
+    // True when the last list could not be read; the label then says why.
+    bool Count_Label_Is_Failure() const { return m_failed; }
     bool Count_Label_Is_Link() const { return m_labelLink; }
     // `limited`: more rows were found than shown; `counted` is their number, or negative when
     // the search stopped without counting them ("200+").
@@ -198,6 +200,7 @@ private:
     int m_current = -1;
     int m_loaded = -1;
     QString m_label;
+    bool m_failed = false;
     bool m_labelLink = false;
     bool m_sorting = false;
     int m_sortColumn = 0;

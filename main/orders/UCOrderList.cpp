@@ -433,7 +433,9 @@ void UCOrderList::showLabel()
 {
     m_count->setText(m_logic->Count_Label());
     const bool link = m_logic->Count_Label_Is_Link();
-    m_count->setStyleSheet(link ? QStringLiteral("color: rgb(0, 0, 255);") : QStringLiteral("color: rgb(64, 64, 64);"));
+    m_count->setStyleSheet(m_logic->Count_Label_Is_Failure() ? QStringLiteral("color: rgb(192, 0, 0);")
+                           : link                             ? QStringLiteral("color: rgb(0, 0, 255);")
+                                                              : QStringLiteral("color: rgb(64, 64, 64);"));
     m_count->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 

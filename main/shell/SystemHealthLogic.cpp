@@ -140,6 +140,7 @@ void SystemHealthLogic::Display_Health_Status(const Link_State& link, bool webOr
     const bool oneFailing = std::any_of(s.begin() + 2, s.end(), [](int v) { return v == Not_Running; });
     m_schema.services = nothingStarted ? Icon::Disabled : oneFailing ? blinking : Icon::Ok;
 
+    checkDatabase();
     m_schema.notices = m_notices.empty() || odd(m_blink) ? Icon::Ok : Icon::Error;
 
     if (!m_startNoticesPosted) {
@@ -178,6 +179,27 @@ long SystemHealthLogic::forwardOrderCount(const QDate& day)
                                                            "AND   ORH_Target_Date = ?"),
                                             {m_env.Db->dialect().bindDate(day)});
     return count.isNull() ? 0 : long(count.toLongLong());
+}
+
+void SystemHealthLogic::checkDatabase()
+{
+    if (!m_env.Db)
+        return;
+    try {
+        m_env.Db->scalar(QStringLiteral("SELECT 1"));
+    } catch (const DbError& e) {
+        if (!m_databaseAlarm) {
+            m_databaseAlarm = true;
+            log(e.detail().isEmpty() ? e.message() : e.message() + QLatin1Char(' ') + e.detail());
+            Show_System_Message(Error, Database_Alarm, QStringLiteral("Veri Tabanı"), e.message(), true);
+        }
+        return;
+    }
+    if (m_databaseAlarm) {
+        m_databaseAlarm = false;
+        log(QStringLiteral("Veri tabanı yeniden yanıt veriyor."));
+        Clear_System_Message(Database_Alarm);
+    }
 }
 
 void SystemHealthLogic::postStartNotices()

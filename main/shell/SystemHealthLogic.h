@@ -24,7 +24,13 @@ public:
     // Notice types and the colours they are drawn in.
     enum Notice_Type : quint8 { Error = 0, Warning = 1, Information = 2 };
     // Identifiers by which notices are removed; every other notice carries 0.
-    enum Notice_Id : quint8 { Other = 0, Due_Schedules = 3, Call_Detection_Alarm = 128, Backup_Reminder = 129 };
+    enum Notice_Id : quint8 {
+        Other = 0,
+        Due_Schedules = 3,
+        Call_Detection_Alarm = 128,
+        Backup_Reminder = 129,
+        Database_Alarm = 130
+    };
 
     struct Notice {
         quint8 type = Information;
@@ -92,7 +98,9 @@ public:
 
     // Works out the service states and the schema, raises or removes the call-detection
     // alarm and, on the first call, posts the start-up notices. A start-up notice whose
-    // query fails is logged and skipped.
+    // query fails is logged and skipped. The database is asked once (which opens a lost
+    // connection again): while it does not answer an error notice says why and the notice
+    // icon blinks red; it goes, with a log line, once the database answers again.
     // The mail router's row follows what the router reports: running, stopped by hand, or
     // failing with its last failure; "not started" when it never started or runs elsewhere.
     void Display_Health_Status(const Link_State& link, bool webOrderingConnected,
@@ -155,6 +163,7 @@ public:
     bool Hold() const { return m_hold; }
     int Countdown() const { return m_countdown; }
     bool Alarm_Posted() const { return m_alarmPosted; }
+    bool Database_Alarm_Posted() const { return m_databaseAlarm; }
 
     // Called after the notice list or the page changed, so that the widget redraws.
     std::function<void()> Notices_Changed;
@@ -172,6 +181,7 @@ private:
     void setPage(bool open);
     void postStartNotices();
     long forwardOrderCount(const QDate& day);
+    void checkDatabase();
 
     Settings m_settings;
     Environment m_env;
@@ -184,6 +194,7 @@ private:
     bool m_hold = true;
     int m_countdown = kCountdownTicks;
     bool m_alarmPosted = false;
+    bool m_databaseAlarm = false;
     bool m_startNoticesPosted = false;
     int m_blink = 0;
 };

@@ -63,8 +63,8 @@ void ModuleTerminalServer::WriteErrorLog(const QString& procedure, long number, 
                                        TerminalServerLog::Error_Line(m_clock(), procedure, number, description));
 }
 
-bool ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
-                                     const TerminalHttpServer::Client_Request& request)
+std::optional<bool> ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
+                                                    const TerminalHttpServer::Client_Request& request)
 {
     const HandheldLogin::Sessions::Session* session =
         m_sessions.Use(request.cookie, request.client, m_clock(), m_sessionIdleSeconds);
@@ -78,7 +78,7 @@ bool ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
         stored = m_logic.User_Password(employee);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("Logged_In"), 0, e.what());
-        return false;
+        return std::nullopt;
     }
     if (!stored || HandheldLogin::Sessions::Password_Digest(*stored) != session->password) {
         m_sessions.End_Employee(employee);
@@ -165,7 +165,11 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Route_Page(const HttpReques
     if (c == QLatin1String("/WSL"))
         return {BuildWorkShopListPage(route.query), {}};
     // Every other page needs the cookie of the user its query names.
-    if (!Logged_In(route, request))
+    // A session that could not be checked gets the problem page, whose link tries again.
+    const std::optional<bool> in = Logged_In(route, request);
+    if (!in)
+        return {};
+    if (!*in)
         return {HandheldPages::Login_Page(false, m_scriptTag), {}};
     if (c == QLatin1String("/GETTABLESTATUSES"))
         return wire ? TerminalHttpServer::Page_Reply{{}, {}, Kept_Bytes(GetTablesStatuses(), m_statusesBytes)}
@@ -211,7 +215,8 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::CheckLogin(const QString& q
         Set_Users(m_logic.Load_Users());
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("CheckLogin"), 0, e.what());
-        return {HandheldPages::Login_Page(true, m_scriptTag), {}};
+        // Not a wrong password: the problem page, whose link asks again.
+        return {};
     }
     const int user = HandheldLogin::Find_User(m_users, name, password);
     if (user < 0) {

@@ -150,8 +150,10 @@ private:
     HandheldPages::Footer_Data PrepareOrdersFooter(std::pair<int, int> slot, int user, const Money& basketTotal);
     // Whether the cookie holds a live session from this address, its employee's stored password
     // is still the one it logged in with (one read by key), and the query names its user.
-    // A session whose password changed or whose user is gone ends here.
-    bool Logged_In(const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request);
+    // A session whose password changed or whose user is gone ends here. No value when the
+    // password could not be read (logged): the session is kept, and the request is answered
+    // with the problem page rather than the login page.
+    std::optional<bool> Logged_In(const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request);
     void WriteErrorLog(const QString& procedure, long number, const QString& description);
     // The users and their positions by employee.
     void Set_Users(QList<HandheldLogin::Terminal_User> users);

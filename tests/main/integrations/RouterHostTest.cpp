@@ -1,3 +1,4 @@
+#include "EndBackend.h"
 #include "RouterFixture.h"
 
 #include <algorithm>
@@ -70,6 +71,30 @@ TEST_P(RouterHostTest, PassHandsRowsToConnectedRouters)
     EXPECT_EQ(mail.events.size(), 2u);
     EXPECT_EQ(web.events.size(), 2u);
     EXPECT_EQ(queue(), (std::vector<Row>{{3, 1, 0, 0, 7, 0, false}}));
+}
+
+// The server ends the host's connection between two passes (an administrator, a restart of the
+// server): the next pass opens it again and hands the rows over, and routing goes on.
+TEST_P(RouterHostTest, PassesGoOnAfterTheServerEndedTheConnection)
+{
+    if (GetParam() != Engine::Postgres)
+        GTEST_SKIP() << "the server ends a connection";
+    Recording_Service web;
+    RouterHost host(environment(services(true, false, false)));
+    host.Set_Service(RouterHost::Web, &web);
+    now = kToday;
+    host.Message_Routing(11, 1, 1, 3);
+    ASSERT_TRUE(host.Trace_Message_Queue());
+    ASSERT_EQ(web.events.size(), 1u);
+
+    End_Backend(db(), testDb());
+    host.Message_Routing(11, 2, 1, 3);
+    End_Backend(db(), testDb());
+    ASSERT_TRUE(host.Trace_Message_Queue());
+    ASSERT_EQ(web.events.size(), 2u);
+    EXPECT_EQ(web.events[1].Record, 2);
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(db().reconnects(), 2);
 }
 
 // A row for a router that never connects is read on every pass and deleted, logged, after

@@ -1,3 +1,4 @@
+#include "EndBackend.h"
 #include "OrderListFixture.h"
 
 #include "TestDatabase.h"
@@ -82,6 +83,31 @@ TEST_P(OrderListTest, DayListsCoverTheirWholeDays)
                 expected.push_back(100 + k);
             EXPECT_EQ(orders(list), expected); // newest key first
         }
+}
+
+// A list that could not be read says so, in red, and logs why; it never says that there are no
+// orders. After the server ended the connection the list is read on a new one.
+TEST_P(OrderListTest, AListThatCannotBeReadSaysSoNotThatThereAreNoOrders)
+{
+    stored({.sequence = 100, .action = kDay, .target = kDay});
+    L list(listEnv());
+    list.Select_Order_List_Type(L::kOrderTimeList);
+    if (GetParam() == Engine::Postgres) {
+        End_Backend(db(), testDb());
+        list.Prepare_Order_List(L::Today);
+        EXPECT_EQ(orders(list), std::vector<long>{100});
+        EXPECT_FALSE(list.Count_Label_Is_Failure());
+        EXPECT_EQ(db().reconnects(), 1);
+    }
+    db().close();
+    logged.clear();
+    list.Prepare_Order_List(L::Today);
+    EXPECT_TRUE(list.rows().empty());
+    EXPECT_TRUE(list.Count_Label_Is_Failure());
+    EXPECT_TRUE(list.Count_Label().startsWith(QStringLiteral("Liste okunamadı. "))) << list.Count_Label().toStdString();
+    EXPECT_FALSE(list.Count_Label().contains(QStringLiteral("listelenmedi")));
+    EXPECT_FALSE(list.Count_Label_Is_Link());
+    EXPECT_EQ(logged.size(), 1);
 }
 
 // ---- Text search -----------------------------------------------------------------------------
@@ -477,7 +503,9 @@ TEST_P(OrderListTest, FailingStatementIsLoggedAndListsNothing)
     L list(listEnv());
     list.Prepare_Order_List(L::Today);
     EXPECT_TRUE(list.rows().empty());
-    EXPECT_EQ(list.Count_Label(), QStringLiteral(" Hiç bir kayıt listelenmedi."));
+    // Said as a failure, never as a list without orders.
+    EXPECT_TRUE(list.Count_Label_Is_Failure());
+    EXPECT_TRUE(list.Count_Label().startsWith(QStringLiteral("Liste okunamadı. "))) << list.Count_Label().toStdString();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Prepare_Order_List() : ")));
 }

@@ -1,3 +1,4 @@
+#include "EndBackend.h"
 #include "ModuleCheckIntegrations.h"
 #include "ModulePreferences.h"
 #include "SystemHealthLogic.h"
@@ -493,6 +494,35 @@ TEST_P(SystemHealthDb, AFailingStartQueryIsLoggedAndSkipped)
     // The next redraw goes on as usual.
     logic.Display_Health_Status({false, false}, false);
     EXPECT_TRUE(logic.Alarm_Posted());
+}
+
+// The panel asks the database at each redraw: a connection the server ended is opened again
+// without a notice; a database that does not answer is one error notice, shown at once and
+// logged once, however many redraws follow.
+TEST_P(SystemHealthDb, ADatabaseThatDoesNotAnswerIsOneErrorNotice)
+{
+    Logic logic({}, env());
+    logic.Display_Health_Status(linkUp(), false);
+    if (GetParam() == Engine::Postgres) {
+        End_Backend(db(), testDb());
+        logic.Display_Health_Status(linkUp(), false);
+        EXPECT_EQ(db().reconnects(), 1);
+    }
+    EXPECT_TRUE(logic.Notices().empty());
+    EXPECT_FALSE(logic.Database_Alarm_Posted());
+    for (int tick = 0; tick < 10; ++tick)
+        logic.Tick_Counter(); // the start-up hold ends
+    db().close();
+    for (int redraw = 0; redraw < 3; ++redraw)
+        logic.Display_Health_Status(linkUp(), false);
+    EXPECT_TRUE(logic.Database_Alarm_Posted());
+    ASSERT_EQ(logic.Notices().size(), 1u);
+    EXPECT_EQ(logic.Notices()[0].type, Logic::Error);
+    EXPECT_EQ(logic.Notices()[0].id, Logic::Database_Alarm);
+    EXPECT_EQ(logic.Notices()[0].caption, QStringLiteral("Veri Tabanı"));
+    EXPECT_FALSE(logic.Notices()[0].message.isEmpty());
+    EXPECT_TRUE(logic.Info_Page_Open());
+    EXPECT_EQ(logged.size(), 1u);
 }
 
 TEST_P(SystemHealthDb, TheRecoveryPassRunsOnThe601stTickAndEvery601stAfter)

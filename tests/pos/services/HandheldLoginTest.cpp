@@ -1,3 +1,4 @@
+#include "EndBackend.h"
 #include "HandheldFixture.h"
 #include "HandheldLogin.h"
 #include "HandheldPages.h"
@@ -373,6 +374,40 @@ TEST_P(HandheldLoginTest, StatusesFollowTheDatabase)
     const QString text = get("/GETTABLESTATUSES", cookie.toLatin1()).page;
     EXPECT_EQ(text, QStringLiteral("001\tToplam 2 masa\r000.000\t-1\t%1\r000.001\t-1\t%1\r")
                         .arg(HandheldPages::Amount_Text(Money())));
+}
+
+// The server ends the handheld server's connection (an administrator, a restarted server): the
+// next request gets the page it asked for, not the login page, and the next login works.
+TEST_P(HandheldLoginTest, PagesAndLoginsGoOnAfterTheServerEndedTheConnection)
+{
+    if (GetParam() != Engine::Postgres)
+        GTEST_SKIP() << "the server ends a connection";
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    ASSERT_EQ(cookie.size(), 64);
+    End_Backend(db(), testDb());
+    const QString page = get("/TABLESELECT?USER=" + key(3), cookie).page;
+    EXPECT_TRUE(page.contains(QStringLiteral("Salon ve Masalar"))) << page.left(300).toStdString();
+    End_Backend(db(), testDb());
+    const auto again = get("/CHECKLOGIN?UNAME=Ay%FEe&UPASS=g%FCl+1");
+    EXPECT_EQ(again.setCookie.size(), 64);
+    EXPECT_FALSE(isLogin(get("/GETTABLESTATUSES", again.setCookie), false));
+    EXPECT_EQ(db().reconnects(), 2);
+}
+
+// While the database cannot be read, a page that needs the session and a login are answered
+// with the problem page (an empty page here), whose link tries again: not with the login page,
+// which would say the user is logged out or typed a wrong password. The session is kept.
+TEST_P(HandheldLoginTest, ADatabaseThatCannotBeReadGivesTheProblemPageNotTheLogin)
+{
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    ASSERT_EQ(cookie.size(), 64);
+    db().close();
+    EXPECT_TRUE(get("/TABLESELECT?USER=" + key(3), cookie).page.isEmpty());
+    const auto login = get("/CHECKLOGIN?UNAME=ali&UPASS=x");
+    EXPECT_TRUE(login.page.isEmpty());
+    EXPECT_TRUE(login.setCookie.isEmpty());
+    // Never counted as a wrong password.
+    EXPECT_TRUE(log.filter(QStringLiteral("hatalı")).isEmpty());
 }
 
 TEST_P(HandheldLoginTest, TablesPageNeedsAWellFormedUser)
