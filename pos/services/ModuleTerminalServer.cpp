@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QStorageInfo>
 #include <QTimer>
 
 ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges,
@@ -58,8 +59,15 @@ void ModuleTerminalServer::Set_Users(QList<HandheldLogin::Terminal_User> users)
 
 void ModuleTerminalServer::WriteErrorLog(const QString& procedure, long number, const QString& description)
 {
-    TerminalServerLog::Write_Error_Log(m_errorLogFolder,
-                                       TerminalServerLog::Error_Line(m_clock(), procedure, number, description));
+    m_lastError = TerminalServerLog::Error_Line(m_clock(), procedure, number, description);
+    m_diskFull = m_diskFull || TerminalServerLog::Disk_Full(description);
+    if (TerminalServerLog::Write_Error_Log(m_errorLogFolder, m_lastError))
+        return;
+    // Nowhere to write it: the window log keeps it.
+    if (QStorageInfo(m_errorLogFolder).bytesAvailable() == 0)
+        m_diskFull = true;
+    if (m_log)
+        m_log(QString(), m_lastError);
 }
 
 bool ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
@@ -128,7 +136,10 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Serve(const HttpRequestRout
     if (!readsOnly)
         m_floorBatch = 0;
     m_requestBatch = request.batch;
+    m_diskFull = false;
     TerminalHttpServer::Page_Reply reply = Route_Page(route, request, wire);
+    if (m_diskFull && reply.bytes.isEmpty() && reply.page.trimmed().isEmpty())
+        reply.problem = TerminalServerLog::Disk_Full_Text();
     if (!readsOnly)
         m_floorBatch = 0;
     m_requestBatch = 0; // work queued after the reply reads the floor afresh

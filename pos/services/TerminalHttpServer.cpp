@@ -407,7 +407,8 @@ void TerminalHttpServer::buildPendingPages()
         if (page.trimmed().isEmpty())
             page = Problem_Page(r->local, port(),
                                 // The login query holds a password: never echoed back.
-                                r->route.command == QLatin1String("/CHECKLOGIN") ? r->route.path : r->route.target);
+                                r->route.command == QLatin1String("/CHECKLOGIN") ? r->route.path : r->route.target,
+                                reply.problem);
         r->page = Page_Bytes(page);
         r->ready = true;
         MHD_resume_connection(r->connection);
@@ -463,7 +464,8 @@ QByteArray TerminalHttpServer::Page_Bytes(const QString& text)
     return out;
 }
 
-QString TerminalHttpServer::Problem_Page(const QString& localAddress, quint16 port, const QString& target)
+QString TerminalHttpServer::Problem_Page(const QString& localAddress, quint16 port, const QString& target,
+                                         const QString& text)
 {
     // The link repeats the request, but the target is the peer's text: only a path is repeated,
     // every character outside the plain URL ones percent-encoded. Quotes, angle brackets and
@@ -484,6 +486,9 @@ QString TerminalHttpServer::Problem_Page(const QString& localAddress, quint16 po
     return QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center>"
                           "<img src='TvtRes-Attention.png'/><br/><br/><strong><a href='")
            + QStringLiteral("http://") + localAddress + QLatin1Char(':') + QString::number(port) + path
-           + QStringLiteral("'>TERMİNAL SUNUCUSUNDA BİR PROBLEM OLUŞTU.<BR/>TEKRAR DENEMEK İÇİN LÜTFEN BU LİNKE "
-                            "TIKLAYIN</a></strong></td></tr></table></body>");
+           + QStringLiteral("'>")
+           + (text.isEmpty() ? QStringLiteral("TERMİNAL SUNUCUSUNDA BİR PROBLEM OLUŞTU.<BR/>TEKRAR DENEMEK İÇİN LÜTFEN "
+                                              "BU LİNKE TIKLAYIN")
+                             : text)
+           + QStringLiteral("</a></strong></td></tr></table></body>");
 }

@@ -54,6 +54,7 @@ public:
         QString page;        // empty or blank: a failure, answered with the problem page
         QByteArray setCookie; // a new login cookie value; "-" ends it
         QByteArray bytes;     // when not empty, the page as its wire bytes (Page_Bytes), `page` unused
+        QString problem;      // the failure page's link text when not the general one (HTML)
     };
     // Builds the page of a Page route.
     using PageHandler = std::function<Page_Reply(const HttpRequestRoute::Route&, const Client_Request&)>;
@@ -82,8 +83,10 @@ public:
     // character references.
     static QByteArray Page_Bytes(const QString& text);
     // The page that replaces a failed handler's reply; its link repeats the request's path,
-    // percent-encoded (the login page for a target that is no path).
-    static QString Problem_Page(const QString& localAddress, quint16 port, const QString& target);
+    // percent-encoded (the login page for a target that is no path). `text` is the link's
+    // text (HTML); empty: the general one.
+    static QString Problem_Page(const QString& localAddress, quint16 port, const QString& target,
+                                const QString& text = {});
 
     struct Request; // one request's state inside the library (public for the C callbacks)
 
