@@ -12,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
+#include <utility>
 
 namespace ModuleKobiKom {
 
@@ -162,24 +164,53 @@ QString Send_Log_Line(const QString& logTag, const QString& recipients, const QS
         + QString::number(result) + u':' + SMS_Result_Text(result) + u'\t';
 }
 
+namespace {
+
+// Posts the send's form; the reply belongs to `manager`.
+QNetworkReply* postSend(QNetworkAccessManager& manager, const Gateway& gateway, const QString& user,
+                        const QString& password, const QString& recipients, const QString& originator,
+                        const QString& text)
+{
+    QNetworkRequest request{QUrl(gateway.url)};
+    request.setRawHeader("Accept", "application/x-www-form-urlencoded,text/xml,application/xml,application/xhtml+xml,"
+                                   "text/html;q=0.9,text/plain;q=0.8,image/png,*/*;");
+    request.setRawHeader("Accept-Language", "tr-tr,tr;");
+    request.setRawHeader("Accept-Charset", "utf-8;");
+    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded,text/xml,application/xml;");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(gateway.timeoutMs);
+    // Content-Length is the body's true byte count, set by the network layer.
+    return manager.post(request, Build_Request_Body(user, password, recipients, originator, text));
+}
+
+// The result of a send whose wait ended (aborted when unanswered).
+qint16 sendResult(QNetworkReply* reply)
+{
+    if (!reply->isFinished())
+        reply->abort();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && status == 200)
+        return Parse_SMS_Result(reply->readAll());
+    return kWebFailure;
+}
+
+// A send that asks nothing: its result; kWebFailure otherwise.
+qint16 unasked(const Gateway& gateway, const QString& password, bool& asks)
+{
+    asks = !password.isEmpty() && !gateway.url.isEmpty();
+    return password.isEmpty() ? kBadCredentials : kWebFailure; // not configured: the gateway is not asked
+}
+
+} // namespace
+
 qint16 Send_SMS(const Gateway& gateway, const QString& user, const QString& password, const QString& recipients,
                 const QString& originator, const QString& text, const QString& logTag)
 {
-    qint16 result = kWebFailure;
-    if (password.isEmpty()) {
-        result = kBadCredentials; // not configured: the gateway is not asked
-    } else if (!gateway.url.isEmpty()) {
+    bool asks = false;
+    qint16 result = unasked(gateway, password, asks);
+    if (asks) {
         QNetworkAccessManager manager;
-        QNetworkRequest request{QUrl(gateway.url)};
-        request.setRawHeader("Accept", "application/x-www-form-urlencoded,text/xml,application/xml,application/xhtml+xml,"
-                                       "text/html;q=0.9,text/plain;q=0.8,image/png,*/*;");
-        request.setRawHeader("Accept-Language", "tr-tr,tr;");
-        request.setRawHeader("Accept-Charset", "utf-8;");
-        request.setRawHeader("Content-Type", "application/x-www-form-urlencoded,text/xml,application/xml;");
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(gateway.timeoutMs);
-        // Content-Length is the body's true byte count, set by the network layer.
-        QNetworkReply* reply = manager.post(request, Build_Request_Body(user, password, recipients, originator, text));
+        QNetworkReply* reply = postSend(manager, gateway, user, password, recipients, originator, text);
         QEventLoop loop;
         QTimer limit;
         limit.setSingleShot(true);
@@ -190,15 +221,46 @@ qint16 Send_SMS(const Gateway& gateway, const QString& user, const QString& pass
             gateway.limitStarted(limit);
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (!reply->isFinished())
-            reply->abort();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status == 200)
-            result = Parse_SMS_Result(reply->readAll());
+        result = sendResult(reply);
         delete reply;
     }
     writeLog(gateway, Send_Log_Line(logTag, recipients, text, result));
     return result;
+}
+
+void Start_SMS(const Gateway& gateway, const QString& user, const QString& password, const QString& recipients,
+               const QString& originator, const QString& text, const QString& logTag, QObject* context,
+               std::function<void(qint16)> done)
+{
+    bool asks = false;
+    const qint16 early = unasked(gateway, password, asks);
+    const auto finish = [gateway, recipients, text, logTag, done](qint16 result) {
+        writeLog(gateway, Send_Log_Line(logTag, recipients, text, result));
+        if (done)
+            done(result);
+    };
+    if (!asks) {
+        QTimer::singleShot(0, context, [finish, early] { finish(early); });
+        return;
+    }
+    // The manager holds the reply and the limit; it goes with `context` or once answered.
+    auto* manager = new QNetworkAccessManager(context);
+    QNetworkReply* reply = postSend(*manager, gateway, user, password, recipients, originator, text);
+    auto* limit = new QTimer(manager);
+    limit->setSingleShot(true);
+    const auto ended = [manager, reply, finish, over = std::make_shared<bool>(false)] {
+        if (std::exchange(*over, true))
+            return;
+        const qint16 result = sendResult(reply);
+        manager->deleteLater();
+        finish(result);
+    };
+    // Queued: an abort emits `finished` inside the call that aborts.
+    QObject::connect(reply, &QNetworkReply::finished, manager, ended, Qt::QueuedConnection);
+    QObject::connect(limit, &QTimer::timeout, manager, ended);
+    limit->start(gateway.timeoutMs);
+    if (gateway.limitStarted)
+        gateway.limitStarted(*limit);
 }
 
 } // namespace ModuleKobiKom

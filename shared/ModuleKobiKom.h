@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QObject;
 class QTimer;
 class SettingsStore;
 
@@ -52,6 +53,12 @@ QString Recipient_Element(const QString& nationalNumber);
 // the request only. An empty password sends nothing and gives kBadCredentials.
 qint16 Send_SMS(const Gateway& gateway, const QString& user, const QString& password, const QString& recipients,
                 const QString& originator, const QString& text, const QString& logTag);
+// The same send without waiting: `done` gets the result on this thread once the gateway
+// answered or the limit ran out, never from within this call; logged as Send_SMS. Nothing is
+// called once `context` is gone.
+void Start_SMS(const Gateway& gateway, const QString& user, const QString& password, const QString& recipients,
+               const QString& originator, const QString& text, const QString& logTag, QObject* context,
+               std::function<void(qint16)> done);
 
 // The result code of a reply body (bytes as received, UTF-8).
 qint16 Parse_SMS_Result(const QByteArray& reply);

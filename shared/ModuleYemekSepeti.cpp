@@ -481,39 +481,53 @@ void Client::Write_Delivery_Service_Log(const QString& where, qint32 number, con
     }
 }
 
-bool Client::Post_Soap_Request(const QString& address, const QString& soapAction, const QByteArray& envelope)
+struct Client::Exchange {
+    QNetworkReply* reply = nullptr; // deleted by finish
+    QTimer limit;
+    bool refused = false;           // over the size limit: aborted
+    int operation = -1;
+    QString soapAction;
+    Done done;
+};
+
+void Client::post(Exchange& x, const QString& address, const QByteArray& envelope)
 {
     m_reply.clear();
     m_refusal.clear();
-    Write_Delivery_Service_Log(QStringLiteral("Request"), 0, QLatin1String("REQUEST / ACTION :  ") + soapAction);
-    QNetworkAccessManager manager;
+    Write_Delivery_Service_Log(QStringLiteral("Request"), 0, QLatin1String("REQUEST / ACTION :  ") + x.soapAction);
+    if (!m_manager)
+        m_manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request{QUrl(address)};
     request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
-    request.setRawHeader("SOAPAction", soapAction.toUtf8());
+    request.setRawHeader("SOAPAction", x.soapAction.toUtf8());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(m_service.timeoutMs);
-    QNetworkReply* reply = manager.post(request, envelope);
-    bool refused = false;
+    x.reply = m_manager->post(request, envelope);
     const qint64 cap = m_service.maxReplyBytes;
-    const auto checkSize = [&] {
+    Exchange* e = &x;
+    const auto checkSize = [e, cap] {
+        QNetworkReply* reply = e->reply;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (!refused && (announced > cap || reply->bytesAvailable() > cap)) {
-            refused = true;
+        if (!e->refused && (announced > cap || reply->bytesAvailable() > cap)) {
+            e->refused = true;
             reply->abort();
         }
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, checkSize);
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(m_service.timeoutMs);
+    QObject::connect(x.reply, &QNetworkReply::metaDataChanged, x.reply, checkSize);
+    QObject::connect(x.reply, &QNetworkReply::readyRead, x.reply, checkSize);
+    x.limit.setSingleShot(true);
+    x.limit.start(m_service.timeoutMs);
     if (m_service.limitStarted)
-        m_service.limitStarted(limit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_service.limitStarted(x.limit);
+}
+
+bool Client::finish(Exchange& x)
+{
+    QNetworkReply* reply = x.reply;
+    x.limit.stop();
+    const QString& soapAction = x.soapAction;
+    const bool refused = x.refused;
+    const qint64 cap = m_service.maxReplyBytes;
     const bool finished = reply->isFinished() && !refused;
     if (!reply->isFinished())
         reply->abort();
@@ -545,8 +559,22 @@ bool Client::Post_Soap_Request(const QString& address, const QString& soapAction
         }
         Write_Delivery_Service_Log(QString(121, u'-'), 0, {});
     }
+    x.reply = nullptr;
     delete reply;
     return ok;
+}
+
+bool Client::Post_Soap_Request(const QString& address, const QString& soapAction, const QByteArray& envelope)
+{
+    Exchange x;
+    x.soapAction = soapAction;
+    post(x, address, envelope);
+    QEventLoop loop;
+    QObject::connect(x.reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&x.limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (!x.reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finish(x);
 }
 
 void Client::refuse(const QString& where, const QString& reason)
@@ -555,31 +583,85 @@ void Client::refuse(const QString& where, const QString& reason)
     Write_Delivery_Service_Log(where, 0, QStringLiteral("ERROR Yanıt reddedildi : ") + reason);
 }
 
-qint16 Client::Call_Delivery_Service(int operation, const QString& text1, const QString& text2, const QString& reason)
+Client::~Client() = default;
+
+qint16 Client::precheck(int operation)
 {
     m_refusal.clear();
     if (operation < 0 || operation > 6)
         return kUnknownOperation;
-    // The wait below runs the event loop: a timer must not start a second exchange whose
-    // reply would replace the one the first caller is about to read.
+    // A second exchange would replace the reply the first caller is about to read.
     if (m_busy)
         return kRequestFailed;
     Platform_Reply = Platform_Response();
     if (m_service.password.isEmpty())
         return kNegative; // not configured: the platform is not asked
+    return kAsk;
+}
+
+qint16 Client::Call_Delivery_Service(int operation, const QString& text1, const QString& text2, const QString& reason)
+{
+    if (const qint16 early = precheck(operation); early != kAsk)
+        return early;
     m_busy = true;
     const QString action = m_service.serviceNamespace + Operation_Name(operation);
     const bool posted =
         Post_Soap_Request(m_service.endpoint, action, Build_Envelope(m_service, operation, text1, text2, reason));
     m_busy = false;
+    return grade(operation, action, posted);
+}
+
+void Client::Start_Delivery_Service(int operation, const QString& text1, const QString& text2, const QString& reason,
+                                    Done done)
+{
+    if (!m_queued)
+        m_queued = std::make_unique<QObject>();
+    if (const qint16 early = precheck(operation); early != kAsk) {
+        QTimer::singleShot(0, m_queued.get(), [done = std::move(done), early] {
+            if (done)
+                done(early);
+        });
+        return;
+    }
+    m_busy = true;
+    m_exchange = std::make_unique<Exchange>();
+    Exchange& x = *m_exchange;
+    x.operation = operation;
+    x.soapAction = m_service.serviceNamespace + Operation_Name(operation);
+    x.done = std::move(done);
+    post(x, m_service.endpoint, Build_Envelope(m_service, operation, text1, text2, reason));
+    // Queued: an abort for size emits `finished` inside the reply's own signal.
+    QObject::connect(x.reply, &QNetworkReply::finished, x.reply, [this] { complete(); }, Qt::QueuedConnection);
+    QObject::connect(&x.limit, &QTimer::timeout, m_queued.get(), [this] { complete(); });
+}
+
+void Client::Cancel()
+{
+    complete();
+}
+
+void Client::complete()
+{
+    if (!m_exchange)
+        return;
+    const std::unique_ptr<Exchange> x = std::move(m_exchange);
+    const bool posted = finish(*x);
+    m_busy = false;
+    const qint16 result = grade(x->operation, x->soapAction, posted);
+    if (x->done)
+        x->done(result);
+}
+
+qint16 Client::grade(int operation, const QString& action, bool posted)
+{
     if (!posted)
         return kRequestFailed;
     QString refusal;
-    const qint16 grade = Grade_Reply(operation, m_reply, &Platform_Reply, &refusal);
-    if (grade == kNotEnvelope)
+    const qint16 result = Grade_Reply(operation, m_reply, &Platform_Reply, &refusal);
+    if (result == kNotEnvelope)
         refuse(action + QLatin1String(" ANSWER"), refusal);
     if (Platform_Reply.isNull())
-        return grade;
+        return result;
     // Kept for the copies in "ReceivedXML": the menu now, an order once it is read.
     if (operation == GetMenu || operation == GetMessageV2)
         Platform_Reply.Xml = Response_Xml(operation, m_reply);
@@ -589,7 +671,7 @@ qint16 Client::Call_Delivery_Service(int operation, const QString& text1, const 
         if (!folder.isEmpty() && PrivateFiles::Open(file, QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(Platform_Reply.Xml);
     }
-    return grade;
+    return result;
 }
 
 void Client::Read_Platform_Menu(Database& db)

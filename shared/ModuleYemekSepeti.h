@@ -7,16 +7,21 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class Database;
+class QNetworkAccessManager;
+class QObject;
 class QTimer;
 class SettingsStore;
 
 // The delivery platform's SOAP 1.1 client, linked by both programs: one envelope per
 // operation, the reply's response element kept for the readers of the menu, the payment
 // types and the forwarded orders, and every exchange in "YS-WEBSERVICE.LOG". Runs on the
-// caller's (UI) thread and blocks it for one exchange at most `timeoutMs`; shows no message.
+// caller's (UI) thread; shows no message. Call_Delivery_Service waits for its exchange (at
+// most `timeoutMs`, user input held back); Start_Delivery_Service does not wait, and is what
+// a window's timers use so that a peer that does not answer never holds the window.
 namespace ModuleYemekSepeti {
 
 enum Operation : qint16 {
@@ -146,6 +151,9 @@ class Client
 {
 public:
     explicit Client(Service service);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
 
     const Service& service() const { return m_service; }
     Service& service() { return m_service; }
@@ -154,6 +162,16 @@ public:
     // An empty password asks nothing and gives 0; a call while one is waiting gives -2.
     qint16 Call_Delivery_Service(int operation, const QString& text1 = {}, const QString& text2 = {},
                                  const QString& reason = {});
+    // The same exchange without waiting: `done` gets what Call_Delivery_Service would have
+    // returned, on this thread, never from within this call; the readers may then read the
+    // reply. Logs as Call_Delivery_Service. A client destroyed meanwhile drops `done` uncalled.
+    using Done = std::function<void(qint16 result)>;
+    void Start_Delivery_Service(int operation, const QString& text1, const QString& text2, const QString& reason,
+                                Done done);
+    // Ends the waiting exchange as unanswered: its `done` gets -2 from within this call.
+    void Cancel();
+    // An exchange is waiting for its answer.
+    bool Waiting() const { return m_busy; }
     // True when the service answered with HTTP status 200 within the limits; the reply body
     // is then in lastReply(). Logs the exchange.
     bool Post_Soap_Request(const QString& address, const QString& soapAction, const QByteArray& envelope);
@@ -179,8 +197,21 @@ public:
     const QString& lastRefusal() const { return m_refusal; }
 
 private:
+    struct Exchange;
     QDateTime now() const;
     QString receivedFolder() const;
+    // The result of an operation that asks nothing (unknown, no password, one waiting), or
+    // kAsk when it is to be asked; clears what the last one kept.
+    static constexpr qint16 kAsk = -100;
+    qint16 precheck(int operation);
+    // Posts the envelope; the size limit and the time limit are armed on `x`.
+    void post(Exchange& x, const QString& address, const QByteArray& envelope);
+    // Closes the exchange (aborted when unanswered), logs it and keeps the reply; true when
+    // the service answered with 200 within the limits.
+    bool finish(Exchange& x);
+    // Grades the kept reply of an exchange that ended.
+    qint16 grade(int operation, const QString& action, bool posted);
+    void complete();
 
     Service m_service;
     void refuse(const QString& where, const QString& reason);
@@ -188,6 +219,9 @@ private:
     QByteArray m_reply;
     QString m_refusal;
     bool m_busy = false;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::unique_ptr<Exchange> m_exchange;      // the one Start_Delivery_Service waits for
+    std::unique_ptr<QObject> m_queued;         // context of results handed over later
 };
 
 // The whole envelope of an operation, values escaped.

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QStorageInfo>
 #include <QTimer>
 
 ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges,
@@ -59,8 +60,15 @@ void ModuleTerminalServer::Set_Users(QList<HandheldLogin::Terminal_User> users)
 
 void ModuleTerminalServer::WriteErrorLog(const QString& procedure, long number, const QString& description)
 {
-    TerminalServerLog::Write_Error_Log(m_errorLogFolder,
-                                       TerminalServerLog::Error_Line(m_clock(), procedure, number, description));
+    m_lastError = TerminalServerLog::Error_Line(m_clock(), procedure, number, description);
+    m_diskFull = m_diskFull || TerminalServerLog::Disk_Full(description);
+    if (TerminalServerLog::Write_Error_Log(m_errorLogFolder, m_lastError))
+        return;
+    // Nowhere to write it: the window log keeps it.
+    if (QStorageInfo(m_errorLogFolder).bytesAvailable() == 0)
+        m_diskFull = true;
+    if (m_log)
+        m_log(QString(), m_lastError);
 }
 
 std::optional<bool> ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
@@ -133,12 +141,15 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Serve(const HttpRequestRout
     // Every terminal waits while one request waits: a write that cannot begin soon because
     // another program writes (an import, a backup) is refused with nothing begun, the basket
     // kept, and the terminal asked to try again.
+    m_diskFull = false;
     const ShortTurnWait wait{std::chrono::milliseconds(Turn_Wait_Ms)};
     TerminalHttpServer::Page_Reply reply = Route_Page(route, request, wire);
     if (wait.refused()) {
         m_log(request.client, route.command + QStringLiteral(" : veri tabanı başka bir programın yazması yüzünden meşgul"));
         reply = {};
         reply.busy = true;
+    } else if (m_diskFull && reply.bytes.isEmpty() && reply.page.trimmed().isEmpty()) {
+        reply.problem = TerminalServerLog::Disk_Full_Text();
     }
     if (!readsOnly)
         m_floorBatch = 0;

@@ -57,6 +57,8 @@ public:
 
     // Loads the users and the page-script reference. Failures go to the error log.
     void InitializeServer();
+    // The last line of the error log, kept also when the log file could not take it.
+    const QString& Last_Error() const { return m_lastError; }
     // How long a login lasts without a request; 30 minutes unless set.
     void Set_Session_Idle_Minutes(int minutes) { m_sessionIdleSeconds = minutes * 60; }
     const QList<HandheldLogin::Terminal_User>& Users() const { return m_users; }
@@ -154,10 +156,14 @@ private:
     // password could not be read (logged): the session is kept, and the request is answered
     // with the problem page rather than the login page.
     std::optional<bool> Logged_In(const HttpRequestRoute::Route& route, const TerminalHttpServer::Client_Request& request);
+    // The line goes to the error log file; it is kept as Last_Error, and shown in the window
+    // log when the file cannot take it. A full disk is noted for the request's page.
     void WriteErrorLog(const QString& procedure, long number, const QString& description);
     // The users and their positions by employee.
     void Set_Users(QList<HandheldLogin::Terminal_User> users);
 
+    QString m_lastError;
+    bool m_diskFull = false; // the request being served met a full disk
     Database& m_db;
     ModuleLounges::Lounges& m_lounges;
     const ModuleItemTree::Item_Tree& m_tree;

@@ -12,6 +12,7 @@
 #include "TavloContext.h"
 #include "Texts.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 
 using namespace ModuleYemekSepeti;
@@ -39,6 +40,8 @@ PlatformPanelLogic::PlatformPanelLogic(TavloContext& ctx, Client& client, Hooks 
 {
 }
 
+PlatformPanelLogic::~PlatformPanelLogic() = default;
+
 QDateTime PlatformPanelLogic::now() const
 {
     return m_hooks.now ? m_hooks.now() : QDateTime::currentDateTime();
@@ -56,45 +59,76 @@ void PlatformPanelLogic::ysClearWDT()
     m_connected = true;
 }
 
-PlatformPanelLogic::Start_Result PlatformPanelLogic::StartThis()
+void PlatformPanelLogic::ask(int operation, const QString& text1, const QString& text2, const QString& reason,
+                             std::function<void(qint16)> done)
 {
-    if (m_connected)
-        return Start_Result::Already;
-    Start_Result result = Start_Result::Unanswered;
-    if (m_client.service().password.isEmpty()) {
-        result = Start_Result::Not_Configured;
-    } else {
-        const qint16 menu = m_client.Call_Delivery_Service(GetMenu);
-        if (menu == kSuccess) {
-            m_client.Read_Platform_Menu(m_ctx.db());
-            bool related = false;
-            try {
-                related = m_client.Check_Order_Relations(m_ctx.db());
-            } catch (const DbError&) {
-                related = false;
-            }
-            if (!related) {
-                result = Start_Result::Unrelated;
-            } else if (m_client.Call_Delivery_Service(GetPaymentTypes) == kSuccess) {
-                m_client.Read_Platform_Payment_Types(m_ctx.db());
-                m_poll = kPollTicks;
-                m_timersOn = true;
-                ysClearWDT();
-                Query_Restaurant_State();
-                result = Start_Result::Started;
-            } else {
-                result = Start_Result::No_Payment_Types;
-            }
-        } else if (menu == kNegative) {
-            m_connected = false;
-            result = Start_Result::Wrong_Credentials;
-        } else if (menu == kNotEnvelope || menu == kRequestFailed) {
-            m_connected = false;
-            result = Start_Result::No_Link;
-        }
+    m_client.Start_Delivery_Service(
+        operation, text1, text2, reason, [this, alive = std::weak_ptr<int>(m_alive), done = std::move(done)](qint16 result) {
+            if (alive.expired())
+                return;
+            done(result);
+            // A status change that waited for this exchange goes now, unless a pass took it.
+            if (!alive.expired() && !m_client.Waiting())
+                runQueuedStatus({});
+        });
+}
+
+void PlatformPanelLogic::StartThis(std::function<void(Start_Result)> done)
+{
+    const auto finish = [this, done](Start_Result result) {
+        m_starting = false;
+        changed();
+        if (done)
+            done(result);
+    };
+    if (m_connected || m_starting) {
+        if (done)
+            done(Start_Result::Already);
+        return;
     }
-    changed();
-    return result;
+    if (m_client.service().password.isEmpty()) {
+        finish(Start_Result::Not_Configured);
+        return;
+    }
+    m_starting = true;
+    ask(GetMenu, {}, {}, {}, [this, finish](qint16 menu) {
+        if (menu == kNegative) {
+            m_connected = false;
+            finish(Start_Result::Wrong_Credentials);
+            return;
+        }
+        if (menu == kNotEnvelope || menu == kRequestFailed) {
+            m_connected = false;
+            finish(Start_Result::No_Link);
+            return;
+        }
+        if (menu != kSuccess) {
+            finish(Start_Result::Unanswered);
+            return;
+        }
+        m_client.Read_Platform_Menu(m_ctx.db());
+        bool related = false;
+        try {
+            related = m_client.Check_Order_Relations(m_ctx.db());
+        } catch (const DbError&) {
+            related = false;
+        }
+        if (!related) {
+            finish(Start_Result::Unrelated);
+            return;
+        }
+        ask(GetPaymentTypes, {}, {}, {}, [this, finish](qint16 types) {
+            if (types != kSuccess) {
+                finish(Start_Result::No_Payment_Types);
+                return;
+            }
+            m_client.Read_Platform_Payment_Types(m_ctx.db());
+            m_poll = kPollTicks;
+            m_timersOn = true;
+            ysClearWDT();
+            Query_Restaurant_State([finish] { finish(Start_Result::Started); });
+        });
+    });
 }
 
 void PlatformPanelLogic::Poll_Tick()
@@ -105,11 +139,12 @@ void PlatformPanelLogic::Poll_Tick()
     // A tick while a pass runs only counts.
     if (m_poll > kPollTicks && !m_inPass) {
         m_poll = 0;
-        Poll_Pass();
-        if (++m_state > kStatePasses) {
-            Query_Restaurant_State();
-            m_state = 0;
-        }
+        Poll_Pass([this] {
+            if (++m_state > kStatePasses) {
+                m_state = 0;
+                Query_Restaurant_State();
+            }
+        });
     }
     changed();
 }
@@ -125,72 +160,127 @@ void PlatformPanelLogic::Watchdog_Tick()
     }
 }
 
-void PlatformPanelLogic::Poll_Pass()
+void PlatformPanelLogic::Poll_Pass(std::function<void()> done)
 {
     if (m_inPass)
         return;
     m_inPass = true;
-    for (int i = 0; i < kPassLimit; ++i) {
-        const bool more = Poll_Platform_Message();
-        if (m_hooks.letEventsRun)
-            m_hooks.letEventsRun();
-        if (!more)
-            break;
-    }
+    m_passPolls = 0;
+    m_passDone = std::move(done);
+    nextPoll();
+}
+
+void PlatformPanelLogic::nextPoll()
+{
+    // A status change the cashier waits for goes before the next message.
+    if (runQueuedStatus([this] { nextPoll(); }))
+        return;
+    ++m_passPolls;
+    Poll_Platform_Message([this](bool more) {
+        if (more && m_passPolls < kPassLimit)
+            nextPoll();
+        else
+            endPass();
+    });
+}
+
+void PlatformPanelLogic::endPass()
+{
+    if (runQueuedStatus([this] { endPass(); }))
+        return;
     m_inPass = false;
+    if (std::function<void()> done = std::exchange(m_passDone, {}))
+        done();
 }
 
-bool PlatformPanelLogic::acknowledge(const QString& messageId)
+void PlatformPanelLogic::acknowledge(const QString& messageId, std::function<void()> then)
 {
-    if (m_client.Call_Delivery_Service(MessageSuccessful, messageId) != kSuccess)
-        return false;
-    ysClearWDT();
-    return true;
+    ask(MessageSuccessful, messageId, {}, {}, [this, then = std::move(then)](qint16 result) {
+        if (result == kSuccess)
+            ysClearWDT();
+        then();
+    });
 }
 
-bool PlatformPanelLogic::Poll_Platform_Message()
+void PlatformPanelLogic::Poll_Platform_Message(std::function<void(bool more)> done)
 {
-    bool more = false;
-    const qint16 result = m_client.Call_Delivery_Service(GetMessageV2);
-    // A refused reply or message (too large, unreadable, a DTD) is not acknowledged, since it
-    // may hold an order: the platform keeps it and sends it again. The pass ends on it, so that
-    // it is asked for once a pass and not as often as the pass allows, and the watchdog shows
-    // the link down while nothing else comes.
-    if (result == kNotEnvelope || (result == kRequestFailed && !m_client.lastRefusal().isEmpty())) {
-        logRefusal();
-    } else if (result == kNegative) {
-        acknowledge(QStringLiteral("0"));
-        ysClearWDT();
-    } else if (result == kSuccess) {
-        const int read = m_client.Read_Platform_Orders();
-        if (read == 1) {
-            if (Import_Platform_Order() < 0) {
-                // Not acknowledged: the platform sends it again; the pass ends here.
-                ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1,
-                                       QStringLiteral("Sipariş Oluşturulamadı : YS Order Id : ")
-                                           + m_client.Received_Platform_Order.Id.left(2 * platformIdSize()));
-                if (m_hooks.importFailed)
-                    m_hooks.importFailed();
+    ask(GetMessageV2, {}, {}, {}, [this, done = std::move(done)](qint16 result) {
+        const auto finish = [this, done](bool more) {
+            changed();
+            if (done)
+                done(more);
+        };
+        // A refused reply or message (too large, unreadable, a DTD) is not acknowledged, since
+        // it may hold an order: the platform keeps it and sends it again. The pass ends on it,
+        // so that it is asked for once a pass and not as often as the pass allows, and the
+        // watchdog shows the link down while nothing else comes.
+        if (result == kNotEnvelope || (result == kRequestFailed && !m_client.lastRefusal().isEmpty())) {
+            logRefusal(false);
+            finish(false);
+        } else if (result == kNegative) {
+            acknowledge(QStringLiteral("0"), [this, finish] {
+                ysClearWDT();
+                finish(false);
+            });
+        } else if (result == kSuccess) {
+            const int read = m_client.Read_Platform_Orders();
+            if (read == 1) {
+                const Platform_Order& o = m_client.Received_Platform_Order;
+                if (Import_Platform_Order() >= 0) {
+                    acknowledge(o.MessageId, [finish] { finish(true); });
+                } else if (!m_refusedForGood.isEmpty()) {
+                    // It can never be taken: said once; acknowledged, when it names its message,
+                    // so that the orders behind it come.
+                    const QString messageId = o.MessageId;
+                    sayRefusal(messageId + u'\n' + o.Id + u'\n' + m_refusedForGood,
+                               QStringLiteral("Yemek Sepeti siparişi alınamadı (YS Order Id : %1, mesaj %2): %3")
+                                   .arg(o.Id.left(2 * platformIdSize()), messageId, m_refusedForGood));
+                    if (messageId.isEmpty())
+                        finish(false);
+                    else
+                        acknowledge(messageId, [finish] { finish(true); });
+                } else {
+                    // Not acknowledged: the platform sends it again; the pass ends here.
+                    ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1,
+                                           QStringLiteral("Sipariş Oluşturulamadı : YS Order Id : ")
+                                               + o.Id.left(2 * platformIdSize()));
+                    if (m_hooks.importFailed)
+                        m_hooks.importFailed();
+                    finish(false);
+                }
+            } else if (read == 0) {
+                acknowledge(QStringLiteral("0"), [finish] { finish(false); });
             } else {
-                acknowledge(m_client.Received_Platform_Order.MessageId);
-                more = true;
+                logRefusal(true);
+                finish(false);
             }
-        } else if (read == 0) {
-            acknowledge(QStringLiteral("0"));
         } else {
-            logRefusal();
-            if (m_hooks.importFailed)
-                m_hooks.importFailed();
+            finish(false);
         }
-    }
-    changed();
-    return more;
+    });
 }
 
-void PlatformPanelLogic::logRefusal()
+void PlatformPanelLogic::sayRefusal(const QString& key, const QString& reason)
 {
-    ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1,
-                           QStringLiteral("Yemek Sepeti mesajı reddedildi ve onaylanmadı : ") + m_client.lastRefusal());
+    if (m_told.contains(key))
+        return;
+    m_told.insert(key);
+    ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, reason);
+    if (m_hooks.orderRefused)
+        m_hooks.orderRefused(reason);
+}
+
+void PlatformPanelLogic::logRefusal(bool told)
+{
+    const QString line = QStringLiteral("Yemek Sepeti mesajı reddedildi ve onaylanmadı : ") + m_client.lastRefusal();
+    if (!told) {
+        ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, line);
+        return;
+    }
+    // The same message comes again each pass: its reason is said once.
+    const QByteArray digest =
+        QCryptographicHash::hash(m_client.Platform_Reply.Text.toUtf8(), QCryptographicHash::Sha256).toHex();
+    sayRefusal(QString::fromLatin1(digest) + u'\n' + m_client.lastRefusal(), line);
 }
 
 qint32 PlatformPanelLogic::Import_Platform_Order()
@@ -198,9 +288,10 @@ qint32 PlatformPanelLogic::Import_Platform_Order()
     qint32 order = -1;
     qint32 call = -1;
     bool resent = false;
+    m_refusedForGood.clear();
     const QString refusal = Refusal_Of(m_client.Received_Platform_Order);
     if (!refusal.isEmpty()) {
-        ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, refusal);
+        m_refusedForGood = refusal;
         return -1;
     }
     try {
@@ -209,8 +300,7 @@ qint32 PlatformPanelLogic::Import_Platform_Order()
         QString reason;
         order = importOrder(call, resent, reason);
         if (order <= 0) {
-            if (!reason.isEmpty())
-                ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, reason);
+            m_refusedForGood = reason; // an id stored for another customer's order
             return -1;
         }
         tx.commit();
@@ -447,10 +537,14 @@ void PlatformPanelLogic::writeLineOptions(qint32 order, int line, const QString&
     }
 }
 
-int PlatformPanelLogic::UpdateOrderStatus(const QString& platformOrderId, int status)
+void PlatformPanelLogic::UpdateOrderStatus(const QString& platformOrderId, int status, Result_Done done)
 {
+    const auto answer = [&done](int result) {
+        if (done)
+            done(result);
+    };
     if (!m_connected)
-        return kNotSent;
+        return answer(kNotSent);
     QString state, reason;
     switch (status) {
     case 2: state = QStringLiteral("Accepted"); break;
@@ -460,40 +554,83 @@ int PlatformPanelLogic::UpdateOrderStatus(const QString& platformOrderId, int st
         state = QStringLiteral("Cancelled");
         reason = QStringLiteral("Sipariş Müşteri Tarafından İptal Edildi/Reddedildi");
         break;
-    default: return 1;
+    default: return answer(1);
     }
-    return m_client.Call_Delivery_Service(UpdateOrder, platformOrderId, state, reason);
+    if (m_queuedStatus || m_statusSending)
+        return answer(kRequestFailed); // one at a time: the cashier waits for the first
+    m_queuedStatus = Status_Change{platformOrderId, state, reason, std::move(done)};
+    // A running pass sends it after its exchange; otherwise it goes now.
+    if (!m_client.Waiting())
+        runQueuedStatus({});
 }
 
-void PlatformPanelLogic::Query_Restaurant_State()
+bool PlatformPanelLogic::runQueuedStatus(std::function<void()> then)
 {
-    const qint16 result = m_client.Call_Delivery_Service(IsRestaurantOpen);
-    if (m_hooks.letEventsRun)
-        m_hooks.letEventsRun();
-    // A failed question keeps what was known.
-    if (result == kSuccess)
-        m_open = true;
-    else if (result == kNegative)
-        m_open = false;
+    if (!m_queuedStatus)
+        return false;
+    Status_Change change = std::move(*m_queuedStatus);
+    m_queuedStatus.reset();
+    m_statusSending = true;
+    ask(UpdateOrder, change.id, change.state, change.reason,
+        [this, done = std::move(change.done), then = std::move(then)](qint16 result) {
+            m_statusSending = false;
+            if (done)
+                done(result);
+            if (then)
+                then();
+        });
+    return true;
 }
 
-int PlatformPanelLogic::Ask_Restaurant_State()
+void PlatformPanelLogic::Cancel_Order_Status()
 {
-    if (!m_connected)
-        return kNotSent;
-    return m_client.Call_Delivery_Service(IsRestaurantOpen);
+    if (m_queuedStatus) {
+        const Result_Done done = std::move(m_queuedStatus->done);
+        m_queuedStatus.reset();
+        if (done)
+            done(kRequestFailed);
+    } else if (m_statusSending) {
+        m_client.Cancel();
+    }
 }
 
-int PlatformPanelLogic::Set_Restaurant_State(int button)
+void PlatformPanelLogic::Query_Restaurant_State(std::function<void()> done)
+{
+    ask(IsRestaurantOpen, {}, {}, {}, [this, done = std::move(done)](qint16 result) {
+        // A failed question keeps what was known.
+        if (result == kSuccess)
+            m_open = true;
+        else if (result == kNegative)
+            m_open = false;
+        changed();
+        if (done)
+            done();
+    });
+}
+
+void PlatformPanelLogic::Ask_Restaurant_State(Result_Done done)
+{
+    if (!m_connected) {
+        done(kNotSent);
+        return;
+    }
+    ask(IsRestaurantOpen, {}, {}, {}, [done = std::move(done)](qint16 result) { done(result); });
+}
+
+void PlatformPanelLogic::Set_Restaurant_State(int button, Result_Done done)
 {
     static const char* const states[] = {"Open", "Closed", "HugeDemand"};
-    if (button < 0 || button > 2)
-        return kNotSent;
-    const qint16 result = m_client.Call_Delivery_Service(UpdateRestaurantState, QString(), QLatin1String(states[button]));
-    if (m_hooks.letEventsRun)
-        m_hooks.letEventsRun();
-    if (result == kSuccess)
-        m_open = button == 0;
-    changed();
-    return result;
+    if (button < 0 || button > 2) {
+        if (done)
+            done(kNotSent);
+        return;
+    }
+    ask(UpdateRestaurantState, QString(), QLatin1String(states[button]), {},
+        [this, button, done = std::move(done)](qint16 result) {
+            if (result == kSuccess)
+                m_open = button == 0;
+            changed();
+            if (done)
+                done(result);
+        });
 }

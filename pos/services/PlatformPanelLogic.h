@@ -2,22 +2,30 @@
 // The delivery platform's link of the point of sale without its widget: the start, the poll
 // and watchdog counters driven by one-second ticks, the import of each platform order into an
 // order of type 3 with its customer, call, lines and options, the acknowledgements, the order
-// status sent back and the restaurant's state. UI thread, the context's connection; the SOAP
-// calls block it. Each import is one transaction under the shared records' lock: an order is
-// found or made by its platform id there, so two terminals never make two. A failed import
-// leaves nothing behind and its message is not acknowledged (the platform sends it again); so
-// does an order refused for its id, and a reply or message refused as too large or unreadable
-// (the reason logged, the pass ended). Ids are stored and compared whole; names, addresses and
-// the note are stored on one line.
+// status sent back and the restaurant's state. UI thread, the context's connection. The SOAP
+// exchanges never wait on the thread: each call starts them and hands its result to a
+// function once the platform answered or its limit ran out, so a platform that does not
+// answer never holds the till's input. Each import is one transaction under the shared
+// records' lock: an order is found or made by its platform id there, so two terminals never
+// make two. An import that failed to write leaves nothing behind and its message is not
+// acknowledged (the platform sends it again, and the next pass takes it). An order refused
+// for good (its id empty, too long or another customer's, a number outside its column) can
+// never be taken: it is said once, in the log and through orderRefused, and acknowledged so
+// that the orders behind it come. A reply or message refused as too large or unreadable is
+// not acknowledged (it may hold an order; the pass ends on it), and said once. Ids are stored
+// and compared whole; names, addresses and the note are stored on one line.
 
 #include "Money.h"
 #include "ModuleYemekSepeti.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QVariantList>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 struct TavloContext;
 
@@ -33,7 +41,7 @@ public:
 
     enum class Start_Result {
         Started,
-        Already,            // connected: nothing was asked
+        Already,            // connected, or a start is waiting: nothing was asked
         Not_Configured,     // no password: nothing was asked
         Wrong_Credentials,  // GetMenu gave 0
         No_Link,            // GetMenu gave -1 or -2
@@ -44,15 +52,22 @@ public:
 
     struct Hooks {
         std::function<void(qint32 order, qint32 call)> newOrder; // after an order was stored
-        std::function<void()> importFailed;                      // an order could not be stored
+        std::function<void()> importFailed;                      // an order could not be stored: asked again
+        // An order or order message that can never be taken, once each, with the reason.
+        std::function<void(const QString& reason)> orderRefused;
         std::function<void()> stateChanged;                      // redraw the status icon
-        std::function<void()> letEventsRun;                      // between polls of a pass
         std::function<QDateTime()> now;                          // the clock; the system's unless set
     };
 
     PlatformPanelLogic(TavloContext& ctx, ModuleYemekSepeti::Client& client, Hooks hooks = {});
+    ~PlatformPanelLogic();
 
-    Start_Result StartThis();
+    // Every function that asks the platform gets its result through `done`, called once on
+    // this thread when the exchanges ended (at once, before returning, when nothing is asked).
+    // Nothing is called after the logic is gone.
+    using Result_Done = std::function<void(int result)>;
+
+    void StartThis(std::function<void(Start_Result)> done);
     bool Connected() const { return m_connected; }
     bool Restaurant_Open() const { return m_open; }
     // The timers run from the first good start on.
@@ -62,10 +77,14 @@ public:
     // One tick of the poll timer and of the watchdog.
     void Poll_Tick();
     void Watchdog_Tick();
-    // A whole pass: polls while another message may wait, kPassLimit at the most.
-    void Poll_Pass();
-    // True when another message may be waiting.
-    bool Poll_Platform_Message();
+    // A whole pass: polls while another message may wait, kPassLimit at the most, then `done`.
+    // Nothing (and no `done`) while a pass runs already.
+    void Poll_Pass(std::function<void()> done = {});
+    bool Passing() const { return m_inPass; }
+    // An exchange is waiting for the platform's answer.
+    bool Waiting() const { return m_client.Waiting(); }
+    // One poll; `more` true when another message may be waiting.
+    void Poll_Platform_Message(std::function<void(bool more)> done);
     // The order of Received_Platform_Order stored (its sequence), or -1 with nothing written
     // and the reason logged: a refused id, an id stored for another customer, a failed write.
     qint32 Import_Platform_Order();
@@ -74,14 +93,16 @@ public:
     static QString Refusal_Of(const ModuleYemekSepeti::Platform_Order& order);
 
     // 1 when nothing needed sending or the platform took it; kNotSent while the link is down;
-    // else the platform call's result.
-    int UpdateOrderStatus(const QString& platformOrderId, int status);
+    // else the platform call's result. Sent after the exchange of a running pass, before its
+    // next poll. Cancel_Order_Status ends it as -2 (dropped when not yet sent).
+    void UpdateOrderStatus(const QString& platformOrderId, int status, Result_Done done);
+    void Cancel_Order_Status();
     // The state asked again; a failed question keeps the last known state.
-    void Query_Restaurant_State();
+    void Query_Restaurant_State(std::function<void()> done = {});
     // The logo's question: IsRestaurantOpen's result, unstored; kNotSent while the link is down.
-    int Ask_Restaurant_State();
+    void Ask_Restaurant_State(Result_Done done);
     // A state button (0 "Open", 1 "Closed", 2 "HugeDemand"): the platform call's result.
-    int Set_Restaurant_State(int button);
+    void Set_Restaurant_State(int button, Result_Done done = {});
 
     // Amounts of one line, VAT included: net rounded to cents with ties to even.
     struct Line_Amounts {
@@ -95,15 +116,25 @@ public:
 private:
     QDateTime now() const;
     void changed();
-    // The client's reason for the refused reply, into the program's log.
-    void logRefusal();
+    // The client's reason for the refused reply, into the program's log, and told once for the
+    // same message (`told`: a message that held an order).
+    void logRefusal(bool told);
+    // Once for each refusal of the same message: the reason to the log and the hook.
+    void sayRefusal(const QString& key, const QString& reason);
+    // Starts an exchange whose result reaches `done` only while this logic lives.
+    void ask(int operation, const QString& text1, const QString& text2, const QString& reason,
+             std::function<void(qint16)> done);
+    void acknowledge(const QString& messageId, std::function<void()> then);
+    void nextPoll();
+    void endPass();
+    // Runs a status change that waited for the client; true when one was started.
+    bool runQueuedStatus(std::function<void()> then);
     // -1 with `reason` set when the id is stored for another customer's order.
     qint32 importOrder(qint32& call, bool& resent, QString& reason);
     void writeLines(qint32 order, Money& net, Money& vat);
     // `related`: the item option of each related platform option (sub-sequence, description,
     // procedure, price or ratio, stock link).
     void writeLineOptions(qint32 order, int line, const QString& orderIndex, const QHash<QString, QVariantList>& related);
-    bool acknowledge(const QString& messageId);
 
     TavloContext& m_ctx;
     ModuleYemekSepeti::Client& m_client;
@@ -112,6 +143,19 @@ private:
     bool m_open = false;
     bool m_timersOn = false;
     bool m_inPass = false;
+    bool m_starting = false;
+    int m_passPolls = 0;
+    std::function<void()> m_passDone;
+    struct Status_Change {
+        QString id, state, reason;
+        Result_Done done;
+    };
+    std::optional<Status_Change> m_queuedStatus;
+    bool m_statusSending = false;
+    QSet<QString> m_told;                          // refusals said already, by message
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // The refusal of the last import that can never pass; empty when it may.
+    QString m_refusedForGood;
     int m_poll = 0;
     int m_state = 0;
     int m_watchdog = 0;

@@ -5,6 +5,7 @@
 #include "Texts.h"
 
 #include <QSqlQuery>
+#include <memory>
 
 namespace {
 
@@ -28,6 +29,17 @@ SMSDispatchLogic::Template SMSDispatchLogic::Parse_Template(const QString& value
 
 SMSDispatchLogic::SMSDispatchLogic(bool enabled, QString user, QString password, QString originator,
                                    std::array<Template, kStatuses> templates, Sender send)
+    : SMSDispatchLogic(enabled, std::move(user), std::move(password), std::move(originator), std::move(templates),
+                       Async_Sender([send = std::move(send)](const QString& u, const QString& p, const QString& to,
+                                                             const QString& from, const QString& text,
+                                                             std::function<void(qint16)> done) {
+                           done(send(u, p, to, from, text));
+                       }))
+{
+}
+
+SMSDispatchLogic::SMSDispatchLogic(bool enabled, QString user, QString password, QString originator,
+                                   std::array<Template, kStatuses> templates, Async_Sender send)
     : m_enabled(enabled), m_user(std::move(user)), m_password(std::move(password)),
       m_originator(std::move(originator)), m_templates(std::move(templates)), m_send(std::move(send))
 {
@@ -56,18 +68,26 @@ QString SMSDispatchLogic::Find_Mobile_Number(Database& db, qint32 order, qint32 
     return QString();
 }
 
-qint16 SMSDispatchLogic::addMessage(Database& db, qint32 order, qint32 customer, int newStatus, int)
+qint16 SMSDispatchLogic::addMessage(Database& db, qint32 order, qint32 customer, int newStatus, int,
+                                    std::function<void(qint16)> answered)
 {
     if (!m_enabled || newStatus < 0 || newStatus >= kStatuses || !m_templates[size_t(newStatus)].Enabled)
         return 0;
     const QString number = Find_Mobile_Number(db, order, customer);
     if (number.isEmpty())
         return 0;
-    const qint16 result = m_send(m_user, m_password, ModuleKobiKom::Recipient_Element(number), m_originator,
-                                 m_templates[size_t(newStatus)].Text);
-    if (result > 0) {
-        m_enabled = false;
-        m_refusal = ModuleKobiKom::SMS_Result_Text(result);
-    }
-    return result;
+    const auto result = std::make_shared<qint16>(kWaiting);
+    m_send(m_user, m_password, ModuleKobiKom::Recipient_Element(number), m_originator, m_templates[size_t(newStatus)].Text,
+           [this, alive = std::weak_ptr<int>(m_alive), result, answered = std::move(answered)](qint16 r) {
+               if (alive.expired())
+                   return;
+               *result = r;
+               if (r > 0 && m_enabled) {
+                   m_enabled = false;
+                   m_refusal = ModuleKobiKom::SMS_Result_Text(r);
+               }
+               if (answered)
+                   answered(r);
+           });
+    return *result;
 }

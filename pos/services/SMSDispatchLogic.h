@@ -3,12 +3,14 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 class Database;
 
 // The order status messages of the point of sale without their control: the templates and
-// account read once, the customer's mobile number found, one message sent at once on the
-// caller's thread. The first refusal stops sending for the rest of the run. UI thread.
+// account read once, the customer's mobile number found, one message sent at once, its answer
+// awaited without holding the caller's thread when the sender does not wait. The first
+// refusal stops sending for the rest of the run. UI thread.
 class SMSDispatchLogic
 {
 public:
@@ -23,9 +25,16 @@ public:
 
     // One send: (user, password, recipients, originator, text) → the gateway's result.
     using Sender = std::function<qint16(const QString&, const QString&, const QString&, const QString&, const QString&)>;
+    // One send that hands the gateway's result to its last argument, later or at once.
+    using Async_Sender = std::function<void(const QString&, const QString&, const QString&, const QString&,
+                                            const QString&, std::function<void(qint16)>)>;
+    // addMessage: sent, the gateway's answer still awaited.
+    static constexpr qint16 kWaiting = -1000;
 
     SMSDispatchLogic(bool enabled, QString user, QString password, QString originator,
                      std::array<Template, kStatuses> templates, Sender send);
+    SMSDispatchLogic(bool enabled, QString user, QString password, QString originator,
+                     std::array<Template, kStatuses> templates, Async_Sender send);
 
     bool enabled() const { return m_enabled; }
     // The result text of the refusal that stopped sending; "" while sending goes on.
@@ -36,14 +45,17 @@ public:
     static QString Find_Mobile_Number(Database& db, qint32 order, qint32 customer);
 
     // Sends the template of the new status to the order's number, when enabled. The old
-    // status is not used. Gives the gateway's result, or 0 when nothing was sent. A result
-    // above 0 disables sending; -88 (an unreadable reply) counts as sent. Throws DbError.
-    qint16 addMessage(Database& db, qint32 order, qint32 customer, int newStatus, int oldStatus);
+    // status is not used. Gives the gateway's result, kWaiting while it is awaited (then
+    // `answered` gets it), or 0 when nothing was sent. A result above 0 disables sending; -88
+    // (an unreadable reply) counts as sent. Throws DbError.
+    qint16 addMessage(Database& db, qint32 order, qint32 customer, int newStatus, int oldStatus,
+                      std::function<void(qint16)> answered = {});
 
 private:
     bool m_enabled;
     QString m_user, m_password, m_originator;
     std::array<Template, kStatuses> m_templates;
-    Sender m_send;
+    Async_Sender m_send;
     QString m_refusal;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

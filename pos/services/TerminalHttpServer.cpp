@@ -497,7 +497,7 @@ void TerminalHttpServer::buildPendingPages()
         if (reply.busy)
             page = Busy_Page(r->local, port(), target);
         else if (page.trimmed().isEmpty())
-            page = Problem_Page(r->local, port(), target);
+            page = Problem_Page(r->local, port(), target, reply.problem);
         r->page = Page_Bytes(page);
         r->ready = true;
         MHD_resume_connection(r->connection);
@@ -587,11 +587,13 @@ QString Link_Page(const QString& link, const QString& text)
 
 } // namespace
 
-QString TerminalHttpServer::Problem_Page(const QString& localAddress, quint16 port, const QString& target)
+QString TerminalHttpServer::Problem_Page(const QString& localAddress, quint16 port, const QString& target,
+                                         const QString& text)
 {
     return Link_Page(Repeat_Link(localAddress, port, target),
-                     QStringLiteral("TERMİNAL SUNUCUSUNDA BİR PROBLEM OLUŞTU.<BR/>TEKRAR DENEMEK İÇİN LÜTFEN BU LİNKE "
-                                    "TIKLAYIN"));
+                     text.isEmpty() ? QStringLiteral("TERMİNAL SUNUCUSUNDA BİR PROBLEM OLUŞTU.<BR/>TEKRAR DENEMEK İÇİN "
+                                                     "LÜTFEN BU LİNKE TIKLAYIN")
+                                    : text);
 }
 
 QString TerminalHttpServer::Busy_Page(const QString& localAddress, quint16 port, const QString& target)

@@ -59,6 +59,7 @@ public:
         QByteArray setCookie; // a new login cookie value; "-" ends it
         QByteArray bytes;     // when not empty, the page as its wire bytes (Page_Bytes), `page` unused
         bool busy = false;    // the database was busy with another program's write: the busy page
+        QString problem;      // the failure page's link text when not the general one (HTML)
     };
     // Builds the page of a Page route.
     using PageHandler = std::function<Page_Reply(const HttpRequestRoute::Route&, const Client_Request&)>;
@@ -87,8 +88,10 @@ public:
     // character references.
     static QByteArray Page_Bytes(const QString& text);
     // The page that replaces a failed handler's reply; its link repeats the request's path,
-    // percent-encoded (the login page for a target that is no path).
-    static QString Problem_Page(const QString& localAddress, quint16 port, const QString& target);
+    // percent-encoded (the login page for a target that is no path). `text` is the link's
+    // text (HTML); empty: the general one.
+    static QString Problem_Page(const QString& localAddress, quint16 port, const QString& target,
+                                const QString& text = {});
     // The page that replaces a reply refused because the database was busy; the same link.
     static QString Busy_Page(const QString& localAddress, quint16 port, const QString& target);
     // Takes the listening socket out of the library's watch behind its back, as a lost re-arm

@@ -34,7 +34,20 @@ bool Write_Error_Log(const QString& folder, const QString& line)
     if (!PrivateFiles::Open(file, QIODevice::WriteOnly | QIODevice::Append))
         return false;
     const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
-    return file.write(bytes) == bytes.size();
+    // A full disk shows at the flush.
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool Disk_Full(const QString& description)
+{
+    return description.contains(QLatin1String("disk is full"), Qt::CaseInsensitive)
+        || description.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive);
+}
+
+QString Disk_Full_Text()
+{
+    return QStringLiteral("TERMİNAL SUNUCUSUNUN DİSKİ DOLU, İŞLEM KAYDEDİLEMEDİ.<BR/>DİSKTE YER AÇILDIKTAN SONRA TEKRAR "
+                          "DENEMEK İÇİN LÜTFEN BU LİNKE TIKLAYIN");
 }
 
 } // namespace TerminalServerLog

@@ -21,5 +21,10 @@ QString Prepend_Line(const QString& log, const QTime& time, const QString& clien
 QString Error_Line(const QDateTime& when, const QString& procedure, long number, const QString& description);
 // Appends the line (with CR LF) to `folder`/HTSERVERERROR.LOG as UTF-8; false when it cannot.
 bool Write_Error_Log(const QString& folder, const QString& line);
+// Whether an error's description says that a disk is full (SQLite's "database or disk is
+// full", the system's "No space left on device" as the database server passes it on).
+bool Disk_Full(const QString& description);
+// The failure page's link text for a full disk.
+QString Disk_Full_Text();
 
 } // namespace TerminalServerLog

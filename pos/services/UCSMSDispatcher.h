@@ -8,6 +8,9 @@
 #include <memory>
 
 struct TavloContext;
+namespace ModuleKobiKom {
+struct Gateway;
+}
 
 // The status icon of the order messages on the dine-out window, and the sender behind it:
 // green while messages go out, red after the first refusal (its reason in the tooltip).
@@ -16,8 +19,11 @@ class UCSMSDispatcher : public QLabel
 {
     Q_OBJECT
 public:
-    // Reads preference 900, the account and the templates; `send` replaces the gateway (tests).
-    explicit UCSMSDispatcher(TavloContext& ctx, SMSDispatchLogic::Sender send = {}, QWidget* parent = nullptr);
+    // Reads preference 900, the account and the templates; `send` replaces the gateway (tests),
+    // `gateway` the settings' one. Without `send` the gateway's answer is awaited without
+    // holding the window.
+    explicit UCSMSDispatcher(TavloContext& ctx, SMSDispatchLogic::Sender send = {}, QWidget* parent = nullptr,
+                             const ModuleKobiKom::Gateway* gateway = nullptr);
 
     void DisplayStatus();
     void addMessage(qint32 order, qint32 customer, int newStatus, int oldStatus);

@@ -1,18 +1,21 @@
 #include "UCYemekSepeti.h"
 
+#include "FormDialog.h"
 #include "TavloContext.h"
 #include "UCButton.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
+#include <optional>
 
 using namespace ModuleYemekSepeti;
 
 namespace {
 
 constexpr char kNotStarted[] = "Yemek Sepeti entagrasyonu başlatılamadı.";
+constexpr char kWaiting[] = "Yemek Sepeti yanıtı bekleniyor…\r\nBeklemek istemiyorsanız İptal'e basın.";
 
 std::unique_ptr<Client> clientOf(const TavloContext& ctx)
 {
@@ -40,12 +43,15 @@ UCYemekSepeti::UCYemekSepeti(TavloContext& ctx, Environment env, std::unique_ptr
         if (m_env.playSound)
             m_env.playSound(m_ctx.Icon_Folder + QStringLiteral("ys-alert.wav"));
     };
+    // Told after the exchange's turn, so that a box waiting for its OK holds no pass.
     hooks.importFailed = [this] {
-        tell(QStringLiteral("Yemek Sepeti siparişi kaydedilemedi ve onaylanmadı.\r\nSipariş bir sonraki sorguda yeniden "
-                            "alınacak."));
+        QTimer::singleShot(0, this, [this] {
+            tell(QStringLiteral("Yemek Sepeti siparişi kaydedilemedi ve onaylanmadı.\r\nSipariş bir sonraki sorguda "
+                                "yeniden alınacak."));
+        });
     };
+    hooks.orderRefused = [this](const QString& reason) { QTimer::singleShot(0, this, [this, reason] { tell(reason); }); };
     hooks.stateChanged = [this] { Draw_Status_Icon(); };
-    hooks.letEventsRun = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     m_logic = std::make_unique<PlatformPanelLogic>(ctx, *m_client, hooks);
 
     m_logoPicture.Load(ctx.Icon_Folder, QStringLiteral("YemekSepeti.png"));
@@ -99,8 +105,13 @@ void UCYemekSepeti::tell(const QString& text)
 
 void UCYemekSepeti::StartThis()
 {
+    m_logic->StartThis([this](PlatformPanelLogic::Start_Result result) { started(result); });
+}
+
+void UCYemekSepeti::started(PlatformPanelLogic::Start_Result result)
+{
     const QString domain = m_client->service().webDomain;
-    switch (m_logic->StartThis()) {
+    switch (result) {
     case PlatformPanelLogic::Start_Result::Started:
         m_queryTimer.start();
         m_wdTimer.start();
@@ -127,7 +138,23 @@ void UCYemekSepeti::StartThis()
 
 int UCYemekSepeti::UpdateOrderStatus(const QString& platformOrderId, int status)
 {
-    return m_logic->UpdateOrderStatus(platformOrderId, status);
+    // The caller needs the answer: a box says that the till waits for the platform and lets
+    // the cashier give up; nothing else takes input meanwhile.
+    std::optional<int> result;
+    FormDialog box(m_ctx.Icon_Folder, window());
+    box.Set_Parameters(QStringLiteral("YemekSepeti2.png"), QString::fromUtf8(kWaiting), 8);
+    m_waitBox = &box;
+    m_logic->UpdateOrderStatus(platformOrderId, status, [&result, &box](int r) {
+        result = r;
+        if (box.isVisible())
+            box.done(0);
+    });
+    if (!result)
+        box.exec();
+    m_waitBox = nullptr;
+    if (!result)
+        m_logic->Cancel_Order_Status(); // İptal: the platform's answer is no longer awaited
+    return result.value_or(kRequestFailed);
 }
 
 void UCYemekSepeti::Draw_Status_Icon()
@@ -156,19 +183,25 @@ void UCYemekSepeti::Draw_Status_Icon()
 
 void UCYemekSepeti::logoClicked()
 {
-    if (!m_logic->Connected())
+    if (!m_logic->Connected() || m_asking)
         return;
-    const int state = m_logic->Ask_Restaurant_State();
-    if (state != kSuccess && state != kNegative)
-        return;
-    const bool open = state == kSuccess;
-    m_buttons[0]->setEnabled(!open);
-    m_buttons[1]->setEnabled(open);
-    m_buttons[2]->setEnabled(open);
-    setFixedSize(m_back->size());
-    m_back->show();
-    m_back->raise();
-    setFocus();
+    // The panel opens when the platform answers; the till takes input meanwhile.
+    m_asking = true;
+    m_logo->setCursor(Qt::BusyCursor);
+    m_logic->Ask_Restaurant_State([this](int state) {
+        m_asking = false;
+        m_logo->unsetCursor();
+        if (state != kSuccess && state != kNegative)
+            return;
+        const bool open = state == kSuccess;
+        m_buttons[0]->setEnabled(!open);
+        m_buttons[1]->setEnabled(open);
+        m_buttons[2]->setEnabled(open);
+        setFixedSize(m_back->size());
+        m_back->show();
+        m_back->raise();
+        setFocus();
+    });
 }
 
 void UCYemekSepeti::logoDoubleClicked()

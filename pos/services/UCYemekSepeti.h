@@ -11,13 +11,16 @@
 #include <functional>
 #include <memory>
 
+class FormDialog;
 class UCButton;
 struct TavloContext;
 
 // The delivery platform's panel on the dine-out call bar: the platform's logo with the link's
 // status icon, the restaurant-state panel its click opens, and the two one-second timers that
 // drive the poll and the watchdog (PlatformPanelLogic) once a start has succeeded. Touch
-// messages and the alert sound go through the host's functions (none: silent). UI thread.
+// messages and the alert sound go through the host's functions (none: silent). UI thread;
+// the platform's exchanges never hold it, but an order status the caller waits for shows a
+// wait box that can be cancelled.
 class UCYemekSepeti : public QWidget, public PlatformPanel
 {
     Q_OBJECT
@@ -38,6 +41,7 @@ public:
     void ysClearWDT() { m_logic->ysClearWDT(); }
 
     PlatformPanelLogic& logic() { return *m_logic; }
+    ModuleYemekSepeti::Client& client() { return *m_client; }
     QTimer& queryTimer() { return m_queryTimer; }
     QTimer& watchdogTimer() { return m_wdTimer; }
     QLabel* logo() const { return m_logo; }
@@ -45,6 +49,10 @@ public:
     UCButton* stateButton(int i) const { return m_buttons[size_t(i)]; }
     // The icon the last redraw put on the logo ("aGood.png", …; empty while blinking off).
     QString shownIcon() const { return m_shownIcon; }
+    // The box of a status change waiting for the platform; null when none waits.
+    FormDialog* waitBox() const { return m_waitBox; }
+    // The logo's question is waiting for the platform.
+    bool asking() const { return m_asking; }
 
     // The logo's click: the state panel, when the platform answers. Its double click: a pass.
     void logoClicked();
@@ -61,6 +69,7 @@ protected:
 
 private:
     void tell(const QString& text);
+    void started(PlatformPanelLogic::Start_Result result);
 
     TavloContext& m_ctx;
     Environment m_env;
@@ -73,5 +82,7 @@ private:
     QTimer m_wdTimer;
     TouchPicture m_logoPicture, m_good, m_attention, m_bad, m_poor;
     int m_blink = 0;
+    bool m_asking = false;
+    FormDialog* m_waitBox = nullptr;
     QString m_shownIcon;
 };

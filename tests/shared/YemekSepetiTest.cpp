@@ -9,10 +9,12 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,71 @@ TEST_F(SoapClient, ASecondCallWhileOneWaitsIsRefused)
     ASSERT_EQ(peer.requests.size(), 1);
     peer.answers.clear();
     EXPECT_EQ(client.Call_Delivery_Service(GetMenu), kSuccess) << "free again after the time-out";
+}
+
+// The exchange that does not wait: the call returns before the peer is asked, the result comes
+// through the event loop, one at a time; a cancel ends it unanswered, and a client that is gone
+// calls nothing.
+TEST_F(SoapClient, AnExchangeStartedWithoutWaitingAnswersLater)
+{
+    peer.products = {{"1", "Pide", "Pide", "5", ""}};
+    std::optional<qint16> menu, second;
+    client.Start_Delivery_Service(GetMenu, {}, {}, {}, [&](qint16 r) { menu = r; });
+    EXPECT_TRUE(client.Waiting());
+    EXPECT_FALSE(menu.has_value()) << "never answered from within the call";
+    client.Start_Delivery_Service(IsRestaurantOpen, {}, {}, {}, [&](qint16 r) { second = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.has_value() && second.has_value(); }, 60000)) << "the peer's menu";
+    EXPECT_EQ(*menu, kSuccess);
+    EXPECT_EQ(*second, kRequestFailed) << "asked while the menu waited";
+    EXPECT_FALSE(client.Waiting());
+    EXPECT_EQ(client.Platform_Reply.Records.size(), 1);
+    ASSERT_EQ(peer.requests.size(), 1);
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        qint16 expected;
+    };
+    const Case cases[] = {
+        {"no password", [&] { client.service().password.clear(); }, kNegative},
+        {"unknown operation", [] {}, kUnknownOperation},
+    };
+    for (const Case& c : cases) {
+        const Service kept = client.service();
+        c.arrange();
+        std::optional<qint16> r;
+        client.Start_Delivery_Service(std::string_view(c.name) == "unknown operation" ? 9 : IsRestaurantOpen, {}, {}, {},
+                                      [&](qint16 v) { r = v; });
+        EXPECT_FALSE(r.has_value()) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 60000)) << c.name;
+        EXPECT_EQ(*r, c.expected) << c.name;
+        client.service() = kept;
+    }
+
+    // A peer that holds its answer: the cancel ends the wait at once, unanswered.
+    peer.answers.insert(QStringLiteral("GetMenu"), SoapPeer::Answer::Stall);
+    bool held = false;
+    peer.stalled = [&] { held = true; };
+    std::optional<qint16> stalled;
+    client.Start_Delivery_Service(GetMenu, {}, {}, {}, [&](qint16 r) { stalled = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held; }, 60000)) << "the stalled request";
+    EXPECT_FALSE(stalled.has_value());
+    client.Cancel();
+    ASSERT_TRUE(stalled.has_value());
+    EXPECT_EQ(*stalled, kRequestFailed);
+    EXPECT_FALSE(client.Waiting());
+
+    // Gone while the peer holds the answer: nothing is called.
+    held = false;
+    bool called = false;
+    {
+        Client gone(serviceFor(peer, dir.path()));
+        gone.Start_Delivery_Service(GetMenu, {}, {}, {}, [&](qint16) { called = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held; }, 60000)) << "the stalled request";
+    }
+    QTest::qWait(0);
+    EXPECT_FALSE(called);
+    peer.stalled = {};
 }
 
 TEST_F(SoapClient, AnUnwritableLogFolderDoesNotFailTheCall)

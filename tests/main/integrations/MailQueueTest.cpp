@@ -160,6 +160,44 @@ TEST_P(MailQueue, AcceptedMailWhoseConnectionDropsIsNotSentAgain)
     EXPECT_TRUE(host->router.Error_Lines().isEmpty()) << host->router.Error_Lines().join(u'\n').toStdString();
 }
 
+// A server that takes the whole message and drops the connection without answering it is a
+// failed try like any other: the pauses between tries grow to the longest, instead of the
+// server getting the same mail every minute.
+TEST_P(MailQueue, AServerThatCutsAfterTheMessageIsTriedLessAndLessOften)
+{
+    TestSmtpPeer peer(QStringLiteral("cutdata"));
+    ASSERT_TRUE(peer.ready()) << peer.error().toStdString();
+    QList<QDateTime> tries;
+    auto host = makeHost(db(), peer.port(), peer.caFile());
+    host->dispatch.Start();
+    ASSERT_EQ(host->router.Router_State(), MailRouterLogic::State::Running) << host->router.Last_Failure().toStdString();
+    host->dispatch.Message_Routing(3, 10, 0, 0);
+    const QDateTime begin = clock;
+    int seen = 0;
+    while (clock < begin.addSecs(30 * 60)) {
+        pass(*host);
+        if (attempts != seen) {
+            seen = attempts;
+            tries << clock;
+        }
+    }
+    QList<qint64> gaps;
+    for (qsizetype i = 1; i < tries.size(); ++i)
+        gaps << tries[i - 1].secsTo(tries[i]);
+    // Each pause at least as long as the one before, the longest reached, and so only a few
+    // tries in half an hour.
+    ASSERT_GE(gaps.size(), 3) << attempts;
+    for (qsizetype i = 1; i < gaps.size(); ++i)
+        EXPECT_GE(gaps[i], gaps[i - 1]) << i;
+    EXPECT_GE(gaps.last(), MailRouterLogic::kLongestPause);
+    EXPECT_LE(attempts, 10);
+    EXPECT_EQ(peer.mails().size(), attempts + 1); // the test mail and each try reached the server
+    // Still queued, the router failing with one error line for the outage.
+    EXPECT_EQ(QueueRows::read(db()).size(), 1u);
+    EXPECT_EQ(host->router.Router_State(), MailRouterLogic::State::Failing);
+    EXPECT_EQ(host->router.Error_Lines().size(), 1);
+}
+
 // A recipient the server refuses for good is set aside: logged, an error line, never retried;
 // the server is not counted as failing.
 TEST_P(MailQueue, RecipientRefusedForGoodIsSetAsideNotRetried)

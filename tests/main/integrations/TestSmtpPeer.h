@@ -11,8 +11,9 @@
 class TestSmtpPeer
 {
 public:
-    // "starttls", "smtps", "plain", "stall" or "cut" (starttls that closes the connection
-    // after accepting a mail). The accepted login is "kurye" / "s3cret!".
+    // "starttls", "smtps", "plain", "stall", "cut" (starttls that closes the connection
+    // after accepting a mail) or "cutdata" (starttls that drops the connection once a mail's
+    // data has come, without answering it; the test mail is answered). The accepted login is "kurye" / "s3cret!".
     explicit TestSmtpPeer(const QString& mode);
     ~TestSmtpPeer();
 

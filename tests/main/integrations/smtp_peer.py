@@ -3,7 +3,9 @@
 Usage: smtp_peer.py MODE CERT KEY FOLDER
 MODE: starttls (STARTTLS offered, AUTH only after it), smtps (TLS from the first byte),
 plain (no TLS at all, AUTH offered in clear), stall (greets, then never answers), cut
-(as starttls, but the connection is closed right after the 250 that accepts a mail).
+(as starttls, but the connection is closed right after the 250 that accepts a mail),
+cutdata (as starttls, but a mail other than the test mail is kept and the connection dropped
+once its data has come, without an answer).
 Every accepted mail is written to FOLDER as a JSON file; every AUTH attempt appends a line
 to FOLDER/auth.log. Recipients beginning with "refuse" get 550. Prints "READY <port>" once
 listening, then runs until its standard input closes. A line "stop" on standard input
@@ -90,13 +92,15 @@ def main():
                 if mode == "cut":
                     # The 250 goes out first: close once the reply is written.
                     asyncio.get_running_loop().call_soon(server.transport.close)
+                if mode == "cutdata" and record["subject"] != "TEST":
+                    server.transport.abort()
                 return "250 Message accepted for delivery"
 
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(cert, key)
         port = free_port()
         kwargs = dict(hostname="127.0.0.1", port=port, authenticator=authenticator, auth_require_tls=True)
-        if mode in ("starttls", "cut"):
+        if mode in ("starttls", "cut", "cutdata"):
             kwargs.update(tls_context=context, require_starttls=True)
         elif mode == "smtps":
             kwargs.update(ssl_context=context)

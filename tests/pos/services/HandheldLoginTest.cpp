@@ -4,6 +4,8 @@
 #include "HandheldPages.h"
 #include "ModuleTerminalServer.h"
 #include "PasswordHash.h"
+#include "TerminalHttpServer.h"
+#include "TerminalServerLog.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -869,3 +871,65 @@ TEST_P(HandheldLoginTest, OrderPageFollowsATreeReplacedInPlace)
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
 
 } // namespace
+
+// A write that fails because the disk is full says so on the failure page, instead of the
+// general problem; the error line is kept, in the window log when the log file cannot take it.
+TEST_P(HandheldLoginTest, AFullDiskIsSaidOnTheFailurePage)
+{
+    addTwoTables();
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray target = "/TABLESELECT?USER=" + key(3) + "&CLRBASKET=000.000";
+    // The test's own texts, written into the trigger's definition.
+    const auto SqlText = [](const QString& text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; };
+    struct Case {
+        const char* name;
+        QString failure;   // what the database says when the basket is emptied
+        bool diskFull;
+    };
+    const Case cases[] = {
+        {"SQLite's full disk", QStringLiteral("database or disk is full"), true},
+        {"the server's full disk", QStringLiteral("could not extend file \"base/1/2\": No space left on device"), true},
+        {"another failure", QStringLiteral("kilitli kayıt"), false},
+    };
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence, TBS_Total_Price, "
+                                    "TBS_Record_Changed) VALUES ('101', 1, 5, 0)"));
+        if (GetParam() == Engine::Postgres) {
+            db().execute(QStringLiteral("CREATE FUNCTION fail_delete() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION '%' , ")
+                         + SqlText(c.failure) + QStringLiteral("; END $$ LANGUAGE plpgsql"));
+            db().execute(QStringLiteral("CREATE TRIGGER fail_delete BEFORE DELETE ON TBLBASKET FOR EACH ROW "
+                                        "EXECUTE FUNCTION fail_delete()"));
+        } else {
+            db().execute(QStringLiteral("CREATE TRIGGER fail_delete BEFORE DELETE ON TBLBASKET BEGIN SELECT RAISE(ABORT, ")
+                         + SqlText(c.failure) + QStringLiteral("); END"));
+        }
+        const TerminalHttpServer::Page_Reply reply = get(target, cookie);
+        EXPECT_TRUE(reply.page.trimmed().isEmpty()) << c.name;
+        EXPECT_EQ(reply.problem, c.diskFull ? TerminalServerLog::Disk_Full_Text() : QString()) << c.name;
+        EXPECT_TRUE(server->Last_Error().contains(c.failure)) << c.name << server->Last_Error().toStdString();
+        db().execute(QStringLiteral("DROP TRIGGER fail_delete") +
+                     (GetParam() == Engine::Postgres ? QStringLiteral(" ON TBLBASKET") : QString()));
+        if (GetParam() == Engine::Postgres)
+            db().execute(QStringLiteral("DROP FUNCTION fail_delete()"));
+        db().execute(QStringLiteral("DELETE FROM TBLBASKET"));
+    }
+    const QString page = TerminalHttpServer::Problem_Page(QStringLiteral("10.0.0.1"), 8080, QString::fromLatin1(target),
+                                                          TerminalServerLog::Disk_Full_Text());
+    EXPECT_TRUE(page.contains(QStringLiteral("DİSKİ DOLU, İŞLEM KAYDEDİLEMEDİ"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("BİR PROBLEM OLUŞTU")));
+
+    // The log file cannot be written (a file where its folder should be): the window log has it.
+    QDir(icons.filePath(QStringLiteral("logs"))).removeRecursively();
+    QFile blocker(icons.filePath(QStringLiteral("logs")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence, TBS_Total_Price, "
+                                "TBS_Record_Changed) VALUES ('101', 1, 5, 0)"));
+    db().execute(QStringLiteral("ALTER TABLE TBLBASKET RENAME TO GONE_TBLBASKET"));
+    log.clear();
+    EXPECT_TRUE(get(target, cookie).page.trimmed().isEmpty());
+    db().execute(QStringLiteral("ALTER TABLE GONE_TBLBASKET RENAME TO TBLBASKET"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().contains(QStringLiteral("BuildTablesPage"))) << log.last().toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral(" - ") + server->Last_Error());
+}

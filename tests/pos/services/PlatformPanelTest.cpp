@@ -1,4 +1,5 @@
 #include "PlatformPanelLogic.h"
+#include "PlatformAnswers.h"
 #include "OldestDatabase.h"
 #include "PlatformPeerService.h"
 #include "SalesFixture.h"
@@ -71,6 +72,7 @@ protected:
         PlatformPanelLogic::Hooks hooks;
         hooks.newOrder = [this](qint32 order, qint32 call) { arrived << std::pair{order, call}; };
         hooks.importFailed = [this] { ++failures; };
+        hooks.orderRefused = [this](const QString& reason) { refused << reason; };
         hooks.now = [] { return kNow; };
         return std::make_unique<PlatformPanelLogic>(c, cl, hooks);
     }
@@ -98,6 +100,7 @@ protected:
     std::unique_ptr<PlatformPanelLogic> logic;
     QList<std::pair<qint32, qint32>> arrived;
     int failures = 0;
+    QStringList refused;
 };
 
 TEST(PlatformPanelAmounts, NetIsRoundedHalfEvenAndVatIsTheRest)
@@ -122,12 +125,12 @@ TEST(PlatformPanelAmounts, NetIsRoundedHalfEvenAndVatIsTheRest)
 
 TEST_P(PlatformPanelTest, StartThenPollImportsAnOrderWithLinesAndOptions)
 {
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     EXPECT_TRUE(logic->Connected());
     EXPECT_TRUE(logic->Restaurant_Open());
     peer.queue = {{QStringLiteral("m1"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1"))}};
     peer.requests.clear();
-    logic->Poll_Tick(); // the first tick polls
+    PlatformAnswers::tick(*logic); // the first tick polls
     EXPECT_EQ(asked(), (QStringList{"GetMessageV2", "MessageSuccessful=m1", "GetMessageV2", "MessageSuccessful=0"}));
     const qint32 order = orderOf(QStringLiteral("o-1"));
     ASSERT_GT(order, 0);
@@ -181,7 +184,7 @@ TEST_P(PlatformPanelTest, StartThenPollImportsAnOrderWithLinesAndOptions)
 
     // The customer made for the first order is found by its code for the next one.
     peer.queue = {{QStringLiteral("m2"), sampleOrder(QStringLiteral("o-2"), QStringLiteral("m2"))}};
-    logic->Poll_Pass();
+    PlatformAnswers::pass(*logic);
     ASSERT_GT(orderOf(QStringLiteral("o-2")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Subscriber_Code = ?"), {QStringLiteral("YS.77")}), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?"), {orderOf("o-1")}),
@@ -190,9 +193,9 @@ TEST_P(PlatformPanelTest, StartThenPollImportsAnOrderWithLinesAndOptions)
 
 TEST_P(PlatformPanelTest, AResentOrderIsReplacedOnceWithoutDuplicatePostings)
 {
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     peer.queue = {{QStringLiteral("m1"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1"))}};
-    logic->Poll_Pass();
+    PlatformAnswers::pass(*logic);
     const qint32 order = orderOf(QStringLiteral("o-1"));
     ASSERT_GT(order, 0);
     // Delivered and posted, with a kitchen snapshot.
@@ -206,7 +209,7 @@ TEST_P(PlatformPanelTest, AResentOrderIsReplacedOnceWithoutDuplicatePostings)
 
     arrived.clear();
     peer.queue = {{QStringLiteral("m9"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m9"))}};
-    logic->Poll_Pass();
+    PlatformAnswers::pass(*logic);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_ysOrderId = 'o-1'")), 1);
     ASSERT_EQ(arrived.size(), 1);
     EXPECT_EQ(arrived[0].first, order);
@@ -222,7 +225,7 @@ TEST_P(PlatformPanelTest, AResentOrderIsReplacedOnceWithoutDuplicatePostings)
 
 TEST_P(PlatformPanelTest, AFailedStatementLeavesNoHalfOrderAndNoAcknowledgement)
 {
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     // Each table missing makes a different statement of the import fail.
     for (const char* table : {"CROSSREFS", "ORDERS_D", "OPROPERTIES", "CALLS"}) {
         const QString name = QLatin1String(table);
@@ -230,7 +233,7 @@ TEST_P(PlatformPanelTest, AFailedStatementLeavesNoHalfOrderAndNoAcknowledgement)
         peer.queue = {{QStringLiteral("m1"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1"))}};
         peer.requests.clear();
         failures = 0;
-        EXPECT_FALSE(logic->Poll_Platform_Message()) << table;
+        EXPECT_FALSE(PlatformAnswers::poll(*logic)) << table;
         db().execute(QStringLiteral("ALTER TABLE GONE_") + name + QStringLiteral(" RENAME TO ") + name);
         EXPECT_EQ(failures, 1) << table;
         EXPECT_EQ(asked(), QStringList{"GetMessageV2"}) << table;
@@ -242,7 +245,7 @@ TEST_P(PlatformPanelTest, AFailedStatementLeavesNoHalfOrderAndNoAcknowledgement)
     }
     EXPECT_TRUE(arrived.isEmpty());
     // Sent again, it is stored.
-    logic->Poll_Pass();
+    PlatformAnswers::pass(*logic);
     EXPECT_GT(orderOf(QStringLiteral("o-1")), 0);
     EXPECT_TRUE(peer.queue.isEmpty());
 }
@@ -255,14 +258,14 @@ TEST_P(PlatformPanelTest, TwoTerminalsPollingOneMessageMakeOneOrder)
     other->Terminal_ID = QStringLiteral("KASA2");
     Client otherClient(Peer_Service(peer));
     auto second = makeLogic(*other, otherClient);
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
-    ASSERT_EQ(second->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*second), PlatformPanelLogic::Start_Result::Started);
     // The first terminal's acknowledgement is lost: the platform hands the message on.
     peer.queue = {{QStringLiteral("m1"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1"))}};
     peer.answers[QStringLiteral("MessageSuccessful")] = SoapPeer::Answer::Fault500;
-    logic->Poll_Platform_Message();
+    PlatformAnswers::poll(*logic);
     peer.answers.clear();
-    second->Poll_Platform_Message();
+    PlatformAnswers::poll(*second);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_ysOrderId = 'o-1'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Subscriber_Code = 'YS.77'")), 1);
@@ -273,17 +276,17 @@ TEST_P(PlatformPanelTest, TwoTerminalsPollingOneMessageMakeOneOrder)
 
 TEST_P(PlatformPanelTest, TicksPollAndTheWatchdogFollowsTheExchanges)
 {
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     const auto polls = [this] { return asked().filter(QStringLiteral("GetMessageV2")).size(); };
     peer.requests.clear();
-    logic->Poll_Tick();
+    PlatformAnswers::tick(*logic);
     EXPECT_EQ(polls(), 1);
     // An empty message is acknowledged with "0".
     EXPECT_TRUE(asked().contains(QStringLiteral("MessageSuccessful=0")));
     for (int i = 0; i < 60; ++i)
-        logic->Poll_Tick();
+        PlatformAnswers::tick(*logic);
     EXPECT_EQ(polls(), 1);
-    logic->Poll_Tick();
+    PlatformAnswers::tick(*logic);
     EXPECT_EQ(polls(), 2);
 
     // Every request fails: 120 ticks keep the link, the 121st drops it.
@@ -293,33 +296,33 @@ TEST_P(PlatformPanelTest, TicksPollAndTheWatchdogFollowsTheExchanges)
     EXPECT_TRUE(logic->Connected());
     logic->Watchdog_Tick();
     EXPECT_FALSE(logic->Connected());
-    logic->Poll_Pass();
+    PlatformAnswers::pass(*logic);
     EXPECT_FALSE(logic->Connected());
-    EXPECT_EQ(logic->UpdateOrderStatus(QStringLiteral("o-1"), 2), PlatformPanelLogic::kNotSent);
+    EXPECT_EQ(PlatformAnswers::orderStatus(*logic, QStringLiteral("o-1"), 2), PlatformPanelLogic::kNotSent);
     peer.answers.clear();
-    logic->Poll_Pass();
+    PlatformAnswers::pass(*logic);
     EXPECT_TRUE(logic->Connected());
     EXPECT_EQ(logic->watchdogCounter(), 0);
 }
 
 TEST_P(PlatformPanelTest, StateEverySixthPassKeepsTheLastKnownOnFailure)
 {
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     const auto questions = [this] { return asked().filter(QStringLiteral("IsRestaurantOpen")).size(); };
     peer.requests.clear();
     peer.restaurantOpen = false;
     for (int pass = 0; pass < 6; ++pass)
         for (int i = 0; i < 61; ++i)
-            logic->Poll_Tick();
+            PlatformAnswers::tick(*logic);
     EXPECT_EQ(questions(), 1);
     EXPECT_FALSE(logic->Restaurant_Open());
-    logic->Set_Restaurant_State(0);
+    PlatformAnswers::setState(*logic, 0);
     EXPECT_TRUE(logic->Restaurant_Open());
     peer.answers[QStringLiteral("IsRestaurantOpen")] = SoapPeer::Answer::Fault500;
-    logic->Query_Restaurant_State();
+    PlatformAnswers::queryState(*logic);
     EXPECT_TRUE(logic->Restaurant_Open());
     peer.answers.clear();
-    EXPECT_EQ(logic->Set_Restaurant_State(2), 1);
+    EXPECT_EQ(PlatformAnswers::setState(*logic, 2), 1);
     EXPECT_FALSE(logic->Restaurant_Open());
     EXPECT_TRUE(logic->Connected());
     EXPECT_EQ(peer.requests.last().params.value(QStringLiteral("restaurantState")), QStringLiteral("HugeDemand"));
@@ -328,9 +331,9 @@ TEST_P(PlatformPanelTest, StateEverySixthPassKeepsTheLastKnownOnFailure)
 TEST_P(PlatformPanelTest, OrderStatusesMapToPlatformStates)
 {
     // Not started: nothing is sent and the caller must not confirm.
-    EXPECT_EQ(logic->UpdateOrderStatus(QStringLiteral("o-1"), 2), PlatformPanelLogic::kNotSent);
+    EXPECT_EQ(PlatformAnswers::orderStatus(*logic, QStringLiteral("o-1"), 2), PlatformPanelLogic::kNotSent);
     EXPECT_TRUE(peer.requests.isEmpty());
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     struct Case {
         int status;
         const char *state, *reason;
@@ -341,7 +344,7 @@ TEST_P(PlatformPanelTest, OrderStatusesMapToPlatformStates)
                           {3, nullptr, nullptr, 1},      {1, nullptr, nullptr, 1}};
     for (const Case& c : cases) {
         peer.requests.clear();
-        EXPECT_EQ(logic->UpdateOrderStatus(QStringLiteral("o-1"), c.status), c.result) << c.status;
+        EXPECT_EQ(PlatformAnswers::orderStatus(*logic, QStringLiteral("o-1"), c.status), c.result) << c.status;
         if (!c.state) {
             EXPECT_TRUE(peer.requests.isEmpty()) << c.status;
             continue;
@@ -351,7 +354,7 @@ TEST_P(PlatformPanelTest, OrderStatusesMapToPlatformStates)
         EXPECT_EQ(peer.requests[0].params.value(QStringLiteral("reason")), QString::fromUtf8(c.reason));
     }
     peer.answers[QStringLiteral("UpdateOrder")] = SoapPeer::Answer::Fault500;
-    EXPECT_EQ(logic->UpdateOrderStatus(QStringLiteral("o-1"), 2), kRequestFailed);
+    EXPECT_EQ(PlatformAnswers::orderStatus(*logic, QStringLiteral("o-1"), 2), kRequestFailed);
 }
 
 TEST_P(PlatformPanelTest, StartRefusals)
@@ -377,15 +380,15 @@ TEST_P(PlatformPanelTest, StartRefusals)
         const auto products = peer.products;
         c.arrange();
         peer.requests.clear();
-        EXPECT_EQ(logic->StartThis(), c.result) << c.name;
+        EXPECT_EQ(PlatformAnswers::start(*logic), c.result) << c.name;
         EXPECT_FALSE(logic->Connected()) << c.name;
         EXPECT_FALSE(logic->Timers_On()) << c.name;
         client->service() = kept;
         peer.products = products;
         peer.answers.clear();
     }
-    EXPECT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
-    EXPECT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Already);
+    EXPECT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
+    EXPECT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Already);
 }
 
 // The relations of a long order are read in slices: no statement passes the engines' limits.
@@ -434,7 +437,7 @@ QString oneLineOrder(const QString& id, const QString& messageId, const QString&
 // lines, and each message is acknowledged only after its order was stored.
 TEST_P(PlatformPanelTest, LongIdsSharingTheirStartAreTwoOrders)
 {
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     const QString first = QStringLiteral("LONGPLATFORMID-000001"), second = QStringLiteral("LONGPLATFORMID-000002");
     peer.queue = {{QStringLiteral("m1"), oneLineOrder(first, QStringLiteral("m1"), QStringLiteral("101"),
                                                       QStringLiteral("Uzun Kimlik 1"), 1)},
@@ -448,7 +451,7 @@ TEST_P(PlatformPanelTest, LongIdsSharingTheirStartAreTwoOrders)
     hooks.now = [] { return kNow; };
     PlatformPanelLogic watched(*ctx, *client, hooks);
     watched.ysClearWDT();
-    watched.Poll_Pass();
+    PlatformAnswers::pass(watched);
 
     EXPECT_EQ(asked(), (QStringList{"GetMessageV2", "MessageSuccessful=m1", "GetMessageV2", "MessageSuccessful=m2",
                                     "GetMessageV2", "MessageSuccessful=0"}));
@@ -483,29 +486,29 @@ TEST_P(PlatformPanelTest, LongIdsSharingTheirStartAreTwoOrders)
     // The first sent again stays one order.
     peer.queue = {{QStringLiteral("m3"), oneLineOrder(first, QStringLiteral("m3"), QStringLiteral("101"),
                                                       QStringLiteral("Uzun Kimlik 1"), 1)}};
-    watched.Poll_Pass();
+    PlatformAnswers::pass(watched);
     EXPECT_TRUE(peer.queue.isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")), 2);
     EXPECT_EQ(askedWhenStored.size(), 3);
 }
 
-// An order that cannot be stored as itself is not acknowledged, writes nothing and says why in
-// the program's log; the platform keeps the message.
-TEST_P(PlatformPanelTest, OrdersNotStoredAsThemselvesAreNotAcknowledged)
+// An order that can never be stored as itself writes nothing, is said once with its reason (the
+// log and the box) and is acknowledged, so that the orders behind it come in the same pass. A
+// message that does not name itself cannot be acknowledged: said once, it holds the pass.
+TEST_P(PlatformPanelTest, OrdersRefusedForGoodAreSaidOnceAndDoNotHoldTheOthers)
 {
     ctx->Data_Folder = icons.path();
     ctx->Executable_Name = QStringLiteral("Tavlo");
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     const QString widest = QStringLiteral("W") + QString(63, u'9');
     peer.queue = {{QStringLiteral("m1"), oneLineOrder(QStringLiteral("o-1"), QStringLiteral("m1"), QStringLiteral("77"),
                                                       QStringLiteral("Ayşe"), 1)},
                   {QStringLiteral("m2"), oneLineOrder(widest, QStringLiteral("m2"), QStringLiteral("78"),
                                                       QStringLiteral("Geniş"), 1)}};
-    logic->Poll_Pass();
+    PlatformAnswers::pass(*logic);
     ASSERT_TRUE(peer.queue.isEmpty()) << programLog().toStdString();
     // The whole width of the column takes an id whole, on both engines.
     EXPECT_GT(orderOf(widest), 0);
-    const QString stored = dumpAllRows(db());
 
     struct Case {
         const char* name;
@@ -517,30 +520,62 @@ TEST_P(PlatformPanelTest, OrdersNotStoredAsThemselvesAreNotAcknowledged)
         {"empty", QString(), QStringLiteral("79"), "Id boş"},
         {"stored for another customer", QStringLiteral("o-1"), QStringLiteral("79"), "başka bir siparişte kayıtlı"},
     };
+    int next = 10;
     for (const Case& c : cases) {
-        peer.queue = {{QStringLiteral("m9"), oneLineOrder(c.id, QStringLiteral("m9"), c.customerId,
-                                                          QStringLiteral("Başka"), 3)}};
-        peer.requests.clear();
+        const QString behind = QStringLiteral("b-%1").arg(next++);
+        const QString stored = dumpAllRows(db());
+        refused.clear();
         failures = 0;
-        arrived.clear();
-        EXPECT_FALSE(logic->Poll_Platform_Message()) << c.name;
-        EXPECT_EQ(asked(), QStringList{"GetMessageV2"}) << c.name;
-        EXPECT_EQ(peer.queue.size(), 1) << c.name;
-        EXPECT_EQ(failures, 1) << c.name;
-        EXPECT_TRUE(arrived.isEmpty()) << c.name;
-        // Nothing written: no order, line, customer or call.
-        EXPECT_EQ(dumpAllRows(db()), stored) << c.name;
-        EXPECT_TRUE(programLog().contains(QString::fromUtf8(c.logged))) << c.name << programLog().toStdString();
+        for (int round = 0; round < 2; ++round) {
+            // Alone first: nothing of it is written. Then the platform sends it again with an
+            // order behind it: it is not said again, and the order behind it is taken.
+            peer.queue = {{QStringLiteral("m9"), oneLineOrder(c.id, QStringLiteral("m9"), c.customerId,
+                                                              QStringLiteral("Başka"), 3)}};
+            if (round == 1)
+                peer.queue.append({QStringLiteral("m-") + behind,
+                                   oneLineOrder(behind, QStringLiteral("m-") + behind, QStringLiteral("80"),
+                                                QStringLiteral("Arkada"), 1)});
+            peer.requests.clear();
+            arrived.clear();
+            PlatformAnswers::pass(*logic);
+            EXPECT_TRUE(peer.queue.isEmpty()) << c.name << round;
+            EXPECT_EQ(asked().first(2), (QStringList{"GetMessageV2", "MessageSuccessful=m9"})) << c.name << round;
+            EXPECT_EQ(arrived.size(), round) << c.name;
+            if (round == 0)
+                EXPECT_EQ(dumpAllRows(db()), stored) << c.name;
+        }
+        EXPECT_GT(orderOf(behind), 0) << c.name;
+        ASSERT_EQ(refused.size(), 1) << c.name;
+        EXPECT_TRUE(refused[0].contains(QString::fromUtf8(c.logged))) << c.name << refused[0].toStdString();
+        EXPECT_FALSE(refused[0].contains(QStringLiteral("yeniden"))) << c.name;
+        EXPECT_EQ(failures, 0) << c.name;
+        EXPECT_EQ(programLog().count(QString::fromUtf8(c.logged)), 1) << c.name << programLog().toStdString();
     }
+
+    // Without its message id it cannot be acknowledged: the platform keeps it in front, and
+    // it is said once however often it comes.
+    refused.clear();
+    QString nameless = oneLineOrder(QString(), QString(), QStringLiteral("79"), QStringLiteral("Adsız"), 1);
+    peer.queue = {{QString(), nameless},
+                  {QStringLiteral("m-b"), oneLineOrder(QStringLiteral("b-1"), QStringLiteral("m-b"), QStringLiteral("81"),
+                                                       QStringLiteral("Arkada"), 1)}};
+    for (int round = 0; round < 3; ++round) {
+        peer.requests.clear();
+        PlatformAnswers::pass(*logic);
+        EXPECT_EQ(asked(), QStringList{"GetMessageV2"}) << round;
+    }
+    EXPECT_EQ(peer.queue.size(), 2);
+    EXPECT_EQ(refused.size(), 1);
+    EXPECT_EQ(failures, 0);
 }
 
 // A quantity, price or total outside its column refuses the whole order: nothing is written, the
-// message is not acknowledged and the log names the number.
+// log and the box name the number, and the message is acknowledged.
 TEST_P(PlatformPanelTest, OrdersWithNumbersOutsideTheirColumnsAreRefused)
 {
     ctx->Data_Folder = icons.path();
     ctx->Executable_Name = QStringLiteral("Tavlo");
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     const QString stored = dumpAllRows(db());
     const QString huge = QStringLiteral("1") + QString(40, u'0');
     struct Case {
@@ -568,10 +603,13 @@ TEST_P(PlatformPanelTest, OrdersWithNumbersOutsideTheirColumnsAreRefused)
                                          .arg(c.price, c.quantity));
         peer.queue = {{QStringLiteral("m9"), xml}};
         failures = 0;
+        refused.clear();
         arrived.clear();
-        EXPECT_FALSE(logic->Poll_Platform_Message()) << c.logged;
-        EXPECT_EQ(peer.queue.size(), 1) << c.logged;
-        EXPECT_EQ(failures, 1) << c.logged;
+        // Refused for good: acknowledged, so that what follows may come.
+        EXPECT_TRUE(PlatformAnswers::poll(*logic)) << c.logged;
+        EXPECT_TRUE(peer.queue.isEmpty()) << c.logged;
+        EXPECT_EQ(failures, 0) << c.logged;
+        EXPECT_EQ(refused.size(), 1) << c.logged;
         EXPECT_TRUE(arrived.isEmpty()) << c.logged;
         EXPECT_EQ(dumpAllRows(db()), stored) << c.logged;
         EXPECT_TRUE(programLog().contains(QStringLiteral("n-1 geçersiz sayı içeriyor : ") + QString::fromUtf8(c.logged)))
@@ -580,7 +618,7 @@ TEST_P(PlatformPanelTest, OrdersWithNumbersOutsideTheirColumnsAreRefused)
     // The same order with good numbers is taken.
     peer.queue = {{QStringLiteral("m9"), oneLineOrder(QStringLiteral("n-1"), QStringLiteral("m9"), QStringLiteral("90"),
                                                       QStringLiteral("Sayı"), 2)}};
-    EXPECT_TRUE(logic->Poll_Platform_Message());
+    EXPECT_TRUE(PlatformAnswers::poll(*logic));
     EXPECT_GT(orderOf(QStringLiteral("n-1")), 0);
 }
 
@@ -591,7 +629,7 @@ TEST_P(PlatformPanelTest, RefusedMessagesAreLoggedAndKeptByThePlatform)
 {
     ctx->Data_Folder = icons.path();
     ctx->Executable_Name = QStringLiteral("Tavlo");
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     QByteArray dtd = "<!DOCTYPE orders [<!ENTITY a0 \"ha\">";
     for (int i = 1; i < 10; ++i)
         dtd += "<!ENTITY a" + QByteArray::number(i) + " \"" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
@@ -611,7 +649,7 @@ TEST_P(PlatformPanelTest, RefusedMessagesAreLoggedAndKeptByThePlatform)
         bool rawEnvelope;        // the reply itself carries the DTD
         qint64 cap;
         const char* logged;
-        int failures;            // an order message was there but could not be read
+        int said;                // an order message was there but could not be read: said once
     };
     const Case cases[] = {
         {"entities nested in the reply", order, true, 64ll << 20, "DTD içeriyor, okunmadı", 0},
@@ -629,12 +667,14 @@ TEST_P(PlatformPanelTest, RefusedMessagesAreLoggedAndKeptByThePlatform)
         client->service().maxReplyBytes = c.cap;
         peer.requests.clear();
         failures = 0;
+        refused.clear();
         QFile::remove(QDir(ctx->Data_Folder).filePath(QStringLiteral("TAVLO.LOG")));
-        logic->Poll_Pass();
+        PlatformAnswers::pass(*logic);
         EXPECT_EQ(asked(), QStringList{"GetMessageV2"}) << c.name;
         EXPECT_EQ(peer.queue.size(), 1) << c.name;
         EXPECT_TRUE(arrived.isEmpty()) << c.name;
-        EXPECT_EQ(failures, c.failures) << c.name;
+        EXPECT_EQ(refused.size(), c.said) << c.name;
+        EXPECT_EQ(failures, 0) << c.name; // no promise that asking again brings it
         EXPECT_EQ(dumpAllRows(db()), stored) << c.name;
         const QString log = programLog();
         EXPECT_TRUE(log.contains(QStringLiteral("Yemek Sepeti mesajı reddedildi ve onaylanmadı : ") + QString::fromUtf8(c.logged)))
@@ -646,7 +686,7 @@ TEST_P(PlatformPanelTest, RefusedMessagesAreLoggedAndKeptByThePlatform)
     peer.queue = {{QStringLiteral("m1"), order}};
     peer.answers.clear();
     client->service().maxReplyBytes = 64ll << 20;
-    logic->Poll_Pass();
+    PlatformAnswers::pass(*logic);
     EXPECT_GT(orderOf(QStringLiteral("o-1")), 0);
     EXPECT_TRUE(peer.queue.isEmpty());
 }
@@ -654,7 +694,7 @@ TEST_P(PlatformPanelTest, RefusedMessagesAreLoggedAndKeptByThePlatform)
 // Names and addresses from the platform are stored on one line; call cards and lists show one.
 TEST_P(PlatformPanelTest, NamesAndAddressesAreStoredOnOneLine)
 {
-    ASSERT_EQ(logic->StartThis(), PlatformPanelLogic::Start_Result::Started);
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
     // Character references: an attribute's own line breaks would reach the reader as blanks.
     peer.queue = {{QStringLiteral("m1"),
                    orderXml(QStringLiteral("ID=\"o-1\" MESSAGEID=\"m1\" CUSTOMERID=\"77\" CUSTOMERNAME=\"Ayşe&#13;&#10;Yılmaz\" "
@@ -662,7 +702,7 @@ TEST_P(PlatformPanelTest, NamesAndAddressesAreStoredOnOneLine)
                                            "ADDRESSDESCRIPTION=\"Kapı&#9;zili&#10;bozuk\" ORDERNOTE=\"Acısız&#13;&#10;\" "
                                            "PAYMENTNOTE=\"&#10;Bozuk para\" PAYMENTMETHODID=\"6\" ORDERTOTAL=\"40\""),
                             QStringLiteral("<product ID=\"P1\" NAME=\"Lahmacun\" PRICE=\"40.00\" QUANTITY=\"1\" ORDERINDEX=\"1\"/>"))}};
-    logic->Poll_Pass();
+    PlatformAnswers::pass(*logic);
     const qint32 order = orderOf(QStringLiteral("o-1"));
     ASSERT_GT(order, 0);
     QSqlQuery q = db().query(QStringLiteral("SELECT CST_Name, CST_Invoice_Address, CST_Distinc_Address, CST_Path_Defination, "

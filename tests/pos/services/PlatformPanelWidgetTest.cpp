@@ -1,12 +1,15 @@
 // The delivery platform's panel offscreen, alone and on the call bar, against the SOAP peer.
 #include "FormDineOut.h"
 #include "OrderPrinting.h"
+#include "PlatformAnswers.h"
 #include "PlatformPeerService.h"
 #include "SalesFixture.h"
+#include "StallLimit.h"
 #include "TavloShell.h"
 #include "TouchMessageAnswer.h"
 #include "UCButton.h"
 #include "UCYemekSepeti.h"
+#include "FormSearchOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,9 @@ QString Answer_Late_Message(const std::function<void()>& act)
     QTimer closer;
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget())) {
+        auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget());
+        // The box that waits for the platform closes by itself.
+        if (box && !box->button(2)->isHidden()) {
             shown = box->label()->text();
             QTest::mouseClick(box->button(2), Qt::LeftButton);
         }
@@ -110,6 +115,7 @@ TEST_P(PlatformPanelWidgetTest, IconFollowsTheLinkAndTheRestaurantState)
     EXPECT_EQ(panel.shownIcon(), QStringLiteral("aPoor.png"));
     EXPECT_FALSE(panel.queryTimer().isActive());
     panel.StartThis();
+    PlatformAnswers::settle(panel.logic());
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(panel.queryTimer().isActive());
     EXPECT_TRUE(panel.watchdogTimer().isActive());
@@ -118,13 +124,18 @@ TEST_P(PlatformPanelWidgetTest, IconFollowsTheLinkAndTheRestaurantState)
     panel.queryTimer().stop();
     panel.watchdogTimer().stop();
 
-    // The logo opens the state panel with the buttons the state allows.
+    // The logo opens the state panel with the buttons the state allows, once the platform
+    // answered.
     panel.logoClicked();
+    EXPECT_TRUE(panel.asking());
+    PlatformAnswers::settle(panel.logic());
+    EXPECT_FALSE(panel.asking());
     EXPECT_FALSE(panel.statePanel()->isHidden());
     EXPECT_FALSE(panel.stateButton(0)->isEnabled());
     EXPECT_TRUE(panel.stateButton(2)->isEnabled());
     panel.stateButtonTouched(2);
     EXPECT_TRUE(panel.statePanel()->isHidden());
+    PlatformAnswers::settle(panel.logic());
     EXPECT_TRUE(panel.Connected());
     EXPECT_EQ(panel.shownIcon(), QStringLiteral("Attention.png"));
 
@@ -151,6 +162,7 @@ TEST_P(PlatformPanelWidgetTest, AFailedStartTellsWhy)
     client->service().webDomain = QStringLiteral("platform.test");
     UCYemekSepeti panel(*ctx, {[&](const QString&, const QString& text) { messages << text; }, {}}, std::move(client));
     panel.StartThis();
+    PlatformAnswers::settle(panel.logic());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("platform.test bağlantı problemi. Lütfen internet bağlantınızı ve servis "
                                           "ayarlarınızı kontrol ediniz.\r\nYemek Sepeti entagrasyonu başlatılamadı."));
@@ -170,14 +182,16 @@ TEST_P(PlatformPanelWidgetTest, TheBarHostsThePanelOnlyWhenTheIntegrationIsOn)
     QStringList sounds;
     bar->Set_Sound_Player([&](const QString& file) { sounds << file; });
     bar->platformPanel()->StartThis();
+    auto* panel = static_cast<UCYemekSepeti*>(bar->platformPanel());
+    PlatformAnswers::settle(panel->logic());
     ASSERT_TRUE(bar->platformPanel()->Connected());
     // The test ticks by hand; a real tick during a modal message would poll the peer.
-    auto* panel = static_cast<UCYemekSepeti*>(bar->platformPanel());
     ASSERT_TRUE(panel->queryTimer().isActive());
     panel->queryTimer().stop();
     panel->watchdogTimer().stop();
     peer.queue = {{QStringLiteral("m-o-1"), order(QStringLiteral("o-1"))}};
-    static_cast<UCYemekSepeti*>(bar->platformPanel())->logoDoubleClicked();
+    panel->logoDoubleClicked();
+    PlatformAnswers::settle(panel->logic());
     EXPECT_EQ(status(QStringLiteral("o-1")), 1);
     ASSERT_EQ(sounds.size(), 1);
     EXPECT_TRUE(sounds[0].endsWith(QStringLiteral("ys-alert.wav")));
@@ -202,7 +216,8 @@ TEST_P(PlatformPanelWidgetTest, TheBarHostsThePanelOnlyWhenTheIntegrationIsOn)
 
     // Refused by the platform: the order stays and a message says so.
     peer.queue = {{QStringLiteral("m-o-2"), order(QStringLiteral("o-2"))}};
-    static_cast<UCYemekSepeti*>(bar->platformPanel())->logoDoubleClicked();
+    panel->logoDoubleClicked();
+    PlatformAnswers::settle(panel->logic());
     bar->Select_Call(0);
     ASSERT_EQ(bar->recentCalls().Recent_Calls.at(0).orderSequence,
               db().scalar(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_ysOrderId = 'o-2'")).toInt());
@@ -219,6 +234,108 @@ TEST_P(PlatformPanelWidgetTest, TheBarHostsThePanelOnlyWhenTheIntegrationIsOn)
     Answer_Late_Message([&] { bar->Confirm_Platform_Order(); });
     EXPECT_TRUE(peer.requests.isEmpty());
     EXPECT_EQ(status(QStringLiteral("o-2")), 1);
+}
+
+// A platform that holds its answer holds no window: while the pass waits for the peer, a click
+// posted to the call bar is handled, and once the limit runs out nothing was taken.
+TEST_P(PlatformPanelWidgetTest, TheTillTakesInputWhileThePlatformStalls)
+{
+    openBar(true);
+    auto* panel = static_cast<UCYemekSepeti*>(bar->platformPanel());
+    ASSERT_NE(panel, nullptr);
+    panel->StartThis();
+    PlatformAnswers::settle(panel->logic());
+    ASSERT_TRUE(panel->Connected());
+    panel->queryTimer().stop();
+    panel->watchdogTimer().stop();
+    bar->show();
+
+    peer.answers[QStringLiteral("GetMessageV2")] = SoapPeer::Answer::Stall;
+    peer.queue = {{QStringLiteral("m-o-1"), order(QStringLiteral("o-1"))}};
+    bool held = false;
+    peer.stalled = [&] { held = true; };
+    panel->logoDoubleClicked(); // the pass starts and returns at once
+    ASSERT_TRUE(PlatformAnswers::waitFor([&] { return held; }, "the stalled poll"));
+    ASSERT_TRUE(panel->logic().Waiting());
+
+    // A click through the event queue, as a person's would come.
+    UCButton* search = bar->searchButton();
+    const QPointF at = QRectF(search->rect()).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(search, new QMouseEvent(type, at, search->mapToGlobal(at), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                            Qt::NoModifier));
+    ASSERT_TRUE(PlatformAnswers::waitFor([&] { return bar->searchWindow() && bar->searchWindow()->isVisible(); },
+                                         "the click on the search button"));
+    // A key typed meanwhile reaches the window that has the focus.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    bool keyHandled = false;
+    struct KeySpy : QObject {
+        bool* seen;
+        explicit KeySpy(bool* s) : seen(s) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress)
+                *seen = true;
+            return false;
+        }
+    } spy(&keyHandled);
+    focused->installEventFilter(&spy);
+    QCoreApplication::postEvent(focused, new QKeyEvent(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5")));
+    ASSERT_TRUE(PlatformAnswers::waitFor([&] { return keyHandled; }, "the key"));
+    focused->removeEventFilter(&spy);
+    EXPECT_TRUE(panel->logic().Waiting()) << "the platform still holds its answer";
+    EXPECT_TRUE(panel->logic().Passing());
+
+    // Given up as at the limit: nothing stored, nothing acknowledged, the pass over.
+    panel->client().Cancel();
+    PlatformAnswers::settle(panel->logic());
+    EXPECT_EQ(status(QStringLiteral("o-1")), 0);
+    EXPECT_EQ(peer.queue.size(), 1);
+    bar->searchWindow()->close();
+    peer.stalled = {};
+}
+
+// A status the cashier waits for shows a box that says so; "İptal" ends the wait at once and
+// the change counts as not sent.
+TEST_P(PlatformPanelWidgetTest, AStatusChangeWaitsVisiblyAndCanBeCancelled)
+{
+    QStringList messages;
+    UCYemekSepeti panel(*ctx, {[&](const QString&, const QString& text) { messages << text; }, {}},
+                        std::make_unique<Client>(Peer_Service(peer)));
+    panel.StartThis();
+    PlatformAnswers::settle(panel.logic());
+    ASSERT_TRUE(panel.Connected());
+    panel.queryTimer().stop();
+    panel.watchdogTimer().stop();
+
+    peer.answers[QStringLiteral("UpdateOrder")] = SoapPeer::Answer::Stall;
+    bool held = false;
+    peer.stalled = [&] { held = true; };
+    QString shown;
+    QTimer canceller;
+    canceller.setInterval(10);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        FormDialog* box = panel.waitBox();
+        if (!held || !box || !box->isVisible())
+            return;
+        shown = box->label()->text();
+        QTest::mouseClick(box->button(3), Qt::LeftButton);
+    });
+    canceller.start();
+    EXPECT_EQ(panel.UpdateOrderStatus(QStringLiteral("o-1"), 2), kRequestFailed);
+    canceller.stop();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Yemek Sepeti yanıtı bekleniyor"))) << shown.toStdString();
+    EXPECT_FALSE(panel.logic().Waiting());
+    EXPECT_EQ(panel.waitBox(), nullptr);
+
+    // Answered, the box closes by itself and the result is the platform's.
+    peer.answers.clear();
+    peer.stalled = {};
+    EXPECT_EQ(panel.UpdateOrderStatus(QStringLiteral("o-1"), 2), kSuccess);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 ORDOLIN_ENGINE_TESTS(PlatformPanelWidgetTest);

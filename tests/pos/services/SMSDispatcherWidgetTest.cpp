@@ -7,6 +7,9 @@
 #include "TestSmsGateway.h"
 #include "UCSMSDispatcher.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -98,6 +101,45 @@ TEST_P(SMSDispatcherWidgetTest, PeerReceivesAndAStallTimesOut)
     EXPECT_FALSE(d.logic().enabled());
     peer.stall = false;
     d.addMessage(50, 0, 4, 0);
+    EXPECT_EQ(peer.requests.size(), 2);
+}
+
+// The till's own sender waits for the gateway without holding the till: a key typed while the
+// gateway holds its answer is handled, and the answer, when it comes, is read as before.
+TEST_P(SMSDispatcherWidgetTest, AStalledGatewayHoldsNoInput)
+{
+    ctx->POS.SMS_Information_Enabled = true;
+    TestSmsGateway peer;
+    peer.reply = TestSmsGateway::Reply_With({"0"});
+    ModuleKobiKom::Gateway gateway{peer.url(), 60000, QString()};
+    Stall_Limit limit;
+    gateway.limitStarted = limit.started();
+    UCSMSDispatcher d(*ctx, {}, nullptr, &gateway);
+
+    d.addMessage(50, 0, 4, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.requests.size() == 1; }, 60000)) << "the gateway's first request";
+    EXPECT_TRUE(peer.requests[0].xml().contains(QStringLiteral("<gsm>905321112233</gsm>")));
+    EXPECT_TRUE(d.logic().enabled());
+
+    peer.stall = true;
+    bool held = false;
+    peer.stalled = [&] { held = true; };
+    QLineEdit field;
+    field.show();
+    d.addMessage(50, 0, 4, 0); // returns while the gateway holds its answer
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held; }, 60000)) << "the stalled request";
+    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("7"); }, 60000)) << "the key";
+    EXPECT_TRUE(d.logic().enabled()) << "no answer yet";
+
+    // Unanswered within the limit: a failure, which stops later messages.
+    limit.runOut()();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.logic().enabled(); }, 60000)) << "the limit";
+    EXPECT_TRUE(d.toolTip().startsWith(QStringLiteral("Son Mesaj Gönderilemedi : "))) << d.toolTip().toStdString();
+    peer.stall = false;
+    peer.stalled = {};
+    d.addMessage(50, 0, 4, 0);
+    QTest::qWait(0);
     EXPECT_EQ(peer.requests.size(), 2);
 }
 
