@@ -99,7 +99,8 @@ TEST_P(StartupTest, FirstStartCreatesTheWholeDatabase)
     EXPECT_EQ(ctx->Caches.Porter_List_Source, QStringLiteral("000|Yok / Belirtilmiyor"));
     EXPECT_EQ(ctx->Caches.Stock_Type_Names[9], QStringLiteral("Depolararası Sevk Fişi"));
     EXPECT_TRUE(QFile::exists(ctx->Temp_Folder + QStringLiteral("single-location.html")));
-    EXPECT_TRUE(QDir(ctx->Program_Folder).exists(QStringLiteral("ReceivedXML")));
+    // Received copies live in the data folder, made when the first arrives.
+    EXPECT_FALSE(QDir(ctx->Program_Folder).exists(QStringLiteral("ReceivedXML")));
     QFile log(QDir(ctx->Data_Folder).filePath(QStringLiteral("PRAVIK.LOG")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("INIT_PROJECT() : 0 : PROGRAM STARTED"));
@@ -405,7 +406,7 @@ TEST_P(StartupTest, LogsAndReceivedOrdersArePrivate)
         ASSERT_EQ(ctx->Data_Folder, logs);
         EXPECT_EQ(FileModes::mode(logs), 0700);
         EXPECT_EQ(FileModes::mode(QDir(logs).filePath(QStringLiteral("PRAVIK.LOG"))), 0600);
-        EXPECT_EQ(FileModes::mode(programReceived), 0700);
+        EXPECT_FALSE(QFileInfo::exists(programReceived));
         if (embedded)
             EXPECT_EQ(FileModes::mode(turn), 0600);
     }
@@ -414,15 +415,14 @@ TEST_P(StartupTest, LogsAndReceivedOrdersArePrivate)
     ASSERT_TRUE(QDir().mkpath(received));
     const QStringList files{QDir(logs).filePath(QStringLiteral("PRAVIK.LOG")), QDir(logs).filePath(QStringLiteral("TAVLO.LOG")),
                             QDir(logs).filePath(QStringLiteral("YS-WEBSERVICE.LOG")),
-                            QDir(received).filePath(QStringLiteral("2026-03-07-o-1.XML")),
-                            QDir(programReceived).filePath(QStringLiteral("KEPT.XML"))};
+                            QDir(received).filePath(QStringLiteral("2026-03-07-o-1.XML"))};
     for (const QString& file : files) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::Append)) << file.toStdString();
         f.write("Ayşe Yılmaz, Kızılay, 0532 111 22 33\r\n");
     }
     QStringList loose = files;
-    loose << logs << received << programReceived;
+    loose << logs << received;
     if (embedded)
         loose << turn;
     for (const QString& path : loose)

@@ -44,7 +44,8 @@ TEST_P(PosStartupTest, NewDatabaseStartsAndLogsWithHoursAndMinutes)
         QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}  \\d\\d:\\d\\d : INIT_PROJECT\\(\\) : 0 : PROGRAM STARTED\r$"),
         QRegularExpression::MultilineOption);
     EXPECT_TRUE(line.match(m_home->log()).hasMatch()) << m_home->log().toStdString();
-    EXPECT_TRUE(QDir(m_home->path(QStringLiteral("prog/ReceivedXML"))).exists());
+    // Received copies live in the data folder, made when the first arrives.
+    EXPECT_FALSE(QDir(m_home->path(QStringLiteral("prog/ReceivedXML"))).exists());
 }
 
 TEST_P(PosStartupTest, TerminalNameIsCutTo64Characters)

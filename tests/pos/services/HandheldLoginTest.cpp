@@ -892,8 +892,9 @@ TEST_P(HandheldLoginTest, AFullDiskIsSaidOnTheFailurePage)
         {"another failure", QStringLiteral("kilitli kayıt"), false},
     };
     for (const Case& c : cases) {
+        // Ali's own basket (employee 3): the table's basket is the waiter's.
         db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence, TBS_Total_Price, "
-                                    "TBS_Record_Changed) VALUES ('101', 1, 5, 0)"));
+                                    "TBS_Record_Changed, TBS_Operator) VALUES ('101', 1, 5, 0, 3)"));
         if (GetParam() == Engine::Postgres) {
             db().execute(QStringLiteral("CREATE FUNCTION fail_delete() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION '%' , ")
                          + SqlText(c.failure) + QStringLiteral("; END $$ LANGUAGE plpgsql"));
