@@ -17,7 +17,8 @@
 //
 // "bounds": each two-by-two scaling also as its kernels' sums alone, every output row from the
 // same two source rows in cache, against the same pixman scaling: what the build cannot go
-// below whatever its memory traffic.
+// below whatever its memory traffic; and, once per picture and size, its memory traffic alone
+// (each source row read once, each output row written once, no sums).
 #include "Interleaved.h"
 #include "PixelKernels.h"
 #include "c32bppDIB.h"
@@ -331,6 +332,30 @@ std::function<void()> SumsAlone(const c32bppDIB& source, int w, int h)
     };
 }
 
+// The memory traffic of a two-by-two scaling of the picture to w x h alone: each source row the
+// scaling reads is read once (copied into a small buffer that stays in cache) and each output
+// row written once from it, without sums.
+std::function<void()> TrafficAlone(const c32bppDIB& source, c32bppDIB& target, int w, int h)
+{
+    auto scratch = std::make_shared<std::vector<std::uint8_t>>(std::size_t(kW) * 4);
+    const double sy = double(kH) / h;
+    return [&source, &target, scratch, w, h, sy] {
+        std::int64_t read[2] = {-1, -1};
+        for (int y = 0; y < h; ++y) {
+            const PixelStages::LinearRow r = PixelStages::LinearRowAt(static_cast<double>(y) * sy);
+            for (const std::int64_t row : {r.r0, r.r1})
+                if (row != read[0] && row != read[1]) {
+                    std::memcpy(scratch->data(), source.BitsPointer() + std::size_t(row) * source.scanWidth(),
+                                scratch->size());
+                    read[1] = read[0], read[0] = row;
+                }
+            std::uint8_t* o = target.BitsPointer() + std::size_t(y) * target.scanWidth();
+            for (int x = 0; x < w; x += kW)
+                std::memcpy(o + std::size_t(x) * 4, scratch->data(), std::size_t(std::min(w - x, kW)) * 4);
+        }
+    };
+}
+
 // `suffix` names the picture and the engine's kernels in use; `painterToo`: against QPainter
 // as well; `bounds`: also the kernels' sums alone (SumsAlone) against the same pixman scaling.
 void Scaling(Tables& tables, c32bppDIB& source, const QImage& image, int w, int h, bool smooth,
@@ -375,10 +400,19 @@ void Scaling(Tables& tables, c32bppDIB& source, const QImage& image, int w, int 
         })
                    : std::function<void()>(),
         {}, [&] { return FirstApart(target.own, target.pixman->pixels, smooth ? 2 : 1); });
-    if (bounds)
+    if (bounds) {
         tables.add(name + ": sums alone", w * h > kW * kH ? 3 : 10, SumsAlone(source, w, h), [&] {
             pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, target.pixman->image, 0, 0, 0, 0, 0, 0, w, h);
         }, {}, {});
+        // Once per picture and size: the traffic is the same for every build.
+        if (painterToo)
+            tables.add(name + ": traffic alone", w * h > kW * kH ? 3 : 10, TrafficAlone(source, target.own, w, h),
+                       [&] {
+                           pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, target.pixman->image, 0, 0,
+                                                    0, 0, 0, 0, w, h);
+                       },
+                       {}, {});
+    }
 }
 
 void Turning(Tables& tables, c32bppDIB& source, const QImage& image, bool smooth)

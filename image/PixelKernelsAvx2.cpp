@@ -60,6 +60,9 @@ constexpr std::int64_t kGroupBytes = 56;
 // The bytes of seven pixels: what a group of four columns may span to be read at once.
 constexpr std::int64_t kSpan = 28;
 
+// The plan's mark of four columns whose two halves are read from two stretches of kSpan bytes.
+constexpr std::int32_t kHalves = 8;
+
 // Four output columns at a time, each channel of each tap as four doubles, one per column. When
 // the taps of four columns lie within 7 source pixels of a row, those pixels are read as one
 // vector whose eighth lane is replaced by the high half of 2^52; a lane permute pairs each
@@ -67,10 +70,12 @@ constexpr std::int64_t kSpan = 28;
 // it: the double 2^52 + c, whose product with a weight less 2^52 times the weight is taken in
 // one fused multiply-add, exact up to its rounding. The sums are those of one column at
 // a time: per channel, row0 column c0, row0 c1, row1 c0, row1 c1 in that order, each the
-// product of the tap weight (w x v, the same product) and the channel. Groups that span more,
-// and the last columns, go one at a time. Groups whose pixels are all clear are zeros without
-// sums.
-template <int kRows>
+// product of the tap weight (w x v, the same product) and the channel. Where the four span
+// more but each two of them lie within 7 pixels (at steps up to about 5), the plan marks them
+// and each pair's pixels are read and permuted on their own, the halves then blended. Groups
+// that span more still, and the last columns, go one at a time. Groups whose pixels are all
+// clear are zeros without sums.
+template <int kRows, bool kAnyHalves>
 void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
                   double v0, double v1, std::uint8_t* out)
 {
@@ -129,10 +134,12 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
     for (; i + 4 <= count; i += 4) {
         const std::int64_t base = c0[i];
         __m256i at0, at1;
+        bool halves = false;
         if (plan) {
             const std::int32_t* group = plan + i / 4 * kPlanInts;
             if (group[0] < 0)
                 continue;
+            halves = kAnyHalves && (group[0] & kHalves) != 0;
             at0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
             at1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 8));
         } else {
@@ -147,22 +154,47 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
         }
         oneByOne(i);
         pending = i + 4;
-        const std::int64_t bytes = c1[i + 3] + 4 - base;
-        __m256i pixels0 = load(row0, base, bytes), pixels1 = pixels0;
-        if constexpr (kRows == 2)
-            pixels1 = load(row1, base, bytes);
-        // Clear pixels under every tap: each product is +0, and so is every byte.
-        const __m256i any = kRows == 2 ? _mm256_or_si256(pixels0, pixels1) : pixels0;
-        if (_mm256_testz_si256(any, any)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_setzero_si128());
-            continue;
-        }
-        pixels0 = _mm256_blend_epi32(pixels0, magic, 0x80);
-        const __m256i t00 = _mm256_permutevar8x32_epi32(pixels0, at0), t01 = _mm256_permutevar8x32_epi32(pixels0, at1);
-        __m256i t10 = t00, t11 = t01;
-        if constexpr (kRows == 2) {
-            pixels1 = _mm256_blend_epi32(pixels1, magic, 0x80);
-            t10 = _mm256_permutevar8x32_epi32(pixels1, at0), t11 = _mm256_permutevar8x32_epi32(pixels1, at1);
+        __m256i t00, t01, t10, t11;
+        if (!halves) {
+            const std::int64_t bytes = c1[i + 3] + 4 - base;
+            __m256i pixels0 = load(row0, base, bytes), pixels1 = pixels0;
+            if constexpr (kRows == 2)
+                pixels1 = load(row1, base, bytes);
+            // Clear pixels under every tap: each product is +0, and so is every byte.
+            const __m256i any = kRows == 2 ? _mm256_or_si256(pixels0, pixels1) : pixels0;
+            if (_mm256_testz_si256(any, any)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_setzero_si128());
+                continue;
+            }
+            pixels0 = _mm256_blend_epi32(pixels0, magic, 0x80);
+            t00 = _mm256_permutevar8x32_epi32(pixels0, at0), t01 = _mm256_permutevar8x32_epi32(pixels0, at1);
+            t10 = t00, t11 = t01;
+            if constexpr (kRows == 2) {
+                pixels1 = _mm256_blend_epi32(pixels1, magic, 0x80);
+                t10 = _mm256_permutevar8x32_epi32(pixels1, at0), t11 = _mm256_permutevar8x32_epi32(pixels1, at1);
+            }
+        } else if constexpr (kAnyHalves) {
+            // Columns i, i + 1 from the pixels from c0[i] on, i + 2, i + 3 from those from c0[i + 2]
+            // on: the permutes of each half, then a blend of the halves.
+            const std::int64_t second = c0[i + 2];
+            const std::int64_t bytesA = c1[i + 1] + 4 - base, bytesB = c1[i + 3] + 4 - second;
+            __m256i a0 = load(row0, base, bytesA), b0 = load(row0, second, bytesB), a1 = a0, b1 = b0;
+            if constexpr (kRows == 2)
+                a1 = load(row1, base, bytesA), b1 = load(row1, second, bytesB);
+            const __m256i any =
+                kRows == 2 ? _mm256_or_si256(_mm256_or_si256(a0, b0), _mm256_or_si256(a1, b1)) : _mm256_or_si256(a0, b0);
+            if (_mm256_testz_si256(any, any)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_setzero_si128());
+                continue;
+            }
+            auto taps = [&](__m256i a, __m256i b, __m256i at) {
+                return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(_mm256_blend_epi32(a, magic, 0x80), at),
+                                          _mm256_permutevar8x32_epi32(_mm256_blend_epi32(b, magic, 0x80), at), 0xF0);
+            };
+            t00 = taps(a0, b0, at0), t01 = taps(a0, b0, at1);
+            t10 = t00, t11 = t01;
+            if constexpr (kRows == 2)
+                t10 = taps(a1, b1, at0), t11 = taps(a1, b1, at1);
         }
         const __m256d a = _mm256_loadu_pd(w0 + i), b = _mm256_loadu_pd(w1 + i);
         const __m256d k00 = _mm256_mul_pd(a, rowWeight0), k01 = _mm256_mul_pd(b, rowWeight0);
@@ -190,28 +222,46 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
 }
 
 // The plan of SampleGroups: per four columns, the lane permutes of the taps c0 and c1 (the
-// pixel's index from the first tap, then the lane of 2^52's high half), or -1 first where the
-// taps span more than 7 pixels.
+// pixel's index from the first tap, then the lane of 2^52's high half; in halves, columns 2 and
+// 3 from the third column's first tap), or -1 first where the taps span more than 7 pixels even
+// in halves.
 void PlanColumns(const ColumnTable& t, std::int64_t count, std::int32_t* plan)
 {
+    std::int32_t* const first = plan;
+    if (count >= 4)
+        first[1] = 0;
     for (std::int64_t i = 0; i + 4 <= count; i += 4, plan += kPlanInts) {
-        const std::int64_t base = t.c0[i];
-        if (t.c1[i + 3] + 4 - base > kSpan) {
+        const bool halves = t.c1[i + 3] + 4 - t.c0[i] > kSpan;
+        if (halves && (t.c1[i + 1] + 4 - t.c0[i] > kSpan || t.c1[i + 3] + 4 - t.c0[i + 2] > kSpan)) {
             plan[0] = -1;
             continue;
         }
         for (std::int64_t j = 0; j < 4; ++j) {
+            const std::int64_t base = halves && j >= 2 ? t.c0[i + 2] : t.c0[i];
             plan[2 * j] = static_cast<std::int32_t>((t.c0[i + j] - base) / 4);
             plan[2 * j + 1] = 7;
             plan[8 + 2 * j] = static_cast<std::int32_t>((t.c1[i + j] - base) / 4);
             plan[8 + 2 * j + 1] = 7;
         }
+        // The permute reads the low three bits of an index: a fourth marks the halves, and in
+        // the first group's second index, a plan with halves anywhere.
+        if (halves)
+            plan[0] |= kHalves, first[1] |= kHalves;
     }
 }
 
+// The groups in halves only where the plan has them, so that other rows carry none of their
+// work.
 template <int kRows>
 struct Groups {
-    static constexpr auto Run = SampleGroups<kRows>;
+    static void Run(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
+                    double v0, double v1, std::uint8_t* out)
+    {
+        if (t.plan && count >= 4 && (t.plan[1] & kHalves) != 0)
+            SampleGroups<kRows, true>(row0, row1, t, count, v0, v1, out);
+        else
+            SampleGroups<kRows, false>(row0, row1, t, count, v0, v1, out);
+    }
 };
 
 } // namespace

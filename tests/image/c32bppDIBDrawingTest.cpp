@@ -966,7 +966,8 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
     };
     // Wide rows: four or eight columns at steps of 1.6 (as 1024 to 640), 1.75, 1.98, 1.5 and
     // 0.64, and of 2.62 to 4.37 (eight columns over two stretches of 64 bytes, the widest just
-    // under and over 32 pixels), from the left edge and up to the right one; rows that the base
+    // under and over 32 pixels; four columns as two pairs, each pair within 7 pixels, at steps
+    // of 2.5 to 5), from the left edge and up to the right one; rows that the base
     // build makes wide first (four pixels at a time, and the last one to three alone) and whose
     // output rows end one, two or three columns after a group of four; a single output column.
     const Picture widePictures[] = {Patches(131, 23, 6),       TestPicture(131, 23, 7),  Sparse(131, 23, 9),
@@ -979,7 +980,8 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
         {0, 0, 131, 23, 0, 0, 205, 30}, {0, 0, 131, 23, 0, 0, 133, 47}, {2, 1, 129, 22, 0, 0, 130, 22},
         {5, 0, 126, 23, 0, 0, 1, 40},   {0, 3, 3, 17, 0, 0, 7, 29},   {0, 0, 131, 23, 0, 0, 50, 9},
         {0, 0, 131, 23, 0, 0, 36, 7},   {0, 0, 131, 23, 0, 0, 31, 6},   {0, 0, 131, 23, 0, 0, 30, 6},
-        {3, 0, 128, 23, 0, 0, 41, 8},
+        {3, 0, 128, 23, 0, 0, 41, 8},   {0, 0, 131, 23, 0, 0, 28, 6},   {0, 0, 131, 23, 0, 0, 26, 5},
+        {2, 0, 129, 23, 0, 0, 51, 9},
     };
     const std::pair<int, int> targets[] = {{25, 25}, {97, 70}, {16, 40}, {31, 8}};
     auto scalesExactly = [](PixelKernels::Isa isa, const Picture& source, c32bppDIB& own, const Case& c) {
