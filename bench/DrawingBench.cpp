@@ -317,8 +317,18 @@ std::function<void()> SumsAlone(const c32bppDIB& source, int w, int h)
         for (int y = 0; y < h; ++y) {
             const PixelStages::LinearRow r = PixelStages::LinearRowAt(static_cast<double>(y) * sy);
             if (!state->widen) {
-                kernels.sampleRow(row0, row1, state->table, static_cast<std::int64_t>(state->out.size() / 4), r.v0,
-                                  r.v1, state->out.data());
+                const auto count = static_cast<std::int64_t>(state->out.size() / 4);
+                // Two output rows at once where the drawing takes them so.
+                if (kernels.sampleRowTwice && y + 1 < h && r.v0 != 0 && r.v1 != 0) {
+                    const PixelStages::LinearRow next = PixelStages::LinearRowAt(static_cast<double>(y + 1) * sy);
+                    if (next.r0 == r.r0 && next.r1 == r.r1 && next.v0 != 0 && next.v1 != 0) {
+                        kernels.sampleRowTwice(row0, row1, state->table, count, r.v0, r.v1, state->out.data(),
+                                               next.v0, next.v1, state->out.data());
+                        ++y;
+                        continue;
+                    }
+                }
+                kernels.sampleRow(row0, row1, state->table, count, r.v0, r.v1, state->out.data());
                 continue;
             }
             // Each source row is made wide once, as the drawing keeps the two it reads.

@@ -332,6 +332,7 @@ const Table kBase = {
     3,
 #endif
     nullptr,
+    nullptr,
     Bodies::TurnRowLinear<BaseOps>,
     Bodies::TurnRowNearest,
 };

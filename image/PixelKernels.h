@@ -80,6 +80,12 @@ struct Table {
     // One row of the turned picture: `count` columns starting at (sx, sy); the samples of the
     // columns in [from, to) whose position lies inside the picture go to out[column - from].
     // The positions move monotonically, so those columns are one run.
+    // Null, or sampleRow for two output rows from the same rows of bytes, each with both row
+    // weights other than 0 (v0, v1 to out; v0b, v1b to outB), in one pass; the same bytes as
+    // two calls of sampleRow.
+    void (*sampleRowTwice)(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& columns,
+                           std::int64_t count, double v0, double v1, std::uint8_t* out, double v0b, double v1b,
+                           std::uint8_t* outB);
     Span (*turnRowLinear)(const TurnWalk& walk, double sx, double sy, std::int64_t count, std::int64_t from,
                           std::int64_t to, std::uint8_t* out);
     Span (*turnRowNearest)(const TurnWalk& walk, double sx, double sy, std::int64_t count, std::int64_t from,

@@ -75,9 +75,9 @@ constexpr std::int32_t kHalves = 8;
 // and each pair's pixels are read and permuted on their own, the halves then blended. Groups
 // that span more still, and the last columns, go one at a time. Groups whose pixels are all
 // clear are zeros without sums.
-template <int kRows, bool kAnyHalves>
+template <int kRows, bool kAnyHalves, int kOut = 1>
 void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
-                  double v0, double v1, std::uint8_t* out)
+                  double v0, double v1, std::uint8_t* out, double v0b = 0, double v1b = 0, std::uint8_t* outB = nullptr)
 {
     const std::int64_t* const c0 = t.c0;
     const std::int64_t* const c1 = t.c1;
@@ -105,6 +105,8 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
         if (end > pending) {
             const ColumnTable part{c0 + pending, c1 + pending, w0 + pending, w1 + pending, nullptr};
             Bodies::SampleRow<Avx2, std::uint8_t>(row0, row1, part, end - pending, v0, v1, out + pending * 4);
+            if constexpr (kOut == 2)
+                Bodies::SampleRow<Avx2, std::uint8_t>(row0, row1, part, end - pending, v0b, v1b, outB + pending * 4);
         }
     };
     // The group's pixels (and, unless the row ends first, those after them up to 8).
@@ -164,6 +166,8 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
             const __m256i any = kRows == 2 ? _mm256_or_si256(pixels0, pixels1) : pixels0;
             if (_mm256_testz_si256(any, any)) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_setzero_si128());
+                if constexpr (kOut == 2)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + i * 4), _mm_setzero_si128());
                 continue;
             }
             pixels0 = _mm256_blend_epi32(pixels0, magic, 0x80);
@@ -185,6 +189,8 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
                 kRows == 2 ? _mm256_or_si256(_mm256_or_si256(a0, b0), _mm256_or_si256(a1, b1)) : _mm256_or_si256(a0, b0);
             if (_mm256_testz_si256(any, any)) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_setzero_si128());
+                if constexpr (kOut == 2)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + i * 4), _mm_setzero_si128());
                 continue;
             }
             auto taps = [&](__m256i a, __m256i b, __m256i at) {
@@ -197,28 +203,45 @@ void SampleGroups(const std::uint8_t* row0, const std::uint8_t* row1, const Colu
                 t10 = taps(a1, b1, at0), t11 = taps(a1, b1, at1);
         }
         const __m256d a = _mm256_loadu_pd(w0 + i), b = _mm256_loadu_pd(w1 + i);
-        const __m256d k00 = _mm256_mul_pd(a, rowWeight0), k01 = _mm256_mul_pd(b, rowWeight0);
-        const __m256d k10 = _mm256_mul_pd(a, rowWeight1), k11 = _mm256_mul_pd(b, rowWeight1);
-        // -2^52 x k, exact: a power of two.
-        const __m256d n00 = _mm256_mul_pd(k00, minusTwoTo52), n01 = _mm256_mul_pd(k01, minusTwoTo52);
-        const __m256d n10 = _mm256_mul_pd(k10, minusTwoTo52), n11 = _mm256_mul_pd(k11, minusTwoTo52);
-        __m128i whole[4];
-        for (int ch = 0; ch < 4; ++ch) {
-            __m256d acc = product(t00, ch, k00, n00);
-            acc = _mm256_add_pd(acc, product(t01, ch, k01, n01));
-            if constexpr (kRows == 2) {
-                acc = _mm256_add_pd(acc, product(t10, ch, k10, n10));
-                acc = _mm256_add_pd(acc, product(t11, ch, k11, n11));
+        // The sums of one output row from the taps, with the row weights r0 and r1.
+        auto sums = [&](__m256d r0, __m256d r1, std::uint8_t* o) {
+            const __m256d k00 = _mm256_mul_pd(a, r0), k01 = _mm256_mul_pd(b, r0);
+            const __m256d k10 = _mm256_mul_pd(a, r1), k11 = _mm256_mul_pd(b, r1);
+            // -2^52 x k, exact: a power of two.
+            const __m256d n00 = _mm256_mul_pd(k00, minusTwoTo52), n01 = _mm256_mul_pd(k01, minusTwoTo52);
+            const __m256d n10 = _mm256_mul_pd(k10, minusTwoTo52), n11 = _mm256_mul_pd(k11, minusTwoTo52);
+            __m128i whole[4];
+            for (int ch = 0; ch < 4; ++ch) {
+                __m256d acc = product(t00, ch, k00, n00);
+                acc = _mm256_add_pd(acc, product(t01, ch, k01, n01));
+                if constexpr (kRows == 2) {
+                    acc = _mm256_add_pd(acc, product(t10, ch, k10, n10));
+                    acc = _mm256_add_pd(acc, product(t11, ch, k11, n11));
+                }
+                // Never negative: truncation is rounding down.
+                whole[ch] = _mm256_cvttpd_epi32(acc);
             }
-            // Never negative: truncation is rounding down.
-            whole[ch] = _mm256_cvttpd_epi32(acc);
-        }
-        // Bytes with the same saturation as one at a time (none happens for sums within 0..255.x).
-        const __m128i planes =
-            _mm_packus_epi16(_mm_packs_epi32(whole[0], whole[1]), _mm_packs_epi32(whole[2], whole[3]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_shuffle_epi8(planes, interleave));
+            // Bytes with the same saturation as one at a time (none happens for sums within 0..255.x).
+            const __m128i planes =
+                _mm_packus_epi16(_mm_packs_epi32(whole[0], whole[1]), _mm_packs_epi32(whole[2], whole[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i * 4), _mm_shuffle_epi8(planes, interleave));
+        };
+        sums(rowWeight0, rowWeight1, out);
+        if constexpr (kOut == 2)
+            sums(_mm256_set1_pd(v0b), _mm256_set1_pd(v1b), outB);
     }
     oneByOne(count);
+}
+
+// Two output rows from the same two source rows, both weighing in each: the taps are made once
+// for both.
+void SampleGroupsTwice(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
+                       double v0, double v1, std::uint8_t* out, double v0b, double v1b, std::uint8_t* outB)
+{
+    if (t.plan && count >= 4 && (t.plan[1] & kHalves) != 0)
+        SampleGroups<2, true, 2>(row0, row1, t, count, v0, v1, out, v0b, v1b, outB);
+    else
+        SampleGroups<2, false, 2>(row0, row1, t, count, v0, v1, out, v0b, v1b, outB);
 }
 
 // The plan of SampleGroups: per four columns, the lane permutes of the taps c0 and c1 (the
@@ -279,6 +302,7 @@ const Table& Avx2Table()
         t.groupBytes = kGroupBytes;
         t.widenUpTo = 3;
         t.planColumns = PlanColumns;
+        t.sampleRowTwice = SampleGroupsTwice;
         t.widenRow = Bodies::WidenRow<Avx2>;
         t.sampleWideRow = Bodies::SampleWideRow<Avx2>;
         t.turnRowLinear = Bodies::TurnRowLinear<Avx2>;

@@ -143,6 +143,7 @@ const Table& Avx512Table()
         t.sampleRow = Bodies::SampleGroupedRow<Groups>;
         t.groupBytes = kGroupBytes;
         t.planColumns = nullptr; // its groups need no plan
+        t.sampleRowTwice = nullptr;
         return t;
     }();
     return table;

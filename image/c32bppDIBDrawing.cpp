@@ -410,8 +410,20 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
                 for (std::size_t i = 0; i < n; ++i)
                     std::memcpy(o + i * 4, s + c0[i], 4);
             } else if (!widen) {
-                kernels.sampleRow(input.row(r.r0) + first * 4, input.row(r.r1) + first * 4, table, outW, r.v0, r.v1,
-                                  o);
+                const std::uint8_t* row0 = input.row(r.r0) + first * 4;
+                const std::uint8_t* row1 = input.row(r.r1) + first * 4;
+                // The next output row from the same source rows shares the work of reading them.
+                if (kernels.sampleRowTwice && y + 1 < outH && r.v0 != 0 && r.v1 != 0) {
+                    const LinearRow next =
+                        LinearRowAt(static_cast<double>(y + 1 + offY) * ys + static_cast<double>(bottom));
+                    if (next.r0 == r.r0 && next.r1 == r.r1 && next.v0 != 0 && next.v1 != 0) {
+                        kernels.sampleRowTwice(row0, row1, table, outW, r.v0, r.v1, o, next.v0, next.v1,
+                                               output.row(y + 1));
+                        ++y;
+                        continue;
+                    }
+                }
+                kernels.sampleRow(row0, row1, table, outW, r.v0, r.v1, o);
             } else if (r.v0 == 0 || r.v1 == 0) {
                 // Only one of the rows weighs.
                 const std::int64_t only = r.v1 == 0 ? r.r0 : r.r1;
