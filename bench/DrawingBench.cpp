@@ -336,8 +336,19 @@ std::function<void()> SumsAlone(const c32bppDIB& source, int w, int h)
                 kernels.widenRow(row0, kW, state->wide[r.r0 % 2].data());
                 widened = r.r0;
             }
-            kernels.sampleWideRow(state->wide[0].data(), state->wide[1].data(), row0, row1, state->table,
-                                  static_cast<std::int64_t>(state->out.size() / 4), r.v0, r.v1, state->out.data());
+            const auto count = static_cast<std::int64_t>(state->out.size() / 4);
+            if (kernels.sampleWideRowTwice && y + 1 < h && r.v0 != 0 && r.v1 != 0) {
+                const PixelStages::LinearRow next = PixelStages::LinearRowAt(static_cast<double>(y + 1) * sy);
+                if (next.r0 == r.r0 && next.r1 == r.r1 && next.v0 != 0 && next.v1 != 0) {
+                    kernels.sampleWideRowTwice(state->wide[0].data(), state->wide[1].data(), row0, row1, state->table,
+                                               count, r.v0, r.v1, state->out.data(), next.v0, next.v1,
+                                               state->out.data());
+                    ++y;
+                    continue;
+                }
+            }
+            kernels.sampleWideRow(state->wide[0].data(), state->wide[1].data(), row0, row1, state->table, count,
+                                  r.v0, r.v1, state->out.data());
         }
     };
 }

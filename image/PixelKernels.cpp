@@ -167,6 +167,69 @@ void SampleWidePairs(const double* row0, const double* row1, const std::uint8_t*
     }
 }
 
+// Two output rows from the same wide rows, both weighing in each (v0, v1 to out; v0b, v1b to
+// outB): each tap is read once for both. The sums of each row are those of SampleWidePairs.
+void SampleWidePairsTwice(const double* row0, const double* row1, const std::uint8_t* bytes0,
+                          const std::uint8_t* bytes1, const ColumnTable& t, std::int64_t count, double v0, double v1,
+                          std::uint8_t* out, double v0b, double v1b, std::uint8_t* outB)
+{
+    const std::int64_t* const c0 = t.c0;
+    const std::int64_t* const c1 = t.c1;
+    const double* const pairs = t.pairs;
+    const __m128d rowWeight0 = _mm_set1_pd(v0), rowWeight1 = _mm_set1_pd(v1);
+    const __m128d rowWeight0b = _mm_set1_pd(v0b), rowWeight1b = _mm_set1_pd(v1b);
+    const __m128i zero = _mm_setzero_si128();
+    const std::int64_t rowEnd = count > 0 ? c1[count - 1] + 4 : 0;
+    // Column i of both rows (first, second), as four whole numbers each.
+    auto sample = [&](std::int64_t i, __m128i& first, __m128i& second) {
+        const __m128d a = _mm_load_pd(pairs + i * 4), b = _mm_load_pd(pairs + i * 4 + 2);
+        const double* p00 = row0 + c0[i];
+        const double* p01 = row0 + c1[i];
+        const double* p10 = row1 + c0[i];
+        const double* p11 = row1 + c1[i];
+        const __m128d t00 = _mm_load_pd(p00), u00 = _mm_load_pd(p00 + 2);
+        const __m128d t01 = _mm_load_pd(p01), u01 = _mm_load_pd(p01 + 2);
+        const __m128d t10 = _mm_load_pd(p10), u10 = _mm_load_pd(p10 + 2);
+        const __m128d t11 = _mm_load_pd(p11), u11 = _mm_load_pd(p11 + 2);
+        auto sums = [&](__m128d r0, __m128d r1) {
+            const __m128d k00 = _mm_mul_pd(a, r0), k01 = _mm_mul_pd(b, r0);
+            const __m128d k10 = _mm_mul_pd(a, r1), k11 = _mm_mul_pd(b, r1);
+            __m128d low = _mm_mul_pd(t00, k00), high = _mm_mul_pd(u00, k00);
+            low = _mm_add_pd(low, _mm_mul_pd(t01, k01));
+            high = _mm_add_pd(high, _mm_mul_pd(u01, k01));
+            low = _mm_add_pd(low, _mm_mul_pd(t10, k10));
+            high = _mm_add_pd(high, _mm_mul_pd(u10, k10));
+            low = _mm_add_pd(low, _mm_mul_pd(t11, k11));
+            high = _mm_add_pd(high, _mm_mul_pd(u11, k11));
+            // Never negative: truncation is rounding down.
+            return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+        };
+        first = sums(rowWeight0, rowWeight1);
+        second = sums(rowWeight0b, rowWeight1b);
+    };
+    std::int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i bytes = zero, bytesB = zero;
+        if (!ClearGroup<2>(bytes0, bytes1, c0, c1, i, rowEnd)) {
+            __m128i a[4], b[4];
+            for (int j = 0; j < 4; ++j)
+                sample(i + j, a[j], b[j]);
+            bytes = _mm_packus_epi16(_mm_packs_epi32(a[0], a[1]), _mm_packs_epi32(a[2], a[3]));
+            bytesB = _mm_packus_epi16(_mm_packs_epi32(b[0], b[1]), _mm_packs_epi32(b[2], b[3]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + i * 4), bytesB);
+    }
+    for (; i < count; ++i) {
+        __m128i a, b;
+        sample(i, a, b);
+        const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(a, zero), zero));
+        const std::int32_t packedB = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(b, zero), zero));
+        std::memcpy(out + i * 4, &packed, 4);
+        std::memcpy(outB + i * 4, &packedB, 4);
+    }
+}
+
 // One output row straight from the rows of bytes, for rows that few output rows read: the two
 // taps of a column in a row are read together and made wide at once, and the tap weights of two
 // columns are made by one product each. The products and sums are those of Bodies::SampleRows,
@@ -244,6 +307,18 @@ template <int kRows>
 struct BytesSse2 {
     static constexpr auto Run = SampleBytesSse2<kRows>;
 };
+
+void SampleWideRowTwiceSse2(const double* row0, const double* row1, const std::uint8_t* bytes0,
+                            const std::uint8_t* bytes1, const ColumnTable& t, std::int64_t count, double v0,
+                            double v1, std::uint8_t* out, double v0b, double v1b, std::uint8_t* outB)
+{
+    if (t.pairs) {
+        SampleWidePairsTwice(row0, row1, bytes0, bytes1, t, count, v0, v1, out, v0b, v1b, outB);
+    } else {
+        Bodies::SampleRow<Sse2, double>(row0, row1, t, count, v0, v1, out);
+        Bodies::SampleRow<Sse2, double>(row0, row1, t, count, v0b, v1b, outB);
+    }
+}
 
 void SampleWideRowSse2(const double* row0, const double* row1, const std::uint8_t* bytes0,
                        const std::uint8_t* bytes1, const ColumnTable& t, std::int64_t count, double v0, double v1,
@@ -333,6 +408,11 @@ const Table kBase = {
 #endif
     nullptr,
     nullptr,
+#if defined(__SSE2__)
+    SampleWideRowTwiceSse2,
+#else
+    nullptr,
+#endif
     Bodies::TurnRowLinear<BaseOps>,
     Bodies::TurnRowNearest,
 };

@@ -86,6 +86,11 @@ struct Table {
     void (*sampleRowTwice)(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& columns,
                            std::int64_t count, double v0, double v1, std::uint8_t* out, double v0b, double v1b,
                            std::uint8_t* outB);
+    // Null, or sampleWideRow for two output rows from the same wide rows, each with both row
+    // weights other than 0, in one pass; the same bytes as two calls of sampleWideRow.
+    void (*sampleWideRowTwice)(const double* row0, const double* row1, const std::uint8_t* bytes0,
+                               const std::uint8_t* bytes1, const ColumnTable& columns, std::int64_t count, double v0,
+                               double v1, std::uint8_t* out, double v0b, double v1b, std::uint8_t* outB);
     Span (*turnRowLinear)(const TurnWalk& walk, double sx, double sy, std::int64_t count, std::int64_t from,
                           std::int64_t to, std::uint8_t* out);
     Span (*turnRowNearest)(const TurnWalk& walk, double sx, double sy, std::int64_t count, std::int64_t from,

@@ -303,6 +303,7 @@ const Table& Avx2Table()
         t.widenUpTo = 3;
         t.planColumns = PlanColumns;
         t.sampleRowTwice = SampleGroupsTwice;
+        t.sampleWideRowTwice = nullptr; // its wide rows go one at a time
         t.widenRow = Bodies::WidenRow<Avx2>;
         t.sampleWideRow = Bodies::SampleWideRow<Avx2>;
         t.turnRowLinear = Bodies::TurnRowLinear<Avx2>;

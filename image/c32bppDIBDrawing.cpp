@@ -433,8 +433,20 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
             } else {
                 const double* row0 = wideOf(r.r0, r.r1);
                 const double* row1 = wideOf(r.r1, r.r0);
-                kernels.sampleWideRow(row0, row1, input.row(r.r0) + first * 4, input.row(r.r1) + first * 4, table,
-                                      outW, r.v0, r.v1, o);
+                const std::uint8_t* bytes0 = input.row(r.r0) + first * 4;
+                const std::uint8_t* bytes1 = input.row(r.r1) + first * 4;
+                // The next output row from the same source rows shares the reading of the taps.
+                if (kernels.sampleWideRowTwice && y + 1 < outH) {
+                    const LinearRow next =
+                        LinearRowAt(static_cast<double>(y + 1 + offY) * ys + static_cast<double>(bottom));
+                    if (next.r0 == r.r0 && next.r1 == r.r1 && next.v0 != 0 && next.v1 != 0) {
+                        kernels.sampleWideRowTwice(row0, row1, bytes0, bytes1, table, outW, r.v0, r.v1, o, next.v0,
+                                                   next.v1, output.row(y + 1));
+                        ++y;
+                        continue;
+                    }
+                }
+                kernels.sampleWideRow(row0, row1, bytes0, bytes1, table, outW, r.v0, r.v1, o);
             }
         }
     }
