@@ -1023,6 +1023,77 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
     PixelKernels::Use(PixelKernels::Best());
 }
 
+// Two output rows made at once from the same source rows (scaling up) are, in every build
+// that does so, the bytes of each row made on its own: from the rows of bytes and from the
+// rows made wide, at steps whose groups of four columns fit one read, two reads or neither,
+// over clear stretches and colours, and with the row weights either way round.
+TEST(DrawingEngine, TwoRowsAtOnceAreEachRowOnItsOwn)
+{
+    constexpr int kWidth = 131;
+    Picture source = Photo(kWidth, 2, 21, true);
+    for (int x = 40; x < 60; ++x) // a clear stretch in both rows
+        source.at(x, 0) = source.at(x, 1) = {0, 0, 0, 0};
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(kWidth) * 2 * 4);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Px& px = source.at(x, y);
+            std::uint8_t* o = rows.data() + (static_cast<std::size_t>(y) * kWidth + x) * 4;
+            o[0] = static_cast<std::uint8_t>(px.b), o[1] = static_cast<std::uint8_t>(px.g);
+            o[2] = static_cast<std::uint8_t>(px.r), o[3] = static_cast<std::uint8_t>(px.a);
+        }
+    const std::uint8_t* row0 = rows.data();
+    const std::uint8_t* row1 = rows.data() + kWidth * 4;
+    const PixelKernels::Table* tables[] = {&PixelKernels::BaseTable(), &PixelKernels::Avx2Table(),
+                                           &PixelKernels::Avx512Table()};
+    for (double step : {0.37, 0.64, 0.9, 1.6, 2.56, 4.3}) {
+        const auto n = static_cast<std::size_t>((kWidth - 1) / step) + 1;
+        std::vector<std::int64_t> c0(n), c1(n);
+        std::vector<double> w0(n), w1(n), pairs(n * 4);
+        for (std::size_t i = 0; i < n; ++i) {
+            const PixelStages::LinearColumn c = PixelStages::LinearColumnAt(static_cast<double>(i) * step, kWidth - 1);
+            c0[i] = c.c0 * 4, c1[i] = c.c1 * 4, w0[i] = c.w0, w1[i] = c.w1;
+            pairs[i * 4] = pairs[i * 4 + 1] = c.w0, pairs[i * 4 + 2] = pairs[i * 4 + 3] = c.w1;
+        }
+        for (PixelKernels::Isa isa : IsasHere()) {
+            const PixelKernels::Table& kernels = *tables[static_cast<int>(isa)];
+            PixelKernels::ColumnTable table{c0.data(), c1.data(), w0.data(), w1.data()};
+            std::vector<std::int32_t> plan(n / 4 * PixelKernels::kPlanInts + PixelKernels::kPlanInts);
+            if (kernels.planColumns) {
+                kernels.planColumns(table, static_cast<std::int64_t>(n), plan.data());
+                table.plan = plan.data();
+            }
+            const auto count = static_cast<std::int64_t>(n);
+            for (const auto& [v0, v1, v0b, v1b] :
+                 {std::array<double, 4>{0.3, 0.7, 0.94, 0.06}, std::array<double, 4>{0.86, 0.14, 0.22, 0.78}}) {
+                std::vector<std::uint8_t> one(n * 4), other(n * 4), both(n * 4), bothB(n * 4);
+                if (kernels.sampleRowTwice) {
+                    kernels.sampleRow(row0, row1, table, count, v0, v1, one.data());
+                    kernels.sampleRow(row0, row1, table, count, v0b, v1b, other.data());
+                    kernels.sampleRowTwice(row0, row1, table, count, v0, v1, both.data(), v0b, v1b, bothB.data());
+                    EXPECT_EQ(both, one) << "build " << static_cast<int>(isa) << " step " << step;
+                    EXPECT_EQ(bothB, other) << "build " << static_cast<int>(isa) << " step " << step;
+                }
+                if (kernels.sampleWideRowTwice) {
+                    PixelKernels::ColumnTable wideTable = table;
+                    wideTable.plan = nullptr;
+                    wideTable.pairs = pairs.data();
+                    std::vector<double> wide0(static_cast<std::size_t>(kWidth) * 4),
+                        wide1(static_cast<std::size_t>(kWidth) * 4);
+                    kernels.widenRow(row0, kWidth, wide0.data());
+                    kernels.widenRow(row1, kWidth, wide1.data());
+                    kernels.sampleWideRow(wide0.data(), wide1.data(), row0, row1, wideTable, count, v0, v1, one.data());
+                    kernels.sampleWideRow(wide0.data(), wide1.data(), row0, row1, wideTable, count, v0b, v1b,
+                                          other.data());
+                    kernels.sampleWideRowTwice(wide0.data(), wide1.data(), row0, row1, wideTable, count, v0, v1,
+                                               both.data(), v0b, v1b, bothB.data());
+                    EXPECT_EQ(both, one) << "wide, build " << static_cast<int>(isa) << " step " << step;
+                    EXPECT_EQ(bothB, other) << "wide, build " << static_cast<int>(isa) << " step " << step;
+                }
+            }
+        }
+    }
+}
+
 // The faster kernels give the same bytes as the base ones on random pictures of odd and even
 // widths: blending, scaling with the two-by-two sampler and turning with both samplers.
 TEST(DrawingEngine, InstructionSetsDrawTheSame)
