@@ -550,7 +550,8 @@ void FormDineOut::showEvent(QShowEvent* e)
         move(x(), s->geometry().bottom() + 1);
     CalcFormPositions();
     Arrange_Controls();
-    m_strip->Display_Calls();
+    // The calls stored before the start are on the bar from its first showing.
+    Flush_Call_List();
     m_shell.Wait_For_Dialog();
     const ModulePreferences::Start_Caches& c = m_shell.context().Caches;
     m_host->Connect(c.Host_IP_Address, c.Host_Port_Number);
