@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+#include <array>
 
 namespace {
 
@@ -329,9 +330,34 @@ void UCRegionDefinations::arrange()
     m_listPanel->setGeometry(0, 0, listW, height());
     m_detailPanel->setGeometry(listW + 4, 0, detailW, std::max(0, height() - barH - 4));
     m_tree->setGeometry(8, 42, std::max(0, listW - 10), std::max(0, height() - 43));
-    const int lefts[3] = {271, 161, 66};
-    for (int i = 0; i < 3; ++i)
-        m_buttons[size_t(i)]->setGeometry(listW - lefts[i], 1, 90, 30);
+    // Left edges 271, 161 and 66 from the list panel's right edge, 6 apart. A caption wider than
+    // its room widens its button leftwards; a narrow list takes the room from what the captions
+    // leave spare, so that each caption stays whole while it can.
+    const int rooms[3] = {271 - 161 - 6, 161 - 66 - 6, 66 - 6};
+    std::array<int, 3> widths{}, needs{};
+    int total = 0, spare = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QPushButton* b = m_buttons[size_t(i)];
+        needs[size_t(i)] = b->fontMetrics().horizontalAdvance(b->text())
+                           + 2 * (b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) + 2);
+        widths[size_t(i)] = std::max(rooms[i], needs[size_t(i)]);
+        total += widths[size_t(i)];
+        spare += widths[size_t(i)] - needs[size_t(i)];
+    }
+    const int available = std::max(3, listW - 2 - 6 - 2 * 6);
+    if (total > available) {
+        const int excess = total - available;
+        for (int i = 0; i < 3; ++i) {
+            int& w = widths[size_t(i)];
+            w = excess <= spare ? w - excess * (w - needs[size_t(i)]) / std::max(1, spare)
+                                : std::max(1, needs[size_t(i)] * available / std::max(1, total - spare));
+        }
+    }
+    int right = listW - 6;
+    for (int i = 2; i >= 0; --i) {
+        m_buttons[size_t(i)]->setGeometry(right - widths[size_t(i)], 1, widths[size_t(i)], 30);
+        right -= widths[size_t(i)] + 6;
+    }
     const int barTop = m_detailPanel->height() + 4;
     m_buttons[4]->setGeometry(listW + 4 + detailW - 90, barTop, 90, barH - 4);
     m_buttons[3]->setGeometry(listW + 4 + detailW - 186, barTop, 90, barH - 4);

@@ -138,8 +138,8 @@ void FormOrderServices::closeEvent(QCloseEvent* event)
 void FormOrderServices::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The host's top strip stays above the window's edge.
-    m_router->setGeometry(0, -28, width(), std::max(0, height() - 32));
+    // The host's title band stays above the window's edge.
+    m_router->setGeometry(0, -UCRouter::kHeaderBand, width(), std::max(0, height() - 32));
     m_log->setGeometry(100, m_router->geometry().bottom() + 1 - 28, width(), 64);
     m_log->raise();
 }

@@ -14,8 +14,11 @@ UCRouter::UCRouter(RouterHost::Environment env, QWidget* parent)
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
+    // The title stands in a header band of 28 pixels over the tabs and pages: the services
+    // window hides exactly that band above its edge.
+    title->setFixedHeight(kHeaderBand);
+    title->setContentsMargins(8, 0, 0, 0);
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(title);
     const QString captions[PageCount] = {QStringLiteral("Zestro Enteg."), QStringLiteral("E-Mail Sip.Yön."),
                                          QStringLiteral("WEB Enteg."), QStringLiteral("SMS Bilgilendirme")};
     for (int i = 0; i < PageCount; ++i) {
@@ -27,9 +30,15 @@ UCRouter::UCRouter(RouterHost::Environment env, QWidget* parent)
     }
     buttons->addStretch();
     m_pages->setStyleSheet(QStringLiteral("QStackedWidget { border: 1px solid #C0C0C0; background: white; }"));
-    auto* row = new QHBoxLayout(this);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 7, 8);
+    whole->setSpacing(12);
+    whole->addWidget(title);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(8, 0, 0, 0);
     row->addLayout(buttons);
     row->addWidget(m_pages, 1);
+    whole->addLayout(row, 1);
 
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, [this] { m_host.Tick(); });

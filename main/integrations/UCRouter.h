@@ -18,6 +18,8 @@ class UCRouter : public QWidget, public Message_Router
 {
     Q_OBJECT
 public:
+    // The height of the title's band above the tabs and pages.
+    static constexpr int kHeaderBand = 28;
     // The tab pages, in button order.
     enum Page { WebPage, MailPage, FtpPage, SmsPage, PageCount };
 

@@ -61,7 +61,7 @@ UCYemekSepeti::UCYemekSepeti(TavloContext& ctx, Environment env, std::unique_ptr
     m_poor.Load(ctx.Icon_Folder, QStringLiteral("aPoor.png"));
 
     m_logo = new QLabel(this);
-    m_logo->setFixedSize(80, 70);
+    m_logo->setFixedSize(80, 48); // as high as the touch buttons of the call bar that hosts it
     m_logo->setToolTip(QStringLiteral("Yemek Sepeti Bağlantısı"));
     m_logo->installEventFilter(this);
     m_back = new QWidget(this);

@@ -39,6 +39,30 @@ const Button_Face kFaces[12] = {
     {"Numarayı Kaydet", "SaveNumber.png"}, {"Listeden Kaldır", "DelList.png"},
     {"Siparişi Onayla", "OrderAccept.png"}, {"", ""},                    {"Kurye Ata", "SetPorter.png"},
 };
+// The status controls' size in the button row: as high as its touch buttons.
+constexpr QSize kStatusSize(80, 48);
+
+// A place in a layout for a widget that stands outside it.
+class Status_Slot : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    std::function<void(const QRect&)> placed;
+
+protected:
+    void moveEvent(QMoveEvent* e) override
+    {
+        QWidget::moveEvent(e);
+        if (placed)
+            placed(geometry());
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        if (placed)
+            placed(geometry());
+    }
+};
 } // namespace
 
 FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
@@ -157,8 +181,12 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     auto* sound = new WaveSoundPlayer(this);
     m_playSound = [sound](const QString& file) { sound->Play(file); };
     // The order messages' status on top, shown only when they are switched on.
+    // In the button row right of the link's icon: a row of its own would push the cards out of
+    // the docked bar.
     m_sms = new UCSMSDispatcher(shell.context(), {}, this);
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_sms);
+    m_sms->setFixedSize(kStatusSize);
+    m_sms->DisplayStatus();
+    row->insertWidget(row->indexOf(m_newCall), m_sms);
     m_sms->setVisible(shell.context().POS.SMS_Information_Enabled);
     shell.context().Send_Order_Message = [sms = QPointer<UCSMSDispatcher>(m_sms)](qint32 order, qint32 customer,
                                                                                  int status, int old) {
@@ -174,7 +202,15 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
                 m_playSound(file);
         };
         auto* ys = new UCYemekSepeti(shell.context(), env, {}, this);
-        static_cast<QVBoxLayout*>(layout())->insertWidget(1, ys);
+        // Its state buttons open over the cards: the row keeps a slot of its folded size and
+        // the panel stands on it, outside the layout.
+        auto* slot = new Status_Slot(this);
+        slot->setFixedSize(ys->size());
+        slot->placed = [ys](const QRect& r) {
+            ys->move(r.topLeft());
+            ys->raise();
+        };
+        row->insertWidget(row->indexOf(m_sms), slot);
         connect(ys, &UCYemekSepeti::NewOrderArrived, this, [this] { Flush_Call_List(); });
         m_platform = ys;
         shell.context().Update_Platform_Status = [ys = QPointer<UCYemekSepeti>(ys)](const QString& id, int status) {
@@ -514,7 +550,8 @@ void FormDineOut::showEvent(QShowEvent* e)
         move(x(), s->geometry().bottom() + 1);
     CalcFormPositions();
     Arrange_Controls();
-    m_strip->Display_Calls();
+    // The calls stored before the start are on the bar from its first showing.
+    Flush_Call_List();
     m_shell.Wait_For_Dialog();
     const ModulePreferences::Start_Caches& c = m_shell.context().Caches;
     m_host->Connect(c.Host_IP_Address, c.Host_Port_Number);

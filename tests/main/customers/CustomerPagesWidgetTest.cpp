@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -258,6 +259,36 @@ TEST_P(CustomerPagesWidgetTest, TheRegionEditorAddsSavesAndRefusesDeletes)
     EXPECT_EQ(shown[1], QStringLiteral("\"L1.Liman\"\r\nBölge kaydı silinecektir. Onaylıyor musunuz"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM REGIONS")), 2);
     EXPECT_EQ(changed.count(), 2);
+}
+
+// The tree's three buttons stand whole inside the list panel and show their whole captions, at
+// the page's width on a 1366 and on a 1024 pixel screen; where there is room they
+// keep their places from the panel's right edge.
+TEST_P(CustomerPagesWidgetTest, TheRegionTreeButtonsFitTheListPanel)
+{
+    UCRegionDefinations editor(ctx);
+    editor.Init_Controls();
+    editor.show();
+    for (const int width : {1000, 682}) {
+        SCOPED_TRACE(width);
+        editor.resize(width, 500);
+        const QWidget* panel = editor.button(0)->parentWidget();
+        ASSERT_EQ(panel, editor.button(2)->parentWidget());
+        for (int i = 0; i < 3; ++i) {
+            const QPushButton* b = editor.button(i);
+            SCOPED_TRACE(b->text().toStdString());
+            EXPECT_TRUE(panel->rect().contains(b->geometry()));
+            const int caption = b->fontMetrics().horizontalAdvance(b->text())
+                                + 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+            EXPECT_GE(b->width(), caption);
+            if (i > 0)
+                EXPECT_LE(editor.button(i - 1)->geometry().right(), b->x());
+        }
+        if (width == 1000) {
+            EXPECT_EQ(editor.button(2)->x(), panel->width() - 66);
+            EXPECT_EQ(editor.button(2)->geometry().right(), panel->width() - 7);
+        }
+    }
 }
 
 TEST_P(CustomerPagesWidgetTest, TheAccountNotePrintsTheSelectedCustomer)

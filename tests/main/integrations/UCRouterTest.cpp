@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -103,6 +104,35 @@ TEST_P(UCRouterTest, ServicesWindowStartsTheHostOnce)
     QApplication::sendEvent(&window, &activate);
     QApplication::processEvents();
     EXPECT_EQ(web.started, 1);
+}
+
+// The services window hides the host's title band above its edge and nothing more: a page's
+// top row stays in sight.
+TEST_P(UCRouterTest, ServicesWindowKeepsThePagesTopRowInSight)
+{
+    auto* router = new UCRouter(environment(services(true, false, false)));
+    auto* page = new QWidget;
+    auto* rows = new QVBoxLayout(page);
+    auto* top = new QLabel(QStringLiteral("E-Mail Adres :"));
+    rows->addWidget(top);
+    rows->addStretch();
+    router->Host_Router(UCRouter::MailPage, page);
+    router->OpenService(UCRouter::MailPage);
+    FormOrderServices window(router);
+    window.resize(1092, 614);
+    window.show();
+    router->layout()->activate();
+    page->layout()->activate();
+    ASSERT_TRUE(top->isVisible());
+    EXPECT_GE(top->mapTo(&window, QPoint(0, 0)).y(), 0);
+    QLabel* title = nullptr;
+    for (QLabel* l : router->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("Otomasyon Servisleri"))
+            title = l;
+    ASSERT_NE(title, nullptr);
+    EXPECT_LE(title->mapTo(&window, QPoint(0, title->height())).y(), 0);
+    // The tab buttons stand below the edge too.
+    EXPECT_GE(router->tabButton(UCRouter::WebPage)->mapTo(&window, QPoint(0, 0)).y(), 0);
 }
 
 // The log lists the newest line first and keeps a bounded number of lines; the tooltip is

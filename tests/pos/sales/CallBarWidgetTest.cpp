@@ -267,6 +267,17 @@ TEST_P(CallBarWidgetTest, NewCallsAreCardsOnTheStripAndATouchSelectsAndSeesOne)
     EXPECT_EQ(bar->selectedCall(), 1);
 }
 
+// Calls stored before the program started are cards from the bar's first showing on.
+TEST_P(CallBarWidgetTest, TheFirstShowingListsTheStoredCalls)
+{
+    call(11, kCaller);
+    call(12, 0);
+    bar->show();
+    EXPECT_FALSE(bar->strip()->isHidden());
+    EXPECT_EQ(bar->strip()->cards(), 2);
+    EXPECT_EQ(bar->selectedCall(), -1);
+}
+
 TEST_P(CallBarWidgetTest, StripDragsBeyondTwentyPixelsAndGlidesToItsEnd)
 {
     for (int i = 0; i < 10; ++i)

@@ -1,4 +1,5 @@
 // The delivery platform's panel offscreen, alone and on the call bar, against the SOAP peer.
+#include "CallStripView.h"
 #include "FormDineOut.h"
 #include "OrderPrinting.h"
 #include "PlatformAnswers.h"
@@ -8,6 +9,7 @@
 #include "TavloShell.h"
 #include "TouchMessageAnswer.h"
 #include "UCButton.h"
+#include "UCSMSDispatcher.h"
 #include "UCYemekSepeti.h"
 #include "FormSearchOrder.h"
 
@@ -336,6 +338,40 @@ TEST_P(PlatformPanelWidgetTest, AStatusChangeWaitsVisiblyAndCanBeCancelled)
     peer.stalled = {};
     EXPECT_EQ(panel.UpdateOrderStatus(QStringLiteral("o-1"), 2), kSuccess);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The order messages' status and the platform's panel stand in the bar's button row: the docked
+// bar keeps its whole strip of cards below them, and the panel's state buttons open over it.
+TEST_P(PlatformPanelWidgetTest, StatusControlsLeaveTheCardsInTheDockedBar)
+{
+    ctx->POS.SMS_Information_Enabled = true;
+    openBar(true);
+    auto* panel = static_cast<UCYemekSepeti*>(bar->platformPanel());
+    ASSERT_NE(panel, nullptr);
+    const QDateTime now = QDateTime::currentDateTime();
+    db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Valid_Date, CAL_Hour, CAL_Minute, CAL_Telekom_ID, "
+                                "CAL_Order_Sequence, CAL_Caller_Customer, CAL_Call_Type, CAL_New_Added) "
+                                "VALUES (11, ?, ?, ?, '05321112233', 0, 0, 0, ?)"),
+                 {db().dialect().bindDate(now.date()), now.time().hour(), now.time().minute(), SqlDialect::bindBool(false)});
+    bar->show();
+    panel->queryTimer().stop();
+    panel->watchdogTimer().stop();
+    bar->Flush_Call_List();
+    bar->layout()->activate();
+
+    const QRect strip = bar->strip()->geometry();
+    ASSERT_FALSE(bar->strip()->isHidden());
+    EXPECT_EQ(strip.height(), CallStripView::kFrameHeight);
+    EXPECT_TRUE(bar->rect().contains(strip)) << strip.y() << "+" << strip.height() << " in " << bar->height();
+    const QRect newCall = bar->newCallButton()->geometry();
+    for (QWidget* w : {static_cast<QWidget*>(bar->smsDispatcher()), static_cast<QWidget*>(panel)}) {
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_LT(w->geometry().bottom(), strip.top());
+        EXPECT_GE(w->geometry().top(), newCall.top());
+        EXPECT_LE(w->geometry().bottom(), newCall.bottom());
+        EXPECT_FALSE(w->geometry().intersects(newCall));
+    }
+    EXPECT_FALSE(bar->smsDispatcher()->geometry().intersects(panel->geometry()));
 }
 
 ORDOLIN_ENGINE_TESTS(PlatformPanelWidgetTest);
