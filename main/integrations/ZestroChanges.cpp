@@ -250,12 +250,18 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
     // The stored lines are the ones the service holds: nothing changed on this side meanwhile.
     in.Stored_Is_Loaded = [](size_t, size_t) { return true; };
     const BillLines::Plan plan = BillLines::Plan_Save(in);
-    for (const int j : plan.Dropped) {
-        const QVariantList key{qlonglong(order), stored[size_t(j)].sub};
+    // The dropped rows go in one statement per table (in slices of 64 numbers).
+    for (size_t first = 0; first < plan.Dropped.size(); first += 64) {
+        const size_t count = std::min<size_t>(64, plan.Dropped.size() - first);
+        QVariantList binds{qlonglong(order)};
+        for (size_t i = first; i < first + count; ++i)
+            binds << stored[size_t(plan.Dropped[i])].sub;
+        const QString in = ModuleZestro::Placeholders(int(count)) + u')';
         tx.Statement();
-        db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence = ?"), key);
+        db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence IN (") + in,
+                   binds);
         tx.Statement();
-        db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = ?"), key);
+        db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Sub_Sequence IN (") + in, binds);
     }
     RowBatch batch(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
                                   "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "

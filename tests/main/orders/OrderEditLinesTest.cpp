@@ -319,8 +319,12 @@ TEST_P(OrderEditLinesTest, APortionIsStoredAsEveryOtherWriterStoresIt)
     EXPECT_EQ(lines().Total(), M("40.00"));
     editor->Customer_Selected(8);
     EXPECT_EQ(lines().Line(0).Unit_Price, M("40.00"));
+    // Collected here, it collects the stored total.
+    editor->Set_Collected(true);
     ASSERT_TRUE(editor->Save_Order().ok());
     EXPECT_EQ(Read_Stored_Lines(db(), order), (std::vector<Stored_Line>{Portion_Row(30, 2, M("40.00"))}));
+    EXPECT_EQ(money(QStringLiteral("SELECT SUM(OPY_Payment) FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)}),
+              M("40.00"));
 }
 
 ORDOLIN_ENGINE_TESTS(OrderEditLinesTest);
