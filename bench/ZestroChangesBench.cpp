@@ -16,6 +16,7 @@
 #include "RawConnection.h"
 #include "SchemaBuilder.h"
 #include "ZestroChanges.h"
+#include "ZestroOrders.h"
 
 #include <QCoreApplication>
 #include <stdexcept>
@@ -54,6 +55,8 @@ void seed(Database& db)
                                       "ORD_Total_Price, ORD_Total_VAT, ORD_Qty_1, ORD_Unique_Identifier) "
                                       "VALUES (?, ?, ?, 10, 0.74, 1, ?)"),
                        {order, line, line, order * 10 + line});
+        // The lines as the upload gave them to the service.
+        ZestroOrders::Record_Exchanged_Lines(db, order, ZestroOrders::Stored_Lines_Digest(db, order));
     }
     tx.commit();
 }
@@ -132,7 +135,8 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     const auto applyAll = [&] {
         ++ownRound;
         for (int order = 1; order <= kOrders; ++order)
-            if (ZestroChanges::Manuplate_Order_String(ctx, changeLine(order, 2 + ownRound % 2, 1 + ownRound % 3)).isEmpty())
+            if (ZestroChanges::Apply_Order_Change(ctx, changeLine(order, 2 + ownRound % 2, 1 + ownRound % 3)).Status
+                != ZestroChanges::Order_Change_Outcome::Applied)
                 ++failures;
     };
 

@@ -40,6 +40,26 @@ Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>
     return {stored, true};
 }
 
+bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unit)
+{
+    if (unit < 0 || unit >= int(profile.Units.size()))
+        return false;
+    const ModuleLocalization::Unit_Record& u = profile.Units[size_t(unit)];
+    // A list RANGE is marked by its low bound -999.
+    return !u.Is_Range && u.Range_Low == -999 && u.Has_Buttons;
+}
+
+int Portion_Price_Index(const ModuleLocalization::Localization& profile, int unit, float portion)
+{
+    if (Is_Portion_Unit(profile, unit)) {
+        const ModuleLocalization::Unit_Record& u = profile.Units[size_t(unit)];
+        for (size_t k = 0; k < 6; ++k)
+            if (float(u.Range_Values[k]) == portion)
+                return int(k);
+    }
+    return 0;
+}
+
 Point_Of_Sale_Entry Point_Of_Sale_Reading(bool portionUnit, std::span<const double> portions, float qty1, float qty2,
                                           const QVariant& qty6)
 {

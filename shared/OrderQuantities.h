@@ -45,6 +45,14 @@ Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>
 
 // ---- The point of sale ---------------------------------------------------------------------
 
+// A portion unit: its RANGE is a list of values and it has quick buttons. An index past the
+// profile's units is no portion unit. Its six item prices are the prices of its first six
+// portions, whichever program enters the line.
+bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unit);
+// The price column (0 to 5) of a portion: k when the portion equals the k-th value (k 0 to 5) of
+// a portion unit's list, compared in single precision; otherwise the first column.
+int Portion_Price_Index(const ModuleLocalization::Localization& profile, int unit, float portion);
+
 struct Point_Of_Sale_Entry {
     float Qty_1 = 1; // the portion or the measured amount
     float Qty_2 = 1; // the count

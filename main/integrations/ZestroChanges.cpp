@@ -1,5 +1,6 @@
 #include "ZestroChanges.h"
 
+#include "BillLines.h"
 #include "Database.h"
 #include "DbError.h"
 #include "HeldTransaction.h"
@@ -8,9 +9,11 @@
 #include "ModuleCheckIntegrations.h"
 #include "ModuleLocalization.h"
 #include "ModuleSequencer.h"
+#include "OrderQuantities.h"
 #include "RowBatch.h"
 #include "SchemaCatalogue.h"
 #include "Texts.h"
+#include "ZestroOrders.h"
 #include "ZestroTransport.h"
 
 #include <QHash>
@@ -191,8 +194,11 @@ Money receivedGrandTotal(Database& db, const std::vector<Received_Line>& receive
     return grand;
 }
 
-// Replaces the order's lines by the received ones; gives the VAT and grand totals. The items
-// are read together and the lines written together: statements per change, not per line.
+// The received lines as the order's bill, by the rule every place that saves a bill follows:
+// a line the service sent as stored (same number, item and values) keeps its row, options and
+// identifier; a changed line is written anew under its identifier; a line it no longer sends is
+// deleted with its options. The caller checked that the stored lines are those the service
+// holds. Gives the VAT and grand totals. Statements per change, not per line.
 void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, const std::vector<Received_Line>& received,
                          Money& vatTotal, Money& grandTotal)
 {
@@ -200,35 +206,95 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
     vatTotal = Money();
     grandTotal = Money();
     const QHash<qint32, Item_Facts> facts = readItems(db, itemsOf(received));
-    tx.Statement();
-    // The received lines carry no options: options of the replaced lines would otherwise attach
-    // to whatever new line takes their number.
-    db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {qlonglong(order)});
-    tx.Statement();
-    db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)});
-    RowBatch lines(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+    struct Stored_Line {
+        int sub = 0;
+        qint32 item = 0, identifier = 0;
+        Money vat, total, discount;
+        double q1 = 0, q2 = 0, q3 = 0, ratio = 0;
+    };
+    std::vector<Stored_Line> stored;
+    db.forEachRow(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Unique_Identifier, ORD_Total_VAT, "
+                                 "ORD_Total_Price, ORD_Total_Discount, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Discount_Ratio "
+                                 "FROM ORDERS_D WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                  {qlonglong(order)}, [&](const QSqlQuery& q) {
+                      stored.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
+                                        Money::fromVariant(q.value(3)), Money::fromVariant(q.value(4)),
+                                        Money::fromVariant(q.value(5)), q.value(6).toDouble(), q.value(7).toDouble(),
+                                        q.value(8).toDouble(), q.value(9).toDouble()});
+                  });
+    // REAL columns come back within a few units of the last place.
+    const auto same = [](double a, double b) { return OrderQuantities::Same_Quantity(float(a), float(b)); };
+    std::vector<const Received_Line*> lines;
+    BillLines::Input in;
+    for (const Stored_Line& s : stored) {
+        in.Loaded.push_back(s.identifier);
+        in.Stored.push_back(s.identifier);
+    }
+    for (const Received_Line& r : received) {
+        if (!facts.contains(r.item))
+            continue; // an item that does not exist drops its line
+        lines.push_back(&r);
+        BillLines::Window_Line w;
+        for (size_t j = 0; j < stored.size(); ++j) {
+            const Stored_Line& s = stored[j];
+            if (s.sub != r.sub || s.item != r.item)
+                continue;
+            w.Loaded = int(j);
+            w.Changed = !(s.vat == r.vat && s.total == r.total && s.discount == r.discount && same(s.q1, r.q1)
+                          && same(s.q2, r.q2) && same(s.q3, r.q3) && same(s.ratio, r.ratio));
+            break;
+        }
+        w.Changed = w.Changed || w.Loaded < 0;
+        in.Window.push_back(w);
+    }
+    // The stored lines are the ones the service holds: nothing changed on this side meanwhile.
+    in.Stored_Is_Loaded = [](size_t, size_t) { return true; };
+    const BillLines::Plan plan = BillLines::Plan_Save(in);
+    // The dropped rows go in one statement per table (in slices of 64 numbers).
+    for (size_t first = 0; first < plan.Dropped.size(); first += 64) {
+        const size_t count = std::min<size_t>(64, plan.Dropped.size() - first);
+        QVariantList binds{qlonglong(order)};
+        for (size_t i = first; i < first + count; ++i)
+            binds << stored[size_t(plan.Dropped[i])].sub;
+        const QString in = ModuleZestro::Placeholders(int(count)) + u')';
+        tx.Statement();
+        db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence IN (") + in,
+                   binds);
+        tx.Statement();
+        db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Sub_Sequence IN (") + in, binds);
+    }
+    RowBatch batch(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
                                   "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
                                   "ORD_Total_Price, ORD_Total_Discount, ORD_Discount_Ratio, ORD_Qty_1, ORD_Qty_2, "
                                   "ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, ORD_Promo_Sequence, ORD_Promo_Type, "
                                   "ORD_Promo_Price1, ORD_Promo_Price2, ORD_Promo_Name, ORD_Detail_Status, "
                                   "ORD_Unique_Identifier)"),
                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 0, 0, 0, 0, '', 0, ?)"));
-    for (const Received_Line& r : received) {
-        const auto item = facts.constFind(r.item);
-        if (item == facts.cend())
+    for (const BillLines::Entry& e : plan.Rows) {
+        if (e.Keep) {
+            vatTotal += stored[size_t(e.Stored)].vat;
+            grandTotal += stored[size_t(e.Stored)].total;
             continue;
+        }
+        const Received_Line& r = *lines[size_t(e.Line)];
+        const Item_Facts& item = *facts.constFind(r.item);
         const Money unit = r.total / r.q1; // quantity 1 is positive: checked when read
         const float effective
             = ModuleLocalization::Evaluate_Quantity_Formula(ctx.Quantity_Formula, float(r.q1), float(r.q2), float(r.q3))
                   .value_or(0);
-        lines.add({qlonglong(order), r.sub, r.item, item->code, unit.toVariant(), unit.toVariant(), item->vatRatio,
-                   SqlDialect::bindBool(item->vatIncluded), r.vat.toVariant(), r.total.toVariant(),
-                   r.discount.toVariant(), r.ratio, r.q1, r.q2, r.q3, double(effective),
-                   LineIdentifiers::Next_Line_Identifier()});
+        // A changed line stays the same line (for the kitchen and every reader of it).
+        const qint32 identifier =
+            e.Stored >= 0 ? stored[size_t(e.Stored)].identifier : LineIdentifiers::Next_Line_Identifier();
+        batch.add({qlonglong(order), r.sub, r.item, item.code, unit.toVariant(), unit.toVariant(), item.vatRatio,
+                   SqlDialect::bindBool(item.vatIncluded), r.vat.toVariant(), r.total.toVariant(),
+                   r.discount.toVariant(), r.ratio, r.q1, r.q2, r.q3, double(effective), identifier});
         vatTotal += r.vat;
         grandTotal += r.total;
     }
-    lines.write(db, [&tx] { tx.Statement(); });
+    batch.write(db, [&tx] { tx.Statement(); });
+    // What the service holds now.
+    tx.Statement();
+    ZestroOrders::Record_Exchanged_Lines(db, qint32(order), ZestroOrders::Stored_Lines_Digest(db, qint32(order)));
 }
 
 void saveReceivedPayment(const Context& ctx, Held_Transaction& tx, long order, Money amount)
@@ -529,6 +595,14 @@ Order_Change_Outcome Apply_Order_Change(const Context& ctx, const QString& text)
             receivedTotal = receivedGrandTotal(db, *change.Details);
         closed = Closed_Order_Refusal(change, {oldStatus, storedToll, storedAmount, storedCustomer, storedGrand}, customer,
                                       receivedTotal);
+        // The service's lines replace those it holds; lines changed here since it was last given
+        // them (or never given) are not overwritten: the whole change waits for the next upload.
+        if (closed.isEmpty() && change.Details && !created) {
+            const qint32 current = ZestroOrders::Stored_Lines_Digest(db, qint32(local));
+            const std::optional<qint32> exchanged = ZestroOrders::Exchanged_Lines(db, qint32(local));
+            if (exchanged ? *exchanged != current : current != ZestroOrders::Lines_Digest({}))
+                closed = QStringLiteral("son gönderimden sonra değiştirildi");
+        }
         if (!closed.isEmpty())
             return; // nothing written
         const long orderCustomer = customer > 0 ? customer : storedCustomer;

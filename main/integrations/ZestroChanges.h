@@ -67,7 +67,8 @@ struct Poll_Result {
     int Customers_Applied = 0;
     int Positions = 0;
     int Refused = 0;            // lines neither applied nor acknowledged (logged)
-    int Closed_Here = 0;        // changes to orders closed here: acknowledged, not applied (logged)
+    int Closed_Here = 0;        // changes to orders closed, or whose lines were changed, here: acknowledged,
+                                // not applied (logged)
     bool Acknowledged = false;  // SETCHANGES was sent
     QStringList Acknowledgements;
 };
@@ -116,9 +117,10 @@ struct Order_Change_Outcome {
     enum Status {
         Applied,
         Refused,     // not readable or not written: not acknowledged, the service sends it again
-        Closed_Here, // the order was delivered, collected or cancelled here: nothing written, one
-                     // log line and one notice; acknowledged all the same, since the service's
-                     // protocol has no refusal and would otherwise send it forever
+        Closed_Here, // the order was delivered, collected or cancelled here, or the change brings
+                     // lines and the stored ones are not those the service was last given: nothing
+                     // written, one log line and one notice; acknowledged all the same, since the
+                     // service's protocol has no refusal and would otherwise send it forever
     } Status = Refused;
     QString Record; // the acknowledgement record; empty when Refused
     long Order = 0; // the local order

@@ -63,7 +63,29 @@ std::optional<float> OrderEditLines::Charged_Quantity(const Order_Line& l, const
 {
     if (l.Kept_Charged)
         return l.Kept_Charged;
+    if (Portion_Line(l))
+        return LinePricing::Point_Of_Sale_Quantity(true, q[0], q[1]);
     return Effective_Quantity(q);
+}
+
+bool OrderEditLines::Portion_Line(const Order_Line& l) const
+{
+    return l.Is_Item() && m_settings.Profile && OrderQuantities::Is_Portion_Unit(*m_settings.Profile, l.Unit);
+}
+
+void OrderEditLines::Price_Portion(Order_Line& l)
+{
+    if (!m_db || !Portion_Line(l))
+        return;
+    const int column = OrderQuantities::Portion_Price_Index(*m_settings.Profile, l.Unit, l.Quantities[0]);
+    const QVariant price =
+        m_db->scalar(QStringLiteral("SELECT %1 FROM ITEMS WHERE ITM_Sequence = ?").arg(QLatin1String(kRankColumns[column])),
+                     {qlonglong(l.Item)});
+    if (!price.isValid())
+        return;
+    l.Base_Price = Money::fromVariant(price);
+    l.Unit_Price = l.Base_Price;
+    l.Options_Pending = !No_Options(l.Option_Mask);
 }
 
 Order_Line& OrderEditLines::Touch(int row)
@@ -153,6 +175,8 @@ int OrderEditLines::Enter_Item(int row, const QString& text)
             l.Unit = item.Unit;
             l.Ratio_Flag = m_ratio;
             l.Automatic = false;
+            // A portion item's prices are those of its portions, not of the customer's rank.
+            Price_Portion(l);
         }
         Recalculate_Line(row);
         Recalculate_Total();
@@ -204,8 +228,11 @@ int OrderEditLines::Item_Selected(int row, const QString& userCode, const QStrin
 void OrderEditLines::Set_Quantity(int row, int index, float value)
 {
     Order_Line& l = Touch(row);
+    const bool portionChanged = index == 0 && l.Quantities[0] != value;
     l.Quantities.at(size_t(index)) = value;
     l.Kept_Charged.reset();
+    if (portionChanged)
+        Price_Portion(l);
     Recalculate_Line(row);
     Recalculate_Total();
 }
@@ -329,6 +356,9 @@ void OrderEditLines::Change_Table_Prices()
             Order_Line& l = At(row);
             if (l.Item <= 0)
                 continue;
+            // A portion item's prices are its portions', whatever the customer's rank.
+            if (Portion_Line(l))
+                continue;
             const QVariant price = m_db->scalar(sql, {qlonglong(l.Item)});
             if (!price.isValid())
                 continue;
@@ -392,11 +422,20 @@ void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q
         l.Item = 0; // the item no longer exists
     }
     const std::array<float, 3> entered{q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toFloat()};
-    const OrderQuantities::Main_Entry shown =
-        OrderQuantities::Main_Program_Entry(m_settings.Quantity_Formula, entered, q.value(20));
-    l.Quantities = shown.Entered;
-    if (shown.Keeps_Charged)
-        l.Kept_Charged = q.value(20).toFloat();
+    l.Unit = q.value(14).toInt();
+    if (Portion_Line(l)) {
+        // The portion and count every program reads from the stored columns.
+        const ModuleLocalization::Unit_Record& unit = m_settings.Profile->Units[size_t(l.Unit)];
+        const OrderQuantities::Point_Of_Sale_Entry shown = OrderQuantities::Point_Of_Sale_Reading(
+            true, std::span<const double>(unit.Range_Values).first(6), entered[0], entered[1], q.value(20));
+        l.Quantities = {shown.Qty_1, shown.Qty_2, 0};
+    } else {
+        const OrderQuantities::Main_Entry shown =
+            OrderQuantities::Main_Program_Entry(m_settings.Quantity_Formula, entered, q.value(20));
+        l.Quantities = shown.Entered;
+        if (shown.Keeps_Charged)
+            l.Kept_Charged = q.value(20).toFloat();
+    }
     l.Untouched = true;
     l.Unit_Price = Money::fromVariant(q.value(6));
     l.Total = Money::fromVariant(q.value(7));
@@ -406,7 +445,6 @@ void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q
     l.VAT = Money::fromVariant(q.value(11));
     l.Discount = Money::fromVariant(q.value(12));
     l.Identifier = q.value(13).toInt();
-    l.Unit = q.value(14).toInt();
     l.Option_Mask = QString(kMaskLength, QLatin1Char('0'));
 
     Line_Row& r = s.Row;
@@ -433,13 +471,16 @@ OrderEditLines::Line_Row OrderEditLines::Row_Of(const Order_Line& l, int pieces)
     // Counted pieces that differ from its first quantity change it, as they change every line.
     if (l.Untouched && l.Loaded >= 0 && l.Loaded < int(m_loaded.size())) {
         const Line_Row& stored = m_loaded[size_t(l.Loaded)];
-        if (pieces <= 0 || stored.Quantities[0] == float(pieces))
+        if (pieces <= 0 || stored.Quantities[0] == float(pieces) || Portion_Line(l))
             return stored;
     }
     std::array<float, 3> q = l.Quantities;
-    if (pieces > 0)
+    // Counted pieces replace quantity 1, which is a portion line's portion (and price): such a
+    // line keeps it.
+    const bool countPieces = pieces > 0 && !Portion_Line(l);
+    if (countPieces)
         q[0] = float(pieces);
-    const float effective = (pieces > 0 ? Effective_Quantity(q) : Charged_Quantity(l, q)).value_or(0.0f);
+    const float effective = (countPieces ? Effective_Quantity(q) : Charged_Quantity(l, q)).value_or(0.0f);
     LinePricing::Line_Input in;
     in.Unit_Price = l.Unit_Price;
     in.Quantity = double(effective);

@@ -13,6 +13,10 @@
 class Database;
 class QSqlQuery;
 
+namespace ModuleLocalization {
+struct Localization;
+}
+
 // One line of the order being edited, with exact values (the grid only formats them).
 struct Order_Line {
     // ITM_Sequence of an item line, -1 for a free-text line, 0 for a stored line whose item no
@@ -74,6 +78,10 @@ public:
         bool Console_Mode = false;           // lines are read only and never saved
         bool Items_Defaults_Exist = true;    // start-up saw an item flagged as order default
         bool Region_Defaults_Exist = true;   // start-up saw a region with a default item
+        // The localisation profile's units: a line of a portion unit keeps its portion in quantity
+        // 1 and its count in quantity 2 and is priced by its portion, as every program stores
+        // it. None: no line is a portion line.
+        const ModuleLocalization::Localization* Profile = nullptr;
     };
 
     explicit OrderEditLines(Database* db);
@@ -181,6 +189,11 @@ private:
     void Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q) const;
     // The quantity a line is priced with: its kept charged quantity, else the formula's.
     std::optional<float> Charged_Quantity(const Order_Line& l, const std::array<float, 3>& q) const;
+    // An item line of a portion unit (Settings::Profile).
+    bool Portion_Line(const Order_Line& l) const;
+    // A portion line's base and unit price become the item's price for its portion (quantity 1);
+    // its chosen options are priced again on it.
+    void Price_Portion(Order_Line& l);
     // The line is changed here: it is priced and written as shown from now on.
     Order_Line& Touch(int row);
     // The row a line is written as.

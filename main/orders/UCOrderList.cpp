@@ -92,6 +92,7 @@ UCOrderList::Setup UCOrderList::From_Context(PravikContext& ctx, Order_Routing_S
     if (style >= 0 && style < int(ctx.Profile.App_Styles.size()))
         e.Lines.Quantity_Captions = ctx.Profile.App_Styles[size_t(style)].QTYDESCS;
     e.Lines.Console_Mode = ctx.Is_Console_Mode;
+    e.Lines.Profile = &ctx.Profile;
     e.Lines.Items_Defaults_Exist = ctx.Items_Have_Order_Defaults;
     e.Lines.Region_Defaults_Exist = ctx.Regions_Have_Default_Items;
 

@@ -83,9 +83,7 @@ int Line_Count(const Order_Lines& lines)
 
 bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unitIndex)
 {
-    const ModuleLocalization::Unit_Record* unit = Unit_Of(profile, unitIndex);
-    // A list RANGE is marked by its low bound -999.
-    return unit && !unit->Is_Range && unit->Range_Low == -999 && unit->Has_Buttons;
+    return OrderQuantities::Is_Portion_Unit(profile, unitIndex);
 }
 
 OrderQuantities::Point_Of_Sale_Entry Stored_Quantities(const ModuleLocalization::Localization& profile, int unitIndex,
@@ -101,13 +99,7 @@ OrderQuantities::Point_Of_Sale_Entry Stored_Quantities(const ModuleLocalization:
 Money Portion_Price(const ModuleItemTree::Tree_Item& item, float portion,
                     const ModuleLocalization::Localization& profile)
 {
-    if (Is_Portion_Unit(profile, item.Unit)) {
-        const ModuleLocalization::Unit_Record& unit = profile.Units[item.Unit];
-        for (size_t k = 0; k < 6; ++k)
-            if (float(unit.Range_Values[k]) == portion)
-                return item.Prices[k];
-    }
-    return item.Prices[0];
+    return item.Prices[size_t(OrderQuantities::Portion_Price_Index(profile, item.Unit, portion))];
 }
 
 void Calculate_Order_Line(Order_Line& line, const ModuleLocalization::Localization& profile)

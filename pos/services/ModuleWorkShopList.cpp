@@ -77,8 +77,8 @@ void ModuleWorkShopList::Load_Snapshot(qint32 order)
         QStringLiteral("SELECT WSL_Sub_Sequence, WSL_Order_Sub_Sequence, WSL_Unique_Identifier, WSL_Revision_Index, "
                        "WSL_Item_Sequence, ITM_Category_Code, WSL_Portion, WSL_Quantity, WSL_Property_String, "
                        "WSL_Qty_Changed, WSL_Qty_Change_Value, WSL_Item_Canceled, WSL_Item_New_Added, "
-                       "WSL_Property_Changed FROM WORKSHOPLIST, ITEMS WHERE WORKSHOPLIST.WSL_Item_Sequence = "
-                       "ITEMS.ITM_Sequence AND WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
+                       "WSL_Property_Changed FROM WORKSHOPLIST LEFT JOIN ITEMS ON WORKSHOPLIST.WSL_Item_Sequence = "
+                       "ITEMS.ITM_Sequence WHERE WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
         {order}, [&](const QSqlQuery& q) {
             Snapshot_Entry e;
             e.Order_Sequence = order;
@@ -150,16 +150,19 @@ void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)
     };
     std::vector<Line> lines;
     Statement();
+    // Every stored line, also one whose item is gone (a platform line without its item): the
+    // kitchen makes what the bill charges. Free-text lines of the main program (item -1) are no
+    // dish.
     db.forEachRow(QStringLiteral("SELECT ORD_Unique_Identifier, ORD_Item_Sequence, ORD_Sub_Sequence, ORD_Qty_1, "
-                                 "ORD_Qty_2, ITM_Category_Code, ORD_Qty_6, ITM_Unit FROM ORDERS_D, ITEMS WHERE "
-                                 "ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence AND ORD_Sequence = ? "
-                                 "ORDER BY ORD_Sub_Sequence"),
+                                 "ORD_Qty_2, ITM_Category_Code, ORD_Qty_6, ITM_Unit FROM ORDERS_D LEFT JOIN ITEMS ON "
+                                 "ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence WHERE ORD_Sequence = ? "
+                                 "AND ORD_Item_Sequence >= 0 ORDER BY ORD_Sub_Sequence"),
                   {order}, [&](const QSqlQuery& q) {
                       // The portion and count that give what the line was charged for, also for a
-                      // line the main program wrote.
+                      // line the main program wrote; a line without its item has no unit.
                       const float qty1 = q.value(3).toFloat(), qty2 = q.value(4).toFloat();
                       const OrderQuantities::Point_Of_Sale_Entry shown = ModuleOrderHandler::Stored_Quantities(
-                          m_ctx.Profile, q.value(7).toInt(), qty1, qty2, q.value(6));
+                          m_ctx.Profile, q.value(7).isNull() ? -1 : q.value(7).toInt(), qty1, qty2, q.value(6));
                       lines.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), shown.Qty_1,
                                        shown.Qty_2, q.value(5).toString()});
                   });
@@ -224,8 +227,8 @@ void ModuleWorkShopList::Compare_And_Store(qint32 order, bool cancelled)
                   QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (size_t i = 0; i < m_snapshot.size(); ++i) {
         Snapshot_Entry& e = m_snapshot[i];
-        if (e.Item_Sequence <= 0)
-            continue;
+        if (e.Item_Sequence < 0)
+            continue; // an empty slot
         if (e.Item_Canceled)
             ++e.Revision_Index;
         rows.add({order, int(i), e.Order_Sub_Sequence, e.Unique_Identifier, e.Revision_Index, e.Item_Sequence,
@@ -266,15 +269,18 @@ Work_Order_Sheet ModuleWorkShopList::Read_Sheet(qint32 order, bool cancelled)
         QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code, "
                        "ITM_Unit, WSL_Revision_Index, WSL_Quantity, WSL_Portion, WSL_Item_New_Added, "
                        "WSL_Item_Canceled, WSL_Property_Changed, WSL_Qty_Changed, WSL_Qty_Change_Value, "
-                       "WSL_Unique_Identifier, WSL_Item_Sequence "
+                       "WSL_Unique_Identifier, WSL_Item_Sequence, ORD_Item_Code "
                        "FROM ((WORKSHOPLIST LEFT JOIN ORDERS_D ON WORKSHOPLIST.WSL_Order_Sequence = ORDERS_D.ORD_Sequence "
                        "AND WORKSHOPLIST.WSL_Order_Sub_Sequence = ORDERS_D.ORD_Sub_Sequence) "
                        "LEFT JOIN ITEMS ON WORKSHOPLIST.WSL_Item_Sequence = ITEMS.ITM_Sequence) "
                        "WHERE WSL_Order_Sequence = ? ORDER BY WSL_Sub_Sequence"),
         {order});
     while (l.next()) {
-        sheet.Rows.push_back({l.value(14).toInt(), l.value(15).toInt(), l.value(2).toString(), l.value(3).toString(),
-                              l.value(4).toString(), l.value(5).toInt(), l.value(6).toInt(), l.value(7).toFloat(),
+        // A line whose item is gone goes by the code it was stored with, and has no unit.
+        const bool gone = l.value(2).isNull();
+        sheet.Rows.push_back({l.value(14).toInt(), l.value(15).toInt(),
+                              gone ? l.value(16).toString() : l.value(2).toString(), l.value(3).toString(),
+                              l.value(4).toString(), gone ? -1 : l.value(5).toInt(), l.value(6).toInt(), l.value(7).toFloat(),
                               l.value(8).toFloat(), SqlDialect::readBool(l.value(9)), SqlDialect::readBool(l.value(10)),
                               SqlDialect::readBool(l.value(11)), SqlDialect::readBool(l.value(12)),
                               l.value(13).toFloat(), {}});
@@ -361,7 +367,7 @@ bool ModuleWorkShopList::Fill_Work_Order(const Work_Order_Sheet& sheet, const QS
             continue;
         listed = true;
 
-        QString item = r.User_Code + QLatin1Char('-') + r.Description;
+        QString item = r.Description.isEmpty() ? r.User_Code : r.User_Code + QLatin1Char('-') + r.Description;
         if (r.Revision != 0)
             item += QStringLiteral(" (") + QString::number(r.Revision) + QLatin1Char(')');
         m_engine.Set_Data(607, row, item);

@@ -6,6 +6,7 @@
 #include "ModuleOrderHandler.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
+#include "OrderQuantities.h"
 #include "SchemaCatalogue.h"
 #include "SqlDialect.h"
 #include "TavloAccounting.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int kPlatformOrderType = 3;
 constexpr int kNoteSize = 4096;
+// The portion of every imported line: the platform sells whole portions.
+constexpr float kStoredPortion = 1;
 constexpr char kLogPlace[] = "YS_NewOrder_Arrived";
 
 // The stored width of a platform order id: a longer id is refused whole, never cut, since two
@@ -471,13 +474,18 @@ void PlatformPanelLogic::writeLines(qint32 order, Money& net, Money& vat)
     for (qsizetype i = 0; i + 1 < options.size(); ++i)
         optionIds << options[i].Id;
     forEachInSlices(db,
-                    QStringLiteral("SELECT CRF_External_Code, ITM_Sequence, ITM_User_Code, ITM_Price_Rank_1, ITM_VAT_Ratio, "
-                                   "ITM_VAT_Included FROM ITEMS INNER JOIN CROSSREFS ON ITM_Sequence = "
+                    QStringLiteral("SELECT CRF_External_Code, ITM_Sequence, ITM_User_Code, ITM_VAT_Ratio, ITM_VAT_Included, "
+                                   "ITM_Unit, ITM_Price_Rank_1, ITM_Price_Rank_2, ITM_Price_Rank_3, ITM_Price_Rank_4, "
+                                   "ITM_Price_Rank_5, ITM_Price_Rank_6 FROM ITEMS INNER JOIN CROSSREFS ON ITM_Sequence = "
                                    "CRF_Internal_Sequence WHERE CRF_Token_Type = 1 AND CRF_External_Code IN ("),
                     productIds, [&](const QSqlQuery& q) {
+                          // A line is stored as one whole portion (Qty_1 1): its list price is the
+                          // item's price for that portion, as the till prices it.
+                          const int rank = OrderQuantities::Portion_Price_Index(m_ctx.Profile, q.value(5).toInt(),
+                                                                                 kStoredPortion);
                           items.insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toString(),
-                                                               Money::fromVariant(q.value(3)), q.value(4).toDouble(),
-                                                               q.value(5).toInt() != 0});
+                                                               Money::fromVariant(q.value(6 + rank)), q.value(3).toDouble(),
+                                                               q.value(4).toInt() != 0});
                       });
     forEachInSlices(db,
                     QStringLiteral("SELECT CRF_External_Code, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
@@ -504,9 +512,10 @@ void PlatformPanelLogic::writeLines(qint32 order, Money& net, Money& vat)
                                   "ORD_Total_Price, ORD_Total_VAT, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, "
                                   "ORD_Qty_6, ORD_Promo_Sequence, ORD_Promo_Name, ORD_Promo_Type, ORD_Promo_Price1, "
                                   "ORD_Promo_Price2, ORD_Detail_Status, ORD_Unique_Identifier, ORD_Total_Discount) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, 0, 0, 0, ?, -1, ?, 0, 0, 0, 0, ?, 0)"),
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, -1, ?, 0, 0, 0, 0, ?, 0)"),
                    {order, line, r.item, r.code.left(50), unitPrice.toVariant(), r.listPrice.toVariant(), r.vatRatio,
-                    SqlDialect::bindBool(r.vatIncluded), a.total.toVariant(), a.vat.toVariant(), quantity, quantity,
+                    SqlDialect::bindBool(r.vatIncluded), a.total.toVariant(), a.vat.toVariant(), double(kStoredPortion),
+                    quantity, quantity,
                     QString(""), LineIdentifiers::Next_Line_Identifier()});
         net += a.net;
         vat += a.vat;

@@ -4,12 +4,14 @@
 // leaving everything as it was.
 
 #include "DbError.h"
+#include "JournalLines.h"
 #include "ModuleAccounting.h"
 #include "Money.h"
 #include "OrderRows.h"
 #include "TestDatabase.h"
 #include "TestZestroPeer.h"
 #include "ZestroChanges.h"
+#include "ZestroOrders.h"
 #include "ZestroTransport.h"
 
 #include <QSqlQuery>
@@ -80,6 +82,14 @@ protected:
         db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Target_Date = ?, ORH_Target_Hour = 21, ORH_Target_Minute = 30, "
                                     "ORH_Note = 'eski' WHERE ORH_Sequence = 50"),
                      {db().dialect().bindDate(QDate(2026, 3, 21))});
+        // Order 50's lines are those the service was given.
+        uploaded(50);
+    }
+
+    // As an upload of the order's lines records them.
+    void uploaded(qint32 order)
+    {
+        ZestroOrders::Record_Exchanged_Lines(db(), order, ZestroOrders::Stored_Lines_Digest(db(), order));
     }
 
     QStringList rows(const QString& sql)
@@ -103,7 +113,9 @@ protected:
              {"SELECT * FROM ORDERS_H ORDER BY ORH_Sequence", "SELECT * FROM ORDERS_D ORDER BY ORD_Sequence, ORD_Sub_Sequence",
               "SELECT * FROM OPAYMENTS ORDER BY OPY_Order_Sequence", "SELECT * FROM CALLS ORDER BY CAL_Sequence",
               "SELECT * FROM TRNSCONTROL ORDER BY TRC_Time", "SELECT * FROM CUSTOMERS ORDER BY CST_Sequence",
-              "SELECT * FROM CLIDATA ORDER BY CLI_Customer_Sequence, CLI_Sub_Sequence"})
+              "SELECT * FROM CLIDATA ORDER BY CLI_Customer_Sequence, CLI_Sub_Sequence",
+              "SELECT * FROM OPROPERTIES ORDER BY OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence",
+              "SELECT * FROM CROSSREFS ORDER BY CRF_Token_Type, CRF_External_Code"})
             all << rows(QString::fromLatin1(sql));
         return all;
     }
@@ -924,6 +936,152 @@ TEST(OrderChangeReading, ReadsWhatTheLineCarriesAndRefusesTheRest)
     }
 }
 
+// An order of three lines as the service was given it (line 1 with an option, line 3 too), on
+// the road; a change of its lines from the service.
+class ZestroLineChangesTest : public ZestroChangesTest
+{
+protected:
+    void SetUp() override
+    {
+        ZestroChangesTest::SetUp();
+        if (IsSkipped())
+            return;
+        Write_Order_Row(db(), {52, 5, QDate(2026, 3, 20), 2, {}});
+        struct {
+            int sub, item;
+            const char *vat, *total;
+            double q1;
+        } lines[] = {{1, 10, "1.48", "20.00", 2}, {2, 11, "0.74", "10.00", 1}, {3, 10, "0.74", "10.00", 1}};
+        Money vat, grand;
+        for (const auto& l : lines) {
+            db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                        "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, "
+                                        "ORD_Total_VAT, ORD_Total_Price, ORD_Total_Discount, ORD_Discount_Ratio, ORD_Qty_1, "
+                                        "ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, ORD_Promo_Sequence, "
+                                        "ORD_Promo_Type, ORD_Promo_Price1, ORD_Promo_Price2, ORD_Promo_Name, "
+                                        "ORD_Detail_Status, ORD_Unique_Identifier) VALUES (52, ?, ?, 'P', 10, 10, 8, 1, "
+                                        "?, ?, 0, 0, ?, 0, 0, 0, 0, ?, -1, 0, 0, 0, '', 0, ?)"),
+                         {l.sub, l.item, Money::fromString(QString::fromLatin1(l.vat)).toVariant(),
+                          Money::fromString(QString::fromLatin1(l.total)).toVariant(), l.q1, l.q1, 5200 + l.sub});
+            vat += Money::fromString(QString::fromLatin1(l.vat));
+            grand += Money::fromString(QString::fromLatin1(l.total));
+        }
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Order_VAT = ?, ORH_Grand_Total = ?, ORH_Order_Total = ? "
+                                    "WHERE ORH_Sequence = 52"),
+                     {vat.toVariant(), grand.toVariant(), (grand - vat).toVariant()});
+        db().execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
+                                    "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link) "
+                                    "VALUES (52, 1, 1, 3, 'Acılı', 0, 0, 0), (52, 3, 1, 2, 'Bol', 0, 0, 0)"));
+        uploaded(52);
+        ctx.Notice = [this](const QString& text) { notices << text; };
+    }
+
+    // Delivered by the service's courier: line 1 as it was, line 2 doubled, line 3 taken off,
+    // line 4 new.
+    const QString change = QStringLiteral("{CHANGED-ORDER:(52)&NEW-STATUS:(8)&DET-CHANGED:(1)"
+                                          "&ORD-DTLS:([1,10,1.48,20.00,2,0,0,0,0][2,11,1.48,20.00,2,0,0,0,0]"
+                                          "[4,11,0.74,10.00,1,0,0,0,0])}");
+    QStringList notices;
+};
+
+TEST_P(ZestroLineChangesTest, AChangeToTheLinesTheServiceWasGivenIsAppliedLineByLine)
+{
+    peer.pendingChanges = {change};
+    const Poll_Result result = Poll_Changes(ctx);
+    EXPECT_EQ(result.Orders_Applied, 1);
+    EXPECT_EQ(result.Closed_Here, 0);
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(notices.isEmpty());
+    // The unchanged line keeps its row, identifier and option; the changed one its identifier;
+    // the one taken off goes with its option.
+    const QStringList lines = rows(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_1, ORD_Total_Price, "
+                                                  "ORD_Unique_Identifier FROM ORDERS_D WHERE ORD_Sequence = 52 "
+                                                  "ORDER BY ORD_Sub_Sequence"));
+    ASSERT_EQ(lines.size(), 3);
+    const auto field = [&](int row, int column) { return lines[row].split(u'|').value(column); };
+    EXPECT_EQ(field(0, 0).toInt(), 1);
+    EXPECT_EQ(field(0, 2).toDouble(), 2);
+    EXPECT_EQ(Money::fromString(field(0, 3)), Money::fromInt(20));
+    EXPECT_EQ(field(0, 4).toInt(), 5201);
+    EXPECT_EQ(field(1, 0).toInt(), 2);
+    EXPECT_EQ(field(1, 2).toDouble(), 2);
+    EXPECT_EQ(Money::fromString(field(1, 3)), Money::fromInt(20));
+    EXPECT_EQ(field(1, 4).toInt(), 5202);
+    EXPECT_EQ(field(2, 0).toInt(), 4);
+    EXPECT_EQ(field(2, 1).toInt(), 11);
+    EXPECT_NE(field(2, 4).toInt(), 5203);
+    EXPECT_EQ(rows(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Description FROM OPROPERTIES WHERE OPR_Order_Sequence = 52")),
+              QStringList{QStringLiteral("1|Acılı")});
+    // The header and the postings of the delivery follow the new bill: 50,00, VAT 3,70.
+    EXPECT_EQ(rows(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 52")), QStringList{QStringLiteral("8")});
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("SELECT ORH_Grand_Total FROM ORDERS_H WHERE ORH_Sequence = 52"))),
+              Money::fromInt(50));
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("SELECT ORH_Order_VAT FROM ORDERS_H WHERE ORH_Sequence = 52"))),
+              Money::fromString(QStringLiteral("3.70")));
+    const long voucher = value(QStringLiteral("SELECT ORH_Voucher_Sequence FROM ORDERS_H WHERE ORH_Sequence = 52")).toLongLong();
+    ASSERT_GT(voucher, 0);
+    Money debit, credit;
+    for (const Journal_Line& l : Read_Journal_Lines(db(), voucher)) {
+        debit += l.debit;
+        credit += l.credit;
+    }
+    EXPECT_EQ(debit, Money::fromInt(50));
+    EXPECT_EQ(credit, Money::fromInt(50));
+    // What the service holds now is recorded: its next change of the lines applies too.
+    EXPECT_EQ(ZestroOrders::Exchanged_Lines(db(), 52), ZestroOrders::Stored_Lines_Digest(db(), 52));
+}
+
+// Lines changed here after the service was given them, or never given to it, are not replaced
+// by the service's: the whole change is refused, logged and shown once, nothing stored changes.
+TEST_P(ZestroLineChangesTest, AChangeToLinesChangedHereSinceTheUploadIsRefused)
+{
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"a line counted up here", [this] {
+             db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_1 = 3, ORD_Qty_6 = 3, ORD_Total_Price = 30 "
+                                         "WHERE ORD_Sequence = 52 AND ORD_Sub_Sequence = 2"));
+         }},
+        {"a line added here", [this] {
+             db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
+                                         "ORD_Item_Code, ORD_Total_Price, ORD_Total_VAT, ORD_Qty_1, ORD_Qty_2, ORD_Qty_6, "
+                                         "ORD_Unique_Identifier) VALUES (52, 5, 11, 'P11', 10, 0.74, 1, 0, 1, 5205)"));
+         }},
+        {"never given to the service", [this] {
+             db().execute(QStringLiteral("DELETE FROM CROSSREFS WHERE CRF_Token_Type = ?"), {ZestroOrders::kExchangedLines});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const QStringList before = snapshot();
+        logged.clear();
+        notices.clear();
+        events.clear();
+        peer.exchanges.clear();
+        peer.pendingChanges = {change};
+        const Poll_Result result = Poll_Changes(ctx);
+        EXPECT_EQ(result.Closed_Here, 1);
+        EXPECT_EQ(result.Orders_Applied, 0);
+        EXPECT_EQ(result.Acknowledgements, QStringList{QStringLiteral("{sx_orh_order_sequence=52,52}")});
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")).toInt(), 0);
+        ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
+        EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Manuplate_Order_String() Sipariş 52 burada son gönderimden sonra "
+                                                        "değiştirildi; web siparişinden gelen değişiklik uygulanmadı.")))
+            << logged[0].toStdString();
+        EXPECT_EQ(notices, QStringList{QStringLiteral("Sipariş 52 burada son gönderimden sonra değiştirildi; web "
+                                                      "siparişinden gelen değişiklik uygulanmadı.")});
+        EXPECT_TRUE(events.isEmpty());
+        // Given to the service again, its next change applies.
+        uploaded(52);
+    }
+    peer.pendingChanges = {change};
+    EXPECT_EQ(Poll_Changes(ctx).Orders_Applied, 1);
+}
+
 ORDOLIN_ENGINE_TESTS(ZestroChangesTest);
+ORDOLIN_ENGINE_TESTS(ZestroLineChangesTest);
 
 } // namespace

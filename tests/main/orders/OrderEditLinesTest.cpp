@@ -1,4 +1,6 @@
+#include "ModuleLocalization.h"
 #include "OrderEditFixture.h"
+#include "PortionLines.h"
 
 #include <QSqlQuery>
 #include <set>
@@ -15,6 +17,17 @@ protected:
         for (const Order_Line& l : lines().Lines())
             out.push_back(l.Item);
         return out;
+    }
+    // A new order of the customer with one line of the item, saved; its sequence.
+    long savedOneLineOrder(long customer, const QString& itemCode)
+    {
+        editor->Start_New_Order();
+        editor->Header.Customer = customer;
+        editor->Customer_Selected(customer);
+        lines().Enter_Item(0, itemCode);
+        editor->Header.Target_Window_Text = QStringLiteral("00-01");
+        EXPECT_TRUE(editor->Save_Order().ok());
+        return editor->Current_Order();
     }
     void schedule(long customerKey, int sub, long itemKey, double quantity, int period)
     {
@@ -177,13 +190,7 @@ TEST_P(OrderEditLinesTest, LinesLoadInTheirStoredOrderWithTheirOptions)
 TEST_P(OrderEditLinesTest, AStoredChargedQuantityTheFormulaCannotGiveIsKeptUntilTheQuantitiesChange)
 {
     editor = makeEditor(0, [](OrderEditLogic::Environment& e) { e.Lines.Quantity_Formula = QStringLiteral("Q=1+2+3"); });
-    editor->Start_New_Order();
-    editor->Header.Customer = 6;
-    editor->Customer_Selected(6);
-    lines().Enter_Item(0, QStringLiteral("S11"));
-    editor->Header.Target_Window_Text = QStringLiteral("00-01");
-    ASSERT_TRUE(editor->Save_Order().ok());
-    const long order = editor->Current_Order();
+    const long order = savedOneLineOrder(6, QStringLiteral("S11"));
     // As the point of sale writes two pieces: portion 1, count 2, charged 2, 2 × 12.50 + 8%.
     db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_1 = 1, ORD_Qty_2 = 2, ORD_Qty_3 = 0, ORD_Qty_6 = 2, "
                                 "ORD_Total_Price = 27, ORD_Total_VAT = 2 WHERE ORD_Sequence = ?"),
@@ -242,6 +249,82 @@ TEST_P(OrderEditLinesTest, TickingCollectedFillsBoxZeroAndUntickingEmptiesEveryB
     for (const Money& m : editor->Header.Payments)
         EXPECT_EQ(m, Money());
     EXPECT_EQ(editor->Balance(), M("125.40"));
+}
+
+// A line of an item sold by portions is entered and stored as the tills, handhelds and the
+// platform store it: the portion in quantity 1, the count in quantity 2 and as the charged
+// quantity, the portion's rank price whatever the customer's rank.
+TEST_P(OrderEditLinesTest, APortionIsStoredAsEveryOtherWriterStoresIt)
+{
+    ModuleLocalization::Localization profile;
+    profile.Units.clear();
+    for (const auto& [desc, range] : {std::pair{"Adet", "1-999"}, std::pair{"Porsiyon", "0.5,1,1.5,2,2.5,3"}}) {
+        ModuleLocalization::Unit_Record u;
+        u.DESC = QString::fromUtf8(desc);
+        u.RANGE = QString::fromUtf8(range);
+        ModuleLocalization::Parse_Unit_Range(u);
+        u.Has_Buttons = true;
+        profile.Units.push_back(u);
+    }
+    editor = makeEditor(0, [&](OrderEditLogic::Environment& e) {
+        e.Lines.Quantity_Formula = QStringLiteral("Q=1*2");
+        e.Lines.Profile = &profile;
+    });
+    customerIn(8, QStringLiteral("R1"), 0);
+    rankedItem(30, "K30", {"10.00", "20.00", "30.00", "40.00", "50.00", "60.00"}, 8, true);
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Unit = 1 WHERE ITM_Sequence = 30"));
+    const Money prices[] = {M("10.00"), M("20.00"), M("30.00"), M("40.00")};
+    for (size_t i = 0; i < std::size(kPortionCases); ++i) {
+        const Portion_Case& p = kPortionCases[i];
+        SCOPED_TRACE(p.name);
+        const Stored_Line want = Portion_Row(30, p.portion, prices[i]);
+        // Customer 8's region prices at rank 3: a portion item takes its portion's price all the same.
+        editor->Start_New_Order();
+        editor->Header.Customer = 8;
+        editor->Customer_Selected(8);
+        const int row = lines().Enter_Item(lines().Count(), QStringLiteral("K30"));
+        ASSERT_GE(row, 0);
+        lines().Set_Quantity(row, 0, p.portion);
+        EXPECT_EQ(lines().Line(row).Unit_Price, prices[i]);
+        EXPECT_EQ(lines().Line(row).Total, prices[i]);
+        editor->Header.Target_Window_Text = QStringLiteral("00-01");
+        ASSERT_TRUE(editor->Save_Order().ok());
+        const long order = editor->Current_Order();
+        std::vector<Stored_Line> stored = Read_Stored_Lines(db(), order);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0], want);
+
+        // Opened again it shows the portion and count; two of them are charged twice.
+        ASSERT_TRUE(editor->Load_Order(order));
+        ASSERT_EQ(lines().Count(), 1);
+        EXPECT_EQ(lines().Line(0).Quantities, (std::array<float, 3>{p.portion, 1, 0}));
+        EXPECT_EQ(lines().Total(), prices[i]);
+        lines().Set_Quantity(0, 1, 2);
+        EXPECT_EQ(lines().Total(), prices[i] + prices[i]);
+        ASSERT_TRUE(editor->Save_Order().ok());
+        stored = Read_Stored_Lines(db(), order);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0], (Stored_Line{30, p.portion, 2, 2, prices[i], prices[i] + prices[i]}));
+    }
+
+    // A line a till stored ("Duble" of it) opens with its portion and count and, not changed
+    // here, is not written again; the customer's rank does not reprice it.
+    const long order = savedOneLineOrder(6, QStringLiteral("S11"));
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Item_Sequence = 30, ORD_Item_Code = 'K30', ORD_Qty_1 = 2, "
+                                "ORD_Qty_2 = 1, ORD_Qty_3 = 0, ORD_Qty_6 = 1, ORD_Unit_Price = 40, ORD_Total_Price = 40 "
+                                "WHERE ORD_Sequence = ?"),
+                 {qlonglong(order)});
+    ASSERT_TRUE(editor->Load_Order(order));
+    EXPECT_EQ(lines().Line(0).Quantities, (std::array<float, 3>{2, 1, 0}));
+    EXPECT_EQ(lines().Total(), M("40.00"));
+    editor->Customer_Selected(8);
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("40.00"));
+    // Collected here, it collects the stored total.
+    editor->Set_Collected(true);
+    ASSERT_TRUE(editor->Save_Order().ok());
+    EXPECT_EQ(Read_Stored_Lines(db(), order), (std::vector<Stored_Line>{Portion_Row(30, 2, M("40.00"))}));
+    EXPECT_EQ(money(QStringLiteral("SELECT SUM(OPY_Payment) FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)}),
+              M("40.00"));
 }
 
 ORDOLIN_ENGINE_TESTS(OrderEditLinesTest);

@@ -5,6 +5,8 @@
 // waiter's own basket, and baskets and windows whose bill went elsewhere.
 #include "ModuleWorkShopList.h"
 #include "OrderWindowFixture.h"
+#include "PlatformPanelLogic.h"
+#include "PortionLines.h"
 #include "TableOperations.h"
 #include "TemplatePrinting.h"
 #include "TerminalOrderLogic.h"
@@ -339,23 +341,8 @@ protected:
             printed.push_back(*sheet);
         return r;
     }
-    struct Line {
-        int item;
-        float qty1, qty2, qty6;
-        Money unit, total;
-        bool operator==(const Line&) const = default;
-    };
-    std::vector<Line> StoredLines(qint32 order)
-    {
-        std::vector<Line> out;
-        QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, "
-                                                "ORD_Total_Price FROM ORDERS_D WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
-                                 {order});
-        while (q.next())
-            out.push_back({q.value(0).toInt(), q.value(1).toFloat(), q.value(2).toFloat(), q.value(3).toFloat(),
-                           Money::fromVariant(q.value(4)), Money::fromVariant(q.value(5))});
-        return out;
-    }
+    using Line = Stored_Line;
+    std::vector<Line> StoredLines(qint32 order) { return Read_Stored_Lines(db(), order); }
     // The kitchen replayed with the portion: (item, count, portion) of every line it holds.
     std::multiset<std::tuple<int, float, float>> Kitchen_Portions() const
     {
@@ -390,36 +377,66 @@ protected:
 
 TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAsStored)
 {
-    // KEBAP (11) is sold by portions; each portion has the price of its rank.
-    const struct {
-        const char* name;
-        float portion;
-        const char* sent; // as the handheld's page sends it, its comma read as a point
-    } portions[] = {{"Yarım", 0.5f, "0.5"}, {"1,5", 1.5f, "1.5"}, {"Duble", 2.0f, "2"}};
-    enum class Writer { Till, Handheld };
-    for (const auto& p : portions) {
+    // KEBAP (11) is sold by portions; each portion has the price of its rank. The platform sells
+    // whole portions ("Tam") only, at its own price or as a joker at the item's price.
+    db().execute(QStringLiteral("INSERT INTO CROSSREFS (CRF_Token_Type, CRF_External_Code, CRF_Internal_Sequence, "
+                                "CRF_Internal_SubSequence) VALUES (1, 'PK', 11, 0)"));
+    ModuleYemekSepeti::Client platform{ModuleYemekSepeti::Service{}};
+    PlatformPanelLogic importer(*ctx, platform);
+    enum class Writer { Till, Handheld, Platform, Platform_Joker };
+    const char* names[] = {" at the till", " on the handheld", " from the platform", " from the platform as a joker"};
+    int imported = 0;
+    for (const Portion_Case& p : kPortionCases) {
         const Money price = ModuleOrderHandler::Portion_Price(treeItem(11), p.portion, ctx->Profile);
-        const Line want{11, p.portion, 1, 1, price, price};
-        for (const Writer writer : {Writer::Till, Writer::Handheld}) {
-            SCOPED_TRACE(std::string(p.name) + (writer == Writer::Till ? " at the till" : " on the handheld"));
+        const Line want = Portion_Row(11, p.portion, price);
+        std::vector<Writer> writers{Writer::Till, Writer::Handheld};
+        if (p.portion == 1.0f)
+            writers.insert(writers.end(), {Writer::Platform, Writer::Platform_Joker});
+        for (const Writer writer : writers) {
+            SCOPED_TRACE(std::string(p.name) + names[int(writer)]);
             printed.clear();
             db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
-            const qint32 order = tableBill();
+            qint32 order = 0;
+            Source source = Source::Dine_In;
             if (writer == Writer::Till) {
+                order = tableBill();
                 open(*main.window, order, Source::Dine_In);
                 main.lines->AddToOrderList(cat(11), idx(11), 1, p.portion);
                 ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
-            } else {
+            } else if (writer == Writer::Handheld) {
+                order = tableBill();
                 ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
                 ASSERT_EQ(logic->Add_Item(entry(5, 11, "1", p.sent)).Status, TerminalOrderLogic::Add_Outcome::Added);
                 ASSERT_EQ(send(5).Status, TerminalOrderLogic::Execute_Outcome::Written);
+            } else {
+                ModuleYemekSepeti::Platform_Order o;
+                o.Id = QStringLiteral("PORSIYON-%1").arg(++imported);
+                o.MessageId = o.Id;
+                o.CustomerId = QStringLiteral("77");
+                o.CustomerName = QStringLiteral("Ayşe Yılmaz");
+                o.Address = QStringLiteral("Moda");
+                ModuleYemekSepeti::Platform_Order_Product product;
+                product.Id = QStringLiteral("PK");
+                product.Name = QStringLiteral("Kebap");
+                product.Joker = writer == Writer::Platform_Joker;
+                product.Price = product.Joker ? Money() : price;
+                product.Quantity = 1;
+                product.OrderIndex = QStringLiteral("1");
+                o.Products = {product, ModuleYemekSepeti::Platform_Order_Product()};
+                o.Options = {ModuleYemekSepeti::Platform_Order_Option()};
+                platform.Received_Platform_Order = o;
+                order = importer.Import_Platform_Order();
+                ASSERT_GT(order, 0);
+                // Accepted at the till: the kitchen gets the order.
+                mine->Print_Work_Orders(order, false, false, mine->Prepare_Work_Orders(order, false).get());
+                source = Source::Dine_Out;
             }
             EXPECT_EQ(StoredLines(order), std::vector<Line>{want});
             EXPECT_EQ(storedGrand(order), price);
             EXPECT_EQ(Kitchen_Portions(), Stored_Portions(order));
 
             // Another till shows and collects what is stored.
-            open(*b.window, order, Source::Dine_In);
+            open(*b.window, order, source);
             ASSERT_EQ(b.lines->Line_Count(), 1);
             EXPECT_EQ(b.lines->lines()[0].Qty_1, p.portion);
             EXPECT_EQ(b.lines->lines()[0].Qty_2, 1.0f);

@@ -738,6 +738,47 @@ TEST_P(WorkShopListTest, LinesWithOneIdentifierAreNotFoldedTogether)
                                                   {3, 555, 0, 2, 0, false, false, false, false}}));
 }
 
+// A line whose item is gone (a platform line without its item, an item deleted since) reaches
+// the kitchen by the code it was stored with, with its changes; a free-text line is no dish.
+TEST_P(WorkShopListTest, LinesWhoseItemIsGoneAreSentByTheirCode)
+{
+    ctx->POS.Work_Order_Printing_Style = 1;
+    order(1250);
+    line(1250, 1, 1, 2, 9001);
+    for (const auto& [sub, item, code, unique] : {std::tuple{2, 0, "Silinecek Ürün", 9002}, {3, 77, "ESKI", 9003},
+                                                  {4, -1, "Not: acısız", 9004}})
+        db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
+                                    "ORD_Qty_1, ORD_Qty_2, ORD_Unique_Identifier) VALUES (1250, ?, ?, ?, 1, 3, ?)"),
+                     {sub, item, QString::fromUtf8(code), unique});
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QStringList marks;
+    } steps[] = {
+        {"first save", [] {}, {"K1-Ürün K1 = YENI", "Silinecek Ürün = YENI", "ESKI = YENI"}},
+        {"nothing changed", [] {}, {}},
+        {"counted up", [&] { quantity(1250, 2, 4); }, {"Silinecek Ürün (1) = MIK: +1"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        module->Prepare_Work_Orders(1250, false);
+        printers->files.clear();
+        module->Print_Work_Orders(1250, false, false);
+        EXPECT_EQ(marks(), step.marks);
+    }
+    // Deleted, it is cancelled in the kitchen too (its stored code went with the line).
+    removeLine(1250, 3);
+    module->Prepare_Work_Orders(1250, false);
+    printers->files.clear();
+    module->Print_Work_Orders(1250, false, false);
+    const QStringList cancelled = marks();
+    ASSERT_EQ(cancelled.size(), 1);
+    EXPECT_TRUE(cancelled[0].endsWith(QStringLiteral("(1) = IPTAL"))) << cancelled[0].toStdString();
+    EXPECT_EQ(stored(1250).size(), 3u); // the deleted line once more, as cancelled
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 // An order of more lines than the first 512 slots.
 TEST_P(WorkShopListTest, SnapshotGrowsPastFiveHundredTwelveSlots)
 {
