@@ -343,17 +343,21 @@ protected:
         int item;
         float qty1, qty2, qty6;
         Money unit, total;
+        float vatRatio;
+        Money vat;
         bool operator==(const Line&) const = default;
     };
     std::vector<Line> StoredLines(qint32 order)
     {
         std::vector<Line> out;
         QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, "
-                                                "ORD_Total_Price FROM ORDERS_D WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                                                "ORD_Total_Price, ORD_VAT_Ratio, ORD_Total_VAT FROM ORDERS_D "
+                                                "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
                                  {order});
         while (q.next())
             out.push_back({q.value(0).toInt(), q.value(1).toFloat(), q.value(2).toFloat(), q.value(3).toFloat(),
-                           Money::fromVariant(q.value(4)), Money::fromVariant(q.value(5))});
+                           Money::fromVariant(q.value(4)), Money::fromVariant(q.value(5)), q.value(6).toFloat(),
+                           Money::fromVariant(q.value(7))});
         return out;
     }
     // The kitchen replayed with the portion: (item, count, portion) of every line it holds.
@@ -390,16 +394,18 @@ protected:
 
 TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAsStored)
 {
-    // KEBAP (11) is sold by portions; each portion has the price of its rank.
+    // KEBAP (11) is sold by portions; each portion has the price of its rank. A table's bill takes
+    // the eat-in VAT (the profile's second ratio, 18 %), included in the price.
     const struct {
         const char* name;
         float portion;
         const char* sent; // as the handheld's page sends it, its comma read as a point
-    } portions[] = {{"Yarım", 0.5f, "0.5"}, {"1,5", 1.5f, "1.5"}, {"Duble", 2.0f, "2"}};
+        const char* vat;
+    } portions[] = {{"Yarım", 0.5f, "0.5", "1.53"}, {"1,5", 1.5f, "1.5", "0.46"}, {"Duble", 2.0f, "2", "0.61"}};
     enum class Writer { Till, Handheld };
     for (const auto& p : portions) {
         const Money price = ModuleOrderHandler::Portion_Price(treeItem(11), p.portion, ctx->Profile);
-        const Line want{11, p.portion, 1, 1, price, price};
+        const Line want{11, p.portion, 1, 1, price, price, 18, Money::fromString(QString::fromLatin1(p.vat))};
         for (const Writer writer : {Writer::Till, Writer::Handheld}) {
             SCOPED_TRACE(std::string(p.name) + (writer == Writer::Till ? " at the till" : " on the handheld"));
             printed.clear();
@@ -437,6 +443,42 @@ TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAs
     }
 }
 
+TEST_P(HandheldBesideTillsTest, AnItemPricedBeforeVatCostsTheSameOnTheHandheldAsAtTheTill)
+{
+    // PIZZA (10) priced without VAT on every terminal's menu: the VAT ratio makes the total.
+    for (ModuleItemTree::Item_Tree* tree : {&ctx->Tree, &b.ctx->Tree, &hh.ctx->Tree}) {
+        const auto at = tree->By_Sequence.value(10);
+        tree->Categories[size_t(at.first)].Items[size_t(at.second)].VAT_Included = false;
+    }
+    // Two at 10,00 under the eat-in ratio (18 %), whoever writes them.
+    const Line want{10, 1, 2, 2, Money::fromString(QStringLiteral("10")), Money::fromString(QStringLiteral("23.6")), 18,
+                    Money::fromString(QStringLiteral("3.6"))};
+    for (const bool handheld : {false, true}) {
+        SCOPED_TRACE(handheld ? "on the handheld" : "at the till");
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+        const qint32 order = tableBill();
+        if (!handheld) {
+            open(*main.window, order, Source::Dine_In);
+            add(*main.lines, 10, 2);
+            ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+        } else {
+            ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+            ASSERT_EQ(logic->Add_Item(entry(5, 10, "1", "")).Status, TerminalOrderLogic::Add_Outcome::Added);
+            const std::vector<HandheldPages::Basket_Row> rows = logic->Basket_Rows(QStringLiteral("M3"), 5);
+            ASSERT_EQ(rows.size(), 1u);
+            // The basket shows what the execution will store.
+            const TerminalOrderLogic::Row_Result up =
+                logic->Change_Row(QStringLiteral("M3"), 5, rows[0].Sub_Sequence, TerminalOrderLogic::Row_Operation::Increase);
+            ASSERT_EQ(up.Status, TerminalOrderLogic::Row_Outcome::Changed);
+            EXPECT_EQ(up.Row_Total, want.total);
+            EXPECT_EQ(up.Basket_Total, want.total);
+            ASSERT_EQ(send(5).Status, TerminalOrderLogic::Execute_Outcome::Written);
+        }
+        EXPECT_EQ(StoredLines(order), std::vector<Line>{want});
+        EXPECT_EQ(storedGrand(order), want.total);
+    }
+}
+
 TEST_P(HandheldBesideTillsTest, ALineTheTillCannotPriceKeepsItsCountAndAPricedOneIsPricedAgain)
 {
     // A platform order's lines as imported: item 10 (on the menu) and item 99 (not on the menu),
@@ -466,7 +508,8 @@ TEST_P(HandheldBesideTillsTest, ALineTheTillCannotPriceKeepsItsCountAndAPricedOn
     EXPECT_EQ(stored[0].qty2, 4.0f);
     EXPECT_EQ(stored[0].qty6, 4.0f);
     EXPECT_EQ(stored[0].total, Money::fromString(QStringLiteral("40")));
-    EXPECT_EQ(stored[1], (Line{99, 1, 3, 3, Money::fromString(QStringLiteral("10")), Money::fromString(QStringLiteral("30"))}));
+    EXPECT_EQ(stored[1], (Line{99, 1, 3, 3, Money::fromString(QStringLiteral("10")), Money::fromString(QStringLiteral("30")),
+                               8, Money::fromString(QStringLiteral("2.22"))}));
     // Opened again, each shows the count it is charged for.
     open(*b.window, bill, Source::Dine_In);
     EXPECT_EQ(b.lines->lines()[0].Qty_2, 4.0f);
