@@ -297,6 +297,11 @@ protected:
         hh.ctx->Profile.Units[1].Buttons = {{QStringLiteral("Yarım"), 0.5}, {QStringLiteral("Tam"), 1},
                                             {QStringLiteral("1,5"), 1.5}, {QStringLiteral("Duble"), 2}};
         hhKitchen = std::make_unique<KitchenPrinting>(*hh.ctx, printed);
+        startServer();
+    }
+    // The server's order logic as a start makes it: nothing held in memory.
+    void startServer()
+    {
         logic = std::make_unique<TerminalOrderLogic>(hh.ctx->db(), hh.ctx->Tree, hh.ctx->Profile, hh.ctx->POS);
         TerminalOrderLogic::Services services;
         services.Prepare_Work_Orders = [this](qint32 order, bool cancelled) {
@@ -476,6 +481,46 @@ TEST_P(HandheldBesideTillsTest, AnItemPricedBeforeVatCostsTheSameOnTheHandheldAs
         }
         EXPECT_EQ(StoredLines(order), std::vector<Line>{want});
         EXPECT_EQ(storedGrand(order), want.total);
+    }
+}
+
+TEST_P(HandheldBesideTillsTest, ABasketKeptOverAServerRestartIsNeverSentToAnyBill)
+{
+    // The basket's bill is known to the running server only: after a restart its unsent rows
+    // cannot be compared with any bill, whether the bill is still the table's or another one is.
+    for (const bool newBill : {false, true}) {
+        SCOPED_TRACE(newBill ? "the bill closed and a new one opened" : "the same bill");
+        printed.clear();
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+        bill = tableBill();
+        open(*main.window, bill, Source::Dine_In);
+        add(*main.lines, 10);
+        ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+        ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+        ASSERT_EQ(logic->Add_Item(entry(5, 12, "1", "1")).Status, TerminalOrderLogic::Add_Outcome::Added);
+        startServer();
+        qint32 active = bill;
+        if (newBill) {
+            open(*main.window, bill, Source::Dine_In);
+            const auto close = Checkout_If(Act::Close, *main.lines, db());
+            ASSERT_EQ(main.window->Close_Paid_Order(*close).Status, Outcome::Saved);
+            active = tableBill();
+        }
+        const std::vector<Line> before = StoredLines(bill);
+        printed.clear();
+        // The waiter finds the basket as left, and its execution writes nothing anywhere.
+        EXPECT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Kept_Changes);
+        const TerminalOrderLogic::Execute_Result r = send(5);
+        EXPECT_EQ(r.Status, TerminalOrderLogic::Execute_Outcome::Changed_Elsewhere);
+        EXPECT_EQ(r.Unsent, QStringList{QStringLiteral("1 x ") + treeItem(12).Description});
+        EXPECT_EQ(StoredLines(bill), before);
+        if (newBill)
+            EXPECT_TRUE(StoredLines(active).empty());
+        EXPECT_TRUE(printed.empty());
+        // The basket now holds the table's bill as stored, to be entered anew.
+        EXPECT_TRUE(r.Reloaded);
+        EXPECT_EQ(logic->Basket_Rows(QStringLiteral("M3"), 5).size(), StoredLines(active).size());
+        logic->Leave_Table(QStringLiteral("M3"), 5, false);
     }
 }
 
