@@ -179,6 +179,12 @@ int VAT_Index_Of_Order_Type(const ModuleLocalization::Localization& profile, int
     return orderType == 1 || orderType == 6 ? profile.VAT_Index_On_Sale_Inner : profile.VAT_Index_On_Sale_Outer;
 }
 
+float VAT_Ratio_Of_Order_Type(const ModuleItemTree::Tree_Item& item, const ModuleLocalization::Localization& profile,
+                              int orderType)
+{
+    return VAT_By_Index(item, VAT_Index_Of_Order_Type(profile, orderType), 0);
+}
+
 int Load_Order_Lines(TavloContext& ctx, qint32 order, Order_Lines& lines, const QDateTime& now)
 {
     Database& db = ctx.db();

@@ -133,6 +133,9 @@ qint32 New_Line_Identifier(const Order_Lines& lines);
 
 // The VAT index of an order type: eat-in (types 1 and 6) or take-away, from the profile.
 int VAT_Index_Of_Order_Type(const ModuleLocalization::Localization& profile, int orderType);
+// The VAT ratio a new line of the item takes on an order of that type, as the till reads it.
+float VAT_Ratio_Of_Order_Type(const ModuleItemTree::Tree_Item& item, const ModuleLocalization::Localization& profile,
+                              int orderType);
 
 // Replaces the list with the order's stored lines in ORD_Sub_Sequence order (options read in
 // one statement); returns the number of lines. A stored promotion index of -99 becomes the

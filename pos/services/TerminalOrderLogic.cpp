@@ -12,6 +12,13 @@
 #include <QSqlRecord>
 #include <algorithm>
 
+namespace {
+
+// The order type of a table's bill.
+constexpr int kTableOrder = 1;
+
+} // namespace
+
 TerminalOrderLogic::TerminalOrderLogic(Database& db, const ModuleItemTree::Item_Tree& tree,
                                        const ModuleLocalization::Localization& profile,
                                        const TavloPreferences::POS_Settings& pos)
@@ -121,8 +128,8 @@ TerminalOrderLogic::Row_Result TerminalOrderLogic::Change_Row(const QString& tab
         TransactionScope tx(m_db);
         if (operation != Row_Operation::Delete) {
             QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Item_Sequence, TBS_Quantity_1, TBS_Quantity_2, "
-                                                    "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_Property_Checks "
-                                                    "FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ? "
+                                                    "TBS_Unit_Price, TBS_Price_In_Parameter, TBS_Property_Checks, "
+                                                    "TBS_VAT_Ratio, TBS_VAT_Included FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ? "
                                                     "AND TBS_Sub_Sequence = ?"),
                                      {tableCode, waiter, row});
             if (!q.next()) {
@@ -138,8 +145,9 @@ TerminalOrderLogic::Row_Result TerminalOrderLogic::Change_Row(const QString& tab
                 return r;
             }
             line.Item = *item;
-            line.VAT_Ratio = line.Item.VAT_Ratio;
-            line.VAT_Included = line.Item.VAT_Included;
+            // The row's own VAT, as the execution will write it.
+            line.VAT_Ratio = q.value(6).toFloat();
+            line.VAT_Included = SqlDialect::readBool(q.value(7));
             line.Qty_1 = q.value(1).toFloat();
             line.Qty_2 = q.value(2).toFloat();
             line.Unit_Price = Money::fromVariant(q.value(3));
@@ -209,7 +217,8 @@ TerminalOrderLogic::Add_Result TerminalOrderLogic::Add_Item(const Item_Entry& en
     ModuleOrderHandler::Order_Line line;
     ModuleOrderHandler::Clear_Order_Line(line);
     line.Item = entry.Item;
-    line.VAT_Ratio = line.Item.VAT_Ratio;
+    // A handheld's bill is a table order: the till's eat-in VAT.
+    line.VAT_Ratio = ModuleOrderHandler::VAT_Ratio_Of_Order_Type(line.Item, m_profile, kTableOrder);
     line.VAT_Included = line.Item.VAT_Included;
     const ModuleLocalization::Unit_Record* unit =
         line.Item.Unit < m_profile.Units.size() ? &m_profile.Units[line.Item.Unit] : nullptr;

@@ -11,6 +11,7 @@
 #include "TemplatePrinting.h"
 #include "TerminalOrderLogic.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -299,6 +300,11 @@ protected:
         hh.ctx->Profile.Units[1].Buttons = {{QStringLiteral("Yarım"), 0.5}, {QStringLiteral("Tam"), 1},
                                             {QStringLiteral("1,5"), 1.5}, {QStringLiteral("Duble"), 2}};
         hhKitchen = std::make_unique<KitchenPrinting>(*hh.ctx, printed);
+        startServer();
+    }
+    // The server's order logic as a start makes it: nothing held in memory.
+    void startServer()
+    {
         logic = std::make_unique<TerminalOrderLogic>(hh.ctx->db(), hh.ctx->Tree, hh.ctx->Profile, hh.ctx->POS);
         TerminalOrderLogic::Services services;
         services.Prepare_Work_Orders = [this](qint32 order, bool cancelled) {
@@ -341,8 +347,28 @@ protected:
             printed.push_back(*sheet);
         return r;
     }
-    using Line = Stored_Line;
-    std::vector<Line> StoredLines(qint32 order) { return Read_Stored_Lines(db(), order); }
+    struct Line {
+        int item;
+        float qty1, qty2, qty6;
+        Money unit, total;
+        float vatRatio;
+        Money vat;
+        bool operator==(const Line&) const = default;
+        Stored_Line common() const { return {item, qty1, qty2, qty6, unit, total}; }
+    };
+    std::vector<Line> StoredLines(qint32 order)
+    {
+        std::vector<Line> out;
+        QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_2, ORD_Qty_6, ORD_Unit_Price, "
+                                                "ORD_Total_Price, ORD_VAT_Ratio, ORD_Total_VAT FROM ORDERS_D "
+                                                "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                                 {order});
+        while (q.next())
+            out.push_back({q.value(0).toInt(), q.value(1).toFloat(), q.value(2).toFloat(), q.value(3).toFloat(),
+                           Money::fromVariant(q.value(4)), Money::fromVariant(q.value(5)), q.value(6).toFloat(),
+                           Money::fromVariant(q.value(7))});
+        return out;
+    }
     // The kitchen replayed with the portion: (item, count, portion) of every line it holds.
     std::multiset<std::tuple<int, float, float>> Kitchen_Portions() const
     {
@@ -377,7 +403,8 @@ protected:
 
 TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAsStored)
 {
-    // KEBAP (11) is sold by portions; each portion has the price of its rank. The platform sells
+    // KEBAP (11) is sold by portions; each portion has the price of its rank. A table's bill takes
+    // the eat-in VAT (the profile's second ratio, 18 %), included in the price. The platform sells
     // whole portions ("Tam") only, at its own price or as a joker at the item's price.
     db().execute(QStringLiteral("INSERT INTO CROSSREFS (CRF_Token_Type, CRF_External_Code, CRF_Internal_Sequence, "
                                 "CRF_Internal_SubSequence) VALUES (1, 'PK', 11, 0)"));
@@ -388,7 +415,9 @@ TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAs
     int imported = 0;
     for (const Portion_Case& p : kPortionCases) {
         const Money price = ModuleOrderHandler::Portion_Price(treeItem(11), p.portion, ctx->Profile);
-        const Line want = Portion_Row(11, p.portion, price);
+        const Stored_Line want = Portion_Row(11, p.portion, price);
+        // The VAT part of a price that includes 18 %, to the cent.
+        const Money vat = Money::fromString(QString::number(std::round(price.toDouble() * 18 / 118 * 100) / 100, 'f', 2));
         std::vector<Writer> writers{Writer::Till, Writer::Handheld};
         if (p.portion == 1.0f)
             writers.insert(writers.end(), {Writer::Platform, Writer::Platform_Joker});
@@ -431,7 +460,13 @@ TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAs
                 mine->Print_Work_Orders(order, false, false, mine->Prepare_Work_Orders(order, false).get());
                 source = Source::Dine_Out;
             }
-            EXPECT_EQ(StoredLines(order), std::vector<Line>{want});
+            const auto stored = StoredLines(order);
+            ASSERT_EQ(stored.size(), 1u);
+            EXPECT_EQ(stored[0].common(), want);
+            if (source == Source::Dine_In) {
+                EXPECT_EQ(stored[0].vatRatio, 18.0f);
+                EXPECT_EQ(stored[0].vat, vat);
+            }
             EXPECT_EQ(storedGrand(order), price);
             EXPECT_EQ(Kitchen_Portions(), Stored_Portions(order));
 
@@ -449,8 +484,84 @@ TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAs
                 collected += m;
             EXPECT_EQ(collected, price);
             EXPECT_EQ(status(order), 8);
-            EXPECT_EQ(StoredLines(order), std::vector<Line>{want});
+            EXPECT_EQ(StoredLines(order), stored);
         }
+    }
+}
+
+TEST_P(HandheldBesideTillsTest, AnItemPricedBeforeVatCostsTheSameOnTheHandheldAsAtTheTill)
+{
+    // PIZZA (10) priced without VAT on every terminal's menu: the VAT ratio makes the total.
+    for (ModuleItemTree::Item_Tree* tree : {&ctx->Tree, &b.ctx->Tree, &hh.ctx->Tree}) {
+        const auto at = tree->By_Sequence.value(10);
+        tree->Categories[size_t(at.first)].Items[size_t(at.second)].VAT_Included = false;
+    }
+    // Two at 10,00 under the eat-in ratio (18 %), whoever writes them.
+    const Line want{10, 1, 2, 2, Money::fromString(QStringLiteral("10")), Money::fromString(QStringLiteral("23.6")), 18,
+                    Money::fromString(QStringLiteral("3.6"))};
+    for (const bool handheld : {false, true}) {
+        SCOPED_TRACE(handheld ? "on the handheld" : "at the till");
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+        const qint32 order = tableBill();
+        if (!handheld) {
+            open(*main.window, order, Source::Dine_In);
+            add(*main.lines, 10, 2);
+            ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+        } else {
+            ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+            ASSERT_EQ(logic->Add_Item(entry(5, 10, "1", "")).Status, TerminalOrderLogic::Add_Outcome::Added);
+            const std::vector<HandheldPages::Basket_Row> rows = logic->Basket_Rows(QStringLiteral("M3"), 5);
+            ASSERT_EQ(rows.size(), 1u);
+            // The basket shows what the execution will store.
+            const TerminalOrderLogic::Row_Result up =
+                logic->Change_Row(QStringLiteral("M3"), 5, rows[0].Sub_Sequence, TerminalOrderLogic::Row_Operation::Increase);
+            ASSERT_EQ(up.Status, TerminalOrderLogic::Row_Outcome::Changed);
+            EXPECT_EQ(up.Row_Total, want.total);
+            EXPECT_EQ(up.Basket_Total, want.total);
+            ASSERT_EQ(send(5).Status, TerminalOrderLogic::Execute_Outcome::Written);
+        }
+        EXPECT_EQ(StoredLines(order), std::vector<Line>{want});
+        EXPECT_EQ(storedGrand(order), want.total);
+    }
+}
+
+TEST_P(HandheldBesideTillsTest, ABasketKeptOverAServerRestartIsNeverSentToAnyBill)
+{
+    // The basket's bill is known to the running server only: after a restart its unsent rows
+    // cannot be compared with any bill, whether the bill is still the table's or another one is.
+    for (const bool newBill : {false, true}) {
+        SCOPED_TRACE(newBill ? "the bill closed and a new one opened" : "the same bill");
+        printed.clear();
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+        bill = tableBill();
+        open(*main.window, bill, Source::Dine_In);
+        add(*main.lines, 10);
+        ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+        ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+        ASSERT_EQ(logic->Add_Item(entry(5, 12, "1", "1")).Status, TerminalOrderLogic::Add_Outcome::Added);
+        startServer();
+        qint32 active = bill;
+        if (newBill) {
+            open(*main.window, bill, Source::Dine_In);
+            const auto close = Checkout_If(Act::Close, *main.lines, db());
+            ASSERT_EQ(main.window->Close_Paid_Order(*close).Status, Outcome::Saved);
+            active = tableBill();
+        }
+        const std::vector<Line> before = StoredLines(bill);
+        printed.clear();
+        // The waiter finds the basket as left, and its execution writes nothing anywhere.
+        EXPECT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Kept_Changes);
+        const TerminalOrderLogic::Execute_Result r = send(5);
+        EXPECT_EQ(r.Status, TerminalOrderLogic::Execute_Outcome::Changed_Elsewhere);
+        EXPECT_EQ(r.Unsent, QStringList{QStringLiteral("1 x ") + treeItem(12).Description});
+        EXPECT_EQ(StoredLines(bill), before);
+        if (newBill)
+            EXPECT_TRUE(StoredLines(active).empty());
+        EXPECT_TRUE(printed.empty());
+        // The basket now holds the table's bill as stored, to be entered anew.
+        EXPECT_TRUE(r.Reloaded);
+        EXPECT_EQ(logic->Basket_Rows(QStringLiteral("M3"), 5).size(), StoredLines(active).size());
+        logic->Leave_Table(QStringLiteral("M3"), 5, false);
     }
 }
 
@@ -483,7 +594,8 @@ TEST_P(HandheldBesideTillsTest, ALineTheTillCannotPriceKeepsItsCountAndAPricedOn
     EXPECT_EQ(stored[0].qty2, 4.0f);
     EXPECT_EQ(stored[0].qty6, 4.0f);
     EXPECT_EQ(stored[0].total, Money::fromString(QStringLiteral("40")));
-    EXPECT_EQ(stored[1], (Line{99, 1, 3, 3, Money::fromString(QStringLiteral("10")), Money::fromString(QStringLiteral("30"))}));
+    EXPECT_EQ(stored[1], (Line{99, 1, 3, 3, Money::fromString(QStringLiteral("10")), Money::fromString(QStringLiteral("30")),
+                               8, Money::fromString(QStringLiteral("2.22"))}));
     // Opened again, each shows the count it is charged for.
     open(*b.window, bill, Source::Dine_In);
     EXPECT_EQ(b.lines->lines()[0].Qty_2, 4.0f);
