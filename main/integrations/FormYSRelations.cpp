@@ -101,7 +101,12 @@ void FormYSRelations::buildControls()
     layout->setMenuBar(menuBar);
 
     m_status = new QLabel(this);
-    layout->addWidget(m_status);
+    m_stop = new QPushButton(QStringLiteral("İptal"), this);
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_logic.Cancel_Connect(); });
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_stop);
+    layout->addLayout(statusRow);
     m_content = new QWidget(this);
     auto* content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
@@ -229,6 +234,7 @@ void FormYSRelations::buildControls()
     m_options->hide();
     m_noOptions->hide();
     m_duplicate->hide();
+    m_stop->hide();
 }
 
 void FormYSRelations::ConnectToYS()
@@ -236,20 +242,25 @@ void FormYSRelations::ConnectToYS()
     m_ready = false;
     m_status->show();
     m_status->setText(m_webDomain + QStringLiteral(" bağlantısı sınanıyor.."));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    YSRelationsLogic::Connect_Status status = YSRelationsLogic::Connect_Status::Failed;
-    QString failure;
-    try {
-        status = m_logic.ConnectToYS();
-    } catch (const DbError& e) {
-        failure = e.message();
-    }
-    QApplication::restoreOverrideCursor();
-    if (status == YSRelationsLogic::Connect_Status::Failed) {
+    m_stop->show();
+    setCursor(Qt::BusyCursor);
+    m_logic.ConnectToYS([this](YSRelationsLogic::Connect_Status status, const QString& failure) {
+        connected(status, failure);
+    });
+}
+
+void FormYSRelations::connected(YSRelationsLogic::Connect_Status status, const QString& failure)
+{
+    unsetCursor();
+    m_stop->hide();
+    if (status == YSRelationsLogic::Connect_Status::Failed || status == YSRelationsLogic::Connect_Status::Cancelled) {
         m_content->hide();
         m_save->hide();
-        m_status->setText(m_webDomain + QStringLiteral(" bağlantı problemi. Lütfen internet bağlantınızı, servis ayarlarınızı "
-                                                       "veya kullancı adı ve şifrenizi kontrol edin."));
+        if (status == YSRelationsLogic::Connect_Status::Cancelled)
+            m_status->setText(m_webDomain + QStringLiteral(" bağlantısı iptal edildi."));
+        else
+            m_status->setText(m_webDomain + QStringLiteral(" bağlantı problemi. Lütfen internet bağlantınızı, servis "
+                                                           "ayarlarınızı veya kullancı adı ve şifrenizi kontrol edin."));
         if (!failure.isEmpty())
             tell(failure);
         return;
@@ -538,6 +549,8 @@ void FormYSRelations::tell(const QString& text)
 
 void FormYSRelations::done(int result)
 {
+    // Closed while the platform is asked: the wait is given up.
+    m_logic.Cancel_Connect();
     if (!m_accepting && m_logic.changed()) {
         const QString question = QStringLiteral("Değişiklikler henüz kaydedilmedi.\r\nGerçekten çıkmak istiyor musunuz?");
         const bool leave = m_env.ask ? m_env.ask(QStringLiteral("Ordolin"), question)

@@ -2,7 +2,8 @@
 // The delivery platform's relations window: the platform's products tied to items with an
 // item editor and picker, their options, the payment types tied to own pay types, and the
 // bulk import of unrelated products into an empty department. Modal on the main program's UI
-// thread; the SOAP calls block it. The database, client and code-tree caches must outlive it.
+// thread; while the platform is asked the window says so and "İptal" gives up the wait, and
+// nothing holds the input. The database, client and code-tree caches must outlive it.
 
 #include "ModuleDBTreeSelector.h"
 #include "YSRelationsLogic.h"
@@ -35,8 +36,10 @@ public:
                     const ModuleDBTreeSelector::Code_Tree_Caches* codeTrees, Environment env = {},
                     QWidget* parent = nullptr);
 
-    // Reads the platform's menu and payment types and fills the grids.
+    // Starts reading the platform's menu and payment types; the grids fill once they came.
     void ConnectToYS();
+    // The platform is being asked.
+    bool connecting() const { return m_logic.connecting(); }
     void showPage(int page);
     int currentPage() const;
 
@@ -51,6 +54,7 @@ public:
     // The parts, for tests.
     const YSRelationsLogic& logic() const { return m_logic; }
     QLabel* statusLabel() const { return m_status; }
+    QPushButton* stopButton() const { return m_stop; }
     QTableWidget* productGrid() const { return m_products; }
     QTableWidget* optionGrid() const { return m_options; }
     QTableWidget* paymentGrid() const { return m_payments; }
@@ -71,6 +75,7 @@ protected:
 
 private:
     void buildControls();
+    void connected(YSRelationsLogic::Connect_Status status, const QString& failure);
     void fillProductGrid();
     void showProductOptions(const QString& productId);
     void fillPaymentGrid();
@@ -88,6 +93,7 @@ private:
     bool m_accepting = false;
 
     QLabel* m_status = nullptr;
+    QPushButton* m_stop = nullptr;
     QWidget* m_content = nullptr;
     std::array<QPushButton*, 3> m_tabs{};
     QStackedWidget* m_pages = nullptr;

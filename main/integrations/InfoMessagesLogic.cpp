@@ -5,6 +5,7 @@
 #include "ModulePreferences.h"
 
 #include <QFile>
+#include <QObject>
 #include <QSaveFile>
 
 namespace {
@@ -36,6 +37,7 @@ QString Sms_Error_Line::text() const
 
 InfoMessagesLogic::InfoMessagesLogic(Environment env, const ModulePreferences::Preferences& prefs)
     : m_env(std::move(env))
+    , m_context(std::make_unique<QObject>())
 {
     using ModulePreferences::Get_Preference;
     for (int status = 0; status < 10; ++status)
@@ -45,13 +47,15 @@ InfoMessagesLogic::InfoMessagesLogic(Environment env, const ModulePreferences::P
     m_originator = Get_Preference(prefs, 207);
     m_enabled = Get_Preference(prefs, 900) == QLatin1String("TRUE");
     if (!m_env.send) {
-        m_env.send = [this](const QString& recipients, const QString& text) {
-            return ModuleKobiKom::Send_SMS(m_env.gateway, m_user, m_password, recipients, m_originator, text,
-                                           QStringLiteral("ORDER-SEND"));
+        m_env.send = [this](const QString& recipients, const QString& text, std::function<void(qint16)> done) {
+            ModuleKobiKom::Start_SMS(m_env.gateway, m_user, m_password, recipients, m_originator, text,
+                                     QStringLiteral("ORDER-SEND"), m_context.get(), std::move(done));
         };
     }
     Load_Queue();
 }
+
+InfoMessagesLogic::~InfoMessagesLogic() = default;
 
 Sms_Template InfoMessagesLogic::Parse_Template(const QString& value)
 {
@@ -194,38 +198,68 @@ void InfoMessagesLogic::Send_Due_Messages()
 {
     const auto before = m_queue.size();
     std::erase_if(m_queue, [](const Sms_Queue_Entry& e) { return e.State != Sms_Queue_Entry::Waiting; });
-    bool touched = m_queue.size() != before;
-    const QString current = now().toString(QLatin1String(kCompareFormat));
-    for (Sms_Queue_Entry& entry : m_queue) {
-        if (entry.Order_Sequence <= 0)
-            continue;
-        if (current > entry.Due.toString(QLatin1String(kCompareFormat))) {
-            sendEntry(entry);
-            touched = true;
-        }
-    }
-    if (touched) {
+    if (m_queue.size() != before) {
         changed();
         Save_Queue();
     }
+    sendNext();
 }
 
-void InfoMessagesLogic::sendEntry(Sms_Queue_Entry& entry)
+Sms_Queue_Entry* InfoMessagesLogic::nextDue()
 {
-    if (entry.Mobile.contains(QStringLiteral("Tanımsız"))) {
-        addErrorLine(entry, 13);
-        entry.State = Sms_Queue_Entry::Failed;
-    } else {
-        const qint16 result =
-            m_env.send(ModuleKobiKom::Recipient_Element(entry.Mobile), Template(entry.New_Status).Text);
-        if (result == ModuleKobiKom::kSuccess) {
-            entry.State = Sms_Queue_Entry::Sent;
-        } else {
-            addErrorLine(entry, result);
-            entry.State = Sms_Queue_Entry::Failed;
+    const QString current = now().toString(QLatin1String(kCompareFormat));
+    for (Sms_Queue_Entry& entry : m_queue)
+        if (entry.Order_Sequence > 0 && entry.State == Sms_Queue_Entry::Waiting
+            && current > entry.Due.toString(QLatin1String(kCompareFormat)))
+            return &entry;
+    return nullptr;
+}
+
+void InfoMessagesLogic::sendNext()
+{
+    // A loop rather than a call from each answer: a sender that answers at once would
+    // otherwise nest one call per queued message.
+    m_chaining = true;
+    while (!m_sending) {
+        Sms_Queue_Entry* entry = nextDue();
+        if (!entry)
+            break;
+        if (entry->Mobile.contains(QStringLiteral("Tanımsız"))) {
+            addErrorLine(*entry, 13);
+            entry->State = Sms_Queue_Entry::Failed;
+            entry->Due = now().addSecs(60);
+            changed();
+            Save_Queue();
+            continue;
         }
+        m_sending = true;
+        m_sent = *entry;
+        m_env.send(ModuleKobiKom::Recipient_Element(entry->Mobile), Template(entry->New_Status).Text,
+                   [this](qint16 result) { answered(result); });
     }
-    entry.Due = now().addSecs(60);
+    m_chaining = false;
+}
+
+void InfoMessagesLogic::answered(qint16 result)
+{
+    if (!m_sending)
+        return;
+    m_sending = false;
+    if (result != ModuleKobiKom::kSuccess)
+        addErrorLine(m_sent, result);
+    // An entry re-armed or removed while its message was out keeps what happened to it since.
+    for (Sms_Queue_Entry& entry : m_queue) {
+        if (entry.Order_Sequence != m_sent.Order_Sequence || entry.State != Sms_Queue_Entry::Waiting
+            || entry.New_Status != m_sent.New_Status || entry.Due != m_sent.Due)
+            continue;
+        entry.State = result == ModuleKobiKom::kSuccess ? Sms_Queue_Entry::Sent : Sms_Queue_Entry::Failed;
+        entry.Due = now().addSecs(60);
+        break;
+    }
+    changed();
+    Save_Queue();
+    if (!m_chaining)
+        sendNext();
 }
 
 void InfoMessagesLogic::addErrorLine(const Sms_Queue_Entry& entry, qint16 code)

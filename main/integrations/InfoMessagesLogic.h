@@ -6,7 +6,8 @@
 //
 // Runs on the UI thread. The service host calls Operate_Message_Queue for each queue row with
 // the SMS bit and Tick() once a second; a database error while an event is taken is thrown as
-// DbError to the host's pass, which logs it.
+// DbError to the host's pass, which logs it. One message is sent at a time and its answer is
+// awaited without holding the thread, so a gateway that does not answer stops no other router.
 
 #include "ModuleKobiKom.h"
 
@@ -15,9 +16,11 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Database;
+class QObject;
 namespace ModulePreferences {
 struct Preferences;
 }
@@ -61,8 +64,9 @@ public:
         bool orderServicesMode = false;    // failures raise no health-panel notice
         ModuleKobiKom::Gateway gateway;    // used when `send` is not set
         std::function<QDateTime()> clock;  // default: the system clock
-        // Sends one message; default: ModuleKobiKom::Send_SMS with the account and gateway.
-        std::function<qint16(const QString& recipients, const QString& text)> send;
+        // Sends one message and hands the gateway's result to `done`, at once or later on this
+        // thread; default: ModuleKobiKom::Start_SMS with the account and gateway.
+        std::function<void(const QString& recipients, const QString& text, std::function<void(qint16)> done)> send;
         // A notice for the main window's health panel (type, identifier, caption, text).
         std::function<void(quint8, quint8, const QString&, const QString&)> notice;
         // One line of the program log (place, number, text).
@@ -74,6 +78,9 @@ public:
     // Reads the templates (901-910), the account (201, 202, 207) and the switch (900), and
     // loads today's queue file.
     InfoMessagesLogic(Environment env, const ModulePreferences::Preferences& prefs);
+    ~InfoMessagesLogic();
+    InfoMessagesLogic(const InfoMessagesLogic&) = delete;
+    InfoMessagesLogic& operator=(const InfoMessagesLogic&) = delete;
 
     // Preference 900 is "TRUE".
     bool Is_Enabled() const { return m_enabled; }
@@ -85,7 +92,11 @@ public:
     void Operate_Message_Queue(int code, qint32 record, int oldStatus, int newStatus);
     // The one-second timer: every 31st tick runs Send_Due_Messages. Nothing while stopped.
     void Tick();
+    // Drops the entries sent or failed, then sends the due ones one after another, each once
+    // the previous one was answered; while one is awaited a pass starts no other send.
     void Send_Due_Messages();
+    // A message was sent and its answer is awaited.
+    bool Sending() const { return m_sending; }
     // The delete icon of a waiting entry; false for any other index.
     bool Remove_Waiting_Entry(int index);
 
@@ -113,7 +124,9 @@ private:
     QDateTime now() const;
     void queueOrderMessage(qint32 order, int oldStatus, int newStatus);
     void removeOrderMessages(qint32 order);
-    void sendEntry(Sms_Queue_Entry& entry);
+    Sms_Queue_Entry* nextDue();
+    void sendNext();
+    void answered(qint16 result);
     void addErrorLine(const Sms_Queue_Entry& entry, qint16 code);
     void log(const QString& place, const QString& text) const;
     void changed() const;
@@ -126,6 +139,10 @@ private:
     bool m_enabled = false;
     bool m_running = false;
     int m_ticks = 0;
+    bool m_sending = false;
+    bool m_chaining = false;           // sendNext's loop takes the next entry itself
+    Sms_Queue_Entry m_sent;            // the entry as it was when its message went out
+    std::unique_ptr<QObject> m_context; // answers stop with the logic
     std::vector<Sms_Queue_Entry> m_queue;
     std::vector<Sms_Error_Line> m_errors;
 };

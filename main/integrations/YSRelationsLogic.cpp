@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 using namespace ModuleYemekSepeti;
 
@@ -36,27 +37,83 @@ YSRelationsLogic::YSRelationsLogic(Database& db, Client& client, QStringList pay
 {
 }
 
-YSRelationsLogic::Connect_Status YSRelationsLogic::ConnectToYS()
+YSRelationsLogic::~YSRelationsLogic()
+{
+    *m_alive = false;
+    if (m_connected)
+        m_client.Cancel();
+}
+
+void YSRelationsLogic::ConnectToYS(Connected done)
 {
     m_paymentsRead = false;
+    m_cancelled = false;
     m_products.clear();
     m_payments.clear();
-    const qint16 menu = m_client.Call_Delivery_Service(GetMenu);
+    m_connected = std::move(done);
+    m_client.Start_Delivery_Service(GetMenu, {}, {}, {}, [this, alive = m_alive](qint16 menu) {
+        if (*alive)
+            menuRead(menu);
+    });
+}
+
+void YSRelationsLogic::Cancel_Connect()
+{
+    if (!m_connected)
+        return;
+    m_cancelled = true;
+    m_client.Cancel();
+}
+
+void YSRelationsLogic::menuRead(qint16 menu)
+{
+    if (m_cancelled)
+        return connectEnded(Connect_Status::Cancelled);
     if (menu == kNegative || menu == kNotEnvelope || menu == kRequestFailed)
-        return Connect_Status::Failed;
+        return connectEnded(Connect_Status::Failed);
     if (menu != kSuccess)
-        return Connect_Status::Unanswered;
-    m_client.Read_Platform_Menu(m_db);
+        return connectEnded(Connect_Status::Unanswered);
+    try {
+        m_client.Read_Platform_Menu(m_db);
+    } catch (const DbError& e) {
+        return connectEnded(Connect_Status::Failed, e.message());
+    }
     Fill_Product_Grid();
+    m_client.Start_Delivery_Service(GetPaymentTypes, {}, {}, {}, [this, alive = m_alive](qint16 payments) {
+        if (*alive)
+            paymentTypesRead(payments);
+    });
+}
+
+void YSRelationsLogic::paymentTypesRead(qint16 payments)
+{
+    if (m_cancelled)
+        return connectEnded(Connect_Status::Cancelled);
     // Without payment types the payment page stays empty and saving keeps their relations.
-    if (m_client.Call_Delivery_Service(GetPaymentTypes) == kSuccess) {
-        m_client.Read_Platform_Payment_Types(m_db);
+    if (payments == kSuccess) {
+        try {
+            m_client.Read_Platform_Payment_Types(m_db);
+        } catch (const DbError& e) {
+            return connectEnded(Connect_Status::Failed, e.message());
+        }
         m_paymentsRead = true;
     } else {
         m_client.Platform_Payment_Types.clear();
     }
     Fill_Payment_Grid();
-    return Connect_Status::Connected;
+    connectEnded(Connect_Status::Connected);
+}
+
+void YSRelationsLogic::connectEnded(Connect_Status status, const QString& failure)
+{
+    if (status != Connect_Status::Connected) {
+        m_products.clear();
+        m_payments.clear();
+        m_paymentsRead = false;
+    }
+    const Connected done = std::exchange(m_connected, nullptr);
+    if (done)
+        done(status, failure);
 }
 
 void YSRelationsLogic::Fill_Product_Grid()

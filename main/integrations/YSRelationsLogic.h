@@ -2,8 +2,8 @@
 // The delivery platform's relations without their window: the platform's products tied to
 // items (CROSSREFS token 1), their options turned into external item options (token 2), the
 // platform's payment types tied to own pay types (token 3), and the bulk import of unrelated
-// products into an empty department. Used on the main program's UI thread; the SOAP calls
-// block it. Saves run in one transaction each; a failed statement reaches the caller as the
+// products into an empty department. Used on the main program's UI thread; the platform's
+// answers are awaited without holding it. Saves run in one transaction each; a failed statement reaches the caller as the
 // DbError's text and leaves the database as it was.
 
 #include "ModuleYemekSepeti.h"
@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class Database;
 
@@ -39,7 +40,10 @@ public:
         Failed,     // GetMenu gave 0, -1 or -2: nothing can be edited
         Connected,  // the menu was read; the payment types when paymentsRead()
         Unanswered, // any other grade of GetMenu
+        Cancelled,  // given up by the user before the platform answered
     };
+    // The end of a connection: its status and, when the database failed, its reason.
+    using Connected = std::function<void(Connect_Status status, const QString& failure)>;
     enum class Import_Check { Nothing_Unrelated, No_Department, Department_Not_Empty, Ready };
     struct Item_Lookup {
         qint32 sequence = 0;        // 0 when no item matched
@@ -48,8 +52,17 @@ public:
 
     // `payTypeNames`: the names of own pay types 0 to 8.
     YSRelationsLogic(Database& db, ModuleYemekSepeti::Client& client, QStringList payTypeNames);
+    // A connection still waiting is given up; its `done` is not called.
+    ~YSRelationsLogic();
+    YSRelationsLogic(const YSRelationsLogic&) = delete;
+    YSRelationsLogic& operator=(const YSRelationsLogic&) = delete;
 
-    Connect_Status ConnectToYS();
+    // Reads the menu, then the payment types, without waiting: `done` gets the outcome on
+    // this thread, never from within this call.
+    void ConnectToYS(Connected done);
+    // Gives up the waiting connection: `done` gets Cancelled from within this call.
+    void Cancel_Connect();
+    bool connecting() const { return static_cast<bool>(m_connected); }
     bool paymentsRead() const { return m_paymentsRead; }
 
     const QList<Product_Row>& productRows() const { return m_products; }
@@ -94,6 +107,9 @@ public:
     static Money Import_Price(const ModuleYemekSepeti::Platform_Product& product);
 
 private:
+    void menuRead(qint16 menu);
+    void paymentTypesRead(qint16 payments);
+    void connectEnded(Connect_Status status, const QString& failure = {});
     void saveAll();
     void Save_Product_Relations();
     void Save_Option_Relations();
@@ -109,4 +125,7 @@ private:
     QList<Payment_Row> m_payments;
     bool m_paymentsRead = false;
     bool m_changed = false;
+    bool m_cancelled = false;
+    Connected m_connected;                                   // set while a connection waits
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // answers after the end are dropped
 };

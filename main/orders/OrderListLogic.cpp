@@ -380,7 +380,6 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
     }
 
     int distinct = int(m_rows.size());
-    QString failure;
     if (out.Reloaded && !(located201 && !locatedExists)) {
         try {
             QSqlQuery q = db->query(List_Columns() + List_Source() + c.sql + QStringLiteral(" ORDER BY ORH_Sequence DESC"),
@@ -405,11 +404,8 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
             if (q.lastError().isValid())
                 throw Sql::failure(db->qdb(), q.lastError(), q.lastQuery());
         } catch (const DbError& e) {
-            Log(e.detail().isEmpty() ? e.message() : e.message() + QLatin1Char(' ') + e.detail());
             m_rows.clear();
-            // The list could not be read: it says so rather than that there are no orders.
-            m_failed = true;
-            failure = e.message();
+            Read_Failed(e);
         }
         if (m_sorting) {
             Sort_Rows();
@@ -426,10 +422,20 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
         out.Selected = select;
     }
     const bool more = limitedText ? distinct > kShownLimit : limit >= 0;
-    m_label = m_failed ? QStringLiteral("Liste okunamadı. ") + failure
-                       : Count_Label_Text(int(m_rows.size()), limitedText ? -1 : distinct, more);
-    m_labelLink = more && !m_rows.empty() && !m_failed;
+    if (!m_failed) {
+        m_label = Count_Label_Text(int(m_rows.size()), limitedText ? -1 : distinct, more);
+        m_labelLink = more && !m_rows.empty();
+    }
     return out;
+}
+
+void OrderListLogic::Read_Failed(const DbError& e)
+{
+    Log(e.detail().isEmpty() ? e.message() : e.message() + QLatin1Char(' ') + e.detail());
+    // It says so rather than that there are no orders.
+    m_failed = true;
+    m_label = QStringLiteral("Liste okunamadı. ") + e.message();
+    m_labelLink = false;
 }
 
 bool OrderListLogic::Select_Order_List_Type(int kind)

@@ -12,6 +12,8 @@
 #include <vector>
 
 class Database;
+class DbError;
+class DbError;
 class QSqlQuery;
 class SqlDialect;
 
@@ -136,6 +138,8 @@ public:
     QString Count_Label() const { return m_label; }
     // True when the last list could not be read; the label then says why.
     bool Count_Label_Is_Failure() const { return m_failed; }
+    // A read for the list or the order it shows failed: logged, and the label says why.
+    void Read_Failed(const DbError& e);
     bool Count_Label_Is_Link() const { return m_labelLink; }
     // `limited`: more rows were found than shown; `counted` is their number, or negative when
     // the search stopped without counting them ("200+").

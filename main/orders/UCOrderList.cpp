@@ -1,6 +1,7 @@
 #include "UCOrderList.h"
 
 #include "Database.h"
+#include "DbError.h"
 #include "ModuleGeneral.h"
 #include "PanelCloser.h"
 #include "PravikContext.h"
@@ -379,12 +380,18 @@ void UCOrderList::showPrepared(const OrderListLogic::Prepared& prepared)
 {
     if (prepared.Reloaded)
         showRows();
-    if (prepared.Selected < 0) {
-        m_edit->Init_FormFields();
-    } else {
-        selectRow(prepared.Selected);
-        if (!m_edit->OnEditMode())
-            m_edit->Load_Order(m_logic->rows()[size_t(prepared.Selected)].Order);
+    // The editor reads too: while the database does not answer the list says so, and the
+    // program goes on.
+    try {
+        if (prepared.Selected < 0) {
+            m_edit->Init_FormFields();
+        } else {
+            selectRow(prepared.Selected);
+            if (!m_edit->OnEditMode())
+                m_edit->Load_Order(m_logic->rows()[size_t(prepared.Selected)].Order);
+        }
+    } catch (const DbError& e) {
+        m_logic->Read_Failed(e);
     }
     showLabel();
     m_list->show();
@@ -470,7 +477,12 @@ void UCOrderList::followRow(int row, bool repaintFirst)
         QApplication::processEvents();
     }
     const long order = m_logic->rows()[size_t(row)].Order;
-    m_edit->Load_Order(order);
+    try {
+        m_edit->Load_Order(order);
+    } catch (const DbError& e) {
+        m_logic->Read_Failed(e);
+        showLabel();
+    }
     const int loaded = m_logic->Loaded_Row();
     if (m_editLogic->Current_Order() != order && loaded >= 0 && loaded < int(m_logic->rows().size())) {
         m_logic->Set_Current_Row(loaded);

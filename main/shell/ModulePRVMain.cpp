@@ -6,6 +6,7 @@
 #include "FormLogin.h"
 #include "FormOrderServices.h"
 #include "FormSplash.h"
+#include "GuardedApplication.h"
 #include "LoginLogic.h"
 #include "ModuleGeneral.h"
 #include "ModuleOrderManuplate.h"
@@ -129,13 +130,14 @@ std::unique_ptr<QMessageBox> Counter_Repair_Box(const QString& title, const QStr
 
 int Main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     // Turkish formats and Qt texts in every run mode, before any window or number is made.
     Regional::Apply();
     // The picture suite draws, scales and encodes through Qt from here on (item thumbnails of
     // the schema upgrade included).
     cGDIPlus::Install();
     PravikContext ctx;
+    app.setLog([&ctx](const QString& text) { ModuleGeneral::Write_Log(ctx, QStringLiteral("notify()"), 0, text); });
     ctx.Program_Folder = QCoreApplication::applicationDirPath();
     QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))

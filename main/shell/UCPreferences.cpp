@@ -9,7 +9,6 @@
 #include "UCListSelector.h"
 #include "UCLocationText.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
@@ -525,10 +524,9 @@ void UCPreferences::openMapping()
     for (const ModulePreferences::Pay_Type& t : m_ctx.Decoded.Pay_Type_List)
         payTypes << t.Name;
     ModuleYemekSepeti::Client client(service);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The window opens at once and says that it waits for the platform.
     FormYSRelations form(m_ctx.db(), client, payTypes, &m_ctx.Code_Trees, {}, this);
     form.ConnectToYS();
-    QApplication::restoreOverrideCursor();
     form.exec();
 }
 
@@ -823,20 +821,29 @@ void UCPreferences::templateCellActivated(int row, int column)
 
 void UCPreferences::testHost()
 {
-    m_hostTest->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A second click while the host is asked gives the test up.
+    if (m_hostCheck && m_hostCheck->running()) {
+        m_hostCheck->cancel();
+        return;
+    }
+    if (!m_hostCheck)
+        m_hostCheck = new HostConnectionTest(this);
     const QString address = m_hostLocal->isChecked() ? QStringLiteral("localhost") : m_hostAddress->text().trimmed();
     const qint64 port = Whole_Number(m_hostPort->text());
-    HostConnectionTest test;
-    const HostConnectionTest::Result r = test.run(address, quint16(std::clamp<qint64>(port, 0, 65535)));
-    QApplication::restoreOverrideCursor();
-    m_hostTest->setEnabled(true);
-    if (r.outcome == HostConnectionTest::Outcome::Error) {
-        tell(kPreferencesTitle, r.errorText);
-        tell(QStringLiteral("Hata"), r.errorText + QStringLiteral("\r\n(") + QString::number(r.errorNumber) + QLatin1Char(')'));
-    } else {
-        tell(kPreferencesTitle, HostConnectionTest::Outcome_Text(r.outcome));
-    }
+    m_hostTest->setText(QStringLiteral("İptal"));
+    setCursor(Qt::BusyCursor);
+    m_hostCheck->start(address, quint16(std::clamp<qint64>(port, 0, 65535)), [this](const HostConnectionTest::Result& r) {
+        unsetCursor();
+        m_hostTest->setText(QStringLiteral("Bağlantıyı Test Et"));
+        if (r.outcome == HostConnectionTest::Outcome::Cancelled)
+            return;
+        if (r.outcome == HostConnectionTest::Outcome::Error) {
+            tell(kPreferencesTitle, r.errorText);
+            tell(QStringLiteral("Hata"), r.errorText + QStringLiteral("\r\n(") + QString::number(r.errorNumber) + QLatin1Char(')'));
+        } else {
+            tell(kPreferencesTitle, HostConnectionTest::Outcome_Text(r.outcome));
+        }
+    });
 }
 
 void UCPreferences::tell(const QString& title, const QString& text)

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct PravikContext;
+class HostConnectionTest;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -74,8 +75,9 @@ public:
     UCDBTreeSelector* regionSelector() const { return m_region; }
     // A double-click on a template grid cell.
     void templateCellActivated(int row, int column);
-    // The host test button's work.
+    // The host test button's work: starts the test, or gives the running one up.
     void testHost();
+    HostConnectionTest* hostCheck() const { return m_hostCheck; }
     // The mapping button's work.
     void openMapping();
 
@@ -147,5 +149,6 @@ private:
     QLineEdit* m_hostAddress = nullptr;
     QLineEdit* m_hostPort = nullptr;
     QPushButton* m_hostTest = nullptr;
+    HostConnectionTest* m_hostCheck = nullptr; // the running or last host test
     QStringList m_installed;
 };

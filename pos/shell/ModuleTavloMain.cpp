@@ -4,6 +4,7 @@
 #include "FormDineOut.h"
 #include "FormHttpServer.h"
 #include "FormSplash.h"
+#include "GuardedApplication.h"
 #include "ModuleItemTree.h"
 #include "ModuleLounges.h"
 #include "ModuleTavlo.h"
@@ -23,9 +24,10 @@ namespace ModuleTavloMain {
 
 int Main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     Regional::Apply();
     TavloContext ctx;
+    app.setLog([&ctx](const QString& text) { ModuleTavlo::Write_Log(ctx, QStringLiteral("notify()"), 0, text); });
     ctx.Program_Folder = QCoreApplication::applicationDirPath();
     ctx.Command_Line = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
     ctx.Server_Running = false;

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,7 @@ protected:
         auto f = std::make_unique<FormYSRelations>(db(), *client, QStringList{"Nakit", "Kredi Kartı"}, &trees, env);
         f->show();
         f->ConnectToYS();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f->connecting(); }, 60000)) << "the platform's answer";
         return f;
     }
 
@@ -150,6 +153,69 @@ TEST_P(FormYSRelationsTest, BulkImportRefusesWithoutAnEmptyDepartment)
     f->importButton()->click();
     EXPECT_EQ(told, QStringList{"Tavlo|Transfer edilebilecek herhangi bir kayıt bulunamadı. Tüm ürünleriniz ilişkilendirilmiş "
                                 "durumda"});
+}
+
+// The window opens while the platform is asked, says so, takes input meanwhile, and "İptal"
+// gives the wait up: nothing to edit, nothing stored.
+TEST_P(FormYSRelationsTest, TheWindowTakesInputWhileThePlatformStallsAndCanBeCancelled)
+{
+    peer.answers[QStringLiteral("GetMenu")] = SoapPeer::Answer::Stall;
+    bool held = false;
+    peer.stalled = [&] { held = true; };
+    FormYSRelations::Environment env;
+    env.tell = [this](const QString& title, const QString& text) { told << title + u'|' + text; };
+    FormYSRelations f(db(), *client, QStringList{"Nakit"}, &trees, env);
+    f.show();
+    f.ConnectToYS(); // returns while the platform holds its answer
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held; }, 60000)) << "the stalled request";
+    EXPECT_TRUE(f.connecting());
+    EXPECT_EQ(f.statusLabel()->text(), QStringLiteral("platform.test bağlantısı sınanıyor.."));
+    ASSERT_TRUE(f.stopButton()->isVisible());
+    EXPECT_EQ(f.stopButton()->text(), QStringLiteral("İptal"));
+    EXPECT_FALSE(f.productGrid()->isVisible());
+
+    // A key typed into another window meanwhile is handled.
+    QLineEdit field;
+    field.show();
+    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("7"); }, 60000)) << "the key";
+    EXPECT_TRUE(f.connecting()) << "the platform still holds its answer";
+
+    // A click on "İptal" through the event queue, as a person's would come.
+    QPushButton* stop = f.stopButton();
+    const QPointF at = QRectF(stop->rect()).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(stop, new QMouseEvent(type, at, stop->mapToGlobal(at), Qt::LeftButton,
+                                                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                          Qt::NoModifier));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.connecting(); }, 60000)) << "the click on İptal";
+    EXPECT_EQ(f.statusLabel()->text(), QStringLiteral("platform.test bağlantısı iptal edildi."));
+    EXPECT_FALSE(f.stopButton()->isVisible());
+    EXPECT_FALSE(f.saveButton()->isVisible());
+    EXPECT_FALSE(f.productGrid()->isVisible());
+    EXPECT_TRUE(f.logic().productRows().isEmpty());
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(peer.requests.size(), 1) << "the payment types were not asked";
+    peer.stalled = {};
+}
+
+// Closed while the platform is asked: the wait ends with the window, nothing called after.
+TEST_P(FormYSRelationsTest, ClosingWhileThePlatformStallsEndsTheWait)
+{
+    peer.answers[QStringLiteral("GetMenu")] = SoapPeer::Answer::Stall;
+    bool held = false;
+    peer.stalled = [&] { held = true; };
+    {
+        FormYSRelations f(db(), *client, QStringList{"Nakit"}, &trees, {});
+        f.show();
+        f.ConnectToYS();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held; }, 60000)) << "the stalled request";
+        f.reject();
+        EXPECT_FALSE(f.connecting());
+        EXPECT_FALSE(f.isVisible());
+    }
+    EXPECT_FALSE(client->Waiting());
+    peer.stalled = {};
 }
 
 ORDOLIN_ENGINE_TESTS(FormYSRelationsTest);

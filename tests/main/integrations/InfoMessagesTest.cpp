@@ -1,11 +1,16 @@
 #include "InfoMessagesLogic.h"
 #include "MessagingFixture.h"
+#include "RouterHost.h"
+#include "StallLimit.h"
 #include "TestDatabase.h"
 #include "TestSmsGateway.h"
 
 #include <QDomDocument>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -37,9 +42,9 @@ protected:
         env.phoneDisplayMask = QStringLiteral("XXXX XXX XX XX");
         env.phoneValidMasks = {QStringLiteral("0XXXXXXXXXX")};
         env.clock = [this] { return now; };
-        env.send = [this](const QString& recipients, const QString& text) {
+        env.send = [this](const QString& recipients, const QString& text, std::function<void(qint16)> done) {
             sent.append({recipients, text});
-            return sendResult;
+            done(sendResult);
         };
         env.notice = [this](quint8 type, quint8, const QString& caption, const QString& text) {
             notices.append(QString::number(type) + u'|' + caption + u'|' + text);
@@ -122,7 +127,8 @@ TEST_P(InfoMessages, ChangesWithinAMinuteSendOneMessageThroughTheGateway)
     EXPECT_TRUE(peer.requests.isEmpty());
 
     now = kStart.addSecs(81);
-    pass(*logic);
+    pass(*logic); // the gateway's answer comes later
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logic->Sending(); }, 60000)) << "the gateway's answer";
     ASSERT_EQ(peer.requests.size(), 1);
     QDomDocument doc;
     ASSERT_TRUE(doc.setContent(peer.requests[0].xml()));
@@ -327,6 +333,110 @@ TEST_P(InfoMessages, HandRemovalTakesWaitingEntriesOnly)
     EXPECT_TRUE(logic->Remove_Waiting_Entry(0));
     ASSERT_EQ(logic->Queue().size(), 1u);
     EXPECT_EQ(logic->Queue()[0].Order_Sequence, 20);
+}
+
+// The router as the dispatch pass hands it events, and one that only records them.
+class Sms_Router final : public Queue_Service
+{
+public:
+    explicit Sms_Router(InfoMessagesLogic& logic) : m_logic(logic) {}
+    void AutoStart() override { m_logic.AutoStart(); }
+    bool Connected() override { return m_logic.Is_Running(); }
+    void Route_Message(const Queue_Event& e) override
+    {
+        m_logic.Operate_Message_Queue(e.Code, qint32(e.Record), e.Old_Status, e.New_Status);
+    }
+
+private:
+    InfoMessagesLogic& m_logic;
+};
+
+class Web_Router final : public Queue_Service
+{
+public:
+    void AutoStart() override {}
+    bool Connected() override { return true; }
+    void Route_Message(const Queue_Event& e) override { records.append(e.Record); }
+    QList<long> records;
+};
+
+// A gateway that holds its answer holds neither the host's other routers nor a key typed
+// meanwhile; the messages behind the held one go once it is given up.
+TEST_P(InfoMessages, AStalledGatewayHoldsNoOtherRouterAndNoInput)
+{
+    Add_Customer(db(), 3, QStringLiteral("M.0003"), QStringLiteral("CAN ÖZ"), {QStringLiteral("05339998877")});
+    Add_Order(db(), 40, 3);
+    TestSmsGateway peer;
+    peer.reply = TestSmsGateway::Reply_With({"0"});
+    peer.stall = true;
+    bool held = false;
+    peer.stalled = [&] { held = true; };
+    Stall_Limit limit;
+    InfoMessagesLogic::Environment env = environment();
+    env.send = nullptr;
+    env.gateway = {peer.url(), 60000, temp.path()};
+    env.gateway.limitStarted = limit.started();
+    auto logic = make(std::move(env));
+
+    RouterHost::Environment hostEnv;
+    hostEnv.Db = &db();
+    hostEnv.Switches.Web_Enabled = true;
+    hostEnv.Switches.Sms_Enabled = true;
+    hostEnv.Switches.Terminal_ID = QStringLiteral("SRV");
+    hostEnv.Switches.Services_Terminal_ID = QStringLiteral("SRV");
+    hostEnv.Now = [this] { return now; };
+    RouterHost host(hostEnv);
+    Sms_Router sms(*logic);
+    Web_Router web;
+    host.Set_Service(RouterHost::Sms, &sms);
+    host.Set_Service(RouterHost::Web, &web);
+    host.Start();
+    web.records.clear(); // today's orders announced at start
+    const auto hostPass = [&] {
+        for (int t = 0; t < 16; ++t)
+            host.Tick();
+    };
+    host.Message_Routing(11, 10, 0, 2);
+    host.Message_Routing(11, 40, 0, 3);
+    hostPass();
+    ASSERT_EQ(logic->Queue().size(), 2u);
+    ASSERT_TRUE(web.records.contains(10) && web.records.contains(40));
+
+    now = kStart.addSecs(61);
+    pass(*logic); // the first message goes out and the pass returns
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held; }, 60000)) << "the stalled request";
+    EXPECT_TRUE(logic->Sending());
+    ASSERT_EQ(peer.requests.size(), 1);
+    EXPECT_TRUE(peer.requests[0].xml().contains(QStringLiteral("<gsm>905321112233</gsm>")));
+
+    // The host's passes and the other router go on; a second SMS pass sends nothing more.
+    host.Message_Routing(11, 20, 0, 2);
+    hostPass();
+    EXPECT_TRUE(web.records.contains(20));
+    EXPECT_EQ(host.Passes(), 2);
+    pass(*logic);
+    QLineEdit field;
+    field.show();
+    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("7"); }, 60000)) << "the key";
+    EXPECT_EQ(peer.requests.size(), 1);
+    EXPECT_TRUE(logic->Sending());
+
+    // Unanswered within the limit: that one failed, and the next due message goes.
+    peer.stall = false;
+    peer.stalled = {};
+    limit.runOut()();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.requests.size() == 2 && !logic->Sending(); }, 60000))
+        << "the next message";
+    EXPECT_TRUE(peer.requests[1].xml().contains(QStringLiteral("<gsm>905339998877</gsm>")));
+    ASSERT_EQ(logic->Errors().size(), 1u);
+    EXPECT_EQ(logic->Errors()[0].Order_Sequence, 10);
+    std::map<qint32, qint16> states;
+    for (const Sms_Queue_Entry& e : logic->Queue())
+        states[e.Order_Sequence] = e.State;
+    EXPECT_EQ(states[10], Sms_Queue_Entry::Failed);
+    EXPECT_EQ(states[40], Sms_Queue_Entry::Sent);
+    EXPECT_EQ(states[20], Sms_Queue_Entry::Waiting); // queued meanwhile, due later
 }
 
 ORDOLIN_ENGINE_TESTS(InfoMessages);

@@ -37,7 +37,7 @@ TEST_P(RouterPages, SmsPageShowsQueueErrorsAndRemovesByHand)
     env.tempFolder = temp.path() + u'/';
     env.phoneDisplayMask = QStringLiteral("XXXX XXX XX XX");
     env.clock = [this] { return now; };
-    env.send = [](const QString&, const QString&) { return qint16(0); };
+    env.send = [](const QString&, const QString&, std::function<void(qint16)> done) { done(0); };
     UCRouterInfoMessages page(env, Prefs_With({{201, QStringLiteral("firma")}, {202, QStringLiteral("gizli")},
                                                {900, QStringLiteral("TRUE")}, {903, QStringLiteral("1-Hazırlanıyor")}}));
     page.show();

@@ -6,6 +6,8 @@
 #include "YSRelationsLogic.h"
 
 #include <QTemporaryDir>
+#include <QTest>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,16 @@ protected:
             return;
         client = std::make_unique<Client>(Peer_Service(peer));
         logic = std::make_unique<YSRelationsLogic>(db(), *client, kPayTypes);
+    }
+
+    // The connection's outcome, once the platform answered.
+    YSRelationsLogic::Connect_Status connect()
+    {
+        std::optional<YSRelationsLogic::Connect_Status> outcome;
+        logic->ConnectToYS([&](YSRelationsLogic::Connect_Status status, const QString&) { outcome = status; });
+        EXPECT_TRUE(logic->connecting()) << "answered from within the call";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000)) << "the platform's answer";
+        return outcome.value_or(YSRelationsLogic::Connect_Status::Cancelled);
     }
 
     void item(qint32 key, const QString& code, const QString& description, const QString& category = QStringLiteral(".K"))
@@ -98,7 +110,7 @@ TEST_P(YSRelationsTest, SameItemTwiceIsRedAndLeavingACellWarns)
     relation(1, QStringLiteral("P2"), 9001);
     peer.products = {{"P1", "Lahmacun", "B", "10", ""}, {"P2", "Lahmacun acılı", "C", "12.5", ""},
                      {"P3", "Ayran", "A", "3", ""}, {"P4", "Kola", "A", "4", ""}};
-    ASSERT_EQ(logic->ConnectToYS(), YSRelationsLogic::Connect_Status::Connected);
+    ASSERT_EQ(connect(), YSRelationsLogic::Connect_Status::Connected);
     const auto& rows = logic->productRows();
     ASSERT_EQ(rows.size(), 4);
     // Titles descending; the number is the place in the sorted menu.
@@ -145,7 +157,7 @@ TEST_P(YSRelationsTest, AFailedMenuLeavesNothingToEdit)
     peer.products = {{"P1", "Lahmacun", "B", "10", ""}};
     for (const Case& c : cases) {
         peer.answers[QStringLiteral("GetMenu")] = c.answer;
-        EXPECT_EQ(logic->ConnectToYS(), c.status);
+        EXPECT_EQ(connect(), c.status);
         EXPECT_TRUE(logic->productRows().isEmpty());
         EXPECT_FALSE(logic->paymentsRead());
     }
@@ -153,7 +165,7 @@ TEST_P(YSRelationsTest, AFailedMenuLeavesNothingToEdit)
     peer.answers.clear();
     client->service().password.clear();
     const qsizetype asked = peer.requests.size();
-    EXPECT_EQ(logic->ConnectToYS(), YSRelationsLogic::Connect_Status::Failed);
+    EXPECT_EQ(connect(), YSRelationsLogic::Connect_Status::Failed);
     EXPECT_EQ(peer.requests.size(), asked);
 }
 
@@ -172,7 +184,7 @@ TEST_P(YSRelationsTest, PaymentTypesSuggestEditAndSave)
     peer.products = {{"P1", "Lahmacun", "B", "10", ""}};
     peer.paymentTypes = {{"7", "Sodexo", "S", "Kart"}, {"6", "Kredi", "K", "Kart"}, {"1", "Nakit", "N", "Kapıda"},
                          {"21", "Nakit2", "N2", ""}, {"4", "Online", "O", ""}};
-    ASSERT_EQ(logic->ConnectToYS(), YSRelationsLogic::Connect_Status::Connected);
+    ASSERT_EQ(connect(), YSRelationsLogic::Connect_Status::Connected);
     ASSERT_TRUE(logic->paymentsRead());
     const auto& rows = logic->paymentRows();
     ASSERT_EQ(rows.size(), 5);
@@ -204,7 +216,7 @@ TEST_P(YSRelationsTest, PaymentRelationsStayWhenTheTypesWereNotRead)
     peer.products = {{"P1", "Lahmacun", "B", "10", ""}};
     peer.paymentTypes = {{"4", "Online", "O", ""}};
     peer.answers[QStringLiteral("GetPaymentTypes")] = SoapPeer::Answer::Fault500;
-    ASSERT_EQ(logic->ConnectToYS(), YSRelationsLogic::Connect_Status::Connected);
+    ASSERT_EQ(connect(), YSRelationsLogic::Connect_Status::Connected);
     EXPECT_FALSE(logic->paymentsRead());
     EXPECT_TRUE(logic->paymentRows().isEmpty());
     ASSERT_EQ(logic->Save(), QString());
@@ -227,7 +239,7 @@ TEST_P(YSRelationsTest, OptionRelationsNameTheRenumberedOptions)
                     {"O3", "P1", "Limonlu", "0", ""},
                     {"O1", "P2", "Peynirli", "1.50", ""}, // the same option under a later product: once
                     {"O4", "P3", "Buzlu", "0", ""}};      // under an unrelated product: none
-    ASSERT_EQ(logic->ConnectToYS(), YSRelationsLogic::Connect_Status::Connected);
+    ASSERT_EQ(connect(), YSRelationsLogic::Connect_Status::Connected);
     logic->Leave_Product_Cell(rowOf("P2"), 9002, QStringLiteral("A1 Ayran"));
     ASSERT_EQ(logic->Save(), QString());
     const QStringList expectedOptions{"1 Acılı 0 0.00 0", "2 Bol soğan 0 0.00 0", "3 Peynirli 1 1.50 1",
@@ -264,7 +276,7 @@ TEST_P(YSRelationsTest, BulkImportIntoAnEmptyDepartment)
     }
     peer.options = {{"O1", "P1", "Peynirli", "1", ""}};
     peer.paymentTypes = {{"7", "Sodexo", "S", ""}};
-    ASSERT_EQ(logic->ConnectToYS(), YSRelationsLogic::Connect_Status::Connected);
+    ASSERT_EQ(connect(), YSRelationsLogic::Connect_Status::Connected);
     EXPECT_EQ(logic->Number_Width(), 2);
 
     EXPECT_EQ(logic->Check_Import(QStringLiteral("  ")), Check::No_Department);
@@ -297,7 +309,7 @@ TEST_P(YSRelationsTest, AFailedImportKeepsNothing)
 {
     item(9001, QStringLiteral("L1"), QStringLiteral("Lahmacun"), QStringLiteral(".DOLU"));
     peer.products = {{"P1", "Ürün 1", "T", "5", ""}, {"P2", "Ürün 2", "T", "5", ""}};
-    ASSERT_EQ(logic->ConnectToYS(), YSRelationsLogic::Connect_Status::Connected);
+    ASSERT_EQ(connect(), YSRelationsLogic::Connect_Status::Connected);
     // The key counter stands one below a taken key: the second product's insert fails.
     ModuleSequencer::Get_Sequence(db(), QStringLiteral("ITM_Sequence"));
     db().execute(QStringLiteral("UPDATE SEQUENCER SET SEQ_Sequence = 8999 WHERE SEQ_Seq_Field = ?"),

@@ -132,6 +132,28 @@ TEST_P(UCOrderListTest, NextAndPreviousWalkTheRows)
     EXPECT_EQ(w->list()->currentItem(), w->list()->topLevelItem(1));
 }
 
+// While the database does not answer, a click on a row and a new list leave the window
+// working: the label says the list could not be read; nothing ends the program.
+TEST_P(UCOrderListTest, ADatabaseThatDoesNotAnswerIsSaidAndStopsNothing)
+{
+    for (long k = 1; k <= 2; ++k)
+        stored({.sequence = k});
+    auto w = makeList();
+    w->Prepare_Order_List(OrderListLogic::Today);
+    ASSERT_EQ(w->list()->topLevelItemCount(), 2);
+    db().close();
+    clickRow(*w, 1);
+    EXPECT_TRUE(w->countLabel()->text().startsWith(QStringLiteral("Liste okunamadı. "))) << w->countLabel()->text().toStdString();
+    EXPECT_EQ(w->list()->topLevelItemCount(), 2);
+    for (int kind : {OrderListLogic::Today, OrderListLogic::Last_2_Days}) {
+        w->Prepare_Order_List(kind);
+        EXPECT_TRUE(w->countLabel()->text().startsWith(QStringLiteral("Liste okunamadı. ")))
+            << w->countLabel()->text().toStdString();
+        EXPECT_TRUE(w->list()->isVisible());
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 // Down, Up and End move the highlight and the editor follows it as it follows a click, after the
 // same question about unsaved changes; a cancelled question puts the highlight back.
 TEST_P(UCOrderListTest, TheEditorFollowsKeyboardMovesInTheList)

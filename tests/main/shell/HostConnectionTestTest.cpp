@@ -3,6 +3,7 @@
 #include "TestCallerIdHost.h"
 
 #include <QAbstractSocket>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,7 +46,12 @@ TEST(HostConnectionTest, SuccessSilenceRefusalAndClose)
                     limit.runOut()();
                 return false;
             };
-        const HostConnectionTest::Result r = test.run(QStringLiteral("127.0.0.1"), port, 30000);
+        std::optional<HostConnectionTest::Result> result;
+        test.start(QStringLiteral("127.0.0.1"), port, [&](const HostConnectionTest::Result& r) { result = r; }, 30000);
+        EXPECT_FALSE(result.has_value()) << c.name << ": answered from within the call";
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 60000)) << c.name;
+        const HostConnectionTest::Result r = *result;
+        EXPECT_FALSE(test.running()) << c.name;
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
         waitUntil([&] { return host.requests.size() >= c.requests.size(); }, 60000);
         EXPECT_EQ(host.requests, c.requests) << c.name;

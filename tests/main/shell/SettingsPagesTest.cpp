@@ -3,7 +3,9 @@
 #include "PravikContext.h"
 #include "PreferencesLogic.h"
 #include "PrintTemplate.h"
+#include "TestCallerIdHost.h"
 #include "TestDatabase.h"
+#include "HostConnectionTest.h"
 #include "UCEmployeeDefinations.h"
 #include "UCICategoryDefinations.h"
 #include "ItemListModel.h"
@@ -19,6 +21,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -301,6 +304,43 @@ TEST_P(SettingsPagesTest, PreferencesRunModeAndHostPage)
     p.hostLocalOption()->setChecked(true);
     p.Save_HostSettings();
     EXPECT_EQ(ctx.Settings.value(ctx.settingsGroup(), QStringLiteral("Hostrel IP Adress")), QStringLiteral("127.0.0.1"));
+}
+
+// The caller-ID host's test runs without holding the page: a key typed meanwhile is handled,
+// the button says "İptal" and gives the test up; an answering host is reported as before.
+TEST_P(SettingsPagesTest, TheHostTestTakesInputWhileTheHostIsSilentAndCanBeCancelled)
+{
+    TestCallerIdHost host;
+    host.silentFor << QStringLiteral("HALO");
+    UCPreferences::Environment env;
+    env.tell = [this](const QString&, const QString& text) { told << text; };
+    UCPreferences p(ctx, env);
+    p.InitControls();
+    p.hostRemoteOption()->setChecked(true);
+    p.hostAddressBox()->setText(QStringLiteral("127.0.0.1"));
+    p.hostPortBox()->setText(QString::number(host.port()));
+
+    p.testHost(); // returns while the host keeps silent
+    ASSERT_NE(p.hostCheck(), nullptr);
+    EXPECT_TRUE(p.hostCheck()->running());
+    EXPECT_EQ(p.hostTestButton()->text(), QStringLiteral("İptal"));
+    ASSERT_TRUE(waitUntil([&] { return host.requests.contains(QStringLiteral("HALO")); }, 60000)) << "the request";
+    QLineEdit field;
+    field.show();
+    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
+    ASSERT_TRUE(waitUntil([&] { return field.text() == QStringLiteral("7"); }, 60000)) << "the key";
+    EXPECT_TRUE(p.hostCheck()->running()) << "the host still keeps silent";
+
+    p.hostTestButton()->click();
+    EXPECT_FALSE(p.hostCheck()->running());
+    EXPECT_EQ(p.hostTestButton()->text(), QStringLiteral("Bağlantıyı Test Et"));
+    EXPECT_TRUE(told.isEmpty());
+
+    host.silentFor.clear();
+    p.testHost();
+    ASSERT_TRUE(waitUntil([&] { return !p.hostCheck()->running(); }, 60000)) << "the answer";
+    EXPECT_EQ(told, QStringList{QStringLiteral("Soket başarı ile bağlandı.")});
+    EXPECT_EQ(p.hostTestButton()->text(), QStringLiteral("Bağlantıyı Test Et"));
 }
 
 // The mapping window talks with the stored credentials: its button is off while the platform's
