@@ -33,6 +33,9 @@ struct Graph_Model {
 
     // C and A over all entries, then N cut to `maxColumns` (pure).
     static Graph_Model From_Entries(std::vector<Graph_Entry> entries, int maxColumns, int step);
+    // The step between the marks of the count axis 0..C: a whole number (1, 2, 5, 10, 20, 50 ...)
+    // giving at most five steps, so that no count is written twice or as a fraction.
+    long Count_Step() const;
 };
 
 // One row of the courier table; EMP_Sequence 0 is the row of orders without a courier.
