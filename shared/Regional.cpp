@@ -133,19 +133,33 @@ QString Percent_Text(double percent)
     return QLatin1Char('%') + Pattern_Number(rounded, QStringLiteral("#0.##"));
 }
 
-QString Kept_Quantity_Text(double quantity, const QString& unitFormat)
+QString Unit_Quantity_Text(double quantity, const QString& unitFormat)
 {
     double rounded = std::round(quantity * 1000.0) / 1000.0;
     if (rounded == 0 || !std::isfinite(rounded))
         rounded = 0; // no "-0"
     const qsizetype point = unitFormat.indexOf(QLatin1Char('.'));
     const int shown = point < 0 ? 0 : int(unitFormat.size() - point - 1);
-    // Decimals the format does not show: the three of every other quantity ("2,500", never "2,5"
-    // beside "0,900").
-    const double scale = std::pow(10.0, std::min(shown, 3));
-    if (std::abs(rounded * scale - std::round(rounded * scale)) > 1e-6 * std::max(1.0, std::abs(rounded * scale)))
+    const double scaled = rounded * std::pow(10.0, std::min(shown, 3));
+    if (std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, std::abs(scaled)))
         return Quantity_Text(rounded, 3);
     return Pattern_Number(rounded, unitFormat);
+}
+
+QString Kept_Quantity_Text(double quantity, const QString& unitFormat)
+{
+    QString format = unitFormat;
+    qsizetype point = format.indexOf(QLatin1Char('.'));
+    if (point < 0) {
+        format += QLatin1Char('.');
+        point = format.size() - 1;
+    }
+    while (format.size() - point - 1 < 3)
+        format += QLatin1Char('#');
+    double rounded = std::round(quantity * 1000.0) / 1000.0;
+    if (rounded == 0 || !std::isfinite(rounded))
+        rounded = 0; // no "-0"
+    return Pattern_Number(rounded, format);
 }
 
 } // namespace Regional

@@ -60,18 +60,26 @@ TEST(Regional, QuantitiesHaveTheDecimalCommaAndNoMarkThatReadsAsOne)
     for (const Case& c : cases)
         EXPECT_EQ(Regional::Quantity_Text(c.quantity, c.decimals), QString::fromLatin1(c.text)) << c.quantity;
 
-    // A unit's format, unless the value has decimals it does not show: then the three of every
-    // quantity, so that 3,3 pieces beside 0,9 kilos read "3,300" and "0,900".
+    // A unit's format keeps the decimals that the value has, up to three.
     struct Kept {
         double quantity;
         const char* format;
         const char* text;
-    } kept[] = {{2.5, "#0", "2,500"},      {-3.5, "#0", "-3,500"},    {3, "#0", "3"},
-                {3.3, "#0", "3,300"},      {0.9, "#0.000", "0,900"},  {2.25, "#0.0", "2,250"},
-                {2.25, "#0.0#", "2,25"},   {2, "#0.000", "2,000"},    {1.23456, "#0", "1,235"},
-                {-0.0001, "#0", "0"},      {1500, "#0", "1500"},      {0.0004, "#0", "0"}};
+    } kept[] = {{2.5, "#0", "2,5"},        {-3.5, "#0", "-3,5"},      {3, "#0", "3"},
+                {2.25, "#0.0", "2,25"},    {2, "#0.000", "2,000"},    {1.23456, "#0", "1,235"},
+                {-0.0001, "#0", "0"},      {1500, "#0", "1500"}};
     for (const Kept& k : kept)
         EXPECT_EQ(Regional::Kept_Quantity_Text(k.quantity, QString::fromLatin1(k.format)), QString::fromLatin1(k.text))
+            << k.quantity << " " << k.format;
+
+    // The back office: a unit's format, unless the value has decimals it does not show; then the
+    // three of every quantity, so that 3,3 pieces beside 0,9 kilos read "3,300" and "0,900".
+    const Kept unit[] = {{2.5, "#0", "2,500"},    {-3.5, "#0", "-3,500"},   {3, "#0", "3"},
+                         {3.3, "#0", "3,300"},    {0.9, "#0.000", "0,900"}, {2.25, "#0.0", "2,250"},
+                         {2.25, "#0.0#", "2,25"}, {2, "#0.000", "2,000"},   {1.23456, "#0", "1,235"},
+                         {-0.0001, "#0", "0"},    {1500, "#0", "1500"},     {0.0004, "#0", "0"}};
+    for (const Kept& k : unit)
+        EXPECT_EQ(Regional::Unit_Quantity_Text(k.quantity, QString::fromLatin1(k.format)), QString::fromLatin1(k.text))
             << k.quantity << " " << k.format;
 
     // Rates: the percent sign before them, the decimal comma, no trailing zeros.
