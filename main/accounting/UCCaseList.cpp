@@ -5,6 +5,7 @@
 #include "UCCaseEdit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -64,7 +65,13 @@ UCCaseList::UCCaseList(Database& db, const std::array<QString, 9>& payTypeNames,
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #D0D0D0; background: white; }"));
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int) { Click_Row(row); });
-    GridColumnFitter::Attach(m_grid)->setColumns(kColumns);
+    // The statement column keeps the summary rows' bold captions whole ("GÜN TOPLAMI").
+    std::vector<GridColumnFit::Column> columns = kColumns;
+    QFont bold = m_grid->font();
+    bold.setBold(true);
+    for (const QString caption : {QStringLiteral("DEVREDEN"), QStringLiteral("GÜN TOPLAMI"), QStringLiteral("BAKİYE")})
+        columns[3].least = std::max(columns[3].least, QFontMetrics(bold).horizontalAdvance(caption) + 16);
+    GridColumnFitter::Attach(m_grid)->setColumns(std::move(columns));
 
     auto* listPanel = new QWidget;
     auto* listLayout = new QVBoxLayout(listPanel);

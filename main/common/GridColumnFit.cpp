@@ -22,11 +22,12 @@ std::vector<int> Widths(int available, const std::vector<Column>& columns, int f
     if (total <= available)
         return widths;
     // What each text column can give: down to its own texts or the floor.
+    const auto floorOf = [&](const Column& c) { return std::max(c.least, std::min(std::max(0, c.needed), floor)); };
     std::vector<int> give(columns.size(), 0);
     long long can = 0;
     for (size_t i = 0; i < columns.size(); ++i)
         if (!columns[i].whole) {
-            give[i] = std::max(0, widths[i] - std::min(std::max(0, columns[i].needed), floor));
+            give[i] = std::max(0, widths[i] - floorOf(columns[i]));
             can += give[i];
         }
     if (can <= 0)
@@ -43,8 +44,7 @@ std::vector<int> Widths(int available, const std::vector<Column>& columns, int f
     for (size_t k = columns.size(); k-- > 0 && taken < take;) {
         if (give[k] <= 0)
             continue;
-        const int floorOf = std::min(std::max(0, columns[k].needed), floor);
-        const int more = int(std::min<long long>(take - taken, widths[k] - floorOf));
+        const int more = int(std::min<long long>(take - taken, widths[k] - floorOf(columns[k])));
         widths[k] -= more;
         taken += more;
     }

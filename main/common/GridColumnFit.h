@@ -5,13 +5,14 @@
 // How a grid's columns share its width: each column takes its share of the width, but a column
 // that must show its texts whole (dates, numbers, amounts, short codes) is never narrower than
 // they are; the text columns give way for it, each down to its own texts or `floor`, whichever
-// is narrower. When even that does not fit, the grid scrolls sideways. Pixels; pure.
+// is narrower, but never below its `least`. When even that does not fit, the grid scrolls sideways. Pixels; pure.
 namespace GridColumnFit {
 
 struct Column {
     double share = 0; // of the available width; 0 with no share of its own
     int needed = 0;   // the width its widest text takes, header included
     bool whole = true; // its texts are never cut
+    int least = 0;     // a text column never gives way below this (a caption it must show whole)
 };
 
 // One width per column. With no share in any column every column gets what it needs.

@@ -19,11 +19,11 @@ GridColumnFitter* GridColumnFitter::Attach(QTableView* view)
     return new GridColumnFitter(view);
 }
 
-GridColumnFitter::GridColumnFitter(QTableView* view) : QObject(view), m_view(view)
+GridColumnFitter::GridColumnFitter(QTableView* view) : QObject(view), m_view(view), m_viewport(view->viewport())
 {
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideRight);
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 void GridColumnFitter::setColumns(std::vector<GridColumnFit::Column> columns, int less)
@@ -63,7 +63,7 @@ void GridColumnFitter::Apply()
     if (m_applying || !model)
         return;
     const int columns = std::min(model->columnCount(), int(m_needed.size()));
-    std::vector<GridColumnFit::Column> fit(size_t(columns));
+    std::vector<GridColumnFit::Column> fit(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
         if (size_t(c) < m_columns.size())
             fit[size_t(c)] = m_columns[size_t(c)];
@@ -81,7 +81,8 @@ void GridColumnFitter::Apply()
 
 bool GridColumnFitter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+    // Compared by address only: the view may be half destroyed when its viewport's last events come.
+    if (event->type() == QEvent::Resize && watched == m_viewport)
         Apply();
     return QObject::eventFilter(watched, event);
 }

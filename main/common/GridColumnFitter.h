@@ -38,6 +38,7 @@ private:
     explicit GridColumnFitter(QTableView* view);
 
     QTableView* m_view;
+    QObject* m_viewport;
     std::vector<GridColumnFit::Column> m_columns;
     std::vector<int> m_needed;
     int m_less = 0;

@@ -34,12 +34,12 @@ Graph_Model Graph_Model::From_Entries(std::vector<Graph_Entry> entries, int maxC
     return m;
 }
 
-long Graph_Model::Count_Step() const
+long Graph_Model::Whole_Step(double top)
 {
-    constexpr long kMostSteps = 5;
+    constexpr double kMostSteps = 5;
     for (long base = 1;; base *= 10)
         for (long step : {base, 2 * base, 5 * base})
-            if (step * kMostSteps >= c || step >= std::numeric_limits<long>::max() / 50)
+            if (double(step) * kMostSteps >= top || step >= std::numeric_limits<long>::max() / 50)
                 return step;
 }
 

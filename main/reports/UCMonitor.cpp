@@ -144,6 +144,11 @@ QWidget* UCMonitor::buildOrderPage()
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
     for (int i = 0; i < 3; ++i) {
         auto* title = new QLabel(titles[i]);
+        // Bold, as the page's own title: at the plain size the marks of "Ü" and "Ö" drew as
+        // faint single pixels and the titles read "GUNLUK", "URUN", "BOLGE".
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
         title->setAlignment(Qt::AlignHCenter);
         layout->addWidget(title);
         m_views[size_t(i)] = new QChartView(new QChart);

@@ -29,6 +29,8 @@ TEST(GridColumnFit, ColumnsTakeTheirSharesAndWholeColumnsNeverLessThanTheirTexts
         // A text column gives down to its own texts when they are narrower than the floor.
         {"down to its texts", 260, {{0.5, 250, true}, {0.5, 30, false}}, {250, 30}},
         {"down to the floor", 300, {{0.5, 260, true}, {0.5, 400, false}}, {260, 80}},
+        // A caption the text column must show whole holds it above the floor.
+        {"down to its least", 300, {{0.5, 260, true}, {0.5, 400, false, 110}}, {260, 110}},
         // Nothing left to give: the grid scrolls, the amounts stay whole.
         {"wider than the grid", 200, {{0.5, 180, true}, {0.5, 170, true}}, {180, 170}},
         {"no width at all", 0, {{0.5, 40, true}, {0.5, 30, false}}, {40, 0}},

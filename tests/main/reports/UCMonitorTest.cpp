@@ -286,8 +286,8 @@ TEST(MonitorCharts, ACourierBarWithOrdersIsNeverBlank)
 
 } // namespace
 
-// The count axis is marked on whole counts only, at most five steps, from 0.
-TEST(MonitorCharts, TheCountAxisMarksWholeCountsOnly)
+// The count and amount axes are marked on whole numbers only, at most five steps, from 0.
+TEST(MonitorCharts, TheAxesMarkWholeNumbersOnly)
 {
     struct Case {
         long c;
@@ -309,4 +309,12 @@ TEST(MonitorCharts, TheCountAxisMarksWholeCountsOnly)
     EXPECT_EQ(counts->tickType(), QValueAxis::TicksDynamic);
     EXPECT_EQ(counts->tickAnchor(), 0);
     EXPECT_EQ(counts->tickInterval(), 1);
+    // Amounts up to 100: marks every 20, none written twice.
+    const auto* amounts = static_cast<QValueAxis*>(scales[1]);
+    EXPECT_EQ(amounts->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(amounts->tickInterval(), 20);
+    // No orders at all: the unit scales are marked 0 and 1 only.
+    Graph_Model none = Graph_Model::From_Entries({}, 7, 1);
+    EXPECT_EQ(none.Count_Step(), 1);
+    EXPECT_EQ(none.Amount_Step(), 1);
 }

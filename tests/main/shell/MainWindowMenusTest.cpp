@@ -493,6 +493,11 @@ TEST_P(MainWindowMenus, CashBookTotalsAndDatesStayWholeAtEveryWidth)
         EXPECT_EQ(grid->item(row(QStringLiteral("GÜN TOPLAMI")), 4)->text(), QStringLiteral("1.234.567,89"));
         EXPECT_EQ(grid->item(row(QStringLiteral("BAKİYE")), 4)->text(), QStringLiteral("1.333.098,76"));
         EXPECT_TRUE(grid->item(row(QStringLiteral("BAKİYE")), 4)->font().bold());
+        // The summary captions stay whole in the statement column too.
+        for (const char* caption : {"DEVREDEN", "GÜN TOPLAMI", "BAKİYE"})
+            EXPECT_GE(grid->columnWidth(3),
+                      grid->sizeHintForIndex(grid->model()->index(row(QString::fromUtf8(caption)), 3)).width())
+                << caption;
         for (int r = 0; r < grid->rowCount(); ++r)
             for (int c : {1, 2, 4, 5})
                 EXPECT_GE(grid->columnWidth(c), grid->sizeHintForIndex(grid->model()->index(r, c)).width())
