@@ -669,6 +669,8 @@ TEST_P(MainWindowMenus, TheRouterPageShowsOnlyInTheServicesPanel)
 TEST_P(MainWindowMenus, ANewCourierIsOfferedAtOnceWithoutARestart)
 {
     login("1111111111111111", false);
+    // Without dispatch groups the regions page offers the couriers as the regions' owners.
+    ctx.Decoded.MassDispatch_Mode = false;
     FormCIDMain& w = open();
     ASSERT_NE(w.settingsPanel(), nullptr);
     ASSERT_NE(w.orderList(), nullptr);
