@@ -82,6 +82,22 @@ protected:
                                     "VALUES (?, 1, 0, ?, 0, 1, '', '', 0, 0, 0)"),
                      {qlonglong(key), db().dialect().bindDateTime(QDateTime(day, QTime(12, 0)))});
     }
+    // A one-line voucher of a cash box (0 the central box).
+    void caseLine(long voucher, const QDate& day, long box, Money debit, Money credit, const char* statement)
+    {
+        JournalVoucher::Head head;
+        head.Sequence = voucher;
+        head.Date = db().dialect().bindDate(day);
+        head.Voucher_Type = QStringLiteral("CASE_DEBIT");
+        JournalVoucher::Line l;
+        l.Account = QStringLiteral("100");
+        l.Debit = debit;
+        l.Credit = credit;
+        l.Statement = QString::fromUtf8(statement);
+        l.Relevant_Type = QStringLiteral("EMPLOYEE");
+        l.Relevant_ID = box;
+        JournalVoucher::Write(db(), head, {l});
+    }
     std::set<long> customersListed() const
     {
         std::set<long> out;
@@ -398,18 +414,8 @@ TEST_P(MainWindowMenus, CashPanelListsTheChosenBoxAndItsPeriodsRelistTheCentralB
 {
     const QDate today(2024, 3, 5);
     db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name) VALUES (7, 'Ali Kurye')"));
-    auto line = [this](long voucher, const QDate& day, long box, const char* statement) {
-        JournalVoucher::Head head;
-        head.Sequence = voucher;
-        head.Date = db().dialect().bindDate(day);
-        head.Voucher_Type = QStringLiteral("CASE_DEBIT");
-        JournalVoucher::Line l;
-        l.Account = QStringLiteral("100");
-        l.Debit = Money::fromInt(10);
-        l.Statement = QString::fromUtf8(statement);
-        l.Relevant_Type = QStringLiteral("EMPLOYEE");
-        l.Relevant_ID = box;
-        JournalVoucher::Write(db(), head, {l});
+    const auto line = [this](long voucher, const QDate& day, long box, const char* statement) {
+        caseLine(voucher, day, box, Money::fromInt(10), Money(), statement);
     };
     line(1, today, 7, "Emanet");
     line(2, today.addDays(-20), 0, "Eski");
@@ -455,18 +461,7 @@ TEST_P(MainWindowMenus, CashBookTotalsAndDatesStayWholeAtEveryWidth)
 {
     const QDate today(2024, 3, 5);
     const auto line = [this](long voucher, const QDate& day, Money debit, Money credit, const char* statement) {
-        JournalVoucher::Head head;
-        head.Sequence = voucher;
-        head.Date = db().dialect().bindDate(day);
-        head.Voucher_Type = QStringLiteral("CASE_DEBIT");
-        JournalVoucher::Line l;
-        l.Account = QStringLiteral("100");
-        l.Debit = debit;
-        l.Credit = credit;
-        l.Statement = QString::fromUtf8(statement);
-        l.Relevant_Type = QStringLiteral("EMPLOYEE");
-        l.Relevant_ID = 0;
-        JournalVoucher::Write(db(), head, {l});
+        caseLine(voucher, day, 0, debit, credit, statement);
     };
     line(1, today.addDays(-3), Money::fromUnits(987654300), Money(), "Devreden tahsilat");
     line(12345, today, Money::fromUnits(12345678900), Money(),
