@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 namespace GridColumnFit {
@@ -9,45 +10,57 @@ namespace GridColumnFit {
 std::vector<int> Widths(int available, const std::vector<Column>& columns, int floor)
 {
     available = std::max(0, available);
-    std::vector<int> widths(columns.size(), 0);
+    const size_t n = columns.size();
+    std::vector<int> widths(n, 0);
     const bool shared = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.share > 0; });
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const Column& c = columns[i];
-        const int share = int(std::floor(std::max(0.0, c.share) * available));
-        widths[i] = shared ? (c.whole ? std::max(share, c.needed) : share) : std::max(0, c.needed);
+    if (!shared) {
+        for (size_t i = 0; i < n; ++i)
+            widths[i] = std::max(0, columns[i].needed);
+        return widths;
     }
-    if (!shared)
-        return widths;
-    const long long total = std::accumulate(widths.begin(), widths.end(), 0LL);
-    if (total <= available)
-        return widths;
-    // What each text column can give: down to its own texts or the floor.
-    const auto floorOf = [&](const Column& c) { return std::max(c.least, std::min(std::max(0, c.needed), floor)); };
-    std::vector<int> give(columns.size(), 0);
-    long long can = 0;
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (!columns[i].whole) {
-            give[i] = std::max(0, widths[i] - floorOf(columns[i]));
-            can += give[i];
+    // How narrow a column may become: a whole one its texts, a text one its texts up to the floor
+    // (a short caption stays whole), never below its least.
+    const auto narrowest = [floor](const Column& c) {
+        const int needed = std::max(0, c.needed);
+        return c.whole ? needed : std::max(c.least, std::min(needed, floor));
+    };
+    for (size_t i = 0; i < n; ++i)
+        widths[i] = std::max(int(std::floor(std::max(0.0, columns[i].share) * available)), narrowest(columns[i]));
+
+    // Too wide: the text columns give first, then whole columns wider than their texts, each by
+    // what it can give, to the pixel.
+    const auto giveFrom = [&](const std::function<bool(const Column&)>& gives) {
+        const long long total = std::accumulate(widths.begin(), widths.end(), 0LL);
+        if (total <= available)
+            return;
+        std::vector<int> give(n, 0);
+        long long can = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (gives(columns[i])) {
+                give[i] = std::max(0, widths[i] - narrowest(columns[i]));
+                can += give[i];
+            }
+        if (can <= 0)
+            return;
+        const long long take = std::min<long long>(total - available, can);
+        long long taken = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (give[i] > 0) {
+                const int part = int(take * give[i] / can);
+                widths[i] -= part;
+                taken += part;
+            }
+        // The rounding's remainder from the columns that still can give, the last first.
+        for (size_t k = n; k-- > 0 && taken < take;) {
+            if (give[k] <= 0)
+                continue;
+            const int more = int(std::min<long long>(take - taken, widths[k] - narrowest(columns[k])));
+            widths[k] -= more;
+            taken += more;
         }
-    if (can <= 0)
-        return widths;
-    const long long take = std::min<long long>(total - available, can);
-    long long taken = 0;
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (give[i] > 0) {
-            const int part = int(take * give[i] / can);
-            widths[i] -= part;
-            taken += part;
-        }
-    // The rounding's remainder from the columns that still can give, the last first.
-    for (size_t k = columns.size(); k-- > 0 && taken < take;) {
-        if (give[k] <= 0)
-            continue;
-        const int more = int(std::min<long long>(take - taken, widths[k] - floorOf(columns[k])));
-        widths[k] -= more;
-        taken += more;
-    }
+    };
+    giveFrom([](const Column& c) { return !c.whole; });
+    giveFrom([](const Column& c) { return c.whole; });
     return widths;
 }
 

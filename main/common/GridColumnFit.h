@@ -4,8 +4,10 @@
 
 // How a grid's columns share its width: each column takes its share of the width, but a column
 // that must show its texts whole (dates, numbers, amounts, short codes) is never narrower than
-// they are; the text columns give way for it, each down to its own texts or `floor`, whichever
-// is narrower, but never below its `least`. When even that does not fit, the grid scrolls sideways. Pixels; pure.
+// they are, and a text column never narrower than its own texts up to `floor` (a short caption
+// stays whole) nor its `least`. When that is too wide, the text columns give way first, then the
+// whole columns wider than their texts; when even that does not fit, the grid scrolls sideways.
+// Pixels; pure.
 namespace GridColumnFit {
 
 struct Column {

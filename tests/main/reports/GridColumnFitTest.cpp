@@ -33,7 +33,9 @@ TEST(GridColumnFit, ColumnsTakeTheirSharesAndWholeColumnsNeverLessThanTheirTexts
         {"down to its least", 300, {{0.5, 260, true}, {0.5, 400, false, 110}}, {260, 110}},
         // Nothing left to give: the grid scrolls, the amounts stay whole.
         {"wider than the grid", 200, {{0.5, 180, true}, {0.5, 170, true}}, {180, 170}},
-        {"no width at all", 0, {{0.5, 40, true}, {0.5, 30, false}}, {40, 0}},
+        {"no width at all", 0, {{0.5, 40, true}, {0.5, 30, false}}, {40, 30}},
+        // A short text column keeps its caption; an amount with room to spare gives instead.
+        {"a short caption stays whole", 300, {{0.9, 50, true}, {0.1, 60, false}}, {240, 60}},
         // No shares: every column as wide as its texts.
         {"measured", 300, {{0, 120, false}, {0, 400, true}}, {120, 400}},
     };
