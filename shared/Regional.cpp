@@ -133,6 +133,19 @@ QString Percent_Text(double percent)
     return QLatin1Char('%') + Pattern_Number(rounded, QStringLiteral("#0.##"));
 }
 
+QString Unit_Quantity_Text(double quantity, const QString& unitFormat)
+{
+    double rounded = std::round(quantity * 1000.0) / 1000.0;
+    if (rounded == 0 || !std::isfinite(rounded))
+        rounded = 0; // no "-0"
+    const qsizetype point = unitFormat.indexOf(QLatin1Char('.'));
+    const int shown = point < 0 ? 0 : int(unitFormat.size() - point - 1);
+    const double scaled = rounded * std::pow(10.0, std::min(shown, 3));
+    if (std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, std::abs(scaled)))
+        return Quantity_Text(rounded, 3);
+    return Pattern_Number(rounded, unitFormat);
+}
+
 QString Kept_Quantity_Text(double quantity, const QString& unitFormat)
 {
     QString format = unitFormat;

@@ -48,6 +48,12 @@ QString Money_Text(Money amount);
 // "1234,568"); a value that rounds to zero has no minus sign.
 QString Quantity_Text(double quantity, int decimals = 3);
 
+// A quantity of the back office's lists and reports: in its unit's display format (see
+// Pattern_Number), or, when it has decimals that the format does not show, as Quantity_Text
+// writes it with three: 2,5 of a unit shown "#0" is "2,500" (neither 3 nor "2,5"), so that a
+// column reads one way beside "0,900" of a unit shown "#0.000".
+QString Unit_Quantity_Text(double quantity, const QString& unitFormat);
+
 // A quantity in its unit's display format (see Pattern_Number), keeping the decimals of a value
 // that has more than the format shows, up to three: 2,5 of a unit shown "#0" is "2,5", not 3.
 QString Kept_Quantity_Text(double quantity, const QString& unitFormat);

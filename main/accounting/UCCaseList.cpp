@@ -1,9 +1,11 @@
 #include "UCCaseList.h"
 
 #include "Database.h"
+#include "GridColumnFitter.h"
 #include "UCCaseEdit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,7 +19,11 @@
 namespace {
 
 const int kKeyRole = Qt::UserRole + 1;
-const double kColumnShares[CaseListLogic::kColumns] = {0, 0.15, 0.09, 0.25, 0.13, 0.13, 0.25, 0, 0};
+// Shares of the grid's width. The date, number and amount columns stay whole (the summary rows'
+// bold amounts too); the statement and the counterpart give way for them.
+const std::vector<GridColumnFit::Column> kColumns = {
+    {0, 18, true},     {0.15, 0, true}, {0.09, 0, true}, {0.25, 0, false}, {0.13, 0, true},
+    {0.13, 0, true},   {0.25, 0, false}, {0, 0, true},   {0, 0, true}};
 
 class Wait_Pointer
 {
@@ -59,6 +65,13 @@ UCCaseList::UCCaseList(Database& db, const std::array<QString, 9>& payTypeNames,
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #D0D0D0; background: white; }"));
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int) { Click_Row(row); });
+    // The statement column keeps the summary rows' bold captions whole ("GÜN TOPLAMI").
+    std::vector<GridColumnFit::Column> columns = kColumns;
+    QFont bold = m_grid->font();
+    bold.setBold(true);
+    for (const QString caption : {QStringLiteral("DEVREDEN"), QStringLiteral("GÜN TOPLAMI"), QStringLiteral("BAKİYE")})
+        columns[3].least = std::max(columns[3].least, QFontMetrics(bold).horizontalAdvance(caption) + 16);
+    GridColumnFitter::Attach(m_grid)->setColumns(std::move(columns));
 
     auto* listPanel = new QWidget;
     auto* listLayout = new QVBoxLayout(listPanel);
@@ -227,10 +240,7 @@ void UCCaseList::fillGrid(const CaseListLogic::Listing& listing)
             m_grid->setRowHeight(r, 2);
     }
     m_count->setText(listing.countText);
-    const int width = m_grid->viewport()->width();
-    m_grid->setColumnWidth(0, 18);
-    for (int c = 1; c < 7; ++c)
-        m_grid->setColumnWidth(c, int(width * kColumnShares[c]));
+    GridColumnFitter::Attach(m_grid)->Measure();
 }
 
 void UCCaseList::Click_Row(int row)

@@ -26,7 +26,9 @@ UCMassDispatchGroups::UCMassDispatchGroups(Database& db, QWidget* parent) : QWid
 {
     auto* box = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Çalışanlar"), this));
+    // The list holds the groups; the page's own name says so.
+    m_groupsTitle = new QLabel(QStringLiteral("Toplu Sevkiyat Grupları"), this);
+    left->addWidget(m_groupsTitle);
     m_groups = new QTreeWidget(this);
     m_groups->setHeaderLabels({QStringLiteral("No"), QStringLiteral("Grup Tanımı")});
     m_groups->setRootIsDecorated(false);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Database;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -26,6 +27,7 @@ public:
     long Save_MDGroups(long sequence);
 
     QTreeWidget* groupList() const { return m_groups; }
+    QLabel* groupListTitle() const { return m_groupsTitle; }
     QTreeWidget* regionTree() const { return m_regions; }
     QLineEdit* descriptionBox() const { return m_description; }
     UCListSelector* weekdaySelector() const { return m_weekday; }
@@ -48,6 +50,7 @@ private:
 
     MassDispatchGroupsLogic m_logic;
     long m_selected = -1;
+    QLabel* m_groupsTitle;
     QTreeWidget* m_groups;
     QTreeWidget* m_regions;
     QLineEdit* m_description;

@@ -92,7 +92,7 @@ QString CarriedDepositsLogic::Quantity_Text(double value, int unit) const
     static const ModuleLocalization::Localization kNone;
     // Decimals the unit's format does not show are kept: a rounded text typed back would
     // change the stored quantity.
-    return Regional::Kept_Quantity_Text(value, ModuleLocalization::Unit_Format(m_profile ? *m_profile : kNone, unit));
+    return Regional::Unit_Quantity_Text(value, ModuleLocalization::Unit_Format(m_profile ? *m_profile : kNone, unit));
 }
 
 QString CarriedDepositsLogic::Cell_Text(int row, int column) const

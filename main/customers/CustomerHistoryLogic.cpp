@@ -371,7 +371,7 @@ QString CustomerHistoryLogic::quantity(double value, int unit) const
 {
     static const ModuleLocalization::Localization kNone;
     // The unit's format, keeping decimals it does not show: 2,5 of a "#0" unit is not 3.
-    return Regional::Kept_Quantity_Text(value, ModuleLocalization::Unit_Format(m_env.Profile ? *m_env.Profile : kNone, unit));
+    return Regional::Unit_Quantity_Text(value, ModuleLocalization::Unit_Format(m_env.Profile ? *m_env.Profile : kNone, unit));
 }
 
 H::Grid CustomerHistoryLogic::Load_Item_Totals(long customer)

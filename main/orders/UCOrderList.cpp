@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -160,8 +161,13 @@ void UCOrderList::build(Database& db)
         if (m_selecting || !item || QApplication::mouseButtons() != Qt::NoButton)
             return;
         const int row = m_list->indexOfTopLevelItem(item);
-        if (row != m_logic->Loaded_Row() || row != m_logic->Current_Row())
+        if (row != m_logic->Loaded_Row() || row != m_logic->Current_Row()) {
             followRow(row, false);
+            // A move given up at the question: the key's own selection of the new row comes after
+            // this signal, so the row being edited is selected again once the key is done.
+            if (m_logic->Current_Row() != row)
+                QTimer::singleShot(0, this, [this] { selectRow(m_logic->Current_Row()); });
+        }
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);

@@ -61,10 +61,17 @@ QChart* Daily_Chart(const Graph_Model& model)
     auto* counts = new QValueAxis;
     counts->setRange(0, double(model.c));
     counts->setLabelFormat(QStringLiteral("%.0f"));
+    // Marks on whole numbers only: five even marks over 0..3 read "0 1 2 2 3".
+    counts->setTickType(QValueAxis::TicksDynamic);
+    counts->setTickAnchor(0);
+    counts->setTickInterval(double(model.Count_Step()));
     counts->setLabelsColor(kCountColor);
     auto* amounts = new QValueAxis;
     amounts->setRange(0, model.a.toDouble());
     amounts->setLabelFormat(QStringLiteral("%.0f"));
+    amounts->setTickType(QValueAxis::TicksDynamic);
+    amounts->setTickAnchor(0);
+    amounts->setTickInterval(double(model.Amount_Step()));
     amounts->setLabelsColor(kAmountColor);
     chart->addAxis(dates, Qt::AlignBottom);
     chart->addAxis(counts, Qt::AlignLeft);

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -31,6 +32,15 @@ Graph_Model Graph_Model::From_Entries(std::vector<Graph_Entry> entries, int maxC
     m.k = std::max(1, step);
     m.entries = std::move(entries);
     return m;
+}
+
+long Graph_Model::Whole_Step(double top)
+{
+    constexpr double kMostSteps = 5;
+    for (long base = 1;; base *= 10)
+        for (long step : {base, 2 * base, 5 * base})
+            if (double(step) * kMostSteps >= top || step >= std::numeric_limits<long>::max() / 50)
+                return step;
 }
 
 Courier_Bar Courier_Bar::Scale(long total, long open, long delivered, long cancelled, double width)

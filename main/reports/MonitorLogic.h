@@ -33,6 +33,11 @@ struct Graph_Model {
 
     // C and A over all entries, then N cut to `maxColumns` (pure).
     static Graph_Model From_Entries(std::vector<Graph_Entry> entries, int maxColumns, int step);
+    // The step between the marks of an axis 0..top: a whole number (1, 2, 5, 10, 20, 50 ...)
+    // giving at most five steps, so that no mark is written twice or as a fraction ("0 1 2 2 3").
+    static long Whole_Step(double top);
+    long Count_Step() const { return Whole_Step(double(c)); }
+    long Amount_Step() const { return Whole_Step(a.toDouble()); }
 };
 
 // One row of the courier table; EMP_Sequence 0 is the row of orders without a courier.

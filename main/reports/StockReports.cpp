@@ -61,7 +61,7 @@ QString Type_Name(int type)
 // unit's whole format.
 QString Quantity(const ReportFilters& f, double value, const QVariant& unit)
 {
-    return Regional::Kept_Quantity_Text(value, Unit_Format(f, unit));
+    return Regional::Unit_Quantity_Text(value, Unit_Format(f, unit));
 }
 
 } // namespace

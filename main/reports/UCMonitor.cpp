@@ -144,6 +144,11 @@ QWidget* UCMonitor::buildOrderPage()
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
     for (int i = 0; i < 3; ++i) {
         auto* title = new QLabel(titles[i]);
+        // Bold, as the page's own title: at the plain size the marks of "Ü" and "Ö" drew as
+        // faint single pixels and the titles read "GUNLUK", "URUN", "BOLGE".
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
         title->setAlignment(Qt::AlignHCenter);
         layout->addWidget(title);
         m_views[size_t(i)] = new QChartView(new QChart);
@@ -421,7 +426,6 @@ void UCMonitor::loadStockGrid()
         heads << QStringLiteral("MEVCUT");
         m_grid1->setItem(0, 3 * w + 2, new QTableWidgetItem(QStringLiteral("GENEL")));
         m_grid1->setHorizontalHeaderLabels(heads);
-        const QLocale turkish = Regional::Turkish();
         const std::set<long> existing = m_logic->Existing_Items();
         for (const auto& item : m_stockItems) {
             if (!existing.count(item.item))
@@ -433,7 +437,7 @@ void UCMonitor::loadStockGrid()
             m_grid1->setItem(row, 0, text);
             m_grid1->setItem(row, 1, new QTableWidgetItem(ModuleLocalization::Unit_Name(m_ctx.Profile, item.unit)));
             const QString format = ModuleLocalization::Unit_Format(m_ctx.Profile, item.unit);
-            const auto quantity = [&](double v) { return Regional::Pattern_Number(v, format, turkish); };
+            const auto quantity = [&](double v) { return Regional::Unit_Quantity_Text(v, format); };
             double total = 0;
             for (int i = 0; i < w; ++i) {
                 const auto f = figures.find({item.item, warehouses[size_t(i)].key});

@@ -1,6 +1,7 @@
 #include "UCReports.h"
 
 #include "Database.h"
+#include "GridColumnFitter.h"
 #include "PravikContext.h"
 #include "ReportGridModel.h"
 #include "ReportHandOff.h"
@@ -106,8 +107,7 @@ UCReports::UCReports(PravikContext& ctx, QWidget* parent) : QWidget(parent), m_c
     m_dateRange1 = new UCDateRange;
     m_dateRange2 = new UCDateRange;
     const QStringList listSources{
-        QStringLiteral("999|Tüm Siparişler\t000|Teslimatçı Seçilmemiş Siparişler")
-            + (ctx.Caches.Porter_Only_List_Source.isEmpty() ? QString() : QLatin1Char('\t') + ctx.Caches.Porter_Only_List_Source),
+        courierSource(),
         Cash_Box_List_Source(db),
         ctx.MDGroups.MDGroups_List_Source,
         QStringLiteral("0|Tüm Kaynaklardan Gelen Siparişler\t1|Telefonla Gelen Siparişler\t2|Masa Servis Siparişleri\t"
@@ -241,6 +241,23 @@ QButtonGroup* UCReports::optionGroup(const QString& panel) const
 {
     const auto it = m_groups.find(panel);
     return it == m_groups.end() ? nullptr : it->second;
+}
+
+QString UCReports::courierSource() const
+{
+    const QString& porters = m_ctx.Caches.Porter_Only_List_Source;
+    return QStringLiteral("999|Tüm Siparişler\t000|Teslimatçı Seçilmemiş Siparişler")
+           + (porters.isEmpty() ? QString() : QLatin1Char('\t') + porters);
+}
+
+void UCReports::Refresh_Couriers()
+{
+    m_lists[0]->Refresh_Source(courierSource());
+    try {
+        m_lists[1]->Refresh_Source(Cash_Box_List_Source(m_ctx.DB_Connection.get()));
+    } catch (const DbError&) {
+        // The cash boxes stay as read before; the next change or start reads them again.
+    }
 }
 
 QString UCReports::Cash_Box_List_Source(Database* db)
@@ -515,15 +532,18 @@ void UCReports::showTable(ReportTable::Table table)
     delete m_model;
     m_model = model;
     m_grid->horizontalHeader()->setSortIndicatorShown(false);
-    const std::vector<double>& widths = m_model->table().widths;
-    if (widths.empty()) {
-        m_grid->resizeColumnsToContents();
-    } else {
-        const int usable = std::max(0, m_grid->viewport()->width() - 22);
-        for (int c = 0; c < m_model->columnCount(); ++c)
-            if (size_t(c) < widths.size())
-                m_grid->setColumnWidth(c, int(widths[size_t(c)] * usable));
-    }
+    // Shares of the grid's width less 22 pixels; numbers, amounts and dates are never cut, the
+    // text columns give way for them.
+    const ReportTable::Table& shown = m_model->table();
+    std::vector<GridColumnFit::Column> columns;
+    if (!shown.widths.empty())
+        for (int c = 0; c < shown.columns(); ++c) {
+            const bool text = c >= shown.types.size() || shown.types.at(c) == QLatin1Char('T');
+            columns.push_back({size_t(c) < shown.widths.size() ? shown.widths[size_t(c)] : 0.0, 0, !text});
+        }
+    GridColumnFitter* fitter = GridColumnFitter::Attach(m_grid);
+    fitter->setColumns(std::move(columns), 22);
+    fitter->Measure();
     m_empty->hide();
     m_grid->show();
     m_print->show();
@@ -538,6 +558,8 @@ void UCReports::Sort_Report_Grid(int column)
         return;
     m_grid->horizontalHeader()->setSortIndicatorShown(true);
     m_grid->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The sort mark and the bold closing row take room of their own.
+    GridColumnFitter::Attach(m_grid)->Measure();
 }
 
 void UCReports::Send_Report_To_Viewer()

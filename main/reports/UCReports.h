@@ -41,6 +41,9 @@ public:
     // The list of the cash boxes: "XX|Tüm Kasalar", "00|Merkez Kasa", then the collecting
     // employees ("07|Per.Kas. : name"), TAB-joined. Without a connection the first two and a TAB.
     static QString Cash_Box_List_Source(Database* db);
+    // The courier and cash box filters read again (couriers and employees made or changed
+    // meanwhile); what each shows stays chosen.
+    void Refresh_Couriers();
 
     struct Filter_Slot {
         QString caption;
@@ -63,6 +66,8 @@ public:
     // Filter controls the tests set.
     UCDateRange* dateRange() const { return m_dateRange1; }
     QButtonGroup* optionGroup(const QString& panel) const;
+    UCListSelector* courierFilter() const { return m_lists[0]; }
+    UCListSelector* cashBoxFilter() const { return m_lists[1]; }
     UCStockCodeSelector* stockCodeSelector(int i) const { return m_stock[size_t(i)]; }
 
     // The box of a failure; tests replace it.
@@ -74,6 +79,7 @@ private:
     void hideAll();
     ReportFilters readFilters() const;
     void showTable(ReportTable::Table table);
+    QString courierSource() const;
 
     PravikContext& m_ctx;
     ReportCentreLogic m_logic;

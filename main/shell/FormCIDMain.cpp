@@ -680,6 +680,8 @@ QWidget* FormCIDMain::makePanel(int panel)
                 m_orderList->Refresh_Couriers(m_ctx.Caches.Porter_List_Source, m_ctx.Caches.Porter_Only_List_Source);
             if (m_caseEdit)
                 m_caseEdit->Refresh_Couriers(m_ctx.Caches.Porter_List_Source);
+            if (m_reports)
+                m_reports->Refresh_Couriers();
         });
         return m_settings;
     }
@@ -1156,6 +1158,10 @@ void FormCIDMain::layoutWindow()
     m_history->raise();
     m_health->raise();
     m_health->update();
+    // Every layout closes the dashboard pane: opened over one size or panel, it would lie over
+    // the left column and the lists of another.
+    m_monitorWidth = kMonitorClosedWidth;
+    m_monitor->hide();
     layoutMonitor();
 }
 

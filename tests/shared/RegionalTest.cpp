@@ -72,6 +72,16 @@ TEST(Regional, QuantitiesHaveTheDecimalCommaAndNoMarkThatReadsAsOne)
         EXPECT_EQ(Regional::Kept_Quantity_Text(k.quantity, QString::fromLatin1(k.format)), QString::fromLatin1(k.text))
             << k.quantity << " " << k.format;
 
+    // The back office: a unit's format, unless the value has decimals it does not show; then the
+    // three of every quantity, so that 3,3 pieces beside 0,9 kilos read "3,300" and "0,900".
+    const Kept unit[] = {{2.5, "#0", "2,500"},    {-3.5, "#0", "-3,500"},   {3, "#0", "3"},
+                         {3.3, "#0", "3,300"},    {0.9, "#0.000", "0,900"}, {2.25, "#0.0", "2,250"},
+                         {2.25, "#0.0#", "2,25"}, {2, "#0.000", "2,000"},   {1.23456, "#0", "1,235"},
+                         {-0.0001, "#0", "0"},    {1500, "#0", "1500"},     {0.0004, "#0", "0"}};
+    for (const Kept& k : unit)
+        EXPECT_EQ(Regional::Unit_Quantity_Text(k.quantity, QString::fromLatin1(k.format)), QString::fromLatin1(k.text))
+            << k.quantity << " " << k.format;
+
     // Rates: the percent sign before them, the decimal comma, no trailing zeros.
     EXPECT_EQ(Regional::Percent_Text(18), QStringLiteral("%18"));
     EXPECT_EQ(Regional::Percent_Text(12.5), QStringLiteral("%12,5"));

@@ -107,7 +107,7 @@ TEST_P(CustomerHistoryTest, ItemTotalsWriteQuantitiesAndAmountsOneWayEach)
     line(5, 2, 12, 3, 0, 3, 1234.5);
     const H::Grid g = H(db(), {&profile, 0, QLocale(QLocale::Turkish, QLocale::Turkey)}).Load_Item_Totals(1);
     EXPECT_EQ(column(g, 1), (QStringList{"P1", "K", "S"}));
-    EXPECT_EQ(column(g, 4), (QStringList{"2,5", "1,250", "3"}));
+    EXPECT_EQ(column(g, 4), (QStringList{"2,500", "1,250", "3"}));
     EXPECT_EQ(column(g, 5), (QStringList{"1.250,00", "500,00", "1.234,50"}));
     EXPECT_EQ(column(g, 6), (QStringList{"500,00", "400,00", "411,50"}));
 }

@@ -192,9 +192,14 @@ TEST_P(UCOrderListTest, TheEditorFollowsKeyboardMovesInTheList)
     QTest::keyClicks(w->editor()->field(UCOrderEdit::Note), QStringLiteral("acele"));
     ASSERT_TRUE(w->OnEditMode());
     QTest::keyClick(w->list(), Qt::Key_Down);
+    QApplication::processEvents();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(shown(), edited);
     EXPECT_EQ(highlighted(), 1);
+    // Only the order being edited is selected, not the row the key moved to.
+    const QList<QTreeWidgetItem*> selected = w->list()->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(w->list()->indexOfTopLevelItem(selected.front()), 1);
     EXPECT_EQ(w->logic().Current_Row(), 1);
     EXPECT_EQ(w->editor()->field(UCOrderEdit::Note)->text(), QStringLiteral("acele"));
 

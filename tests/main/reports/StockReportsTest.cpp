@@ -131,7 +131,7 @@ TEST_P(StockReports, WarehouseStatusSinceTheLastCount)
 TEST_P(StockReports, PartsOfAUnitKeepTheirDecimals)
 {
     // Tea: 2,5 in, 6 out of the first warehouse; its unit shows whole numbers, yet 2,5 is not 3
-    // and -3,5 not -4.
+    // and -3,5 not -4: such a quantity has the three decimals of every quantity.
     fiche(7, 2, 7, 1, 0, 0, 0);
     line(7, 3, 2.5, 1, 1, 0);
     fiche(8, 1, 8, 0, 1, 0, 0);
@@ -140,7 +140,7 @@ TEST_P(StockReports, PartsOfAUnitKeepTheirDecimals)
     f.item = expression(0, {"S003"});
     const Table t = table(f);
     ASSERT_FALSE(t.rows.empty());
-    EXPECT_EQ(shown(t).front(), "1|S003 Çay|2,5|6|-3,5|0|0|0|-3,5|");
+    EXPECT_EQ(shown(t).front(), "1|S003 Çay|2,500|6|-3,500|0|0|0|-3,500|");
     // Typed as quantities, the viewer shows them so (-3,500, not the money form (3,50)) and
     // the workbook holds the number.
     QTemporaryDir dir;

@@ -285,3 +285,36 @@ TEST(MonitorCharts, ACourierBarWithOrdersIsNeverBlank)
 }
 
 } // namespace
+
+// The count and amount axes are marked on whole numbers only, at most five steps, from 0.
+TEST(MonitorCharts, TheAxesMarkWholeNumbersOnly)
+{
+    struct Case {
+        long c;
+        long step;
+    };
+    for (const Case& k : {Case{1, 1}, Case{3, 1}, Case{5, 1}, Case{6, 2}, Case{10, 2}, Case{11, 5}, Case{25, 5},
+                          Case{26, 10}, Case{99, 20}, Case{1000, 200}, Case{1001, 500}}) {
+        SCOPED_TRACE(k.c);
+        Graph_Model m;
+        m.c = k.c;
+        EXPECT_EQ(m.Count_Step(), k.step);
+    }
+    // A largest count of 3: marks 0, 1, 2, 3, never "0 1 2 2 3".
+    std::unique_ptr<QChart> chart(MonitorCharts::Daily_Chart(model(4, 1)));
+    const auto scales = chart->axes(Qt::Vertical);
+    ASSERT_EQ(scales.size(), 2);
+    const auto* counts = static_cast<QValueAxis*>(scales[0]);
+    EXPECT_EQ(counts->max(), 3);
+    EXPECT_EQ(counts->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(counts->tickAnchor(), 0);
+    EXPECT_EQ(counts->tickInterval(), 1);
+    // Amounts up to 100: marks every 20, none written twice.
+    const auto* amounts = static_cast<QValueAxis*>(scales[1]);
+    EXPECT_EQ(amounts->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(amounts->tickInterval(), 20);
+    // No orders at all: the unit scales are marked 0 and 1 only.
+    Graph_Model none = Graph_Model::From_Entries({}, 7, 1);
+    EXPECT_EQ(none.Count_Step(), 1);
+    EXPECT_EQ(none.Amount_Step(), 1);
+}

@@ -6,9 +6,11 @@
 #include "UCReports.h"
 #include "UCStockCodeSelector.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,6 +145,37 @@ TEST_P(UCReportsWindow, Node106ShowsFourSlotsAndTheRunFillsTheGrid)
     window->stockCodeSelector(0)->box()->setText(QStringLiteral("P1"));
     EXPECT_EQ(window->stockCodeSelector(0)->box()->text(), QStringLiteral("P1-Pide"));
     EXPECT_FALSE(window->stockCodeSelector(0)->Error());
+}
+
+// The report grid cuts no number, amount or short caption and wraps none, narrow or wide; its
+// widths follow the grid on every resize.
+TEST_P(UCReportsWindow, TheGridCutsNoNumberAtAnyWidth)
+{
+    open106();
+    window->runButton()->click();
+    ASSERT_NE(window->model(), nullptr);
+    QTableView* grid = window->grid();
+    EXPECT_FALSE(grid->wordWrap());
+    const ReportTable::Table& table = window->model()->table();
+    std::vector<int> total;
+    for (int width : {1366, 700, 1000}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 600);
+        QApplication::processEvents();
+        int sum = 0;
+        for (int c = 0; c < window->model()->columnCount(); ++c) {
+            sum += grid->columnWidth(c);
+            if (table.types.at(c) == QLatin1Char('T'))
+                continue;
+            EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << c;
+            for (int r = 0; r < window->model()->rowCount(); ++r)
+                EXPECT_GE(grid->columnWidth(c), grid->sizeHintForIndex(window->model()->index(r, c)).width())
+                    << window->model()->index(r, c).data().toString().toStdString();
+        }
+        total.push_back(sum);
+    }
+    EXPECT_GT(total[0], total[1]);
+    EXPECT_GT(total[2], total[1]);
 }
 
 TEST_P(UCReportsWindow, PrintWritesTheMarkedRowsAndStartsTheViewer)

@@ -27,6 +27,7 @@
 #include "UCListSelector.h"
 #include "UCCustomerList.h"
 #include "UCDateRange.h"
+#include "UCRegionDefinations.h"
 #include "UCReports.h"
 #include "UCRouter.h"
 #include "UCSettings.h"
@@ -80,6 +81,22 @@ protected:
                                     "STH_Grand_Total, STH_Source_Order, STH_Voucher_Sequence) "
                                     "VALUES (?, 1, 0, ?, 0, 1, '', '', 0, 0, 0)"),
                      {qlonglong(key), db().dialect().bindDateTime(QDateTime(day, QTime(12, 0)))});
+    }
+    // A one-line voucher of a cash box (0 the central box).
+    void caseLine(long voucher, const QDate& day, long box, Money debit, Money credit, const char* statement)
+    {
+        JournalVoucher::Head head;
+        head.Sequence = voucher;
+        head.Date = db().dialect().bindDate(day);
+        head.Voucher_Type = QStringLiteral("CASE_DEBIT");
+        JournalVoucher::Line l;
+        l.Account = QStringLiteral("100");
+        l.Debit = debit;
+        l.Credit = credit;
+        l.Statement = QString::fromUtf8(statement);
+        l.Relevant_Type = QStringLiteral("EMPLOYEE");
+        l.Relevant_ID = box;
+        JournalVoucher::Write(db(), head, {l});
     }
     std::set<long> customersListed() const
     {
@@ -397,18 +414,8 @@ TEST_P(MainWindowMenus, CashPanelListsTheChosenBoxAndItsPeriodsRelistTheCentralB
 {
     const QDate today(2024, 3, 5);
     db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name) VALUES (7, 'Ali Kurye')"));
-    auto line = [this](long voucher, const QDate& day, long box, const char* statement) {
-        JournalVoucher::Head head;
-        head.Sequence = voucher;
-        head.Date = db().dialect().bindDate(day);
-        head.Voucher_Type = QStringLiteral("CASE_DEBIT");
-        JournalVoucher::Line l;
-        l.Account = QStringLiteral("100");
-        l.Debit = Money::fromInt(10);
-        l.Statement = QString::fromUtf8(statement);
-        l.Relevant_Type = QStringLiteral("EMPLOYEE");
-        l.Relevant_ID = box;
-        JournalVoucher::Write(db(), head, {l});
+    const auto line = [this](long voucher, const QDate& day, long box, const char* statement) {
+        caseLine(voucher, day, box, Money::fromInt(10), Money(), statement);
     };
     line(1, today, 7, "Emanet");
     line(2, today.addDays(-20), 0, "Eski");
@@ -446,6 +453,58 @@ TEST_P(MainWindowMenus, CashPanelListsTheChosenBoxAndItsPeriodsRelistTheCentralB
     EXPECT_EQ(list->clickedLine().voucher, 2);
     list->Click_Row(0);
     EXPECT_EQ(list->clickedLine().voucher, 0);
+}
+
+// The cash book's dates, numbers and amounts are never cut and never wrapped, the bold totals
+// included, at 1024 and 1366 pixels and back: the widths follow the grid on every resize.
+TEST_P(MainWindowMenus, CashBookTotalsAndDatesStayWholeAtEveryWidth)
+{
+    const QDate today(2024, 3, 5);
+    const auto line = [this](long voucher, const QDate& day, Money debit, Money credit, const char* statement) {
+        caseLine(voucher, day, 0, debit, credit, statement);
+    };
+    line(1, today.addDays(-3), Money::fromUnits(987654300), Money(), "Devreden tahsilat");
+    line(12345, today, Money::fromUnits(12345678900), Money(),
+         "Gün sonu tahsilatı, uzun bir açıklama ile kasaya yatırılan tutar");
+    line(12346, today, Money(), Money::fromUnits(2345600), "Gider");
+    login("1111111111111111");
+    FormCIDMain& w = open();
+    ASSERT_TRUE(w.Select_Panel(Cash));
+    UCCaseList* list = w.caseList();
+    QTableWidget* grid = list->grid();
+    EXPECT_FALSE(grid->wordWrap());
+    const auto row = [grid](const QString& caption) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 3) && grid->item(r, 3)->text() == caption)
+                return r;
+        return -1;
+    };
+    std::map<int, int> statementWidths;
+    for (int width : {1024, 1366, 1024}) {
+        SCOPED_TRACE(width);
+        w.resize(width, 768);
+        QApplication::processEvents();
+        ASSERT_GT(row(QStringLiteral("BAKİYE")), 0);
+        EXPECT_EQ(grid->item(row(QStringLiteral("GÜN TOPLAMI")), 4)->text(), QStringLiteral("1.234.567,89"));
+        EXPECT_EQ(grid->item(row(QStringLiteral("BAKİYE")), 4)->text(), QStringLiteral("1.333.098,76"));
+        EXPECT_TRUE(grid->item(row(QStringLiteral("BAKİYE")), 4)->font().bold());
+        // The summary captions stay whole in the statement column too.
+        for (const char* caption : {"DEVREDEN", "GÜN TOPLAMI", "BAKİYE"})
+            EXPECT_GE(grid->columnWidth(3),
+                      grid->sizeHintForIndex(grid->model()->index(row(QString::fromUtf8(caption)), 3)).width())
+                << caption;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c : {1, 2, 4, 5})
+                EXPECT_GE(grid->columnWidth(c), grid->sizeHintForIndex(grid->model()->index(r, c)).width())
+                    << grid->item(r, c)->text().toStdString();
+        // The dates and amounts leave the rest to the statement and the counterpart.
+        int shown = 0;
+        for (int c = 0; c < 7; ++c)
+            shown += grid->columnWidth(c);
+        EXPECT_LE(shown, grid->viewport()->width());
+        statementWidths[width] = grid->columnWidth(3);
+    }
+    EXPECT_GT(statementWidths[1366], statementWidths[1024]);
 }
 
 TEST_P(MainWindowMenus, CashPanelEditorSavesAMovementOfAnEmployeesBoxAndListsIt)
@@ -600,17 +659,33 @@ TEST_P(MainWindowMenus, TheRouterPageShowsOnlyInTheServicesPanel)
 }
 
 // A courier made on the employees page is offered at once by the order editor, the order
-// search and the cash book's editor, without a restart; the courier chosen on an order stays
-// chosen.
+// search, the cash book's editor, the regions page and the reports' filters, without a restart;
+// the courier chosen on an order stays chosen.
 TEST_P(MainWindowMenus, ANewCourierIsOfferedAtOnceWithoutARestart)
 {
     login("1111111111111111", false);
+    // Without dispatch groups the regions page offers the couriers as the regions' owners.
+    ctx.Decoded.MassDispatch_Mode = false;
     FormCIDMain& w = open();
     ASSERT_NE(w.settingsPanel(), nullptr);
     ASSERT_NE(w.orderList(), nullptr);
     ASSERT_NE(w.caseEditor(), nullptr);
+    ASSERT_TRUE(w.Select_Panel(Reports));
+    ASSERT_NE(w.reports(), nullptr);
+    auto* regions = qobject_cast<UCRegionDefinations*>(w.settingsPanel()->pageControl(SettingsHost::Regions));
+    ASSERT_NE(regions, nullptr);
     UCListSelector* const selectors[] = {w.orderList()->editor()->courierSelector(), w.orderList()->courierSelector(),
-                                         w.caseEditor()->employeeSelector()};
+                                         w.caseEditor()->employeeSelector(), regions->ownerSelector(),
+                                         w.reports()->courierFilter()};
+    // The reports' cash box filter lists the employees who collect.
+    const auto cashBoxOffered = [&] {
+        UCListSelector* s = w.reports()->cashBoxFilter();
+        const QString before = s->Value();
+        s->setValue(QStringLiteral("77"));
+        const bool found = s->Text() == QStringLiteral("Per.Kas. : Yeni Kurye");
+        s->setValue(before);
+        return found;
+    };
     // Whether the list has the entry: chosen, it shows its name.
     const auto offered = [&](UCListSelector* s, const QString& key) {
         const QString before = s->Value();
@@ -621,13 +696,19 @@ TEST_P(MainWindowMenus, ANewCourierIsOfferedAtOnceWithoutARestart)
     };
     for (UCListSelector* s : selectors)
         EXPECT_FALSE(offered(s, QStringLiteral("077")));
+    EXPECT_FALSE(cashBoxOffered());
     w.orderList()->editor()->courierSelector()->setValue(QStringLiteral("000"));
+    w.reports()->courierFilter()->setValue(QStringLiteral("000"));
 
-    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) VALUES (77, 'Yeni Kurye', ")
-                 + db().dialect().sqlTrue() + QStringLiteral(")"));
+    db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter, EMP_Can_Toll_Collect) "
+                                "VALUES (77, 'Yeni Kurye', ")
+                 + db().dialect().sqlTrue() + QStringLiteral(", ") + db().dialect().sqlTrue() + QStringLiteral(")"));
     emit w.settingsPanel()->employees()->ParametersChanged();
     for (size_t i = 0; i < std::size(selectors); ++i)
         EXPECT_TRUE(offered(selectors[i], QStringLiteral("077"))) << i;
+    EXPECT_TRUE(cashBoxOffered());
+    // A filter chosen before the change stays chosen.
+    EXPECT_EQ(w.reports()->courierFilter()->Value(), QStringLiteral("000"));
     // Read again, the chosen one stays.
     w.orderList()->editor()->courierSelector()->setValue(QStringLiteral("077"));
     emit w.settingsPanel()->employees()->ParametersChanged();

@@ -1017,6 +1017,49 @@ TEST_P(MainWindowDb, TheHandleOpensTheDashboardPane)
     }
 }
 
+// Every layout closes the open dashboard pane (a resize of the window, a panel switch, the
+// slider's toggle), so that it never stays over the left column; the handle opens it again.
+TEST_P(MainWindowDb, EveryLayoutClosesTheDashboardPane)
+{
+    login("1111111111111111", false);
+    FormCIDMain& w = open();
+    w.resize(1366, 768);
+    QApplication::processEvents();
+    const auto inWindow = [&w](const QWidget* widget) { return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size()); };
+    struct Case {
+        const char* name;
+        std::function<void()> layout;
+    };
+    const std::vector<Case> cases = {
+        {"a smaller window", [&] { w.resize(1024, 700); }},
+        {"a larger window", [&] { w.resize(1366, 768); }},
+        {"another panel", [&] { ASSERT_TRUE(w.Select_Panel(MainWindowLogic::Settings)); }},
+        {"the same panel", [&] { ASSERT_TRUE(w.Select_Panel(MainWindowLogic::Settings)); }},
+        {"the slider's toggle", [&] { QTest::mouseClick(w.slider(), Qt::LeftButton, {}, QPoint(10, 300)); }},
+        {"the toggle back", [&] { QTest::mouseClick(w.slider(), Qt::LeftButton, {}, QPoint(10, 300)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.monitorHandle()->click();
+        QApplication::processEvents();
+        ASSERT_GE(w.monitorPane()->width(), 60);
+        ASSERT_TRUE(w.monitor()->isVisible());
+        c.layout();
+        QApplication::processEvents();
+        EXPECT_EQ(w.monitorPane()->width(), MainWindowLogic::kMonitorClosedWidth);
+        EXPECT_FALSE(w.monitor()->isVisible());
+        EXPECT_FALSE(w.traceButton(0)->isVisible());
+        if (w.leftColumn()->isVisible())
+            EXPECT_FALSE(inWindow(w.monitorPane()).intersects(inWindow(w.leftColumn())));
+        EXPECT_LT(inWindow(w.monitorHandle()).left(), inWindow(w.monitorPane()).left());
+    }
+    // Opened again, the pane is 70 % of the window that is there now.
+    w.monitorHandle()->click();
+    EXPECT_GE(w.monitorPane()->width(), 60);
+    EXPECT_TRUE(w.monitor()->isVisible());
+    window.reset();
+}
+
 // On a screen 1024 pixels wide the dashboard's closed strip and its handle lie over nothing: the
 // reports' print button, the preferences' save button, the order editor's print button and the
 // order list's last column end before them, with the left column open and folded, and without

@@ -161,6 +161,8 @@ TEST_P(SettingsPagesTest, DispatchGroupPageSavesTickedRegionsAndShowsTheGroupAga
     settings.Switch_Menu(7);
     auto* page = qobject_cast<UCMassDispatchGroups*>(settings.pageControl(7));
     ASSERT_NE(page, nullptr);
+    // The list is captioned with what it holds, not the employees page's title.
+    EXPECT_EQ(page->groupListTitle()->text(), QStringLiteral("Toplu Sevkiyat Grupları"));
     EXPECT_EQ(page->groupList()->topLevelItemCount(), 0);
     EXPECT_FALSE(page->descriptionBox()->isEnabled());
 
