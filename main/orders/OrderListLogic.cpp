@@ -555,6 +555,7 @@ int OrderListLogic::Add_Order_Node(long order)
         ++m_current;
     if (m_loaded >= at)
         ++m_loaded;
+    Recount_Label();
     return at;
 }
 
@@ -572,7 +573,15 @@ int OrderListLogic::Remove_Order_Node(int row)
     else if (row > 0)
         next = row - 1;
     m_current = m_loaded = next;
+    Recount_Label();
     return next;
+}
+
+void OrderListLogic::Recount_Label()
+{
+    // A failure stays said; a cut-off search keeps its link (its total was counted once).
+    if (!m_failed && !m_labelLink)
+        m_label = Count_Label_Text(int(m_rows.size()), 0, false);
 }
 
 int OrderListLogic::Update_Single_Order_Node_With_Sequence(long order)

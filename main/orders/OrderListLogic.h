@@ -175,6 +175,8 @@ public:
     static QString List_Label(int kind);
 
 private:
+    // The count said after a row joined or left the list.
+    void Recount_Label();
     struct Request {
         int type = Last_Hour;
         QDate day;

@@ -531,8 +531,9 @@ void UCOrderList::newRecordAdded(long order)
     if (at >= 0) {
         auto* item = new QTreeWidgetItem;
         fillItem(item, m_logic->rows()[size_t(at)]);
-            m_list->insertTopLevelItem(at, item);
-        }
+        m_list->insertTopLevelItem(at, item);
+        showLabel();
+    }
     emit NewOrderAdded(order);
 }
 
@@ -544,8 +545,9 @@ void UCOrderList::recordDeleted(long order)
         row = m_logic->Current_Row();
     if (row >= 0) {
         const int next = m_logic->Remove_Order_Node(row);
-            delete m_list->takeTopLevelItem(row);
-            selectRow(next);
+        delete m_list->takeTopLevelItem(row);
+        selectRow(next);
+        showLabel();
     }
     emit OrderDeleted(order);
     // The editor shows no order now; the neighbour is only selected.

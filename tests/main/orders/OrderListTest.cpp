@@ -595,9 +595,12 @@ TEST_P(OrderListTest, AddedAndRefreshedRowsFollowTheDatabase)
     EXPECT_EQ(list.rows()[1].Texts[2], QStringLiteral("Teslim Edildi"));
     EXPECT_EQ(list.Update_Single_Order_Node_With_Sequence(77), -1);
 
+    EXPECT_EQ(list.Count_Label(), QStringLiteral("2 Kayıt Listelendi."));
     stored({.sequence = 2, .customer = 5});
     EXPECT_EQ(list.Add_Order_Node(2), 2); // at the end without sorting
     EXPECT_EQ(list.Add_Order_Node(99), -1);
+    // A saved order joining the list is counted.
+    EXPECT_EQ(list.Count_Label(), QStringLiteral("3 Kayıt Listelendi."));
 
     // Sorting by customer, then descending; an added row takes its sorted place.
     list.Set_Current_Row(0);
