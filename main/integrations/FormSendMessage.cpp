@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -297,12 +296,6 @@ FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Prefe
         m_env.inform = [this](const QString& text) {
             QMessageBox::information(this, QStringLiteral("Pravik Sipariş Takibi"), text);
         };
-    if (!m_env.sendSms)
-        m_env.sendSms = [this](const QString& user, const QString& password, const QString& recipients,
-                               const QString& originator, const QString& text) {
-            return ModuleKobiKom::Send_SMS(m_env.gateway, user, password, recipients, originator, text,
-                                           QStringLiteral("MASS-SEND"));
-        };
 
     // Reset_Wizard: SMS to all customers, page 0.
     m_sms->setChecked(true);
@@ -312,6 +305,12 @@ FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Prefe
 }
 
 FormSendMessage::~FormSendMessage() = default;
+
+void FormSendMessage::closeEvent(QCloseEvent* event)
+{
+    m_smsContext.reset();
+    QWidget::closeEvent(event);
+}
 
 QWidget* FormSendMessage::makePage(const QString& title, QWidget* body)
 {
@@ -431,12 +430,20 @@ void FormSendMessage::Start_Send()
     m_finish->setText(QStringLiteral("SON"));
     Save_Account();
     if (kind() == SendMessageLogic::Sms) {
+        // The run goes on while the window takes input; "Vazgeç" closes it, which ends the run.
+        m_cancel->show();
         m_pages->setCurrentIndex(5);
         Send_Bulk_SMS();
     } else {
         m_pages->setCurrentIndex(6);
         Send_Bulk_Mail();
+        End_Send();
     }
+}
+
+void FormSendMessage::End_Send()
+{
+    m_cancel->hide();
     m_finish->setEnabled(true);
     m_finish->show();
 }
@@ -449,18 +456,38 @@ void FormSendMessage::Send_Bulk_SMS()
     const QString user = m_smsUser->text();
     const QString password = m_smsPassword->text();
     const QString originator = SendMessageLogic::Fold_Originator(m_header->text().trimmed());
-    const auto run = SendMessageLogic::Send_Bulk_SMS(
-        m_rows, m_smsText->toPlainText(),
-        [&](const QString& recipients, const QString& text) {
-            return m_env.sendSms(user, password, recipients, originator, text);
-        },
-        [this](int row, const QString& status) {
-            m_smsProgress->setValue(row);
-            m_status->setText(status);
-            QCoreApplication::processEvents();
+    m_walk = std::make_unique<SendMessageLogic::Sms_Walk>(m_rows, m_smsText->toPlainText());
+    m_smsContext = std::make_unique<QObject>();
+    const QString text = m_walk->message();
+    m_sendBatch = [this, user, password, originator, text](const QString& recipients, std::function<void(qint16)> done) {
+        if (m_env.sendSms)
+            done(m_env.sendSms(user, password, recipients, originator, text));
+        else
+            ModuleKobiKom::Start_SMS(m_env.gateway, user, password, recipients, originator, text,
+                                     QStringLiteral("MASS-SEND"), m_smsContext.get(), std::move(done));
+    };
+    Send_Next_Batch();
+}
+
+// Each batch is started once the one before it was answered.
+void FormSendMessage::Send_Next_Batch()
+{
+    const auto progress = [this](int row, const QString& status) {
+        m_smsProgress->setValue(row);
+        m_status->setText(status);
+    };
+    const QString recipients = m_walk->Next_Batch(progress);
+    if (!recipients.isEmpty()) {
+        m_sendBatch(recipients, [this, progress](qint16 result) {
+            m_walk->Answered(result, progress); // a refused batch leaves no next one
+            Send_Next_Batch();
         });
+        return;
+    }
+    const SendMessageLogic::Sms_Run run = m_walk->Result();
     m_status->setText(run.Status);
     m_error->setText(run.Error);
+    End_Send();
 }
 
 void FormSendMessage::Send_Bulk_Mail()

@@ -8,8 +8,10 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,7 +37,8 @@ public:
         QDate today = QDate::currentDate();
         ModuleKobiKom::Gateway gateway;
         Smtp_Options smtp;
-        // Stand-ins for tests; by default the gateway client and one SmtpMailer per run.
+        // Stand-ins for tests; by default the gateway client and one SmtpMailer per run. The
+        // SMS stand-in answers within the call; the gateway client answers later.
         std::function<qint16(const QString& user, const QString& password, const QString& recipients,
                              const QString& originator, const QString& text)>
             sendSms;
@@ -81,6 +84,10 @@ public:
     // Toggles a row's mark, as a double click on it does.
     void Toggle_Row(int row);
 
+protected:
+    // Stops the SMS run: the batch on its way is dropped, no later one goes.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QWidget* makePage(const QString& title, QWidget* body);
     void Show_Page(int page);
@@ -88,12 +95,19 @@ private:
     void Prepare_List_Grid();
     void Start_Send();
     void Send_Bulk_SMS();
+    void Send_Next_Batch();
+    void End_Send();
     void Send_Bulk_Mail();
     void Save_Account();
     void listOutOfDate() { m_listCurrent = false; }
     SendMessageLogic::Kind kind() const;
 
     Environment m_env;
+    // The SMS run under way: its batches, and the sender's answers go to m_smsContext, which
+    // goes when the window closes.
+    std::unique_ptr<SendMessageLogic::Sms_Walk> m_walk;
+    std::unique_ptr<QObject> m_smsContext;
+    std::function<void(const QString& recipients, std::function<void(qint16)> done)> m_sendBatch;
     std::vector<Recipient_Row> m_rows;
     bool m_listCurrent = false;
     bool m_filling = false;

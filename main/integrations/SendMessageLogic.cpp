@@ -106,45 +106,68 @@ QString SendMessageLogic::Fold_Originator(const QString& text)
         .left(kOriginatorLength);
 }
 
-SendMessageLogic::Sms_Run SendMessageLogic::Send_Bulk_SMS(
-    const std::vector<Recipient_Row>& rows, const QString& text,
-    const std::function<qint16(const QString& recipients, const QString& message)>& send,
-    const std::function<void(int row, const QString& status)>& progress)
+SendMessageLogic::Sms_Walk::Sms_Walk(const std::vector<Recipient_Row>& rows, const QString& text)
+    : m_rows(rows)
+    , m_message(text.left(kSmsLength))
+    , m_total(QString::number(rows.size()))
 {
-    Sms_Run run;
-    const QString message = text.left(kSmsLength);
-    const QString total = QString::number(rows.size());
+}
+
+QString SendMessageLogic::Sms_Walk::Next_Batch(const Sms_Progress& progress)
+{
     QString recipients;
+    if (m_stopped)
+        return recipients;
     int collected = 0;
-    const auto flush = [&](int before) {
-        run.Result = send(recipients, message);
-        ++run.Batches;
-        recipients.clear();
-        collected = 0;
-        if (run.Result == 0 && progress)
-            progress(before, QStringLiteral("Gönderildi : ") + QString::number(before) + u'/' + total);
-        return run.Result == 0;
-    };
-    bool stopped = false;
-    for (int i = 0; i < int(rows.size()) && !stopped; ++i) {
-        if (!rows[size_t(i)].Active)
+    for (; m_next < int(m_rows.size()); ++m_next) {
+        const int i = m_next;
+        if (!m_rows[size_t(i)].Active)
             continue;
         if (progress)
-            progress(i, QStringLiteral("Gönderiliyor : ") + QString::number(i) + u'/' + total);
-        recipients += ModuleKobiKom::Recipient_Element(rows[size_t(i)].Address);
-        if (++collected == kBatch)
-            stopped = !flush(i);
+            progress(i, QStringLiteral("Gönderiliyor : ") + QString::number(i) + u'/' + m_total);
+        recipients += ModuleKobiKom::Recipient_Element(m_rows[size_t(i)].Address);
+        if (++collected == kBatch) {
+            m_before = i;
+            ++m_next;
+            return recipients;
+        }
     }
-    if (!stopped && collected > 0)
-        flush(int(rows.size()));
+    m_before = int(m_rows.size());
+    return recipients;
+}
+
+bool SendMessageLogic::Sms_Walk::Answered(qint16 result, const Sms_Progress& progress)
+{
+    m_run.Result = result;
+    ++m_run.Batches;
+    m_stopped = result != 0;
+    if (!m_stopped && progress)
+        progress(m_before, QStringLiteral("Gönderildi : ") + QString::number(m_before) + u'/' + m_total);
+    return !m_stopped;
+}
+
+SendMessageLogic::Sms_Run SendMessageLogic::Sms_Walk::Result() const
+{
+    Sms_Run run = m_run;
     if (run.Result != 0) {
         run.Status = QStringLiteral("Hata !");
         run.Error = QStringLiteral("SMS servisi olumsuz yanıt verdi\n\nSunucu Mesajı : \n\n") + QString::number(run.Result)
             + QStringLiteral(" : ") + ModuleKobiKom::SMS_Result_Text(run.Result);
     } else {
-        run.Status = QStringLiteral("Gönderildi : ") + total + u'/' + total;
+        run.Status = QStringLiteral("Gönderildi : ") + m_total + u'/' + m_total;
     }
     return run;
+}
+
+SendMessageLogic::Sms_Run SendMessageLogic::Send_Bulk_SMS(
+    const std::vector<Recipient_Row>& rows, const QString& text,
+    const std::function<qint16(const QString& recipients, const QString& message)>& send, const Sms_Progress& progress)
+{
+    Sms_Walk walk(rows, text);
+    for (QString recipients = walk.Next_Batch(progress); !recipients.isEmpty(); recipients = walk.Next_Batch(progress))
+        if (!walk.Answered(send(recipients, walk.message()), progress))
+            break;
+    return walk.Result();
 }
 
 QString SendMessageLogic::Wrap_Mail_Body(const QString& editorText)

@@ -58,11 +58,34 @@ public:
         QString Status;           // "Gönderildi : n/n" or "Hata !"
         QString Error;            // the gateway's refusal, for the red text
     };
+    using Sms_Progress = std::function<void(int row, const QString& status)>;
+    // The SMS run one batch at a time, for a sender that answers later: Next_Batch gives the
+    // next batch's recipients ("" once the run is over), Answered takes the gateway's result.
+    class Sms_Walk
+    {
+    public:
+        Sms_Walk(const std::vector<Recipient_Row>& rows, const QString& text);
+        const QString& message() const { return m_message; }
+        QString Next_Batch(const Sms_Progress& progress = {});
+        // False when the batch was refused, which ends the run.
+        bool Answered(qint16 result, const Sms_Progress& progress = {});
+        // The run's outcome, with its status and error texts.
+        Sms_Run Result() const;
+
+    private:
+        std::vector<Recipient_Row> m_rows;
+        QString m_message;
+        QString m_total;
+        int m_next = 0;
+        int m_before = 0;
+        bool m_stopped = false;
+        Sms_Run m_run;
+    };
     // One gateway call per 32 active rows (and one for the rest); a refused batch ends the
     // run. `progress` gets the row index and the status text as the walk goes on.
     static Sms_Run Send_Bulk_SMS(const std::vector<Recipient_Row>& rows, const QString& text,
                                  const std::function<qint16(const QString& recipients, const QString& message)>& send,
-                                 const std::function<void(int row, const QString& status)>& progress = {});
+                                 const Sms_Progress& progress = {});
 
     // "<HTML><BODY>" + the editor's text (its generator comment dropped, "&nbsp;" when
     // empty) + "</BODY></HTML>".

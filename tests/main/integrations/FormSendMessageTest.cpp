@@ -2,21 +2,49 @@
 #include "MessagingFixture.h"
 #include "PravikContext.h"
 #include "TestDatabase.h"
+#include "TestSmsGateway.h"
 #include "TypeText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+// Answers every request at once but the one numbered `hold` (from 0), which it keeps open
+// until release().
+class HoldingGateway : public TestSmsGateway
+{
+public:
+    int hold = 1;
+    QPointer<QTcpSocket> held;
+    void release()
+    {
+        held->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
+                    + QByteArray::number(reply.size()) + "\r\n\r\n" + reply);
+        held->disconnectFromHost();
+    }
+
+protected:
+    void onRequest(QTcpSocket* socket, const Http_Request& request) override
+    {
+        stall = requests.size() == hold;
+        if (stall)
+            held = socket;
+        TestSmsGateway::onRequest(socket, request);
+    }
+};
 
 class BulkWizard : public NewDatabaseTest
 {
@@ -58,6 +86,10 @@ protected:
         };
         env.chooseFile = [this](const QString&) { return chosen; };
         env.inform = [this](const QString& text) { informed << text; };
+        if (gateway) {
+            env.gateway = *gateway;
+            env.sendSms = {};
+        }
         return env;
     }
 
@@ -71,6 +103,8 @@ protected:
         return form;
     }
 
+    // Set: the SMS go to this gateway instead of the stand-in.
+    const ModuleKobiKom::Gateway* gateway = nullptr;
     QList<QStringList> smsCalls;
     QList<QStringList> mailCalls;
     int failAt = 0;
@@ -131,6 +165,71 @@ TEST_P(BulkWizard, FailureInTheSecondBatchStopsTheThird)
     EXPECT_EQ(smsCalls.size(), 2);
     EXPECT_EQ(form->smsStatus()->text(), QStringLiteral("Hata !"));
     EXPECT_TRUE(form->smsError()->text().endsWith(QStringLiteral("2 : Hesapta yeterli kredi yok")));
+}
+
+// The gateway holds the second batch's answer: the wizard takes input meanwhile, shows how far
+// it got, and starts the third batch once the answer comes.
+TEST_P(BulkWizard, AStalledGatewayHoldsNoInput)
+{
+    QTemporaryDir logs;
+    HoldingGateway peer;
+    peer.reply = TestSmsGateway::Reply_With({"0"});
+    const ModuleKobiKom::Gateway g{peer.url(), 60000, logs.path()};
+    gateway = &g;
+    auto form = make();
+    for (int i = 0; i < 4; ++i)
+        form->nextButton()->click();
+    form->finishButton()->click(); // returns before the gateway answers
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.held.isNull(); }, 60000)) << "the second batch";
+    ASSERT_EQ(peer.requests.size(), 2);
+    EXPECT_TRUE(peer.requests[0].xml().contains(QStringLiteral("<gsm>905320000001</gsm>")));
+    EXPECT_TRUE(peer.requests[1].xml().contains(QStringLiteral("<gsm>905320000033</gsm>")));
+    EXPECT_EQ(form->smsStatus()->text(), QStringLiteral("Gönderiliyor : 63/70"));
+    EXPECT_FALSE(form->finishButton()->isVisible());
+    // The first batch's exchange is logged as before.
+    QFile log(logs.filePath(QLatin1String(ModuleKobiKom::kLogFileName)));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().startsWith("MASS-SEND\t\"<gsm>905320000001</gsm>"));
+
+    QLineEdit field;
+    field.show();
+    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("7"); }, 60000)) << "the key";
+    EXPECT_EQ(peer.requests.size(), 2) << "no answer, no next batch";
+
+    peer.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->finishButton()->isVisible(); }, 60000)) << "the end of the run";
+    EXPECT_EQ(peer.requests.size(), 3);
+    EXPECT_EQ(form->smsStatus()->text(), QStringLiteral("Gönderildi : 70/70"));
+    EXPECT_TRUE(form->smsError()->text().isEmpty());
+}
+
+// "Vazgeç" while the gateway holds a batch closes the wizard: that batch is dropped and no
+// later one goes.
+TEST_P(BulkWizard, ClosingStopsTheRest)
+{
+    HoldingGateway peer;
+    peer.reply = TestSmsGateway::Reply_With({"0"});
+    const ModuleKobiKom::Gateway g{peer.url(), 60000, QString()};
+    gateway = &g;
+    auto form = make();
+    for (int i = 0; i < 4; ++i)
+        form->nextButton()->click();
+    form->finishButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.held.isNull(); }, 60000)) << "the second batch";
+    QPushButton* cancel = nullptr;
+    for (QPushButton* b : form->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Vazgeç"))
+            cancel = b;
+    ASSERT_TRUE(cancel && cancel->isVisible());
+    cancel->click();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.held || peer.held->state() == QAbstractSocket::UnconnectedState; }, 60000))
+        << "the held request dropped";
+    QTest::qWait(0);
+    EXPECT_EQ(peer.requests.size(), 2);
+    EXPECT_EQ(form->smsStatus()->text(), QStringLiteral("Gönderiliyor : 63/70"));
+    EXPECT_FALSE(form->finishButton()->isVisible());
 }
 
 TEST_P(BulkWizard, MailRunSkipsPassiveRowsAndGoesOnAfterAFailure)
