@@ -16,6 +16,7 @@
 #include "UCMonitor.h"
 #include "UCOrderEdit.h"
 #include "UCOrderList.h"
+#include "UCPreferences.h"
 #include "UCPrintFormViewer.h"
 #include "AppSocketPeer.h"
 #include "PrintedPdf.h"
@@ -43,6 +44,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QTest>
 #include <QLineEdit>
 #include <QApplication>
@@ -1375,3 +1378,34 @@ TEST_P(MainWindowDb, AClickOnACallOpensItsWindow)
 }
 
 ORDOLIN_ENGINE_TESTS(MainWindowDb);
+
+// At 1366×768 (and in the smaller room a maximised window leaves on such a screen) the services
+// page of the preferences is taller than the room the window gives it: it scrolls, so that the
+// platform's mapping button can be brought wholly into view.
+TEST_P(MainWindowDb, TheServicesPreferencesScrollToTheMappingButton)
+{
+    login("1111111111111111", true);
+    FormCIDMain& w = open();
+    ASSERT_TRUE(w.Select_Panel(MainWindowLogic::Settings));
+    w.settingsPanel()->Switch_Menu(SettingsHost::Preferences);
+    UCPreferences* p = w.settingsPanel()->preferences();
+    p->showPage(12);
+    QPushButton* mapping = p->mappingButton();
+    ASSERT_TRUE(mapping->isVisible());
+    QScrollArea* scroll = nullptr;
+    for (QWidget* up = mapping->parentWidget(); up && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<QScrollArea*>(up);
+    ASSERT_NE(scroll, nullptr);
+    for (int height : {768, 700}) {
+        w.resize(1366, height);
+        QApplication::processEvents();
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << height;
+        scroll->ensureWidgetVisible(mapping);
+        QApplication::processEvents();
+        // What of the button shows: its rectangle cut by every widget it lies in.
+        QRect shown(mapping->mapTo(&w, QPoint(0, 0)), mapping->size());
+        for (QWidget* up = mapping->parentWidget(); up; up = up->parentWidget())
+            shown &= QRect(up->mapTo(&w, QPoint(0, 0)), up->size());
+        EXPECT_EQ(shown.size(), mapping->size()) << height;
+    }
+}
