@@ -40,24 +40,29 @@ Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>
     return {stored, true};
 }
 
+bool Is_Portion_Unit(const ModuleLocalization::Unit_Record& unit)
+{
+    // A list RANGE is marked by its low bound -999.
+    return !unit.Is_Range && unit.Range_Low == -999 && unit.Has_Buttons;
+}
+
 bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unit)
 {
-    if (unit < 0 || unit >= int(profile.Units.size()))
-        return false;
-    const ModuleLocalization::Unit_Record& u = profile.Units[size_t(unit)];
-    // A list RANGE is marked by its low bound -999.
-    return !u.Is_Range && u.Range_Low == -999 && u.Has_Buttons;
+    return unit >= 0 && unit < int(profile.Units.size()) && Is_Portion_Unit(profile.Units[size_t(unit)]);
+}
+
+int Portion_Price_Index(const ModuleLocalization::Unit_Record& unit, float portion)
+{
+    if (Is_Portion_Unit(unit))
+        for (size_t k = 0; k < 6; ++k)
+            if (float(unit.Range_Values[k]) == portion)
+                return int(k);
+    return 0;
 }
 
 int Portion_Price_Index(const ModuleLocalization::Localization& profile, int unit, float portion)
 {
-    if (Is_Portion_Unit(profile, unit)) {
-        const ModuleLocalization::Unit_Record& u = profile.Units[size_t(unit)];
-        for (size_t k = 0; k < 6; ++k)
-            if (float(u.Range_Values[k]) == portion)
-                return int(k);
-    }
-    return 0;
+    return unit >= 0 && unit < int(profile.Units.size()) ? Portion_Price_Index(profile.Units[size_t(unit)], portion) : 0;
 }
 
 Point_Of_Sale_Entry Point_Of_Sale_Reading(bool portionUnit, std::span<const double> portions, float qty1, float qty2,

@@ -7,6 +7,7 @@
 
 namespace ModuleLocalization {
 struct Localization;
+struct Unit_Record;
 }
 
 // The one reading of an order line's quantity columns, for every program, window, report and
@@ -49,9 +50,11 @@ Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>
 // profile's units is no portion unit. Its six item prices are the prices of its first six
 // portions, whichever program enters the line.
 bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unit);
+bool Is_Portion_Unit(const ModuleLocalization::Unit_Record& unit);
 // The price column (0 to 5) of a portion: k when the portion equals the k-th value (k 0 to 5) of
 // a portion unit's list, compared in single precision; otherwise the first column.
 int Portion_Price_Index(const ModuleLocalization::Localization& profile, int unit, float portion);
+int Portion_Price_Index(const ModuleLocalization::Unit_Record& unit, float portion);
 
 struct Point_Of_Sale_Entry {
     float Qty_1 = 1; // the portion or the measured amount

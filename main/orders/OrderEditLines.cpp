@@ -290,7 +290,8 @@ void OrderEditLines::Append_Automatic(const QString& where, const QVariantList& 
     if (!m_db)
         return;
     QString sql = QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_Description, ITM_VAT_Ratio, ITM_VAT_Included, "
-                                 "ITM_Unit");
+                                 "ITM_Unit, %1")
+                      .arg(QLatin1String(kRankColumns[LinePricing::Price_Rank_Index(m_rank)]));
     sql += scheduled ? QStringLiteral(", SCH_Quantity ") : QStringLiteral(" ");
     QSqlQuery q = m_db->query(sql + where, binds);
     while (q.next()) {
@@ -301,10 +302,15 @@ void OrderEditLines::Append_Automatic(const QString& where, const QVariantList& 
         l.VAT_Ratio = q.value(3).toFloat();
         l.VAT_Included = SqlDialect::readBool(q.value(4));
         l.Unit = q.value(5).toInt();
-        l.Quantities = {scheduled ? q.value(6).toFloat() : 1.0f, 1, 1};
+        l.Quantities = {scheduled ? q.value(7).toFloat() : 1.0f, 1, 1};
         l.Identifier = LineIdentifiers::Next_Line_Identifier();
         l.Automatic = true;
         l.Ratio_Flag = 0;
+        // Priced as a line picked by hand: an order saved before any customer is chosen (no
+        // repricing follows) would otherwise charge nothing for it.
+        l.Base_Price = Money::fromVariant(q.value(6));
+        l.Unit_Price = l.Base_Price;
+        Price_Portion(l);
         m_lines.push_back(l);
         Recalculate_Line(Count() - 1);
         if (firstOnly)

@@ -3,6 +3,7 @@
 #include "Regional.h"
 
 #include "MoneyText.h"
+#include "OrderQuantities.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -11,6 +12,20 @@
 #include <utility>
 
 namespace HandheldPages {
+
+namespace {
+
+// The price charged for one of the item as its page offers it: a portion unit's portion that
+// the page preselects (the second of its list), priced by its place in the list as the till
+// prices it; any other unit is charged its first price, whatever buttons it has.
+Money Charged_Price(const ModuleItemTree::Tree_Item& item, const ModuleLocalization::Unit_Record* unit)
+{
+    if (!unit || !OrderQuantities::Is_Portion_Unit(*unit))
+        return item.Prices[0];
+    return item.Prices[size_t(OrderQuantities::Portion_Price_Index(*unit, float(unit->Range_Values[1])))];
+}
+
+} // namespace
 
 QString Html_Escape(const QString& text)
 {
@@ -370,7 +385,7 @@ QStringList Order_Edit_Tiles(const ModuleItemTree::Item_Tree& tree,
             const ModuleItemTree::Tree_Item& item = category.Items[i];
             const QString key = ccc + QLatin1Char('.') + Three(int(i));
             const ModuleLocalization::Unit_Record* unit = item.Unit < units.size() ? &units[item.Unit] : nullptr;
-            const Money price = unit && unit->Has_Buttons ? item.Prices[1] : item.Prices[0];
+            const Money price = Charged_Price(item, unit);
             Append(chunk, QStringLiteral("<div class='items' id='I."), key, QStringLiteral("' onclick='OpenItemPage(\""), key,
                    QStringLiteral("\",\""));
             chunks.append(std::exchange(chunk, QString())); // the user key follows
@@ -427,7 +442,8 @@ QString Item_Page(const QString& itemKey, const QString& user, const QString& ta
                    + QStringLiteral(");'></div></div>");
     body += QStringLiteral("<div id='ItemCodeBuffer' style='display:none;'>") + Html_Escape(itemKey)
             + QStringLiteral("</div>");
-    const Money price = unit.Depending_Price ? item.Prices[1] : item.Prices[0];
+    // Portion buttons are offered only for a unit priced by portion; otherwise pieces are added.
+    const Money price = unit.Depending_Price ? Charged_Price(item, &unit) : item.Prices[0];
     QString box = QStringLiteral("<div class=itembox><table width=100%><tr><td><img src='")
                   + ModuleItemTree::Handheld_Picture_Name(item.Sequence)
                   + QStringLiteral("' width=128/></td><td><span style='font-size:24px;'>") + Html_Escape(item.Description)

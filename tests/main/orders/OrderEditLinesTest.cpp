@@ -1,7 +1,9 @@
+#include "FirstTimeSetupLogic.h"
 #include "ModuleLocalization.h"
 #include "OrderEditFixture.h"
 #include "PortionLines.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <set>
 
@@ -50,9 +52,9 @@ TEST_P(OrderEditLinesTest, AutomaticLinesComeInTheirOrderAtTheRegionsRankWithout
     schedule(7, 2, 11, 1, 1);
 
     editor->Start_New_Order();
-    // Before a customer: the order-default lines at price 0.
+    // Before a customer: the order-default lines at the first rank, as a line picked by hand.
     EXPECT_EQ(items(), (std::vector<long>{20, 21}));
-    EXPECT_EQ(lines().Total(), Money());
+    EXPECT_EQ(lines().Total(), M("2.50"));
 
     editor->Customer_Selected(7);
     lines().Enter_Item(lines().Count(), QStringLiteral("S11"));
@@ -325,6 +327,49 @@ TEST_P(OrderEditLinesTest, APortionIsStoredAsEveryOtherWriterStoresIt)
     EXPECT_EQ(Read_Stored_Lines(db(), order), (std::vector<Stored_Line>{Portion_Row(30, 2, M("40.00"))}));
     EXPECT_EQ(money(QStringLiteral("SELECT SUM(OPY_Payment) FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)}),
               M("40.00"));
+}
+
+// The menu the first-run wizard gives a new database: its first sample is added to every new
+// order. Saved before any customer is chosen, that line is charged the item's first price, as
+// a line picked by hand and as the till writes an order's default line.
+TEST_P(OrderEditLinesTest, ANewDatabasesDefaultItemIsChargedItsPriceWithoutACustomer)
+{
+    QFile file(QStringLiteral(SHIPPED_LOCAL_XML));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const ModuleLocalization::Load_Result profile = ModuleLocalization::Parse_Localization(file.readAll());
+    ASSERT_EQ(profile.status, ModuleLocalization::Load_Status::Ok);
+    db().execute(QStringLiteral("DELETE FROM IPROPERTIES"));
+    db().execute(QStringLiteral("DELETE FROM ITEMS"));
+    // The restaurant: ÇORBA 11 (the order default), PİDE 12 and LAHMACUN 13.
+    FirstTimeSetupLogic(db()).Finish(1);
+    editor = makeEditor(0, [&](OrderEditLogic::Environment& e) {
+        e.Lines.Quantity_Formula = QStringLiteral("Q=1*2");
+        e.Lines.Profile = &profile.value;
+    });
+    editor->Start_New_Order();
+    ASSERT_EQ(items(), (std::vector<long>{1}));
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("11.00"));
+    lines().Enter_Item(lines().Count(), QStringLiteral("02"));
+    EXPECT_EQ(lines().Line(1).Unit_Price, M("12.00"));
+    EXPECT_EQ(lines().Total(), M("23.00"));
+    editor->Header.Target_Window_Text = QStringLiteral("00-01");
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    EXPECT_EQ(Read_Stored_Lines(db(), order),
+              (std::vector<Stored_Line>{{1, 1, 1, 1, M("11.00"), M("11.00")}, {2, 1, 1, 1, M("12.00"), M("12.00")}}));
+    EXPECT_EQ(money(QStringLiteral("SELECT ORH_Grand_Total FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)}),
+              M("23.00"));
+
+    // The shop's item in "Porsiyon" is priced by its portion, as the till prices it: its half
+    // portion at its first price, a whole one at its second (none on the sample).
+    db().execute(QStringLiteral("DELETE FROM ITEMS"));
+    FirstTimeSetupLogic(db()).Finish(5);
+    editor->Start_New_Order();
+    EXPECT_EQ(lines().Line(0).Unit_Price, M("11.00"));
+    const int row = lines().Enter_Item(lines().Count(), QStringLiteral("02"));
+    EXPECT_EQ(lines().Line(row).Unit_Price, Money());
+    lines().Set_Quantity(row, 0, 0.5f);
+    EXPECT_EQ(lines().Line(row).Unit_Price, M("12.00"));
 }
 
 ORDOLIN_ENGINE_TESTS(OrderEditLinesTest);

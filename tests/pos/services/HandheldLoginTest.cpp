@@ -146,6 +146,12 @@ TEST(HandheldItemPage, QuantityPortionsAndOptions)
         unit.Depending_Price = c.depending;
         unit.Buttons = {{QStringLiteral("Yarım"), 0.5}, {QStringLiteral("Bir"), 1}, {QStringLiteral("Bir buçuk"), 1.5},
                         {QStringLiteral("Duble"), 2}};
+        // A unit not written as a range lists its portions.
+        if (!c.range) {
+            unit.Range_Low = unit.Range_High = -999;
+            for (size_t k = 0; k < unit.Buttons.size(); ++k)
+                unit.Range_Values[k] = unit.Buttons[k].VALUE;
+        }
         item.Properties.clear();
         if (c.withOptions)
             item.Properties = {{QStringLiteral("Acılı"), 1, 2.5f}, {QStringLiteral("Soğansız"), 0, 0},
@@ -196,6 +202,12 @@ TEST(HandheldOrderEditPage, CategoriesFoldedWithTheirItems)
     units[0].DESC = QStringLiteral("Adet");
     units[1].DESC = QStringLiteral("Porsiyon");
     units[1].Has_Buttons = true;
+    units[1].Range_Low = units[1].Range_High = -999;
+    units[1].Range_Values[0] = 0.5;
+    units[1].Range_Values[1] = 1;
+    // Quick buttons of a unit written as a range are counts: its price is still the first.
+    units[0].Is_Range = true;
+    units[0].Has_Buttons = true;
     HandheldPages::Footer_Data footer;
     const QString page = HandheldPages::Order_Edit_Page(QStringLiteral("002"), QStringLiteral("001.003"), true, false,
                                                         tree, units, footer, {});
@@ -207,7 +219,7 @@ TEST(HandheldOrderEditPage, CategoriesFoldedWithTheirItems)
     EXPECT_EQ(page.count(QStringLiteral("style='display:none;; width:100%;'")), 2);
     EXPECT_TRUE(page.contains(QStringLiteral("onclick='OpenItemPage(\"000.001\",\"002\",\"001.003\");'")));
     EXPECT_TRUE(page.contains(QStringLiteral("TvtRes-Item-000007.PNG")));
-    // A unit with buttons shows the second price.
+    // A portion unit shows the price of its second portion, as it is charged.
     EXPECT_TRUE(page.contains(HandheldPages::Amount_Text(soup.Prices[0]) + QStringLiteral("</strong> / Adet")));
     EXPECT_TRUE(page.contains(HandheldPages::Amount_Text(soup.Prices[1]) + QStringLiteral("</strong> / Porsiyon")));
 }
