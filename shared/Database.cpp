@@ -1,20 +1,23 @@
 #include "Database.h"
 
+#include "NativeRowStatements.h"
+#include "PostgresPipeline.h"
 #include "PrivateFiles.h"
+#include "QtSqlStatements.h"
 #include "RowsRead.h"
+#include "SqlText.h"
+#include "SqliteBinder.h"
 #include "SqliteDialect.h"
 #include "WriterTurn.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,20 +25,6 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
-
-namespace {
-
-// The connection's own libpq handle, or null.
-PGconn* serverHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // Named after the struct behind libpq's typedef.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
-}
-
-} // namespace
 
 namespace Sql {
 
@@ -99,7 +88,7 @@ bool connectionLost(const QSqlDatabase& db, const QSqlError& e)
     }
     if (lostCode(e.nativeErrorCode()))
         return true;
-    PGconn* pg = serverHandle(db);
+    PGconn* pg = PostgresPipeline::connectionOf(db);
     return pg ? PQstatus(pg) != CONNECTION_OK : !db.isOpen();
 }
 
@@ -160,111 +149,6 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, 
 
 namespace {
 
-// A kept statement on the server whose plan no longer fits the tables ("cached plan must not
-// change result type" after a column was added or dropped by another program) or that the
-// server no longer knows. A fresh one works.
-bool staleOnServer(const QSqlDatabase& db, const QSqlError& e)
-{
-    return db.driverName() == QLatin1String("QPSQL")
-           && (e.nativeErrorCode() == QLatin1String("0A000") || e.nativeErrorCode() == QLatin1String("26000"));
-}
-
-// The "?" placeholders of a statement as the server's $1, $2, ...; a "?" inside a quoted
-// literal or name stays. `count` is the number of placeholders.
-QByteArray numberedPlaceholders(const QString& sql, int& count)
-{
-    QString out;
-    out.reserve(sql.size() + 32);
-    QChar quote;
-    count = 0;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            // A doubled quote closes and opens again, which comes to the same.
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++count);
-            continue;
-        }
-        out += c;
-    }
-    return out.toUtf8();
-}
-
-// An INSERT, UPDATE or DELETE, whose count of changed rows is all its result.
-bool isWrite(const QString& sql)
-{
-    const QStringView text = QStringView(sql).trimmed();
-    for (const char* word : {"INSERT", "UPDATE", "DELETE"}) {
-        const QLatin1StringView w(word);
-        if (text.startsWith(w, Qt::CaseInsensitive) && text.size() > w.size() && text.at(w.size()).isSpace())
-            return !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
-    }
-    return false;
-}
-
-constexpr unsigned kByteaType = 17;
-constexpr unsigned kTimestampTzType = 1184;
-// Held writes sent at once at most; a longer run of them goes in several batches, so that
-// neither side's buffers fill while the other waits.
-constexpr size_t kMostQueued = 512;
-
-// Statements that change the schema; what was prepared before them may be stale.
-bool isDdl(const QString& sql)
-{
-    const QStringView text = QStringView(sql).trimmed();
-    for (const char* word : {"CREATE", "ALTER", "DROP"}) {
-        const QLatin1StringView w(word);
-        if (text.startsWith(w, Qt::CaseInsensitive) && (text.size() == w.size() || text.at(w.size()).isSpace()))
-            return true;
-    }
-    return false;
-}
-
-// Whether the result columns of a statement are fixed by its text. A star takes the columns
-// the table has when it runs, and Qt's SQLite driver cannot run a kept statement whose columns
-// changed under it (another program added one): such statements are prepared for each call.
-bool fixedColumns(const QString& sql)
-{
-    static const QRegularExpression star(QStringLiteral("(^|[\\s,])(\\w+\\.)?\\*\\s*(,|FROM\\b)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return !star.match(sql).hasMatch();
-}
-
-bool firstWordIs(QStringView word, const char* keyword)
-{
-    return word.compare(QLatin1StringView(keyword), Qt::CaseInsensitive) == 0;
-}
-
-// Whether a statement may write, by its first word. Transaction control is left out: a
-// TransactionScope takes the turn itself, and a transaction begun as text takes SQLite's
-// lock without it. Settings of the connection (PRAGMA x = y) count as writes, which costs
-// nothing when nobody else writes.
-bool mayWrite(const QString& sql)
-{
-    QStringView text = QStringView(sql).trimmed();
-    while (text.startsWith(QLatin1Char('(')))
-        text = text.mid(1).trimmed();
-    qsizetype end = 0;
-    while (end < text.size() && text.at(end).isLetter())
-        ++end;
-    const QStringView word = text.left(end);
-    for (const char* read : {"SELECT", "VALUES", "EXPLAIN", "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
-        if (firstWordIs(word, read))
-            return false;
-    if (firstWordIs(word, "PRAGMA"))
-        return text.contains(QLatin1Char('='));
-    if (firstWordIs(word, "VACUUM")) {
-        // VACUUM INTO copies the database out (the backup) and only reads it.
-        static const QRegularExpression into(QStringLiteral("^VACUUM\\s+(\\w+\\s+)?INTO\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-        return !into.match(text.toString()).hasMatch();
-    }
-    return true;
-}
-
 QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
@@ -298,58 +182,6 @@ int traceRows(unsigned event, void*, void* statement, void* text)
     else if (event == SQLITE_TRACE_ROW)
         RowsRead::rowRead(statement, sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
     return 0;
-}
-
-// Binds one value at `at` (from 1) as QtSql's SQLite driver binds it, so that a row is stored
-// the same whichever way it was written: a null string or byte array and an invalid date, time
-// or date-time as NULL, int and bool as int, unsigned int and 64-bit as int64, double as real,
-// bytes as a blob, a date-time as ISO text with milliseconds, a time as "hh:mm:ss.zzz", any
-// other type as its text. Strings and bytes are not copied: `v` must outlive the statement's
-// next reset.
-int bindLite(sqlite3_stmt* s, int at, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return sqlite3_bind_null(s, at);
-    const auto copied = [s, at](const QString& text) {
-        return sqlite3_bind_text16(s, at, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
-    };
-    switch (v.typeId()) {
-    case QMetaType::QString: {
-        const QString* text = static_cast<const QString*>(v.constData());
-        if (text->isNull())
-            return sqlite3_bind_null(s, at);
-        return sqlite3_bind_text16(s, at, text->unicode(), int(text->size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray* bytes = static_cast<const QByteArray*>(v.constData());
-        if (bytes->isNull())
-            return sqlite3_bind_null(s, at);
-        return sqlite3_bind_blob(s, at, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        return sqlite3_bind_int(s, at, v.toInt());
-    case QMetaType::Double:
-        return sqlite3_bind_double(s, at, v.toDouble());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(s, at, v.toLongLong());
-    case QMetaType::QDateTime: {
-        const QDateTime* time = static_cast<const QDateTime*>(v.constData());
-        return time->isValid() ? copied(time->toString(Qt::ISODateWithMs)) : sqlite3_bind_null(s, at);
-    }
-    case QMetaType::QTime: {
-        const QTime* time = static_cast<const QTime*>(v.constData());
-        return time->isValid() ? copied(time->toString(QStringLiteral("hh:mm:ss.zzz"))) : sqlite3_bind_null(s, at);
-    }
-    case QMetaType::QDate:
-        if (!static_cast<const QDate*>(v.constData())->isValid())
-            return sqlite3_bind_null(s, at);
-        break;
-    default:
-        break;
-    }
-    return copied(v.toString());
 }
 
 QString driverError(const QSqlDatabase& db)
@@ -387,7 +219,14 @@ private:
 };
 
 Database::Database(const ConnectionSettings& settings, std::unique_ptr<SqlDialect> dialect, QSqlDatabase db, QString name)
-    : m_settings(settings), m_dialect(std::move(dialect)), m_db(std::move(db)), m_connectionName(std::move(name))
+    : m_settings(settings),
+      m_dialect(std::move(dialect)),
+      m_db(std::move(db)),
+      m_connectionName(std::move(name)),
+      m_statements(std::make_unique<QtSqlStatements>(m_db, m_dialect->engine(), m_prepared)),
+      m_binder(std::make_unique<SqliteBinder>(m_db, m_prepared)),
+      m_pipeline(std::make_unique<PostgresPipeline>(*this, m_db)),
+      m_native(std::make_unique<NativeRowStatements>(m_db, *m_pipeline, m_prepared, m_rowsHandedOut))
 {
 }
 
@@ -517,8 +356,7 @@ QString driverWords(const DbError& e)
 bool Database::reopen()
 {
     const Nesting nesting(m_guarding);
-    m_queued.clear();
-    m_begin.clear();
+    m_pipeline->forget();
     dropAllKept();
     m_sqlite = nullptr;
     m_db.close();
@@ -544,7 +382,7 @@ bool Database::serverClosed()
 {
     if (engine() != Engine::Postgres)
         return false;
-    PGconn* pg = serverHandle(m_db);
+    PGconn* pg = PostgresPipeline::connectionOf(m_db);
     if (!pg)
         return true;
     if (PQstatus(pg) != CONNECTION_OK)
@@ -635,8 +473,7 @@ void Database::close()
         return;
     m_keys.reset();
     m_onRollback.clear();
-    m_queued.clear();
-    m_begin.clear();
+    m_pipeline->forget();
     m_keysHere = false;
     m_cut = false;
     m_down = false;
@@ -651,40 +488,6 @@ void Database::close()
     m_connectionName.clear();
 }
 
-template <typename Read>
-auto Database::runKept(const QString& sql, const QVariantList& binds, Read read)
-{
-    constexpr int kTries = 50;
-    for (int attempt = 1;; ++attempt) {
-        QSqlError error;
-        const KeptList::iterator it = keptStatement(sql, error);
-        if (it != m_statements.end()) {
-            QSqlQuery& q = it->query;
-            for (qsizetype i = 0; i < binds.size(); ++i)
-                q.bindValue(int(i), binds.at(i));
-            if (q.exec()) {
-                if (engine() == Engine::Postgres && q.isSelect())
-                    RowsRead::resultRead(sql, q.size());
-                auto result = read(q);
-                // Resets the SQLite statement, so that it holds no read lock until its next use.
-                q.finish();
-                return result;
-            }
-            error = q.lastError();
-            // The server keeps a statement that failed (a violated key, a conflict, an aborted
-            // transaction) and runs it again as it is; SQLite's may have been finalised by the
-            // driver, and a stale one is of no further use.
-            if (engine() == Engine::Sqlite || staleOnServer(m_db, error))
-                dropKept(it);
-        }
-        // A stale plan is found before the statement does anything, so a fresh one is tried
-        // once; inside a transaction the server has aborted the transaction already.
-        const bool again = Sql::schemaChanged(m_db, error) || (attempt == 1 && staleOnServer(m_db, error) && !inTransaction());
-        if (attempt >= kTries || !again)
-            throw Sql::failure(m_db, error, sql);
-    }
-}
-
 bool Database::turnToTake() const
 {
     // A connection inside a transaction begun as text, or still reading the rows of a write,
@@ -696,7 +499,7 @@ bool Database::turnToTake() const
 
 bool Database::statementWantsTurn(const QString& sql) const
 {
-    return m_depth == 0 && turnToTake() && mayWrite(sql);
+    return m_depth == 0 && turnToTake() && SqlText::mayWrite(sql);
 }
 
 void Database::acquireTurn(const QString& sql)
@@ -720,263 +523,40 @@ void Database::releaseTurn()
 QSqlDatabase& Database::qdb()
 {
     guarded(QString(), [this] {
-        if (holding())
-            sendQueued(QString());
+        sendHeld();
     });
     return m_db;
-}
-
-bool Database::toServerValue(const QVariant& v, ServerValue& out)
-{
-    if (!v.isValid() || v.isNull()) {
-        out.null = true;
-        return true;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        out.bytes = v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-        return true;
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-        out.bytes = QByteArray::number(v.toLongLong());
-        return true;
-    case QMetaType::ULongLong:
-        out.bytes = QByteArray::number(v.toULongLong());
-        return true;
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (std::isnan(d))
-            out.bytes = QByteArrayLiteral("NaN");
-        else if (std::isinf(d))
-            out.bytes = d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
-        else
-            out.bytes = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-        return true;
-    }
-    case QMetaType::QString: {
-        const QString& text = *static_cast<const QString*>(v.constData());
-        out.null = text.isNull();
-        out.bytes = text.toUtf8();
-        return true;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
-        out.null = bytes.isNull();
-        out.bytes = bytes;
-        out.type = kByteaType;
-        out.format = 1;
-        return true;
-    }
-    case QMetaType::QDate: {
-        const QDate date = v.toDate();
-        out.null = !date.isValid();
-        out.bytes = date.toString(Qt::ISODate).toLatin1();
-        return true;
-    }
-    case QMetaType::QTime: {
-        const QTime time = v.toTime();
-        out.null = !time.isValid();
-        out.bytes = time.toString(Qt::ISODateWithMs).toLatin1();
-        return true;
-    }
-    case QMetaType::QDateTime: {
-        // With its offset from UTC, read as a moment and turned into the column's type by the
-        // server's time zone, as QtSql sends it.
-        const QDateTime moment = v.toDateTime();
-        out.null = !moment.isValid();
-        out.bytes = moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1();
-        out.type = kTimestampTzType;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-bool Database::toServer(const QVariantList& binds, std::vector<ServerValue>& out)
-{
-    out.resize(size_t(binds.size()));
-    for (qsizetype i = 0; i < binds.size(); ++i)
-        if (!toServerValue(binds.at(i), out[size_t(i)]))
-            return false;
-    return true;
 }
 
 void Database::queue(const QString& sql, const QVariantList& binds)
 {
     guarded(sql, [&] {
-        if (engine() == Engine::Postgres && inTransaction()) {
-            Queued held{sql, binds, {}};
-            if (toServer(binds, held.values)) {
-                if (m_queued.size() >= kMostQueued)
-                    sendQueued(QString());
-                m_queued.push_back(std::move(held));
-                return;
-            }
-        }
+        if (engine() == Engine::Postgres && inTransaction() && m_pipeline->hold(sql, binds))
+            return;
         execute(sql, binds);
     });
 }
 
 bool Database::transactionFailed() const
 {
-    PGconn* pg = engine() == Engine::Postgres ? serverHandle(m_db) : nullptr;
+    PGconn* pg = engine() == Engine::Postgres ? PostgresPipeline::connectionOf(m_db) : nullptr;
     return pg && PQtransactionStatus(pg) == PQTRANS_INERROR;
 }
 
 void Database::command(const QString& sql)
 {
     guarded(sql, [&] {
-        if (holding())
-            sendQueued(sql);
+        if (m_pipeline->holding())
+            m_pipeline->send(sql);
         else
             query(sql);
     });
 }
 
-int Database::sendQueued(const QString& tail)
-{
-    std::vector<Queued> held;
-    held.swap(m_queued);
-    const QString begin = std::exchange(m_begin, QString());
-    PGconn* pg = serverHandle(m_db);
-    // The driver reads a forward-only result's end only when its next statement runs; running
-    // one, it drops what is left of that result, and so is it dropped here.
-    if (pg && PQtransactionStatus(pg) == PQTRANS_ACTIVE && PQpipelineStatus(pg) == PQ_PIPELINE_OFF) {
-        while (PGresult* r = PQgetResult(pg))
-            PQclear(r);
-    }
-    // Only a connection idle inside its transaction (or before the BEGIN held) takes a
-    // pipeline; otherwise (a failed transaction) the statements run one by one and fail as they
-    // would have.
-    if (!pg || PQtransactionStatus(pg) != (begin.isEmpty() ? PQTRANS_INTRANS : PQTRANS_IDLE)
-        || PQpipelineStatus(pg) != PQ_PIPELINE_OFF) {
-        if (!begin.isEmpty())
-            query(begin);
-        int changed = 0;
-        for (const Queued& q : held)
-            changed = execute(q.sql, q.binds);
-        if (!tail.isEmpty())
-            query(tail);
-        return changed;
-    }
-    const auto fail = [this](const QString& sql, const QString& message, const QString& code) {
-        throw Sql::failure(m_db, QSqlError(QStringLiteral("Unable to create query"), message.trimmed(),
-                                           QSqlError::StatementError, code),
-                           sql);
-    };
-    if (PQenterPipelineMode(pg) != 1)
-        fail(held.empty() ? (begin.isEmpty() ? tail : begin) : held.front().sql, QString::fromUtf8(PQerrorMessage(pg)), QString());
-    ++m_batches;
-    // What each result answers: its statement's text; for a prepare the name to keep, for a
-    // run whether it used a kept one.
-    struct Sent {
-        const QString* sql;
-        QByteArray prepared;
-        bool kept = false;
-    };
-    std::vector<Sent> sent;
-    sent.reserve(held.size() * 2 + 2);
-    bool sendFailed = false;
-    if (!begin.isEmpty()) {
-        sendFailed = PQsendQueryParams(pg, begin.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1;
-        sent.push_back({&begin, {}});
-    }
-    std::vector<const char*> values;
-    std::vector<int> lengths, formats;
-    std::vector<unsigned> types;
-    for (const Queued& q : held) {
-        if (sendFailed)
-            break;
-        QByteArray name = m_pipelineStatements.value(q.sql);
-        const bool kept = !name.isEmpty();
-        if (!kept) {
-            // A count that does not match the values is the server's to refuse, as for execute.
-            int count = 0;
-            const QByteArray text = numberedPlaceholders(q.sql, count);
-            name = QByteArrayLiteral("ordolin_w") + QByteArray::number(++m_pipelineNames);
-            types.assign(q.values.size(), 0);
-            for (size_t i = 0; i < q.values.size(); ++i)
-                types[i] = q.values[i].type;
-            sendFailed = PQsendPrepare(pg, name.constData(), text.constData(), int(types.size()), types.data()) != 1;
-            sent.push_back({&q.sql, name});
-        }
-        values.clear();
-        lengths.clear();
-        formats.clear();
-        for (const ServerValue& v : q.values) {
-            values.push_back(v.null ? nullptr : v.bytes.constData());
-            lengths.push_back(int(v.bytes.size()));
-            formats.push_back(v.format);
-        }
-        if (!sendFailed)
-            sendFailed = PQsendQueryPrepared(pg, name.constData(), int(values.size()), values.data(), lengths.data(),
-                                             formats.data(), 0) != 1;
-        sent.push_back({&q.sql, {}, kept});
-    }
-    if (!tail.isEmpty() && !sendFailed) {
-        sendFailed = PQsendQueryParams(pg, tail.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1;
-        sent.push_back({&tail, {}});
-    }
-    QString failedSql, message, code;
-    if (sendFailed || PQpipelineSync(pg) != 1) {
-        // Nothing more can be read from a connection that could not send.
-        message = QString::fromUtf8(PQerrorMessage(pg));
-        PQexitPipelineMode(pg);
-        fail(sent.empty() ? tail : *sent.back().sql, message, QString());
-    }
-    // Each statement's result and a null after it, then the sync's. The count of the last held
-    // write is given back.
-    const size_t lastWrite = held.empty() ? size_t(-1) : sent.size() - (tail.isEmpty() ? 1 : 2);
-    int changed = 0;
-    size_t index = 0;
-    for (;;) {
-        PGresult* r = PQgetResult(pg);
-        if (!r) {
-            ++index;
-            if (PQstatus(pg) != CONNECTION_OK)
-                break;
-            continue;
-        }
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_PIPELINE_SYNC) {
-            PQclear(r);
-            break;
-        }
-        if (status == PGRES_COMMAND_OK && index == lastWrite)
-            changed = QByteArray(PQcmdTuples(r)).toInt();
-        if (status == PGRES_COMMAND_OK && index < sent.size() && !sent[index].prepared.isEmpty())
-            m_pipelineStatements.insert(*sent[index].sql, sent[index].prepared);
-        // A kept statement that failed is prepared afresh next time, in case it went stale.
-        if (status == PGRES_FATAL_ERROR && index < sent.size() && sent[index].kept)
-            m_pipelineStatements.remove(*sent[index].sql);
-        if (status == PGRES_FATAL_ERROR && failedSql.isEmpty()) {
-            failedSql = index < sent.size() ? *sent[index].sql : tail;
-            message = QString::fromUtf8(PQresultErrorMessage(r));
-            code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-        }
-        PQclear(r);
-    }
-    PQexitPipelineMode(pg);
-    if (PQstatus(pg) != CONNECTION_OK && failedSql.isEmpty()) {
-        failedSql = sent.empty() ? tail : *sent.back().sql;
-        message = QString::fromUtf8(PQerrorMessage(pg));
-    }
-    if (!failedSql.isEmpty())
-        fail(failedSql, message, code);
-    return changed;
-}
-
 QSqlQuery Database::query(const QString& sql, const QVariantList& binds)
 {
     return guarded(sql, [&] {
-        if (holding())
-            sendQueued(QString());
+        sendHeld();
         const StatementTurn turn(*this, sql);
         // While rows are counted the server's result comes whole, so that its size is known.
         const bool counted = engine() == Engine::Postgres && RowsRead::counting();
@@ -1010,139 +590,53 @@ int Database::boundValuesLimit() const
     return m_sqlite ? sqlite3_limit(m_sqlite, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 999;
 }
 
-bool Database::keepable(const QString& sql, const QVariantList& binds) const
-{
-    return !binds.isEmpty() && (m_keptBySql.contains(sql) || fixedColumns(sql));
-}
-
 int Database::execute(const QString& sql, const QVariantList& binds)
 {
     return guarded(sql, [&] {
         // After held statements a write goes in their round trip, and its count comes back.
-        if (holding() && !binds.isEmpty() && isWrite(sql)) {
-            Queued last{sql, binds, {}};
-            if (toServer(binds, last.values)) {
-                m_queued.push_back(std::move(last));
-                return sendQueued(QString());
-            }
-        }
-        if (holding())
-            sendQueued(QString());
+        int changed = 0;
+        if (m_pipeline->holding() && !binds.isEmpty() && SqlText::isWrite(sql) && m_pipeline->sendWith(sql, binds, changed))
+            return changed;
+        sendHeld();
         const StatementTurn turn(*this, sql);
-        if (m_sqlite && !binds.isEmpty() && (m_liteWriteBySql.contains(sql) || (isWrite(sql) && fixedColumns(sql))))
-            return liteWrite(sql, binds);
-        if (!keepable(sql, binds))
+        if (m_sqlite && !binds.isEmpty()
+            && (m_binder->keeps(sql) || (SqlText::isWrite(sql) && SqlText::fixedColumns(sql))))
+            return m_binder->write(m_sqlite, sql, binds);
+        if (!m_statements->keepable(sql, binds))
             return query(sql, binds).numRowsAffected();
-        return runKept(sql, binds, [](QSqlQuery& q) { return q.numRowsAffected(); });
+        return m_statements->run(sql, binds, inTransaction(), [](QSqlQuery& q) { return q.numRowsAffected(); });
     });
-}
-
-int Database::liteWrite(const QString& sql, const QVariantList& binds)
-{
-    constexpr int kTries = 50;
-    for (int attempt = 1;; ++attempt) {
-        QSqlError error;
-        if (sqlite3_stmt* const s = liteWriteStatement(sql, error)) {
-            if (sqlite3_bind_parameter_count(s) != binds.size())
-                throw DbError(QStringLiteral("Parameter count mismatch"), sql);
-            int rc = SQLITE_OK;
-            for (qsizetype i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
-                rc = bindLite(s, int(i) + 1, binds.at(i));
-            const bool bound = rc == SQLITE_OK;
-            if (bound) {
-                while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-                }
-            }
-            if (rc == SQLITE_DONE) {
-                const int changed = sqlite3_changes(m_sqlite);
-                // The values bound point into `binds`.
-                sqlite3_reset(s);
-                sqlite3_clear_bindings(s);
-                return changed;
-            }
-            error = QSqlError(bound ? QStringLiteral("Unable to fetch row") : QStringLiteral("Unable to bind parameters"),
-                              QString::fromUtf8(sqlite3_errmsg(m_sqlite)),
-                              bound ? QSqlError::ConnectionError : QSqlError::StatementError, QString::number(rc));
-            dropLiteWrite(sql);
-        }
-        if (attempt >= kTries || !Sql::schemaChanged(m_db, error))
-            throw Sql::failure(m_db, error, sql);
-    }
-}
-
-sqlite3_stmt* Database::liteWriteStatement(const QString& sql, QSqlError& error)
-{
-    const auto found = m_liteWriteBySql.constFind(sql);
-    if (found != m_liteWriteBySql.constEnd()) {
-        m_liteWrites.splice(m_liteWrites.begin(), m_liteWrites, *found);
-        return m_liteWrites.front().second;
-    }
-    sqlite3_stmt* s = nullptr;
-    const void* tail = nullptr;
-    const int rc = sqlite3_prepare16_v3(m_sqlite, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))),
-                                        SQLITE_PREPARE_PERSISTENT, &s, &tail);
-    const bool alone =
-        !tail || QStringView(static_cast<const QChar*>(tail), sql.constData() + sql.size()).trimmed().isEmpty();
-    if (rc != SQLITE_OK || !s || !alone) {
-        error = rc != SQLITE_OK || !s
-            ? QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(m_sqlite)),
-                        QSqlError::StatementError, QString::number(rc))
-            : QSqlError(QStringLiteral("Unable to execute multiple statements at a time"), QString(),
-                        QSqlError::StatementError, QString::number(SQLITE_MISUSE));
-        sqlite3_finalize(s);
-        return nullptr;
-    }
-    ++m_prepared;
-    m_liteWrites.emplace_front(sql, s);
-    m_liteWriteBySql.insert(sql, m_liteWrites.begin());
-    if (m_liteWrites.size() > size_t(kKeptStatements))
-        dropLiteWrite(m_liteWrites.back().first);
-    return s;
-}
-
-void Database::dropLiteWrite(const QString& sql)
-{
-    const auto found = m_liteWriteBySql.constFind(sql);
-    if (found == m_liteWriteBySql.constEnd())
-        return;
-    const auto it = *found;
-    m_liteWriteBySql.erase(found);
-    sqlite3_finalize(it->second);
-    m_liteWrites.erase(it);
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds)
 {
     return guarded(sql, [&] {
-        if (holding())
-            sendQueued(QString());
+        sendHeld();
         const StatementTurn turn(*this, sql);
         auto first = [](QSqlQuery& q) { return q.next() ? q.value(0) : QVariant(); };
-        if (!keepable(sql, binds)) {
+        if (!m_statements->keepable(sql, binds)) {
             QSqlQuery q = query(sql, binds);
             return first(q);
         }
-        return runKept(sql, binds, first);
+        return m_statements->run(sql, binds, inTransaction(), first);
     });
 }
 
 bool Database::exists(const QString& sql, const QVariantList& binds)
 {
     return guarded(sql, [&] {
-        if (holding())
-            sendQueued(QString());
+        sendHeld();
         const StatementTurn turn(*this, sql);
-        if (!keepable(sql, binds))
+        if (!m_statements->keepable(sql, binds))
             return query(sql, binds).next();
-        return runKept(sql, binds, [](QSqlQuery& q) { return q.next(); });
+        return m_statements->run(sql, binds, inTransaction(), [](QSqlQuery& q) { return q.next(); });
     });
 }
 
 int Database::forEachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
 {
     return guarded(sql, [&] {
-        if (holding())
-            sendQueued(QString());
+        sendHeld();
         const StatementTurn turn(*this, sql);
         auto each = [this, &row](QSqlQuery& q) {
             int rows = 0;
@@ -1159,11 +653,11 @@ int Database::forEachRow(const QString& sql, const QVariantList& binds, const st
             }
             return rows;
         };
-        if (!keepable(sql, binds)) {
+        if (!m_statements->keepable(sql, binds)) {
             QSqlQuery q = query(sql, binds);
             return each(q);
         }
-        return runKept(sql, binds, each);
+        return m_statements->run(sql, binds, inTransaction(), each);
     });
 }
 
@@ -1171,197 +665,38 @@ int Database::forEachNativeRow(const QString& sql, const QVariantList& binds,
                                const std::function<void(const NativeRow&)>& row)
 {
     return guarded(sql, [&] {
-        if (holding())
-            sendQueued(QString());
+        sendHeld();
         const StatementTurn turn(*this, sql);
         if (m_sqlite)
-            return nativeLiteRows(sql, binds, row);
-        if (engine() == Engine::Postgres && serverHandle(m_db))
-            return nativeServerRows(sql, binds, row);
+            return m_native->liteRows(m_sqlite, sql, binds, row);
+        if (engine() == Engine::Postgres && PostgresPipeline::connectionOf(m_db))
+            return m_native->serverRows(sql, binds, inTransaction(), row);
         throw DbError(QStringLiteral("Bağlantı kapalı."), sql, {}, QStringLiteral("08003"));
     });
-}
-
-int Database::nativeLiteRows(const QString& sql, const QVariantList& binds,
-                             const std::function<void(const NativeRow&)>& row)
-{
-    const auto fail = [this, &sql](int rc) {
-        throw Sql::failure(m_db, QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(m_sqlite)),
-                                           QSqlError::StatementError, QString::number(rc)),
-                           sql);
-    };
-    sqlite3_stmt*& s = m_nativeLite[sql];
-    if (!s) {
-        const QByteArray text = sql.toUtf8();
-        const int rc = sqlite3_prepare_v3(m_sqlite, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(s);
-            m_nativeLite.remove(sql);
-            fail(rc);
-        }
-        ++m_prepared;
-    }
-    sqlite3_stmt* const statement = s;
-    // Reset however the read ends, so that the statement holds no read lock until its next use.
-    struct Reset {
-        sqlite3_stmt* s;
-        ~Reset()
-        {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
-    } reset{statement};
-    for (qsizetype i = 0; i < binds.size(); ++i) {
-        const QVariant& v = binds.at(i);
-        const int at = int(i) + 1;
-        int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(statement, at);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                rc = sqlite3_bind_int64(statement, at, v.toLongLong());
-                break;
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(statement, at, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob64(statement, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text64(statement, at, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                         SQLITE_UTF8);
-                break;
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
-            fail(rc);
-    }
-    const NativeRow current(statement, nullptr);
-    int rows = 0;
-    int rc = 0;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        rowHandedOut();
-        row(current);
-        ++rows;
-    }
-    if (rc != SQLITE_DONE)
-        fail(rc);
-    return rows;
-}
-
-int Database::nativeServerRows(const QString& sql, const QVariantList& binds,
-                               const std::function<void(const NativeRow&)>& row)
-{
-    PGconn* pg = serverHandle(m_db);
-    // What the driver left of a forward-only result goes first, as before held writes.
-    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE && PQpipelineStatus(pg) == PQ_PIPELINE_OFF) {
-        while (PGresult* r = PQgetResult(pg))
-            PQclear(r);
-    }
-    std::vector<ServerValue> values;
-    if (!toServer(binds, values)) {
-        // A type without its own conversion goes as its text, as SQLite binds it.
-        values.resize(size_t(binds.size()));
-        for (qsizetype i = 0; i < binds.size(); ++i)
-            if (!toServerValue(binds.at(i), values[size_t(i)]))
-                values[size_t(i)] = {binds.at(i).toString().toUtf8(), false, 0, 0};
-    }
-    std::vector<const char*> texts;
-    std::vector<int> lengths, formats;
-    std::vector<unsigned> types;
-    for (const ServerValue& v : values) {
-        texts.push_back(v.null ? nullptr : v.bytes.constData());
-        lengths.push_back(int(v.bytes.size()));
-        formats.push_back(v.format);
-        types.push_back(v.type);
-    }
-    const auto failure = [this, &sql](PGresult* r) {
-        const QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-        const QString message =
-            QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(serverHandle(m_db))).trimmed();
-        PQclear(r);
-        return QSqlError(QStringLiteral("Unable to create query"), message, QSqlError::StatementError, code);
-    };
-    for (int attempt = 1;; ++attempt) {
-        QByteArray name = m_nativeServer.value(sql);
-        if (name.isEmpty()) {
-            int count = 0;
-            const QByteArray text = numberedPlaceholders(sql, count);
-            name = QByteArrayLiteral("ordolin_r") + QByteArray::number(++m_pipelineNames);
-            PGresult* r = PQprepare(pg, name.constData(), text.constData(), int(types.size()), types.data());
-            if (PQresultStatus(r) != PGRES_COMMAND_OK)
-                throw Sql::failure(m_db, failure(r), sql);
-            PQclear(r);
-            ++m_prepared;
-            m_nativeServer.insert(sql, name);
-        }
-        PGresult* r = PQexecPrepared(pg, name.constData(), int(texts.size()), texts.data(), lengths.data(),
-                                     formats.data(), 0);
-        if (PQresultStatus(r) == PGRES_TUPLES_OK) {
-            const std::unique_ptr<PGresult, void (*)(PGresult*)> result(r, PQclear);
-            const int count = PQntuples(r);
-            RowsRead::resultRead(sql, count);
-            NativeRow current(nullptr, r);
-            if (count > 0)
-                rowHandedOut();
-            for (; current.m_row < count; ++current.m_row)
-                row(current);
-            return count;
-        }
-        const QSqlError error = failure(r);
-        // A plan made stale by DDL fails before it does anything: prepared afresh once, where
-        // no transaction was aborted by it.
-        if (staleOnServer(m_db, error)) {
-            m_nativeServer.remove(sql);
-            if (attempt == 1 && !inTransaction())
-                continue;
-        }
-        throw Sql::failure(m_db, error, sql);
-    }
 }
 
 QSqlQuery Database::runText(const QString& sql, bool forwardOnly)
 {
     QSqlQuery q = Sql::exec(m_db, sql, {}, forwardOnly);
-    if (!m_statements.empty() && isDdl(sql))
+    if (!m_statements->empty() && SqlText::isDdl(sql))
         dropAllKept();
     return q;
 }
 
-Database::KeptList::iterator Database::keptStatement(const QString& sql, QSqlError& error)
+void Database::begin(const QStringList& statements)
 {
-    const auto found = m_keptBySql.constFind(sql);
-    if (found != m_keptBySql.constEnd()) {
-        m_statements.splice(m_statements.begin(), m_statements, *found);
-        return m_statements.begin();
-    }
-    QSqlQuery q(m_db);
-    // SQLite steps row by row and is reset after reading; the server's result comes whole,
-    // so that nothing of it is left pending on the connection after the call.
-    q.setForwardOnly(engine() == Engine::Sqlite);
-    if (!q.prepare(sql)) {
-        error = q.lastError();
-        return m_statements.end();
-    }
-    ++m_prepared;
-    m_statements.push_front({sql, std::move(q)});
-    m_keptBySql.insert(sql, m_statements.begin());
-    if (m_statements.size() > size_t(kKeptStatements))
-        dropKept(std::prev(m_statements.end()));
-    return m_statements.begin();
+    // Begun again as a whole on a connection opened again after a loss.
+    guarded(statements.constFirst(), [&] {
+        for (const QString& stmt : statements) {
+            try {
+                query(stmt);
+            } catch (...) {
+                if (stmt != statements.constFirst())
+                    query(QStringLiteral("ROLLBACK"));
+                throw;
+            }
+        }
+    });
 }
 
 void Database::runTransaction(const std::function<void()>& body)
@@ -1420,120 +755,32 @@ void Database::transactionEnded(bool committed)
     }
 }
 
-void Database::dropKept(KeptList::iterator it)
-{
-    m_keptBySql.remove(it->sql);
-    m_statements.erase(it);
-}
-
 void Database::dropAllKept()
 {
-    for (sqlite3_stmt* s : std::as_const(m_nativeLite))
-        sqlite3_finalize(s);
-    m_nativeLite.clear();
-    for (const auto& [sql, s] : m_liteWrites)
-        sqlite3_finalize(s);
-    m_liteWrites.clear();
-    m_liteWriteBySql.clear();
-    m_nativeServer.clear();
-    m_pipelineStatements.clear();
-    m_keptBySql.clear();
-    m_statements.clear();
+    m_native->clear();
+    m_binder->clear();
+    m_pipeline->forgetStatements();
+    m_statements->clear();
 }
 
-TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) : m_db(db)
+void Database::sendHeld()
 {
-    if (m_db.m_depth == 0) {
-        const QStringList begin = m_db.dialect().beginTransaction(exclusiveName);
-        // A connection that the server closed while idle is opened again before the
-        // transaction rather than refusing it at its first statement.
-        m_db.checkConnection(begin.constFirst());
-        // The turn first: a transaction that cannot have it has begun nothing.
-        if (m_db.turnToTake()) {
-            m_db.acquireTurn(begin.constFirst());
-            m_turn = true;
-        }
-        // On the server a plain BEGIN waits for the transaction's first statement, and goes
-        // in its round trip when that one is held or a write.
-        if (m_db.engine() == Engine::Postgres && begin.size() == 1) {
-            m_db.m_begin = begin.constFirst();
-            ++m_db.m_depth;
-            return;
-        }
-        try {
-            // Begun again as a whole on a connection opened again after a loss.
-            m_db.guarded(begin.constFirst(), [&] {
-                for (const QString& stmt : begin) {
-                    try {
-                        m_db.query(stmt);
-                    } catch (...) {
-                        if (stmt != begin.constFirst())
-                            m_db.query(QStringLiteral("ROLLBACK"));
-                        throw;
-                    }
-                }
-            });
-        } catch (...) {
-            if (m_turn)
-                m_db.releaseTurn();
-            throw;
-        }
-    } else {
-        m_savepoint = QStringLiteral("sp_%1").arg(++m_db.m_savepoint);
-        m_db.command(QStringLiteral("SAVEPOINT ") + m_savepoint);
-    }
-    ++m_db.m_depth;
+    if (m_pipeline->holding())
+        m_pipeline->send(QString());
 }
 
-TransactionScope::~TransactionScope()
+int Database::writesQueued() const
 {
-    if (m_done)
-        return;
-    --m_db.m_depth;
-    // What was held since this scope began is rolled back unsent: whatever began an inner
-    // scope sent what was held before it.
-    m_db.m_queued.clear();
-    // A transaction cut by a lost connection ended with it: nothing is left to roll back.
-    const bool cut = std::exchange(m_db.m_cut, m_db.m_cut && !m_savepoint.isEmpty());
-    try {
-        if (m_savepoint.isEmpty()) {
-            // A transaction whose BEGIN was never sent has nothing to roll back.
-            if (std::exchange(m_db.m_begin, QString()).isEmpty() && !cut)
-                m_db.query(QStringLiteral("ROLLBACK"));
-        } else if (!cut) {
-            m_db.query(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
-            m_db.query(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
-        }
-    } catch (const DbError&) {
-        // The connection is gone or the engine already ended the transaction.
-    }
-    if (m_turn)
-        m_db.releaseTurn();
-    if (m_savepoint.isEmpty())
-        m_db.transactionEnded(false);
+    return m_pipeline->writesHeld();
 }
 
-void TransactionScope::commit()
+int Database::batchesSent() const
 {
-    if (m_done)
-        return;
-    if (m_db.m_cut)
-        throw DbError(QString::fromUtf8(Sql::kConnectionLostText), QStringLiteral("COMMIT"), {}, QStringLiteral("08006"));
-    if (m_savepoint.isEmpty()) {
-        // The server answers such a COMMIT as a rollback, without an error.
-        if (m_db.transactionFailed())
-            throw DbError(QString::fromUtf8(Sql::kFailedTransactionText), QStringLiteral("COMMIT"), {},
-                          QStringLiteral("25P02"));
-        // One that ran nothing has nothing to commit.
-        if (m_db.m_queued.empty() && !m_db.m_begin.isEmpty())
-            m_db.m_begin.clear();
-        else
-            m_db.command(QStringLiteral("COMMIT"));
-        m_db.transactionEnded(true);
-    } else
-        m_db.command(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
-    m_done = true;
-    --m_db.m_depth;
-    if (m_turn)
-        m_db.releaseTurn();
+    return m_pipeline->batchesSent();
 }
+
+int Database::statementsKept() const
+{
+    return m_statements->size();
+}
+

@@ -2,24 +2,27 @@
 
 #include "ConnectionSettings.h"
 #include "DbError.h"
-#include "NativeRow.h"
 #include "SqlDialect.h"
+#include "TransactionScope.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
-#include <list>
 #include <memory>
 #include <utility>
 #include <vector>
 
+class NativeRow;
+class NativeRowStatements;
+class PostgresPipeline;
+class QtSqlStatements;
+class SqliteBinder;
 class WriterTurn;
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace Sql {
 // What a user is told when the embedded database stayed busy with other programs' writes for
@@ -143,8 +146,8 @@ public:
     void queue(const QString& sql, const QVariantList& binds = {});
     // How many writes are held now, and how many batches of held writes were sent since the
     // connection opened (for tests).
-    int writesQueued() const { return int(m_queued.size()); }
-    int batchesSent() const { return m_batches; }
+    int writesQueued() const;
+    int batchesSent() const;
 
     // The most values one statement may bind: SQLite's compiled limit (32766 since 3.32),
     // the server's 65535.
@@ -153,7 +156,7 @@ public:
     // How many statements were prepared for keeping since the connection opened (for tests).
     int statementsPrepared() const { return m_prepared; }
     // How many prepared statements are kept now for QtSql (reads and the server's writes).
-    int statementsKept() const { return int(m_statements.size()); }
+    int statementsKept() const;
     // The most kept at once; the least recently used goes first.
     static constexpr int kKeptStatements = 64;
 
@@ -216,36 +219,12 @@ private:
     void setUpSession();
     // Marks that a row was handed to a caller's reader, so that the read is not run again.
     void rowHandedOut() { m_rowsHandedOut = true; }
-
-    struct Kept {
-        QString sql;
-        QSqlQuery query;
-    };
-    using KeptList = std::list<Kept>;
-    // Runs a statement with values through a kept prepared statement and hands it to `read`
-    // while its result is current; the statement is reset afterwards.
-    template <typename Read>
-    auto runKept(const QString& sql, const QVariantList& binds, Read read);
-    // The kept statement of `sql`, made the most recently used; prepared when missing. end()
-    // with `error` set when it cannot be prepared.
-    KeptList::iterator keptStatement(const QString& sql, QSqlError& error);
-    void dropKept(KeptList::iterator it);
+    // Forgets every kept statement of every way of running one.
     void dropAllKept();
-    // Whether the statement is run through a kept prepared statement.
-    bool keepable(const QString& sql, const QVariantList& binds) const;
-    int nativeLiteRows(const QString& sql, const QVariantList& binds, const std::function<void(const NativeRow&)>& row);
-    // An INSERT, UPDATE or DELETE with values on SQLite, through a statement prepared on the
-    // engine and kept (at most kKeptStatements, the least recently used going first): QtSql's
-    // binding costs more than the write itself. Values bind as QtSql binds them, so the rows
-    // are the same. Gives the count of changed rows; throws DbError as execute.
-    int liteWrite(const QString& sql, const QVariantList& binds);
-    // The kept write statement of `sql`, made the most recently used; prepared when missing,
-    // null with `error` set when it cannot be prepared.
-    sqlite3_stmt* liteWriteStatement(const QString& sql, QSqlError& error);
-    void dropLiteWrite(const QString& sql);
-    int nativeServerRows(const QString& sql, const QVariantList& binds, const std::function<void(const NativeRow&)>& row);
     // Runs a statement without values as text; drops the kept statements after DDL.
     QSqlQuery runText(const QString& sql, bool forwardOnly = true);
+    // Sends the held writes, if any, before a statement that is not held.
+    void sendHeld();
 
     // Holds the write turn around one statement outside a transaction, when it wants one.
     class StatementTurn;
@@ -262,32 +241,12 @@ private:
     // The outermost transaction ended: after a rollback the statements registered with
     // onRollback run; either way they are forgotten and keys go to the key connection again.
     void transactionEnded(bool committed);
-
-    // One value as the server reads it: text, or binary for bytes; `type` 0 lets the server
-    // infer it as for a bound value.
-    struct ServerValue {
-        QByteArray bytes;
-        bool null = false;
-        unsigned type = 0;
-        int format = 0;
-    };
-    struct Queued {
-        QString sql;
-        QVariantList binds;
-        std::vector<ServerValue> values;
-    };
-    // The value as the server reads QtSql's bound value; false for a type not converted here.
-    static bool toServerValue(const QVariant& v, ServerValue& out);
+    // Runs the statements that begin the outermost transaction, as a whole again on a
+    // connection opened again after a loss; a failure after the first rolls back.
+    void begin(const QStringList& statements);
     // Runs a command without result (COMMIT, SAVEPOINT, RELEASE): after the held writes, in
     // their round trip.
     void command(const QString& sql);
-    // Sends the held BEGIN and writes in one pipeline, followed by `tail` (the COMMIT) when
-    // given, and gives the count of rows the last held write changed. Throws DbError for the
-    // first statement that failed.
-    int sendQueued(const QString& tail);
-    // Whether a BEGIN or writes wait to be sent.
-    bool holding() const { return !m_queued.empty() || !m_begin.isEmpty(); }
-    static bool toServer(const QVariantList& binds, std::vector<ServerValue>& out);
 
     ConnectionSettings m_settings;
     int m_commandTimeout = 300;
@@ -296,56 +255,24 @@ private:
     QString m_connectionName;
     int m_depth = 0;
     int m_savepoint = 0;
-    KeptList m_statements; // most recently used first
     bool m_digitsFunction = false;
-    QHash<QString, KeptList::iterator> m_keptBySql;
     int m_prepared = 0;
-    QHash<QString, sqlite3_stmt*> m_nativeLite; // forEachNativeRow's statements, by text
-    // liteWrite's statements, most recently used first, and where each is in that list.
-    std::list<std::pair<QString, sqlite3_stmt*>> m_liteWrites;
-    QHash<QString, std::list<std::pair<QString, sqlite3_stmt*>>::iterator> m_liteWriteBySql;
-    QHash<QString, QByteArray> m_nativeServer;   // their names on the server
     std::unique_ptr<WriterTurn> m_turn; // embedded engine only
     sqlite3* m_sqlite = nullptr;
     std::unique_ptr<Database> m_keys; // the server's key connection, once needed
     std::vector<std::pair<QString, QVariantList>> m_onRollback;
     int m_retried = 0;
     bool m_keysHere = false;
-    std::vector<Queued> m_queued; // server only, inside a transaction
-    // The held writes' texts prepared on the server, by the name they were prepared under.
-    QHash<QString, QByteArray> m_pipelineStatements;
-    int m_pipelineNames = 0;
-    QString m_begin; // the outermost transaction's BEGIN while it waits to be sent
-    int m_batches = 0;
     int m_guarding = 0; // depth of guarded calls
     bool m_rowsHandedOut = false;
     bool m_cut = false;  // the open transaction lost its connection
     bool m_down = false; // the connection was lost and could not be opened again yet
     int m_reconnects = 0;
+    // The ways of running a statement, each in a file of its own: kept QtSql statements, the
+    // SQLite writes bound on the engine, the server's held writes, the native rows' reads.
+    std::unique_ptr<QtSqlStatements> m_statements;
+    std::unique_ptr<SqliteBinder> m_binder;
+    std::unique_ptr<PostgresPipeline> m_pipeline;
+    std::unique_ptr<NativeRowStatements> m_native;
 };
 
-// One database transaction, rolled back unless commit() is called. Scopes nest: an inner
-// scope becomes a savepoint of the outer one. An outermost scope given an exclusive name
-// also holds that database-wide lock until it ends (the upgrade, the key counters, the
-// first-start seeding), so that programs starting together take turns. On the embedded
-// engine the outermost scope waits for the write turn before it begins and gives it back
-// after its commit or rollback; one that cannot have it throws and has begun nothing. On the
-// server a plain BEGIN is sent with the transaction's first statement (one that runs none costs
-// no round trip), and a commit after a failure the server kept (caught inside without a
-// savepoint) throws DbError (Sql::kFailedTransactionText) instead of passing as stored.
-class TransactionScope
-{
-public:
-    explicit TransactionScope(Database& db, const QString& exclusiveName = {});
-    ~TransactionScope();
-    TransactionScope(const TransactionScope&) = delete;
-    TransactionScope& operator=(const TransactionScope&) = delete;
-
-    void commit();
-
-private:
-    Database& m_db;
-    QString m_savepoint; // empty for the outermost scope
-    bool m_done = false;
-    bool m_turn = false; // the outermost scope holds the write turn until it ends
-};

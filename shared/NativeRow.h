@@ -42,7 +42,7 @@ public:
     int resultRows() const;
 
 private:
-    friend class Database;
+    friend class NativeRowStatements;
     NativeRow(sqlite3_stmt* lite, const pg_result* server);
     bool outside(int column) const { return column < 0 || column >= m_columns; }
     enum class Stored { Null, Number, Text };

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "NativeRow.h"
 #include "Texts.h"
 
 #include <QHash>

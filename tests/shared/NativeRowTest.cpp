@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "DbError.h"
+#include "NativeRow.h"
 #include "TestDatabase.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "EndBackend.h"
+#include "NativeRow.h"
 #include "TestDatabase.h"
 
 #include <QSqlQuery>

@@ -1,0 +1,93 @@
+#include "TransactionScope.h"
+
+#include "Database.h"
+#include "PostgresPipeline.h"
+
+#include <QStringList>
+#include <utility>
+
+TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) : m_db(db)
+{
+    if (m_db.m_depth == 0) {
+        const QStringList begin = m_db.dialect().beginTransaction(exclusiveName);
+        // A connection that the server closed while idle is opened again before the
+        // transaction rather than refusing it at its first statement.
+        m_db.checkConnection(begin.constFirst());
+        // The turn first: a transaction that cannot have it has begun nothing.
+        if (m_db.turnToTake()) {
+            m_db.acquireTurn(begin.constFirst());
+            m_turn = true;
+        }
+        // On the server a plain BEGIN waits for the transaction's first statement, and goes
+        // in its round trip when that one is held or a write.
+        if (m_db.engine() == Engine::Postgres && begin.size() == 1) {
+            m_db.m_pipeline->holdBegin(begin.constFirst());
+            ++m_db.m_depth;
+            return;
+        }
+        try {
+            m_db.begin(begin);
+        } catch (...) {
+            if (m_turn)
+                m_db.releaseTurn();
+            throw;
+        }
+    } else {
+        m_savepoint = QStringLiteral("sp_%1").arg(++m_db.m_savepoint);
+        m_db.command(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    }
+    ++m_db.m_depth;
+}
+
+TransactionScope::~TransactionScope()
+{
+    if (m_done)
+        return;
+    --m_db.m_depth;
+    // What was held since this scope began is rolled back unsent: whatever began an inner
+    // scope sent what was held before it.
+    m_db.m_pipeline->forgetWrites();
+    // A transaction cut by a lost connection ended with it: nothing is left to roll back.
+    const bool cut = std::exchange(m_db.m_cut, m_db.m_cut && !m_savepoint.isEmpty());
+    try {
+        if (m_savepoint.isEmpty()) {
+            // A transaction whose BEGIN was never sent has nothing to roll back.
+            if (!m_db.m_pipeline->forgetBegin() && !cut)
+                m_db.query(QStringLiteral("ROLLBACK"));
+        } else if (!cut) {
+            m_db.query(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+            m_db.query(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        }
+    } catch (const DbError&) {
+        // The connection is gone or the engine already ended the transaction.
+    }
+    if (m_turn)
+        m_db.releaseTurn();
+    if (m_savepoint.isEmpty())
+        m_db.transactionEnded(false);
+}
+
+void TransactionScope::commit()
+{
+    if (m_done)
+        return;
+    if (m_db.m_cut)
+        throw DbError(QString::fromUtf8(Sql::kConnectionLostText), QStringLiteral("COMMIT"), {}, QStringLiteral("08006"));
+    if (m_savepoint.isEmpty()) {
+        // The server answers such a COMMIT as a rollback, without an error.
+        if (m_db.transactionFailed())
+            throw DbError(QString::fromUtf8(Sql::kFailedTransactionText), QStringLiteral("COMMIT"), {},
+                          QStringLiteral("25P02"));
+        // One that ran nothing has nothing to commit.
+        if (m_db.m_pipeline->writesHeld() == 0 && m_db.m_pipeline->beginHeld())
+            m_db.m_pipeline->forgetBegin();
+        else
+            m_db.command(QStringLiteral("COMMIT"));
+        m_db.transactionEnded(true);
+    } else
+        m_db.command(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    m_done = true;
+    --m_db.m_depth;
+    if (m_turn)
+        m_db.releaseTurn();
+}
