@@ -67,9 +67,9 @@ bool firstWordIs(QStringView word, const char* keyword)
 
 } // namespace
 
-// Transaction control is left out: a TransactionScope takes the turn itself, and a transaction begun as text takes SQLite's
-// lock without it. Settings of the connection (PRAGMA x = y) count as writes, which costs
-// nothing when nobody else writes.
+// Transaction control is left out: a TransactionScope takes the turn itself, and a
+// transaction begun as text takes SQLite's lock without it. Settings of the connection
+// (PRAGMA x = y) count as writes, which costs nothing when nobody else writes.
 bool mayWrite(const QString& sql)
 {
     QStringView text = QStringView(sql).trimmed();
