@@ -152,49 +152,10 @@ public:
     bool toData() { return m_dataLeft > 0 || enterData(); }
     std::int64_t position() const { return m_position; }
 
-    std::span<const std::uint8_t> next() override
-    {
-        for (;;) {
-            if (m_status != ImageStatus::Ok || m_ended)
-                return {};
-            if (m_dataLeft > 0) {
-                const std::span<const std::uint8_t> piece = m_source.readSome(m_position, m_dataLeft);
-                if (piece.empty()) {
-                    m_status = ImageStatus::Truncated;
-                    return {};
-                }
-                if (m_first)
-                    m_crc = crc(m_crc, piece);
-                m_position += static_cast<std::int64_t>(piece.size());
-                m_dataLeft -= static_cast<std::int64_t>(piece.size());
-                return piece;
-            }
-            if (m_inData) {
-                m_inData = false;
-                const std::span<const std::uint8_t> stored = m_source.read(m_position, 4);
-                if (stored.size() != 4) {
-                    m_status = ImageStatus::Truncated;
-                    return {};
-                }
-                const std::uint32_t storedCrc = modParsers::ReadBigEndian32(stored.data());
-                if (m_first && storedCrc != 0 && storedCrc != m_crc) {
-                    m_status = ImageStatus::BadChecksum;
-                    return {};
-                }
-                m_position += 4;
-            }
-            if (!enterData())
-                return {};
-        }
-    }
+    std::span<const std::uint8_t> next() override;
 
     // Walks the rest of the chunks, the data not decoded included; the first fault, or Ok.
-    ImageStatus finish()
-    {
-        while (!next().empty()) {
-        }
-        return m_status;
-    }
+    ImageStatus finish();
 
 private:
     // A stored CRC of 0 is never checked. Without zlib the own CRC routine checks the others,
@@ -205,98 +166,10 @@ private:
     }
 
     // Walks chunks up to the data of the next IDAT chunk that has any; false at the end or a fault.
-    bool enterData()
-    {
-        const std::int64_t dataLength = m_source.size();
-        for (;;) {
-            if (dataLength - m_position < kChunkOverhead)
-                return fail(ImageStatus::Truncated);  // also a missing IEND
-            const std::span<const std::uint8_t> head = m_source.read(m_position, 8);
-            if (head.size() != 8)
-                return fail(ImageStatus::Truncated);
-            const std::int64_t length = modParsers::ReadBigEndian32(head.data());
-            const std::uint32_t type = modParsers::ReadBigEndian32(head.data() + 4);
-            if (length > INT32_MAX || length > dataLength - m_position - kChunkOverhead)
-                return fail(ImageStatus::Truncated);
-            if (length == 0) {
-                if (type == kIEND) {
-                    m_ended = true;
-                    return false;
-                }
-                m_position += kChunkOverhead;
-                continue;
-            }
-            if (type == kIDAT) {
-                if (m_first) {
-                    m_crc = crc(0, head.subspan(4));
-                    m_parser.m_dataBytes += length;
-                    m_parser.m_seenData = true;
-                }
-                m_position += 8;
-                m_dataLeft = length;
-                m_inData = true;
-                return true;
-            }
-            if (!m_first && type != kIEND) {
-                m_position += length + kChunkOverhead;
-                continue;
-            }
-            if (type != kIHDR && type != kPLTE && type != kIEND && type != kTRNS) {
-                m_position += length + kChunkOverhead;  // not needed, not read
-                continue;
-            }
-            if (!m_first) {
-                m_ended = true;  // IEND
-                return false;
-            }
-            const ImageStatus status = takeChunk(type, length);
-            if (status != ImageStatus::Ok)
-                return fail(status);
-            if (m_ended)
-                return false;
-            m_position += length + kChunkOverhead;
-        }
-    }
+    bool enterData();
 
     // The header, palette, transparency or end chunk of `length` bytes at the walk's position.
-    ImageStatus takeChunk(std::uint32_t type, std::int64_t length)
-    {
-        // Type, data and CRC.
-        const std::span<const std::uint8_t> chunk = m_source.read(m_position + 4, length + 8);
-        if (chunk.size() != static_cast<std::size_t>(length + 8))
-            return ImageStatus::Truncated;
-        const std::span<const std::uint8_t> typeAndData = chunk.first(static_cast<std::size_t>(length + 4));
-        const std::span<const std::uint8_t> data = typeAndData.subspan(4);
-        const std::uint32_t storedCrc = modParsers::ReadBigEndian32(chunk.data() + length + 4);
-        const auto crcMatches = [&] { return storedCrc == 0 || crc(0, typeAndData) == storedCrc; };
-        PngPicture& picture = m_parser.m_picture;
-        if (type == kIHDR) {
-            if (!crcMatches())
-                return ImageStatus::BadChecksum;
-            const ImageStatus header = m_parser.readHeader(data);
-            if (header != ImageStatus::Ok)
-                return header;
-            m_parser.m_lateChange |= m_parser.m_seenData;
-        } else if (type == kPLTE) {
-            if (picture.colorType != 0 && picture.colorType != 4) {
-                if (!crcMatches())
-                    return ImageStatus::BadChecksum;
-                if (length % 3 != 0)
-                    return ImageStatus::BadPalette;
-                picture.palette.assign(data.begin(), data.end());
-                m_parser.m_lateChange |= m_parser.m_seenData;
-            }
-        } else if (type == kTRNS) {
-            // A damaged transparency chunk is passed over: the picture loads opaque.
-            if (picture.colorType != 4 && picture.colorType != 6 && crcMatches()) {
-                m_parser.readTransparency(data);
-                m_parser.m_lateChange |= m_parser.m_seenData;
-            }
-        } else {
-            m_ended = true;  // IEND
-        }
-        return ImageStatus::Ok;
-    }
+    ImageStatus takeChunk(std::uint32_t type, std::int64_t length);
 
     bool fail(ImageStatus status)
     {
@@ -315,6 +188,141 @@ private:
     bool m_ended = false;
     ImageStatus m_status = ImageStatus::Ok;
 };
+
+std::span<const std::uint8_t> cPNGparser::Walker::next()
+{
+    for (;;) {
+        if (m_status != ImageStatus::Ok || m_ended)
+            return {};
+        if (m_dataLeft > 0) {
+            const std::span<const std::uint8_t> piece = m_source.readSome(m_position, m_dataLeft);
+            if (piece.empty()) {
+                m_status = ImageStatus::Truncated;
+                return {};
+            }
+            if (m_first)
+                m_crc = crc(m_crc, piece);
+            m_position += static_cast<std::int64_t>(piece.size());
+            m_dataLeft -= static_cast<std::int64_t>(piece.size());
+            return piece;
+        }
+        if (m_inData) {
+            m_inData = false;
+            const std::span<const std::uint8_t> stored = m_source.read(m_position, 4);
+            if (stored.size() != 4) {
+                m_status = ImageStatus::Truncated;
+                return {};
+            }
+            const std::uint32_t storedCrc = modParsers::ReadBigEndian32(stored.data());
+            if (m_first && storedCrc != 0 && storedCrc != m_crc) {
+                m_status = ImageStatus::BadChecksum;
+                return {};
+            }
+            m_position += 4;
+        }
+        if (!enterData())
+            return {};
+    }
+}
+
+ImageStatus cPNGparser::Walker::finish()
+{
+    while (!next().empty()) {
+    }
+    return m_status;
+}
+
+bool cPNGparser::Walker::enterData()
+{
+    const std::int64_t dataLength = m_source.size();
+    for (;;) {
+        if (dataLength - m_position < kChunkOverhead)
+            return fail(ImageStatus::Truncated);  // also a missing IEND
+        const std::span<const std::uint8_t> head = m_source.read(m_position, 8);
+        if (head.size() != 8)
+            return fail(ImageStatus::Truncated);
+        const std::int64_t length = modParsers::ReadBigEndian32(head.data());
+        const std::uint32_t type = modParsers::ReadBigEndian32(head.data() + 4);
+        if (length > INT32_MAX || length > dataLength - m_position - kChunkOverhead)
+            return fail(ImageStatus::Truncated);
+        if (length == 0) {
+            if (type == kIEND) {
+                m_ended = true;
+                return false;
+            }
+            m_position += kChunkOverhead;
+            continue;
+        }
+        if (type == kIDAT) {
+            if (m_first) {
+                m_crc = crc(0, head.subspan(4));
+                m_parser.m_dataBytes += length;
+                m_parser.m_seenData = true;
+            }
+            m_position += 8;
+            m_dataLeft = length;
+            m_inData = true;
+            return true;
+        }
+        if (!m_first && type != kIEND) {
+            m_position += length + kChunkOverhead;
+            continue;
+        }
+        if (type != kIHDR && type != kPLTE && type != kIEND && type != kTRNS) {
+            m_position += length + kChunkOverhead;  // not needed, not read
+            continue;
+        }
+        if (!m_first) {
+            m_ended = true;  // IEND
+            return false;
+        }
+        const ImageStatus status = takeChunk(type, length);
+        if (status != ImageStatus::Ok)
+            return fail(status);
+        if (m_ended)
+            return false;
+        m_position += length + kChunkOverhead;
+    }
+}
+
+ImageStatus cPNGparser::Walker::takeChunk(std::uint32_t type, std::int64_t length)
+{
+    // Type, data and CRC.
+    const std::span<const std::uint8_t> chunk = m_source.read(m_position + 4, length + 8);
+    if (chunk.size() != static_cast<std::size_t>(length + 8))
+        return ImageStatus::Truncated;
+    const std::span<const std::uint8_t> typeAndData = chunk.first(static_cast<std::size_t>(length + 4));
+    const std::span<const std::uint8_t> data = typeAndData.subspan(4);
+    const std::uint32_t storedCrc = modParsers::ReadBigEndian32(chunk.data() + length + 4);
+    const auto crcMatches = [&] { return storedCrc == 0 || crc(0, typeAndData) == storedCrc; };
+    PngPicture& picture = m_parser.m_picture;
+    if (type == kIHDR) {
+        if (!crcMatches())
+            return ImageStatus::BadChecksum;
+        const ImageStatus header = m_parser.readHeader(data);
+        if (header != ImageStatus::Ok)
+            return header;
+        m_parser.m_lateChange |= m_parser.m_seenData;
+    } else if (type == kPLTE) {
+        if (picture.colorType != 0 && picture.colorType != 4) {
+            if (!crcMatches())
+                return ImageStatus::BadChecksum;
+            if (length % 3 != 0)
+                return ImageStatus::BadPalette;
+            picture.palette.assign(data.begin(), data.end());
+            m_parser.m_lateChange |= m_parser.m_seenData;
+        }
+    } else if (type == kTRNS) {
+        // A damaged transparency chunk is passed over: the picture loads opaque.
+        if (picture.colorType != 4 && picture.colorType != 6 && crcMatches()) {
+            m_parser.readTransparency(data);
+            m_parser.m_lateChange |= m_parser.m_seenData;
+        }
+    } else {
+        m_ended = true;  // IEND
+    }
+    return ImageStatus::Ok;
+}
 
 cPNGparser::cPNGparser(DecodeLimits limits, std::span<const char* const> zlibNames)
     : m_limits(limits), m_zlibNames(zlibNames)

@@ -194,24 +194,16 @@ Money receivedGrandTotal(Database& db, const std::vector<Received_Line>& receive
     return grand;
 }
 
-// The received lines as the order's bill, by the rule every place that saves a bill follows:
-// a line the service sent as stored (same number, item and values) keeps its row, options and
-// identifier; a changed line is written anew under its identifier; a line it no longer sends is
-// deleted with its options. The caller checked that the stored lines are those the service
-// holds. Gives the VAT and grand totals. Statements per change, not per line.
-void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, const std::vector<Received_Line>& received,
-                         Money& vatTotal, Money& grandTotal)
+// An order line as stored, with what a received line is compared on.
+struct Stored_Line {
+    int sub = 0;
+    qint32 item = 0, identifier = 0;
+    Money vat, total, discount;
+    double q1 = 0, q2 = 0, q3 = 0, ratio = 0;
+};
+
+std::vector<Stored_Line> readStoredLines(Database& db, long order)
 {
-    Database& db = *ctx.db;
-    vatTotal = Money();
-    grandTotal = Money();
-    const QHash<qint32, Item_Facts> facts = readItems(db, itemsOf(received));
-    struct Stored_Line {
-        int sub = 0;
-        qint32 item = 0, identifier = 0;
-        Money vat, total, discount;
-        double q1 = 0, q2 = 0, q3 = 0, ratio = 0;
-    };
     std::vector<Stored_Line> stored;
     db.forEachRow(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Unique_Identifier, ORD_Total_VAT, "
                                  "ORD_Total_Price, ORD_Total_Discount, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Discount_Ratio "
@@ -222,9 +214,17 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
                                         Money::fromVariant(q.value(5)), q.value(6).toDouble(), q.value(7).toDouble(),
                                         q.value(8).toDouble(), q.value(9).toDouble()});
                   });
+    return stored;
+}
+
+// The bill's plan: a received line of a known item (kept in `lines`, in order) that the service
+// sent as stored (same number, item and values) keeps its row; any other is written anew; a
+// stored line no longer sent is dropped. Pure.
+BillLines::Plan planReceivedLines(const std::vector<Stored_Line>& stored, const std::vector<Received_Line>& received,
+                                  const QHash<qint32, Item_Facts>& facts, std::vector<const Received_Line*>& lines)
+{
     // REAL columns come back within a few units of the last place.
     const auto same = [](double a, double b) { return OrderQuantities::Same_Quantity(float(a), float(b)); };
-    std::vector<const Received_Line*> lines;
     BillLines::Input in;
     for (const Stored_Line& s : stored) {
         in.Loaded.push_back(s.identifier);
@@ -249,13 +249,18 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
     }
     // The stored lines are the ones the service holds: nothing changed on this side meanwhile.
     in.Stored_Is_Loaded = [](size_t, size_t) { return true; };
-    const BillLines::Plan plan = BillLines::Plan_Save(in);
-    // The dropped rows go in one statement per table (in slices of 64 numbers).
-    for (size_t first = 0; first < plan.Dropped.size(); first += 64) {
-        const size_t count = std::min<size_t>(64, plan.Dropped.size() - first);
+    return BillLines::Plan_Save(in);
+}
+
+// The dropped rows with their options, in one statement per table (in slices of 64 numbers).
+void deleteDroppedLines(Held_Transaction& tx, Database& db, long order, const std::vector<Stored_Line>& stored,
+                        const std::vector<int>& dropped)
+{
+    for (size_t first = 0; first < dropped.size(); first += 64) {
+        const size_t count = std::min<size_t>(64, dropped.size() - first);
         QVariantList binds{qlonglong(order)};
         for (size_t i = first; i < first + count; ++i)
-            binds << stored[size_t(plan.Dropped[i])].sub;
+            binds << stored[size_t(dropped[i])].sub;
         const QString in = ModuleZestro::Placeholders(int(count)) + u')';
         tx.Statement();
         db.execute(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ? AND OPR_OrdLine_Sequence IN (") + in,
@@ -263,6 +268,14 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
         tx.Statement();
         db.execute(QStringLiteral("DELETE FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Sub_Sequence IN (") + in, binds);
     }
+}
+
+// The plan's rows written anew, in one batch; the VAT and grand totals of every row, kept or
+// written.
+void writeReceivedRows(const Context& ctx, Held_Transaction& tx, long order, const BillLines::Plan& plan,
+                       const std::vector<Stored_Line>& stored, const std::vector<const Received_Line*>& lines,
+                       const QHash<qint32, Item_Facts>& facts, Money& vatTotal, Money& grandTotal)
+{
     RowBatch batch(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
                                   "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
                                   "ORD_Total_Price, ORD_Total_Discount, ORD_Discount_Ratio, ORD_Qty_1, ORD_Qty_2, "
@@ -291,7 +304,26 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
         vatTotal += r.vat;
         grandTotal += r.total;
     }
-    batch.write(db, [&tx] { tx.Statement(); });
+    batch.write(*ctx.db, [&tx] { tx.Statement(); });
+}
+
+// The received lines as the order's bill, by the rule every place that saves a bill follows:
+// a line the service sent as stored (same number, item and values) keeps its row, options and
+// identifier; a changed line is written anew under its identifier; a line it no longer sends is
+// deleted with its options. The caller checked that the stored lines are those the service
+// holds. Gives the VAT and grand totals. Statements per change, not per line.
+void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, const std::vector<Received_Line>& received,
+                         Money& vatTotal, Money& grandTotal)
+{
+    Database& db = *ctx.db;
+    vatTotal = Money();
+    grandTotal = Money();
+    const QHash<qint32, Item_Facts> facts = readItems(db, itemsOf(received));
+    const std::vector<Stored_Line> stored = readStoredLines(db, order);
+    std::vector<const Received_Line*> lines;
+    const BillLines::Plan plan = planReceivedLines(stored, received, facts, lines);
+    deleteDroppedLines(tx, db, order, stored, plan.Dropped);
+    writeReceivedRows(ctx, tx, order, plan, stored, lines, facts, vatTotal, grandTotal);
     // What the service holds now.
     tx.Statement();
     ZestroOrders::Record_Exchanged_Lines(db, qint32(order), ZestroOrders::Stored_Lines_Digest(db, qint32(order)));
@@ -342,6 +374,277 @@ void registerServiceCall(const Context& ctx, Held_Transaction& tx, long order, l
     tx.Statement();
     ctx.db->execute(QStringLiteral("UPDATE CALLS SET CAL_Last_Event = ? WHERE CAL_Sequence = ?"),
                     {record.lastStatus, qlonglong(call)});
+}
+
+// The courier a change names: its account's employee, -1 when sent empty; none when it is not
+// sent or no account carries the name (logged: the courier stays).
+std::optional<long> courierOfChange(const Context& ctx, const Order_Change& change, const QString& place)
+{
+    std::optional<long> courier;
+    if (!change.Porter)
+        return courier;
+    const QString& porter = *change.Porter;
+    // Sent empty: the service took the courier off (-1, as for no match in the wire's
+    // reading; not matched, since the firm's own account may carry an empty name).
+    courier = porter.isEmpty() ? -1 : Service_Account_Employee(ctx, porter);
+    // A name no account carries says nothing about who carries the order: the courier stays.
+    if (*courier < 0 && !porter.isEmpty()) {
+        log(ctx, place, QStringLiteral("Kurye hesabı bulunamadı, sipariş %1 kuryesi değişmedi: %2")
+                            .arg(change.Order)
+                            .arg(porter.left(40)));
+        courier.reset();
+    }
+    return courier;
+}
+
+// The order's header as stored, read under its row's lock (a till closing the order meanwhile
+// is seen here); none for an order unknown here.
+struct Locked_Order {
+    Stored_Order Stored;
+    QVariant Voucher, Fiche;
+};
+std::optional<Locked_Order> readLockedOrder(Database& db, long local)
+{
+    Locked_Order o;
+    const int rows = db.forEachRow(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche, "
+                                                  "ORH_Toll_Collected, ORH_Total_Collected, ORH_Grand_Total FROM ORDERS_H "
+                                                  "WHERE ORH_Sequence = ?")
+                                       + db.dialect().rowLockClause(),
+                                   {qlonglong(local)}, [&](const QSqlQuery& row) {
+                                       o.Stored.Status = row.value(0).toInt();
+                                       o.Stored.Customer = long(row.value(1).toLongLong());
+                                       o.Voucher = row.value(2);
+                                       o.Fiche = row.value(3);
+                                       o.Stored.Collected = SqlDialect::readBool(row.value(4));
+                                       o.Stored.Amount = Money::fromVariant(row.value(5));
+                                       o.Stored.Grand_Total = Money::fromVariant(row.value(6));
+                                   });
+    if (rows == 0)
+        return std::nullopt;
+    return o;
+}
+
+// Why the stored order takes nothing of the change: closed here (Closed_Order_Refusal), or the
+// change brings lines and those stored are not the ones the service was last given (changed
+// here since, or never given): the whole change waits for the next upload. Empty: it applies.
+QString refusalHere(Database& db, const Order_Change& change, const Locked_Order& o, long customer, long local,
+                    bool created)
+{
+    std::optional<Money> receivedTotal;
+    if (o.Stored.Collected && change.Details)
+        receivedTotal = receivedGrandTotal(db, *change.Details);
+    QString closed = Closed_Order_Refusal(change, o.Stored, customer, receivedTotal);
+    if (closed.isEmpty() && change.Details && !created) {
+        const qint32 current = ZestroOrders::Stored_Lines_Digest(db, qint32(local));
+        const std::optional<qint32> exchanged = ZestroOrders::Exchanged_Lines(db, qint32(local));
+        if (exchanged ? *exchanged != current : current != ZestroOrders::Lines_Digest({}))
+            closed = QStringLiteral("son gönderimden sonra değiştirildi");
+    }
+    return closed;
+}
+
+// The columns of ORDERS_H a change writes, with their values, in the order they are set.
+struct Header_Writes {
+    QStringList Sets;
+    QVariantList Binds;
+    void set(const char* column, const QVariant& value)
+    {
+        Sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
+        Binds << value;
+    }
+};
+
+// What the change sends for the header (the lines' totals are set by the caller): only what it
+// carries is written. A target date that cannot be read is today.
+Header_Writes plannedHeaderWrites(const Context& ctx, const Order_Change& change, long orderCustomer,
+                                  const std::optional<long>& courier, bool serviceType, const QDateTime& now)
+{
+    Header_Writes h;
+    h.set("ORH_Customer", qlonglong(orderCustomer));
+    if (change.Status)
+        h.set("ORH_Status", *change.Status);
+    if (change.Collected) {
+        h.set("ORH_Toll_Collected", SqlDialect::bindBool(*change.Collected));
+        if (!*change.Collected)
+            h.set("ORH_Total_Collected", Money().toVariant());
+        else if (change.Amount)
+            h.set("ORH_Total_Collected", change.Amount->toVariant());
+    }
+    if (courier)
+        h.set("ORH_Porter_Employee", qlonglong(*courier));
+    for (const Order_Change::Text_Column& t : change.Texts)
+        if (t.Value)
+            h.set(t.Column, *t.Value);
+    if (change.Target_Text) {
+        h.set("ORH_Target_Date", bindDate(ctx, change.Target.isValid() ? change.Target.date() : now.date()));
+        if (change.Target_Time) {
+            h.set("ORH_Target_Hour", change.Target.time().hour());
+            h.set("ORH_Target_Minute", change.Target.time().minute());
+        }
+    }
+    if (serviceType)
+        h.set("ORH_Type", *change.Order_Type);
+    if (change.Status == ModuleAccounting::kDelivered) {
+        h.set("ORH_Delivery_Date", bindDate(ctx, now.date()));
+        h.set("ORH_Delivery_Hour", now.time().hour());
+        h.set("ORH_Delivery_Minute", now.time().minute());
+    }
+    return h;
+}
+
+// The order's postings for its status; the voucher and fiche numbers are written only when
+// they changed (most changes keep both: no voucher before delivery).
+void postChangedOrder(const Context& ctx, Held_Transaction& tx, long local, int newStatus, Money collectedAmount,
+                      const Locked_Order& o, const QDateTime& now)
+{
+    Database& db = *ctx.db;
+    tx.Statement();
+    Journal::Begin_Operation(db, Journal::Order_Postings, local, now);
+    ModuleAccounting::Environment books = ctx.Books;
+    books.Message_Routing = tx.Holder();
+    tx.Statement();
+    const auto [voucher, fiche] = ModuleAccounting::Post_Order(db, books, local, newStatus, collectedAmount);
+    const auto kept = [](const QVariant& stored, long now) { return !stored.isNull() && stored.toLongLong() == now; };
+    if (!kept(o.Voucher, voucher) || !kept(o.Fiche, fiche)) {
+        tx.Statement();
+        db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? "
+                                  "WHERE ORH_Sequence = ?"),
+                   {qlonglong(voucher), qlonglong(fiche), qlonglong(local)});
+    }
+}
+
+// The customer's position: only the coordinates sent are written, and only when they say
+// somewhere.
+void saveChangedPosition(Held_Transaction& tx, Database& db, const Order_Change& change, long orderCustomer)
+{
+    const std::optional<double>& latitude = change.Latitude;
+    const std::optional<double>& longitude = change.Longitude;
+    if (std::abs(latitude.value_or(0)) + std::abs(longitude.value_or(0)) <= 0 || orderCustomer <= 0)
+        return;
+    QStringList where;
+    QVariantList position;
+    if (latitude) {
+        where << QStringLiteral("CST_Lat = ?");
+        position << *latitude;
+    }
+    if (longitude) {
+        where << QStringLiteral("CST_Lon = ?");
+        position << *longitude;
+    }
+    position << qlonglong(orderCustomer);
+    tx.Statement();
+    db.execute(QStringLiteral("UPDATE CUSTOMERS SET ") + where.join(QStringLiteral(", "))
+                   + QStringLiteral(" WHERE CST_Sequence = ?"),
+               position);
+}
+
+// One run of a change's transaction, run again from the top when the server rolled back.
+struct Change_Run {
+    long Local = 0;       // the local order
+    bool Created = false; // made by this change
+    QString Closed;       // why the order here takes no change; empty when applied
+};
+
+// Writes the change to the order that takes it: the journal's marks around the header's one
+// write (the lines first, so that their totals go with it), the payment, the postings, the
+// held events and the customer's position.
+void writeChangedOrder(const Context& ctx, Held_Transaction& tx, const Order_Change& change, std::optional<long> courier,
+                       const Locked_Order& o, long customer, const Change_Run& run, const QDateTime& now)
+{
+    Database& db = *ctx.db;
+    const long local = run.Local;
+    const long orderCustomer = customer > 0 ? customer : o.Stored.Customer;
+    const int oldStatus = o.Stored.Status;
+    const int newStatus = change.Status.value_or(oldStatus);
+    const bool isCollected = change.Collected.value_or(o.Stored.Collected);
+    const Money collectedAmount = isCollected ? change.Amount.value_or(o.Stored.Amount) : Money::fromInt(-1);
+    tx.Statement();
+    Journal::Begin_Operation(db, Journal::Order_Save, local, now);
+    const bool serviceType = change.Order_Type && (*change.Order_Type == 8 || *change.Order_Type == 9);
+    if (serviceType) {
+        if (run.Created)
+            registerServiceCall(ctx, tx, local, orderCustomer, change.Caller);
+        courier = Get_Region_Owner_Employee(db, orderCustomer);
+    }
+    Header_Writes h = plannedHeaderWrites(ctx, change, orderCustomer, courier, serviceType, now);
+    if (change.Details) {
+        Money vat, grand;
+        saveReceivedDetails(ctx, tx, local, *change.Details, vat, grand);
+        h.set("ORH_Order_VAT", vat.toVariant());
+        h.set("ORH_Grand_Total", grand.toVariant());
+        h.set("ORH_Order_Total", (grand - vat).toVariant());
+    }
+    h.Binds << qlonglong(local);
+    tx.Statement();
+    db.execute(QStringLiteral("UPDATE ORDERS_H SET ") + h.Sets.join(QStringLiteral(", "))
+                   + QStringLiteral(" WHERE ORH_Sequence = ?"),
+               h.Binds);
+    if (change.Collected == true)
+        saveReceivedPayment(ctx, tx, local, collectedAmount);
+    postChangedOrder(ctx, tx, local, newStatus, collectedAmount, o, now);
+    // Both marks end with the one transaction that holds them: one statement ends them.
+    tx.Statement();
+    Journal::End_Operations(db, {Journal::Order_Save, Journal::Order_Postings}, local);
+    if (run.Created)
+        tx.Hold(kNewOrder, local);
+    else if (oldStatus != newStatus)
+        tx.Hold(kStatusChanged, local, oldStatus, newStatus);
+    saveChangedPosition(tx, db, change, orderCustomer);
+}
+
+// The transaction's body: finds (or makes) the local order, reads it locked, and writes the
+// change unless the order takes none. An order unknown here is acknowledged without change.
+void applyChangeInTransaction(const Context& ctx, Held_Transaction& tx, const Order_Change& change,
+                              const std::optional<long>& courier, Change_Run& run)
+{
+    run = Change_Run{change.Order, false, QString()};
+    Database& db = *ctx.db;
+    const QDateTime now = ctx.Now();
+    if (change.Order > kServiceNumbers) {
+        tx.Statement();
+        run.Local = Locate_Order_From_Common_Sequence(ctx, change.Order, run.Created);
+        if (run.Local < 0)
+            throw DbError(QStringLiteral("Sipariş oluşturulamadı"));
+    }
+    long customer = long(change.Customer.value_or(0));
+    if (customer > kServiceNumbers)
+        customer = Locate_Customer_From_Common_Sequence(db, customer);
+    const std::optional<Locked_Order> stored = readLockedOrder(db, run.Local);
+    if (!stored)
+        return;
+    run.Closed = refusalHere(db, change, *stored, customer, run.Local, run.Created);
+    if (!run.Closed.isEmpty())
+        return; // nothing written
+    writeChangedOrder(ctx, tx, change, courier, *stored, customer, run, now);
+}
+
+// What the committed run comes to: the acknowledgement record, and for an order closed here
+// one log line and one notice; for an applied change the status screen follows.
+Order_Change_Outcome outcomeOfChange(const Context& ctx, const QString& place, const QString& text, qint32 received,
+                                     const Change_Run& run)
+{
+    Order_Change_Outcome outcome;
+    outcome.Order = run.Local;
+    outcome.Record = QStringLiteral("{sx_orh_order_sequence=%1,%2}").arg(received).arg(run.Local);
+    if (!run.Closed.isEmpty()) {
+        outcome.Status = Order_Change_Outcome::Closed_Here;
+        log(ctx, place,
+            QStringLiteral("Sipariş %1 burada %2; web siparişinden gelen değişiklik uygulanmadı. Serviste ret "
+                           "bildirimi olmadığından değişiklik alındı olarak bildirildi: %3")
+                .arg(run.Local)
+                .arg(run.Closed, text.left(100)));
+        if (ctx.Notice)
+            ctx.Notice(QStringLiteral("Sipariş %1 burada %2; web siparişinden gelen değişiklik uygulanmadı.")
+                           .arg(run.Local)
+                           .arg(run.Closed));
+        return outcome;
+    }
+    outcome.Status = Order_Change_Outcome::Applied;
+    if (ctx.Statistics_Changed)
+        ctx.Statistics_Changed();
+    if (ctx.Set_List)
+        ctx.Set_List(QStringLiteral("<<< Sipariş Değişikliği Alındı"), run.Local, QString());
+    return outcome;
 }
 
 } // namespace
@@ -516,224 +819,24 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
 Order_Change_Outcome Apply_Order_Change(const Context& ctx, const QString& text)
 {
     const QString place = QStringLiteral("Manuplate_Order_String()");
-    Order_Change_Outcome outcome;
     const Order_Change_Reading reading = Read_Order_Change(text);
     if (!reading.Change) {
         log(ctx, place, reading.Refusal);
-        return outcome;
+        return {};
     }
     const Order_Change& change = *reading.Change;
-    const qint32 received = change.Order;
-    std::optional<long> courier;
-    if (change.Porter) {
-        const QString& porter = *change.Porter;
-        // Sent empty: the service took the courier off (-1, as for no match in the wire's
-        // reading; not matched, since the firm's own account may carry an empty name).
-        courier = porter.isEmpty() ? -1 : Service_Account_Employee(ctx, porter);
-        // A name no account carries says nothing about who carries the order: the courier stays.
-        if (*courier < 0 && !porter.isEmpty()) {
-            log(ctx, place, QStringLiteral("Kurye hesabı bulunamadı, sipariş %1 kuryesi değişmedi: %2")
-                                .arg(received)
-                                .arg(porter.left(40)));
-            courier.reset();
-        }
-    }
-    const std::optional<QString>& targetText = change.Target_Text;
-    const QDateTime& target = change.Target;
-    if (targetText && !targetText->trimmed().isEmpty() && !target.isValid())
-        log(ctx, place, QStringLiteral("Hedef tarih okunamadı, bugün alındı: ") + targetText->left(40));
-    const std::optional<qint32>& status = change.Status;
-    const std::optional<qint32>& orderType = change.Order_Type;
-    const std::optional<bool>& collected = change.Collected;
-    const std::optional<Money>& amount = change.Amount;
-    const std::optional<double>& latitude = change.Latitude;
-    const std::optional<double>& longitude = change.Longitude;
-
+    const std::optional<long> courier = courierOfChange(ctx, change, place);
+    if (change.Target_Text && !change.Target_Text->trimmed().isEmpty() && !change.Target.isValid())
+        log(ctx, place, QStringLiteral("Hedef tarih okunamadı, bugün alındı: ") + change.Target_Text->left(40));
     Held_Transaction tx(ctx.Statement_Hook);
-    long local = received;
-    bool created = false;
-    QString closed; // why the order closed here takes no change
-    const std::optional<QString> failure = runChange(ctx, tx, [&] {
-        closed.clear();
-        Database& db = *ctx.db;
-        const QDateTime now = ctx.Now();
-        created = false;
-        local = received;
-        if (received > kServiceNumbers) {
-            tx.Statement();
-            local = Locate_Order_From_Common_Sequence(ctx, received, created);
-            if (local < 0)
-                throw DbError(QStringLiteral("Sipariş oluşturulamadı"));
-        }
-        long customer = long(change.Customer.value_or(0));
-        if (customer > kServiceNumbers)
-            customer = Locate_Customer_From_Common_Sequence(db, customer);
-        int oldStatus = 0;
-        long storedCustomer = 0;
-        bool storedToll = false;
-        Money storedAmount, storedGrand;
-        QVariant storedVoucher, storedFiche;
-        if (db.forEachRow(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche, "
-                                         "ORH_Toll_Collected, ORH_Total_Collected, ORH_Grand_Total FROM ORDERS_H "
-                                         "WHERE ORH_Sequence = ?")
-                              + db.dialect().rowLockClause(),
-                          {qlonglong(local)},
-                          [&](const QSqlQuery& row) {
-                              oldStatus = row.value(0).toInt();
-                              storedCustomer = long(row.value(1).toLongLong());
-                              storedVoucher = row.value(2);
-                              storedFiche = row.value(3);
-                              storedToll = SqlDialect::readBool(row.value(4));
-                              storedAmount = Money::fromVariant(row.value(5));
-                              storedGrand = Money::fromVariant(row.value(6));
-                          })
-            == 0)
-            return; // an order unknown here: acknowledged without change
-        // Read under the row's lock: a till closing the order meanwhile is seen here.
-        std::optional<Money> receivedTotal;
-        if (storedToll && change.Details)
-            receivedTotal = receivedGrandTotal(db, *change.Details);
-        closed = Closed_Order_Refusal(change, {oldStatus, storedToll, storedAmount, storedCustomer, storedGrand}, customer,
-                                      receivedTotal);
-        // The service's lines replace those it holds; lines changed here since it was last given
-        // them (or never given) are not overwritten: the whole change waits for the next upload.
-        if (closed.isEmpty() && change.Details && !created) {
-            const qint32 current = ZestroOrders::Stored_Lines_Digest(db, qint32(local));
-            const std::optional<qint32> exchanged = ZestroOrders::Exchanged_Lines(db, qint32(local));
-            if (exchanged ? *exchanged != current : current != ZestroOrders::Lines_Digest({}))
-                closed = QStringLiteral("son gönderimden sonra değiştirildi");
-        }
-        if (!closed.isEmpty())
-            return; // nothing written
-        const long orderCustomer = customer > 0 ? customer : storedCustomer;
-        const int newStatus = status.value_or(oldStatus);
-        const bool isCollected = collected.value_or(storedToll);
-        const Money collectedAmount = isCollected ? amount.value_or(storedAmount) : Money::fromInt(-1);
-
-        tx.Statement();
-        Journal::Begin_Operation(db, Journal::Order_Save, local, now);
-        const bool serviceType = orderType && (*orderType == 8 || *orderType == 9);
-        if (serviceType) {
-            if (created)
-                registerServiceCall(ctx, tx, local, orderCustomer, change.Caller);
-            courier = Get_Region_Owner_Employee(db, orderCustomer);
-        }
-        QStringList sets{QStringLiteral("ORH_Customer = ?")};
-        QVariantList binds{qlonglong(orderCustomer)};
-        const auto set = [&](const char* column, const QVariant& value) {
-            sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
-            binds << value;
-        };
-        if (status)
-            set("ORH_Status", *status);
-        if (collected) {
-            set("ORH_Toll_Collected", SqlDialect::bindBool(*collected));
-            if (!*collected)
-                set("ORH_Total_Collected", Money().toVariant());
-            else if (amount)
-                set("ORH_Total_Collected", amount->toVariant());
-        }
-        if (courier)
-            set("ORH_Porter_Employee", qlonglong(*courier));
-        for (const Order_Change::Text_Column& t : change.Texts)
-            if (t.Value)
-                set(t.Column, *t.Value);
-        if (targetText) {
-            set("ORH_Target_Date", bindDate(ctx, target.isValid() ? target.date() : now.date()));
-            if (change.Target_Time) {
-                set("ORH_Target_Hour", target.time().hour());
-                set("ORH_Target_Minute", target.time().minute());
-            }
-        }
-        if (serviceType)
-            set("ORH_Type", *orderType);
-        if (status == ModuleAccounting::kDelivered) {
-            set("ORH_Delivery_Date", bindDate(ctx, now.date()));
-            set("ORH_Delivery_Hour", now.time().hour());
-            set("ORH_Delivery_Minute", now.time().minute());
-        }
-        // The lines first, so that their totals go with the header's one write.
-        if (change.Details) {
-            Money vat, grand;
-            saveReceivedDetails(ctx, tx, local, *change.Details, vat, grand);
-            set("ORH_Order_VAT", vat.toVariant());
-            set("ORH_Grand_Total", grand.toVariant());
-            set("ORH_Order_Total", (grand - vat).toVariant());
-        }
-        binds << qlonglong(local);
-        tx.Statement();
-        db.execute(QStringLiteral("UPDATE ORDERS_H SET ") + sets.join(QStringLiteral(", "))
-                       + QStringLiteral(" WHERE ORH_Sequence = ?"),
-                   binds);
-        if (collected == true)
-            saveReceivedPayment(ctx, tx, local, collectedAmount);
-
-        tx.Statement();
-        Journal::Begin_Operation(db, Journal::Order_Postings, local, now);
-        ModuleAccounting::Environment books = ctx.Books;
-        books.Message_Routing = tx.Holder();
-        tx.Statement();
-        const auto [voucher, fiche] = ModuleAccounting::Post_Order(db, books, local, newStatus, collectedAmount);
-        // Most changes keep both numbers (no voucher before delivery): no write then.
-        const auto kept = [](const QVariant& stored, long now) { return !stored.isNull() && stored.toLongLong() == now; };
-        if (!kept(storedVoucher, voucher) || !kept(storedFiche, fiche)) {
-            tx.Statement();
-            db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? "
-                                      "WHERE ORH_Sequence = ?"),
-                       {qlonglong(voucher), qlonglong(fiche), qlonglong(local)});
-        }
-        // Both marks end with the one transaction that holds them: one statement ends them.
-        tx.Statement();
-        Journal::End_Operations(db, {Journal::Order_Save, Journal::Order_Postings}, local);
-        if (created)
-            tx.Hold(kNewOrder, local);
-        else if (oldStatus != newStatus)
-            tx.Hold(kStatusChanged, local, oldStatus, newStatus);
-
-        // Only the coordinates sent are written, and only when they say somewhere.
-        if (std::abs(latitude.value_or(0)) + std::abs(longitude.value_or(0)) > 0 && orderCustomer > 0) {
-            QStringList where;
-            QVariantList position;
-            if (latitude) {
-                where << QStringLiteral("CST_Lat = ?");
-                position << *latitude;
-            }
-            if (longitude) {
-                where << QStringLiteral("CST_Lon = ?");
-                position << *longitude;
-            }
-            position << qlonglong(orderCustomer);
-            tx.Statement();
-            db.execute(QStringLiteral("UPDATE CUSTOMERS SET ") + where.join(QStringLiteral(", "))
-                           + QStringLiteral(" WHERE CST_Sequence = ?"),
-                       position);
-        }
-    });
+    Change_Run run{change.Order, false, QString()};
+    const std::optional<QString> failure =
+        runChange(ctx, tx, [&] { applyChangeInTransaction(ctx, tx, change, courier, run); });
     if (failure) {
         log(ctx, place, *failure);
-        return outcome;
+        return {};
     }
-    outcome.Order = local;
-    outcome.Record = QStringLiteral("{sx_orh_order_sequence=%1,%2}").arg(received).arg(local);
-    if (!closed.isEmpty()) {
-        outcome.Status = Order_Change_Outcome::Closed_Here;
-        log(ctx, place,
-            QStringLiteral("Sipariş %1 burada %2; web siparişinden gelen değişiklik uygulanmadı. Serviste ret "
-                           "bildirimi olmadığından değişiklik alındı olarak bildirildi: %3")
-                .arg(local)
-                .arg(closed, text.left(100)));
-        if (ctx.Notice)
-            ctx.Notice(QStringLiteral("Sipariş %1 burada %2; web siparişinden gelen değişiklik uygulanmadı.")
-                           .arg(local)
-                           .arg(closed));
-        return outcome;
-    }
-    outcome.Status = Order_Change_Outcome::Applied;
-    if (ctx.Statistics_Changed)
-        ctx.Statistics_Changed();
-    if (ctx.Set_List)
-        ctx.Set_List(QStringLiteral("<<< Sipariş Değişikliği Alındı"), local, QString());
-    return outcome;
+    return outcomeOfChange(ctx, place, text, change.Order, run);
 }
 
 QString Manuplate_Customer_String(const Context& ctx, const QString& text)

@@ -548,32 +548,160 @@ OrderEditLogic::Stored_Links OrderEditLogic::Store_Header(long order, long custo
     return links;
 }
 
-OrderEditLogic::Result OrderEditLogic::Save_Order()
+std::optional<OrderEditLogic::Result> OrderEditLogic::Refusal_Before_Save()
 {
-    // Any command ends the new order in progress: a customer chosen afterwards adds no lines.
-    m_newInProgress = false;
     Result result;
     if (!Can_Save(&result.Message)) {
         result.Status = Outcome::Refused;
         return result;
     }
+    if (m_order < 1)
+        return std::nullopt;
+    const QVariant stored = m_env.Db->scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                                             {qlonglong(m_order)});
+    if (stored.isValid() && Closed_Elsewhere(stored.toInt())) {
+        result.Status = Outcome::Refused;
+        result.Message = kClosedElsewhereText;
+        return result;
+    }
+    if (stored.isValid() && stored.toInt() > 7 && !(Ask.Save_Closed_Order && Ask.Save_Closed_Order())) {
+        Load_Order(m_order);
+        result.Status = Outcome::Declined;
+        return result;
+    }
+    return std::nullopt;
+}
+
+bool OrderEditLogic::Insert_Header(long order, const QDateTime& now)
+{
+    const SqlDialect& d = m_env.Db->dialect();
+    return Execute(QStringLiteral(
+                       "INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Target_Date, "
+                       "ORH_Order_Hour, ORH_Target_Hour, ORH_Order_Minute, ORH_Target_Minute, ORH_Delivery_Hour, "
+                       "ORH_Delivery_Minute, ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Total_Collected, "
+                       "ORH_Voucher_Sequence, ORH_PayMethod, ORH_Porter_Employee, ORH_Operator, ORH_Live_Status, "
+                       "ORH_Common_Sequence, ORH_Stock_Fiche, ORH_MDP_Sequence, ORH_MDP_Group, ORH_Total_Pieces, "
+                       "ORH_TV_Price_Rank, ORH_Toll_Collected, ORH_Status_Changed, ORH_Terminal, ORH_WayBill_Number, "
+                       "ORH_Invoice_Number, ORH_Table_Code, ORH_Note, ORH_ysOrderId, ORH_Note_Complaint, "
+                       "ORH_Cancel_Reason, ORH_LoyalityId, ORH_Customer) "
+                       "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, ?, "
+                       "'', '', '', '', '', '', '', '', 0) ON CONFLICT (ORH_Sequence) DO NOTHING"),
+                   {qlonglong(order), m_type, d.bindDate(now.date()), d.bindDate(now.date()), now.time().hour(),
+                    now.time().hour(), now.time().minute(), now.time().minute(), m_env.Terminal_ID})
+        > 0;
+}
+
+OrderEditLogic::Header_Lock OrderEditLogic::Lock_Header(const QDateTime& now)
+{
     Database& db = *m_env.Db;
+    Header_Lock lock;
+    lock.Order = m_order;
+    if (lock.Order < 1) {
+        Hook();
+        lock.Order = ModuleSequencer::Get_Sequence(db, QStringLiteral("ORH_Sequence"));
+        // A fresh key has no header: the insert is the lock, with no read before it.
+        lock.Is_New = Insert_Header(lock.Order, now);
+    }
+    while (!lock.Is_New) {
+        // The header stays locked to the commit: a second workstation saving the same order
+        // waits here and then merges its lines with these.
+        Hook();
+        const QVariant stored = db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
+                                              + db.dialect().rowLockClause(),
+                                          {qlonglong(lock.Order)});
+        if (stored.isValid()) {
+            lock.Closed = Closed_Elsewhere(stored.toInt());
+            break;
+        }
+        // Vanished since it was loaded: written anew, or read locked when another
+        // workstation wrote it meanwhile.
+        lock.Is_New = Insert_Header(lock.Order, now);
+    }
+    return lock;
+}
+
+void OrderEditLogic::Queue_Payments(long order)
+{
+    Queue(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
+    if (!Header.Collected)
+        return;
+    RowBatch payments(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment)"),
+                      QStringLiteral("(?, ?, ?)"));
+    for (int box = 0; box <= 8; ++box) {
+        const Money amount = Header.Payments[size_t(box)];
+        if (amount > Money())
+            payments.add({qlonglong(order), box, amount.toVariant()});
+    }
+    payments.queue(*m_env.Db, [this] { Hook(); });
+}
+
+void OrderEditLogic::Post_Saved_Order(long order, int status, const Stored_Links& stored)
+{
+    Database& db = *m_env.Db;
+    // Without a stored voucher an order not delivered has none to post or remove: the
+    // postings would only read the header. A delivered one is posted from one read of the
+    // order for the voucher and the fiche.
+    long voucher = 0;
+    long fiche = 0;
+    if (status == ModuleAccounting::kDelivered) {
+        Hook();
+        const ModuleAccounting::Posted_Order posted =
+            ModuleAccounting::Post_Order(db, m_books, order, status, Money::fromInt(-1), [this] { Hook(); });
+        voucher = posted.voucher;
+        fiche = posted.fiche;
+    } else {
+        if (stored.Voucher != 0) {
+            Hook();
+            voucher = ModuleAccounting::Post_Order_Vouchers(db, m_books, order, status);
+        }
+        Hook();
+        fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, m_books, order, status, voucher);
+    }
+    if (!stored.Known || voucher != stored.Voucher || fiche != stored.Fiche)
+        Queue(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
+              {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
+}
+
+void OrderEditLogic::Write_Saved_Order(const Header_Lock& lock, long customer, int status, const QDateTime& now)
+{
+    const long order = lock.Order;
+    // The journal rows of the save and of its postings would begin and end inside this
+    // transaction: only the clearing of older ones, at the end, is written.
+    Lines.Save_OrderDetails(order, Pieces_Value(Header.Pieces_Text, m_env.Scan_Pieces), !lock.Is_New);
+    const Stored_Links stored = Store_Header(order, customer, status, now, lock.Is_New);
+    Queue_Payments(order);
+    Post_Saved_Order(order, status, stored);
+    // The customer's record goes to the web ordering service again.
+    Queue(QStringLiteral("UPDATE CUSTOMERS SET CST_Live_Status = 0 WHERE CST_Sequence = ?"), {qlonglong(customer)});
+    m_tx.Hold(ModuleAccounting::kCustomerChanged, customer, 0, 0);
+    m_tx.Hold(lock.Is_New ? kOrderNew : kOrderChanged, order, 0, 0);
+    if (lock.Is_New || status != m_loadedStatus)
+        m_tx.Hold(kOrderStatusChanged, order, m_loadedStatus, status);
+    Hook();
+    CI::End_Operations(*m_env.Db, {CI::Order_Save, CI::Order_Postings}, order);
+}
+
+QString OrderEditLogic::Delivered_Text(const QDateTime& now) const
+{
+    int oh = 0, om = 0;
+    if (Time_Text_Valid(Header.Order_Time_Text)) {
+        oh = Part_Value(Header.Order_Time_Text, 0, 2);
+        om = Part_Value(Header.Order_Time_Text, 3, 2);
+    }
+    return Regional::Short_Date(now.date()) + QLatin1Char(' ') + Two(now.time().hour()) + QLatin1Char(':') +
+           Two(now.time().minute()) + QStringLiteral(" / ") +
+           Format_Duration(Delivery_Minutes(now.date(), now.time().hour(), now.time().minute(),
+                                            Header.Action_Date.isValid() ? Header.Action_Date : now.date(), oh, om));
+}
+
+OrderEditLogic::Result OrderEditLogic::Save_Order()
+{
+    // Any command ends the new order in progress: a customer chosen afterwards adds no lines.
+    m_newInProgress = false;
     // The questions come before the transaction, so that nothing is locked while the operator
     // reads them.
-    if (m_order >= 1) {
-        const QVariant stored =
-            db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(m_order)});
-        if (stored.isValid() && Closed_Elsewhere(stored.toInt())) {
-            result.Status = Outcome::Refused;
-            result.Message = kClosedElsewhereText;
-            return result;
-        }
-        if (stored.isValid() && stored.toInt() > 7 && !(Ask.Save_Closed_Order && Ask.Save_Closed_Order())) {
-            Load_Order(m_order);
-            result.Status = Outcome::Declined;
-            return result;
-        }
-    }
+    if (std::optional<Result> refused = Refusal_Before_Save())
+        return *refused;
     int status = Header.Status;
     if (Header.Collected && status != 8 && Ask.Mark_Delivered && Ask.Mark_Delivered()) {
         status = 8;
@@ -581,103 +709,14 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
     }
     const QDateTime now = m_env.Now();
     const long customer = Header.Customer < 1 ? m_env.Auto_Assigned_Account : Header.Customer;
-    long order = 0;
-    bool isNew = false;
-    bool closed = false;
-    result = In_Transaction([&] {
+    Header_Lock lock;
+    Result result = In_Transaction([&] {
         // Run again from here when the server rolled back a conflicting run.
-        order = m_order;
-        isNew = false;
-        closed = false;
-        const SqlDialect& d = db.dialect();
-        // A new header, or one that vanished since it was loaded: added under this key. The
-        // inserted row stays locked to the commit like a read one.
-        const auto insertHeader = [&] {
-            return Execute(QStringLiteral(
-                        "INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Action_Date, ORH_Target_Date, "
-                        "ORH_Order_Hour, ORH_Target_Hour, ORH_Order_Minute, ORH_Target_Minute, ORH_Delivery_Hour, "
-                        "ORH_Delivery_Minute, ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Total_Collected, "
-                        "ORH_Voucher_Sequence, ORH_PayMethod, ORH_Porter_Employee, ORH_Operator, ORH_Live_Status, "
-                        "ORH_Common_Sequence, ORH_Stock_Fiche, ORH_MDP_Sequence, ORH_MDP_Group, ORH_Total_Pieces, "
-                        "ORH_TV_Price_Rank, ORH_Toll_Collected, ORH_Status_Changed, ORH_Terminal, ORH_WayBill_Number, "
-                        "ORH_Invoice_Number, ORH_Table_Code, ORH_Note, ORH_ysOrderId, ORH_Note_Complaint, "
-                        "ORH_Cancel_Reason, ORH_LoyalityId, ORH_Customer) "
-                        "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, ?, "
-                        "'', '', '', '', '', '', '', '', 0) ON CONFLICT (ORH_Sequence) DO NOTHING"),
-                    {qlonglong(order), m_type, d.bindDate(now.date()), d.bindDate(now.date()), now.time().hour(),
-                     now.time().hour(), now.time().minute(), now.time().minute(), m_env.Terminal_ID}) > 0;
-        };
-        if (order < 1) {
-            Hook();
-            order = ModuleSequencer::Get_Sequence(db, QStringLiteral("ORH_Sequence"));
-            // A fresh key has no header: the insert is the lock, with no read before it.
-            isNew = insertHeader();
-        }
-        while (!isNew) {
-            // The header stays locked to the commit: a second workstation saving the same order
-            // waits here and then merges its lines with these.
-            Hook();
-            const QVariant stored = db.scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?")
-                                                  + d.rowLockClause(),
-                                              {qlonglong(order)});
-            if (stored.isValid()) {
-                closed = Closed_Elsewhere(stored.toInt());
-                break;
-            }
-            // Vanished since it was loaded: written anew, or read locked when another
-            // workstation wrote it meanwhile.
-            isNew = insertHeader();
-        }
-        if (closed)
-            return;
-
-        // The journal rows of the save and of its postings would begin and end inside this
-        // transaction: only the clearing of older ones, at the end, is written.
-        Lines.Save_OrderDetails(order, Pieces_Value(Header.Pieces_Text, m_env.Scan_Pieces), !isNew);
-        const Stored_Links stored = Store_Header(order, customer, status, now, isNew);
-        Queue(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
-        if (Header.Collected) {
-            RowBatch payments(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment)"),
-                              QStringLiteral("(?, ?, ?)"));
-            for (int box = 0; box <= 8; ++box) {
-                const Money amount = Header.Payments[size_t(box)];
-                if (amount > Money())
-                    payments.add({qlonglong(order), box, amount.toVariant()});
-            }
-            payments.queue(db, [this] { Hook(); });
-        }
-        // Without a stored voucher an order not delivered has none to post or remove: the
-        // postings would only read the header. A delivered one is posted from one read of the
-        // order for the voucher and the fiche.
-        long voucher = 0;
-        long fiche = 0;
-        if (status == ModuleAccounting::kDelivered) {
-            Hook();
-            const ModuleAccounting::Posted_Order posted =
-                ModuleAccounting::Post_Order(db, m_books, order, status, Money::fromInt(-1), [this] { Hook(); });
-            voucher = posted.voucher;
-            fiche = posted.fiche;
-        } else {
-            if (stored.Voucher != 0) {
-                Hook();
-                voucher = ModuleAccounting::Post_Order_Vouchers(db, m_books, order, status);
-            }
-            Hook();
-            fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, m_books, order, status, voucher);
-        }
-        if (!stored.Known || voucher != stored.Voucher || fiche != stored.Fiche)
-            Queue(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
-                    {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
-        // The customer's record goes to the web ordering service again.
-        Queue(QStringLiteral("UPDATE CUSTOMERS SET CST_Live_Status = 0 WHERE CST_Sequence = ?"), {qlonglong(customer)});
-        m_tx.Hold(ModuleAccounting::kCustomerChanged, customer, 0, 0);
-        m_tx.Hold(isNew ? kOrderNew : kOrderChanged, order, 0, 0);
-        if (isNew || status != m_loadedStatus)
-            m_tx.Hold(kOrderStatusChanged, order, m_loadedStatus, status);
-        Hook();
-        CI::End_Operations(db, {CI::Order_Save, CI::Order_Postings}, order);
+        lock = Lock_Header(now);
+        if (!lock.Closed)
+            Write_Saved_Order(lock, customer, status, now);
     });
-    if (result.ok() && closed) {
+    if (result.ok() && lock.Closed) {
         result.Status = Outcome::Refused;
         result.Message = kClosedElsewhereText;
     }
@@ -689,24 +728,12 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
     }
     if (!result.ok())
         return result;
-    Lines.Saved(order);
-    m_order = order;
+    Lines.Saved(lock.Order);
+    m_order = lock.Order;
     m_loadedStatus = status;
     m_editState = 1;
     m_shownCustomer = customer;
-    m_deliveryText.clear();
-    if (status == 8) {
-        int oh = 0, om = 0;
-        if (Time_Text_Valid(Header.Order_Time_Text)) {
-            oh = Part_Value(Header.Order_Time_Text, 0, 2);
-            om = Part_Value(Header.Order_Time_Text, 3, 2);
-        }
-        m_deliveryText = Regional::Short_Date(now.date()) + QLatin1Char(' ') + Two(now.time().hour()) + QLatin1Char(':') +
-                         Two(now.time().minute()) + QStringLiteral(" / ") +
-                         Format_Duration(Delivery_Minutes(now.date(), now.time().hour(), now.time().minute(),
-                                                          Header.Action_Date.isValid() ? Header.Action_Date : now.date(),
-                                                          oh, om));
-    }
+    m_deliveryText = status == 8 ? Delivered_Text(now) : QString();
     Flush_Events();
     return result;
 }

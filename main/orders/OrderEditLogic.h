@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Database;
@@ -222,6 +223,24 @@ private:
         bool Known = false;
     };
     Stored_Links Store_Header(long order, long customer, int status, const QDateTime& now, bool isNew);
+    // Save_Order's steps. The refusal or the declined question before the transaction, if any.
+    std::optional<Result> Refusal_Before_Save();
+    // The header to save into, locked to the commit: inserted when new or vanished (Is_New),
+    // else read locked (Closed: closed elsewhere meanwhile, nothing is to be written).
+    struct Header_Lock {
+        long Order = 0;
+        bool Is_New = false;
+        bool Closed = false;
+    };
+    Header_Lock Lock_Header(const QDateTime& now);
+    // Inserts an empty header under this key; false when one is there already.
+    bool Insert_Header(long order, const QDateTime& now);
+    // The lines, header, payments, postings and held events of the locked order.
+    void Write_Saved_Order(const Header_Lock& lock, long customer, int status, const QDateTime& now);
+    void Queue_Payments(long order);
+    void Post_Saved_Order(long order, int status, const Stored_Links& stored);
+    // "date hh:mm / duration" of an order delivered now.
+    QString Delivered_Text(const QDateTime& now) const;
 
     Environment m_env;
     ModuleAccounting::Environment m_books;

@@ -40,11 +40,9 @@ QString planFilters(Database& db, const ReportFilters& f, bool byTargetDate, QVa
     return sql;
 }
 
-} // namespace
-
-Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
+// The grid of a detailed plan with `q` quantity columns, before its rows.
+Table planLayout(const ReportFilters& f, int q)
 {
-    const int q = int(std::min<qsizetype>(f.quantityCaptions.size(), 3));
     Table t;
     t.title = QStringLiteral("AYRINTILI TESLİMAT PLANI");
     t.captions = QStringList{"Sip.No", "Sip.Tarihi", "Tes.Tarihi", "Müşteri", "Hes.Baky.", "S", "Ürün Tanımı"};
@@ -52,12 +50,10 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         t.captions << f.quantityCaptions[k];
     t.captions << QStringLiteral("Tutar") << QStringLiteral("Özellikler") << QString();
     const int columns = 10 + q;
-    const int total = 7 + q;
-    const int options = 8 + q;
     t.types = QString(columns, QLatin1Char('T'));
     t.types[4] = QLatin1Char('C');
     t.types[5] = QLatin1Char('N');
-    t.types[total] = QLatin1Char('C');
+    t.types[7 + q] = QLatin1Char('C');
     for (int c = 0; c < columns; ++c)
         t.sumFlags << QStringLiteral("??");
     t.kinds.assign(size_t(columns), Kind::Text);
@@ -65,20 +61,26 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
     for (int k = 0; k < q; ++k)
         t.widths.push_back(0.03);
     t.widths.insert(t.widths.end(), {0.1, 0.2, 0});
+    return t;
+}
 
-    QVariantList binds;
-    const QString where = planFilters(db, f, byTargetDate, binds);
-    const QString orders = QStringLiteral("FROM ORDERS_H LEFT JOIN CUSTOMERS ON ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence "
-                                          "WHERE ")
-        + where;
-
-    // The numbers of the customers and the options of the lines, read once for the period.
+// The numbers of the customers of the period's orders, read once for the period.
+QHash<qint64, QStringList> readPlanPhones(Database& db, const ReportFilters& f, const QString& orders,
+                                          const QVariantList& binds)
+{
     QHash<qint64, QStringList> phones;
     For_Each_Native_Row(db, f,
                         QStringLiteral("SELECT CLI_Customer_Sequence, CLI_Phone_Number FROM CLIDATA "
                                        "WHERE CLI_Customer_Sequence IN (SELECT ORDERS_H.ORH_Customer ")
                             + orders + QStringLiteral(") ORDER BY CLI_Customer_Sequence, CLI_Sub_Sequence"),
                         binds, [&phones](const NativeRow& read) { phones[read.integer(0)] << read.string(1); });
+    return phones;
+}
+
+// The options of the period's lines by order and line, read once for the period.
+QHash<QPair<qint64, int>, QStringList> readPlanLineOptions(Database& db, const ReportFilters& f, const QString& orders,
+                                                          const QVariantList& binds)
+{
     QHash<QPair<qint64, int>, QStringList> lineOptions;
     For_Each_Native_Row(db, f,
                         QStringLiteral("SELECT OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Description FROM OPROPERTIES "
@@ -88,8 +90,23 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
                         binds, [&lineOptions](const NativeRow& read) {
                             lineOptions[{read.integer(0), int(read.integer(1))}] << read.string(2).trimmed();
                         });
+    return lineOptions;
+}
 
-    // The dates as the engine gives their text: read natively, the day is taken from it.
+// The fields of a plan line as read: 0..6 fixed, the q quantities from 7, then these.
+struct Plan_Fields {
+    explicit Plan_Fields(int q)
+        : price(7 + q), customer(price + 1), unit(price + 2), address(price + 3), note(price + 4),
+          itemCode(price + 5), item(price + 6)
+    {
+    }
+    int price, customer, unit, address, note, itemCode, item;
+};
+
+// The lines of the period's orders, header fields on every line, by region, date and order.
+// The dates as the engine gives their text: read natively, the day is taken from it.
+QString planLinesSql(const QString& where, int q)
+{
     QString sql = QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Target_Date, CST_Subscriber_Code || ' ' || CST_Name, "
                                  "CST_Total_Debit - CST_Total_Credit, ORD_Sub_Sequence, "
                                  "ITM_User_Code || ' ' || ITM_Description AS CODENAME, ");
@@ -103,34 +120,28 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         + where
         // Orders without a customer first on both engines, as the server this came from sorts NULL.
         + QStringLiteral("ORDER BY COALESCE(CST_Region_Code, ''), ORH_Action_Date, ORH_Sequence, ORD_Sub_Sequence");
-    const int priceField = 7 + q;
-    const int customerField = priceField + 1, unitField = priceField + 2, addressField = priceField + 3,
-              noteField = priceField + 4, itemCodeField = priceField + 5,
-              itemField = priceField + 6;
+    return sql;
+}
 
-    // Made once, not per cell, with the one option Pattern_Number uses, so it is not copied per cell.
-    QLocale turkish = Regional::Turkish();
-    turkish.setNumberOptions(QLocale::OmitGroupSeparator);
-    // A unit's format is looked up once per unit.
-    QHash<int, QString> unitFormats;
-    const QString noUnit = QStringLiteral("#");
-    // The texts that repeat from line to line (items, customers, line numbers, quantities,
-    // amounts, days) are made once and shared by their cells: a week's plan holds half a million
-    // cells, and a text of its own per cell cost more to make and to free than the lines to read.
+// The texts that repeat from line to line (items, customers, line numbers, quantities,
+// amounts, days) are made once and shared by their cells: a week's plan holds half a million
+// cells, and a text of its own per cell cost more to make and to free than the lines to read.
+class Plan_Texts
+{
+public:
+    Plan_Texts(Database& db, const ReportFilters& f) : m_db(db), m_f(f)
+    {
+        // Made once, not per cell, with the one option Pattern_Number uses, so it is not copied per cell.
+        m_turkish = Regional::Turkish();
+        m_turkish.setNumberOptions(QLocale::OmitGroupSeparator);
+    }
     // An item's or a customer's text, by its record's number.
-    QHash<qint64, QString> items, customers;
-    const auto byRecord = [](QHash<qint64, QString>& seen, const NativeRow& r, int record, int column) -> QString {
-        if (r.isNull(record))
-            return r.string(column);
-        const qint64 key = r.integer(record);
-        auto known = seen.constFind(key);
-        if (known == seen.constEnd())
-            known = seen.insert(key, r.string(column));
-        return *known;
-    };
+    QString item(const NativeRow& r, int record, int column) { return byRecord(m_items, r, record, column); }
+    QString customer(const NativeRow& r, int record, int column) { return byRecord(m_customers, r, record, column); }
+
     // A line's number: below 100 from a table of those seen.
-    std::array<QString, 100> lineNumbers;
-    const auto lineNumber = [&lineNumbers](QByteArrayView bytes) -> QString {
+    QString lineNumber(QByteArrayView bytes)
+    {
         const auto digit = [](char c) { return c >= '0' && c <= '9'; };
         int small = -1;
         if (bytes.size() == 1 && digit(bytes[0]))
@@ -139,46 +150,115 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
             small = (bytes[0] - '0') * 10 + (bytes[1] - '0');
         if (small < 0)
             return QString::fromUtf8(bytes);
-        QString& known = lineNumbers[size_t(small)];
+        QString& known = m_lineNumbers[size_t(small)];
         if (known.isNull())
             known = QString::fromUtf8(bytes);
         return known;
-    };
-    QHash<qint64, QString> amounts;
-    const auto amount = [&amounts](Money value) -> QString {
-        auto known = amounts.constFind(value.units());
-        if (known == amounts.constEnd())
-            known = amounts.insert(value.units(), ReportTable::Money_Grouped(value));
+    }
+
+    QString amount(Money value)
+    {
+        auto known = m_amounts.constFind(value.units());
+        if (known == m_amounts.constEnd())
+            known = m_amounts.insert(value.units(), ReportTable::Money_Grouped(value));
         return *known;
-    };
-    QHash<qint64, QString> days;
-    const auto day = [&db, &days](const NativeRow& r, int column) -> QString {
-        const QDate read = ReportFiller::Native_Date(r, column, db.dialect());
+    }
+
+    QString day(const NativeRow& r, int column)
+    {
+        const QDate read = ReportFiller::Native_Date(r, column, m_db.dialect());
         if (!read.isValid())
             return Regional::Short_Date(read);
-        auto known = days.constFind(read.toJulianDay());
-        if (known == days.constEnd())
-            known = days.insert(read.toJulianDay(), Regional::Short_Date(read));
+        auto known = m_days.constFind(read.toJulianDay());
+        if (known == m_days.constEnd())
+            known = m_days.insert(read.toJulianDay(), Regional::Short_Date(read));
         return *known;
-    };
-    // Keyed by the unit and the value's bits: the same number in two units can read apart.
-    QHash<QPair<qint64, quint64>, QString> quantities;
+    }
 
-    // An order's block: its lines go straight into the grid, from `first` on; the texts of its
-    // left column wait for its last line.
-    struct Block {
-        size_t first = 0;
-        QString customer, address, phones, note;
-        Money total;
-    };
+    // The quantity format of the line's unit ("#" without one), looked up once per unit, and
+    // the key its quantities are kept under.
+    void unitOf(const NativeRow& r, int field, QString& format, qint64& key)
+    {
+        format = QStringLiteral("#");
+        // No unit keys apart from every unit's key.
+        key = std::numeric_limits<qint64>::min();
+        if (r.isNull(field))
+            return;
+        const int unit = int(r.integer(field));
+        auto known = m_unitFormats.constFind(unit);
+        if (known == m_unitFormats.constEnd())
+            known = m_unitFormats.insert(unit, Unit_Format(m_f, unit));
+        format = *known;
+        key = unit;
+    }
+
+    // Keyed by the unit and the value's bits: the same number in two units can read apart.
+    QString quantity(qint64 unitKey, double value, const QString& format)
+    {
+        const QPair<qint64, quint64> key{unitKey, std::bit_cast<quint64>(value)};
+        auto known = m_quantities.constFind(key);
+        if (known == m_quantities.constEnd())
+            known = m_quantities.insert(key, Regional::Pattern_Number(value, format, m_turkish));
+        return *known;
+    }
+
+private:
+    static QString byRecord(QHash<qint64, QString>& seen, const NativeRow& r, int record, int column)
+    {
+        if (r.isNull(record))
+            return r.string(column);
+        const qint64 key = r.integer(record);
+        auto known = seen.constFind(key);
+        if (known == seen.constEnd())
+            known = seen.insert(key, r.string(column));
+        return *known;
+    }
+
+    Database& m_db;
+    const ReportFilters& m_f;
+    QLocale m_turkish;
+    QHash<int, QString> m_unitFormats;
+    QHash<qint64, QString> m_items, m_customers;
+    std::array<QString, 100> m_lineNumbers;
+    QHash<qint64, QString> m_amounts;
+    QHash<qint64, QString> m_days;
+    QHash<QPair<qint64, quint64>, QString> m_quantities;
+};
+
+// A customer's numbers in the profile's display mask, joined by " - ".
+QString joinedPhones(const ReportFilters& f, const QStringList& numbers)
+{
+    QString joined;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        QString number = numbers[i], formatted;
+        if (f.profile
+            && ModuleGeneral::Format_Phone_Number(number, formatted, f.profile->Phone_Display_Mask,
+                                                  f.profile->Phone_Valid_Masks))
+            joined += formatted;
+        if (i + 1 < numbers.size())
+            joined += QStringLiteral(" - ");
+    }
+    return joined;
+}
+
+// The plan's rows, order by order: an order's lines go straight into the grid; the texts of
+// its left column and its total wait for its last line.
+class Plan_Blocks
+{
+public:
+    Plan_Blocks(Table& t, Plan_Texts& texts, int total) : m_t(t), m_texts(texts), m_total(total) {}
+
     // A row holds cells up to the last it fills (the grid reads those past it as empty): the
     // blank and padding rows of half a million cells cost more memory than the plan's texts.
-    const auto addRow = [&t](int cells) -> ReportTable::Row& {
-        ReportTable::Row& r = t.rows.emplace_back();
+    ReportTable::Row& addRow(int cells)
+    {
+        ReportTable::Row& r = m_t.rows.emplace_back();
         r.cells.resize(size_t(cells));
         return r;
-    };
-    const auto text = [](ReportTable::Row& r, int column, const QString& value, int align, bool bold = false) {
+    }
+
+    static void text(ReportTable::Row& r, int column, const QString& value, int align, bool bold = false)
+    {
         if (r.cells.size() <= size_t(column))
             r.cells.resize(size_t(column) + 1);
         ReportTable::Cell& c = r.cells[size_t(column)];
@@ -186,115 +266,167 @@ Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
         c.hasText = true;
         c.align = align;
         c.bold = bold;
-    };
-    bool anyBlock = false;
-    const auto openBlock = [&](Block& b) {
-        if (anyBlock)
+    }
+
+    // A blank row between blocks; the new block starts at the next row.
+    void open()
+    {
+        if (m_anyBlock)
             addRow(0);
-        anyBlock = true;
-        b = Block{};
-        b.first = t.rows.size();
-    };
-    const auto closeBlock = [&](Block& b) {
-        const size_t n = t.rows.size() - b.first;
+        m_anyBlock = true;
+        block = Block{};
+        block.first = m_t.rows.size();
+    }
+
+    // At least three lines, for the customer, address, numbers and note, then the total's row.
+    void close()
+    {
+        const size_t n = m_t.rows.size() - block.first;
         const size_t rows = std::max<size_t>(n, 3) + 1;
         for (size_t i = n; i + 1 < rows; ++i)
             addRow(4);
-        addRow(total + 1);
-        text(t.rows[b.first], 3, b.customer, kLeft);
-        text(t.rows[b.first + 1], 3, b.address, kLeft);
-        text(t.rows[b.first + 2], 3, b.phones, kLeft);
-        text(t.rows[b.first + 3], 3, b.note, kLeft);
-        text(t.rows.back(), 6, QStringLiteral("SİPARİŞ TOPLAMI"), kLeft, true);
-        text(t.rows.back(), total, amount(b.total), kRight, true);
+        addRow(m_total + 1);
+        text(m_t.rows[block.first], 3, block.customer, kLeft);
+        text(m_t.rows[block.first + 1], 3, block.address, kLeft);
+        text(m_t.rows[block.first + 2], 3, block.phones, kLeft);
+        text(m_t.rows[block.first + 3], 3, block.note, kLeft);
+        text(m_t.rows.back(), 6, QStringLiteral("SİPARİŞ TOPLAMI"), kLeft, true);
+        text(m_t.rows.back(), m_total, m_texts.amount(block.total), kRight, true);
+    }
+
+    struct Block {
+        size_t first = 0;
+        QString customer, address, phones, note;
+        Money total;
     };
     Block block;
-    qint64 current = 0;
-    bool open = false;
-    // Read natively: a week's plan lists twenty thousand lines.
-    For_Each_Native_Row(db, f, sql, binds, [&](const NativeRow& r) {
+
+private:
+    Table& m_t;
+    Plan_Texts& m_texts;
+    const int m_total;
+    bool m_anyBlock = false;
+};
+
+// Fills a detailed plan's rows from its lines, order by order.
+class Plan_Rows
+{
+public:
+    Plan_Rows(Table& t, Plan_Texts& texts, const ReportFilters& f, int q, QHash<qint64, QStringList> phones,
+              QHash<QPair<qint64, int>, QStringList> lineOptions)
+        : m_blocks(t, texts, 7 + q), m_texts(texts), m_f(f), m_q(q), m_fields(q), m_phones(std::move(phones)),
+          m_lineOptions(std::move(lineOptions))
+    {
+    }
+
+    void add(const NativeRow& r)
+    {
         const qint64 order = r.integer(0);
-        const bool first = !open || order != current;
+        const bool first = !m_open || order != m_current;
         if (first) {
-            if (open)
-                closeBlock(block);
-            openBlock(block);
+            if (m_open)
+                m_blocks.close();
+            m_blocks.open();
         }
-        open = true;
-        current = order;
-        QString unitFormat = noUnit;
-        // No unit keys apart from every unit's key.
-        qint64 unitKey = std::numeric_limits<qint64>::min();
-        if (!r.isNull(unitField)) {
-            const int key = int(r.integer(unitField));
-            auto known = unitFormats.constFind(key);
-            if (known == unitFormats.constEnd())
-                known = unitFormats.insert(key, Unit_Format(f, key));
-            unitFormat = *known;
-            unitKey = key;
+        m_open = true;
+        m_current = order;
+        QString unitFormat;
+        qint64 unitKey = 0;
+        m_texts.unitOf(r, m_fields.unit, unitFormat, unitKey);
+        ReportTable::Row& row = m_blocks.addRow(8 + m_q + 1);
+        if (first)
+            addOrderHead(row, r, order);
+        addLine(row, r, order, unitFormat, unitKey);
+    }
+
+    // The last block's close; an empty plan is one empty block.
+    void finish()
+    {
+        if (!m_open) {
+            m_blocks.open();
+            m_blocks.addRow(4);
         }
-        ReportTable::Row& row = addRow(options + 1);
-        if (first) {
-            // The order number as the plain number it is, not in a quantity's format.
-            text(row, 0, QString::number(order), kRight);
-            if (!r.isNull(1))
-                text(row, 1, day(r, 1), kLeft);
-            if (!r.isNull(2))
-                text(row, 2, day(r, 2), kLeft);
-            if (!r.isNull(4))
-                text(row, 4, amount(r.money(4)), kRight);
-            block.customer = byRecord(customers, r, customerField, 3);
-            block.address = r.string(addressField);
-            block.note = r.string(noteField);
-            if (!r.isNull(customerField)) {
-                const QStringList numbers = phones.value(r.integer(customerField));
-                QString joined;
-                for (qsizetype i = 0; i < numbers.size(); ++i) {
-                    QString number = numbers[i], formatted;
-                    if (f.profile
-                        && ModuleGeneral::Format_Phone_Number(number, formatted, f.profile->Phone_Display_Mask,
-                                                              f.profile->Phone_Valid_Masks))
-                        joined += formatted;
-                    if (i + 1 < numbers.size())
-                        joined += QStringLiteral(" - ");
-                }
-                block.phones = joined;
-            }
-        }
+        m_blocks.close();
+    }
+
+private:
+    // The order's cells on its first line, and its left column's texts.
+    void addOrderHead(ReportTable::Row& row, const NativeRow& r, qint64 order)
+    {
+        // The order number as the plain number it is, not in a quantity's format.
+        Plan_Blocks::text(row, 0, QString::number(order), kRight);
+        if (!r.isNull(1))
+            Plan_Blocks::text(row, 1, m_texts.day(r, 1), kLeft);
+        if (!r.isNull(2))
+            Plan_Blocks::text(row, 2, m_texts.day(r, 2), kLeft);
+        if (!r.isNull(4))
+            Plan_Blocks::text(row, 4, m_texts.amount(r.money(4)), kRight);
+        Plan_Blocks::Block& block = m_blocks.block;
+        block.customer = m_texts.customer(r, m_fields.customer, 3);
+        block.address = r.string(m_fields.address);
+        block.note = r.string(m_fields.note);
+        if (!r.isNull(m_fields.customer))
+            block.phones = joinedPhones(m_f, m_phones.value(r.integer(m_fields.customer)));
+    }
+
+    // The line's own cells: number, item, quantities, price and options.
+    void addLine(ReportTable::Row& row, const NativeRow& r, qint64 order, const QString& unitFormat, qint64 unitKey)
+    {
+        const int total = 7 + m_q, options = 8 + m_q;
         const bool line = !r.isNull(5);
         if (line)
-            text(row, 5, lineNumber(r.text(5)), kLeft);
+            Plan_Blocks::text(row, 5, m_texts.lineNumber(r.text(5)), kLeft);
         if (!r.isNull(6))
-            text(row, 6, byRecord(items, r, itemField, 6), kLeft);
+            Plan_Blocks::text(row, 6, m_texts.item(r, m_fields.item, 6), kLeft);
         else if (line)
-            text(row, 6, r.string(itemCodeField), kLeft);
-        for (int k = 0; k < q; ++k)
-            if (!r.isNull(7 + k)) {
-                const double value = r.real(7 + k);
-                const QPair<qint64, quint64> key{unitKey, std::bit_cast<quint64>(value)};
-                auto known = quantities.constFind(key);
-                if (known == quantities.constEnd())
-                    known = quantities.insert(key, Regional::Pattern_Number(value, unitFormat, turkish));
-                text(row, 7 + k, *known, kRight);
-            }
-        if (!r.isNull(priceField)) {
-            const Money price = r.money(priceField);
-            block.total += price;
-            text(row, total, amount(price), kRight);
+            Plan_Blocks::text(row, 6, r.string(m_fields.itemCode), kLeft);
+        for (int k = 0; k < m_q; ++k)
+            if (!r.isNull(7 + k))
+                Plan_Blocks::text(row, 7 + k, m_texts.quantity(unitKey, r.real(7 + k), unitFormat), kRight);
+        if (!r.isNull(m_fields.price)) {
+            const Money price = r.money(m_fields.price);
+            m_blocks.block.total += price;
+            Plan_Blocks::text(row, total, m_texts.amount(price), kRight);
         }
         QString opts;
         if (line) {
-            const auto found = lineOptions.constFind({order, int(r.integer(5))});
-            if (found != lineOptions.constEnd())
+            const auto found = m_lineOptions.constFind({order, int(r.integer(5))});
+            if (found != m_lineOptions.constEnd())
                 opts = found->join(QLatin1Char(','));
         }
-        text(row, options, opts, kLeft);
-    });
-    if (!open) {
-        openBlock(block);
-        addRow(4);
+        Plan_Blocks::text(row, options, opts, kLeft);
     }
-    closeBlock(block);
+
+    Plan_Blocks m_blocks;
+    Plan_Texts& m_texts;
+    const ReportFilters& m_f;
+    const int m_q;
+    const Plan_Fields m_fields;
+    const QHash<qint64, QStringList> m_phones;
+    const QHash<QPair<qint64, int>, QStringList> m_lineOptions;
+    qint64 m_current = 0;
+    bool m_open = false;
+};
+
+} // namespace
+
+Table Delivery_Plan(Database& db, const ReportFilters& f, bool byTargetDate)
+{
+    const int q = int(std::min<qsizetype>(f.quantityCaptions.size(), 3));
+    Table t = planLayout(f, q);
+    QVariantList binds;
+    const QString where = planFilters(db, f, byTargetDate, binds);
+    const QString orders = QStringLiteral("FROM ORDERS_H LEFT JOIN CUSTOMERS ON ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence "
+                                          "WHERE ")
+        + where;
+    // The numbers and the options first, so that each line finds its own as it is read.
+    QHash<qint64, QStringList> phones = readPlanPhones(db, f, orders, binds);
+    QHash<QPair<qint64, int>, QStringList> lineOptions = readPlanLineOptions(db, f, orders, binds);
+    Plan_Texts texts(db, f);
+    Plan_Rows rows(t, texts, f, q, std::move(phones), std::move(lineOptions));
+    // Read natively: a week's plan lists twenty thousand lines.
+    For_Each_Native_Row(db, f, planLinesSql(where, q), binds, [&rows](const NativeRow& r) { rows.add(r); });
+    rows.finish();
     return t;
 }
 

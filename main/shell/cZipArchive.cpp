@@ -262,7 +262,133 @@ void cZipArchive::fail(const QString& description, const QString& source, int in
         Error(cancel, description, source, index);
 }
 
-bool cZipArchive::writeEntry(Writer& out, Entry& e, int index, int level, bool& cancel)
+// One entry's data on its way into the archive: read from its source block by block, counted
+// and checked against the format's 4 GiB, written deflated or stored. Every failure is
+// reported through fail() and comes back as false.
+struct cZipArchive::Entry_Stream {
+    cZipArchive& zip;
+    Writer& out;
+    Entry& e;
+    int index;
+    bool& cancel;
+    int fd;
+    qint64 usize = 0, csize = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::vector<char> in = std::vector<char>(size_t(kBlock));
+
+    bool fail(const QString& description)
+    {
+        zip.fail(description, e.Source, index, cancel);
+        return false;
+    }
+    bool failed(int code) { return fail(osError(code, e.Source)); }
+    bool tooLarge()
+    {
+        return fail(
+            QStringLiteral("File larger than 4 GiB, which the ZIP format allows only with ZIP64 (%1)").arg(e.Source));
+    }
+    bool progress()
+    {
+        if (zip.Progress)
+            zip.Progress(cancel, e.SourceSize, usize, index);
+        if (cancel)
+            return fail(QStringLiteral("User cancelled"));
+        return true;
+    }
+    // The next block of the source into `in`, counted into the size and the CRC; -1 on failure.
+    qint64 readBlock()
+    {
+        const qint64 n = readFull(fd, in.data(), kBlock);
+        if (n < 0) {
+            failed(errno);
+            return -1;
+        }
+        usize += n;
+        if (usize > kMax32) {
+            tooLarge();
+            return -1;
+        }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(in.data()), uInt(n));
+        return n;
+    }
+    bool deflateAll(int level);
+    bool deflateBlock(z_stream& z, std::vector<char>& outBuf, qint64 n, int flush);
+    bool storeAll(qint64 dataStart);
+};
+
+bool cZipArchive::Entry_Stream::deflateAll(int level)
+{
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return fail(QStringLiteral("Cannot init deflate compressor"));
+    struct Ender {
+        z_stream* z;
+        ~Ender() { deflateEnd(z); }
+    } ender{&z};
+    std::vector<char> outBuf(kBlock * 2);
+    bool done = false;
+    while (!done) {
+        const qint64 n = readBlock();
+        if (n < 0)
+            return false;
+        const int flush = n < kBlock ? Z_FINISH : Z_NO_FLUSH;
+        done = flush == Z_FINISH;
+        if (!deflateBlock(z, outBuf, n, flush))
+            return false;
+        if (n > 0 && !progress())
+            return false;
+    }
+    if (usize == 0 && csize == 0)
+        e.Method = 0;
+    return true;
+}
+
+// The `n` bytes read through the compressor, its output written as it comes.
+bool cZipArchive::Entry_Stream::deflateBlock(z_stream& z, std::vector<char>& outBuf, qint64 n, int flush)
+{
+    z.next_in = reinterpret_cast<Bytef*>(in.data());
+    z.avail_in = uInt(n);
+    int rc = Z_OK;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(outBuf.data());
+        z.avail_out = uInt(outBuf.size());
+        rc = deflate(&z, flush);
+        if (rc == Z_STREAM_ERROR)
+            return fail(QStringLiteral("Error compressing"));
+        const qint64 have = qint64(outBuf.size()) - z.avail_out;
+        if (have > 0 && !out.write(outBuf.data(), have))
+            return failed(out.error());
+        csize += have;
+    } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    return true;
+}
+
+// The source stored as it is, from the start of the entry's data (what was deflated is dropped).
+bool cZipArchive::Entry_Stream::storeAll(qint64 dataStart)
+{
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        return failed(errno);
+    if (!out.seek(dataStart))
+        return failed(out.error());
+    e.Method = 0;
+    crc = crc32(0L, Z_NULL, 0);
+    usize = 0;
+    for (;;) {
+        const qint64 n = readBlock();
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!out.write(in.data(), n))
+            return failed(out.error());
+        if (!progress())
+            return false;
+    }
+    csize = usize;
+    return true;
+}
+
+bool cZipArchive::startEntry(const Writer& out, Entry& e, int index, bool& cancel)
 {
     e.HeaderOffset = out.offset();
     if (e.HeaderOffset > kMax32) {
@@ -270,33 +396,47 @@ bool cZipArchive::writeEntry(Writer& out, Entry& e, int index, int level, bool& 
                  .arg(e.Source), e.Source, index, cancel);
         return false;
     }
-    const bool utf8 = !isAscii(e.Name) || !isAscii(e.Comment);
-    const QByteArray name = e.Name.toUtf8();
-    if (name.size() > 0xFFFF || e.Comment.toUtf8().size() > 0xFFFF) {
+    if (e.Name.toUtf8().size() > 0xFFFF || e.Comment.toUtf8().size() > 0xFFFF) {
         fail(QStringLiteral("Name or comment too long (%1)").arg(e.Source), e.Source, index, cancel);
         return false;
     }
+    const bool utf8 = !isAscii(e.Name) || !isAscii(e.Comment);
     e.Flags = utf8 ? kUtf8Flag : 0;
     e.Method = 8;
     e.Crc32 = 0;
     e.Size = 0;
     e.CompressedSize = 0;
+    return true;
+}
 
+int cZipArchive::openSource(const Entry& e, int index, bool& cancel)
+{
+    const int fd = ::open(QFile::encodeName(e.Source).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(osError(errno, e.Source), e.Source, index, cancel);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && qint64(st.st_size) > kMax32) {
+        ::close(fd);
+        fail(QStringLiteral("File larger than 4 GiB, which the ZIP format allows only with ZIP64 (%1)")
+                 .arg(e.Source), e.Source, index, cancel);
+        return -1;
+    }
+    return fd;
+}
+
+bool cZipArchive::writeEntry(Writer& out, Entry& e, int index, int level, bool& cancel)
+{
+    if (!startEntry(out, e, index, cancel))
+        return false;
+    const QByteArray name = e.Name.toUtf8();
     const bool noData = e.Attributes & (kAttrFolder | kAttrVolume);
     int fd = -1;
     if (!noData) {
-        fd = ::open(QFile::encodeName(e.Source).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            fail(osError(errno, e.Source), e.Source, index, cancel);
+        fd = openSource(e, index, cancel);
+        if (fd < 0)
             return false;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && qint64(st.st_size) > kMax32) {
-            ::close(fd);
-            fail(QStringLiteral("File larger than 4 GiB, which the ZIP format allows only with ZIP64 (%1)")
-                     .arg(e.Source), e.Source, index, cancel);
-            return false;
-        }
     }
     struct Closer {
         int fd;
@@ -306,120 +446,20 @@ bool cZipArchive::writeEntry(Writer& out, Entry& e, int index, int level, bool& 
                 ::close(fd);
         }
     } closer{fd};
-
-    if (!out.write(localHeader(e, name))) {
-        fail(osError(out.error(), e.Source), e.Source, index, cancel);
-        return false;
-    }
+    Entry_Stream data{*this, out, e, index, cancel, fd};
+    // The local header first with sizes unknown, written again once they are.
+    if (!out.write(localHeader(e, name)))
+        return data.failed(out.error());
     const qint64 dataStart = out.offset();
-    qint64 usize = 0, csize = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    std::vector<char> in(kBlock);
-    const auto tooLarge = [&] {
-        fail(QStringLiteral("File larger than 4 GiB, which the ZIP format allows only with ZIP64 (%1)").arg(e.Source),
-             e.Source, index, cancel);
+    if (!noData && level > 0 && !data.deflateAll(level))
         return false;
-    };
-    const auto progress = [&]() {
-        if (Progress)
-            Progress(cancel, e.SourceSize, usize, index);
-        if (cancel) {
-            fail(QStringLiteral("User cancelled"), e.Source, index, cancel);
-            return false;
-        }
-        return true;
-    };
-
-    if (!noData && level > 0) {
-        z_stream z{};
-        if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-            fail(QStringLiteral("Cannot init deflate compressor"), e.Source, index, cancel);
-            return false;
-        }
-        struct Ender {
-            z_stream* z;
-            ~Ender() { deflateEnd(z); }
-        } ender{&z};
-        std::vector<char> outBuf(kBlock * 2);
-        bool done = false;
-        while (!done) {
-            const qint64 n = readFull(fd, in.data(), kBlock);
-            if (n < 0) {
-                fail(osError(errno, e.Source), e.Source, index, cancel);
-                return false;
-            }
-            usize += n;
-            if (usize > kMax32)
-                return tooLarge();
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(in.data()), uInt(n));
-            const int flush = n < kBlock ? Z_FINISH : Z_NO_FLUSH;
-            done = flush == Z_FINISH;
-            z.next_in = reinterpret_cast<Bytef*>(in.data());
-            z.avail_in = uInt(n);
-            int rc = Z_OK;
-            do {
-                z.next_out = reinterpret_cast<Bytef*>(outBuf.data());
-                z.avail_out = uInt(outBuf.size());
-                rc = deflate(&z, flush);
-                if (rc == Z_STREAM_ERROR) {
-                    fail(QStringLiteral("Error compressing"), e.Source, index, cancel);
-                    return false;
-                }
-                const qint64 have = qint64(outBuf.size()) - z.avail_out;
-                if (have > 0 && !out.write(outBuf.data(), have)) {
-                    fail(osError(out.error(), e.Source), e.Source, index, cancel);
-                    return false;
-                }
-                csize += have;
-            } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-            if (n > 0 && !progress())
-                return false;
-        }
-        if (usize == 0 && csize == 0)
-            e.Method = 0;
-    }
-
-    if (!noData && (level == 0 || usize < csize)) {
-        if (::lseek(fd, 0, SEEK_SET) < 0) {
-            fail(osError(errno, e.Source), e.Source, index, cancel);
-            return false;
-        }
-        if (!out.seek(dataStart)) {
-            fail(osError(out.error(), e.Source), e.Source, index, cancel);
-            return false;
-        }
-        e.Method = 0;
-        crc = crc32(0L, Z_NULL, 0);
-        usize = 0;
-        for (;;) {
-            const qint64 n = readFull(fd, in.data(), kBlock);
-            if (n < 0) {
-                fail(osError(errno, e.Source), e.Source, index, cancel);
-                return false;
-            }
-            if (n == 0)
-                break;
-            usize += n;
-            if (usize > kMax32)
-                return tooLarge();
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(in.data()), uInt(n));
-            if (!out.write(in.data(), n)) {
-                fail(osError(out.error(), e.Source), e.Source, index, cancel);
-                return false;
-            }
-            if (!progress())
-                return false;
-        }
-        csize = usize;
-    }
-
-    e.Crc32 = quint32(crc);
-    e.Size = quint32(usize);
-    e.CompressedSize = quint32(csize);
-    if (!out.writeAt(e.HeaderOffset, localHeader(e, name))) {
-        fail(osError(out.error(), e.Source), e.Source, index, cancel);
+    if (!noData && (level == 0 || data.usize < data.csize) && !data.storeAll(dataStart))
         return false;
-    }
+    e.Crc32 = quint32(data.crc);
+    e.Size = quint32(data.usize);
+    e.CompressedSize = quint32(data.csize);
+    if (!out.writeAt(e.HeaderOffset, localHeader(e, name)))
+        return data.failed(out.error());
     return true;
 }
 

@@ -62,6 +62,11 @@ public:
 private:
     class Writer;
     bool writeEntry(Writer& out, Entry& e, int index, int level, bool& cancelled);
+    // writeEntry's steps: the entry's checks and fields before its header (false: refused and
+    // reported); its source opened for reading (-1: reported); its data's way into the archive.
+    bool startEntry(const Writer& out, Entry& e, int index, bool& cancel);
+    int openSource(const Entry& e, int index, bool& cancel);
+    struct Entry_Stream;
     void fail(const QString& description, const QString& source, int index, bool& cancel);
 
     std::vector<Entry> m_entries;

@@ -186,194 +186,222 @@ QByteArray alertWave()
     return wave(pcm, rate);
 }
 
-} // namespace
 
-int main(int argc, char** argv)
+// The archive's files in the order they are written.
+struct Icon_Files {
+    QList<std::pair<QString, QByteArray>> list;
+    void add(const char* name, const QImage& img) { list.append({QString::fromUtf8(name), png(img)}); }
+};
+
+// Symbols that more than one picture shows.
+void phoneSymbol(QPainter& p)
 {
-    QGuiApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: make_icon_archive <archive> <handheld script>\n");
-        return 2;
-    }
-    QList<std::pair<QString, QByteArray>> files;
-    auto add = [&](const char* name, const QImage& img) { files.append({QString::fromUtf8(name), png(img)}); };
-    // Symbols that more than one picture shows.
-    const auto phone = [](QPainter& p) {
-        p.drawArc(QRectF(18, 18, 28, 28), 200 * 16, 140 * 16);
-        p.drawLine(18, 36, 24, 40);
-        p.drawLine(46, 36, 40, 40);
-    };
-    const auto magnifier = [](QPainter& p) {
-        p.drawEllipse(QRectF(17, 17, 20, 20));
-        p.drawLine(35, 35, 46, 46);
-    };
-    const auto question = [](QPainter& p) {
-        p.drawArc(QRectF(24, 16, 16, 16), -90 * 16, 270 * 16);
-        p.drawLine(32, 32, 32, 38);
-        p.drawPoint(32, 47);
-    };
-    add("Okey.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
-    add("Cancel.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+    p.drawArc(QRectF(18, 18, 28, 28), 200 * 16, 140 * 16);
+    p.drawLine(18, 36, 24, 40);
+    p.drawLine(46, 36, 40, 40);
+}
+
+void magnifierSymbol(QPainter& p)
+{
+    p.drawEllipse(QRectF(17, 17, 20, 20));
+    p.drawLine(35, 35, 46, 46);
+}
+
+void questionSymbol(QPainter& p)
+{
+    p.drawArc(QRectF(24, 16, 16, 16), -90 * 16, 270 * 16);
+    p.drawLine(32, 32, 32, 38);
+    p.drawPoint(32, 47);
+}
+
+
+// The common buttons and the logo.
+void addCommonButtons(Icon_Files& files)
+{
+    files.add("Okey.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
+    files.add("Cancel.png", badge(QColor(190, 40, 30), [](QPainter& p) {
             p.drawLine(22, 22, 42, 42);
             p.drawLine(42, 22, 22, 42);
         }));
-    add("Delete.Png", badge(QColor(150, 20, 10), [](QPainter& p) {
+    files.add("Delete.Png", badge(QColor(150, 20, 10), [](QPainter& p) {
             p.drawLine(20, 20, 44, 44);
             p.drawLine(44, 20, 20, 44);
         }));
-    add("Needle.Png", badge(QColor(230, 150, 20), [](QPainter& p) {
+    files.add("Needle.Png", badge(QColor(230, 150, 20), [](QPainter& p) {
             p.drawLine(32, 16, 32, 36);
             p.drawPoint(32, 47);
         }));
-    add("Poor.Png", badge(QColor(200, 170, 20), [](QPainter& p) {
+    files.add("Poor.Png", badge(QColor(200, 170, 20), [](QPainter& p) {
             p.drawPoint(24, 26);
             p.drawPoint(40, 26);
             p.drawArc(QRectF(20, 36, 24, 16), 30 * 16, 120 * 16);
         }));
-    add("Phone.Png", badge(QColor(40, 110, 200), phone));
-    add("Unknown.png", badge(QColor(120, 120, 120), question));
+    files.add("Phone.Png", badge(QColor(40, 110, 200), phoneSymbol));
+    files.add("Unknown.png", badge(QColor(120, 120, 120), questionSymbol));
     // The order search.
-    add("Search.Png", badge(QColor(0, 150, 140), magnifier));
-    add("Order.Png", badge(QColor(200, 120, 40), [](QPainter& p) {
+    files.add("Search.Png", badge(QColor(0, 150, 140), magnifierSymbol));
+    files.add("Order.Png", badge(QColor(200, 120, 40), [](QPainter& p) {
             p.drawRect(QRectF(21, 16, 22, 32));
             p.drawLine(26, 26, 38, 26);
             p.drawLine(26, 34, 38, 34);
         }));
-    add("Customer.Png", badge(QColor(90, 90, 170), [](QPainter& p) {
+    files.add("Customer.Png", badge(QColor(90, 90, 170), [](QPainter& p) {
             p.drawEllipse(QRectF(25, 15, 14, 14));
             p.drawArc(QRectF(18, 33, 28, 24), 0, 180 * 16);
         }));
-    add("Forward.png", badge(QColor(30, 140, 50), [](QPainter& p) {
+    files.add("Forward.png", badge(QColor(30, 140, 50), [](QPainter& p) {
             p.drawLine(18, 32, 44, 32);
             p.drawPolyline(QPolygonF({{34, 22}, {44, 32}, {34, 42}}));
         }));
-    add("abondan.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+    files.add("abondan.png", badge(QColor(190, 40, 30), [](QPainter& p) {
             p.drawLine(22, 22, 42, 42);
             p.drawLine(42, 22, 22, 42);
         }));
-    add("Print.png", badge(QColor(70, 70, 80), [](QPainter& p) {
+    files.add("Print.png", badge(QColor(70, 70, 80), [](QPainter& p) {
         p.drawRect(QRectF(20, 16, 24, 10));
         p.drawRect(QRectF(14, 26, 36, 16));
         p.drawRect(QRectF(20, 38, 24, 10));
     }));
-    add("TavloLogoBig2.png", logo());
-    add("TavloIcon.png", logo().scaled(170, 59, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    // The dine-out bar: its buttons and the call cards' pictures.
-    add("Call.png", badge(QColor(40, 110, 200), phone));
-    add("UnknownCall.png", badge(QColor(120, 120, 120), question));
-    add("Common.png", badge(QColor(0, 150, 140), [](QPainter& p) {
+    files.add("TavloLogoBig2.png", logo());
+    files.add("TavloIcon.png", logo().scaled(170, 59, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+// The dine-out bar: its buttons and the call cards' pictures.
+void addDineOutBar(Icon_Files& files)
+{
+    files.add("Call.png", badge(QColor(40, 110, 200), phoneSymbol));
+    files.add("UnknownCall.png", badge(QColor(120, 120, 120), questionSymbol));
+    files.add("Common.png", badge(QColor(0, 150, 140), [](QPainter& p) {
             p.drawEllipse(QRectF(14, 22, 14, 14));
             p.drawEllipse(QRectF(36, 22, 14, 14));
             p.drawLine(28, 29, 36, 29);
         }));
-    add("ClockOrder.png", badge(QColor(230, 140, 30), [](QPainter& p) {
+    files.add("ClockOrder.png", badge(QColor(230, 140, 30), [](QPainter& p) {
             p.drawEllipse(QRectF(16, 16, 32, 32));
             p.drawPolyline(QPolygonF({{32, 22}, {32, 32}, {40, 36}}));
         }));
-    add("ScheduledOrder.png", badge(QColor(130, 80, 200), [](QPainter& p) {
+    files.add("ScheduledOrder.png", badge(QColor(130, 80, 200), [](QPainter& p) {
             p.drawRect(QRectF(16, 18, 32, 28));
             p.drawLine(16, 27, 48, 27);
         }));
-    add("Fast.png", badge(QColor(200, 70, 40), [](QPainter& p) {
+    files.add("Fast.png", badge(QColor(200, 70, 40), [](QPainter& p) {
             p.drawPolyline(QPolygonF({{36, 14}, {24, 34}, {40, 34}, {28, 50}}));
         }));
-    add("Mail.png", badge(QColor(50, 110, 220), [](QPainter& p) {
+    files.add("Mail.png", badge(QColor(50, 110, 220), [](QPainter& p) {
             p.drawRect(QRectF(15, 20, 34, 24));
             p.drawPolyline(QPolygonF({{15, 20}, {32, 34}, {49, 20}}));
         }));
-    add("Home.png", badge(QColor(80, 180, 60), [](QPainter& p) {
+    files.add("Home.png", badge(QColor(80, 180, 60), [](QPainter& p) {
             p.drawPolyline(QPolygonF({{16, 32}, {32, 16}, {48, 32}}));
             p.drawRect(QRectF(22, 32, 20, 16));
         }));
-    add("Path.png", badge(QColor(40, 160, 170), [](QPainter& p) {
+    files.add("Path.png", badge(QColor(40, 160, 170), [](QPainter& p) {
             p.drawPolyline(QPolygonF({{18, 46}, {26, 30}, {38, 34}, {46, 18}}));
         }));
-    add("Notes.png", badge(QColor(220, 200, 40), [](QPainter& p) {
+    files.add("Notes.png", badge(QColor(220, 200, 40), [](QPainter& p) {
             p.drawLine(20, 22, 44, 22);
             p.drawLine(20, 32, 44, 32);
             p.drawLine(20, 42, 36, 42);
         }));
-    add("Busy.png", badge(QColor(230, 150, 20), [](QPainter& p) {
+    files.add("Busy.png", badge(QColor(230, 150, 20), [](QPainter& p) {
             p.drawPolygon(QPolygonF({{20, 16}, {44, 16}, {20, 48}, {44, 48}}));
         }));
-    add("YemekSepeti2.png", badge(QColor(200, 20, 40), [](QPainter& p) {
+    files.add("YemekSepeti2.png", badge(QColor(200, 20, 40), [](QPainter& p) {
             p.drawArc(QRectF(18, 20, 28, 24), 180 * 16, 180 * 16);
             p.drawLine(16, 32, 48, 32);
         }));
-    add("YemekMotoruSB.png", badge(QColor(220, 90, 20), [](QPainter& p) {
+    files.add("YemekMotoruSB.png", badge(QColor(220, 90, 20), [](QPainter& p) {
             p.drawEllipse(QRectF(14, 34, 12, 12));
             p.drawEllipse(QRectF(38, 34, 12, 12));
             p.drawPolyline(QPolygonF({{20, 40}, {30, 24}, {44, 40}}));
         }));
-    add("BoxGreen.png", box(QColor(40, 150, 60)));
-    add("BoxOrange.png", box(QColor(230, 130, 30)));
-    add("BoxRed.png", box(QColor(190, 40, 30)));
-    add("CustomerAdd.png", badge(QColor(90, 90, 170), [](QPainter& p) {
+}
+
+// The call card's boxes, the customer and order actions and the new-call sound.
+void addCallCardPictures(Icon_Files& files)
+{
+    files.add("BoxGreen.png", box(QColor(40, 150, 60)));
+    files.add("BoxOrange.png", box(QColor(230, 130, 30)));
+    files.add("BoxRed.png", box(QColor(190, 40, 30)));
+    files.add("CustomerAdd.png", badge(QColor(90, 90, 170), [](QPainter& p) {
             p.drawEllipse(QRectF(20, 15, 14, 14));
             p.drawArc(QRectF(13, 33, 28, 24), 0, 180 * 16);
             p.drawLine(44, 20, 44, 34);
             p.drawLine(37, 27, 51, 27);
         }));
-    add("CustomerEdit.png", badge(QColor(90, 90, 170), [](QPainter& p) {
+    files.add("CustomerEdit.png", badge(QColor(90, 90, 170), [](QPainter& p) {
             p.drawEllipse(QRectF(20, 15, 14, 14));
             p.drawArc(QRectF(13, 33, 28, 24), 0, 180 * 16);
             p.drawLine(38, 40, 50, 24);
         }));
-    add("OrderAdd.png", badge(QColor(200, 120, 40), [](QPainter& p) {
+    files.add("OrderAdd.png", badge(QColor(200, 120, 40), [](QPainter& p) {
             p.drawRect(QRectF(18, 16, 22, 32));
             p.drawLine(46, 22, 46, 36);
             p.drawLine(39, 29, 53, 29);
         }));
-    add("OrderEdit.png", badge(QColor(200, 120, 40), [](QPainter& p) {
+    files.add("OrderEdit.png", badge(QColor(200, 120, 40), [](QPainter& p) {
             p.drawRect(QRectF(18, 16, 22, 32));
             p.drawLine(36, 44, 50, 24);
         }));
-    add("SaveNumber.png", badge(QColor(30, 140, 50), [](QPainter& p) {
+    files.add("SaveNumber.png", badge(QColor(30, 140, 50), [](QPainter& p) {
             p.drawRect(QRectF(18, 18, 28, 28));
             p.drawRect(QRectF(24, 18, 16, 10));
         }));
-    add("DelList.png", badge(QColor(190, 40, 30), [](QPainter& p) { p.drawLine(18, 32, 46, 32); }));
-    add("OrderAccept.png", badge(QColor(30, 140, 50), [](QPainter& p) {
+    files.add("DelList.png", badge(QColor(190, 40, 30), [](QPainter& p) { p.drawLine(18, 32, 46, 32); }));
+    files.add("OrderAccept.png", badge(QColor(30, 140, 50), [](QPainter& p) {
             p.drawRect(QRectF(16, 16, 22, 32));
             p.drawPolyline(QPolygonF({{34, 34}, {40, 42}, {50, 24}}));
         }));
-    add("SetPorter.png", badge(QColor(40, 160, 170), [](QPainter& p) {
+    files.add("SetPorter.png", badge(QColor(40, 160, 170), [](QPainter& p) {
             p.drawEllipse(QRectF(14, 34, 12, 12));
             p.drawEllipse(QRectF(38, 34, 12, 12));
             p.drawLine(20, 40, 44, 40);
             p.drawLine(32, 40, 28, 20);
         }));
-    add("OrderSearch.png", badge(QColor(0, 150, 140), magnifier));
-    add("Refresh.png", badge(QColor(16, 16, 16), [](QPainter& p) { p.drawArc(QRectF(18, 18, 28, 28), 30 * 16, 300 * 16); }));
-    add("ItemUp.png", badge(QColor(70, 70, 70), [](QPainter& p) { p.drawPolyline(QPolygonF({{20, 38}, {32, 26}, {44, 38}})); }));
-    add("ItemDown.png", badge(QColor(70, 70, 70), [](QPainter& p) { p.drawPolyline(QPolygonF({{20, 26}, {32, 38}, {44, 26}})); }));
-    files.append({QStringLiteral("Ding.Wav"), ding()});
-    // The delivery platform's panel: its logo, the link's states, the state buttons and the alert.
-    add("YemekSepeti.png", platformLogo());
-    add("aGood.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
-    add("Attention.png", badge(QColor(220, 140, 20), [](QPainter& p) {
+    files.add("OrderSearch.png", badge(QColor(0, 150, 140), magnifierSymbol));
+    files.add("Refresh.png", badge(QColor(16, 16, 16), [](QPainter& p) { p.drawArc(QRectF(18, 18, 28, 28), 30 * 16, 300 * 16); }));
+    files.add("ItemUp.png", badge(QColor(70, 70, 70), [](QPainter& p) { p.drawPolyline(QPolygonF({{20, 38}, {32, 26}, {44, 38}})); }));
+    files.add("ItemDown.png", badge(QColor(70, 70, 70), [](QPainter& p) { p.drawPolyline(QPolygonF({{20, 26}, {32, 38}, {44, 26}})); }));
+    files.list.append({QStringLiteral("Ding.Wav"), ding()});
+}
+
+// The delivery platform's panel: its logo, the link's states, the state buttons and the alert.
+void addPlatformPanel(Icon_Files& files)
+{
+    files.add("YemekSepeti.png", platformLogo());
+    files.add("aGood.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
+    files.add("Attention.png", badge(QColor(220, 140, 20), [](QPainter& p) {
         p.drawLine(32, 16, 32, 36);
         p.drawPoint(32, 46);
     }));
-    add("aBad.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+    files.add("aBad.png", badge(QColor(190, 40, 30), [](QPainter& p) {
         p.drawLine(22, 22, 42, 42);
         p.drawLine(42, 22, 22, 42);
     }));
-    add("aPoor.png", badge(QColor(120, 120, 120), [](QPainter& p) { p.drawLine(20, 32, 44, 32); }));
-    add("Good.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
-    add("Bad.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+    files.add("aPoor.png", badge(QColor(120, 120, 120), [](QPainter& p) { p.drawLine(20, 32, 44, 32); }));
+    files.add("Good.png", badge(QColor(30, 140, 50), [](QPainter& p) { p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}})); }));
+    files.add("Bad.png", badge(QColor(190, 40, 30), [](QPainter& p) {
         p.drawLine(22, 22, 42, 42);
         p.drawLine(42, 22, 22, 42);
     }));
-    add("BlueMinus.png", badge(QColor(40, 110, 200), [](QPainter& p) { p.drawLine(20, 32, 44, 32); }));
-    files.append({QStringLiteral("ys-alert.wav"), alertWave()});
+    files.add("BlueMinus.png", badge(QColor(40, 110, 200), [](QPainter& p) { p.drawLine(20, 32, 44, 32); }));
+    files.list.append({QStringLiteral("ys-alert.wav"), alertWave()});
+}
+
+// The splash pictures, the touch keys' face and the dark glass.
+void addSplashAndKeys(Icon_Files& files)
+{
     for (int i = 0; i < 8; ++i)
-        files.append({QStringLiteral("Splash%1.PNG").arg(i + 1), png(splashIcon(i))});
-    add("sButtonBG.png", keyFace());
+        files.list.append({QStringLiteral("Splash%1.PNG").arg(i + 1), png(splashIcon(i))});
+    files.add("sButtonBG.png", keyFace());
     QImage glass(64, 64, QImage::Format_ARGB32_Premultiplied);
     glass.fill(QColor(0, 0, 0, 160));
-    add("black_glass.png", glass);
-    // The handheld pages' pictures and their script.
+    files.add("black_glass.png", glass);
+}
+
+// The handheld pages' pictures (their script is added by the caller) and the log control's.
+void addHandheldPictures(Icon_Files& files)
+{
     const std::pair<const char*, QColor> handheld[] = {
         {"TvtRes-Attention.png", QColor(220, 140, 20)}, {"TvtRes-LogoBig.png", QColor(0, 109, 0)},
         {"TvtRes-lUser.png", QColor(90, 90, 170)},      {"TvtRes-lPwd.png", QColor(120, 120, 120)},
@@ -390,32 +418,50 @@ int main(int argc, char** argv)
         {"TvtRes-PrpSelDis-p.png", QColor(160, 160, 160)},
     };
     for (const auto& [name, colour] : handheld)
-        add(name, badge(colour, [](QPainter&) {}));
+        files.add(name, badge(colour, [](QPainter&) {}));
     // The basket's delete button of a line.
-    add("TvtRes-Delete.png", badge(QColor(190, 40, 30), [](QPainter& p) {
+    files.add("TvtRes-Delete.png", badge(QColor(190, 40, 30), [](QPainter& p) {
             p.drawLine(22, 22, 42, 42);
             p.drawLine(42, 22, 22, 42);
         }));
     // The log control's waiting time and waiter.
-    add("Clock.Png", badge(QColor(230, 140, 30), [](QPainter& p) {
+    files.add("Clock.Png", badge(QColor(230, 140, 30), [](QPainter& p) {
             p.drawEllipse(QRectF(18, 18, 28, 28));
             p.drawPolyline(QPolygonF({{32, 24}, {32, 32}, {38, 36}}));
         }));
-    add("Worker.Png", badge(QColor(90, 90, 170), [](QPainter& p) {
+    files.add("Worker.Png", badge(QColor(90, 90, 170), [](QPainter& p) {
             p.drawEllipse(QRectF(25, 16, 14, 14));
             p.drawArc(QRectF(18, 34, 28, 24), 0, 180 * 16);
         }));
     QImage line(1, 1, QImage::Format_ARGB32_Premultiplied);
     line.fill(QColor(200, 200, 200));
-    add("TvtRes-Seperator-1.png", line);
+    files.add("TvtRes-Seperator-1.png", line);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: make_icon_archive <archive> <handheld script>\n");
+        return 2;
+    }
+    Icon_Files files;
+    addCommonButtons(files);
+    addDineOutBar(files);
+    addCallCardPictures(files);
+    addPlatformPanel(files);
+    addSplashAndKeys(files);
+    addHandheldPictures(files);
     QFile script(QString::fromLocal8Bit(argv[2]));
     if (!script.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "make_icon_archive: cannot read %s\n", argv[2]);
         return 1;
     }
-    files.append({QStringLiteral("TvtRes-Scripts.js"), script.readAll()});
+    files.list.append({QStringLiteral("TvtRes-Scripts.js"), script.readAll()});
     try {
-        ModuleTavlo::Write_Icon_Archive(QString::fromLocal8Bit(argv[1]), files);
+        ModuleTavlo::Write_Icon_Archive(QString::fromLocal8Bit(argv[1]), files.list);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_icon_archive: %s\n", e.what());
         return 1;

@@ -277,6 +277,180 @@ OrderWindowLogic::Result OrderWindowLogic::Close_Paid_Order(const CheckoutLogic:
     return Write(next, false, false, &close);
 }
 
+// What one run of a save's transaction read and wrote, kept for after the commit.
+struct OrderWindowLogic::Write_Run {
+    Result result;
+    OrderLinesLogic::Merged_Save saved;
+    // The kitchen's part of this save, compared in its transaction.
+    std::shared_ptr<const Prepared_Work_Orders> kitchen;
+    qint32 customer = 0;
+    QString tableCode;
+};
+
+int OrderWindowLogic::Type_To_Store(const ModuleOrderHandler::Current_Order& next) const
+{
+    return (next.Order_Type == 2 || next.Order_Type == 6) && (m_fields.Service == 2 || m_fields.Service == 6)
+        ? m_fields.Service
+        : next.Order_Type;
+}
+
+bool OrderWindowLogic::Lock_For_Write(const ModuleOrderHandler::Current_Order& next, Write_Run& run)
+{
+    Database& db = m_ctx.db();
+    Hook();
+    QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Table_Code FROM ORDERS_H "
+                                          "WHERE ORH_Sequence = ?")
+                               + db.dialect().rowLockClause(),
+                           {qlonglong(m_order)});
+    if (!q.next()) {
+        run.result.Status = Outcome::Order_Missing;
+        return false;
+    }
+    const int stored = q.value(0).toInt();
+    run.customer = q.value(1).toInt();
+    // The bill's table is the floor's to change (moves, merges): a window never writes
+    // back the table it loaded.
+    run.tableCode = q.value(2).isNull() ? next.Table_Code : q.value(2).toString();
+    q.finish();
+    if (Closed(stored) && !Closed(m_storedStatus)) {
+        run.result.Status = Outcome::Closed_Elsewhere;
+        return false;
+    }
+    return true;
+}
+
+bool OrderWindowLogic::Write_Checkout(const CheckoutLogic::Close_Result& close, Write_Run& run)
+{
+    Database& db = m_ctx.db();
+    // A bill is closed for the lines the checkout was given, not for lines another
+    // terminal added meanwhile.
+    QSet<qint32> known = m_lines.loadedIdentifiers();
+    for (int i = 0; i < m_lines.Line_Count(); ++i)
+        known.insert(m_lines.lines()[size_t(i)].Unique_Identifier);
+    bool unseen = false;
+    db.forEachRow(QStringLiteral("SELECT ORD_Unique_Identifier FROM ORDERS_D WHERE ORD_Sequence = ?"),
+                  {qlonglong(m_order)},
+                  [&](const QSqlQuery& row) { unseen = unseen || !known.contains(row.value(0).toInt()); });
+    if (unseen) {
+        run.result.Status = Outcome::Changed_Elsewhere;
+        return false;
+    }
+    Hook();
+    const CheckoutStore::Lock_Result lock = CheckoutStore::Lock_Payments(db, m_order, close.Loaded);
+    if (lock.State != CheckoutStore::Lock_State::Unchanged) {
+        run.result.Status = Outcome::Collected_Elsewhere;
+        return false;
+    }
+    Hook();
+    CheckoutStore::Write_Payments(db, m_order, close);
+    return true;
+}
+
+void OrderWindowLogic::Write_Header(const ModuleOrderHandler::Current_Order& next, const Write_Run& run)
+{
+    Database& db = m_ctx.db();
+    Hook();
+    const Fields& f = m_fields;
+    const SqlDialect& d = db.dialect();
+    db.execute(
+        QStringLiteral("UPDATE ORDERS_H SET ORH_Order_Total = ?, ORH_Order_VAT = ?, ORH_Grand_Total = ?, "
+                       "ORH_Delivery_Address = ?, ORH_Address_Description = ?, ORH_Porter_Employee = ?, "
+                       "ORH_TV_Price_Rank = 0, ORH_Target_Date = ?, ORH_Target_Hour = ?, ORH_Target_Minute = ?, "
+                       "ORH_Status = ?, ORH_Delivery_Date = ?, ORH_Delivery_Hour = ?, ORH_Delivery_Minute = ?, "
+                       "ORH_Toll_Collected = ?, ORH_Total_Collected = ?, ORH_PayMethod = ?, "
+                       "ORH_Status_Changed = ?, ORH_Table_Code = ?, ORH_Note = ?, ORH_LoyalityId = ?, "
+                       "ORH_Note_Complaint = '', ORH_Cancel_Reason = '', ORH_MDP_Group = 0, ORH_MDP_Sequence = 0, "
+                       "ORH_Type = ?, ORH_Lat = 0, ORH_Lon = 0, ORH_Total_Pieces = 0 WHERE ORH_Sequence = ?"),
+        {run.saved.Totals.Net.toVariant(), run.saved.Totals.VAT.toVariant(), run.saved.Totals.Grand.toVariant(),
+         Texts::bound(f.Delivery_Address.left(kAddressSize)), Texts::bound(f.Address_Description.left(kAddressSize)),
+         qlonglong(f.Courier), d.bindDate(f.Target_Date), f.Target_Hour, f.Target_Minute, int(next.Status),
+         d.bindDate(next.Delivery_Date), int(next.Delivery_Hour), int(next.Delivery_Minute),
+         SqlDialect::bindBool(next.Toll_Collected), next.Total_Collected.toVariant(), f.Pay_Method,
+         SqlDialect::bindBool(next.Status != next.Previous_Status), Texts::bound(run.tableCode),
+         Texts::bound(f.Note.left(kNoteSize)), Texts::bound(f.Loyalty_Id.left(kLoyaltySize)), Type_To_Store(next),
+         qlonglong(m_order)});
+}
+
+void OrderWindowLogic::Write_In_Transaction(const ModuleOrderHandler::Current_Order& next,
+                                            const CheckoutLogic::Close_Result* close, Write_Run& run)
+{
+    run.result = {};
+    if (!Lock_For_Write(next, run))
+        return;
+    if (close && !Write_Checkout(*close, run))
+        return;
+    Hook();
+    run.saved = m_lines.Write_Merged(m_order, close != nullptr);
+    // Payments written above go back with the rest.
+    if (!run.saved.Refusal.isEmpty())
+        throw Line_Refused{};
+    // A bill is closed for the lines the checkout was given, not for lines another
+    // terminal changed or removed meanwhile.
+    if (close && run.saved.Others_Met)
+        throw Changed_Meanwhile{};
+    if (close && !(close->Closed && close->Closes_Bill)) {
+        run.result.Status = Outcome::Partial;
+        return;
+    }
+    Write_Header(next, run);
+    OrderPrinting* printing = m_ctx.Order_Printing;
+    if (m_ctx.POS.Work_Order_Printing_Style > 0 && printing) {
+        Hook();
+        run.kitchen = printing->Prepare_Work_Orders(m_order, next.Status == 9);
+    }
+    TavloAccounting::Environment env = TavloAccounting::Environment_Of(m_ctx);
+    env.Statement_Hook = Statement_Hook;
+    TavloAccounting::Post_Order(m_ctx.db(), env, m_order);
+    run.result.Status = Outcome::Saved;
+}
+
+OrderWindowLogic::Result OrderWindowLogic::Show_Closed_Elsewhere(Result result)
+{
+    // The window shows the bill as stored, read-only (closed: no payment is offered), and
+    // says where it went; nothing of this save is kept.
+    const QString loadedTable = m_current.Table_Code;
+    try {
+        result.Error = BillFate::Read(m_ctx.db(), m_order, loadedTable).Sentence;
+        Load_Order();
+    } catch (const DbError& e) {
+        return {Outcome::Failed, e.message()};
+    }
+    m_closedElsewhere =
+        result.Error.isEmpty() ? QStringLiteral("Adisyon bu arada başka bir terminalde kapatıldı.") : result.Error;
+    return result;
+}
+
+OrderWindowLogic::Result OrderWindowLogic::Adopt_Written(const ModuleOrderHandler::Current_Order& next, Write_Run& run,
+                                                         bool checkAddress, bool skipPrinting, bool wasChanged)
+{
+    Result result = run.result;
+    m_lines.Adopt_Saved(std::move(run.saved));
+    m_current = next;
+    m_current.Table_Code = run.tableCode;
+    m_storedStatus = next.Status;
+    m_current.Order_Type = quint8(Type_To_Store(next));
+    m_current.Editable = Editable_Status(m_current.Status);
+    m_lines.SetStatus(m_current.Status, m_current.Editable);
+    // The row stays written; the operator completes the address and saves again.
+    if (checkAddress && m_current.Order_Type == 0 && m_fields.Delivery_Address.trimmed().isEmpty())
+        result.Status = Outcome::Address_Missing;
+
+    OrderPrinting* printing = m_ctx.Order_Printing;
+    if (!Platform_Order(m_current.Order_Type) && !skipPrinting && printing) {
+        if (wasChanged && result.Status == Outcome::Saved && m_current.Status < 3 && m_autoPrint)
+            printing->Print_Order_Fiche(m_order);
+        if (m_ctx.POS.Work_Order_Printing_Style > 0)
+            printing->Print_Work_Orders(m_order, m_current.Status == 9, true, run.kitchen.get());
+    }
+    if (result.Status == Outcome::Saved) {
+        m_changed = false;
+        m_defaultLines = false;
+        if (m_source == Source::Dine_Out && m_ctx.Send_Order_Message)
+            m_ctx.Send_Order_Message(m_order, run.customer, m_current.Status, m_current.Previous_Status);
+    }
+    return result;
+}
+
 OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Current_Order& next, bool checkAddress,
                                                  bool skipPrinting, const CheckoutLogic::Close_Result* close)
 {
@@ -284,169 +458,29 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
     if (!m_closedElsewhere.isEmpty())
         return {Outcome::Closed_Elsewhere, m_closedElsewhere};
     const bool linesChanged = m_lines.Changed;
-    const bool closesBill = close && close->Closed && close->Closes_Bill;
-    Database& db = m_ctx.db();
-    OrderPrinting* printing = m_ctx.Order_Printing;
-    const int style = m_ctx.POS.Work_Order_Printing_Style;
-    TavloAccounting::Environment env = TavloAccounting::Environment_Of(m_ctx);
-    env.Statement_Hook = Statement_Hook;
-
-    Result result;
-    OrderLinesLogic::Merged_Save saved;
-    // The kitchen's part of this save, compared in its transaction.
-    std::shared_ptr<const Prepared_Work_Orders> kitchen;
-    qint32 customer = 0;
-    QString tableCode;
+    Write_Run run;
     try {
-        db.runTransaction([&] {
-            result = {};
-            Hook();
-            QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Table_Code FROM ORDERS_H "
-                                                  "WHERE ORH_Sequence = ?")
-                                       + db.dialect().rowLockClause(),
-                                   {qlonglong(m_order)});
-            if (!q.next()) {
-                result.Status = Outcome::Order_Missing;
-                return;
-            }
-            const int stored = q.value(0).toInt();
-            customer = q.value(1).toInt();
-            // The bill's table is the floor's to change (moves, merges): a window never writes
-            // back the table it loaded.
-            tableCode = q.value(2).isNull() ? next.Table_Code : q.value(2).toString();
-            q.finish();
-            if (Closed(stored) && !Closed(m_storedStatus)) {
-                result.Status = Outcome::Closed_Elsewhere;
-                return;
-            }
-            if (close) {
-                // A bill is closed for the lines the checkout was given, not for lines another
-                // terminal added meanwhile.
-                QSet<qint32> known = m_lines.loadedIdentifiers();
-                for (int i = 0; i < m_lines.Line_Count(); ++i)
-                    known.insert(m_lines.lines()[size_t(i)].Unique_Identifier);
-                bool unseen = false;
-                db.forEachRow(QStringLiteral("SELECT ORD_Unique_Identifier FROM ORDERS_D WHERE ORD_Sequence = ?"),
-                              {qlonglong(m_order)},
-                              [&](const QSqlQuery& row) { unseen = unseen || !known.contains(row.value(0).toInt()); });
-                if (unseen) {
-                    result.Status = Outcome::Changed_Elsewhere;
-                    return;
-                }
-                Hook();
-                const CheckoutStore::Lock_Result lock = CheckoutStore::Lock_Payments(db, m_order, close->Loaded);
-                if (lock.State != CheckoutStore::Lock_State::Unchanged) {
-                    result.Status = Outcome::Collected_Elsewhere;
-                    return;
-                }
-                Hook();
-                CheckoutStore::Write_Payments(db, m_order, *close);
-            }
-            Hook();
-            saved = m_lines.Write_Merged(m_order, close != nullptr);
-            // Payments written above go back with the rest.
-            if (!saved.Refusal.isEmpty())
-                throw Line_Refused{};
-            // A bill is closed for the lines the checkout was given, not for lines another
-            // terminal changed or removed meanwhile.
-            if (close && saved.Others_Met)
-                throw Changed_Meanwhile{};
-            if (close && !closesBill) {
-                result.Status = Outcome::Partial;
-                return;
-            }
-            Hook();
-            const Fields& f = m_fields;
-            const int type = (next.Order_Type == 2 || next.Order_Type == 6) && (f.Service == 2 || f.Service == 6)
-                                 ? f.Service
-                                 : next.Order_Type;
-            const SqlDialect& d = db.dialect();
-            db.execute(
-                QStringLiteral("UPDATE ORDERS_H SET ORH_Order_Total = ?, ORH_Order_VAT = ?, ORH_Grand_Total = ?, "
-                               "ORH_Delivery_Address = ?, ORH_Address_Description = ?, ORH_Porter_Employee = ?, "
-                               "ORH_TV_Price_Rank = 0, ORH_Target_Date = ?, ORH_Target_Hour = ?, ORH_Target_Minute = ?, "
-                               "ORH_Status = ?, ORH_Delivery_Date = ?, ORH_Delivery_Hour = ?, ORH_Delivery_Minute = ?, "
-                               "ORH_Toll_Collected = ?, ORH_Total_Collected = ?, ORH_PayMethod = ?, "
-                               "ORH_Status_Changed = ?, ORH_Table_Code = ?, ORH_Note = ?, ORH_LoyalityId = ?, "
-                               "ORH_Note_Complaint = '', ORH_Cancel_Reason = '', ORH_MDP_Group = 0, ORH_MDP_Sequence = 0, "
-                               "ORH_Type = ?, ORH_Lat = 0, ORH_Lon = 0, ORH_Total_Pieces = 0 WHERE ORH_Sequence = ?"),
-                {saved.Totals.Net.toVariant(), saved.Totals.VAT.toVariant(), saved.Totals.Grand.toVariant(),
-                 Texts::bound(f.Delivery_Address.left(kAddressSize)),
-                 Texts::bound(f.Address_Description.left(kAddressSize)), qlonglong(f.Courier),
-                 d.bindDate(f.Target_Date), f.Target_Hour, f.Target_Minute, int(next.Status),
-                 d.bindDate(next.Delivery_Date), int(next.Delivery_Hour), int(next.Delivery_Minute),
-                 SqlDialect::bindBool(next.Toll_Collected), next.Total_Collected.toVariant(), f.Pay_Method,
-                 SqlDialect::bindBool(next.Status != next.Previous_Status), Texts::bound(tableCode),
-                 Texts::bound(f.Note.left(kNoteSize)), Texts::bound(f.Loyalty_Id.left(kLoyaltySize)), type,
-                 qlonglong(m_order)});
-            if (style > 0 && printing) {
-                Hook();
-                kitchen = printing->Prepare_Work_Orders(m_order, next.Status == 9);
-            }
-            TavloAccounting::Post_Order(db, env, m_order);
-            result.Status = Outcome::Saved;
-        });
+        m_ctx.db().runTransaction([&] { Write_In_Transaction(next, close, run); });
     } catch (const DbError& e) {
         return {Outcome::Failed, e.message()};
     } catch (const Changed_Meanwhile&) {
         return {Outcome::Changed_Elsewhere, {}};
     } catch (const Line_Refused&) {
         // The window shows the bill as stored now, with nothing of this save.
-        const QString refusal = saved.Refusal;
+        const QString refusal = run.saved.Refusal;
         Load_Order();
         return {Outcome::Line_Conflict, refusal};
     }
-
-    if (result.Status == Outcome::Partial) {
-        m_lines.Adopt_Saved(std::move(saved));
+    if (run.result.Status == Outcome::Partial) {
+        m_lines.Adopt_Saved(std::move(run.saved));
         m_changed = true;
-        return result;
+        return run.result;
     }
-    if (result.Status == Outcome::Closed_Elsewhere) {
-        // The window shows the bill as stored, read-only (closed: no payment is offered), and
-        // says where it went; nothing of this save is kept.
-        const QString loadedTable = m_current.Table_Code;
-        try {
-            result.Error = BillFate::Read(db, m_order, loadedTable).Sentence;
-            Load_Order();
-        } catch (const DbError& e) {
-            return {Outcome::Failed, e.message()};
-        }
-        m_closedElsewhere = result.Error.isEmpty() ? QStringLiteral("Adisyon bu arada başka bir terminalde kapatıldı.")
-                                                   : result.Error;
-        return result;
-    }
-    if (!result.Written())
-        return result;
-
-    const bool wasChanged = m_changed || linesChanged || m_defaultLines;
-    m_lines.Adopt_Saved(std::move(saved));
-    m_current = next;
-    m_current.Table_Code = tableCode;
-    m_storedStatus = next.Status;
-    m_current.Order_Type = quint8((next.Order_Type == 2 || next.Order_Type == 6)
-                                          && (m_fields.Service == 2 || m_fields.Service == 6)
-                                      ? m_fields.Service
-                                      : next.Order_Type);
-    m_current.Editable = Editable_Status(m_current.Status);
-    m_lines.SetStatus(m_current.Status, m_current.Editable);
-    // The row stays written; the operator completes the address and saves again.
-    if (checkAddress && m_current.Order_Type == 0 && m_fields.Delivery_Address.trimmed().isEmpty())
-        result.Status = Outcome::Address_Missing;
-
-    if (!Platform_Order(m_current.Order_Type) && !skipPrinting && printing) {
-        if (wasChanged && result.Status == Outcome::Saved && m_current.Status < 3 && m_autoPrint)
-            printing->Print_Order_Fiche(m_order);
-        if (style > 0)
-            printing->Print_Work_Orders(m_order, m_current.Status == 9, true, kitchen.get());
-    }
-    if (result.Status == Outcome::Saved) {
-        m_changed = false;
-        m_defaultLines = false;
-        if (m_source == Source::Dine_Out && m_ctx.Send_Order_Message)
-            m_ctx.Send_Order_Message(m_order, customer, m_current.Status, m_current.Previous_Status);
-    }
-    return result;
+    if (run.result.Status == Outcome::Closed_Elsewhere)
+        return Show_Closed_Elsewhere(run.result);
+    if (!run.result.Written())
+        return run.result;
+    return Adopt_Written(next, run, checkAddress, skipPrinting, m_changed || linesChanged || m_defaultLines);
 }
 
 void OrderWindowLogic::Fiche_Preview()

@@ -147,6 +147,21 @@ private:
     // The body of every save inside its transaction; `close` writes a checkout's payments too.
     Result Write(const ModuleOrderHandler::Current_Order& next, bool checkAddress, bool skipPrinting,
                  const CheckoutLogic::Close_Result* close);
+    // Write's steps. What one run of its transaction read and wrote.
+    struct Write_Run;
+    void Write_In_Transaction(const ModuleOrderHandler::Current_Order& next, const CheckoutLogic::Close_Result* close,
+                              Write_Run& run);
+    // Locks the header; false (the outcome set) when it is gone or was closed elsewhere.
+    bool Lock_For_Write(const ModuleOrderHandler::Current_Order& next, Write_Run& run);
+    // The checkout's payments; false (the outcome set) when lines or payments changed elsewhere.
+    bool Write_Checkout(const CheckoutLogic::Close_Result& close, Write_Run& run);
+    void Write_Header(const ModuleOrderHandler::Current_Order& next, const Write_Run& run);
+    // The service chosen on the window for a take-away or eat-in order, else the order's type.
+    int Type_To_Store(const ModuleOrderHandler::Current_Order& next) const;
+    // After the commit: the window takes what was written, then prints and sends its message.
+    Result Adopt_Written(const ModuleOrderHandler::Current_Order& next, Write_Run& run, bool checkAddress,
+                         bool skipPrinting, bool wasChanged);
+    Result Show_Closed_Elsewhere(Result result);
     void Hook() const;
 
     TavloContext& m_ctx;
