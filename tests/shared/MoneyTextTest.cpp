@@ -1,4 +1,5 @@
 #include "MoneyText.h"
+#include "MoneyOf.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,6 @@
 #include <optional>
 
 namespace {
-
-// An amount in the exact form; a text that is none throws and fails the case.
-Money M(const char* text)
-{
-    return MoneyText::Parse(QString::fromUtf8(text)).value();
-}
 
 // Restores the default locale a case changed.
 struct DefaultLocale {
