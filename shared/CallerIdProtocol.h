@@ -63,9 +63,9 @@ CallParse Parse_Call_Record(const QString& text);
 // Reads a version-4 "lineevent" record; false when the text lacks either mark.
 bool Parse_Line_Event(const QString& text, Line_Event_Record& out);
 
-// VB-style number at the start of a text: leading blanks skipped, an optional sign, then
-// digits. 0 when there are none; values beyond 32 bits read as 0 (a duration that large is no
-// duration, and the column is a 32-bit integer).
+// The whole number at the start of a text: leading blanks and tabs skipped, an optional sign,
+// then digits up to the first other character. 0 when there are none; values beyond 32 bits
+// read as 0 (a duration that large is no duration, and the column is a 32-bit integer).
 qint32 Leading_Number(const QString& text);
 
 // True when the text starts with a number greater than zero (the caller test).

@@ -68,12 +68,7 @@ Money leadingMoney(const QString& text)
 // negative one is an option's discount), else 0.
 Money menuPrice(const QString& text)
 {
-    bool exactOk = false, ok = false;
-    const Money exact = Money::fromString(text, &exactOk);
-    const double value = exactOk ? exact.toDouble() : text.trimmed().toDouble(&ok);
-    if ((!exactOk && !ok) || !OutsideNumber::Check(value, OutsideNumber::Signed_Price).ok())
-        return Money();
-    return exactOk ? exact : Money::fromDouble(value);
+    return OutsideNumber::Read_Money(text, OutsideNumber::Signed_Price).value_or(Money());
 }
 
 qint16 small(double value)

@@ -1,6 +1,7 @@
 #include "MoneyText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -56,55 +57,109 @@ Format Handheld()
     return f;
 }
 
+Format Locale_As_Double(const QLocale& locale, int decimals)
+{
+    Format f = Locale_Format(locale);
+    f.Round = Rounding::As_Double;
+    f.Decimals = decimals;
+    return f;
+}
+
+namespace {
+
+constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000};
+
+// The digits of a whole part with the format's group marks; a lone zero only where the format
+// keeps it.
+void appendWhole(QString& out, QStringView digits, const Format& format)
+{
+    if (!format.Leading_Zero && digits == u"0")
+        return;
+    const qsizetype n = digits.size();
+    if (!format.Grouped || n <= 3) {
+        out += digits;
+        return;
+    }
+    const qsizetype head = (n - 1) % 3 + 1;
+    out += digits.left(head);
+    for (qsizetype k = head; k < n; k += 3) {
+        out += format.Group_Mark;
+        out += digits.mid(k, 3);
+    }
+}
+
+} // namespace
+
 QString Text(Money amount, const Format& format)
 {
+    if (format.Round == Rounding::As_Double)
+        return Double_Text(amount.toDouble(), format);
+    const int decimals = std::clamp(format.Decimals, 0, 4);
+    const std::uint64_t step = kTens[4 - decimals];
     const std::int64_t units = amount.units();
     // The magnitude, also of the smallest amount, whose negation does not fit.
-    std::uint64_t a = units < 0 ? std::uint64_t(-(units + 1)) + 1 : std::uint64_t(units);
-    std::uint64_t cents = a / 100;
-    const std::uint64_t rest = a % 100;
-    bool up = rest > 50;
-    if (rest == 50) {
+    const std::uint64_t a = units < 0 ? std::uint64_t(-(units + 1)) + 1 : std::uint64_t(units);
+    std::uint64_t kept = a / step;
+    const std::uint64_t rest = a % step;
+    bool up = 2 * rest > step;
+    if (step > 1 && 2 * rest == step) {
         switch (format.Round) {
         case Rounding::Half_Away_From_Zero: up = true; break;
-        case Rounding::Half_Even: up = cents % 2 != 0; break;
+        case Rounding::Half_Even: up = kept % 2 != 0; break;
         case Rounding::Half_Up: up = units > 0; break;
+        case Rounding::As_Double: break;
         }
     }
     if (up)
-        ++cents;
-    std::uint64_t whole = cents / 100;
-    const std::uint64_t fraction = cents % 100;
+        ++kept;
+    std::uint64_t whole = kept / kTens[decimals];
+    std::uint64_t fraction = kept % kTens[decimals];
 
-    // The whole part written from the right into a buffer, then copied with its group marks:
-    // a report prints thousands of amounts.
+    // Digits written from the right into buffers: a report prints thousands of amounts.
     char16_t digits[24];
     char16_t* at = digits + std::size(digits);
-    int written = 0;
+    do {
+        *--at = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
     QString out;
     out.reserve(32);
-    if (units < 0 && cents != 0)
+    if (units < 0 && kept != 0)
         out += format.Minus;
-    if (whole != 0 || format.Leading_Zero) {
-        do {
-            *--at = char16_t(u'0' + whole % 10);
-            whole /= 10;
-            ++written;
-        } while (whole != 0);
-        if (format.Grouped && written > 3) {
-            const int head = (written - 1) % 3 + 1;
-            out.append(reinterpret_cast<const QChar*>(at), head);
-            for (int k = head; k < written; k += 3) {
-                out += format.Group_Mark;
-                out.append(reinterpret_cast<const QChar*>(at + k), 3);
-            }
-        } else {
-            out.append(reinterpret_cast<const QChar*>(at), written);
+    appendWhole(out, QStringView(at, digits + std::size(digits)), format);
+    if (decimals > 0) {
+        char16_t decimalDigits[4];
+        for (int k = decimals - 1; k >= 0; --k) {
+            decimalDigits[k] = char16_t(u'0' + fraction % 10);
+            fraction /= 10;
         }
+        out += format.Decimal_Point;
+        out += QStringView(decimalDigits, decimals);
     }
-    out += format.Decimal_Point;
-    out += QChar(u'0' + char16_t(fraction / 10));
-    out += QChar(u'0' + char16_t(fraction % 10));
+    return out;
+}
+
+QString Double_Text(double value, const Format& format)
+{
+    // Qt's own digits of the double; only the marks and groups are the format's.
+    const QString plain = QString::number(value, 'f', std::clamp(format.Decimals, 0, 4));
+    QStringView digits(plain);
+    QString out;
+    out.reserve(32);
+    if (digits.startsWith(u'-')) {
+        out += format.Minus;
+        digits = digits.mid(1);
+    }
+    if (!std::isfinite(value)) {
+        out += digits;
+        return out;
+    }
+    const qsizetype point = digits.indexOf(u'.');
+    appendWhole(out, point < 0 ? digits : digits.left(point), format);
+    if (point >= 0) {
+        out += format.Decimal_Point;
+        out += digits.mid(point + 1);
+    }
     return out;
 }
 

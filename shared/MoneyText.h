@@ -18,10 +18,14 @@ enum class Rounding {
     Half_Even,           // 0,005 is 0,00 and 0,015 is 0,02 (the point of sale's windows)
     Half_Up,             // toward the larger: 0,005 is 0,01 and -0,005 is 0,00 (Money::roundHalfUp2;
                          // stock totals, the customer selector, the order search)
+    As_Double,           // as Qt's 'f' writes the amount's nearest double: a tie goes the side the
+                         // double lies on (0,025 is 0,03, 1,005 is 1,00), and a negative amount
+                         // keeps its minus even when it shows as zero ("-0,00")
 };
 
-// How an amount is written: always two decimals, after rounding the four-decimal amount. A minus
-// comes only before an amount that is not zero once rounded ("-0,00" is never written).
+// How an amount is written: a fixed count of decimals (two unless said), after rounding the
+// four-decimal amount. A minus comes only before an amount that is not zero once rounded
+// ("-0,00" is never written), except under As_Double.
 struct Format {
     bool Grouped = false;     // "#,##0.00" ("1.234,50") instead of "#0.00" ("1234,50")
     bool Leading_Zero = true; // false writes a lone zero before the decimals as "#.00" does (",50")
@@ -29,6 +33,7 @@ struct Format {
     QString Decimal_Point = QStringLiteral(",");
     QString Group_Mark = QStringLiteral("."); // between groups of three digits
     QString Minus = QStringLiteral("-");
+    int Decimals = 2; // 0..4; none writes no decimal mark
 };
 
 // "#0.00" in Turkish form: "1234,50", "-0,50" (reports, forms, option prices).
@@ -46,8 +51,16 @@ Format Fiche(bool leadingZero);
 Format Locale_Format(const QLocale& locale);
 // The handheld's pages: "#0.00" with the decimal mark of the default locale, read when called.
 Format Handheld();
+// A locale's form as Locale_Format, with `decimals` decimals and the digits of the amount's
+// nearest double, as QLocale::toString(double, 'f', decimals) writes them (the stock document's
+// lines, the courier monitor, the promotions, the handheld's option prices).
+Format Locale_As_Double(const QLocale& locale, int decimals = 2);
 
 QString Text(Money amount, const Format& format = Plain());
+// A figure that is held as a double (a promotion's value, an option's price): its own digits,
+// rounded as As_Double rounds whatever the format's Round, in the format's marks and groups.
+// "inf", "-inf" and "nan" are written as Qt writes them.
+QString Double_Text(double value, const Format& format);
 
 // What a reading accepts besides digits with one decimal mark ("," or "."): leading and
 // trailing blanks are always allowed, blanks inside never; "," alone, "-" alone and an empty

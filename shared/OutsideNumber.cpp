@@ -84,6 +84,17 @@ Reading Check(double value, const Column& column)
     return {Refusal::None, value == 0 ? 0.0 : value};
 }
 
+std::optional<Money> Read_Money(const QString& text, const Column& column)
+{
+    bool exact = false;
+    const Money amount = Money::fromString(text, &exact);
+    bool ok = exact;
+    const double value = exact ? amount.toDouble() : text.trimmed().toDouble(&ok);
+    if (!ok || !Check(value, column).ok())
+        return std::nullopt;
+    return exact ? amount : Money::fromDouble(value);
+}
+
 QString Refusal_Text(Refusal refusal)
 {
     switch (refusal) {

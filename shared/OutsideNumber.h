@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Money.h"
+
 #include <QString>
 #include <QStringView>
+
+#include <optional>
 
 // Numbers that come from outside the program (a terminal's query, a peer's reply, an imported
 // cell) checked before they are stored: finite, inside the range of the column they go to,
@@ -50,6 +54,12 @@ Reading Read(QStringView text, const Column& column);
 // Checks a number already read as a double (a peer's field, a spreadsheet cell): finite, in
 // range, and equal to itself rounded to the column's decimals (within the double's own error).
 Reading Check(double value, const Column& column);
+
+// An amount a peer writes as it likes (a delivery platform's menu prices): the exact form of
+// Money ("12.5", "-2,5", "+3", zeros beyond four decimals), else a number as QString::toDouble
+// reads it ("1e3"), kept only when `column` takes it; nothing otherwise. The exact form keeps
+// its amount; a number read as a double is rounded to four decimals.
+std::optional<Money> Read_Money(const QString& text, const Column& column);
 
 // A short Turkish reason for a refusal, for the pages and messages that report it.
 QString Refusal_Text(Refusal refusal);

@@ -802,9 +802,9 @@ const char* const kVOUCHERSIdx4[] = {"VCH_Relevant_ID"};
 const char* const kVOUCHERSIdx5[] = {"VCH_Source_Record_Type"};
 const char* const kVOUCHERSIdx6[] = {"VCH_Source_Record_Sequence"};
 const char* const kVOUCHERSIdx7[] = {"VCH_Case_Operation_ID"};
-// Not of the original schema: an account's sums (a customer's totals at every save of a
-// delivered order) read from this index alone, only that account's lines, instead of every
-// line of VOUCHERS under that number from the table.
+// Covers an account's sums (a customer's totals at every save of a delivered order): they
+// are read from this index alone, only that account's lines, instead of every line of
+// VOUCHERS under that number from the table.
 const char* const kVOUCHERSIdx8[] = {"VCH_Relevant_Type", "VCH_Relevant_ID", "VCH_Debit", "VCH_Credit"};
 const IndexDef kVOUCHERSIndexes[] = {
     {"IDX_VCH_Date", kVOUCHERSIdx0, false},

@@ -41,19 +41,15 @@ void FormImport2::Next_Step()
 {
     if (m_step != 0)
         return;
-    const std::unique_ptr<QFile> file = ImportWizardFrame::Open_Source(m_frame.path->text(), Show_Error);
-    if (!file)
+    std::optional<QList<FormImport2Logic::Account>> accounts;
+    const auto read = [&accounts](QFile& file, ImportLimits::Refusal* refusal) {
+        accounts = FormImport2Logic::Read_Xml(file, refusal);
+        return accounts.has_value();
+    };
+    if (!ImportWizardFrame::Read_Source(
+            m_frame.path->text(), Show_Error, read,
+            QStringLiteral("Dosya bir Logo XML deseni olarak okunamadı: dosya bozuk ya da kökünde AR_APS öğesi yok.")))
         return;
-    ImportLimits::Refusal refusal = ImportLimits::Refusal::None;
-    const std::optional<QList<FormImport2Logic::Account>> accounts = FormImport2Logic::Read_Xml(*file, &refusal);
-    if (refusal != ImportLimits::Refusal::None) {
-        Show_Error(ImportWizardFrame::Refusal_Text(refusal));
-        return;
-    }
-    if (!accounts) {
-        Show_Error(QStringLiteral("Dosya bir Logo XML deseni olarak okunamadı: dosya bozuk ya da kökünde AR_APS öğesi yok."));
-        return;
-    }
     try {
         m_plan = m_logic.Plan(*accounts);
     } catch (const DbError& e) {

@@ -50,20 +50,15 @@ void FormImport4::Next_Step()
 {
     if (m_step != 0)
         return;
-    const std::unique_ptr<QFile> file = ImportWizardFrame::Open_Source(m_frame.path->text(), Show_Error);
-    if (!file)
+    std::optional<QList<FormImport4Logic::Card>> cards;
+    const auto read = [&cards](QFile& file, ImportLimits::Refusal* refusal) {
+        cards = FormImport4Logic::Read_VCard(file, refusal);
+        return cards.has_value();
+    };
+    if (!ImportWizardFrame::Read_Source(m_frame.path->text(), Show_Error, read,
+                                        QStringLiteral("Dosya bir vCard dosyası olarak okunamadı: içinde eksiksiz bir kart "
+                                                       "(BEGIN:VCARD … END:VCARD) bulunmuyor.")))
         return;
-    ImportLimits::Refusal refusal = ImportLimits::Refusal::None;
-    const std::optional<QList<FormImport4Logic::Card>> cards = FormImport4Logic::Read_VCard(*file, &refusal);
-    if (refusal != ImportLimits::Refusal::None) {
-        Show_Error(ImportWizardFrame::Refusal_Text(refusal));
-        return;
-    }
-    if (!cards) {
-        Show_Error(QStringLiteral("Dosya bir vCard dosyası olarak okunamadı: içinde eksiksiz bir kart (BEGIN:VCARD … END:VCARD) "
-                                  "bulunmuyor."));
-        return;
-    }
     m_cards = *cards;
     m_step = 1;
     m_frame.pages->setCurrentIndex(1);

@@ -247,6 +247,26 @@ std::unique_ptr<QFile> ImportWizardFrame::Open_Source(const QString& path, const
     return f;
 }
 
+bool ImportWizardFrame::Read_Source(const QString& path, const std::function<void(const QString&)>& showError,
+                                    const std::function<bool(QFile&, ImportLimits::Refusal*)>& read,
+                                    const QString& unreadable)
+{
+    const std::unique_ptr<QFile> file = Open_Source(path, showError);
+    if (!file)
+        return false;
+    ImportLimits::Refusal refusal = ImportLimits::Refusal::None;
+    const bool taken = read(*file, &refusal);
+    if (refusal != ImportLimits::Refusal::None) {
+        showError(Refusal_Text(refusal));
+        return false;
+    }
+    if (!taken) {
+        showError(unreadable);
+        return false;
+    }
+    return true;
+}
+
 QString ImportWizardFrame::Refusal_Text(ImportLimits::Refusal refusal)
 {
     switch (refusal) {

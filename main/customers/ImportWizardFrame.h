@@ -73,6 +73,11 @@ public:
     static std::unique_ptr<QFile> Open_Source(const QString& path, const std::function<void(const QString&)>& showError);
     // The message of an import's refusal (Refusal::None: empty).
     static QString Refusal_Text(ImportLimits::Refusal refusal);
+    // The file at `path` opened as Open_Source opens it and given to `read`, which reports a
+    // refusal through its second argument and gives false when the file is not of its kind.
+    // False after the message of the file check, of the refusal, or `unreadable`.
+    static bool Read_Source(const QString& path, const std::function<void(const QString&)>& showError,
+                            const std::function<bool(QFile&, ImportLimits::Refusal*)>& read, const QString& unreadable);
 
     // The spreadsheet's own name of a column counted from 1: "A" … "Z", "AA", "AB" …
     static QString Column_Name(int column);

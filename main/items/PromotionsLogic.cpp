@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "ItemLookup.h"
+#include "MoneyText.h"
 #include "Texts.h"
 
 #include <QSqlQuery>
@@ -126,7 +127,7 @@ QString PromotionsLogic::Value_Text(int type, double value1, double value2) cons
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
     switch (type) {
     case 0:
-        return m_locale.toString(value1, 'f', 2);
+        return MoneyText::Double_Text(value1, MoneyText::Locale_As_Double(m_locale));
     case 1:
         // Shown with its decimals, so that applying again keeps the stored rate.
         return plain.toString(value1, 'f', QLocale::FloatingPointShortest);

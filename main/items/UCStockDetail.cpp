@@ -3,6 +3,7 @@
 #include "GridCell.h"
 
 #include "ItemLookup.h"
+#include "MoneyText.h"
 #include "Regional.h"
 
 #include <QHBoxLayout>
@@ -75,6 +76,8 @@ void UCStockDetail::Refresh()
     const bool editable = m_logic.Editable();
     const int count = m_logic.Count();
     m_grid->setRowCount(count + (editable ? 1 : 0));
+    const MoneyText::Format unitPrice = MoneyText::Locale_As_Double(m_locale, 3);
+    const MoneyText::Format amount = MoneyText::Locale_As_Double(m_locale);
     for (int row = 0; row < count; ++row) {
         const Stock_Line& l = m_logic.Line(row);
         const bool typed = editable && l.Editable();
@@ -87,9 +90,9 @@ void UCStockDetail::Refresh()
         m_grid->setItem(row, ColNo, cell(QString::number(row + 1), false, kGrey));
         m_grid->setItem(row, ColItem, cell(caption, editable && !l.Orphan, l.Item == -1 ? QColor(Qt::red) : colour));
         m_grid->setItem(row, ColQuantity, cell(m_locale.toString(double(l.Quantity), 'g', 7), typed, colour));
-        m_grid->setItem(row, ColPrice, cell(m_locale.toString(l.Unit_Price.toDouble(), 'f', 3), typed, colour));
-        m_grid->setItem(row, ColVat, cell(m_locale.toString(l.VAT.toDouble(), 'f', 2), false, kGrey));
-        m_grid->setItem(row, ColTotal, cell(m_locale.toString(l.Total.toDouble(), 'f', 2), false, kGrey));
+        m_grid->setItem(row, ColPrice, cell(MoneyText::Text(l.Unit_Price, unitPrice), typed, colour));
+        m_grid->setItem(row, ColVat, cell(MoneyText::Text(l.VAT, amount), false, kGrey));
+        m_grid->setItem(row, ColTotal, cell(MoneyText::Text(l.Total, amount), false, kGrey));
         m_grid->setItem(row, ColDirection,
                         cell(l.Operand > 0 ? QStringLiteral("(+)") : l.Operand < 0 ? QStringLiteral("(-)") : QString(), false,
                              kGrey));
@@ -103,7 +106,7 @@ void UCStockDetail::Refresh()
     m_grid->setEnabled(true);
     m_filling = false;
     showButtons();
-    emit TotalChanged(m_locale.toString(m_logic.Total().toDouble(), 'f', 2));
+    emit TotalChanged(MoneyText::Text(m_logic.Total(), MoneyText::Locale_As_Double(m_locale)));
 }
 
 void UCStockDetail::showButtons()

@@ -3,12 +3,12 @@
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "Money.h"
+#include "MoneyText.h"
 #include "Texts.h"
 #include "TextIndexes.h"
 
 #include <QSqlQuery>
 #include <algorithm>
-#include <cstdint>
 
 const QString OrderListLogic::kAdvancedSearchRequest = QStringLiteral("**** START ADVANCED SERACH ****");
 
@@ -26,38 +26,6 @@ void Append_Two_Digits(QString& out, int value)
     }
     out += QChar(u'0' + value / 10);
     out += QChar(u'0' + value % 10);
-}
-
-// "#,##0.00" in Turkish form ("1.234,50"), from the exact amount, half away from zero.
-// Written into one buffer: the list fills two per row.
-QString Amount_Text(const Money& amount)
-{
-    const std::int64_t units = amount.units();
-    const bool negative = units < 0;
-    std::uint64_t cents = negative ? std::uint64_t(-(units + 1)) + 1 : std::uint64_t(units);
-    cents = (cents + 50) / 100;
-    const bool zero = cents == 0;
-    char16_t reversed[40];
-    int n = 0;
-    reversed[n++] = char16_t(u'0' + cents % 10);
-    cents /= 10;
-    reversed[n++] = char16_t(u'0' + cents % 10);
-    cents /= 10;
-    reversed[n++] = u',';
-    int digits = 0;
-    do {
-        if (digits > 0 && digits % 3 == 0)
-            reversed[n++] = u'.';
-        reversed[n++] = char16_t(u'0' + cents % 10);
-        cents /= 10;
-        ++digits;
-    } while (cents > 0);
-    if (negative && !zero)
-        reversed[n++] = u'-';
-    QString out(n, Qt::Uninitialized);
-    for (int i = 0; i < n; ++i)
-        out[i] = QChar(reversed[n - 1 - i]);
-    return out;
 }
 
 // The date of a date column. SQLite hands it over as "yyyy-MM-dd hh:mm:ss" text, read here
@@ -519,10 +487,10 @@ OrderListLogic::Row OrderListLogic::Fill_Order_Node(const QSqlQuery& q, const QD
     const Money total = Money::fromVariant(q.value(10));
     if (m_env.Scan_Pieces) {
         t[8] = QString::number(q.value(12).toInt());
-        t[9] = Amount_Text(total);
+        t[9] = MoneyText::Text(total, MoneyText::Grouped());
     } else {
-        t[8] = Amount_Text(total);
-        t[9] = Amount_Text(total - Money::fromVariant(q.value(11)));
+        t[8] = MoneyText::Text(total, MoneyText::Grouped());
+        t[9] = MoneyText::Text(total - Money::fromVariant(q.value(11)), MoneyText::Grouped());
     }
     return r;
 }

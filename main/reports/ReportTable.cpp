@@ -95,19 +95,21 @@ double numericKey(const Table& table, int row, int column)
     return ModuleLocalization::Numeric_Value(text);
 }
 
-// A cell's shown text for the sort: the text it holds, read in place where it holds one (a
-// worker's text, a text value), else made in `scratch`.
-const QString& shownText(const Table& table, size_t row, int column, QString& scratch)
+// A cell's text as the grid shows it: the text it holds, read in place where it holds one (a
+// worker's text, a text value), else made in `scratch`. The sort reads thousands of them.
+const QString& shownText(const Table& table, int row, int column, QString& scratch)
 {
-    const Row& r = table.rows[row];
-    if (column >= 0 && size_t(column) < r.cells.size()) {
-        const Cell& c = r.cells[size_t(column)];
-        if (c.hasText)
-            return c.text;
-        if (c.value.typeId() == QMetaType::QString && kindOf(table, column) == Kind::Text)
-            return *static_cast<const QString*>(c.value.constData());
+    const Cell* c = cellAt(table, row, column);
+    if (!c) {
+        scratch.clear();
+        return scratch;
     }
-    scratch = Cell_Text(table, int(row), column);
+    if (c->hasText)
+        return c->text;
+    const Kind kind = kindOf(table, column);
+    if (kind == Kind::Text && c->value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(c->value.constData());
+    scratch = valueText(kind, c->value);
     return scratch;
 }
 
@@ -120,10 +122,8 @@ bool sortsNumerically(QChar type)
 
 QString Cell_Text(const Table& table, int row, int column)
 {
-    const Cell* c = cellAt(table, row, column);
-    if (!c)
-        return {};
-    return c->hasText ? c->text : valueText(kindOf(table, column), c->value);
+    QString scratch;
+    return shownText(table, row, column, scratch);
 }
 
 QStringList Row_Texts(const Table& table, int row)
@@ -178,7 +178,7 @@ bool Sort_Rows(Table& table, int column, bool descending)
             // A column that shows one text on every row is found before any text is hashed.
             const QString first = shownText(table, 0, c, scratch);
             size_t differs = 1;
-            while (differs < count && shownText(table, differs, c, scratch) == first)
+            while (differs < count && shownText(table, int(differs), c, scratch) == first)
                 ++differs;
             if (differs == count) {
                 if (c > column)
@@ -190,7 +190,7 @@ bool Sort_Rows(Table& table, int column, bool descending)
             std::vector<int> idOf(count);
             QStringList distinct;
             for (size_t i = 0; i < count; ++i) {
-                const QString& text = shownText(table, i, c, scratch);
+                const QString& text = shownText(table, int(i), c, scratch);
                 const auto found = ids.constFind(text);
                 if (found != ids.constEnd()) {
                     idOf[i] = *found;

@@ -1,6 +1,7 @@
 #include "UCMonitor.h"
 
 #include "MonitorCharts.h"
+#include "MoneyText.h"
 #include "PravikContext.h"
 #include "Regional.h"
 #include "UCListSelector.h"
@@ -35,7 +36,7 @@ void markButtons(const std::array<QPushButton*, 4>& buttons, int chosen, const Q
         buttons[size_t(i)]->setStyleSheet(i == chosen ? on : off);
 }
 
-QString figure(double v) { return QLocale().toString(v, 'f', 2); }
+QString figure(Money v) { return MoneyText::Text(v, MoneyText::Locale_As_Double(QLocale())); }
 
 struct Busy {
     Busy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -370,7 +371,7 @@ void UCMonitor::loadCourierTable(int period)
         const Money amounts[] = {e.totalAmount, e.openAmount, e.deliveredAmount, e.cancelledAmount};
         for (int c = 0; c < 4; ++c) {
             m_grid2->setItem(row, 4 + c, new QTableWidgetItem(QString::number(counts[c])));
-            m_grid2->setItem(row + 1, 4 + c, new QTableWidgetItem(figure(amounts[c].toDouble())));
+            m_grid2->setItem(row + 1, 4 + c, new QTableWidgetItem(figure(amounts[c])));
         }
         m_grid2->setSpan(row, 0, 2, 1);
         m_grid2->setSpan(row, 1, 2, 1);

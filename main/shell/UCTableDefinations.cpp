@@ -47,7 +47,8 @@ UCTableDefinations::UCTableDefinations(Database& db, bool consoleMode, QWidget* 
     grid->addWidget(m_descriptionCaption, 1, 0);
     grid->addWidget(m_description, 1, 1);
     if (consoleMode) {
-        // Shown in the console as in the original layout; the sketch opens from the main menu.
+        // The console keeps a button for the lounge sketch under the description; elsewhere the
+        // sketch opens from the main menu.
         m_sketch = new QPushButton(QStringLiteral("Salon Krokisi"), detail);
         grid->addWidget(m_sketch, 2, 1);
     }

@@ -479,7 +479,7 @@ QString Item_Page(const QString& itemKey, const QString& user, const QString& ta
         box += QStringLiteral("<tr><td valign=top><span style='text-align:center;'>");
         for (size_t i = 0; i < item.Properties.size(); ++i) {
             const ModuleItemTree::Tree_Property& p = item.Properties[i];
-            const QString value = QLocale().toString(double(p.Price_Or_Ratio), 'f', 2);
+            const QString value = MoneyText::Double_Text(double(p.Price_Or_Ratio), MoneyText::Locale_As_Double(QLocale()));
             QString price;
             switch (p.Procedure) {
             case 1: price = QStringLiteral("<br/> (+) ") + value; break;

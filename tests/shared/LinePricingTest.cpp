@@ -1,5 +1,6 @@
 #include "LineIdentifiers.h"
 #include "LinePricing.h"
+#include "MoneyOf.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -8,14 +9,6 @@
 using namespace LinePricing;
 
 namespace {
-
-Money M(const char* text)
-{
-    bool ok = false;
-    const Money m = Money::fromString(QString::fromUtf8(text), &ok);
-    EXPECT_TRUE(ok) << text;
-    return m;
-}
 
 struct LineCase {
     const char* name;

@@ -1,18 +1,14 @@
 #include "MoneyText.h"
+#include "MoneyOf.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
-
-// An amount in the exact form; a text that is none throws and fails the case.
-Money M(const char* text)
-{
-    return MoneyText::Parse(QString::fromUtf8(text)).value();
-}
 
 // Restores the default locale a case changed.
 struct DefaultLocale {
@@ -204,5 +200,129 @@ TEST(MoneyText, WhatIsWrittenReadsBackTheSame)
             << amount;
         EXPECT_EQ(MoneyText::Parse(MoneyText::Text(m), MoneyText::Exact()), m) << amount;
         EXPECT_EQ(MoneyText::Parse(MoneyText::Text(m, MoneyText::Fiche(false)), MoneyText::Exact()), m) << amount;
+    }
+}
+
+// The grids and pages that wrote an amount's double with QLocale::toString(value, 'f', n) keep
+// their text: the double's side of a tie, "-0,00", and the double's own digits at the very ends.
+TEST(MoneyText, ALocaleAsADoubleWritesTheDoublesText)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        Money amount;
+        const char* two;   // two decimals
+        const char* three; // three decimals (a unit price)
+    };
+    const Case cases[] = {
+        {M("0"), "0,00", "0,000"},
+        {M("12.5"), "12,50", "12,500"},
+        {M("1.2345"), "1,23", "1,234"},
+        // A tie goes the side the double lies on.
+        {M("0.025"), "0,03", "0,025"},
+        {M("1.005"), "1,00", "1,005"},
+        {M("-1.005"), "-1,00", "-1,005"},
+        {M("2.675"), "2,67", "2,675"},
+        {M("0.125"), "0,13", "0,125"},
+        // A small negative keeps its minus.
+        {M("-0.0001"), "-0,00", "-0,000"},
+        {M("-0.0049"), "-0,00", "-0,005"},
+        {M("1234.5"), "1.234,50", "1.234,500"},
+        {M("-1234.0005"), "-1.234,00", "-1.234,001"},
+        {M("-1234567.891"), "-1.234.567,89", "-1.234.567,891"},
+        {M("12345678901.2345"), "12.345.678.901,23", "12.345.678.901,235"},
+        {Money::fromUnits(kMax), "922.337.203.685.477,63", "922.337.203.685.477,625"},
+        {Money::fromUnits(kMin), "-922.337.203.685.477,63", "-922.337.203.685.477,625"},
+    };
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    for (const Case& c : cases) {
+        const std::string at = c.amount.toString().toStdString();
+        EXPECT_EQ(MoneyText::Text(c.amount, MoneyText::Locale_As_Double(turkish)), QString::fromUtf8(c.two)) << at;
+        EXPECT_EQ(MoneyText::Text(c.amount, MoneyText::Locale_As_Double(turkish, 3)), QString::fromUtf8(c.three)) << at;
+        EXPECT_EQ(MoneyText::Double_Text(c.amount.toDouble(), MoneyText::Locale_As_Double(turkish)),
+                  QString::fromUtf8(c.two))
+            << at;
+    }
+}
+
+// Against the text it stands for, over a spread of amounts and the locales whose marks differ.
+TEST(MoneyText, ALocaleAsADoubleIsTheLocalesTextOfTheDouble)
+{
+    const QLocale locales[] = {QLocale(QLocale::Turkish, QLocale::Turkey), QLocale::c(),
+                               QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+                               QLocale(QLocale::German, QLocale::Germany)};
+    std::vector<std::int64_t> units;
+    for (std::int64_t u = -30000; u <= 30000; u += 7)
+        units.push_back(u);
+    std::uint64_t x = 88172645463325252ull; // a fixed spread of large amounts, ties among them
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const std::int64_t u = std::int64_t(x >> (2 + i % 40));
+        units.push_back(i % 2 ? -u : u);
+        units.push_back((u / 100) * 100 + 50);
+    }
+    for (const QLocale& locale : locales) {
+        for (int decimals : {2, 3}) {
+            const MoneyText::Format format = MoneyText::Locale_As_Double(locale, decimals);
+            for (std::int64_t u : units) {
+                const Money m = Money::fromUnits(u);
+                ASSERT_EQ(MoneyText::Text(m, format), locale.toString(m.toDouble(), 'f', decimals))
+                    << u << ' ' << locale.name().toStdString() << ' ' << decimals;
+            }
+        }
+    }
+}
+
+// A figure held as a double or a float: its own digits, not those of the nearest amount.
+TEST(MoneyText, ADoublesOwnTextInALocalesMarks)
+{
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    const MoneyText::Format format = MoneyText::Locale_As_Double(turkish);
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, "0,00"},
+        {-0.0, "0,00"},
+        {double(1.005f), "1,00"},
+        {double(0.1f), "0,10"},
+        {1.00504, "1,01"}, // 1,0050 as an amount: the double decides
+        {-1e-300, "-0,00"},
+        {-1234.5, "-1.234,50"},
+        {1e20, "100.000.000.000.000.000.000,00"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MoneyText::Double_Text(c.value, format), QString::fromUtf8(c.text)) << c.value;
+        EXPECT_EQ(MoneyText::Double_Text(c.value, format), turkish.toString(c.value, 'f', 2)) << c.value;
+    }
+}
+
+// The count of decimals of the exact formats: none writes no mark, more keep the amount's own.
+TEST(MoneyText, TheCountOfDecimals)
+{
+    struct Case {
+        const char* amount;
+        const char* text[5]; // grouped, 0 to 4 decimals
+    };
+    const Case cases[] = {
+        {"0", {"0", "0,0", "0,00", "0,000", "0,0000"}},
+        {"-0.0004", {"0", "0,0", "0,00", "0,000", "-0,0004"}},
+        {"-0.0005", {"0", "0,0", "0,00", "-0,001", "-0,0005"}},
+        {"1234.5678", {"1.235", "1.234,6", "1.234,57", "1.234,568", "1.234,5678"}},
+        {"-999.95", {"-1.000", "-1.000,0", "-999,95", "-999,950", "-999,9500"}},
+        {"2.5", {"3", "2,5", "2,50", "2,500", "2,5000"}},
+    };
+    for (const Case& c : cases) {
+        for (int decimals = 0; decimals <= 4; ++decimals) {
+            MoneyText::Format f = MoneyText::Grouped();
+            f.Decimals = decimals;
+            EXPECT_EQ(MoneyText::Text(M(c.amount), f), QString::fromUtf8(c.text[decimals])) << c.amount << ' ' << decimals;
+        }
     }
 }

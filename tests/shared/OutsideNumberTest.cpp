@@ -104,3 +104,35 @@ TEST(OutsideNumber, EachRefusalHasATurkishReason)
     EXPECT_EQ(Refusal_Text(Refusal::Out_Of_Range), QStringLiteral("Değer izin verilen aralığın dışında."));
     EXPECT_EQ(Refusal_Text(Refusal::Too_Many_Decimals), QStringLiteral("Değerin ondalık basamağı fazla."));
 }
+
+TEST(OutsideNumber, ReadsAPeersAmountInTheExactFormOrAsADouble)
+{
+    struct Case {
+        const char* text;
+        Column column;
+        const char* amount; // nullptr: no amount
+    };
+    const Case cases[] = {
+        {"12.5", Signed_Price, "12.5"},
+        {" -2,5 ", Signed_Price, "-2.5"},
+        {"+3", Signed_Price, "3"},
+        {"12.345600", Signed_Price, "12.3456"},
+        {"٣", Signed_Price, "3"},
+        {"1e3", Signed_Price, "1000"},
+        {"1e-4", Signed_Price, "0.0001"},
+        {"-99999999.9999", Signed_Price, "-99999999.9999"},
+        {"12.34567", Signed_Price, nullptr},
+        {"100000000", Signed_Price, nullptr},
+        {"-1", Price, nullptr},
+        {"nan", Signed_Price, nullptr},
+        {"inf", Signed_Price, nullptr},
+        {"abc", Signed_Price, nullptr},
+        {"", Signed_Price, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Money> read = Read_Money(QString::fromUtf8(c.text), c.column);
+        ASSERT_EQ(read.has_value(), c.amount != nullptr) << c.text;
+        if (read)
+            EXPECT_EQ(read->toString(), Money::fromString(QString::fromUtf8(c.amount)).toString()) << c.text;
+    }
+}

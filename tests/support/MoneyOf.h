@@ -14,3 +14,9 @@ inline Money Money_Of(const char* text)
     EXPECT_TRUE(ok) << text;
     return value;
 }
+
+// The short name the tables of cases use.
+inline Money M(const char* text)
+{
+    return Money_Of(text);
+}

@@ -2,6 +2,7 @@
 
 #include "JournalLines.h"
 #include "ModuleAccounting.h"
+#include "MoneyOf.h"
 #include "OrderRows.h"
 #include "TestDatabase.h"
 
@@ -34,7 +35,6 @@ protected:
         env.Stock_Type_Names[4] = QStringLiteral("İade (Depoya) Fişi");
     }
 
-    static Money M(const char* text) { return Money::fromString(QString::fromUtf8(text)); }
     QVariant date(const QDate& d) { return db().dialect().bindDate(d); }
 
     QVariant value(const QString& sql, const QVariantList& binds = {}) { return db().scalar(sql, binds); }

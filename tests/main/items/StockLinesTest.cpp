@@ -1,3 +1,4 @@
+#include "MoneyOf.h"
 #include "StockFixture.h"
 
 #include <QSqlQuery>
@@ -27,11 +28,6 @@ const AmountCase kAmounts[] = {
     {-2, "1.25", 18, "-0.45", "-2.95"},   // VAT -0.45, total -2.95
     {0, "9.99", 18, "0", "0"},
 };
-
-Money M(const char* text)
-{
-    return Money::fromString(QString::fromUtf8(text));
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "CheckoutLayout.h"
 #include "CheckoutLogic.h"
+#include "MoneyOf.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@ using Option = CheckoutLogic::Option;
 using View = CheckoutLogic::View;
 using Status = CheckoutLogic::Accept_Status;
 using Rows = std::vector<std::pair<int, Money>>;
-
-Money M(const char* text)
-{
-    bool ok = false;
-    const Money m = Money::fromString(QString::fromLatin1(text), &ok);
-    EXPECT_TRUE(ok) << text;
-    return m;
-}
 
 CheckoutLogic::Payments Stored(std::initializer_list<std::pair<int, const char*>> rows)
 {

@@ -1,6 +1,7 @@
 #include "CheckoutStore.h"
 #include "Database.h"
 #include "FormDialog.h"
+#include "MoneyOf.h"
 #include "TouchMessageAnswer.h"
 #include "ModuleTavloRecords.h"
 #include "SalesFixture.h"
@@ -23,11 +24,6 @@ namespace {
 using Rows = std::vector<std::pair<int, Money>>;
 
 const QDateTime kNow(QDate(2024, 3, 4), QTime(18, 25));
-
-Money M(const char* text)
-{
-    return Money::fromString(QString::fromLatin1(text));
-}
 
 // The checkout panel offscreen, as an order window hosts it, over a table bill of 87.50.
 class CheckoutPanelTest : public SalesTest

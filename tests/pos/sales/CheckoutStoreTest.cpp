@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "LockWaits.h"
 #include "ModuleTavloRecords.h"
+#include "MoneyOf.h"
 #include "SalesFixture.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,6 @@ using Rows = std::vector<std::pair<int, Money>>;
 using Boxes = std::vector<std::pair<int, const char*>>; // box, typed text
 
 const QDateTime kNow(QDate(2024, 3, 4), QTime(18, 25));
-
-Money M(const char* text)
-{
-    return Money::fromString(QString::fromLatin1(text));
-}
 
 // The payments of the point of sale's checkout as stored, on both engines, with a second
 // workstation on a connection of its own.

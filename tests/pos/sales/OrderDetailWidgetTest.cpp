@@ -1,3 +1,4 @@
+#include "MoneyOf.h"
 #include "OrderLinesFixture.h"
 #include "TouchGlide.h"
 #include "UCOrderDetail.h"
@@ -12,11 +13,6 @@
 using ModuleOrderHandler::Order_Line;
 
 namespace {
-
-Money M(const char* text)
-{
-    return Money::fromString(QString::fromUtf8(text));
-}
 
 // The list area's point of row i, left or right of the tick column.
 QPoint Row_Point(int row, bool tickColumn = false, int offset = 16)

@@ -1,5 +1,6 @@
 #include "DbError.h"
 #include "ModuleOrderHandler.h"
+#include "MoneyOf.h"
 #include "SalesFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,6 @@
 using namespace ModuleOrderHandler;
 
 namespace {
-
-Money M(const char* text)
-{
-    return Money::fromString(QString::fromUtf8(text));
-}
 
 const QDateTime kNow(QDate(2024, 3, 4), QTime(12, 0));
 

@@ -1,3 +1,4 @@
+#include "MoneyOf.h"
 #include "OrderLinesFixture.h"
 #include "OrderLinesLogic.h"
 
@@ -8,11 +9,6 @@
 using ModuleOrderHandler::Order_Line;
 
 namespace {
-
-Money M(const char* text)
-{
-    return Money::fromString(QString::fromUtf8(text));
-}
 
 class OrderLinesLogicTest : public OrderLinesTest
 {

@@ -4,6 +4,7 @@
 #include "DbError.h"
 
 #include "LockWaits.h"
+#include "MoneyOf.h"
 #include "Worker.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,6 @@ namespace {
 
 using Outcome = OrderWindowLogic::Outcome;
 using Source = OrderWindowLogic::Source;
-
-Money M(const char* text)
-{
-    return Money::fromString(QString::fromLatin1(text));
-}
 
 // What loading shows, by order type: the header text, the VAT index of the lines and the
 // service of a hot sale.

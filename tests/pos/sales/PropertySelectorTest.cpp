@@ -1,5 +1,6 @@
 #include "ModuleOrderHandler.h"
 #include "PropertySelectorLogic.h"
+#include "MoneyOf.h"
 #include "SalesFixture.h"
 #include "TavloPreferences.h"
 #include "TouchGlide.h"
@@ -13,14 +14,6 @@
 using namespace PropertySelectorLogic;
 
 namespace {
-
-Money M(const char* text)
-{
-    bool ok = false;
-    const Money m = Money::fromString(QString::fromUtf8(text), &ok);
-    EXPECT_TRUE(ok) << text;
-    return m;
-}
 
 ModuleItemTree::Tree_Property Prop(const char* name, int procedure, float value, const char* group = "",
                                    bool preselected = false)

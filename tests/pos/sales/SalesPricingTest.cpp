@@ -1,4 +1,5 @@
 #include "ModuleOrderHandler.h"
+#include "MoneyOf.h"
 #include "SalesFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,6 @@
 using namespace ModuleOrderHandler;
 
 namespace {
-
-Money M(const char* text)
-{
-    bool ok = false;
-    const Money m = Money::fromString(QString::fromUtf8(text), &ok);
-    EXPECT_TRUE(ok) << text;
-    return m;
-}
 
 ModuleItemTree::Tree_Item Item(const char* price, int unit = 0, std::vector<ModuleItemTree::Tree_Property> options = {})
 {

@@ -5,6 +5,7 @@
 #include "JournalLines.h"
 #include "OrderRows.h"
 #include "Money.h"
+#include "MoneyOf.h"
 #include "TavloAccounting.h"
 
 #include <QSqlQuery>
@@ -17,11 +18,6 @@ using namespace TavloAccounting;
 constexpr qint32 kCustomerKey = 7;
 constexpr qint32 kCourier = 3;
 constexpr qint32 kOrder = 500;
-
-Money M(const char* text)
-{
-    return Money::fromString(QString::fromUtf8(text));
-}
 
 // Postings of delivered orders on a fresh database: a customer, a courier with its own
 // warehouse, items with stock-linked options, and the books' environment as a started point
