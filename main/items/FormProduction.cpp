@@ -2,6 +2,7 @@
 
 #include "GridCell.h"
 #include "MoneyText.h"
+#include "PravikContext.h"
 
 #include "DbError.h"
 
@@ -13,6 +14,16 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+ProductionLogic::Environment FormProduction::Environment_Of(PravikContext& ctx, std::function<QDate()> today)
+{
+    ProductionLogic::Environment env;
+    env.Db = ctx.DB_Connection.get();
+    env.Today = std::move(today);
+    env.Locale = QLocale(QLocale::Turkish, QLocale::Turkey);
+    env.Auto_Assigned_Account = ctx.Auto_Assigned_Account;
+    return env;
+}
 
 FormProduction::FormProduction(ProductionLogic::Environment env, std::function<void()> created, QWidget* parent)
     : QWidget(parent, Qt::Window), m_logic(std::move(env)), m_created(std::move(created))

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+struct PravikContext;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -21,6 +22,9 @@ public:
     enum Column { Col_No, Col_Material, Col_Usage, Col_Loss, Col_Factor, Col_Quantity, Col_Price, Col_Cost, Col_Count };
 
     FormProduction(ProductionLogic::Environment env, std::function<void()> created, QWidget* parent = nullptr);
+    // The window's environment in the running program: the run's connection, the Turkish
+    // locale and the account of fiches booked to nobody; `today` is the caller's clock.
+    static ProductionLogic::Environment Environment_Of(PravikContext& ctx, std::function<QDate()> today);
 
     ProductionLogic& logic() { return m_logic; }
     QLineEdit* itemBox() const { return m_item; }

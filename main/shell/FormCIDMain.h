@@ -1,6 +1,9 @@
 #pragma once
 
+#include "MainListHooks.h"
+#include "MainPanels.h"
 #include "MainWindowLogic.h"
+#include "MonitorPane.h"
 #include "PdfViewer.h"
 
 #include <QDateTime>
@@ -38,7 +41,10 @@ class UCMassDispatchs;
 class UCSettings;
 class UCStockList;
 class UCSystemHealth;
-class Order_Print_Handoff;
+class MainCallServices;
+class MainLeftColumn;
+class MainMenus;
+class MainSubMenus;
 
 // The main window: the menu panels the operator's rights allow, the calls strip, the detail
 // area of the chosen panel, the health panel and the menus. It owns the hosted controls and
@@ -72,19 +78,8 @@ public:
         std::function<std::optional<QString>(long employee)> Service_Account;
     };
 
-    // What the window asks of the list controls of its panels. A panel whose control is not
-    // there leaves its parts empty.
-    struct List_Hooks {
-        std::function<int()> Query_Save;                // the orders panel's save question
-        std::function<void(int period)> Select_Period;  // a period button of the orders panel
-        std::function<void(int tab)> Select_List_Type;  // a list-type tab of the orders panel
-        std::function<void(int listType, const QDate& from, const QDate& to, long order)> Prepare_Order_List;
-        std::function<bool()> On_Edit_Mode;
-        std::function<void(long customer)> Customer_Edited;
-        std::function<void(long order)> Update_Single_Order;
-        std::function<int()> Query_Save_Customers;       // the accounts panel's save question
-        std::function<void(long customer)> Edit_Customer;
-    };
+    // What the window asks of the list controls of its panels.
+    using List_Hooks = MainListHooks;
 
     explicit FormCIDMain(PravikContext& ctx, QWidget* parent = nullptr);
     FormCIDMain(PravikContext& ctx, Services services, QWidget* parent = nullptr);
@@ -102,26 +97,26 @@ public:
     void OpenCloseCallHistory();
     CallHistoryPopup* callHistory() const { return m_history; }
     MainWindowSlider* slider() const { return m_slider; }
-    QWidget* leftColumn() const { return m_left; }
+    QWidget* leftColumn() const;
     QWidget* detailArea() const;
     // The hosted lists of the panels (null when the panel's right is missing).
-    UCOrderList* orderList() const { return m_orderList; }
+    UCOrderList* orderList() const { return m_panels->orderList(); }
     UCRouter* routerPanel() const { return m_routerPage; }
-    UCStockList* stockList() const { return m_stockList; }
-    UCCustomerList* customerList() const { return m_customerList; }
-    UCSettings* settingsPanel() const { return m_settings; }
-    UCCaseEdit* caseEditor() const { return m_caseEdit; }
+    UCStockList* stockList() const { return m_panels->stockList(); }
+    UCCustomerList* customerList() const { return m_panels->customerList(); }
+    UCSettings* settingsPanel() const { return m_panels->settings(); }
+    UCCaseEdit* caseEditor() const { return m_panels->caseEdit(); }
     ReportTree* reportTree() const { return m_reportTree; }
-    UCReports* reports() const { return m_reports; }
-    UCCaseList* caseList() const { return m_caseList; }
-    UCMassDispatchs* massDispatchs() const { return m_massDispatchs; }
+    UCReports* reports() const { return m_panels->reports(); }
+    UCCaseList* caseList() const { return m_panels->caseList(); }
+    UCMassDispatchs* massDispatchs() const { return m_panels->massDispatchs(); }
     List_Hooks& listHooks() { return m_lists; }
 
     // ---- Dashboard pane ----
-    UCMonitor* monitor() const { return m_monitor; }
-    QPushButton* monitorHandle() const { return m_handle; }
-    QPushButton* traceButton(int index) const { return m_trace.at(size_t(index)); }
-    QFrame* monitorPane() const { return m_monitorPane; }
+    UCMonitor* monitor() const { return m_monitor->monitor(); }
+    QPushButton* monitorHandle() const { return m_monitor->handle(); }
+    QPushButton* traceButton(int index) const { return m_monitor->traceButton(index); }
+    QFrame* monitorPane() const { return m_monitor->pane(); }
     // The handle opens the pane (70 % of the window, page 0) or closes it to a strip.
     void picHandle_Click();
     // A page button: the dashboard fills the pane's inner area and shows that page.
@@ -137,13 +132,13 @@ public:
     int currentPanel() const { return m_switch->Current(); }
     // The panel switch, as a click on a header does it; false when the list left cancelled.
     bool Select_Panel(int panel);
-    QPushButton* panelHeader(int panel) const { return m_headers.at(size_t(panel)); }
-    QWidget* panelBody(int panel) const { return m_bodies.at(size_t(panel)); }
+    QPushButton* panelHeader(int panel) const;
+    QWidget* panelBody(int panel) const;
     QWidget* detailPage(int panel) const { return m_pages.at(size_t(panel)); }
     // A button of a panel's sub-menu (null when the panel has no button of that number), and
     // the date range of the stock, cash and dispatch panels.
     QPushButton* subMenuButton(int panel, int index) const;
-    UCDateRange* periodRange(int panel) const { return m_ranges.at(size_t(panel)); }
+    UCDateRange* periodRange(int panel) const;
     // The stock sub-menu's click: periods 0 to 3 list that range's fiches; 4 and 5 the waybill
     // and invoice lists; 6 the production window. Any other index does nothing.
     void isbSelStock_Click(int index);
@@ -170,9 +165,6 @@ public:
     void Open_Scheduler();
     void Open_Send_Message();
     void Open_Backup();
-    // The import windows open beside the main window.
-    template <typename Form>
-    void openImport();
     void Start_Updater();
     void Export_Categories();
     void Open_Sketch();
@@ -185,31 +177,26 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    MainWindowHooks windowHooks();
+    MainWindowLogic::Panel_Switch::Hooks switchHooks();
+    MainWindowLogic::Main_Timer::Hooks timerHooks();
+    void wireCallsStrip();
     void buildMenus();
     void buildPanels();
-    QWidget* makeOrdersPanel();
-    QWidget* makePanel(int panel);
-    QWidget* makePlaceholder(int panel);
-    void buildSubMenu(int panel);
-    void buildSubMenu(int panel, const std::vector<MainWindowLogic::Sub_Menu_Button>& buttons, QVBoxLayout* layout);
+    void rangeMade(int panel, UCDateRange* range);
     void buildCallHistory();
     void subMenuClicked(int panel, const MainWindowLogic::Sub_Menu_Button& button);
-    void markSubMenu(int panel, int index);
     // Sets the stock range to a period (0 "Bugün" to 3) of the window's clock and lists it.
     void listStockPeriod(int index, long locate);
-    void openDocument(const QString& name);
     UCRouter* makeRouter();
     void firstActivation();
     // The update check's answer: the notice, or the day noted.
     void updateAnswered(bool offered);
     void arrangeLeftMenu();
     void layoutWindow();
-    void restart();
     bool ask(const QString& title, const QString& text);
     void inform(const QString& title, const QString& text);
     QDateTime now() const;
-
-    struct Call_Services;
 
     PravikContext& m_ctx;
     Services m_services;
@@ -218,46 +205,29 @@ private:
     MainWindowLogic::Panel_Set m_enabled{};
     Message_Router* m_router = nullptr;
     UCRouter* m_routerPage = nullptr;
-    std::unique_ptr<Order_Print_Handoff> m_slips;
-    UCOrderList* m_orderList = nullptr;
-    UCCustomerList* m_customerList = nullptr;
-    UCStockList* m_stockList = nullptr;
+    // Owns the order editor's print hand-off: goes after the routing entry and the call services.
+    std::unique_ptr<MainPanels> m_panels;
     QPointer<FormProduction> m_production;
-    UCSettings* m_settings = nullptr;
     std::unique_ptr<MainWindowLogic::Main_Routing> m_routing;
     std::unique_ptr<MainWindowLogic::Panel_Switch> m_switch;
     std::unique_ptr<MainWindowLogic::Main_Timer> m_timer;
-    std::unique_ptr<Call_Services> m_callServices;
+    std::unique_ptr<MainMenus> m_menus;
+    std::unique_ptr<MainCallServices> m_callServices;
     bool m_settingsChanged = false;
     bool m_activated = false;
 
     QWidget* m_container = nullptr;
-    QWidget* m_left = nullptr;
-    std::array<QPushButton*, MainWindowLogic::kPanels> m_headers{};
-    std::array<QWidget*, MainWindowLogic::kPanels> m_bodies{};
+    std::unique_ptr<MainLeftColumn> m_left;
     std::array<QWidget*, MainWindowLogic::kPanels> m_pages{};
-    static constexpr int kSubMenuButtons = 8;
-    std::array<std::array<QPushButton*, kSubMenuButtons>, MainWindowLogic::kPanels> m_subMenus{};
-    std::array<UCDateRange*, MainWindowLogic::kPanels> m_ranges{};
+    std::unique_ptr<MainSubMenus> m_subMenus;
     int m_stockPeriod = -1; // the stock period marked (0 "Bugün" to 3), -1 for a range the user set
     QStackedWidget* m_detail = nullptr;
     ReportTree* m_reportTree = nullptr;
-    UCReports* m_reports = nullptr;
-    UCCaseList* m_caseList = nullptr;
-    UCCaseEdit* m_caseEdit = nullptr;
     bool m_caseListBuilt = false;
-    UCMassDispatchs* m_massDispatchs = nullptr;
     UCSystemHealth* m_health = nullptr;
     UCCalls* m_calls = nullptr;
     MainWindowSlider* m_slider = nullptr;
     CallHistoryPopup* m_history = nullptr;
     QTimer* m_qtimer = nullptr;
-    std::array<QAction*, 12> m_menuEntries{};
-    QList<QAction*> m_actions;
-    QFrame* m_monitorPane = nullptr;
-    QPushButton* m_handle = nullptr;
-    std::array<QPushButton*, 3> m_trace{};
-    UCMonitor* m_monitor = nullptr;
-    int m_monitorWidth = MainWindowLogic::kMonitorClosedWidth;
-    void layoutMonitor();
+    MonitorPane* m_monitor = nullptr; // the container's
 };
