@@ -36,6 +36,16 @@ std::vector<Line> Order_Delivery_Lines(long customer, Money grand, Money vat, co
     return lines;
 }
 
+Line Order_Payment_Line(const QString& cashAccount, long order, int payType, const QString& payTypeName, Money amount,
+                        long employee)
+{
+    const QString text = QStringLiteral("%1 (%2/%3)").arg(QStringLiteral("Siparişin Tahsilatı")).arg(order).arg(payTypeName);
+    if (payType == kDiscountPayType)
+        return {QStringLiteral("611"), amount, {}, text, QStringLiteral("SALES_DISCOUNT"), QStringLiteral("ORDER"), order, 0,
+                payType};
+    return {cashAccount, amount, {}, text, QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), employee, 1, payType};
+}
+
 QVariant Same_Date(Database& db, const QVariant& stored)
 {
     const QDateTime when = db.dialect().readDateTime(stored);

@@ -55,6 +55,19 @@ struct Sold_Line {
 // that follow differ between the programs and are theirs.
 std::vector<Line> Order_Delivery_Lines(long customer, Money grand, Money vat, const std::vector<Sold_Line>& sold);
 
+// The pay type of a web order the web-ordering service reports as paid online ("Web Online
+// Ödeme" on a new database): money the courier never took.
+constexpr int kWebOnlinePayType = 4;
+// The pay type of the discount written off at an order's end ("Dip İskonto").
+constexpr int kDiscountPayType = 8;
+
+// One collection row of an order's voucher for a payment row of `amount` (above 0) of pay type
+// `payType` named `payTypeName`: money taken is debited to `cashAccount` in the box of
+// `employee` (0 the central box). The discount is no money anyone took: it lowers what the
+// customer owes and is debited to 611, sales discounts, outside every box.
+Line Order_Payment_Line(const QString& cashAccount, long order, int payType, const QString& payTypeName, Money amount,
+                        long employee);
+
 // A date column as read, ready to bind again; null when it holds no date.
 QVariant Same_Date(Database& db, const QVariant& stored);
 

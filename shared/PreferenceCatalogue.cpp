@@ -145,7 +145,7 @@ std::vector<Catalogue_Entry> Preference_Catalogue(const QString& applicationStyl
         {401, S("Pay Type"), S("Kredi Kartı")},
         {402, S("Pay Type"), S("Yemek Çeki")},
         {403, S("Pay Type"), S("YS Online Ödeme")},
-        {404, S("Pay Type"), QString()},
+        {404, S("Pay Type"), S("Web Online Ödeme")},
         {405, S("Pay Type"), QString()},
         {406, S("Pay Type"), QString()},
         {407, S("Pay Type"), QString()},

@@ -190,9 +190,8 @@ long postDelivered(Database& db, const Environment& env, long order, const Deliv
         for (const Delivered_Order::Payment& p : o.paid) {
             if (p.amount <= Money())
                 continue;
-            lines.push_back({QStringLiteral("100"), p.amount, {},
-                             QStringLiteral("%1 (%2/%3)").arg(collection).arg(order).arg(nameOf(env.Pay_Type_Names, p.type)),
-                             QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), o.courier, 1, p.type});
+            lines.push_back(JournalVoucher::Order_Payment_Line(QStringLiteral("100"), order, p.type,
+                                                              nameOf(env.Pay_Type_Names, p.type), p.amount, o.courier));
         }
     }
     JournalVoucher::Write(db, {result, o.day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order}, lines);

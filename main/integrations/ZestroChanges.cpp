@@ -1,10 +1,13 @@
 #include "ZestroChanges.h"
 
+#include "JournalVoucher.h"
+
 #include "BillLines.h"
 #include "Database.h"
 #include "DbError.h"
 #include "HeldTransaction.h"
 #include "Intake.h"
+#include "JournalVoucher.h"
 #include "LineIdentifiers.h"
 #include "ModuleCheckIntegrations.h"
 #include "ModuleLocalization.h"
@@ -329,16 +332,16 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
     ZestroOrders::Record_Exchanged_Lines(db, qint32(order), ZestroOrders::Stored_Lines_Digest(db, qint32(order)));
 }
 
+// The service collected the order online: its own pay type, not the order's pay method (cash by
+// default), which booked it into the courier's cash.
 void saveReceivedPayment(const Context& ctx, Held_Transaction& tx, long order, Money amount)
 {
     Database& db = *ctx.db;
-    const QVariant method = db.scalar(QStringLiteral("SELECT ORH_PayMethod FROM ORDERS_H WHERE ORH_Sequence = ?"),
-                                      {qlonglong(order)});
     tx.Statement();
     db.execute(QStringLiteral("DELETE FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"), {qlonglong(order)});
     tx.Statement();
     db.execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) VALUES (?, ?, ?)"),
-               {qlonglong(order), method.isValid() ? method.toInt() : 0, amount.toVariant()});
+               {qlonglong(order), JournalVoucher::kWebOnlinePayType, amount.toVariant()});
 }
 
 // The CALLS row of an order the voice-response or web application made (call type 6: no
@@ -467,8 +470,11 @@ Header_Writes plannedHeaderWrites(const Context& ctx, const Order_Change& change
         h.set("ORH_Toll_Collected", SqlDialect::bindBool(*change.Collected));
         if (!*change.Collected)
             h.set("ORH_Total_Collected", Money().toVariant());
-        else if (change.Amount)
-            h.set("ORH_Total_Collected", change.Amount->toVariant());
+        else {
+            if (change.Amount)
+                h.set("ORH_Total_Collected", change.Amount->toVariant());
+            h.set("ORH_PayMethod", JournalVoucher::kWebOnlinePayType);
+        }
     }
     if (courier)
         h.set("ORH_Porter_Employee", qlonglong(*courier));

@@ -15,10 +15,14 @@ using ReportTable::Table;
 
 namespace {
 
+// Books posted before the discount left the boxes carry it as a box line of pay type 8 ("Dip
+// İskonto"): it is no money in a box.
+const QString kNoDiscount = QStringLiteral("AND V.VCH_Payment_Type <> 8 ");
+
 // The box lines of the period, of the chosen box unless the key is "XX".
 QString Box_Clauses(Database& db, const ReportFilters& f, QVariantList& binds)
 {
-    QString sql = QStringLiteral(" WHERE V.VCH_Relevant_Type = 'EMPLOYEE' ");
+    QString sql = QStringLiteral(" WHERE V.VCH_Relevant_Type = 'EMPLOYEE' ") + kNoDiscount;
     if (f.cashBoxKey != QLatin1String("XX")) {
         sql += QStringLiteral("AND V.VCH_Relevant_ID = ? ");
         binds << f.cashBoxKey.toInt();
@@ -111,7 +115,8 @@ Table Cash_Book(Database& db, const ReportFilters& f)
     // Carried amounts of the chosen box (of every box for "XX") before the first day.
     QVariantList carriedBinds;
     QString carriedSql = QStringLiteral("SELECT SUM(V.VCH_Debit), SUM(V.VCH_Credit) FROM VOUCHERS V "
-                                        "WHERE V.VCH_Relevant_Type = 'EMPLOYEE' AND V.VCH_Date < ? ");
+                                        "WHERE V.VCH_Relevant_Type = 'EMPLOYEE' AND V.VCH_Date < ? ")
+        + kNoDiscount;
     carriedBinds << db.dialect().bindDate(f.min);
     if (f.cashBoxKey != QLatin1String("XX")) {
         carriedSql += QStringLiteral("AND V.VCH_Relevant_ID = ? ");
@@ -137,7 +142,7 @@ Table Cash_Book(Database& db, const ReportFilters& f)
     summary(QStringLiteral("DÖNEM TOPLAMI (") + f.min.toString(day) + QLatin1Char('-') + f.max.toString(day)
                 + QLatin1Char(')'),
             ReportTable::Money_Grouped(period[0]), ReportTable::Money_Grouped(period[1]));
-    summary(QStringLiteral("DEVREDEN TOPLAM (ÖNCEKi DÖNEMLER)"), ReportTable::Money_Grouped(carried[0]),
+    summary(QStringLiteral("DEVREDEN TOPLAM (ÖNCEKİ DÖNEMLER)"), ReportTable::Money_Grouped(carried[0]),
             ReportTable::Money_Grouped(carried[1]));
     summary(QStringLiteral("KÜMÜLATİF TOPLAM"), ReportTable::Money_Grouped(cumulative[0]),
             ReportTable::Money_Grouped(cumulative[1]));
@@ -232,7 +237,8 @@ Table Day_Summary(Database& db, const ReportFilters& f)
     QVariantList binds;
     const QString boxes = QStringLiteral("SELECT E.EMP_Sequence, E.EMP_Name, COUNT(V.VCH_Sequence), SUM(V.VCH_Debit) "
                                          "FROM EMPLOYEES E LEFT JOIN VOUCHERS V ON V.VCH_Relevant_Type = 'EMPLOYEE' "
-                                         "AND V.VCH_Relevant_ID = E.EMP_Sequence AND V.VCH_Case_Operation_ID = 1")
+                                         "AND V.VCH_Relevant_ID = E.EMP_Sequence AND V.VCH_Case_Operation_ID = 1 ")
+        + kNoDiscount
         + Date_Clauses(QStringLiteral(" AND "), QStringLiteral("V.VCH_Date"), db, f, binds)
         + QStringLiteral("GROUP BY E.EMP_Sequence, E.EMP_Name ORDER BY E.EMP_Sequence");
     int i = 0;
@@ -245,7 +251,7 @@ Table Day_Summary(Database& db, const ReportFilters& f)
         const Money sum = Money::fromVariant(q.value(3));
         const QString name = q.value(0).toLongLong() == 0 ? QStringLiteral("Merkez Kasa") : q.value(1).toString();
         g.add(QStringLiteral("%1. ").arg(i) + name, QString::number(n),
-              n == 0 ? QStringLiteral("0.00") : ReportTable::Money_Grouped(sum));
+              ReportTable::Money_Grouped(sum));
         count += n;
         amount += sum;
     }
@@ -255,7 +261,8 @@ Table Day_Summary(Database& db, const ReportFilters& f)
 
     binds.clear();
     const QString pays = QStringLiteral("SELECT V.VCH_Payment_Type, COUNT(*), SUM(V.VCH_Debit) FROM VOUCHERS V "
-                                        "WHERE V.VCH_Relevant_Type = 'EMPLOYEE' AND V.VCH_Case_Operation_ID = 1")
+                                        "WHERE V.VCH_Relevant_Type = 'EMPLOYEE' AND V.VCH_Case_Operation_ID = 1 ")
+        + kNoDiscount
         + Date_Clauses(QStringLiteral(" AND "), QStringLiteral("V.VCH_Date"), db, f, binds)
         + QStringLiteral("GROUP BY V.VCH_Payment_Type ORDER BY V.VCH_Payment_Type");
     count = 0;
@@ -294,11 +301,11 @@ Table Day_Summary(Database& db, const ReportFilters& f)
             if (debit + credit <= Money())
                 continue;
             g.add(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString(), {},
-                  ReportTable::Money_Text(debit - credit));
+                  ReportTable::Money_Grouped(debit - credit));
             balance += debit - credit;
         }
         // Carries the row mark like every other row holding text.
-        g.add(QStringLiteral("TOPLAM"), {}, ReportTable::Money_Text(balance), true);
+        g.add(QStringLiteral("TOPLAM"), {}, ReportTable::Money_Grouped(balance), true);
     }
 
     if (f.checks.value(1)) {
@@ -331,9 +338,9 @@ Table Day_Summary(Database& db, const ReportFilters& f)
         const char* const captions[] = {"1. Tüm Siparişler", "2. Bekleyen Siparişler", "3. Teslim Edilmiş Siparişler",
                                         "4. Tahsil Edilmiş Siparişler"};
         for (int k = 0; k < 4; ++k)
-            g.add(QString::fromUtf8(captions[k]), QString::number(counts[k]), ReportTable::Money_Text(sums[k]));
-        g.add(QStringLiteral("5. Tahsilat Bakiyesi (3 - 4)"), {}, ReportTable::Money_Text(sums[2] - sums[3]));
-        g.add(QStringLiteral("6. İptal Edilmiş Siparişler"), QString::number(counts[4]), ReportTable::Money_Text(sums[4]));
+            g.add(QString::fromUtf8(captions[k]), QString::number(counts[k]), ReportTable::Money_Grouped(sums[k]));
+        g.add(QStringLiteral("5. Tahsilat Bakiyesi (3 - 4)"), {}, ReportTable::Money_Grouped(sums[2] - sums[3]));
+        g.add(QStringLiteral("6. İptal Edilmiş Siparişler"), QString::number(counts[4]), ReportTable::Money_Grouped(sums[4]));
         g.blank(3, false);
     }
     return t;

@@ -462,12 +462,10 @@ Table Delivery_Plan_Summary(Database& db, const ReportFilters& f)
     Table t;
     t.title = QStringLiteral("İCMAL TESLİMAT PLANI");
     QSqlQuery q = Query(db, f, sql, binds);
-    QLocale turkish = Regional::Turkish();
-    turkish.setNumberOptions(QLocale::OmitGroupSeparator);
-    ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [&f, &turkish](const QSqlQuery& q, Table& t, int row) {
+    ReportFiller::Fill_Report_Grid(t, q, db.dialect(), c, [&f](const QSqlQuery& q, Table& t, int row) {
         t.setText(row, 1, QLatin1Char(' ') + q.value(4).toString(), kLeft);
         t.setText(row, 2, QLatin1Char(' ') + q.value(5).toString(), kLeft);
-        t.setText(row, 3, Regional::Pattern_Number(q.value(2).toDouble(), Unit_Format(f, q.value(6)), turkish));
+        t.setText(row, 3, Regional::Unit_Quantity_Text(q.value(2).toDouble(), Unit_Format(f, q.value(6))));
     });
     ReportFiller::Label_Totals(t, 2, QStringLiteral("TOPLAM"));
     t.widths = {0.05, 0.1, 0.5, 0.15, 0.2};

@@ -15,16 +15,17 @@ using ReportTable::kRight;
 
 QString Order_Type_Name(int type, int styleIndex)
 {
-    if (styleIndex == 1) {
-        static const char* const names[] = {"Telefonla Sipariş", "Masa.Srv.", "Sıcak Stş.", "Yemek Spt.",
-                                            "Çizelgeli Sip.", "Yemek Mot.", "Sıcak Stş"};
-        if (type >= 0 && type <= 6)
-            return QString::fromUtf8(names[type]);
-    } else if (type == 0) {
-        return QStringLiteral("Telefonla Sipariş");
-    } else if (type == 3) {
+    // Every type by name in every style (a bare "1" or "8" told the owner nothing); style 1 keeps
+    // its own name of type 3 and its hot sale without the final point.
+    static const char* const names[] = {"Telefonla Sipariş", "Masa.Srv.",    "Sıcak Stş.",     "Yemek Spt.",
+                                        "Çizelgeli Sip.",    "Yemek Mot.",   "Sıcak Stş.",     "Web Srv.Sip.",
+                                        "Web Sip.",          "Sesli Yan.Sip."};
+    if (type == 3 && styleIndex != 1)
         return QStringLiteral("Elden Kayıt");
-    }
+    if (type == 6 && styleIndex == 1)
+        return QStringLiteral("Sıcak Stş");
+    if (type >= 0 && type <= 9)
+        return QString::fromUtf8(names[type]);
     return QString::number(type);
 }
 

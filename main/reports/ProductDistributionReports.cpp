@@ -55,10 +55,10 @@ Table perItem(Database& db, const ReportFilters& f)
               {{3, Quantity_Type}, {4, QLatin1Char('C')}},
               {3, 4}};
     Table t = run(db, f, QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c, {0.1, 0.1, 0.4, 0.2, 0.2},
-                  [&f, turkish = Regional::Turkish()](const NativeRow& q, Table& t, int row) {
+                  [&f](const NativeRow& q, Table& t, int row) {
                       t.setText(row, 1, QLatin1Char(' ') + q.string(4), kLeft);
                       t.setText(row, 2, QLatin1Char(' ') + q.string(5), kLeft);
-                      t.setText(row, 3, Regional::Pattern_Number(q.real(2), Unit_Format(f, unitOf(q, 6)), turkish));
+                      t.setText(row, 3, Regional::Unit_Quantity_Text(q.real(2), Unit_Format(f, unitOf(q, 6))));
                   });
     ReportFiller::Label_Totals(t, 2, QStringLiteral("TOPLAM"));
     return t;

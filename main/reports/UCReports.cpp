@@ -265,7 +265,8 @@ QString UCReports::Cash_Box_List_Source(Database* db)
     QString source = QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa");
     if (!db)
         return source + QLatin1Char('\t');
-    QSqlQuery q = db->query(QStringLiteral("SELECT EMP_Sequence, EMP_Name FROM EMPLOYEES WHERE EMP_Can_Toll_Collect = ")
+    // Employee 0 is the central box, listed once as "Merkez Kasa".
+    QSqlQuery q = db->query(QStringLiteral("SELECT EMP_Sequence, EMP_Name FROM EMPLOYEES WHERE EMP_Sequence <> 0 AND EMP_Can_Toll_Collect = ")
                             + db->dialect().sqlTrue());
     while (q.next())
         source += QStringLiteral("\t%1|Per.Kas. : %2").arg(q.value(0).toInt(), 2, 10, QLatin1Char('0')).arg(q.value(1).toString());

@@ -200,7 +200,7 @@ Table Sales_By_VAT_Ratio(Database& db, const ReportFilters& f)
             if ((g == 0 && !showSales) || (g == 1 && !showVat))
                 continue;
             for (const auto& cell : cells)
-                t.setText(row, c++, ReportTable::Money_Text(g == 0 ? cell.first : cell.second), ReportTable::kRight);
+                t.setText(row, c++, ReportTable::Money_Grouped(g == 0 ? cell.first : cell.second), ReportTable::kRight);
         }
     }
     const int last = addRow(false);
@@ -211,7 +211,7 @@ Table Sales_By_VAT_Ratio(Database& db, const ReportFilters& f)
         if ((g == 0 && !showSales) || (g == 1 && !showVat))
             continue;
         for (int k = 0; k < int(ratios.size()); ++k)
-            t.setText(last, c++, ReportTable::Money_Text(totals[size_t(g * ratios.size() + k)]), ReportTable::kRight, true);
+            t.setText(last, c++, ReportTable::Money_Grouped(totals[size_t(g * ratios.size() + k)]), ReportTable::kRight, true);
     }
     return t;
 }

@@ -9,7 +9,7 @@ QString Root_Title()
 
 const std::vector<Group>& Groups()
 {
-    // Titles as the report centre shows them, "Rporları" and "Icmali" included.
+    // Titles as the report centre shows them, "Icmali" included.
     static const std::vector<Group> kGroups = {
         {QStringLiteral("Cari Hesap Raporları"),
          {{201, QStringLiteral("Cari Hesap Listeleri")},
@@ -20,7 +20,7 @@ const std::vector<Group>& Groups()
           {112, QStringLiteral("Ürün Detaylı Sipariş Fiş Listesi")},
           {113, QStringLiteral("Ürün Sipariş Detayları Listesi")}}},
         {QStringLiteral("Sipariş Analizleri"),
-         {{107, QStringLiteral("Sipariş/Satış Toplam Rporları")},
+         {{107, QStringLiteral("Sipariş/Satış Toplam Raporları")},
           {106, QStringLiteral("Ürün Sipariş/Satış Dağılımları")},
           {301, QStringLiteral("Müşteri Sipariş Eğilimi Analizleri")},
           {302, QStringLiteral("Çapraz Satış Analizi")}}},

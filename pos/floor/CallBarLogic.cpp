@@ -124,6 +124,18 @@ void CallBarLogic::Remove_Call(qint32 call)
                        {kRemovedCallType, call});
 }
 
+int CallBarLogic::Order_Window_Closed()
+{
+    QList<qint32> before;
+    for (int i = 0; i < m_calls.Recent_Calls.size() - 1; ++i)
+        before << m_calls.Recent_Calls.at(i).callSequence;
+    m_calls.Load_Recent_Calls();
+    for (int i = 0; i < before.size(); ++i)
+        if (listedIndex(m_calls, before.at(i)) < 0)
+            return i;
+    return -1;
+}
+
 CallBarLogic::Hot_Sale_Result CallBarLogic::Hot_Sale()
 {
     Hot_Sale_Result r;

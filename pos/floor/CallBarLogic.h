@@ -43,6 +43,11 @@ public:
     qint32 Create_Call_Order(qint32 call);
     // Takes the card off the bar for good.
     void Remove_Call(qint32 call);
+    // An order window closed: the whole list again, so that a card whose order was delivered,
+    // cancelled or removed (an empty hot sale goes with its call) leaves the bar at once
+    // instead of keeping its old contents until the next refresh. Gives the index the first
+    // card that left had; -1 when every card stays.
+    int Order_Window_Closed();
 
     struct Hot_Sale_Result {
         bool chooseCustomer = false; // the customer window in mode 4 picks the customer

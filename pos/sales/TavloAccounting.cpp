@@ -142,12 +142,8 @@ qint32 Post_Order_Vouchers(Database& db, const Environment& env, qint32 order, q
                         if (amount <= Money())
                             continue;
                         total += amount;
-                        // Type 8, the discount written off, is debited to 330 like money taken:
-                        // stored books carry it so.
-                        cash.push_back({QStringLiteral("330"), amount, {},
-                                        QStringLiteral("%1 (%2/%3)").arg(collection).arg(order).arg(
-                                            env.Pay_Type_Names[size_t(type)]),
-                                        QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), employee, 1, type});
+                        cash.push_back(JournalVoucher::Order_Payment_Line(
+                            QStringLiteral("330"), order, type, env.Pay_Type_Names[size_t(type)], amount, employee));
                     }
                     lines.push_back({QStringLiteral("120"), {}, total, collection, QStringLiteral("CUSTOMER_CREDIT"),
                                      kCustomer, customer, 1});

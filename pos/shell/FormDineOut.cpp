@@ -369,13 +369,16 @@ void FormDineOut::Refresh_Selected()
 
 void FormDineOut::Order_Form_Closed(qint32 call, qint32 order)
 {
+    Q_UNUSED(call);
     Q_UNUSED(order);
+    // The whole list: a card whose order the window delivered, cancelled or removed leaves.
+    int removed = -1;
     try {
-        m_calls.Load_Recent_Calls(-1, call);
+        removed = m_logic.Order_Window_Closed();
     } catch (const DbError& e) {
         failed(QStringLiteral("FormDineOut.Order_Form_Closed()"), e.message());
     }
-    m_strip->Display_Call_Node(m_calls.Find_Call_Index(call));
+    m_strip->Display_Calls(CallStripView::Close_Gap, removed);
     Select_Call(-1);
 }
 

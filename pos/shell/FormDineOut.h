@@ -96,6 +96,11 @@ public:
     void Blink_Tick();
 
 protected:
+    // Orders opened from the search too: a card's order may have closed there.
+    bool Hears_Order_Window(const QObject* opener, OrderWindowLogic::Source source) const override
+    {
+        return opener == this || source != OrderWindowLogic::Source::Dine_In;
+    }
     void lockedChanged(bool locked) override;
     void dimmedChanged(bool dimmed) override;
     QString closeQuestion() const override;

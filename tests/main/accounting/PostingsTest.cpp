@@ -61,6 +61,33 @@ TEST_P(PostingsTest, ADeliveredCollectedOrderPostsDeliveryAndCollection)
     EXPECT_EQ(routes, (std::vector<Route>{{21, 5}}));
 }
 
+TEST_P(PostingsTest, TheOrderEndDiscountIsNoCollectionInABox)
+{
+    // 177 owed: 166 in cash to courier 7 and 11 written off as the order-end discount.
+    customer(5);
+    item(11);
+    item(12);
+    order(40, 5, kDay, 0, {{11, M("118"), M("18")}, {12, M("59"), M("9")}}, 7, true, M("177"));
+    payment(40, 0, M("166"));
+    payment(40, 8, M("11"));
+    env.Pay_Type_Names[8] = QStringLiteral("Dip İskonto*");
+    const Posted p = saveOrder(40, 8);
+    const std::vector<Line> lines = voucherLines(p.voucher);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[5], line(6, "100", M("166"), {}, QStringLiteral("Siparişin Tahsilatı (40/Nakit)"), "EMPLOYEE_DEBIT",
+                             "EMPLOYEE", 7, 1, 0));
+    EXPECT_EQ(lines[6], line(7, "611", M("11"), {}, QStringLiteral("Siparişin Tahsilatı (40/Dip İskonto*)"),
+                             "SALES_DISCOUNT", "ORDER", 40, 0, 8));
+    // The courier's box holds what he took; the voucher still balances and the customer owes nothing.
+    EXPECT_EQ(money(QStringLiteral("SELECT SUM(VCH_Debit) FROM VOUCHERS WHERE VCH_Relevant_Type = 'EMPLOYEE' "
+                                   "AND VCH_Relevant_ID = 7")),
+              M("166"));
+    EXPECT_EQ(money(QStringLiteral("SELECT SUM(VCH_Debit) - SUM(VCH_Credit) FROM VOUCHERS WHERE VCH_Sequence = ?"),
+                    {qlonglong(p.voucher)}),
+              Money());
+    EXPECT_EQ(customerDebit(5), customerCredit(5));
+}
+
 TEST_P(PostingsTest, ResavingKeepsTheNumberAndCancellingRemovesVoucherAndFiche)
 {
     deliveredOrder(3);

@@ -567,6 +567,25 @@ TEST_P(ZestroChangesTest, VoucherAndFicheNumbersFollowTheStatus)
               1);
 }
 
+TEST_P(ZestroChangesTest, AnOrderPaidOnlineIsNoCashOfTheCourier)
+{
+    // Collected by the service, carried by courier 7: the payment is the web's online pay type,
+    // so the courier's box holds it under that type and no cash.
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_PayMethod = 0, ORH_Porter_Employee = 7 WHERE ORH_Sequence = 50"));
+    ASSERT_FALSE(Manuplate_Order_String(ctx, QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(8)&TOLL-COLLECTED:(1)"
+                                                            "&TOTAL-COLLECTED:(10)&DET-CHANGED:(0)}"))
+                     .isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT OPY_PayType FROM OPAYMENTS WHERE OPY_Order_Sequence = 50")),
+              QStringList{QStringLiteral("4")});
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_PayMethod FROM ORDERS_H WHERE ORH_Sequence = 50")).toInt(), 4);
+    EXPECT_EQ(rows(QStringLiteral("SELECT VCH_GL_Account, VCH_Payment_Type FROM VOUCHERS "
+                                  "WHERE VCH_Relevant_Type = 'EMPLOYEE' AND VCH_Relevant_ID = 7")),
+              QStringList{QStringLiteral("100|4")});
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("SELECT SUM(VCH_Debit) FROM VOUCHERS WHERE VCH_Relevant_Type = "
+                                                      "'EMPLOYEE' AND VCH_Relevant_ID = 7 AND VCH_Payment_Type = 0"))),
+              Money());
+}
+
 // An order delivered, collected or cancelled here is not reopened from outside: the change is
 // acknowledged (the service has no refusal and would send it forever), nothing stored changes,
 // postings included, and it is logged once and shown once.

@@ -198,6 +198,10 @@ protected:
         line(13, kDay, 0, 2000, {"PAY_FROM_CUSTOMER", "CASE", 101, "EMPLOYEE", 0, 1, 0});
         line(14, kDay.addDays(1), 0, 999900, {"CASE_DEBIT", "", 0, "EMPLOYEE", 0, 7});
         line(15, kDay, 0, 777700, {"X", "", 0, "CUSTOMER", 0, 1});
+        // Order-end discounts that older books posted as box lines (pay type 8): in no box, no
+        // report of the boxes counts them.
+        line(16, kDay, 0, 1100, {"ORDER_REALIZATION", "ORDERS", 1, "EMPLOYEE", 5, 1, 8});
+        line(17, kDay.addDays(-1), 0, 1100, {"ORDER_REALIZATION", "ORDERS", 1, "EMPLOYEE", 0, 1, 8});
     }
     static std::vector<QStringList> summaries(const Table& t)
     {
@@ -221,7 +225,7 @@ TEST_P(CashReports, CashBookCarriesTheChosenBoxAndShowsItsNames)
         {"05",
          {{"50,00", "-", "Sipariş Tahsilatı", "Kredi Kartı", "1", "M101 Ayşe"}},
          {{"DÖNEM TOPLAMI (10.03.2026-10.03.2026)", "50,00", "0,00"},
-          {"DEVREDEN TOPLAM (ÖNCEKi DÖNEMLER)", "40,00", "0,00"},
+          {"DEVREDEN TOPLAM (ÖNCEKİ DÖNEMLER)", "40,00", "0,00"},
           {"KÜMÜLATİF TOPLAM", "90,00", "0,00"},
           {"BAKİYE", "90,00", ""}}},
         {"00",
@@ -229,7 +233,7 @@ TEST_P(CashReports, CashBookCarriesTheChosenBoxAndShowsItsNames)
           {"-", "0,50", "Genel Gider Ödemesi", "?", "", ""},
           {"20,00", "-", "Müşteriden Tahsilat", "Nakit", "", ""}},
          {{"DÖNEM TOPLAMI (10.03.2026-10.03.2026)", "20,00", "30,50"},
-          {"DEVREDEN TOPLAM (ÖNCEKi DÖNEMLER)", "100,00", "0,00"},
+          {"DEVREDEN TOPLAM (ÖNCEKİ DÖNEMLER)", "100,00", "0,00"},
           {"KÜMÜLATİF TOPLAM", "120,00", "30,50"},
           {"BAKİYE", "89,50", ""}}},
         {"XX",
@@ -238,7 +242,7 @@ TEST_P(CashReports, CashBookCarriesTheChosenBoxAndShowsItsNames)
           {"-", "0,50", "Genel Gider Ödemesi", "?", "", ""},
           {"20,00", "-", "Müşteriden Tahsilat", "Nakit", "", ""}},
          {{"DÖNEM TOPLAMI (10.03.2026-10.03.2026)", "70,00", "30,50"},
-          {"DEVREDEN TOPLAM (ÖNCEKi DÖNEMLER)", "140,00", "0,00"},
+          {"DEVREDEN TOPLAM (ÖNCEKİ DÖNEMLER)", "140,00", "0,00"},
           {"KÜMÜLATİF TOPLAM", "210,00", "30,50"},
           {"BAKİYE", "179,50", ""}}},
     };
@@ -292,7 +296,7 @@ TEST_P(CashReports, CashBookFileHoldsTheSummaryRowsOnceAndNothingTotalledTwice)
         for (qint64 r = 1; r <= viewer.Row_Count(); ++r)
             got << viewer.Row(r).mid(0, 11).join(QLatin1Char('|'));
         EXPECT_EQ(got, expected) << box;
-        const char* const summaries[] = {"DÖNEM TOPLAMI (10.03.2026-10.03.2026)", "DEVREDEN TOPLAM (ÖNCEKi DÖNEMLER)",
+        const char* const summaries[] = {"DÖNEM TOPLAMI (10.03.2026-10.03.2026)", "DEVREDEN TOPLAM (ÖNCEKİ DÖNEMLER)",
                                          "KÜMÜLATİF TOPLAM", "BAKİYE"};
         for (const char* caption : summaries) {
             int times = 0;
@@ -374,7 +378,7 @@ TEST_P(CashReports, DaySummaryOfBoxesPayTypesCustomersAndOrders)
         got << ReportTable::Row_Texts(t, row).join(QLatin1Char('|')) + (t.rows[size_t(row)].exported ? "" : " -");
     const QStringList expected = {
         "||", "KASA TOPLAMLARI||",
-        "1. Merkez Kasa|1|20,00", "2. Ali|1|50,00", "3. Ali|0|0.00", "TOPLAM|2|70,00",
+        "1. Merkez Kasa|1|20,00", "2. Ali|1|50,00", "3. Ali|0|0,00", "TOPLAM|2|70,00",
         "||", "||", "TAHSİLAT DAĞILIMI||",
         "4. Nakit|1|20,00", "5. Kredi Kartı|1|50,00", "TOPLAM TAHSİLAT|2|70,00",
         "||", "||", "||", "GÜNLÜK CARİ BAKİYELER||", "M101 Ayşe||0,00", "M102 Bora||5,00", "TOPLAM||5,00",

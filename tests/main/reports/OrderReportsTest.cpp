@@ -1,5 +1,6 @@
 #include "ModuleViewer.h"
 #include "ReportCentreLogic.h"
+#include "ReportWorkers.h"
 #include "ReportsFixture.h"
 #include "ViewerHandOff.h"
 
@@ -191,6 +192,38 @@ TEST_P(OrderReports, QuantitiesReachTheViewerAndTheWorkbookAsTheSameNumber)
 }
 
 ORDOLIN_ENGINE_TESTS(OrderReports);
+
+TEST_P(OrderReports, QuantitiesWithDecimalsAreNotCutToWholeNumbers)
+{
+    // Kola's unit is shown "#": 2,255 of it is no 2.
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_6 = 2.255 WHERE ORD_Sequence = 3"));
+    for (int code : {106, 151}) {
+        ReportFilters f = filters(code);
+        f.quantityCaptions = QStringList{"Adet", "Porsiyon"};
+        const Table t = run(f);
+        QString kola;
+        for (int row = 0; row < int(t.rows.size()); ++row)
+            if (ReportTable::Cell_Text(t, row, 2) == QStringLiteral(" Kola"))
+                kola = ReportTable::Cell_Text(t, row, 3);
+        EXPECT_EQ(kola, QStringLiteral("2,255")) << code;
+    }
+}
+
+TEST(OrderTypeNames, EveryTypeByName)
+{
+    struct Case {
+        int type, style;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, 0, "Telefonla Sipariş"}, {1, 0, "Masa.Srv."},  {2, 0, "Sıcak Stş."},       {3, 0, "Elden Kayıt"},
+        {3, 1, "Yemek Spt."},        {4, 0, "Çizelgeli Sip."}, {5, 0, "Yemek Mot."},   {6, 0, "Sıcak Stş."},
+        {6, 1, "Sıcak Stş"},         {7, 0, "Web Srv.Sip."}, {8, 0, "Web Sip."},       {9, 1, "Sesli Yan.Sip."},
+        {12, 0, "12"},               {-1, 1, "-1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportWorkers::Order_Type_Name(c.type, c.style), QString::fromUtf8(c.name)) << c.type << " " << c.style;
+}
 
 TEST_P(OrderReports, OrderFicheListByCourierRegionAndSource)
 {

@@ -231,7 +231,7 @@ TEST_P(UCReportsWindow, AFailingStatementKeepsThePreviousGridAndAUsablePanel)
     EXPECT_TRUE(window->runButton()->isEnabled());
 
     // The panel goes on: the per-region totals need no items.
-    window->Set_Selection_Window(107, QStringLiteral("Sipariş/Satış Toplam Rporları"));
+    window->Set_Selection_Window(107, QStringLiteral("Sipariş/Satış Toplam Raporları"));
     window->runButton()->click();
     EXPECT_EQ(errors.size(), 1);
     ASSERT_NE(window->model(), nullptr);
@@ -265,6 +265,9 @@ TEST_P(UCReportsWindow, CashBoxesAreTheCentralBoxAndTheCollectingEmployees)
     db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Can_Toll_Collect = 0"));
     EXPECT_EQ(UCReports::Cash_Box_List_Source(&db()), QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa"));
     db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Can_Toll_Collect = 1 WHERE EMP_Sequence = 5"));
+    EXPECT_EQ(UCReports::Cash_Box_List_Source(&db()), QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa\t05|Per.Kas. : Ali"));
+    // Employee 0 is the central box itself: listed once, whatever its collecting flag.
+    db().execute(QStringLiteral("UPDATE EMPLOYEES SET EMP_Can_Toll_Collect = 1 WHERE EMP_Sequence = 0"));
     EXPECT_EQ(UCReports::Cash_Box_List_Source(&db()), QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa\t05|Per.Kas. : Ali"));
     EXPECT_EQ(UCReports::Cash_Box_List_Source(nullptr), QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa\t"));
 }

@@ -66,7 +66,7 @@ TEST(ReportTree, ReportsHandTheirCodeAndTitleOnAndRootAndGroupsDoNothing)
     tree.Node_Click(totals); // the same report again sets it up again
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy[0][0].toInt(), 107);
-    EXPECT_EQ(spy[0][1].toString(), QStringLiteral("Sipariş/Satış Toplam Rporları"));
+    EXPECT_EQ(spy[0][1].toString(), QStringLiteral("Sipariş/Satış Toplam Raporları"));
 
     QTreeWidgetItem* vat = root->child(6)->child(0);
     tree.Node_Click(vat);

@@ -209,6 +209,40 @@ TEST_P(CallBarLogicTest, CallOrderRemovalAndHotSale)
               kBarFastSale);
 }
 
+TEST_P(CallBarLogicTest, ACardLeavesWhenItsOrderIsClosed)
+{
+    struct Case {
+        const char* name;
+        const char* change; // what the closed window left, on order 21 and call 12
+        int leftIndex;      // the newest call is index 0: call 12 is index 1
+    };
+    const Case cases[] = {
+        {"still open", "UPDATE ORDERS_H SET ORH_Status = 2 WHERE ORH_Sequence = 21", -1},
+        {"delivered", "UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 21", 1},
+        {"cancelled", "UPDATE ORDERS_H SET ORH_Status = 9 WHERE ORH_Sequence = 21", 1},
+        {"taken off the bar", "UPDATE CALLS SET CAL_Call_Type = 6 WHERE CAL_Sequence = 12", 1},
+        {"empty hot sale removed with its call", "DELETE FROM CALLS WHERE CAL_Sequence = 12", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM CALLS"));
+        db().execute(QStringLiteral("DELETE FROM ORDERS_H"));
+        order(20, kBarCustomer, 1, QTime(14, 0));
+        order(21, kBarCustomer, 1, QTime(14, 1));
+        order(22, kBarCustomer, 1, QTime(14, 2));
+        call(11, kBarCustomer, 20, QTime(14, 0));
+        call(12, kBarCustomer, 21, QTime(14, 1));
+        call(13, kBarCustomer, 22, QTime(14, 2));
+        list->Load_Recent_Calls();
+        ASSERT_EQ(list->Find_Call_Index(12), 1);
+        db().execute(QString::fromUtf8(c.change));
+        EXPECT_EQ(bar().Order_Window_Closed(), c.leftIndex);
+        EXPECT_EQ(list->Find_Call_Index(12) >= 0, c.leftIndex < 0);
+        EXPECT_EQ(list->Find_Call_Index(11), c.leftIndex < 0 ? 2 : 1);
+        EXPECT_EQ(list->Find_Call_Index(13), 0);
+    }
+}
+
 ORDOLIN_ENGINE_TESTS(CallBarLogicTest);
 
 TEST(CallBarButtons, ShownForTheSelectedEntry)

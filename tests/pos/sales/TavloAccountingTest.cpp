@@ -180,9 +180,9 @@ TEST_P(TavloAccountingTest, ADeliveredCollectedOrderGetsRowsOneToEight)
     EXPECT_EQ(totals(kCustomerKey).credit, M("70"));
 }
 
-// Cash 50 and the rest written off as discount ("iskonto", type 8): the discount is debited to
-// 330 like money taken, and the voucher still balances.
-TEST_P(TavloAccountingTest, TheDiscountWrittenOffIsDebitedTo330AsTypeEight)
+// Cash 50 and the rest written off as discount ("iskonto", type 8): the discount is no money in
+// the courier's box but a sales discount on 611, and the voucher still balances.
+TEST_P(TavloAccountingTest, TheDiscountWrittenOffIsASalesDiscountOutsideTheBox)
 {
     order(kOrder, 8, {{11, M("87.50"), M("6.4815")}}, 2, kCourier, true);
     payment(kOrder, 0, M("50"));
@@ -196,9 +196,13 @@ TEST_P(TavloAccountingTest, TheDiscountWrittenOffIsDebitedTo330AsTypeEight)
               (Journal_Line{4, "120", {}, M("87.50"), kCollection, "CUSTOMER_CREDIT", "CUSTOMER", kCustomerKey, 1, 0}));
     EXPECT_EQ(lines[4], (Journal_Line{5, "330", M("50"), {}, "Siparişin Tahsilatı (500/Nakit)", "EMPLOYEE_DEBIT",
                                       "EMPLOYEE", kCourier, 1, 0}));
-    EXPECT_EQ(lines[5], (Journal_Line{6, "330", M("37.50"), {}, "Siparişin Tahsilatı (500/İskonto)", "EMPLOYEE_DEBIT",
-                                      "EMPLOYEE", kCourier, 1, 8}));
+    EXPECT_EQ(lines[5], (Journal_Line{6, "611", M("37.50"), {}, "Siparişin Tahsilatı (500/İskonto)", "SALES_DISCOUNT",
+                                      "ORDER", kOrder, 0, 8}));
     expectBalanced();
+    EXPECT_EQ(Money::fromVariant(db().scalar(QStringLiteral("SELECT SUM(VCH_Debit) FROM VOUCHERS WHERE VCH_Relevant_Type = "
+                                                            "'EMPLOYEE' AND VCH_Relevant_ID = ?"),
+                                             {kCourier})),
+              M("50"));
 }
 
 // The collection lines come from the order's payments, not from the window that saves it: an
