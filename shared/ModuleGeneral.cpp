@@ -310,6 +310,11 @@ QString Normalize_Phone_Number(const QString& text)
 bool Format_Phone_Number(QString& number, QString& formatted, const QString& displayMask, const QStringList& validMasks)
 {
     number = number.trimmed();
+    // A text without a digit ("FASTSALE" of a hot sale's call) is no number to lay over the mask.
+    if (std::none_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); })) {
+        formatted = number;
+        return false;
+    }
     QString built;
     qsizetype n = number.size() - 1;
     for (qsizetype m = displayMask.size() - 1; m >= 0 && n >= 0; --m) {

@@ -70,10 +70,10 @@ namespace {
 constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000};
 
 // The digits of a whole part with the format's group marks; a lone zero only where the format
-// keeps it.
-void appendWhole(QString& out, QStringView digits, const Format& format)
+// keeps it or the amount is zero (",00" on a slip read as a cut-off figure).
+void appendWhole(QString& out, QStringView digits, const Format& format, bool zeroAmount)
 {
-    if (!format.Leading_Zero && digits == u"0")
+    if (!format.Leading_Zero && digits == u"0" && !zeroAmount)
         return;
     const qsizetype n = digits.size();
     if (!format.Grouped || n <= 3) {
@@ -126,7 +126,7 @@ QString Text(Money amount, const Format& format)
     out.reserve(32);
     if (units < 0 && kept != 0)
         out += format.Minus;
-    appendWhole(out, QStringView(at, digits + std::size(digits)), format);
+    appendWhole(out, QStringView(at, digits + std::size(digits)), format, kept == 0);
     if (decimals > 0) {
         char16_t decimalDigits[4];
         for (int k = decimals - 1; k >= 0; --k) {
@@ -155,7 +155,8 @@ QString Double_Text(double value, const Format& format)
         return out;
     }
     const qsizetype point = digits.indexOf(u'.');
-    appendWhole(out, point < 0 ? digits : digits.left(point), format);
+    const bool zero = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == u'0' || c == u'.'; });
+    appendWhole(out, point < 0 ? digits : digits.left(point), format, zero);
     if (point >= 0) {
         out += format.Decimal_Point;
         out += digits.mid(point + 1);

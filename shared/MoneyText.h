@@ -28,7 +28,8 @@ enum class Rounding {
 // ("-0,00" is never written), except under As_Double.
 struct Format {
     bool Grouped = false;     // "#,##0.00" ("1.234,50") instead of "#0.00" ("1234,50")
-    bool Leading_Zero = true; // false writes a lone zero before the decimals as "#.00" does (",50")
+    bool Leading_Zero = true; // false drops a lone zero before the decimals as "#.00" does (",50");
+                              // a zero amount still reads "0,00"
     Rounding Round = Rounding::Half_Away_From_Zero;
     QString Decimal_Point = QStringLiteral(",");
     QString Group_Mark = QStringLiteral("."); // between groups of three digits

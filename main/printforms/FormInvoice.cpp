@@ -1,5 +1,7 @@
 #include "FormInvoice.h"
 
+#include "GridColumnFitter.h"
+
 #include "Database.h"
 #include "PrintRouting.h"
 #include "FormPrintPreview.h"
@@ -87,6 +89,15 @@ FormInvoice::FormInvoice(Database& db, const ModuleLocalization::Localization& p
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setStyleSheet(QStringLiteral("QTableWidget { background: white; gridline-color: #E0E0E0; }"));
     rightLayout->addWidget(m_grid);
+    // The columns follow the grid's own width (the splitter moves it, not the window), and no
+    // number or code is cut to "…": the description gives way first.
+    {
+        std::vector<GridColumnFit::Column> columns;
+        const double parts[8] = {0.06, 0.10, 0.36, 0.10, 0.10, 0.12, 0.16, 0};
+        for (int c = 0; c < 8; ++c)
+            columns.push_back({parts[c], 0, c != 2});
+        GridColumnFitter::Attach(m_grid)->setColumns(std::move(columns), 15);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(top);
@@ -224,6 +235,8 @@ void FormInvoice::showMerged()
     m_grid->setRowHeight(lines + 2, 2);
     m_grid->setSpan(lines + 3, 2, 1, 3);
     m_grid->setSpan(lines + 4, 2, 1, 4);
+    m_grid->setColumnHidden(7, true);
+    GridColumnFitter::Attach(m_grid)->Measure();
     m_grid->show();
     m_next->setEnabled(m_merged.Printable());
 }
@@ -305,10 +318,6 @@ void FormInvoice::showEvent(QShowEvent* event)
 void FormInvoice::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const double width = m_grid->viewport()->width() - 15;
-    const double parts[7] = {0.06, 0.10, 0.36, 0.10, 0.10, 0.12, 0.16};
-    for (int c = 0; c < 7; ++c)
-        m_grid->setColumnWidth(c, int(width * parts[c]));
     // The unit name only goes to the printed document.
     m_grid->setColumnHidden(7, true);
 }

@@ -91,17 +91,7 @@ UCReports::UCReports(PravikContext& ctx, QWidget* parent) : QWidget(parent), m_c
     m_splitter->addWidget(viewer);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({270, 730});
-    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-        // The filter pane keeps between 15 % and 40 % of the width.
-        const QList<int> sizes = m_splitter->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        if (total <= 0)
-            return;
-        const double ratio = std::clamp(double(sizes.value(0)) / total, kMinRatio, kMaxRatio);
-        const int left = int(ratio * total);
-        if (left != sizes.value(0))
-            m_splitter->setSizes({left, total - left});
-    });
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { fitFilterPane(m_splitter->sizes().value(0)); });
 
     // The filter controls.
     m_dateRange1 = new UCDateRange;
@@ -414,9 +404,24 @@ void UCReports::Set_Selection_Window(int code, const QString& title)
         Layout_Filter_Panel();
         m_filters->show();
         m_run->show();
+        // An options panel's longest choice was cut at the splitter.
+        fitFilterPane(m_splitter->sizes().value(0));
         // The report can run only when its worker exists.
         m_run->setEnabled(ReportWorkers::Dispatch_Table().count(code) > 0);
     }
+}
+
+void UCReports::fitFilterPane(int left)
+{
+    const QList<int> sizes = m_splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        return;
+    const int most = int(kMaxRatio * total);
+    const int needed = std::min(m_splitter->widget(0)->minimumSizeHint().width(), most);
+    left = std::clamp(std::max(left, needed), int(kMinRatio * total), most);
+    if (left != sizes.value(0))
+        m_splitter->setSizes({left, total - left});
 }
 
 // Slots 0 to 5: an orange caption band over each captioned control, in slot order, so that

@@ -76,6 +76,9 @@ public:
 private:
     QWidget* optionPanel(const QString& name, const QStringList& options, QButtonGroup** group);
     void Layout_Filter_Panel();
+    // Sets the filter pane's share of the width: between 15 % and 40 %, and no less than its
+    // choices need while 40 % allows it.
+    void fitFilterPane(int left);
     void hideAll();
     ReportFilters readFilters() const;
     void showTable(ReportTable::Table table);

@@ -2,6 +2,7 @@
 
 #include "ReportCatalogue.h"
 
+#include <QGuiApplication>
 #include <QStyle>
 
 ReportTree::ReportTree(QWidget* parent) : QTreeWidget(parent)
@@ -10,6 +11,12 @@ ReportTree::ReportTree(QWidget* parent) : QTreeWidget(parent)
     setColumnCount(1);
     Build_Report_Tree();
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Node_Click(item); });
+    // A report reached by the keyboard is the one the panel shows and runs; a click moves the
+    // current item too, and is heard once, as the click.
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+            Node_Click(current);
+    });
 }
 
 void ReportTree::Build_Report_Tree()

@@ -405,7 +405,9 @@ qint32 PlatformPanelLogic::importOrder(qint32& call, bool& resent, QString& reas
             payMethod = std::max<int>(0, t.Own_Pay_Type);
     // Both programs show the note in a one-line box.
     const QString note = Texts::oneLine((o.OrderNote.left(kNoteSize) + o.PaymentNote).left(kNoteSize));
-    const QDateTime delivery = o.DeliveryTime;
+    // An order sent without a delivery time is due now, as one with an unreadable time is: an
+    // invalid time stored its hour and minute as -1 ("-1--1" in the order's delivery plan).
+    const QDateTime delivery = o.DeliveryTime.isValid() ? o.DeliveryTime : now();
     const SqlDialect& d = db.dialect();
     db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ?, ORH_Note = ?, ORH_Order_Total = ?, "
                               "ORH_Delivery_Address = ?, ORH_Address_Description = ?, ORH_Target_Date = ?, "

@@ -71,7 +71,8 @@ TEST(DecodePreferences, Defaults)
     EXPECT_TRUE(d.Auto_Order_On_Call);
     EXPECT_TRUE(d.Defined_Call_Popup);
     EXPECT_FALSE(d.AutoPrint_Order_Slip);
-    EXPECT_EQ(d.Pay_Type_List_Source, QStringLiteral("0|Nakit\t1|Kredi Kartı\t2|Yemek Çeki\t3|YS Online Ödeme"));
+    EXPECT_EQ(d.Pay_Type_List_Source,
+              QStringLiteral("0|Nakit\t1|Kredi Kartı\t2|Yemek Çeki\t3|YS Online Ödeme\t4|Web Online Ödeme"));
     EXPECT_EQ(d.Pay_Type_List[8].Name, QStringLiteral("Dip İskonto*"));
     EXPECT_FALSE(d.Barcode_Support);
     EXPECT_EQ(d.Weighed_Item_Flag, QStringLiteral("29"));

@@ -52,6 +52,7 @@ TEST(General, PhoneFormatting)
         {"1234", "12 34", false},
         {"", "", false},
         {"532123456a", "532 123 45 6a", false},
+        {"FASTSALE", "FASTSALE", false}, // no number: not spread over the mask ("F AST SA LE")
     };
     for (const Case& c : cases) {
         QString number = QString::fromLatin1(c.in);

@@ -6,6 +6,7 @@
 #include "TestDatabase.h"
 #include "UCPrintFormViewer.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -310,6 +311,14 @@ TEST_P(FormInvoiceTest, PrintedInvoiceWritesItsNumberIntoTheTickedFiches)
     EXPECT_EQ(wizard->fiches()->topLevelItem(1)->text(5), QStringLiteral("F-1"));
     EXPECT_EQ(wizard->grid()->item(1, 6)->text(), QStringLiteral("20,00"));
     EXPECT_TRUE(wizard->grid()->isColumnHidden(7));
+    // Numbers and codes of the merged detail are shown whole, not as "…".
+    QTableWidget* grid = wizard->grid();
+    for (int c : {0, 1, 3, 4, 5, 6})
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, c) && grid->columnSpan(r, c) == 1)
+                EXPECT_GE(grid->columnWidth(c),
+                          QFontMetrics(grid->item(r, c)->font()).horizontalAdvance(grid->item(r, c)->text()))
+                    << r << "," << c;
     ASSERT_TRUE(wizard->nextButton()->isEnabled());
 
     // No number: the message, nothing printed.

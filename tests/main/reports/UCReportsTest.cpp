@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -258,6 +259,21 @@ TEST_P(UCReportsWindow, AnUnknownItemCodeClearsTheItemList)
     EXPECT_FALSE(window->grid()->isVisible());
     EXPECT_FALSE(window->printButton()->isVisible());
     EXPECT_TRUE(window->reportTitle()->text().isEmpty());
+}
+
+TEST_P(UCReportsWindow, TheChoicesOfAnOptionsPanelAreNotCutAtTheSplitter)
+{
+    for (const auto& [code, title] : {std::pair{106, "Ürün Sipariş/Satış Dağılımları"}, std::pair{301, "Müşteri Eğilimleri"}}) {
+        window->Set_Selection_Window(code, QString::fromUtf8(title));
+        QWidget* panel = window->Filter_Slots()[0].control;
+        ASSERT_NE(panel, nullptr) << code;
+        window->layout()->activate();
+        QApplication::sendPostedEvents();
+        const QList<QRadioButton*> choices = panel->findChildren<QRadioButton*>();
+        ASSERT_FALSE(choices.isEmpty()) << code;
+        for (const QRadioButton* b : choices)
+            EXPECT_GE(b->width(), b->sizeHint().width()) << code << " " << b->text().toStdString();
+    }
 }
 
 TEST_P(UCReportsWindow, CashBoxesAreTheCentralBoxAndTheCollectingEmployees)

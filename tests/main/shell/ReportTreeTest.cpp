@@ -73,6 +73,16 @@ TEST(ReportTree, ReportsHandTheirCodeAndTitleOnAndRootAndGroupsDoNothing)
     EXPECT_EQ(spy[2][0].toInt(), 410);
     EXPECT_EQ(spy[2][1].toString(), QStringLiteral("KDV Raporu (Hesaplanan KDV/İndirilecek KDV)"));
     EXPECT_EQ(root->child(5)->child(2)->text(0), QStringLiteral("Gün Icmali"));
+
+    // The keyboard: the report the highlight moves to is the one handed on.
+    tree.show();
+    tree.setFocus();
+    tree.setCurrentItem(totals);
+    spy.clear();
+    QTest::keyClick(&tree, Qt::Key_Down);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), ReportTree::Node_Code(analyses->child(1)));
+    EXPECT_EQ(tree.currentItem(), analyses->child(1));
 }
 
 // ---- The wheel --------------------------------------------------------------------------

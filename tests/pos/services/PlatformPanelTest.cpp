@@ -123,6 +123,25 @@ TEST(PlatformPanelAmounts, NetIsRoundedHalfEvenAndVatIsTheRest)
     }
 }
 
+TEST_P(PlatformPanelTest, AnOrderWithoutADeliveryTimeIsDueNow)
+{
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
+    QString xml = sampleOrder(QStringLiteral("o-9"), QStringLiteral("m9"));
+    xml.remove(QStringLiteral("DELIVERYTIME=\"2026-03-07T13:45:00\" "));
+    ASSERT_FALSE(xml.contains(QStringLiteral("DELIVERYTIME")));
+    peer.queue = {{QStringLiteral("m9"), xml}};
+    PlatformAnswers::tick(*logic);
+    const qint32 order = orderOf(QStringLiteral("o-9"));
+    ASSERT_GT(order, 0);
+    QSqlQuery h = db().query(QStringLiteral("SELECT ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute FROM ORDERS_H "
+                                            "WHERE ORH_Sequence = ?"),
+                             {order});
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(db().dialect().readDate(h.value(0)), kNow.date());
+    EXPECT_EQ(h.value(1).toInt(), 12);
+    EXPECT_EQ(h.value(2).toInt(), 0);
+}
+
 TEST_P(PlatformPanelTest, StartThenPollImportsAnOrderWithLinesAndOptions)
 {
     ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
