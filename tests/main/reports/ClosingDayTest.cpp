@@ -7,10 +7,9 @@
 #include "ModuleLocalization.h"
 #include "MonitorLogic.h"
 #include "OrderListLogic.h"
-#include "OrderRows.h"
 #include "ReportTable.h"
 #include "ReportWorkers.h"
-#include "TestDatabase.h"
+#include "ReportsFixture.h"
 #include "Worker.h"
 
 #include <QSqlQuery>
@@ -19,32 +18,29 @@ namespace {
 
 using ReportTable::Table;
 
-class ClosingDay : public NewDatabaseTest
+class ClosingDay : public ReportsTest
 {
 protected:
     static inline const QDate kDay{2026, 5, 20};
 
     void SetUp() override
     {
-        NewDatabaseTest::SetUp();
+        ReportsTest::SetUp();
         if (IsSkipped())
             return;
+        reportDay = kDay;
         exec("INSERT INTO REGIONS (RGN_Code, RGN_User_Code, RGN_Description, RGN_Level) VALUES ('R1', '001', 'Merkez', 1)");
         exec("INSERT INTO REGIONS (RGN_Code, RGN_User_Code, RGN_Description, RGN_Level) VALUES ('R2', '002', 'Salon', 1)");
         exec("INSERT INTO CATEGORIES (CAT_Code, CAT_User_Code, CAT_Description) VALUES ('C1', '10', 'Yemek')");
         exec("INSERT INTO CATEGORIES (CAT_Code, CAT_User_Code, CAT_Description) VALUES ('C2', '20', 'Icecek')");
-        for (const auto& [key, code, name, category] :
-             {std::tuple{1, "P1", "Pide", "C1"}, {2, "S1", "Salata", "C1"}, {3, "A1", "Ayran", "C2"}})
-            db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, "
-                                        "ITM_Category_Code, ITM_Unit) VALUES (?, ?, ?, ?, 0)"),
-                         {key, QString::fromLatin1(code), QString::fromUtf8(name), QString::fromLatin1(category)});
-        db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) VALUES (5, 'Veli', 1)"));
+        item(1, "P1", "Pide", "C1", 0);
+        item(2, "S1", "Salata", "C1", 0);
+        item(3, "A1", "Ayran", "C2", 0);
+        exec("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) VALUES (5, 'Veli', 1)");
         // A telephone customer, and the tables' own customer of the lounge.
-        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code, "
-                                    "CST_Record_Type, CST_Total_Debit, CST_Total_Credit) VALUES (101, 'M101', 'Ayşe', 'R1', 0, 0, 0)"));
-        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code, "
-                                    "CST_Record_Type, CST_Total_Debit, CST_Total_Credit) VALUES (501, 'FS-STATIC', "
-                                    "'M/S: (Salon)', 'R2', 1, 0, 0)"));
+        customer(101, "M101", "Ayşe", "R1");
+        customer(501, "FS-STATIC", "M/S: (Salon)", "R2");
+        exec("UPDATE CUSTOMERS SET CST_Record_Type = 1 WHERE CST_Sequence = 501");
         exec("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Level, TBL_Owner_Code, TBL_Active_Order) "
              "VALUES ('001', 'Salon', 1, '', 0)");
         exec("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Level, TBL_Owner_Code, TBL_Active_Order) "
@@ -72,30 +68,10 @@ protected:
             << p->readAllStandardError().constData();
     }
 
-    static Money M(int whole) { return Money::fromInt(whole); }
-    void exec(const char* sql) { db().execute(QString::fromUtf8(sql)); }
-    void order(Order_Row o)
-    {
-        Write_Order_Row(db(), o);
-        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Target_Date = ? WHERE ORH_Sequence = ?"),
-                     {db().dialect().bindDate(o.day), qlonglong(o.sequence)});
-    }
     QString money(const QString& sql) { return Money::fromVariant(db().scalar(sql)).toString(2); }
     long number(const QString& sql) { return long(db().scalar(sql).toLongLong()); }
 
-    ReportFilters filters(int code, int option = 0, int status = 0)
-    {
-        ReportFilters f;
-        f.code = code;
-        f.option = option;
-        f.status = status;
-        f.min = kDay;
-        f.max = kDay;
-        f.profile = &profile;
-        f.payTypeNames = {QStringLiteral("Nakit"), QStringLiteral("Kredi Kartı")};
-        return f;
-    }
-    // The texts of the row whose first cell (after the row number, when `numbered`) is `first`.
+    // The texts of the row whose cell of `column` reads `first`.
     static QStringList rowOf(const Table& t, const QString& first, int column = 0)
     {
         for (int row = 0; row < int(t.rows.size()); ++row)
@@ -110,8 +86,6 @@ protected:
             out << ReportTable::Row_Texts(t, row).join(QLatin1Char('|'));
         return out;
     }
-
-    ModuleLocalization::Localization profile;
 };
 
 TEST_P(ClosingDay, TheMergeKeepsItsRowsAsTheyWere)
@@ -130,6 +104,7 @@ TEST_P(ClosingDay, TheMergeKeepsItsRowsAsTheyWere)
 TEST_P(ClosingDay, TheDaySummaryCountsOneCancellationAndTheMergedBillOnce)
 {
     ReportFilters f = filters(403);
+    f.payTypeNames = {QStringLiteral("Nakit"), QStringLiteral("Kredi Kartı")};
     f.checks = {false, true};
     const Table t = ReportWorkers::Day_Summary(db(), f);
     // Stored: orders 1 to 3 hold 100 + 101 + 140; the cancelled one is order 2 alone.
