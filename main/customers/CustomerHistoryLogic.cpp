@@ -1,5 +1,6 @@
 #include "CustomerHistoryLogic.h"
 
+#include "CountedOrders.h"
 #include "CustomerCardLogic.h"
 #include "Database.h"
 #include "ModuleLocalization.h"
@@ -135,7 +136,7 @@ QStringList CustomerHistoryLogic::Statements(int tab)
                                "ORDER BY CAL_Sequence DESC")};
     case 1:
         return {QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Status, ORH_Order_Total, ORH_Order_VAT, "
-                               "ORH_Grand_Total, ORH_Total_Collected, ORH_Toll_Collected FROM ORDERS_H "
+                               "ORH_Grand_Total, ORH_Total_Collected, ORH_Toll_Collected, ORH_Cancel_Reason FROM ORDERS_H "
                                "WHERE ORH_Customer = ? ORDER BY ORH_Sequence DESC")};
     case 2:
         return {QStringLiteral("SELECT CST_Carried_Debit, CST_Carried_Credit FROM CUSTOMERS WHERE CST_Sequence = ?"),
@@ -147,8 +148,10 @@ QStringList CustomerHistoryLogic::Statements(int tab)
         return {QStringLiteral("SELECT I.ITM_Sequence, I.ITM_User_Code, I.ITM_Description, I.ITM_Unit, "
                                "COUNT(D.ORD_Sequence), SUM(D.ORD_Qty_6), SUM(D.ORD_Total_Price) "
                                "FROM ORDERS_D D, ORDERS_H H, ITEMS I WHERE H.ORH_Sequence = D.ORD_Sequence "
-                               "AND D.ORD_Item_Sequence = I.ITM_Sequence AND H.ORH_Customer = ? "
-                               "GROUP BY I.ITM_Sequence, I.ITM_User_Code, I.ITM_Description, I.ITM_Unit "
+                               "AND D.ORD_Item_Sequence = I.ITM_Sequence AND H.ORH_Customer = ? AND ")
+                    // A merged bill's lines are counted on the bill they went to.
+                    + CountedOrders::Not_Merged_Away(QStringLiteral("H."))
+                    + QStringLiteral(" GROUP BY I.ITM_Sequence, I.ITM_User_Code, I.ITM_Description, I.ITM_Unit "
                                "ORDER BY I.ITM_Sequence")};
     default:
         return CarriedDepositsLogic::Statements();
@@ -260,16 +263,25 @@ H::Grid CustomerHistoryLogic::Load_Customer_Orders(long customer)
         const Money vat = Money::fromVariant(q.value(4));
         const Money grand = Money::fromVariant(q.value(5));
         const Money collected = Money::fromVariant(q.value(6));
-        const Money open = grand - collected;
+        const QString reason = Texts::rightTrimmed(q.value(8).toString());
+        const bool merged = CountedOrders::Is_Merged_Away(status, reason);
+        // Nothing is owed on a cancelled or merged order; a merged one's amounts are summed on
+        // the bill its lines went to.
+        const Money open = CountedOrders::Owed(status, grand, collected);
         const Money values[5] = {net, vat, grand, collected, open};
-        for (int i = 0; i < 5; ++i)
-            sums[i] += values[i];
+        if (!merged)
+            for (int i = 0; i < 5; ++i)
+                sums[i] += values[i];
         Row r;
         Cell pic = cell(QString(), Align::Centre);
-        pic.Image = status >= 0 && status <= 7 ? Picture::Down : status == 8 ? Picture::Up : status == 9 ? Picture::Cancel : Picture::None;
+        pic.Image = status >= 0 && status <= 7 ? Picture::Down
+            : status == 8                      ? Picture::Up
+            : status == 9 && !merged           ? Picture::Cancel
+                                               : Picture::None;
         Cell order = count(q.value(0).toLongLong());
         order.Link = true;
-        const QString statusText = status >= 0 && status <= 9 && style >= 0 && style < int(profile.App_Styles.size())
+        const QString statusText = merged ? reason
+            : status >= 0 && status <= 9 && style >= 0 && style < int(profile.App_Styles.size())
             ? profile.App_Styles[size_t(style)].OSTDESCS[size_t(status)]
             : QString();
         r.Cells = {pic,
@@ -479,8 +491,9 @@ H::Figures CustomerHistoryLogic::Calculate_Customer_Figures(long customer)
             credit = Money::fromVariant(c.value(1));
         }
     }
+    // A merged bill is counted on the bill its lines went to, never as a cancellation.
     QSqlQuery q = m_db.query(QStringLiteral("SELECT ORH_Status, ORH_Action_Date, ORH_Grand_Total, ORH_Note_Complaint FROM ORDERS_H "
-                               "WHERE ORH_Customer = ?"),
+                               "WHERE ORH_Customer = ? AND ") + CountedOrders::Not_Merged_Away(),
                              {key});
     Money all, delivered, cancelled;
     int count = 0, deliveredCount = 0, cancelledCount = 0, complaints = 0;

@@ -1,5 +1,6 @@
 #include "OrderListLogic.h"
 
+#include "CountedOrders.h"
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "Money.h"
@@ -71,7 +72,7 @@ QString OrderListLogic::List_Columns()
         "SELECT ORH_Sequence, ORH_Status, ORH_Type, ORH_Action_Date, ORH_Order_Hour, ORH_Order_Minute, "
         "ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, ORH_Porter_Employee, ORH_Grand_Total, "
         "ORH_Total_Collected, ORH_Total_Pieces, CST_Subscriber_Code, CST_Name, CAL_Telekom_ID, CAL_Call_Type, "
-        "EMP_Name, RGN_Description, MDG_Description ");
+        "EMP_Name, RGN_Description, MDG_Description, ORH_Cancel_Reason ");
 }
 
 QString OrderListLogic::List_Source()
@@ -465,6 +466,10 @@ OrderListLogic::Row OrderListLogic::Fill_Order_Node(const QSqlQuery& q, const QD
         && size_t(m_env.Application_Style_Index) < m_env.Profile->App_Styles.size() && r.Status >= 0
         && r.Status < ModuleLocalization::kStatusCount)
         t[2] = m_env.Profile->App_Styles[size_t(m_env.Application_Style_Index)].OSTDESCS[size_t(r.Status)];
+    // A merged bill is no cancellation: it says where its lines went.
+    if (r.Status == CountedOrders::kCancelled)
+        if (const QString reason = Texts::rightTrimmed(q.value(20).toString()); CountedOrders::Is_Merged_Away(r.Status, reason))
+            t[2] = reason;
     if (!q.isNull(15)) {
         QString number = q.value(15).toString();
         QString formatted;
@@ -490,7 +495,7 @@ OrderListLogic::Row OrderListLogic::Fill_Order_Node(const QSqlQuery& q, const QD
         t[9] = MoneyText::Text(total, MoneyText::Grouped());
     } else {
         t[8] = MoneyText::Text(total, MoneyText::Grouped());
-        t[9] = MoneyText::Text(total - Money::fromVariant(q.value(11)), MoneyText::Grouped());
+        t[9] = MoneyText::Text(CountedOrders::Owed(r.Status, total, Money::fromVariant(q.value(11))), MoneyText::Grouped());
     }
     return r;
 }

@@ -1,5 +1,6 @@
 // Cash reports: the cash book of one or every box with its summary rows (401) and the box
 // lines of one or every operation (402).
+#include "CountedOrders.h"
 #include "Database.h"
 #include "ReportFiller.h"
 #include "ReportWorkers.h"
@@ -323,8 +324,9 @@ Table Day_Summary(Database& db, const ReportFilters& f)
             + QStringLiteral(" THEN ORH_Total_Collected ELSE 0 END), "
                              "SUM(CASE WHEN ORH_Status = 9 THEN 1 ELSE 0 END), "
                              "SUM(CASE WHEN ORH_Status = 9 THEN ORH_Grand_Total ELSE 0 END) "
-                             "FROM ORDERS_H WHERE 1 = 1")
-            + Whole_Days(QStringLiteral("ORH_Action_Date"), db, f, binds);
+                             "FROM ORDERS_H WHERE ")
+            // A merged bill counts on the bill it went to, and is no cancellation.
+            + CountedOrders::Not_Merged_Away() + Whole_Days(QStringLiteral("ORH_Action_Date"), db, f, binds);
         q = QSqlQuery(); // one open result at a time on the connection
     q = Query(db, f, orders, binds);
         qint64 counts[5] = {};

@@ -1,5 +1,6 @@
 // Delivery plans: the detailed plan by delivery date (150) or by order date (112), built
 // block by block, and the summary of the items due (151).
+#include "CountedOrders.h"
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "ModuleLocalization.h"
@@ -30,6 +31,8 @@ QString planFilters(Database& db, const ReportFilters& f, bool byTargetDate, QVa
     QString sql = QStringLiteral("ORDERS_H.ORH_Sequence > 0 ");
     if (byTargetDate) {
         sql += Date_Clauses(QStringLiteral("AND "), QStringLiteral("ORDERS_H.ORH_Target_Date"), db, f, binds);
+        // A merged bill's lines are due on the bill they went to.
+        sql += QStringLiteral("AND ") + CountedOrders::Not_Merged_Away() + QLatin1Char(' ');
         return sql + Courier_Region_Clauses(f, binds);
     }
     sql += Date_Clauses(QStringLiteral("AND "), QStringLiteral("ORDERS_H.ORH_Action_Date"), db, f, binds)
@@ -450,6 +453,8 @@ Table Delivery_Plan_Summary(Database& db, const ReportFilters& f)
                                        "AND ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence "
                                        "AND ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence ")
         + Date_Clauses(QStringLiteral("AND "), QStringLiteral("ORDERS_H.ORH_Target_Date"), db, f, binds);
+    // A merged bill's lines are due on the bill they went to.
+    sql += QStringLiteral("AND ") + CountedOrders::Not_Merged_Away() + QLatin1Char(' ');
     // Appended apart, so that the values are bound in the order of their marks.
     sql += Courier_Region_Clauses(f, binds);
     sql += QStringLiteral("GROUP BY ITEMS.ITM_Sequence, ITEMS.ITM_User_Code, ITEMS.ITM_Description, ITEMS.ITM_Unit "

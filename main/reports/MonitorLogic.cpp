@@ -1,5 +1,6 @@
 #include "MonitorLogic.h"
 
+#include "CountedOrders.h"
 #include "Database.h"
 #include "ModuleSequencer.h"
 #include "SqlDialect.h"
@@ -83,10 +84,11 @@ Graph_Model MonitorLogic::Load_Daily_Orders(int period)
     for (int i = 0; i < n; ++i)
         entries[size_t(i)].date = first.addDays(i);
     const SqlDialect& d = db().dialect();
-    // Summed per day in the program: an action date may carry a time of day.
+    // Summed per day in the program: an action date may carry a time of day. Turnover is what
+    // was sold: cancelled and merged bills stay out.
     db().forEachRow(QStringLiteral("SELECT ORH_Action_Date, COUNT(ORH_Sequence) AS CNT, SUM(ORH_Grand_Total) AS SMT "
-                                   "FROM ORDERS_H WHERE ORH_Action_Date >= ? AND ORH_Action_Date < ? "
-                                   "GROUP BY ORH_Action_Date"),
+                                   "FROM ORDERS_H WHERE ORH_Action_Date >= ? AND ORH_Action_Date < ? AND ")
+                        + CountedOrders::Sold() + QStringLiteral(" GROUP BY ORH_Action_Date"),
                     {d.bindDate(first), d.bindDate(last.addDays(1))}, [&](const QSqlQuery& q) {
                         const qint64 i = first.daysTo(d.readDate(q.value(0)));
                         if (i < 0 || i >= n)
@@ -137,10 +139,11 @@ Graph_Model MonitorLogic::Load_Product_Orders(int period)
 {
     auto entries = pairedEntries(
         QStringLiteral("SELECT ITM_Sequence, ITM_Description FROM ITEMS ORDER BY ITM_Sequence"),
-        QStringLiteral("SELECT ORD_Item_Sequence, COUNT(ORD_Sub_Sequence) AS CNT, SUM(ORD_Total_Price) AS SMT "
+        // The orders that hold the item, of what was sold.
+        QStringLiteral("SELECT ORD_Item_Sequence, COUNT(DISTINCT ORD_Sequence) AS CNT, SUM(ORD_Total_Price) AS SMT "
                        "FROM ORDERS_D, ORDERS_H WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
-                       "AND ORH_Action_Date >= ? AND ORH_Action_Date < ? "
-                       "GROUP BY ORD_Item_Sequence ORDER BY ORD_Item_Sequence"),
+                       "AND ORH_Action_Date >= ? AND ORH_Action_Date < ? AND ")
+            + CountedOrders::Sold() + QStringLiteral(" GROUP BY ORD_Item_Sequence ORDER BY ORD_Item_Sequence"),
         period, true);
     return Graph_Model::From_Entries(std::move(entries), kMaxColumns, 1);
 }
@@ -149,11 +152,11 @@ Graph_Model MonitorLogic::Load_Region_Orders(int period)
 {
     auto entries = pairedEntries(
         QStringLiteral("SELECT RGN_Code, RGN_Description FROM REGIONS WHERE RGN_Level = 1 ORDER BY RGN_Code"),
-        QStringLiteral("SELECT CST_Region_Code, COUNT(ORD_Sub_Sequence) AS CNT, SUM(ORD_Total_Price) AS SMT "
-                       "FROM ORDERS_D, ORDERS_H, CUSTOMERS WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
-                       "AND ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence "
-                       "AND ORH_Action_Date >= ? AND ORH_Action_Date < ? "
-                       "GROUP BY CST_Region_Code ORDER BY CST_Region_Code"),
+        // Orders and their totals, of what was sold: the bars add up to the daily turnover.
+        QStringLiteral("SELECT CST_Region_Code, COUNT(ORH_Sequence) AS CNT, SUM(ORH_Grand_Total) AS SMT "
+                       "FROM ORDERS_H, CUSTOMERS WHERE ORDERS_H.ORH_Customer = CUSTOMERS.CST_Sequence "
+                       "AND ORH_Action_Date >= ? AND ORH_Action_Date < ? AND ")
+            + CountedOrders::Sold() + QStringLiteral(" GROUP BY CST_Region_Code ORDER BY CST_Region_Code"),
         period, false);
     return Graph_Model::From_Entries(std::move(entries), kMaxColumns, 1);
 }
@@ -186,8 +189,10 @@ std::vector<Courier_Entry> MonitorLogic::Load_Courier_Table(int period)
     db().forEachRow(QStringLiteral("SELECT ORH_Porter_Employee, "
                                    "CASE WHEN ORH_Status < 8 THEN 0 WHEN ORH_Status = 8 THEN 1 ELSE 2 END AS STATE, "
                                    "COUNT(ORH_Sequence) AS OQTY, SUM(ORH_Grand_Total) AS OTOT FROM ORDERS_H "
-                                   "WHERE ORH_Status <= 9 AND ORH_Action_Date >= ? AND ORH_Action_Date < ? "
-                                   "GROUP BY ORH_Porter_Employee, "
+                                   "WHERE ORH_Status <= 9 AND ORH_Action_Date >= ? AND ORH_Action_Date < ? AND ")
+                        // A merged bill is no cancellation: its lines are on the bill it went to.
+                        + CountedOrders::Not_Merged_Away()
+                        + QStringLiteral(" GROUP BY ORH_Porter_Employee, "
                                    "CASE WHEN ORH_Status < 8 THEN 0 WHEN ORH_Status = 8 THEN 1 ELSE 2 END"),
                     range, [&](const QSqlQuery& q) {
                         const long porter = long(q.value(0).toLongLong());

@@ -202,7 +202,8 @@ Table Order_Totals(Database& db, const ReportFilters& f)
     };
     Table t;
     if (f.option == 1) {
-        const QString sql = QStringLiteral("SELECT CAT_Code, CAT_Code, COUNT(ORD_Sequence) AS Q1, SUM(ORD_Qty_6) AS Q2, "
+        // "Sip.Adedi" counts orders: an order of three lines of one category counts once.
+        const QString sql = QStringLiteral("SELECT CAT_Code, CAT_Code, COUNT(DISTINCT ORD_Sequence) AS Q1, SUM(ORD_Qty_6) AS Q2, "
                                            "SUM(ORD_Total_Price) AS Q3, CAT_User_Code, CAT_Description "
                                            "FROM ORDERS_D, ORDERS_H, ITEMS, CATEGORIES "
                                            "WHERE ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence "

@@ -1,5 +1,6 @@
 #include "ReportWorkers.h"
 
+#include "CountedOrders.h"
 #include "Database.h"
 #include "ModuleLocalization.h"
 
@@ -61,15 +62,17 @@ void Fill_Native(ReportTable::Table& t, Database& db, const ReportFilters& f, co
 
 QString Status_Clause(int status)
 {
+    // A merged bill's lines are counted on the bill they went to: never as a cancellation, and
+    // not a second time among all orders.
     switch (status) {
     case 1:
         return QStringLiteral("AND ORH_Status < 8 ");
     case 2:
         return QStringLiteral("AND ORH_Status = 8 ");
     case 3:
-        return QStringLiteral("AND ORH_Status > 8 ");
+        return QStringLiteral("AND ") + CountedOrders::Cancelled() + QLatin1Char(' ');
     default:
-        return {};
+        return QStringLiteral("AND ") + CountedOrders::Not_Merged_Away() + QLatin1Char(' ');
     }
 }
 

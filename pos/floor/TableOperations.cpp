@@ -1,5 +1,6 @@
 #include "TableOperations.h"
 
+#include "CountedOrders.h"
 #include "Database.h"
 #include "LineIdentifiers.h"
 #include "Money.h"
@@ -116,7 +117,7 @@ Outcome Merge_Table_Bills(Database& db, const QString& source, const QString& ch
         db.scalar(QStringLiteral("SELECT TBL_Description FROM TABLEDEFS WHERE TBL_Code = ?"), {source}).toString());
     step(hook);
     db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ?, ORH_Cancel_Reason = ? WHERE ORH_Sequence = ?"),
-               {kCancelledStatus, (into.isEmpty() ? source : into).left(200) + QStringLiteral(" adisyonuna birleştirildi"),
+               {kCancelledStatus, CountedOrders::Merge_Reason((into.isEmpty() ? source : into).left(200)),
                 qlonglong(c)});
     setActiveOrder(db, chosen, 0, hook);
 

@@ -1,5 +1,6 @@
 #include "BillFate.h"
 
+#include "CountedOrders.h"
 #include "Database.h"
 #include "Texts.h"
 
@@ -24,7 +25,7 @@ Fate Read(Database& db, qint32 order, const QString& table)
     const QString description = Texts::rightTrimmed(q.value(3).toString());
     if (f.Status == 8) {
         f.Sentence = QStringLiteral("Adisyon bu arada başka bir terminalde kapatıldı.");
-    } else if (f.Status == 9 && reason.endsWith(QStringLiteral("adisyonuna birleştirildi"))) {
+    } else if (CountedOrders::Is_Merged_Away(f.Status, reason)) {
         f.Sentence = QStringLiteral("Adisyon bu arada ") + reason + QLatin1Char('.');
     } else if (f.Status >= 9) {
         f.Sentence = QStringLiteral("Adisyon bu arada başka bir terminalde iptal edildi.");

@@ -80,8 +80,9 @@ TEST_P(Monitor, DailyGraphPlacesOrdersByDayAndKeepsThePeriod)
 {
     order(1, 0, 0, 8, 0, {{1, M(10), M(1)}});
     order(2, 0, 0, 1, 0, {{1, M(5), M(1)}});
-    order(3, 0, 6, 9, 0, {{1, M(7), M(1)}});
+    order(3, 0, 6, 8, 0, {{1, M(7), M(1)}});
     order(4, 0, 7, 8, 0, {{1, M(100), M(1)}}); // one day before the 7 days
+    order(5, 0, 0, 9, 0, {{1, M(1000), M(1)}}); // cancelled: no turnover
     const Graph_Model m = logic->Load_Daily_Orders(0);
     EXPECT_EQ(m.entries[6].count, 2);
     EXPECT_EQ(m.entries[6].amount, M(15));
@@ -102,8 +103,9 @@ TEST_P(Monitor, ItemGraphShowsTheFourteenLargestAmountsWithCountsOverAll)
         item(i, QStringLiteral("Ürün adı %1").arg(i));
         order(i, 0, 1, 8, 0, {{i, M(int(i) * 10), M(1)}});
     }
-    // The smallest amount carries the most lines.
-    order(21, 0, 2, 8, 0, {{1, M(0), M(0)}, {1, M(0), M(0)}, {1, M(0), M(0)}});
+    // The smallest amount is on the most orders; lines of one order count once.
+    for (long o = 21; o <= 23; ++o)
+        order(o, 0, 2, 8, 0, {{1, M(0), M(0)}, {1, M(0), M(0)}});
     const Graph_Model m = logic->Load_Product_Orders(0);
     ASSERT_EQ(m.entries.size(), 20u);
     EXPECT_EQ(m.n, 14);
@@ -127,7 +129,7 @@ TEST_P(Monitor, RegionGraphCountsOnlyTopLevelRegions)
     ASSERT_EQ(m.n, 2);
     EXPECT_EQ(m.entries[0].region, QStringLiteral(".001"));
     EXPECT_EQ(m.entries[0].label, QStringLiteral("Merkez "));
-    EXPECT_EQ(m.entries[0].count, 2);
+    EXPECT_EQ(m.entries[0].count, 1); // one order of two lines
     EXPECT_EQ(m.entries[0].amount, M(15));
     EXPECT_EQ(m.entries[1].count, 0);
     EXPECT_EQ(m.a, M(15));

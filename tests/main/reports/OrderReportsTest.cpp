@@ -76,8 +76,9 @@ TEST_P(OrderReports, GridsOfTheDistributionAndTotalsReports)
         {107, 1, 3, "DEPARTMAN BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI",
          {"Sıra No", "Departman Kodu", "Departman Tanımı", "Sip.Adedi", "Top.Miktar", "Top.Tutar", ""}, "NTTF3CT",
          {"3", "4", "5"},
-         {{"1", " 10", " Yemek", "3", "3,000", "135,00", ""},
-          {"", "", "TOPLAM", "3", "3,000", "135,00", ""}}},
+         // One cancelled order of three lines: "Sip.Adedi" counts orders.
+         {{"1", " 10", " Yemek", "1", "3,000", "135,00", ""},
+          {"", "", "TOPLAM", "1", "3,000", "135,00", ""}}},
         {107, 2, 0, "TESLIMATCI BAZINDA SİPARİŞ/SATIŞ TOPLAMLARI",
          {"Sıra No", "Teslimatci", "Sip.Adedi", "Top.Tutar", ""}, "TTFCT", {"2", "3"},
          {{"1", "Teslimatçı atanmamış siparişler", "2", "165,00", ""},

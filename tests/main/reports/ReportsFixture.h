@@ -5,19 +5,74 @@
 #include "ReportFilters.h"
 #include "TestDatabase.h"
 
+// What the report tests write and read on both engines: items, customers and orders as the
+// tests' order books need them, and the filters of one report day.
+class ReportsTest : public NewDatabaseTest
+{
+protected:
+    static Money M(int whole) { return Money::fromInt(whole); }
+    void exec(const char* sql) { db().execute(QString::fromUtf8(sql)); }
+    void item(long sequence, const char* code, const char* name, const char* category, int unit)
+    {
+        db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code, "
+                                    "ITM_Unit) VALUES (?, ?, ?, ?, ?)"),
+                     {qlonglong(sequence), QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(category), unit});
+    }
+    void customer(long sequence, const char* code, const char* name, const char* region)
+    {
+        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code, "
+                                    "CST_Total_Debit, CST_Total_Credit) VALUES (?, ?, ?, ?, 0, 0)"),
+                     {qlonglong(sequence), QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(region)});
+    }
+    // The order, promised for the day it was taken.
+    void order(const Order_Row& o)
+    {
+        Write_Order_Row(db(), o);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Target_Date = ? WHERE ORH_Sequence = ?"),
+                     {db().dialect().bindDate(o.day), qlonglong(o.sequence)});
+    }
+    void order(long sequence, long customerKey, const QDate& day, int status, long courier,
+               const std::vector<Order_Row_Line>& lines)
+    {
+        Order_Row o;
+        o.sequence = sequence;
+        o.customer = customerKey;
+        o.day = day;
+        o.status = status;
+        o.lines = lines;
+        o.courier = courier;
+        order(o);
+    }
+    ReportFilters filters(int code, int option = 0, int status = 0)
+    {
+        ReportFilters f;
+        f.code = code;
+        f.option = option;
+        f.status = status;
+        f.min = reportDay;
+        f.max = reportDay;
+        f.profile = &profile;
+        return f;
+    }
+
+    QDate reportDay;
+    ModuleLocalization::Localization profile;
+};
+
 // A small order book for the report tests, on both engines: two regions and a customer whose
 // region has no row, two categories and an item without one, two couriers of the same name,
 // orders in and out of the period, one of a customer that does not exist.
-class ReportsFixture : public NewDatabaseTest
+class ReportsFixture : public ReportsTest
 {
 protected:
     static inline const QDate kDay{2026, 3, 10};
 
     void SetUp() override
     {
-        NewDatabaseTest::SetUp();
+        ReportsTest::SetUp();
         if (IsSkipped())
             return;
+        reportDay = kDay;
         profile.Units.resize(2);
         profile.Units[0].FORMAT = QStringLiteral("#");
         profile.Units[1].FORMAT = QStringLiteral("#0.000");
@@ -41,46 +96,4 @@ protected:
         order(5, 101, kDay.addDays(10), 8, 5, {{1, M(225), M(25), 5}});
         order(6, 999, kDay, 8, 5, {{2, M(10), M(1), 1}});
     }
-
-    static Money M(int whole) { return Money::fromInt(whole); }
-    void exec(const char* sql) { db().execute(QString::fromUtf8(sql)); }
-    void item(long sequence, const char* code, const char* name, const char* category, int unit)
-    {
-        db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code, "
-                                    "ITM_Unit) VALUES (?, ?, ?, ?, ?)"),
-                     {qlonglong(sequence), QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(category), unit});
-    }
-    void customer(long sequence, const char* code, const char* name, const char* region)
-    {
-        db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Subscriber_Code, CST_Name, CST_Region_Code, "
-                                    "CST_Total_Debit, CST_Total_Credit) VALUES (?, ?, ?, ?, 0, 0)"),
-                     {qlonglong(sequence), QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(region)});
-    }
-    void order(long sequence, long customerKey, const QDate& day, int status, long courier,
-               const std::vector<Order_Row_Line>& lines)
-    {
-        Order_Row o;
-        o.sequence = sequence;
-        o.customer = customerKey;
-        o.day = day;
-        o.status = status;
-        o.lines = lines;
-        o.courier = courier;
-        Write_Order_Row(db(), o);
-        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Target_Date = ? WHERE ORH_Sequence = ?"),
-                     {db().dialect().bindDate(day), qlonglong(sequence)});
-    }
-    ReportFilters filters(int code, int option = 0, int status = 0)
-    {
-        ReportFilters f;
-        f.code = code;
-        f.option = option;
-        f.status = status;
-        f.min = kDay;
-        f.max = kDay;
-        f.profile = &profile;
-        return f;
-    }
-
-    ModuleLocalization::Localization profile;
 };

@@ -3,7 +3,11 @@
 //
 //   open <db> <table> <terminal>   prints "READY", waits for a line on its input, presses
 //                                  "Adisyon Aç" on the table and prints "ORDER <order> <made>"
+//   merge <db> <table> <chosen>    adds the chosen table's open bill to the table's bill, as
+//                                  "Masa Birleştirme" does, and prints "MERGED <outcome>"
+//                                  (TableOperations::Outcome as a number)
 #include "DineInLogic.h"
+#include "TableOperations.h"
 #include "TavloContext.h"
 #include "WorkerDatabase.h"
 
@@ -26,6 +30,18 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("merge") && args.size() >= 4) {
+        try {
+            TavloContext ctx;
+            ctx.DB_Connection = Worker::openDatabase(args.value(1));
+            const auto outcome = TableOperations::Merge_Table_Bills(ctx.db(), args.value(2), args.value(3));
+            say(QStringLiteral("MERGED %1").arg(int(outcome)));
+            return 0;
+        } catch (const DbError& e) {
+            say(QStringLiteral("ERROR ") + e.message());
+            return 1;
+        }
+    }
     if (args.value(0) != QLatin1String("open") || args.size() < 4) {
         say(QStringLiteral("USAGE"));
         return 2;
