@@ -615,6 +615,7 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
 {
     m_written.clear();
     m_reread = false;
+    m_rowsWritten = false;
     m_refusal.clear();
     m_amounts.reset();
     if (m_settings.Console_Mode || !m_db)
@@ -639,6 +640,7 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
         db.queue(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {key});
         for (int i = 0; i < Count(); ++i)
             plan.Rows.push_back({false, -1, i});
+        m_rowsWritten = true;
     } else {
         before();
         stored = Read_Stored(order);
@@ -667,6 +669,11 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
         std::vector<int> subs;
         for (const Stored_Row& r : stored)
             subs.push_back(r.Sub);
+        m_rowsWritten = !plan.Dropped.empty();
+        for (size_t i = 0; i < plan.Rows.size(); ++i) {
+            const BillLines::Entry& e = plan.Rows[i];
+            m_rowsWritten = m_rowsWritten || !e.Keep || subs[size_t(e.Stored)] != int(i) + 1;
+        }
         BillLines::Apply_Plan(plan, subs, order, [&](const QString& sql, const QVariantList& binds) {
             before();
             db.queue(sql, binds);

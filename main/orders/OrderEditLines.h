@@ -169,6 +169,8 @@ public:
         Money VAT, Price;
     };
     const std::optional<Stored_Amounts>& Saved_Amounts() const { return m_amounts; }
+    // Whether the last Save_OrderDetails wrote, deleted or renumbered any row.
+    bool Rows_Written() const { return m_rowsWritten; }
     // Why the last Save_OrderDetails was refused (it threw): empty when it was not.
     const QString& Refusal() const { return m_refusal; }
     // The save committed: the lines become what is stored. When other workstations' rows were
@@ -230,6 +232,7 @@ private:
     // were met).
     std::vector<Line_Row> m_written;
     bool m_reread = false;
+    bool m_rowsWritten = false;
     QString m_refusal;
     std::optional<Stored_Amounts> m_amounts;
 };

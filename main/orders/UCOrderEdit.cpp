@@ -692,7 +692,7 @@ bool UCOrderEdit::Save_Order()
     if (!r.ok()) {
         if (!r.Message.isEmpty())
             message(r.Message);
-        if (r.Status == OrderEditLogic::Outcome::Declined)
+        if (r.Status == OrderEditLogic::Outcome::Declined || r.Reloaded)
             showAll(); // the stored order is shown again
         return false;
     }
