@@ -103,7 +103,7 @@ protected:
     void expectOneReading(long order)
     {
         QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_2, ORD_Qty_6, "
-                                                "ORD_Unit_Price, ORD_Total_Price, ITM_Unit FROM ORDERS_D "
+                                                "ORD_Unit_Price, ORD_Total_Price, ITM_Unit, ORD_Total_Discount FROM ORDERS_D "
                                                 "LEFT JOIN ITEMS ON ITM_Sequence = ORD_Item_Sequence "
                                                 "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
                                  {qlonglong(order)});
@@ -125,7 +125,8 @@ protected:
             EXPECT_FLOAT_EQ(till.Qty_1, main.Columns[0]);
             EXPECT_FLOAT_EQ(till.Qty_2, main.Columns[1]);
             const Money total = Money::fromVariant(q.value(5));
-            EXPECT_EQ(total, (Money::fromVariant(q.value(4)) * double(charged)).roundHalfUp2())
+            EXPECT_EQ(total,
+                      (Money::fromVariant(q.value(4)) * double(charged) - Money::fromVariant(q.value(7))).roundHalfUp2())
                 << "item " << q.value(0).toInt();
             EXPECT_GE(total, Money());
             sum += total;
@@ -399,6 +400,66 @@ TEST_P(OrderEditBillRuleTest, AnEmptiedLineIsRemovedAndNeverStored)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Item_Sequence = 0")), 0);
     EXPECT_EQ(money(QStringLiteral("SELECT ORH_Grand_Total FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)}),
               M("150.00"));
+}
+
+// Every kind of line another writer stores (a till's piece and each portion, a weighed line, a
+// handheld's and a platform's piece line) × what the editor does to it (a count changed, the
+// line deleted, the order repriced for a customer whose rank and ratio changed): after the
+// save every writer reads the same quantity and amount, the header is the lines' sum, and the
+// order collected here collects what is stored.
+TEST_P(OrderEditBillRuleTest, EveryWritersLineThroughEveryEditorAction)
+{
+    struct Kind {
+        const char* name;
+        Row row;
+    };
+    const Kind kinds[] = {
+        {"till piece", {50, "AYRAN", 1, 5, 5, "30.00", "150.00"}},
+        {"till Yarım", {51, "KOFTE", 0.5f, 3, 3, "100.00", "300.00"}},
+        {"till Tam", {51, "KOFTE", 1, 2, 2, "150.00", "300.00"}},
+        {"till 1,5", {51, "KOFTE", 1.5f, 1, 1, "200.00", "200.00"}},
+        {"till Duble", {51, "KOFTE", 2, 2, 2, "250.00", "500.00"}},
+        {"till weighed", {52, "PEYNIR", 1, 0.75f, 0.75f, "80.00", "60.00"}},
+        {"handheld piece", {50, "AYRAN", 1, 3, 3, "30.00", "90.00"}},
+        {"platform piece", {50, "AYRAN", 1, 2, 2, "30.00", "60.00"}},
+    };
+    enum class Action { Count, Delete, Reprice };
+    for (const Kind& k : kinds) {
+        for (const Action a : {Action::Count, Action::Delete, Action::Reprice}) {
+            SCOPED_TRACE(std::string(k.name) + " / " + std::to_string(int(a)));
+            db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Price_Range = 0 WHERE RGN_Code = 'R2'"));
+            db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 0 WHERE CST_Sequence = 6"));
+            const long order = storedOrder({k.row, {50, "AYRAN", 1, 1, 1, "30.00", "30.00"}});
+            ASSERT_TRUE(editor->Load_Order(order));
+            OrderEditLines& lines = editor->Lines;
+            switch (a) {
+            case Action::Count:
+                lines.Set_Quantity(0, lines.Shown_Column(0, OrderQuantities::Shown_Quantity::First), 4);
+                break;
+            case Action::Delete:
+                lines.Remove_Line(0);
+                break;
+            case Action::Reprice:
+                db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Price_Range = 1 WHERE RGN_Code = 'R2'"));
+                db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 10 WHERE CST_Sequence = 6"));
+                editor->Customer_Selected(6);
+                break;
+            }
+            editor->Mark_Changed();
+            editor->Set_Collected(true);
+            const OrderEditLogic::Result r = editor->Save_Order();
+            ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+            expectOneReading(order);
+            EXPECT_EQ(money(QStringLiteral("SELECT SUM(OPY_Payment) FROM OPAYMENTS WHERE OPY_Order_Sequence = ?"),
+                            {qlonglong(order)}),
+                      Money::fromVariant(header("ORH_Grand_Total", order)));
+            EXPECT_EQ(Money::fromVariant(header("ORH_Total_Collected", order)),
+                      Money::fromVariant(header("ORH_Grand_Total", order)));
+            // Opened again, the editor shows what every other writer reads.
+            ASSERT_TRUE(editor->Load_Order(order));
+            EXPECT_EQ(lines.Total(), Money::fromVariant(header("ORH_Grand_Total", order)));
+        }
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(OrderEditBillRuleTest);
