@@ -692,6 +692,29 @@ void OrderEditLogic::Post_Saved_Order(long order, int status, const Stored_Links
               {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
 }
 
+void OrderEditLogic::Check_Header_Elsewhere(long order, const std::vector<Header_Field>& window,
+                                            const std::vector<Header_Field>& loaded, const std::vector<bool>& write)
+{
+    // Under the lock: a field changed here that another writer changed otherwise meanwhile
+    // refuses the save, as a line does.
+    Order_Header stored;
+    Header_Row row;
+    Hook();
+    if (!Read_Header(order, stored, row))
+        return;
+    const std::vector<Header_Field> storedNow = Header_Fields(stored);
+    for (size_t i = 0; i < window.size(); ++i) {
+        m_othersMet = m_othersMet || storedNow[i].Key != loaded[i].Key;
+        if (!write[i] || storedNow[i].Key == loaded[i].Key || storedNow[i].Key == window[i].Key)
+            continue;
+        // A terminal's save names itself in ORH_Terminal; a web change does not.
+        const bool web = row.Common > 0 && row.Terminal == m_loadedTerminal;
+        m_headerRefusal = BillLines::Header_Conflict_Message(
+            window[i].Name, web ? BillLines::Header_Writer::Web_Order : BillLines::Header_Writer::Other_Terminal);
+        throw DbError(m_headerRefusal);
+    }
+}
+
 bool OrderEditLogic::Write_Saved_Order(const Header_Lock& lock, long customer, int status, const QDateTime& now)
 {
     const long order = lock.Order;
@@ -706,25 +729,7 @@ bool OrderEditLogic::Write_Saved_Order(const Header_Lock& lock, long customer, i
             write[i] = window[i].Key != loaded[i].Key;
         // Delivering again is a change of its own: it stamps the delivery anew.
         write[Field_Status] = write[Field_Status] || m_deliverCommand;
-        // Under the lock: a field changed here that another writer changed otherwise meanwhile
-        // refuses the save, as a line does.
-        Order_Header stored;
-        Header_Row row;
-        Hook();
-        if (Read_Header(order, stored, row)) {
-                const std::vector<Header_Field> now_ = Header_Fields(stored);
-            for (size_t i = 0; i < window.size(); ++i) {
-                if (!write[i] || now_[i].Key == loaded[i].Key || now_[i].Key == window[i].Key)
-                    continue;
-                // A terminal's save names itself; a web change does not.
-                const bool web = row.Common > 0 && row.Terminal == m_loadedTerminal;
-                m_headerRefusal = BillLines::Header_Conflict_Message(
-                    window[i].Name, web ? BillLines::Header_Writer::Web_Order : BillLines::Header_Writer::Other_Terminal);
-                throw DbError(m_headerRefusal);
-            }
-            for (size_t i = 0; i < window.size(); ++i)
-                m_othersMet = m_othersMet || now_[i].Key != loaded[i].Key;
-        }
+        Check_Header_Elsewhere(order, window, loaded, write);
     }
     // The journal rows of the save and of its postings would begin and end inside this
     // transaction: only the clearing of older ones, at the end, is written.
@@ -770,8 +775,10 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
     m_newInProgress = false;
     // The questions come before the transaction, so that nothing is locked while the operator
     // reads them.
-    if (std::optional<Result> refused = Refusal_Before_Save())
+    if (std::optional<Result> refused = Refusal_Before_Save()) {
+        m_deliverCommand = false;
         return *refused;
+    }
     int status = Header.Status;
     if (Header.Collected && status != 8 && Ask.Mark_Delivered && Ask.Mark_Delivered()) {
         status = 8;

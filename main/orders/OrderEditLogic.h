@@ -67,7 +67,10 @@ struct Order_Header {
 // Several workstations may show and save one order. A save locks the order's header first, so
 // that saves of one order follow each other; the lines are merged with what is stored
 // (OrderEditLines), and a save of an order that another workstation delivered or cancelled
-// since it was loaded here is refused (kClosedElsewhereText) with nothing written. A save that
+// since it was loaded here is refused (kClosedElsewhereText) with nothing written. The header
+// follows the lines' rule: only the fields changed here since the load are written, a field
+// changed here and by another writer meanwhile refuses the save (naming the field and the
+// writer) and the stored order is shown again, and a save that changed nothing writes nothing. A save that
 // the server rolled back for a deadlock runs again.
 class OrderEditLogic
 {
@@ -272,6 +275,11 @@ private:
     // window changed since it loaded the order. False when nothing was changed, and so nothing
     // written. A header field changed here and elsewhere throws DbError with m_headerRefusal.
     bool Write_Saved_Order(const Header_Lock& lock, long customer, int status, const QDateTime& now);
+    // Reads the locked header: throws DbError with m_headerRefusal when a field marked in `write`
+    // was changed by another writer since `loaded` to other than `window`; notes in m_othersMet
+    // whether any field was.
+    void Check_Header_Elsewhere(long order, const std::vector<Header_Field>& window,
+                                const std::vector<Header_Field>& loaded, const std::vector<bool>& write);
     void Queue_Payments(long order);
     void Post_Saved_Order(long order, int status, const Stored_Links& stored);
     // "date hh:mm / duration" of an order delivered now.
