@@ -20,6 +20,13 @@ std::vector<std::pair<qint32, int>> Keys_Of(const std::vector<qint32>& ids)
     return out;
 }
 
+// What every refused save says after its reason.
+QString Refusal_Tail()
+{
+    return QStringLiteral("\n\nHiçbir şey kaydedilmedi; adisyonun son hali gösteriliyor. Lütfen değişikliklerinizi "
+                          "yeniden yapın.");
+}
+
 } // namespace
 
 Plan Plan_Save(const Input& in)
@@ -140,9 +147,14 @@ QString Conflict_Message(const Conflict& c, const QString& lineName)
                               "silinemedi.");
         break;
     }
-    return what.arg(lineName.trimmed())
-           + QStringLiteral("\n\nHiçbir şey kaydedilmedi; adisyonun son hali gösteriliyor. Lütfen değişikliklerinizi "
-                            "yeniden yapın.");
+    return what.arg(lineName.trimmed()) + Refusal_Tail();
+}
+
+QString Header_Conflict_Message(const QString& fieldName, Header_Writer writer)
+{
+    const QString by = writer == Header_Writer::Web_Order ? QStringLiteral("web siparişinden")
+                                                          : QStringLiteral("başka bir terminalde");
+    return QStringLiteral("\"%1\" alanı, adisyon açıldıktan sonra %2 değiştirildi.").arg(fieldName, by) + Refusal_Tail();
 }
 
 void Apply_Plan(const Plan& plan, const std::vector<int>& storedSubs, qint64 order,

@@ -71,6 +71,12 @@ Plan Plan_Save(const Input& in);
 // The Turkish message of a refused save, naming the first conflicting line.
 QString Conflict_Message(const Conflict& c, const QString& lineName);
 
+// Who changed a header field meanwhile, as the refusal names it.
+enum class Header_Writer { Web_Order, Other_Terminal };
+// The Turkish message of a save refused for a header field changed here and elsewhere since the
+// window loaded it, naming the field (its caption) and the writer.
+QString Header_Conflict_Message(const QString& fieldName, Header_Writer writer);
+
 // Runs the plan's deletions and moves on the order's stored rows (`stored_subs[i]`: the
 // ORD_Sub_Sequence of stored row i) through `run`, so that kept rows stand at their new numbers
 // (1, 2, ...); moves go through negative numbers so no two rows share a number on the way.

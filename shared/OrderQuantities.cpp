@@ -87,6 +87,54 @@ Point_Of_Sale_Entry Point_Of_Sale_Reading(bool portionUnit, std::span<const doub
     return {first.value_or(qty1), charged};
 }
 
+Editor_Reading Editor_Line_Reading(const QString& formula, bool pointOfSaleUnit, bool portionUnit,
+                                   std::span<const double> portions, const std::array<float, 3>& stored,
+                                   const QVariant& qty6)
+{
+    if (portionUnit) {
+        const Point_Of_Sale_Entry e = Point_Of_Sale_Reading(true, portions, stored[0], stored[1], qty6);
+        return {Line_Rule::Point_Of_Sale, {e.Qty_1, e.Qty_2, stored[2]}, false};
+    }
+    if (pointOfSaleUnit && !qty6.isNull()) {
+        const float charged = qty6.toFloat();
+        const std::optional<float> byFormula =
+            ModuleLocalization::Evaluate_Quantity_Formula(formula, stored[0], stored[1], stored[2]);
+        if (!(byFormula && Same_Quantity(*byFormula, charged))
+            && Same_Quantity(LinePricing::Point_Of_Sale_Quantity(false, stored[0], stored[1]), charged))
+            return {Line_Rule::Point_Of_Sale, stored, false};
+    }
+    const Main_Entry e = Main_Program_Entry(formula, stored, qty6);
+    return {Line_Rule::Main_Program, e.Entered, e.Keeps_Charged};
+}
+
+Line_Rule New_Line_Rule(bool pointOfSaleUnit)
+{
+    return pointOfSaleUnit ? Line_Rule::Point_Of_Sale : Line_Rule::Main_Program;
+}
+
+std::optional<float> Editor_Charged(Line_Rule rule, const QString& formula, bool portionUnit,
+                                    const std::array<float, 3>& columns)
+{
+    if (rule == Line_Rule::Point_Of_Sale)
+        return LinePricing::Point_Of_Sale_Quantity(portionUnit, columns[0], columns[1]);
+    return ModuleLocalization::Evaluate_Quantity_Formula(formula, columns[0], columns[1], columns[2]);
+}
+
+int Editor_Column(Line_Rule rule, Shown_Quantity shown)
+{
+    if (rule == Line_Rule::Point_Of_Sale) {
+        switch (shown) {
+        case Shown_Quantity::First:
+            return 1;
+        case Shown_Quantity::Portion:
+            return 0;
+        default:
+            return -1;
+        }
+    }
+    return shown == Shown_Quantity::Portion ? -1 : int(shown);
+}
+
 QString Quantity_Text(double quantity, const ModuleLocalization::Localization& profile, int unit)
 {
     return Regional::Pattern_Number(quantity, ModuleLocalization::Unit_Format(profile, unit));

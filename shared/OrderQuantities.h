@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <optional>
 #include <span>
 
 namespace ModuleLocalization {
@@ -70,6 +71,47 @@ struct Point_Of_Sale_Entry {
 // portion unit).
 Point_Of_Sale_Entry Point_Of_Sale_Reading(bool portionUnit, std::span<const double> portions, float qty1, float qty2,
                                           const QVariant& qty6);
+
+// ---- The main program's editor, for every writer's lines ---------------------------------------
+
+// Whose rule a line's stored quantity columns follow, as the main program's editor reads them.
+enum class Line_Rule {
+    Main_Program,  // the entered quantities of the active style, charged by its formula
+    Point_Of_Sale, // Qty_1 the portion or measure, Qty_2 the count (LinePricing::Point_Of_Sale_Quantity)
+};
+
+struct Editor_Reading {
+    Line_Rule Rule = Line_Rule::Main_Program;
+    std::array<float, 3> Columns{1, 1, 0}; // Qty_1..Qty_3 as the editor holds and writes them
+    bool Keeps_Charged = false;            // Main_Program_Entry's: the stored charged quantity stays
+};
+
+// How the main program's editor holds a stored line so that each shown value is the one every
+// other writer reads and goes back into the column it came from. An item of a portion unit
+// follows the point of sale's rule (Point_Of_Sale_Reading); an item of another unit the tills
+// sell (`pointOfSaleUnit`) follows the formula when the formula gives ORD_Qty_6 from the stored
+// columns, else the point of sale's rule when that gives it; anything else is read by
+// Main_Program_Entry.
+Editor_Reading Editor_Line_Reading(const QString& formula, bool pointOfSaleUnit, bool portionUnit,
+                                   std::span<const double> portions, const std::array<float, 3>& stored,
+                                   const QVariant& qty6);
+
+// The rule a line made in the main program's editor is stored by: the point of sale's for an item
+// the tills sell, so that a till's "+1" adds one to what the editor entered; else the formula's.
+Line_Rule New_Line_Rule(bool pointOfSaleUnit);
+
+// The charged quantity of the editor's columns by the line's rule; nothing when the formula
+// cannot be evaluated.
+std::optional<float> Editor_Charged(Line_Rule rule, const QString& formula, bool portionUnit,
+                                    const std::array<float, 3>& columns);
+
+// The editor's shown quantities: the style's quantities 0 to 2 (0 is "Miktar") and the portion.
+enum class Shown_Quantity { First, Second, Third, Portion };
+
+// The column (0 to 2) a shown quantity of a line is read from and written back to; -1 when the
+// line does not show it. A point-of-sale line shows its count as the first quantity and its
+// portion or measure apart; a main-program line shows its three entered quantities.
+int Editor_Column(Line_Rule rule, Shown_Quantity shown);
 
 // ---- Text ----------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "ModuleLocalization.h"
 #include "ModuleOrderManuplate.h"
 #include "OrderQuantities.h"
+#include "Regional.h"
 #include "RowBatch.h"
 #include "SqlDialect.h"
 
@@ -63,14 +64,17 @@ std::optional<float> OrderEditLines::Charged_Quantity(const Order_Line& l, const
 {
     if (l.Kept_Charged)
         return l.Kept_Charged;
-    if (Portion_Line(l))
-        return LinePricing::Point_Of_Sale_Quantity(true, q[0], q[1]);
-    return Effective_Quantity(q);
+    return OrderQuantities::Editor_Charged(l.Rule, m_settings.Quantity_Formula, Portion_Line(l), q);
 }
 
 bool OrderEditLines::Portion_Line(const Order_Line& l) const
 {
     return l.Is_Item() && m_settings.Profile && OrderQuantities::Is_Portion_Unit(*m_settings.Profile, l.Unit);
+}
+
+bool OrderEditLines::Point_Of_Sale_Unit(const Order_Line& l) const
+{
+    return l.Is_Item() && m_settings.Profile && l.Unit >= 0 && l.Unit < int(m_settings.Profile->Units.size());
 }
 
 void OrderEditLines::Price_Portion(Order_Line& l)
@@ -150,8 +154,12 @@ void OrderEditLines::Recalculate_Total()
 int OrderEditLines::Enter_Item(int row, const QString& text)
 {
     const bool newRow = row < 0 || row >= Count();
-    if (newRow && text.isEmpty())
+    if (text.trimmed().isEmpty()) {
+        // An emptied item cell takes the line away: a row without an item is never stored.
+        if (!newRow)
+            Remove_Line(row);
         return -1;
+    }
     const ModuleOrderManuplate::Item_Record item =
         ModuleOrderManuplate::Find_Item(m_db, text, true, LinePricing::Price_Rank_Index(m_rank));
     if (newRow) {
@@ -173,6 +181,7 @@ int OrderEditLines::Enter_Item(int row, const QString& text)
             l.Kept_Charged.reset();
             l.Identifier = LineIdentifiers::Next_Line_Identifier();
             l.Unit = item.Unit;
+            l.Rule = OrderQuantities::New_Line_Rule(Point_Of_Sale_Unit(l));
             l.Ratio_Flag = m_ratio;
             l.Automatic = false;
             // A portion item's prices are those of its portions, not of the customer's rank.
@@ -200,9 +209,10 @@ int OrderEditLines::Enter_Item(int row, const QString& text)
     l.Option_Mask.clear();
     l.Options_Pending = false;
     l.Unit = 0;
+    l.Rule = OrderQuantities::Line_Rule::Main_Program;
     l.Automatic = false;
     l.Identifier = LineIdentifiers::Next_Line_Identifier();
-    l.Item = text.trimmed().isEmpty() ? 0 : -1;
+    l.Item = -1;
     return row;
 }
 
@@ -237,6 +247,52 @@ void OrderEditLines::Set_Quantity(int row, int index, float value)
     Recalculate_Total();
 }
 
+int OrderEditLines::Shown_Column(int row, OrderQuantities::Shown_Quantity shown) const
+{
+    const Order_Line& l = Line(row);
+    if (!l.Is_Item() && shown == OrderQuantities::Shown_Quantity::Portion)
+        return -1;
+    return OrderQuantities::Editor_Column(l.Rule, shown);
+}
+
+QString OrderEditLines::Portion_Text(int row) const
+{
+    const int column = Shown_Column(row, OrderQuantities::Shown_Quantity::Portion);
+    if (column < 0)
+        return {};
+    const Order_Line& l = Line(row);
+    const float portion = l.Quantities[size_t(column)];
+    if (Portion_Line(l))
+        for (const ModuleLocalization::Unit_Button& b : m_settings.Profile->Units[size_t(l.Unit)].Buttons)
+            if (b.VALUE >= 0 && float(b.VALUE) == portion && !b.CAPTION.trimmed().isEmpty())
+                return b.CAPTION;
+    return OrderQuantities::Quantity_Text(portion, *m_settings.Profile, l.Unit);
+}
+
+bool OrderEditLines::Set_Portion_Text(int row, const QString& text)
+{
+    const int column = Shown_Column(row, OrderQuantities::Shown_Quantity::Portion);
+    if (column < 0)
+        return false;
+    const Order_Line& l = Line(row);
+    const QString typed = text.trimmed();
+    std::optional<float> value;
+    if (Portion_Line(l))
+        for (const ModuleLocalization::Unit_Button& b : m_settings.Profile->Units[size_t(l.Unit)].Buttons)
+            if (b.VALUE >= 0 && b.CAPTION.trimmed().compare(typed, Qt::CaseInsensitive) == 0)
+                value = float(b.VALUE);
+    if (!value) {
+        bool ok = false;
+        const float number = Regional::Turkish().toFloat(typed, &ok);
+        if (!ok || !(number > 0))
+            return false;
+        value = number;
+    }
+    if (*value != l.Quantities[size_t(column)])
+        Set_Quantity(row, column, *value);
+    return true;
+}
+
 void OrderEditLines::Set_Unit_Price(int row, Money price)
 {
     Touch(row).Unit_Price = price;
@@ -255,6 +311,8 @@ void OrderEditLines::Set_Discount(int row, Money discount)
 
 void OrderEditLines::Remove_Line(int row)
 {
+    if (row < 0 || row >= Count())
+        return;
     m_lines.erase(m_lines.begin() + row);
     Recalculate_Total();
 }
@@ -302,7 +360,11 @@ void OrderEditLines::Append_Automatic(const QString& where, const QVariantList& 
         l.VAT_Ratio = q.value(3).toFloat();
         l.VAT_Included = SqlDialect::readBool(q.value(4));
         l.Unit = q.value(5).toInt();
-        l.Quantities = {scheduled ? q.value(7).toFloat() : 1.0f, 1, 1};
+        const float quantity = scheduled ? q.value(7).toFloat() : 1.0f;
+        l.Rule = OrderQuantities::New_Line_Rule(Point_Of_Sale_Unit(l));
+        // By the tills' rule the quantity is the count, beside the first portion (or measure 1).
+        l.Quantities = l.Rule == OrderQuantities::Line_Rule::Point_Of_Sale ? std::array<float, 3>{1, quantity, 0}
+                                                                           : std::array<float, 3>{quantity, 1, 1};
         l.Identifier = LineIdentifiers::Next_Line_Identifier();
         l.Automatic = true;
         l.Ratio_Flag = 0;
@@ -374,7 +436,21 @@ void OrderEditLines::Change_Table_Prices()
             // The chosen options are priced again on the new base, so a repriced line keeps
             // what its options add.
             l.Options_Pending = !No_Options(l.Option_Mask);
+            // The customer's ratio of the new amount: a discount kept as an amount from the old
+            // price could exceed the new one and store a negative line. The automatic lines come
+            // without a discount.
+            if (!l.Automatic)
+                l.Ratio_Flag = 1;
             Recalculate_Line(row);
+            if (l.Total < Money()) {
+                // A ratio above 100 would still charge below nothing: the line is given away.
+                l.Ratio_Flag = 0;
+                LinePricing::Line_Input gross;
+                gross.Unit_Price = l.Unit_Price;
+                gross.Quantity = double(Charged_Quantity(l, l.Quantities).value_or(0));
+                l.Discount = LinePricing::Price_Line(gross).Gross;
+                Recalculate_Line(row);
+            }
         }
     }
     Recalculate_Total();
@@ -429,16 +505,16 @@ void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q
     }
     const std::array<float, 3> entered{q.value(3).toFloat(), q.value(4).toFloat(), q.value(5).toFloat()};
     l.Unit = q.value(14).toInt();
-    if (Portion_Line(l)) {
-        // The portion and count every program reads from the stored columns.
-        const ModuleLocalization::Unit_Record& unit = m_settings.Profile->Units[size_t(l.Unit)];
-        const OrderQuantities::Point_Of_Sale_Entry shown = OrderQuantities::Point_Of_Sale_Reading(
-            true, std::span<const double>(unit.Range_Values).first(6), entered[0], entered[1], q.value(20));
-        l.Quantities = {shown.Qty_1, shown.Qty_2, 0};
-    } else {
-        const OrderQuantities::Main_Entry shown =
-            OrderQuantities::Main_Program_Entry(m_settings.Quantity_Formula, entered, q.value(20));
-        l.Quantities = shown.Entered;
+    {
+        // The columns as every program reads them: a portion and count, a measure and count, or
+        // the style's entered quantities.
+        std::span<const double> portions;
+        if (Portion_Line(l))
+            portions = std::span<const double>(m_settings.Profile->Units[size_t(l.Unit)].Range_Values).first(6);
+        const OrderQuantities::Editor_Reading shown = OrderQuantities::Editor_Line_Reading(
+            m_settings.Quantity_Formula, Point_Of_Sale_Unit(l), Portion_Line(l), portions, entered, q.value(20));
+        l.Rule = shown.Rule;
+        l.Quantities = shown.Columns;
         if (shown.Keeps_Charged)
             l.Kept_Charged = q.value(20).toFloat();
     }
@@ -477,13 +553,13 @@ OrderEditLines::Line_Row OrderEditLines::Row_Of(const Order_Line& l, int pieces)
     // Counted pieces that differ from its first quantity change it, as they change every line.
     if (l.Untouched && l.Loaded >= 0 && l.Loaded < int(m_loaded.size())) {
         const Line_Row& stored = m_loaded[size_t(l.Loaded)];
-        if (pieces <= 0 || stored.Quantities[0] == float(pieces) || Portion_Line(l))
+        if (pieces <= 0 || stored.Quantities[0] == float(pieces) || l.Rule == OrderQuantities::Line_Rule::Point_Of_Sale)
             return stored;
     }
     std::array<float, 3> q = l.Quantities;
-    // Counted pieces replace quantity 1, which is a portion line's portion (and price): such a
-    // line keeps it.
-    const bool countPieces = pieces > 0 && !Portion_Line(l);
+    // Counted pieces replace the style's quantity 1, which by the tills' rule is a portion (and
+    // price) or a measure: such a line keeps it.
+    const bool countPieces = pieces > 0 && l.Rule == OrderQuantities::Line_Rule::Main_Program;
     if (countPieces)
         q[0] = float(pieces);
     const float effective = (countPieces ? Effective_Quantity(q) : Charged_Quantity(l, q)).value_or(0.0f);
@@ -539,6 +615,7 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
 {
     m_written.clear();
     m_reread = false;
+    m_rowsWritten = false;
     m_refusal.clear();
     m_amounts.reset();
     if (m_settings.Console_Mode || !m_db)
@@ -563,6 +640,7 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
         db.queue(QStringLiteral("DELETE FROM OPROPERTIES WHERE OPR_Order_Sequence = ?"), {key});
         for (int i = 0; i < Count(); ++i)
             plan.Rows.push_back({false, -1, i});
+        m_rowsWritten = true;
     } else {
         before();
         stored = Read_Stored(order);
@@ -591,6 +669,11 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
         std::vector<int> subs;
         for (const Stored_Row& r : stored)
             subs.push_back(r.Sub);
+        m_rowsWritten = !plan.Dropped.empty();
+        for (size_t i = 0; i < plan.Rows.size(); ++i) {
+            const BillLines::Entry& e = plan.Rows[i];
+            m_rowsWritten = m_rowsWritten || !e.Keep || subs[size_t(e.Stored)] != int(i) + 1;
+        }
         BillLines::Apply_Plan(plan, subs, order, [&](const QString& sql, const QVariantList& binds) {
             before();
             db.queue(sql, binds);

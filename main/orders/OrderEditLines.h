@@ -2,6 +2,7 @@
 
 #include "LinePricing.h"
 #include "Money.h"
+#include "OrderQuantities.h"
 
 #include <QString>
 #include <QVariantList>
@@ -24,7 +25,10 @@ struct Order_Line {
     long Item = 0;
     QString Item_Code;   // the item's user code; the text of a free-text line
     QString Description; // the item's description (empty for free text)
+    // The quantity columns as stored and written (ORD_Qty_1..3), read by the line's rule: the
+    // style's entered quantities, or the point of sale's portion (or measure) and count.
     std::array<float, 3> Quantities{1, 1, 0};
+    OrderQuantities::Line_Rule Rule = OrderQuantities::Line_Rule::Main_Program;
     Money Unit_Price;
     Money Base_Price;    // the rank price when the item was entered (ORD_Price_In_Parameter)
     Money Discount;
@@ -118,8 +122,16 @@ public:
     int Enter_Item(int row, const QString& text);
     // The item picker chose `userCode` with `mask` for a row (row == Count() for a new line).
     int Item_Selected(int row, const QString& userCode, const QString& mask);
-    // Quantity 1 to 3 (index 0 to 2) of a row.
+    // Quantity column 1 to 3 (index 0 to 2) of a row.
     void Set_Quantity(int row, int index, float value);
+    // The column a shown quantity of a row is read from and written to (-1: not shown for it).
+    int Shown_Column(int row, OrderQuantities::Shown_Quantity shown) const;
+    // The portion of a row as shown apart from its count: a portion's caption of its unit
+    // ("Yarım", "Tam") or the number in the unit's format; empty when the row shows none.
+    QString Portion_Text(int row) const;
+    // A typed portion: a caption of the unit's portions or a number, into the portion's column.
+    // False (nothing changed) when the row shows no portion or the text is neither.
+    bool Set_Portion_Text(int row, const QString& text);
     void Set_Unit_Price(int row, Money price);
     // A typed discount: the line no longer follows the order's ratio.
     void Set_Discount(int row, Money discount);
@@ -157,6 +169,8 @@ public:
         Money VAT, Price;
     };
     const std::optional<Stored_Amounts>& Saved_Amounts() const { return m_amounts; }
+    // Whether the last Save_OrderDetails wrote, deleted or renumbered any row.
+    bool Rows_Written() const { return m_rowsWritten; }
     // Why the last Save_OrderDetails was refused (it threw): empty when it was not.
     const QString& Refusal() const { return m_refusal; }
     // The save committed: the lines become what is stored. When other workstations' rows were
@@ -191,6 +205,8 @@ private:
     std::optional<float> Charged_Quantity(const Order_Line& l, const std::array<float, 3>& q) const;
     // An item line of a portion unit (Settings::Profile).
     bool Portion_Line(const Order_Line& l) const;
+    // An item line of a unit the tills sell (one of Settings::Profile's units).
+    bool Point_Of_Sale_Unit(const Order_Line& l) const;
     // A portion line's base and unit price become the item's price for its portion (quantity 1);
     // its chosen options are priced again on it.
     void Price_Portion(Order_Line& l);
@@ -216,6 +232,7 @@ private:
     // were met).
     std::vector<Line_Row> m_written;
     bool m_reread = false;
+    bool m_rowsWritten = false;
     QString m_refusal;
     std::optional<Stored_Amounts> m_amounts;
 };

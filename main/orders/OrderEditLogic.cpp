@@ -1,6 +1,8 @@
 #include "OrderEditLogic.h"
 
+#include "BillLines.h"
 #include "Database.h"
+#include "DbError.h"
 #include "ModuleCheckIntegrations.h"
 #include "ModuleLocalization.h"
 #include "ModuleScheduler.h"
@@ -10,6 +12,7 @@
 #include "SqlDialect.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace CI = ModuleCheckIntegrations;
 
@@ -258,12 +261,7 @@ void OrderEditLogic::Set_Collected(bool collected)
 
 Money OrderEditLogic::Collected_Total() const
 {
-    Money sum;
-    if (Header.Collected)
-        for (const Money& m : Header.Payments)
-            if (m > Money())
-                sum += m;
-    return sum;
+    return Collected_Of(Header);
 }
 
 // ---- Load -----------------------------------------------------------------------------------------
@@ -274,9 +272,10 @@ void OrderEditLogic::Show_Empty()
     Lines.Clear();
     m_shownCustomer = -1;
     m_deliveryText.clear();
+    m_headerLoaded = false;
 }
 
-bool OrderEditLogic::Load_Order(long order)
+bool OrderEditLogic::Read_Header(long order, Order_Header& h, Header_Row& row) const
 {
     Database& db = *m_env.Db;
     const SqlDialect& d = db.dialect();
@@ -286,28 +285,25 @@ bool OrderEditLogic::Load_Order(long order)
                        "ORH_Target_Minute, ORH_Delivery_Address, ORH_Address_Description, ORH_MDP_Group, ORH_Status, "
                        "ORH_Porter_Employee, ORH_Paymethod, ORH_Toll_Collected, ORH_Note, ORH_Cancel_Reason, "
                        "ORH_Note_Complaint, ORH_Lat, ORH_Lon, OPY_PayType, OPY_Payment, CST_Discount_Ratio_1, "
-                       "RGN_Price_Range, ORH_Total_Pieces "
+                       "RGN_Price_Range, ORH_Total_Pieces, ORH_Terminal, ORH_Common_Sequence "
                        "FROM ((ORDERS_H LEFT JOIN OPAYMENTS ON OPAYMENTS.OPY_Order_Sequence = ORDERS_H.ORH_Sequence) "
                        "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer) "
                        "LEFT JOIN REGIONS ON CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code "
                        "WHERE ORH_Sequence = ? ORDER BY OPY_PayType"),
         {qlonglong(order)});
-    Show_Empty();
-    m_order = order;
-    m_editState = 1;
-    m_newInProgress = false;
-    if (!q.next()) {
-        m_loadedStatus = -1;
+    h = Order_Header();
+    row = Header_Row();
+    if (!q.next())
         return false;
-    }
-    Order_Header& h = Header;
     h.Customer = long(q.value(0).toLongLong());
-    m_type = q.value(1).toInt();
+    row.Type = q.value(1).toInt();
     h.Action_Date = d.readDateTime(q.value(2)).date();
-    h.Order_Time_Text = Two(q.value(3).toInt()) + QLatin1Char(':') + Two(q.value(4).toInt());
-    const QDate deliveryDate = d.readDateTime(q.value(5)).date();
-    const int deliveryHour = q.value(6).toInt();
-    const int deliveryMinute = q.value(7).toInt();
+    row.Order_Hour = q.value(3).toInt();
+    row.Order_Minute = q.value(4).toInt();
+    h.Order_Time_Text = Two(row.Order_Hour) + QLatin1Char(':') + Two(row.Order_Minute);
+    row.Delivery_Date = d.readDateTime(q.value(5)).date();
+    row.Delivery_Hour = q.value(6).toInt();
+    row.Delivery_Minute = q.value(7).toInt();
     h.Target_Date = d.readDateTime(q.value(8)).date();
     h.Target_Window_Text = Two(q.value(9).toInt()) + QLatin1Char('-') + Two(q.value(10).toInt());
     h.Delivery_Address = Right_Trimmed(q.value(11).toString());
@@ -327,17 +323,10 @@ bool OrderEditLogic::Load_Order(long order)
         h.Longitude = lon;
     }
     h.Pieces_Text = Pieces_Field_Text(q.value(27).toInt());
-    Lines.Set_Price_Rank(q.value(26).isNull() ? 0 : q.value(26).toInt());
-    // A customer row that no longer exists gives no ratio: the order is shown without one.
-    Lines.Set_Discount_Ratio(q.value(25).isNull() ? 0 : q.value(25).toInt());
-    m_loadedStatus = h.Status;
-    m_shownCustomer = h.Customer;
-    if (deliveryHour + deliveryMinute > 0) {
-        m_deliveryText = Regional::Short_Date(deliveryDate) + QLatin1Char(' ') + Two(deliveryHour) + QLatin1Char(':') +
-                         Two(deliveryMinute) + QStringLiteral(" / ") +
-                         Format_Duration(Delivery_Minutes(deliveryDate, deliveryHour, deliveryMinute, h.Action_Date,
-                                                          q.value(3).toInt(), q.value(4).toInt()));
-    }
+    row.Price_Range = q.value(26);
+    row.Discount_Ratio = q.value(25);
+    row.Terminal = q.value(28).toString();
+    row.Common = long(q.value(29).toLongLong());
     do {
         if (q.value(23).isNull())
             continue;
@@ -345,6 +334,40 @@ bool OrderEditLogic::Load_Order(long order)
         if (type >= 0 && type <= 8)
             h.Payments[size_t(type)] = Money::fromVariant(q.value(24));
     } while (q.next());
+    return true;
+}
+
+bool OrderEditLogic::Load_Order(long order)
+{
+    Header_Row row;
+    Order_Header stored;
+    const bool found = Read_Header(order, stored, row);
+    Show_Empty();
+    m_order = order;
+    m_editState = 1;
+    m_newInProgress = false;
+    m_deliverCommand = false;
+    if (!found) {
+        m_loadedStatus = -1;
+        m_headerLoaded = false;
+        return false;
+    }
+    Header = stored;
+    m_loadedHeader = stored;
+    m_loadedTerminal = row.Terminal;
+    m_headerLoaded = true;
+    m_type = row.Type;
+    Lines.Set_Price_Rank(row.Price_Range.isNull() ? 0 : row.Price_Range.toInt());
+    // A customer row that no longer exists gives no ratio: the order is shown without one.
+    Lines.Set_Discount_Ratio(row.Discount_Ratio.isNull() ? 0 : row.Discount_Ratio.toInt());
+    m_loadedStatus = stored.Status;
+    m_shownCustomer = stored.Customer;
+    if (row.Delivery_Hour + row.Delivery_Minute > 0) {
+        m_deliveryText = Regional::Short_Date(row.Delivery_Date) + QLatin1Char(' ') + Two(row.Delivery_Hour) +
+                         QLatin1Char(':') + Two(row.Delivery_Minute) + QStringLiteral(" / ") +
+                         Format_Duration(Delivery_Minutes(row.Delivery_Date, row.Delivery_Hour, row.Delivery_Minute,
+                                                          stored.Action_Date, row.Order_Hour, row.Order_Minute));
+    }
     Lines.Load_OrderDetails(order);
     return true;
 }
@@ -458,85 +481,93 @@ bool OrderEditLogic::No_Table_Holds_Order(long order)
                              {qlonglong(order)});
 }
 
-OrderEditLogic::Stored_Links OrderEditLogic::Store_Header(long order, long customer, int status, const QDateTime& now,
-                                                          bool isNew)
+Money OrderEditLogic::Collected_Of(const Order_Header& h)
+{
+    Money sum;
+    if (h.Collected)
+        for (const Money& m : h.Payments)
+            if (m > Money())
+                sum += m;
+    return sum;
+}
+
+std::vector<OrderEditLogic::Header_Field> OrderEditLogic::Header_Fields(const Order_Header& h) const
+{
+    const SqlDialect& d = m_env.Db->dialect();
+    std::vector<Header_Field> f;
+    const auto add = [&](const char* name, const char* set, QVariantList binds) {
+        f.push_back({QString::fromUtf8(name), QString::fromLatin1(set), binds, binds});
+    };
+    add("Müşteri", "ORH_Customer = ?", {qlonglong(h.Customer < 1 ? m_env.Auto_Assigned_Account : h.Customer)});
+    add("Teslimat Adresi", "ORH_Delivery_Address = ?", {Right_Trimmed(h.Delivery_Address).left(255)});
+    add("Adres Tarifi", "ORH_Address_Description = ?", {Right_Trimmed(h.Address_Description).left(255)});
+    add("Adet", "ORH_Total_Pieces = ?", {Pieces_Value(h.Pieces_Text, m_env.Scan_Pieces)});
+    // An invalid date or time leaves its columns as they are.
+    if (h.Action_Date.isValid())
+        add("Sipariş Zamanı", "ORH_Action_Date = ?", {d.bindDate(h.Action_Date)});
+    else
+        add("Sipariş Zamanı", "", {});
+    if (Time_Text_Valid(h.Order_Time_Text))
+        add("Sipariş Zamanı", "ORH_Order_Hour = ?, ORH_Order_Minute = ?",
+            {Part_Value(h.Order_Time_Text, 0, 2), Part_Value(h.Order_Time_Text, 3, 2)});
+    else
+        add("Sipariş Zamanı", "", {});
+    if (h.Target_Date.isValid())
+        add("Teslimat Planı", "ORH_Target_Date = ?", {d.bindDate(h.Target_Date)});
+    else
+        add("Teslimat Planı", "", {});
+    add("Teslimat Planı", "ORH_Target_Hour = ?, ORH_Target_Minute = ?",
+        {Part_Value(h.Target_Window_Text, 0, 2), Part_Value(h.Target_Window_Text, 3, 2)});
+    add("Sipariş Notu", "ORH_Note = ?", {Right_Trimmed(h.Note)});
+    add("İptal Sebebi", "ORH_Cancel_Reason = ?", {Right_Trimmed(h.Cancel_Reason).left(255)});
+    add("Şikayet Notu", "ORH_Note_Complaint = ?", {Right_Trimmed(h.Complaint_Note).left(255)});
+    add("Aşama", "ORH_Status = ?", {h.Status});
+    add("Teslimatçı / Araç", "ORH_Porter_Employee = ?", {qlonglong(h.Courier)});
+    add("Sevkiyat Grubu", "ORH_MDP_Group = ?", {qlonglong(m_env.MassDispatch_Mode ? h.Dispatch_Group : 0)});
+    add("Tercih Edilen Ödeme Şekli", "ORH_PayMethod = ?", {h.Pay_Method});
+    add("Tahsil Edildi", "ORH_Toll_Collected = ?, ORH_Total_Collected = ?",
+        {SqlDialect::bindBool(h.Collected), Collected_Of(h).toVariant()});
+    // The payment rows belong to the collection: a box changed is the collection changed.
+    for (const Money& m : h.Payments)
+        f.back().Key << (h.Collected && m > Money() ? m.toVariant() : QVariant(0));
+    add("Coğrafi Konum", "ORH_Lat = ?, ORH_Lon = ?", {h.Latitude, h.Longitude});
+    return f;
+}
+
+void OrderEditLogic::Store_Header(long order, const std::vector<Header_Field>& fields, const std::vector<bool>& write,
+                                  bool stamp, int status, const QDateTime& now, Stored_Links& links)
 {
     Database& db = *m_env.Db;
     const SqlDialect& d = db.dialect();
-    const Order_Header& h = Header;
-
-    // The header totals are the sums of the stored line amounts: known from the lines' save, or
-    // read when it wrote none.
-    Money vat, grand;
-    if (const auto& amounts = Lines.Saved_Amounts()) {
-        vat = amounts->VAT;
-        grand = amounts->Price;
-    } else {
-        Hook();
-        db.forEachRow(QStringLiteral("SELECT ORD_Total_VAT, ORD_Total_Price FROM ORDERS_D WHERE ORD_Sequence = ?"),
-                      {qlonglong(order)}, [&](const QSqlQuery& q) {
-                          vat += Money::fromVariant(q.value(0));
-                          grand += Money::fromVariant(q.value(1));
-                      });
+    QString sql = QStringLiteral("UPDATE ORDERS_H SET ORH_Terminal = ?, ORH_Live_Status = 0");
+    QVariantList binds = {m_env.Terminal_ID};
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (write[i] && !fields[i].Set.isEmpty()) {
+            sql += QStringLiteral(", ") + fields[i].Set;
+            binds << fields[i].Binds;
+        }
+    // The header totals are the sums of the stored line amounts, known from the lines' save:
+    // written only when it changed a row.
+    if (const auto& amounts = Lines.Saved_Amounts(); amounts && Lines.Rows_Written()) {
+        sql += QStringLiteral(", ORH_Order_Total = ?, ORH_Order_VAT = ?, ORH_Grand_Total = ?");
+        binds << (amounts->Price - amounts->VAT).toVariant() << amounts->VAT.toVariant() << amounts->Price.toVariant();
     }
-    const Money total = grand - vat;
-
-    QString sql = QStringLiteral(
-        "UPDATE ORDERS_H SET ORH_Customer = ?, ORH_Delivery_Address = ?, ORH_Address_Description = ?, "
-        "ORH_Total_Pieces = ?, ORH_Target_Hour = ?, ORH_Target_Minute = ?, ORH_Note = ?, ORH_Cancel_Reason = ?, "
-        "ORH_Note_Complaint = ?, ORH_Status = ?, ORH_Porter_Employee = ?, ORH_MDP_Group = ?, ORH_PayMethod = ?, "
-        "ORH_Toll_Collected = ?, ORH_Total_Collected = ?, ORH_Order_Total = ?, ORH_Order_VAT = ?, "
-        "ORH_Grand_Total = ?, ORH_Lat = ?, ORH_Lon = ?, ORH_Terminal = ?, ORH_Live_Status = 0, "
-        "ORH_Delivery_Hour = ?, ORH_Delivery_Minute = ?");
-    QVariantList binds = {qlonglong(customer),
-                          Right_Trimmed(h.Delivery_Address).left(255),
-                          Right_Trimmed(h.Address_Description).left(255),
-                          Pieces_Value(h.Pieces_Text, m_env.Scan_Pieces),
-                          Part_Value(h.Target_Window_Text, 0, 2),
-                          Part_Value(h.Target_Window_Text, 3, 2),
-                          Right_Trimmed(h.Note),
-                          Right_Trimmed(h.Cancel_Reason).left(255),
-                          Right_Trimmed(h.Complaint_Note).left(255),
-                          status,
-                          qlonglong(h.Courier),
-                          qlonglong(m_env.MassDispatch_Mode ? h.Dispatch_Group : 0),
-                          h.Pay_Method,
-                          SqlDialect::bindBool(h.Collected),
-                          Collected_Total().toVariant(),
-                          total.toVariant(),
-                          vat.toVariant(),
-                          grand.toVariant(),
-                          h.Latitude,
-                          h.Longitude,
-                          m_env.Terminal_ID,
-                          status == 8 ? now.time().hour() : 0,
-                          status == 8 ? now.time().minute() : 0};
-    if (status == 8) {
-        sql += QStringLiteral(", ORH_Delivery_Date = ?");
-        binds << d.bindDate(now.date());
-    }
-    if (h.Action_Date.isValid()) {
-        sql += QStringLiteral(", ORH_Action_Date = ?");
-        binds << d.bindDate(h.Action_Date);
-    }
-    if (Time_Text_Valid(h.Order_Time_Text)) {
-        sql += QStringLiteral(", ORH_Order_Hour = ?, ORH_Order_Minute = ?");
-        binds << Part_Value(h.Order_Time_Text, 0, 2) << Part_Value(h.Order_Time_Text, 3, 2);
-    }
-    if (h.Target_Date.isValid()) {
-        sql += QStringLiteral(", ORH_Target_Date = ?");
-        binds << d.bindDate(h.Target_Date);
+    if (stamp) {
+        sql += QStringLiteral(", ORH_Delivery_Hour = ?, ORH_Delivery_Minute = ?");
+        binds << (status == 8 ? now.time().hour() : 0) << (status == 8 ? now.time().minute() : 0);
+        if (status == 8) {
+            sql += QStringLiteral(", ORH_Delivery_Date = ?");
+            binds << d.bindDate(now.date());
+        }
     }
     sql += QStringLiteral(" WHERE ORH_Sequence = ?");
     binds << qlonglong(order);
-    Stored_Links links;
     Hook();
     // A header inserted by this save has neither voucher nor fiche; the write waits for the
     // next round trip.
-    if (isNew) {
-        links.Known = true;
+    if (links.Known) {
         db.queue(sql, binds);
-        return links;
+        return;
     }
     // The voucher and fiche numbers are not changed here: the stored ones come back.
     sql += QStringLiteral(" RETURNING ORH_Voucher_Sequence, ORH_Stock_Fiche");
@@ -545,7 +576,6 @@ OrderEditLogic::Stored_Links OrderEditLogic::Store_Header(long order, long custo
         links.Fiche = long(q.value(1).toLongLong());
         links.Known = !q.value(0).isNull() && !q.value(1).isNull();
     });
-    return links;
 }
 
 std::optional<OrderEditLogic::Result> OrderEditLogic::Refusal_Before_Save()
@@ -662,14 +692,58 @@ void OrderEditLogic::Post_Saved_Order(long order, int status, const Stored_Links
               {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
 }
 
-void OrderEditLogic::Write_Saved_Order(const Header_Lock& lock, long customer, int status, const QDateTime& now)
+void OrderEditLogic::Check_Header_Elsewhere(long order, const std::vector<Header_Field>& window,
+                                            const std::vector<Header_Field>& loaded, const std::vector<bool>& write)
+{
+    // Under the lock: a field changed here that another writer changed otherwise meanwhile
+    // refuses the save, as a line does.
+    Order_Header stored;
+    Header_Row row;
+    Hook();
+    if (!Read_Header(order, stored, row))
+        return;
+    const std::vector<Header_Field> storedNow = Header_Fields(stored);
+    for (size_t i = 0; i < window.size(); ++i) {
+        m_othersMet = m_othersMet || storedNow[i].Key != loaded[i].Key;
+        if (!write[i] || storedNow[i].Key == loaded[i].Key || storedNow[i].Key == window[i].Key)
+            continue;
+        // A terminal's save names itself in ORH_Terminal; a web change does not.
+        const bool web = row.Common > 0 && row.Terminal == m_loadedTerminal;
+        m_headerRefusal = BillLines::Header_Conflict_Message(
+            window[i].Name, web ? BillLines::Header_Writer::Web_Order : BillLines::Header_Writer::Other_Terminal);
+        throw DbError(m_headerRefusal);
+    }
+}
+
+bool OrderEditLogic::Write_Saved_Order(const Header_Lock& lock, long customer, int status, const QDateTime& now)
 {
     const long order = lock.Order;
+    // The header fields this window changed since it loaded them; a new or vanished header takes
+    // them all.
+    const bool whole = lock.Is_New || !m_headerLoaded;
+    const std::vector<Header_Field> window = Header_Fields(Header);
+    const std::vector<Header_Field> loaded = whole ? window : Header_Fields(m_loadedHeader);
+    std::vector<bool> write(window.size(), true);
+    if (!whole) {
+        for (size_t i = 0; i < window.size(); ++i)
+            write[i] = window[i].Key != loaded[i].Key;
+        // Delivering again is a change of its own: it stamps the delivery anew.
+        write[Field_Status] = write[Field_Status] || m_deliverCommand;
+        Check_Header_Elsewhere(order, window, loaded, write);
+    }
     // The journal rows of the save and of its postings would begin and end inside this
     // transaction: only the clearing of older ones, at the end, is written.
     Lines.Save_OrderDetails(order, Pieces_Value(Header.Pieces_Text, m_env.Scan_Pieces), !lock.Is_New);
-    const Stored_Links stored = Store_Header(order, customer, status, now, lock.Is_New);
-    Queue_Payments(order);
+    const bool headerChanged = std::find(write.begin(), write.end(), true) != write.end();
+    if (!whole && !headerChanged && !Lines.Rows_Written())
+        return false; // nothing changed: nothing is written
+    const bool statusChanged = whole || write[Field_Status];
+    const bool collectionChanged = whole || write[Field_Collection];
+    Stored_Links stored;
+    stored.Known = lock.Is_New;
+    Store_Header(order, window, write, statusChanged || status == 8, status, now, stored);
+    if (collectionChanged)
+        Queue_Payments(order);
     Post_Saved_Order(order, status, stored);
     // The customer's record goes to the web ordering service again.
     Queue(QStringLiteral("UPDATE CUSTOMERS SET CST_Live_Status = 0 WHERE CST_Sequence = ?"), {qlonglong(customer)});
@@ -679,6 +753,7 @@ void OrderEditLogic::Write_Saved_Order(const Header_Lock& lock, long customer, i
         m_tx.Hold(kOrderStatusChanged, order, m_loadedStatus, status);
     Hook();
     CI::End_Operations(*m_env.Db, {CI::Order_Save, CI::Order_Postings}, order);
+    return true;
 }
 
 QString OrderEditLogic::Delivered_Text(const QDateTime& now) const
@@ -700,8 +775,10 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
     m_newInProgress = false;
     // The questions come before the transaction, so that nothing is locked while the operator
     // reads them.
-    if (std::optional<Result> refused = Refusal_Before_Save())
+    if (std::optional<Result> refused = Refusal_Before_Save()) {
+        m_deliverCommand = false;
         return *refused;
+    }
     int status = Header.Status;
     if (Header.Collected && status != 8 && Ask.Mark_Delivered && Ask.Mark_Delivered()) {
         status = 8;
@@ -710,30 +787,48 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
     const QDateTime now = m_env.Now();
     const long customer = Header.Customer < 1 ? m_env.Auto_Assigned_Account : Header.Customer;
     Header_Lock lock;
+    bool written = false;
     Result result = In_Transaction([&] {
         // Run again from here when the server rolled back a conflicting run.
+        m_headerRefusal.clear();
+        m_othersMet = false;
         lock = Lock_Header(now);
-        if (!lock.Closed)
-            Write_Saved_Order(lock, customer, status, now);
+        written = !lock.Closed && Write_Saved_Order(lock, customer, status, now);
     });
+    m_deliverCommand = false;
     if (result.ok() && lock.Closed) {
         result.Status = Outcome::Refused;
         result.Message = kClosedElsewhereText;
     }
-    if (!result.ok() && !Lines.Refusal().isEmpty()) {
-        // A line changed here was changed or removed elsewhere: the stored bill is shown again.
+    if (!result.ok() && (!Lines.Refusal().isEmpty() || !m_headerRefusal.isEmpty())) {
+        // A line or header field changed here was changed elsewhere too: the whole stored order
+        // is shown again.
         result.Status = Outcome::Refused;
-        result.Message = Lines.Refusal();
+        result.Message = m_headerRefusal.isEmpty() ? Lines.Refusal() : m_headerRefusal;
         Load_Order(m_order);
+        result.Reloaded = true;
     }
     if (!result.ok())
         return result;
     Lines.Saved(lock.Order);
     m_order = lock.Order;
-    m_loadedStatus = status;
     m_editState = 1;
+    if (!written)
+        return result;
+    m_loadedStatus = status;
     m_shownCustomer = customer;
     m_deliveryText = status == 8 ? Delivered_Text(now) : QString();
+    // What another writer stored meanwhile in the fields not changed here is shown from now on.
+    Header_Row row;
+    Order_Header stored;
+    if (m_othersMet && Read_Header(m_order, stored, row)) {
+        Header = stored;
+        m_loadedTerminal = row.Terminal;
+    } else {
+        m_loadedTerminal = m_env.Terminal_ID;
+    }
+    m_loadedHeader = Header;
+    m_headerLoaded = true;
     Flush_Events();
     return result;
 }
@@ -741,6 +836,7 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
 OrderEditLogic::Result OrderEditLogic::Deliver()
 {
     Header.Status = 8;
+    m_deliverCommand = true;
     Mark_Changed();
     return Save_Order();
 }

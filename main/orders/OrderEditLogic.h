@@ -67,7 +67,10 @@ struct Order_Header {
 // Several workstations may show and save one order. A save locks the order's header first, so
 // that saves of one order follow each other; the lines are merged with what is stored
 // (OrderEditLines), and a save of an order that another workstation delivered or cancelled
-// since it was loaded here is refused (kClosedElsewhereText) with nothing written. A save that
+// since it was loaded here is refused (kClosedElsewhereText) with nothing written. The header
+// follows the lines' rule: only the fields changed here since the load are written, a field
+// changed here and by another writer meanwhile refuses the save (naming the field and the
+// writer) and the stored order is shown again, and a save that changed nothing writes nothing. A save that
 // the server rolled back for a deadlock runs again.
 class OrderEditLogic
 {
@@ -104,6 +107,9 @@ public:
     struct Result {
         Outcome Status = Outcome::Done;
         QString Message; // the refusal or the database's text
+        // The stored order, header and lines, was loaded again (a refusal of a change made
+        // elsewhere too): the window shows it.
+        bool Reloaded = false;
         bool ok() const { return Status == Outcome::Done; }
     };
 
@@ -222,7 +228,37 @@ private:
         long Voucher = 0, Fiche = 0;
         bool Known = false;
     };
-    Stored_Links Store_Header(long order, long customer, int status, const QDateTime& now, bool isNew);
+    // What a header read gives besides the fields.
+    struct Header_Row {
+        int Type = 3;
+        QDate Delivery_Date;
+        int Delivery_Hour = 0, Delivery_Minute = 0, Order_Hour = 0, Order_Minute = 0;
+        QVariant Price_Range, Discount_Ratio; // of the customer's region and card; NULL without one
+        QString Terminal;                     // ORH_Terminal: the last workstation that saved it
+        long Common = 0;                      // ORH_Common_Sequence: the web ordering's order
+    };
+    // Reads a stored header as the editor shows it; false when there is none.
+    bool Read_Header(long order, Order_Header& h, Header_Row& row) const;
+    // One header field as the save writes it: its caption, its SET part (empty: not written) and
+    // binds, and what tells a change of it (the binds, with the payment boxes for the collection).
+    struct Header_Field {
+        QString Name;
+        QString Set;
+        QVariantList Binds;
+        QVariantList Key;
+    };
+    enum Header_Field_Index { Field_Customer, Field_Address, Field_Address_Description, Field_Pieces, Field_Action_Date,
+                              Field_Order_Time, Field_Target_Date, Field_Target_Window, Field_Note, Field_Cancel_Reason,
+                              Field_Complaint, Field_Status, Field_Courier, Field_Dispatch_Group, Field_Pay_Method,
+                              Field_Collection, Field_Location, Field_Count };
+    // The header's fields in Header_Field_Index order.
+    std::vector<Header_Field> Header_Fields(const Order_Header& h) const;
+    static Money Collected_Of(const Order_Header& h);
+    // Writes the fields marked in `write`, the lines' totals when they changed, the delivery stamp
+    // when `stamp`, and this workstation's name. `links.Known` on entry: the header was inserted
+    // by this save (nothing is read back); else the stored voucher and fiche come back in it.
+    void Store_Header(long order, const std::vector<Header_Field>& fields, const std::vector<bool>& write, bool stamp,
+                      int status, const QDateTime& now, Stored_Links& links);
     // Save_Order's steps. The refusal or the declined question before the transaction, if any.
     std::optional<Result> Refusal_Before_Save();
     // The header to save into, locked to the commit: inserted when new or vanished (Is_New),
@@ -235,8 +271,15 @@ private:
     Header_Lock Lock_Header(const QDateTime& now);
     // Inserts an empty header under this key; false when one is there already.
     bool Insert_Header(long order, const QDateTime& now);
-    // The lines, header, payments, postings and held events of the locked order.
-    void Write_Saved_Order(const Header_Lock& lock, long customer, int status, const QDateTime& now);
+    // The lines, header, payments, postings and held events of the locked order: only what this
+    // window changed since it loaded the order. False when nothing was changed, and so nothing
+    // written. A header field changed here and elsewhere throws DbError with m_headerRefusal.
+    bool Write_Saved_Order(const Header_Lock& lock, long customer, int status, const QDateTime& now);
+    // Reads the locked header: throws DbError with m_headerRefusal when a field marked in `write`
+    // was changed by another writer since `loaded` to other than `window`; notes in m_othersMet
+    // whether any field was.
+    void Check_Header_Elsewhere(long order, const std::vector<Header_Field>& window,
+                                const std::vector<Header_Field>& loaded, const std::vector<bool>& write);
     void Queue_Payments(long order);
     void Post_Saved_Order(long order, int status, const Stored_Links& stored);
     // "date hh:mm / duration" of an order delivered now.
@@ -253,4 +296,11 @@ private:
     int m_editState = 0;
     bool m_newInProgress = false;
     QString m_deliveryText;
+    // The header as loaded or last saved, and the workstation that had stored it.
+    Order_Header m_loadedHeader;
+    QString m_loadedTerminal;
+    bool m_headerLoaded = false;
+    bool m_deliverCommand = false; // Deliver(): the delivery is stamped anew
+    bool m_othersMet = false;      // the last save met header fields another writer changed
+    QString m_headerRefusal;
 };

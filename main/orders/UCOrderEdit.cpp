@@ -23,6 +23,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -186,9 +188,11 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
     m_slider->installEventFilter(this);
     m_grid = new QTableWidget(0, ColumnCount, this);
     const std::array<QString, 3>& captions = m_logic.Lines.settings().Quantity_Captions;
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Kod"), QStringLiteral("Açıklama"), captions[0], captions[1],
-                                       captions[2], QStringLiteral("Birim Fiyat"), QStringLiteral("İskonto"),
-                                       QStringLiteral("Tutar")});
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Kod"), QStringLiteral("Açıklama"), QStringLiteral("Porsiyon/Ölçü"),
+                                       captions[0], captions[1], captions[2], QStringLiteral("Birim Fiyat"),
+                                       QStringLiteral("İskonto"), QStringLiteral("Tutar")});
+    // Without the units nothing is read by the tills' rule.
+    m_grid->setColumnHidden(ColPortion, m_logic.Lines.settings().Profile == nullptr);
     for (int k = 0; k < 3; ++k)
         m_grid->setColumnHidden(ColQuantity + k, captions[size_t(k)].trimmed().isEmpty());
     m_grid->horizontalHeader()->setStretchLastSection(true);
@@ -318,8 +322,64 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
         m_picker->setFocus();
     });
 
+    // The lines' commands: the right button's menu, and the Delete key for the selected lines.
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_lineMenu = new QMenu(this);
+    m_lineActions[0] = m_lineMenu->addAction(QStringLiteral("Kopyala"), this, [this] {
+        m_copied = m_logic.Lines.Copy(selectedLines());
+    });
+    m_lineActions[1] = m_lineMenu->addAction(QStringLiteral("Yapıştır"), this, [this] {
+        m_logic.Lines.Paste(m_copied);
+        changed();
+        showLines();
+    });
+    m_lineMenu->addSeparator();
+    m_lineActions[2] = m_lineMenu->addAction(QStringLiteral("Sil"), this, [this] { deleteLines(); });
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const bool editable = !m_logic.Lines.settings().Console_Mode && m_logic.Edit_State() != 0;
+        const std::vector<int> chosen = selectedLines();
+        bool anyItem = false;
+        for (int r : chosen)
+            anyItem = anyItem || m_logic.Lines.Line(r).Is_Item();
+        m_lineActions[0]->setEnabled(editable && anyItem);
+        m_lineActions[1]->setEnabled(editable && !m_copied.empty());
+        m_lineActions[2]->setEnabled(editable && !chosen.empty());
+        m_lineMenu->popup(m_grid->viewport()->mapToGlobal(at));
+    });
+
     Init_FormFields();
     Arrange_Controls();
+}
+
+std::vector<int> UCOrderEdit::selectedLines() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& i : m_grid->selectionModel()->selectedIndexes())
+        if (i.row() < m_logic.Lines.Count())
+            rows.push_back(i.row());
+    if (rows.empty() && m_grid->currentRow() >= 0 && m_grid->currentRow() < m_logic.Lines.Count())
+        rows.push_back(m_grid->currentRow());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void UCOrderEdit::deleteLines()
+{
+    if (m_logic.Lines.settings().Console_Mode || m_logic.Edit_State() == 0)
+        return;
+    const std::vector<int> rows = selectedLines();
+    if (rows.empty())
+        return;
+    const bool one = rows.size() == 1;
+    if (!ask(one ? QStringLiteral("Ordolin") : QStringLiteral("Toplu Satır Silme"),
+             one ? QStringLiteral("Bu satırı silmek istiyor musunuz?")
+                 : QStringLiteral("Seçilen satırlar silinecektir. Onaylıyor musunuz?")))
+        return;
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r)
+        m_logic.Lines.Remove_Line(*r);
+    changed();
+    showLines();
 }
 
 void UCOrderEdit::buildToolbar()
@@ -487,6 +547,11 @@ bool UCOrderEdit::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == m_grid && event->type() == QEvent::FocusIn) {
         m_printPanel->hide();
+    } else if (watched == m_grid && event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        // A cell being typed in has its own editor, which takes its keys.
+        deleteLines();
+        return true;
     } else if (event->type() == QEvent::FocusOut) {
         for (int f : {ActionDate, OrderTime, TargetDate})
             if (watched == m_text[size_t(f)] && !checkField(f)) {
@@ -627,7 +692,7 @@ bool UCOrderEdit::Save_Order()
     if (!r.ok()) {
         if (!r.Message.isEmpty())
             message(r.Message);
-        if (r.Status == OrderEditLogic::Outcome::Declined)
+        if (r.Status == OrderEditLogic::Outcome::Declined || r.Reloaded)
             showAll(); // the stored order is shown again
         return false;
     }
@@ -941,20 +1006,31 @@ void UCOrderEdit::showLines()
     for (int r = 0; r <= lines.Count(); ++r) {
         const bool real = r < lines.Count();
         const Order_Line* l = real ? &lines.Line(r) : nullptr;
+        // Each quantity cell shows the column its value is read from and written back to.
+        std::array<int, 3> columns{-1, -1, -1};
+        for (int k = 0; real && k < 3; ++k)
+            columns[size_t(k)] = lines.Shown_Column(r, OrderQuantities::Shown_Quantity(k));
+        const auto quantity = [&](int k) {
+            return columns[size_t(k)] >= 0 ? Quantity_Text(l->Quantities[size_t(columns[size_t(k)])]) : QString();
+        };
+        const QString portion = real ? lines.Portion_Text(r) : QString();
         const QString texts[ColumnCount] = {
             real ? l->Item_Code : QString(),
             real ? l->Description : QString(),
-            real ? Quantity_Text(l->Quantities[0]) : QString(),
-            real ? Quantity_Text(l->Quantities[1]) : QString(),
-            real ? Quantity_Text(l->Quantities[2]) : QString(),
+            portion,
+            quantity(0),
+            quantity(1),
+            quantity(2),
             real ? Amount_Text(l->Unit_Price) : QString(),
             real ? Amount_Text(l->Discount) : QString(),
             real ? Amount_Text(l->Total) : QString(),
         };
         for (int c = 0; c < ColumnCount; ++c) {
             auto* cell = new QTableWidgetItem(texts[c]);
-            const bool quantity = c >= ColQuantity && c <= ColQuantity3;
-            const bool editable = c == ColItem || (real && (quantity || c == ColUnitPrice || c == ColDiscount));
+            const bool quantityShown =
+                (c >= ColQuantity && c <= ColQuantity3 && columns[size_t(c - ColQuantity)] >= 0)
+                || (c == ColPortion && !portion.isEmpty());
+            const bool editable = c == ColItem || (real && (quantityShown || c == ColUnitPrice || c == ColDiscount));
             if (!editable || m_logic.Lines.settings().Console_Mode)
                 cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
             m_grid->setItem(r, c, cell);
@@ -973,8 +1049,11 @@ void UCOrderEdit::cellCommitted(int row, int column)
         bool ok = false;
         if (column >= ColQuantity && column <= ColQuantity3) {
             const float q = Regional::Turkish().toFloat(text, &ok);
-            if (ok)
-                lines.Set_Quantity(row, column - ColQuantity, q);
+            const int stored = lines.Shown_Column(row, OrderQuantities::Shown_Quantity(column - ColQuantity));
+            if (ok && stored >= 0)
+                lines.Set_Quantity(row, stored, q);
+        } else if (column == ColPortion) {
+            lines.Set_Portion_Text(row, text);
         } else {
             Money m;
             ok = Amount_Of(text, m);

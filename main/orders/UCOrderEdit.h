@@ -6,12 +6,15 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <vector>
 
 class Database;
+class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTableWidget;
@@ -85,6 +88,7 @@ public:
     UCCustomerSelector* customerPicker() const { return m_customer; }
     UCListSelector* statusSelector() const { return m_status; }
     QTableWidget* linesGrid() const { return m_grid; }
+    QMenu* linesMenu() const { return m_lineMenu; }
     UCItemSelector* itemPicker() const { return m_picker; }
     QLineEdit* field(int index) const { return m_text.at(size_t(index)); }
     QLineEdit* paymentBox(int box) const { return m_pay.at(size_t(box)); }
@@ -109,10 +113,10 @@ public:
     QPushButton* alertButton(bool yes) const { return yes ? m_alertYes : m_alertNo; }
 
     // Grid columns.
-    // The three entered quantities under the style's captions; a quantity without a caption is
-    // hidden.
-    enum Column { ColItem, ColDescription, ColQuantity, ColQuantity2, ColQuantity3, ColUnitPrice, ColDiscount, ColTotal,
-                  ColumnCount };
+    // The three quantities under the style's captions (a quantity without a caption is hidden);
+    // a line sold by the tills shows its count under the first and its portion apart.
+    enum Column { ColItem, ColDescription, ColPortion, ColQuantity, ColQuantity2, ColQuantity3, ColUnitPrice,
+                  ColDiscount, ColTotal, ColumnCount };
     // Header text fields, in this order.
     enum Field { Address, AddressDescription, Pieces, ActionDate, OrderTime, TargetDate, TargetWindow,
                  Note, CancelReason, ComplaintNote, FieldCount };
@@ -168,6 +172,10 @@ private:
     void deleteClicked();
     void message(const QString& text);
     bool ask(const QString& title, const QString& text);
+    // The lines chosen in the grid (its selection, else its current line), in order.
+    std::vector<int> selectedLines() const;
+    // Removes the chosen lines after the question.
+    void deleteLines();
     void showAll();
     void showCustomer(long customer);
 
@@ -199,6 +207,9 @@ private:
     QLabel* m_balance = nullptr;
     QLabel* m_delivery = nullptr;
     QTableWidget* m_grid = nullptr;
+    QMenu* m_lineMenu = nullptr;
+    std::array<QAction*, 3> m_lineActions{}; // "Kopyala", "Yapıştır", "Sil"
+    std::vector<Order_Line> m_copied;
     UCItemSelector* m_picker = nullptr;
     std::array<QPushButton*, 6> m_commands{}; // save, save and new, cancel, previous, next, print
     QPushButton* m_new = nullptr;

@@ -8,12 +8,16 @@
 #include "PdfPrinters.h"
 #include "SearchStrip.h"
 #include "UCOrderEdit.h"
+#include "ModuleLocalization.h"
+#include "PortionLines.h"
 #include "UCPrintFormViewer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QFile>
 #include <QFrame>
 #include <QPushButton>
 #include <QScrollArea>
@@ -779,6 +783,97 @@ TEST_P(UCOrderEditTest, TheStylesQuantitiesHaveTheirColumns)
     commitCell(grid, 0, UCOrderEdit::ColQuantity2, QStringLiteral("3"));
     EXPECT_FLOAT_EQ(editor->Lines.Line(0).Quantities[1], 3);
     EXPECT_NE(editor->Lines.Line(0).Total, stored);
+}
+
+// A till's lines in the window: a portion shows apart from its count, a count typed under
+// "Miktar" goes back into the count; a line goes by the Delete key, by the menu's "Sil" and by
+// emptying its code, each after its question, and "Kaydet" stores no line without an item.
+TEST_P(UCOrderEditTest, TillLinesShowTheirCountAndLinesAreDeletedByKeyMenuAndEmptyCode)
+{
+    QFile file(QStringLiteral(SHIPPED_LOCAL_XML));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const ModuleLocalization::Load_Result profile = ModuleLocalization::Parse_Localization(file.readAll());
+    ASSERT_EQ(profile.status, ModuleLocalization::Load_Status::Ok);
+    editor = makeEditor(0, [&](OrderEditLogic::Environment& e) {
+        e.Lines.Quantity_Formula = QStringLiteral("Q=1");
+        e.Lines.Profile = &profile.value;
+    });
+    rankedItem(51, "KOFTE", {"100.00", "150.00", "200.00", "250.00", "0", "0"}, 8, true);
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Unit = 1 WHERE ITM_Sequence = 51"));
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    // Line 1 as a till stores "Yarım" ×3, line 2 as it stores S12 ×5.
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Item_Sequence = 51, ORD_Item_Code = 'KOFTE', ORD_Qty_1 = 0.5, "
+                                "ORD_Qty_2 = 3, ORD_Qty_6 = 3, ORD_Unit_Price = 100, ORD_Total_Price = 300, "
+                                "ORD_Total_Discount = 0, ORD_VAT_Included = 1 WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = 1"),
+                 {qlonglong(order)});
+    db().execute(QStringLiteral("DELETE FROM OPROPERTIES"));
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_1 = 1, ORD_Qty_2 = 5, ORD_Qty_6 = 5, ORD_Unit_Price = 20, "
+                                "ORD_Total_Price = 100, ORD_Total_Discount = 0 WHERE ORD_Sequence = ? "
+                                "AND ORD_Sub_Sequence = 2"),
+                 {qlonglong(order)});
+    UCOrderEdit w(*editor, db(), sources());
+    std::vector<QString> asked;
+    w.setQuestionHandler([&](const QString& title, const QString& text) {
+        asked.push_back(title + QLatin1Char('|') + text);
+        return true;
+    });
+    w.resize(1000, 900);
+    w.show();
+    ASSERT_TRUE(w.Load_Order(order));
+    QTableWidget* grid = w.linesGrid();
+    EXPECT_FALSE(grid->isColumnHidden(UCOrderEdit::ColPortion));
+    EXPECT_EQ(grid->item(0, UCOrderEdit::ColPortion)->text(), QStringLiteral("Yarım"));
+    EXPECT_EQ(grid->item(0, UCOrderEdit::ColQuantity)->text(), QStringLiteral("3"));
+    EXPECT_EQ(grid->item(0, UCOrderEdit::ColTotal)->text(), QStringLiteral("300,00"));
+    EXPECT_EQ(grid->item(1, UCOrderEdit::ColQuantity)->text(), QStringLiteral("5"));
+    commitCell(grid, 1, UCOrderEdit::ColQuantity, QStringLiteral("7"));
+    EXPECT_EQ(grid->item(1, UCOrderEdit::ColQuantity)->text(), QStringLiteral("7"));
+    EXPECT_EQ(grid->item(1, UCOrderEdit::ColTotal)->text(), QStringLiteral("140,00"));
+    commitCell(grid, 0, UCOrderEdit::ColPortion, QStringLiteral("Tam"));
+    EXPECT_EQ(grid->item(0, UCOrderEdit::ColPortion)->text(), QStringLiteral("Tam"));
+    EXPECT_EQ(grid->item(0, UCOrderEdit::ColQuantity)->text(), QStringLiteral("3"));
+    EXPECT_EQ(grid->item(0, UCOrderEdit::ColTotal)->text(), QStringLiteral("450,00"));
+
+    // The Delete key on a third line.
+    commitCell(grid, 2, UCOrderEdit::ColItem, QStringLiteral("S11"));
+    ASSERT_EQ(editor->Lines.Count(), 3);
+    grid->setCurrentCell(2, UCOrderEdit::ColDescription);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete);
+    ASSERT_EQ(asked.size(), 1u) << asked.back().toStdString();
+    EXPECT_EQ(asked[0], QStringLiteral("Ordolin|Bu satırı silmek istiyor musunuz?"));
+    ASSERT_EQ(editor->Lines.Count(), 2);
+    EXPECT_EQ(grid->rowCount(), 3);
+
+    // The menu's "Sil" on both lines left.
+    grid->clearSelection();
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setRangeSelected(QTableWidgetSelectionRange(0, 0, 1, 1), true);
+    emit grid->customContextMenuRequested(QPoint(5, 5));
+    QMenu* menu = w.linesMenu();
+    QAction* remove = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Sil"))
+            remove = a;
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(remove->isEnabled());
+    menu->hide();
+    remove->trigger();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], QStringLiteral("Toplu Satır Silme|Seçilen satırlar silinecektir. Onaylıyor musunuz?"));
+    EXPECT_EQ(editor->Lines.Count(), 0);
+
+    // A new line whose code is emptied again is gone; "Kaydet" stores none without an item.
+    commitCell(grid, 0, UCOrderEdit::ColItem, QStringLiteral("S11"));
+    commitCell(grid, 1, UCOrderEdit::ColItem, QStringLiteral("S12"));
+    commitCell(grid, 0, UCOrderEdit::ColItem, QString());
+    ASSERT_EQ(editor->Lines.Count(), 1);
+    EXPECT_EQ(grid->item(0, UCOrderEdit::ColItem)->text(), QStringLiteral("S12"));
+    ASSERT_TRUE(w.Save_Order());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Item_Sequence < 1")), 0);
 }
 
 ORDOLIN_ENGINE_TESTS(UCOrderEditTest);
