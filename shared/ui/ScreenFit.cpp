@@ -66,14 +66,18 @@ void ScreenFit::Fit(QWidget* window)
     }
     if (!window->testAttribute(Qt::WA_Resized))
         window->adjustSize();
-    // A window with an owner was put over it by Qt (a dialog) and keeps that place if it fits.
-    const bool placed = window->testAttribute(Qt::WA_Moved) || window->parentWidget();
+    const bool placed = window->testAttribute(Qt::WA_Moved);
     const QRect fitted = Fitted_Geometry(window->geometry(), frame, screen->availableGeometry(), placed);
     if (fitted == window->geometry())
         return;
     if (fitted.width() < window->minimumWidth() || fitted.height() < window->minimumHeight())
         window->setMinimumSize(window->minimumSize().boundedTo(fitted.size()));
-    window->setGeometry(fitted);
+    // A dialog placed by nobody is put over its owner by its own show event, after this one,
+    // within the screen: it only gets the size.
+    if (!placed && window->inherits("QDialog"))
+        window->resize(fitted.size());
+    else
+        window->setGeometry(fitted);
 }
 
 bool ScreenFit::eventFilter(QObject* watched, QEvent* event)

@@ -9,8 +9,8 @@ class QWidget;
 
 // Keeps every top-level window of a program whole within the free area of its screen when it
 // is shown: a window larger than the area is shrunk to it (below its minimum size, if need be:
-// its layout or scroll area then takes the loss), a window placed by nobody is centred, and a
-// placed one (or one Qt put over its owner) is moved in just far enough. Menus, drop-downs and tool tips are left alone, and
+// its layout or scroll area then takes the loss), a window placed by nobody is centred (a dialog
+// is left to Qt, which puts it over its owner), and a placed one is moved in just far enough. Menus, drop-downs and tool tips are left alone, and
 // so are maximised and full-screen windows. Installed on the application by both programs; used
 // on the UI thread only.
 class ScreenFit : public QObject

@@ -65,18 +65,25 @@ TEST(ScreenFit, ShownWindowsOpenWithinTheScreen)
     placed.setGeometry(area.left() + 10, area.bottom() - 100, 400, 300);
     QWidget fixed;
     fixed.setFixedSize(area.width() + 200, area.height() + 150);
-    QDialog dialog;
+    QWidget unplaced;
+    unplaced.resize(300, 200);
+    // A dialog goes over its owner, as Qt puts it, and is shrunk when it is too large.
+    QDialog dialog(&placed);
     dialog.resize(300, 200);
-    for (QWidget* w : {&placed, &fixed, static_cast<QWidget*>(&dialog)}) {
+    QDialog large(&placed);
+    large.resize(area.width() + 100, 200);
+    for (QWidget* w : {&placed, &fixed, &unplaced, static_cast<QWidget*>(&dialog), static_cast<QWidget*>(&large)}) {
         w->show();
         EXPECT_TRUE(area.contains(w->geometry())) << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
     }
     EXPECT_EQ(placed.size(), QSize(400, 300));
     EXPECT_LE(fixed.width(), area.width());
     EXPECT_LE(fixed.height(), area.height());
-    QRect inner = dialog.geometry();
+    EXPECT_EQ(unplaced.size(), QSize(300, 200));
+    EXPECT_LE(std::abs(unplaced.geometry().center().x() - area.center().x()), 4);
     EXPECT_EQ(dialog.size(), QSize(300, 200));
-    EXPECT_LE(std::abs(inner.center().x() - area.center().x()), 4);
+    EXPECT_LE(std::abs(dialog.geometry().center().x() - placed.geometry().center().x()), 8);
+    EXPECT_LT(large.width(), area.width());
 
     QWidget popup(nullptr, Qt::Popup);
     popup.setGeometry(area.right() - 20, area.bottom() - 20, 100, 100);
