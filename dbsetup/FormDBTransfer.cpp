@@ -27,7 +27,7 @@ void FormDBTransfer::Transfer_Clicked()
         return;
     }
     if (filled
-        && !m_prompts.question(this, QStringLiteral("Tavlo"),
+        && !m_prompts.question(this, QStringLiteral("Tabloman"),
                                QStringLiteral("PostgreSQL Veri Tabanında mevcut bir takım kayıtlar bulundu.\n\nYeniden aktarım yapmanız "
                                               "bu (mevcut) kayıtların silinmesine yol açacaktır.\n\nAktarımı yine de onaylıyor "
                                               "musunuz?")))

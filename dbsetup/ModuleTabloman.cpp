@@ -119,7 +119,7 @@ bool Offer_Connection_Record(TablomanLogic& logic, const TablomanPrompts& prompt
     const QString finish = QStringLiteral("Taşımayı tamamlamak için Tabloman'ı yeniden çalıştırın, kayıtları yeniden aktarın ve "
                                           "bağlantı kaydını onaylayın; yerel dosyaya bu arada girilen kayıtlar ancak böyle sunucuya "
                                           "geçer.");
-    if (!prompts.question(parent, QStringLiteral("PRV"), question))
+    if (!prompts.question(parent, kTitle, question))
         return notDone(prompts, parent, QStringLiteral("Bağlantı kaydı yazılmadı. ") + Where_Programs_Stay(logic), finish);
 
     // The role's password is never shown: made in this run, or taken from a record written
@@ -128,7 +128,7 @@ bool Offer_Connection_Record(TablomanLogic& logic, const TablomanPrompts& prompt
         logic.Read_Role_Password_From_Settings();
     while (!logic.rolePasswordKnown()) {
         const std::optional<QString> password = prompts.password(
-            parent, QStringLiteral("PRV"),
+            parent, kTitle,
             QStringLiteral("Programların veri tabanı kullanıcısının şifresi bu bilgisayarın ayarlarında yok.\nSunucuyu kullanan "
                            "bir bilgisayarın bağlantı kaydındaki şifreyi girin:"));
         if (!password)

@@ -121,6 +121,12 @@ void UCMassDispatchGroups::Load_MDGroups_List()
 
 void UCMassDispatchGroups::Load_Region_List()
 {
+    // Read again whenever the page is shown, so that a region made meanwhile is offered; the
+    // ticks of the group on the page stay.
+    QStringList ticked;
+    for (QTreeWidgetItemIterator it(m_regions); *it; ++it)
+        if ((*it)->checkState(0) == Qt::Checked)
+            ticked << (*it)->data(0, Qt::UserRole).toString();
     QSignalBlocker block(m_regions);
     m_regions->clear();
     guarded([this] {
@@ -138,6 +144,8 @@ void UCMassDispatchGroups::Load_Region_List()
         }
         m_regions->expandAll();
     });
+    if (!ticked.isEmpty())
+        tickRegions(ticked);
 }
 
 void UCMassDispatchGroups::paintTick(QTreeWidgetItem* item)

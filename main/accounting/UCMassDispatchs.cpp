@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,6 +80,10 @@ UCMassDispatchs::UCMassDispatchs(Mass_Dispatch_Environment env, QWidget* parent)
                              QStringLiteral("Sevk Zamanı"), QStringLiteral("Oluşturan Operator"), QStringLiteral("Irsaliye"),
                              QStringLiteral("Taşıyıcı"), QStringLiteral("Çıkış Deposu"), QStringLiteral("Dağıtım Dep.")});
     m_list->setRootIsDecorated(false);
+    // Every caption shows whole; the columns stay as wide as the widest of caption and default.
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        m_list->header()->resizeSection(c, std::max(m_list->header()->defaultSectionSize(),
+                                                    m_list->header()->sectionSizeHint(c)));
     topBox->addWidget(m_list, 1);
     auto* commands = new QHBoxLayout;
     m_commands[0] = new QPushButton(QStringLiteral("Yeni Toplu Sevkiyat"), top);

@@ -255,10 +255,16 @@ ItemCardLogic::Save_Outcome ItemCardLogic::Save_Item(long key)
     const QString category = Category_Code.isEmpty() ? QStringLiteral(".001") : Category_Code;
     QVariantList v{User_Code.left(50), category.left(255), Description.left(255), Barcode.left(25), Deposit_Type,
                    qlonglong(Deposit_Type == 1 ? Deposit_Mirror : 0)};
-    // A price box nobody edited keeps the stored amount as it is.
-    for (size_t i = 0; i < Prices.size(); ++i)
-        v << (!m_shownPrices[i].isNull() && Prices[i] == m_shownPrices[i] ? m_storedPrices[i] : Price_Value(Prices[i]))
-                 .toVariant();
+    // A price box nobody edited is not written: the column keeps whatever precision it holds.
+    QString priceColumns;
+    std::array<bool, kPrices> written{};
+    for (size_t i = 0; i < Prices.size(); ++i) {
+        written[i] = out.Inserted || m_shownPrices[i].isNull() || Prices[i] != m_shownPrices[i];
+        if (!written[i])
+            continue;
+        priceColumns += QStringLiteral("ITM_Price_Rank_%1 = ?, ").arg(i + 1);
+        v << Price_Value(Prices[i]).toVariant();
+    }
     v << ratio(Vat_Ratio) << (Vat_Included ? 1 : 0) << (Order_Default ? 1 : 0) << (Passive ? 1 : 0) << Unit
       << Prod_Method << ShortCut.left(32) << (Item_Type == 0 ? 0 : 1) << Notes << ratio(Vat_Ratio2);
     for (const QString& a : Accounts)
@@ -269,12 +275,11 @@ ItemCardLogic::Save_Outcome ItemCardLogic::Save_Item(long key)
         accounts << QString::fromLatin1(c) + QStringLiteral(" = ?");
     // ITM_Live_Status 0: the web ordering upload takes the item on its next pass.
     m_db.execute(QStringLiteral("UPDATE ITEMS SET ITM_User_Code = ?, ITM_Category_Code = ?, ITM_Description = ?, "
-                                "ITM_Barcode = ?, ITM_Deposit_Type = ?, ITM_Deposit_Mirror = ?, ITM_Price_Rank_1 = ?, "
-                                "ITM_Price_Rank_2 = ?, ITM_Price_Rank_3 = ?, ITM_Price_Rank_4 = ?, ITM_Price_Rank_5 = ?, "
-                                "ITM_Price_Rank_6 = ?, ITM_VAT_Ratio = ?, ITM_VAT_Included = ?, ITM_Order_Default = ?, "
+                                "ITM_Barcode = ?, ITM_Deposit_Type = ?, ITM_Deposit_Mirror = ?, %1"
+                                "ITM_VAT_Ratio = ?, ITM_VAT_Included = ?, ITM_Order_Default = ?, "
                                 "ITM_IsPassive = ?, ITM_Unit = ?, ITM_ProdMethod = ?, ITM_ShortCut = ?, ITM_Type = ?, "
-                                "ITM_Notes = ?, ITM_Live_Status = 0, ITM_Vat_Ratio2 = ?, %1 WHERE ITM_Sequence = ?")
-                     .arg(accounts.join(QStringLiteral(", "))),
+                                "ITM_Notes = ?, ITM_Live_Status = 0, ITM_Vat_Ratio2 = ?, %2 WHERE ITM_Sequence = ?")
+                     .arg(priceColumns, accounts.join(QStringLiteral(", "))),
                  v);
     writeExternalCodes(newKey);
     if (Promotions.Changed)
@@ -287,8 +292,10 @@ ItemCardLogic::Save_Outcome ItemCardLogic::Save_Item(long key)
         storePictures(newKey);
     tx.commit();
     Picture_Changed = false;
-    for (size_t i = 0; i < Prices.size(); ++i) {
-        m_storedPrices[i] = Money::fromVariant(v[6 + qsizetype(i)]);
+    for (size_t i = 0, at = 6; i < Prices.size(); ++i) {
+        if (!written[i])
+            continue;
+        m_storedPrices[i] = Money::fromVariant(v[qsizetype(at++)]);
         Prices[i] = m_shownPrices[i] = Format_Price(m_storedPrices[i]);
     }
 

@@ -263,6 +263,8 @@ void UCItemList::recordAdded(long key)
         return;
     const int at = m_model->Append(*row);
     m_current = m_cardRow = QPersistentModelIndex(m_model->index(at, 0));
+    // The highlight goes with the card to the new row.
+    select(m_current);
 }
 
 void UCItemList::recordDeleted()

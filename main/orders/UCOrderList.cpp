@@ -599,20 +599,46 @@ void UCOrderList::applyWidths()
     const auto shown = OrderListLogic::Columns_Shown(m_setup.List.MassDispatch_Mode);
     for (int c = 0; c < OrderListLogic::kColumnCount; ++c) {
         m_list->setColumnHidden(c, !shown[size_t(c)]);
-        header->setSectionResizeMode(c, c == OrderListLogic::kCustomerColumn ? QHeaderView::Stretch
+        header->setSectionResizeMode(c, c == OrderListLogic::kCustomerColumn ? QHeaderView::Fixed
                                                                               : QHeaderView::ResizeToContents);
     }
+    if (!m_widthsWatched) {
+        m_widthsWatched = true;
+        m_list->viewport()->installEventFilter(this);
+        connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+            if (column != OrderListLogic::kCustomerColumn)
+                fitCustomerColumn();
+        });
+    }
+    fitCustomerColumn();
+}
+
+void UCOrderList::fitCustomerColumn()
+{
+    // The name takes the room the other columns leave, but never less than a name needs to be
+    // read: with more columns than room (the dispatch group shown) the list scrolls sideways.
+    constexpr int kNarrowestName = 180;
+    QHeaderView* header = m_list->header();
+    int others = 0;
+    for (int c = 0; c < OrderListLogic::kColumnCount; ++c)
+        if (c != OrderListLogic::kCustomerColumn && !header->isSectionHidden(c))
+            others += header->sectionSize(c);
+    header->resizeSection(OrderListLogic::kCustomerColumn,
+                          std::max(kNarrowestName, m_list->viewport()->width() - others));
 }
 
 void UCOrderList::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitCustomerColumn();
     if (m_adv->isVisible())
         m_adv->setGeometry(0, 0, kAdvancedPanelWidth, height());
 }
 
 bool UCOrderList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitCustomerColumn();
     if (watched == m_count && event->type() == QEvent::MouseButtonRelease) {
         Count_Label_Clicked();
         return true;

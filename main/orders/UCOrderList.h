@@ -113,6 +113,7 @@ private:
     void Init_Search_Criteria();
     void applyHeaders();
     void applyWidths();
+    void fitCustomerColumn();
     void fillItem(QTreeWidgetItem* item, const OrderListLogic::Row& row);
     void showRows();
     void showLabel();
@@ -133,6 +134,7 @@ private:
     std::unique_ptr<OrderEditLogic> m_editLogic;
     std::function<int(const QString&)> m_ask;
     bool m_selecting = false; // the list's current row is being set by the program
+    bool m_widthsWatched = false; // the name column follows the others' widths and the view's
 
     QSplitter* m_split = nullptr;
     QWidget* m_panel = nullptr;

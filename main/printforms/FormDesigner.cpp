@@ -177,7 +177,7 @@ FormDesigner::FormDesigner(Database* db, Services services, QWidget* parent)
                        "veya bırakın."),
         QStringLiteral("** Alan özelliklerini değiştirmek için, alanın üzerine tıklayın."),
         QStringLiteral("** Alanın pozisyonunu değiştirmek için tutun ve sürükleyin."),
-        QStringLiteral("** Alanın boyutunu değiştirmek için boyutlandırma kutucuğundat tutun ve çekin.")}
+        QStringLiteral("** Alanın boyutunu değiştirmek için boyutlandırma kutucuğundan tutun ve çekin.")}
                         .join(QStringLiteral("\n\n")));
     helpLayout->addWidget(m_help);
     for (QWidget* p : m_panels)

@@ -1,6 +1,10 @@
 #include "FirstTimeSetupLogic.h"
 
 #include "Database.h"
+#include "ModuleDBTreeSelector.h"
+#include "Texts.h"
+
+#include <QSqlQuery>
 
 QList<FirstTimeSetupLogic::Sample_Item> FirstTimeSetupLogic::Sample_Items(int style)
 {
@@ -57,6 +61,7 @@ void FirstTimeSetupLogic::Finish(int style)
     const QList<Sample_Item> items = Sample_Items(style);
     if (!items.isEmpty() && !m_db.exists(QStringLiteral("SELECT 1 FROM ITEMS LIMIT 1"))) {
         const QString empty("");
+        const QString department = Add_Sales_Department();
         for (const Sample_Item& it : items) {
             m_db.execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_Category_Code, ITM_User_Code, ITM_Description, "
                                         "ITM_Total_Inlet, ITM_Total_Outlet, ITM_Price_Rank_1, ITM_Price_Rank_2, "
@@ -65,9 +70,9 @@ void FirstTimeSetupLogic::Finish(int style)
                                         "ITM_Barcode, ITM_IsPassive, ITM_ProdMethod, ITM_Deposit_Type, ITM_Deposit_Mirror, "
                                         "ITM_ShortCut, ITM_Type, ITM_Live_Status, ITM_Vat_Ratio2, ITM_GL_Account_153, "
                                         "ITM_GL_Account_600, ITM_GL_Account_610, ITM_GL_Account_191, ITM_GL_Account_391) "
-                                        "VALUES (?, '.001', ?, ?, 0, 0, ?, 0, 0, 0, 0, 0, 0, 0, ?, ?, 0, ?, 0, 0, ?, 0, ?, "
+                                        "VALUES (?, ?, ?, ?, 0, 0, ?, 0, 0, 0, 0, 0, 0, 0, ?, ?, 0, ?, 0, 0, ?, 0, ?, "
                                         "0, 0, 0, ?, ?, ?, ?, ?)"),
-                         {it.sequence, QString::fromUtf8(it.userCode), QString::fromUtf8(it.description), it.price,
+                         {it.sequence, department, QString::fromUtf8(it.userCode), QString::fromUtf8(it.description), it.price,
                           it.sequence == 1 ? 1 : 0, it.unit, empty, it.depositType, empty, empty, empty, empty, empty, empty});
         }
         // The key counter of the items never moves down.
@@ -76,4 +81,29 @@ void FirstTimeSetupLogic::Finish(int style)
                      {int(items.size())});
     }
     tx.commit();
+}
+
+QString FirstTimeSetupLogic::Sales_Department_Name()
+{
+    return QStringLiteral("Ürünler");
+}
+
+QString FirstTimeSetupLogic::Add_Sales_Department()
+{
+    // The root cannot be marked for the point of sale: a department under it that is, so that
+    // the till sells the samples without any set-up.
+    const QString root = QStringLiteral(".001");
+    QStringList children;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT CAT_Code FROM CATEGORIES WHERE CAT_Owner_Code = ?"), {root});
+    while (q.next())
+        children << Texts::rightTrimmed(q.value(0).toString());
+    q.finish();
+    const std::optional<QString> code = ModuleDBTreeSelector::Next_Child_Code(root, children);
+    if (!code)
+        return root; // a root with 999 departments already: the samples stay under it
+    m_db.execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_User_Code, "
+                                "CAT_Description, CAT_Fix, CAT_IsPassive, CAT_WOPrinter, CAT_IsConsoleElement) "
+                                "VALUES (?, 2, ?, '', ?, 0, 0, ?, 1)"),
+                 {*code, root, Sales_Department_Name(), QStringLiteral("Seçilmedi")});
+    return *code;
 }

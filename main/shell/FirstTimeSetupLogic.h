@@ -43,10 +43,16 @@ public:
 
     // Writes rows 101 (Style_Caption of the chosen style), 103 ("FALSE ") and 2 (inserted
     // "TRUE" when missing, an existing row left as it is), and the sample items when the item
-    // table is still empty, all in one transaction. Throws DbError.
+    // table is still empty, all in one transaction. The samples are filed in a new department
+    // under the root, marked for the point of sale. Throws DbError.
     void Finish(int style);
+    // The description of the department the samples are filed in.
+    static QString Sales_Department_Name();
 
 private:
+    // Adds the samples' department under the root category and returns its code.
+    QString Add_Sales_Department();
+
     Database& m_db;
     QStringList m_captions;
     QString m_unitsLegend;

@@ -45,8 +45,12 @@ FormBackup::FormBackup(AppContext& ctx, QWidget* parent)
     m_lastBackup->setStyleSheet(QStringLiteral("color: #00AAFF;"));
     const QString stored = ModulePreferences::Get_Preference(ctx.Prefs, 11);
     const QDateTime last = ModulePreferences::Last_Backup(ctx.Prefs);
-    m_lastBackup->setText(last.isValid() ? Regional::Short_Date(last.date())
-                                         : stored);
+    // A new database is seeded with the day it was made; only a backup that was written
+    // records its folder (row 12), so without one there is no backup to show a date for.
+    const bool neverSaved = ModulePreferences::Get_Preference(ctx.Prefs, 12).trimmed().isEmpty();
+    m_lastBackup->setText(neverSaved       ? QStringLiteral("Henüz yapılmadı")
+                          : last.isValid() ? Regional::Short_Date(last.date())
+                                           : stored);
     stripLayout->addWidget(m_lastBackup);
 
     // Right: location and archive name.

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QAction>
 
 #include <cstdlib>
@@ -215,7 +216,8 @@ void MainMenus::Export_Categories()
     const QString path = m_hooks.Categories_File
                              ? m_hooks.Categories_File()
                              : QFileDialog::getSaveFileName(m_window, QStringLiteral("Lütfen yedekleme konumunu seçiniz"),
-                                                            QStringLiteral("CATEGORIES.XML"));
+                                                            QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                                                .filePath(QStringLiteral("CATEGORIES.XML")));
     if (path.isEmpty())
         return;
     try {

@@ -139,7 +139,10 @@ void UCSettings::Switch_Menu(int page)
         break;
     case Preferences: m_preferences->InitControls(); break;
     case Items: m_items->BuildControls(); break;
-    case Dispatch_Groups: m_groups->Load_MDGroups_List(); break;
+    case Dispatch_Groups:
+        m_groups->Load_MDGroups_List();
+        m_groups->Load_Region_List();
+        break;
     default: break;
     }
     m_title->setText(Page_Title(page));

@@ -11,6 +11,8 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <tuple>
 
 namespace {
 
@@ -400,25 +402,192 @@ void addSplashAndKeys(Icon_Files& files)
 }
 
 // The handheld pages' pictures (their script is added by the caller) and the log control's.
+// The handheld pages' symbols, white on a coloured disc, each readable at a phone's size.
+void plus(QPainter& p)
+{
+    p.drawLine(QPointF(32, 17), QPointF(32, 47));
+    p.drawLine(QPointF(17, 32), QPointF(47, 32));
+}
+
+void minus(QPainter& p)
+{
+    p.drawLine(QPointF(17, 32), QPointF(47, 32));
+}
+
+void tick(QPainter& p)
+{
+    p.drawPolyline(QPolygonF({{18, 33}, {28, 43}, {46, 22}}));
+}
+
+void backArrow(QPainter& p)
+{
+    p.drawLine(QPointF(18, 32), QPointF(46, 32));
+    p.drawPolyline(QPolygonF({{30, 19}, {17, 32}, {30, 45}}));
+}
+
+void refresh(QPainter& p)
+{
+    p.drawArc(QRectF(18, 18, 28, 28), 60 * 16, 280 * 16);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({{36, 11}, {47, 21}, {33, 25}}));
+    p.restore();
+}
+
+void table(QPainter& p)
+{
+    p.drawLine(QPointF(14, 26), QPointF(50, 26));
+    p.drawLine(QPointF(20, 27), QPointF(20, 46));
+    p.drawLine(QPointF(44, 27), QPointF(44, 46));
+}
+
+void basket(QPainter& p)
+{
+    p.save();
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawArc(QRectF(22, 13, 20, 22), 0, 180 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({{13, 26}, {51, 26}, {45, 48}, {19, 48}}));
+    p.restore();
+}
+
+void printer(QPainter& p)
+{
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(22, 14, 20, 10));     // paper going in
+    p.drawRoundedRect(QRectF(13, 25, 38, 17), 3, 3);
+    p.drawRect(QRectF(22, 38, 20, 13));     // the printed sheet
+    p.restore();
+}
+
+void person(QPainter& p)
+{
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(24, 13, 16, 16));
+    QPainterPath body;
+    body.moveTo(15, 50);
+    body.cubicTo(15, 31, 49, 31, 49, 50);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.restore();
+}
+
+void padlock(QPainter& p)
+{
+    p.save();
+    p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(23, 14, 18, 20), 0, 180 * 16);
+    p.drawLine(QPointF(23, 24), QPointF(23, 30));
+    p.drawLine(QPointF(41, 24), QPointF(41, 30));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(17, 29, 30, 20), 3, 3);
+    p.restore();
+}
+
+void sign(QPainter& p, const QString& text, int pixels)
+{
+    p.save();
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(pixels);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 2, 60, 60), Qt::AlignCenter, text);
+    p.restore();
+}
+
+void meal(QPainter& p)
+{
+    p.save();
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+    // fork
+    p.drawLine(QPointF(21, 14), QPointF(21, 24));
+    p.drawLine(QPointF(27, 14), QPointF(27, 24));
+    p.drawArc(QRectF(21, 18, 6, 10), 180 * 16, 180 * 16);
+    p.drawLine(QPointF(24, 28), QPointF(24, 50));
+    // knife
+    p.drawLine(QPointF(41, 30), QPointF(41, 50));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    QPainterPath blade;
+    blade.moveTo(39, 32);
+    blade.lineTo(39, 16);
+    blade.cubicTo(46, 18, 46, 28, 43, 32);
+    blade.closeSubpath();
+    p.drawPath(blade);
+    p.restore();
+}
+
+void network(QPainter& p)
+{
+    p.save();
+    p.setPen(QPen(Qt::white, 4));
+    p.drawLine(QPointF(32, 20), QPointF(18, 44));
+    p.drawLine(QPointF(32, 20), QPointF(46, 44));
+    p.drawLine(QPointF(18, 44), QPointF(46, 44));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    for (const QPointF c : {QPointF(32, 20), QPointF(18, 44), QPointF(46, 44)})
+        p.drawEllipse(c, 7, 7);
+    p.restore();
+}
+
+void noEntry(QPainter& p)
+{
+    p.drawEllipse(QRectF(17, 17, 30, 30));
+    p.drawLine(QPointF(22, 22), QPointF(42, 42));
+}
+
+void checkBox(QPainter& p, bool ticked)
+{
+    p.save();
+    p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawRoundedRect(QRectF(17, 17, 30, 30), 4, 4);
+    p.restore();
+    if (ticked)
+        p.drawPolyline(QPolygonF({{23, 32}, {30, 39}, {42, 25}}));
+}
+
 void addHandheldPictures(Icon_Files& files)
 {
-    const std::pair<const char*, QColor> handheld[] = {
-        {"TvtRes-Attention.png", QColor(220, 140, 20)}, {"TvtRes-LogoBig.png", QColor(0, 109, 0)},
-        {"TvtRes-lUser.png", QColor(90, 90, 170)},      {"TvtRes-lPwd.png", QColor(120, 120, 120)},
-        {"TvtRes-NavBack.png", QColor(30, 140, 50)},    {"TvtRes-Refresh.png", QColor(40, 110, 200)},
-        {"TvtRes-Table.png", QColor(150, 100, 50)},     {"TvtRes-Network.png", QColor(0, 150, 140)},
-        {"TvtRes-Question.png", QColor(40, 110, 200)},  {"TvtRes-Basket.png", QColor(200, 120, 40)},
-        {"TvtRes-Basket-Changed.png", QColor(190, 40, 30)}, {"TvtRes-Print.png", QColor(70, 70, 80)},
-        {"TvtRes-Meal.png", QColor(200, 120, 40)},      {"TvtRes-Meal-m.png", QColor(200, 120, 40)},
-        {"TvtRes-Basket-m.png", QColor(200, 120, 40)},  {"TvtRes-lTotal.png", QColor(30, 140, 50)},
-        {"TvtRes-lCustomer.png", QColor(90, 90, 170)},  {"TvtRes-Cancel.png", QColor(190, 40, 30)},
-        {"TvtRes-Complate.png", QColor(30, 140, 50)},   {"TvtRes-Minus.png", QColor(190, 40, 30)},
-        {"TvtRes-Plus.png", QColor(30, 140, 50)},       {"TvtRes-PrpSelEn.png", QColor(30, 140, 50)},
-        {"TvtRes-PrpSelDis.png", QColor(160, 160, 160)}, {"TvtRes-PrpSelEn-p.png", QColor(30, 140, 50)},
-        {"TvtRes-PrpSelDis-p.png", QColor(160, 160, 160)},
+    using Symbol = std::function<void(QPainter&)>;
+    const QColor green(30, 140, 50), red(190, 40, 30), blue(40, 110, 200), orange(200, 120, 40), grey(160, 160, 160);
+    const std::tuple<const char*, QColor, Symbol> handheld[] = {
+        {"TvtRes-Attention.png", QColor(220, 140, 20), [](QPainter& p) { sign(p, QStringLiteral("!"), 44); }},
+        {"TvtRes-LogoBig.png", QColor(0, 109, 0), meal},
+        {"TvtRes-lUser.png", QColor(90, 90, 170), person},
+        {"TvtRes-lPwd.png", QColor(120, 120, 120), padlock},
+        {"TvtRes-NavBack.png", blue, backArrow},
+        {"TvtRes-Refresh.png", blue, refresh},
+        {"TvtRes-Table.png", QColor(150, 100, 50), table},
+        {"TvtRes-Network.png", QColor(0, 150, 140), network},
+        {"TvtRes-Question.png", blue, [](QPainter& p) { sign(p, QStringLiteral("?"), 42); }},
+        {"TvtRes-Basket.png", orange, basket},
+        {"TvtRes-Basket-Changed.png", red, basket},
+        {"TvtRes-Print.png", QColor(70, 70, 80), printer},
+        {"TvtRes-Meal.png", orange, meal},
+        {"TvtRes-Meal-m.png", orange, meal},
+        {"TvtRes-Basket-m.png", orange, basket},
+        {"TvtRes-lTotal.png", green, [](QPainter& p) { sign(p, QStringLiteral("Σ"), 38); }},
+        {"TvtRes-lCustomer.png", QColor(90, 90, 170), person},
+        {"TvtRes-Cancel.png", red, noEntry},
+        {"TvtRes-Complate.png", green, tick},
+        {"TvtRes-Minus.png", red, minus},
+        {"TvtRes-Plus.png", green, plus},
+        {"TvtRes-PrpSelEn.png", green, [](QPainter& p) { checkBox(p, true); }},
+        {"TvtRes-PrpSelDis.png", grey, [](QPainter& p) { checkBox(p, false); }},
+        {"TvtRes-PrpSelEn-p.png", green.darker(130), [](QPainter& p) { checkBox(p, true); }},
+        {"TvtRes-PrpSelDis-p.png", grey.darker(130), [](QPainter& p) { checkBox(p, false); }},
     };
-    for (const auto& [name, colour] : handheld)
-        files.add(name, badge(colour, [](QPainter&) {}));
+    for (const auto& [name, colour, symbol] : handheld)
+        files.add(name, badge(colour, symbol));
     // The basket's delete button of a line.
     files.add("TvtRes-Delete.png", badge(QColor(190, 40, 30), [](QPainter& p) {
             p.drawLine(22, 22, 42, 42);

@@ -106,6 +106,13 @@ QString Handheld_Picture_Name(qint32 sequence)
     return QStringLiteral("TvtRes-Item-%1.PNG").arg(sequence, 6, 10, QChar(u'0'));
 }
 
+QString Empty_Menu_Text()
+{
+    return QStringLiteral("Satış noktasında listelenen departman yok. Pravik'te \"Tanımlar ve Ayarlar\" > "
+                          "\"Ürün/Hizmet Departmanları\" sayfasında bir departmanın \"Satış konsollarında yeralır\" "
+                          "kutusunu işaretleyin, ürünleri o departmana alın ve Tavlo'yu yeniden başlatın.");
+}
+
 Load_Progress_Step Progress_Step(int loaded, int total, int panelWidth)
 {
     Load_Progress_Step s;

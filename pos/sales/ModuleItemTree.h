@@ -123,6 +123,9 @@ void Load_Item_Tree(TavloContext& ctx, const Progress& progress = {});
 
 // The file the handheld terminals read an item's picture from.
 QString Handheld_Picture_Name(qint32 sequence);
+// What the order window's category strip says when the loaded menu has no category: why
+// nothing is offered and where the main program marks a department for the point of sale.
+QString Empty_Menu_Text();
 
 // The position and length of the splash's loading line and the start-up icon to light.
 struct Load_Progress_Step {

@@ -4,6 +4,7 @@
 #include "TouchLayout.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <QPainter>
 
 UCButton::UCButton(QWidget* parent) : TouchButton(parent, QColor(70, 70, 70), Qt::black)
@@ -33,14 +34,16 @@ void UCButton::draw(Face face)
         QFont font(QStringLiteral("Arial"));
         font.setPointSize(9);
         const QFontMetricsF metrics(font);
-        const QStringList lines = TouchLayout::Wrap_Caption(m_caption, ScreenRoutines::Measure_With(metrics), w - 40);
+        // A tall button's icon grows past x 40: its caption starts beside the icon, not under it.
+        const int left = m_icon.isEmpty() ? 40 : std::max(40, TouchLayout::Dark_Button_Icon(w, h, true).right() + 7);
+        const QStringList lines = TouchLayout::Wrap_Caption(m_caption, ScreenRoutines::Measure_With(metrics), w - left);
         const double lineHeight = metrics.height();
         double top = TouchLayout::Round_Even((h - lineHeight * lines.size()) / 2) + 1;
         QPainter p(&img);
         p.setFont(font);
         p.setPen(Qt::white);
         for (const QString& line : lines) {
-            p.drawText(QPointF(40, top + metrics.ascent()), line);
+            p.drawText(QPointF(left, top + metrics.ascent()), line);
             top += lineHeight;
         }
     }

@@ -37,6 +37,17 @@ void UCCategorySelector::Redraw()
             painter.drawImage(x, L::kStripButtonTop, pictures[Is_Disabled() ? 2 : (i == m_selected ? 1 : 0)]);
         }
     }
+    if (m_tree.Categories.empty()) {
+        // An empty strip would leave a new user guessing why nothing can be sold.
+        QPainter painter(&surface);
+        QFont font = painter.font();
+        font.setPixelSize(15);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(QColor(200, 40, 30));
+        painter.drawText(surface.rect().adjusted(12, 4, -12, -4), Qt::AlignCenter | Qt::TextWordWrap,
+                         ModuleItemTree::Empty_Menu_Text());
+    }
     update();
 }
 

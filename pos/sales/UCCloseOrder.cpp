@@ -10,6 +10,7 @@
 #include "UCWButton.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -47,6 +48,11 @@ UCCloseOrder::UCCloseOrder(TavloShell& shell, QWidget* parent) : QWidget(parent)
     for (int box = 0; box < CheckoutLogic::kBoxes; ++box) {
         auto* name = new QLabel(ctx.POS.Pay_Type_List[size_t(box)].Name, this);
         name->setFont(Font_Of(12, false));
+        // A long pay type name ("YS Online Ödeme") goes on two smaller lines instead of being cut.
+        if (QFontMetrics(name->font()).horizontalAdvance(name->text()) > kBoxLeft - 28) {
+            name->setFont(Font_Of(10, false));
+            name->setWordWrap(true);
+        }
         m_names[size_t(box)] = name;
         auto* edit = new QLineEdit(this);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -150,8 +156,8 @@ void UCCloseOrder::Refresh()
     m_refreshing = false;
     m_totals[0]->setText(CheckoutLogic::Format_Amount(m_logic.Customer_Balance(), true));
     m_totals[1]->setText(CheckoutLogic::Format_Amount(m_logic.Remaining(), true));
-    m_totals[2]->setText(CheckoutLogic::Format_Amount(m_logic.Entered()));
-    m_totals[3]->setText(CheckoutLogic::Format_Amount(m_logic.Rest()));
+    m_totals[2]->setText(CheckoutLogic::Format_Amount(m_logic.Entered(), true));
+    m_totals[3]->setText(CheckoutLogic::Format_Amount(m_logic.Rest(), true));
     if (m_logic.Accept_Enabled())
         m_accept->Enable();
     else

@@ -593,7 +593,7 @@ void UCOrderDetail::Draw_Row_Content(QPainter& p, const Order_Line& line, int y,
     }
     const QFont regular = Font_Of(9, false);
     p.setFont(regular);
-    Text_At(p, 58, y + 16, m_ctx.Profile.Currency_Symbol + QLatin1Char(' ') + Regional::Money_Text(line.Unit_Price));
+    Text_At(p, 58, y + 16, Regional::Money_Text(line.Unit_Price) + QLatin1Char(' ') + m_ctx.Profile.Currency_Symbol);
     QString remarks = OrderLinesLogic::Line_Remarks(line);
     Text_At(p, 58, y + 32, ScreenRoutines::Fit_Text(remarks, ScreenRoutines::Measure_With(QFontMetricsF(regular)), 155));
 }

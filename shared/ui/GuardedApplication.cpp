@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "ModuleGeneral.h"
+#include "ScreenFit.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -9,6 +10,8 @@
 GuardedApplication::GuardedApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Every window of the programs opens whole within the screen.
+    ScreenFit::Install();
 }
 
 bool GuardedApplication::Deliver(const std::function<bool()>& deliver, const std::function<void(const DbError&)>& failed)

@@ -769,7 +769,7 @@ TEST_F(TablomanWindowTest, TransferAsksBeforeReplacingAndTellsTheOutcome)
     transfer.transferButton()->click();
     const QString done = QStringLiteral("Tabloman|Kayıtlar sunucudaki PostgreSQL veri tabanına aktarıldı.\n\n") + QString::fromUtf8(ModuleTabloman::kMoveDoneText);
     ASSERT_EQ(log.shown.size(), 2) << log.shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(log.shown[0].startsWith(QStringLiteral("PRV|PostgreSQL bağlantı kaydı henüz oluşturulmadı.")));
+    EXPECT_TRUE(log.shown[0].startsWith(QStringLiteral("Tabloman|PostgreSQL bağlantı kaydı henüz oluşturulmadı.")));
     EXPECT_EQ(log.shown[1], done);
     EXPECT_EQ(serverRows(), sourceRows());
 
@@ -778,7 +778,7 @@ TEST_F(TablomanWindowTest, TransferAsksBeforeReplacingAndTellsTheOutcome)
     log.shown.clear();
     log.answers = {false};
     transfer.Transfer_Clicked();
-    const QString question = QStringLiteral("Tavlo|PostgreSQL Veri Tabanında mevcut bir takım kayıtlar bulundu.\n\nYeniden aktarım yapmanız bu "
+    const QString question = QStringLiteral("Tabloman|PostgreSQL Veri Tabanında mevcut bir takım kayıtlar bulundu.\n\nYeniden aktarım yapmanız bu "
                                             "(mevcut) kayıtların silinmesine yol açacaktır.\n\nAktarımı yine de onaylıyor musunuz?");
     EXPECT_EQ(log.shown, QStringList{question});
     EXPECT_NE(serverRows(), sourceRows());
@@ -810,7 +810,7 @@ TEST_F(TablomanWindowTest, RecordOfAnExistingDatabaseWaitsForTheRightPassword)
     log.answers = {false};
     EXPECT_FALSE(ModuleTabloman::Offer_Connection_Record(*logic, prompts));
     ASSERT_EQ(log.shown.size(), 2) << log.shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(log.shown.value(0).startsWith(QStringLiteral("PRV|PostgreSQL bağlantı kaydı henüz oluşturulmadı.")));
+    EXPECT_TRUE(log.shown.value(0).startsWith(QStringLiteral("Tabloman|PostgreSQL bağlantı kaydı henüz oluşturulmadı.")));
     EXPECT_TRUE(log.shown.value(1).startsWith(QStringLiteral("Tabloman|Taşıma tamamlanmadı.")));
     EXPECT_TRUE(log.shown.value(1).contains(QStringLiteral("Pravik ve Tavlo yerel veri tabanı dosyasını kullanmaya devam ediyor.")));
     EXPECT_TRUE(logic->Groups_Not_Pointing().contains(QStringLiteral("Ordolin/Vovuv Edozaz")));

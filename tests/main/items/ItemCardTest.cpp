@@ -292,6 +292,41 @@ TEST_P(ItemCardTest, PricesShowAndKeepTheirStoredDecimals)
     EXPECT_EQ(card->Prices[1], QStringLiteral("7,125"));
 }
 
+// Only the description is changed: prices stored with more decimals than the card can show
+// (written by an import or another program) stay exactly as stored, on every rank.
+TEST_P(ItemCardTest, ANameEditKeepsPricesStoredWithFiveDecimals)
+{
+    const long s = savedItem();
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Price_Rank_1 = 7.12345, ITM_Price_Rank_2 = 0.00001, "
+                                "ITM_Price_Rank_6 = 123456.98765 WHERE ITM_Sequence = ?"),
+                 {qlonglong(s)});
+    const QString read = QStringLiteral("SELECT ITM_Price_Rank_1, ITM_Price_Rank_2, ITM_Price_Rank_3, ITM_Price_Rank_4, "
+                                        "ITM_Price_Rank_5, ITM_Price_Rank_6 FROM ITEMS WHERE ITM_Sequence = ?");
+    const auto prices = [&] {
+        QStringList texts;
+        QSqlQuery q = db().query(read, {qlonglong(s)});
+        EXPECT_TRUE(q.next());
+        for (int i = 0; i < 6; ++i)
+            texts << q.value(i).toString();
+        return texts;
+    };
+    const QStringList before = prices();
+    ASSERT_TRUE(card->Load_Item(s));
+    card->Description = QStringLiteral("Çay Büyük");
+    ASSERT_GT(card->Save_Item(s).Sequence, 0);
+    EXPECT_EQ(prices(), before);
+    EXPECT_EQ(value(QStringLiteral("SELECT ITM_Description FROM ITEMS WHERE ITM_Sequence = ?"), {qlonglong(s)}).toString(),
+              QStringLiteral("Çay Büyük"));
+    // A second save of the same card still leaves them alone; a typed price is written.
+    card->Description = QStringLiteral("Çay");
+    card->Prices[2] = QStringLiteral("3,5");
+    ASSERT_GT(card->Save_Item(s).Sequence, 0);
+    QStringList expected = before;
+    expected[2] = prices().at(2);
+    EXPECT_EQ(prices(), expected);
+    EXPECT_EQ(Money::fromString(expected[2]), Money::fromString(QStringLiteral("3.5")));
+}
+
 TEST_P(ItemCardTest, CodeCheck)
 {
     storeItem(500, QStringLiteral("W19"));

@@ -194,7 +194,7 @@ TEST_P(UCItemListTest, SearchListsMatchesAndANewItemJoinsAtTheEnd)
     EXPECT_EQ(codes(), (QStringList{"C1", "Z9"}));
     EXPECT_EQ(browser->currentRow(), 1);
     EXPECT_EQ(browser->cardRow(), 1);
-    EXPECT_EQ(selectedRow(), 0); // the highlight stays
+    EXPECT_EQ(selectedRow(), 1); // the highlight goes with the card to the new row
     EXPECT_EQ(browser->model()->Cell(1, 2), QStringLiteral("Tüm Ürün ve Hizmetler"));
     // No match: the list and the card are empty.
     emit browser->card()->SearchTermChange(QStringLiteral("%yok%"));

@@ -87,6 +87,8 @@ TEST_P(BackupForm, NoLocationShowsThePromptAndWritesNothing)
 {
     auto form = open(QStringLiteral("2024-03-05"), QString());
     EXPECT_EQ(label(*form, "location"), QStringLiteral("Lütfen bir yedekleme konumu seçin"));
+    // The date a new database is seeded with is no backup.
+    EXPECT_EQ(label(*form, "lastBackup"), QStringLiteral("Henüz yapılmadı"));
     QSignalSpy done(form.get(), &FormBackup::Backup_Completed);
     form->findChild<QPushButton*>(QStringLiteral("start"))->click();
     ASSERT_EQ(shown.size(), 1u);

@@ -56,6 +56,19 @@ TEST_P(FirstTimeSetupTest, FinishWritesStyleMarkAndSampleItems)
     EXPECT_FALSE(q.value(4).isNull());
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(2).toInt(), 0); // only the first sample is an order default
+    // Every sample is filed in one new department under the root that the point of sale lists.
+    QSqlQuery c = db().query(QStringLiteral("SELECT DISTINCT CAT_Code, CAT_Owner_Code, CAT_Level, CAT_Description, "
+                                            "CAT_IsConsoleElement, CAT_IsPassive, CAT_Fix FROM ITEMS "
+                                            "INNER JOIN CATEGORIES ON ITM_Category_Code = CAT_Code"));
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(c.value(0).toString(), QStringLiteral(".001.001"));
+    EXPECT_EQ(c.value(1).toString(), QStringLiteral(".001"));
+    EXPECT_EQ(c.value(2).toInt(), 2);
+    EXPECT_EQ(c.value(3).toString(), FirstTimeSetupLogic::Sales_Department_Name());
+    EXPECT_EQ(c.value(4).toInt(), 1);
+    EXPECT_EQ(c.value(5).toInt(), 0);
+    EXPECT_EQ(c.value(6).toInt(), 0);
+    EXPECT_FALSE(c.next());
 }
 
 TEST_P(FirstTimeSetupTest, KeepsItemsAndAnExistingMark)
@@ -68,6 +81,8 @@ TEST_P(FirstTimeSetupTest, KeepsItemsAndAnExistingMark)
     EXPECT_FALSE(FirstTimeSetupLogic(db(), {QString()}).Style_Caption(0).isNull());
     EXPECT_EQ(pref(db(), 2), QStringLiteral("FALSE"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS")).toInt(), 1);
+    // No samples, no department for them.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM CATEGORIES WHERE CAT_Owner_Code = '.001'")).toInt(), 0);
 }
 
 TEST_P(FirstTimeSetupTest, WindowWalksThePagesAndFinishes)

@@ -20,6 +20,7 @@
 #include "ReportCatalogue.h"
 #include "ReportTree.h"
 #include "ReportWorkers.h"
+#include "ScreenFit.h"
 #include "SettingsHost.h"
 #include "StockListLogic.h"
 #include "UCCaseEdit.h"
@@ -39,6 +40,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,6 +60,7 @@
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 #include <map>
+#include <memory>
 #include <set>
 
 using namespace MainWindowLogic;
@@ -806,6 +810,21 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsHiddenInTheMode)
     QFile(dir.filePath(QStringLiteral("KTD.PDF"))).open(QIODevice::WriteOnly);
     QFile(dir.filePath(QStringLiteral("HBK.PDF"))).open(QIODevice::WriteOnly);
     realRouter = true;
+    // As in the program: every window opens whole within the free area of the screen.
+    std::unique_ptr<ScreenFit> fit(ScreenFit::Install());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto outside = [] {
+        QStringList out;
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other->isVisible() && !(other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip)
+                && !other->screen()->availableGeometry().contains(other->geometry()))
+                out << QStringLiteral("%1 %2,%3 %4x%5")
+                           .arg(QString::fromLatin1(other->metaObject()->className()), QString::number(other->x()),
+                                QString::number(other->y()), QString::number(other->width()),
+                                QString::number(other->height()));
+        return out.join(QStringLiteral("; ")).toStdString();
+    };
+    ASSERT_TRUE(area.isValid());
     for (bool console : {false, true}) {
         login("1111111111111111", console);
         FormCIDMain& w = open();
@@ -981,6 +1000,7 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsHiddenInTheMode)
                 continue;
             it->second.trigger();
             EXPECT_TRUE(c.opened && c.opened()) << c.path.toStdString() << " console " << console;
+            EXPECT_EQ(outside(), "") << c.path.toStdString() << " console " << console;
             closeOpenedWindows();
         }
         window.reset();

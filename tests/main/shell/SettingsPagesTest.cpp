@@ -196,6 +196,46 @@ TEST_P(SettingsPagesTest, DispatchGroupPageSavesTickedRegionsAndShowsTheGroupAga
     EXPECT_TRUE(page->listButton(2)->isEnabled());
 }
 
+// A region made on the regions page is offered on the dispatch groups page the next time it
+// is shown, without a restart, and the ticks of the group being edited stay.
+TEST_P(SettingsPagesTest, ARegionMadeDuringTheSessionIsOfferedOnTheDispatchGroupsPage)
+{
+    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Owner_Code, RGN_User_Code, RGN_Description) "
+                                "VALUES ('901', 1, '', 'K', 'Kadıköy')"));
+    UCSettings settings(ctx, UCPreferences::Environment{});
+    settings.resize(1100, 800);
+    settings.show();
+    settings.Switch_Menu(SettingsHost::Dispatch_Groups);
+    auto* page = qobject_cast<UCMassDispatchGroups*>(settings.pageControl(SettingsHost::Dispatch_Groups));
+    ASSERT_NE(page, nullptr);
+    page->listButton(0)->click(); // "Yeni Grup"
+    const auto kadikoy = page->regionTree()->findItems(QStringLiteral("Kadıköy"), Qt::MatchContains | Qt::MatchRecursive);
+    ASSERT_EQ(kadikoy.size(), 1);
+    kadikoy[0]->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(page->regionTree()->findItems(QStringLiteral("Sahil"), Qt::MatchContains | Qt::MatchRecursive).isEmpty());
+
+    settings.Switch_Menu(SettingsHost::Regions);
+    auto* regions = qobject_cast<UCRegionDefinations*>(settings.pageControl(SettingsHost::Regions));
+    ASSERT_NE(regions, nullptr);
+    regions->Ask = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return int(QMessageBox::Yes); };
+    QTreeWidgetItem* top = regions->tree()->topLevelItem(0);
+    ASSERT_NE(top, nullptr);
+    regions->tree()->setCurrentItem(top);
+    emit regions->tree()->itemClicked(top, 0);
+    regions->button(0)->click(); // new region under the top node
+    regions->field(1)->setText(QStringLiteral("Sahil"));
+    regions->button(3)->click(); // save
+    ASSERT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM REGIONS WHERE RGN_Description = 'Sahil'")).toInt(), 1);
+
+    settings.Switch_Menu(SettingsHost::Dispatch_Groups);
+    const auto sahil = page->regionTree()->findItems(QStringLiteral("Sahil"), Qt::MatchContains | Qt::MatchRecursive);
+    ASSERT_EQ(sahil.size(), 1);
+    EXPECT_EQ(sahil[0]->checkState(0), Qt::Unchecked);
+    const auto kept = page->regionTree()->findItems(QStringLiteral("Kadıköy"), Qt::MatchContains | Qt::MatchRecursive);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0]->checkState(0), Qt::Checked);
+}
+
 TEST_P(SettingsPagesTest, ItemPageBrowsesACategoryAndASaveRefreshesItsRow)
 {
     db().execute(QStringLiteral("INSERT INTO CATEGORIES (CAT_Code, CAT_Level, CAT_Owner_Code, CAT_User_Code, CAT_Description) "
@@ -226,6 +266,16 @@ TEST_P(SettingsPagesTest, ItemPageBrowsesACategoryAndASaveRefreshesItsRow)
     EXPECT_EQ(items->model()->Cell(1, 1), QStringLiteral("Kola Şişe"));
     EXPECT_EQ(items->model()->Cell(1, 2), QStringLiteral("İçecekler"));
     EXPECT_TRUE(settings.ParametersChanged());
+
+    // A new item saved from the card is added to the list and highlighted there.
+    QTest::mouseClick(items->card()->button(UCItemEdit::Btn_New), Qt::LeftButton);
+    Type_Text(items->card()->codeBox(), QStringLiteral("SU"));
+    Type_Text(items->card()->descriptionBox(), QStringLiteral("Su"));
+    QTest::mouseClick(items->card()->button(UCItemEdit::Btn_Save), Qt::LeftButton);
+    ASSERT_EQ(items->model()->rowCount(), 3);
+    EXPECT_EQ(items->list()->currentIndex().row(), 2);
+    EXPECT_TRUE(items->list()->selectionModel()->isRowSelected(2, {}));
+    EXPECT_EQ(items->model()->Cell(2, 1), QStringLiteral("Su"));
 }
 
 TEST_P(SettingsPagesTest, PreferencesSaveAFlagAndSetParametersChanged)

@@ -7,6 +7,7 @@
 #include "HRConnector.h"
 #include "HRConnectorView.h"
 #include "SalesFixture.h"
+#include "ScreenFit.h"
 #include "TavloShell.h"
 #include "TestCallerIdHost.h"
 #include "TickByHand.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 constexpr int kHotSaleAccount = 900;
@@ -189,6 +191,34 @@ TEST_P(CallBarWidgetTest, HotSaleMakesATypeSixOrderAndOpensIt)
     ASSERT_TRUE(type.isValid());
     EXPECT_EQ(type.toInt(), 6);
     EXPECT_EQ(shownWindows<FormOrderManager>().size(), 1);
+}
+
+// As in the program: the bar docked on its screen, the order window of a hot sale and that of a
+// caller's order, all open whole within the screen's free area.
+TEST_P(CallBarWidgetTest, TheTillsWindowsOpenWithinTheScreen)
+{
+    std::unique_ptr<ScreenFit> fit(ScreenFit::Install());
+    const auto outside = [] {
+        QStringList out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
+                && !w->screen()->availableGeometry().contains(w->frameGeometry()))
+                out << QString::fromLatin1(w->metaObject()->className());
+        return out.join(QStringLiteral(", ")).toStdString();
+    };
+    bar->show();
+    bar->CalcFormPositions();
+    EXPECT_EQ(outside(), "");
+    QTest::mouseClick(bar->actionButton(2), Qt::LeftButton); // hot sale
+    ASSERT_EQ(shownWindows<FormOrderManager>().size(), 1);
+    EXPECT_EQ(outside(), "");
+    closeWindows();
+    call(11, kCaller);
+    bar->Flush_Call_List();
+    bar->Select_Call(0);
+    QTest::mouseClick(bar->actionButton(5), Qt::LeftButton); // the caller's order
+    ASSERT_EQ(shownWindows<FormOrderManager>().size(), 1);
+    EXPECT_EQ(outside(), "");
 }
 
 TEST_P(CallBarWidgetTest, CreateOrderThenRemoveTheCard)

@@ -7,7 +7,6 @@
 #include "ModuleItemTree.h"
 #include "ModuleLocalization.h"
 #include "ModuleOrderHandler.h"
-#include "SqlDialect.h"
 #include "TerminalOrderLogic.h"
 #include "TestDatabase.h"
 
@@ -39,10 +38,9 @@ TEST_P(HandheldMenuPricesTest, TilesAndItemPagesShowWhatOneOfTheItemIsCharged)
         SCOPED_TRACE(style);
         db().execute(QStringLiteral("DELETE FROM TBLBASKET"));
         db().execute(QStringLiteral("DELETE FROM ITEMS"));
+        db().execute(QStringLiteral("DELETE FROM CATEGORIES WHERE CAT_Code <> '.001'"));
+        // The wizard files its items in a department the till and the handhelds sell.
         FirstTimeSetupLogic(db()).Finish(style);
-        // The till and the handhelds sell the category once it is marked for them.
-        db().execute(QStringLiteral("UPDATE CATEGORIES SET CAT_IsConsoleElement = ? WHERE CAT_Code = '.001'"),
-                     {SqlDialect::bindBool(true)});
         ModuleItemTree::Load_Settings settings;
         settings.Icon_Folder = icons.path() + QLatin1Char('/');
         settings.Profile = &profile;
