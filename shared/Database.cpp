@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
@@ -50,6 +51,17 @@ bool busy(const QSqlDatabase& db, const QSqlError& e)
 }
 
 namespace {
+
+// SQLite's SQLITE_READONLY (a file or folder without write permission among its kinds), the
+// server's read_only_sql_transaction.
+bool readOnly(const QSqlDatabase& db, const QSqlError& e)
+{
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return e.nativeErrorCode() == QLatin1String("25006");
+    bool numeric = false;
+    const int code = e.nativeErrorCode().toInt(&numeric);
+    return numeric && (code & 0xff) == SQLITE_READONLY;
+}
 
 // SQLite's codes that say the file could not be read, opened or written.
 bool fileLost(int code)
@@ -103,6 +115,8 @@ DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql)
 {
     if (busy(db, e))
         return DbError(QString::fromUtf8(kBusyText), sql, e.text(), e.nativeErrorCode());
+    if (readOnly(db, e))
+        return DbError(QString::fromUtf8(kReadOnlyText), sql, e.text(), e.nativeErrorCode());
     if (connectionLost(db, e)) {
         const QString code = lostCode(e.nativeErrorCode()) ? e.nativeErrorCode() : QString::fromLatin1(kLostCode);
         return DbError(QString::fromUtf8(kConnectionCutText), sql, e.text(), code);
@@ -231,8 +245,8 @@ QStringList silenceOptions(const ConnectionSettings& settings)
     return opts;
 }
 
-// The keywords of a ping of the same server: no password (a ping does not log in), and a
-// connect_timeout of the silence.
+// The keywords of a ping of the same server: no password (a ping does not log in), and
+// libpq's least connect_timeout: a server that answers takes a new connection in far less.
 QByteArray pingText(const ConnectionSettings& settings)
 {
     QStringList words;
@@ -247,7 +261,7 @@ QByteArray pingText(const ConnectionSettings& settings)
     for (const QString& option : settings.options)
         if (!option.startsWith(QLatin1String("connect_timeout=")))
             words << option;
-    words << QStringLiteral("connect_timeout=%1").arg(silenceSeconds(settings));
+    words << QStringLiteral("connect_timeout=2");
     return words.join(QLatin1Char(' ')).toUtf8();
 }
 
@@ -430,13 +444,22 @@ bool Database::reopen()
     // A file that is gone (a share no longer mounted) is not made anew and empty.
     if (engine() == Engine::Sqlite && !QFileInfo::exists(m_settings.embeddedPath))
         return false;
+    // After a server that did not answer, a connection is tried for libpq's least time, so that
+    // a window waits for each try as little as can be.
+    if (engine() == Engine::Postgres) {
+        QStringList opts = silenceOptions(m_settings);
+        if (m_retryAfter > 0 && !hasKeyword(m_settings, "connect_timeout"))
+            opts.replaceInStrings(QRegularExpression(QStringLiteral("^connect_timeout=\\d+$")),
+                                  QStringLiteral("connect_timeout=2"));
+        m_db.setConnectOptions(opts.join(QLatin1Char(';')));
+    }
     const qint64 started = steadyMs();
     // A server that did not answer at all within the silence is not tried again before
     // another silence passed: meanwhile statements are refused at once, and a server that
     // terminals reach serves what needs no database.
     const auto unanswered = [&] {
         if (engine() == Engine::Postgres && steadyMs() - started >= std::min(1000, m_settings.serverSilenceMs))
-            m_retryAfter = steadyMs() + m_settings.serverSilenceMs;
+            m_retryAfter = steadyMs() + 2 * qint64(m_settings.serverSilenceMs);
         return false;
     };
     if (!m_db.open())
@@ -455,6 +478,15 @@ bool Database::reopen()
     m_retryAfter = 0;
     ++m_reconnects;
     return true;
+}
+
+void Database::giveUpServer()
+{
+    m_pipeline->forget();
+    dropAllKept();
+    m_db.close();
+    m_down = true;
+    m_retryAfter = steadyMs() + 2 * qint64(m_settings.serverSilenceMs);
 }
 
 void Database::noteFile()
@@ -610,12 +642,18 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
         return run();
     };
     // Opens the connection again after a loss, and throws unless the statement may run again.
-    const auto recover = [this, &sql, write, commit](const DbError& e, bool mayRunAgain) {
+    const int givenUp = statementsGivenUp();
+    const auto recover = [this, &sql, write, commit, givenUp](const DbError& e, bool mayRunAgain) {
         if (m_depth > 0)
             m_cut = true;
-        if (!reopen()) {
+        // A server that took no new connection within the silence is not waited for again now.
+        const bool unanswered = statementsGivenUp() > givenUp;
+        if (unanswered)
+            giveUpServer();
+        if (unanswered || !reopen()) {
             m_down = true;
-            throw DbError(QString::fromUtf8(Sql::kConnectionDownText), sql, driverWords(e), e.code());
+            throw DbError(QString::fromUtf8(write || commit ? Sql::kWriteUnknownDownText : Sql::kConnectionDownText), sql,
+                          driverWords(e), e.code());
         }
         if (write || commit)
             throw DbError(QString::fromUtf8(Sql::kWriteUnknownText), sql, driverWords(e), e.code());

@@ -46,9 +46,18 @@ inline constexpr char kConnectionDownText[] = "Veri tabanı bağlantısı koptu 
 inline constexpr char kConnectionCutText[] = "Veri tabanı bağlantısı koptu; hiçbir şey kaydedilmedi. Lütfen tekrar deneyin.";
 // What a write outside a transaction says when the connection was lost after it was sent:
 // it may have been stored, so it is not run again blindly.
+// The same when the connection could not be opened again either.
+inline constexpr char kWriteUnknownDownText[] = "Veri tabanı bağlantısı yazma sırasında koptu ve yeniden kurulamadı; yazılanın "
+                                                "kaydedilip kaydedilmediği bilinmiyor. Sunucuya ya da veri tabanı dosyasına "
+                                                "yeniden ulaşılınca lütfen kaydı kontrol edip gerekirse tekrar deneyin.";
 inline constexpr char kWriteUnknownText[] = "Veri tabanı bağlantısı yazma sırasında koptu; yazılanın kaydedilip kaydedilmediği "
                                             "bilinmiyor. Bağlantı yeniden kuruldu; lütfen kaydı kontrol edip gerekirse "
                                             "tekrar deneyin.";
+
+// What a write says when the database only lets itself be read (a read-only data folder or
+// file, a server in read-only mode); the driver's text goes to DbError::detail. Reads go on.
+inline constexpr char kReadOnlyText[] = "Veri tabanına yazılamıyor (salt okunur); hiçbir şey kaydedilmedi. Okuma sürüyor; "
+                                        "yazma izni verilince lütfen tekrar deneyin.";
 
 // Prepares and runs one statement with bound values on a connection; the query is
 // forward-only and positioned before its first row. Throws DbError (see failure).
@@ -65,9 +74,9 @@ bool connectionLost(const QSqlDatabase& db, const QSqlError& e);
 // The same of a DbError, by its code (a lost server connection without a code of its own
 // carries 08006).
 bool connectionLost(const DbError& e);
-// The error of a failed statement: the driver's text, or kBusyText for a busy database, or
-// kConnectionCutText for a lost connection (the driver's text then goes to detail); the
-// engine's code goes with it.
+// The error of a failed statement: the driver's text, or kBusyText for a busy database,
+// kReadOnlyText for one that may only be read, or kConnectionCutText for a lost connection
+// (the driver's text then goes to detail); the engine's code goes with it.
 DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql);
 // The server rolled the transaction back to break a deadlock (SQLSTATE 40P01) or a
 // serialization conflict (40001): nothing of it happened, and running it again usually works.
@@ -87,8 +96,9 @@ bool conflict(const DbError& e);
 // transaction, the transaction is refused whole: the statement and every later one of it,
 // and its commit, throw DbError (Sql::kConnectionLostText) until the outermost scope ends,
 // and nothing of it is stored. When the connection cannot be opened again the statement
-// throws Sql::kConnectionDownText, and the next statement tries again (after a server that
-// did not answer at all, not before ConnectionSettings::serverSilenceMs passed).
+// throws Sql::kConnectionDownText (a write that was sent: kWriteUnknownDownText), and the next
+// statement tries again (after a server that did not answer at all, not before two
+// ConnectionSettings::serverSilenceMs passed).
 // A connection the server ended while it was idle is found before a statement outside a
 // transaction, or a transaction, is sent, and opened again first: that write runs.
 //
@@ -245,6 +255,9 @@ private:
     bool serverClosed();
     // Closes what is left of the connection and opens it again; false when it cannot be.
     bool reopen();
+    // Closes what is left of the connection, without opening it again: the server did not
+    // answer, and is not tried again before another two silences passed.
+    void giveUpServer();
     // What follows the opening of the connection: the engine's handle, the program's functions
     // and the session's settings. Throws DbError.
     void setUpSession();

@@ -19,7 +19,7 @@
 class ServerWatch
 {
 public:
-    // `pingText`: the connection's libpq keywords with a connect_timeout of the silence.
+    // `pingText`: the connection's libpq keywords with a short connect_timeout.
     ServerWatch(QByteArray pingText, std::chrono::milliseconds silence);
     ~ServerWatch();
     ServerWatch(const ServerWatch&) = delete;

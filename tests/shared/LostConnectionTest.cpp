@@ -242,6 +242,30 @@ TEST_P(LostConnectionTest, AReplacedFileRefusesTheNextWriteAndThePathIsOpenedAga
     EXPECT_FALSE(QFile::exists(path)) << "no empty file made in its place";
 }
 
+// A database that may only be read (a read-only data folder, a server in read-only mode) refuses
+// a write with a Turkish message and nothing written, and goes on serving reads.
+TEST_P(LostConnectionTest, AReadOnlyDatabaseSaysSoAndKeepsServingReads)
+{
+    db().execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {1});
+    db().execute(server() ? QStringLiteral("SET default_transaction_read_only = on") : QStringLiteral("PRAGMA query_only = ON"));
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"execute", [&] { db().execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {2}); }},
+        {"transaction",
+         [&] { db().runTransaction([&] { db().queue(QStringLiteral("DELETE FROM LC_ROWS WHERE LC_Key = ?"), {1}); }); }},
+    };
+    for (const auto& [name, write] : writes) {
+        try {
+            write();
+            ADD_FAILURE() << name << " passed on a read-only database";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(Sql::kReadOnlyText)) << name;
+            EXPECT_FALSE(e.detail().isEmpty()) << name;
+        }
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM LC_ROWS WHERE LC_Key > ?"), {0}).toInt(), 1) << name;
+    }
+    EXPECT_EQ(db().reconnects(), 0);
+}
+
 ORDOLIN_ENGINE_TESTS(LostConnectionTest);
 
 } // namespace
