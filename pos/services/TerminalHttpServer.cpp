@@ -392,9 +392,17 @@ void TerminalHttpServer::closeOverdueRequests()
     if (m_reading.isEmpty())
         return;
     const qint64 now = m_clock();
+    closeReadingWhere([now](const Reading& r) { return r.deadline <= now; }, [this](int count) {
+        return QStringLiteral("İstek %1 saniyede tamamlanmadı: %2 bağlantı kapatıldı").arg(m_limits.requestSeconds).arg(count);
+    });
+}
+
+int TerminalHttpServer::closeReadingWhere(const std::function<bool(const Reading&)>& due,
+                                          const std::function<QString(int)>& message)
+{
     QHash<QString, int> closed; // by client address, for one log line each
     for (auto it = m_reading.begin(); it != m_reading.end();) {
-        if (it->deadline > now) {
+        if (!due(*it)) {
             ++it;
             continue;
         }
@@ -406,9 +414,8 @@ void TerminalHttpServer::closeOverdueRequests()
         it = m_reading.erase(it);
     }
     for (auto it = closed.cbegin(); it != closed.cend(); ++it)
-        m_log(it.key(), QStringLiteral("İstek %1 saniyede tamamlanmadı: %2 bağlantı kapatıldı")
-                            .arg(m_limits.requestSeconds)
-                            .arg(it.value()));
+        m_log(it.key(), message(it.value()));
+    return int(closed.size());
 }
 
 void TerminalHttpServer::armTimer()
@@ -456,22 +463,12 @@ void TerminalHttpServer::closeSlowWhenFull(bool othersWait)
     if (m_limits.slowSeconds <= 0 || !othersWait || connectionCount() < m_limits.connections)
         return;
     const qint64 before = Steady_Ms() - qint64(m_limits.slowSeconds) * 1000;
-    QHash<QString, int> closed; // by client address, for one log line each
-    for (auto it = m_reading.begin(); it != m_reading.end();) {
-        if (it->since > before) {
-            ++it;
-            continue;
-        }
-        // Shut down, as an overdue request is: the library lets it go at its next run.
-        ::shutdown(it->socket, SHUT_RDWR);
-        ++closed[m_addressOf.value(it.key())];
-        it = m_reading.erase(it);
-    }
-    for (auto it = closed.cbegin(); it != closed.cend(); ++it)
-        m_log(it.key(), QStringLiteral("Sunucu dolu: isteğini %1 saniyede tamamlamayan %2 bağlantı kapatıldı")
-                            .arg(m_limits.slowSeconds)
-                            .arg(it.value()));
-    if (!closed.isEmpty())
+    const int closed = closeReadingWhere([before](const Reading& r) { return r.since <= before; }, [this](int count) {
+        return QStringLiteral("Sunucu dolu: isteğini %1 saniyede tamamlamayan %2 bağlantı kapatıldı")
+            .arg(m_limits.slowSeconds)
+            .arg(count);
+    });
+    if (closed > 0)
         runLibrary();
 }
 

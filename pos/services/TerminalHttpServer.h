@@ -116,6 +116,10 @@ private:
     void watchListening();
     // Closes the connections whose request is overdue; the library lets them go at its next run.
     void closeOverdueRequests();
+    struct Reading;
+    // Closes the connections still reading their request that are `due`, logging `message` of
+    // their count once per address; gives the number of addresses.
+    int closeReadingWhere(const std::function<bool(const Reading&)>& due, const std::function<QString(int)>& message);
     // When every connection is taken and others wait: closes those reading their request
     // longer than `slowSeconds`.
     void closeSlowWhenFull(bool othersWait);

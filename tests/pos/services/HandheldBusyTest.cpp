@@ -80,6 +80,14 @@ protected:
     {
         return "GET " + target + " HTTP/1.1\r\nCookie: " + TerminalHttpServer::Cookie_Name + '=' + cookie + "\r\n\r\n";
     }
+    // Opening a table, which loads its basket in a transaction: a write.
+    QByteArray openTable() { return "/ORDEREDIT?USER=" + key(3) + "&TABLE=000.000&PEEKORDER=1"; }
+    // The busy page as it answers `target`.
+    QByteArray busyPage(const QByteArray& target) const
+    {
+        return TerminalHttpServer::Page_Bytes(
+            TerminalHttpServer::Busy_Page(QStringLiteral("127.0.0.1"), http->port(), QString::fromLatin1(target)));
+    }
     QString turnFile() { return QFileInfo(testDb().settings().embeddedPath).canonicalFilePath(); }
     int basketRows() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")).toInt(); }
 
@@ -89,11 +97,9 @@ protected:
 
 TEST_P(HandheldBusyTest, PagesAreServedWhileAnotherProgramHoldsTheWriteTurn)
 {
-    const QByteArray u = key(3);
-    const QByteArray open = "/ORDEREDIT?USER=" + u + "&TABLE=000.000&PEEKORDER=1";
+    const QByteArray open = openTable();
     const QString local = QStringLiteral("127.0.0.5");
-    const QByteArray busy = TerminalHttpServer::Page_Bytes(
-        TerminalHttpServer::Busy_Page(QStringLiteral("127.0.0.1"), http->port(), QString::fromLatin1(open)));
+    const QByteArray busy = busyPage(open);
 
     WriterTurn other(turnFile());
     ASSERT_TRUE(other.acquire(0ms));
@@ -129,11 +135,9 @@ TEST_P(HandheldBusyTest, PagesAreServedWhileAnotherProgramHoldsTheWriteTurn)
 // busy page, while the login page is served; once the lock is given back the write is served.
 TEST_P(HandheldBusyTest, AWriteLockHeldByAnOutsideProgramIsWaitedForBriefly)
 {
-    const QByteArray u = key(3);
-    const QByteArray open = "/ORDEREDIT?USER=" + u + "&TABLE=000.000&PEEKORDER=1";
+    const QByteArray open = openTable();
     const QString local = QStringLiteral("127.0.0.5");
-    const QByteArray busy = TerminalHttpServer::Page_Bytes(
-        TerminalHttpServer::Busy_Page(QStringLiteral("127.0.0.1"), http->port(), QString::fromLatin1(open)));
+    const QByteArray busy = busyPage(open);
 
     sqlite3* outside = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(testDb().settings().embeddedPath).constData(), &outside,

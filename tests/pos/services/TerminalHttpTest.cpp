@@ -348,6 +348,25 @@ protected:
         ASSERT_NE(port, 0);
     }
 
+    // Starts again for slow clients that never end their requests (the server's clock stands
+    // still): two connections an address, `connections` in all, `share` for new addresses; the
+    // statuses page answers "1;0".
+    TerminalHttpServer::Limits restartForSlowClients(int connections, int share, int slowSeconds)
+    {
+        pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+        server->setClockForTests([] { return qint64(1000); });
+        TerminalHttpServer::Limits limits;
+        limits.port = 0;
+        limits.connections = connections;
+        limits.perAddress = 2;
+        limits.newAddressShare = share;
+        limits.slowSeconds = slowSeconds;
+        limits.idleSeconds = 600;
+        EXPECT_TRUE(server->start(limits));
+        port = server->port();
+        return limits;
+    }
+
     // Starts again with the per-address limit lifted, the statuses page answering "1;0".
     void restartWithoutAddressLimit(TerminalHttpServer::Limits& limits)
     {
@@ -729,18 +748,9 @@ TEST_F(ServerTest, SlowClientsFromManyAddressesNeverStopTheAccepting)
 // answered, from the connections held for new addresses, while they go on.
 TEST_F(ServerTest, AShareOfTheConnectionsWaitsForNewAddresses)
 {
-    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
-    server->setClockForTests([] { return qint64(1000); });
-    TerminalHttpServer::Limits limits;
-    limits.port = 0;
     // Up to 104 from any address, then only from addresses that hold none: by then at least 52
     // of the 64 hold some, so the slow ones can take at most 12 of the last 16.
-    limits.connections = 120;
-    limits.perAddress = 2;
-    limits.newAddressShare = 16;
-    limits.idleSeconds = 600;
-    ASSERT_TRUE(server->start(limits));
-    port = server->port();
+    const TerminalHttpServer::Limits limits = restartForSlowClients(120, 16, TerminalHttpServer::Limits().slowSeconds);
     Slow_Clients slow(port, 64, 2);
     // Waits up to a minute for the slow clients to hold all but the share.
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() >= limits.connections - limits.newAddressShare; },
@@ -761,17 +771,7 @@ TEST_F(ServerTest, AShareOfTheConnectionsWaitsForNewAddresses)
 // while it is full and others wait.
 TEST_F(ServerTest, SlowClientsFromMoreAddressesThanConnectionsLeaveRoomForATerminal)
 {
-    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
-    server->setClockForTests([] { return qint64(1000); });
-    TerminalHttpServer::Limits limits;
-    limits.port = 0;
-    limits.connections = 48;
-    limits.perAddress = 2;
-    limits.newAddressShare = 8;
-    limits.slowSeconds = 1;
-    limits.idleSeconds = 600;
-    ASSERT_TRUE(server->start(limits));
-    port = server->port();
+    const TerminalHttpServer::Limits limits = restartForSlowClients(48, 8, 1);
     Slow_Clients slow(port, 100, 1);
     // Waits up to a minute for the slow clients to hold every connection.
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == limits.connections; }, 60000))
