@@ -50,6 +50,10 @@ bool setField(ConnectionSettings& s, const QString& keyIn, const QString& value,
             return false;
         }
         s.options << key + QLatin1Char('=') + quoteKeywordValue(value);
+        bool ok = false;
+        const int ms = value.toInt(&ok);
+        if (key == QLatin1String("tcp_user_timeout") && ok && ms > 0)
+            s.serverSilenceMs = ms;
     }
     return true;
 }

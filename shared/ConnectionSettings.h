@@ -25,6 +25,11 @@ struct ConnectionSettings {
     // lock, before a write gives up with nothing written. Long: a save that meets a busy
     // database waits its turn rather than fail.
     int busyTimeoutMs = 300000;
+    // Milliseconds the server may stay silent before the connection counts as lost: sent data
+    // not acknowledged (tcp_user_timeout), no answer to keepalives, no answer to a new
+    // connection while a statement waits (ServerWatch), a connection not made. The
+    // connection string's tcp_user_timeout sets it.
+    int serverSilenceMs = 4000;
 
     static ConnectionSettings embedded(const QString& path);
     // Parses a server connection string. On error returns false and says why in `error`

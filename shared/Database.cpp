@@ -7,12 +7,14 @@
 #include "RowsRead.h"
 #include "SqlText.h"
 #include "SqliteBinder.h"
+#include "ServerWatch.h"
 #include "SqliteDialect.h"
 #include "WriterTurn.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -48,6 +51,17 @@ bool busy(const QSqlDatabase& db, const QSqlError& e)
 }
 
 namespace {
+
+// SQLite's SQLITE_READONLY (a file or folder without write permission among its kinds), the
+// server's read_only_sql_transaction.
+bool readOnly(const QSqlDatabase& db, const QSqlError& e)
+{
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return e.nativeErrorCode() == QLatin1String("25006");
+    bool numeric = false;
+    const int code = e.nativeErrorCode().toInt(&numeric);
+    return numeric && (code & 0xff) == SQLITE_READONLY;
+}
 
 // SQLite's codes that say the file could not be read, opened or written.
 bool fileLost(int code)
@@ -101,6 +115,8 @@ DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql)
 {
     if (busy(db, e))
         return DbError(QString::fromUtf8(kBusyText), sql, e.text(), e.nativeErrorCode());
+    if (readOnly(db, e))
+        return DbError(QString::fromUtf8(kReadOnlyText), sql, e.text(), e.nativeErrorCode());
     if (connectionLost(db, e)) {
         const QString code = lostCode(e.nativeErrorCode()) ? e.nativeErrorCode() : QString::fromLatin1(kLostCode);
         return DbError(QString::fromUtf8(kConnectionCutText), sql, e.text(), code);
@@ -193,6 +209,68 @@ QString driverError(const QSqlDatabase& db)
     return maskPassword(text.trimmed());
 }
 
+// Whole seconds of the silence, as libpq's connect_timeout counts them (2 at least).
+int silenceSeconds(const ConnectionSettings& settings)
+{
+    return std::max(2, (settings.serverSilenceMs + 999) / 1000);
+}
+
+bool hasKeyword(const ConnectionSettings& settings, const char* key)
+{
+    for (const QString& option : settings.options)
+        if (option.startsWith(QLatin1String(key) + QLatin1Char('=')))
+            return true;
+    return false;
+}
+
+// The connection's libpq keywords, each bound by the silence unless the connection string
+// sets it: the connection is made within it, keepalives find a peer that is gone, and data
+// sent but not acknowledged that long ends the connection.
+QStringList silenceOptions(const ConnectionSettings& settings)
+{
+    QStringList opts = settings.options;
+    const int seconds = silenceSeconds(settings);
+    const int idle = std::max(1, seconds / 2);
+    const std::pair<const char*, int> bounds[] = {
+        {"connect_timeout", seconds},
+        {"keepalives", 1},
+        {"keepalives_idle", idle},
+        {"keepalives_interval", 1},
+        {"keepalives_count", std::max(1, seconds - idle)},
+        {"tcp_user_timeout", settings.serverSilenceMs},
+    };
+    for (const auto& [key, value] : bounds)
+        if (!hasKeyword(settings, key))
+            opts << QStringLiteral("%1=%2").arg(QLatin1String(key)).arg(value);
+    return opts;
+}
+
+// The keywords of a ping of the same server: no password (a ping does not log in), and
+// libpq's least connect_timeout: a server that answers takes a new connection in far less.
+QByteArray pingText(const ConnectionSettings& settings)
+{
+    QStringList words;
+    if (!settings.host.isEmpty())
+        words << QStringLiteral("host=") + quoteKeywordValue(settings.host);
+    if (settings.port > 0)
+        words << QStringLiteral("port=%1").arg(settings.port);
+    if (!settings.databaseName.isEmpty())
+        words << QStringLiteral("dbname=") + quoteKeywordValue(settings.databaseName);
+    if (!settings.user.isEmpty())
+        words << QStringLiteral("user=") + quoteKeywordValue(settings.user);
+    for (const QString& option : settings.options)
+        if (!option.startsWith(QLatin1String("connect_timeout=")))
+            words << option;
+    words << QStringLiteral("connect_timeout=2");
+    return words.join(QLatin1Char(' ')).toUtf8();
+}
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 class Database::StatementTurn
@@ -279,10 +357,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
                 db.setUserName(settings.user);
             if (!settings.password.isEmpty())
                 db.setPassword(settings.password);
-            QStringList opts = settings.options;
-            if (!settings.connectionString.contains(QLatin1String("connect_timeout"), Qt::CaseInsensitive))
-                opts << QStringLiteral("connect_timeout=15");
-            db.setConnectOptions(opts.join(QLatin1Char(';')));
+            db.setConnectOptions(silenceOptions(settings).join(QLatin1Char(';')));
         }
         if (failure.isEmpty() && !db.open())
             failure = driverError(db);
@@ -290,6 +365,11 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
     if (failure.isEmpty()) {
         std::unique_ptr<Database> out(new Database(settings, std::move(dialect), QSqlDatabase::database(name, false), name));
         out->m_commandTimeout = commandTimeoutSeconds;
+        if (engine == Engine::Postgres)
+            out->m_watch = std::make_unique<ServerWatch>(pingText(settings),
+                                                         std::chrono::milliseconds(std::max(settings.serverSilenceMs, 100)));
+        else
+            out->noteFile();
         if (engine == Engine::Sqlite) {
             // Every program must find the same side file, whatever path it was given.
             const QFileInfo file(settings.embeddedPath);
@@ -359,23 +439,90 @@ bool Database::reopen()
     m_pipeline->forget();
     dropAllKept();
     m_sqlite = nullptr;
+    m_busyWait = -1;
     m_db.close();
     // A file that is gone (a share no longer mounted) is not made anew and empty.
     if (engine() == Engine::Sqlite && !QFileInfo::exists(m_settings.embeddedPath))
         return false;
-    if (!m_db.open())
+    // After a server that did not answer, a connection is tried for libpq's least time, so that
+    // a window waits for each try as little as can be.
+    if (engine() == Engine::Postgres) {
+        QStringList opts = silenceOptions(m_settings);
+        if (m_retryAfter > 0 && !hasKeyword(m_settings, "connect_timeout"))
+            opts.replaceInStrings(QRegularExpression(QStringLiteral("^connect_timeout=\\d+$")),
+                                  QStringLiteral("connect_timeout=2"));
+        m_db.setConnectOptions(opts.join(QLatin1Char(';')));
+    }
+    const qint64 started = steadyMs();
+    // A server that did not answer at all within the silence is not tried again before
+    // another silence passed: meanwhile statements are refused at once, and a server that
+    // terminals reach serves what needs no database.
+    const auto unanswered = [&] {
+        if (engine() == Engine::Postgres && steadyMs() - started >= std::min(1000, m_settings.serverSilenceMs))
+            m_retryAfter = steadyMs() + 2 * qint64(m_settings.serverSilenceMs);
         return false;
+    };
+    if (!m_db.open())
+        return unanswered();
     try {
         setUpSession();
     } catch (const DbError&) {
         dropAllKept();
         m_sqlite = nullptr;
         m_db.close();
-        return false;
+        return unanswered();
     }
+    if (engine() == Engine::Sqlite)
+        noteFile();
     m_down = false;
+    m_retryAfter = 0;
     ++m_reconnects;
     return true;
+}
+
+void Database::giveUpServer()
+{
+    m_pipeline->forget();
+    dropAllKept();
+    m_db.close();
+    m_down = true;
+    m_retryAfter = steadyMs() + 2 * qint64(m_settings.serverSilenceMs);
+}
+
+void Database::noteFile()
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_settings.embeddedPath).constData(), &info) != 0)
+        return;
+    m_fileDevice = quint64(info.st_dev);
+    m_fileInode = quint64(info.st_ino);
+}
+
+bool Database::fileReplaced() const
+{
+    if (engine() != Engine::Sqlite || m_fileInode == 0)
+        return false;
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_settings.embeddedPath).constData(), &info) != 0)
+        return true;
+    return quint64(info.st_dev) != m_fileDevice || quint64(info.st_ino) != m_fileInode;
+}
+
+void Database::shortenBusyWait()
+{
+    if (!m_sqlite)
+        return;
+    const qint64 shortWait = ShortTurnWait::current().count();
+    const int wait = shortWait >= 0 && shortWait < m_settings.busyTimeoutMs ? int(shortWait) : m_settings.busyTimeoutMs;
+    if (wait != m_busyWait) {
+        sqlite3_busy_timeout(m_sqlite, wait);
+        m_busyWait = wait;
+    }
+}
+
+int Database::statementsGivenUp() const
+{
+    return m_watch ? m_watch->givenUp() : 0;
 }
 
 bool Database::serverClosed()
@@ -415,7 +562,7 @@ bool Database::serverClosed()
     return PQstatus(pg) != CONNECTION_OK;
 }
 
-void Database::checkConnection(const QString& sql)
+void Database::checkConnection(const QString& sql, bool writes)
 {
     if (m_connectionName.isEmpty())
         return;
@@ -424,41 +571,112 @@ void Database::checkConnection(const QString& sql)
             throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, {}, QStringLiteral("08006"));
         return;
     }
+    const QString down = QString::fromUtf8(Sql::kConnectionDownText);
+    if (m_down && m_retryAfter > 0 && steadyMs() < m_retryAfter)
+        throw DbError(down, sql, QStringLiteral("Sunucu yanıt vermedi."), QStringLiteral("08006"));
     if ((m_down || serverClosed()) && !reopen()) {
         m_down = true;
-        throw DbError(QString::fromUtf8(Sql::kConnectionDownText), sql, driverError(m_db), QStringLiteral("08006"));
+        throw DbError(down, sql, driverError(m_db), QStringLiteral("08006"));
+    }
+    // A write never goes to a file that the path no longer names: a restore or a copy put
+    // another file there, and what went to the old one would be stored nowhere.
+    if (writes && fileReplaced()) {
+        // The log beside the path was this connection's, of the file that is gone: it is
+        // emptied into that file first, so that the file now at the path never reads it.
+        if (m_sqlite)
+            sqlite3_exec(m_sqlite, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        if (!reopen()) {
+            m_down = true;
+            throw DbError(down, sql, QStringLiteral("Veri tabanı dosyası değişti."), QStringLiteral("14"));
+        }
+        throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, QStringLiteral("Veri tabanı dosyası değişti."),
+                      QStringLiteral("14"));
     }
 }
 
+namespace {
+
+// Watches the server while one call waits on it.
+class Watching
+{
+public:
+    Watching(ServerWatch* watch, const QSqlDatabase& db) : m_watch(watch)
+    {
+        PGconn* pg = m_watch ? PostgresPipeline::connectionOf(db) : nullptr;
+        const int fd = pg ? PQsocket(pg) : -1;
+        if (fd >= 0)
+            m_watch->arm(fd);
+        else
+            m_watch = nullptr;
+    }
+    ~Watching()
+    {
+        if (m_watch)
+            m_watch->disarm();
+    }
+    Watching(const Watching&) = delete;
+    Watching& operator=(const Watching&) = delete;
+
+private:
+    ServerWatch* m_watch;
+};
+
+} // namespace
+
 template <typename Run>
-auto Database::guarded(const QString& sql, Run run) -> decltype(run())
+auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run())
 {
     if (m_guarding > 0)
         return run();
     const Nesting nesting(m_guarding);
-    checkConnection(sql);
+    // What a loss did to a write outside a transaction depends on whether it was sent: one
+    // found lost before (the server ended the idle connection) runs on the new connection.
+    const bool write = !read && !sql.isEmpty() && m_depth == 0 && SqlText::mayWrite(sql);
+    // The outermost commit may have been carried out when its answer was lost.
+    const bool commit = m_depth == 1 && sql == QLatin1String("COMMIT");
+    checkConnection(sql, write);
+    shortenBusyWait();
     m_rowsHandedOut = false;
+    const auto watched = [&] {
+        const Watching watching(m_watch.get(), m_db);
+        return run();
+    };
     // Opens the connection again after a loss, and throws unless the statement may run again.
-    const auto recover = [this, &sql](const DbError& e, bool mayRunAgain) {
+    const int givenUp = statementsGivenUp();
+    const auto recover = [this, &sql, write, commit, givenUp](const DbError& e, bool mayRunAgain) {
         if (m_depth > 0)
             m_cut = true;
-        if (!reopen()) {
+        // A server that took no new connection within the silence is not waited for again now.
+        const bool unanswered = statementsGivenUp() > givenUp;
+        if (unanswered)
+            giveUpServer();
+        if (unanswered || !reopen()) {
             m_down = true;
-            throw DbError(QString::fromUtf8(Sql::kConnectionDownText), sql, driverWords(e), e.code());
+            throw DbError(QString::fromUtf8(write || commit ? Sql::kWriteUnknownDownText : Sql::kConnectionDownText), sql,
+                          driverWords(e), e.code());
         }
+        if (write || commit)
+            throw DbError(QString::fromUtf8(Sql::kWriteUnknownText), sql, driverWords(e), e.code());
         if (!mayRunAgain || m_depth > 0 || m_rowsHandedOut)
             throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, driverWords(e), e.code());
     };
+    // A write refused for a busy database under a short wait tells the thread's scope so.
+    const auto passOn = [this](const DbError& e) {
+        if (m_sqlite && ShortTurnWait::current().count() >= 0 && e.message() == QString::fromUtf8(Sql::kBusyText))
+            ShortTurnWait::noteRefused();
+    };
     try {
-        return run();
+        return watched();
     } catch (const DbError& e) {
-        if (!Sql::connectionLost(e) || m_connectionName.isEmpty())
+        if (!Sql::connectionLost(e) || m_connectionName.isEmpty()) {
+            passOn(e);
             throw;
+        }
         recover(e, true);
     }
     m_rowsHandedOut = false;
     try {
-        return run();
+        return watched();
     } catch (const DbError& e) {
         if (!Sql::connectionLost(e) || m_connectionName.isEmpty())
             throw;
@@ -477,6 +695,7 @@ void Database::close()
     m_keysHere = false;
     m_cut = false;
     m_down = false;
+    m_watch.reset();
     // Closing the side file gives back whatever turn is held.
     m_turn.reset();
     m_sqlite = nullptr;
@@ -548,6 +767,8 @@ void Database::command(const QString& sql)
     guarded(sql, [&] {
         if (m_pipeline->holding())
             m_pipeline->send(sql);
+        else if (m_sqlite && sql == QLatin1String("COMMIT"))
+            m_binder->write(m_sqlite, sql, {}); // with the engine's own code of a failure
         else
             query(sql);
     });
@@ -569,17 +790,17 @@ QSqlQuery Database::query(const QString& sql, const QVariantList& binds)
 
 bool Database::tableExists(const QString& table)
 {
-    return guarded(table, [&] { return m_dialect->tableExists(qdb(), table); });
+    return guarded(table, [&] { return m_dialect->tableExists(qdb(), table); }, true);
 }
 
 bool Database::columnExists(const QString& table, const QString& column)
 {
-    return guarded(table, [&] { return m_dialect->columnExists(qdb(), table, column); });
+    return guarded(table, [&] { return m_dialect->columnExists(qdb(), table, column); }, true);
 }
 
 bool Database::indexExists(const QString& table, const QString& index)
 {
-    return guarded(table, [&] { return m_dialect->indexExists(qdb(), table, index); });
+    return guarded(table, [&] { return m_dialect->indexExists(qdb(), table, index); }, true);
 }
 
 int Database::boundValuesLimit() const

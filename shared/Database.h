@@ -20,6 +20,7 @@ class NativeRow;
 class NativeRowStatements;
 class PostgresPipeline;
 class QtSqlStatements;
+class ServerWatch;
 class SqliteBinder;
 class WriterTurn;
 struct sqlite3;
@@ -43,6 +44,20 @@ inline constexpr char kConnectionLostText[] = "Veri tabanı bağlantısı koptu;
 inline constexpr char kConnectionDownText[] = "Veri tabanı bağlantısı koptu ve yeniden kurulamadı; hiçbir şey kaydedilmedi. "
                                               "Sunucuya ya da veri tabanı dosyasına yeniden ulaşılınca lütfen tekrar deneyin.";
 inline constexpr char kConnectionCutText[] = "Veri tabanı bağlantısı koptu; hiçbir şey kaydedilmedi. Lütfen tekrar deneyin.";
+// What a write outside a transaction says when the connection was lost after it was sent:
+// it may have been stored, so it is not run again blindly.
+// The same when the connection could not be opened again either.
+inline constexpr char kWriteUnknownDownText[] = "Veri tabanı bağlantısı yazma sırasında koptu ve yeniden kurulamadı; yazılanın "
+                                                "kaydedilip kaydedilmediği bilinmiyor. Sunucuya ya da veri tabanı dosyasına "
+                                                "yeniden ulaşılınca lütfen kaydı kontrol edip gerekirse tekrar deneyin.";
+inline constexpr char kWriteUnknownText[] = "Veri tabanı bağlantısı yazma sırasında koptu; yazılanın kaydedilip kaydedilmediği "
+                                            "bilinmiyor. Bağlantı yeniden kuruldu; lütfen kaydı kontrol edip gerekirse "
+                                            "tekrar deneyin.";
+
+// What a write says when the database only lets itself be read (a read-only data folder or
+// file, a server in read-only mode); the driver's text goes to DbError::detail. Reads go on.
+inline constexpr char kReadOnlyText[] = "Veri tabanına yazılamıyor (salt okunur); hiçbir şey kaydedilmedi. Okuma sürüyor; "
+                                        "yazma izni verilince lütfen tekrar deneyin.";
 
 // Prepares and runs one statement with bound values on a connection; the query is
 // forward-only and positioned before its first row. Throws DbError (see failure).
@@ -59,9 +74,9 @@ bool connectionLost(const QSqlDatabase& db, const QSqlError& e);
 // The same of a DbError, by its code (a lost server connection without a code of its own
 // carries 08006).
 bool connectionLost(const DbError& e);
-// The error of a failed statement: the driver's text, or kBusyText for a busy database, or
-// kConnectionCutText for a lost connection (the driver's text then goes to detail); the
-// engine's code goes with it.
+// The error of a failed statement: the driver's text, or kBusyText for a busy database,
+// kReadOnlyText for one that may only be read, or kConnectionCutText for a lost connection
+// (the driver's text then goes to detail); the engine's code goes with it.
 DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql);
 // The server rolled the transaction back to break a deadlock (SQLSTATE 40P01) or a
 // serialization conflict (40001): nothing of it happened, and running it again usually works.
@@ -74,13 +89,28 @@ bool conflict(const DbError& e);
 //
 // A statement that fails because the connection was lost (Sql::connectionLost) opens it again,
 // with its session set up as at the start and every kept statement prepared afresh at its
-// next use. Outside a transaction the statement then runs once more (a read only when no row
-// of it was handed out yet); inside one, the transaction is refused whole: the statement and
-// every later one of it, and its commit, throw DbError (Sql::kConnectionLostText) until the
-// outermost scope ends, and nothing of it is stored. When the connection cannot be opened
-// again the statement throws Sql::kConnectionDownText, and the next statement tries again.
+// next use. Outside a transaction a read then runs once more (only when no row of it was
+// handed out yet); a write that was sent may have been stored before the answer was lost, so
+// it is not run again: it throws DbError (Sql::kWriteUnknownText, a code of the lost
+// connection), and a caller that can tell its row looks for it before writing again. Inside a
+// transaction, the transaction is refused whole: the statement and every later one of it,
+// and its commit, throw DbError (Sql::kConnectionLostText) until the outermost scope ends,
+// and nothing of it is stored. When the connection cannot be opened again the statement
+// throws Sql::kConnectionDownText (a write that was sent: kWriteUnknownDownText), and the next
+// statement tries again (after a server that did not answer at all, not before two
+// ConnectionSettings::serverSilenceMs passed).
 // A connection the server ended while it was idle is found before a statement outside a
-// transaction, or a transaction, is sent, and opened again first.
+// transaction, or a transaction, is sent, and opened again first: that write runs.
+//
+// Every wait on the server is bounded by serverSilenceMs: the connection is made within it,
+// sent data unacknowledged that long and keepalives unanswered end it, and while a statement
+// waits, a server that no longer takes a connection within it is given up (ServerWatch).
+// A statement the server itself runs long is bounded by the statement time-out.
+//
+// On the embedded engine a file at the path that is no longer the one opened (replaced by
+// another, moved away) counts as a lost connection, checked before every write outside a
+// transaction and every transaction: nothing is written, the path is opened again, and the
+// write throws kConnectionLostText (kConnectionDownText when nothing can be opened there).
 //
 // On the embedded engine every write waits for its turn (WriterTurn) before SQLite's lock:
 // a transaction from before its BEGIN to after its end, a statement outside a transaction
@@ -167,6 +197,8 @@ public:
     bool inTransaction() const { return m_depth > 0; }
     // How many times the connection was opened again after it was lost (for tests).
     int reconnects() const { return m_reconnects; }
+    // How many statements were given up because the server stopped answering (for tests).
+    int statementsGivenUp() const;
     // True when the server refuses every statement of the open transaction until it is rolled
     // back (a statement of it failed outside any savepoint still open); never on SQLite.
     bool transactionFailed() const;
@@ -204,16 +236,28 @@ private:
 
     // Runs one public call of this connection, `run`, with the reconnect described above; calls
     // made inside it (one public call running another) pass their failures to the outermost.
+    // `read`: the call only reads, whatever its text looks like.
     template <typename Run>
-    auto guarded(const QString& sql, Run run) -> decltype(run());
+    auto guarded(const QString& sql, Run run, bool read = false) -> decltype(run());
     // Before a statement outside a transaction: a connection known lost or found closed by
     // the server while idle is opened again; throws kConnectionDownText when it cannot be.
-    // Inside a transaction cut by a loss it throws kConnectionLostText.
-    void checkConnection(const QString& sql);
+    // Inside a transaction cut by a loss it throws kConnectionLostText. Before a write or
+    // a transaction (`writes`), a replaced database file is opened again and the write
+    // refused with kConnectionLostText.
+    void checkConnection(const QString& sql, bool writes = false);
+    // Whether the embedded file at the path is no longer the one opened.
+    bool fileReplaced() const;
+    // Notes which file the path names now (after the file was opened).
+    void noteFile();
+    // The embedded engine's own busy wait, as short as the thread's ShortTurnWait wants.
+    void shortenBusyWait();
     // Whether the server closed this idle connection (read without waiting).
     bool serverClosed();
     // Closes what is left of the connection and opens it again; false when it cannot be.
     bool reopen();
+    // Closes what is left of the connection, without opening it again: the server did not
+    // answer, and is not tried again before another two silences passed.
+    void giveUpServer();
     // What follows the opening of the connection: the engine's handle, the program's functions
     // and the session's settings. Throws DbError.
     void setUpSession();
@@ -267,7 +311,12 @@ private:
     bool m_rowsHandedOut = false;
     bool m_cut = false;  // the open transaction lost its connection
     bool m_down = false; // the connection was lost and could not be opened again yet
+    qint64 m_retryAfter = 0; // a server that did not answer is not tried before this (ms, steady)
     int m_reconnects = 0;
+    std::unique_ptr<ServerWatch> m_watch; // the server only
+    quint64 m_fileDevice = 0; // the embedded file opened
+    quint64 m_fileInode = 0;
+    int m_busyWait = -1; // the busy wait set on the engine's handle now
     // The ways of running a statement, each in a file of its own: kept QtSql statements, the
     // SQLite writes bound on the engine, the server's held writes, the native rows' reads.
     std::unique_ptr<QtSqlStatements> m_statements;

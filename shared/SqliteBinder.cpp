@@ -77,6 +77,13 @@ int SqliteBinder::write(sqlite3* handle, const QString& sql, const QVariantList&
             if (bound) {
                 while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
                 }
+                // Some failures (one reported after the commit was carried out among them)
+                // step gives only as SQLITE_ERROR; the reset gives their own code.
+                if (rc == SQLITE_ERROR) {
+                    const int own = sqlite3_reset(s);
+                    if (own != SQLITE_OK)
+                        rc = own;
+                }
             }
             if (rc == SQLITE_DONE) {
                 const int changed = sqlite3_changes(handle);

@@ -10,9 +10,10 @@ TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) :
 {
     if (m_db.m_depth == 0) {
         const QStringList begin = m_db.dialect().beginTransaction(exclusiveName);
-        // A connection that the server closed while idle is opened again before the
-        // transaction rather than refusing it at its first statement.
-        m_db.checkConnection(begin.constFirst());
+        // A connection that the server closed while idle, or a database file replaced under
+        // the path, is opened again before the transaction rather than at its first statement
+        // (the replaced file refuses it: it was meant for the file that is gone).
+        m_db.checkConnection(begin.constFirst(), true);
         // The turn first: a transaction that cannot have it has begun nothing.
         if (m_db.turnToTake()) {
             m_db.acquireTurn(begin.constFirst());
@@ -81,8 +82,18 @@ void TransactionScope::commit()
         // One that ran nothing has nothing to commit.
         if (m_db.m_pipeline->writesHeld() == 0 && m_db.m_pipeline->beginHeld())
             m_db.m_pipeline->forgetBegin();
-        else
-            m_db.command(QStringLiteral("COMMIT"));
+        else {
+            try {
+                m_db.command(QStringLiteral("COMMIT"));
+            } catch (const DbError& e) {
+                // A commit whose answer was lost may have stored the transaction: the keys it
+                // took are not given back, as they may be in use.
+                if (e.message() == QString::fromUtf8(Sql::kWriteUnknownText)
+                    || e.message() == QString::fromUtf8(Sql::kWriteUnknownDownText))
+                    m_db.m_onRollback.clear();
+                throw;
+            }
+        }
         m_db.transactionEnded(true);
     } else
         m_db.command(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);

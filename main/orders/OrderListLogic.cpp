@@ -392,6 +392,7 @@ OrderListLogic::Prepared OrderListLogic::Prepare_Order_List(int listType, QDate 
     }
     const bool more = limitedText ? distinct > kShownLimit : limit >= 0;
     if (!m_failed) {
+        m_labelDetail.clear();
         m_label = Count_Label_Text(int(m_rows.size()), limitedText ? -1 : distinct, more);
         m_labelLink = more && !m_rows.empty();
     }
@@ -403,7 +404,10 @@ void OrderListLogic::Read_Failed(const DbError& e)
     Log(e.detail().isEmpty() ? e.message() : e.message() + QLatin1Char(' ') + e.detail());
     // It says so rather than that there are no orders.
     m_failed = true;
-    m_label = QStringLiteral("Liste okunamadı. ") + e.message();
+    // A short sentence that fits the label; why, at the length the driver gives it, goes
+    // to its tooltip.
+    m_label = QStringLiteral("Liste okunamadı.");
+    m_labelDetail = e.message();
     m_labelLink = false;
 }
 

@@ -136,8 +136,9 @@ public:
 
     // The record-count label and whether it is the blue "list all" link.
     QString Count_Label() const { return m_label; }
-    // True when the last list could not be read; the label then says why.
+    // True when the last list could not be read; the label then says so, and the detail why.
     bool Count_Label_Is_Failure() const { return m_failed; }
+    QString Count_Label_Detail() const { return m_labelDetail; }
     // A read for the list or the order it shows failed: logged, and the label says why.
     void Read_Failed(const DbError& e);
     bool Count_Label_Is_Link() const { return m_labelLink; }
@@ -206,6 +207,7 @@ private:
     int m_current = -1;
     int m_loaded = -1;
     QString m_label;
+    QString m_labelDetail;
     bool m_failed = false;
     bool m_labelLink = false;
     bool m_sorting = false;

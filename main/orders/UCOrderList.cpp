@@ -446,6 +446,7 @@ void UCOrderList::showRows()
 void UCOrderList::showLabel()
 {
     m_count->setText(m_logic->Count_Label());
+    m_count->setToolTip(m_logic->Count_Label_Detail());
     const bool link = m_logic->Count_Label_Is_Link();
     m_count->setStyleSheet(m_logic->Count_Label_Is_Failure() ? QStringLiteral("color: rgb(192, 0, 0);")
                            : link                             ? QStringLiteral("color: rgb(0, 0, 255);")

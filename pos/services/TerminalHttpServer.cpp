@@ -25,6 +25,12 @@ namespace {
 
 const char* const Server_Name = "TAVLO HTTP Server";
 
+qint64 Steady_Ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QString Address_Text(const sockaddr* address)
 {
     if (!address)
@@ -138,7 +144,7 @@ struct TerminalHttpCallbacks {
         if (!info)
             return;
         self->m_reading.insert(connection, {self->m_clock() + qint64(self->m_limits.requestSeconds) * 1000,
-                                            info->connect_fd});
+                                            info->connect_fd, Steady_Ms()});
     }
 
     static MHD_Result accept(void* cls, const sockaddr* address, socklen_t)
@@ -241,6 +247,8 @@ TerminalHttpServer::Limits TerminalHttpServer::Limits_From(const SettingsStore& 
     l.port = quint16(read("HttpPort", l.port, 1, 65535));
     l.connections = read("HttpMaxConnections", l.connections, 1, 65536);
     l.perAddress = read("HttpMaxConnectionsPerAddress", l.perAddress, 0, 65536);
+    l.newAddressShare = read("HttpNewAddressShare", l.newAddressShare, 0, 32768);
+    l.slowSeconds = read("HttpSlowSeconds", l.slowSeconds, 0, 3600);
     l.idleSeconds = read("HttpIdleSeconds", l.idleSeconds, 1, 3600);
     l.requestSeconds = read("HttpRequestSeconds", l.requestSeconds, 1, 3600);
     l.sessionMinutes = read("HttpSessionMinutes", l.sessionMinutes, 1, 24 * 60);
@@ -384,9 +392,17 @@ void TerminalHttpServer::closeOverdueRequests()
     if (m_reading.isEmpty())
         return;
     const qint64 now = m_clock();
+    closeReadingWhere([now](const Reading& r) { return r.deadline <= now; }, [this](int count) {
+        return QStringLiteral("İstek %1 saniyede tamamlanmadı: %2 bağlantı kapatıldı").arg(m_limits.requestSeconds).arg(count);
+    });
+}
+
+int TerminalHttpServer::closeReadingWhere(const std::function<bool(const Reading&)>& due,
+                                          const std::function<QString(int)>& message)
+{
     QHash<QString, int> closed; // by client address, for one log line each
     for (auto it = m_reading.begin(); it != m_reading.end();) {
-        if (it->deadline > now) {
+        if (!due(*it)) {
             ++it;
             continue;
         }
@@ -398,9 +414,8 @@ void TerminalHttpServer::closeOverdueRequests()
         it = m_reading.erase(it);
     }
     for (auto it = closed.cbegin(); it != closed.cend(); ++it)
-        m_log(it.key(), QStringLiteral("İstek %1 saniyede tamamlanmadı: %2 bağlantı kapatıldı")
-                            .arg(m_limits.requestSeconds)
-                            .arg(it.value()));
+        m_log(it.key(), message(it.value()));
+    return int(closed.size());
 }
 
 void TerminalHttpServer::armTimer()
@@ -432,7 +447,29 @@ bool TerminalHttpServer::admits(const QString& address) const
     if (m_limits.perAddress > 0 && held >= m_limits.perAddress)
         return false;
     const int share = std::clamp(m_limits.newAddressShare, 0, m_limits.connections / 2);
-    return held == 0 || int(m_addressOf.size()) < m_limits.connections - share;
+    return held == 0 || int(m_addressOf.size()) < m_limits.connections - share || !slowFrom(address);
+}
+
+bool TerminalHttpServer::slowFrom(const QString& address) const
+{
+    for (auto it = m_reading.cbegin(); it != m_reading.cend(); ++it)
+        if (m_addressOf.value(it.key()) == address)
+            return true;
+    return false;
+}
+
+void TerminalHttpServer::closeSlowWhenFull(bool othersWait)
+{
+    if (m_limits.slowSeconds <= 0 || !othersWait || connectionCount() < m_limits.connections)
+        return;
+    const qint64 before = Steady_Ms() - qint64(m_limits.slowSeconds) * 1000;
+    const int closed = closeReadingWhere([before](const Reading& r) { return r.since <= before; }, [this](int count) {
+        return QStringLiteral("Sunucu dolu: isteğini %1 saniyede tamamlamayan %2 bağlantı kapatıldı")
+            .arg(m_limits.slowSeconds)
+            .arg(count);
+    });
+    if (closed > 0)
+        runLibrary();
 }
 
 void TerminalHttpServer::watchListening()
@@ -444,6 +481,7 @@ void TerminalHttpServer::watchListening()
     const bool waiting = listening.fd >= 0 && ::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN);
     const bool tookNone = m_accepted == m_acceptedAtWatch;
     m_acceptedAtWatch = m_accepted;
+    closeSlowWhenFull(waiting);
     // Connections wait at two looks in a row with none taken between them, below the limit.
     if (!waiting || !tookNone || connectionCount() >= m_limits.connections) {
         m_stuckLooks = 0;

@@ -32,10 +32,14 @@ public:
         int connections = 512;
         // A small share each, so that many addresses are needed to fill `connections`.
         int perAddress = 8;      // 0: no limit
-        // The last connections up to `connections` go only to addresses that hold none: a
-        // terminal still gets in while slow clients from many addresses hold the rest.
-        // At most half of `connections`.
+        // The last connections up to `connections` go only to addresses that have no
+        // connection still reading its request: a terminal still gets in while slow clients
+        // from many addresses hold the rest. At most half of `connections`.
         int newAddressShare = 64;
+        // While every connection is taken and others wait, a connection still reading its
+        // request after this many seconds (a terminal sends its head at once) is closed, so
+        // that slow clients from however many addresses never keep a terminal out. 0: never.
+        int slowSeconds = 2;
         int idleSeconds = 10;
         // The whole request must have arrived this long after its connection was accepted,
         // however steadily it trickles; a connection still reading its request then is closed.
@@ -112,6 +116,15 @@ private:
     void watchListening();
     // Closes the connections whose request is overdue; the library lets them go at its next run.
     void closeOverdueRequests();
+    struct Reading;
+    // Closes the connections still reading their request that are `due`, logging `message` of
+    // their count once per address; gives the number of addresses.
+    int closeReadingWhere(const std::function<bool(const Reading&)>& due, const std::function<QString(int)>& message);
+    // When every connection is taken and others wait: closes those reading their request
+    // longer than `slowSeconds`.
+    void closeSlowWhenFull(bool othersWait);
+    // Whether a connection from `address` is still reading its request.
+    bool slowFrom(const QString& address) const;
     // The kept reply of a file of the icon folder; null when it cannot be read (logged).
     MHD_Response* staticResponse(const HttpRequestRoute::Route& route, const QString& client);
 
@@ -134,6 +147,7 @@ private:
     struct Reading {
         qint64 deadline = 0;
         int socket = -1;
+        qint64 since = 0; // on the steady clock, whatever clock the tests set
     };
     QHash<MHD_Connection*, Reading> m_reading;
     Clock m_clock;

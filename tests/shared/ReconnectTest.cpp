@@ -206,16 +206,19 @@ protected:
     QString slowly() const { return server() ? QStringLiteral("(SELECT COUNT(*) FROM pg_sleep(0.3)) = 1") : QStringLiteral("1 = 1"); }
 };
 
-// A read and a write outside a transaction, cut once, open the connection again and run once
-// more: the read gives its rows, the write is stored once, and the kept statements work after
-// being prepared again on the new connection.
-TEST_P(ReconnectTest, AReadOrAWriteOutsideATransactionRunsAgainOnTheNewConnection)
+// A read outside a transaction, cut once, opens the connection again and runs once more: it
+// gives its rows, and the kept statements work after being prepared again on the new
+// connection. A write runs on the new connection only when the loss was found before it was
+// sent (the server ended the idle connection); one that met the loss while it ran may have been
+// stored, so it is not run again and says so.
+TEST_P(ReconnectTest, AReadOutsideATransactionRunsAgainAndAWriteOnlyWhenItWasNotSent)
 {
     const QString where = QStringLiteral(" WHERE RC_Key >= ? AND ") + slowly();
     struct Case {
         const char* name;
         std::function<void(Database&)> run;
         bool kept = true; // through a kept statement
+        bool write = false;
     };
     int next = 10;
     const std::vector<Case> cases = {
@@ -251,7 +254,8 @@ TEST_P(ReconnectTest, AReadOrAWriteOutsideATransactionRunsAgainOnTheNewConnectio
                                  {next}),
                        1);
              EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM RC_ROWS WHERE RC_Key = ?"), {next}).toInt(), 1);
-         }},
+         },
+         true, true},
         {"queue",
          [&](Database& d) {
              d.queue(QStringLiteral("UPDATE RC_ROWS SET RC_Text = ? WHERE RC_Key = ? AND ") + slowly(),
@@ -259,7 +263,19 @@ TEST_P(ReconnectTest, AReadOrAWriteOutsideATransactionRunsAgainOnTheNewConnectio
              EXPECT_EQ(d.scalar(QStringLiteral("SELECT RC_Text FROM RC_ROWS WHERE RC_Key = ?"), {1}).toString(),
                        QStringLiteral("değişti"));
              d.execute(QStringLiteral("UPDATE RC_ROWS SET RC_Text = 'bir' WHERE RC_Key = 1"));
-         }},
+         },
+         true, true},
+    };
+    // A write that met the loss while it ran is refused with the text that says its fate is
+    // not known, and the connection is open again for the next call.
+    const auto refusedWrite = [&](const Case& c) {
+        try {
+            c.run(db());
+            ADD_FAILURE() << "a write that met the loss ran again";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(Sql::kWriteUnknownText));
+            EXPECT_TRUE(Sql::connectionLost(e)) << e.code().toStdString();
+        }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,18 +284,28 @@ TEST_P(ReconnectTest, AReadOrAWriteOutsideATransactionRunsAgainOnTheNewConnectio
         int reconnects = db().reconnects();
         const int prepared = db().statementsPrepared();
         cut();
-        c.run(db());
+        // On SQLite the failing file call is met while the statement runs.
+        const bool refused = c.write && !server();
+        if (refused)
+            refusedWrite(c);
+        else
+            c.run(db());
         EXPECT_EQ(db().reconnects(), reconnects + 1);
-        if (c.kept)
+        if (c.kept && !refused)
             EXPECT_GT(db().statementsPrepared(), prepared) << "kept statements prepared again";
         if (server()) {
             reconnects = db().reconnects();
-            cutDuring([&] { c.run(db()); });
+            cutDuring([&] {
+                if (c.write)
+                    refusedWrite(c);
+                else
+                    c.run(db());
+            });
             EXPECT_EQ(db().reconnects(), reconnects + 1);
         }
     }
-    // The write was stored once for each of its runs.
-    EXPECT_EQ(storedRows(), 2 + (server() ? 3 : 2));
+    // The write was stored once for each of its runs that passed, and never for one refused.
+    EXPECT_EQ(storedRows(), 2 + (server() ? 2 : 1));
 }
 
 // A transaction cut by the loss is refused whole: the statement that met it, every later one
@@ -319,8 +345,10 @@ TEST_P(ReconnectTest, ATransactionCutByTheLossIsRefusedWholeAndStoresNothing)
     // SQLite may meet the loss only at the commit; the server at the first statement after it.
     if (server())
         EXPECT_EQ(refused.size(), 4);
-    for (const QString& message : std::as_const(refused))
-        EXPECT_EQ(message, QString::fromUtf8(Sql::kConnectionLostText));
+    // A loss met by the commit itself leaves the commit's fate unknown, and says so.
+    for (qsizetype i = 0; i < refused.size(); ++i)
+        if (i + 1 < refused.size() || refused[i] != QString::fromUtf8(Sql::kWriteUnknownText))
+            EXPECT_EQ(refused[i], QString::fromUtf8(Sql::kConnectionLostText)) << i;
     EXPECT_FALSE(db().inTransaction());
     EXPECT_EQ(storedRows(), 2);
     auto other = testDb().openAnother();

@@ -104,7 +104,8 @@ TEST_P(OrderListTest, AListThatCannotBeReadSaysSoNotThatThereAreNoOrders)
     list.Prepare_Order_List(L::Today);
     EXPECT_TRUE(list.rows().empty());
     EXPECT_TRUE(list.Count_Label_Is_Failure());
-    EXPECT_TRUE(list.Count_Label().startsWith(QStringLiteral("Liste okunamadı. "))) << list.Count_Label().toStdString();
+    EXPECT_EQ(list.Count_Label(), QStringLiteral("Liste okunamadı."));
+    EXPECT_FALSE(list.Count_Label_Detail().isEmpty());
     EXPECT_FALSE(list.Count_Label().contains(QStringLiteral("listelenmedi")));
     EXPECT_FALSE(list.Count_Label_Is_Link());
     EXPECT_EQ(logged.size(), 1);
@@ -505,7 +506,8 @@ TEST_P(OrderListTest, FailingStatementIsLoggedAndListsNothing)
     EXPECT_TRUE(list.rows().empty());
     // Said as a failure, never as a list without orders.
     EXPECT_TRUE(list.Count_Label_Is_Failure());
-    EXPECT_TRUE(list.Count_Label().startsWith(QStringLiteral("Liste okunamadı. "))) << list.Count_Label().toStdString();
+    EXPECT_EQ(list.Count_Label(), QStringLiteral("Liste okunamadı."));
+    EXPECT_FALSE(list.Count_Label_Detail().isEmpty());
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Prepare_Order_List() : ")));
 }

@@ -143,12 +143,13 @@ TEST_P(UCOrderListTest, ADatabaseThatDoesNotAnswerIsSaidAndStopsNothing)
     ASSERT_EQ(w->list()->topLevelItemCount(), 2);
     db().close();
     clickRow(*w, 1);
-    EXPECT_TRUE(w->countLabel()->text().startsWith(QStringLiteral("Liste okunamadı. "))) << w->countLabel()->text().toStdString();
+    EXPECT_EQ(w->countLabel()->text(), QStringLiteral("Liste okunamadı."));
+    EXPECT_FALSE(w->countLabel()->toolTip().isEmpty()) << "why it failed";
     EXPECT_EQ(w->list()->topLevelItemCount(), 2);
     for (int kind : {OrderListLogic::Today, OrderListLogic::Last_2_Days}) {
         w->Prepare_Order_List(kind);
-        EXPECT_TRUE(w->countLabel()->text().startsWith(QStringLiteral("Liste okunamadı. ")))
-            << w->countLabel()->text().toStdString();
+        EXPECT_EQ(w->countLabel()->text(), QStringLiteral("Liste okunamadı."));
+        EXPECT_FALSE(w->countLabel()->toolTip().isEmpty()) << "why it failed";
         EXPECT_TRUE(w->list()->isVisible());
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <chrono>
+#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 
@@ -79,6 +80,14 @@ protected:
     {
         return "GET " + target + " HTTP/1.1\r\nCookie: " + TerminalHttpServer::Cookie_Name + '=' + cookie + "\r\n\r\n";
     }
+    // Opening a table, which loads its basket in a transaction: a write.
+    QByteArray openTable() { return "/ORDEREDIT?USER=" + key(3) + "&TABLE=000.000&PEEKORDER=1"; }
+    // The busy page as it answers `target`.
+    QByteArray busyPage(const QByteArray& target) const
+    {
+        return TerminalHttpServer::Page_Bytes(
+            TerminalHttpServer::Busy_Page(QStringLiteral("127.0.0.1"), http->port(), QString::fromLatin1(target)));
+    }
     QString turnFile() { return QFileInfo(testDb().settings().embeddedPath).canonicalFilePath(); }
     int basketRows() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")).toInt(); }
 
@@ -88,11 +97,9 @@ protected:
 
 TEST_P(HandheldBusyTest, PagesAreServedWhileAnotherProgramHoldsTheWriteTurn)
 {
-    const QByteArray u = key(3);
-    const QByteArray open = "/ORDEREDIT?USER=" + u + "&TABLE=000.000&PEEKORDER=1";
+    const QByteArray open = openTable();
     const QString local = QStringLiteral("127.0.0.5");
-    const QByteArray busy = TerminalHttpServer::Page_Bytes(
-        TerminalHttpServer::Busy_Page(QStringLiteral("127.0.0.1"), http->port(), QString::fromLatin1(open)));
+    const QByteArray busy = busyPage(open);
 
     WriterTurn other(turnFile());
     ASSERT_TRUE(other.acquire(0ms));
@@ -120,6 +127,35 @@ TEST_P(HandheldBusyTest, PagesAreServedWhileAnotherProgramHoldsTheWriteTurn)
     ASSERT_EQ(after.size(), 1);
     EXPECT_NE(after[0], busy);
     EXPECT_FALSE(after[0].contains("PROBLEM"));
+    EXPECT_TRUE(after[0].contains("000.000")) << after[0].left(200).toStdString();
+}
+
+// A program that is not of this system (the sqlite3 shell, a backup tool) holds SQLite's write
+// lock without the turn: a write waits at most the server's short wait for it, then gets the
+// busy page, while the login page is served; once the lock is given back the write is served.
+TEST_P(HandheldBusyTest, AWriteLockHeldByAnOutsideProgramIsWaitedForBriefly)
+{
+    const QByteArray open = openTable();
+    const QString local = QStringLiteral("127.0.0.5");
+    const QByteArray busy = busyPage(open);
+
+    sqlite3* outside = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(testDb().settings().embeddedPath).constData(), &outside,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(outside, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QList<QByteArray> held = together({{local, request(open)}, {QStringLiteral("127.0.0.6"), request("/TVT")}});
+    ASSERT_EQ(held.size(), 2);
+    EXPECT_EQ(held[0], busy);
+    EXPECT_TRUE(held[1].contains("action='/CHECKLOGIN'")) << held[1].left(200).toStdString();
+    EXPECT_TRUE(log.contains(local + QStringLiteral(" - /ORDEREDIT : veri tabanı başka bir programın yazması yüzünden meşgul")))
+        << log.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_EQ(sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(outside);
+    const QList<QByteArray> after = together({{local, request(open)}});
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_NE(after[0], busy);
     EXPECT_TRUE(after[0].contains("000.000")) << after[0].left(200).toStdString();
 }
 

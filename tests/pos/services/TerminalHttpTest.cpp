@@ -242,6 +242,11 @@ TEST(ServerLimits, ReadFromTheSettingsWithinTheirRanges)
         {"HttpSessionMinutes", "1441", &TerminalHttpServer::Limits::sessionMinutes, 30},
         {"HttpSessionMinutes", "-1", &TerminalHttpServer::Limits::sessionMinutes, 30},
         {"HttpMaxConnectionsPerAddress", "0", &TerminalHttpServer::Limits::perAddress, 0},
+        {"HttpNewAddressShare", "16", &TerminalHttpServer::Limits::newAddressShare, 16},
+        {"HttpNewAddressShare", "-1", &TerminalHttpServer::Limits::newAddressShare, 64},
+        {"HttpSlowSeconds", "0", &TerminalHttpServer::Limits::slowSeconds, 0},
+        {"HttpSlowSeconds", "5", &TerminalHttpServer::Limits::slowSeconds, 5},
+        {"HttpSlowSeconds", "x", &TerminalHttpServer::Limits::slowSeconds, 2},
     };
     for (const Case& c : cases) {
         SettingsStore settings(dir.filePath(QStringLiteral("one.ini")));
@@ -341,6 +346,25 @@ protected:
         ASSERT_TRUE(server->start(limits, &error)) << error.toStdString();
         port = server->port();
         ASSERT_NE(port, 0);
+    }
+
+    // Starts again for slow clients that never end their requests (the server's clock stands
+    // still): two connections an address, `connections` in all, `share` for new addresses; the
+    // statuses page answers "1;0".
+    TerminalHttpServer::Limits restartForSlowClients(int connections, int share, int slowSeconds)
+    {
+        pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+        server->setClockForTests([] { return qint64(1000); });
+        TerminalHttpServer::Limits limits;
+        limits.port = 0;
+        limits.connections = connections;
+        limits.perAddress = 2;
+        limits.newAddressShare = share;
+        limits.slowSeconds = slowSeconds;
+        limits.idleSeconds = 600;
+        EXPECT_TRUE(server->start(limits));
+        port = server->port();
+        return limits;
     }
 
     // Starts again with the per-address limit lifted, the statuses page answering "1;0".
@@ -724,18 +748,9 @@ TEST_F(ServerTest, SlowClientsFromManyAddressesNeverStopTheAccepting)
 // answered, from the connections held for new addresses, while they go on.
 TEST_F(ServerTest, AShareOfTheConnectionsWaitsForNewAddresses)
 {
-    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
-    server->setClockForTests([] { return qint64(1000); });
-    TerminalHttpServer::Limits limits;
-    limits.port = 0;
     // Up to 104 from any address, then only from addresses that hold none: by then at least 52
     // of the 64 hold some, so the slow ones can take at most 12 of the last 16.
-    limits.connections = 120;
-    limits.perAddress = 2;
-    limits.newAddressShare = 16;
-    limits.idleSeconds = 600;
-    ASSERT_TRUE(server->start(limits));
-    port = server->port();
+    const TerminalHttpServer::Limits limits = restartForSlowClients(120, 16, TerminalHttpServer::Limits().slowSeconds);
     Slow_Clients slow(port, 64, 2);
     // Waits up to a minute for the slow clients to hold all but the share.
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() >= limits.connections - limits.newAddressShare; },
@@ -748,6 +763,26 @@ TEST_F(ServerTest, AShareOfTheConnectionsWaitsForNewAddresses)
     }
     EXPECT_GE(server->connectionCount(), limits.connections - limits.newAddressShare);
     EXPECT_LT(server->connectionCount(), limits.connections);
+}
+
+// Slow clients from more addresses than the server has connections, one each, take them all,
+// the share for new addresses too, and never end their requests (the server's clock stands
+// still): a terminal at another address is still answered, as the server closes the slow ones
+// while it is full and others wait.
+TEST_F(ServerTest, SlowClientsFromMoreAddressesThanConnectionsLeaveRoomForATerminal)
+{
+    const TerminalHttpServer::Limits limits = restartForSlowClients(48, 8, 1);
+    Slow_Clients slow(port, 100, 1);
+    // Waits up to a minute for the slow clients to hold every connection.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == limits.connections; }, 60000))
+        << server->connectionCount() << " held after a minute";
+    for (int terminal = 0; terminal < 3; ++terminal) {
+        SCOPED_TRACE(terminal);
+        EXPECT_EQ(Body_Of(Exchange_From(QStringLiteral("127.0.0.3"), port, "GET /GETTABLESTATUSES HTTP/1.0\r\n\r\n")),
+                  "1;0");
+    }
+    EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QStringLiteral("Sunucu dolu: isteğini 1 saniyede tamamlamayan")))
+        << log.join(QLatin1Char('\n')).left(2000).toStdString();
 }
 
 // A listening socket that the library no longer watches while connections wait: the server

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A peer between a test's connection and the PostgreSQL server of the environment (PGHOST,
+// PGPORT): it listens on 127.0.0.1 and passes bytes both ways on a thread of its own, until
+// told to lose the server's next answer (the connection is closed instead, after the server
+// did the work) or to stall (nothing passes and no new connection is served, while every
+// socket stays open, as with a server whose processes stopped).
+class TcpProxy
+{
+public:
+    TcpProxy();
+    ~TcpProxy();
+    TcpProxy(const TcpProxy&) = delete;
+    TcpProxy& operator=(const TcpProxy&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    // The next bytes the server sends on any connection are dropped, and that connection closed.
+    void loseNextAnswer() { m_loseAnswer = true; }
+    int answersLost() const { return m_answersLost; }
+    void stall() { m_stalled = true; }
+    void resume() { m_stalled = false; }
+
+private:
+    struct Pair {
+        int client = -1;
+        int server = -1;
+    };
+    void run();
+    int connectServer() const;
+    void closePair(Pair& pair);
+
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_loseAnswer{false};
+    std::atomic<int> m_answersLost{0};
+    std::atomic<bool> m_stalled{false};
+    std::atomic<bool> m_stop{false};
+    std::vector<Pair> m_pairs;
+    std::thread m_thread;
+};
