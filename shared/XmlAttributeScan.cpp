@@ -70,19 +70,16 @@ void XmlAttributeScan::step(char16_t c)
         return;
     }
     case State::Comment:
-        if (c == u'>' && m_run >= 2)
+        if (closes(c, u'-', 2))
             m_state = State::Text;
-        m_run = c == u'-' ? m_run + 1 : 0;
         return;
     case State::CData:
-        if (c == u'>' && m_run >= 2)
+        if (closes(c, u']', 2))
             m_state = State::Text;
-        m_run = c == u']' ? m_run + 1 : 0;
         return;
     case State::Instruction:
-        if (c == u'>' && m_run > 0)
+        if (closes(c, u'?', 1))
             m_state = State::Text;
-        m_run = c == u'?' ? 1 : 0;
         return;
     case State::EndTag:
         if (c == u'>')
@@ -108,18 +105,23 @@ void XmlAttributeScan::step(char16_t c)
     }
 }
 
+bool XmlAttributeScan::closes(char16_t c, char16_t mark, int needed)
+{
+    const bool closed = c == u'>' && m_run >= needed;
+    m_run = c == mark ? m_run + 1 : 0;
+    return closed;
+}
+
 void XmlAttributeScan::declaration(char16_t c)
 {
     switch (m_subset) {
     case Subset::Comment:
-        if (c == u'>' && m_run >= 2)
+        if (closes(c, u'-', 2))
             m_subset = Subset::Inside;
-        m_run = c == u'-' ? m_run + 1 : 0;
         return;
     case Subset::Instruction:
-        if (c == u'>' && m_run > 0)
+        if (closes(c, u'?', 1))
             m_subset = Subset::Inside;
-        m_run = c == u'?' ? 1 : 0;
         return;
     case Subset::Open:
         if (c == u'!') {

@@ -41,6 +41,9 @@ private:
     bool scan(View piece);
     void step(char16_t c);
     void declaration(char16_t c);
+    // Steps through the end of a comment ("-->"), a CDATA section ("]]>") or a processing
+    // instruction ("?>"): true at the ">" that follows `needed` of `mark`.
+    bool closes(char16_t c, char16_t mark, int needed);
 
     int m_max;
     bool m_refused = false;
