@@ -1,20 +1,72 @@
 #include "BoundedXmlReader.h"
 
-BoundedXmlReader::BoundedXmlReader(QIODevice* device, int maxDepth) : QXmlStreamReader(device), m_maxDepth(maxDepth)
+#include <QIODevice>
+
+namespace {
+
+const QString kTooManyAttributes = QStringLiteral("an element with more than %1 attributes");
+
+// A device is read in pieces of this size, each scanned before the reader gets it.
+constexpr qint64 kPieceBytes = 64 * 1024;
+
+} // namespace
+
+BoundedXmlReader::BoundedXmlReader(QIODevice* device, int maxDepth)
+    : m_maxDepth(maxDepth), m_device(device), m_scan(kMaxAttributes)
 {
 }
 
-BoundedXmlReader::BoundedXmlReader(const QByteArray& data, int maxDepth) : QXmlStreamReader(data), m_maxDepth(maxDepth)
+BoundedXmlReader::BoundedXmlReader(const QByteArray& data, int maxDepth) : m_maxDepth(maxDepth), m_scan(kMaxAttributes)
 {
+    take(data);
 }
 
-BoundedXmlReader::BoundedXmlReader(const QString& data, int maxDepth) : QXmlStreamReader(data), m_maxDepth(maxDepth)
+BoundedXmlReader::BoundedXmlReader(const QString& data, int maxDepth) : m_maxDepth(maxDepth), m_scan(kMaxAttributes)
 {
+    take(data);
+}
+
+template <class Text>
+bool BoundedXmlReader::take(const Text& data)
+{
+    if (!m_scan.feed(data)) {
+        m_tooManyAttributes = true;
+        m_device = nullptr;
+        raiseError(kTooManyAttributes.arg(kMaxAttributes));
+        return false;
+    }
+    addData(data);
+    return true;
+}
+
+bool BoundedXmlReader::Within_Attributes(QByteArrayView data, int maxAttributes)
+{
+    return XmlAttributeScan(maxAttributes).feed(data);
+}
+
+bool BoundedXmlReader::Within_Attributes(QStringView data, int maxAttributes)
+{
+    return XmlAttributeScan(maxAttributes).feed(data);
+}
+
+QXmlStreamReader::TokenType BoundedXmlReader::readBase()
+{
+    for (;;) {
+        const TokenType token = QXmlStreamReader::readNext();
+        // The reader waits for more: the next piece of the device, once scanned.
+        if (token != Invalid || error() != PrematureEndOfDocumentError || !m_device || m_device->atEnd())
+            return token;
+        const QByteArray piece = m_device->read(kPieceBytes);
+        if (piece.isEmpty())
+            return token;
+        if (!take(piece))
+            return Invalid;
+    }
 }
 
 QXmlStreamReader::TokenType BoundedXmlReader::readNext()
 {
-    const TokenType token = QXmlStreamReader::readNext();
+    const TokenType token = readBase();
     if (token == StartElement) {
         if (m_depth >= m_maxDepth) {
             m_tooDeep = true;
@@ -86,10 +138,10 @@ QString BoundedXmlReader::readElementText(ReadElementTextBehaviour behaviour)
     }
 }
 
-bool BoundedXmlReader::Within_Depth(const QByteArray& data, int maxDepth)
+bool BoundedXmlReader::Within_Limits(const QByteArray& data, int maxDepth)
 {
     BoundedXmlReader reader(data, maxDepth);
     while (!reader.atEnd())
         reader.readNext();
-    return !reader.tooDeep();
+    return !reader.tooDeep() && !reader.tooManyAttributes();
 }

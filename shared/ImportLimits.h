@@ -19,6 +19,7 @@ public:
         None,
         Too_Large, // over kMaxFileBytes, or more than kMaxRecords records
         Too_Deep,  // XML nested deeper than BoundedXmlReader::kMaxDepth
+        Too_Many_Attributes, // an XML element with more than BoundedXmlReader::kMaxAttributes
     };
 
     enum class File_Check { Fits, Missing, Too_Large };

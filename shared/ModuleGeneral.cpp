@@ -8,6 +8,7 @@
 #include "ModuleSequencer.h"
 #include "ModuleWindows.h"
 #include "PrivateFiles.h"
+#include "ProgramVersion.h"
 #include "Regional.h"
 #include "SchemaBuilder.h"
 #include "SingleInstance.h"
@@ -672,7 +673,7 @@ QUrl Update_Info_Url(const AppContext& ctx, const QString& serverBaseUrl)
     return QUrl(base + QStringLiteral("/download/update/") + file);
 }
 
-bool Newer_Build_In(const AppContext& ctx, const QByteArray& info, const QByteArray& signature, long runningRevision)
+bool Newer_Build_In(const AppContext& ctx, const QByteArray& info, const QByteArray& signature, const ProgramVersion& running)
 {
     // The notice trusts the info file as the updater does: the same signature under the same
     // key, else a file anyone can put on the server would announce a version.
@@ -683,10 +684,11 @@ bool Newer_Build_In(const AppContext& ctx, const QByteArray& info, const QByteAr
                   QStringLiteral("Yeni sürüm duyurulmadı: %1").arg(key.error.isEmpty() ? checked.reason : key.error));
         return false;
     }
-    return checked.info.compile >= 0 && runningRevision < checked.info.compile;
+    return ProgramVersion::Compare(ProgramVersion::Offered(checked.info.version, checked.info.compile), running)
+           == ProgramVersion::Order::Newer;
 }
 
-bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long runningRevision)
+bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, const ProgramVersion& running)
 {
     const QUrl url = Update_Info_Url(ctx, serverBaseUrl);
     if (url.isEmpty())
@@ -701,7 +703,7 @@ bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long 
     fetch.start(url);
     if (fetch.running())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return result.ok && Newer_Build_In(ctx, result.info, result.signature, runningRevision);
+    return result.ok && Newer_Build_In(ctx, result.info, result.signature, running);
 }
 
 } // namespace ModuleGeneral

@@ -10,6 +10,7 @@
 
 struct AppContext;
 class Database;
+class ProgramVersion;
 
 // The shared start-up of the main program and the small routines every subsystem calls.
 namespace ModuleGeneral {
@@ -148,12 +149,12 @@ Update_Info Parse_Update_Info(const QByteArray& bytes);
 // The address of this program's update-info file in the update server's folder; empty for a
 // program that has none or a blank server.
 QUrl Update_Info_Url(const AppContext& ctx, const QString& serverBaseUrl);
-// Whether an update-info file, signed as the updater wants it, offers a build newer than
-// `runningRevision`. A refused signature is logged as one line ("Read_Update_Info()").
-bool Newer_Build_In(const AppContext& ctx, const QByteArray& info, const QByteArray& signature, long runningRevision);
+// Whether an update-info file, signed as the updater wants it, offers a version newer than
+// `running` (ProgramVersion::Compare). A refused signature is logged as one line ("Read_Update_Info()").
+bool Newer_Build_In(const AppContext& ctx, const QByteArray& info, const QByteArray& signature, const ProgramVersion& running);
 // Fetches the update-info file of this program (UpdateInfoFetch: into memory, capped, bounded
-// in time) and says whether it offers a build newer than `runningRevision`. Any failure offers
+// in time) and says whether it offers a version newer than `running`. Any failure offers
 // nothing. Waits in a local event loop; the main window asks without waiting (UpdateInfoFetch).
-bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, long runningRevision);
+bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, const ProgramVersion& running);
 
 } // namespace ModuleGeneral

@@ -100,7 +100,7 @@ qint16 Parse_SMS_Result(const QByteArray& reply)
         return kReplyUnusable;
     const QByteArray xml = reply.mid(at);
     QDomDocument doc;
-    if (!BoundedXmlReader::Within_Depth(xml) || !doc.setContent(xml))
+    if (!BoundedXmlReader::Within_Limits(xml) || !doc.setContent(xml))
         return kReplyUnusable;
     const QDomNodeList found = doc.elementsByTagName(QStringLiteral("results"));
     if (found.isEmpty())

@@ -160,6 +160,8 @@ void readOptionAttribute(Platform_Order_Option& o, const QString& name, const QS
 // Why a reader stopped, for the log: where, never what.
 QString xmlRefusal(const BoundedXmlReader& r)
 {
+    if (r.tooManyAttributes())
+        return QStringLiteral("bir öğede %1 nitelikten fazlası var, okunmadı").arg(BoundedXmlReader::kMaxAttributes);
     return QStringLiteral("XML okunamadı (satır %1, sütun %2)").arg(r.lineNumber()).arg(r.columnNumber());
 }
 
@@ -825,7 +827,7 @@ int Client::Read_Platform_Orders(const QString& filePath)
             return -1;
         xml = file.readAll();
         QDomDocument doc;
-        if (!BoundedXmlReader::Within_Depth(xml) || !doc.setContent(xml, true))
+        if (!BoundedXmlReader::Within_Limits(xml) || !doc.setContent(xml, true))
             return -1;
         message = doc.documentElement().text();
     }

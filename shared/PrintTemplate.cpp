@@ -504,6 +504,7 @@ QString Read_Status::text() const
     case Read_Code::Too_Large: return QStringLiteral("Şablon dosyası çok büyük.");
     case Read_Code::Not_Well_Formed: return QStringLiteral("Şablon dosyası okunamadı.");
     case Read_Code::Too_Deep: return QStringLiteral("Şablon dosyasında iç içe öğeler çok derin.");
+    case Read_Code::Too_Many_Attributes: return QStringLiteral("Şablon dosyasında bir öğenin nitelikleri çok fazla.");
     default: break;
     }
     QString what;
@@ -664,10 +665,12 @@ Kind keptAs(const Tree& tree, int parent, QStringView name)
     }
 }
 
-enum class Parsed { Ok, Not_Well_Formed, Too_Deep };
+enum class Parsed { Ok, Not_Well_Formed, Too_Deep, Too_Many_Attributes };
 
 Parsed parse(const QByteArray& bytes, Tree& tree, qint64 chunk)
 {
+    if (!BoundedXmlReader::Within_Attributes(bytes))
+        return Parsed::Too_Many_Attributes;
     QXmlStreamReader xml;
     Feeder feed(xml, bytes, chunk);
     std::vector<int> stack; // the kept node of each open element, -1 for one that is dropped
@@ -893,6 +896,7 @@ Read_Result Read(const QByteArray& bytes, const Template& current, Reset_To rese
     case Parsed::Ok: break;
     case Parsed::Not_Well_Formed: r.status.code = Read_Code::Not_Well_Formed; return r;
     case Parsed::Too_Deep: r.status.code = Read_Code::Too_Deep; return r;
+    case Parsed::Too_Many_Attributes: r.status.code = Read_Code::Too_Many_Attributes; return r;
     }
     const int root = tree.nodes[0].name == u"PRV_FORM_DESCRIPTION" ? 0 : -1;
     const int formType = tree.child(root, u"FORMTYPE");

@@ -79,6 +79,7 @@ enum class Read_Code {
     Too_Large,          // the file is above the size limit: nothing read
     Not_Well_Formed,    // not XML, or cut off: nothing read
     Too_Deep,           // elements nested deeper than any template: nothing read
+    Too_Many_Attributes,// an element with more attributes than any template: nothing read
     Missing_Element,    // reading stopped at `element` of `field` (-1: above the fields)
     Number_Out_Of_Range,// an integer outside -32768..32767
     Bad_Picture_Data,   // HEX odd, not hexadecimal, or above the picture limit
@@ -95,7 +96,8 @@ struct Read_Status {
     // The template was changed (partly, unless ok()).
     bool touched() const
     {
-        return code != Read_Code::Too_Large && code != Read_Code::Not_Well_Formed && code != Read_Code::Too_Deep;
+        return code != Read_Code::Too_Large && code != Read_Code::Not_Well_Formed && code != Read_Code::Too_Deep
+               && code != Read_Code::Too_Many_Attributes;
     }
     // Turkish text for a message box or the log.
     QString text() const;

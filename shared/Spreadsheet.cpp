@@ -212,9 +212,12 @@ struct ReadState {
     }
     bool tooLarge(const QString& text) { return fail(Failure::TooLarge, text); }
     bool cellTooLong() { return fail(Failure::CellTooLong, QStringLiteral("a cell of more than %1 characters").arg(limits.maxTextLength)); }
-    // A part that the XML reader refused: nested too deep, or not well formed.
+    // A part that the XML reader refused: nested too deep, an element with too many
+    // attributes, or not well formed.
     bool xmlFailed(const BoundedXmlReader& xml)
     {
+        if (xml.tooManyAttributes())
+            return fail(Failure::TooManyAttributes, xml.errorString());
         return fail(xml.tooDeep() ? Failure::TooDeep : Failure::Damaged, xml.errorString());
     }
 

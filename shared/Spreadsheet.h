@@ -84,6 +84,7 @@ public:
         TooLarge,        // over one of the ReadLimits but the text of a cell
         CellTooLong,     // a cell of more than ReadLimits::maxTextLength characters
         TooDeep,         // a workbook part nested deeper than BoundedXmlReader::kMaxDepth
+        TooManyAttributes, // a workbook part with an element of more than BoundedXmlReader::kMaxAttributes
     };
 
     // Reads every sheet of a workbook, in workbook order: .xlsx (libzip and a streaming XML

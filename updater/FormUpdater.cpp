@@ -10,8 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FormUpdater::FormUpdater(UpdaterLogic& logic, long localBuild, std::function<void(const QString&)> message, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_logic(logic), m_localBuild(localBuild),
+FormUpdater::FormUpdater(UpdaterLogic& logic, const ProgramVersion& installed, std::function<void(const QString&)> message,
+                         QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_logic(logic), m_installed(installed),
       m_message(std::move(message))
 {
     setWindowTitle(QStringLiteral("Program Güncelleme"));
@@ -57,7 +58,7 @@ void FormUpdater::Form_Load()
 
 void FormUpdater::Update_Program()
 {
-    switch (m_logic.Check_For_Update(m_localBuild)) {
+    switch (m_logic.Check_For_Update(m_installed)) {
     case UpdaterLogic::Check::Unreadable:
         m_label1->setText(QStringLiteral("Güncelleme bilgisi alınamadı.\nLütfen internet bağlantınızı kontrol edin."));
         break;
@@ -68,6 +69,11 @@ void FormUpdater::Update_Program()
         m_label1->setText(QStringLiteral("Güncelleme alanı üzerinde programın daha güncel bir versiyonu bulundu.\nOtomatik güncellemeyi "
                                          "şimdi başlatmak için 'ileri >>' butonuna tıklayın"));
         m_button[0]->setEnabled(true);
+        break;
+    case UpdaterLogic::Check::Older:
+        m_label1->setText(QStringLiteral("Güncelleme alanındaki sürüm (%1) kurulu sürümden (%2) daha yeni değil.\nEski bir sürüm "
+                                         "kurulmaz; güncelleme yapılmadı.")
+                              .arg(m_logic.offered().text(), m_installed.text()));
         break;
     case UpdaterLogic::Check::Current:
         m_label1->setText(QStringLiteral("Mevcut sürümünüz zaten güncel görünüyor.\nHerhangi bir güncelleme gerekli değil"));
@@ -109,7 +115,8 @@ void FormUpdater::Download_Update_Files()
         m_button[1]->setText(QStringLiteral("Vazgeç"));
         m_button[1]->setEnabled(true);
     } else {
-        m_label1->setText(QStringLiteral("Dosya indirme işlemi başarısız oldu.\nLütfen daha sonra tekrar deneyin."));
+        m_label1->setText(QStringLiteral("Dosya indirme işlemi başarısız oldu.\nNeden: %1.\nLütfen daha sonra tekrar deneyin.")
+                              .arg(m_logic.downloadError()));
         m_button[0]->setText(QStringLiteral("Kapat"));
         m_button[0]->setEnabled(true);
         m_button[1]->hide();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgramVersion.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -15,7 +17,9 @@ class FormUpdater : public QDialog
     Q_OBJECT
 public:
     // `message` shows a box titled "Updater" (replaced in tests).
-    FormUpdater(UpdaterLogic& logic, long localBuild, std::function<void(const QString&)> message, QWidget* parent = nullptr);
+    // `installed`: the version of the program in the folder, which only a newer one replaces.
+    FormUpdater(UpdaterLogic& logic, const ProgramVersion& installed, std::function<void(const QString&)> message,
+                QWidget* parent = nullptr);
 
     // The steps of loading: the check, and the buttons it enables.
     void Form_Load();
@@ -43,7 +47,7 @@ private:
     void Restart_Program(const QString& installed);
 
     UpdaterLogic& m_logic;
-    long m_localBuild;
+    ProgramVersion m_installed;
     std::function<void(const QString&)> m_message;
     QLabel* m_label1;
     QLabel* m_label2;

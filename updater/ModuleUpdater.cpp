@@ -33,7 +33,9 @@ int Updater_Main(int argc, char** argv)
     // An install that was cut short is undone before anything is read from the folder.
     UpdateInstaller::Recover(folder);
     ModuleWindows::File_Version_Info version;
-    if (!ModuleWindows::Get_File_Version_Info(folder + QLatin1Char('/') + argument, version)) {
+    // Without a readable version nothing could be told newer: the update is not offered.
+    if (!ModuleWindows::Get_File_Version_Info(folder + QLatin1Char('/') + argument, version)
+        || !ProgramVersion::From_File_Version(version[2]).valid()) {
         QMessageBox::critical(nullptr, QStringLiteral("Program Güncelleme"),
                               argument + QStringLiteral(" için versiyon bilgisi alınamıyor. Dosyanın dizinde mevcut olduğunu kontrol edin"));
         return 1;
@@ -49,7 +51,7 @@ int Updater_Main(int argc, char** argv)
     options.publicKey = key.publicKey;
     options.keyError = key.error;
     UpdaterLogic logic(options);
-    FormUpdater form(logic, UpdaterLogic::Local_Build(version[2]),
+    FormUpdater form(logic, ProgramVersion::From_File_Version(version[2]),
                      [](const QString& text) { QMessageBox::information(nullptr, QStringLiteral("Program Güncelleme"), text); });
     form.show();
     form.Form_Load();

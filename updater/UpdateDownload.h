@@ -19,7 +19,7 @@ struct Limits {
 
 struct Result {
     bool ok = false;
-    QString error;  // why it failed (for the log; the window shows its own text)
+    QString error;  // why it failed, in Turkish: not found, no answer, size or hash differs...
     QString sha256; // lower-case hex of what arrived
 };
 

@@ -25,16 +25,6 @@ QString UpdaterLogic::Info_File_Name(const QString& program)
     return program == QLatin1String("Pravik") ? QStringLiteral("PRAVIK.UPDATE.INFO") : QStringLiteral("TAVLO.UPDATE.INFO");
 }
 
-long UpdaterLogic::Local_Build(const QString& fileVersion)
-{
-    const QStringList parts = fileVersion.split(QLatin1Char('.'));
-    if (parts.size() < 3)
-        return -1;
-    bool ok = false;
-    const double v = parts[2].trimmed().toDouble(&ok);
-    return ok ? long(std::lround(v)) : -1;
-}
-
 QString UpdaterLogic::Settings_Group(const QString& program)
 {
     return program == QLatin1String("Pravik") ? QStringLiteral("Ordolin/Vovuv Edozaz") : QStringLiteral("Ordolin/Tavlo");
@@ -52,7 +42,7 @@ QUrl UpdaterLogic::fileUrl(const QString& name) const
     return QUrl(base + QStringLiteral("/download/update/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
 }
 
-UpdaterLogic::Check UpdaterLogic::Check_For_Update(long localBuild)
+UpdaterLogic::Check UpdaterLogic::Check_For_Update(const ProgramVersion& installed)
 {
     m_info = {};
     m_trusted = false;
@@ -81,7 +71,15 @@ UpdaterLogic::Check UpdaterLogic::Check_For_Update(long localBuild)
     }
     m_info = checked.info;
     m_trusted = true;
-    return m_info.compile > localBuild ? Check::Newer : Check::Current;
+    switch (ProgramVersion::Compare(offered(), installed)) {
+    case ProgramVersion::Order::Newer: return Check::Newer;
+    case ProgramVersion::Order::Same: return Check::Current;
+    case ProgramVersion::Order::Older:
+    case ProgramVersion::Order::Unknown: break;
+    }
+    // Signed yet not newer: an older release is never put back over a newer one.
+    m_trusted = false;
+    return Check::Older;
 }
 
 QString UpdaterLogic::File_Label(const QString& name, int position, int count)
@@ -92,6 +90,7 @@ QString UpdaterLogic::File_Label(const QString& name, int position, int count)
 bool UpdaterLogic::Download_Update_Files(const std::function<void(const QString&)>& fileStarted,
                                          const std::function<void(qint64, qint64)>& progress)
 {
+    m_downloadError.clear();
     if (!m_trusted)
         return false;
     const int count = int(m_info.files.size());
@@ -99,10 +98,12 @@ bool UpdaterLogic::Download_Update_Files(const std::function<void(const QString&
         const ModuleGeneral::Update_File& f = m_info.files[size_t(i)];
         if (fileStarted)
             fileStarted(File_Label(f.name, i + 1, count));
-        if (!UpdateDownload::fetch(m_network, fileUrl(f.name), QDir(m_options.workFolder).filePath(f.name), f.sha256, m_options.limits,
-                                   progress)
-                 .ok)
+        const UpdateDownload::Result r =
+            UpdateDownload::fetch(m_network, fileUrl(f.name), QDir(m_options.workFolder).filePath(f.name), f.sha256, m_options.limits, progress);
+        if (!r.ok) {
+            m_downloadError = QStringLiteral("%1: %2").arg(f.name, r.error);
             return false;
+        }
     }
     return true;
 }

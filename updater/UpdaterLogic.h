@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModuleGeneral.h"
+#include "ProgramVersion.h"
 #include "UpdateDownload.h"
 #include "UpdateInstaller.h"
 
@@ -27,24 +28,26 @@ public:
         UpdateDownload::Limits limits;
     };
 
-    // The outcome of the check step.
-    enum class Check { Unreadable = -1, Current = 0, Newer = 1, Untrusted = 2 };
+    // The outcome of the check step. Older: the signed file offers a version below the one
+    // installed (or one that cannot be read): nothing is offered.
+    enum class Check { Unreadable = -1, Current = 0, Newer = 1, Untrusted = 2, Older = 3 };
 
     // The argument names one of the two programs, exactly.
     static bool Valid_Argument(const QString& argument);
     // "PRAVIK.UPDATE.INFO" or "TAVLO.UPDATE.INFO".
     static QString Info_File_Name(const QString& program);
-    // The third "."-field of a FileVersion text, rounded; -1 when it has fewer fields.
-    static long Local_Build(const QString& fileVersion);
     // The settings group whose "Update Server" the program uses.
     static QString Settings_Group(const QString& program);
 
     explicit UpdaterLogic(Options options);
 
-    // Downloads the info file and its signature into the work folder and compares its build
-    // with `localBuild`. Unreadable: a download failed; Untrusted: the signature or the file list
-    // does not hold (nothing is offered then, and untrustedReason says why).
-    Check Check_For_Update(long localBuild);
+    // Downloads the info file and its signature into the work folder and compares its whole
+    // version and build with `installed` (ProgramVersion::Compare). Unreadable: a download
+    // failed; Untrusted: the signature or the file list does not hold (nothing is offered then,
+    // and untrustedReason says why).
+    Check Check_For_Update(const ProgramVersion& installed);
+    // What the signed file offers, as ProgramVersion reads it.
+    ProgramVersion offered() const { return ProgramVersion::Offered(m_info.version, m_info.compile); }
     const ModuleGeneral::Update_Info& info() const { return m_info; }
     const QString& untrustedReason() const { return m_untrustedReason; }
     // The label of a file during the downloads: "b.so (2/3)".
@@ -52,9 +55,11 @@ public:
 
     // Downloads every listed file into the work folder, checking its hash. `fileStarted` gets
     // each label, `progress` the bytes of the current file. False when any download failed
-    // (the ones done stay in the work folder).
+    // (the ones done stay in the work folder); downloadError() then says which file and why.
     bool Download_Update_Files(const std::function<void(const QString&)>& fileStarted,
                                const std::function<void(qint64, qint64)>& progress);
+    // "a.so: sunucuda bulunamadı" and the like, in Turkish; empty after a download that went well.
+    const QString& downloadError() const { return m_downloadError; }
     // Puts the downloaded files into the program folder, all or none; on success the info file
     // goes from the work folder.
     UpdateInstaller::Result Install_Update_Files();
@@ -75,4 +80,5 @@ private:
     ModuleGeneral::Update_Info m_info;
     bool m_trusted = false;
     QString m_untrustedReason;
+    QString m_downloadError;
 };

@@ -56,8 +56,14 @@ std::optional<QList<FormImport2Logic::Account>> FormImport2Logic::Read_Xml(QIODe
             *refusal = why;
         return std::nullopt;
     };
+    // A reader's own refusal has its reason; any other error is an unreadable file.
+    const auto refusedBy = [&](const BoundedXmlReader& reader) -> std::optional<QList<Account>> {
+        if (reader.tooManyAttributes())
+            return refused(Refusal::Too_Many_Attributes);
+        return reader.tooDeep() ? refused(Refusal::Too_Deep) : std::nullopt;
+    };
     if (!r.readNextStartElement() || r.name() != QLatin1String("AR_APS"))
-        return r.tooDeep() ? refused(Refusal::Too_Deep) : std::nullopt;
+        return refusedBy(r);
     QList<Account> accounts;
     while (r.readNextStartElement()) {
         QHash<QString, QString> texts;
@@ -83,10 +89,8 @@ std::optional<QList<FormImport2Logic::Account>> FormImport2Logic::Read_Xml(QIODe
     // Whatever follows the root must still be well formed.
     while (!r.atEnd() && !r.hasError())
         r.readNext();
-    if (r.tooDeep())
-        return refused(Refusal::Too_Deep);
     if (r.hasError())
-        return std::nullopt;
+        return refusedBy(r);
     return accounts;
 }
 

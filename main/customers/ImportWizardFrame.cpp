@@ -1,5 +1,6 @@
 #include "ImportWizardFrame.h"
 
+#include "BoundedXmlReader.h"
 #include "Spreadsheet.h"
 
 #include <QApplication>
@@ -39,6 +40,8 @@ QString readFailureText(Spreadsheet::ReadFailure failure)
             .arg(Spreadsheet::ReadLimits().maxTextLength);
     case Spreadsheet::ReadFailure::TooDeep:
         return ImportWizardFrame::Refusal_Text(ImportLimits::Refusal::Too_Deep);
+    case Spreadsheet::ReadFailure::TooManyAttributes:
+        return ImportWizardFrame::Refusal_Text(ImportLimits::Refusal::Too_Many_Attributes);
     case Spreadsheet::ReadFailure::Damaged:
     case Spreadsheet::ReadFailure::None:
         break;
@@ -277,6 +280,10 @@ QString ImportWizardFrame::Refusal_Text(ImportLimits::Refusal refusal)
             .arg(ImportLimits::kMaxRecords);
     case ImportLimits::Refusal::Too_Deep:
         return QStringLiteral("Dosyada iç içe öğeler çok derin; dosya aktarılamaz.");
+    case ImportLimits::Refusal::Too_Many_Attributes:
+        return QStringLiteral("Dosyada bir öğenin nitelikleri çok fazla: bir öğe en fazla %1 nitelik taşıyabilir; "
+                              "dosya aktarılamaz.")
+            .arg(BoundedXmlReader::kMaxAttributes);
     case ImportLimits::Refusal::None:
         break;
     }

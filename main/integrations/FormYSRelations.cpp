@@ -355,6 +355,8 @@ void FormYSRelations::itemTyped(const QString& text)
     m_editorItem = found.sequence;
     if (found.sequence > 0)
         m_itemEditor->setText(found.text);
+    // The relation typed here counts at once: "Kaydet" takes the open cell with it.
+    setChanged(m_logic.changed() || m_logic.Changes_Product_Cell(m_itemRow, m_editorItem));
 }
 
 void FormYSRelations::togglePicker()

@@ -168,7 +168,7 @@ MailRouterLogic::Outcome MailRouterLogic::sendMail(const QString& to, const QStr
         return Outcome::Refused; // the server answers: the router is not failing
     // A down server is tried again after a pause that grows while the failures go on.
     m_failing = true;
-    m_pause = m_pause == 0 ? kFirstPause : std::min(m_pause * 2, kLongestPause);
+    m_pause = RetryPause::Next(m_pause);
     m_pauseUntil = now().addSecs(m_pause);
     if (m_env.changed)
         m_env.changed();
@@ -319,7 +319,7 @@ void MailRouterLogic::Take_Queue_Row(qlonglong key, int code, qint32 record, int
     // The row waits longer than the router, so that when the router tries again the rows
     // that have not failed go first and one bad row cannot hold the others back.
     Row_Wait& w = m_rowWaits[key];
-    w.seconds = w.seconds == 0 ? 2 * kFirstPause : std::min(w.seconds * 2, kLongestPause);
+    w.seconds = RetryPause::Next(w.seconds == 0 ? kFirstPause : w.seconds);
     w.until = now().addSecs(w.seconds);
     try {
         db.execute(QStringLiteral("UPDATE MSGQUEUE SET MSQ_Service_Set = MSQ_Service_Set - 8 + 4 "

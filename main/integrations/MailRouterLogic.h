@@ -17,6 +17,7 @@
 // in a row, and the failed row waits on its own from 1 minute up to 5, so that other rows go
 // first. Only the first failure of an episode (until a send passes again) adds an error line.
 
+#include "RetryPause.h"
 #include "SmtpMailer.h"
 
 #include <QString>
@@ -76,8 +77,8 @@ public:
     enum class State { Off, Running, Stopped, Failing };
 
     // The first and the longest pause after failed sends, in seconds.
-    static constexpr int kFirstPause = 30;
-    static constexpr int kLongestPause = 300;
+    static constexpr int kFirstPause = RetryPause::kFirst;
+    static constexpr int kLongestPause = RetryPause::kLongest;
 
     // Reads the settings and the switch (210).
     MailRouterLogic(Environment env, const ModulePreferences::Preferences& prefs);

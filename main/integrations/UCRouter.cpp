@@ -98,6 +98,12 @@ bool UCRouter::IsZestroConnected() const
     return web && web->Connected();
 }
 
+QString UCRouter::Web_Router_Slowness() const
+{
+    const Web_Queue_Service* w = web();
+    return w ? w->Slowness() : QString();
+}
+
 void UCRouter::Set_Order_Changed_Handler(std::function<void(long order)> handler)
 {
     m_orderChanged = std::move(handler);

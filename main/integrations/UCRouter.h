@@ -32,6 +32,7 @@ public:
     void Message_Routing(int code, long record, int oldStatus, int newStatus, bool immediate = false) override;
     void Start() override;
     bool IsZestroConnected() const override;
+    QString Web_Router_Slowness() const override;
     Router_Report Mail_Router_State() const override { return m_mailState ? m_mailState() : Router_Report{}; }
     // Where the e-mail router's state is read (the router lives in another library).
     void Set_Mail_State(std::function<Router_Report()> state) { m_mailState = std::move(state); }

@@ -34,6 +34,7 @@ public:
     void Pause() override { m_logic->Pause(); }
     void Restart() override { m_logic->Restart(); }
     void SetCallBack(std::function<void(int state)> progress) override { m_logic->SetCallBack(std::move(progress)); }
+    QString Slowness() const override { return m_logic->Slowness(); }
 
     QPushButton* startButton() const { return m_start; }
     QPushButton* stopButton() const { return m_stop; }

@@ -2,6 +2,7 @@
 
 #include "RouterHost.h"
 
+#include <QString>
 #include <functional>
 
 // The web ordering router as the services host sees it: a queue service that mass dispatch
@@ -12,4 +13,6 @@ public:
     virtual void Pause() = 0;
     virtual void Restart() = 0;
     virtual void SetCallBack(std::function<void(int state)> progress) = 0;
+    // Message_Router::Web_Router_Slowness.
+    virtual QString Slowness() const { return {}; }
 };

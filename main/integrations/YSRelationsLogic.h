@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -79,6 +80,13 @@ public:
     // the row data moves. True when the item (above 0) is held by another row too: the cell is
     // then red and the caller shows the duplicate warning.
     bool Leave_Product_Cell(int row, qint32 itemSequence, const QString& itemText);
+    // Whether leaving the row's cell with this item would relate it otherwise (no item and an
+    // unrelated row are alike): "Kaydet" is offered while the cell is still being edited.
+    bool Changes_Product_Cell(int row, qint32 itemSequence) const
+    {
+        return row >= 0 && row < m_products.size()
+               && std::max(m_products[row].itemSequence, 0) != std::max(itemSequence, 0);
+    }
 
     void Fill_Payment_Grid();
     // The own pay type suggested for a platform payment type Id without relation; -1 none.

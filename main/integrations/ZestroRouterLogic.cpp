@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "ModuleZestro.h"
+#include "RetryPause.h"
 #include "ZestroWire.h"
 
 #include <QCoreApplication>
@@ -278,6 +279,14 @@ void ZestroRouterLogic::Tick()
     emit changed();
 }
 
+QString ZestroRouterLogic::Slowness() const
+{
+    if (!m_connected || !m_transport.slow())
+        return {};
+    // Short enough for the panel's row, which cuts what does not fit.
+    return QStringLiteral("Çalışıyor; hizmet yavaş");
+}
+
 void ZestroRouterLogic::Trace_Queue()
 {
     if (m_passing)
@@ -302,12 +311,14 @@ void ZestroRouterLogic::Trace_Queue()
     letMessagesRun();
 
     // Only this pass changes the work list; new events go to the intake meanwhile.
-    for (size_t i = 0; i < m_work.size(); ++i) {
+    bool silent = false; // the service did not answer in this pass: the rest waits
+    for (size_t i = 0; i < m_work.size() && !silent; ++i) {
         if (i % ZestroOrders::kReadAhead == 0)
             readAhead(i);
         Queue_Entry& entry = m_work[i];
         if (entry.Due_Time > monotonic())
             continue;
+        const quint64 unanswered = m_transport.unanswered();
         bool done = false;
         try {
             if (entry.Message_Type == 21)
@@ -318,7 +329,18 @@ void ZestroRouterLogic::Trace_Queue()
             log(QStringLiteral("Trace_Queue()"), QString::fromUtf8(e.what()));
         }
         entry.Done = done;
-        ++entry.Try_Count;
+        if (!done && m_transport.unanswered() != unanswered) {
+            // Not delivered: kept, whatever the tries, until the service takes or refuses it.
+            silent = true;
+            entry.Pause = RetryPause::Next(entry.Pause);
+            entry.Due_Time = monotonic() + entry.Pause;
+            log(QStringLiteral("Trace_Queue()"), QStringLiteral("event %1 of record %2 not answered, tried again in %3 s")
+                                                     .arg(entry.Message_Type)
+                                                     .arg(entry.Node_Sequence)
+                                                     .arg(entry.Pause));
+        } else {
+            ++entry.Try_Count;
+        }
     }
     m_orders.Forget_Read_Ahead();
     m_work.erase(std::remove_if(m_work.begin(), m_work.end(),

@@ -4,8 +4,11 @@
 // due times on a monotonic clock, the queue pass (due events, then the registered pass steps),
 // pause and restart for mass dispatch, today's statistics and the sent and error lists.
 //
-// Runs on the UI thread. Sends wait in a local event loop (ZestroTransport), during which new
-// events may arrive: they go to the intake, which the pass does not touch after moving it.
+// Runs on the UI thread. Sends wait in a local event loop (ZestroTransport) that handles input
+// too, during which new events may arrive: they go to the intake, which the pass does not touch
+// after moving it. An event the service did not answer stays in the work list until the service
+// takes or refuses it, tried again after a pause that grows (RetryPause); the
+// rest of that pass waits for the next one.
 // Database failures are logged under the operation's name; nothing is thrown to the caller.
 
 #include "ZestroOrders.h"
@@ -35,8 +38,9 @@ public:
         int Message_Type = -1;
         qint32 Node_Sequence = -1;
         bool Done = false;
-        int Try_Count = 0;
+        int Try_Count = 0;   // tries the service answered
         qint64 Due_Time = 0; // seconds of the monotonic clock
+        int Pause = 0;       // seconds of the pause after the last unanswered try; 0 after none
     };
 
     struct Login {
@@ -155,6 +159,9 @@ public:
     Statistics Today() const { return m_stats; }
     // The transfer lamps: -1 hidden, 0 failure, 1 success.
     int Lamp() const { return m_lamp; }
+    // What the health panel says of a connected router whose service did not answer its last
+    // request within the wait; empty while it answers.
+    QString Slowness() const;
 
 signals:
     void ConnectionStatusChanged();

@@ -76,6 +76,12 @@ std::optional<QString> ZestroTransport::exchange(const QString& request, int wai
 std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, const QString& request, int waitMs,
                                                      bool logBody)
 {
+    if (m_busy) {
+        // Asked from an event handled during another wait: the transport posts one at a time.
+        log(QStringLiteral("Inet1 ERROR: another exchange waits"));
+        ++m_unanswered;
+        return std::nullopt;
+    }
     if (!m_manager)
         m_manager = std::make_unique<QNetworkAccessManager>();
     if (m_request.url().isEmpty())
@@ -108,8 +114,11 @@ std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, con
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     limit.start(waitMs);
+    // Input goes on meanwhile; the caller's state is guarded against what it may start.
+    m_busy = true;
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
+    m_busy = false;
     const bool finished = reply->isFinished();
     if (!finished)
         reply->abort();
@@ -125,8 +134,14 @@ std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, con
     }
     if (!finished) {
         log(QStringLiteral("Inet1 ERROR: timeout"));
+        ++m_unanswered;
+        m_slow = true;
         return std::nullopt;
     }
+    // A connection that failed or was cut, or a server that failed, delivered nothing.
+    if (code == 0 || code >= 500)
+        ++m_unanswered;
+    m_slow = false;
     if (error != QNetworkReply::NoError || code < 200 || code > 299) {
         log(QStringLiteral("Inet1 StateChanged:11"));
         if (m_hooks.notice)

@@ -1,6 +1,9 @@
 #pragma once
-// One POST at a time to the web ordering service, waiting in a local event loop. A failed
-// exchange is logged and noticed here and reaches the caller as an empty reply.
+// One POST at a time to the web ordering service, waiting in a local event loop that handles
+// every event meanwhile, keys and clicks too: a slow service never holds a window's input. The
+// wait is bounded (shortWaitMs, longWaitMs). A failed exchange is logged and noticed here and
+// reaches the caller as an empty reply; an exchange asked for while one waits (from an event
+// handled meanwhile) is refused at once the same way.
 
 #include <QNetworkRequest>
 #include <QString>
@@ -50,6 +53,14 @@ public:
     bool Get_Parameters_From_Site(const QString& memberId, const QString& userName, const QString& password);
 
     QString lastLoginReply() const { return m_lastLogin; }
+    // How many exchanges got no answer within their wait (cut, refused connection, timeout),
+    // since this transport was made: a caller compares it around its sends to tell a service
+    // that did not answer from one that said no.
+    quint64 unanswered() const { return m_unanswered; }
+    // The last exchange ran out of its wait without an answer; the next answer clears it.
+    bool slow() const { return m_slow; }
+    // An exchange is waiting for its answer.
+    bool waiting() const { return m_busy; }
     bool linked() const { return m_linked; }
     void setLinked(bool on) { m_linked = on; }
 
@@ -70,5 +81,8 @@ private:
     QString m_lastLogin;
     bool m_linked = false;
     QStringList m_secrets; // the last few passwords sent
+    quint64 m_unanswered = 0;
+    bool m_slow = false;
+    bool m_busy = false;
 
 };

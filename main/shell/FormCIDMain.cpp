@@ -201,7 +201,8 @@ Main_Timer::Hooks FormCIDMain::timerHooks()
     };
     hooks.Display_Health_Status = [this] {
         m_health->Display_Health_Status({m_calls->link().isConnected(), m_calls->link().isDevicePlugged()},
-                                        m_router->IsZestroConnected(), m_router->Mail_Router_State());
+                                        m_router->IsZestroConnected(), m_router->Mail_Router_State(),
+                                        m_router->Web_Router_Slowness());
     };
     hooks.Check_Transactions = [this] { return m_health->Check_Transactions(); };
     hooks.Tick_Counter = [this] { m_health->Tick_Counter(); };

@@ -2,13 +2,10 @@
 
 #include "ModuleGeneral.h"
 #include "PravikContext.h"
+#include "ProgramVersion.h"
 #include "UpdateInfoFetch.h"
 
 #include <QUrl>
-
-#ifndef ORDOLIN_REVISION
-#define ORDOLIN_REVISION 0
-#endif
 
 void NewerBuildCheck::Ask(PravikContext& ctx, QObject* owner, std::function<void(bool offered)> answer)
 {
@@ -22,7 +19,7 @@ void NewerBuildCheck::Ask(PravikContext& ctx, QObject* owner, std::function<void
     QObject::connect(fetch, &UpdateInfoFetch::finished, owner,
                      [&ctx, fetch, answer = std::move(answer)](const UpdateInfoFetch::Result& r) {
                          fetch->deleteLater();
-                         answer(r.ok && ModuleGeneral::Newer_Build_In(ctx, r.info, r.signature, ORDOLIN_REVISION));
+                         answer(r.ok && ModuleGeneral::Newer_Build_In(ctx, r.info, r.signature, ProgramVersion::Running()));
                      });
     fetch->start(url);
 }

@@ -99,7 +99,7 @@ void SystemHealthLogic::setPage(bool open)
 // ---- Redraw ---------------------------------------------------------------------------------
 
 void SystemHealthLogic::Display_Health_Status(const Link_State& link, bool webOrderingConnected,
-                                              const Message_Router::Router_Report& mail)
+                                              const Message_Router::Router_Report& mail, const QString& webSlowness)
 {
     const bool servicesHere = m_settings.Runs_Services && !m_settings.Run_Zestro_As_Service;
     auto& s = m_states;
@@ -109,6 +109,8 @@ void SystemHealthLogic::Display_Health_Status(const Link_State& link, bool webOr
     // The mail router reports its own state (the old panel always showed it as not started).
     using Report = Message_Router::Router_Report;
     m_details.fill(QString());
+    if (s[2] == Running)
+        m_details[2] = webSlowness;
     s[3] = !servicesHere || mail.kind == Report::Off ? Not_Started
            : mail.kind == Report::Running            ? Running
                                                      : Not_Running;

@@ -24,6 +24,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -169,6 +170,11 @@ void UCPreferences::buildHostPage()
     auto* grid = new QGridLayout;
     m_hostAddress = new QLineEdit(p);
     m_hostPort = new QLineEdit(p);
+    // A TCP port: 1 to 65535, no leading zero; a key that would leave that range is not taken.
+    m_hostPort->setMaxLength(5);
+    m_hostPort->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("(6553[0-5]|655[0-2]\\d|65[0-4]\\d{2}|6[0-4]\\d{3}|[1-5]\\d{4}|[1-9]\\d{0,3})?")),
+        m_hostPort));
     grid->addWidget(new QLabel(QStringLiteral("Sunucu Bilgisayar IP adresi :"), p), 0, 0);
     grid->addWidget(m_hostAddress, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Port No:"), p), 1, 0);

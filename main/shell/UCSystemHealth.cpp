@@ -103,9 +103,9 @@ UCSystemHealth::~UCSystemHealth()
 }
 
 void UCSystemHealth::Display_Health_Status(const Logic::Link_State& link, bool webOrderingConnected,
-                                           const Message_Router::Router_Report& mail)
+                                           const Message_Router::Router_Report& mail, const QString& webSlowness)
 {
-    m_logic->Display_Health_Status(link, webOrderingConnected, mail);
+    m_logic->Display_Health_Status(link, webOrderingConnected, mail, webSlowness);
     update();
 }
 

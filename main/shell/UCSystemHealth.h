@@ -20,7 +20,7 @@ public:
 
     // The operations of the main window's timer and layout.
     void Display_Health_Status(const SystemHealthLogic::Link_State& link, bool webOrderingConnected,
-                               const Message_Router::Router_Report& mail = {});
+                               const Message_Router::Router_Report& mail = {}, const QString& webSlowness = {});
     bool Check_Transactions() { return m_logic->Check_Transactions(); }
     void Tick_Counter() { m_logic->Tick_Counter(); }
     void setHorizental();

@@ -1,5 +1,7 @@
 #include "CallBarLogic.h"
 
+#include "PlatformPanel.h"
+
 #include "Database.h"
 #include "ModuleOrderHandler.h"
 #include "ModuleTavloRecords.h"
@@ -195,7 +197,10 @@ CallBarLogic::Confirm_Result CallBarLogic::Confirm_Platform_Order(qint32 order,
         return Confirm_Result::Nothing_To_Do;
     const QString platformId = q.value(1).toString().trimmed();
     q.finish();
-    if (!send || send(platformId, 2) != 1)
+    const int sent = send ? send(platformId, 2) : 0;
+    if (sent == PlatformPanel::kNoAnswer)
+        return Confirm_Result::Unanswered;
+    if (sent != 1)
         return Confirm_Result::Not_Confirmed;
     db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 2 WHERE ORH_Sequence = ? AND ORH_Status < 2"), {order});
     return Confirm_Result::Confirmed;

@@ -60,9 +60,13 @@ public:
     // The action buttons (3 to 11) the entry shows; none without an entry. Button 9 needs the
     // delivery-platform panel.
     static QList<int> Action_Buttons(const TavloContext& ctx, const Recent_Call_Record* entry, bool platformPanel);
-    enum class Confirm_Result { Nothing_To_Do, Confirmed, Not_Confirmed };
+    enum class Confirm_Result { Nothing_To_Do, Confirmed, Not_Confirmed, Unanswered };
+    static constexpr char kConfirmUnanswered[] =
+        "YemekSepeti.com'dan yanıt gelmedi: sipariş onayı platforma ulaşmış olabilir.\r\n\r\nSonuç bir sonraki "
+        "sorguda öğrenilecek; onay ulaştıysa sipariş onaylandı olarak işaretlenecek.";
     // Button 9: an order below status 2 is confirmed (status 2) only when `send` (the platform
-    // order id, 2) answers 1; the order stays as it was otherwise.
+    // order id, 2) answers 1; the order stays as it was otherwise. Unanswered: `send` gave
+    // PlatformPanel::kNoAnswer (the cashier stopped waiting; the panel finds out later).
     Confirm_Result Confirm_Platform_Order(qint32 order, const std::function<int(const QString&, int)>& send);
     // The close question naming the running services; none when nothing runs (close at once).
     static std::optional<QString> Close_Question(bool hostLinked, bool platformConnected);

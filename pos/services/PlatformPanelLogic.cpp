@@ -175,6 +175,7 @@ void PlatformPanelLogic::Poll_Pass(std::function<void()> done)
 
 void PlatformPanelLogic::nextPoll()
 {
+    queueRecheck();
     // A status change the cashier waits for goes before the next message.
     if (runQueuedStatus([this] { nextPoll(); }))
         return;
@@ -582,6 +583,7 @@ bool PlatformPanelLogic::runQueuedStatus(std::function<void()> then)
     Status_Change change = std::move(*m_queuedStatus);
     m_queuedStatus.reset();
     m_statusSending = true;
+    m_sending = {change.id, change.state, change.reason, {}};
     ask(UpdateOrder, change.id, change.state, change.reason,
         [this, done = std::move(change.done), then = std::move(then)](qint16 result) {
             m_statusSending = false;
@@ -593,16 +595,54 @@ bool PlatformPanelLogic::runQueuedStatus(std::function<void()> then)
     return true;
 }
 
+void PlatformPanelLogic::queueRecheck()
+{
+    if (!m_recheck || m_queuedStatus || m_statusSending)
+        return;
+    Status_Change change = std::move(*m_recheck);
+    m_recheck.reset();
+    const QString id = change.id;
+    const QString state = change.state;
+    change.done = [this, id, state, reason = change.reason](int result) {
+        if (result == kRequestFailed || result == kNotEnvelope || result == kNoResponse) {
+            if (!m_recheck) // still unanswered: asked again at the next poll
+                m_recheck = Status_Change{id, state, reason, {}};
+            return;
+        }
+        const bool taken = result == kSuccess;
+        ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1,
+                               QStringLiteral("Yanıtı beklenmeyen durum bildirimi (YS Order Id : %1, %2) yeniden gönderildi: %3")
+                                   .arg(id, state, taken ? QStringLiteral("platform aldı") : QStringLiteral("platform reddetti")));
+        if (!taken || state != QLatin1String("Accepted"))
+            return;
+        try {
+            m_ctx.db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 2 WHERE ORH_ysOrderId = ? AND ORH_Status < 2"),
+                               {id});
+        } catch (const DbError& e) {
+            ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, e.message());
+        }
+        changed();
+    };
+    m_queuedStatus = std::move(change);
+}
+
 void PlatformPanelLogic::Cancel_Order_Status()
 {
+    // Sent or about to be: the platform may take it, so it is asked again at the next poll
+    // (not within this pass, which the ended wait lets go on).
+    std::optional<Status_Change> given;
     if (m_queuedStatus) {
+        given = Status_Change{m_queuedStatus->id, m_queuedStatus->state, m_queuedStatus->reason, {}};
         const Result_Done done = std::move(m_queuedStatus->done);
         m_queuedStatus.reset();
         if (done)
             done(kRequestFailed);
     } else if (m_statusSending) {
+        given = m_sending;
         m_client.Cancel();
     }
+    if (given)
+        m_recheck = std::move(given);
 }
 
 void PlatformPanelLogic::Query_Restaurant_State(std::function<void()> done)

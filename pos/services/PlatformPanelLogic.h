@@ -96,7 +96,12 @@ public:
     // else the platform call's result. Sent after the exchange of a running pass, before its
     // next poll. Cancel_Order_Status ends it as -2 (dropped when not yet sent).
     void UpdateOrderStatus(const QString& platformOrderId, int status, Result_Done done);
+    // Ends the wait for a status change. The platform may have taken it: the change is sent
+    // again before the next poll until the platform answers; taken, a confirmation (state
+    // "Accepted") marks the order confirmed (status 2) here, as the till would have.
     void Cancel_Order_Status();
+    // A status change whose wait was given up, to be sent again at the next poll.
+    bool Status_To_Recheck() const { return m_recheck.has_value(); }
     // The state asked again; a failed question keeps the last known state.
     void Query_Restaurant_State(std::function<void()> done = {});
     // The logo's question: IsRestaurantOpen's result, unstored; kNotSent while the link is down.
@@ -129,6 +134,8 @@ private:
     void endPass();
     // Runs a status change that waited for the client; true when one was started.
     bool runQueuedStatus(std::function<void()> then);
+    // Queues a status change given up unanswered, to be sent again.
+    void queueRecheck();
     // -1 with `reason` set when the id is stored for another customer's order.
     qint32 importOrder(qint32& call, bool& resent, QString& reason);
     void writeLines(qint32 order, Money& net, Money& vat);
@@ -152,6 +159,8 @@ private:
     };
     std::optional<Status_Change> m_queuedStatus;
     bool m_statusSending = false;
+    Status_Change m_sending;                       // the change being sent (without its done)
+    std::optional<Status_Change> m_recheck;        // given up while unanswered
     QSet<QString> m_told;                          // refusals said already, by message
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     // The refusal of the last import that can never pass; empty when it may.

@@ -50,7 +50,9 @@ UCYemekSepeti::UCYemekSepeti(TavloContext& ctx, Environment env, std::unique_ptr
                                 "yeniden alınacak."));
         });
     };
-    hooks.orderRefused = [this](const QString& reason) { QTimer::singleShot(0, this, [this, reason] { tell(reason); }); };
+    hooks.orderRefused = [this](const QString& reason) {
+        QTimer::singleShot(0, this, [this, reason] { tell(Wrappable_Text(reason)); });
+    };
     hooks.stateChanged = [this] { Draw_Status_Icon(); };
     m_logic = std::make_unique<PlatformPanelLogic>(ctx, *m_client, hooks);
 
@@ -96,6 +98,26 @@ UCYemekSepeti::UCYemekSepeti(TavloContext& ctx, Environment env, std::unique_ptr
 }
 
 UCYemekSepeti::~UCYemekSepeti() = default;
+
+QString UCYemekSepeti::Wrappable_Text(const QString& text)
+{
+    constexpr int kPiece = 16;
+    QString out;
+    out.reserve(text.size() + text.size() / kPiece);
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (run == kPiece) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+        out += c;
+        if (!c.isSpace())
+            ++run;
+    }
+    return out;
+}
 
 void UCYemekSepeti::tell(const QString& text)
 {
@@ -152,9 +174,13 @@ int UCYemekSepeti::UpdateOrderStatus(const QString& platformOrderId, int status)
     if (!result)
         box.exec();
     m_waitBox = nullptr;
-    if (!result)
-        m_logic->Cancel_Order_Status(); // İptal: the platform's answer is no longer awaited
-    return result.value_or(kRequestFailed);
+    if (!result) {
+        // İptal: the platform's answer is no longer awaited; it may have taken the change,
+        // which the next poll finds out.
+        m_logic->Cancel_Order_Status();
+        return kNoAnswer;
+    }
+    return *result;
 }
 
 void UCYemekSepeti::Draw_Status_Icon()

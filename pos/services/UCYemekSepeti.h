@@ -38,6 +38,10 @@ public:
     bool Connected() const override { return m_logic->Connected(); }
     void StartThis() override;
     int UpdateOrderStatus(const QString& platformOrderId, int status) override;
+    // A text the message box can wrap: a run of more than 16 characters without a blank (a
+    // platform order id) gets a zero-width space after every 16, so that it breaks at the box's
+    // edge instead of running past it.
+    static QString Wrappable_Text(const QString& text);
     void ysClearWDT() { m_logic->ysClearWDT(); }
 
     PlatformPanelLogic& logic() { return *m_logic; }

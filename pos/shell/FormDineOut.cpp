@@ -531,6 +531,8 @@ void FormDineOut::Confirm_Platform_Order()
     else if (r == CallBarLogic::Confirm_Result::Not_Confirmed)
         m_shell.Show_Message(QStringLiteral("YemekSepeti2.png"),
                              QStringLiteral("YemekSepeti.com Sipariş Onayı başarısız oldu. \r\n\r\nLütfen tekrar deneyin."), 4);
+    else if (r == CallBarLogic::Confirm_Result::Unanswered)
+        m_shell.Show_Message(QStringLiteral("YemekSepeti2.png"), QString::fromUtf8(CallBarLogic::kConfirmUnanswered), 4);
 }
 
 void FormDineOut::Hot_Sale()

@@ -1,10 +1,12 @@
 // XML from outside the program: the bounded reader, and every reader of service replies and
-// profiles under its depth limit.
+// profiles under its depth and attribute limits.
 #include "BoundedXmlReader.h"
 #include "ModuleKobiKom.h"
 #include "ModuleLocalization.h"
 #include "ModuleYemekSepeti.h"
+#include "XmlAttributeScan.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,7 +33,90 @@ int readThrough(BoundedXmlReader& r)
     return deepest;
 }
 
+// One element <a> with `count` attributes, around `inner`.
+QByteArray withAttributes(int count, const QByteArray& inner = "x")
+{
+    QByteArray xml = "<a";
+    xml.reserve(count * 14 + 16);
+    for (int i = 0; i < count; ++i)
+        xml += " n" + QByteArray::number(i) + "=\"v\"";
+    return xml + ">" + inner + "</a>";
+}
+
 } // namespace
+
+// A start tag with very many attributes would hold Qt's reader for a time that grows with the
+// square of their count: refused before any of it is read, by one pass over the text.
+TEST(BoundedXmlReader, ElementsWithTooManyAttributesAreRefusedBeforeReading)
+{
+    constexpr int limit = BoundedXmlReader::kMaxAttributes;
+    const QByteArray flood = " n=\"v\"";
+    const struct {
+        const char* name;
+        QByteArray xml;
+        bool refused;
+    } cases[] = {
+        {"one attribute", withAttributes(1), false},
+        {"at the limit", withAttributes(limit), false},
+        {"one past the limit", withAttributes(limit + 1), true},
+        {"200,000 attributes", withAttributes(200000), true},
+        {"200,000 in a child", "<r><b/>" + withAttributes(200000) + "</r>", true},
+        {"the limit on each of two elements", "<r>" + withAttributes(limit) + withAttributes(limit) + "</r>", false},
+        // "=" in quoted values, comments, CDATA, processing instructions and text is no attribute.
+        {"in values", "<a k=\"" + QByteArray("=").repeated(100000) + "\" j='" + QByteArray("=\"").repeated(1000) + "'/>",
+         false},
+        {"in a comment", "<r><!--<a" + flood.repeated(1000) + "--></r>", false},
+        {"in CDATA", "<r><![CDATA[<a" + flood.repeated(1000) + "]]></r>", false},
+        {"in a processing instruction", "<?p <a" + flood.repeated(1000) + "?><r/>", false},
+        {"in text", "<r>" + QByteArray("=").repeated(100000) + "</r>", false},
+        {"in a declaration", "<!DOCTYPE r [<!ENTITY e \"<a" + flood.repeated(1000) + "\">]><r/>", false},
+        // A quote in the declaration's comment does not hide what follows.
+        {"after a comment with a quote", "<!DOCTYPE r [<!-- don't -->]>" + withAttributes(200000), true},
+        {"after a subset with quotes and comments",
+         "<!DOCTYPE r [<!ENTITY a '\"'><!-- \" --><?p ' ?>]><!-- ' -->" + withAttributes(limit + 1), true},
+        {"after an end tag", "<r></r x>" + withAttributes(200000), true},
+    };
+    for (const auto& c : cases) {
+        BoundedXmlReader r(c.xml);
+        readThrough(r);
+        EXPECT_EQ(r.tooManyAttributes(), c.refused) << c.name;
+        EXPECT_FALSE(r.tooDeep()) << c.name;
+        if (c.refused)
+            EXPECT_TRUE(r.hasError()) << c.name;
+        EXPECT_EQ(BoundedXmlReader::Within_Attributes(QByteArrayView(c.xml)), !c.refused) << c.name;
+        EXPECT_EQ(BoundedXmlReader::Within_Attributes(QString::fromUtf8(c.xml)), !c.refused) << c.name;
+        EXPECT_EQ(BoundedXmlReader::Within_Limits(c.xml), !c.refused) << c.name;
+        // Refused from text before any of it is read, and from a device piece by piece.
+        BoundedXmlReader fromText(QString::fromUtf8(c.xml));
+        EXPECT_EQ(fromText.tooManyAttributes(), c.refused) << c.name;
+        if (c.refused)
+            EXPECT_EQ(fromText.readNext(), QXmlStreamReader::Invalid) << c.name;
+        QBuffer buffer;
+        buffer.setData(c.xml);
+        buffer.open(QIODevice::ReadOnly);
+        BoundedXmlReader fromDevice(&buffer);
+        readThrough(fromDevice);
+        EXPECT_EQ(fromDevice.tooManyAttributes(), c.refused) << c.name;
+        EXPECT_EQ(fromDevice.hasError(), r.hasError()) << c.name;
+    }
+    // Below the limit the attributes read as Qt reads them.
+    BoundedXmlReader r(withAttributes(limit));
+    ASSERT_TRUE(r.readNextStartElement());
+    EXPECT_EQ(r.attributes().size(), limit);
+    EXPECT_EQ(r.attributes().value(QLatin1String("n255")), QLatin1String("v"));
+    // Fed one character at a time, the scan counts as over the whole text: a tag, a comment or
+    // a declaration may end in a later piece.
+    for (const auto& c : cases) {
+        if (c.xml.size() > 200000)
+            continue;
+        XmlAttributeScan scan(limit);
+        for (const char ch : c.xml)
+            scan.feed(QByteArrayView(&ch, 1));
+        EXPECT_EQ(scan.within(), !c.refused) << c.name << " in pieces";
+    }
+    // A caller's own limit.
+    EXPECT_FALSE(BoundedXmlReader::Within_Attributes(QByteArrayView("<a x='1' y='2'/>"), 1));
+}
 
 TEST(BoundedXmlReader, ElementsAreReadToTheLimitAndNoFurther)
 {
@@ -52,13 +137,13 @@ TEST(BoundedXmlReader, ElementsAreReadToTheLimitAndNoFurther)
         EXPECT_EQ(r.tooDeep(), c.refused) << c.name;
         EXPECT_EQ(r.hasError(), c.refused) << c.name << ": " << r.errorString().toStdString();
         EXPECT_LE(deepest, limit) << c.name;
-        EXPECT_EQ(BoundedXmlReader::Within_Depth(nested(c.levels)), !c.refused) << c.name;
+        EXPECT_EQ(BoundedXmlReader::Within_Limits(nested(c.levels)), !c.refused) << c.name;
     }
     // A smaller limit of the caller's; a document that is not well formed passes the depth check.
     BoundedXmlReader small(nested(3), 2);
     readThrough(small);
     EXPECT_TRUE(small.tooDeep());
-    EXPECT_TRUE(BoundedXmlReader::Within_Depth("<a><b></a>"));
+    EXPECT_TRUE(BoundedXmlReader::Within_Limits("<a><b></a>"));
 }
 
 TEST(BoundedXmlReader, ElementTextsAsQtReadsThemWithoutRecursion)
@@ -128,7 +213,7 @@ TEST(BoundedXmlReader, StartElementsAndSkipsFollowQt)
     EXPECT_EQ(bounded.depth(), 0);
 }
 
-TEST(OutsideXml, RepliesAndProfilesNestedTooDeepAreRefused)
+TEST(OutsideXml, RepliesAndProfilesNestedTooDeepOrWithTooManyAttributesAreRefused)
 {
     using namespace ModuleYemekSepeti;
     const QByteArray deep = nested(100000);
@@ -176,8 +261,12 @@ TEST(OutsideXml, RepliesAndProfilesNestedTooDeepAreRefused)
                  != ModuleLocalization::Load_Status::Not_Loaded;
          }},
     };
+    // An element with 200,000 attributes is refused as fast as the deep one.
+    const QByteArray flooded = withAttributes(200000, QByteArray());
     for (const auto& r : readers) {
         EXPECT_TRUE(r.read(nested(1, QByteArray()))) << r.name;
+        EXPECT_TRUE(r.read(withAttributes(3, QByteArray()))) << r.name;
         EXPECT_FALSE(r.read(deep)) << r.name;
+        EXPECT_FALSE(r.read(flooded)) << r.name;
     }
 }

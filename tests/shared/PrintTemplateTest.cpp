@@ -349,6 +349,8 @@ TEST(PrintTemplate, ReaderCases)
     noFieldList.replace("FIELDLIST>", "FIELDS>");
     QByteArray nested = good;
     nested.insert(nested.indexOf("  </FIELDLIST>"), QByteArray("<a>").repeated(80) + QByteArray("</a>").repeated(80));
+    QByteArray flooded = good;
+    flooded.insert(flooded.indexOf("  </FIELDLIST>"), "<a" + QByteArray(" b=\"1\"").repeated(200000) + "/>");
 
     const Case cases[] = {
         {"not XML", "this is no template", Read_Code::Not_Well_Formed, -1, "", 1, true},
@@ -363,6 +365,7 @@ TEST(PrintTemplate, ReaderCases)
         {"257 fields", tooMany, Read_Code::Too_Many_Fields, 256, "FIELD", 4, false},
         {"no FIELDLIST", noFieldList, Read_Code::Missing_Element, -1, "FIELDLIST", 4, false},
         {"nested 80 deep", nested, Read_Code::Too_Deep, -1, "", 1, true},
+        {"200,000 attributes", flooded, Read_Code::Too_Many_Attributes, -1, "", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

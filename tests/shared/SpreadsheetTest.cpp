@@ -222,7 +222,7 @@ TEST(Spreadsheet, RefusesWhatIsNoWorkbook)
     EXPECT_FALSE(Spreadsheet::read(cut, &error));
 }
 
-TEST(Spreadsheet, PartsNestedTooDeepAreRefusedWithoutACrash)
+TEST(Spreadsheet, PartsNestedTooDeepOrWithTooManyAttributesAreRefusedWithoutACrash)
 {
     // `levels` elements one inside the other around a text.
     const auto nested = [](int levels) {
@@ -232,6 +232,9 @@ TEST(Spreadsheet, PartsNestedTooDeepAreRefusedWithoutACrash)
     const QByteArray sheetTail = "</row></sheetData></worksheet>";
     const QByteArray plainSheet = sheetHead + "<c r=\"A1\" t=\"s\"><v>0</v></c>" + sheetTail;
     const QByteArray plainStrings = "<sst><si><t>a</t></si></sst>";
+    QByteArray flood;
+    for (int i = 0; i < 200000; ++i)
+        flood += " x" + QByteArray::number(i) + "=\"1\"";
     const QByteArray deepCell = sheetHead + "<c r=\"A1\" t=\"inlineStr\"><is><t>" + nested(100000) + "</t></is></c>" + sheetTail;
     const struct {
         const char* name;
@@ -251,6 +254,15 @@ TEST(Spreadsheet, PartsNestedTooDeepAreRefusedWithoutACrash)
         {"relationships", plainSheet, plainStrings, kWorkbook,
          QByteArray(kRels).replace("</Relationships>", nested(100000) + "</Relationships>"),
          Spreadsheet::ReadFailure::TooDeep},
+        // A row, a cell or a string with 200,000 attributes: refused before the part is read.
+        {"row with 200,000 attributes", QByteArray(plainSheet).replace("<row r=\"1\"", "<row r=\"1\"" + flood),
+         plainStrings, kWorkbook, kRels, Spreadsheet::ReadFailure::TooManyAttributes},
+        {"cell with 200,000 attributes", QByteArray(plainSheet).replace("<c r=\"A1\"", "<c r=\"A1\"" + flood),
+         plainStrings, kWorkbook, kRels, Spreadsheet::ReadFailure::TooManyAttributes},
+        {"shared string with 200,000 attributes", plainSheet, "<sst><si><t" + flood + ">a</t></si></sst>", kWorkbook,
+         kRels, Spreadsheet::ReadFailure::TooManyAttributes},
+        {"relationship with 200,000 attributes", plainSheet, plainStrings, kWorkbook,
+         QByteArray(kRels).replace("<Relationship ", "<Relationship" + flood + " "), Spreadsheet::ReadFailure::TooManyAttributes},
         // Nested as deep as the reader allows (six levels down to <t>): read, the nested text kept.
         {"inline string at the limit",
          sheetHead + "<c r=\"A1\" t=\"inlineStr\"><is><t>" + nested(58) + "</t></is></c>" + sheetTail,

@@ -3,6 +3,7 @@
 #include "FormUpdater.h"
 #include "HttpPeer.h"
 #include "ModuleGeneral.h"
+#include "ProgramVersion.h"
 #include "SettingsStore.h"
 #include "UpdateDownload.h"
 #include "UpdateInfoFetch.h"
@@ -80,6 +81,9 @@ QByteArray sha(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
+
+// The stand-in programs' version blocks say version 5.2, build 2096.
+const ProgramVersion kInstalled = ProgramVersion::From_File_Version(QStringLiteral("5.2.2096"));
 
 QByteArray infoFor(const QList<QByteArray>& names)
 {
@@ -380,15 +384,18 @@ TEST(UpdateDownload, OnlyAWholeFileWithItsHashArrives)
         QString sha256;
         int stallMs;
         bool ok;
+        const char* why = ""; // how the error starts
+        int port = 0;         // another port than the peer's
     };
     const Case cases[] = {
         {"whole file", {}, right, 30000, true},
         {"no hash asked", {}, {}, 30000, true},
-        {"not found", QStringLiteral("status=404"), {}, 30000, false},
-        {"server error", QStringLiteral("status=500"), {}, 30000, false},
-        {"body cut short", QStringLiteral("cut=1000"), {}, 30000, false},
-        {"one byte flipped", {}, QString::fromLatin1(sha(flipped)), 30000, false},
-        {"stalled", QStringLiteral("stall=1"), right, 300, false},
+        {"not found", QStringLiteral("status=404"), {}, 30000, false, "sunucuda bulunamadı (HTTP 404)"},
+        {"server error", QStringLiteral("status=500"), {}, 30000, false, "sunucu HTTP 500 ile yanıt verdi"},
+        {"body cut short", QStringLiteral("cut=1000"), {}, 30000, false, "boyutu tutmuyor: 200000 bayt bildirildi, 1000 bayt geldi"},
+        {"one byte flipped", {}, QString::fromLatin1(sha(flipped)), 30000, false, "özeti (SHA-256) güncelleme bilgisindekiyle tutmuyor"},
+        {"stalled", QStringLiteral("stall=1"), right, 300, false, "sunucu yanıt vermiyor"},
+        {"no server", {}, right, 30000, false, "sunucuya ulaşılamadı", 1},
     };
     for (const Case& c : cases) {
         const QString target = work.filePath(QStringLiteral("b.so"));
@@ -400,8 +407,13 @@ TEST(UpdateDownload, OnlyAWholeFileWithItsHashArrives)
         }
         UpdateDownload::Limits limits;
         limits.stallMs = c.stallMs;
-        const UpdateDownload::Result r = UpdateDownload::fetch(network, peer.url(QStringLiteral("b.so"), c.query), target, c.sha256, limits);
+        QUrl url = peer.url(QStringLiteral("b.so"), c.query);
+        if (c.port)
+            url.setPort(c.port);
+        const UpdateDownload::Result r = UpdateDownload::fetch(network, url, target, c.sha256, limits);
         EXPECT_EQ(r.ok, c.ok) << c.name << " " << r.error.toStdString();
+        if (!c.ok)
+            EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(c.why))) << c.name << " " << r.error.toStdString();
         if (c.ok) {
             QFile f(target);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -470,8 +482,8 @@ protected:
         m_pipe = root.filePath(QStringLiteral("pipe/started"));
         ASSERT_EQ(::mkfifo(QFile::encodeName(m_pipe).constData(), 0666), 0);
         ::chmod(QFile::encodeName(m_pipe).constData(), 0666);
-        QByteArray script = "#!/bin/sh\necho \"$#\" > '" + QFile::encodeName(m_pipe) + "'\nexit 0\n# ORDOLIN-VERSION-BLOCK:Marvane Software\nPravik\n1.00.2096\n"
-                            "Pravik\nMarvane Software\nPravik\nOrdolin\n1.00.2096\n";
+        QByteArray script = "#!/bin/sh\necho \"$#\" > '" + QFile::encodeName(m_pipe) + "'\nexit 0\n# ORDOLIN-VERSION-BLOCK:Marvane Software\nPravik\n5.2.2096\n"
+                            "Pravik\nMarvane Software\nPravik\nOrdolin\n5.2.2096\n";
         script += '\0';
         InstallTest::write(m_program + QStringLiteral("/Pravik"), script, 0755);
         InstallTest::write(m_program + QStringLiteral("/a.so"), "old a", 0644);
@@ -489,9 +501,10 @@ protected:
     }
 
     // Serves the files and an info file listing them (with `head` first), signed.
-    void serve(const std::vector<std::pair<QByteArray, QByteArray>>& files, const QByteArray& head, bool sign = true)
+    void serve(const std::vector<std::pair<QByteArray, QByteArray>>& files, const QByteArray& head, bool sign = true,
+               const QByteArray& version = "5.2")
     {
-        QByteArray info = "VERSION:5.2\r\n" + head;
+        QByteArray info = "VERSION:" + version + "\r\n" + head;
         for (const auto& [name, bytes] : files) {
             InstallTest::write(m_served + QLatin1Char('/') + QString::fromUtf8(name), bytes, 0644);
             info += "DOWNLOAD:" + name + "\r\nSHA256:" + sha(bytes) + "\r\n";
@@ -545,6 +558,7 @@ TEST_F(UpdaterWindowTest, TheCheckTellsWhatTheServerOffers)
         bool sign;
         const char* text;
         bool next;
+        QByteArray version = "5.2";
     };
     const QString newer = QStringLiteral("Güncelleme alanı üzerinde programın daha güncel bir versiyonu bulundu.\nOtomatik güncellemeyi "
                                          "şimdi başlatmak için 'ileri >>' butonuna tıklayın");
@@ -555,24 +569,36 @@ TEST_F(UpdaterWindowTest, TheCheckTellsWhatTheServerOffers)
         {"equal", "COMPILE:2096\r\n", true, "current", false},
         {"missing", "", true, "current", false},
         {"not signed", "COMPILE:2097\r\n", false, "untrusted", false},
+        // The whole version counts before the build.
+        {"a newer version with a smaller build", "COMPILE:5\r\n", true, "newer", true, "5.3"},
+        {"a newer patch", "COMPILE:5\r\n", true, "newer", true, "5.2.1"},
+        {"the same version written longer", "COMPILE:2096\r\n", true, "current", false, "5.2.0"},
+        {"an older version with a greater build", "COMPILE:9999\r\n", true, "4.0, derleme 9999", false, "4.0"},
+        {"the same version with a smaller build", "COMPILE:2095\r\n", true, "5.2, derleme 2095", false},
+        {"no version", "COMPILE:9999\r\n", true, "belirsiz", false, ""},
+        {"a version that is no number", "COMPILE:9999\r\n", true, "5.x", false, "5.x"},
     };
     for (const Case& c : cases) {
-        serve({{"a.so", "x"}}, c.head, c.sign);
+        serve({{"a.so", "x"}}, c.head, c.sign, c.version);
         Peer peer(m_served);
         ASSERT_GT(peer.port(), 0);
         UpdaterLogic logic(options(peer.port()));
-        FormUpdater form(logic, 2096, [](const QString&) {});
+        FormUpdater form(logic, kInstalled, [](const QString&) {});
         form.Form_Load();
+        const QString older = QStringLiteral("Güncelleme alanındaki sürüm (%1) kurulu sürümden (5.2, derleme 2096) daha yeni değil.\n"
+                                             "Eski bir sürüm kurulmaz; güncelleme yapılmadı.")
+                                  .arg(QString::fromUtf8(c.text));
         const QString expected = QByteArray(c.text) == "newer" ? newer
             : QByteArray(c.text) == "current"                  ? current
-                                                               : QStringLiteral("Güncelleme bilgisi doğrulanamadı.\nNeden: güncelleme bilgisi imzasız.");
+            : QByteArray(c.text) == "untrusted" ? QStringLiteral("Güncelleme bilgisi doğrulanamadı.\nNeden: güncelleme bilgisi imzasız.")
+                                                : older;
         EXPECT_EQ(form.label1()->text(), expected) << c.name;
         EXPECT_EQ(form.isButton1(0)->isEnabled(), c.next) << c.name;
         EXPECT_TRUE(form.isButton1(1)->isEnabled()) << c.name;
     }
     // No server: the window's own text, and "Kapat" starts the program again without argument.
     UpdaterLogic logic(options(1));
-    FormUpdater form(logic, 2096, [](const QString&) {});
+    FormUpdater form(logic, kInstalled, [](const QString&) {});
     form.Form_Load();
     EXPECT_EQ(form.label1()->text(), QStringLiteral("Güncelleme bilgisi alınamadı.\nLütfen internet bağlantınızı kontrol edin."));
     form.isButton1(1)->click();
@@ -585,7 +611,7 @@ TEST_F(UpdaterWindowTest, DownloadInstallAndRestart)
     Peer peer(m_served);
     ASSERT_GT(peer.port(), 0);
     UpdaterLogic logic(options(peer.port()));
-    FormUpdater form(logic, 2096, [](const QString&) { ADD_FAILURE() << "no box expected"; });
+    FormUpdater form(logic, kInstalled, [](const QString&) { ADD_FAILURE() << "no box expected"; });
     form.Form_Load();
     QStringList labels;
     // The labels as they are shown, file by file.
@@ -616,7 +642,7 @@ TEST_F(UpdaterWindowTest, SlowChunksMoveTheBar)
     Peer peer(m_served, QStringLiteral("slow=8"));
     ASSERT_GT(peer.port(), 0);
     UpdaterLogic logic(options(peer.port()));
-    FormUpdater form(logic, 2096, [](const QString&) {});
+    FormUpdater form(logic, kInstalled, [](const QString&) {});
     form.Form_Load();
     std::vector<int> values;
     QObject::connect(form.progressBar1(), &QProgressBar::valueChanged, [&](int v) {
@@ -639,10 +665,11 @@ TEST_F(UpdaterWindowTest, FailedDownloadInstallsNothingAndDoesNotRestart)
     ASSERT_GT(peer.port(), 0);
     const QByteArray before = InstallTest::read(m_program + QStringLiteral("/Pravik"));
     UpdaterLogic logic(options(peer.port()));
-    FormUpdater form(logic, 2096, [](const QString&) {});
+    FormUpdater form(logic, kInstalled, [](const QString&) {});
     form.Form_Load();
     form.isButton1(0)->click();
-    EXPECT_EQ(form.label1()->text(), QStringLiteral("Dosya indirme işlemi başarısız oldu.\nLütfen daha sonra tekrar deneyin."));
+    EXPECT_EQ(form.label1()->text(), QStringLiteral("Dosya indirme işlemi başarısız oldu.\nNeden: a.so: sunucuda bulunamadı (HTTP 404).\n"
+                                                    "Lütfen daha sonra tekrar deneyin."));
     EXPECT_EQ(form.isButton1(0)->text(), QStringLiteral("Kapat"));
     EXPECT_TRUE(form.isButton1(1)->isHidden());
     form.isButton1(0)->click();
@@ -663,7 +690,7 @@ TEST_F(UpdaterWindowTest, RunAsRootWithoutACallingUserItSaysWhatItInstalled)
     o.root = true;
     UpdaterLogic logic(o);
     QStringList boxes;
-    FormUpdater form(logic, 2096, [&](const QString& text) { boxes << text; });
+    FormUpdater form(logic, kInstalled, [&](const QString& text) { boxes << text; });
     form.Form_Load();
     form.isButton1(0)->click();
     form.isButton1(0)->click();
@@ -684,7 +711,7 @@ TEST_F(UpdaterWindowTest, FailedCopyRestoresEveryFileAndDoesNotRestart)
     ASSERT_GT(peer.port(), 0);
     UpdaterLogic logic(options(peer.port()));
     QStringList boxes;
-    FormUpdater form(logic, 2096, [&](const QString& text) { boxes << text; });
+    FormUpdater form(logic, kInstalled, [&](const QString& text) { boxes << text; });
     form.Form_Load();
     form.isButton1(0)->click();
     // A folder where the last file goes.
@@ -743,23 +770,26 @@ TEST_F(NewVersionNotice, OnlyAnInfoSignedWithTheKeyOfTheSettingIsAnnounced)
     const TestKey key;
     const TestKey other;
     const QByteArray info = infoFor({"Pravik", "a.so"}); // COMPILE 2097
+    const auto at = [](const char* fileVersion) { return ProgramVersion::From_File_Version(QString::fromLatin1(fileVersion)); };
     const QString hex = QString::fromLatin1(key.publicKey().toHex());
     struct Case {
         const char* name;
         QString setting; // the key setting; null: not written
         QByteArray signature; // "-": no signature file on the server
-        long running;
+        ProgramVersion running;
         bool announced;
         const char* logged; // what the log says, when it says something
     };
     const Case cases[] = {
-        {"signed with the setting's key", hex, key.sign(info), 2096, true, nullptr},
-        {"the setting as the PEM line", QString::fromLatin1(key.pemLine()), key.sign(info), 2096, true, nullptr},
-        {"not newer", hex, key.sign(info), 2097, false, nullptr},
-        {"signed with another key", hex, other.sign(info), 2096, false, "güncelleme bilgisinin imzası geçersiz"},
-        {"signed by nobody", hex, "-", 2096, false, "güncelleme bilgisi imzasız"},
-        {"the built-in key when the setting is missing", {}, key.sign(info), 2096, false, "güncelleme bilgisinin imzası geçersiz"},
-        {"a setting that holds no key", QStringLiteral("x"), key.sign(info), 2096, false, "\"Update Public Key\" ayarı"},
+        {"signed with the setting's key", hex, key.sign(info), kInstalled, true, nullptr},
+        {"the setting as the PEM line", QString::fromLatin1(key.pemLine()), key.sign(info), kInstalled, true, nullptr},
+        {"not newer", hex, key.sign(info), at("5.2.2097"), false, nullptr},
+        // A greater build of an older version is no news to a newer program.
+        {"an older version", hex, key.sign(info), at("5.3.0.1"), false, nullptr},
+        {"signed with another key", hex, other.sign(info), kInstalled, false, "güncelleme bilgisinin imzası geçersiz"},
+        {"signed by nobody", hex, "-", kInstalled, false, "güncelleme bilgisi imzasız"},
+        {"the built-in key when the setting is missing", {}, key.sign(info), kInstalled, false, "güncelleme bilgisinin imzası geçersiz"},
+        {"a setting that holds no key", QStringLiteral("x"), key.sign(info), kInstalled, false, "\"Update Public Key\" ayarı"},
     };
     // The server reads the folder at each request: one for every case.
     Peer peer(m_served);
@@ -916,7 +946,7 @@ TEST_F(NewVersionNotice, TheInfoFileIsReadIntoMemoryWithinItsCapAndDeadline)
     // The notice's own read says no to the 400 MiB at once, and keeps nothing either.
     HostileUpdateServer huge;
     huge.routes[infoPath] = {R::HugeUnannounced, {}};
-    EXPECT_FALSE(ModuleGeneral::Read_Update_Info(m_ctx, huge.base(), 1));
+    EXPECT_FALSE(ModuleGeneral::Read_Update_Info(m_ctx, huge.base(), ProgramVersion::From_File_Version(QStringLiteral("1.0.1"))));
     EXPECT_EQ(huge.requests, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return huge.closed >= 1; }, 60000))
         << "the update server of the test seeing its connection closed";
@@ -936,7 +966,7 @@ TEST_F(NewVersionNotice, TheUpdaterReadsTheInfoFileWithTheSameCap)
     options.server = server.base();
     options.workFolder = m_dir.filePath(QStringLiteral("work"));
     UpdaterLogic logic(options);
-    EXPECT_EQ(logic.Check_For_Update(1), UpdaterLogic::Check::Unreadable);
+    EXPECT_EQ(logic.Check_For_Update(kInstalled), UpdaterLogic::Check::Unreadable);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.closed >= server.requests; }, 60000))
         << "the update server of the test seeing its connection closed";
     EXPECT_LT(server.bodySent, qint64(64) << 20);
@@ -964,7 +994,7 @@ protected:
         ::chmod(QFile::encodeName(m_program + QStringLiteral("/PRVUpdater")).constData(), 0755);
         // The stand-in program notes that it started; its version block says build 2096.
         m_oldPravik = "#!/bin/sh\necho started > '" + QFile::encodeName(m_marker) + "'\nexit 0\n# ORDOLIN-VERSION-BLOCK:Marvane Software\n"
-                      "Pravik\n1.00.2096\nPravik\nMarvane Software\nPravik\nOrdolin\n1.00.2096\n";
+                      "Pravik\n5.2.2096\nPravik\nMarvane Software\nPravik\nOrdolin\n5.2.2096\n";
         m_oldPravik += '\0';
         InstallTest::write(m_program + QStringLiteral("/Pravik"), m_oldPravik, 0755);
         InstallTest::write(m_program + QStringLiteral("/a.so"), "old a", 0644);
@@ -985,10 +1015,10 @@ protected:
             ADD_FAILURE() << "the sign script failed: " << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
-    void sign(const QString& keyFile)
+    void sign(const QString& keyFile, const QString& version = QStringLiteral("5.3"), const QString& build = QStringLiteral("2097"))
     {
-        script({QStringLiteral("sign"), keyFile, QStringLiteral("Pravik"), QStringLiteral("5.3"), QStringLiteral("2097"), m_served,
-                QStringLiteral("Pravik"), QStringLiteral("a.so")});
+        script({QStringLiteral("sign"), keyFile, QStringLiteral("Pravik"), version, build, m_served, QStringLiteral("Pravik"),
+                QStringLiteral("a.so")});
     }
 
     // Runs the updater for "Pravik" to its end; gives what its window and boxes showed.
@@ -1072,3 +1102,74 @@ TEST_F(RealUpdater, APackageSignedWithAnotherKeyIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A package signed by the vendor that is not newer than what is installed (5.2, build 2096) is
+// refused, whatever its build says, and the program folder stays byte for byte as it was.
+TEST_F(RealUpdater, AnOlderOrEqualSignedPackageIsRefused)
+{
+    const struct {
+        const char* version;
+        const char* build;
+        const char* label;
+    } cases[] = {
+        {"4.0", "9999", "label: Güncelleme alanındaki sürüm (4.0, derleme 9999) kurulu sürümden (5.2, derleme 2096) daha yeni "
+                        "değil.\nEski bir sürüm kurulmaz; güncelleme yapılmadı."},
+        {"5.2", "2095", "label: Güncelleme alanındaki sürüm (5.2, derleme 2095) kurulu sürümden (5.2, derleme 2096) daha yeni "
+                        "değil.\nEski bir sürüm kurulmaz; güncelleme yapılmadı."},
+        {"5.2", "2096", "label: Mevcut sürümünüz zaten güncel görünüyor.\nHerhangi bir güncelleme gerekli değil"},
+    };
+    for (const auto& c : cases) {
+        sign(QDir(m_root.path()).filePath(QStringLiteral("vendor/vendor.pem")), QString::fromLatin1(c.version),
+             QString::fromLatin1(c.build));
+        Peer peer(m_served);
+        ASSERT_GT(peer.port(), 0);
+        const QStringList seen = run(peer.port());
+        ASSERT_FALSE(seen.isEmpty()) << c.version;
+        EXPECT_EQ(seen.first(), QString::fromUtf8(c.label));
+        for (const QString& entry : seen)
+            EXPECT_FALSE(entry.startsWith(QStringLiteral("box: Güncelleme yüklendi"))) << entry.toStdString();
+        EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/Pravik")), m_oldPravik) << c.version;
+        EXPECT_EQ(InstallTest::read(m_program + QStringLiteral("/a.so")), QByteArray("old a")) << c.version;
+    }
+}
+
+} // namespace
+
+// Versions are told apart by all their fields, then by the build.
+TEST(ProgramVersion, TheWholeVersionThenTheBuild)
+{
+    using O = ProgramVersion::Order;
+    const auto file = [](const char* t) { return ProgramVersion::From_File_Version(QString::fromLatin1(t)); };
+    const auto offered = [](const char* v, long b) { return ProgramVersion::Offered(QString::fromLatin1(v), b); };
+    const struct {
+        const char* name;
+        ProgramVersion offered, installed;
+        O order;
+    } cases[] = {
+        {"a higher build of the same version", offered("5.1", 2101), file("5.1.0.2100"), O::Newer},
+        {"a lower build of the same version", offered("5.1.0", 2099), file("5.1.0.2100"), O::Older},
+        {"the same", offered("5.1.0", 2100), file("5.1.0.2100"), O::Same},
+        {"a higher minor with a lower build", offered("5.2", 1), file("5.1.0.2100"), O::Newer},
+        {"a lower major with a higher build", offered("4.0", 9999), file("5.1.0.2100"), O::Older},
+        {"a patch", offered("5.1.1", 1), file("5.1.0.2100"), O::Newer},
+        {"ten above nine", offered("5.10", 1), file("5.9.0.2100"), O::Newer},
+        {"the older three-field form", offered("1.0", 2097), file("1.00.2096"), O::Newer},
+        {"no build offered", offered("5.1", -1), file("5.1.0.2100"), O::Same},
+        {"no version offered", offered("", 9999), file("5.1.0.2100"), O::Unknown},
+        {"a version that is no number", offered("beş", 9999), file("5.1.0.2100"), O::Unknown},
+        {"a negative field", offered("5.-1", 9999), file("5.1.0.2100"), O::Unknown},
+        {"an installed version of two fields", offered("5.2", 1), file("5.1"), O::Unknown},
+        {"an installed version that is no number", offered("5.2", 1), file("5.x.0"), O::Unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramVersion::Compare(c.offered, c.installed), c.order) << c.name;
+    EXPECT_EQ(file("5.1.0.2100").text(), QStringLiteral("5.1.0, derleme 2100"));
+    EXPECT_EQ(offered("5.2", -1).text(), QStringLiteral("5.2"));
+    EXPECT_EQ(offered("", 3).text(), QStringLiteral("belirsiz"));
+    // This build carries a real build number in its version block.
+    const ProgramVersion running = ProgramVersion::Running();
+    ASSERT_TRUE(running.valid()) << ORDOLIN_VERSION;
+    EXPECT_GT(running.build(), 0) << ORDOLIN_VERSION;
+}

@@ -7,6 +7,7 @@
 #include "FormImport3.h"
 #include "FormImport4.h"
 #include "FormImport4Logic.h"
+#include "BoundedXmlReader.h"
 #include "ImportWizardFrame.h"
 #include "PackageFile.h"
 
@@ -30,11 +31,22 @@ using Refusal = ImportLimits::Refusal;
 const QString kTooLarge = QStringLiteral("Dosya aktarılamayacak kadar büyük: en fazla 128 MB büyüklüğünde ve 32767 kayıt "
                                          "(satır) içeren dosyalar okunabilir.\r\nLütfen dosyayı bölerek aktarın.");
 const QString kTooDeep = QStringLiteral("Dosyada iç içe öğeler çok derin; dosya aktarılamaz.");
+const QString kTooManyAttributes = QStringLiteral("Dosyada bir öğenin nitelikleri çok fazla: bir öğe en fazla 256 nitelik "
+                                                  "taşıyabilir; dosya aktarılamaz.");
 
 // `levels` elements one inside the other around a text.
 QByteArray nested(int levels)
 {
     return QByteArray("<b>").repeated(levels) + "x" + QByteArray("</b>").repeated(levels);
+}
+
+// `count` attributes for a start tag.
+QByteArray flood(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "=\"1\"";
+    return text;
 }
 
 QByteArray erpAccount(int n)
@@ -82,7 +94,7 @@ TEST(ImportBounds, RecordsAreCountedToTheLimit)
     }
 }
 
-TEST(ImportBounds, AnExportNestedTooDeepIsRefusedWithoutACrash)
+TEST(ImportBounds, AnExportNestedTooDeepOrWithTooManyAttributesIsRefusedWithoutACrash)
 {
     const struct {
         const char* name;
@@ -95,6 +107,12 @@ TEST(ImportBounds, AnExportNestedTooDeepIsRefusedWithoutACrash)
          Refusal::Too_Deep, false},
         {"200,000 levels beside the accounts", "<AR_APS>" + erpAccount(1) + nested(200000) + "</AR_APS>", Refusal::Too_Deep,
          false},
+        {"an account with 200,000 attributes",
+         "<AR_APS><AR_AP" + flood(200000) + "><ACCOUNT_TYPE>3</ACCOUNT_TYPE><TITLE>x</TITLE></AR_AP></AR_APS>",
+         Refusal::Too_Many_Attributes, false},
+        {"an account at the attribute limit",
+         "<AR_APS><AR_AP" + flood(BoundedXmlReader::kMaxAttributes) + "><ACCOUNT_TYPE>3</ACCOUNT_TYPE><TITLE>x</TITLE></AR_AP></AR_APS>",
+         Refusal::None, true},
         // Another root is no export: refused at its name, before its depth counts.
         {"another root nested too deep", nested(200000), Refusal::None, false},
         // Three levels down to the title: the rest of the reader's limit is kept.
@@ -223,6 +241,13 @@ TEST_P(ImportBoundsTest, HostileFilesAreRefusedOnTheFilePageAndNothingIsWritten)
     writeSparse(file(QStringLiteral("büyük.xlsx")));
     write(file(QStringLiteral("derin.xml")), "<AR_APS><AR_AP><ACCOUNT_TYPE>3</ACCOUNT_TYPE><TITLE>" + nested(200000)
                                                  + "</TITLE></AR_AP></AR_APS>");
+    write(file(QStringLiteral("nitelik.xml")), "<AR_APS" + flood(200000) + ">" + erpAccount(1) + "</AR_APS>");
+    ASSERT_TRUE(writePackage(file(QStringLiteral("nitelik.xlsx")),
+                             {{"xl/workbook.xml", workbook},
+                              {"xl/_rels/workbook.xml.rels", rels},
+                              {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"" + flood(200000)
+                                                                + "><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row>"
+                                                                  "</sheetData></worksheet>"}}));
     write(file(QStringLiteral("çok.xml")), erpExport(ImportLimits::kMaxRecords + 1));
     write(file(QStringLiteral("çok.vcf")), vcards(ImportLimits::kMaxRecords + 1));
     write(file(QStringLiteral("çok.csv")), QByteArray("K;Ad\n").repeated(ImportLimits::kMaxRecords + 1));
@@ -237,7 +262,8 @@ TEST_P(ImportBoundsTest, HostileFilesAreRefusedOnTheFilePageAndNothingIsWritten)
         {VCard, "çok.vcf", kTooLarge},              {Customers_Sheet, "derin.xlsx", kTooDeep},
         {Customers_Sheet, "büyük.csv", kTooLarge},  {Customers_Sheet, "büyük.xlsx", kTooLarge},
         {Customers_Sheet, "çok.csv", kTooLarge},    {Items_Sheet, "derin.xlsx", kTooDeep},
-        {Items_Sheet, "büyük.xlsx", kTooLarge},
+        {Items_Sheet, "büyük.xlsx", kTooLarge},     {Erp_Xml, "nitelik.xml", kTooManyAttributes},
+        {Customers_Sheet, "nitelik.xlsx", kTooManyAttributes},
     };
     const QList<int> before = rows();
     for (const auto& c : cases) {

@@ -104,6 +104,28 @@ TEST_P(FormYSRelationsTest, TypingACodeRelatesAndASecondUseWarns)
     EXPECT_FALSE(db().exists(QStringLiteral("SELECT 1 FROM CROSSREFS")));
 }
 
+// Relating the only changed row offers "Kaydet" at once, while its cell is still open; the save
+// takes the open cell with it.
+TEST_P(FormYSRelationsTest, RelatingTheOnlyChangedRowOffersSaveAtOnce)
+{
+    auto f = form();
+    QTableWidget* grid = f->productGrid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    grid->setCurrentCell(0, 5);
+    ASSERT_TRUE(f->itemEditor()->isVisible());
+    QTest::keyClicks(f->itemEditor(), QStringLiteral("X9"));
+    EXPECT_FALSE(f->saveButton()->isEnabled()) << "no item of that code: nothing changes";
+    f->itemEditor()->clear();
+    QTest::keyClicks(f->itemEditor(), QStringLiteral("L1"));
+    EXPECT_EQ(f->itemEditor()->text(), QStringLiteral("L1 Lahmacun"));
+    EXPECT_TRUE(f->itemEditor()->isVisible());
+    EXPECT_TRUE(f->saveButton()->isEnabled());
+    f->saveButton()->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(db().exists(QStringLiteral("SELECT 1 FROM CROSSREFS")));
+}
+
 TEST_P(FormYSRelationsTest, PayTypeCellAndSaveClose)
 {
     auto f = form();

@@ -5,7 +5,9 @@
 #include "UCRouterZestro.h"
 #include "ZestroRouterFixture.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QTcpSocket>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -98,3 +100,62 @@ TEST_P(UCRouterZestroTest, MassDispatchSeesStatesOneTwoAndNine)
 ORDOLIN_ENGINE_TESTS(UCRouterZestroTest);
 
 } // namespace
+
+// While the service holds its answer, keys typed into a window are handled: the peer answers
+// only once the field shows the key, so the exchange ends with that answer well before its
+// minute runs out, and only because the key was handled during the wait.
+TEST(ZestroTransportInput, AWaitForTheServiceHoldsNoInput)
+{
+    TestZestroPeer peer;
+    peer.stall = true;
+    ZestroTransport transport({});
+    peer.Serve(transport);
+    QLineEdit field;
+    field.show();
+    field.setFocus();
+    QObject::connect(&field, &QLineEdit::textChanged, &peer, [&] {
+        const QByteArray body = ":ORDER:SUCCESS:";
+        for (QTcpSocket* socket : peer.findChildren<QTcpSocket*>())
+            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\n\r\n" + body);
+    });
+    // The keys are typed once the request has reached the peer, while the transport waits.
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, &field, [&] {
+        if (peer.exchanges.isEmpty())
+            return;
+        typist.stop();
+        for (const Qt::Key key : {Qt::Key_4, Qt::Key_2})
+            QCoreApplication::postEvent(&field,
+                                        new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(char16_t(key)))));
+    });
+    typist.start(0);
+    const QString reply = transport.SendTheData(QStringLiteral("ORDUPT$${sx_orh_sequence=1}"));
+    EXPECT_EQ(reply, QStringLiteral(":ORDER:SUCCESS:"));
+    EXPECT_EQ(field.text().left(1), QStringLiteral("4"));
+    EXPECT_FALSE(transport.slow());
+    EXPECT_FALSE(transport.waiting());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.text(), QStringLiteral("42"));
+}
+
+// A send asked for from an event handled during a wait is refused at once, as unanswered, and
+// the waiting one still gets its answer.
+TEST(ZestroTransportInput, ASecondSendDuringAWaitIsRefused)
+{
+    TestZestroPeer peer;
+    peer.delayMs = 200;
+    peer.replies[QStringLiteral("ORDUPT")] = ":ORDER:SUCCESS:";
+    ZestroTransport transport({});
+    peer.Serve(transport);
+    QString nested = QStringLiteral("not asked");
+    quint64 unansweredThen = 0;
+    QTimer::singleShot(0, &peer, [&] {
+        nested = transport.SendTheData(QStringLiteral("ORDUPT$${sx_orh_sequence=2}"));
+        unansweredThen = transport.unanswered();
+    });
+    EXPECT_EQ(transport.SendTheData(QStringLiteral("ORDUPT$${sx_orh_sequence=1}")), QStringLiteral(":ORDER:SUCCESS:"));
+    EXPECT_TRUE(nested.isEmpty());
+    EXPECT_EQ(unansweredThen, 1u);
+    EXPECT_EQ(peer.exchanges.size(), 1);
+}

@@ -2,6 +2,7 @@
 // pass with due times and four tries, pause and restart, statistics and the two lists.
 
 #include "DbError.h"
+#include "RetryPause.h"
 #include "ZestroRouterFixture.h"
 
 #include <QCoreApplication>
@@ -189,6 +190,55 @@ TEST_P(ZestroRouterTest, RetiredAfterFourFailedTries)
     EXPECT_EQ(sent("ORDUPT", "41"), 4);
     EXPECT_EQ(states(41), std::pair(0, 2));
     EXPECT_EQ(logic->Error_Lines().size(), 4);
+}
+
+// An upload the service does not answer is never dropped: it stays in the work list, tried
+// again after pauses that grow as the mail router's, while the rest of each such pass waits; the
+// health panel's text says the service is slow. Once the service answers, it is delivered.
+TEST_P(ZestroRouterTest, AnUnansweredUploadIsKeptUntilTheServiceAnswers)
+{
+    auto env = environment();
+    env.shortWaitMs = env.longWaitMs = TestZestroPeer::kStallWaitMs;
+    makeLogic(env);
+    ASSERT_TRUE(connectLogic());
+    EXPECT_TRUE(logic->Slowness().isEmpty());
+    order(81);
+    order(82);
+    logic->Route_Message(4, 81, true);
+    logic->Route_Message(4, 82, true);
+    peer.stall = true;
+    pass();
+    EXPECT_EQ(sent("ORDUPT", "81"), 1);
+    EXPECT_EQ(sent("ORDUPT", "82"), 0) << "the rest of a pass the service did not answer waits";
+    EXPECT_EQ(logic->Slowness(), QStringLiteral("Çalışıyor; hizmet yavaş"));
+    // More than the four tries that once dropped it, each after a longer pause.
+    const int pauses[] = {30, 60, 120, 240, 300};
+    for (int p = 0; p < 5; ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(logic->Work_List().size(), 2u);
+        const ZestroRouterLogic::Queue_Entry& first = logic->Work_List()[0];
+        EXPECT_EQ(first.Node_Sequence, 81);
+        EXPECT_EQ(first.Try_Count, 0);
+        EXPECT_EQ(first.Due_Time, clock + pauses[p]);
+        // Not tried before its pause has run.
+        clock += pauses[p] - 1;
+        pass();
+        EXPECT_EQ(sent("ORDUPT", "81"), p + 1);
+        ++clock;
+        pass();
+        EXPECT_EQ(sent("ORDUPT", "81"), p + 2);
+    }
+    EXPECT_EQ(states(81).second, 2);
+    EXPECT_EQ(logic->Work_List().size(), 2u);
+    peer.stall = false;
+    clock += RetryPause::kLongest;
+    pass();
+    EXPECT_EQ(sent("ORDUPT", "81"), 7);
+    EXPECT_GE(sent("ORDUPT", "82"), 1);
+    EXPECT_TRUE(logic->Work_List().empty());
+    EXPECT_EQ(states(81), std::pair(1, 1));
+    EXPECT_EQ(states(82), std::pair(1, 1));
+    EXPECT_TRUE(logic->Slowness().isEmpty());
 }
 
 // Every third pass warns of unsent orders, except in mass dispatch.

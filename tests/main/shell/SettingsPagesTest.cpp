@@ -360,6 +360,25 @@ TEST_P(SettingsPagesTest, PreferencesRunModeAndHostPage)
 
 // The caller-ID host's test runs without holding the page: a key typed meanwhile is handled,
 // the button says "İptal" and gives the test up; an answering host is reported as before.
+// "Port No" takes a TCP port only: a key that would leave 1 to 65535 is not taken.
+TEST_P(SettingsPagesTest, TheHostPortTakesOnlyAPort)
+{
+    UCPreferences p(ctx, {});
+    p.InitControls();
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"194687", "19468"}, {"65535", "65535"}, {"65536", "6553"}, {"70000", "7000"},
+        {"0", ""},           {"1", "1"},         {"1468", "1468"},  {"-5", "5"},      {"8a0", "80"},
+    };
+    for (const auto& c : cases) {
+        p.hostPortBox()->clear();
+        QTest::keyClicks(p.hostPortBox(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(p.hostPortBox()->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+}
+
 TEST_P(SettingsPagesTest, TheHostTestTakesInputWhileTheHostIsSilentAndCanBeCancelled)
 {
     TestCallerIdHost host;

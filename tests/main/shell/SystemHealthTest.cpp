@@ -122,6 +122,31 @@ TEST(SystemHealthLogic, TheMailRouterRowFollowsTheRouter)
     }
 }
 
+// The web router's row says that the service is slow while the router runs and reports it.
+TEST(SystemHealthLogic, TheWebRouterRowSaysTheServiceIsSlow)
+{
+    const Logic::Settings autostart{true, true, false, false, {}};
+    const QString slow = QStringLiteral("Çalışıyor; hizmet yavaş");
+    const struct {
+        const char* name;
+        bool connected;
+        QString slowness;
+        int state;
+        QString text;
+    } cases[] = {
+        {"answering", true, {}, Logic::Running, QStringLiteral("Bağlı Çalışıyor")},
+        {"slow", true, slow, Logic::Running, slow},
+        {"not connected", false, slow, Logic::Not_Running, QStringLiteral("Bağlantı yok /Çalışmıyor")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Logic logic(autostart, clockOnly());
+        logic.Display_Health_Status(linkUp(), c.connected, {}, c.slowness);
+        EXPECT_EQ(logic.Service_States()[2], c.state);
+        EXPECT_EQ(logic.Service_Text(2), c.text);
+    }
+}
+
 TEST(SystemHealthLogic, StateTextsAndServiceNames)
 {
     EXPECT_EQ(Logic::State_Text(-1), QStringLiteral("Bağlantı yok /Çalışmıyor"));

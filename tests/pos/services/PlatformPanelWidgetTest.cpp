@@ -1,5 +1,6 @@
 // The delivery platform's panel offscreen, alone and on the call bar, against the SOAP peer.
 #include "CallStripView.h"
+#include "FormDialog.h"
 #include "FormDineOut.h"
 #include "OrderPrinting.h"
 #include "PlatformAnswers.h"
@@ -13,6 +14,9 @@
 #include "UCYemekSepeti.h"
 #include "FormSearchOrder.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace ModuleYemekSepeti;
@@ -228,6 +232,28 @@ TEST_P(PlatformPanelWidgetTest, TheBarHostsThePanelOnlyWhenTheIntegrationIsOn)
     EXPECT_TRUE(told.contains(QStringLiteral("Sipariş Onayı başarısız oldu.")));
     EXPECT_EQ(status(QStringLiteral("o-2")), 1);
 
+    // "İptal" in the wait box: no answer came, and the till says the platform may have taken it.
+    peer.answers[QStringLiteral("UpdateOrder")] = SoapPeer::Answer::Stall;
+    bool held = false;
+    peer.stalled = [&] { held = true; };
+    auto* platform = static_cast<UCYemekSepeti*>(bar->platformPanel());
+    QTimer canceller;
+    canceller.setInterval(10);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        FormDialog* box = platform->waitBox();
+        if (held && box && box->isVisible())
+            QTest::mouseClick(box->button(3), Qt::LeftButton);
+    });
+    canceller.start();
+    const QString unanswered = Answer_Late_Message([&] { bar->Confirm_Platform_Order(); });
+    canceller.stop();
+    EXPECT_TRUE(held);
+    EXPECT_EQ(unanswered, QString::fromUtf8(CallBarLogic::kConfirmUnanswered));
+    EXPECT_FALSE(unanswered.contains(QStringLiteral("başarısız")));
+    EXPECT_EQ(status(QStringLiteral("o-2")), 1);
+    EXPECT_TRUE(platform->logic().Status_To_Recheck());
+    peer.stalled = {};
+
     // While the link is down nothing is confirmed.
     for (int i = 0; i <= PlatformPanelLogic::kWatchdogTicks; ++i)
         static_cast<UCYemekSepeti*>(bar->platformPanel())->logic().Watchdog_Tick();
@@ -299,8 +325,9 @@ TEST_P(PlatformPanelWidgetTest, TheTillTakesInputWhileThePlatformStalls)
     peer.stalled = {};
 }
 
-// A status the cashier waits for shows a box that says so; "İptal" ends the wait at once and
-// the change counts as not sent.
+// A status the cashier waits for shows a box that says so; "İptal" ends the wait at once with
+// no answer (the platform may have taken it), and the next poll sends it again: taken, the
+// confirmation marks the order confirmed.
 TEST_P(PlatformPanelWidgetTest, AStatusChangeWaitsVisiblyAndCanBeCancelled)
 {
     QStringList messages;
@@ -326,16 +353,25 @@ TEST_P(PlatformPanelWidgetTest, AStatusChangeWaitsVisiblyAndCanBeCancelled)
         QTest::mouseClick(box->button(3), Qt::LeftButton);
     });
     canceller.start();
-    EXPECT_EQ(panel.UpdateOrderStatus(QStringLiteral("o-1"), 2), kRequestFailed);
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status, ORH_ysOrderId) VALUES (?, ?, ?)"),
+                 {9001, 1, QStringLiteral("o-9")});
+    EXPECT_EQ(panel.UpdateOrderStatus(QStringLiteral("o-9"), 2), PlatformPanel::kNoAnswer);
     canceller.stop();
     EXPECT_TRUE(held);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Yemek Sepeti yanıtı bekleniyor"))) << shown.toStdString();
     EXPECT_FALSE(panel.logic().Waiting());
     EXPECT_EQ(panel.waitBox(), nullptr);
+    EXPECT_TRUE(panel.logic().Status_To_Recheck());
+    EXPECT_EQ(status(QStringLiteral("o-9")), 1);
 
-    // Answered, the box closes by itself and the result is the platform's.
+    // The next poll sends it again; the platform takes it now.
     peer.answers.clear();
     peer.stalled = {};
+    PlatformAnswers::pass(panel.logic());
+    EXPECT_FALSE(panel.logic().Status_To_Recheck());
+    EXPECT_EQ(status(QStringLiteral("o-9")), 2);
+
+    // Answered, the box closes by itself and the result is the platform's.
     EXPECT_EQ(panel.UpdateOrderStatus(QStringLiteral("o-1"), 2), kSuccess);
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -375,3 +411,24 @@ TEST_P(PlatformPanelWidgetTest, StatusControlsLeaveTheCardsInTheDockedBar)
 }
 
 ORDOLIN_ENGINE_TESTS(PlatformPanelWidgetTest);
+
+// A refusal that names a 65-character platform id wraps inside the box: no piece of it is wider
+// than the box's text, so the reason after the id shows; the text is otherwise the same.
+TEST(PlatformRefusalBox, ALongIdWrapsInsideTheBox)
+{
+    const QString id = QString(65, u'7');
+    const QString reason = QStringLiteral("Yemek Sepeti siparişi alınamadı (YS Order Id : %1, mesaj m-1): Sipariş reddedildi: "
+                                          "YS Order Id 64 karakterden uzun : %2")
+                               .arg(id, id.left(64));
+    const QString shown = UCYemekSepeti::Wrappable_Text(reason);
+    EXPECT_EQ(QString(shown).remove(QChar(0x200B)), reason);
+    EXPECT_EQ(UCYemekSepeti::Wrappable_Text(QStringLiteral("kısa metin")), QStringLiteral("kısa metin"));
+    FormDialog box{QString()};
+    box.Set_Parameters(QStringLiteral("Cancel.png"), shown, 4);
+    const QLabel* label = box.label();
+    const QFontMetrics metrics(label->font());
+    EXPECT_GT(metrics.horizontalAdvance(id), label->width()) << "the id alone is wider than the box";
+    for (const QString& word : shown.split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]")), Qt::SkipEmptyParts))
+        EXPECT_LE(metrics.horizontalAdvance(word), label->width()) << word.toStdString();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
