@@ -1,5 +1,6 @@
 #include "OrderEditLogic.h"
 
+#include "CountedOrders.h"
 #include "Database.h"
 #include "ModuleCheckIntegrations.h"
 #include "ModuleLocalization.h"
@@ -8,6 +9,7 @@
 #include "Regional.h"
 #include "RowBatch.h"
 #include "SqlDialect.h"
+#include "Texts.h"
 
 #include <QSqlQuery>
 
@@ -854,4 +856,22 @@ OrderEditLogic::Result OrderEditLogic::Delete_Order_Record()
     m_newInProgress = false;
     Flush_Events();
     return result;
+}
+
+QString OrderEditLogic::Stage_List(const QString& statusList, int status, const QString& cancelReason)
+{
+    if (!CountedOrders::Is_Merged_Away(status, cancelReason))
+        return statusList;
+    const QString key = QString::number(status);
+    const QString entry = key + QLatin1Char('|') + Texts::rightTrimmed(cancelReason);
+    QStringList entries = statusList.split(QLatin1Char('\t'));
+    bool named = false;
+    for (QString& e : entries)
+        if (e.section(QLatin1Char('|'), 0, 0) == key) {
+            e = entry;
+            named = true;
+        }
+    if (!named)
+        entries << entry;
+    return entries.join(QLatin1Char('\t'));
 }
