@@ -232,7 +232,36 @@ std::vector<std::pair<Preference_Record, QString>> emptyTemplates(const Preferen
     return out;
 }
 
+// Rows a later version named that older databases hold empty: pay type 4 for web orders paid
+// online.
+constexpr int kNamedLater[] = {404};
+
+// The catalogue's rows of kNamedLater that the cache holds empty, when the catalogue names them.
+std::vector<Catalogue_Entry> emptyNamedRows(const Preferences& prefs, const std::vector<Catalogue_Entry>& catalogue)
+{
+    std::vector<Catalogue_Entry> out;
+    for (const Catalogue_Entry& e : catalogue) {
+        if (e.value.trimmed().isEmpty() || std::find(std::begin(kNamedLater), std::end(kNamedLater), e.number) == std::end(kNamedLater))
+            continue;
+        const auto cached = std::find_if(prefs.Preferences_Cache.begin(), prefs.Preferences_Cache.end(),
+                                         [&](const Preference_Record& r) { return r.PRF_Sequence == e.number; });
+        if (cached != prefs.Preferences_Cache.end() && cached->PRF_Value.trimmed().isEmpty())
+            out.push_back(e);
+    }
+    return out;
+}
+
 } // namespace
+
+void Fill_Empty_Named_Rows(Database& db, Preferences& prefs, const std::vector<Catalogue_Entry>& catalogue)
+{
+    for (const Catalogue_Entry& e : emptyNamedRows(prefs, catalogue)) {
+        // A value another workstation wrote meanwhile is kept.
+        db.execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = ? AND COALESCE(RTRIM(PRF_Value), '') = ''"),
+                   {e.value.left(kMaxText), e.number});
+        prefs.Preferences_Added = true;
+    }
+}
 
 void Fill_Empty_Templates(Database& db, Preferences& prefs, const QString& programFolder)
 {
@@ -313,7 +342,8 @@ void Write_Preferences(AppContext& ctx, const std::vector<Catalogue_Entry>& cata
     const bool oldLayout = hasCachedDescription(prefs, QString(kOldCallDescription));
     const bool printersMissing = !hasCachedDescription(prefs, printerRowDescription(ctx.Terminal_ID));
     const bool templatesEmpty = !emptyTemplates(prefs, ctx.Program_Folder).empty();
-    if (!rowsMissing && !oldLayout && !printersMissing && !templatesEmpty)
+    const bool namesEmpty = !emptyNamedRows(prefs, catalogue).empty();
+    if (!rowsMissing && !oldLayout && !printersMissing && !templatesEmpty && !namesEmpty)
         return;
     // One transaction: a new database gets its rows in one commit, and workstations that
     // start together take turns.
@@ -323,6 +353,7 @@ void Write_Preferences(AppContext& ctx, const std::vector<Catalogue_Entry>& cata
         Add_Preference_If_Missing(db, prefs, e.number, e.description, e.value);
     Migrate_Call_Definition_Preference(db, prefs);
     Fill_Empty_Templates(db, prefs, ctx.Program_Folder);
+    Fill_Empty_Named_Rows(db, prefs, catalogue);
     Add_Terminal_Printer_Preference(ctx);
     tx.commit();
 }

@@ -41,11 +41,15 @@ QString Shipped_Template_File(int number);
 // by another workstation since the cache was loaded is left as it is. Sets
 // Preferences_Added when a row was filled. Throws DbError.
 void Fill_Empty_Templates(Database& db, Preferences& prefs, const QString& programFolder);
+// Gives each row that a later version named (pay type 4, "Web Online Ödeme") and the cache holds
+// empty its name from `catalogue`; a row holding any text is never overwritten, nor one another
+// workstation filled meanwhile. Sets Preferences_Added when a row was filled. Throws DbError.
+void Fill_Empty_Named_Rows(Database& db, Preferences& prefs, const std::vector<Catalogue_Entry>& catalogue);
 
 // Clears ctx.Prefs.Preferences_Added, inserts every catalogue row that the cache lacks,
-// converts the old form of row 102, fills empty template rows (Fill_Empty_Templates) and
-// gives this workstation its printer rows; sets
-// Preferences_Added when the cache is out of date. Existing rows are never overwritten.
+// converts the old form of row 102, fills empty template rows (Fill_Empty_Templates) and empty
+// rows named later (Fill_Empty_Named_Rows), and gives this workstation its printer rows; sets
+// Preferences_Added when the cache is out of date. Rows holding a value are never overwritten.
 // Uses the cache as loaded, ctx's connection, terminal name, run mode (row 101 takes style 1
 // of the profile in the console mode, else style 0) and program folder. Throws DbError.
 void Write_Default_Preferences(AppContext& ctx);

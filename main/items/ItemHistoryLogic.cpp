@@ -1,5 +1,6 @@
 #include "ItemHistoryLogic.h"
 
+#include "CountedOrders.h"
 #include "Database.h"
 #include "Regional.h"
 #include "SqlDialect.h"
@@ -39,14 +40,16 @@ double ItemHistoryLogic::Next_Balance(double balance, int fiche, int operand, do
 
 QString ItemHistoryLogic::Order_Lines_Statement()
 {
-    // Orders without an account row still show, with an empty account.
+    // Orders without an account row still show, with an empty account. A bill merged into another
+    // kept its lines, which are listed on the bill they were copied to.
     return QStringLiteral("SELECT ORH_Sequence, ORH_Action_Date, ORH_Customer, ORH_Status, ORD_Item_Sequence, ORD_Qty_1, "
                           "ORD_Qty_2, ORD_Unit_Price, ORD_VAT_Included, ORD_VAT_Ratio, CST_Subscriber_Code, CST_Name, ITM_Unit "
                           "FROM ORDERS_D INNER JOIN ORDERS_H ON ORH_Sequence = ORD_Sequence "
                           "INNER JOIN ITEMS ON ITM_Sequence = ORD_Item_Sequence "
                           "LEFT JOIN CUSTOMERS ON CST_Sequence = ORH_Customer "
-                          "WHERE ORD_Item_Sequence = ? ORDER BY ORH_Sequence DESC, ORD_Sub_Sequence LIMIT %1")
-        .arg(kOrderLineLimit);
+                          "WHERE ORD_Item_Sequence = ? AND %2 ORDER BY ORH_Sequence DESC, ORD_Sub_Sequence LIMIT %1")
+        .arg(kOrderLineLimit)
+        .arg(CountedOrders::Not_Merged_Away());
 }
 
 QString ItemHistoryLogic::Stock_Lines_Statement()

@@ -1,6 +1,7 @@
 #include "OrderEditLogic.h"
 
 #include "BillLines.h"
+#include "CountedOrders.h"
 #include "Database.h"
 #include "DbError.h"
 #include "ModuleCheckIntegrations.h"
@@ -10,6 +11,7 @@
 #include "Regional.h"
 #include "RowBatch.h"
 #include "SqlDialect.h"
+#include "Texts.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -950,4 +952,22 @@ OrderEditLogic::Result OrderEditLogic::Delete_Order_Record()
     m_newInProgress = false;
     Flush_Events();
     return result;
+}
+
+QString OrderEditLogic::Stage_List(const QString& statusList, int status, const QString& cancelReason)
+{
+    if (!CountedOrders::Is_Merged_Away(status, cancelReason))
+        return statusList;
+    const QString key = QString::number(status);
+    const QString entry = key + QLatin1Char('|') + Texts::rightTrimmed(cancelReason);
+    QStringList entries = statusList.split(QLatin1Char('\t'));
+    bool named = false;
+    for (QString& e : entries)
+        if (e.section(QLatin1Char('|'), 0, 0) == key) {
+            e = entry;
+            named = true;
+        }
+    if (!named)
+        entries << entry;
+    return entries.join(QLatin1Char('\t'));
 }

@@ -136,6 +136,11 @@ public:
     // The delivery text of the loaded or saved order ("" when not delivered).
     QString Delivery_Text() const { return m_deliveryText; }
 
+    // The stage selector's entries ("key|text" joined by TAB) for an order of this status and
+    // cancel reason: a bill merged into another reads its merge reason where the list names the
+    // cancelled status, as it is no cancellation; any other order gets the list as it is.
+    static QString Stage_List(const QString& statusList, int status, const QString& cancelReason);
+
     // ---- Operations ------------------------------------------------------------------------------
     // Shows a stored order; false (and the empty view) when it does not exist.
     bool Load_Order(long order);

@@ -974,6 +974,7 @@ void UCOrderEdit::showHeader()
     m_text[Note]->setText(h.Note);
     m_text[CancelReason]->setText(h.Cancel_Reason);
     m_text[ComplaintNote]->setText(h.Complaint_Note);
+    m_status->Refresh_Source(OrderEditLogic::Stage_List(m_sources.Status_List, h.Status, h.Cancel_Reason));
     m_status->setValue(QString::number(h.Status));
     m_courier->setValue(Key3(h.Courier));
     m_group->setValue(Key3(h.Dispatch_Group));

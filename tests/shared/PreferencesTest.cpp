@@ -246,6 +246,47 @@ TEST_P(PreferencesTest, StartFillsEmptyTemplateRowsWhoseFileShips)
     EXPECT_EQ(tableRows(db()), rows);
 }
 
+TEST_P(PreferencesTest, StartNamesTheWebOnlinePayTypeWhereItIsEmpty)
+{
+    // An older database shipped pay type 4 empty; one that named it keeps its name.
+    const struct {
+        const char* name;
+        QString stored;
+        QString expected;
+        bool filled;
+    } cases[] = {
+        {"empty", QString(), QStringLiteral("Web Online Ödeme"), true},
+        {"blanks", QStringLiteral("   "), QStringLiteral("Web Online Ödeme"), true},
+        {"named", QStringLiteral("Havale"), QStringLiteral("Havale"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = workstation(QStringLiteral("KASA-1"));
+        Init_Preferences(*first);
+        Set_Preference(&db(), 404, c.stored);
+        Set_Preference(&db(), 405, QString());
+        const auto before = tableRows(db());
+
+        auto next = workstation(QStringLiteral("KASA-1"));
+        Init_Preferences(*next);
+        EXPECT_EQ(next->Prefs.Preferences_Added, c.filled);
+        auto rows = tableRows(db());
+        EXPECT_EQ(rows.at(404).value.trimmed(), c.expected);
+        EXPECT_EQ(Decode_Preferences(next->Prefs, next->Profile, false, next->Terminal_ID).Pay_Type_List[4].Name,
+                  c.expected);
+        // Nothing else changes: the other empty pay type stays empty.
+        rows[404] = before.at(404);
+        EXPECT_EQ(rows, before);
+
+        // The start after that finds the row filled and writes nothing.
+        auto again = workstation(QStringLiteral("KASA-1"));
+        Init_Preferences(*again);
+        EXPECT_FALSE(again->Prefs.Preferences_Added);
+        EXPECT_EQ(Decode_Preferences(again->Prefs, again->Profile, false, again->Terminal_ID).Pay_Type_List[4].Name,
+                  c.expected);
+    }
+}
+
 TEST_P(PreferencesTest, ConsoleModeSeedsStyleOne)
 {
     auto ctx = workstation(QStringLiteral("KASA-1"), true);

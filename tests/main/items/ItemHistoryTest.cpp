@@ -1,3 +1,4 @@
+#include "CountedOrders.h"
 #include "ItemHistoryLogic.h"
 #include "ItemHistoryModel.h"
 #include "ItemsFixture.h"
@@ -132,6 +133,25 @@ TEST_P(ItemHistoryTest, OrderLinesShowTheirTextsAndTotals)
     EXPECT_EQ(t.rows[3], QStringList(11, QString()));
     EXPECT_EQ(t.kinds[4], ItemHistoryLogic::Row_Kind::Totals);
     EXPECT_EQ(t.rows[4], (QStringList{"", "", "", "", "", "4,500", "1,000", "", "35,25", "2,34", "37,59"}));
+}
+
+TEST_P(ItemHistoryTest, AMergedBillsLinesAreListedOnceWhereTheyWent)
+{
+    // Bill 22 was merged into bill 21 and kept its line, which 21 now holds as a copy; bill 23
+    // is a plain cancellation and stays listed.
+    order(21, 1, 3, 7, 1, 0, "10", false, 0);
+    order(21, 1, 3, 7, 2, 0, "10", false, 0, 2);
+    order(22, 9, 3, 7, 2, 0, "10", false, 0);
+    order(23, 9, 3, 7, 1, 0, "10", false, 0);
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Cancel_Reason = ? WHERE ORH_Sequence = ?"),
+                 {CountedOrders::Merge_Reason(QStringLiteral("MASA 1")) + QStringLiteral("   "), 22});
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Cancel_Reason = 'müşteri vazgeçti' WHERE ORH_Sequence = 23"));
+
+    const auto t = history->Read_Order_Lines(7);
+    EXPECT_EQ(t.lines, 3);
+    EXPECT_EQ(column(t, 3).mid(0, 3), (QStringList{"SİP.(23): A-1 Ayşe Işık", "SİP.(21): A-1 Ayşe Işık",
+                                                    "SİP.(21): A-1 Ayşe Işık"}));
+    EXPECT_EQ(t.rows.back()[5], QStringLiteral("4,000"));
 }
 
 TEST_P(ItemHistoryTest, OnlyTheNewestThousandOrderLinesAndTheirTotals)

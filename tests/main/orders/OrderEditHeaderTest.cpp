@@ -1,3 +1,4 @@
+#include "CountedOrders.h"
 #include "OrderEditFixture.h"
 
 namespace {
@@ -17,6 +18,28 @@ protected:
         return std::make_unique<OrderEditLogic>(e);
     }
 };
+
+TEST(OrderEditStage, AMergedBillReadsItsMergeReasonNotACancellation)
+{
+    const QString list = QStringLiteral("0|Yeni Sipariş\t8|Teslim Edildi\t9|İptal Edildi");
+    const QString merged = CountedOrders::Merge_Reason(QStringLiteral("MASA 1"));
+    const struct {
+        const char* name;
+        QString list;
+        int status;
+        QString reason;
+        QString expected;
+    } cases[] = {
+        {"merged", list, 9, merged + QStringLiteral("  "),
+         QStringLiteral("0|Yeni Sipariş\t8|Teslim Edildi\t9|MASA 1 adisyonuna birleştirildi")},
+        {"cancelled", list, 9, QStringLiteral("müşteri vazgeçti"), list},
+        {"delivered, reason left over", list, 8, merged, list},
+        {"no text for the cancelled status", QStringLiteral("0|Yeni Sipariş"), 9, merged,
+         QStringLiteral("0|Yeni Sipariş\t9|MASA 1 adisyonuna birleştirildi")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrderEditLogic::Stage_List(c.list, c.status, c.reason), c.expected) << c.name;
+}
 
 TEST_P(OrderEditHeaderTest, TheTargetIsProposedFromTheActionDateAndOrderTime)
 {

@@ -1,3 +1,4 @@
+#include "CountedOrders.h"
 #include "OrderEditFixture.h"
 #include "Regional.h"
 #include "UCCustomerSelector.h"
@@ -615,6 +616,33 @@ TEST_P(UCOrderEditTest, HintsAndTheNewOrderButton)
 // The print button: off without a template, prints at once with the one template set
 // (whichever it is), opens the panel with several; unsaved changes are saved first; a new
 // order can be printed as soon as it is saved; clearing turns it off.
+// A bill merged into another shows where it went as its stage, not a cancellation; the next
+// order shown gets the list as it was.
+TEST_P(UCOrderEditTest, AMergedBillsStageIsItsMergeReason)
+{
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long merged = editor->Current_Order();
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long other = editor->Current_Order();
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 9, ORH_Cancel_Reason = ? WHERE ORH_Sequence = ?"),
+                 {CountedOrders::Merge_Reason(QStringLiteral("MASA 1")), qlonglong(merged)});
+    UCOrderEdit::Sources s = sources();
+    s.Status_List += QStringLiteral("\t9|İptal Edildi");
+    auto shown = makeEditor();
+    UCOrderEdit w(*shown, db(), s);
+    w.show();
+    ASSERT_TRUE(w.Load_Order(merged));
+    EXPECT_EQ(w.statusSelector()->Value(), QStringLiteral("9"));
+    EXPECT_EQ(w.statusSelector()->Text(), QStringLiteral("MASA 1 adisyonuna birleştirildi"));
+    EXPECT_EQ(shown->Edit_State(), 1);
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 9, ORH_Cancel_Reason = 'vazgeçti' WHERE ORH_Sequence = ?"),
+                 {qlonglong(other)});
+    ASSERT_TRUE(w.Load_Order(other));
+    EXPECT_EQ(w.statusSelector()->Text(), QStringLiteral("İptal Edildi"));
+}
+
 TEST_P(UCOrderEditTest, PrintButtonsAndPanel)
 {
     QTemporaryDir dir;

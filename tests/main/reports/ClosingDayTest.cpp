@@ -1,16 +1,23 @@
 // One small day of a restaurant, closed as its owner reads it: a telephone order delivered and
-// paid, one cancelled, and two table bills of which the point of sale merged one into the other
-// (in a process of its own). Every closing figure is checked against the rows the day stored:
-// the merged bill keeps its lines and the cancelled status, yet it is counted once, where its
-// lines now are, and never as a cancellation.
+// paid, one cancelled, two table bills of which the point of sale merged one into the other (in
+// a process of its own), a telephone order the courier settled in cash less an order-end
+// discount, and a web order the web-ordering service reports as paid online. Every closing
+// figure is checked against the rows the day stored: the merged bill keeps its lines and the
+// cancelled status, yet it is counted once, where its lines now are, and never as a
+// cancellation; the courier's cash is the cash he took, neither the discount nor the online
+// payment.
 #include "CustomerHistoryLogic.h"
+#include "ModuleAccounting.h"
 #include "ModuleLocalization.h"
 #include "MonitorLogic.h"
 #include "OrderListLogic.h"
 #include "ReportTable.h"
 #include "ReportWorkers.h"
 #include "ReportsFixture.h"
+#include "UCReports.h"
 #include "Worker.h"
+#include "ZestroChanges.h"
+#include "ZestroOrders.h"
 
 #include <QSqlQuery>
 
@@ -33,10 +40,18 @@ protected:
         exec("INSERT INTO REGIONS (RGN_Code, RGN_User_Code, RGN_Description, RGN_Level) VALUES ('R2', '002', 'Salon', 1)");
         exec("INSERT INTO CATEGORIES (CAT_Code, CAT_User_Code, CAT_Description) VALUES ('C1', '10', 'Yemek')");
         exec("INSERT INTO CATEGORIES (CAT_Code, CAT_User_Code, CAT_Description) VALUES ('C2', '20', 'Icecek')");
+        exec("INSERT INTO CATEGORIES (CAT_Code, CAT_User_Code, CAT_Description) VALUES ('C3', '30', 'Tatli')");
         item(1, "P1", "Pide", "C1", 0);
         item(2, "S1", "Salata", "C1", 0);
         item(3, "A1", "Ayran", "C2", 0);
-        exec("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter) VALUES (5, 'Veli', 1)");
+        item(4, "K1", "Künefe", "C3", 0);
+        item(5, "B1", "Baklava", "C3", 0);
+        // Veli collects; the central box is employee 0, whatever its flag.
+        exec("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_Porter, EMP_Can_Toll_Collect) VALUES (5, 'Veli', 1, 1)");
+        exec("UPDATE EMPLOYEES SET EMP_Can_Toll_Collect = 1 WHERE EMP_Sequence = 0");
+        books.Pay_Type_Names = {QStringLiteral("Nakit"), QStringLiteral("Kredi Kartı"), QStringLiteral("Yemek Çeki"),
+                                QStringLiteral("YS Online Ödeme"), QStringLiteral("Web Online Ödeme"), {}, {}, {},
+                                QStringLiteral("Dip İskonto*")};
         // A telephone customer, and the tables' own customer of the lounge.
         customer(101, "M101", "Ayşe", "R1");
         customer(501, "FS-STATIC", "M/S: (Salon)", "R2");
@@ -66,6 +81,53 @@ protected:
         ASSERT_TRUE(p->waitForFinished(60000)) << "the point of sale's merge did not end";
         ASSERT_EQ(QString::fromUtf8(p->readAllStandardOutput()).trimmed(), QStringLiteral("MERGED 0"))
             << p->readAllStandardError().constData();
+
+        // Veli's evening: order 1 in cash, and order 5 (177,00) in cash less 11,00 written off at
+        // the order's end, both posted as a delivered order's save posts them.
+        order({.sequence = 5, .customer = 101, .day = kDay, .status = 8,
+               .lines = {{4, M(118), M(18), 2}, {5, M(59), M(9), 1}}, .courier = 5, .collected = true,
+               .collectedAmount = M(177)});
+        payment(1, 0, M(100));
+        payment(5, 0, M(166));
+        payment(5, 8, M(11));
+        post(1);
+        post(5);
+
+        // Order 6 from the web, on its way with Veli; the service reports it delivered and
+        // collected online.
+        order({.sequence = 6, .customer = 101, .day = kDay, .status = 2, .lines = {{4, M(150), M(23), 2}}, .courier = 5,
+               .type = 8});
+        ZestroOrders::Record_Exchanged_Lines(db(), 6, ZestroOrders::Stored_Lines_Digest(db(), 6));
+        ZestroChanges::Context web;
+        web.db = &db();
+        web.Member = 12;
+        web.Now = [] { return QDateTime(kDay, QTime(21, 0)); };
+        web.Orders.db = &db();
+        web.Orders.Terminal_ID = QStringLiteral("T1");
+        web.Quantity_Formula = QStringLiteral("1");
+        web.Books = books;
+        web.Log = [](const QString& place, const QString& text) { ADD_FAILURE() << (place + u' ' + text).toStdString(); };
+        web.Notice = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
+        ASSERT_FALSE(ZestroChanges::Manuplate_Order_String(web, QStringLiteral("{CHANGED-ORDER:(6)&NEW-STATUS:(8)&TOLL-COLLECTED:(1)"
+                                                                              "&TOTAL-COLLECTED:(150)&DET-CHANGED:(0)}"))
+                         .isEmpty());
+    }
+
+    void payment(long order, int type, Money amount)
+    {
+        db().execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) VALUES (?, ?, ?)"),
+                     {qlonglong(order), type, amount.toVariant()});
+    }
+    void post(long order)
+    {
+        const ModuleAccounting::Posted_Order posted = ModuleAccounting::Post_Order(db(), books, order, 8);
+        ASSERT_GT(posted.voucher, 0);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
+                     {qlonglong(posted.voucher), qlonglong(posted.fiche), qlonglong(order)});
+    }
+    QStringList payTypeNames() const
+    {
+        return QStringList(books.Pay_Type_Names.begin(), books.Pay_Type_Names.end());
     }
 
     QString money(const QString& sql) { return Money::fromVariant(db().scalar(sql)).toString(2); }
@@ -79,6 +141,21 @@ protected:
                 return ReportTable::Row_Texts(t, row);
         return {};
     }
+    // The rows of the day summary after the one captioned `from` up to the first `to`, without them.
+    static QStringList section(const Table& t, const QString& from, const QString& to)
+    {
+        QStringList out;
+        bool in = false;
+        for (int row = 0; row < int(t.rows.size()); ++row) {
+            const QString first = ReportTable::Cell_Text(t, row, 0).trimmed();
+            if (in && first == to)
+                break;
+            if (in)
+                out << ReportTable::Row_Texts(t, row).join(QLatin1Char('|'));
+            in = in || first == from;
+        }
+        return out;
+    }
     static QStringList rows(const Table& t)
     {
         QStringList out;
@@ -86,6 +163,8 @@ protected:
             out << ReportTable::Row_Texts(t, row).join(QLatin1Char('|'));
         return out;
     }
+
+    ModuleAccounting::Environment books;
 };
 
 TEST_P(ClosingDay, TheMergeKeepsItsRowsAsTheyWere)
@@ -107,13 +186,20 @@ TEST_P(ClosingDay, TheDaySummaryCountsOneCancellationAndTheMergedBillOnce)
     f.payTypeNames = {QStringLiteral("Nakit"), QStringLiteral("Kredi Kartı")};
     f.checks = {false, true};
     const Table t = ReportWorkers::Day_Summary(db(), f);
-    // Stored: orders 1 to 3 hold 100 + 101 + 140; the cancelled one is order 2 alone.
+    // Stored: orders 1, 2, 3, 5 and 6 hold 100 + 101 + 140 + 177 + 150; the cancelled one is
+    // order 2 alone.
     const QString all = money(QStringLiteral("SELECT SUM(ORH_Grand_Total) FROM ORDERS_H WHERE ORH_Sequence <> 4"));
-    EXPECT_EQ(all, QStringLiteral("341.00"));
-    EXPECT_EQ(rowOf(t, QStringLiteral("1. Tüm Siparişler")), (QStringList{"1. Tüm Siparişler", "3", "341,00"}));
+    EXPECT_EQ(all, QStringLiteral("668.00"));
+    EXPECT_EQ(rowOf(t, QStringLiteral("1. Tüm Siparişler")), (QStringList{"1. Tüm Siparişler", "5", "668,00"}));
     EXPECT_EQ(rowOf(t, QStringLiteral("2. Bekleyen Siparişler")), (QStringList{"2. Bekleyen Siparişler", "1", "140,00"}));
+    EXPECT_EQ(money(QStringLiteral("SELECT SUM(ORH_Grand_Total) FROM ORDERS_H WHERE ORH_Status = 8")), QStringLiteral("427.00"));
     EXPECT_EQ(rowOf(t, QStringLiteral("3. Teslim Edilmiş Siparişler")),
-              (QStringList{"3. Teslim Edilmiş Siparişler", "1", "100,00"}));
+              (QStringList{"3. Teslim Edilmiş Siparişler", "3", "427,00"}));
+    // Collected: 100 and 177 (166 in cash and 11 written off) by Veli, 150 online.
+    EXPECT_EQ(money(QStringLiteral("SELECT SUM(ORH_Total_Collected) FROM ORDERS_H")), QStringLiteral("427.00"));
+    EXPECT_EQ(rowOf(t, QStringLiteral("4. Tahsil Edilmiş Siparişler")),
+              (QStringList{"4. Tahsil Edilmiş Siparişler", "3", "427,00"}));
+    EXPECT_EQ(rowOf(t, QStringLiteral("5. Tahsilat Bakiyesi (3 - 4)")), (QStringList{"5. Tahsilat Bakiyesi (3 - 4)", "", "0,00"}));
     EXPECT_EQ(rowOf(t, QStringLiteral("6. İptal Edilmiş Siparişler")),
               (QStringList{"6. İptal Edilmiş Siparişler", "1", "101,00"}));
 }
@@ -127,8 +213,8 @@ TEST_P(ClosingDay, TheFicheListShowsTheMergedBillNeitherAsCancelledNorTwice)
     EXPECT_EQ(numbers, QStringList{"2"}) << rows(cancelled).join(QLatin1Char('\n')).toStdString();
 
     const Table all = ReportWorkers::Order_Fiche_List(db(), filters(111));
-    ASSERT_EQ(all.rows.size(), 4u) << rows(all).join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(ReportTable::Cell_Text(all, 3, 9), QStringLiteral("341,00"));
+    ASSERT_EQ(all.rows.size(), 6u) << rows(all).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ReportTable::Cell_Text(all, 5, 9), QStringLiteral("668,00"));
 }
 
 TEST_P(ClosingDay, ItemQuantitiesCountTheMergedLinesOnce)
@@ -138,7 +224,10 @@ TEST_P(ClosingDay, ItemQuantitiesCountTheMergedLinesOnce)
     EXPECT_EQ(rowOf(perItem, QStringLiteral("Pide"), 2).mid(3, 2), (QStringList{"3", "135,00"}));
     EXPECT_EQ(rowOf(perItem, QStringLiteral("Salata"), 2).mid(3, 2), (QStringList{"3", "176,00"}));
     EXPECT_EQ(rowOf(perItem, QStringLiteral("Ayran"), 2).mid(3, 2), (QStringList{"3", "30,00"}));
-    EXPECT_EQ(rowOf(perItem, QStringLiteral("TOPLAM"), 2).mid(4, 1), QStringList{"341,00"});
+    // Künefe: two on the settled order and two on the web order.
+    EXPECT_EQ(rowOf(perItem, QStringLiteral("Künefe"), 2).mid(3, 2), (QStringList{"4", "268,00"}));
+    EXPECT_EQ(rowOf(perItem, QStringLiteral("Baklava"), 2).mid(3, 2), (QStringList{"1", "59,00"}));
+    EXPECT_EQ(rowOf(perItem, QStringLiteral("TOPLAM"), 2).mid(4, 1), QStringList{"668,00"});
 
     // The cancelled ones: order 2's lines only.
     const Table cancelled = ReportWorkers::Product_Distribution(db(), filters(106, 0, 3));
@@ -149,6 +238,7 @@ TEST_P(ClosingDay, ItemQuantitiesCountTheMergedLinesOnce)
     const Table byCategory = ReportWorkers::Order_Totals(db(), filters(107, 1));
     EXPECT_EQ(rowOf(byCategory, QStringLiteral("Yemek"), 2).mid(3, 3), (QStringList{"3", "6,000", "311,00"}));
     EXPECT_EQ(rowOf(byCategory, QStringLiteral("Icecek"), 2).mid(3, 3), (QStringList{"2", "3,000", "30,00"}));
+    EXPECT_EQ(rowOf(byCategory, QStringLiteral("Tatli"), 2).mid(3, 3), (QStringList{"2", "5,000", "327,00"}));
 }
 
 TEST_P(ClosingDay, TheDashboardShowsWhatWasSold)
@@ -157,18 +247,20 @@ TEST_P(ClosingDay, TheDashboardShowsWhatWasSold)
     env.Db = &db();
     env.Today = [] { return kDay; };
     MonitorLogic monitor(env);
-    // Sold: order 1 (100) and MASA 1's bill (140); stored outside cancellations and merges.
-    EXPECT_EQ(money(QStringLiteral("SELECT SUM(ORH_Grand_Total) FROM ORDERS_H WHERE ORH_Status <= 8")), QStringLiteral("240.00"));
+    // Sold: orders 1, 5 and 6 (100 + 177 + 150) and MASA 1's bill (140); stored outside
+    // cancellations and merges.
+    EXPECT_EQ(money(QStringLiteral("SELECT SUM(ORH_Grand_Total) FROM ORDERS_H WHERE ORH_Status <= 8")), QStringLiteral("567.00"));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Status <= 8")), 4);
     const Graph_Model daily = monitor.Load_Daily_Orders(0);
     ASSERT_EQ(daily.entries.size(), 7u);
-    EXPECT_EQ(daily.entries.back().count, 2);
-    EXPECT_EQ(daily.entries.back().amount.toString(2), QStringLiteral("240.00"));
+    EXPECT_EQ(daily.entries.back().count, 4);
+    EXPECT_EQ(daily.entries.back().amount.toString(2), QStringLiteral("567.00"));
 
     const Graph_Model regions = monitor.Load_Region_Orders(0);
     std::map<QString, std::pair<long, QString>> byRegion;
     for (const Graph_Entry& e : regions.entries)
         byRegion[e.region] = {e.count, e.amount.toString(2)};
-    EXPECT_EQ(byRegion[QStringLiteral("R1")], (std::pair<long, QString>{1, QStringLiteral("100.00")}));
+    EXPECT_EQ(byRegion[QStringLiteral("R1")], (std::pair<long, QString>{3, QStringLiteral("427.00")}));
     EXPECT_EQ(byRegion[QStringLiteral("R2")], (std::pair<long, QString>{1, QStringLiteral("140.00")}));
 
     // Orders that hold the item: Ayran is on two, Salata on one (with two lines).
@@ -179,12 +271,14 @@ TEST_P(ClosingDay, TheDashboardShowsWhatWasSold)
     EXPECT_EQ(byItem[1], (std::pair<long, QString>{1, QStringLiteral("90.00")}));
     EXPECT_EQ(byItem[2], (std::pair<long, QString>{1, QStringLiteral("120.00")}));
     EXPECT_EQ(byItem[3], (std::pair<long, QString>{2, QStringLiteral("30.00")}));
+    EXPECT_EQ(byItem[4], (std::pair<long, QString>{2, QStringLiteral("268.00")}));
+    EXPECT_EQ(byItem[5], (std::pair<long, QString>{1, QStringLiteral("59.00")}));
 
     // The courier table: the merged bill is no cancellation.
     const auto couriers = monitor.Load_Courier_Table(0);
     ASSERT_EQ(couriers.size(), 2u);
-    EXPECT_EQ(couriers[0].deliveredCount, 1);
-    EXPECT_EQ(couriers[0].deliveredAmount.toString(2), QStringLiteral("100.00"));
+    EXPECT_EQ(couriers[0].deliveredCount, 3);
+    EXPECT_EQ(couriers[0].deliveredAmount.toString(2), QStringLiteral("427.00"));
     EXPECT_EQ(couriers[1].openCount, 1);
     EXPECT_EQ(couriers[1].cancelledCount, 1);
     EXPECT_EQ(couriers[1].cancelledAmount.toString(2), QStringLiteral("101.00"));
@@ -205,8 +299,10 @@ TEST_P(ClosingDay, TheOrderListOwesNothingOnCancelledOrMergedBills)
         shown[r.Order] = {r.Texts[2], r.Texts[9]};
         balances += Money::fromString(QString(r.Texts[9]).remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')));
     }
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown[1].second, QStringLiteral("0,00"));
+    EXPECT_EQ(shown[5].second, QStringLiteral("0,00")); // settled: cash and the discount
+    EXPECT_EQ(shown[6].second, QStringLiteral("0,00")); // paid online
     EXPECT_EQ(shown[2], (std::pair<QString, QString>{QStringLiteral("İptal Edildi"), QStringLiteral("0,00")}));
     EXPECT_EQ(shown[3].second, QStringLiteral("140,00"));
     EXPECT_EQ(shown[4], (std::pair<QString, QString>{QStringLiteral("MASA 1 adisyonuna birleştirildi"), QStringLiteral("0,00")}));
@@ -252,6 +348,81 @@ TEST_P(ClosingDay, TheTablesHistoryCountsTheMergedBillOnce)
     EXPECT_EQ(figures.Rows[1].Suffix, QStringLiteral("   (1 Adet Sipariş)"));
     EXPECT_EQ(figures.Rows[3].Suffix, QStringLiteral("   (0 Adet Sipariş)"));
     EXPECT_EQ(figures.Cancel_Tendency, 0);
+}
+
+TEST_P(ClosingDay, TheCouriersCashIsTheCashHeTook)
+{
+    // Stored: Veli took 100 and 166 in cash; 11 of order 5 was written off and 150 of order 6
+    // was paid online.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT OPY_PayType FROM OPAYMENTS WHERE OPY_Order_Sequence = 6")).toInt(), 4);
+    QStringList stored;
+    QSqlQuery q = db().query(QStringLiteral("SELECT VCH_Payment_Type, SUM(VCH_Debit) FROM VOUCHERS WHERE VCH_Relevant_Type = "
+                                            "'EMPLOYEE' AND VCH_Relevant_ID = 5 GROUP BY VCH_Payment_Type ORDER BY 1"));
+    while (q.next())
+        stored << q.value(0).toString() + QLatin1Char('|') + Money::fromVariant(q.value(1)).toString(2);
+    EXPECT_EQ(stored, (QStringList{"0|266.00", "4|150.00"}));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS WHERE VCH_Relevant_Type = 'EMPLOYEE' AND VCH_Payment_Type = 8")), 0);
+    EXPECT_EQ(money(QStringLiteral("SELECT SUM(VCH_Debit) FROM VOUCHERS WHERE VCH_GL_Account = '611'")), QStringLiteral("11.00"));
+
+    // Report 401, Veli's box: his two cash collections and the online payment under its own
+    // pay type; no discount line, no unnamed pay type.
+    ReportFilters book = filters(401);
+    book.cashBoxKey = QStringLiteral("05");
+    book.payTypeNames = payTypeNames();
+    const Table t = ReportWorkers::Cash_Book(db(), book);
+    std::map<QString, Money> byPayType;
+    QStringList orders;
+    for (int row = 0; row < int(t.rows.size()); ++row) {
+        // Box lines name their order; the totals and summary rows do not.
+        const QStringList cells = ReportTable::Row_Texts(t, row);
+        if (cells.value(9).isEmpty())
+            continue;
+        orders << cells.value(9);
+        byPayType[cells.value(8)] += Money::fromString(QString(cells.value(5)).remove(QLatin1Char('.')).replace(u',', u'.'));
+    }
+    EXPECT_EQ(orders, (QStringList{"1", "5", "6"})) << rows(t).join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(byPayType.size(), 2u) << rows(t).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(byPayType[QStringLiteral("Nakit")].toString(2), QStringLiteral("266.00"));
+    EXPECT_EQ(byPayType[QStringLiteral("Web Online Ödeme")].toString(2), QStringLiteral("150.00"));
+    EXPECT_EQ(rowOf(t, QStringLiteral("DÖNEM TOPLAMI (20.05.2026-20.05.2026)"), 4).mid(4, 3),
+              (QStringList{"DÖNEM TOPLAMI (20.05.2026-20.05.2026)", "416,00", "0,00"}));
+
+    // Report 403: the boxes, and what was collected by pay type.
+    ReportFilters f = filters(403);
+    f.payTypeNames = payTypeNames();
+    f.checks = {false, true};
+    const Table day = ReportWorkers::Day_Summary(db(), f);
+    EXPECT_EQ(section(day, QStringLiteral("KASA TOPLAMLARI"), QStringLiteral("TOPLAM")),
+              (QStringList{"1. Merkez Kasa|0|0,00", "2. Veli|3|416,00"}));
+    EXPECT_EQ(rowOf(day, QStringLiteral("TOPLAM")), (QStringList{"TOPLAM", "3", "416,00"}));
+    EXPECT_EQ(section(day, QStringLiteral("TAHSİLAT DAĞILIMI"), QStringLiteral("TOPLAM TAHSİLAT")),
+              (QStringList{"3. Nakit|2|266,00", "4. Web Online Ödeme|1|150,00"}));
+    EXPECT_EQ(rowOf(day, QStringLiteral("TOPLAM TAHSİLAT")), (QStringList{"TOPLAM TAHSİLAT", "3", "416,00"}));
+    EXPECT_EQ(money(QStringLiteral("SELECT SUM(VCH_Debit) FROM VOUCHERS WHERE VCH_Relevant_Type = 'EMPLOYEE'")),
+              QStringLiteral("416.00"));
+}
+
+TEST_P(ClosingDay, EachBoxIsListedOnce)
+{
+    // Employee 0 is the central box: the picker lists it once, beside Veli's.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEES WHERE EMP_Can_Toll_Collect = 1")), 2);
+    EXPECT_EQ(UCReports::Cash_Box_List_Source(&db()),
+              QStringLiteral("XX|Tüm Kasalar\t00|Merkez Kasa\t05|Per.Kas. : Veli"));
+    // The listed boxes add up to every box's collections, each counted once.
+    Money listed;
+    for (const QString& box : {QStringLiteral("00"), QStringLiteral("05")}) {
+        ReportFilters book = filters(401);
+        book.cashBoxKey = box;
+        book.payTypeNames = payTypeNames();
+        const QStringList total = rowOf(ReportWorkers::Cash_Book(db(), book), QStringLiteral("DÖNEM TOPLAMI (20.05.2026-20.05.2026)"), 4);
+        ASSERT_GT(total.size(), 5) << box.toStdString();
+        listed += Money::fromString(QString(total[5]).remove(QLatin1Char('.')).replace(u',', u'.'));
+    }
+    ReportFilters every = filters(401);
+    every.payTypeNames = payTypeNames();
+    EXPECT_EQ(rowOf(ReportWorkers::Cash_Book(db(), every), QStringLiteral("DÖNEM TOPLAMI (20.05.2026-20.05.2026)"), 4).value(5),
+              QStringLiteral("416,00"));
+    EXPECT_EQ(listed.toString(2), money(QStringLiteral("SELECT SUM(VCH_Debit) FROM VOUCHERS WHERE VCH_Relevant_Type = 'EMPLOYEE'")));
 }
 
 ORDOLIN_ENGINE_TESTS(ClosingDay);
