@@ -351,6 +351,24 @@ TEST_P(FormDineInTest, TimerTicksTurnTheSpinnerAndRefreshEveryTenth)
 class TableOperationsWindowTest : public FormDineInTest
 {
 protected:
+    // The window's choice of `code`: the question is answered "Evet"; every later box is read
+    // and closed with "Tamam". The texts shown, in order.
+    static QStringList chosen(FormTableOperations& w, const QString& code, const QString& description)
+    {
+        QStringList shown;
+        QTimer answer;
+        answer.setInterval(0);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            shown << box->label()->text();
+            QTest::mouseClick(box->button(shown.size() == 1 ? 0 : 2), Qt::LeftButton);
+        });
+        answer.start();
+        w.Table_Chosen(code, description);
+        return shown;
+    }
     // Runs the floor's "Masa İşlemleri" on `table`; the window's `mode` button, the card of
     // `target` and the question answered with `answer` (1 yes, 2 no).
     QStringList operate(int table, int mode, const QString& target, int answer)
@@ -447,22 +465,7 @@ TEST_P(TableOperationsWindowTest, AnOperationThatLostTheRaceSaysWhyAndShowsTheTa
             codes << t.Code;
         return codes;
     };
-    // The question is answered "Evet"; every later box is read and closed with "Tamam".
-    const auto choose = [&](const QString& code, const QString& description) {
-        QStringList shown;
-        QTimer answer;
-        answer.setInterval(0);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            shown << box->label()->text();
-            QTest::mouseClick(box->button(shown.size() == 1 ? 0 : 2), Qt::LeftButton);
-        });
-        answer.start();
-        w.Table_Chosen(code, description);
-        return shown;
-    };
+    const auto choose = [&](const QString& code, const QString& description) { return chosen(w, code, description); };
 
     // Moving to Masa 2, which another till took meanwhile.
     ASSERT_EQ(offered(), QStringList{QStringLiteral("001.002")});
@@ -533,18 +536,7 @@ TEST_P(TableOperationsWindowTest, ALostRaceSaysWhetherTheBillWasClosedMovedOrMer
         w.show();
         other->execute(QString::fromUtf8(c.elsewhere));
         other->execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = '001.001'"));
-        QStringList shown;
-        QTimer answer;
-        answer.setInterval(0);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            shown << box->label()->text();
-            QTest::mouseClick(box->button(shown.size() == 1 ? 0 : 2), Qt::LeftButton);
-        });
-        answer.start();
-        w.Table_Chosen(QStringLiteral("001.002"), QStringLiteral("Masa 2"));
+        const QStringList shown = chosen(w, QStringLiteral("001.002"), QStringLiteral("Masa 2"));
         ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
         EXPECT_EQ(shown[1], QStringLiteral("<Masa 1> masası: ") + c.sentence + QStringLiteral(" İşlem yapılmadı."));
         EXPECT_FALSE(w.isVisible());
