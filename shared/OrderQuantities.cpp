@@ -140,4 +140,14 @@ QString Quantity_Text(double quantity, const ModuleLocalization::Localization& p
     return Regional::Pattern_Number(quantity, ModuleLocalization::Unit_Format(profile, unit));
 }
 
+Point_Of_Sale_Entry Point_Of_Sale_Reading(const ModuleLocalization::Localization& profile, int unit, float qty1,
+                                          float qty2, const QVariant& qty6)
+{
+    std::span<const double> portions;
+    // The six places that portion prices follow.
+    if (unit >= 0 && unit < int(profile.Units.size()))
+        portions = std::span<const double>(profile.Units[size_t(unit)].Range_Values).first(6);
+    return Point_Of_Sale_Reading(Is_Portion_Unit(profile, unit), portions, qty1, qty2, qty6);
+}
+
 } // namespace OrderQuantities

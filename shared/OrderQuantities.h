@@ -119,4 +119,12 @@ int Editor_Column(Line_Rule rule, Shown_Quantity shown);
 // last unit; anything else, or a line without an item, "#0.000").
 QString Quantity_Text(double quantity, const ModuleLocalization::Localization& profile, int unit);
 
+// ---- Stored lines --------------------------------------------------------------------------
+
+// Point_Of_Sale_Reading for a line of an item of unit `unit` of the profile (an index past its
+// units, or -1 for a line without its item, is no portion unit): every program that reads a
+// stored line as the point of sale does (the tills, the kitchen's work list) reads it so.
+Point_Of_Sale_Entry Point_Of_Sale_Reading(const ModuleLocalization::Localization& profile, int unit, float qty1,
+                                          float qty2, const QVariant& qty6);
+
 } // namespace OrderQuantities

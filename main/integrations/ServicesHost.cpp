@@ -132,6 +132,8 @@ UCRouter* Make(PravikContext& ctx, Environment env, QWidget* parent)
     sync.Orders = ModuleOrderManuplate::Creation_Context(ctx, &ctx.MDGroups);
     sync.Books = Books_Environment(ctx);
     sync.Quantity_Formula = ModuleLocalization::Style_Quantity_Formula(ctx.Profile, style);
+    if (style >= 0 && style < int(ctx.Profile.App_Styles.size()))
+        sync.Status_Names = ctx.Profile.App_Styles[size_t(style)].OSTDESCS;
     sync.Undefined_Call_Region = ModulePreferences::Get_Preference(ctx.Prefs, 114);
     sync.Terminal_ID = ctx.Terminal_ID;
     sync.New_Order_Received = [router](long order) { router->host().Web_New_Order(order); };

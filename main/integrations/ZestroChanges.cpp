@@ -701,7 +701,7 @@ long Service_Account_Employee(const Context& ctx, const QString& userName)
     return employee;
 }
 
-Order_Change_Reading Read_Order_Change(const QString& text)
+Order_Change_Reading Read_Order_Change(const QString& text, const std::array<QString, 10>& statusNames)
 {
     Order_Change_Reading reading;
     const Line line(text);
@@ -719,7 +719,11 @@ Order_Change_Reading Read_Order_Change(const QString& text)
     // A tag sent empty keeps its meaning: an empty note empties the note.
     if (const std::optional<QString> v = line.find("&NEW-STATUS", 100)) {
         c.Status = Strict_Id(*v);
-        if (!c.Status || *c.Status > 9) {
+        // A status this program has no name for would be stored and listed with an empty
+        // "Durum": refused as a number out of its range.
+        const bool anyNamed = std::any_of(statusNames.begin(), statusNames.end(),
+                                          [](const QString& n) { return !n.trimmed().isEmpty(); });
+        if (!c.Status || *c.Status > 9 || (anyNamed && statusNames[size_t(*c.Status)].trimmed().isEmpty())) {
             reading.Refusal = QStringLiteral("Geçersiz sipariş durumu: ") + text.left(100);
             return reading;
         }
@@ -825,7 +829,7 @@ QString Manuplate_Order_String(const Context& ctx, const QString& text)
 Order_Change_Outcome Apply_Order_Change(const Context& ctx, const QString& text)
 {
     const QString place = QStringLiteral("Manuplate_Order_String()");
-    const Order_Change_Reading reading = Read_Order_Change(text);
+    const Order_Change_Reading reading = Read_Order_Change(text, ctx.Status_Names);
     if (!reading.Change) {
         log(ctx, place, reading.Refusal);
         return {};

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -39,6 +40,9 @@ struct Context {
     ModuleOrderManuplate::Order_Creation_Context Orders;
     ModuleAccounting::Environment Books;
     QString Quantity_Formula;      // of the application style in use
+    // The order statuses of the application style in use (0 to 9); a status with no name there
+    // is refused like any bad number. All empty: every status 0 to 9 is taken.
+    std::array<QString, 10> Status_Names;
     QString Undefined_Call_Region; // preference 114: the region of customers the service made
     QString Terminal_ID;
     // The program log (place, text).
@@ -109,8 +113,8 @@ struct Order_Change_Reading {
     std::optional<Order_Change> Change;
     QString Refusal;
 };
-// Pure: no database, no log.
-Order_Change_Reading Read_Order_Change(const QString& line);
+// Pure: no database, no log. `statusNames` as Context::Status_Names.
+Order_Change_Reading Read_Order_Change(const QString& line, const std::array<QString, 10>& statusNames = {});
 
 // What became of one "{CHANGED-ORDER:…}" line.
 struct Order_Change_Outcome {

@@ -67,6 +67,7 @@ void Attach(ZestroRouterLogic& router, Environment env)
         c.Orders.Today = r.environment().now().date();
         c.Books = shared->Books;
         c.Quantity_Formula = shared->Quantity_Formula;
+        c.Status_Names = shared->Status_Names;
         c.Undefined_Call_Region = shared->Undefined_Call_Region;
         c.Terminal_ID = shared->Terminal_ID;
         c.Log = [&r](const QString& place, const QString& text) {

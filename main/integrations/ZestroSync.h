@@ -18,6 +18,7 @@ struct Environment {
     ModuleOrderManuplate::Order_Creation_Context Orders;
     ModuleAccounting::Environment Books;
     QString Quantity_Formula;
+    std::array<QString, 10> Status_Names; // the order statuses of the style in use
     QString Undefined_Call_Region;
     QString Terminal_ID;
     // Raised after a change committed: an order the service made, a status it changed.

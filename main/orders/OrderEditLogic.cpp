@@ -832,7 +832,14 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
     m_loadedHeader = Header;
     m_headerLoaded = true;
     Flush_Events();
+    Send_Kitchen_Changes(lock.Order, status);
     return result;
+}
+
+void OrderEditLogic::Send_Kitchen_Changes(long order, int status)
+{
+    if (m_env.Kitchen_Changes)
+        m_env.Kitchen_Changes(order, status == 9);
 }
 
 OrderEditLogic::Result OrderEditLogic::Deliver()

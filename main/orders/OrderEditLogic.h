@@ -90,6 +90,9 @@ public:
         const ModuleMDGroups::MDGroups_Caches* MDGroups = nullptr;       // dispatch groups; may be null
         OrderEditLines::Settings Lines;
         std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+        // The kitchen's part of a save, after its commit (order, cancelled): the change sheet of
+        // an order the kitchen was sent, as a till's save prints it. Unset: none.
+        std::function<void(long order, bool cancelled)> Kitchen_Changes;
         // Called before each statement of a save or deletion with its running number (tests
         // break a save there).
         std::function<void(int statement)> Statement_Hook;
@@ -287,6 +290,8 @@ private:
                                 const std::vector<Header_Field>& loaded, const std::vector<bool>& write);
     void Queue_Payments(long order);
     void Post_Saved_Order(long order, int status, const Stored_Links& stored);
+    // The committed save's change to a bill the kitchen was sent goes to the kitchen.
+    void Send_Kitchen_Changes(long order, int status);
     // "date hh:mm / duration" of an order delivered now.
     QString Delivered_Text(const QDateTime& now) const;
 

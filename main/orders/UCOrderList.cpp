@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "ModuleGeneral.h"
+#include "OrderKitchenSheets.h"
 #include "PanelCloser.h"
 #include "PravikContext.h"
 #include "UCCustomerSelector.h"
@@ -97,6 +98,13 @@ UCOrderList::Setup UCOrderList::From_Context(PravikContext& ctx, Order_Routing_S
     e.Lines.Profile = &ctx.Profile;
     e.Lines.Items_Defaults_Exist = ctx.Items_Have_Order_Defaults;
     e.Lines.Region_Defaults_Exist = ctx.Regions_Have_Default_Items;
+    // A change to a bill the kitchen was sent prints its sheet as a till's save would.
+    KitchenWorkList::Hooks kitchenHooks;
+    kitchenHooks.Show_Message = [](const QString&, const QString& text, int) {
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Ordolin"), text);
+    };
+    auto kitchen = std::make_shared<OrderKitchenSheets>(ctx, std::move(kitchenHooks));
+    e.Kitchen_Changes = [kitchen](long order, bool cancelled) { kitchen->Send(order, cancelled); };
 
     auto& src = s.Sources;
     src.Status_List = ModuleLocalization::Order_Status_List(ctx.Profile, style);

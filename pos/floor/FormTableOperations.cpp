@@ -1,5 +1,6 @@
 #include "FormTableOperations.h"
 
+#include "BillFate.h"
 #include "Database.h"
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
@@ -68,6 +69,12 @@ void FormTableOperations::Set_Source_Table(const QString& code, const QString& d
 {
     m_source = code;
     m_sourceDescription = description;
+    // The bill acted on, so that a refusal can say where it went meanwhile.
+    try {
+        m_sourceOrder = TableOperations::Stored_Active_Order(m_shell.context().db(), code);
+    } catch (const DbError&) {
+        m_sourceOrder = 0;
+    }
     Mode_Button(Move);
 }
 
@@ -119,7 +126,16 @@ void FormTableOperations::Table_Chosen(const QString& code, const QString& descr
         accept();
         return;
     }
-    m_shell.Show_Message(QStringLiteral("Poor.Png"), Refusal_Text(outcome, description), 4);
+    QString fate;
+    if (outcome == TableOperations::Outcome::Source_Gone || outcome == TableOperations::Outcome::Chosen_Gone) {
+        const bool source = outcome == TableOperations::Outcome::Source_Gone;
+        qint32 order = source ? m_sourceOrder : 0;
+        for (const TableOperations::Picker_Entry& t : m_picker->tables())
+            if (!source && t.Code == code)
+                order = t.Active_Order;
+        fate = Gone_Sentence(order, source ? m_source : code);
+    }
+    m_shell.Show_Message(QStringLiteral("Poor.Png"), Refusal_Text(outcome, description, fate), 4);
     // Nothing is left to do for a source whose bill went elsewhere: the floor shows where.
     if (outcome == TableOperations::Outcome::Source_Gone) {
         accept();
@@ -133,19 +149,37 @@ void FormTableOperations::Table_Chosen(const QString& code, const QString& descr
     }
 }
 
-QString FormTableOperations::Refusal_Text(TableOperations::Outcome outcome, const QString& chosen) const
+QString FormTableOperations::Gone_Sentence(qint32 order, const QString& table) const
+{
+    if (order <= 0)
+        return {};
+    try {
+        const BillFate::Fate fate = BillFate::Read(m_shell.context().db(), order, table);
+        return fate.Open ? QString() : fate.Sentence;
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
+QString FormTableOperations::Refusal_Text(TableOperations::Outcome outcome, const QString& chosen,
+                                          const QString& fate) const
 {
     using TableOperations::Outcome;
     const QString source = u'<' + m_sourceDescription + u'>';
     const QString target = u'<' + chosen + u'>';
     switch (outcome) {
     case Outcome::Source_Gone:
+        if (!fate.isEmpty())
+            return source + QStringLiteral(" masası: ") + fate + QStringLiteral(" İşlem yapılmadı.");
         return source + QStringLiteral(" masasının adisyonu başka bir terminalde kapatıldı, taşındı ya da birleştirildi. "
                                        "İşlem yapılmadı.");
     case Outcome::Target_Taken:
         return target + QStringLiteral(" masasına başka bir terminalden adisyon açıldı ya da taşındı. Hesap "
                                        "taşınmadı; boş bir masa seçin.");
     case Outcome::Chosen_Gone:
+        if (!fate.isEmpty())
+            return target + QStringLiteral(" masası: ") + fate
+                   + QStringLiteral(" Birleştirme yapılmadı; açık bir adisyon seçin.");
         return target + QStringLiteral(" masasının adisyonu başka bir terminalde kapatıldı, taşındı ya da birleştirildi. "
                                        "Birleştirme yapılmadı; açık bir adisyon seçin.");
     case Outcome::Not_Possible:

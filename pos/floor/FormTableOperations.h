@@ -28,8 +28,12 @@ public:
     // operation another terminal made impossible meanwhile is shown with its reason and the
     // tables are read again (the window closes when the source's bill itself is gone).
     void Table_Chosen(const QString& code, const QString& description);
-    // The message for an operation refused on `chosen` (its description).
-    QString Refusal_Text(TableOperations::Outcome outcome, const QString& chosen) const;
+    // The message for an operation refused on `chosen` (its description); `fate` says where the
+    // gone bill went ("Adisyon bu arada … masasına taşındı."), empty when that is not known.
+    QString Refusal_Text(TableOperations::Outcome outcome, const QString& chosen, const QString& fate = {}) const;
+    // Where `order`, loaded from `table`, went: closed, merged, moved, cancelled or deleted; empty
+    // while it is still open there or cannot be read.
+    QString Gone_Sentence(qint32 order, const QString& table) const;
 
     int mode() const { return m_mode; }
     UCOpTableSelector* picker() const { return m_picker; }
@@ -50,5 +54,6 @@ private:
     QLabel* m_label2;
     QString m_source;
     QString m_sourceDescription;
+    qint32 m_sourceOrder = 0; // the source's bill when the window was set to it
     int m_mode = Move;
 };

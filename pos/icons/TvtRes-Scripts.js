@@ -13,7 +13,7 @@ function showSnack() {
   s.className = 'show';
   setTimeout(function () { s.className = s.className.replace('show', ''); }, 3000);
 }
-function checkCookie(mark) { if (mark == 1) showSnack(); }
+function checkCookie(mark) { if (mark >= 1) showSnack(); }
 function setCookie(name, value, user) {
   document.cookie = name + '=' + encodeURIComponent(value) + '; path=/';
   go('/TABLESELECT?USER=' + user);

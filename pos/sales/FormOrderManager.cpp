@@ -643,6 +643,14 @@ void FormOrderManager::CloseItemProperties()
         m_detail->Enable();
 }
 
+bool FormOrderManager::Take_Item_Properties()
+{
+    if (!m_options->SetOperation(true) || m_detail->logic().optionsCancelled())
+        return false;
+    CloseItemProperties();
+    return true;
+}
+
 void FormOrderManager::Operation(int index)
 {
     m_closingByButton = false;
@@ -652,6 +660,13 @@ void FormOrderManager::Operation(int index)
         close();
         break;
     case 1: {
+        // The item being chosen is part of the bill being saved, never dropped.
+        if (m_optionsPanel->isVisible() && !Take_Item_Properties()) {
+            Message(QStringLiteral("Cancel.png"), QStringLiteral("Seçilen ürünün miktarı okunamadı; hiçbir şey "
+                                                                 "kaydedilmedi.\n\nLütfen miktarı düzeltip "
+                                                                 "\"Uygula\" ya da \"Vazgeç\" seçin."));
+            break;
+        }
         const OrderWindowLogic::Result r = m_logic.Save_Order(true, false);
         Report(r);
         if (r.Status == OrderWindowLogic::Outcome::Saved)
@@ -704,6 +719,10 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
         break;
     case O::Order_Missing:
         Message(QStringLiteral("Poor.Png"), QStringLiteral("Sipariş kaydı bulunamadı; hiçbir şey kaydedilmedi."));
+        break;
+    case O::Empty_Bill:
+        Message(QStringLiteral("Cancel.png"), QStringLiteral("Adisyonda ürün yok; hiçbir şey kaydedilmedi.\n\n"
+                                                             "Ürün ekleyin ya da pencereyi kapatın."));
         break;
     case O::Closed_Elsewhere:
         // The stored bill is shown read-only beside the message; "Hesap Kapat" is no longer offered.

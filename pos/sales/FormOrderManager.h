@@ -50,6 +50,9 @@ public:
                              OrderWindowLogic::Source source);
     void OpenItemProperties();
     void CloseItemProperties();
+    // The open options panel's choice taken as "Uygula" takes it; false (the panel stays open)
+    // when its quantity cannot be read.
+    bool Take_Item_Properties();
     void Display_Order_Status();
 
     // The operation buttons: 0 "Kapat", 1 "Kaydet", 2 "Bilgiler", 3 "Ürünler", 4 "Hesap Kapat",

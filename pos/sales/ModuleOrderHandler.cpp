@@ -89,11 +89,7 @@ bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unitIn
 OrderQuantities::Point_Of_Sale_Entry Stored_Quantities(const ModuleLocalization::Localization& profile, int unitIndex,
                                                        float qty1, float qty2, const QVariant& qty6)
 {
-    std::span<const double> portions;
-    // The six places that portion prices follow.
-    if (const ModuleLocalization::Unit_Record* unit = Unit_Of(profile, unitIndex))
-        portions = std::span<const double>(unit->Range_Values).first(6);
-    return OrderQuantities::Point_Of_Sale_Reading(Is_Portion_Unit(profile, unitIndex), portions, qty1, qty2, qty6);
+    return OrderQuantities::Point_Of_Sale_Reading(profile, unitIndex, qty1, qty2, qty6);
 }
 
 Money Portion_Price(const ModuleItemTree::Tree_Item& item, float portion,

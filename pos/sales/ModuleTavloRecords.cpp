@@ -204,16 +204,6 @@ qint32 Daily_Order_Number(TavloContext& ctx, const QDate& date, qint32 order)
     return order - q.value(0).toInt() + 1;
 }
 
-QString Order_Porter_Name(Database& db, qint32 order)
-{
-    return db
-        .scalar(QStringLiteral("SELECT EMP_Name FROM ORDERS_H INNER JOIN EMPLOYEES ON EMPLOYEES.EMP_Sequence = "
-                               "ORDERS_H.ORH_Porter_Employee WHERE ORH_Sequence = ? AND ORH_Porter_Employee > 0 AND "
-                               "(EMP_Is_Porter <> 0 OR TRIM(COALESCE(ORH_Table_Code, '')) <> '')"),
-                {order})
-        .toString();
-}
-
 bool Format_Phone_Number(const TavloContext& ctx, QString& number, QString& formatted)
 {
     return ModuleGeneral::Format_Phone_Number(number, formatted, ctx.Profile.Phone_Display_Mask,

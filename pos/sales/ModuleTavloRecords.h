@@ -52,12 +52,6 @@ Manual_Order Create_Manual_Order(TavloContext& ctx, int orderType, qint32 custom
 // has no order; 0 without a row.
 qint32 Daily_Order_Number(TavloContext& ctx, const QDate& date, qint32 order);
 
-// The name the order's sheets give as its waiter or courier: the employee of
-// ORH_Porter_Employee when that is a courier, or the waiter of a table bill; "" when the order
-// names nobody (0, which is also the administrator's sequence, or a missing employee) or names
-// someone who is neither. Throws DbError.
-QString Order_Porter_Name(Database& db, qint32 order);
-
 // The profile's telephone masks applied (see ModuleGeneral); `number` is trimmed.
 bool Format_Phone_Number(const TavloContext& ctx, QString& number, QString& formatted);
 bool Is_Valid_Phone_Number(const TavloContext& ctx, const QString& number);

@@ -382,10 +382,10 @@ void OrderLinesLogic::Add_Line(const ModuleItemTree::Tree_Item& item, float firs
         line.Promo_Value_1 = old.Promo_Value_1;
         line.Promo_Value_2 = old.Promo_Value_2;
     }
-    // A fresh identifier for a merged line too: the kitchen tells the changed line apart by it.
-    line.Unique_Identifier = ModuleOrderHandler::New_Line_Identifier(m_lines);
-    // A save still sees the line it replaces as changed here, not as removed and added: two
-    // tills tapping one item must not both add it to the count they loaded.
+    // A merged line is the line it was, raised: it keeps its identifier, so the kitchen is sent
+    // the raise ("MIK: +1") and not a cancellation and a new line. A save sees it as changed
+    // here: two tills tapping one item must not both add it to the count they loaded.
+    line.Unique_Identifier = merged ? old.Unique_Identifier : ModuleOrderHandler::New_Line_Identifier(m_lines);
     if (merged) {
         line.Loaded_Index = old.Loaded_Index;
         line.Stored_Sub = old.Stored_Sub;

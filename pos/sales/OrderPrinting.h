@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Prepared_Work_Orders.h"
+
 #include <QtGlobal>
 #include <memory>
 
@@ -8,11 +10,6 @@
 // its save's transaction (the kitchen snapshot is written with the order) and the others only
 // after the commit. Failures are the printing code's to report; none reaches the window. UI
 // thread.
-// What one save's kitchen comparison found: the printing code's own, handed back to it.
-struct Prepared_Work_Orders {
-    virtual ~Prepared_Work_Orders() = default;
-};
-
 class OrderPrinting
 {
 public:

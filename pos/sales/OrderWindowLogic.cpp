@@ -243,6 +243,10 @@ void OrderWindowLogic::Hook() const
 
 OrderWindowLogic::Result OrderWindowLogic::Save_Order(bool checkAddress, bool skipPrinting)
 {
+    // A table's bill never saved keeps its table only with something on it: saved empty, the
+    // table would stay occupied by a bill the kitchen never got.
+    if (m_current.Order_Type == 1 && Never_Saved() && m_lines.Line_Count() == 0)
+        return {Outcome::Empty_Bill, {}};
     ModuleOrderHandler::Current_Order next = m_current;
     if (next.Status < 2 && !Platform_Order(next.Order_Type))
         next.Status = 2;
@@ -502,6 +506,12 @@ bool OrderWindowLogic::Close_Needs_Question() const
     return m_lines.Changed || m_changed;
 }
 
+bool OrderWindowLogic::Never_Saved() const
+{
+    const int type = m_current.Order_Type;
+    return m_loaded && m_current.Status == 0 && (type == 1 || type == 2 || type == 6);
+}
+
 void OrderWindowLogic::Close_Window(bool byCloseButton, bool discarded)
 {
     if (m_order < 0)
@@ -514,7 +524,7 @@ void OrderWindowLogic::Close_Window(bool byCloseButton, bool discarded)
         return;
     }
     const int type = m_current.Order_Type;
-    if (!m_loaded || m_current.Status != 0 || (type != 1 && type != 2 && type != 6))
+    if (!Never_Saved())
         return;
     Database& db = m_ctx.db();
     bool deleted = false;

@@ -97,6 +97,8 @@ public:
         Saved,
         Address_Missing,  // written; the telephone order has no delivery address
         Order_Missing,    // no header row: nothing written
+        Empty_Bill,       // a table's bill never saved has no line: nothing written (closing the
+                          // window removes it and frees its table)
         Closed_Elsewhere, // another terminal closed the order since the load: nothing written, the
                           // stored bill shown again (read-only), Error says where it went
         Collected_Elsewhere, // another terminal took payments since the checkout began
@@ -135,6 +137,8 @@ public:
     void Close_Window(bool byCloseButton, bool discarded);
     // Whether closing must ask first: lines or header fields changed.
     bool Close_Needs_Question() const;
+    // A table or take-away bill made here that was never saved (status 0): closing removes it.
+    bool Never_Saved() const;
 
     // Called before each of the writes' own statements; tests make one of them throw.
     std::function<void()> Statement_Hook;

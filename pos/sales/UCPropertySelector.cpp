@@ -145,22 +145,23 @@ void UCPropertySelector::Set_Item(int categoryIndex, int itemIndex, Money unitPr
     m_quantity->selectAll();
 }
 
-void UCPropertySelector::SetOperation(bool accept)
+bool UCPropertySelector::SetOperation(bool accept)
 {
     if (!m_shown)
-        return;
+        return false;
     if (!accept) {
         emit Receive_IProperties(Cancel(m_line));
-        return;
+        return true;
     }
     const std::optional<OptionsPanelResult> result = Accept(m_line, m_quantity->text(), m_price->text(), m_discount->text());
     if (!result) {
         m_quantity->setFocus();
         m_quantity->selectAll();
-        return;
+        return false;
     }
     m_line.Quantity = result->Quantity;
     emit Receive_IProperties(*result);
+    return true;
 }
 
 void UCPropertySelector::DisplayPropertyNodes()

@@ -23,8 +23,8 @@ public:
 
     void TextFocus();
     // Accept ("Uygula") or cancel ("Vazgeç"). An accepted quantity that cannot be read keeps the
-    // panel as it is with the quantity selected, and nothing goes out.
-    void SetOperation(bool accept);
+    // panel as it is with the quantity selected, and nothing goes out (false).
+    bool SetOperation(bool accept);
     // Shows the item at (category, item) of the item tree with the given line values. An address
     // outside the tree shows nothing and accepts nothing.
     void Set_Item(int categoryIndex, int itemIndex, Money unitPrice, Money totalDiscount, int discountRatio,

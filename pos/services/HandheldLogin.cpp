@@ -79,10 +79,13 @@ QByteArray Sessions::Open(qint32 employee, const QString& stored, const QString&
                           int idleSeconds)
 {
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
-        if ((it->employee == employee && it->client == client) || Idle_Too_Long(*it, now, idleSeconds))
+        const bool replaced = it->employee == employee && it->client == client;
+        if (replaced || Idle_Too_Long(*it, now, idleSeconds)) {
+            Record(it.key(), replaced ? Ending::Replaced : Ending::Idle);
             it = m_sessions.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
@@ -100,6 +103,7 @@ const Sessions::Session* Sessions::Use(const QByteArray& cookie, const QString& 
     if (it == m_sessions.end())
         return nullptr;
     if (Idle_Too_Long(*it, now, idleSeconds)) {
+        Record(it.key(), Ending::Idle);
         m_sessions.erase(it);
         return nullptr;
     }
@@ -112,12 +116,35 @@ const Sessions::Session* Sessions::Use(const QByteArray& cookie, const QString& 
 
 void Sessions::Close(const QByteArray& cookie)
 {
-    m_sessions.remove(Cookie_Digest(cookie));
+    const QByteArray digest = Cookie_Digest(cookie);
+    if (m_sessions.remove(digest))
+        Record(digest, Ending::Logged_Out);
+}
+
+void Sessions::Record(const QByteArray& digest, Ending why)
+{
+    // Kept for telling a terminal why it is logged out; forgotten in bulk so it never grows.
+    if (m_ended.size() >= 4096)
+        m_ended.clear();
+    m_ended.insert(digest, why);
+}
+
+Sessions::Ending Sessions::Ended(const QByteArray& cookie) const
+{
+    if (cookie.isEmpty())
+        return Ending::Never_Given;
+    const QByteArray digest = Cookie_Digest(cookie);
+    return m_sessions.contains(digest) ? Ending::Live : m_ended.value(digest, Ending::Never_Given);
 }
 
 void Sessions::End_Employee(qint32 employee)
 {
-    m_sessions.removeIf([employee](const auto& it) { return it.value().employee == employee; });
+    m_sessions.removeIf([this, employee](const auto& it) {
+        if (it.value().employee != employee)
+            return false;
+        Record(it.key(), Ending::Password_Changed);
+        return true;
+    });
 }
 
 bool Attempts::Allowed(const QString& client, const QDateTime& now) const

@@ -52,9 +52,17 @@ public:
     // Ends every session of the employee.
     void End_Employee(qint32 employee);
 
+    // How the session of a cookie ended: Live while it lasts (another address may still be
+    // refused), Never_Given for a cookie this run of the server never gave (given before a
+    // restart, or made up). The latest endings only.
+    enum class Ending { Never_Given, Live, Logged_Out, Replaced, Idle, Password_Changed };
+    Ending Ended(const QByteArray& cookie) const;
+
 private:
     static bool Idle_Too_Long(const Session& s, const QDateTime& now, int idleSeconds);
+    void Record(const QByteArray& digest, Ending why);
     QHash<QByteArray, Session> m_sessions; // by the cookie's digest
+    QHash<QByteArray, Ending> m_ended;     // by the cookie's digest, bounded
 };
 
 // Wrong logins per address: after `Free_Attempts` failures every further login from the

@@ -150,8 +150,11 @@ const QString Page_Head = QStringLiteral(
 
 } // namespace
 
-QString Login_Page(bool errorMark, const QString& scriptTag)
+QString Login_Page(bool errorMark, const QString& scriptTag, const QString& notice)
 {
+    // A notice says why this terminal was sent here; it shows where the login error would.
+    const QString mark = !notice.isEmpty() ? QStringLiteral("2") : errorMark ? QStringLiteral("1") : QStringLiteral("0");
+    const QString snack = notice.isEmpty() ? QStringLiteral("Hatalı kullanıcı adı veya şifresi") : Html_Escape(notice);
     return Page_Head + Body_Style
            + QStringLiteral(
                "#loginarea input[type=text],#loginarea input[type=password]{width:220px;height:44px;font-size:22px;"
@@ -162,10 +165,10 @@ QString Login_Page(bool errorMark, const QString& scriptTag)
                "border:0;margin:6px;}"
                "#loginarea input[type=submit]:active{background:#0F5F00;}")
            + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
-           + QStringLiteral("</script></HEAD><BODY onload='javascript:checkCookie(")
-           + (errorMark ? QStringLiteral("1") : QStringLiteral("0"))
+           + QStringLiteral("</script></HEAD><BODY onload='javascript:checkCookie(") + mark
+           + QStringLiteral(");'><div id='snackbar' class=''>") + snack
            + QStringLiteral(
-               ");'><div id='snackbar' class=''>Hatalı kullanıcı adı veya şifresi</div> "
+               "</div> "
                "<table width=100% height=100% border=0><tr><td align=center valign=center>"
                "<img src='TvtRes-LogoBig.png'/><br/><span style='font-size:22px;'>Android Garson El Terminali</span>"
                "<div id='loginarea'><form id='loginform' action='/CHECKLOGIN' method='GET'>"

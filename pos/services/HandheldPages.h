@@ -30,7 +30,7 @@ QString Amount_Text(const Money& amount);
 // The attention page at "/" that asks for "/TVT" or "/WSL".
 QString Root_Page();
 // The login page; `errorMark` after a failed login shows the snackbar.
-QString Login_Page(bool errorMark, const QString& scriptTag);
+QString Login_Page(bool errorMark, const QString& scriptTag, const QString& notice = {});
 // The page after a good login: stores the user name for the page script and goes on.
 QString Login_Reply(const QString& userName, int userIndex, const QString& scriptTag);
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QStorageInfo>
+#include <cctype>
 #include <QTimer>
 
 ModuleTerminalServer::ModuleTerminalServer(Database& db, ModuleLounges::Lounges& lounges,
@@ -74,10 +75,13 @@ void ModuleTerminalServer::WriteErrorLog(const QString& procedure, long number, 
 std::optional<bool> ModuleTerminalServer::Logged_In(const HttpRequestRoute::Route& route,
                                                     const TerminalHttpServer::Client_Request& request)
 {
+    m_loginNotice.clear();
     const HandheldLogin::Sessions::Session* session =
         m_sessions.Use(request.cookie, request.client, m_clock(), m_sessionIdleSeconds);
-    if (!session)
+    if (!session) {
+        m_loginNotice = Logout_Notice(request.cookie);
         return false;
+    }
     const qint32 employee = session->employee;
     // The stored password decides at every request: a change in the back office ends the
     // sessions made with the old one, and a user no longer allowed in ends them too.
@@ -181,7 +185,7 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Route_Page(const HttpReques
     if (!in)
         return {};
     if (!*in)
-        return {HandheldPages::Login_Page(false, m_scriptTag), {}};
+        return {HandheldPages::Login_Page(false, m_scriptTag, m_loginNotice), {}};
     if (c == QLatin1String("/GETTABLESTATUSES"))
         return wire ? TerminalHttpServer::Page_Reply{{}, {}, Kept_Bytes(GetTablesStatuses(), m_statusesBytes)}
                     : TerminalHttpServer::Page_Reply{GetTablesStatuses(), {}};
@@ -621,6 +625,32 @@ void ModuleTerminalServer::Queue(std::function<void()> task)
         QTimer::singleShot(0, std::move(guarded));
 }
 
+QString ModuleTerminalServer::Logout_Notice(const QByteArray& cookie) const
+{
+    using Ending = HandheldLogin::Sessions::Ending;
+    switch (m_sessions.Ended(cookie)) {
+    case Ending::Replaced:
+        return QStringLiteral("Bu kullanıcı başka bir el terminalinden giriş yaptı; bu terminalin oturumu kapandı. "
+                              "Lütfen yeniden giriş yapın.");
+    case Ending::Never_Given: {
+        // A cookie of the shape this server gives, which this run never gave: it was given
+        // before the server started again.
+        bool hex = cookie.size() == 64;
+        for (const char c : cookie)
+            hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+        return hex ? QStringLiteral("El terminali sunucusu yeniden başlatıldı; oturum kapandı. Lütfen yeniden giriş "
+                                    "yapın.")
+                   : QString();
+    }
+    case Ending::Live:
+    case Ending::Logged_Out:
+    case Ending::Idle:
+    case Ending::Password_Changed:
+        break;
+    }
+    return {};
+}
+
 QString ModuleTerminalServer::Unsent_Text(const QStringList& unsent)
 {
     return unsent.isEmpty() ? QString()
@@ -647,6 +677,9 @@ QString ModuleTerminalServer::ExecuteOrder(const QString& query, const QString& 
         QString reason = r.Status == Outcome::Line_Conflict ? r.Refusal
                          : !r.Fate.isEmpty()
                              ? r.Fate
+                         : r.Server_Restarted
+                             ? QStringLiteral("El terminali sunucusu, sepet yüklendikten sonra yeniden başlatıldı; "
+                                              "sepetin hangi adisyona göre hazırlandığı bilinmiyor.")
                              : r.Status == Outcome::Changed_Elsewhere
                                  ? QStringLiteral("Masanın adisyonu, sepet yüklendikten sonra başka bir terminalde "
                                                   "değiştirildi.")

@@ -119,6 +119,10 @@ private:
     void PrintOrder(qint32 order, int status, bool fiche, bool workOrders, const QString& client,
                     const Prepared_Work_Orders* kitchen = nullptr);
     QString PrintOrderFiche(const QString& query, const QString& client);
+    // Why a terminal whose cookie opens nothing is sent to the login page: another login of its
+    // user from the same address, or a server started again since the cookie was given; empty
+    // when it need not be said.
+    QString Logout_Notice(const QByteArray& cookie) const;
     QString BuildWorkShopListPage(const QString& query);
     // Runs `task` after the reply (Services::Defer), never after this server is gone.
     void Queue(std::function<void()> task);
@@ -178,6 +182,7 @@ private:
     qint32 m_sessionEmployee = 0; // of the request being served, once logged in
     QString m_scriptTag;
     HandheldLogin::Sessions m_sessions;
+    QString m_loginNotice; // why the request now being served is sent to the login page
     int m_sessionIdleSeconds = 30 * 60;
     HandheldLogin::Attempts m_attempts;
     Services m_services;

@@ -1,136 +1,15 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-#include <functional>
-#include <vector>
-
-#include "OrderPrinting.h"
-
-#include <memory>
+#include "KitchenWorkList.h"
 
 struct TavloContext;
-class TemplatePrinting;
 
-// The lines one preparation found for the kitchen, as WORKSHOPLIST held them at the end of its
-// transaction, with each line's item and options: what the sheets of that save print, whatever
-// another workstation stores afterwards.
-struct Work_Order_Sheet : Prepared_Work_Orders {
-    struct Row {
-        qint32 Unique_Identifier = 0;
-        qint32 Item_Sequence = 0;
-        QString User_Code, Description, Category;
-        int Unit = 0;
-        int Revision = 0;
-        float Quantity = 0, Portion = 0;
-        bool Added = false, Canceled = false, Property_Changed = false, Qty_Changed = false;
-        float Change = 0;
-        QStringList Options;
-    };
-    qint32 Order = 0;
-    bool Cancelled = false;
-    std::vector<Row> Rows;
-};
-
-// Kitchen work orders. Per order, WORKSHOPLIST keeps the lines as last sent to the kitchen; a
-// preparation compares the order's lines with it by ORD_Unique_Identifier and stores the
-// changes (new, cancelled, quantity, options) with a revision per line; printing draws the
-// changed lines through the template engine on the work-order printer (style 1) or on a printer
-// per item category (style 2). Style 0 or less does nothing.
-//
-// One instance per program run, on the UI thread, over the context's connection; it holds one
-// order's snapshot at a time. Database errors throw DbError to the caller. Print failures go to
-// the touch message box, or to the program's log in server mode.
-class ModuleWorkShopList
+// The point of sale's kitchen work orders: the shared work list over this program's settings
+// (708, 707, template slot 308, the pay types), reloaded with them, and its log in server mode.
+// One instance per program run, on the UI thread.
+class ModuleWorkShopList : public KitchenWorkList
 {
 public:
-    struct Snapshot_Entry {
-        qint32 Order_Sequence = 0;
-        int Sub_Sequence = 0;
-        int Order_Sub_Sequence = 0;
-        qint32 Unique_Identifier = 0;
-        int Revision_Index = 0;
-        qint32 Item_Sequence = -1; // -1: an empty slot
-        QString Category_Code;
-        float Portion = 0;
-        float Quantity = 0;
-        QString Property_String;
-        bool Qty_Changed = false;
-        float Qty_Change_Value = 0;
-        bool Item_Canceled = false;
-        bool Item_New_Added = false;
-        bool Property_Changed = false;
-    };
-    struct Category_Printer {
-        QString Code;
-        QString Printer;
-    };
-    struct Hooks {
-        // The touch message box: icon file, text, button mask.
-        std::function<void(const QString& icon, const QString& text, int buttons)> Show_Message;
-        // The progress window ("printing ...") shown and closed around a print.
-        std::function<void()> Show_Progress;
-        std::function<void()> Hide_Progress;
-    };
-    struct Print_Result {
-        bool Template_Failed = false;
-        int Sheets_Printed = 0;
-        QStringList Failed_Printers; // in the order they were tried
-    };
-
-    static constexpr int kPropertyCount = 64;
-    static const QString kNoCategoryFilter; // "NO-CAT-FILTER"
-
     // `engine` draws the sheets; both outlive this object.
     ModuleWorkShopList(TavloContext& ctx, TemplatePrinting& engine, Hooks hooks = {});
-
-    // Compares the order's lines with what was last sent and stores the result, in one
-    // transaction that first locks the order row and then reads the stored rows, so two
-    // workstations preparing one order take turns; inside a save's transaction it joins it. A
-    // cancelled order marks the snapshot in memory only. Gives the sheet of this comparison
-    // (none unless the style is above 0). Throws DbError (nothing stored).
-    std::shared_ptr<const Work_Order_Sheet> Prepare_Work_Orders(qint32 order, bool cancelled);
-    // Prints the sheets of a preparation's changed lines. Nothing unless the style is above 0.
-    // Throws DbError.
-    Print_Result Print_Work_Orders(const Work_Order_Sheet& sheet, bool showProgress);
-    // The same for the order's changes as last stored, for a print with no preparation of its own.
-    Print_Result Print_Work_Orders(qint32 order, bool cancelled, bool showProgress);
-
-    // The steps, for the callers above and the tests.
-    void Load_Snapshot(qint32 order);
-    Work_Order_Sheet Read_Sheet(qint32 order, bool cancelled);
-    void Collect_Category_Printers(const Work_Order_Sheet& sheet);
-    // Fills the engine's values for one sheet (`filter`: a category code or kNoCategoryFilter).
-    // True when the sheet lists at least one line: a changed line of the filter, or any stored
-    // line of the filter when the order is cancelled (status 9). The template must be loaded.
-    bool Fill_Work_Order(const Work_Order_Sheet& sheet, const QString& filter);
-    bool Fill_Work_Order(qint32 order, const QString& filter);
-
-    const std::vector<Snapshot_Entry>& Snapshot() const { return m_snapshot; }
-    int Snapshot_Count() const { return int(m_snapshot.size()); }
-    // The order the snapshot in memory belongs to; 0 before the first load.
-    qint32 Snapshot_Order() const { return m_snapshotOrder; }
-    const std::vector<Category_Printer>& Category_Printers() const { return m_categoryPrinters; }
-
-    // "", "Seçilmedi", "Yok" and "Not Selected" (blanks trimmed) name no printer.
-    static bool No_Printer(const QString& name);
-    // The option mask of indexes 1 to 64 ("1" at position i - 1); other indexes are ignored.
-    static QString Property_Mask(const std::vector<int>& indexes);
-
-    // Called before each statement of a preparation's transaction with its number from 1
-    // (tests stop a preparation there by throwing).
-    std::function<void(int statement)> Statement_Hook;
-
-private:
-    void Compare_And_Store(qint32 order, bool cancelled);
-    void Report(const QString& icon, const QString& text);
-    void Statement();
-
-    TavloContext& m_ctx;
-    TemplatePrinting& m_engine;
-    Hooks m_hooks;
-    std::vector<Snapshot_Entry> m_snapshot;
-    qint32 m_snapshotOrder = 0;
-    std::vector<Category_Printer> m_categoryPrinters;
-    int m_statement = 0;
 };

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -255,7 +256,8 @@ TerminalOrderLogic::Add_Result TerminalOrderLogic::Add_Item(const Item_Entry& en
         TransactionScope tx(m_db);
         int sub = -1;
         if (m_pos.Merge_Order_Items) {
-            QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Quantity_2 FROM TBLBASKET "
+            QSqlQuery q = m_db.query(QStringLiteral("SELECT TBS_Sub_Sequence, TBS_Quantity_2, TBS_Unique_Identifier "
+                                                    "FROM TBLBASKET "
                                                     "WHERE TBS_Table_Code = ? AND TBS_Operator = ? "
                                                     "AND TBS_Item_Sequence = ? AND TBS_Quantity_1 = ? "
                                                     "AND TBS_Property_Checks = ? AND TBS_Record_Deleted = ")
@@ -269,6 +271,8 @@ TerminalOrderLogic::Add_Result TerminalOrderLogic::Add_Item(const Item_Entry& en
                 if (!merged.ok())
                     return refused("Adet", merged.refusal);
                 line.Qty_2 += q.value(1).toFloat();
+                // The row it merges into stays that line, raised: the kitchen is sent the raise.
+                line.Unique_Identifier = q.value(2).toInt();
             }
         }
         line.Discount_Ratio = Table_Discount_Ratio(code);
@@ -287,6 +291,8 @@ TerminalOrderLogic::Add_Result TerminalOrderLogic::Add_Item(const Item_Entry& en
 void TerminalOrderLogic::Store_Row(const ModuleOrderHandler::Order_Line& line, int sub, const QString& tableCode,
                                    qint32 op, const QString& checks)
 {
+    // A row merged into keeps its identifier; a new row gets one of its own.
+    const qint32 identifier = sub >= 0 ? line.Unique_Identifier : LineIdentifiers::Next_Line_Identifier();
     if (sub < 0) {
         // Numbered after every waiter's rows of the table: the rows' key is the table's.
         QSqlQuery q = m_db.query(QStringLiteral("SELECT MAX(TBS_Sub_Sequence) FROM TBLBASKET WHERE TBS_Table_Code = ?"),
@@ -311,7 +317,7 @@ void TerminalOrderLogic::Store_Row(const ModuleOrderHandler::Order_Line& line, i
                   line.List_Price.toVariant(), line.Unit_Price.toVariant(), double(line.Qty_1), double(line.Qty_2),
                   line.Net_Amount.toVariant(), line.VAT_Amount.toVariant(), line.Discount_Amount.toVariant(),
                   line.Gross_Amount.toVariant(), line.Discount_Ratio, checks,
-                  LineIdentifiers::Next_Line_Identifier()});
+                  identifier});
 }
 
 TerminalOrderLogic::Leave_Result TerminalOrderLogic::Leave_Table(const QString& tableCode, qint32 waiter, bool alsoOrder)
@@ -492,6 +498,7 @@ void TerminalOrderLogic::Load_Basket(const QString& tableCode, qint32 waiter, Op
         lines.push_back(d.record());
     std::vector<Line_Print> loadedRows = Line_Prints(order);
     QHash<int, int> numbers; // stored sub-sequence -> basket row
+    QHash<int, double> counts; // stored sub-sequence -> the count the basket shows
     for (const QSqlRecord& line : lines) {
         const auto v = [&line](int i) { return line.value(i); };
         const int stored = v(0).toInt();
@@ -505,6 +512,7 @@ void TerminalOrderLogic::Load_Basket(const QString& tableCode, qint32 waiter, Op
         const OrderQuantities::Point_Of_Sale_Entry shown = ModuleOrderHandler::Stored_Quantities(
             m_profile, node ? int(node->Unit) : int(ModuleItemTree::Tree_Item{}.Unit), v(7).toFloat(), v(8).toFloat(),
             v(20));
+        counts.insert(stored, double(shown.Qty_2));
         m_db.execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Order_Sequence, TBS_Sub_Sequence, "
                                     "TBS_Operator, TBS_Item_Sequence, TBS_Item_Code, TBS_VAT_Included, TBS_VAT_Ratio, "
                                     "TBS_Price_In_Parameter, TBS_Unit_Price, TBS_Quantity_1, TBS_Quantity_2, "
@@ -522,8 +530,10 @@ void TerminalOrderLogic::Load_Basket(const QString& tableCode, qint32 waiter, Op
                       v(16), v(17), v(18)});
     }
     // The loaded lines are known by their basket rows.
-    for (Line_Print& p : loadedRows)
+    for (Line_Print& p : loadedRows) {
+        p.Count = counts.value(p.Sub);
         p.Sub = numbers.value(p.Sub, -1);
+    }
     tx.commit();
     m_loaded.insert(Key(tableCode, waiter), {order, QString(), std::move(loadedRows)});
     r.Status = Open_Outcome::Loaded;
@@ -569,23 +579,44 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Execute(const QString& ta
 
 QStringList TerminalOrderLogic::Drop_Basket(const QString& tableCode, qint32 waiter)
 {
+    // What this basket changed, as the waiter entered it: a new row's count, a loaded row's
+    // raise or cut, and a loaded row changed otherwise or deleted named as such.
+    QHash<int, double> loadedCount;
+    const auto loaded = m_loaded.constFind(Key(tableCode, waiter));
+    if (loaded != m_loaded.constEnd())
+        for (const Line_Print& p : loaded->Rows)
+            loadedCount.insert(p.Sub, p.Count);
     QStringList unsent;
     TransactionScope tx(m_db);
     m_db.forEachRow(QStringLiteral("SELECT TBS_Item_Sequence, TBS_Item_Code, TBS_Quantity_1, TBS_Quantity_2, "
-                                   "ITM_Description FROM TBLBASKET LEFT JOIN ITEMS ON ITM_Sequence = TBS_Item_Sequence "
-                                   "WHERE TBS_Table_Code = ? AND TBS_Operator = ? AND TBS_Record_Changed <> 0 "
-                                   "AND TBS_Record_Deleted = ")
-                        + m_db.dialect().sqlFalse() + QStringLiteral(" ORDER BY TBS_Sub_Sequence"),
+                                   "ITM_Description, TBS_Sub_Sequence, TBS_Record_Deleted FROM TBLBASKET "
+                                   "LEFT JOIN ITEMS ON ITM_Sequence = TBS_Item_Sequence "
+                                   "WHERE TBS_Table_Code = ? AND TBS_Operator = ? AND (TBS_Record_Changed <> 0 "
+                                   "OR TBS_Record_Deleted <> ")
+                        + m_db.dialect().sqlFalse() + QStringLiteral(") ORDER BY TBS_Sub_Sequence"),
                     {tableCode, waiter}, [&](const QSqlQuery& q) {
+                        const auto was = loadedCount.constFind(q.value(5).toInt());
+                        const bool deleted = SqlDialect::readBool(q.value(6));
+                        // A row made here and deleted again changed nothing.
+                        if (deleted && was == loadedCount.cend())
+                            return;
                         const ModuleItemTree::Tree_Item* item = Find_Item(q.value(0).toInt());
                         QString name = q.value(4).toString().trimmed();
                         if (name.isEmpty())
                             name = item ? item->Description : q.value(1).toString().trimmed();
                         // Numbers as the waiter reads them, with a decimal comma.
                         const auto number = [](double v) { return QString::number(v).replace(QLatin1Char('.'), QLatin1Char(',')); };
-                        QString text = number(q.value(3).toDouble()) + QStringLiteral(" x ") + name;
+                        const double count = q.value(3).toDouble();
+                        const double change = was == loadedCount.cend() || deleted ? count : count - *was;
+                        QString text = number(std::abs(change) > 0 ? std::abs(change) : count) + QStringLiteral(" x ") + name;
                         if (item && ModuleOrderHandler::Is_Portion_Unit(m_profile, item->Unit))
                             text += QStringLiteral(" (") + number(q.value(2).toDouble()) + QLatin1Char(')');
+                        if (deleted)
+                            text += QStringLiteral(" silinen");
+                        else if (was != loadedCount.cend() && change < 0)
+                            text += QStringLiteral(" eksiltilen");
+                        else if (was != loadedCount.cend() && change == 0)
+                            text += QStringLiteral(" değiştirilen");
                         unsent << text;
                     });
     m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"), {tableCode, waiter});
@@ -669,6 +700,11 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
     const auto loaded = m_loaded.constFind(Key(tableCode, user));
     if (loaded == m_loaded.constEnd() || loaded->Order != r.Order) {
         r.Status = Execute_Outcome::Changed_Elsewhere;
+        // A basket with rows that this run never loaded was loaded before the server started.
+        r.Server_Restarted = loaded == m_loaded.constEnd()
+                             && m_db.exists(QStringLiteral("SELECT TBS_Sub_Sequence FROM TBLBASKET WHERE "
+                                                           "TBS_Table_Code = ? AND TBS_Operator = ?"),
+                                            {tableCode, user});
         return r;
     }
     Hook();

@@ -162,6 +162,9 @@ public:
         bool Reloaded = false;
         QStringList Unsent;
         QString Error;
+        // Changed_Elsewhere for a basket kept from before this server started: the bill it was
+        // loaded from is not known.
+        bool Server_Restarted = false;
     };
     // Writes what the waiter's basket changed (lines added, changed, deleted since it was loaded)
     // onto the order's lines as stored now, priced as the till prices them, with totals and
@@ -189,6 +192,7 @@ private:
         qint32 Identifier = 0;
         qint32 Item = 0;
         QString Text;
+        double Count = 0; // a loaded row's count as the basket showed it
     };
     std::vector<Line_Print> Line_Prints(qint32 order);
     QString Order_Lines_Fingerprint(qint32 order);

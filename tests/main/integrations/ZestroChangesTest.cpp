@@ -450,6 +450,33 @@ TEST_P(ZestroChangesTest, BadNumbersRefuseTheChange)
     EXPECT_EQ(value(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 50")).toInt(), 1);
 }
 
+// A status this program has no name for (the style names 0 to 4 and 8, 9 here) is refused as
+// any bad number: nothing stored, not acknowledged; a named one is applied.
+TEST_P(ZestroChangesTest, AStatusWithNoNameHereIsRefused)
+{
+    ctx.Status_Names = {QStringLiteral("Anons Edildi"), QStringLiteral("Onaylandı"), QStringLiteral("Mutfakta"),
+                        QStringLiteral("Hazır"),        QStringLiteral("Yolda"),     QString(),
+                        QString(),                      QStringLiteral(" "),         QStringLiteral("Teslim Edildi"),
+                        QStringLiteral("İptal")};
+    const QStringList before = snapshot();
+    for (const char* status : {"5", "6", "7"}) {
+        SCOPED_TRACE(status);
+        logged.clear();
+        const QString line = QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(%1)&MESS-ONOTE:(yeni)}").arg(QLatin1String(status));
+        EXPECT_TRUE(Manuplate_Order_String(ctx, line).isEmpty());
+        EXPECT_EQ(snapshot(), before);
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Manuplate_Order_String() Geçersiz sipariş durumu: ")))
+            << logged[0].toStdString();
+    }
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(Manuplate_Order_String(ctx, QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(4)}")).isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 50")).toInt(), 4);
+    // Without the style's names every status 0 to 9 is taken, as before.
+    EXPECT_TRUE(Read_Order_Change(QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(5)}")).Change);
+    EXPECT_FALSE(Read_Order_Change(QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(5)}"), ctx.Status_Names).Change);
+}
+
 // The lines of a change are read and written together, in blocks: more items than one read
 // takes and more lines than one write takes. A line whose item is unknown is left out, and out
 // of the totals (a line that cannot be read refuses the change: BadNumbersRefuseTheChange).

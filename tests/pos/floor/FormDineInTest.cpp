@@ -351,6 +351,24 @@ TEST_P(FormDineInTest, TimerTicksTurnTheSpinnerAndRefreshEveryTenth)
 class TableOperationsWindowTest : public FormDineInTest
 {
 protected:
+    // The window's choice of `code`: the question is answered "Evet"; every later box is read
+    // and closed with "Tamam". The texts shown, in order.
+    static QStringList chosen(FormTableOperations& w, const QString& code, const QString& description)
+    {
+        QStringList shown;
+        QTimer answer;
+        answer.setInterval(0);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            shown << box->label()->text();
+            QTest::mouseClick(box->button(shown.size() == 1 ? 0 : 2), Qt::LeftButton);
+        });
+        answer.start();
+        w.Table_Chosen(code, description);
+        return shown;
+    }
     // Runs the floor's "Masa İşlemleri" on `table`; the window's `mode` button, the card of
     // `target` and the question answered with `answer` (1 yes, 2 no).
     QStringList operate(int table, int mode, const QString& target, int answer)
@@ -447,22 +465,7 @@ TEST_P(TableOperationsWindowTest, AnOperationThatLostTheRaceSaysWhyAndShowsTheTa
             codes << t.Code;
         return codes;
     };
-    // The question is answered "Evet"; every later box is read and closed with "Tamam".
-    const auto choose = [&](const QString& code, const QString& description) {
-        QStringList shown;
-        QTimer answer;
-        answer.setInterval(0);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            shown << box->label()->text();
-            QTest::mouseClick(box->button(shown.size() == 1 ? 0 : 2), Qt::LeftButton);
-        });
-        answer.start();
-        w.Table_Chosen(code, description);
-        return shown;
-    };
+    const auto choose = [&](const QString& code, const QString& description) { return chosen(w, code, description); };
 
     // Moving to Masa 2, which another till took meanwhile.
     ASSERT_EQ(offered(), QStringList{QStringLiteral("001.002")});
@@ -485,8 +488,8 @@ TEST_P(TableOperationsWindowTest, AnOperationThatLostTheRaceSaysWhyAndShowsTheTa
     other->execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = '001.003'"));
     shown = choose(QStringLiteral("001.003"), QStringLiteral("Masa 3"));
     ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
-    EXPECT_EQ(shown[1], QStringLiteral("<Masa 3> masasının adisyonu başka bir terminalde kapatıldı, taşındı ya da "
-                                       "birleştirildi. Birleştirme yapılmadı; açık bir adisyon seçin."));
+    EXPECT_EQ(shown[1], QStringLiteral("<Masa 3> masası: Adisyon bu arada başka bir terminalde kapatıldı. "
+                                       "Birleştirme yapılmadı; açık bir adisyon seçin."));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(offered(), QStringList{QStringLiteral("001.002")});
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 51")).toInt(), 8);
@@ -496,11 +499,48 @@ TEST_P(TableOperationsWindowTest, AnOperationThatLostTheRaceSaysWhyAndShowsTheTa
     other->execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = '001.001'"));
     shown = choose(QStringLiteral("001.002"), QStringLiteral("Masa 2"));
     ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
-    EXPECT_EQ(shown[1], QStringLiteral("<Masa 1> masasının adisyonu başka bir terminalde kapatıldı, taşındı ya da "
-                                       "birleştirildi. İşlem yapılmadı."));
+    EXPECT_EQ(shown[1], QStringLiteral("<Masa 1> masası: Adisyon bu arada başka bir terminalde kapatıldı. "
+                                       "İşlem yapılmadı."));
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = 52")).toInt(), 1);
     EXPECT_EQ(activeOrder(QStringLiteral("001.002")), 52);
+}
+
+// The source's bill went elsewhere meanwhile: the refusal says where, whichever way it went.
+TEST_P(TableOperationsWindowTest, ALostRaceSaysWhetherTheBillWasClosedMovedOrMerged)
+{
+    struct Case {
+        const char* name;
+        const char* elsewhere; // what another till did to bill 50 of Masa 1
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"closed", "UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 50",
+         QStringLiteral("Adisyon bu arada başka bir terminalde kapatıldı.")},
+        {"moved", "UPDATE ORDERS_H SET ORH_Table_Code = '001.003' WHERE ORH_Sequence = 50",
+         QStringLiteral("Adisyon bu arada Masa 3 masasına taşındı.")},
+        {"merged",
+         "UPDATE ORDERS_H SET ORH_Status = 9, ORH_Cancel_Reason = 'Masa 3 adisyonuna birleştirildi' "
+         "WHERE ORH_Sequence = 50",
+         QStringLiteral("Adisyon bu arada Masa 3 adisyonuna birleştirildi.")},
+    };
+    bill({.sequence = 50, .table = QStringLiteral("001.001"), .customer = 7});
+    auto other = testDb().openAnother();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 1, ORH_Table_Code = '001.001', "
+                                    "ORH_Cancel_Reason = '' WHERE ORH_Sequence = 50"));
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 50 WHERE TBL_Code = '001.001'"));
+        FormTableOperations w(*m_shell);
+        w.Set_Source_Table(QStringLiteral("001.001"), QStringLiteral("Masa 1"));
+        w.show();
+        other->execute(QString::fromUtf8(c.elsewhere));
+        other->execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = '001.001'"));
+        const QStringList shown = chosen(w, QStringLiteral("001.002"), QStringLiteral("Masa 2"));
+        ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+        EXPECT_EQ(shown[1], QStringLiteral("<Masa 1> masası: ") + c.sentence + QStringLiteral(" İşlem yapılmadı."));
+        EXPECT_FALSE(w.isVisible());
+    }
 }
 
 TEST_P(TableOperationsWindowTest, TheCardStripGlidesAndStaysWithinItsCards)

@@ -92,7 +92,11 @@ TEST_P(OrderLinesLogicTest, Merging)
         EXPECT_EQ(last.Qty_2, c.lastCount);
         EXPECT_EQ(list->selected(), c.lines - 1);
         EXPECT_TRUE(list->Changed);
-        EXPECT_NE(last.Unique_Identifier, firstId); // a merged line gets a new identifier too
+        // A merged line is the first one raised and keeps its identifier; another line has its own.
+        if (c.lines == 1)
+            EXPECT_EQ(last.Unique_Identifier, firstId);
+        else
+            EXPECT_NE(last.Unique_Identifier, firstId);
         EXPECT_NE(last.Unique_Identifier, 0);
     }
 }

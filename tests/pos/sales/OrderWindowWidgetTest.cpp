@@ -13,6 +13,7 @@
 #include "UCCloseOrder.h"
 #include "UCItemSelector.h"
 #include "UCOrderDetail.h"
+#include "UCPropertySelector.h"
 #include "UCWButton.h"
 
 #include <QApplication>
@@ -184,6 +185,79 @@ TEST_P(OrderWindowWidgetTest, BarcodeOfAWeighedItemAndEscape)
     });
     QTest::mouseClick(w->operationButton(0), Qt::LeftButton);
     EXPECT_TRUE(w->isVisible());
+}
+
+// "Kaydet" while the options and quantity panel is open takes the panel's choice first; a
+// quantity it cannot read refuses the save with a word; a new table bill with nothing on it is
+// never saved, and closing the window frees its table.
+TEST_P(OrderWindowWidgetTest, SavingWithTheOptionsPanelOpenKeepsTheItemBeingChosen)
+{
+    ctx->POS.Auto_Open_Properties = true;
+    const auto openTableBill = [this] {
+        const qint32 order = newOrder(1, 0, QStringLiteral("M3"));
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = ? WHERE TBL_Code = 'M3'"), {order});
+        EXPECT_EQ(FormOrderManager::Open(*m_shell, m_out, OrderWindowLogic::Source::Dine_Out, order, -1, false), 0);
+        return order;
+    };
+    const auto tableOrder = [this] {
+        return db().scalar(QStringLiteral("SELECT TBL_Active_Order FROM TABLEDEFS WHERE TBL_Code = 'M3'")).toInt();
+    };
+
+    // The choice taken, then saved.
+    qint32 order = openTableBill();
+    auto* w = qobject_cast<FormOrderManager*>(ctx->Order_Slots[0].window);
+    ASSERT_TRUE(w);
+    w->detail()->AddToOrderList(cat(10), idx(10), 1, 1);
+    ASSERT_TRUE(w->optionsPanel()->isVisible());
+    ASSERT_EQ(w->detail()->logic().Line_Count(), 0);
+    w->options()->quantityBox()->setText(QStringLiteral("2"));
+    QTest::mouseClick(w->operationButton(1), Qt::LeftButton);
+    EXPECT_EQ(status(order), 2);
+    EXPECT_EQ(storedItems(order), std::vector<int>{10});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ORD_Qty_2 FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}).toDouble(), 2.0);
+    EXPECT_GT(storedGrand(order), Money());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(tableOrder(), order);
+    db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0 WHERE TBL_Code = 'M3'"));
+
+    // A quantity the panel cannot read: nothing saved, the panel stays open to be mended.
+    order = openTableBill();
+    ASSERT_EQ(ctx->Order_Slots[0].window, w);
+    w->detail()->AddToOrderList(cat(10), idx(10), 1, 1);
+    ASSERT_TRUE(w->optionsPanel()->isVisible());
+    w->options()->quantityBox()->setText(QStringLiteral("iki"));
+    QString shown = Answer_Touch_Message([&] { QTest::mouseClick(w->operationButton(1), Qt::LeftButton); });
+    EXPECT_EQ(shown, QStringLiteral("Seçilen ürünün miktarı okunamadı; hiçbir şey kaydedilmedi.\n\nLütfen miktarı "
+                                    "düzeltip \"Uygula\" ya da \"Vazgeç\" seçin."));
+    EXPECT_TRUE(w->optionsPanel()->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(status(order), 0);
+
+    // Given up: the bill has nothing on it, so "Kaydet" says so and writes nothing.
+    w->options()->SetOperation(false);
+    w->CloseItemProperties();
+    ASSERT_EQ(w->detail()->logic().Line_Count(), 0);
+    shown = Answer_Touch_Message([&] { QTest::mouseClick(w->operationButton(1), Qt::LeftButton); });
+    EXPECT_EQ(shown, QStringLiteral("Adisyonda ürün yok; hiçbir şey kaydedilmedi.\n\nÜrün ekleyin ya da pencereyi "
+                                    "kapatın."));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(status(order), 0);
+    EXPECT_EQ(tableOrder(), order);
+
+    // Closing the window (a question about dropped changes answered "Evet") removes the empty
+    // bill and frees the table.
+    QTimer yes;
+    yes.setInterval(0);
+    QObject::connect(&yes, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget()))
+            QTest::mouseClick(box->button(0), Qt::LeftButton);
+    });
+    yes.start();
+    QTest::mouseClick(w->operationButton(0), Qt::LeftButton);
+    yes.stop();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}).toInt(), 0);
+    EXPECT_EQ(tableOrder(), 0);
 }
 
 // A searched order that is gone by the time it opens: the touch message, and the slot is free.

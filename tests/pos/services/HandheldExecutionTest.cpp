@@ -348,7 +348,7 @@ TEST_P(HandheldExecutionTest, EditedElsewhereKeepsBothOrIsRefusedAndNothingIsLos
                                        + QStringLiteral("&TABLE=000.000")))
                 << c.name;
             EXPECT_TRUE(reply.contains(QStringLiteral("Sipariş sevk edilmedi. Gönderilmeyen: ")
-                                       + (c.incrementLoadedLine ? QStringLiteral("2 x Adana") : QStringLiteral("1 x Ayran"))))
+                                       + (c.incrementLoadedLine ? QStringLiteral("1 x Adana") : QStringLiteral("1 x Ayran"))))
                 << c.name << reply.toStdString();
             // The basket holds the stored bill (its lines, none changed) while the bill is the table's.
             const bool onTable = c.incrementLoadedLine;

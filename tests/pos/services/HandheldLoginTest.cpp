@@ -360,13 +360,54 @@ TEST_P(HandheldLoginTest, CookieFromAnotherAddressIsRefused)
     const QByteArray second = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
     EXPECT_NE(cookie, second);
     EXPECT_EQ(second.size(), 64);
-    // The second login from the same address replaced the first.
-    EXPECT_TRUE(isLogin(get("/GETTABLESTATUSES", cookie), false));
+    // The second login from the same address replaced the first, and the first is told so.
+    const QString replaced = get("/GETTABLESTATUSES", cookie).page;
+    EXPECT_TRUE(replaced.contains(QStringLiteral("action='/CHECKLOGIN'")));
+    EXPECT_TRUE(replaced.contains(QStringLiteral("checkCookie(2)")));
+    EXPECT_TRUE(replaced.contains(QStringLiteral("Bu kullanıcı başka bir el terminalinden giriş yaptı")));
     for (const char* elsewhere : {"10.0.0.6", "127.0.0.1", "::ffff:10.0.0.5", ""})
         EXPECT_TRUE(isLogin(get("/TABLESELECT?USER=" + key(3), second, QString::fromLatin1(elsewhere)), false))
             << elsewhere;
     // Still good where it was given.
     EXPECT_FALSE(isLogin(get("/TABLESELECT?USER=" + key(3), second), false));
+}
+
+// A terminal sent to the login page is told why when it did not end its session itself: another
+// login of its user from its address, or the server started again since it logged in.
+TEST_P(HandheldLoginTest, ATerminalSentToTheLoginPageIsToldWhy)
+{
+    const QString replaced = QStringLiteral("Bu kullanıcı başka bir el terminalinden giriş yaptı; bu terminalin "
+                                            "oturumu kapandı. Lütfen yeniden giriş yapın.");
+    const QString restarted =
+        QStringLiteral("El terminali sunucusu yeniden başlatıldı; oturum kapandı. Lütfen yeniden giriş yapın.");
+    const auto notice = [this](const QByteArray& cookie) {
+        const QString page = get("/TABLESELECT?USER=" + key(3), cookie).page;
+        EXPECT_TRUE(page.contains(QStringLiteral("action='/CHECKLOGIN'")));
+        if (page.contains(QStringLiteral("checkCookie(0)")))
+            return QString();
+        const qsizetype from = page.indexOf(QStringLiteral("<div id='snackbar' class=''>")) + 28;
+        return page.mid(from, page.indexOf(QStringLiteral("</div>"), from) - from);
+    };
+    const QByteArray first = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray second = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    EXPECT_EQ(notice(first), replaced);
+    // The later login is in: the tables page.
+    EXPECT_FALSE(get("/TABLESELECT?USER=" + key(3), second).page.contains(QStringLiteral("action='/CHECKLOGIN'")));
+
+    // Logged out here, or made up: nothing to tell.
+    EXPECT_EQ(get("/LOGOUTME?USER=" + key(3), second).setCookie, "-");
+    EXPECT_EQ(notice(second), QString());
+    EXPECT_EQ(notice("forged"), QString());
+    EXPECT_EQ(notice(QByteArray(64, 'z')), QString());
+
+    // The server started again: a cookie of the last run.
+    const QByteArray kept = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    server = std::make_unique<ModuleTerminalServer>(
+        db(), lounges, tree, profile, pos, icons.path() + QLatin1Char('/'), icons.filePath(QStringLiteral("logs")),
+        [this](const QString& client, const QString& message) { log << client + QStringLiteral(" - ") + message; },
+        [this] { return now; });
+    server->InitializeServer();
+    EXPECT_EQ(notice(kept), restarted);
 }
 
 TEST_P(HandheldLoginTest, OpenPagesNeedNoCookie)

@@ -258,9 +258,10 @@ TEST_P(TerminalOrderLogicTest, ExecutionOutcomes)
         EXPECT_TRUE(r.Error.isEmpty()) << c.name;
         EXPECT_EQ(r.Refusal.contains(QStringLiteral("Adana")), c.outcome == O::Line_Conflict) << c.name;
         EXPECT_EQ(r.Fate, QString::fromUtf8(c.fate)) << c.name;
-        // What the refused basket held and was not sent; the line changed on both is shown as stored.
+        // What the refused basket changed and was not sent (one more Adana); the line changed on both
+        // is shown as stored.
         if (c.outcome != O::Written && c.table == QLatin1String("101"))
-            EXPECT_EQ(r.Unsent, QStringList{QStringLiteral("2 x Adana (1)")}) << c.name;
+            EXPECT_EQ(r.Unsent, QStringList{QStringLiteral("1 x Adana (1)")}) << c.name;
         EXPECT_EQ(r.Reloaded, c.outcome == O::Line_Conflict) << c.name;
         EXPECT_EQ(basketRows(), c.basket) << c.name;
         if (c.outcome == O::Line_Conflict)
@@ -277,6 +278,42 @@ TEST_P(TerminalOrderLogicTest, ExecutionOutcomes)
     }
 }
 
+// A refused basket names what it changed, not the counts it holds: a raise by its steps, a
+// deleted line as deleted, a new line by its count.
+TEST_P(TerminalOrderLogicTest, ARefusedBasketNamesItsOwnChange)
+{
+    using Op = Logic::Row_Operation;
+    struct Case {
+        const char* name;
+        std::vector<Op> steps; // on the loaded Adana line (1 x Tam)
+        const char* added;     // a new Ayran count, or none
+        QStringList unsent;
+    };
+    const Case cases[] = {
+        {"raised once", {Op::Increase}, nullptr, {QStringLiteral("1 x Adana (1)")}},
+        {"raised twice", {Op::Increase, Op::Increase}, nullptr, {QStringLiteral("2 x Adana (1)")}},
+        {"raised and lowered", {Op::Increase, Op::Increase, Op::Decrease}, nullptr, {QStringLiteral("1 x Adana (1)")}},
+        {"deleted", {Op::Delete}, nullptr, {QStringLiteral("1 x Adana (1) silinen")}},
+        {"a new line", {}, "3", {QStringLiteral("3 x Ayran")}},
+        {"raised and a new line", {Op::Increase}, "1", {QStringLiteral("1 x Adana (1)"), QStringLiteral("1 x Ayran")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 order = sentAndLoaded();
+        for (const Op op : c.steps)
+            ASSERT_EQ(logic->Change_Row(QStringLiteral("101"), 3, 1, op).Status, Logic::Row_Outcome::Changed);
+        if (c.added)
+            ASSERT_EQ(logic->Add_Item(entry(1, c.added)).Status, Logic::Add_Outcome::Added);
+        testDb().openAnother()->execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?"),
+                                        {order});
+        const Logic::Execute_Result r = logic->Execute(QStringLiteral("101"), 3, QStringLiteral("10.0.0.5"));
+        EXPECT_EQ(r.Status, Logic::Execute_Outcome::Closed);
+        EXPECT_EQ(r.Unsent, c.unsent);
+        logic->Leave_Table(QStringLiteral("101"), 3, true);
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+    }
+}
+
 TEST_P(TerminalOrderLogicTest, ABasketNotLoadedFromTheTablesBillIsNotWritten)
 {
     // Another terminal's bill on the table: this one never loaded a basket from it.
@@ -284,6 +321,7 @@ TEST_P(TerminalOrderLogicTest, ABasketNotLoadedFromTheTablesBillIsNotWritten)
     ASSERT_TRUE(bill.Created);
     const Logic::Execute_Result r = logic->Execute(QStringLiteral("101"), 3, QStringLiteral("10.0.0.5"));
     EXPECT_EQ(r.Status, Logic::Execute_Outcome::Changed_Elsewhere);
+    EXPECT_FALSE(r.Server_Restarted);
     EXPECT_EQ(r.Order, bill.Order);
 }
 

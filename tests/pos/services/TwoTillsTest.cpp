@@ -553,6 +553,7 @@ TEST_P(HandheldBesideTillsTest, ABasketKeptOverAServerRestartIsNeverSentToAnyBil
         EXPECT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Kept_Changes);
         const TerminalOrderLogic::Execute_Result r = send(5);
         EXPECT_EQ(r.Status, TerminalOrderLogic::Execute_Outcome::Changed_Elsewhere);
+        EXPECT_TRUE(r.Server_Restarted); // the waiter is told why
         EXPECT_EQ(r.Unsent, QStringList{QStringLiteral("1 x ") + treeItem(12).Description});
         EXPECT_EQ(StoredLines(bill), before);
         if (newBill)
@@ -659,7 +660,8 @@ TEST_P(HandheldBesideTillsTest, TwoWaitersOnOneTableEachSendTheirOwnLines)
     const TerminalOrderLogic::Execute_Result late = send(5);
     EXPECT_EQ(late.Status, O::Line_Conflict);
     EXPECT_TRUE(late.Reloaded);
-    EXPECT_EQ(late.Unsent, QStringList{QStringLiteral("3 x ") + treeItem(10).Description});
+    // What waiter 5 added, not the count the basket held.
+    EXPECT_EQ(late.Unsent, QStringList{QStringLiteral("1 x ") + treeItem(10).Description});
     EXPECT_EQ(Stored(bill), (Bill{{10, 3}, {11, 1}, {12, 1}}));
     EXPECT_FALSE(logic->Check_Basket(QStringLiteral("M3"), 5).Changed);
     EXPECT_EQ(logic->Basket_Rows(QStringLiteral("M3"), 5).size(), 3u);
@@ -667,6 +669,54 @@ TEST_P(HandheldBesideTillsTest, TwoWaitersOnOneTableEachSendTheirOwnLines)
     // Sending again no longer loops on the refusal.
     EXPECT_EQ(send(5).Status, O::Written);
     EXPECT_EQ(Stored(bill), (Bill{{10, 3}, {11, 1}, {12, 1}}));
+    EXPECT_EQ(Kitchen_Portions(), Stored_Portions(bill));
+}
+
+// A merge, by a tap at the till or by the handheld, reaches the kitchen as the raise it is: the
+// line keeps its identifier and the sheet lists it once as "MIK: +1", never as a cancellation
+// and a new line.
+TEST_P(HandheldBesideTillsTest, AMergeIsSentToTheKitchenAsARaise)
+{
+    bill = tableBill();
+    open(*main.window, bill, Source::Dine_In);
+    add(*main.lines, 10);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    const qint32 id =
+        db().scalar(QStringLiteral("SELECT ORD_Unique_Identifier FROM ORDERS_D WHERE ORD_Sequence = ?"), {bill}).toInt();
+    const auto onlyARaise = [&](const char* by) {
+        SCOPED_TRACE(by);
+        ASSERT_FALSE(printed.empty());
+        int listed = 0;
+        for (const Work_Order_Sheet::Row& r : printed.back().Rows) {
+            if (!(r.Added || r.Canceled || r.Qty_Changed || r.Property_Changed))
+                continue;
+            ++listed;
+            EXPECT_EQ(r.Item_Sequence, 10);
+            EXPECT_EQ(r.Unique_Identifier, id);
+            EXPECT_FALSE(r.Added);
+            EXPECT_FALSE(r.Canceled);
+            EXPECT_TRUE(r.Qty_Changed);
+            EXPECT_EQ(r.Change, 1.0f);
+        }
+        EXPECT_EQ(listed, 1);
+    };
+
+    open(*main.window, bill, Source::Dine_In);
+    add(*main.lines, 10);
+    ASSERT_EQ(main.lines->Line_Count(), 1);
+    const size_t before = printed.size();
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    ASSERT_EQ(printed.size(), before + 1);
+    onlyARaise("a tap at the till");
+
+    ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+    ASSERT_EQ(logic->Add_Item(entry(5, 10, "1", "1")).Status, TerminalOrderLogic::Add_Outcome::Added);
+    ASSERT_EQ(logic->Basket_Rows(QStringLiteral("M3"), 5).size(), 1u);
+    ASSERT_EQ(send(5).Status, TerminalOrderLogic::Execute_Outcome::Written);
+    ASSERT_EQ(printed.size(), before + 2);
+    onlyARaise("the handheld");
+
+    EXPECT_EQ(Stored(bill), (Bill{{10, 3}}));
     EXPECT_EQ(Kitchen_Portions(), Stored_Portions(bill));
 }
 

@@ -15,7 +15,7 @@ class QPrinter;
 
 // The point of sale's print-template engine, without a window: one template (".PVF"), the values
 // a caller sets for one document, the printer it goes to and its copies and orientation. Order
-// fiches, item labels and kitchen work orders print through it; one engine serves one document
+// fiches, item labels and the kitchen work orders of every program print through it; one engine serves one document
 // at a time. Lengths are millimetres. Used on the UI thread only (needs a QGuiApplication).
 //
 // Where it differs from the main program's renderer: templates may fill picture slots 0 to 15
