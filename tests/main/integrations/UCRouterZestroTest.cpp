@@ -5,13 +5,15 @@
 #include "UCRouterZestro.h"
 #include "ZestroRouterFixture.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QTcpSocket>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <utility>
 
 namespace {
 
@@ -101,9 +103,11 @@ ORDOLIN_ENGINE_TESTS(UCRouterZestroTest);
 
 } // namespace
 
-// While the service holds its answer, keys typed into a window are handled: the peer answers
-// only once the field shows the key, so the exchange ends with that answer well before its
-// minute runs out, and only because the key was handled during the wait.
+// While the service holds its answer, keys typed into a window are handled. The keys come the
+// way a person's do, through the window system's queue (a loop that excludes user input leaves
+// them there), once the request has reached the peer; the peer answers only once the field shows
+// a key, so the exchange ends with that answer well before its minute runs out, and only because
+// the key was handled during the wait.
 TEST(ZestroTransportInput, AWaitForTheServiceHoldsNoInput)
 {
     TestZestroPeer peer;
@@ -112,25 +116,31 @@ TEST(ZestroTransportInput, AWaitForTheServiceHoldsNoInput)
     peer.Serve(transport);
     QLineEdit field;
     field.show();
+    field.activateWindow();
     field.setFocus();
+    ASSERT_NE(field.windowHandle(), nullptr);
+    bool typedDuringTheWait = false;
     QObject::connect(&field, &QLineEdit::textChanged, &peer, [&] {
+        if (!transport.waiting())
+            return;
+        typedDuringTheWait = true;
         const QByteArray body = ":ORDER:SUCCESS:";
         for (QTcpSocket* socket : peer.findChildren<QTcpSocket*>())
             socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size())
                           + "\r\n\r\n" + body);
     });
-    // The keys are typed once the request has reached the peer, while the transport waits.
     QTimer typist;
     QObject::connect(&typist, &QTimer::timeout, &field, [&] {
         if (peer.exchanges.isEmpty())
             return;
         typist.stop();
-        for (const Qt::Key key : {Qt::Key_4, Qt::Key_2})
-            QCoreApplication::postEvent(&field,
-                                        new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(char16_t(key)))));
+        for (const auto& [key, text] : {std::pair{Qt::Key_4, "4"}, std::pair{Qt::Key_2, "2"}})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                field.windowHandle(), QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
     });
     typist.start(0);
     const QString reply = transport.SendTheData(QStringLiteral("ORDUPT$${sx_orh_sequence=1}"));
+    EXPECT_TRUE(typedDuringTheWait);
     EXPECT_EQ(reply, QStringLiteral(":ORDER:SUCCESS:"));
     EXPECT_EQ(field.text().left(1), QStringLiteral("4"));
     EXPECT_FALSE(transport.slow());
