@@ -37,11 +37,9 @@ protected:
         PosHomeTest::SetUp();
         if (IsSkipped())
             return;
-        m_ctx = m_home->context();
-        ModuleTavlo::Startup_Hooks hooks;
-        hooks.computerName = [] { return QStringLiteral("KASA"); };
-        const auto out = ModuleTavlo::Run_Startup(*m_ctx, hooks);
-        ASSERT_TRUE(out.started) << out.texts.join(QLatin1Char('\n')).toStdString();
+        m_ctx = startedContext();
+        if (HasFailure())
+            return;
         m_fit.reset(ScreenFit::Install());
         m_shell = std::make_unique<TavloShell>(*m_ctx);
     }
