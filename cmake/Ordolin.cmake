@@ -303,11 +303,15 @@ function(ordolin_register_suites target)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
-# ordolin_add_test(name [GUI] [LOCALE_RUNS filter] [ALONE ...] [LONG ...] SOURCES ... LIBS ...): one
-# GoogleTest program registered with CTest (see ordolin_register_suites). GUI programs get a
-# widget application (offscreen platform).
+# ordolin_add_test(name [GUI] [LOCALE_RUNS filter] [PLATFORM platform] [ALONE ...] [LONG ...] SOURCES ...
+# LIBS ...): one GoogleTest program registered with CTest (see ordolin_register_suites). GUI
+# programs get a widget application (the offscreen platform, or PLATFORM: the same with options,
+# such as a screen of a given size).
 function(ordolin_add_test name)
-    cmake_parse_arguments(T "GUI" "LOCALE_RUNS" "SOURCES;LIBS;ALONE;LONG" ${ARGN})
+    cmake_parse_arguments(T "GUI" "LOCALE_RUNS;PLATFORM" "SOURCES;LIBS;ALONE;LONG" ${ARGN})
+    if(NOT T_PLATFORM)
+        set(T_PLATFORM offscreen)
+    endif()
     add_executable(${name} ${T_SOURCES})
     ordolin_shared_pch(${name} TEST)
     if(T_GUI)
@@ -320,7 +324,7 @@ function(ordolin_add_test name)
     # within the next 64 MiB of frees, and spares the first touches of fresh pages that took a
     # third of a short test process's time.
     ordolin_register_suites(${name} LOCALE_RUNS "${T_LOCALE_RUNS}" ALONE ${T_ALONE} LONG ${T_LONG}
-        ENV "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64")
+        ENV "QT_QPA_PLATFORM=${T_PLATFORM};ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64")
 endfunction()
 
 # ordolin_add_plain_test(name [ALONE ...] [LONG ...] SOURCES ... LIBS ...): a GoogleTest program of plain

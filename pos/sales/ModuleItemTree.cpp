@@ -5,6 +5,7 @@
 #include "ModuleLocalization.h"
 #include "ModuleTavlo.h"
 #include "MoneyText.h"
+#include "OrderQuantities.h"
 #include "PainterSurface.h"
 #include "ScreenRoutines.h"
 #include "TavloContext.h"
@@ -301,6 +302,17 @@ const Tree_Item* Find_Tree_Item(const Item_Tree& tree, qint32 sequence)
     return &tree.Categories[size_t(at->first)].Items[size_t(at->second)];
 }
 
+QString Tile_Price_Text(const Tree_Item& item, const ModuleLocalization::Localization* profile)
+{
+    if (!profile)
+        return MoneyText::Text(item.Prices[0], MoneyText::Grouped());
+    // A tap adds one portion (one piece of any other unit): the tile shows that portion's
+    // price, whichever place the profile gives the unit.
+    const Money price = item.Prices[size_t(OrderQuantities::Portion_Price_Index(*profile, item.Unit, 1.0f))];
+    return MoneyText::Text(price, MoneyText::Grouped()) + QLatin1Char(' ') + profile->Currency_Symbol +
+           QStringLiteral(" / ") + ModuleLocalization::Unit_Name(*profile, item.Unit);
+}
+
 QImage Draw_Item_Button(const Tree_Item& item, const ModuleLocalization::Localization* profile, bool highlighted,
                         bool disabled, bool alternate, QSize canvasSize)
 {
@@ -339,11 +351,7 @@ QImage Draw_Item_Button(const Tree_Item& item, const ModuleLocalization::Localiz
     Print(canvas, bold, text, L - 2 + Round_Even((110 - QFontMetricsF(bold).horizontalAdvance(shown)) / 2.0), T + 76,
           shown);
     const QFont regular = Arial(8, false);
-    const Money price = item.Prices[item.Unit == 5 ? 1 : 0];
-    QString line = MoneyText::Text(price, MoneyText::Grouped());
-    if (profile)
-        line += QLatin1Char(' ') + profile->Currency_Symbol + QStringLiteral(" / ") +
-                ModuleLocalization::Unit_Name(*profile, item.Unit);
+    const QString line = Tile_Price_Text(item, profile);
     Print(canvas, regular, text, L + Round_Even((110 - QFontMetricsF(regular).horizontalAdvance(line)) / 2.0), T + 95,
           line);
     return canvas;

@@ -149,6 +149,10 @@ bool Find_Active_Promotion(const Tree_Item& item, const QDateTime& moment, Activ
 // The item of that sequence, last match kept; nullptr when the tree has none.
 const Tree_Item* Find_Tree_Item(const Item_Tree& tree, qint32 sequence);
 
+// The price line of an item's button: the price a tap on it adds (the price of one portion,
+// OrderQuantities::Portion_Price_Index, else rank 1), the currency symbol and the unit's name;
+// the bare price without a profile.
+QString Tile_Price_Text(const Tree_Item& item, const ModuleLocalization::Localization* profile);
 // The pictures of an item's and a category's buttons (118 x 109 and 108 x 101 pixels). An item
 // button can be drawn on another canvas (the search hits' 120 x 111), the drawing unmoved.
 QImage Draw_Item_Button(const Tree_Item& item, const ModuleLocalization::Localization* profile, bool highlighted,

@@ -77,5 +77,17 @@ protected:
         m_home = std::make_unique<PosHome>();
         m_home->useDatabase(testDb());
     }
+    // The point of sale's context after its start-up as the entry runs it on workstation
+    // "KASA"; a start that fails is a test failure.
+    std::unique_ptr<TavloContext> startedContext()
+    {
+        auto ctx = m_home->context();
+        ModuleTavlo::Startup_Hooks hooks;
+        hooks.computerName = [] { return QStringLiteral("KASA"); };
+        const auto out = ModuleTavlo::Run_Startup(*ctx, hooks);
+        if (!out.started)
+            ADD_FAILURE() << out.texts.join(QLatin1Char('\n')).toStdString();
+        return ctx;
+    }
     std::unique_ptr<PosHome> m_home;
 };

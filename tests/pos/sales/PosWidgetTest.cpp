@@ -35,11 +35,9 @@ protected:
         PosHomeTest::SetUp();
         if (IsSkipped())
             return;
-        m_ctx = m_home->context();
-        ModuleTavlo::Startup_Hooks hooks;
-        hooks.computerName = [] { return QStringLiteral("KASA"); };
-        const auto out = ModuleTavlo::Run_Startup(*m_ctx, hooks);
-        ASSERT_TRUE(out.started) << out.texts.join(QLatin1Char('\n')).toStdString();
+        m_ctx = startedContext();
+        if (HasFailure())
+            return;
         for (auto [sequence, pin] : {std::pair{1, "1111"}, {2, "2468"}, {3, "2468"}})
             db().execute(QStringLiteral("INSERT INTO EMPLOYEES (EMP_Sequence, EMP_Name, EMP_Is_User, EMP_Can_Toll_Collect, "
                                         "EMP_Program_Password) VALUES (?, ?, 1, 1, ?)"),

@@ -1,6 +1,6 @@
-// The prices the handheld's pages show for the menu a new database gets from the first-run
-// wizard and the shipped localisation profile, against what one of each item is charged, on
-// both engines.
+// The prices the handheld's pages and the till's tiles show for the menu a new database gets
+// from the first-run wizard and the shipped localisation profile, against what one of each item
+// is charged, on both engines.
 #include "FirstTimeSetupLogic.h"
 #include "HandheldPages.h"
 #include "MoneyText.h"
@@ -87,6 +87,57 @@ TEST_P(HandheldMenuPricesTest, TilesAndItemPagesShowWhatOneOfTheItemIsCharged)
                   Money::fromString(QStringLiteral("11")));
         EXPECT_EQ(portionSeen, style == 5);
     }
+}
+
+// The till's tiles of every style's samples: the price line says what a tap adds to the order
+// (one portion, one piece of any other unit), whatever place the profile gives the unit.
+TEST_P(HandheldMenuPricesTest, TheTillsTilesShowWhatATapCharges)
+{
+    const ModuleLocalization::Localization profile = Shipped_Profile();
+    bool portionSeen = false;
+    for (int style = 0; style <= 6; ++style) {
+        SCOPED_TRACE(style);
+        db().execute(QStringLiteral("DELETE FROM ITEMS"));
+        db().execute(QStringLiteral("DELETE FROM CATEGORIES WHERE CAT_Code <> '.001'"));
+        FirstTimeSetupLogic(db()).Finish(style);
+        const ModuleItemTree::Item_Tree tree = ModuleItemTree::Load_Item_Tree(db(), ModuleItemTree::Load_Settings{});
+        ASSERT_EQ(tree.Categories.size(), 1u);
+        const QList<FirstTimeSetupLogic::Sample_Item> samples = FirstTimeSetupLogic::Sample_Items(style);
+        ASSERT_EQ(tree.Categories[0].Items.size(), size_t(samples.size()));
+        for (const ModuleItemTree::Tree_Item& item : tree.Categories[0].Items) {
+            SCOPED_TRACE(item.Description.toStdString());
+            const bool portions = ModuleOrderHandler::Is_Portion_Unit(profile, item.Unit);
+            portionSeen = portionSeen || portions;
+            const ModuleOrderHandler::Order_Line tapped =
+                ModuleOrderHandler::New_Line(item, ModuleOrderHandler::New_Line_Request{}, QDateTime(), profile);
+            // The wizard prices its samples at rank 1 only: a tap on one sold in pieces charges
+            // that price (one whole portion is the second rank).
+            if (!portions) {
+                EXPECT_EQ(tapped.Unit_Price, item.Prices[0]);
+                EXPECT_GT(tapped.Unit_Price, Money());
+            }
+            EXPECT_EQ(ModuleItemTree::Tile_Price_Text(item, &profile),
+                      MoneyText::Text(tapped.Unit_Price, MoneyText::Grouped()) + QLatin1Char(' ') +
+                          profile.Currency_Symbol + QStringLiteral(" / ") +
+                          ModuleLocalization::Unit_Name(profile, item.Unit));
+        }
+        if (style == 1) // the restaurant's pide, in the shipped profile's fifth unit
+            EXPECT_EQ(ModuleItemTree::Tile_Price_Text(tree.Categories[0].Items[1], &profile),
+                      QStringLiteral("12,00 TL / Koli"));
+    }
+    EXPECT_TRUE(portionSeen);
+
+    // A portion unit's tile shows the price of one portion, its place in the unit's list.
+    ModuleItemTree::Tree_Item portioned;
+    portioned.Unit = 1; // "Porsiyon": 0.5, 1, 1.5, ...
+    portioned.Prices = {Money::fromString(QStringLiteral("6")), Money::fromString(QStringLiteral("10")),
+                        Money::fromString(QStringLiteral("14")), Money(), Money(), Money()};
+    ASSERT_TRUE(ModuleOrderHandler::Is_Portion_Unit(profile, portioned.Unit));
+    EXPECT_EQ(ModuleItemTree::Tile_Price_Text(portioned, &profile), QStringLiteral("10,00 TL / Porsiyon"));
+    EXPECT_EQ(ModuleOrderHandler::New_Line(portioned, ModuleOrderHandler::New_Line_Request{}, QDateTime(), profile)
+                  .Unit_Price,
+              Money::fromString(QStringLiteral("10")));
+    EXPECT_EQ(ModuleItemTree::Tile_Price_Text(portioned, nullptr), QStringLiteral("6,00"));
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldMenuPricesTest);
