@@ -28,23 +28,27 @@ struct Sse2 {
     }
 };
 
-// Two output columns at a time: each column's two taps are read together, their channels
-// paired (blue of both, green of both, ...) and each pair multiplied and added by its weights
-// in one step.
+// Two output columns at a time: each column's two taps are read together, the bytes of both
+// columns' taps paired (blue of both taps, green of both, ...) in two steps, then each pair
+// widened, multiplied and added by its column's weights in one step.
 void AcrossRowSse2(const std::uint8_t* row, const AcrossColumns& t, std::int64_t count, std::int16_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
     const std::int32_t* const at = t.at;
     const std::uint32_t* const weights = t.weights;
-    auto column = [&](std::int64_t i) {
-        __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[i])), zero);
-        p = _mm_unpacklo_epi16(p, _mm_unpackhi_epi64(p, p));
-        const __m128i w = _mm_set1_epi32(static_cast<int>(weights[i]));
-        return _mm_srli_epi32(_mm_madd_epi16(p, w), PixelStages::kAcrossShift);
-    };
+    auto taps = [&](std::int64_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[i])); };
     std::int64_t i = 0;
-    for (; i + 2 <= count; i += 2)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_packs_epi32(column(i), column(i + 1)));
+    for (; i + 2 <= count; i += 2) {
+        // Left taps of both columns, then right taps of both; then each left byte beside its right one.
+        const __m128i sides = _mm_unpacklo_epi32(taps(i), taps(i + 1));
+        const __m128i paired = _mm_unpacklo_epi8(sides, _mm_srli_si128(sides, 8));
+        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
+        const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi8(paired, zero), _mm_shuffle_epi32(w, 0x00));
+        const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi8(paired, zero), _mm_shuffle_epi32(w, 0x55));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4),
+                         _mm_packs_epi32(_mm_srli_epi32(first, PixelStages::kAcrossShift),
+                                         _mm_srli_epi32(second, PixelStages::kAcrossShift)));
+    }
     Bodies::AcrossRowFrom(i, row, t, count, out);
 }
 
