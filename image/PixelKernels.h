@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // The drawing engine's inner loops, built for the base instruction set of the target (SSE2 on
-// x86-64) and, on x86-64, once more for AVX2 and for AVX-512 (its sampler rows; the rest as
+// x86-64) and, on x86-64, once more for AVX2 and for AVX-512 (its sampler passes; the rest as
 // AVX2); the build in use is the fastest of those the processor runs, found by a short trial
 // on first use and kept for the run. All builds give the same bytes: the sampler's arithmetic
 // is in whole numbers (PixelStages::SampleWhole), only wider.
