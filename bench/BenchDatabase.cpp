@@ -262,7 +262,9 @@ int Exit_Code_Of(const std::function<void()>& body)
     try {
         body();
     } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n%s\n", e.message().toUtf8().constData(), e.sql().toUtf8().constData());
+        // The engine's own words and code too: the message alone says only what a user is told.
+        std::fprintf(stderr, "%s\n%s\n%s (%s)\n", e.message().toUtf8().constData(), e.sql().toUtf8().constData(),
+                     e.detail().toUtf8().constData(), e.code().toUtf8().constData());
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

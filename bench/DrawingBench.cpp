@@ -276,79 +276,47 @@ void Blending(Tables& tables, c32bppDIB& source, const QImage& image, bool noise
 }
 
 // What a two-by-two scaling of the picture to w x h cannot go below with the kernels in use:
-// its sums alone, every output row made from the same two source rows (kept in cache), with the
-// rows made wide where the drawing makes them so. The drawing adds to it only its memory
-// traffic and its per-call set-up.
+// its sums alone, each source row taken across once and every output row blended down, as the
+// drawing does, but the rows across always made from the same two source rows (kept in cache).
+// The drawing adds to it only its memory traffic and its per-call set-up.
 std::function<void()> SumsAlone(const c32bppDIB& source, int w, int h)
 {
     struct State {
-        std::vector<std::int64_t> c0, c1;
-        std::vector<double> w0, w1, pairs, wide[2];
-        std::vector<std::int32_t> plan;
+        std::vector<std::int32_t> at;
+        std::vector<std::uint32_t> weights;
+        std::vector<std::int16_t> across[2];
         std::vector<std::uint8_t> out;
-        PixelKernels::ColumnTable table;
-        bool widen = false;
     };
     auto state = std::make_shared<State>();
     const PixelKernels::Table& kernels = PixelKernels::Active();
     const double sx = double(kW) / w, sy = double(kH) / h;
     const auto n = static_cast<std::size_t>(w);
-    state->c0.resize(n), state->c1.resize(n), state->w0.resize(n), state->w1.resize(n), state->pairs.resize(n * 4);
+    state->at.resize(n), state->weights.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const PixelStages::LinearColumn c = PixelStages::LinearColumnAt(static_cast<double>(i) * sx, kW - 1);
-        state->c0[i] = c.c0 * 4, state->c1[i] = c.c1 * 4, state->w0[i] = c.w0, state->w1[i] = c.w1;
-        state->pairs[i * 4] = state->pairs[i * 4 + 1] = c.w0, state->pairs[i * 4 + 2] = state->pairs[i * 4 + 3] = c.w1;
+        const bool alone = c.c1 == c.c0;
+        const auto x1 = static_cast<std::uint32_t>(alone ? PixelStages::kWeightOne : PixelStages::WholeWeight(c.w1));
+        state->at[i] = static_cast<std::int32_t>((alone ? c.c0 - 1 : c.c0) * 4);
+        state->weights[i] = (PixelStages::kWeightOne - x1) | x1 << 16;
     }
-    state->table = {state->c0.data(), state->c1.data(), state->w0.data(), state->w1.data()};
-    state->widen = PixelKernels::MakesRowsWide(kernels, state->table, w, kW, kH, h);
-    if (state->widen) {
-        state->table.pairs = state->pairs.data();
-        state->wide[0].resize(std::size_t(kW) * 4), state->wide[1].resize(std::size_t(kW) * 4);
-    } else if (kernels.planColumns) {
-        state->plan.resize(n / 4 * PixelKernels::kPlanInts);
-        kernels.planColumns(state->table, w, state->plan.data());
-        state->table.plan = state->plan.data();
-    }
+    state->across[0].resize(n * 4), state->across[1].resize(n * 4);
     state->out.resize(n * 4);
     const std::uint8_t* row0 = source.BitsPointer() + std::size_t(kH / 2) * source.scanWidth();
     const std::uint8_t* row1 = row0 - source.scanWidth();
-    return [state, &kernels, row0, row1, sy, h] {
-        std::int64_t widened = -1;
+    return [state, &kernels, row0, row1, sy, h, w] {
+        const PixelKernels::AcrossColumns columns{state->at.data(), state->weights.data()};
+        std::int64_t done[2] = {-1, -1};
         for (int y = 0; y < h; ++y) {
             const PixelStages::LinearRow r = PixelStages::LinearRowAt(static_cast<double>(y) * sy);
-            if (!state->widen) {
-                const auto count = static_cast<std::int64_t>(state->out.size() / 4);
-                // Two output rows at once where the drawing takes them so.
-                if (kernels.sampleRowTwice && y + 1 < h && r.v0 != 0 && r.v1 != 0) {
-                    const PixelStages::LinearRow next = PixelStages::LinearRowAt(static_cast<double>(y + 1) * sy);
-                    if (next.r0 == r.r0 && next.r1 == r.r1 && next.v0 != 0 && next.v1 != 0) {
-                        kernels.sampleRowTwice(row0, row1, state->table, count, r.v0, r.v1, state->out.data(),
-                                               next.v0, next.v1, state->out.data());
-                        ++y;
-                        continue;
-                    }
+            for (const std::int64_t row : {r.r0, r.r1})
+                if (row != done[0] && row != done[1]) {
+                    const int k = row % 2;
+                    kernels.acrossRow(k ? row1 : row0, columns, w, state->across[k].data());
+                    done[k] = row;
                 }
-                kernels.sampleRow(row0, row1, state->table, count, r.v0, r.v1, state->out.data());
-                continue;
-            }
-            // Each source row is made wide once, as the drawing keeps the two it reads.
-            if (r.r0 != widened) {
-                kernels.widenRow(row0, kW, state->wide[r.r0 % 2].data());
-                widened = r.r0;
-            }
-            const auto count = static_cast<std::int64_t>(state->out.size() / 4);
-            if (kernels.sampleWideRowTwice && y + 1 < h && r.v0 != 0 && r.v1 != 0) {
-                const PixelStages::LinearRow next = PixelStages::LinearRowAt(static_cast<double>(y + 1) * sy);
-                if (next.r0 == r.r0 && next.r1 == r.r1 && next.v0 != 0 && next.v1 != 0) {
-                    kernels.sampleWideRowTwice(state->wide[0].data(), state->wide[1].data(), row0, row1, state->table,
-                                               count, r.v0, r.v1, state->out.data(), next.v0, next.v1,
-                                               state->out.data());
-                    ++y;
-                    continue;
-                }
-            }
-            kernels.sampleWideRow(state->wide[0].data(), state->wide[1].data(), row0, row1, state->table, count,
-                                  r.v0, r.v1, state->out.data());
+            const int y1 = PixelStages::kWeightOne - PixelStages::WholeWeight(r.v0);
+            kernels.downRow(state->across[r.r0 % 2].data(), state->across[r.r1 % 2].data(), w, y1,
+                            state->out.data());
         }
     };
 }

@@ -2,8 +2,11 @@
 // five replaced order lines each) applied one transaction per line with their journal rows and
 // postings, against the same header updates, line deletes, line inserts and totals written
 // raw through the engine's C interface in one transaction. Both take turns round by round on
-// one database; each ratio is own / reference, median [min-max]. Measured with the commits
-// flushed to disk and without the flush.
+// one database, each on its own copy of the orders (the raw writes would otherwise change the
+// lines under the service's digest, and the program would rightly refuse the next changes);
+// each ratio is own / reference, median [min-max]. Measured with the commits flushed to disk
+// and without the flush. Every change must be applied: the program ends with status 1 when one
+// was not.
 //
 //   bench_zestro_changes [sqlite|postgres|both] [--rounds N] [--folder DIR] [--own-only]
 //
@@ -43,7 +46,8 @@ void seed(Database& db)
         db.execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Price_Rank_1, "
                                   "ITM_VAT_Ratio, ITM_VAT_Included) VALUES (?, ?, ?, 10, 8, 1)"),
                    {i, QStringLiteral("U%1").arg(i), QStringLiteral("Ürün %1").arg(i)});
-    for (int order = 1; order <= kOrders; ++order) {
+    // Orders 1 .. kOrders for the program, the next kOrders for the raw writes.
+    for (int order = 1; order <= 2 * kOrders; ++order) {
         db.execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Status, ORH_Customer, "
                                   "ORH_Action_Date, ORH_Target_Date, ORH_Target_Hour, ORH_Target_Minute, "
                                   "ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, ORH_Toll_Collected, "
@@ -99,7 +103,7 @@ std::vector<RawConnection::Row> rawRows(const RawStatements& st, bool server, in
                                                                  : QStringLiteral("yyyy-MM-dd 00:00:00")).toStdString();
     std::vector<RawConnection::Row> rows;
     const double vat = 0.74 * quantity, total = 10.0 * quantity;
-    for (int order = 1; order <= kOrders; ++order) {
+    for (int order = kOrders + 1; order <= 2 * kOrders; ++order) {
         rows.push_back({st.header, {V::of(5), V::of(status), V::text("kapıda"), V::text("Moda Cd. 5"), V::text(day),
                                     V::of(order)}});
         rows.push_back({st.clear, {V::of(order)}});

@@ -1,19 +1,10 @@
 #pragma once
 
 // The bodies of the drawing engine's inner loops, written once over a set of vector
-// operations `Ops` and built once per instruction set (PixelKernels.cpp, PixelKernelsAvx2.cpp;
-// PixelKernelsAvx512.cpp takes SampleGroupedRow).
+// operations `Ops` and built once per instruction set (PixelKernels.cpp, PixelKernelsAvx2.cpp,
+// PixelKernelsAvx512.cpp).
 // Include only from those files: each compiles it with its own instruction set.
 //
-// Ops for the sampler (every build):
-//   P                           four doubles: blue, green, red, alpha of one pixel
-//   P Widen(const uint8_t* px)  the four bytes of a pixel as doubles
-//   P Scale(P, double k)        each times k; Scale(P, P) lane by lane
-//   P Lane<n>(P)                lane n in every lane
-//   P Add(P, P)
-//   P LoadP(const double*), void StoreP(double*, P)   four doubles from and to memory
-//   void Narrow(P, uint8_t* px) each rounded down to a byte (the values lie in 0 .. 255.x)
-//   void Narrow4(P, P, P, P, uint8_t* px)  the same for four pixels in a row
 // Ops for blending (vector builds), over `kPixels` pixels of 4 bytes: those of
 // PIXEL_KERNELS_BLENDING_OPS below, and AlphaBytes (each pixel's alpha in its four bytes). Lo8
 // and Hi8 widen the bytes of the low or high half of each 128-bit lane to 16 bits, and PackU8
@@ -24,7 +15,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The blending operations of one vector width: the intrinsics of SSE2 and AVX2 differ only in
 // their prefix (_mm, _mm256) and the width in the names of whole-vector operations.
@@ -188,115 +181,28 @@ void Compose(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigne
 
 // ---- The two-by-two sampler ------------------------------------------------------------------
 
-// Sums in the order: row r0 (its two columns), then row r1, each product of a tap's weight
-// and its channel in double precision; the first sum starts from 0, and 0 + x is x for the
-// products, which are never negative. A tap of weight 0 adds +0 and changes nothing, so taps
-// known to weigh 0 are left out.
-template <class Ops>
-inline void Sample4(const std::uint8_t* p00, const std::uint8_t* p01, const std::uint8_t* p10,
-                    const std::uint8_t* p11, double k00, double k01, double k10, double k11, std::uint8_t* out)
+// Columns [begin, count) across, one at a time.
+inline void AcrossRowFrom(std::int64_t begin, const std::uint8_t* row, const AcrossColumns& t, std::int64_t count,
+                          std::int16_t* out)
 {
-    auto acc = Ops::Scale(Ops::Widen(p00), k00);
-    acc = Ops::Add(acc, Ops::Scale(Ops::Widen(p01), k01));
-    acc = Ops::Add(acc, Ops::Scale(Ops::Widen(p10), k10));
-    acc = Ops::Add(acc, Ops::Scale(Ops::Widen(p11), k11));
-    Ops::Narrow(acc, out);
-}
-
-template <class Ops>
-void WidenRow(const std::uint8_t* pixels, std::int64_t count, double* out)
-{
-    for (std::int64_t i = 0; i < count; ++i)
-        Ops::StoreP(out + i * 4, Ops::Widen(pixels + i * 4));
-}
-
-// One output row from rows of bytes or of doubles (made wide beforehand), for one row of taps
-// that weighs (kRows 1: row0 with the weight v0) or two. Four columns at a time: their tap
-// weights are made at once (each the same product as one at a time) and their bytes are
-// stored at once.
-template <class Ops, int kRows, class Row>
-void SampleRows(const Row* row0, const Row* row1, const ColumnTable& t, std::int64_t count, double v0, double v1,
-                std::uint8_t* out)
-{
-    // Local copies: the stores below could otherwise alias the table.
-    const std::int64_t* const c0 = t.c0;
-    const std::int64_t* const c1 = t.c1;
-    const double* const w0 = t.w0;
-    const double* const w1 = t.w1;
-    auto tap = [](const Row* p) {
-        if constexpr (sizeof(Row) == 1)
-            return Ops::Widen(p);
-        else
-            return Ops::LoadP(p);
-    };
-    auto sample = [&](std::int64_t c, auto k00, auto k01, auto k10, auto k11) {
-        auto acc = Ops::Scale(tap(row0 + c0[c]), k00);
-        acc = Ops::Add(acc, Ops::Scale(tap(row0 + c1[c]), k01));
-        if constexpr (kRows == 2) {
-            acc = Ops::Add(acc, Ops::Scale(tap(row1 + c0[c]), k10));
-            acc = Ops::Add(acc, Ops::Scale(tap(row1 + c1[c]), k11));
-        }
-        return acc;
-    };
-    std::int64_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const auto a = Ops::LoadP(w0 + i), b = Ops::LoadP(w1 + i);
-        const auto k00 = Ops::Scale(a, v0), k01 = Ops::Scale(b, v0);
-        const auto k10 = kRows == 2 ? Ops::Scale(a, v1) : k00, k11 = kRows == 2 ? Ops::Scale(b, v1) : k01;
-        Ops::Narrow4(sample(i, Ops::template Lane<0>(k00), Ops::template Lane<0>(k01), Ops::template Lane<0>(k10),
-                            Ops::template Lane<0>(k11)),
-                     sample(i + 1, Ops::template Lane<1>(k00), Ops::template Lane<1>(k01),
-                            Ops::template Lane<1>(k10), Ops::template Lane<1>(k11)),
-                     sample(i + 2, Ops::template Lane<2>(k00), Ops::template Lane<2>(k01),
-                            Ops::template Lane<2>(k10), Ops::template Lane<2>(k11)),
-                     sample(i + 3, Ops::template Lane<3>(k00), Ops::template Lane<3>(k01),
-                            Ops::template Lane<3>(k10), Ops::template Lane<3>(k11)),
-                     out + i * 4);
+    for (std::int64_t i = begin; i < count; ++i) {
+        const std::uint8_t* p = row + t.at[i];
+        std::int32_t a[4];
+        PixelStages::AcrossWhole(p, p + 4, static_cast<int>(t.weights[i] >> 16), a);
+        for (int k = 0; k < 4; ++k)
+            out[i * 4 + k] = static_cast<std::int16_t>(a[k]);
     }
-    for (; i < count; ++i)
-        Ops::Narrow(sample(i, w0[i] * v0, w1[i] * v0, w0[i] * v1, w1[i] * v1), out + i * 4);
 }
 
-// A row weight of 0 (row 0 alone, or the sample on a whole row) leaves one row of taps: the
-// others weigh 0 and add nothing. Calls rows(kRows, row0, row1, v0, v1) with kRows 1 or 2 as
-// an integral constant.
-template <class Row, class Rows>
-inline void ByRowWeights(const Row* row0, const Row* row1, double v0, double v1, Rows rows)
+// Pixels [begin, count) down, one at a time.
+inline void DownRowFrom(std::int64_t begin, const std::int16_t* row0, const std::int16_t* row1, std::int64_t count,
+                        int y1, std::uint8_t* out)
 {
-    if (v1 == 0)
-        rows(std::integral_constant<int, 1>{}, row0, row0, v0, 0.0);
-    else if (v0 == 0)
-        rows(std::integral_constant<int, 1>{}, row1, row1, v1, 0.0);
-    else
-        rows(std::integral_constant<int, 2>{}, row0, row1, v0, v1);
-}
-
-// sampleRow of a build that takes columns in groups: Groups<kRows>::Run does the rows.
-template <template <int> class Groups>
-void SampleGroupedRow(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& t, std::int64_t count,
-                      double v0, double v1, std::uint8_t* out)
-{
-    ByRowWeights(row0, row1, v0, v1,
-                 [&](auto kRows, const std::uint8_t* r0, const std::uint8_t* r1, double w0, double w1) {
-                     Groups<decltype(kRows)::value>::Run(r0, r1, t, count, w0, w1, out);
-                 });
-}
-
-template <class Ops, class Row>
-void SampleRow(const Row* row0, const Row* row1, const ColumnTable& t, std::int64_t count, double v0, double v1,
-               std::uint8_t* out)
-{
-    ByRowWeights(row0, row1, v0, v1, [&](auto kRows, const Row* r0, const Row* r1, double w0, double w1) {
-        SampleRows<Ops, decltype(kRows)::value>(r0, r1, t, count, w0, w1, out);
-    });
-}
-
-// sampleWideRow of a build that looks for no clear stretches in the rows of pixels.
-template <class Ops>
-void SampleWideRow(const double* row0, const double* row1, const std::uint8_t*, const std::uint8_t*,
-                   const ColumnTable& t, std::int64_t count, double v0, double v1, std::uint8_t* out)
-{
-    SampleRow<Ops, double>(row0, row1, t, count, v0, v1, out);
+    for (std::int64_t i = begin; i < count; ++i) {
+        const std::int32_t a0[4] = {row0[i * 4], row0[i * 4 + 1], row0[i * 4 + 2], row0[i * 4 + 3]};
+        const std::int32_t a1[4] = {row1[i * 4], row1[i * 4 + 1], row1[i * 4 + 2], row1[i * 4 + 3]};
+        PixelStages::DownWhole(a0, a1, y1, out + i * 4);
+    }
 }
 
 // ---- Turning ---------------------------------------------------------------------------------
@@ -343,9 +249,39 @@ inline Span Walk(const TurnWalk& w, double sx, double sy, std::int64_t count, st
     return j > begin ? Span{begin, j} : Span{};
 }
 
-template <class Ops>
-Span TurnRowLinear(const TurnWalk& w, double sx, double sy, std::int64_t count, std::int64_t from, std::int64_t to,
-                   std::uint8_t* out)
+// PixelStages::SampleWhole, in vectors where the base build has them: the four taps' channels
+// paired across, each pair multiplied and added by the column weights in one step, then the
+// two rows' sums paired and taken down the same way.
+inline void SampleAt(const std::uint8_t* p00, const std::uint8_t* p01, const std::uint8_t* p10,
+                     const std::uint8_t* p11, const LinearColumn& c, const LinearRow& r, std::uint8_t* out)
+{
+#if defined(__SSE2__)
+    auto pixel = [](const std::uint8_t* p) {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const int x1 = PixelStages::WholeWeight(c.w1), y0 = PixelStages::WholeWeight(r.v0);
+    const __m128i across = _mm_set1_epi32((PixelStages::kWeightOne - x1) | (x1 << 16));
+    const __m128i down = _mm_set1_epi32(y0 | ((PixelStages::kWeightOne - y0) << 16));
+    auto row = [&](const std::uint8_t* left, const std::uint8_t* right) {
+        __m128i p = _mm_unpacklo_epi8(_mm_unpacklo_epi32(pixel(left), pixel(right)), zero);
+        p = _mm_unpacklo_epi16(p, _mm_unpackhi_epi64(p, p));
+        return _mm_srli_epi32(_mm_madd_epi16(p, across), PixelStages::kAcrossShift);
+    };
+    const __m128i sums = _mm_packs_epi32(row(p00, p01), row(p10, p11));
+    const __m128i v = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(sums, _mm_unpackhi_epi64(sums, sums)), down),
+                                     PixelStages::kDownShift);
+    const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v));
+    std::memcpy(out, &bytes, 4);
+#else
+    PixelStages::SampleWhole(p00, p01, p10, p11, c, r, out);
+#endif
+}
+
+inline Span TurnRowLinear(const TurnWalk& w, double sx, double sy, std::int64_t count, std::int64_t from,
+                          std::int64_t to, std::uint8_t* out)
 {
     const std::int64_t lastCol = static_cast<std::int64_t>(w.right) - 1;
     return Walk(w, sx, sy, count, from, to, out, [&w, lastCol](double x, double y, std::uint8_t* o) {
@@ -353,8 +289,7 @@ Span TurnRowLinear(const TurnWalk& w, double sx, double sy, std::int64_t count, 
         const LinearRow r = PixelStages::LinearRowAt(y);
         const std::uint8_t* row0 = w.base + r.r0 * w.rowBytes;
         const std::uint8_t* row1 = w.base + r.r1 * w.rowBytes;
-        Sample4<Ops>(row0 + c.c0 * 4, row0 + c.c1 * 4, row1 + c.c0 * 4, row1 + c.c1 * 4, c.w0 * r.v0, c.w1 * r.v0,
-                     c.w0 * r.v1, c.w1 * r.v1, o);
+        SampleAt(row0 + c.c0 * 4, row0 + c.c1 * 4, row1 + c.c0 * 4, row1 + c.c1 * 4, c, r, o);
     });
 }
 

@@ -5,12 +5,10 @@
 #include <cstdint>
 
 // The drawing engine's inner loops, built for the base instruction set of the target (SSE2 on
-// x86-64) and, on x86-64, once more for AVX2 and for AVX-512 (its sampler rows; the rest as
+// x86-64) and, on x86-64, once more for AVX2 and for AVX-512 (its sampler passes; the rest as
 // AVX2); the build in use is the fastest of those the processor runs, found by a short trial
-// on first use and kept for the run. All builds give the same
-// bytes: the arithmetic is the same operation by operation (double sums in the stated order,
-// every product and sum rounded on its own; the AVX2 build's one fused multiply-add has an exact
-// sum and so rounds only the product), only wider. The AVX2 build needs FMA too.
+// on first use and kept for the run. All builds give the same bytes: the sampler's arithmetic
+// is in whole numbers (PixelStages::SampleWhole), only wider.
 namespace PixelKernels {
 
 // In order: each processor that runs one runs those before it.
@@ -26,22 +24,14 @@ struct TurnWalk {
     double stepX = 0, stepY = 0;
 };
 
-// The column weights of a scaling, one entry per output column: the two columns read, as
-// offsets of their first channel (4 x the column) into the rows handed over, and their weights.
-struct ColumnTable {
-    const std::int64_t* c0 = nullptr;
-    const std::int64_t* c1 = nullptr;
-    const double* w0 = nullptr;
-    const double* w1 = nullptr;
-    // What the kernels worked out once for the whole table (Table::planColumns), or null.
-    const std::int32_t* plan = nullptr;
-    // Null, or each column's weights as w0, w0, w1, w1 (16-byte aligned): the rows made wide are
-    // then read with each weight already in both halves of a vector.
-    const double* pairs = nullptr;
+// The columns of a scaling across, one entry per output column: the byte offset `at` of its two
+// taps, side by side (the second 4 bytes on), into the rows handed over, and their weights in
+// whole 2^-14 (PixelStages::SampleWhole) as x0 | x1 << 16, x0 + x1 = 2^14. A column that reads
+// one pixel alone reads it with its left or right neighbour weighing 0.
+struct AcrossColumns {
+    const std::int32_t* at = nullptr;
+    const std::uint32_t* weights = nullptr;
 };
-
-// Whole numbers of a plan per four output columns.
-constexpr std::int64_t kPlanInts = 16;
 
 // Columns [begin, end) of an output row that were written.
 struct Span {
@@ -55,53 +45,21 @@ struct Table {
     // The same with the source colour taken as its grey value.
     void (*composeGrey[2][2])(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, unsigned op,
                               const PixelStages::GreyFormula& grey);
-    // One row of the two-by-two sampler with the row weights v0 (row0) and v1 (row1), from
-    // rows of pixels, or of pixels made wide (doubles) beforehand, for rows that several output
-    // rows read. Wide rows, and widenRow's output, are 16-byte aligned. sampleWideRow is also
-    // handed the rows of pixels the wide ones were made from (bytes0, bytes1), where it may
-    // find clear stretches sooner.
-    void (*sampleRow)(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& columns,
-                      std::int64_t count, double v0, double v1, std::uint8_t* out);
-    void (*widenRow)(const std::uint8_t* pixels, std::int64_t count, double* out);
-    void (*sampleWideRow)(const double* row0, const double* row1, const std::uint8_t* bytes0,
-                          const std::uint8_t* bytes1, const ColumnTable& columns, std::int64_t count, double v0,
-                          double v1, std::uint8_t* out);
-    // sampleRow takes groups of output columns at once straight from the bytes when the taps
-    // of eight columns lie within this many bytes of a row (0: it never does); such groups
-    // gain nothing from rows made wide.
-    std::int64_t groupBytes;
-    // Rows are made wide beforehand (widenRow, sampleWideRow) only where the source pixels made
-    // wide are at most this many times the output pixels that read them; otherwise sampleRow
-    // reads the bytes.
-    std::int64_t widenUpTo;
-    // Null, or works out for `count` output columns of `columns` what sampleRow would work out
-    // again on every row: kPlanInts whole numbers per four columns (count / 4 groups) go to plan.
-    void (*planColumns)(const ColumnTable& columns, std::int64_t count, std::int32_t* plan);
+    // The two-by-two sampler's scaling in two passes, the bytes of PixelStages::SampleWhole.
+    // acrossRow: `count` output columns from one source row, four 16-bit sums per column (a
+    // source row that several output rows read is taken across once). downRow: `count` output
+    // pixels from two such rows, row1 weighing y1 of 2^14 (0 when row0 alone weighs).
+    void (*acrossRow)(const std::uint8_t* row, const AcrossColumns& columns, std::int64_t count, std::int16_t* out);
+    void (*downRow)(const std::int16_t* row0, const std::int16_t* row1, std::int64_t count, int y1,
+                    std::uint8_t* out);
     // One row of the turned picture: `count` columns starting at (sx, sy); the samples of the
     // columns in [from, to) whose position lies inside the picture go to out[column - from].
     // The positions move monotonically, so those columns are one run.
-    // Null, or sampleRow for two output rows from the same rows of bytes, each with both row
-    // weights other than 0 (v0, v1 to out; v0b, v1b to outB), in one pass; the same bytes as
-    // two calls of sampleRow.
-    void (*sampleRowTwice)(const std::uint8_t* row0, const std::uint8_t* row1, const ColumnTable& columns,
-                           std::int64_t count, double v0, double v1, std::uint8_t* out, double v0b, double v1b,
-                           std::uint8_t* outB);
-    // Null, or sampleWideRow for two output rows from the same wide rows, each with both row
-    // weights other than 0, in one pass; the same bytes as two calls of sampleWideRow.
-    void (*sampleWideRowTwice)(const double* row0, const double* row1, const std::uint8_t* bytes0,
-                               const std::uint8_t* bytes1, const ColumnTable& columns, std::int64_t count, double v0,
-                               double v1, std::uint8_t* out, double v0b, double v1b, std::uint8_t* outB);
     Span (*turnRowLinear)(const TurnWalk& walk, double sx, double sy, std::int64_t count, std::int64_t from,
                           std::int64_t to, std::uint8_t* out);
     Span (*turnRowNearest)(const TurnWalk& walk, double sx, double sy, std::int64_t count, std::int64_t from,
                            std::int64_t to, std::uint8_t* out);
 };
-
-// Whether a two-by-two scaling with `kernels` makes its source rows wide beforehand: `count`
-// output columns of `columns` over source columns spanning `span` pixels, `sourceRows` source
-// rows read for `rows` output rows.
-bool MakesRowsWide(const Table& kernels, const ColumnTable& columns, std::int64_t count, std::int64_t span,
-                   std::int64_t sourceRows, std::int64_t rows);
 
 // The kernels in use: the fastest build, unless a test chose another.
 const Table& Active();

@@ -135,8 +135,8 @@ private:
 // interpolates between column floor(sx) and the next, except at the last column that may be
 // read; vertically between row floor(sy) (weight sy - floor(sy)) and the row below it, with
 // row 0 taken alone. Weights are those of the formulas (1 - |f - m|), so a sample at a whole
-// position reads its own column or the row below alone; each output byte is the accumulated
-// sum rounded down.
+// position reads its own column or the row below alone. The bytes are made in whole numbers
+// (SampleWhole), the same in every build.
 struct LinearColumn {
     std::int64_t c0 = 0, c1 = 0;
     double w0 = 1, w1 = 0;
@@ -165,6 +165,52 @@ static inline LinearRow LinearRowAt(double sy)
         return {0, 0, 1.0 - 0.0, 0.0};
     const double fy = 1.0 - (sy - fiy);
     return {iy, iy - 1, 1.0 - std::fabs(0.0 - fy), 1.0 - std::fabs(1.0 - fy)};
+}
+
+// The sampler's sums in whole numbers. Each weight w is kept as round(w x 2^14) and the second
+// of a pair as 2^14 less the first, so a pair sums to exactly 2^14: equal taps give their own
+// value and four opaque taps 255, and a colour never exceeds its alpha. First across, in each
+// row: a = (left x X0 + right x X1) >> kAcrossShift (at most 32,640, a 16-bit lane); then down:
+// byte = (a0 x Y0 + a1 x Y1) >> kDownShift (below 2^31). The dropped bits of the first shift are
+// less than 1/128 of a level, and the weights are within 2^-15 of the stated ones, so a byte is
+// the stated sum rounded down or, where that sum lies within a few hundredths of a whole
+// number, one level off it.
+constexpr int kWeightBits = 14;
+constexpr int kWeightOne = 1 << kWeightBits;
+constexpr int kAcrossShift = 7;
+constexpr int kDownShift = 2 * kWeightBits - kAcrossShift;
+
+// A weight in 0 .. 1 as a whole number of 2^-14 (w x 2^14 is exact, so is adding a half).
+static inline int WholeWeight(double w)
+{
+    return static_cast<int>(w * kWeightOne + 0.5);
+}
+
+// One row's taps across: `left` and `right` pixels, the right one weighing x1 of 2^14.
+static inline void AcrossWhole(const std::uint8_t* left, const std::uint8_t* right, int x1, std::int32_t* a)
+{
+    const int x0 = kWeightOne - x1;
+    for (int k = 0; k < 4; ++k)
+        a[k] = (left[k] * x0 + right[k] * x1) >> kAcrossShift;
+}
+
+// The four bytes of a sample from the taps across of its two rows, row 1 weighing y1 of 2^14.
+static inline void DownWhole(const std::int32_t* a0, const std::int32_t* a1, int y1, std::uint8_t* out)
+{
+    const int y0 = kWeightOne - y1;
+    for (int k = 0; k < 4; ++k)
+        out[k] = static_cast<std::uint8_t>((a0[k] * y0 + a1[k] * y1) >> kDownShift);
+}
+
+// One sample of the two-by-two sampler: taps p00, p01 (row 0, columns 0 and 1), p10, p11.
+static inline void SampleWhole(const std::uint8_t* p00, const std::uint8_t* p01, const std::uint8_t* p10,
+                               const std::uint8_t* p11, const LinearColumn& c, const LinearRow& r, std::uint8_t* out)
+{
+    const int x1 = WholeWeight(c.w1);
+    std::int32_t a0[4], a1[4];
+    AcrossWhole(p00, p01, x1, a0);
+    AcrossWhole(p10, p11, x1, a1);
+    DownWhole(a0, a1, kWeightOne - WholeWeight(r.v0), out);
 }
 
 } // namespace PixelStages

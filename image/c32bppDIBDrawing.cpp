@@ -347,106 +347,75 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
             previous = row;
         }
     } else {
+        // Separable, in whole numbers (PixelStages::SampleWhole): each source row that output rows
+        // read is taken across to the output's columns once and kept while they read it (two are
+        // kept, the older one goes); each output row is then the blend of two such rows down.
         // Column weights once per call, row weights once per row. Columns count from the first
         // one read (they only grow from left to right), so that rows handed over start there.
         const auto n = static_cast<std::size_t>(outW);
-        std::vector<std::int64_t> c0(n), c1(n);
-        std::vector<double> w0(n), w1(n);
+        std::vector<std::int32_t> at(n);
+        std::vector<std::uint32_t> weights(n);
+        std::vector<LinearColumn> columns(n);
         bool wholeColumns = true;
         for (std::size_t i = 0; i < n; ++i) {
-            const LinearColumn c = LinearColumnAt(static_cast<double>(std::int64_t(i) + offX) * xs + srcX, lastCol);
-            c0[i] = c.c0, c1[i] = c.c1, w0[i] = c.w0, w1[i] = c.w1;
-            wholeColumns = wholeColumns && c.w0 == 1 && c.w1 == 0;
+            columns[i] = LinearColumnAt(static_cast<double>(std::int64_t(i) + offX) * xs + srcX, lastCol);
+            wholeColumns = wholeColumns && WholeWeight(columns[i].w1) == 0;
         }
-        const std::int64_t first = c0.front(), span = c1.back() - first + 1;
-        for (std::size_t i = 0; i < n; ++i)
-            c0[i] = (c0[i] - first) * 4, c1[i] = (c1[i] - first) * 4;
-        PixelKernels::ColumnTable table{c0.data(), c1.data(), w0.data(), w1.data()};
+        const std::int64_t first = columns.front().c0, span = columns.back().c1 - first + 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const LinearColumn& c = columns[i];
+            std::int64_t left = c.c0 - first;
+            std::uint32_t x1 = static_cast<std::uint32_t>(WholeWeight(c.w1));
+            // The kernels read a column's taps side by side: a pixel alone is read with its left
+            // neighbour weighing 0, or (the only column) with a clear one beside it.
+            if (c.c1 == c.c0 && left > 0)
+                --left, x1 = kWeightOne;
+            at[i] = static_cast<std::int32_t>(left * 4);
+            weights[i] = (kWeightOne - x1) | x1 << 16;
+        }
+        const PixelKernels::AcrossColumns table{at.data(), weights.data()};
         const PixelKernels::Table& kernels = PixelKernels::Active();
-
-        // Making a source row wide once costs a share of what reading its taps as bytes costs
-        // over reading them wide, for each output pixel (the kernels say how much): unless the
-        // output is much smaller than the rows it reads, or the kernels take the columns in
-        // groups straight from the bytes, the rows are made wide and kept while output rows read
-        // them (two are kept, the older one goes).
-        const bool widen = PixelKernels::MakesRowsWide(kernels, table, outW, span, srcHeight, outH);
-        // What the kernels would work out on every row from the columns, once.
-        std::vector<std::int32_t> plan;
-        if (!widen && kernels.planColumns) {
-            plan.resize(n / 4 * static_cast<std::size_t>(PixelKernels::kPlanInts));
-            kernels.planColumns(table, outW, plan.data());
-            table.plan = plan.data();
-        }
-        // The vectors' storage is 16-byte aligned, as the kernels take wide rows and weight pairs.
-        static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
-        std::vector<double> wide[2], pairs;
-        std::int64_t wideRow[2] = {-1, -1}, used[2] = {0, 0}, uses = 0;
-        if (widen) {
-            wide[0].resize(static_cast<std::size_t>(span) * 4), wide[1].resize(static_cast<std::size_t>(span) * 4);
-            pairs.resize(n * 4);
-            for (std::size_t i = 0; i < n; ++i)
-                pairs[i * 4] = pairs[i * 4 + 1] = w0[i], pairs[i * 4 + 2] = pairs[i * 4 + 3] = w1[i];
-            table.pairs = pairs.data();
-        }
-        auto wideOf = [&](std::int64_t row, std::int64_t keep) -> const double* {
+        // A single column is read from a copy with a clear pixel beside it.
+        std::uint8_t lone[8] = {};
+        auto sourceRow = [&](std::int64_t row) -> const std::uint8_t* {
+            if (span > 1)
+                return input.row(row) + first * 4;
+            std::memcpy(lone, input.row(row) + first * 4, 4);
+            return lone;
+        };
+        std::vector<std::int16_t> across[2];
+        across[0].resize(n * 4), across[1].resize(n * 4);
+        std::int64_t acrossRow[2] = {-1, -1}, used[2] = {0, 0}, uses = 0;
+        auto acrossOf = [&](std::int64_t row, std::int64_t keep) -> const std::int16_t* {
             for (int k = 0; k < 2; ++k)
-                if (wideRow[k] == row) {
+                if (acrossRow[k] == row) {
                     used[k] = ++uses;
-                    return wide[k].data();
+                    return across[k].data();
                 }
-            const int k = wideRow[0] == keep ? 1 : wideRow[1] == keep ? 0 : used[0] <= used[1] ? 0 : 1;
-            kernels.widenRow(input.row(row) + first * 4, span, wide[k].data());
-            wideRow[k] = row;
+            const int k = acrossRow[0] == keep ? 1 : acrossRow[1] == keep ? 0 : used[0] <= used[1] ? 0 : 1;
+            kernels.acrossRow(sourceRow(row), table, outW, across[k].data());
+            acrossRow[k] = row;
             used[k] = ++uses;
-            return wide[k].data();
+            return across[k].data();
         };
 
         for (std::int64_t y = 0; y < outH; ++y) {
             const LinearRow r = LinearRowAt(static_cast<double>(y + offY) * ys + static_cast<double>(bottom));
+            const int y1 = kWeightOne - WholeWeight(r.v0);
             std::uint8_t* o = output.row(y);
-            if (wholeColumns && ((r.v0 == 1 && r.v1 == 0) || (r.v0 == 0 && r.v1 == 1))) {
-                // One tap of weight 1 x 1: the sum is the pixel itself.
-                const std::uint8_t* s = input.row(r.v0 == 1 ? r.r0 : r.r1) + first * 4;
+            if (wholeColumns && (y1 == 0 || y1 == kWeightOne)) {
+                // One tap of weight 1 x 1: the sample is the pixel itself.
+                const std::uint8_t* s = input.row(y1 == 0 ? r.r0 : r.r1);
                 for (std::size_t i = 0; i < n; ++i)
-                    std::memcpy(o + i * 4, s + c0[i], 4);
-            } else if (!widen) {
-                const std::uint8_t* row0 = input.row(r.r0) + first * 4;
-                const std::uint8_t* row1 = input.row(r.r1) + first * 4;
-                // The next output row from the same source rows shares the work of reading them.
-                if (kernels.sampleRowTwice && y + 1 < outH && r.v0 != 0 && r.v1 != 0) {
-                    const LinearRow next =
-                        LinearRowAt(static_cast<double>(y + 1 + offY) * ys + static_cast<double>(bottom));
-                    if (next.r0 == r.r0 && next.r1 == r.r1 && next.v0 != 0 && next.v1 != 0) {
-                        kernels.sampleRowTwice(row0, row1, table, outW, r.v0, r.v1, o, next.v0, next.v1,
-                                               output.row(y + 1));
-                        ++y;
-                        continue;
-                    }
-                }
-                kernels.sampleRow(row0, row1, table, outW, r.v0, r.v1, o);
-            } else if (r.v0 == 0 || r.v1 == 0) {
+                    std::memcpy(o + i * 4, s + columns[i].c0 * 4, 4);
+            } else if (y1 == 0 || y1 == kWeightOne) {
                 // Only one of the rows weighs.
-                const std::int64_t only = r.v1 == 0 ? r.r0 : r.r1;
-                const double* row = wideOf(only, -1);
-                const std::uint8_t* bytes = input.row(only) + first * 4;
-                kernels.sampleWideRow(row, row, bytes, bytes, table, outW, r.v0, r.v1, o);
+                const std::int16_t* only = acrossOf(y1 == 0 ? r.r0 : r.r1, -1);
+                kernels.downRow(only, only, outW, 0, o);
             } else {
-                const double* row0 = wideOf(r.r0, r.r1);
-                const double* row1 = wideOf(r.r1, r.r0);
-                const std::uint8_t* bytes0 = input.row(r.r0) + first * 4;
-                const std::uint8_t* bytes1 = input.row(r.r1) + first * 4;
-                // The next output row from the same source rows shares the reading of the taps.
-                if (kernels.sampleWideRowTwice && y + 1 < outH) {
-                    const LinearRow next =
-                        LinearRowAt(static_cast<double>(y + 1 + offY) * ys + static_cast<double>(bottom));
-                    if (next.r0 == r.r0 && next.r1 == r.r1 && next.v0 != 0 && next.v1 != 0) {
-                        kernels.sampleWideRowTwice(row0, row1, bytes0, bytes1, table, outW, r.v0, r.v1, o, next.v0,
-                                                   next.v1, output.row(y + 1));
-                        ++y;
-                        continue;
-                    }
-                }
-                kernels.sampleWideRow(row0, row1, bytes0, bytes1, table, outW, r.v0, r.v1, o);
+                const std::int16_t* row0 = acrossOf(r.r0, r.r1);
+                const std::int16_t* row1 = acrossOf(r.r1, r.r0);
+                kernels.downRow(row0, row1, outW, y1, o);
             }
         }
     }

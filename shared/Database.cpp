@@ -308,23 +308,10 @@ Database::Database(const ConnectionSettings& settings, std::unique_ptr<SqlDialec
 {
 }
 
-namespace {
-
-// A save runs inside savepoints, and SQLite keeps the pages' old images of each one in a
-// statement journal, written to a temporary file once it passes 64 KiB: a delivered order
-// created, wrote and removed such a file at every save. Up to 16 MiB they stay in memory. The
-// setting is the library's, so it is made before its first connection (a call after that is
-// refused and changes nothing).
-void keepStatementJournalsInMemory()
-{
-    static const int once = [] {
-        constexpr int kSpillBytes = 16 << 20;
-        return sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSpillBytes);
-    }();
-    (void)once;
-}
-
-} // namespace
+// SQLite's statement journals keep their usual size in memory (64 KiB) before they go to a
+// temporary file: with a larger one set (SQLITE_CONFIG_STMTJRNL_SPILL, 1 MiB and up) the
+// library of this system (3.40) failed a statement whose journal outgrew it with "database or
+// disk is full", such as one moving the dates of some 300,000 orders late in a transaction.
 
 std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int commandTimeoutSeconds)
 {
@@ -340,7 +327,6 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
                 failure = QStringLiteral("Veri tabanı dosyasının klasörü bulunamadı.");
             } else {
                 keepPrivate(settings.embeddedPath);
-                keepStatementJournalsInMemory();
                 db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
                 db.setDatabaseName(settings.embeddedPath);
                 db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(settings.busyTimeoutMs));

@@ -143,13 +143,13 @@ Px SampleNearest(const Picture& src, double sx, double sy)
     return src.stored(static_cast<long long>(std::floor(sx)), static_cast<long long>(std::floor(sy)));
 }
 
-Px SampleLinear(const Picture& src, double sx, double sy, long long lastCol)
+std::vector<LinearTap> LinearTaps(const Picture& src, double sx, double sy, long long lastCol)
 {
-    struct Tap {
+    struct Factor {
         long long index;
         double factor;
     };
-    std::vector<Tap> rows, cols;
+    std::vector<Factor> rows, cols;
     const long long iy = static_cast<long long>(std::floor(sy));
     if (iy == 0) {
         rows.push_back({0, 0.0});
@@ -166,18 +166,56 @@ Px SampleLinear(const Picture& src, double sx, double sy, long long lastCol)
         for (int m = 0; m <= 1; ++m)
             cols.push_back({ix + m, std::fabs(fx - m)});
     }
-    double acc[4] = {0, 0, 0, 0};
-    for (const Tap& row : rows)
-        for (const Tap& col : cols) {
+    std::vector<LinearTap> taps;
+    for (const Factor& row : rows)
+        for (const Factor& col : cols) {
             if (col.factor == 1 || row.factor == 1)
                 continue;
-            const Px& p = src.stored(col.index, row.index);
-            const int channel[4] = {p.b, p.g, p.r, p.a};
-            for (int c = 0; c < 4; ++c)
-                acc[c] += (1 - col.factor) * (1 - row.factor) * channel[c];
+            taps.push_back({src.stored(col.index, row.index), 1 - col.factor, 1 - row.factor});
         }
+    return taps;
+}
+
+Px SampleLinear(const Picture& src, double sx, double sy, long long lastCol)
+{
+    double acc[4] = {0, 0, 0, 0};
+    for (const LinearTap& tap : LinearTaps(src, sx, sy, lastCol)) {
+        const int channel[4] = {tap.px.b, tap.px.g, tap.px.r, tap.px.a};
+        for (int c = 0; c < 4; ++c)
+            acc[c] += tap.across * tap.down * channel[c];
+    }
     return {static_cast<int>(std::floor(acc[0])), static_cast<int>(std::floor(acc[1])),
             static_cast<int>(std::floor(acc[2])), static_cast<int>(std::floor(acc[3]))};
+}
+
+Px SampleLinearWhole(const Picture& src, double sx, double sy, long long lastCol)
+{
+    // The stated weights in whole 2^-14: the right column's and the upper row's rounded, the
+    // other of each pair what is left of 2^-14 x 2^14.
+    const long long iy = static_cast<long long>(std::floor(sy));
+    const long long ix = static_cast<long long>(std::floor(sx));
+    long long rows[2] = {iy, iy - 1}, cols[2] = {ix, ix + 1};
+    long long up = 16384, right = 0;
+    if (iy == 0)
+        rows[1] = 0;
+    else
+        up = std::llround(std::floor((1 - std::fabs(0 - (1 - (sy - iy)))) * 16384 + 0.5));
+    if (ix == lastCol)
+        cols[1] = ix;
+    else
+        right = std::llround(std::floor((1 - std::fabs((sx - ix) - 1)) * 16384 + 0.5));
+    long long across[2][4];
+    for (int k = 0; k < 2; ++k) {
+        const Px& l = src.stored(cols[0], rows[k]);
+        const Px& r = src.stored(cols[1], rows[k]);
+        const int left[4] = {l.b, l.g, l.r, l.a}, rightPx[4] = {r.b, r.g, r.r, r.a};
+        for (int c = 0; c < 4; ++c)
+            across[k][c] = (left[c] * (16384 - right) + rightPx[c] * right) / 128;
+    }
+    int out[4];
+    for (int c = 0; c < 4; ++c)
+        out[c] = static_cast<int>((across[0][c] * up + across[1][c] * (16384 - up)) / (1 << 21));
+    return {out[0], out[1], out[2], out[3]};
 }
 
 Picture Mirror(const Picture& src, int srcX, int srcY, int srcW, int srcH, bool flipX, bool flipY, float lightness)
@@ -205,8 +243,10 @@ Picture LightCopy(const Picture& src, int srcX, int srcY, int w, int h, float li
 
 namespace {
 
+using Sampler = Px (*)(const Picture&, double, double, long long);
+
 Picture Scale(const Picture& src, int srcX, int srcY, int srcW, int srcH, long long outW, long long outH, double xs,
-              double ys, long long offX, long long offY, bool linear)
+              double ys, long long offX, long long offY, bool linear, Sampler sampleLinear = SampleLinear)
 {
     if (outW <= 0 || outH <= 0)
         return {};
@@ -217,7 +257,7 @@ Picture Scale(const Picture& src, int srcX, int srcY, int srcW, int srcH, long l
         for (long long i = 0; i < outW; ++i) {
             Px p;
             if (linear) {
-                p = SampleLinear(src, (i + offX) * xs + srcX, (y + offY) * ys + bottom, lastCol);
+                p = sampleLinear(src, (i + offX) * xs + srcX, (y + offY) * ys + bottom, lastCol);
             } else {
                 const long long col = static_cast<long long>(std::floor((i + offX) * xs + srcX));
                 const long long row = static_cast<long long>(std::floor((y + offY) * ys)) + bottom;
@@ -230,8 +270,10 @@ Picture Scale(const Picture& src, int srcX, int srcY, int srcW, int srcH, long l
 
 } // namespace
 
-Picture Stretch(const Picture& src, int srcX, int srcY, int srcW, int srcH, int destX, int destY, int destW,
-                int destH, bool linear)
+namespace {
+
+Picture StretchWith(const Picture& src, int srcX, int srcY, int srcW, int srcH, int destX, int destY, int destW,
+                    int destH, bool linear, Sampler sampleLinear)
 {
     long long outW = std::llabs(destW), outH = std::llabs(destH);
     if (outW == 0 || outH == 0)
@@ -244,13 +286,33 @@ Picture Stretch(const Picture& src, int srcX, int srcY, int srcW, int srcH, int 
     }
     if (destY < 0)
         outH += destY;
-    return Scale(src, srcX, srcY, srcW, srcH, outW, outH, xs, ys, offX, 0, linear);
+    return Scale(src, srcX, srcY, srcW, srcH, outW, outH, xs, ys, offX, 0, linear, sampleLinear);
+}
+
+} // namespace
+
+Picture Stretch(const Picture& src, int srcX, int srcY, int srcW, int srcH, int destX, int destY, int destW,
+                int destH, bool linear)
+{
+    return StretchWith(src, srcX, srcY, srcW, srcH, destX, destY, destW, destH, linear, SampleLinear);
+}
+
+Picture StretchWhole(const Picture& src, int srcX, int srcY, int srcW, int srcH, int destX, int destY, int destW,
+                     int destH)
+{
+    return StretchWith(src, srcX, srcY, srcW, srcH, destX, destY, destW, destH, true, SampleLinearWhole);
 }
 
 Picture StretchInto(const Picture& src, int targetW, int targetH, bool linear)
 {
     return Scale(src, 0, 0, src.width, src.height, targetW, targetH, static_cast<double>(src.width) / targetW,
                  static_cast<double>(src.height) / targetH, 0, 0, linear);
+}
+
+Picture StretchIntoWhole(const Picture& src, int targetW, int targetH)
+{
+    return Scale(src, 0, 0, src.width, src.height, targetW, targetH, static_cast<double>(src.width) / targetW,
+                 static_cast<double>(src.height) / targetH, 0, 0, true, SampleLinearWhole);
 }
 
 Picture RotateSquare(const Picture& src, int srcX, int srcY, int srcW, int srcH, int destW, int destH, float angle,
@@ -396,8 +458,11 @@ bool Render(Picture& dst, bool dstIsBitmap, const Picture& src, const RenderArgs
                      a.destY + a.destHeight / 2 - D / 2, D, D, opacity, a.grey, 0);
     }
     if (a.destWidth != a.srcWidth || a.destHeight != a.srcHeight) {
-        Picture scaled = Stretch(source, a.srcX, a.srcY, a.srcWidth, a.srcHeight, a.destX, a.destY, a.destWidth,
-                                 a.destHeight, linear);
+        Picture scaled =
+            linear ? StretchWhole(source, a.srcX, a.srcY, a.srcWidth, a.srcHeight, a.destX, a.destY, a.destWidth,
+                                  a.destHeight)
+                   : Stretch(source, a.srcX, a.srcY, a.srcWidth, a.srcHeight, a.destX, a.destY, a.destWidth,
+                             a.destHeight, false);
         if (scaled.width == 0)
             return false;
         if (a.light != 0)

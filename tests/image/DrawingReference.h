@@ -57,9 +57,20 @@ long GreyOf(const Px& p, int code);
 Px Compose(Px d, const Px& s, int opacity, int grey, bool bitmap);
 // One pixel lightened or darkened by `lightness` per cent.
 Px Lighten(const Px& p, float lightness);
-// The samplers at a stored position.
+// The samplers at a stored position. SampleLinear sums the taps in double precision as stated;
+// SampleLinearWhole is the engine's byte definition: the weights in whole 2^-14 (each pair's
+// second one rounded, the first what is left), each row across shifted right by 7, then the
+// two rows down shifted right by 21.
 Px SampleNearest(const Picture& src, double sx, double sy);
 Px SampleLinear(const Picture& src, double sx, double sy, long long lastCol);
+Px SampleLinearWhole(const Picture& src, double sx, double sy, long long lastCol);
+// The taps of the two-by-two sampler that weigh (factor other than 1), with their weights
+// across (column) and down (row).
+struct LinearTap {
+    Px px;
+    double across = 0, down = 0;
+};
+std::vector<LinearTap> LinearTaps(const Picture& src, double sx, double sy, long long lastCol);
 
 // ---- Stages ----------------------------------------------------------------------------------
 
@@ -73,6 +84,10 @@ Picture Stretch(const Picture& src, int srcX, int srcY, int srcW, int srcH, int 
                 int destH, bool linear);
 // The scaling stage into a target of targetW x targetH.
 Picture StretchInto(const Picture& src, int targetW, int targetH, bool linear);
+// The same two with the engine's two-by-two bytes (SampleLinearWhole).
+Picture StretchWhole(const Picture& src, int srcX, int srcY, int srcW, int srcH, int destX, int destY, int destW,
+                     int destH);
+Picture StretchIntoWhole(const Picture& src, int targetW, int targetH);
 // The rotation's square (D x D) for the source rectangle scaled to destW x destH and turned.
 Picture RotateSquare(const Picture& src, int srcX, int srcY, int srcW, int srcH, int destW, int destH, float angle,
                      bool linear);
@@ -83,7 +98,8 @@ bool Blend(Picture& dst, bool dstIsBitmap, const Picture* work, const Picture& o
            int destY, int width, int height, int opacity, int grey, float lightness);
 
 // Render through the own engine (the toolkit bridge switched off), with its argument rules.
-// `linear` is the sampler that the drawing is expected to scale and turn with.
+// `linear` is the sampler that the drawing is expected to scale and turn with (a scaling with
+// the two-by-two one gives the engine's bytes, SampleLinearWhole; a turn sums as stated).
 struct RenderArgs {
     int destX = 0, destY = 0, destWidth = 0, destHeight = 0;
     int srcX = 0, srcY = 0, srcWidth = 0, srcHeight = 0;

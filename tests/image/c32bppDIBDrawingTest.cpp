@@ -943,7 +943,7 @@ TEST(DrawingEngine, TheChosenBuildIsOneThisProcessorRuns)
 }
 
 // Scaling with the two-by-two sampler gives, in every build of the kernels, the bytes of the
-// plain reference to the bit (it sums in the same order): on flat patches, on noise, on clear
+// plain reference of its whole-number definition to the bit: on flat patches, on noise, on clear
 // ground with scattered pixels that are not (which groups of clear columns skip), on photo-like
 // pictures (opaque, and partly clear everywhere) and on an icon with soft edges, scaled
 // up and down by many factors (among them those whose groups of columns span just under and
@@ -989,9 +989,8 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
         const Picture actual =
             Stretched(own, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW, c.destH, kLinear, &ok);
         ASSERT_TRUE(ok);
-        EXPECT_EQ(FirstDifference(Stretch(source, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW, c.destH,
-                                          true),
-                                  actual),
+        EXPECT_EQ(FirstDifference(
+                      StretchWhole(source, c.srcX, c.srcY, c.srcW, c.srcH, c.destX, c.destY, c.destW, c.destH), actual),
                   "")
             << "build " << static_cast<int>(isa) << ": " << source.width << "x" << source.height << " at " << c.srcX
             << "," << c.srcY << " " << c.srcW << "x" << c.srcH << " to " << c.destX << "," << c.destY << " "
@@ -1015,7 +1014,7 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
                 std::int32_t outW = w, outH = h;
                 float light = 0;
                 ASSERT_TRUE(own.dib.StretchPixels(none, in, &target, 0, 0, 0, 0, 0, 0, outW, outH, light, kLinear));
-                EXPECT_EQ(FirstDifference(StretchInto(source, w, h, true), FromDIB(target)), "")
+                EXPECT_EQ(FirstDifference(StretchIntoWhole(source, w, h), FromDIB(target)), "")
                     << "build " << static_cast<int>(isa) << ": into " << w << "x" << h;
             }
         }
@@ -1023,74 +1022,133 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
     PixelKernels::Use(PixelKernels::Best());
 }
 
-// Two output rows made at once from the same source rows (scaling up) are, in every build
-// that does so, the bytes of each row made on its own: from the rows of bytes and from the
-// rows made wide, at steps whose groups of four columns fit one read, two reads or neither,
-// over clear stretches and colours, and with the row weights either way round.
-TEST(DrawingEngine, TwoRowsAtOnceAreEachRowOnItsOwn)
+// Each build's two passes give the whole-number sums of one column and one pixel at a time,
+// for every count of columns (so every tail after the groups a build takes at once), taps side
+// by side at steps up and down, weights at both ends and between, and rows of sums at their
+// largest.
+TEST(DrawingEngine, BothPassesOfEveryBuildAreTheWholeSums)
 {
     constexpr int kWidth = 131;
-    Picture source = Photo(kWidth, 2, 21, true);
-    for (int x = 40; x < 60; ++x) // a clear stretch in both rows
-        source.at(x, 0) = source.at(x, 1) = {0, 0, 0, 0};
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(kWidth) * 2 * 4);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const Px& px = source.at(x, y);
-            std::uint8_t* o = rows.data() + (static_cast<std::size_t>(y) * kWidth + x) * 4;
-            o[0] = static_cast<std::uint8_t>(px.b), o[1] = static_cast<std::uint8_t>(px.g);
-            o[2] = static_cast<std::uint8_t>(px.r), o[3] = static_cast<std::uint8_t>(px.a);
-        }
-    const std::uint8_t* row0 = rows.data();
-    const std::uint8_t* row1 = rows.data() + kWidth * 4;
+    const Picture source = Photo(kWidth, 1, 21, true);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(kWidth) * 4);
+    for (int x = 0; x < kWidth; ++x) {
+        const Px& px = source.at(x, 0);
+        const int channels[4] = {px.b, px.g, px.r, px.a};
+        for (int k = 0; k < 4; ++k)
+            row[static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(channels[k]);
+    }
+    row[0] = row[1] = row[2] = row[3] = 255; // an opaque white first pixel
     const PixelKernels::Table* tables[] = {&PixelKernels::BaseTable(), &PixelKernels::Avx2Table(),
                                            &PixelKernels::Avx512Table()};
-    for (double step : {0.37, 0.64, 0.9, 1.6, 2.56, 4.3}) {
-        const auto n = static_cast<std::size_t>((kWidth - 1) / step) + 1;
-        std::vector<std::int64_t> c0(n), c1(n);
-        std::vector<double> w0(n), w1(n), pairs(n * 4);
+    for (double step : {0.37, 0.9, 1.6, 4.3}) {
+        const auto n = static_cast<std::size_t>((kWidth - 2) / step) + 1;
+        std::vector<std::int32_t> at(n);
+        std::vector<std::uint32_t> weights(n);
         for (std::size_t i = 0; i < n; ++i) {
-            const PixelStages::LinearColumn c = PixelStages::LinearColumnAt(static_cast<double>(i) * step, kWidth - 1);
-            c0[i] = c.c0 * 4, c1[i] = c.c1 * 4, w0[i] = c.w0, w1[i] = c.w1;
-            pairs[i * 4] = pairs[i * 4 + 1] = c.w0, pairs[i * 4 + 2] = pairs[i * 4 + 3] = c.w1;
+            at[i] = static_cast<std::int32_t>(static_cast<double>(i) * step) * 4;
+            const auto x1 = static_cast<std::uint32_t>(i % 5 == 0 ? 0 : i % 5 == 1 ? 16384 : (i * 2731) % 16385);
+            weights[i] = (16384 - x1) | x1 << 16;
         }
+        // One column at a time.
+        std::vector<std::int16_t> expected(n * 4);
+        for (std::size_t i = 0; i < n; ++i)
+            for (int k = 0; k < 4; ++k) {
+                const int x1 = static_cast<int>(weights[i] >> 16);
+                expected[i * 4 + static_cast<std::size_t>(k)] = static_cast<std::int16_t>(
+                    (row[static_cast<std::size_t>(at[i] + k)] * (16384 - x1) + row[static_cast<std::size_t>(at[i] + 4 + k)] * x1)
+                    >> 7);
+            }
         for (PixelKernels::Isa isa : IsasHere()) {
             const PixelKernels::Table& kernels = *tables[static_cast<int>(isa)];
-            PixelKernels::ColumnTable table{c0.data(), c1.data(), w0.data(), w1.data()};
-            std::vector<std::int32_t> plan(n / 4 * PixelKernels::kPlanInts + PixelKernels::kPlanInts);
-            if (kernels.planColumns) {
-                kernels.planColumns(table, static_cast<std::int64_t>(n), plan.data());
-                table.plan = plan.data();
-            }
-            const auto count = static_cast<std::int64_t>(n);
-            for (const auto& [v0, v1, v0b, v1b] :
-                 {std::array<double, 4>{0.3, 0.7, 0.94, 0.06}, std::array<double, 4>{0.86, 0.14, 0.22, 0.78}}) {
-                std::vector<std::uint8_t> one(n * 4), other(n * 4), both(n * 4), bothB(n * 4);
-                if (kernels.sampleRowTwice) {
-                    kernels.sampleRow(row0, row1, table, count, v0, v1, one.data());
-                    kernels.sampleRow(row0, row1, table, count, v0b, v1b, other.data());
-                    kernels.sampleRowTwice(row0, row1, table, count, v0, v1, both.data(), v0b, v1b, bothB.data());
-                    EXPECT_EQ(both, one) << "build " << static_cast<int>(isa) << " step " << step;
-                    EXPECT_EQ(bothB, other) << "build " << static_cast<int>(isa) << " step " << step;
-                }
-                if (kernels.sampleWideRowTwice) {
-                    PixelKernels::ColumnTable wideTable = table;
-                    wideTable.plan = nullptr;
-                    wideTable.pairs = pairs.data();
-                    std::vector<double> wide0(static_cast<std::size_t>(kWidth) * 4),
-                        wide1(static_cast<std::size_t>(kWidth) * 4);
-                    kernels.widenRow(row0, kWidth, wide0.data());
-                    kernels.widenRow(row1, kWidth, wide1.data());
-                    kernels.sampleWideRow(wide0.data(), wide1.data(), row0, row1, wideTable, count, v0, v1, one.data());
-                    kernels.sampleWideRow(wide0.data(), wide1.data(), row0, row1, wideTable, count, v0b, v1b,
-                                          other.data());
-                    kernels.sampleWideRowTwice(wide0.data(), wide1.data(), row0, row1, wideTable, count, v0, v1,
-                                               both.data(), v0b, v1b, bothB.data());
-                    EXPECT_EQ(both, one) << "wide, build " << static_cast<int>(isa) << " step " << step;
-                    EXPECT_EQ(bothB, other) << "wide, build " << static_cast<int>(isa) << " step " << step;
-                }
+            for (std::size_t count = 0; count <= n; count += count < 40 ? 1 : 13) {
+                std::vector<std::int16_t> across(count * 4 + 4, -1);
+                kernels.acrossRow(row.data(), {at.data(), weights.data()}, static_cast<std::int64_t>(count),
+                                  across.data());
+                EXPECT_TRUE(std::equal(across.begin(), across.begin() + static_cast<std::ptrdiff_t>(count * 4),
+                                       expected.begin()))
+                    << "across, build " << static_cast<int>(isa) << " step " << step << " count " << count;
+                EXPECT_EQ(across[count * 4], -1) << "nothing written past the columns";
             }
         }
+    }
+    // Down: rows of sums (the largest, 32,640, among them) with several row weights.
+    std::vector<std::int16_t> row0(kWidth * 4), row1(kWidth * 4);
+    for (std::size_t i = 0; i < row0.size(); ++i) {
+        row0[i] = static_cast<std::int16_t>(i % 7 == 0 ? 32640 : (i * 977) % 32641);
+        row1[i] = static_cast<std::int16_t>(i % 5 == 0 ? 32640 : (i * 3313) % 32641);
+    }
+    for (int y1 : {0, 1, 5461, 8192, 16383, 16384}) {
+        std::vector<std::uint8_t> expected(row0.size());
+        for (std::size_t i = 0; i < row0.size(); ++i)
+            expected[i] = static_cast<std::uint8_t>((row0[i] * (16384 - y1) + row1[i] * y1) >> 21);
+        for (PixelKernels::Isa isa : IsasHere())
+            for (std::int64_t count = 0; count <= kWidth; count += count < 40 ? 1 : 13) {
+                std::vector<std::uint8_t> out(static_cast<std::size_t>(count) * 4 + 4, 7);
+                tables[static_cast<int>(isa)]->downRow(row0.data(), row1.data(), count, y1, out.data());
+                EXPECT_TRUE(std::equal(out.begin(), out.begin() + count * 4, expected.begin()))
+                    << "down, build " << static_cast<int>(isa) << " weight " << y1 << " count " << count;
+                EXPECT_EQ(out[static_cast<std::size_t>(count) * 4], 7) << "nothing written past the pixels";
+            }
+    }
+}
+
+// Whole values stay whole in every build, with the same bytes in each: a fully opaque photo-like
+// picture scaled up and down stays opaque everywhere, and every output pixel whose weighing taps
+// are all the same pixel (flat patches, and the opaque photo's alpha) is that pixel, at
+// 120 x 90, 640 x 480 and 1600 x 1200. On the point of sale's item-picture path (the half-tone
+// stretch, composed over an opaque background) an opaque picture gives the same pixels over
+// white and over black.
+TEST(DrawingEngine, OpaqueStaysOpaqueAndWholeValuesStayWhole)
+{
+    constexpr int kW = 320, kH = 240;
+    const Picture photo = Photo(kW, kH, 31, false);
+    const Picture patches = Patches(kW, kH, 32);
+    const std::pair<int, int> sizes[] = {{120, 90}, {640, 480}, {1600, 1200}};
+    for (const Picture* source : {&photo, &patches}) {
+        Dib own(*source);
+        for (const auto& size : sizes) {
+            const int w = size.first, h = size.second;
+            std::vector<Picture> byBuild;
+            for (PixelKernels::Isa isa : IsasHere())
+                byBuild.push_back(WithKernels(isa, [&] { return Stretched(own.dib, 0, 0, kW, kH, 0, 0, w, h, kLinear); }));
+            for (std::size_t b = 1; b < byBuild.size(); ++b)
+                EXPECT_EQ(FirstDifference(byBuild.front(), byBuild[b]), "")
+                    << "build " << static_cast<int>(IsasHere()[b]) << " at " << w << "x" << h;
+            const Picture& scaled = byBuild.front();
+            ASSERT_EQ(scaled.width, w);
+            const double xs = static_cast<double>(kW) / w, ys = static_cast<double>(kH) / h;
+            long notOpaque = 0, notWhole = 0, equalTaps = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Px& out = scaled.at(x, y);
+                    notOpaque += source == &photo && out.a != 255;
+                    if (source == &photo)
+                        continue;
+                    const std::vector<LinearTap> taps = LinearTaps(*source, x * xs, (h - 1 - y) * ys, kW - 1);
+                    if (std::all_of(taps.begin(), taps.end(), [&](const LinearTap& t) { return t.px == taps[0].px; })) {
+                        ++equalTaps;
+                        notWhole += !(out == taps[0].px);
+                    }
+                }
+            EXPECT_EQ(notOpaque, 0) << w << "x" << h;
+            EXPECT_EQ(notWhole, 0) << w << "x" << h << " of " << equalTaps << " pixels with equal taps";
+            if (source == &patches)
+                EXPECT_GT(equalTaps, w * h / 20) << w << "x" << h;
+        }
+    }
+    // The half-tone stretch over white and over black.
+    Dib own(photo);
+    own.dib.setGDIplusEnabled(false);
+    own.dib.setHighQualityInterpolation(false);
+    for (const auto& [w, h] : sizes) {
+        Picture over[2];
+        for (int k = 0; k < 2; ++k) {
+            const Px ground = k == 0 ? Px{255, 255, 255, 255} : Px{0, 0, 0, 255};
+            MemorySurface surface(Solid(w, h, ground));
+            ASSERT_TRUE(own.dib.Render(&surface, 0, 0, w, h, 0, 0, kW, kH, 100, true, true, nullptr, -1, 0, 0, false));
+            over[k] = surface.picture;
+        }
+        EXPECT_EQ(FirstDifference(over[0], over[1]), "") << w << "x" << h;
     }
 }
 
