@@ -27,13 +27,6 @@ namespace {
 // The empty record's unit index.
 constexpr quint8 kEmptyUnit = 9;
 
-const ModuleLocalization::Unit_Record* Unit_Of(const ModuleLocalization::Localization& profile, int unitIndex)
-{
-    if (unitIndex < 0 || unitIndex >= int(profile.Units.size()))
-        return nullptr;
-    return &profile.Units[size_t(unitIndex)];
-}
-
 float VAT_By_Index(const ModuleItemTree::Tree_Item& item, int index, float current)
 {
     if (index == 1)
