@@ -399,6 +399,17 @@ protected:
         return out;
     }
 
+    // The other till closes the bill it shows for its whole total in cash: what was collected.
+    Money Collect_At_Other_Till()
+    {
+        const auto close = Checkout_If(Act::Close, *b.lines, b.ctx->db());
+        EXPECT_EQ(b.window->Close_Paid_Order(*close).Status, Outcome::Saved);
+        Money collected;
+        for (const Money& m : CheckoutStore::Read_Payments(db(), bill))
+            collected += m;
+        return collected;
+    }
+
     Workstation hh;
     std::unique_ptr<KitchenPrinting> hhKitchen;
     std::unique_ptr<TerminalOrderLogic> logic;
@@ -480,12 +491,7 @@ TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAs
             EXPECT_EQ(b.lines->lines()[0].Qty_2, 1.0f);
             EXPECT_EQ(b.lines->GrandTotal(), price);
             bill = order;
-            const auto close = Checkout_If(Act::Close, *b.lines, b.ctx->db());
-            ASSERT_EQ(b.window->Close_Paid_Order(*close).Status, Outcome::Saved);
-            Money collected;
-            for (const Money& m : CheckoutStore::Read_Payments(db(), order))
-                collected += m;
-            EXPECT_EQ(collected, price);
+            EXPECT_EQ(Collect_At_Other_Till(), price);
             EXPECT_EQ(status(order), 8);
             EXPECT_EQ(StoredLines(order), stored);
         }
@@ -1021,12 +1027,7 @@ TEST_P(EveryWriterOneBillTest, EveryWriterEveryLineEveryAction)
         open(*b.window, bill, Source::Dine_In);
         const Money grand = storedGrand(bill);
         EXPECT_EQ(b.lines->GrandTotal(), grand);
-        const auto close = Checkout_If(Act::Close, *b.lines, b.ctx->db());
-        ASSERT_EQ(b.window->Close_Paid_Order(*close).Status, Outcome::Saved);
-        Money collected;
-        for (const Money& m : CheckoutStore::Read_Payments(db(), bill))
-            collected += m;
-        EXPECT_EQ(collected, grand);
+        EXPECT_EQ(Collect_At_Other_Till(), grand);
         EXPECT_EQ(storedGrand(bill), grand);
     }
 }
