@@ -99,8 +99,10 @@ Editor_Reading Editor_Line_Reading(const QString& formula, bool pointOfSaleUnit,
         const float charged = qty6.toFloat();
         const std::optional<float> byFormula =
             ModuleLocalization::Evaluate_Quantity_Formula(formula, stored[0], stored[1], stored[2]);
-        if (!(byFormula && Same_Quantity(*byFormula, charged))
-            && Same_Quantity(LinePricing::Point_Of_Sale_Quantity(false, stored[0], stored[1]), charged))
+        const bool tills = Same_Quantity(LinePricing::Point_Of_Sale_Quantity(false, stored[0], stored[1]), charged);
+        // A line both rules read alike (one of one) is taken by the tills' rule when it has
+        // their form, so a change goes into the count, not into the first quantity.
+        if (tills && (!(byFormula && Same_Quantity(*byFormula, charged)) || stored[0] == 1.0f))
             return {Line_Rule::Point_Of_Sale, stored, false};
     }
     const Main_Entry e = Main_Program_Entry(formula, stored, qty6);

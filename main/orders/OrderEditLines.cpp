@@ -526,6 +526,18 @@ void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q
     l.Base_Price = Money::fromVariant(q.value(10));
     l.VAT = Money::fromVariant(q.value(11));
     l.Discount = Money::fromVariant(q.value(12));
+    // A discount that is its stored ratio of the amount follows the amount when the line is
+    // changed here, as the tills price such a line; a typed amount stays.
+    if (q.value(19).toFloat() > 0) {
+        LinePricing::Line_Input in;
+        in.Unit_Price = l.Unit_Price;
+        in.Quantity = q.value(20).toDouble();
+        in.Ratio_Discount = true;
+        in.Discount_Ratio = q.value(19).toInt();
+        in.VAT_Ratio = l.VAT_Ratio;
+        in.VAT_Included = l.VAT_Included;
+        l.Ratio_Flag = LinePricing::Price_Line(in).Discount == l.Discount && l.Discount > Money() ? 1 : 0;
+    }
     l.Identifier = q.value(13).toInt();
     l.Option_Mask = QString(kMaskLength, QLatin1Char('0'));
 
@@ -580,7 +592,8 @@ OrderEditLines::Line_Row OrderEditLines::Row_Of(const Order_Line& l, int pieces)
     r.VAT = a.VAT;
     r.VAT_Ratio = l.VAT_Ratio;
     r.VAT_Included = l.VAT_Included;
-    r.Discount_Ratio = float(m_ratio);
+    // A typed amount is stored without a ratio, or the tills would price it by the ratio.
+    r.Discount_Ratio = l.Ratio_Flag >= 1 ? float(m_ratio) : 0.0f;
     r.Quantities = {q[0], q[1], q[2], effective};
     r.Identifier = l.Identifier;
     // Only options numbered up to 32 of an item line are stored.

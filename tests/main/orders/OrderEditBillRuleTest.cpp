@@ -175,6 +175,9 @@ TEST_P(OrderEditBillRuleTest, EveryKindOfLineGoesBackIntoTheColumnItCameFrom)
     const Case cases[] = {
         {"piece, count", {50, "AYRAN", 1, 5, 5, "30.00", "150.00"}, OrderQuantities::Shown_Quantity::First, "2",
          {50, 1, 2, 2, M("30.00"), M("60.00")}},
+        // One of one reads alike by both rules: the tills' form keeps the count in the count.
+        {"piece of one, count", {50, "AYRAN", 1, 1, 1, "30.00", "30.00"}, OrderQuantities::Shown_Quantity::First, "2",
+         {50, 1, 2, 2, M("30.00"), M("60.00")}},
         {"Yarım, count", {51, "KOFTE", 0.5f, 3, 3, "100.00", "300.00"}, OrderQuantities::Shown_Quantity::First, "2",
          {51, 0.5f, 2, 2, M("100.00"), M("200.00")}},
         {"Yarım becomes Tam", {51, "KOFTE", 0.5f, 3, 3, "100.00", "300.00"}, OrderQuantities::Shown_Quantity::Portion,

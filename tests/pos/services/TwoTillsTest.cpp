@@ -2,8 +2,11 @@
 // tills loaded, in both orders, the stored bill is what a person expects or the later action
 // is refused with nothing lost, and the kitchen receives every change exactly once. The same
 // for the handheld's waiters beside the tills: a portion stored alike by every writer, each
-// waiter's own basket, and baskets and windows whose bill went elsewhere.
+// waiter's own basket, and baskets and windows whose bill went elsewhere. And the main
+// program's order editor as one writer more of the same bill.
 #include "ModuleWorkShopList.h"
+#include "OrderEditLogic.h"
+#include "OrderKitchenSheets.h"
 #include "OrderWindowFixture.h"
 #include "PlatformPanelLogic.h"
 #include "PortionLines.h"
@@ -396,6 +399,17 @@ protected:
         return out;
     }
 
+    // The other till closes the bill it shows for its whole total in cash: what was collected.
+    Money Collect_At_Other_Till()
+    {
+        const auto close = Checkout_If(Act::Close, *b.lines, b.ctx->db());
+        EXPECT_EQ(b.window->Close_Paid_Order(*close).Status, Outcome::Saved);
+        Money collected;
+        for (const Money& m : CheckoutStore::Read_Payments(db(), bill))
+            collected += m;
+        return collected;
+    }
+
     Workstation hh;
     std::unique_ptr<KitchenPrinting> hhKitchen;
     std::unique_ptr<TerminalOrderLogic> logic;
@@ -477,12 +491,7 @@ TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAs
             EXPECT_EQ(b.lines->lines()[0].Qty_2, 1.0f);
             EXPECT_EQ(b.lines->GrandTotal(), price);
             bill = order;
-            const auto close = Checkout_If(Act::Close, *b.lines, b.ctx->db());
-            ASSERT_EQ(b.window->Close_Paid_Order(*close).Status, Outcome::Saved);
-            Money collected;
-            for (const Money& m : CheckoutStore::Read_Payments(db(), order))
-                collected += m;
-            EXPECT_EQ(collected, price);
+            EXPECT_EQ(Collect_At_Other_Till(), price);
             EXPECT_EQ(status(order), 8);
             EXPECT_EQ(StoredLines(order), stored);
         }
@@ -791,7 +800,240 @@ TEST_P(HandheldBesideTillsTest, ABasketOrAWindowWhoseBillWentElsewhereSaysWhere)
         }
 }
 
+// The main program's order editor beside the tills and the handheld, on a connection of its
+// own, in the delivery style (one quantity, "Miktar"); its saves reach the kitchen through the
+// main program's work list, kept with the tills' sheets.
+class EveryWriterOneBillTest : public HandheldBesideTillsTest
+{
+protected:
+    void SetUp() override
+    {
+        HandheldBesideTillsTest::SetUp();
+        if (IsSkipped())
+            return;
+        // Each add is a line of its own (a merge is tested above).
+        for (TavloContext* c : {ctx.get(), b.ctx.get(), hh.ctx.get()})
+            c->POS.Merge_Order_Items = false;
+        ed = second();
+        ed.ctx->Terminal_ID = QStringLiteral("PRAVIK");
+        ed.ctx->Decoded.Work_Order_Printing_Style = 1;
+        ed.ctx->Profile.Units[1].Buttons = hh.ctx->Profile.Units[1].Buttons;
+        sheets = std::make_unique<OrderKitchenSheets>(*ed.ctx, KitchenWorkList::Hooks{});
+        OrderEditLogic::Environment e;
+        e.Db = &ed.ctx->db();
+        e.Terminal_ID = ed.ctx->Terminal_ID;
+        e.Now = [] { return kNow; };
+        e.Lines.Quantity_Formula = QStringLiteral("Q=1");
+        e.Lines.Profile = &ed.ctx->Profile;
+        e.Kitchen_Changes = [this](long order, bool cancelled) {
+            if (const auto sheet = sheets->Work_List().Prepare_Sent_Changes(qint32(order), cancelled))
+                printed.push_back(*sheet);
+        };
+        editor = std::make_unique<OrderEditLogic>(e);
+        editor->Ask.Confirm_Delete = [](const QString&) { return true; };
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        sheets.reset();
+        ed = {};
+        HandheldBesideTillsTest::TearDown();
+    }
+
+    // Every writer reads each stored line as its portion, count and amount; the header is the
+    // lines' sum and the kitchen holds the stored lines.
+    void Every_Writer_Reads(qint32 order)
+    {
+        const std::vector<Line> stored = StoredLines(order);
+        Money sum;
+        for (const Line& l : stored)
+            sum += l.total;
+        EXPECT_EQ(storedGrand(order), sum);
+        EXPECT_EQ(Kitchen_Portions(), Stored_Portions(order));
+
+        open(*b.window, order, Source::Dine_In);
+        ASSERT_EQ(size_t(b.lines->Line_Count()), stored.size());
+        ASSERT_TRUE(editor->Load_Order(order));
+        ASSERT_EQ(size_t(editor->Lines.Count()), stored.size());
+        ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 9, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+        const auto rows = logic->Basket_Rows(QStringLiteral("M3"), 9);
+        ASSERT_EQ(rows.size(), stored.size());
+        for (size_t i = 0; i < stored.size(); ++i) {
+            SCOPED_TRACE("line " + std::to_string(i + 1));
+            const Line& l = stored[i];
+            const auto& till = b.lines->lines()[i];
+            EXPECT_EQ(till.Item.Sequence, l.item);
+            EXPECT_FLOAT_EQ(till.Qty_1, l.qty1);
+            EXPECT_FLOAT_EQ(till.Qty_2, l.qty2);
+            EXPECT_EQ(till.Gross_Amount, l.total);
+            EXPECT_FLOAT_EQ(float(rows[i].Quantity_1), l.qty1);
+            EXPECT_FLOAT_EQ(float(rows[i].Quantity_2), l.qty2);
+            EXPECT_EQ(rows[i].Total_Price, l.total);
+            const OrderEditLines& lines = editor->Lines;
+            const int count = lines.Shown_Column(int(i), OrderQuantities::Shown_Quantity::First);
+            ASSERT_GE(count, 0);
+            EXPECT_FLOAT_EQ(lines.Line(int(i)).Quantities[size_t(count)], l.qty2);
+            EXPECT_FLOAT_EQ(lines.Line(int(i)).Quantities[0], l.qty1);
+            EXPECT_EQ(lines.Line(int(i)).Total, l.total);
+            EXPECT_GE(l.total, Money());
+        }
+        EXPECT_EQ(b.lines->GrandTotal(), sum);
+        EXPECT_EQ(editor->Lines.Total(), sum);
+        logic->Leave_Table(QStringLiteral("M3"), 9, false);
+    }
+
+    Workstation ed;
+    std::unique_ptr<OrderKitchenSheets> sheets;
+    std::unique_ptr<OrderEditLogic> editor;
+};
+
+// Every writer that can act on a table bill (two tills, a handheld, the main program's editor)
+// × every kind of line (a piece, each portion, a weighed one) × every action (add, "+1", a count
+// changed in the editor, a delete, a reprice at a rank change with a 10 % customer): after each
+// step every other writer reads the same quantity and amount, the header is the lines' sum, the
+// kitchen's sheets replayed are the stored lines, and the till collects what is stored.
+TEST_P(EveryWriterOneBillTest, EveryWriterEveryLineEveryAction)
+{
+    struct Kind {
+        const char* name;
+        int item;
+        float portion; // a piece's and a weighed line's is 1
+        float count;   // as added
+        const char* sent; // the handheld's portion
+    };
+    const Kind kinds[] = {
+        {"piece", 10, 1, 1, ""},     {"Yarım", 11, 0.5f, 1, "0.5"}, {"Tam", 11, 1, 1, "1"},
+        {"1,5", 11, 1.5f, 1, "1.5"}, {"Duble", 11, 2, 1, "2"},      {"weighed", 13, 1, 0.75f, ""},
+    };
+    enum class Writer { Till, Other_Till, Handheld, Editor };
+    enum class Action { Add, Plus, Count, Delete, Reprice };
+    struct Step {
+        Writer writer;
+        Action action;
+        int line; // 0-based, as stored
+    };
+    // One bill per kind, each step on what the last one stored.
+    const Step steps[] = {
+        {Writer::Till, Action::Add, 0},      {Writer::Handheld, Action::Plus, 0}, {Writer::Other_Till, Action::Plus, 0},
+        {Writer::Editor, Action::Count, 0},  {Writer::Till, Action::Plus, 0},     {Writer::Handheld, Action::Add, 1},
+        {Writer::Editor, Action::Add, 2},    {Writer::Editor, Action::Plus, 1},   {Writer::Handheld, Action::Plus, 2},
+        {Writer::Editor, Action::Delete, 1}, {Writer::Editor, Action::Reprice, 0}, {Writer::Other_Till, Action::Plus, 0},
+        {Writer::Handheld, Action::Plus, 1}, {Writer::Till, Action::Delete, 1},   {Writer::Editor, Action::Count, 0},
+    };
+    const char* writers[] = {"till", "other till", "handheld", "editor"};
+    const char* actions[] = {"add", "+1", "count", "delete", "reprice"};
+    const qint32 tableCustomer = ModuleTavlo::Get_Table_Customer(*ctx, QStringLiteral("M3"), kNow.date());
+    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Description, RGN_Price_Range, "
+                                "RGN_Default_Item, RGN_Owner_Employee, RGN_MDP_Group) VALUES ('R9', 0, 'Bahçe', 0, 0, 0, 0)"));
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Region_Code = 'R9', CST_Discount_Ratio_1 = 0 WHERE CST_Sequence = ?"),
+                 {tableCustomer});
+    for (const Kind& k : kinds) {
+        db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Price_Range = 0 WHERE RGN_Code = 'R9'"));
+        db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 0 WHERE CST_Sequence = ?"), {tableCustomer});
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+        printed.clear();
+        bill = tableBill();
+        std::vector<float> counts; // the expected count of each stored line
+        int n = 0;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(k.name) + ", step " + std::to_string(++n) + ": " + writers[int(s.writer)] + " " +
+                         actions[int(s.action)]);
+            const size_t at = size_t(s.line);
+            switch (s.writer) {
+            case Writer::Till:
+            case Writer::Other_Till: {
+                Attached a = attach(s.writer == Writer::Till ? *ctx : *b.ctx);
+                open(*a.window, bill, Source::Dine_In);
+                if (s.action == Action::Add) {
+                    a.lines->AddToOrderList(cat(k.item), idx(k.item), k.count, k.portion);
+                } else {
+                    a.lines->Select_Line(s.line);
+                    ASSERT_TRUE(a.lines->Button_Action(s.action == Action::Plus ? 0 : 5));
+                }
+                ASSERT_EQ(a.window->Save_Order(false, false).Status, Outcome::Saved);
+                break;
+            }
+            case Writer::Handheld: {
+                ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+                if (s.action == Action::Add) {
+                    const QString count = k.item == 13 ? QStringLiteral("0.75") : QStringLiteral("1");
+                    ASSERT_EQ(logic->Add_Item(entry(5, k.item, count.toLatin1().constData(), k.sent)).Status,
+                              TerminalOrderLogic::Add_Outcome::Added);
+                } else {
+                    const int row = logic->Basket_Rows(QStringLiteral("M3"), 5)[at].Sub_Sequence;
+                    ASSERT_EQ(logic->Change_Row(QStringLiteral("M3"), 5, row,
+                                                s.action == Action::Plus ? TerminalOrderLogic::Row_Operation::Increase
+                                                                         : TerminalOrderLogic::Row_Operation::Delete)
+                                  .Status,
+                              TerminalOrderLogic::Row_Outcome::Changed);
+                }
+                ASSERT_EQ(send(5).Status, TerminalOrderLogic::Execute_Outcome::Written);
+                break;
+            }
+            case Writer::Editor: {
+                ASSERT_TRUE(editor->Load_Order(bill));
+                OrderEditLines& lines = editor->Lines;
+                switch (s.action) {
+                case Action::Add: {
+                    const int row = lines.Enter_Item(lines.Count(), treeItem(k.item).User_Code);
+                    ASSERT_GE(row, 0);
+                    if (k.item == 11)
+                        ASSERT_TRUE(lines.Set_Portion_Text(row, QString::fromUtf8(k.name)));
+                    lines.Set_Quantity(row, lines.Shown_Column(row, OrderQuantities::Shown_Quantity::First), k.count);
+                    break;
+                }
+                case Action::Plus:
+                case Action::Count: {
+                    const int column = lines.Shown_Column(s.line, OrderQuantities::Shown_Quantity::First);
+                    const float now = lines.Line(s.line).Quantities[size_t(column)];
+                    lines.Set_Quantity(s.line, column, s.action == Action::Plus ? now + 1 : 5);
+                    break;
+                }
+                case Action::Delete:
+                    lines.Remove_Line(s.line);
+                    break;
+                case Action::Reprice:
+                    // The customer's region moves to the second rank and the card to 10 %.
+                    db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Price_Range = 1 WHERE RGN_Code = 'R9'"));
+                    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 10 WHERE CST_Sequence = ?"),
+                                 {tableCustomer});
+                    editor->Customer_Selected(editor->Header.Customer);
+                    break;
+                }
+                editor->Mark_Changed();
+                const OrderEditLogic::Result r = editor->Save_Order();
+                ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+                break;
+            }
+            }
+            switch (s.action) {
+            case Action::Add: counts.push_back(k.count); break;
+            case Action::Plus: counts[at] += 1; break;
+            case Action::Count: counts[at] = 5; break;
+            case Action::Delete: counts.erase(counts.begin() + std::ptrdiff_t(at)); break;
+            case Action::Reprice: break;
+            }
+            const std::vector<Line> stored = StoredLines(bill);
+            ASSERT_EQ(stored.size(), counts.size());
+            for (size_t i = 0; i < stored.size(); ++i) {
+                EXPECT_EQ(stored[i].item, k.item);
+                EXPECT_FLOAT_EQ(stored[i].qty1, k.portion);
+                EXPECT_FLOAT_EQ(stored[i].qty2, counts[i]);
+                EXPECT_FLOAT_EQ(stored[i].qty6, chargedAs(k.item, k.portion, counts[i]));
+            }
+            Every_Writer_Reads(bill);
+        }
+        // Another till collects what is stored.
+        open(*b.window, bill, Source::Dine_In);
+        const Money grand = storedGrand(bill);
+        EXPECT_EQ(b.lines->GrandTotal(), grand);
+        EXPECT_EQ(Collect_At_Other_Till(), grand);
+        EXPECT_EQ(storedGrand(bill), grand);
+    }
+}
+
 ORDOLIN_ENGINE_TESTS(TwoTillsTest);
 ORDOLIN_ENGINE_TESTS(HandheldBesideTillsTest);
+ORDOLIN_ENGINE_TESTS(EveryWriterOneBillTest);
 
 } // namespace
