@@ -842,7 +842,7 @@ protected:
 
     // Every writer reads each stored line as its portion, count and amount; the header is the
     // lines' sum and the kitchen holds the stored lines.
-    void Every_Writer_Reads(qint32 order)
+    void Every_Writer_Reads(qint32 order, Source source = Source::Dine_In)
     {
         const std::vector<Line> stored = StoredLines(order);
         Money sum;
@@ -851,13 +851,18 @@ protected:
         EXPECT_EQ(storedGrand(order), sum);
         EXPECT_EQ(Kitchen_Portions(), Stored_Portions(order));
 
-        open(*b.window, order, Source::Dine_In);
+        open(*b.window, order, source);
         ASSERT_EQ(size_t(b.lines->Line_Count()), stored.size());
         ASSERT_TRUE(editor->Load_Order(order));
         ASSERT_EQ(size_t(editor->Lines.Count()), stored.size());
-        ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 9, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
-        const auto rows = logic->Basket_Rows(QStringLiteral("M3"), 9);
-        ASSERT_EQ(rows.size(), stored.size());
+        // A handheld reads table bills only.
+        const bool table = source == Source::Dine_In;
+        std::vector<HandheldPages::Basket_Row> rows;
+        if (table) {
+            ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 9, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+            rows = logic->Basket_Rows(QStringLiteral("M3"), 9);
+            ASSERT_EQ(rows.size(), stored.size());
+        }
         for (size_t i = 0; i < stored.size(); ++i) {
             SCOPED_TRACE("line " + std::to_string(i + 1));
             const Line& l = stored[i];
@@ -866,9 +871,11 @@ protected:
             EXPECT_FLOAT_EQ(till.Qty_1, l.qty1);
             EXPECT_FLOAT_EQ(till.Qty_2, l.qty2);
             EXPECT_EQ(till.Gross_Amount, l.total);
-            EXPECT_FLOAT_EQ(float(rows[i].Quantity_1), l.qty1);
-            EXPECT_FLOAT_EQ(float(rows[i].Quantity_2), l.qty2);
-            EXPECT_EQ(rows[i].Total_Price, l.total);
+            if (table) {
+                EXPECT_FLOAT_EQ(float(rows[i].Quantity_1), l.qty1);
+                EXPECT_FLOAT_EQ(float(rows[i].Quantity_2), l.qty2);
+                EXPECT_EQ(rows[i].Total_Price, l.total);
+            }
             const OrderEditLines& lines = editor->Lines;
             const int count = lines.Shown_Column(int(i), OrderQuantities::Shown_Quantity::First);
             ASSERT_GE(count, 0);
@@ -879,7 +886,8 @@ protected:
         }
         EXPECT_EQ(b.lines->GrandTotal(), sum);
         EXPECT_EQ(editor->Lines.Total(), sum);
-        logic->Leave_Table(QStringLiteral("M3"), 9, false);
+        if (table)
+            logic->Leave_Table(QStringLiteral("M3"), 9, false);
     }
 
     Workstation ed;
@@ -1025,6 +1033,133 @@ TEST_P(EveryWriterOneBillTest, EveryWriterEveryLineEveryAction)
         }
         // Another till collects what is stored.
         open(*b.window, bill, Source::Dine_In);
+        const Money grand = storedGrand(bill);
+        EXPECT_EQ(b.lines->GrandTotal(), grand);
+        EXPECT_EQ(Collect_At_Other_Till(), grand);
+        EXPECT_EQ(storedGrand(bill), grand);
+    }
+}
+
+// A bill the platform made (a piece and a whole portion, the only one it sells), sent to the
+// kitchen, acted on by the main program's editor (a count, "+1", an add, a delete, a reprice):
+// after each step a till and the editor read the same quantity and amount, the header is the
+// lines' sum, the kitchen's sheets replayed are the stored lines, and a till collects what is
+// stored.
+TEST_P(EveryWriterOneBillTest, APlatformOrderChangedInTheEditorReadsAlikeEverywhere)
+{
+    db().execute(QStringLiteral("INSERT INTO CROSSREFS (CRF_Token_Type, CRF_External_Code, CRF_Internal_Sequence, "
+                                "CRF_Internal_SubSequence) VALUES (1, 'PP', 10, 0), (1, 'PK', 11, 0)"));
+    db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Description, RGN_Price_Range, "
+                                "RGN_Default_Item, RGN_Owner_Employee, RGN_MDP_Group) VALUES ('R9', 0, 'Bahçe', 0, 0, 0, 0)"));
+    ModuleYemekSepeti::Client platform{ModuleYemekSepeti::Service{}};
+    PlatformPanelLogic importer(*ctx, platform);
+    struct Kind {
+        const char* name;
+        int item;
+        const char* code;
+    };
+    const Kind kinds[] = {{"piece", 10, "PP"}, {"Tam", 11, "PK"}};
+    enum class Action { Add, Plus, Count, Delete, Reprice };
+    struct Step {
+        Action action;
+        int line; // 0-based, as stored
+    };
+    const Step steps[] = {
+        {Action::Count, 0}, {Action::Plus, 0},    {Action::Add, 1},
+        {Action::Delete, 0}, {Action::Reprice, 0}, {Action::Count, 0},
+    };
+    const char* actions[] = {"add", "+1", "count", "delete", "reprice"};
+    int imported = 0;
+    for (const Kind& k : kinds) {
+        db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Price_Range = 0 WHERE RGN_Code = 'R9'"));
+        printed.clear();
+        const Money price = ModuleOrderHandler::Portion_Price(treeItem(k.item), 1, ctx->Profile);
+        ModuleYemekSepeti::Platform_Order o;
+        o.Id = QStringLiteral("HER-YAZAN-%1").arg(++imported);
+        o.MessageId = o.Id;
+        o.CustomerId = QStringLiteral("77");
+        o.CustomerName = QStringLiteral("Ayşe Yılmaz");
+        o.Address = QStringLiteral("Moda");
+        ModuleYemekSepeti::Platform_Order_Product product;
+        product.Id = QString::fromLatin1(k.code);
+        product.Name = QString::fromLatin1(k.name);
+        product.Price = price;
+        product.Quantity = 1;
+        product.OrderIndex = QStringLiteral("1");
+        o.Products = {product, ModuleYemekSepeti::Platform_Order_Product()};
+        o.Options = {ModuleYemekSepeti::Platform_Order_Option()};
+        platform.Received_Platform_Order = o;
+        bill = importer.Import_Platform_Order();
+        ASSERT_GT(bill, 0);
+        // Accepted at the till: the kitchen gets the order.
+        mine->Print_Work_Orders(bill, false, false, mine->Prepare_Work_Orders(bill, false).get());
+        const qint32 customer =
+            db().scalar(QStringLiteral("SELECT ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?"), {bill}).toInt();
+        db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Region_Code = 'R9', CST_Discount_Ratio_1 = 0 "
+                                    "WHERE CST_Sequence = ?"),
+                     {customer});
+        std::vector<float> counts{1};
+        {
+            SCOPED_TRACE(std::string(k.name) + ", imported");
+            Every_Writer_Reads(bill, Source::Dine_Out);
+        }
+        int n = 0;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(k.name) + ", step " + std::to_string(++n) + ": editor " + actions[int(s.action)]);
+            const size_t at = size_t(s.line);
+            {
+                ASSERT_TRUE(editor->Load_Order(bill));
+                OrderEditLines& lines = editor->Lines;
+                switch (s.action) {
+                case Action::Plus:
+                case Action::Count: {
+                    const int column = lines.Shown_Column(s.line, OrderQuantities::Shown_Quantity::First);
+                    const float now = lines.Line(s.line).Quantities[size_t(column)];
+                    lines.Set_Quantity(s.line, column, s.action == Action::Plus ? now + 1 : 5);
+                    break;
+                }
+                case Action::Delete:
+                    lines.Remove_Line(s.line);
+                    break;
+                case Action::Reprice:
+                    // The customer's region moves to the second rank and the card to 10 %.
+                    db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Price_Range = 1 WHERE RGN_Code = 'R9'"));
+                    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 10 WHERE CST_Sequence = ?"),
+                                 {customer});
+                    editor->Customer_Selected(editor->Header.Customer);
+                    break;
+                case Action::Add: {
+                    const int row = lines.Enter_Item(lines.Count(), treeItem(k.item).User_Code);
+                    ASSERT_GE(row, 0);
+                    if (k.item == 11)
+                        ASSERT_TRUE(lines.Set_Portion_Text(row, QString::fromUtf8(k.name)));
+                    lines.Set_Quantity(row, lines.Shown_Column(row, OrderQuantities::Shown_Quantity::First), 1);
+                    break;
+                }
+                }
+                editor->Mark_Changed();
+                const OrderEditLogic::Result r = editor->Save_Order();
+                ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+            }
+            switch (s.action) {
+            case Action::Add: counts.push_back(1); break;
+            case Action::Plus: counts[at] += 1; break;
+            case Action::Count: counts[at] = 5; break;
+            case Action::Delete: counts.erase(counts.begin() + std::ptrdiff_t(at)); break;
+            case Action::Reprice: break;
+            }
+            const std::vector<Line> stored = StoredLines(bill);
+            ASSERT_EQ(stored.size(), counts.size());
+            for (size_t i = 0; i < stored.size(); ++i) {
+                EXPECT_EQ(stored[i].item, k.item);
+                EXPECT_FLOAT_EQ(stored[i].qty1, 1);
+                EXPECT_FLOAT_EQ(stored[i].qty2, counts[i]);
+                EXPECT_FLOAT_EQ(stored[i].qty6, chargedAs(k.item, 1, counts[i]));
+            }
+            Every_Writer_Reads(bill, Source::Dine_Out);
+        }
+        // Another till collects what is stored.
+        open(*b.window, bill, Source::Dine_Out);
         const Money grand = storedGrand(bill);
         EXPECT_EQ(b.lines->GrandTotal(), grand);
         EXPECT_EQ(Collect_At_Other_Till(), grand);
