@@ -285,7 +285,8 @@ void writeReceivedRows(const Context& ctx, Held_Transaction& tx, long order, con
                                   "ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6, ORD_Promo_Sequence, ORD_Promo_Type, "
                                   "ORD_Promo_Price1, ORD_Promo_Price2, ORD_Promo_Name, ORD_Detail_Status, "
                                   "ORD_Unique_Identifier)"),
-                   QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 0, 0, 0, 0, '', 0, ?)"));
+                   // No promotion is -1, as every writer stores it: a till prices promotion 0 at 0,00.
+                   QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, -1, 0, 0, 0, '', 0, ?)"));
     for (const BillLines::Entry& e : plan.Rows) {
         if (e.Keep) {
             vatTotal += stored[size_t(e.Stored)].vat;

@@ -1056,6 +1056,10 @@ TEST_P(ZestroLineChangesTest, AChangeToTheLinesTheServiceWasGivenIsAppliedLineBy
     EXPECT_EQ(field(2, 0).toInt(), 4);
     EXPECT_EQ(field(2, 1).toInt(), 11);
     EXPECT_NE(field(2, 4).toInt(), 5203);
+    // The lines written carry no promotion, as every other writer stores them (a till would
+    // price a line of promotion 0 at 0,00).
+    EXPECT_EQ(rows(QStringLiteral("SELECT DISTINCT ORD_Promo_Sequence FROM ORDERS_D WHERE ORD_Sequence = 52")),
+              QStringList{QStringLiteral("-1")});
     EXPECT_EQ(rows(QStringLiteral("SELECT OPR_OrdLine_Sequence, OPR_Description FROM OPROPERTIES WHERE OPR_Order_Sequence = 52")),
               QStringList{QStringLiteral("1|Acılı")});
     // The header and the postings of the delivery follow the new bill: 50,00, VAT 3,70.
