@@ -410,6 +410,28 @@ protected:
         return collected;
     }
 
+    // A platform order of one product, sold once, for Ayşe Yılmaz in Moda; a joker at the item's price.
+    static ModuleYemekSepeti::Platform_Order Platform_Order_Of(const QString& id, const QString& code,
+                                                               const QString& name, Money price, bool joker)
+    {
+        ModuleYemekSepeti::Platform_Order o;
+        o.Id = id;
+        o.MessageId = o.Id;
+        o.CustomerId = QStringLiteral("77");
+        o.CustomerName = QStringLiteral("Ayşe Yılmaz");
+        o.Address = QStringLiteral("Moda");
+        ModuleYemekSepeti::Platform_Order_Product product;
+        product.Id = code;
+        product.Name = name;
+        product.Joker = joker;
+        product.Price = joker ? Money() : price;
+        product.Quantity = 1;
+        product.OrderIndex = QStringLiteral("1");
+        o.Products = {product, ModuleYemekSepeti::Platform_Order_Product()};
+        o.Options = {ModuleYemekSepeti::Platform_Order_Option()};
+        return o;
+    }
+
     Workstation hh;
     std::unique_ptr<KitchenPrinting> hhKitchen;
     std::unique_ptr<TerminalOrderLogic> logic;
@@ -452,22 +474,9 @@ TEST_P(HandheldBesideTillsTest, APortionIsStoredAlikeByEveryWriterAndCollectedAs
                 ASSERT_EQ(logic->Add_Item(entry(5, 11, "1", p.sent)).Status, TerminalOrderLogic::Add_Outcome::Added);
                 ASSERT_EQ(send(5).Status, TerminalOrderLogic::Execute_Outcome::Written);
             } else {
-                ModuleYemekSepeti::Platform_Order o;
-                o.Id = QStringLiteral("PORSIYON-%1").arg(++imported);
-                o.MessageId = o.Id;
-                o.CustomerId = QStringLiteral("77");
-                o.CustomerName = QStringLiteral("Ayşe Yılmaz");
-                o.Address = QStringLiteral("Moda");
-                ModuleYemekSepeti::Platform_Order_Product product;
-                product.Id = QStringLiteral("PK");
-                product.Name = QStringLiteral("Kebap");
-                product.Joker = writer == Writer::Platform_Joker;
-                product.Price = product.Joker ? Money() : price;
-                product.Quantity = 1;
-                product.OrderIndex = QStringLiteral("1");
-                o.Products = {product, ModuleYemekSepeti::Platform_Order_Product()};
-                o.Options = {ModuleYemekSepeti::Platform_Order_Option()};
-                platform.Received_Platform_Order = o;
+                platform.Received_Platform_Order =
+                    Platform_Order_Of(QStringLiteral("PORSIYON-%1").arg(++imported), QStringLiteral("PK"),
+                                      QStringLiteral("Kebap"), price, writer == Writer::Platform_Joker);
                 order = importer.Import_Platform_Order();
                 ASSERT_GT(order, 0);
                 // Accepted at the till: the kitchen gets the order.
@@ -890,6 +899,67 @@ protected:
             logic->Leave_Table(QStringLiteral("M3"), 9, false);
     }
 
+    enum class Action { Add, Plus, Count, Delete, Reprice };
+
+    // The editor loads the bill, takes the action on stored line `line` and saves. An add enters
+    // `item` (of portion `portion` when sold by portions) with `count`; a count sets 5; a reprice
+    // moves the customer's region to the second rank and the card to 10 %.
+    void Edit_In_Editor(qint32 order, Action action, int line, int item, const char* portion, float count,
+                        qint32 customer)
+    {
+        ASSERT_TRUE(editor->Load_Order(order));
+        OrderEditLines& lines = editor->Lines;
+        switch (action) {
+        case Action::Add: {
+            const int row = lines.Enter_Item(lines.Count(), treeItem(item).User_Code);
+            ASSERT_GE(row, 0);
+            if (item == 11)
+                ASSERT_TRUE(lines.Set_Portion_Text(row, QString::fromUtf8(portion)));
+            lines.Set_Quantity(row, lines.Shown_Column(row, OrderQuantities::Shown_Quantity::First), count);
+            break;
+        }
+        case Action::Plus:
+        case Action::Count: {
+            const int column = lines.Shown_Column(line, OrderQuantities::Shown_Quantity::First);
+            const float now = lines.Line(line).Quantities[size_t(column)];
+            lines.Set_Quantity(line, column, action == Action::Plus ? now + 1 : 5);
+            break;
+        }
+        case Action::Delete:
+            lines.Remove_Line(line);
+            break;
+        case Action::Reprice:
+            db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Price_Range = 1 WHERE RGN_Code = 'R9'"));
+            db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 10 WHERE CST_Sequence = ?"), {customer});
+            editor->Customer_Selected(editor->Header.Customer);
+            break;
+        }
+        editor->Mark_Changed();
+        const OrderEditLogic::Result r = editor->Save_Order();
+        ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+    }
+    // The counts the stored lines should have after the action (`added` by an add), and the
+    // stored lines checked against them: every line of `item` and `portion`.
+    void Expect_Counts(qint32 order, std::vector<float>& counts, Action action, size_t at, float added, int item,
+                       float portion)
+    {
+        switch (action) {
+        case Action::Add: counts.push_back(added); break;
+        case Action::Plus: counts[at] += 1; break;
+        case Action::Count: counts[at] = 5; break;
+        case Action::Delete: counts.erase(counts.begin() + std::ptrdiff_t(at)); break;
+        case Action::Reprice: break;
+        }
+        const std::vector<Line> stored = StoredLines(order);
+        ASSERT_EQ(stored.size(), counts.size());
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_EQ(stored[i].item, item);
+            EXPECT_FLOAT_EQ(stored[i].qty1, portion);
+            EXPECT_FLOAT_EQ(stored[i].qty2, counts[i]);
+            EXPECT_FLOAT_EQ(stored[i].qty6, chargedAs(item, portion, counts[i]));
+        }
+    }
+
     Workstation ed;
     std::unique_ptr<OrderKitchenSheets> sheets;
     std::unique_ptr<OrderEditLogic> editor;
@@ -914,7 +984,6 @@ TEST_P(EveryWriterOneBillTest, EveryWriterEveryLineEveryAction)
         {"1,5", 11, 1.5f, 1, "1.5"}, {"Duble", 11, 2, 1, "2"},      {"weighed", 13, 1, 0.75f, ""},
     };
     enum class Writer { Till, Other_Till, Handheld, Editor };
-    enum class Action { Add, Plus, Count, Delete, Reprice };
     struct Step {
         Writer writer;
         Action action;
@@ -978,57 +1047,11 @@ TEST_P(EveryWriterOneBillTest, EveryWriterEveryLineEveryAction)
                 ASSERT_EQ(send(5).Status, TerminalOrderLogic::Execute_Outcome::Written);
                 break;
             }
-            case Writer::Editor: {
-                ASSERT_TRUE(editor->Load_Order(bill));
-                OrderEditLines& lines = editor->Lines;
-                switch (s.action) {
-                case Action::Add: {
-                    const int row = lines.Enter_Item(lines.Count(), treeItem(k.item).User_Code);
-                    ASSERT_GE(row, 0);
-                    if (k.item == 11)
-                        ASSERT_TRUE(lines.Set_Portion_Text(row, QString::fromUtf8(k.name)));
-                    lines.Set_Quantity(row, lines.Shown_Column(row, OrderQuantities::Shown_Quantity::First), k.count);
-                    break;
-                }
-                case Action::Plus:
-                case Action::Count: {
-                    const int column = lines.Shown_Column(s.line, OrderQuantities::Shown_Quantity::First);
-                    const float now = lines.Line(s.line).Quantities[size_t(column)];
-                    lines.Set_Quantity(s.line, column, s.action == Action::Plus ? now + 1 : 5);
-                    break;
-                }
-                case Action::Delete:
-                    lines.Remove_Line(s.line);
-                    break;
-                case Action::Reprice:
-                    // The customer's region moves to the second rank and the card to 10 %.
-                    db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Price_Range = 1 WHERE RGN_Code = 'R9'"));
-                    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 10 WHERE CST_Sequence = ?"),
-                                 {tableCustomer});
-                    editor->Customer_Selected(editor->Header.Customer);
-                    break;
-                }
-                editor->Mark_Changed();
-                const OrderEditLogic::Result r = editor->Save_Order();
-                ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+            case Writer::Editor:
+                ASSERT_NO_FATAL_FAILURE(Edit_In_Editor(bill, s.action, s.line, k.item, k.name, k.count, tableCustomer));
                 break;
             }
-            }
-            switch (s.action) {
-            case Action::Add: counts.push_back(k.count); break;
-            case Action::Plus: counts[at] += 1; break;
-            case Action::Count: counts[at] = 5; break;
-            case Action::Delete: counts.erase(counts.begin() + std::ptrdiff_t(at)); break;
-            case Action::Reprice: break;
-            }
-            const std::vector<Line> stored = StoredLines(bill);
-            ASSERT_EQ(stored.size(), counts.size());
-            for (size_t i = 0; i < stored.size(); ++i) {
-                EXPECT_EQ(stored[i].item, k.item);
-                EXPECT_FLOAT_EQ(stored[i].qty1, k.portion);
-                EXPECT_FLOAT_EQ(stored[i].qty2, counts[i]);
-                EXPECT_FLOAT_EQ(stored[i].qty6, chargedAs(k.item, k.portion, counts[i]));
-            }
+            ASSERT_NO_FATAL_FAILURE(Expect_Counts(bill, counts, s.action, at, k.count, k.item, k.portion));
             Every_Writer_Reads(bill);
         }
         // Another till collects what is stored.
@@ -1059,7 +1082,6 @@ TEST_P(EveryWriterOneBillTest, APlatformOrderChangedInTheEditorReadsAlikeEverywh
         const char* code;
     };
     const Kind kinds[] = {{"piece", 10, "PP"}, {"Tam", 11, "PK"}};
-    enum class Action { Add, Plus, Count, Delete, Reprice };
     struct Step {
         Action action;
         int line; // 0-based, as stored
@@ -1074,21 +1096,9 @@ TEST_P(EveryWriterOneBillTest, APlatformOrderChangedInTheEditorReadsAlikeEverywh
         db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Price_Range = 0 WHERE RGN_Code = 'R9'"));
         printed.clear();
         const Money price = ModuleOrderHandler::Portion_Price(treeItem(k.item), 1, ctx->Profile);
-        ModuleYemekSepeti::Platform_Order o;
-        o.Id = QStringLiteral("HER-YAZAN-%1").arg(++imported);
-        o.MessageId = o.Id;
-        o.CustomerId = QStringLiteral("77");
-        o.CustomerName = QStringLiteral("Ayşe Yılmaz");
-        o.Address = QStringLiteral("Moda");
-        ModuleYemekSepeti::Platform_Order_Product product;
-        product.Id = QString::fromLatin1(k.code);
-        product.Name = QString::fromLatin1(k.name);
-        product.Price = price;
-        product.Quantity = 1;
-        product.OrderIndex = QStringLiteral("1");
-        o.Products = {product, ModuleYemekSepeti::Platform_Order_Product()};
-        o.Options = {ModuleYemekSepeti::Platform_Order_Option()};
-        platform.Received_Platform_Order = o;
+        platform.Received_Platform_Order = Platform_Order_Of(QStringLiteral("HER-YAZAN-%1").arg(++imported),
+                                                             QString::fromLatin1(k.code), QString::fromLatin1(k.name),
+                                                             price, false);
         bill = importer.Import_Platform_Order();
         ASSERT_GT(bill, 0);
         // Accepted at the till: the kitchen gets the order.
@@ -1107,55 +1117,8 @@ TEST_P(EveryWriterOneBillTest, APlatformOrderChangedInTheEditorReadsAlikeEverywh
         for (const Step& s : steps) {
             SCOPED_TRACE(std::string(k.name) + ", step " + std::to_string(++n) + ": editor " + actions[int(s.action)]);
             const size_t at = size_t(s.line);
-            {
-                ASSERT_TRUE(editor->Load_Order(bill));
-                OrderEditLines& lines = editor->Lines;
-                switch (s.action) {
-                case Action::Plus:
-                case Action::Count: {
-                    const int column = lines.Shown_Column(s.line, OrderQuantities::Shown_Quantity::First);
-                    const float now = lines.Line(s.line).Quantities[size_t(column)];
-                    lines.Set_Quantity(s.line, column, s.action == Action::Plus ? now + 1 : 5);
-                    break;
-                }
-                case Action::Delete:
-                    lines.Remove_Line(s.line);
-                    break;
-                case Action::Reprice:
-                    // The customer's region moves to the second rank and the card to 10 %.
-                    db().execute(QStringLiteral("UPDATE REGIONS SET RGN_Price_Range = 1 WHERE RGN_Code = 'R9'"));
-                    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 10 WHERE CST_Sequence = ?"),
-                                 {customer});
-                    editor->Customer_Selected(editor->Header.Customer);
-                    break;
-                case Action::Add: {
-                    const int row = lines.Enter_Item(lines.Count(), treeItem(k.item).User_Code);
-                    ASSERT_GE(row, 0);
-                    if (k.item == 11)
-                        ASSERT_TRUE(lines.Set_Portion_Text(row, QString::fromUtf8(k.name)));
-                    lines.Set_Quantity(row, lines.Shown_Column(row, OrderQuantities::Shown_Quantity::First), 1);
-                    break;
-                }
-                }
-                editor->Mark_Changed();
-                const OrderEditLogic::Result r = editor->Save_Order();
-                ASSERT_TRUE(r.ok()) << r.Message.toStdString();
-            }
-            switch (s.action) {
-            case Action::Add: counts.push_back(1); break;
-            case Action::Plus: counts[at] += 1; break;
-            case Action::Count: counts[at] = 5; break;
-            case Action::Delete: counts.erase(counts.begin() + std::ptrdiff_t(at)); break;
-            case Action::Reprice: break;
-            }
-            const std::vector<Line> stored = StoredLines(bill);
-            ASSERT_EQ(stored.size(), counts.size());
-            for (size_t i = 0; i < stored.size(); ++i) {
-                EXPECT_EQ(stored[i].item, k.item);
-                EXPECT_FLOAT_EQ(stored[i].qty1, 1);
-                EXPECT_FLOAT_EQ(stored[i].qty2, counts[i]);
-                EXPECT_FLOAT_EQ(stored[i].qty6, chargedAs(k.item, 1, counts[i]));
-            }
+            ASSERT_NO_FATAL_FAILURE(Edit_In_Editor(bill, s.action, s.line, k.item, k.name, 1, customer));
+            ASSERT_NO_FATAL_FAILURE(Expect_Counts(bill, counts, s.action, at, 1, k.item, 1));
             Every_Writer_Reads(bill, Source::Dine_Out);
         }
         // Another till collects what is stored.
