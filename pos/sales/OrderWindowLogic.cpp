@@ -287,6 +287,9 @@ struct OrderWindowLogic::Write_Run {
     OrderLinesLogic::Merged_Save saved;
     // The kitchen's part of this save, compared in its transaction.
     std::shared_ptr<const Prepared_Work_Orders> kitchen;
+    // Whether this save prints the kitchen's part: what is prepared is recorded as sent, so it
+    // is prepared only when it is printed right after.
+    bool printsKitchen = false;
     qint32 customer = 0;
     QString tableCode;
 };
@@ -398,7 +401,7 @@ void OrderWindowLogic::Write_In_Transaction(const ModuleOrderHandler::Current_Or
     }
     Write_Header(next, run);
     OrderPrinting* printing = m_ctx.Order_Printing;
-    if (m_ctx.POS.Work_Order_Printing_Style > 0 && printing) {
+    if (run.printsKitchen && printing) {
         Hook();
         run.kitchen = printing->Prepare_Work_Orders(m_order, next.Status == 9);
     }
@@ -440,12 +443,11 @@ OrderWindowLogic::Result OrderWindowLogic::Adopt_Written(const ModuleOrderHandle
         result.Status = Outcome::Address_Missing;
 
     OrderPrinting* printing = m_ctx.Order_Printing;
-    if (!Platform_Order(m_current.Order_Type) && !skipPrinting && printing) {
-        if (wasChanged && result.Status == Outcome::Saved && m_current.Status < 3 && m_autoPrint)
-            printing->Print_Order_Fiche(m_order);
-        if (m_ctx.POS.Work_Order_Printing_Style > 0)
-            printing->Print_Work_Orders(m_order, m_current.Status == 9, true, run.kitchen.get());
-    }
+    if (!Platform_Order(m_current.Order_Type) && !skipPrinting && printing && wasChanged
+        && result.Status == Outcome::Saved && m_current.Status < 3 && m_autoPrint)
+        printing->Print_Order_Fiche(m_order);
+    if (run.printsKitchen && printing)
+        printing->Print_Work_Orders(m_order, m_current.Status == 9, true, run.kitchen.get());
     if (result.Status == Outcome::Saved) {
         m_changed = false;
         m_defaultLines = false;
@@ -463,6 +465,10 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
         return {Outcome::Closed_Elsewhere, m_closedElsewhere};
     const bool linesChanged = m_lines.Changed;
     Write_Run run;
+    // A platform order goes to the kitchen when it is confirmed; after that, a change made here
+    // reaches the kitchen as any other order's does.
+    run.printsKitchen = !skipPrinting && m_ctx.POS.Work_Order_Printing_Style > 0
+        && (!Platform_Order(Type_To_Store(next)) || next.Status >= 2);
     try {
         m_ctx.db().runTransaction([&] { Write_In_Transaction(next, close, run); });
     } catch (const DbError& e) {

@@ -131,6 +131,11 @@ TEST_P(OrderWindowTest, PrintTable)
         {"a courier moves to 4: work orders only", 0, 1, true, false, 0,
          {{"courier", {}}, {"add", {}}, {"save", {"work #"}}}},
         {"platform order: nothing", 3, 1, true, true, 0, {{"add", {}}, {"save", {}}}},
+        // The kitchen has a confirmed platform order: a change reaches it, no fiche.
+        {"confirmed platform order: work orders only", 3, 1, true, false, 2, {{"add", {}}, {"save", {"work #"}}}},
+        // The print buttons' save prints nothing, and leaves the kitchen's part for the next save.
+        {"print buttons' save: nothing now, the change at the next save", 2, 1, true, false, 2,
+         {{"add", {}}, {"silent", {}}, {"save", {"work #"}}}},
         {"cancel: cancelled work order, no fiche", 2, 1, true, false, 0, {{"add", {}}, {"cancel", {"work # iptal"}}}},
     };
     for (const Case& c : cases) {
@@ -150,11 +155,17 @@ TEST_P(OrderWindowTest, PrintTable)
                 main.window->Courier_Changed(3);
             else if (what == QLatin1String("save"))
                 EXPECT_EQ(main.window->Save_Order(true, false).Status, Outcome::Saved) << c.name;
+            else if (what == QLatin1String("silent"))
+                EXPECT_EQ(main.window->Save_Order(false, true).Status, Outcome::Saved) << c.name;
             else
                 EXPECT_EQ(main.window->Cancel_Order().Status, Outcome::Saved) << c.name;
             QStringList expected = s.printed;
             expected.replaceInStrings(QStringLiteral("#"), QString::number(order));
             EXPECT_EQ(printing.printed(), expected) << c.name << " / " << s.what;
+            // What the window prepares is recorded as sent to the kitchen: it is printed too.
+            EXPECT_EQ(printing.calls.filter(QStringLiteral("prepare")).size(),
+                      printing.calls.filter(QStringLiteral("work")).size())
+                << c.name << " / " << s.what;
         }
     }
 }

@@ -1063,8 +1063,9 @@ TEST_P(EveryWriterOneBillTest, EveryWriterEveryLineEveryAction)
     }
 }
 
-// A bill the platform made (a piece and a whole portion, the only one it sells), sent to the
-// kitchen, acted on by the main program's editor (a count, "+1", an add, a delete, a reprice):
+// A bill the platform made (a piece and a whole portion, the only one it sells), confirmed and
+// sent to the kitchen, acted on by the main program's editor (a count, "+1", an add, a delete, a
+// reprice) and by a till ("+1"):
 // after each step a till and the editor read the same quantity and amount, the header is the
 // lines' sum, the kitchen's sheets replayed are the stored lines, and a till collects what is
 // stored.
@@ -1083,12 +1084,14 @@ TEST_P(EveryWriterOneBillTest, APlatformOrderChangedInTheEditorReadsAlikeEverywh
     };
     const Kind kinds[] = {{"piece", 10, "PP"}, {"Tam", 11, "PK"}};
     struct Step {
+        bool till; // else the editor
         Action action;
         int line; // 0-based, as stored
     };
     const Step steps[] = {
-        {Action::Count, 0}, {Action::Plus, 0},    {Action::Add, 1},
-        {Action::Delete, 0}, {Action::Reprice, 0}, {Action::Count, 0},
+        {false, Action::Count, 0},  {true, Action::Plus, 0},     {false, Action::Plus, 0},
+        {false, Action::Add, 1},    {true, Action::Plus, 1},     {false, Action::Delete, 0},
+        {false, Action::Reprice, 0}, {true, Action::Plus, 0},    {false, Action::Count, 0},
     };
     const char* actions[] = {"add", "+1", "count", "delete", "reprice"};
     int imported = 0;
@@ -1101,7 +1104,8 @@ TEST_P(EveryWriterOneBillTest, APlatformOrderChangedInTheEditorReadsAlikeEverywh
                                                              price, false);
         bill = importer.Import_Platform_Order();
         ASSERT_GT(bill, 0);
-        // Accepted at the till: the kitchen gets the order.
+        // Confirmed at the till: status 2, and the kitchen gets the order.
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 2 WHERE ORH_Sequence = ?"), {bill});
         mine->Print_Work_Orders(bill, false, false, mine->Prepare_Work_Orders(bill, false).get());
         const qint32 customer =
             db().scalar(QStringLiteral("SELECT ORH_Customer FROM ORDERS_H WHERE ORH_Sequence = ?"), {bill}).toInt();
@@ -1115,9 +1119,18 @@ TEST_P(EveryWriterOneBillTest, APlatformOrderChangedInTheEditorReadsAlikeEverywh
         }
         int n = 0;
         for (const Step& s : steps) {
-            SCOPED_TRACE(std::string(k.name) + ", step " + std::to_string(++n) + ": editor " + actions[int(s.action)]);
+            SCOPED_TRACE(std::string(k.name) + ", step " + std::to_string(++n) + (s.till ? ": till " : ": editor ") +
+                         actions[int(s.action)]);
             const size_t at = size_t(s.line);
-            ASSERT_NO_FATAL_FAILURE(Edit_In_Editor(bill, s.action, s.line, k.item, k.name, 1, customer));
+            if (s.till) {
+                Attached a = attach(*ctx);
+                open(*a.window, bill, Source::Dine_Out);
+                a.lines->Select_Line(s.line);
+                ASSERT_TRUE(a.lines->Button_Action(0));
+                ASSERT_EQ(a.window->Save_Order(false, false).Status, Outcome::Saved);
+            } else {
+                ASSERT_NO_FATAL_FAILURE(Edit_In_Editor(bill, s.action, s.line, k.item, k.name, 1, customer));
+            }
             ASSERT_NO_FATAL_FAILURE(Expect_Counts(bill, counts, s.action, at, 1, k.item, 1));
             Every_Writer_Reads(bill, Source::Dine_Out);
         }
