@@ -131,6 +131,8 @@ public:
     long Shown_Customer() const { return m_shownCustomer; }
     // 0 empty, 1 shown and unchanged, 2 changed.
     int Edit_State() const { return m_editState; }
+    // Whether the person may change the lines: not in the console, not on a closed order.
+    bool Lines_Editable() const { return !Lines.settings().Console_Mode && m_editState != 0; }
     void Mark_Changed();
     // The pending changes are no longer tracked (saved or dropped by the caller's choice).
     void Forget_Changes() { m_editState = 0; }

@@ -471,9 +471,8 @@ OrderListLogic::Row OrderListLogic::Fill_Order_Node(const QSqlQuery& q, const QD
         && r.Status < ModuleLocalization::kStatusCount)
         t[2] = m_env.Profile->App_Styles[size_t(m_env.Application_Style_Index)].OSTDESCS[size_t(r.Status)];
     // A merged bill is no cancellation: it says where its lines went.
-    if (r.Status == CountedOrders::kCancelled)
-        if (const QString reason = Texts::rightTrimmed(q.value(20).toString()); CountedOrders::Is_Merged_Away(r.Status, reason))
-            t[2] = reason;
+    if (const QString reason = Texts::rightTrimmed(q.value(20).toString()); CountedOrders::Is_Merged_Away(r.Status, reason))
+        t[2] = reason;
     if (!q.isNull(15)) {
         QString number = q.value(15).toString();
         QString formatted;

@@ -336,7 +336,7 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
     m_lineMenu->addSeparator();
     m_lineActions[2] = m_lineMenu->addAction(QStringLiteral("Sil"), this, [this] { deleteLines(); });
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const bool editable = !m_logic.Lines.settings().Console_Mode && m_logic.Edit_State() != 0;
+        const bool editable = m_logic.Lines_Editable();
         const std::vector<int> chosen = selectedLines();
         bool anyItem = false;
         for (int r : chosen)
@@ -366,7 +366,7 @@ std::vector<int> UCOrderEdit::selectedLines() const
 
 void UCOrderEdit::deleteLines()
 {
-    if (m_logic.Lines.settings().Console_Mode || m_logic.Edit_State() == 0)
+    if (!m_logic.Lines_Editable())
         return;
     const std::vector<int> rows = selectedLines();
     if (rows.empty())
