@@ -57,6 +57,21 @@ protected:
         return s;
     }
 
+    // The window showing a stored order; every question is kept as "title|text" and answered
+    // with `answer`.
+    std::unique_ptr<UCOrderEdit> loadedWindow(long order, std::vector<QString>& asked, const bool& answer)
+    {
+        auto w = std::make_unique<UCOrderEdit>(*editor, db(), sources());
+        w->setQuestionHandler([&asked, &answer](const QString& title, const QString& text) {
+            asked.push_back(title + QLatin1Char('|') + text);
+            return answer;
+        });
+        w->resize(1000, 900);
+        w->show();
+        EXPECT_TRUE(w->Load_Order(order));
+        return w;
+    }
+
     // Commits a cell as the grid's editor does when the operator leaves it.
     static void commitCell(QTableWidget* grid, int row, int column, const QString& text)
     {
@@ -841,15 +856,11 @@ TEST_P(UCOrderEditTest, TillLinesShowTheirCountAndLinesAreDeletedByKeyMenuAndEmp
                                 "ORD_Total_Price = 100, ORD_Total_Discount = 0 WHERE ORD_Sequence = ? "
                                 "AND ORD_Sub_Sequence = 2"),
                  {qlonglong(order)});
-    UCOrderEdit w(*editor, db(), sources());
     std::vector<QString> asked;
-    w.setQuestionHandler([&](const QString& title, const QString& text) {
-        asked.push_back(title + QLatin1Char('|') + text);
-        return true;
-    });
-    w.resize(1000, 900);
-    w.show();
-    ASSERT_TRUE(w.Load_Order(order));
+    const bool yes = true;
+    const std::unique_ptr<UCOrderEdit> window = loadedWindow(order, asked, yes);
+    UCOrderEdit& w = *window;
+    ASSERT_EQ(editor->Current_Order(), order);
     QTableWidget* grid = w.linesGrid();
     EXPECT_FALSE(grid->isColumnHidden(UCOrderEdit::ColPortion));
     EXPECT_EQ(grid->item(0, UCOrderEdit::ColPortion)->text(), QStringLiteral("Yarım"));
@@ -912,16 +923,11 @@ TEST_P(UCOrderEditTest, TheLineMenuMakesALinesItemTheCustomersDefault)
     enterTypicalOrder();
     ASSERT_TRUE(editor->Save_Order().ok());
     const long order = editor->Current_Order();
-    UCOrderEdit w(*editor, db(), sources());
     std::vector<QString> asked;
     bool answer = false;
-    w.setQuestionHandler([&](const QString& title, const QString& text) {
-        asked.push_back(title + QLatin1Char('|') + text);
-        return answer;
-    });
-    w.resize(1000, 900);
-    w.show();
-    ASSERT_TRUE(w.Load_Order(order));
+    const std::unique_ptr<UCOrderEdit> window = loadedWindow(order, asked, answer);
+    UCOrderEdit& w = *window;
+    ASSERT_EQ(editor->Current_Order(), order);
     QTableWidget* grid = w.linesGrid();
     QMenu* menu = w.linesMenu();
     QStringList texts;
