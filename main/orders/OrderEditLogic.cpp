@@ -470,6 +470,24 @@ void OrderEditLogic::Customer_Selected(long customer)
     Mark_Changed();
 }
 
+bool OrderEditLogic::Can_Set_Customer_Default(int line) const
+{
+    return m_shownCustomer > 0 && line >= 0 && line < Lines.Count() && Lines.Line(line).Is_Item();
+}
+
+OrderEditLogic::Result OrderEditLogic::Set_Customer_Default(int line)
+{
+    if (!Can_Set_Customer_Default(line))
+        return {Outcome::Declined, QString(), false};
+    const long item = Lines.Line(line).Item;
+    const long customer = m_shownCustomer;
+    // The customer's card only: the order being edited stays as it is.
+    return In_Transaction([&] {
+        Execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Default_Item = ? WHERE CST_Sequence = ?"),
+                {qlonglong(item), qlonglong(customer)});
+    });
+}
+
 // ---- Save ---------------------------------------------------------------------------------------
 
 bool OrderEditLogic::Closed_Elsewhere(int storedStatus) const
@@ -689,6 +707,11 @@ void OrderEditLogic::Post_Saved_Order(long order, int status, const Stored_Links
         Hook();
         fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, m_books, order, status, voucher);
     }
+    // Only a delivered order has a stock fiche: its number is stored when the postings wrote one.
+    // Otherwise (-1 for a status without one, 0 for no line to put on it) the stored number
+    // stays: a removed fiche's number is taken again by the next delivery, as at the till.
+    if (fiche <= 0)
+        fiche = stored.Fiche;
     if (!stored.Known || voucher != stored.Voucher || fiche != stored.Fiche)
         Queue(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
               {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});

@@ -165,6 +165,12 @@ public:
     // A customer was chosen: address, courier, price rank and discount; for a new order the
     // automatic lines are replaced; the lines are repriced.
     void Customer_Selected(long customer);
+    // Whether line `line` can become the shown customer's default item: an item line while a
+    // customer is shown.
+    bool Can_Set_Customer_Default(int line) const;
+    // The item of line `line` becomes the shown customer's CST_Default_Item, which the
+    // customer's new orders then get; nothing is written when it cannot (above).
+    Result Set_Customer_Default(int line);
 
     // The target date and window proposed for the action date and order time: the moment moved
     // by the automatic target time, the window its hour and the next ("23-24" at 23). Nothing

@@ -349,6 +349,7 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
 
     Init_FormFields();
     Arrange_Controls();
+    addCustomerDefaultCommand();
 }
 
 std::vector<int> UCOrderEdit::selectedLines() const
@@ -380,6 +381,31 @@ void UCOrderEdit::deleteLines()
         m_logic.Lines.Remove_Line(*r);
     changed();
     showLines();
+}
+
+void UCOrderEdit::addCustomerDefaultCommand()
+{
+    m_lineMenu->addSeparator();
+    m_customerDefault = m_lineMenu->addAction(QStringLiteral("Müşteri varsayılanı ata"), this,
+                                              &UCOrderEdit::setCustomerDefault);
+    m_customerDefault->setEnabled(false);
+    connect(m_lineMenu, &QMenu::aboutToShow, this, [this] {
+        m_customerDefault->setEnabled(m_logic.Lines_Editable()
+                                      && m_logic.Can_Set_Customer_Default(m_grid->currentRow()));
+    });
+}
+
+void UCOrderEdit::setCustomerDefault()
+{
+    const int row = m_grid->currentRow();
+    if (!m_logic.Lines_Editable() || !m_logic.Can_Set_Customer_Default(row))
+        return;
+    if (!ask(QStringLiteral("PRV"), QStringLiteral("\"%1\"\nÜrünün müşteriye varsayılan ürün olarak atanmasını "
+                                                  "istiyor musunuz ?")
+                                        .arg(m_logic.Lines.Line(row).Caption())))
+        return;
+    if (const OrderEditLogic::Result r = m_logic.Set_Customer_Default(row); r.Status == OrderEditLogic::Outcome::Failed)
+        message(r.Message);
 }
 
 void UCOrderEdit::buildToolbar()

@@ -176,6 +176,10 @@ private:
     std::vector<int> selectedLines() const;
     // Removes the chosen lines after the question.
     void deleteLines();
+    // The line menu's "Müşteri varsayılanı ata": the current line's item becomes the shown
+    // customer's default item, after the question.
+    void addCustomerDefaultCommand();
+    void setCustomerDefault();
     void showAll();
     void showCustomer(long customer);
 
@@ -209,6 +213,7 @@ private:
     QTableWidget* m_grid = nullptr;
     QMenu* m_lineMenu = nullptr;
     std::array<QAction*, 3> m_lineActions{}; // "Kopyala", "Yapıştır", "Sil"
+    QAction* m_customerDefault = nullptr;    // "Müşteri varsayılanı ata"
     std::vector<Order_Line> m_copied;
     UCItemSelector* m_picker = nullptr;
     std::array<QPushButton*, 6> m_commands{}; // save, save and new, cancel, previous, next, print

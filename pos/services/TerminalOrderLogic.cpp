@@ -507,11 +507,7 @@ void TerminalOrderLogic::Load_Basket(const QString& tableCode, qint32 waiter, Op
         const QString lineChecks = checks.value(stored, QString(64, QLatin1Char('0')));
         const Money total = Money::fromVariant(v(9));
         const Money vat = Money::fromVariant(v(10));
-        // The portion and count the till shows for the stored charged quantity, whoever wrote it.
-        const ModuleItemTree::Tree_Item* node = Find_Item(v(1).toInt());
-        const OrderQuantities::Point_Of_Sale_Entry shown = ModuleOrderHandler::Stored_Quantities(
-            m_profile, node ? int(node->Unit) : int(ModuleItemTree::Tree_Item{}.Unit), v(7).toFloat(), v(8).toFloat(),
-            v(20));
+        const OrderQuantities::Point_Of_Sale_Entry shown = Stored_Entry(v(1).toInt(), v(7).toFloat(), v(8).toFloat(), v(20));
         counts.insert(stored, double(shown.Qty_2));
         m_db.execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Order_Sequence, TBS_Sub_Sequence, "
                                     "TBS_Operator, TBS_Item_Sequence, TBS_Item_Code, TBS_VAT_Included, TBS_VAT_Ratio, "
@@ -586,6 +582,8 @@ QStringList TerminalOrderLogic::Drop_Basket(const QString& tableCode, qint32 wai
     if (loaded != m_loaded.constEnd())
         for (const Line_Print& p : loaded->Rows)
             loadedCount.insert(p.Sub, p.Count);
+    else
+        loadedCount = Stored_Basket_Counts(tableCode, waiter);
     QStringList unsent;
     TransactionScope tx(m_db);
     m_db.forEachRow(QStringLiteral("SELECT TBS_Item_Sequence, TBS_Item_Code, TBS_Quantity_1, TBS_Quantity_2, "
@@ -622,6 +620,37 @@ QStringList TerminalOrderLogic::Drop_Basket(const QString& tableCode, qint32 wai
     m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"), {tableCode, waiter});
     tx.commit();
     return unsent;
+}
+
+OrderQuantities::Point_Of_Sale_Entry TerminalOrderLogic::Stored_Entry(qint32 item, float qty1, float qty2,
+                                                                      const QVariant& qty6) const
+{
+    // The portion and count the till shows for the stored charged quantity, whoever wrote it.
+    const ModuleItemTree::Tree_Item* node = Find_Item(item);
+    return ModuleOrderHandler::Stored_Quantities(m_profile, node ? int(node->Unit) : int(ModuleItemTree::Tree_Item{}.Unit),
+                                                 qty1, qty2, qty6);
+}
+
+QHash<int, double> TerminalOrderLogic::Stored_Basket_Counts(const QString& tableCode, qint32 waiter)
+{
+    // Without them a raised row would be named by its whole count and a deleted one not at all:
+    // the waiter, told to enter the change anew, would enter the whole line again.
+    QHash<int, double> counts;
+    // A changed row no longer names its bill (TBS_Order_Sequence -1): the table's bill does.
+    m_db.forEachRow(QStringLiteral("SELECT TBS_Sub_Sequence, ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_2, ORD_Qty_6 "
+                                   "FROM TBLBASKET INNER JOIN TABLEDEFS ON TBL_Code = TBS_Table_Code "
+                                   "INNER JOIN ORDERS_D ON ORD_Sequence = TBL_Active_Order "
+                                   "AND ORD_Unique_Identifier = TBS_Unique_Identifier "
+                                   "WHERE TBS_Table_Code = ? AND TBS_Operator = ? "
+                                   "ORDER BY TBS_Sub_Sequence, ORD_Sub_Sequence"),
+                    {tableCode, waiter}, [&](const QSqlQuery& q) {
+                        const int sub = q.value(0).toInt();
+                        if (!counts.contains(sub))
+                            counts.insert(sub, double(Stored_Entry(q.value(1).toInt(), q.value(2).toFloat(),
+                                                                   q.value(3).toFloat(), q.value(4))
+                                                          .Qty_2));
+                    });
+    return counts;
 }
 
 ModuleOrderHandler::Order_Line TerminalOrderLogic::Basket_Line(const QString& tableCode, qint32 waiter, int sub)

@@ -204,6 +204,12 @@ private:
     ModuleOrderHandler::Order_Line Basket_Line(const QString& tableCode, qint32 waiter, int sub);
     // The rows with unsent changes ("2 x Salata"); then the basket emptied, in one transaction.
     QStringList Drop_Basket(const QString& tableCode, qint32 waiter);
+    // The portion and count a till shows for a stored line's quantities.
+    OrderQuantities::Point_Of_Sale_Entry Stored_Entry(qint32 item, float qty1, float qty2, const QVariant& qty6) const;
+    // A basket this run did not load (kept over a restart): the count of each of its rows that
+    // came from the table's bill, by the line's identifier, as the bill stores it now (basket
+    // row -> count).
+    QHash<int, double> Stored_Basket_Counts(const QString& tableCode, qint32 waiter);
     static QString Key(const QString& tableCode, qint32 waiter);
     qint16 Table_Discount_Ratio(const QString& tableCode);
     const ModuleItemTree::Tree_Item* Find_Item(qint32 sequence) const;

@@ -275,6 +275,63 @@ TEST_P(OrderEditBillRuleTest, ASaveOfAnUnchangedOrderWritesNothing)
     EXPECT_EQ(editor->Edit_State(), 1);
 }
 
+// A save with a change stores a stock fiche number only when its postings wrote a fiche: an open
+// bill keeps what is stored (never -1 over it), a delivered one gets its fiche's number, and one
+// taken back from delivery keeps the number that its next delivery takes again.
+TEST_P(OrderEditBillRuleTest, AChangeStoresAStockFicheNumberOnlyWhenAFicheIsWritten)
+{
+    const auto raise = [&](long order, float count) {
+        ASSERT_TRUE(editor->Load_Order(order));
+        editor->Lines.Set_Quantity(0, editor->Lines.Shown_Column(0, OrderQuantities::Shown_Quantity::First), count);
+        editor->Mark_Changed();
+    };
+    const auto fiche = [&](long order) { return header("ORH_Stock_Fiche", order).toLongLong(); };
+    // 4711: the number of a fiche removed earlier, kept for the next delivery.
+    for (const long stored : {0L, -1L, 4711L}) {
+        SCOPED_TRACE(stored);
+        const long order = storedOrder({{50, "AYRAN", 1, 5, 5, "30.00", "150.00"}});
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
+                     {qlonglong(stored), qlonglong(order)});
+        raise(order, 7);
+        const OrderEditLogic::Result r = editor->Save_Order();
+        ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+        EXPECT_EQ(Read_Stored_Lines(db(), order), (std::vector<Stored_Line>{{50, 1, 7, 7, M("30.00"), M("210.00")}}));
+        EXPECT_EQ(fiche(order), stored);
+        EXPECT_EQ(rows("STOCKS_H"), 0);
+    }
+
+    const long order = storedOrder({{50, "AYRAN", 1, 5, 5, "30.00", "150.00"}});
+    editor->Ask.Save_Closed_Order = [] { return true; };
+    ASSERT_TRUE(editor->Load_Order(order));
+    ASSERT_TRUE(editor->Deliver().ok());
+    const long delivered = fiche(order);
+    ASSERT_GT(delivered, 0);
+    const auto ficheQuantity = [&] {
+        return value(QStringLiteral("SELECT STD_Quantity FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(delivered)})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(ficheQuantity(), 5);
+
+    // Changed while delivered: the fiche is written again under its number.
+    raise(order, 6);
+    ASSERT_TRUE(editor->Save_Order().ok());
+    EXPECT_EQ(fiche(order), delivered);
+    EXPECT_DOUBLE_EQ(ficheQuantity(), 6);
+
+    // Taken back: the fiche goes, its number stays; delivered again, the fiche comes back under it.
+    raise(order, 7);
+    editor->Header.Status = 3;
+    ASSERT_TRUE(editor->Save_Order().ok());
+    EXPECT_EQ(rows("STOCKS_H"), 0);
+    EXPECT_EQ(rows("STOCKS_D"), 0);
+    EXPECT_EQ(fiche(order), delivered);
+    ASSERT_TRUE(editor->Load_Order(order));
+    ASSERT_TRUE(editor->Deliver().ok());
+    EXPECT_EQ(fiche(order), delivered);
+    EXPECT_EQ(rows("STOCKS_H", "STH_Sequence = ?", {qlonglong(delivered)}), 1);
+    EXPECT_DOUBLE_EQ(ficheQuantity(), 7);
+}
+
 // A field changed here and elsewhere since the load refuses the save, naming the field and the
 // writer, and the whole stored order is shown; a field changed only elsewhere stays as stored.
 TEST_P(OrderEditBillRuleTest, AHeaderFieldChangedHereAndElsewhereRefusesTheSave)

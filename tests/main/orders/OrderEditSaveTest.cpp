@@ -54,7 +54,8 @@ TEST_P(OrderEditSaveTest, ANewOrderWritesHeaderLinesOptionsAndRoutes21Then3Then1
     EXPECT_EQ(Money::fromVariant(header("ORH_Order_VAT", order)), M("6.83"));
     EXPECT_EQ(Money::fromVariant(header("ORH_Grand_Total", order)), M("58.72"));
     EXPECT_EQ(header("ORH_Voucher_Sequence", order).toInt(), 0);
-    EXPECT_EQ(header("ORH_Stock_Fiche", order).toInt(), -1);
+    // No fiche for an open order: the inserted 0 stays.
+    EXPECT_EQ(header("ORH_Stock_Fiche", order).toInt(), 0);
 
     // Lines at rank 3 with the customer's 10 %: S11 2 x 14.00; S12 30.00 + 2.00 + 10 %.
     QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Unit_Price, "
@@ -185,6 +186,48 @@ TEST_P(OrderEditSaveTest, DeliveringPostsABalancedVoucherAndTheStockFiche)
     EXPECT_EQ(header("ORH_Delivery_Hour", order).toInt() + header("ORH_Delivery_Minute", order).toInt(), 0);
     ASSERT_TRUE(editor->Load_Order(order));
     EXPECT_EQ(editor->Delivery_Text(), QString());
+}
+
+// "Müşteri varsayılanı ata": the item of a line becomes the shown customer's default item, which
+// the customer's next new order gets; the order itself is not changed. No item line, or no
+// customer shown: nothing is written.
+TEST_P(OrderEditSaveTest, ALinesItemBecomesTheShownCustomersDefaultItem)
+{
+    const long order = saveNew();
+    ASSERT_TRUE(editor->Load_Order(order));
+    ASSERT_EQ(editor->Lines.Count(), 2);
+    const QString before = snapshot();
+    for (const int line : {-1, 2}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(editor->Can_Set_Customer_Default(line));
+        EXPECT_EQ(editor->Set_Customer_Default(line).Status, OrderEditLogic::Outcome::Declined);
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    ASSERT_TRUE(editor->Can_Set_Customer_Default(1));
+    const OrderEditLogic::Result r = editor->Set_Customer_Default(1);
+    ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT CST_Default_Item FROM CUSTOMERS WHERE CST_Sequence = 5")).toInt(), 12);
+    EXPECT_EQ(editor->Edit_State(), 1);
+    events.clear();
+
+    // The customer's next order starts with it.
+    editor->Start_New_Order();
+    editor->Lines.Enter_Item(0, QStringLiteral("S11"));
+    ASSERT_TRUE(editor->Lines.Line(0).Is_Item());
+    EXPECT_FALSE(editor->Can_Set_Customer_Default(0)); // no customer yet
+    EXPECT_EQ(editor->Set_Customer_Default(0).Status, OrderEditLogic::Outcome::Declined);
+    editor->Start_New_Order();
+    editor->Header.Customer = 5;
+    editor->Customer_Selected(5);
+    ASSERT_GE(editor->Lines.Count(), 1);
+    EXPECT_EQ(editor->Lines.Line(0).Item, 12);
+    EXPECT_TRUE(editor->Lines.Line(0).Automatic);
+
+    // Nothing else was written.
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Default_Item = 0 WHERE CST_Sequence = 5"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_P(OrderEditSaveTest, AHeaderThatVanishedIsAddedAgainUnderItsKey)

@@ -57,6 +57,21 @@ protected:
         return s;
     }
 
+    // The window showing a stored order; every question is kept as "title|text" and answered
+    // with `answer`.
+    std::unique_ptr<UCOrderEdit> loadedWindow(long order, std::vector<QString>& asked, const bool& answer)
+    {
+        auto w = std::make_unique<UCOrderEdit>(*editor, db(), sources());
+        w->setQuestionHandler([&asked, &answer](const QString& title, const QString& text) {
+            asked.push_back(title + QLatin1Char('|') + text);
+            return answer;
+        });
+        w->resize(1000, 900);
+        w->show();
+        EXPECT_TRUE(w->Load_Order(order));
+        return w;
+    }
+
     // Commits a cell as the grid's editor does when the operator leaves it.
     static void commitCell(QTableWidget* grid, int row, int column, const QString& text)
     {
@@ -841,15 +856,11 @@ TEST_P(UCOrderEditTest, TillLinesShowTheirCountAndLinesAreDeletedByKeyMenuAndEmp
                                 "ORD_Total_Price = 100, ORD_Total_Discount = 0 WHERE ORD_Sequence = ? "
                                 "AND ORD_Sub_Sequence = 2"),
                  {qlonglong(order)});
-    UCOrderEdit w(*editor, db(), sources());
     std::vector<QString> asked;
-    w.setQuestionHandler([&](const QString& title, const QString& text) {
-        asked.push_back(title + QLatin1Char('|') + text);
-        return true;
-    });
-    w.resize(1000, 900);
-    w.show();
-    ASSERT_TRUE(w.Load_Order(order));
+    const bool yes = true;
+    const std::unique_ptr<UCOrderEdit> window = loadedWindow(order, asked, yes);
+    UCOrderEdit& w = *window;
+    ASSERT_EQ(editor->Current_Order(), order);
     QTableWidget* grid = w.linesGrid();
     EXPECT_FALSE(grid->isColumnHidden(UCOrderEdit::ColPortion));
     EXPECT_EQ(grid->item(0, UCOrderEdit::ColPortion)->text(), QStringLiteral("Yarım"));
@@ -902,6 +913,58 @@ TEST_P(UCOrderEditTest, TillLinesShowTheirCountAndLinesAreDeletedByKeyMenuAndEmp
     ASSERT_TRUE(w.Save_Order());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {qlonglong(order)}), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Item_Sequence < 1")), 0);
+}
+
+// The line menu's last command, "Müşteri varsayılanı ata": open on an item line of an order
+// with a customer, not on the entry row; it asks with the line's text and, on "Evet", stores
+// the line's item as the customer's default item, leaving the order as it was.
+TEST_P(UCOrderEditTest, TheLineMenuMakesALinesItemTheCustomersDefault)
+{
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    std::vector<QString> asked;
+    bool answer = false;
+    const std::unique_ptr<UCOrderEdit> window = loadedWindow(order, asked, answer);
+    UCOrderEdit& w = *window;
+    ASSERT_EQ(editor->Current_Order(), order);
+    QTableWidget* grid = w.linesGrid();
+    QMenu* menu = w.linesMenu();
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Kopyala"), QStringLiteral("Yapıştır"), QStringLiteral("-"),
+                                  QStringLiteral("Sil"), QStringLiteral("-"), QStringLiteral("Müşteri varsayılanı ata")}));
+    QAction* command = menu->actions().back();
+    const auto openOn = [&](int row) {
+        grid->setCurrentCell(row, UCOrderEdit::ColDescription);
+        emit grid->customContextMenuRequested(QPoint(5, 5));
+        const bool enabled = command->isEnabled();
+        menu->hide();
+        return enabled;
+    };
+    EXPECT_FALSE(openOn(2)); // the entry row
+    ASSERT_TRUE(openOn(1));
+    const QString stored = snapshot();
+    const QString question = QStringLiteral("PRV|\"%1\"\nÜrünün müşteriye varsayılan ürün olarak atanmasını istiyor "
+                                            "musunuz ?")
+                                 .arg(editor->Lines.Line(1).Caption());
+    command->trigger(); // "Hayır"
+    ASSERT_EQ(asked, std::vector<QString>{question});
+    EXPECT_EQ(snapshot(), stored);
+    answer = true;
+    command->trigger();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(value(QStringLiteral("SELECT CST_Default_Item FROM CUSTOMERS WHERE CST_Sequence = 5")).toInt(), 12);
+    EXPECT_FALSE(w.OnEditMode());
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Default_Item = 0 WHERE CST_Sequence = 5"));
+    EXPECT_EQ(snapshot(), stored);
+
+    // A new order without a customer: closed.
+    w.Start_New_Order();
+    commitCell(grid, 0, UCOrderEdit::ColItem, QStringLiteral("S11"));
+    ASSERT_EQ(editor->Lines.Count(), 1);
+    EXPECT_FALSE(openOn(0));
 }
 
 ORDOLIN_ENGINE_TESTS(UCOrderEditTest);

@@ -76,6 +76,11 @@ protected:
             tree.By_Sequence.insert(m.sequence, {0, int(tree.Categories[0].Items.size())});
             tree.Categories[0].Items.push_back(item);
         }
+        startLogic();
+    }
+    // The server's logic, as at a (re)start: it knows no basket loaded before.
+    void startLogic()
+    {
         logic = std::make_unique<Logic>(db(), tree, profile, pos);
         Logic::Services services;
         services.Open_Table_Bill = [this](const QString& code, const QDateTime& at) {
@@ -286,8 +291,9 @@ TEST_P(TerminalOrderLogicTest, ARefusedBasketNamesItsOwnChange)
     struct Case {
         const char* name;
         std::vector<Op> steps; // on the loaded Adana line (1 x Tam)
-        const char* added;     // a new Ayran count, or none
+        const char* added;     // a count of `item` added, or none
         QStringList unsent;
+        int item = 1;          // Ayran; 0: the loaded Adana, Tam, added again and merged into its row
     };
     const Case cases[] = {
         {"raised once", {Op::Increase}, nullptr, {QStringLiteral("1 x Adana (1)")}},
@@ -296,22 +302,32 @@ TEST_P(TerminalOrderLogicTest, ARefusedBasketNamesItsOwnChange)
         {"deleted", {Op::Delete}, nullptr, {QStringLiteral("1 x Adana (1) silinen")}},
         {"a new line", {}, "3", {QStringLiteral("3 x Ayran")}},
         {"raised and a new line", {Op::Increase}, "1", {QStringLiteral("1 x Adana (1)"), QStringLiteral("1 x Ayran")}},
+        {"raised by adding it again", {}, "2", {QStringLiteral("2 x Adana (1)")}, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const qint32 order = sentAndLoaded();
-        for (const Op op : c.steps)
-            ASSERT_EQ(logic->Change_Row(QStringLiteral("101"), 3, 1, op).Status, Logic::Row_Outcome::Changed);
-        if (c.added)
-            ASSERT_EQ(logic->Add_Item(entry(1, c.added)).Status, Logic::Add_Outcome::Added);
-        testDb().openAnother()->execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?"),
-                                        {order});
-        const Logic::Execute_Result r = logic->Execute(QStringLiteral("101"), 3, QStringLiteral("10.0.0.5"));
-        EXPECT_EQ(r.Status, Logic::Execute_Outcome::Closed);
-        EXPECT_EQ(r.Unsent, c.unsent);
-        logic->Leave_Table(QStringLiteral("101"), 3, true);
-        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
-    }
+    // Refused as closed elsewhere, or as kept over a server restart (the server no longer knows
+    // what the basket loaded: the bill's lines as stored tell it).
+    for (const bool restarted : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (restarted ? ", after a restart" : ""));
+            const qint32 order = sentAndLoaded();
+            pos.Merge_Order_Items = c.item == 0;
+            for (const Op op : c.steps)
+                ASSERT_EQ(logic->Change_Row(QStringLiteral("101"), 3, 1, op).Status, Logic::Row_Outcome::Changed);
+            if (c.added)
+                ASSERT_EQ(logic->Add_Item(entry(c.item, c.added)).Status, Logic::Add_Outcome::Added);
+            if (restarted)
+                startLogic();
+            else
+                testDb().openAnother()->execute(
+                    QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = ?"), {order});
+            const Logic::Execute_Result r = logic->Execute(QStringLiteral("101"), 3, QStringLiteral("10.0.0.5"));
+            EXPECT_EQ(r.Status, restarted ? Logic::Execute_Outcome::Changed_Elsewhere : Logic::Execute_Outcome::Closed);
+            EXPECT_EQ(r.Server_Restarted, restarted);
+            EXPECT_EQ(r.Unsent, c.unsent);
+            logic->Leave_Table(QStringLiteral("101"), 3, true);
+            db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+            pos.Merge_Order_Items = false;
+        }
 }
 
 TEST_P(TerminalOrderLogicTest, ABasketNotLoadedFromTheTablesBillIsNotWritten)
