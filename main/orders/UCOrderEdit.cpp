@@ -72,66 +72,6 @@ QDate Date_Of(const QString& text)
 
 } // namespace
 
-UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sources, QWidget* parent)
-    : QWidget(parent), m_logic(logic), m_db(db), m_sources(sources)
-{
-    setAutoFillBackground(true);
-    QPalette back = palette();
-    back.setColor(QPalette::Window, QColor(245, 245, 245));
-    setPalette(back);
-
-    buildHeaderPage();
-    buildLinesGrid();
-    buildToolbar();
-    buildSearch();
-    buildPrintPanel();
-    buildAlert();
-
-    connectFields();
-    connectLines();
-    answerQuestions();
-
-    // The picker opens on a double click of an item cell, for that row.
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (column != ColItem || m_logic.Lines.settings().Console_Mode)
-            return;
-        const bool real = row < m_logic.Lines.Count();
-        m_picker->SetItemList(row, real ? m_logic.Lines.Line(row).Item_Code : QString(),
-                              real ? m_logic.Lines.Line(row).Option_Mask : QString());
-        m_picker->raise();
-        m_picker->show();
-        m_picker->setFocus();
-    });
-
-    // The lines' commands: the right button's menu, and the Delete key for the selected lines.
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_lineMenu = new QMenu(this);
-    m_lineActions[0] = m_lineMenu->addAction(QStringLiteral("Kopyala"), this, [this] {
-        m_copied = m_logic.Lines.Copy(selectedLines());
-    });
-    m_lineActions[1] = m_lineMenu->addAction(QStringLiteral("Yapıştır"), this, [this] {
-        m_logic.Lines.Paste(m_copied);
-        changed();
-        showLines();
-    });
-    m_lineMenu->addSeparator();
-    m_lineActions[2] = m_lineMenu->addAction(QStringLiteral("Sil"), this, [this] { deleteLines(); });
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const bool editable = m_logic.Lines_Editable();
-        const std::vector<int> chosen = selectedLines();
-        bool anyItem = false;
-        for (int r : chosen)
-            anyItem = anyItem || m_logic.Lines.Line(r).Is_Item();
-        m_lineActions[0]->setEnabled(editable && anyItem);
-        m_lineActions[1]->setEnabled(editable && !m_copied.empty());
-        m_lineActions[2]->setEnabled(editable && !chosen.empty());
-        m_lineMenu->popup(m_grid->viewport()->mapToGlobal(at));
-    });
-
-    Init_FormFields();
-    Arrange_Controls();
-}
-
 void UCOrderEdit::buildHeaderPage()
 {
     // The header area: the header page in a scroll area, or the hint while no order is open.
@@ -387,6 +327,66 @@ void UCOrderEdit::answerQuestions()
                                                 "gözüküyor\nSiparişi silmeniz tahsilat kaydının da silinmesine sebep "
                                                 "olacaktır.\nYine de silmek istiyor musunuz?"));
         };
+}
+
+UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sources, QWidget* parent)
+    : QWidget(parent), m_logic(logic), m_db(db), m_sources(sources)
+{
+    setAutoFillBackground(true);
+    QPalette back = palette();
+    back.setColor(QPalette::Window, QColor(245, 245, 245));
+    setPalette(back);
+
+    buildHeaderPage();
+    buildLinesGrid();
+    buildToolbar();
+    buildSearch();
+    buildPrintPanel();
+    buildAlert();
+
+    connectFields();
+    connectLines();
+    answerQuestions();
+
+    // The picker opens on a double click of an item cell, for that row.
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (column != ColItem || m_logic.Lines.settings().Console_Mode)
+            return;
+        const bool real = row < m_logic.Lines.Count();
+        m_picker->SetItemList(row, real ? m_logic.Lines.Line(row).Item_Code : QString(),
+                              real ? m_logic.Lines.Line(row).Option_Mask : QString());
+        m_picker->raise();
+        m_picker->show();
+        m_picker->setFocus();
+    });
+
+    // The lines' commands: the right button's menu, and the Delete key for the selected lines.
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_lineMenu = new QMenu(this);
+    m_lineActions[0] = m_lineMenu->addAction(QStringLiteral("Kopyala"), this, [this] {
+        m_copied = m_logic.Lines.Copy(selectedLines());
+    });
+    m_lineActions[1] = m_lineMenu->addAction(QStringLiteral("Yapıştır"), this, [this] {
+        m_logic.Lines.Paste(m_copied);
+        changed();
+        showLines();
+    });
+    m_lineMenu->addSeparator();
+    m_lineActions[2] = m_lineMenu->addAction(QStringLiteral("Sil"), this, [this] { deleteLines(); });
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const bool editable = m_logic.Lines_Editable();
+        const std::vector<int> chosen = selectedLines();
+        bool anyItem = false;
+        for (int r : chosen)
+            anyItem = anyItem || m_logic.Lines.Line(r).Is_Item();
+        m_lineActions[0]->setEnabled(editable && anyItem);
+        m_lineActions[1]->setEnabled(editable && !m_copied.empty());
+        m_lineActions[2]->setEnabled(editable && !chosen.empty());
+        m_lineMenu->popup(m_grid->viewport()->mapToGlobal(at));
+    });
+
+    Init_FormFields();
+    Arrange_Controls();
 }
 
 std::vector<int> UCOrderEdit::selectedLines() const
