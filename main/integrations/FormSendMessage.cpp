@@ -53,6 +53,32 @@ FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Prefe
     setWindowTitle(QStringLiteral("Toplu SMS ve E-Posta Gönderimi"));
     m_pages = new QStackedWidget(this);
 
+    buildKindPage();
+    buildTargetPage();
+    buildListPage();
+    buildTextPage();
+    buildAccountPage(prefs);
+    buildSendingPages();
+    buildButtons();
+
+    if (!m_env.chooseFile)
+        m_env.chooseFile = [this](const QString& filter) {
+            return QFileDialog::getSaveFileName(this, QStringLiteral("Farklı Kaydet"), QString(), filter);
+        };
+    if (!m_env.inform)
+        m_env.inform = [this](const QString& text) {
+            QMessageBox::information(this, QStringLiteral("Pravik Sipariş Takibi"), text);
+        };
+
+    // Reset_Wizard: SMS to all customers, page 0.
+    m_sms->setChecked(true);
+    m_targets[SendMessageLogic::All]->setChecked(true);
+    m_region->setEnabled(false);
+    Show_Page(0);
+}
+
+void FormSendMessage::buildKindPage()
+{
     // 0: message kind.
     auto* kindPage = new QWidget(this);
     auto* kindLayout = new QVBoxLayout(kindPage);
@@ -69,7 +95,17 @@ FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Prefe
     kindLayout->addWidget(note(QStringLiteral("SMS servislerimiz KOBİKOM üzerinden işletimektedir."), kindPage));
     kindLayout->addStretch();
     m_pages->addWidget(makePage(QStringLiteral("1. Mesaj Türü"), kindPage));
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{m_sms, m_mail, m_export})
+        connect(b, &QAbstractButton::toggled, this, [this] {
+            m_export->setEnabled(m_sms->isChecked());
+            if (!m_sms->isChecked())
+                m_export->setChecked(false);
+            listOutOfDate();
+        });
+}
 
+void FormSendMessage::buildTargetPage()
+{
     // 1: target group.
     auto* targetPage = new QWidget(this);
     auto* targetLayout = new QVBoxLayout(targetPage);
@@ -96,7 +132,10 @@ FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Prefe
     targetLayout->addWidget(m_region);
     targetLayout->addStretch();
     m_pages->addWidget(makePage(QStringLiteral("2. Hedef Alıcı Grubu"), targetPage));
+}
 
+void FormSendMessage::buildListPage()
+{
     // 2: recipient list.
     auto* listPage = new QWidget(this);
     auto* listLayout = new QVBoxLayout(listPage);
@@ -134,7 +173,10 @@ FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Prefe
             row.Name = item->text();
         Prepare_List_Grid();
     });
+}
 
+void FormSendMessage::buildTextPage()
+{
     // 3: message text.
     auto* textPage = new QWidget(this);
     auto* textLayout = new QVBoxLayout(textPage);
@@ -182,7 +224,10 @@ FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Prefe
         m_env.inform(u'"' + path + QStringLiteral("\" başarı ile oluşturuldu"));
         close();
     });
+}
 
+void FormSendMessage::buildAccountPage(const ModulePreferences::Preferences& prefs)
+{
     // 4: account.
     using ModulePreferences::Get_Preference;
     auto* accountPage = new QWidget(this);
@@ -228,7 +273,10 @@ FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Prefe
         m_header->setText(SendMessageLogic::Fold_Originator(text));
         m_header->end(false);
     });
+}
 
+void FormSendMessage::buildSendingPages()
+{
     // 5: SMS sending; 6: e-mail sending.
     auto* smsSend = new QWidget(this);
     auto* smsSendLayout = new QVBoxLayout(smsSend);
@@ -250,7 +298,10 @@ FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Prefe
     mailSendLayout->addWidget(m_mailProgress);
     mailSendLayout->addWidget(m_log, 1);
     m_pages->addWidget(mailSend);
+}
 
+void FormSendMessage::buildButtons()
+{
     m_cancel = new QPushButton(QStringLiteral("Vazgeç"), this);
     m_back = new QPushButton(QStringLiteral("<< Geri"), this);
     m_next = new QPushButton(QStringLiteral("İleri >>"), this);
@@ -280,28 +331,6 @@ FormSendMessage::FormSendMessage(Environment env, const ModulePreferences::Prefe
             Start_Send();
         }
     });
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{m_sms, m_mail, m_export})
-        connect(b, &QAbstractButton::toggled, this, [this] {
-            m_export->setEnabled(m_sms->isChecked());
-            if (!m_sms->isChecked())
-                m_export->setChecked(false);
-            listOutOfDate();
-        });
-
-    if (!m_env.chooseFile)
-        m_env.chooseFile = [this](const QString& filter) {
-            return QFileDialog::getSaveFileName(this, QStringLiteral("Farklı Kaydet"), QString(), filter);
-        };
-    if (!m_env.inform)
-        m_env.inform = [this](const QString& text) {
-            QMessageBox::information(this, QStringLiteral("Pravik Sipariş Takibi"), text);
-        };
-
-    // Reset_Wizard: SMS to all customers, page 0.
-    m_sms->setChecked(true);
-    m_targets[SendMessageLogic::All]->setChecked(true);
-    m_region->setEnabled(false);
-    Show_Page(0);
 }
 
 FormSendMessage::~FormSendMessage() = default;

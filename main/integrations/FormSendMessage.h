@@ -89,6 +89,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // One builder a page of the wizard, in its order; then the row of buttons under them.
+    void buildKindPage();
+    void buildTargetPage();
+    void buildListPage();
+    void buildTextPage();
+    void buildAccountPage(const ModulePreferences::Preferences& prefs);
+    void buildSendingPages();
+    void buildButtons();
     QWidget* makePage(const QString& title, QWidget* body);
     void Show_Page(int page);
     void Build_Recipient_List();

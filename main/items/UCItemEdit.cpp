@@ -89,6 +89,30 @@ void UCItemEdit::buildPages()
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages, 1);
 
+    buildRecordPage();
+    buildAccountsPage();
+    buildEmbeddedPages();
+
+    auto* buttonRow = new QHBoxLayout;
+    const char* const captions[Btn_Count] = {"Kaydet", "Kaydet && Yeni", "Vazgeç", "Yeni Ürün", "Sil", "", ""};
+    for (int i = 0; i < Btn_Count; ++i) {
+        m_buttons[size_t(i)] = new QPushButton(QString::fromUtf8(captions[i]), this);
+        buttonRow->addWidget(m_buttons[size_t(i)]);
+    }
+    m_buttons[Btn_Previous]->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    m_buttons[Btn_Next]->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    outer->addLayout(buttonRow);
+
+    m_search = new SearchStrip(this);
+    connect(m_searchButton, &QToolButton::clicked, m_search, &SearchStrip::Open);
+    connect(m_search, &SearchStrip::TermSettled, this, &UCItemEdit::SearchTermChange);
+
+    connectEdits();
+    connectButtons();
+}
+
+void UCItemEdit::buildRecordPage()
+{
     // Page 0: the record.
     auto* page0 = new QWidget;
     auto* g0 = new QGridLayout(page0);
@@ -147,7 +171,10 @@ void UCItemEdit::buildPages()
     scroll0->setWidgetResizable(true);
     scroll0->setWidget(page0);
     m_pages->addWidget(scroll0);
+}
 
+void UCItemEdit::buildAccountsPage()
+{
     // Page 1: accounts, item type, deposit and external codes.
     auto* page1 = new QWidget;
     auto* v1 = new QVBoxLayout(page1);
@@ -198,7 +225,10 @@ void UCItemEdit::buildPages()
     scroll1->setWidgetResizable(true);
     scroll1->setWidget(page1);
     m_pages->addWidget(scroll1);
+}
 
+void UCItemEdit::buildEmbeddedPages()
+{
     // Pages 2 to 5: options, recipe, promotions, history.
     m_options = new UCIProperties(m_logic->db(), m_logic->Options);
     m_pages->addWidget(m_options);
@@ -208,21 +238,10 @@ void UCItemEdit::buildPages()
     m_pages->addWidget(m_promotions);
     m_history = new UCItemHistory(m_logic->History);
     m_pages->addWidget(m_history);
+}
 
-    auto* buttonRow = new QHBoxLayout;
-    const char* const captions[Btn_Count] = {"Kaydet", "Kaydet && Yeni", "Vazgeç", "Yeni Ürün", "Sil", "", ""};
-    for (int i = 0; i < Btn_Count; ++i) {
-        m_buttons[size_t(i)] = new QPushButton(QString::fromUtf8(captions[i]), this);
-        buttonRow->addWidget(m_buttons[size_t(i)]);
-    }
-    m_buttons[Btn_Previous]->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
-    m_buttons[Btn_Next]->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-    outer->addLayout(buttonRow);
-
-    m_search = new SearchStrip(this);
-    connect(m_searchButton, &QToolButton::clicked, m_search, &SearchStrip::Open);
-    connect(m_search, &SearchStrip::TermSettled, this, &UCItemEdit::SearchTermChange);
-
+void UCItemEdit::connectEdits()
+{
     // Edits mark the card changed.
     for (QLineEdit* box : {m_code, m_description, m_barcode, m_shortCut, m_vat, m_vat2})
         connect(box, &QLineEdit::textEdited, this, &UCItemEdit::edited);
@@ -258,7 +277,10 @@ void UCItemEdit::buildPages()
     connect(m_recipe, &UCItemRecipe::RecipeEdited, this, &UCItemEdit::edited);
     connect(m_promotions, &UCPromoDefs::DataChanged, this, &UCItemEdit::edited);
     m_code->installEventFilter(this);
+}
 
+void UCItemEdit::connectButtons()
+{
     connect(m_buttons[Btn_Save], &QPushButton::clicked, this, [this] {
         Save_Item(m_logic->Current_Sequence);
         emit RecordsChanged();

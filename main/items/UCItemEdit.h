@@ -79,7 +79,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The tabs, then one builder a page in the tabs' order, the buttons; then the connections.
     void buildPages();
+    void buildRecordPage();
+    void buildAccountsPage();
+    void buildEmbeddedPages();
+    void connectEdits();
+    void connectButtons();
     void switchPage(int page);
     void showFromLogic();
     void takeIntoLogic();

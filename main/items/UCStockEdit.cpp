@@ -66,6 +66,37 @@ UCStockEdit::UCStockEdit(PravikContext& ctx, QWidget* parent) : QWidget(parent),
     };
     m_show = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
 
+    QHBoxLayout* top = buildTopBar();
+    buildHeader();
+    buildDetail();
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(m_picker);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_header);
+    right->addWidget(m_hint);
+    right->addWidget(m_detail, 1);
+    body->addLayout(right, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(body, 1);
+
+    Fill_List(m_type, ctx.Caches.Stock_Type_List_Source);
+    Fill_List(m_warehouse1, ctx.Caches.Warehouses_List_Source);
+    Fill_List(m_warehouse2, ctx.Caches.Warehouses_List_Source);
+
+    connectTopBar();
+    connectHeader();
+    connectDetail();
+
+    m_logic->Init_FormFields();
+    showHeader();
+    showState();
+    showHint();
+}
+
+QHBoxLayout* UCStockEdit::buildTopBar()
+{
     m_heading = new QToolButton(this);
     m_heading->setText(QStringLiteral("Stok Fişi"));
     m_searchButton = new QToolButton(this);
@@ -94,7 +125,11 @@ UCStockEdit::UCStockEdit(PravikContext& ctx, QWidget* parent) : QWidget(parent),
     top->addStretch();
     for (QWidget* w : std::initializer_list<QWidget*>{m_new, m_delete, m_save, m_saveNew, m_cancel, m_previous, m_next})
         top->addWidget(w);
+    return top;
+}
 
+void UCStockEdit::buildHeader()
+{
     m_header = new QWidget(this);
     m_date = new QLineEdit(m_header);
     m_wayBill = new QLineEdit(m_header);
@@ -104,8 +139,8 @@ UCStockEdit::UCStockEdit(PravikContext& ctx, QWidget* parent) : QWidget(parent),
     Fill_List(m_salesType, StockEditLogic::kSalesTypeEntry);
     m_salesType->setEnabled(false);
     m_accountCaption = new QLabel(m_header);
-    m_account = new UCCustomerSelector(*ctx.DB_Connection, ctx.Profile.Phone_Display_Mask, ctx.Profile.Phone_Valid_Masks,
-                                       m_header);
+    m_account = new UCCustomerSelector(*m_ctx.DB_Connection, m_ctx.Profile.Phone_Display_Mask,
+                                       m_ctx.Profile.Phone_Valid_Masks, m_header);
     m_account->OpenedHeight(1200);
     m_warehouse1Caption = new QLabel(m_header);
     m_warehouse1 = new QComboBox(m_header);
@@ -127,27 +162,18 @@ UCStockEdit::UCStockEdit(PravikContext& ctx, QWidget* parent) : QWidget(parent),
     m_hint = new QLabel(this);
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setStyleSheet(QStringLiteral("color: #A0A0A0; font: 12pt \"Verdana\";"));
+}
 
+void UCStockEdit::buildDetail()
+{
     m_detail = new UCStockDetail(m_logic->Lines, this);
-    m_picker = new UCItemSelector(ctx.DB_Connection.get(), this);
+    m_picker = new UCItemSelector(m_ctx.DB_Connection.get(), this);
     m_picker->setOpenItemProperties(false);
     m_picker->hide();
+}
 
-    auto* body = new QHBoxLayout;
-    body->addWidget(m_picker);
-    auto* right = new QVBoxLayout;
-    right->addWidget(m_header);
-    right->addWidget(m_hint);
-    right->addWidget(m_detail, 1);
-    body->addLayout(right, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(body, 1);
-
-    Fill_List(m_type, ctx.Caches.Stock_Type_List_Source);
-    Fill_List(m_warehouse1, ctx.Caches.Warehouses_List_Source);
-    Fill_List(m_warehouse2, ctx.Caches.Warehouses_List_Source);
-
+void UCStockEdit::connectTopBar()
+{
     connect(m_new, &QPushButton::clicked, this, &UCStockEdit::Start_New_Fiche);
     connect(m_delete, &QPushButton::clicked, this, &UCStockEdit::Delete_Stock_Record);
     connect(m_save, &QPushButton::clicked, this, [this] {
@@ -176,6 +202,10 @@ UCStockEdit::UCStockEdit(PravikContext& ctx, QWidget* parent) : QWidget(parent),
         if (!m_search->text().isEmpty())
             emit SearchTermChange(m_search->text());
     });
+}
+
+void UCStockEdit::connectHeader()
+{
     connect(m_date, &QLineEdit::textEdited, this, [this] {
         dateEdited();
         changed();
@@ -190,6 +220,10 @@ UCStockEdit::UCStockEdit(PravikContext& ctx, QWidget* parent) : QWidget(parent),
         changed();
     });
     connect(m_account, &UCCustomerSelector::TextChange, this, &UCStockEdit::changed);
+}
+
+void UCStockEdit::connectDetail()
+{
     connect(m_detail, &UCStockDetail::DetailChanged, this, &UCStockEdit::changed);
     connect(m_detail, &UCStockDetail::TotalChanged, this, [this] {
         m_total->setText(StockEditLogic::Total_Text(m_logic->Lines.Total(), m_ctx.Profile.Currency_Symbol));
@@ -206,11 +240,6 @@ UCStockEdit::UCStockEdit(PravikContext& ctx, QWidget* parent) : QWidget(parent),
         m_detail->ItemSelectedByList(row, item);
         m_picker->hide();
     });
-
-    m_logic->Init_FormFields();
-    showHeader();
-    showState();
-    showHint();
 }
 
 UCStockEdit::~UCStockEdit() = default;

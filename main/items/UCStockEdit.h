@@ -7,6 +7,7 @@
 #include <memory>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -79,6 +80,14 @@ signals:
     void SearchTermChange(const QString& text);
 
 private:
+    // The bands top to bottom: the bar of commands, the fiche's header, its lines with the item
+    // list; then each band's connections.
+    QHBoxLayout* buildTopBar();
+    void buildHeader();
+    void buildDetail();
+    void connectTopBar();
+    void connectHeader();
+    void connectDetail();
     void changed();
     void typePicked();
     void applyType(int type);

@@ -72,15 +72,8 @@ QDate Date_Of(const QString& text)
 
 } // namespace
 
-UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sources, QWidget* parent)
-    : QWidget(parent), m_logic(logic), m_db(db), m_sources(sources)
+void UCOrderEdit::buildHeaderPage()
 {
-    const bool service = sources.Service_Style;
-    setAutoFillBackground(true);
-    QPalette back = palette();
-    back.setColor(QPalette::Window, QColor(245, 245, 245));
-    setPalette(back);
-
     // The header area: the header page in a scroll area, or the hint while no order is open.
     m_headerArea = new QWidget(this);
     m_headerArea->setObjectName(QStringLiteral("pCont2"));
@@ -97,46 +90,61 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
 
     auto* header = new QGridLayout(m_page);
     int row = 0;
-    auto addRow = [&](const QString& caption, QWidget* w, QWidget* second = nullptr) {
-        auto* label = new QLabel(caption, m_page);
-        header->addWidget(label, row, 0);
-        header->addWidget(w, row, 1, 1, second ? 1 : 2);
-        if (second)
-            header->addWidget(second, row, 2);
-        ++row;
-        return label;
-    };
     for (auto& t : m_text)
         t = new QLineEdit(m_page);
 
-    m_customer = new UCCustomerSelector(db, sources.Phone_Display_Mask, sources.Phone_Valid_Masks, m_page);
+    buildOrderRows(header, row);
+    buildCollectionRows(header, row);
+    header->setRowStretch(row, 1);
+    m_page->setMinimumHeight(std::max(OrderEditLayout::kPageHeight, m_page->sizeHint().height()));
+    m_scroll->setWidget(m_page);
+}
+
+QLabel* UCOrderEdit::headerRow(QGridLayout* header, int& row, const QString& caption, QWidget* w, QWidget* second)
+{
+    auto* label = new QLabel(caption, m_page);
+    header->addWidget(label, row, 0);
+    header->addWidget(w, row, 1, 1, second ? 1 : 2);
+    if (second)
+        header->addWidget(second, row, 2);
+    ++row;
+    return label;
+}
+
+void UCOrderEdit::buildOrderRows(QGridLayout* header, int& row)
+{
+    const bool service = m_sources.Service_Style;
+    const auto addRow = [&](const QString& caption, QWidget* w, QWidget* second = nullptr) {
+        return headerRow(header, row, caption, w, second);
+    };
+    m_customer = new UCCustomerSelector(m_db, m_sources.Phone_Display_Mask, m_sources.Phone_Valid_Masks, m_page);
     addRow(QStringLiteral("Müşteri :"), m_customer);
     m_status = new UCListSelector(m_page);
-    m_status->setSource(sources.Status_List);
+    m_status->setSource(m_sources.Status_List);
     m_status->setValue(QStringLiteral("0"));
     addRow(QStringLiteral("Aşama :"), m_status);
     m_courier = new UCListSelector(m_page);
-    m_courier->setSource(sources.Porter_List);
+    m_courier->setSource(m_sources.Porter_List);
     m_courier->setValue(QStringLiteral("000"));
     addRow(service ? QStringLiteral("Servis Elemanı :") : QStringLiteral("Teslimatçı / Araç :"), m_courier);
     m_group = new UCListSelector(m_page);
     m_group->setSource(QStringLiteral("000|Derhal Sevk")
-                       + (sources.Dispatch_List.isEmpty() ? QString() : QLatin1Char('\t') + sources.Dispatch_List));
+                       + (m_sources.Dispatch_List.isEmpty() ? QString() : QLatin1Char('\t') + m_sources.Dispatch_List));
     m_group->setValue(QStringLiteral("000"));
     QLabel* groupLabel = addRow(QStringLiteral("Sevkiyat Grubu :"), m_group);
-    if (!sources.Dispatch_Mode) {
+    if (!m_sources.Dispatch_Mode) {
         // Without dispatch groups the courier is chosen here and the group row is not shown.
         m_group->hide();
         groupLabel->hide();
     }
     m_payMethod = new UCListSelector(m_page);
-    m_payMethod->setSource(sources.Pay_Type_List);
+    m_payMethod->setSource(m_sources.Pay_Type_List);
     m_payMethod->setValue(QStringLiteral("0"));
     addRow(QStringLiteral("Tercih Edilen Ödeme Şekli :"), m_payMethod);
     addRow(service ? QStringLiteral("Servis Adresi :") : QStringLiteral("Teslimat Adresi :"), m_text[Address]);
     addRow(QStringLiteral("Adres Tarifi :"), m_text[AddressDescription]);
     QLabel* piecesLabel = addRow(service ? QStringLiteral("Servis Talebi Detayı") : QStringLiteral("Adet"), m_text[Pieces]);
-    if (!sources.Collection_Detail_Module && !sources.Scan_Pieces) {
+    if (!m_sources.Collection_Detail_Module && !m_sources.Scan_Pieces) {
         piecesLabel->hide();
         m_text[Pieces]->hide();
     }
@@ -159,31 +167,37 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
     m_delivery = new QLabel(m_page);
     addRow(service ? QStringLiteral("Müdahale Zamanı ve Süresi :") : QStringLiteral("Teslimat Zamanı ve Süresi:"),
            m_delivery);
+}
 
+void UCOrderEdit::buildCollectionRows(QGridLayout* header, int& row)
+{
+    const bool service = m_sources.Service_Style;
+    const auto addRow = [&](const QString& caption, QWidget* w) { return headerRow(header, row, caption, w); };
     m_collected = new QCheckBox(QStringLiteral("Tahsil Edildi"), m_page);
     header->addWidget(m_collected, row++, 1);
     m_collectionPanel.push_back(m_collected);
     for (int i = 0; i < 9; ++i) {
         m_pay[size_t(i)] = new QLineEdit(m_page);
         m_pay[size_t(i)]->setEnabled(false);
-        if (sources.Pay_Type_Names[size_t(i)].trimmed().isEmpty()) {
+        if (m_sources.Pay_Type_Names[size_t(i)].trimmed().isEmpty()) {
             m_pay[size_t(i)]->hide();
             continue;
         }
-        m_collectionPanel.push_back(addRow(sources.Pay_Type_Names[size_t(i)] + QStringLiteral(" :"), m_pay[size_t(i)]));
+        m_collectionPanel.push_back(
+            addRow(m_sources.Pay_Type_Names[size_t(i)] + QStringLiteral(" :"), m_pay[size_t(i)]));
         m_collectionPanel.push_back(m_pay[size_t(i)]);
     }
-    if (!sources.Collection_Detail_Module)
+    if (!m_sources.Collection_Detail_Module)
         for (QWidget* w : m_collectionPanel)
             w->hide();
     m_total = new QLabel(m_page);
     addRow(service ? QStringLiteral("Toplam Servis Tutarı :") : QStringLiteral("Sipariş Toplamı :"), m_total);
     m_balance = new QLabel(m_page);
     addRow(service ? QStringLiteral("Servis Bakiyesi :") : QStringLiteral("Sipariş Bakiyesi :"), m_balance);
-    header->setRowStretch(row, 1);
-    m_page->setMinimumHeight(std::max(OrderEditLayout::kPageHeight, m_page->sizeHint().height()));
-    m_scroll->setWidget(m_page);
+}
 
+void UCOrderEdit::buildLinesGrid()
+{
     m_slider = new QFrame(this);
     m_slider->installEventFilter(this);
     m_grid = new QTableWidget(0, ColumnCount, this);
@@ -197,22 +211,20 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
         m_grid->setColumnHidden(ColQuantity + k, captions[size_t(k)].trimmed().isEmpty());
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->installEventFilter(this);
-    m_share = OrderEditLayout::Initial_Share(sources.Order_Detail_Module);
-    if (sources.Order_Detail_Module) {
+    m_share = OrderEditLayout::Initial_Share(m_sources.Order_Detail_Module);
+    if (m_sources.Order_Detail_Module) {
         m_slider->setCursor(Qt::SizeVerCursor);
         m_slider->setFrameShape(QFrame::HLine);
     } else {
         m_grid->hide();
     }
-    m_picker = new UCItemSelector(&db, this);
+    m_picker = new UCItemSelector(&m_db, this);
     m_picker->setOpenItemProperties(true);
     m_picker->hide();
+}
 
-    buildToolbar();
-    buildSearch();
-    buildPrintPanel();
-    buildAlert();
-
+void UCOrderEdit::connectFields()
+{
     // Field changes.
     connect(m_customer, &UCCustomerSelector::CustomerChanged, this, &UCOrderEdit::customerChosen);
     connect(m_customer, &UCCustomerSelector::TextChange, this, &UCOrderEdit::changed);
@@ -273,7 +285,10 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
         changed();
         showHeader();
     });
+}
 
+void UCOrderEdit::connectLines()
+{
     // Lines.
     connect(m_grid, &QTableWidget::cellChanged, this, &UCOrderEdit::cellCommitted);
     connect(m_picker, &UCItemSelector::HideMe, m_picker, &QWidget::hide);
@@ -284,7 +299,10 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
         showLines();
     });
     m_logic.Lines.TotalChanged = [this](Money) { showTotals(); };
+}
 
+void UCOrderEdit::answerQuestions()
+{
     // The logic's questions, unless its owner answers them already.
     const QString ordolin = QStringLiteral("Ordolin");
     const QString tracking = QStringLiteral("Pravik Sipariş Takibi");
@@ -309,6 +327,26 @@ UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sou
                                                 "gözüküyor\nSiparişi silmeniz tahsilat kaydının da silinmesine sebep "
                                                 "olacaktır.\nYine de silmek istiyor musunuz?"));
         };
+}
+
+UCOrderEdit::UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sources, QWidget* parent)
+    : QWidget(parent), m_logic(logic), m_db(db), m_sources(sources)
+{
+    setAutoFillBackground(true);
+    QPalette back = palette();
+    back.setColor(QPalette::Window, QColor(245, 245, 245));
+    setPalette(back);
+
+    buildHeaderPage();
+    buildLinesGrid();
+    buildToolbar();
+    buildSearch();
+    buildPrintPanel();
+    buildAlert();
+
+    connectFields();
+    connectLines();
+    answerQuestions();
 
     // The picker opens on a double click of an item cell, for that row.
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {

@@ -12,6 +12,7 @@ class Database;
 class QAction;
 class QCheckBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -138,10 +139,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The editor's bands, built in this order: the header page, the lines, the toolbar, the
+    // search, the print panel and the alert; then the fields' and the lines' connections.
+    void buildHeaderPage();
+    // The header page's rows: the order's fields, then the collection's (checkbox, payments,
+    // totals). Each row goes under the last; `row` is the next free one.
+    void buildOrderRows(QGridLayout* header, int& row);
+    void buildCollectionRows(QGridLayout* header, int& row);
+    QLabel* headerRow(QGridLayout* header, int& row, const QString& caption, QWidget* w, QWidget* second = nullptr);
+    void buildLinesGrid();
     void buildToolbar();
     void buildSearch();
     void buildPrintPanel();
     void buildAlert();
+    void connectFields();
+    void connectLines();
+    // The logic's questions, unless its owner answers them already.
+    void answerQuestions();
     void Print_Order_Slip(int templateIndex);
     void printClicked();
     void commandUsed();

@@ -63,6 +63,30 @@ FormDesigner::FormDesigner(Database* db, Services services, QWidget* parent)
 {
     setWindowTitle(m_logic.Window_Caption());
 
+    buildMenu();
+
+    auto* central = new QWidget(this);
+    auto* outer = new QHBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    outer->addWidget(buildColumn(central));
+    outer->addWidget(buildPageFrame(central), 1);
+    setCentralWidget(central);
+    resize(1000, 760);
+
+    connect(m_list, &QListWidget::itemChanged, this, &FormDesigner::itemChanged);
+    connect(m_page, &DesignPage::Pressed, this, &FormDesigner::pressed);
+    connect(m_page, &DesignPage::Moved, this, &FormDesigner::moved);
+    connect(m_page, &DesignPage::Released, this, &FormDesigner::released);
+
+    showDesign();
+    m_text->clear();
+    showPanel(2);
+}
+
+void FormDesigner::buildMenu()
+{
     QMenu* file = menuBar()->addMenu(QStringLiteral("Dosya"));
     QMenu* fresh = file->addMenu(QStringLiteral("Yeni Tasarım"));
     for (int type = 1; type <= 7; ++type) {
@@ -78,12 +102,10 @@ FormDesigner::FormDesigner(Database* db, Services services, QWidget* parent)
     m_default = file->addAction(QStringLiteral("Varsayılan olarak belirle"), this, &FormDesigner::Make_Default);
     file->addSeparator();
     m_close = file->addAction(QStringLiteral("Kapat"), this, &FormDesigner::Close_Designer);
+}
 
-    auto* central = new QWidget(this);
-    auto* outer = new QHBoxLayout(central);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
+QWidget* FormDesigner::buildColumn(QWidget* central)
+{
     auto* column = new QWidget(central);
     column->setFixedWidth(240);
     auto* columnLayout = new QVBoxLayout(column);
@@ -96,6 +118,16 @@ FormDesigner::FormDesigner(Database* db, Services services, QWidget* parent)
     panelStack->setContentsMargins(0, 0, 0, 0);
     columnLayout->addWidget(panelArea);
 
+    buildTextPanel(panelArea);
+    buildPicturePanel(panelArea);
+    buildHelpPanel(panelArea);
+    for (QWidget* p : m_panels)
+        panelStack->addWidget(p);
+    return column;
+}
+
+void FormDesigner::buildTextPanel(QWidget* panelArea)
+{
     // pDetail(0): texts and data fields.
     m_panels[0] = new QWidget(panelArea);
     auto* textLayout = new QGridLayout(m_panels[0]);
@@ -151,7 +183,10 @@ FormDesigner::FormDesigner(Database* db, Services services, QWidget* parent)
             redraw();
         }
     });
+}
 
+void FormDesigner::buildPicturePanel(QWidget* panelArea)
+{
     // pDetail(1): pictures.
     m_panels[1] = new QWidget(panelArea);
     auto* pictureLayout = new QVBoxLayout(m_panels[1]);
@@ -165,7 +200,10 @@ FormDesigner::FormDesigner(Database* db, Services services, QWidget* parent)
     m_panels[1]->installEventFilter(this);
     m_preview->installEventFilter(this);
     m_pictureLabel->installEventFilter(this);
+}
 
+void FormDesigner::buildHelpPanel(QWidget* panelArea)
+{
     // pDetail(2): help.
     m_panels[2] = new QWidget(panelArea);
     auto* helpLayout = new QVBoxLayout(m_panels[2]);
@@ -180,10 +218,10 @@ FormDesigner::FormDesigner(Database* db, Services services, QWidget* parent)
         QStringLiteral("** Alanın boyutunu değiştirmek için boyutlandırma kutucuğundan tutun ve çekin.")}
                         .join(QStringLiteral("\n\n")));
     helpLayout->addWidget(m_help);
-    for (QWidget* p : m_panels)
-        panelStack->addWidget(p);
-    outer->addWidget(column);
+}
 
+QWidget* FormDesigner::buildPageFrame(QWidget* central)
+{
     // The page frame: rulers above and beside the page.
     auto* frame = new QWidget(central);
     auto* grid = new QGridLayout(frame);
@@ -199,20 +237,9 @@ FormDesigner::FormDesigner(Database* db, Services services, QWidget* parent)
     grid->addWidget(m_hRuler, 0, 1);
     grid->addWidget(m_vRuler, 1, 0);
     grid->addWidget(m_scroll, 1, 1);
-    outer->addWidget(frame, 1);
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, m_hRuler, &DesignRuler::setOffset);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_vRuler, &DesignRuler::setOffset);
-    setCentralWidget(central);
-    resize(1000, 760);
-
-    connect(m_list, &QListWidget::itemChanged, this, &FormDesigner::itemChanged);
-    connect(m_page, &DesignPage::Pressed, this, &FormDesigner::pressed);
-    connect(m_page, &DesignPage::Moved, this, &FormDesigner::moved);
-    connect(m_page, &DesignPage::Released, this, &FormDesigner::released);
-
-    showDesign();
-    m_text->clear();
-    showPanel(2);
+    return frame;
 }
 
 FormDesigner::~FormDesigner() = default;

@@ -83,6 +83,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The window's parts: the menu, the left column (the field list over the three detail
+    // panels) and the page between its rulers.
+    void buildMenu();
+    QWidget* buildColumn(QWidget* central);
+    void buildTextPanel(QWidget* panelArea);
+    void buildPicturePanel(QWidget* panelArea);
+    void buildHelpPanel(QWidget* panelArea);
+    QWidget* buildPageFrame(QWidget* central);
+
     bool ask(const QString& text);
     void inform(const QString& text);
     // Saves to the chosen name without a dialog (an opened file only after the overwrite

@@ -39,12 +39,29 @@ struct Wait_Cursor {
 
 UCReports::UCReports(PravikContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
-    Database* db = ctx.DB_Connection.get();
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_splitter = new QSplitter(Qt::Horizontal);
     outer->addWidget(m_splitter);
 
+    buildCasesPane();
+    buildViewerPane();
+    buildFilterControls();
+    buildOptionPanels();
+
+    connect(m_run, &QPushButton::clicked, this, &UCReports::Run_Report);
+    connect(m_print, &QPushButton::clicked, this, &UCReports::Send_Report_To_Viewer);
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &UCReports::Sort_Report_Grid);
+
+    Show_Error = [this](const QString& text) { QMessageBox::critical(this, QStringLiteral("Ordolin"), text); };
+    hideAll();
+    m_filters->hide();
+    m_run->hide();
+}
+
+void UCReports::buildCasesPane()
+{
     // The left pane: the prompt, the report's caption and its filter panel.
     auto* cases = new QWidget;
     cases->setObjectName(QStringLiteral("pCases"));
@@ -63,7 +80,10 @@ UCReports::UCReports(PravikContext& ctx, QWidget* parent) : QWidget(parent), m_c
     casesLayout->addWidget(m_run, 0, Qt::AlignHCenter);
     casesLayout->addStretch();
     m_splitter->addWidget(cases);
+}
 
+void UCReports::buildViewerPane()
+{
     // The right pane: title, print button and grid.
     auto* viewer = new QWidget;
     viewer->setObjectName(QStringLiteral("pViewer"));
@@ -92,14 +112,18 @@ UCReports::UCReports(PravikContext& ctx, QWidget* parent) : QWidget(parent), m_c
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({270, 730});
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { fitFilterPane(m_splitter->sizes().value(0)); });
+}
 
+void UCReports::buildFilterControls()
+{
+    Database* db = m_ctx.DB_Connection.get();
     // The filter controls.
     m_dateRange1 = new UCDateRange;
     m_dateRange2 = new UCDateRange;
     const QStringList listSources{
         courierSource(),
         Cash_Box_List_Source(db),
-        ctx.MDGroups.MDGroups_List_Source,
+        m_ctx.MDGroups.MDGroups_List_Source,
         QStringLiteral("0|Tüm Kaynaklardan Gelen Siparişler\t1|Telefonla Gelen Siparişler\t2|Masa Servis Siparişleri\t"
                        "3|Sıcak Satış Siparişleri\t4|Yemek Sepeti Siparişleri\t5|Çizelgeli Siparişler"),
         QStringLiteral("00|Tüm Hareketler\t01|Cari Hesaptan Tahsilatlar\t02|Cari Hesaba Tediyeler (Ödeme)\t"
@@ -107,7 +131,8 @@ UCReports::UCReports(PravikContext& ctx, QWidget* parent) : QWidget(parent), m_c
                        "05|Genel Gider Ödemeleri (Masraf)\t06|Sair Amaçla Kasadan Çekilenler\t"
                        "07|Sair Amaçla Kasaya Yatırılanlar"),
         QStringLiteral("000|Tüm Depolar")
-            + (ctx.Caches.Warehouses_List_Source.isEmpty() ? QString() : QLatin1Char('\t') + ctx.Caches.Warehouses_List_Source),
+            + (m_ctx.Caches.Warehouses_List_Source.isEmpty() ? QString()
+                                                              : QLatin1Char('\t') + m_ctx.Caches.Warehouses_List_Source),
         QStringLiteral("99|Tüm Fişler\t00|Satış Hareketleri\t01|Stok Çıkış Fişleri\t02|Stok Giriş Fişleri\t"
                        "03|İade (Depodan) Fişleri\t04|İade (Depoya) Fişleri\t09|Depolar Arası Sevk Fişleri\t"
                        "08|Sayım Açılış Fişleri"),
@@ -121,14 +146,17 @@ UCReports::UCReports(PravikContext& ctx, QWidget* parent) : QWidget(parent), m_c
         list->setValue(listValues[i]);
         m_lists[size_t(i)] = list;
     }
-    m_region = new UCDBTreeSelector(&ctx.Code_Trees);
+    m_region = new UCDBTreeSelector(&m_ctx.Code_Trees);
     m_region->setRootSelectable(true);
     m_region->setSource(QStringLiteral("REGIONS"));
     for (int i = 0; i < 4; ++i)
         m_stock[size_t(i)] = new UCStockCodeSelector(db);
     if (db)
-        m_customer = new UCCustomerSelector(*db, ctx.Profile.Phone_Display_Mask, ctx.Profile.Phone_Valid_Masks);
+        m_customer = new UCCustomerSelector(*db, m_ctx.Profile.Phone_Display_Mask, m_ctx.Profile.Phone_Valid_Masks);
+}
 
+void UCReports::buildOptionPanels()
+{
     QButtonGroup* g = nullptr;
     optionPanel(QStringLiteral("pStatus"),
                 {"Tüm Siparişler", "Açık Siparişler", "Kapalı Siparişler", "İptal Siparişler"}, &g);
@@ -170,16 +198,6 @@ UCReports::UCReports(PravikContext& ctx, QWidget* parent) : QWidget(parent), m_c
     optionPanel(QStringLiteral("pXRap"), {"[]Günlük Cari Bakiyeleri Liste", "[]Sipariş Faaliyet Raporunu Listele"}, &g);
     m_detail = new QCheckBox(QStringLiteral("Tahsilat Ayrıntısı Raporla"));
     m_detail->hide();
-
-    connect(m_run, &QPushButton::clicked, this, &UCReports::Run_Report);
-    connect(m_print, &QPushButton::clicked, this, &UCReports::Send_Report_To_Viewer);
-    m_grid->horizontalHeader()->setSectionsClickable(true);
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &UCReports::Sort_Report_Grid);
-
-    Show_Error = [this](const QString& text) { QMessageBox::critical(this, QStringLiteral("Ordolin"), text); };
-    hideAll();
-    m_filters->hide();
-    m_run->hide();
 }
 
 UCReports::~UCReports()

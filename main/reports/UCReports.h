@@ -74,6 +74,12 @@ public:
     std::function<void(const QString& text)> Show_Error;
 
 private:
+    // The page's parts: the left pane (prompt, caption, filter panel), the right pane (title,
+    // print button, grid), the filter controls the reports share and the panels of options.
+    void buildCasesPane();
+    void buildViewerPane();
+    void buildFilterControls();
+    void buildOptionPanels();
     QWidget* optionPanel(const QString& name, const QStringList& options, QButtonGroup** group);
     void Layout_Filter_Panel();
     // Sets the filter pane's share of the width: between 15 % and 40 %, and no less than its

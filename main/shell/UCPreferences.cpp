@@ -193,9 +193,30 @@ void UCPreferences::buildHostPage()
 
 void UCPreferences::buildPages()
 {
-    const bool console = m_ctx.Is_Console_Mode;
     buildHostPage();
+    buildStylePage();
+    buildCallsPage();
+    buildCustomerPage();
+    buildOrderCreationPage();
+    buildSalesRulesPage();
+    buildDispatchPage();
+    buildPayTypePage();
+    buildBarcodePage();
+    buildPrintingPage();
+    buildTemplatePage();
+    buildReservationPage();
+    buildServicesPage();
+    buildMessagePage();
+    buildPositionPage();
+    for (QWidget* w : m_pages)
+        static_cast<QVBoxLayout*>(w->layout())->addStretch();
+    // Any change in the services' boxes holds the mapping screen back until the next save or load.
+    for (int row : {220, 221, 222, 225, 209, 203, 204, 205, 217, 201, 202, 207, 802, 803, 804, 805, 812, 813})
+        connect(m_texts[row].box, &QLineEdit::textEdited, this, &UCPreferences::servicesEdited);
+}
 
+void UCPreferences::buildStylePage()
+{
     // 1: application style.
     QWidget* p = page(1, QString());
     QStringList styles;
@@ -204,9 +225,13 @@ void UCPreferences::buildPages()
     choice(p, 101, styles, styles, QString());
     for (int i = 0; i < 10; ++i)
         m_choices[101].buttons[size_t(i)]->setVisible(styles[i] != QLatin1String("Nothing"));
+}
 
+void UCPreferences::buildCallsPage()
+{
     // 2: calls.
-    p = page(2, QString());
+    const bool console = m_ctx.Is_Console_Mode;
+    QWidget* p = page(2, QString());
     flag(p, 120, QStringLiteral("Çağrı (Gelen Aramalar) Yönetim Modülünü Aktive Et."), true);
     choice(p, 102,
            {QStringLiteral("Tanımsız numaralar ile ilgili herhangi bir işlem yapma"),
@@ -229,15 +254,21 @@ void UCPreferences::buildPages()
     p->layout()->addWidget(m_regionCaption);
     p->layout()->addWidget(m_region);
     connect(m_choices[102].group, &QButtonGroup::idToggled, this, [this] { updateRegionVisibility(); });
+}
 
+void UCPreferences::buildCustomerPage()
+{
     // 3: customer cards.
-    p = page(3, QString());
+    QWidget* p = page(3, QString());
     flag(p, 166, QStringLiteral("İsim, Telefon Numarası ve Adres girişlerinde Benzerlik Kontrolü yap"), true);
     flag(p, 165, QStringLiteral("Müşteri kaydında \"Adres Tamamlama\" özelliğini etkinleştir"), true);
     flag(p, 115, QStringLiteral("Ortak (Mükerrer) Numara Kaydı özelliğini etkinleştir."));
+}
 
+void UCPreferences::buildOrderCreationPage()
+{
     // 4: order creation.
-    p = page(4, QString());
+    QWidget* p = page(4, QString());
     choice(p, 150,
            {QStringLiteral("Çağrı geldiğinde otomatik sipariş kaydı üret"),
             QStringLiteral("Gelen çağrıyı listede beklet, otomatik sipariş kaydı üretme.")},
@@ -253,9 +284,12 @@ void UCPreferences::buildPages()
     p->layout()->addWidget(m_targetCaption);
     static_cast<QVBoxLayout*>(p->layout())->addLayout(targetRow);
     connect(target, &QCheckBox::toggled, this, &UCPreferences::targetEnabled);
+}
 
+void UCPreferences::buildSalesRulesPage()
+{
     // 5: point-of-sale rules.
-    p = page(5, QString());
+    QWidget* p = page(5, QString());
     choice(p, 104,
            {QStringLiteral("Çağrı geldiğinde sipariş kayıt işlemini otomatik olarak başlat."),
             QStringLiteral("Gelen aralamaları \"Gelen çağrılar listesi\" nde işlem yapmam için beklet.")},
@@ -268,24 +302,30 @@ void UCPreferences::buildPages()
     flag(p, 130, QStringLiteral("Paket serviste tahsilatı teslimatçıya borç yaz"), true);
     flag(p, 131, QStringLiteral("Masa serviste tahsilatı garsona borç yaz"), true);
     flag(p, 135, QStringLiteral("Adisyon üzerinden fiyat ve iskonto değiştirilebilsin"), true);
+}
 
+void UCPreferences::buildDispatchPage()
+{
     // 6: dispatch method.
-    p = page(6, QString());
+    QWidget* p = page(6, QString());
     choice(p, 151,
            {QStringLiteral("Anlık Sevk : Sipariş oluşturulduğunda sevk işlemi başlatılır"),
             QStringLiteral("Toplu Sevk : Siparişler topluca sevk edilmek üzere biriktirilir.")},
            {QStringLiteral("AUTO"), QStringLiteral("MANUAL")}, QStringLiteral("MANUAL"));
     QCheckBox* zestro = flag(p, 152, QStringLiteral("Toplu Sevkiyat için Zestro entegrasyonunu aktive et"));
-    connect(m_choices[151].group, &QButtonGroup::idToggled, this, [this, zestro](int id, bool on) {
+    connect(m_choices[151].group, &QButtonGroup::idToggled, this, [zestro](int id, bool on) {
         if (!on)
             return;
         zestro->setEnabled(id == 1);
         if (id == 0)
             zestro->setChecked(false);
     });
+}
 
+void UCPreferences::buildPayTypePage()
+{
     // 7: pay types.
-    p = page(7, QStringLiteral("Tahsilat ve tediye işlemlerinde kullanılacak Ödeme türlerini tanımlayın."));
+    QWidget* p = page(7, QStringLiteral("Tahsilat ve tediye işlemlerinde kullanılacak Ödeme türlerini tanımlayın."));
     m_payGrid = new QTableWidget(9, 3, p);
     m_payGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Ödeme Türü"), QStringLiteral("Muhasebe Hesabı")});
     m_payGrid->verticalHeader()->hide();
@@ -293,15 +333,21 @@ void UCPreferences::buildPages()
     m_payGrid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_payGrid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     p->layout()->addWidget(m_payGrid);
+}
 
+void UCPreferences::buildBarcodePage()
+{
     // 8: barcodes.
-    p = page(8, QString());
+    QWidget* p = page(8, QString());
     flag(p, 500, QStringLiteral("Barkod okuyucu ile sipariş oluşturma fonksiyonunu etkinleştir."));
     text(p, 501, QStringLiteral("Tartılı Ürün Bayrağı :"), Trim::Both);
     text(p, 502, QStringLiteral("Adetli Ürün Bayrağı :"), Trim::Both);
+}
 
+void UCPreferences::buildPrintingPage()
+{
     // 9: printing.
-    p = page(9, QStringLiteral("1. Sipariş Fişi basımı için kullanılacak Slip (Fiş) Yazıcıları"));
+    QWidget* p = page(9, QStringLiteral("1. Sipariş Fişi basımı için kullanılacak Slip (Fiş) Yazıcıları"));
     const char* const slipCaptions[] = {"Birinci Yazıcı   :", "İkinci Yazıcı    :", "Üçüncü Yazıcı :"};
     for (int i = 0; i < 3; ++i) {
         auto* line = new QHBoxLayout;
@@ -346,9 +392,12 @@ void UCPreferences::buildPages()
         if (on)
             m_workPrinter->setEnabled(id == 1);
     });
+}
 
+void UCPreferences::buildTemplatePage()
+{
     // 10: templates.
-    p = page(10, QStringLiteral("Form basım şablonlarını seçin."));
+    QWidget* p = page(10, QStringLiteral("Form basım şablonlarını seçin."));
     m_templateGrid = new QTableWidget(8, 5, p);
     m_templateGrid->setHorizontalHeaderLabels({QStringLiteral("Şablon Türü"), QStringLiteral("Şablon Dosyası (Yol)"),
                                                QStringLiteral("Yön"), QStringLiteral("Kopya"), QStringLiteral("Kağıt")});
@@ -372,9 +421,12 @@ void UCPreferences::buildPages()
             m_loading = false;
         }
     });
+}
 
+void UCPreferences::buildReservationPage()
+{
     // 11: reservations.
-    p = page(11, QString());
+    QWidget* p = page(11, QString());
     auto* hours = new QGridLayout;
     m_resStart = new QLineEdit(p);
     m_resEnd = new QLineEdit(p);
@@ -390,9 +442,12 @@ void UCPreferences::buildPages()
            QString());
     choice(p, 603, {QStringLiteral("Masalar bazında reservasyon"), QStringLiteral("Personel (çalışan) bazında reservasyon")},
            {QStringLiteral("By Table"), QStringLiteral("By Employee")}, QStringLiteral("By Employee"));
+}
 
+void UCPreferences::buildServicesPage()
+{
     // 12: services.
-    p = page(12, QString());
+    QWidget* p = page(12, QString());
     m_servicesTerminal = new QCheckBox(
         QStringLiteral("Otomasyon servisleri bu terminalde başlatılsın (") + m_ctx.Terminal_ID + QLatin1Char(')'), p);
     p->layout()->addWidget(m_servicesTerminal);
@@ -457,9 +512,12 @@ void UCPreferences::buildPages()
             b->setEnabled(false);
             connect(on, &QCheckBox::toggled, b, &QLineEdit::setEnabled);
         }
+}
 
+void UCPreferences::buildMessagePage()
+{
     // 13: order status messages.
-    p = page(13, QStringLiteral("Siparişler aşama değiştirdiğinde müşterilerinize otomatik bilgilendirme mesajları "
+    QWidget* p = page(13, QStringLiteral("Siparişler aşama değiştirdiğinde müşterilerinize otomatik bilgilendirme mesajları "
                                 "gönderebilirsiniz. Her aşama için gönderilmesini istediğiniz mesajları aşağıdaki "
                                 "seçenekleri kullanarak tanımlayın."));
     m_messageGrid = new QTableWidget(0, 3, p);
@@ -474,20 +532,17 @@ void UCPreferences::buildPages()
             if (QTableWidgetItem* cell = m_messageGrid->item(row, 0))
                 cell->setText(cell->text() == kOn ? kOff : kOn);
     });
+}
 
+void UCPreferences::buildPositionPage()
+{
     // 14: position.
-    p = page(14, QStringLiteral("Merkez ofis coğrafi konumu"));
+    QWidget* p = page(14, QStringLiteral("Merkez ofis coğrafi konumu"));
     m_location = new UCLocationText(p);
     m_location->setMapSettings({m_ctx.Temp_Folder, m_ctx.Decoded.Central_Latitude, m_ctx.Decoded.Central_Longitude});
     m_location->setMaximumWidth(300);
     p->layout()->addWidget(m_location);
     text(p, 256, QStringLiteral("Google Maps Api Anahtarı :"), Trim::None);
-
-    for (QWidget* w : m_pages)
-        static_cast<QVBoxLayout*>(w->layout())->addStretch();
-    // Any change in the services' boxes holds the mapping screen back until the next save or load.
-    for (int row : {220, 221, 222, 225, 209, 203, 204, 205, 217, 201, 202, 207, 802, 803, 804, 805, 812, 813})
-        connect(m_texts[row].box, &QLineEdit::textEdited, this, &UCPreferences::servicesEdited);
 }
 
 void UCPreferences::servicesEdited()

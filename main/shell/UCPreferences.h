@@ -105,8 +105,23 @@ private:
     QCheckBox* flag(QWidget* page, int row, const QString& caption, bool trimmed = false);
     QLineEdit* text(QWidget* page, int row, const QString& caption, Trim trim, bool password = false);
     void choice(QWidget* page, int row, const QStringList& captions, const QStringList& values, const QString& fallback);
-    void buildHostPage();
+    // One builder a page, in the order of the tabs.
     void buildPages();
+    void buildHostPage();
+    void buildStylePage();
+    void buildCallsPage();
+    void buildCustomerPage();
+    void buildOrderCreationPage();
+    void buildSalesRulesPage();
+    void buildDispatchPage();
+    void buildPayTypePage();
+    void buildBarcodePage();
+    void buildPrintingPage();
+    void buildTemplatePage();
+    void buildReservationPage();
+    void buildServicesPage();
+    void buildMessagePage();
+    void buildPositionPage();
     void loadGrids(const QHash<int, QString>& values);
     void loadChoice(int row, const QString& stored);
     QString chosen(int row) const;

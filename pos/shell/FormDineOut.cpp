@@ -71,10 +71,27 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
 {
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, [this] { Show_Hide_Step(QCursor::pos()); });
+    QHBoxLayout* row = buildButtons();
+    dockRow(row);
+    buildStrip(row);
+    // The pin starts open when the dine-in window runs as well.
+    Set_Pinned(shell.context().Dine_In_Mode);
+    shell.context().New_Call_Arrived = [this](qint32 call) { New_Call_Arrived_Procedure(call); };
+    buildHostLink(row);
+    auto* sound = new WaveSoundPlayer(this);
+    m_playSound = [sound](const QString& file) { sound->Play(file); };
+    buildMessageStatus(row);
+    // The delivery platform's panel beside it, only when the integration is on.
+    if (shell.context().POS.Delivery_Platform_Enabled)
+        buildPlatformPanel(row);
+}
+
+QHBoxLayout* FormDineOut::buildButtons()
+{
     m_newCall = new UCButton(this);
     m_newCall->setMinimumSize(180, 48);
     m_newCall->SetCaption(QStringLiteral("Yeni Çağrı"));
-    m_newCall->SetIcon(shell.context().Icon_Folder, QStringLiteral("Phone.Png"));
+    m_newCall->SetIcon(m_shell.context().Icon_Folder, QStringLiteral("Phone.Png"));
     m_newCall->SetBackColor(QColor(70, 70, 70));
     // The first touch button of the bar.
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_newCall);
@@ -82,7 +99,7 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     m_search = new UCButton(this);
     m_search->setMinimumSize(180, 48);
     m_search->SetCaption(QStringLiteral("Sipariş Ara"));
-    m_search->SetIcon(shell.context().Icon_Folder, QStringLiteral("Search.Png"));
+    m_search->SetIcon(m_shell.context().Icon_Folder, QStringLiteral("Search.Png"));
     m_search->SetBackColor(QColor(70, 70, 70));
     static_cast<QVBoxLayout*>(layout())->insertWidget(2, m_search);
     connect(m_search, &UCButton::Clicked, this, [this] { Open_Search_Order(); });
@@ -93,7 +110,7 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
         b->setMinimumSize(i < 3 ? 44 : 148, 40);
         b->SetCaption(QString::fromUtf8(kFaces[i].caption));
         if (*kFaces[i].picture)
-            b->SetIcon(shell.context().Icon_Folder, QString::fromLatin1(kFaces[i].picture));
+            b->SetIcon(m_shell.context().Icon_Folder, QString::fromLatin1(kFaces[i].picture));
         b->SetBackColor(i < 3 ? QColor(0x10, 0x10, 0x10) : QColor(70, 70, 70));
         b->setVisible(i < 3);
         connect(b, &UCButton::Clicked, this, [this, i] { buttonClicked(i); });
@@ -102,6 +119,11 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     }
     row->addStretch();
     static_cast<QVBoxLayout*>(layout())->insertLayout(3, row);
+    return row;
+}
+
+void FormDineOut::dockRow(QHBoxLayout* row)
+{
     // One row over the strip: the docked bar holds the row and the cards. A small screen puts
     // the action buttons on a second row.
     auto* v = static_cast<QVBoxLayout*>(layout());
@@ -119,7 +141,7 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     m_search->setMinimumSize(110, 40);
     m_refresh = new UCButton(this);
     m_refresh->setMinimumSize(44, 40);
-    m_refresh->SetIcon(shell.context().Icon_Folder, QStringLiteral("Refresh.png"));
+    m_refresh->SetIcon(m_shell.context().Icon_Folder, QStringLiteral("Refresh.png"));
     m_refresh->SetBackColor(QColor(0x10, 0x10, 0x10));
     row->insertWidget(2, m_refresh);
     connect(m_refresh, &UCButton::Clicked, this, [this] {
@@ -147,21 +169,27 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     closeButton()->setFixedSize(44, 40);
     m_placement = new FramePlacement(this);
     row->addWidget(closeButton());
+}
+
+void FormDineOut::buildStrip(QHBoxLayout* row)
+{
+    auto* v = static_cast<QVBoxLayout*>(layout());
     m_strip = new CallStripView(m_calls.Recent_Calls, this);
     v->insertWidget(v->indexOf(row) + (m_smallScreen ? 2 : 1), m_strip);
     m_strip->hide();
     m_strip->Set_Context_Source([this] { return Card_Context_Of(m_shell.context(), font()); });
-    m_strip->Set_Picture_Source([folder = shell.context().Icon_Folder](const QString& name) {
+    m_strip->Set_Picture_Source([folder = m_shell.context().Icon_Folder](const QString& name) {
         return QImage(ModuleTavlo::Icon_Path(folder, name));
     });
     connect(m_strip, &CallStripView::Touch_Ended, this, &FormDineOut::stripTouched);
     connect(m_strip, &CallStripView::Double_Touched, this, &FormDineOut::stripDoubleTouched);
-    // The pin starts open when the dine-in window runs as well.
-    Set_Pinned(shell.context().Dine_In_Mode);
-    shell.context().New_Call_Arrived = [this](qint32 call) { New_Call_Arrived_Procedure(call); };
+}
+
+void FormDineOut::buildHostLink(QHBoxLayout* row)
+{
     m_host = new HRConnector(this);
     // The link's state beside the first button, the operator's only sight of it.
-    m_hostIcon = new HRConnectorView(*m_host, shell.context().Icon_Folder, this);
+    m_hostIcon = new HRConnectorView(*m_host, m_shell.context().Icon_Folder, this);
     row->insertWidget(row->indexOf(m_newCall), m_hostIcon);
     connect(m_host, &HRConnector::CallArrived, this,
             [this](const QString& port, quint8 month, quint8 day, quint8 hour, quint8 minute, const QString& number,
@@ -178,45 +206,48 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
     m_hostLinked = [this] { return m_host->ConnectionStatus() == 1; };
     m_hostTimer.setInterval(700);
     connect(&m_hostTimer, &QTimer::timeout, this, &FormDineOut::Blink_Tick);
-    auto* sound = new WaveSoundPlayer(this);
-    m_playSound = [sound](const QString& file) { sound->Play(file); };
+}
+
+void FormDineOut::buildMessageStatus(QHBoxLayout* row)
+{
     // The order messages' status on top, shown only when they are switched on.
     // In the button row right of the link's icon: a row of its own would push the cards out of
     // the docked bar.
-    m_sms = new UCSMSDispatcher(shell.context(), {}, this);
+    m_sms = new UCSMSDispatcher(m_shell.context(), {}, this);
     m_sms->setFixedSize(kStatusSize);
     m_sms->DisplayStatus();
     row->insertWidget(row->indexOf(m_newCall), m_sms);
-    m_sms->setVisible(shell.context().POS.SMS_Information_Enabled);
-    shell.context().Send_Order_Message = [sms = QPointer<UCSMSDispatcher>(m_sms)](qint32 order, qint32 customer,
+    m_sms->setVisible(m_shell.context().POS.SMS_Information_Enabled);
+    m_shell.context().Send_Order_Message = [sms = QPointer<UCSMSDispatcher>(m_sms)](qint32 order, qint32 customer,
                                                                                  int status, int old) {
         if (sms)
             sms->addMessage(order, customer, status, old);
     };
-    // The delivery platform's panel beside it, only when the integration is on.
-    if (shell.context().POS.Delivery_Platform_Enabled) {
-        UCYemekSepeti::Environment env;
-        env.message = [this](const QString& icon, const QString& text) { m_shell.Show_Message(icon, text, 4); };
-        env.playSound = [this](const QString& file) {
-            if (m_playSound)
-                m_playSound(file);
-        };
-        auto* ys = new UCYemekSepeti(shell.context(), env, {}, this);
-        // Its state buttons open over the cards: the row keeps a slot of its folded size and
-        // the panel stands on it, outside the layout.
-        auto* slot = new Status_Slot(this);
-        slot->setFixedSize(ys->size());
-        slot->placed = [ys](const QRect& r) {
-            ys->move(r.topLeft());
-            ys->raise();
-        };
-        row->insertWidget(row->indexOf(m_sms), slot);
-        connect(ys, &UCYemekSepeti::NewOrderArrived, this, [this] { Flush_Call_List(); });
-        m_platform = ys;
-        shell.context().Update_Platform_Status = [ys = QPointer<UCYemekSepeti>(ys)](const QString& id, int status) {
-            return ys ? ys->UpdateOrderStatus(id, status) : PlatformPanelLogic::kNotSent;
-        };
-    }
+}
+
+void FormDineOut::buildPlatformPanel(QHBoxLayout* row)
+{
+    UCYemekSepeti::Environment env;
+    env.message = [this](const QString& icon, const QString& text) { m_shell.Show_Message(icon, text, 4); };
+    env.playSound = [this](const QString& file) {
+        if (m_playSound)
+            m_playSound(file);
+    };
+    auto* ys = new UCYemekSepeti(m_shell.context(), env, {}, this);
+    // Its state buttons open over the cards: the row keeps a slot of its folded size and
+    // the panel stands on it, outside the layout.
+    auto* slot = new Status_Slot(this);
+    slot->setFixedSize(ys->size());
+    slot->placed = [ys](const QRect& r) {
+        ys->move(r.topLeft());
+        ys->raise();
+    };
+    row->insertWidget(row->indexOf(m_sms), slot);
+    connect(ys, &UCYemekSepeti::NewOrderArrived, this, [this] { Flush_Call_List(); });
+    m_platform = ys;
+    m_shell.context().Update_Platform_Status = [ys = QPointer<UCYemekSepeti>(ys)](const QString& id, int status) {
+        return ys ? ys->UpdateOrderStatus(id, status) : PlatformPanelLogic::kNotSent;
+    };
 }
 
 CallStrip::Card_Context FormDineOut::Card_Context_Of(const TavloContext& ctx, const QFont& font)

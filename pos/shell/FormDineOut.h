@@ -17,6 +17,7 @@ class CallStripView;
 class FormSearchOrder;
 class HRConnector;
 class HRConnectorView;
+class QHBoxLayout;
 class PlatformPanel;
 class UCSMSDispatcher;
 
@@ -115,6 +116,14 @@ private:
     UCButton* m_search;
     UCButton* m_refresh;
     QPointer<FormSearchOrder> m_searchWindow;
+    // The bar's parts, left to right as built: the touch buttons, their one docked row, the
+    // strip of cards, the caller-ID link, the order messages' status and the platform's panel.
+    QHBoxLayout* buildButtons();
+    void dockRow(QHBoxLayout* row);
+    void buildStrip(QHBoxLayout* row);
+    void buildHostLink(QHBoxLayout* row);
+    void buildMessageStatus(QHBoxLayout* row);
+    void buildPlatformPanel(QHBoxLayout* row);
     void buttonClicked(int i);
     void Hot_Sale();
     void Open_Customer_Window(int mode, qint32 node, int callIndex);
