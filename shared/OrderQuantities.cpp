@@ -131,10 +131,11 @@ float Received_Charged(const QString& formula, bool pointOfSaleUnit, bool portio
         if (charged > 0)
             return charged;
     }
-    if (const std::optional<float> byFormula =
-            ModuleLocalization::Evaluate_Quantity_Formula(formula, columns[0], columns[1], columns[2]))
+    const std::optional<float> byFormula =
+        ModuleLocalization::Evaluate_Quantity_Formula(formula, columns[0], columns[1], columns[2]);
+    if (byFormula && *byFormula > 0)
         return *byFormula;
-    return Charged(QVariant(), columns[0], columns[1], tills);
+    return columns[0];
 }
 
 int Editor_Column(Line_Rule rule, Shown_Quantity shown)

@@ -112,7 +112,7 @@ struct Item_Facts {
     QString code;
     double vatRatio = 0;
     bool vatIncluded = false;
-    int unit = -1; // ITM_Unit
+    int unit = 0; // ITM_Unit; empty is the first unit, as the editor and the tills read it
 };
 
 // The items of a change's lines in one read per 64 (the list padded to a power of two with its
@@ -135,7 +135,7 @@ QHash<qint32, Item_Facts> readItems(Database& db, const QList<qint32>& items)
                       binds, [&](const QSqlQuery& q) {
                           found.insert(q.value(0).toInt(), {q.value(1).toString(), q.value(2).toDouble(),
                                                             SqlDialect::readBool(q.value(3)),
-                                                            q.value(4).isNull() ? -1 : q.value(4).toInt()});
+                                                            q.value(4).toInt()});
                       });
     }
     return found;
