@@ -16,8 +16,8 @@
 #include "RowBatch.h"
 #include "SchemaCatalogue.h"
 #include "Texts.h"
-#include "ZestroOrders.h"
 #include "ZestroTransport.h"
+#include "ZestroUploadedLines.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -360,7 +360,7 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
     writeReceivedRows(ctx, tx, order, plan, stored, lines, facts, vatTotal, grandTotal);
     // What the service holds now.
     tx.Statement();
-    ZestroOrders::Record_Exchanged_Lines(db, qint32(order), ZestroOrders::Stored_Lines_Digest(db, qint32(order)));
+    ZestroUploadedLines::Record_Stored(db, qint32(order));
 }
 
 // The service collected the order online: its own pay type, not the order's pay method (cash by
@@ -468,12 +468,8 @@ QString refusalHere(Database& db, const Order_Change& change, const Locked_Order
     if (o.Stored.Collected && change.Details)
         receivedTotal = receivedGrandTotal(db, *change.Details);
     QString closed = Closed_Order_Refusal(change, o.Stored, customer, receivedTotal);
-    if (closed.isEmpty() && change.Details && !created) {
-        const qint32 current = ZestroOrders::Stored_Lines_Digest(db, qint32(local));
-        const std::optional<qint32> exchanged = ZestroOrders::Exchanged_Lines(db, qint32(local));
-        if (exchanged ? *exchanged != current : current != ZestroOrders::Lines_Digest({}))
-            closed = QStringLiteral("son gönderimden sonra değiştirildi");
-    }
+    if (closed.isEmpty() && change.Details && !created && !ZestroUploadedLines::Stored_Are_Uploaded(db, qint32(local)))
+        closed = QStringLiteral("son gönderimden sonra değiştirildi");
     return closed;
 }
 

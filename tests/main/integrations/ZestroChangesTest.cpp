@@ -11,8 +11,8 @@
 #include "TestDatabase.h"
 #include "TestZestroPeer.h"
 #include "ZestroChanges.h"
-#include "ZestroOrders.h"
 #include "ZestroTransport.h"
+#include "ZestroUploadedLines.h"
 
 #include <QSqlQuery>
 #include <QRegularExpression>
@@ -89,7 +89,7 @@ protected:
     // As an upload of the order's lines records them.
     void uploaded(qint32 order)
     {
-        ZestroOrders::Record_Exchanged_Lines(db(), order, ZestroOrders::Stored_Lines_Digest(db(), order));
+        ZestroUploadedLines::Record_Stored(db(), order);
     }
 
     QStringList rows(const QString& sql)
@@ -1078,7 +1078,7 @@ TEST_P(ZestroLineChangesTest, AChangeToTheLinesTheServiceWasGivenIsAppliedLineBy
     EXPECT_EQ(debit, Money::fromInt(50));
     EXPECT_EQ(credit, Money::fromInt(50));
     // What the service holds now is recorded: its next change of the lines applies too.
-    EXPECT_EQ(ZestroOrders::Exchanged_Lines(db(), 52), ZestroOrders::Stored_Lines_Digest(db(), 52));
+    EXPECT_EQ(ZestroUploadedLines::Recorded(db(), 52), ZestroUploadedLines::Stored_Digest(db(), 52));
 }
 
 // Lines changed here after the service was given them, or never given to it, are not replaced
@@ -1099,7 +1099,7 @@ TEST_P(ZestroLineChangesTest, AChangeToLinesChangedHereSinceTheUploadIsRefused)
                                          "ORD_Unique_Identifier) VALUES (52, 5, 11, 'P11', 10, 0.74, 1, 0, 1, 5205)"));
          }},
         {"never given to the service", [this] {
-             db().execute(QStringLiteral("DELETE FROM CROSSREFS WHERE CRF_Token_Type = ?"), {ZestroOrders::kExchangedLines});
+             db().execute(QStringLiteral("DELETE FROM CROSSREFS WHERE CRF_Token_Type = ?"), {ZestroUploadedLines::kTokenType});
          }},
     };
     for (const auto& c : cases) {

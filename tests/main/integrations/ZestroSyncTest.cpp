@@ -1,7 +1,7 @@
 // The router with the uploads and the change cycle joined: what a login and a pass send.
 #include "ZestroRouterFixture.h"
-#include "ZestroOrders.h"
 #include "ZestroSync.h"
+#include "ZestroUploadedLines.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_P(ZestroSyncTest, AChangeOfAnUploadedBillIsReadAsTheTillsReadItAndReachesTh
     db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Unit_Price, "
                                 "ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, ORD_Total_Price, ORD_Qty_1, ORD_Qty_2, "
                                 "ORD_Qty_6, ORD_Unique_Identifier) VALUES (70, 1, 1, 10.5, 8, 1, 1.56, 21, 1, 2, 2, 7001)"));
-    ZestroOrders::Record_Exchanged_Lines(db(), 70, ZestroOrders::Stored_Lines_Digest(db(), 70));
+    ZestroUploadedLines::Record_Stored(db(), 70);
     ASSERT_TRUE(connectLogic());
     peer.pendingChanges = {QStringLiteral("{CHANGED-ORDER:(70)&DET-CHANGED:(1)&ORD-DTLS:([1,1,2.33,31.50,1,3,0,0,0])}")};
     router.Tick();
@@ -86,6 +86,50 @@ TEST_P(ZestroSyncTest, AChangeOfAnUploadedBillIsReadAsTheTillsReadItAndReachesTh
     EXPECT_EQ(q.value(4).toInt(), 7001);
     EXPECT_FALSE(q.next());
     EXPECT_EQ(kitchen, QStringList{QStringLiteral("70 0")});
+}
+
+// The lines last uploaded are one thing to the upload and to the change cycle: what an upload
+// of an order records is what the next change's check finds, so the service's change applies;
+// a line changed here since makes the check refuse it until the lines go up again.
+TEST_P(ZestroSyncTest, TheUploadsRecordAndTheChangesCheckAgreeOnTheLinesLastUploaded)
+{
+    ZestroRouterLogic& router = joined();
+    ASSERT_TRUE(connectLogic());
+    order(80);
+    line(80, 1, 1, 2, 2);
+    line(80, 2, 1, 1, 1);
+    EXPECT_FALSE(ZestroUploadedLines::Recorded(db(), 80));
+    EXPECT_FALSE(ZestroUploadedLines::Stored_Are_Uploaded(db(), 80)); // never given to the service
+    ASSERT_TRUE(router.orders().OperasteRequestOrder({3, 80, 0}));
+    EXPECT_EQ(ZestroUploadedLines::Recorded(db(), 80), ZestroUploadedLines::Stored_Digest(db(), 80));
+    EXPECT_TRUE(ZestroUploadedLines::Stored_Are_Uploaded(db(), 80));
+
+    const auto lineCount = [this] {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = 80")).toInt();
+    };
+    // The service drops line 2: applied, and what it holds now is recorded.
+    peer.pendingChanges = {QStringLiteral("{CHANGED-ORDER:(80)&DET-CHANGED:(1)&ORD-DTLS:([1,1,1.50,19.99,2,0,0,0,0])}")};
+    router.Tick();
+    router.Tick();
+    EXPECT_TRUE(peer.pendingChanges.isEmpty());
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_TRUE(ZestroUploadedLines::Stored_Are_Uploaded(db(), 80));
+
+    // A line added here: the service's next change of the lines is refused, nothing changes.
+    line(80, 3, 1, 1, 1);
+    EXPECT_FALSE(ZestroUploadedLines::Stored_Are_Uploaded(db(), 80));
+    const QString dropAll = QStringLiteral("{CHANGED-ORDER:(80)&DET-CHANGED:(1)&ORD-DTLS:([1,1,1.50,19.99,2,0,0,0,0])}");
+    peer.pendingChanges = {dropAll};
+    router.Tick();
+    router.Tick();
+    EXPECT_EQ(lineCount(), 2);
+    // Uploaded again, the same change applies.
+    ASSERT_TRUE(router.orders().OperasteRequestOrder({3, 80, 0}));
+    EXPECT_TRUE(ZestroUploadedLines::Stored_Are_Uploaded(db(), 80));
+    peer.pendingChanges = {dropAll};
+    router.Tick();
+    router.Tick();
+    EXPECT_EQ(lineCount(), 1);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "TerminalOrderLogic.h"
 #include "ZestroChanges.h"
 #include "ZestroOrders.h"
+#include "ZestroUploadedLines.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -983,7 +984,7 @@ protected:
     void Change_On_The_Web(qint32 order, Action action, int line, int item, float portion, float count)
     {
         Database& wdb = *web.db;
-        ZestroOrders::Record_Exchanged_Lines(wdb, order, ZestroOrders::Stored_Lines_Digest(wdb, order));
+        ZestroUploadedLines::Record_Stored(wdb, order);
         struct Sent {
             int sub = 0, item = 0;
             Money vat, total, discount, unit;
@@ -1053,9 +1054,23 @@ protected:
                            .arg(ZestroOrders::Two_Decimals(s.vat), ZestroOrders::Two_Decimals(s.total), number(s.q1),
                                 number(s.q2), number(s.q3), ZestroOrders::Two_Decimals(s.discount))
                            .arg(s.ratio);
+        const size_t sheetsBefore = printed.size();
+        const float before = action == Action::Plus || action == Action::Count ? StoredLines(order)[at].qty2 : 0;
         const ZestroChanges::Order_Change_Outcome outcome = ZestroChanges::Apply_Order_Change(
             web, QStringLiteral("{CHANGED-ORDER:(%1)&DET-CHANGED:(1)&ORD-DTLS:(%2)}").arg(order).arg(details));
         ASSERT_EQ(outcome.Status, ZestroChanges::Order_Change_Outcome::Applied);
+        // One sheet; a raised or counted line is the same line to the cook ("MIK: +n"), the
+        // others are shown unchanged.
+        ASSERT_EQ(printed.size(), sheetsBefore + 1);
+        if (action == Action::Plus || action == Action::Count) {
+            std::vector<Work_Order_Sheet::Row> changed;
+            for (const Work_Order_Sheet::Row& r : printed.back().Rows)
+                if (r.Added || r.Canceled || r.Qty_Changed || r.Property_Changed)
+                    changed.push_back(r);
+            ASSERT_EQ(changed.size(), 1u);
+            EXPECT_TRUE(changed[0].Qty_Changed && !changed[0].Added && !changed[0].Canceled);
+            EXPECT_FLOAT_EQ(changed[0].Change, sent[at].q2 - before);
+        }
     }
 
     Workstation ed;
