@@ -2,8 +2,9 @@
 // five replaced order lines each) applied one transaction per line with their journal rows and
 // postings, against the same header updates, line deletes, line inserts and totals written
 // raw through the engine's C interface in one transaction. Both take turns round by round on
-// one database, each on its own copy of the orders (the raw writes would otherwise change the
-// lines under the service's digest, and the program would rightly refuse the next changes);
+// one database, each on its own copy of the orders (raw writes to the program's orders would
+// leave them other than the lines last uploaded, as ZestroUploadedLines records them, and the
+// program would rightly refuse the next changes);
 // each ratio is own / reference, median [min-max]. Measured with the commits flushed to disk
 // and without the flush. Every change must be applied: the program ends with status 1 when one
 // was not.
@@ -19,7 +20,7 @@
 #include "RawConnection.h"
 #include "SchemaBuilder.h"
 #include "ZestroChanges.h"
-#include "ZestroOrders.h"
+#include "ZestroUploadedLines.h"
 
 #include <QCoreApplication>
 #include <stdexcept>
@@ -60,7 +61,7 @@ void seed(Database& db)
                                       "VALUES (?, ?, ?, 10, 0.74, 1, ?)"),
                        {order, line, line, order * 10 + line});
         // The lines as the upload gave them to the service.
-        ZestroOrders::Record_Exchanged_Lines(db, order, ZestroOrders::Stored_Lines_Digest(db, order));
+        ZestroUploadedLines::Record_Stored(db, order);
     }
     tx.commit();
 }

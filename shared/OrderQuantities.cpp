@@ -122,6 +122,22 @@ std::optional<float> Editor_Charged(Line_Rule rule, const QString& formula, bool
     return ModuleLocalization::Evaluate_Quantity_Formula(formula, columns[0], columns[1], columns[2]);
 }
 
+float Received_Charged(const QString& formula, bool pointOfSaleUnit, bool portionUnit,
+                       const std::array<float, 3>& columns, std::optional<Line_Rule> replaced)
+{
+    const bool tills = portionUnit || (pointOfSaleUnit && replaced.value_or(Line_Rule::Point_Of_Sale) == Line_Rule::Point_Of_Sale);
+    if (tills) {
+        const float charged = LinePricing::Point_Of_Sale_Quantity(portionUnit, columns[0], columns[1]);
+        if (charged > 0)
+            return charged;
+    }
+    const std::optional<float> byFormula =
+        ModuleLocalization::Evaluate_Quantity_Formula(formula, columns[0], columns[1], columns[2]);
+    if (byFormula && *byFormula > 0)
+        return *byFormula;
+    return columns[0];
+}
+
 int Editor_Column(Line_Rule rule, Shown_Quantity shown)
 {
     if (rule == Line_Rule::Point_Of_Sale) {

@@ -113,6 +113,19 @@ enum class Shown_Quantity { First, Second, Third, Portion };
 // portion or measure apart; a main-program line shows its three entered quantities.
 int Editor_Column(Line_Rule rule, Shown_Quantity shown);
 
+// ---- Lines that come without their charged quantity -------------------------------------------
+
+// The charged quantity of a line that comes with its stored columns Qty_1..Qty_3 but without
+// ORD_Qty_6 (a line the web ordering service sends back as an upload gave it), read as a stored
+// line of that item is read. `replaced`: the rule the stored line it takes the place of follows
+// (Editor_Line_Reading's), none for a new line. A line of a portion unit, and of another unit
+// the tills sell unless the line it replaces follows the formula, is charged by the point of
+// sale's rule when that gives a quantity above 0 (a count of 0 is no till line); otherwise by the
+// formula when that gives one above 0; otherwise quantity 1, as a NULL ORD_Qty_6 of a line of
+// the formula reads.
+float Received_Charged(const QString& formula, bool pointOfSaleUnit, bool portionUnit,
+                       const std::array<float, 3>& columns, std::optional<Line_Rule> replaced);
+
 // ---- Text ----------------------------------------------------------------------------------
 
 // A quantity as the programs show it: in the number format of the item's unit (0 to its

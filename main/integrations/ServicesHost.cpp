@@ -9,6 +9,7 @@
 #include "ModuleLocalization.h"
 #include "ModuleOrderManuplate.h"
 #include "ModulePreferences.h"
+#include "OrderKitchenSheets.h"
 #include "PravikContext.h"
 #include "UCRouter.h"
 #include "UCRouterFTP.h"
@@ -132,6 +133,7 @@ UCRouter* Make(PravikContext& ctx, Environment env, QWidget* parent)
     sync.Orders = ModuleOrderManuplate::Creation_Context(ctx, &ctx.MDGroups);
     sync.Books = Books_Environment(ctx);
     sync.Quantity_Formula = ModuleLocalization::Style_Quantity_Formula(ctx.Profile, style);
+    sync.Profile = &ctx.Profile;
     if (style >= 0 && style < int(ctx.Profile.App_Styles.size()))
         sync.Status_Names = ctx.Profile.App_Styles[size_t(style)].OSTDESCS;
     sync.Undefined_Call_Region = ModulePreferences::Get_Preference(ctx.Prefs, 114);
@@ -140,6 +142,14 @@ UCRouter* Make(PravikContext& ctx, Environment env, QWidget* parent)
     sync.Order_Status_Changed = [router](long order, int oldStatus, int newStatus) {
         router->host().Web_Status_Changed(order, oldStatus, newStatus);
     };
+    // A web change to a bill the kitchen was sent prints its sheet as the order editor's save
+    // does; a print failure goes to the notices, never a dialog in the router's pass.
+    KitchenWorkList::Hooks kitchenHooks;
+    kitchenHooks.Show_Message = [notice](const QString&, const QString& text, int) {
+        notice(0, 0, QStringLiteral("Zestro"), text);
+    };
+    auto kitchen = std::make_shared<OrderKitchenSheets>(ctx, std::move(kitchenHooks));
+    sync.Kitchen_Changes = [kitchen](long order, bool cancelled) { kitchen->Send(order, cancelled); };
     ZestroSync::Attach(webPage->logic(), std::move(sync));
     router->Host_Router(UCRouter::WebPage, webPage, webPage);
 

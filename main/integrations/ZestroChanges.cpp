@@ -16,8 +16,8 @@
 #include "RowBatch.h"
 #include "SchemaCatalogue.h"
 #include "Texts.h"
-#include "ZestroOrders.h"
 #include "ZestroTransport.h"
+#include "ZestroUploadedLines.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -112,6 +112,7 @@ struct Item_Facts {
     QString code;
     double vatRatio = 0;
     bool vatIncluded = false;
+    int unit = 0; // ITM_Unit; empty is the first unit, as the editor and the tills read it
 };
 
 // The items of a change's lines in one read per 64 (the list padded to a power of two with its
@@ -128,12 +129,13 @@ QHash<qint32, Item_Facts> readItems(Database& db, const QList<qint32>& items)
         QVariantList binds;
         for (qsizetype i = 0; i < padded; ++i)
             binds << items.at(first + std::min(i, count - 1));
-        db.forEachRow(QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_VAT_Ratio, ITM_VAT_Included FROM ITEMS "
+        db.forEachRow(QStringLiteral("SELECT ITM_Sequence, ITM_User_Code, ITM_VAT_Ratio, ITM_VAT_Included, ITM_Unit FROM ITEMS "
                                      "WHERE ITM_Sequence IN (")
                           + ModuleZestro::Placeholders(padded) + u')',
                       binds, [&](const QSqlQuery& q) {
                           found.insert(q.value(0).toInt(), {q.value(1).toString(), q.value(2).toDouble(),
-                                                            SqlDialect::readBool(q.value(3))});
+                                                            SqlDialect::readBool(q.value(3)),
+                                                            q.value(4).toInt()});
                       });
     }
     return found;
@@ -203,19 +205,20 @@ struct Stored_Line {
     qint32 item = 0, identifier = 0;
     Money vat, total, discount;
     double q1 = 0, q2 = 0, q3 = 0, ratio = 0;
+    QVariant qty6; // ORD_Qty_6
 };
 
 std::vector<Stored_Line> readStoredLines(Database& db, long order)
 {
     std::vector<Stored_Line> stored;
     db.forEachRow(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Unique_Identifier, ORD_Total_VAT, "
-                                 "ORD_Total_Price, ORD_Total_Discount, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Discount_Ratio "
-                                 "FROM ORDERS_D WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                                 "ORD_Total_Price, ORD_Total_Discount, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Discount_Ratio, "
+                                 "ORD_Qty_6 FROM ORDERS_D WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
                   {qlonglong(order)}, [&](const QSqlQuery& q) {
                       stored.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
                                         Money::fromVariant(q.value(3)), Money::fromVariant(q.value(4)),
                                         Money::fromVariant(q.value(5)), q.value(6).toDouble(), q.value(7).toDouble(),
-                                        q.value(8).toDouble(), q.value(9).toDouble()});
+                                        q.value(8).toDouble(), q.value(9).toDouble(), q.value(10)});
                   });
     return stored;
 }
@@ -273,6 +276,34 @@ void deleteDroppedLines(Held_Transaction& tx, Database& db, long order, const st
     }
 }
 
+// The charged quantity of a received line: the columns are those an upload sends (ORD_Qty_1..3
+// as stored), so the line is read as every program reads a stored line of its item: a portion
+// and a count, a measure and a count, or the style's quantities; a line that replaces a stored
+// one follows that line's rule.
+float receivedCharged(const Context& ctx, const Item_Facts& item, const Received_Line& r, const Stored_Line* replaced)
+{
+    const ModuleLocalization::Localization* profile = ctx.Profile;
+    const bool sold = profile && item.unit >= 0 && item.unit < int(profile->Units.size());
+    const bool portion = profile && OrderQuantities::Is_Portion_Unit(*profile, item.unit);
+    std::optional<OrderQuantities::Line_Rule> rule;
+    if (replaced)
+        rule = OrderQuantities::Editor_Line_Reading(ctx.Quantity_Formula, sold, portion, {},
+                                                    {float(replaced->q1), float(replaced->q2), float(replaced->q3)},
+                                                    replaced->qty6)
+                   .Rule;
+    return OrderQuantities::Received_Charged(ctx.Quantity_Formula, sold, portion,
+                                             {float(r.q1), float(r.q2), float(r.q3)}, rule);
+}
+
+// The price of one unit of a received line: its amount before the discount (VAT added on top
+// taken off again) by its charged quantity, so that a till that raises the line prices it as
+// the service did; the whole amount when nothing is charged.
+Money receivedUnitPrice(const Received_Line& r, const Item_Facts& item, float charged)
+{
+    const Money gross = (item.vatIncluded ? r.total : r.total - r.vat) + r.discount;
+    return charged > 0 ? gross / double(charged) : gross;
+}
+
 // The plan's rows written anew, in one batch; the VAT and grand totals of every row, kept or
 // written.
 void writeReceivedRows(const Context& ctx, Held_Transaction& tx, long order, const BillLines::Plan& plan,
@@ -295,10 +326,9 @@ void writeReceivedRows(const Context& ctx, Held_Transaction& tx, long order, con
         }
         const Received_Line& r = *lines[size_t(e.Line)];
         const Item_Facts& item = *facts.constFind(r.item);
-        const Money unit = r.total / r.q1; // quantity 1 is positive: checked when read
-        const float effective
-            = ModuleLocalization::Evaluate_Quantity_Formula(ctx.Quantity_Formula, float(r.q1), float(r.q2), float(r.q3))
-                  .value_or(0);
+        const Stored_Line* replaced = e.Stored >= 0 ? &stored[size_t(e.Stored)] : nullptr;
+        const float effective = receivedCharged(ctx, item, r, replaced);
+        const Money unit = receivedUnitPrice(r, item, effective);
         // A changed line stays the same line (for the kitchen and every reader of it).
         const qint32 identifier =
             e.Stored >= 0 ? stored[size_t(e.Stored)].identifier : LineIdentifiers::Next_Line_Identifier();
@@ -330,7 +360,7 @@ void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, c
     writeReceivedRows(ctx, tx, order, plan, stored, lines, facts, vatTotal, grandTotal);
     // What the service holds now.
     tx.Statement();
-    ZestroOrders::Record_Exchanged_Lines(db, qint32(order), ZestroOrders::Stored_Lines_Digest(db, qint32(order)));
+    ZestroUploadedLines::Record_Stored(db, qint32(order));
 }
 
 // The service collected the order online: its own pay type, not the order's pay method (cash by
@@ -438,12 +468,8 @@ QString refusalHere(Database& db, const Order_Change& change, const Locked_Order
     if (o.Stored.Collected && change.Details)
         receivedTotal = receivedGrandTotal(db, *change.Details);
     QString closed = Closed_Order_Refusal(change, o.Stored, customer, receivedTotal);
-    if (closed.isEmpty() && change.Details && !created) {
-        const qint32 current = ZestroOrders::Stored_Lines_Digest(db, qint32(local));
-        const std::optional<qint32> exchanged = ZestroOrders::Exchanged_Lines(db, qint32(local));
-        if (exchanged ? *exchanged != current : current != ZestroOrders::Lines_Digest({}))
-            closed = QStringLiteral("son gönderimden sonra değiştirildi");
-    }
+    if (closed.isEmpty() && change.Details && !created && !ZestroUploadedLines::Stored_Are_Uploaded(db, qint32(local)))
+        closed = QStringLiteral("son gönderimden sonra değiştirildi");
     return closed;
 }
 
@@ -550,6 +576,8 @@ struct Change_Run {
     long Local = 0;       // the local order
     bool Created = false; // made by this change
     QString Closed;       // why the order here takes no change; empty when applied
+    bool Kitchen = false;   // its lines changed, or it was cancelled: the kitchen's sheet follows
+    bool Cancelled = false;
 };
 
 // Writes the change to the order that takes it: the journal's marks around the header's one
@@ -604,7 +632,7 @@ void writeChangedOrder(const Context& ctx, Held_Transaction& tx, const Order_Cha
 void applyChangeInTransaction(const Context& ctx, Held_Transaction& tx, const Order_Change& change,
                               const std::optional<long>& courier, Change_Run& run)
 {
-    run = Change_Run{change.Order, false, QString()};
+    run = Change_Run{change.Order, false, QString(), false, false};
     Database& db = *ctx.db;
     const QDateTime now = ctx.Now();
     if (change.Order > kServiceNumbers) {
@@ -623,6 +651,8 @@ void applyChangeInTransaction(const Context& ctx, Held_Transaction& tx, const Or
     if (!run.Closed.isEmpty())
         return; // nothing written
     writeChangedOrder(ctx, tx, change, courier, *stored, customer, run, now);
+    run.Cancelled = change.Status == kCancelled;
+    run.Kitchen = !run.Created && (change.Details || run.Cancelled);
 }
 
 // What the committed run comes to: the acknowledgement record, and for an order closed here
@@ -840,13 +870,17 @@ Order_Change_Outcome Apply_Order_Change(const Context& ctx, const QString& text)
     if (change.Target_Text && !change.Target_Text->trimmed().isEmpty() && !change.Target.isValid())
         log(ctx, place, QStringLiteral("Hedef tarih okunamadı, bugün alındı: ") + change.Target_Text->left(40));
     Held_Transaction tx(ctx.Statement_Hook);
-    Change_Run run{change.Order, false, QString()};
+    Change_Run run{change.Order, false, QString(), false, false};
     const std::optional<QString> failure =
         runChange(ctx, tx, [&] { applyChangeInTransaction(ctx, tx, change, courier, run); });
     if (failure) {
         log(ctx, place, *failure);
         return {};
     }
+    // After the commit, as a save in the order editor: an order the kitchen was sent gets the
+    // sheet of its change once.
+    if (run.Kitchen && ctx.Kitchen_Changes)
+        ctx.Kitchen_Changes(run.Local, run.Cancelled);
     return outcomeOfChange(ctx, place, text, change.Order, run);
 }
 

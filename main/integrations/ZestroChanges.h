@@ -7,6 +7,7 @@
 // parsed strictly and bound. Used on the thread that owns the connection.
 
 #include "ModuleAccounting.h"
+#include "ModuleLocalization.h"
 #include "ModuleOrderManuplate.h"
 #include "ZestroWire.h"
 
@@ -40,6 +41,9 @@ struct Context {
     ModuleOrderManuplate::Order_Creation_Context Orders;
     ModuleAccounting::Environment Books;
     QString Quantity_Formula;      // of the application style in use
+    // The units of the items (portions, the units the tills sell): a received line is read as a
+    // stored line of its item. Null: every line follows the formula.
+    const ModuleLocalization::Localization* Profile = nullptr;
     // The order statuses of the application style in use (0 to 9); a status with no name there
     // is refused like any bad number. All empty: every status 0 to 9 is taken.
     std::array<QString, 10> Status_Names;
@@ -56,6 +60,9 @@ struct Context {
     // Raised after the change committed: an order made by a line, else a changed status.
     std::function<void(long order)> New_Order_Received;
     std::function<void(long order, int oldStatus, int newStatus)> Order_Status_Changed;
+    // Raised after a change of an order's lines (or its cancellation) committed: the kitchen's
+    // change sheet of an order it was sent, as a save in the order editor prints it.
+    std::function<void(long order, bool cancelled)> Kitchen_Changes;
     // A notice for the operator (a change refused for an order closed here).
     std::function<void(const QString& text)> Notice;
     // Called before every write of a change with its running number (tests break it there).

@@ -5,9 +5,9 @@
 #include "ModuleGeneral.h"
 #include "ModuleZestro.h"
 #include "Money.h"
+#include "ZestroUploadedLines.h"
 #include "ZestroWire.h"
 
-#include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -102,48 +102,12 @@ QString detailRequest(const QString& member, const QSqlQuery& q)
 
 } // namespace
 
-qint32 ZestroOrders::Lines_Digest(const QStringList& detailRequests)
-{
-    // Each request from the order's number on: the member number is the sender's, not the lines'.
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const QString& request : detailRequests) {
-        const qsizetype from = request.indexOf(u"{sx_ord_order_sequence=");
-        hash.addData(request.mid(std::max<qsizetype>(from, 0)).toUtf8());
-        hash.addData(QByteArrayView("\n"));
-    }
-    const QByteArray d = hash.result();
-    return qint32((quint32(quint8(d[0])) << 24) | (quint32(quint8(d[1])) << 16) | (quint32(quint8(d[2])) << 8)
-                  | quint32(quint8(d[3])));
-}
-
-qint32 ZestroOrders::Stored_Lines_Digest(Database& db, qint32 order)
+QStringList ZestroOrders::Stored_Detail_Requests(Database& db, qint32 order, const QString& member)
 {
     QStringList requests;
     db.forEachRow(kDetailQuery + QStringLiteral("WHERE ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"), {order},
-                  [&](const QSqlQuery& q) { requests.append(detailRequest(QString(), q)); });
-    return Lines_Digest(requests);
-}
-
-std::optional<qint32> ZestroOrders::Exchanged_Lines(Database& db, qint32 order)
-{
-    const QVariant digest = db.scalar(QStringLiteral("SELECT CRF_Internal_SubSequence FROM CROSSREFS WHERE "
-                                                     "CRF_Token_Type = ? AND CRF_External_Code = ?"),
-                                      {kExchangedLines, QString::number(order)});
-    if (!digest.isValid() || digest.isNull())
-        return std::nullopt;
-    return qint32(digest.toLongLong());
-}
-
-void ZestroOrders::Record_Exchanged_Lines(Database& db, qint32 order, qint32 digest)
-{
-    const QVariantList key{kExchangedLines, QString::number(order)};
-    if (db.execute(QStringLiteral("UPDATE CROSSREFS SET CRF_Internal_Sequence = ?, CRF_Internal_SubSequence = ? "
-                                  "WHERE CRF_Token_Type = ? AND CRF_External_Code = ?"),
-                   QVariantList{order, digest} + key)
-        == 0)
-        db.execute(QStringLiteral("INSERT INTO CROSSREFS (CRF_Token_Type, CRF_External_Code, CRF_Internal_Sequence, "
-                                  "CRF_Internal_SubSequence) VALUES (?, ?, ?, ?)"),
-                   key + QVariantList{order, digest});
+                  [&](const QSqlQuery& q) { requests.append(detailRequest(member, q)); });
+    return requests;
 }
 
 ZestroOrders::ZestroOrders(Environment env)
@@ -313,10 +277,7 @@ QStringList ZestroOrders::detailRequests(qint32 order)
         return requests;
     }
     const QString member = QString::number(ModuleZestro::Service_Accounts().value(0).Sequence);
-    QStringList requests;
-    m_env.db->forEachRow(kDetailQuery + QStringLiteral("WHERE ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"), {order},
-                         [&](const QSqlQuery& q) { requests.append(detailRequest(member, q)); });
-    return requests;
+    return Stored_Detail_Requests(*m_env.db, order, member);
 }
 
 void ZestroOrders::Read_Ahead(const QList<qint32>& orders)
@@ -380,7 +341,7 @@ bool ZestroOrders::Send_Order_Details(qint32 order)
     }
     // What the service holds now: a change it sends later applies only to these lines.
     try {
-        Record_Exchanged_Lines(*m_env.db, order, Lines_Digest(lines));
+        ZestroUploadedLines::Record_Uploaded(*m_env.db, order, lines);
     } catch (const DbError& e) {
         log(QStringLiteral("Send_Order_Details()"), e.message());
     }

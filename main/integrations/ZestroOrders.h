@@ -72,18 +72,9 @@ public:
 
     inline static const QString kErrorListed = QStringLiteral("ERROR-LISTED");
 
-    // ---- The lines the service holds -----------------------------------------------------------
-    // A digest of an order's lines as the service holds them: of their ORDDTL requests, as the
-    // last upload sent them or as the last change from the service left them. It is kept beside
-    // the order (CROSSREFS, token type kExchangedLines), so that a change from the service is
-    // applied only to lines nobody here changed since.
-    static constexpr int kExchangedLines = 4;
-    static qint32 Lines_Digest(const QStringList& detailRequests);
-    // The digest of the order's stored lines now.
-    static qint32 Stored_Lines_Digest(Database& db, qint32 order);
-    // The digest recorded for the order; nothing when none was.
-    static std::optional<qint32> Exchanged_Lines(Database& db, qint32 order);
-    static void Record_Exchanged_Lines(Database& db, qint32 order, qint32 digest);
+    // The ORDDTL requests of the order's stored lines as an upload sends them, with the member
+    // number given (none for ZestroUploadedLines' digest).
+    static QStringList Stored_Detail_Requests(Database& db, qint32 order, const QString& member = QString());
 
     // "yyyy-mm-dd"; empty for no date.
     static QString Format_Service_Date(const QDate& date);

@@ -67,6 +67,7 @@ void Attach(ZestroRouterLogic& router, Environment env)
         c.Orders.Today = r.environment().now().date();
         c.Books = shared->Books;
         c.Quantity_Formula = shared->Quantity_Formula;
+        c.Profile = shared->Profile;
         c.Status_Names = shared->Status_Names;
         c.Undefined_Call_Region = shared->Undefined_Call_Region;
         c.Terminal_ID = shared->Terminal_ID;
@@ -82,6 +83,7 @@ void Attach(ZestroRouterLogic& router, Environment env)
         c.Statistics_Changed = [&r] { r.Mark_Statistics_Dirty(); };
         c.New_Order_Received = shared->New_Order_Received;
         c.Order_Status_Changed = shared->Order_Status_Changed;
+        c.Kitchen_Changes = shared->Kitchen_Changes;
         ZestroChanges::Poll_Changes(c);
     });
 }

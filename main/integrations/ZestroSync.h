@@ -4,6 +4,7 @@
 // Migrate_Mode, and every queue pass ends with the change cycle (GETCHANGES / SETCHANGES).
 
 #include "ModuleAccounting.h"
+#include "ModuleLocalization.h"
 #include "ModuleOrderManuplate.h"
 
 #include <QString>
@@ -18,12 +19,15 @@ struct Environment {
     ModuleOrderManuplate::Order_Creation_Context Orders;
     ModuleAccounting::Environment Books;
     QString Quantity_Formula;
+    const ModuleLocalization::Localization* Profile = nullptr; // the items' units; outlives the router
     std::array<QString, 10> Status_Names; // the order statuses of the style in use
     QString Undefined_Call_Region;
     QString Terminal_ID;
     // Raised after a change committed: an order the service made, a status it changed.
     std::function<void(long order)> New_Order_Received;
     std::function<void(long order, int oldStatus, int newStatus)> Order_Status_Changed;
+    // After a change of an order's lines committed: its kitchen sheet.
+    std::function<void(long order, bool cancelled)> Kitchen_Changes;
 };
 
 // Registers the steps on `router`; the router's connection, transport, accounts and lists are

@@ -89,6 +89,34 @@ TEST(OrderQuantities, ThePointOfSaleShowsAPortionOrAnAmountWithACountThatGiveThe
     }
 }
 
+TEST(OrderQuantities, ALineWithoutItsChargedQuantityIsChargedAsAStoredLineOfItsItemReads)
+{
+    struct Case {
+        const char* name;
+        bool sold, portion;
+        std::array<float, 3> columns;
+        std::optional<Line_Rule> replaced;
+        float charged;
+    };
+    const Case cases[] = {
+        {"a new till line: the count", true, false, {1, 3, 0}, std::nullopt, 3},
+        {"a new weighed line: measure by count", true, false, {1, 0.75f, 0}, std::nullopt, 0.75f},
+        {"a new portion line: the count", true, true, {0.5f, 2, 0}, std::nullopt, 2},
+        {"a till line raised", true, false, {1, 4, 0}, Line_Rule::Point_Of_Sale, 4},
+        {"a line of the formula keeps it", true, false, {3, 5, 0}, Line_Rule::Main_Program, 3},
+        {"a portion line is always the tills'", true, true, {2, 3, 0}, Line_Rule::Main_Program, 3},
+        {"no count: the formula", true, false, {2, 0, 0}, std::nullopt, 2},
+        {"an item the tills do not sell: the formula", false, false, {1, 3, 0}, std::nullopt, 1},
+        {"a portion line without a count: the formula", true, true, {1, 0, 0}, std::nullopt, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(Received_Charged(QStringLiteral("Q=1"), c.sold, c.portion, c.columns, c.replaced), c.charged)
+            << c.name;
+    // A formula that gives nothing above 0: quantity 1.
+    EXPECT_FLOAT_EQ(Received_Charged(QString(), false, false, {2.5f, 0, 0}, std::nullopt), 2.5f);
+    EXPECT_FLOAT_EQ(Received_Charged(QStringLiteral("Q=2"), true, false, {2.5f, 0, 0}, std::nullopt), 2.5f);
+}
+
 TEST(OrderQuantities, SameQuantityToleratesOnlyTheLastPlaces)
 {
     EXPECT_TRUE(Same_Quantity(2.0f, 2.0f));

@@ -11,8 +11,8 @@
 #include "TestDatabase.h"
 #include "TestZestroPeer.h"
 #include "ZestroChanges.h"
-#include "ZestroOrders.h"
 #include "ZestroTransport.h"
+#include "ZestroUploadedLines.h"
 
 #include <QSqlQuery>
 #include <QRegularExpression>
@@ -89,7 +89,7 @@ protected:
     // As an upload of the order's lines records them.
     void uploaded(qint32 order)
     {
-        ZestroOrders::Record_Exchanged_Lines(db(), order, ZestroOrders::Stored_Lines_Digest(db(), order));
+        ZestroUploadedLines::Record_Stored(db(), order);
     }
 
     QStringList rows(const QString& sql)
@@ -1078,7 +1078,7 @@ TEST_P(ZestroLineChangesTest, AChangeToTheLinesTheServiceWasGivenIsAppliedLineBy
     EXPECT_EQ(debit, Money::fromInt(50));
     EXPECT_EQ(credit, Money::fromInt(50));
     // What the service holds now is recorded: its next change of the lines applies too.
-    EXPECT_EQ(ZestroOrders::Exchanged_Lines(db(), 52), ZestroOrders::Stored_Lines_Digest(db(), 52));
+    EXPECT_EQ(ZestroUploadedLines::Recorded(db(), 52), ZestroUploadedLines::Stored_Digest(db(), 52));
 }
 
 // Lines changed here after the service was given them, or never given to it, are not replaced
@@ -1099,7 +1099,7 @@ TEST_P(ZestroLineChangesTest, AChangeToLinesChangedHereSinceTheUploadIsRefused)
                                          "ORD_Unique_Identifier) VALUES (52, 5, 11, 'P11', 10, 0.74, 1, 0, 1, 5205)"));
          }},
         {"never given to the service", [this] {
-             db().execute(QStringLiteral("DELETE FROM CROSSREFS WHERE CRF_Token_Type = ?"), {ZestroOrders::kExchangedLines});
+             db().execute(QStringLiteral("DELETE FROM CROSSREFS WHERE CRF_Token_Type = ?"), {ZestroUploadedLines::kTokenType});
          }},
     };
     for (const auto& c : cases) {
@@ -1129,6 +1129,87 @@ TEST_P(ZestroLineChangesTest, AChangeToLinesChangedHereSinceTheUploadIsRefused)
     }
     peer.pendingChanges = {change};
     EXPECT_EQ(Poll_Changes(ctx).Orders_Applied, 1);
+}
+
+// The nine fields of a line are its stored columns, as an upload sends them: a received line is
+// read as every program reads a stored line of its item (pieces and portions by the tills' rule,
+// the count in quantity 2; a line only the style's formula explains by the formula), charged
+// and priced by that reading, and a change of the lines of an order the kitchen was sent raises
+// its kitchen sheet once, after the commit.
+TEST_P(ZestroLineChangesTest, AReceivedLineIsReadAsEveryWriterReadsAStoredLine)
+{
+    ModuleLocalization::Localization profile;
+    profile.Units.resize(2);
+    ModuleLocalization::Unit_Record& portions = profile.Units[1];
+    portions.Has_Buttons = true;
+    portions.Range_Low = portions.Range_High = -999;
+    portions.Range_Values = {0.5, 1, 1.5, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Unit = 0 WHERE ITM_Sequence = 10"));
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Unit = 1 WHERE ITM_Sequence = 11"));
+    ctx.Profile = &profile;
+    QStringList kitchen;
+    ctx.Kitchen_Changes = [&kitchen](long order, bool cancelled) {
+        kitchen << QStringLiteral("%1 %2").arg(order).arg(cancelled);
+    };
+    const struct {
+        const char* name;
+        const char* arrange; // the line as stored before the upload
+        const char* details;
+        int sub;
+        float charged;
+        const char* unit;
+    } cases[] = {
+        {"a till's line of 2 raised to 3", "UPDATE ORDERS_D SET ORD_Qty_1 = 1, ORD_Qty_2 = 2, ORD_Qty_6 = 2 "
+                                           "WHERE ORD_Sequence = 52 AND ORD_Sub_Sequence = 1",
+         "[1,10,2.22,30.00,1,3,0,0,0]", 1, 3, "10.00"},
+        {"a line only the formula explains", "UPDATE ORDERS_D SET ORD_Qty_1 = 2, ORD_Qty_2 = 5, ORD_Qty_6 = 2 "
+                                             "WHERE ORD_Sequence = 52 AND ORD_Sub_Sequence = 1",
+         "[1,10,2.22,30.00,3,5,0,0,0]", 1, 3, "10.00"},
+        {"a new portion line", nullptr, "[8,11,1.48,20.00,0.5,2,0,0,0]", 8, 2, "10.00"},
+        {"a new piece line with its count", nullptr, "[9,10,2.22,30.00,1,3,0,0,0]", 9, 3, "10.00"},
+        {"a new line without a count", nullptr, "[9,10,1.48,20.00,2,0,0,0,0]", 9, 2, "10.00"},
+        {"a discounted line", nullptr, "[10,10,0.67,9.00,1,1,0,1.00,10]", 10, 1, "10.00"},
+        {"a line priced before VAT", nullptr, "[11,10,1.60,21.60,1,2,0,0,0]", 11, 2, "10.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.arrange)
+            db().execute(QString::fromLatin1(c.arrange));
+        if (c.sub == 11)
+            db().execute(QStringLiteral("UPDATE ITEMS SET ITM_VAT_Included = 0 WHERE ITM_Sequence = 10"));
+        uploaded(52);
+        const qint32 identifier =
+            value(QStringLiteral("SELECT ORD_Unique_Identifier FROM ORDERS_D WHERE ORD_Sequence = 52 AND ORD_Sub_Sequence = ?"),
+                  {c.sub})
+                .toInt();
+        kitchen.clear();
+        const Order_Change_Outcome outcome = Apply_Order_Change(
+            ctx, QStringLiteral("{CHANGED-ORDER:(52)&DET-CHANGED:(1)&ORD-DTLS:(%1)}").arg(QString::fromLatin1(c.details)));
+        ASSERT_EQ(outcome.Status, Order_Change_Outcome::Applied) << logged.join(u'\n').toStdString();
+        QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Qty_6, ORD_Unit_Price, ORD_Unique_Identifier FROM ORDERS_D "
+                                                "WHERE ORD_Sequence = 52 AND ORD_Sub_Sequence = ?"),
+                                 {c.sub});
+        ASSERT_TRUE(q.next());
+        EXPECT_FLOAT_EQ(q.value(0).toFloat(), c.charged);
+        EXPECT_EQ(Money::fromVariant(q.value(1)), Money::fromString(QString::fromLatin1(c.unit)));
+        if (identifier != 0)
+            EXPECT_EQ(q.value(2).toInt(), identifier); // the same line, for the kitchen
+        EXPECT_EQ(kitchen, QStringList{QStringLiteral("52 0")});
+        db().execute(QStringLiteral("UPDATE ITEMS SET ITM_VAT_Included = 1 WHERE ITM_Sequence = 10"));
+    }
+    // A change that leaves the lines alone prints nothing; a cancellation is the kitchen's too.
+    uploaded(52);
+    kitchen.clear();
+    ASSERT_EQ(Apply_Order_Change(ctx, QStringLiteral("{CHANGED-ORDER:(52)&NEW-STATUS:(3)}")).Status,
+              Order_Change_Outcome::Applied);
+    EXPECT_TRUE(kitchen.isEmpty());
+    ASSERT_EQ(Apply_Order_Change(ctx, QStringLiteral("{CHANGED-ORDER:(52)&NEW-STATUS:(9)}")).Status,
+              Order_Change_Outcome::Applied);
+    EXPECT_EQ(kitchen, QStringList{QStringLiteral("52 1")});
+    // An order the service made here was never sent to the kitchen.
+    kitchen.clear();
+    ASSERT_EQ(Apply_Order_Change(ctx, kNewIvrOrder).Status, Order_Change_Outcome::Applied);
+    EXPECT_TRUE(kitchen.isEmpty());
 }
 
 ORDOLIN_ENGINE_TESTS(ZestroChangesTest);

@@ -3,6 +3,7 @@
 
 #include "Money.h"
 #include "ZestroRouterFixture.h"
+#include "ZestroUploadedLines.h"
 
 #include <gtest/gtest.h>
 
@@ -257,9 +258,9 @@ TEST_P(ZestroOrdersTest, AnOrderOfNLinesCostsNPlusOneRequests)
     EXPECT_EQ(statusEvents, (std::vector<std::tuple<qint32, int, int>>{{601, 0, 1}}));
     EXPECT_EQ(logic->Sent_Lines().last().text, QStringLiteral(">>> Sipariş Yönlendirildi"));
     // The lines the service holds now are recorded: a change it sends applies to these.
-    EXPECT_EQ(ZestroOrders::Exchanged_Lines(db(), 601), ZestroOrders::Stored_Lines_Digest(db(), 601));
+    EXPECT_EQ(ZestroUploadedLines::Recorded(db(), 601), ZestroUploadedLines::Stored_Digest(db(), 601));
     line(601, 4, 13);
-    EXPECT_NE(ZestroOrders::Exchanged_Lines(db(), 601), ZestroOrders::Stored_Lines_Digest(db(), 601));
+    EXPECT_NE(ZestroUploadedLines::Recorded(db(), 601), ZestroUploadedLines::Stored_Digest(db(), 601));
 
     // Without lines: accepted with the order record alone.
     order(602);
@@ -283,7 +284,7 @@ TEST_P(ZestroOrdersTest, ARefusedLineStopsAndLeavesTheOrderUnsent)
     EXPECT_FALSE(logic->orders().OperasteRequestOrder({3, 701, 0}));
     EXPECT_EQ(verbs(), (QStringList{"ORDCRT", "ORDDTL"}));
     EXPECT_EQ(states(701), std::pair(0, 2));
-    EXPECT_FALSE(ZestroOrders::Exchanged_Lines(db(), 701)); // the service does not hold them
+    EXPECT_FALSE(ZestroUploadedLines::Recorded(db(), 701)); // the service does not hold them
     EXPECT_TRUE(statusEvents.empty());
     ASSERT_EQ(logic->Error_Lines().size(), 1);
     EXPECT_TRUE(logic->Error_Lines()[0].endsWith(QStringLiteral("Ürün bulunamadı")));

@@ -17,7 +17,7 @@
 #include "UCReports.h"
 #include "Worker.h"
 #include "ZestroChanges.h"
-#include "ZestroOrders.h"
+#include "ZestroUploadedLines.h"
 
 #include <QSqlQuery>
 
@@ -97,7 +97,7 @@ protected:
         // collected online.
         order({.sequence = 6, .customer = 101, .day = kDay, .status = 2, .lines = {{4, M(150), M(23), 2}}, .courier = 5,
                .type = 8});
-        ZestroOrders::Record_Exchanged_Lines(db(), 6, ZestroOrders::Stored_Lines_Digest(db(), 6));
+        ZestroUploadedLines::Record_Stored(db(), 6);
         ZestroChanges::Context web;
         web.db = &db();
         web.Member = 12;

@@ -3,7 +3,8 @@
 // is refused with nothing lost, and the kitchen receives every change exactly once. The same
 // for the handheld's waiters beside the tills: a portion stored alike by every writer, each
 // waiter's own basket, and baskets and windows whose bill went elsewhere. And the main
-// program's order editor as one writer more of the same bill.
+// program's order editor and the web ordering service's changes as writers more of the same bill.
+#include "LinePricing.h"
 #include "ModuleWorkShopList.h"
 #include "OrderEditLogic.h"
 #include "OrderKitchenSheets.h"
@@ -13,6 +14,9 @@
 #include "TableOperations.h"
 #include "TemplatePrinting.h"
 #include "TerminalOrderLogic.h"
+#include "ZestroChanges.h"
+#include "ZestroOrders.h"
+#include "ZestroUploadedLines.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -840,6 +844,18 @@ protected:
         };
         editor = std::make_unique<OrderEditLogic>(e);
         editor->Ask.Confirm_Delete = [](const QString&) { return true; };
+        // The web ordering service's changes come in on the main program's connection; their
+        // kitchen sheets go out as the editor's do.
+        web.db = &ed.ctx->db();
+        web.Now = [] { return kNow; };
+        web.Orders.db = web.db;
+        web.Quantity_Formula = e.Lines.Quantity_Formula;
+        web.Profile = &ed.ctx->Profile;
+        web.Terminal_ID = ed.ctx->Terminal_ID;
+        web.Log = [](const QString& place, const QString& text) {
+            ADD_FAILURE() << place.toStdString() << ": " << text.toStdString();
+        };
+        web.Kitchen_Changes = e.Kitchen_Changes;
     }
     void TearDown() override
     {
@@ -960,14 +976,113 @@ protected:
         }
     }
 
+    // The web ordering service changes the bill it was last given: an upload records its lines
+    // (each line's nine fields are its stored columns), then a change comes back with line
+    // `line` raised by one or set to 5 or left out, or a line of `item` and `portion` added with
+    // `count`. A changed or added line is priced as the service prices it: the price of one unit
+    // by its quantity, with the line's discount ratio.
+    void Change_On_The_Web(qint32 order, Action action, int line, int item, float portion, float count)
+    {
+        Database& wdb = *web.db;
+        ZestroUploadedLines::Record_Stored(wdb, order);
+        struct Sent {
+            int sub = 0, item = 0;
+            Money vat, total, discount, unit;
+            float q1 = 0, q2 = 0, q3 = 0, vatRatio = 0;
+            int ratio = 0;
+            bool included = true;
+        };
+        std::vector<Sent> sent;
+        QSqlQuery q = wdb.query(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Total_VAT, ORD_Total_Price, "
+                                               "ORD_Total_Discount, ORD_Unit_Price, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, "
+                                               "ORD_VAT_Ratio, ORD_Discount_Ratio, ORD_VAT_Included FROM ORDERS_D "
+                                               "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                                {order});
+        while (q.next())
+            sent.push_back({q.value(0).toInt(), q.value(1).toInt(), Money::fromVariant(q.value(2)),
+                            Money::fromVariant(q.value(3)), Money::fromVariant(q.value(4)), Money::fromVariant(q.value(5)),
+                            q.value(6).toFloat(), q.value(7).toFloat(), q.value(8).toFloat(), q.value(9).toFloat(),
+                            q.value(10).toInt(), SqlDialect::readBool(q.value(11))});
+        const auto price = [this](Sent& s) {
+            LinePricing::Line_Input in;
+            in.Unit_Price = s.unit;
+            in.Quantity = chargedAs(s.item, s.q1, s.q2);
+            in.Ratio_Discount = true;
+            in.Discount_Ratio = s.ratio;
+            in.VAT_Ratio = s.vatRatio;
+            in.VAT_Included = s.included;
+            const LinePricing::Line_Amounts a = LinePricing::Price_Line(in, LinePricing::Rule_Set::Point_Of_Sale);
+            s.total = a.Total;
+            s.vat = a.VAT;
+            s.discount = a.Discount;
+        };
+        const size_t at = size_t(line);
+        switch (action) {
+        case Action::Add: {
+            const ModuleItemTree::Tree_Item& t = treeItem(item);
+            Sent s;
+            s.sub = sent.empty() ? 1 : sent.back().sub + 1;
+            s.item = item;
+            s.unit = ModuleOrderHandler::Portion_Price(t, portion, ctx->Profile);
+            s.q1 = portion;
+            s.q2 = count;
+            s.vatRatio = float(t.VAT_Ratio);
+            s.included = t.VAT_Included;
+            price(s);
+            sent.push_back(s);
+            break;
+        }
+        case Action::Plus:
+        case Action::Count:
+            ASSERT_LT(at, sent.size());
+            sent[at].q2 = action == Action::Plus ? sent[at].q2 + 1 : 5;
+            price(sent[at]);
+            break;
+        case Action::Delete:
+            ASSERT_LT(at, sent.size());
+            sent.erase(sent.begin() + std::ptrdiff_t(at));
+            break;
+        case Action::Reprice:
+            FAIL() << "the service reprices nothing";
+        }
+        const auto number = [](double v) { return QString::number(v, 'f', 2); };
+        QString details;
+        for (const Sent& s : sent)
+            details += QStringLiteral("[%1,%2,%3,%4,%5,%6,%7,%8,%9]")
+                           .arg(s.sub)
+                           .arg(s.item)
+                           .arg(ZestroOrders::Two_Decimals(s.vat), ZestroOrders::Two_Decimals(s.total), number(s.q1),
+                                number(s.q2), number(s.q3), ZestroOrders::Two_Decimals(s.discount))
+                           .arg(s.ratio);
+        const size_t sheetsBefore = printed.size();
+        const float before = action == Action::Plus || action == Action::Count ? StoredLines(order)[at].qty2 : 0;
+        const ZestroChanges::Order_Change_Outcome outcome = ZestroChanges::Apply_Order_Change(
+            web, QStringLiteral("{CHANGED-ORDER:(%1)&DET-CHANGED:(1)&ORD-DTLS:(%2)}").arg(order).arg(details));
+        ASSERT_EQ(outcome.Status, ZestroChanges::Order_Change_Outcome::Applied);
+        // One sheet; a raised or counted line is the same line to the cook ("MIK: +n"), the
+        // others are shown unchanged.
+        ASSERT_EQ(printed.size(), sheetsBefore + 1);
+        if (action == Action::Plus || action == Action::Count) {
+            std::vector<Work_Order_Sheet::Row> changed;
+            for (const Work_Order_Sheet::Row& r : printed.back().Rows)
+                if (r.Added || r.Canceled || r.Qty_Changed || r.Property_Changed)
+                    changed.push_back(r);
+            ASSERT_EQ(changed.size(), 1u);
+            EXPECT_TRUE(changed[0].Qty_Changed && !changed[0].Added && !changed[0].Canceled);
+            EXPECT_FLOAT_EQ(changed[0].Change, sent[at].q2 - before);
+        }
+    }
+
     Workstation ed;
     std::unique_ptr<OrderKitchenSheets> sheets;
     std::unique_ptr<OrderEditLogic> editor;
+    ZestroChanges::Context web;
 };
 
-// Every writer that can act on a table bill (two tills, a handheld, the main program's editor)
-// × every kind of line (a piece, each portion, a weighed one) × every action (add, "+1", a count
-// changed in the editor, a delete, a reprice at a rank change with a 10 % customer): after each
+// Every writer that can act on a table bill (two tills, a handheld, the main program's editor,
+// a change from the web ordering service) × every kind of line (a piece, each portion, a
+// weighed one) × every action (add, "+1", a count changed in the editor or on the web, a delete,
+// a reprice at a rank change with a 10 % customer): after each
 // step every other writer reads the same quantity and amount, the header is the lines' sum, the
 // kitchen's sheets replayed are the stored lines, and the till collects what is stored.
 TEST_P(EveryWriterOneBillTest, EveryWriterEveryLineEveryAction)
@@ -983,7 +1098,7 @@ TEST_P(EveryWriterOneBillTest, EveryWriterEveryLineEveryAction)
         {"piece", 10, 1, 1, ""},     {"Yarım", 11, 0.5f, 1, "0.5"}, {"Tam", 11, 1, 1, "1"},
         {"1,5", 11, 1.5f, 1, "1.5"}, {"Duble", 11, 2, 1, "2"},      {"weighed", 13, 1, 0.75f, ""},
     };
-    enum class Writer { Till, Other_Till, Handheld, Editor };
+    enum class Writer { Till, Other_Till, Handheld, Editor, Web };
     struct Step {
         Writer writer;
         Action action;
@@ -996,8 +1111,11 @@ TEST_P(EveryWriterOneBillTest, EveryWriterEveryLineEveryAction)
         {Writer::Editor, Action::Add, 2},    {Writer::Editor, Action::Plus, 1},   {Writer::Handheld, Action::Plus, 2},
         {Writer::Editor, Action::Delete, 1}, {Writer::Editor, Action::Reprice, 0}, {Writer::Other_Till, Action::Plus, 0},
         {Writer::Handheld, Action::Plus, 1}, {Writer::Till, Action::Delete, 1},   {Writer::Editor, Action::Count, 0},
+        {Writer::Web, Action::Plus, 0},      {Writer::Web, Action::Add, 1},       {Writer::Till, Action::Plus, 1},
+        {Writer::Web, Action::Count, 1},     {Writer::Handheld, Action::Plus, 1}, {Writer::Editor, Action::Plus, 0},
+        {Writer::Web, Action::Plus, 1},      {Writer::Web, Action::Delete, 0},    {Writer::Other_Till, Action::Plus, 0},
     };
-    const char* writers[] = {"till", "other till", "handheld", "editor"};
+    const char* writers[] = {"till", "other till", "handheld", "editor", "web"};
     const char* actions[] = {"add", "+1", "count", "delete", "reprice"};
     const qint32 tableCustomer = ModuleTavlo::Get_Table_Customer(*ctx, QStringLiteral("M3"), kNow.date());
     db().execute(QStringLiteral("INSERT INTO REGIONS (RGN_Code, RGN_Level, RGN_Description, RGN_Price_Range, "
@@ -1049,6 +1167,9 @@ TEST_P(EveryWriterOneBillTest, EveryWriterEveryLineEveryAction)
             }
             case Writer::Editor:
                 ASSERT_NO_FATAL_FAILURE(Edit_In_Editor(bill, s.action, s.line, k.item, k.name, k.count, tableCustomer));
+                break;
+            case Writer::Web:
+                ASSERT_NO_FATAL_FAILURE(Change_On_The_Web(bill, s.action, s.line, k.item, k.portion, k.count));
                 break;
             }
             ASSERT_NO_FATAL_FAILURE(Expect_Counts(bill, counts, s.action, at, k.count, k.item, k.portion));
