@@ -380,6 +380,11 @@ long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, 
     return ficheDelivered(db, order, readDelivered(db, order), voucher);
 }
 
+long Stock_Fiche_To_Store(long posted, long stored)
+{
+    return posted > 0 ? posted : stored;
+}
+
 Posted_Order Post_Order(Database& db, const Environment& env, long order, int status, Money collected,
                         const std::function<void()>& beforeFiche)
 {

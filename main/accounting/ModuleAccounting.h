@@ -69,6 +69,11 @@ long Get_Courier_Warehouse(Database& db, long employee, long defaultWarehouse);
 // (console run mode, or no line whose item exists; the old fiche is then removed).
 long Create_Order_Stock_Fiche(Database& db, const Environment& env, long order, int status, long voucher);
 
+// What ORH_Stock_Fiche keeps after the postings gave `posted`: the fiche's number when one was
+// written, else the stored number (-1 or 0 written over it would make the next delivery take a
+// new number while the removed fiche's is free again).
+long Stock_Fiche_To_Store(long posted, long stored);
+
 // Post_Order_Vouchers, then Create_Order_Stock_Fiche with the voucher it gives, as one call:
 // what both need is read in one statement, delivered or not. `beforeFiche` (may be empty)
 // runs between the voucher's writes and the fiche's, as a caller's statement hook.

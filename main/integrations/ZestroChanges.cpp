@@ -536,7 +536,8 @@ void postChangedOrder(const Context& ctx, Held_Transaction& tx, long local, int 
     ModuleAccounting::Environment books = ctx.Books;
     books.Message_Routing = tx.Holder();
     tx.Statement();
-    const auto [voucher, fiche] = ModuleAccounting::Post_Order(db, books, local, newStatus, collectedAmount);
+    const auto [voucher, posted] = ModuleAccounting::Post_Order(db, books, local, newStatus, collectedAmount);
+    const long fiche = ModuleAccounting::Stock_Fiche_To_Store(posted, o.Fiche.isNull() ? 0 : long(o.Fiche.toLongLong()));
     const auto kept = [](const QVariant& stored, long now) { return !stored.isNull() && stored.toLongLong() == now; };
     if (!kept(o.Voucher, voucher) || !kept(o.Fiche, fiche)) {
         tx.Statement();

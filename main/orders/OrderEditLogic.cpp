@@ -707,11 +707,8 @@ void OrderEditLogic::Post_Saved_Order(long order, int status, const Stored_Links
         Hook();
         fiche = ModuleAccounting::Create_Order_Stock_Fiche(db, m_books, order, status, voucher);
     }
-    // Only a delivered order has a stock fiche: its number is stored when the postings wrote one.
-    // Otherwise (-1 for a status without one, 0 for no line to put on it) the stored number
-    // stays: a removed fiche's number is taken again by the next delivery, as at the till.
-    if (fiche <= 0)
-        fiche = stored.Fiche;
+    // Only a delivered order has a stock fiche, taken again by the next delivery, as at the till.
+    fiche = ModuleAccounting::Stock_Fiche_To_Store(fiche, stored.Fiche);
     if (!stored.Known || voucher != stored.Voucher || fiche != stored.Fiche)
         Queue(QStringLiteral("UPDATE ORDERS_H SET ORH_Voucher_Sequence = ?, ORH_Stock_Fiche = ? WHERE ORH_Sequence = ?"),
               {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});

@@ -572,9 +572,13 @@ TEST_P(ZestroChangesTest, VoucherAndFicheNumbersFollowTheStatus)
             ctx, QStringLiteral("{CHANGED-ORDER:(50)&NEW-STATUS:(%1)&DET-CHANGED:(0)}").arg(status));
     };
     ASSERT_FALSE(change(2).isEmpty());
-    EXPECT_EQ(numbers(), QStringLiteral("0|-1"));
+    EXPECT_EQ(numbers(), QStringLiteral("0|0"));
+    // A status without a fiche leaves the stored number as it is (never -1 over it), so a
+    // removed fiche's number is taken again by the next delivery.
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Stock_Fiche = 4711 WHERE ORH_Sequence = 50"));
     ASSERT_FALSE(change(3).isEmpty());
-    EXPECT_EQ(numbers(), QStringLiteral("0|-1"));
+    EXPECT_EQ(numbers(), QStringLiteral("0|4711"));
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Stock_Fiche = 0 WHERE ORH_Sequence = 50"));
     ASSERT_FALSE(change(8).isEmpty());
     const QStringList delivered = numbers().split(u'|');
     ASSERT_EQ(delivered.size(), 2);
