@@ -7,8 +7,8 @@
 #include "TestDatabase.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
 #include <QSet>
+#include <QSqlQuery>
 #include <limits>
 #include <sqlite3.h>
 
