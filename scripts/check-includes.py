@@ -35,6 +35,16 @@ POS_MAY_INCLUDE = {
 }
 
 
+# The ways Database runs a statement (its roles) stand under it: they take what they share with
+# it (failure texts, the kept-statements limit) from SqlErrors.h, never from the face itself,
+# so that a change to Database.h does not rebuild them and no role leans on the class it serves.
+# TransactionScope and PostgresPipeline drive the connection itself (a scope is the face's own
+# transaction handle, the pipeline runs what cannot be held through its owner) and are not
+# among them.
+DATABASE_FACE = ("shared", "Database.h")
+DATABASE_ROLES = ("KeptStatements", "NativeRowStatements", "QtSqlStatements", "SqlErrors", "SqliteBinder")
+
+
 def first_two(folder):
     parts = folder.split("/")
     return "/".join(parts[:2])
@@ -200,6 +210,10 @@ def main():
                     problems.append(f'{where}: "{m.group(1)}" is ambiguous: it stands in {", ".join(targets)}')
                     continue
                 for target in targets:
+                    if (folder == DATABASE_FACE[0] and os.path.splitext(name)[0] in DATABASE_ROLES
+                            and target == DATABASE_FACE[0] and os.path.basename(m.group(1)) == DATABASE_FACE[1]):
+                        problems.append(f'{where}: includes "{m.group(1)}": a role of the database stands under its '
+                                        f'face; include SqlErrors.h for the failure texts and the limits')
                     rule = broken_rule(folder, target)
                     if rule:
                         problems.append(f'{where}: includes "{m.group(1)}" from {target}/: {rule}')

@@ -3,6 +3,7 @@
 #include "ConnectionSettings.h"
 #include "DbError.h"
 #include "SqlDialect.h"
+#include "SqlErrors.h"
 #include "TransactionScope.h"
 
 #include <QSqlDatabase>
@@ -24,64 +25,6 @@ class ServerWatch;
 class SqliteBinder;
 class WriterTurn;
 struct sqlite3;
-
-namespace Sql {
-// What a user is told when the embedded database stayed busy with other programs' writes for
-// longer than ConnectionSettings::busyTimeoutMs; the driver's text goes to DbError::detail.
-inline constexpr char kBusyText[] = "Veri tabanı başka bir programın işlemi yüzünden uzun süredir meşgul; işlem yapılmadı, "
-                                    "hiçbir şey kaydedilmedi. Lütfen biraz sonra yeniden deneyin.";
-// What a commit says when the server had already failed the transaction (a failure caught and
-// passed over inside it): the server ends it as a rollback, and nothing was stored.
-inline constexpr char kFailedTransactionText[] = "İşlemin bir adımı başarısız olduğu için hiçbir şey kaydedilmedi.";
-// What a statement says when the connection to the database was lost under it (the server
-// ended it or went away, the database file could not be read or written). The first is for
-// a statement that could not be run again (inside a transaction, which was refused whole, or
-// a read whose rows were being handed out) once the connection was opened again; the second
-// when it could not be opened again; the third for a statement run on the connection
-// directly (qdb), which the next statement of Database opens again.
-inline constexpr char kConnectionLostText[] = "Veri tabanı bağlantısı koptu; hiçbir şey kaydedilmedi. Bağlantı yeniden kuruldu, "
-                                              "lütfen tekrar deneyin.";
-inline constexpr char kConnectionDownText[] = "Veri tabanı bağlantısı koptu ve yeniden kurulamadı; hiçbir şey kaydedilmedi. "
-                                              "Sunucuya ya da veri tabanı dosyasına yeniden ulaşılınca lütfen tekrar deneyin.";
-inline constexpr char kConnectionCutText[] = "Veri tabanı bağlantısı koptu; hiçbir şey kaydedilmedi. Lütfen tekrar deneyin.";
-// What a write outside a transaction says when the connection was lost after it was sent:
-// it may have been stored, so it is not run again blindly.
-// The same when the connection could not be opened again either.
-inline constexpr char kWriteUnknownDownText[] = "Veri tabanı bağlantısı yazma sırasında koptu ve yeniden kurulamadı; yazılanın "
-                                                "kaydedilip kaydedilmediği bilinmiyor. Sunucuya ya da veri tabanı dosyasına "
-                                                "yeniden ulaşılınca lütfen kaydı kontrol edip gerekirse tekrar deneyin.";
-inline constexpr char kWriteUnknownText[] = "Veri tabanı bağlantısı yazma sırasında koptu; yazılanın kaydedilip kaydedilmediği "
-                                            "bilinmiyor. Bağlantı yeniden kuruldu; lütfen kaydı kontrol edip gerekirse "
-                                            "tekrar deneyin.";
-
-// What a write says when the database only lets itself be read (a read-only data folder or
-// file, a server in read-only mode); the driver's text goes to DbError::detail. Reads go on.
-inline constexpr char kReadOnlyText[] = "Veri tabanına yazılamıyor (salt okunur); hiçbir şey kaydedilmedi. Okuma sürüyor; "
-                                        "yazma izni verilince lütfen tekrar deneyin.";
-
-// Prepares and runs one statement with bound values on a connection; the query is
-// forward-only and positioned before its first row. Throws DbError (see failure).
-// A query that is not forward-only holds the server's whole result, whose size is then known.
-QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}, bool forwardOnly = true);
-// SQLite's "database schema has changed": the statement did nothing and is run again.
-bool schemaChanged(const QSqlDatabase& db, const QSqlError& e);
-// SQLite's "database is locked": the busy timeout ran out and the statement did nothing.
-bool busy(const QSqlDatabase& db, const QSqlError& e);
-// The connection was lost under the statement: on the server a connection that is no longer
-// good or a code of the connection classes (08, 57P01-57P03); on SQLite an error reading,
-// opening or writing the file (SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOTADB, SQLITE_FULL).
-bool connectionLost(const QSqlDatabase& db, const QSqlError& e);
-// The same of a DbError, by its code (a lost server connection without a code of its own
-// carries 08006).
-bool connectionLost(const DbError& e);
-// The error of a failed statement: the driver's text, or kBusyText for a busy database,
-// kReadOnlyText for one that may only be read, or kConnectionCutText for a lost connection
-// (the driver's text then goes to detail); the engine's code goes with it.
-DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql);
-// The server rolled the transaction back to break a deadlock (SQLSTATE 40P01) or a
-// serialization conflict (40001): nothing of it happened, and running it again usually works.
-bool conflict(const DbError& e);
-} // namespace Sql
 
 // The one database connection of a program run, with the dialect of its engine.
 // Owned by the program's context; every subsystem issues its SQL through it.
@@ -188,7 +131,7 @@ public:
     // How many prepared statements are kept now for QtSql (reads and the server's writes).
     int statementsKept() const;
     // The most kept at once; the least recently used goes first.
-    static constexpr int kKeptStatements = 64;
+    static constexpr int kKeptStatements = Sql::kKeptStatements;
 
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);

@@ -1,11 +1,13 @@
 #include "NativeRowStatements.h"
 
-#include "Database.h"
 #include "NativeRow.h"
 #include "PostgresPipeline.h"
+#include "PostgresValues.h"
 #include "QtSqlStatements.h"
 #include "RowsRead.h"
+#include "SqlErrors.h"
 #include "SqlText.h"
+#include "SqliteValues.h"
 
 #include <QSqlError>
 #include <libpq-fe.h>
@@ -55,41 +57,9 @@ int NativeRowStatements::liteRows(sqlite3* handle, const QString& sql, const QVa
             sqlite3_clear_bindings(s);
         }
     } reset{statement};
+    // The strings and bytes bound point into `binds`, which outlive the reset.
     for (qsizetype i = 0; i < binds.size(); ++i) {
-        const QVariant& v = binds.at(i);
-        const int at = int(i) + 1;
-        int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(statement, at);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                rc = sqlite3_bind_int64(statement, at, v.toLongLong());
-                break;
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(statement, at, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob64(statement, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text64(statement, at, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                         SQLITE_UTF8);
-                break;
-            }
-            }
-        }
+        const int rc = SqliteValues::bind(statement, int(i) + 1, binds.at(i));
         if (rc != SQLITE_OK)
             fail(rc);
     }
@@ -114,18 +84,12 @@ int NativeRowStatements::serverRows(const QString& sql, const QVariantList& bind
         while (PGresult* r = PQgetResult(pg))
             PQclear(r);
     }
-    std::vector<PostgresPipeline::Value> values;
-    if (!PostgresPipeline::toValues(binds, values)) {
-        // A type without its own conversion goes as its text, as SQLite binds it.
-        values.resize(size_t(binds.size()));
-        for (qsizetype i = 0; i < binds.size(); ++i)
-            if (!PostgresPipeline::toValue(binds.at(i), values[size_t(i)]))
-                values[size_t(i)] = {binds.at(i).toString().toUtf8(), false, 0, 0};
-    }
+    std::vector<PostgresValues::Value> values;
+    PostgresValues::toValuesOrText(binds, values);
     std::vector<const char*> texts;
     std::vector<int> lengths, formats;
     std::vector<unsigned> types;
-    for (const PostgresPipeline::Value& v : values) {
+    for (const PostgresValues::Value& v : values) {
         texts.push_back(v.null ? nullptr : v.bytes.constData());
         lengths.push_back(int(v.bytes.size()));
         formats.push_back(v.format);

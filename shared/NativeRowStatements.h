@@ -14,8 +14,8 @@ struct sqlite3_stmt;
 
 // The reads of Database::forEachNativeRow: each through a statement prepared on the engine
 // itself (SQLite's C interface, libpq) and kept by its text until the connection closes or
-// runs DDL, its rows handed out as NativeRow. Values bind as execute binds them: null, bool,
-// whole numbers, double, QString, QByteArray; other types as their text. Throws DbError as
+// runs DDL, its rows handed out as NativeRow. Values bind as execute binds them (SqliteValues,
+// PostgresValues; on the server a type the table does not name goes as its text). Throws DbError as
 // Database::forEachRow. Owned by its Database and used on its thread.
 class NativeRowStatements
 {

@@ -3,119 +3,16 @@
 #include "Database.h"
 #include "SqlText.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QLocale>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QTime>
-#include <cmath>
 #include <libpq-fe.h>
 #include <utility>
 
-namespace {
-
-constexpr unsigned kByteaType = 17;
-constexpr unsigned kTimestampTzType = 1184;
-
-} // namespace
-
 PostgresPipeline::PostgresPipeline(Database& owner, const QSqlDatabase& db) : m_owner(owner), m_db(db) {}
-
-pg_conn* PostgresPipeline::connectionOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // Named after the struct behind libpq's typedef.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
-}
-
-bool PostgresPipeline::toValue(const QVariant& v, Value& out)
-{
-    if (!v.isValid() || v.isNull()) {
-        out.null = true;
-        return true;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        out.bytes = v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-        return true;
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-        out.bytes = QByteArray::number(v.toLongLong());
-        return true;
-    case QMetaType::ULongLong:
-        out.bytes = QByteArray::number(v.toULongLong());
-        return true;
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (std::isnan(d))
-            out.bytes = QByteArrayLiteral("NaN");
-        else if (std::isinf(d))
-            out.bytes = d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
-        else
-            out.bytes = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-        return true;
-    }
-    case QMetaType::QString: {
-        const QString& text = *static_cast<const QString*>(v.constData());
-        out.null = text.isNull();
-        out.bytes = text.toUtf8();
-        return true;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
-        out.null = bytes.isNull();
-        out.bytes = bytes;
-        out.type = kByteaType;
-        out.format = 1;
-        return true;
-    }
-    case QMetaType::QDate: {
-        const QDate date = v.toDate();
-        out.null = !date.isValid();
-        out.bytes = date.toString(Qt::ISODate).toLatin1();
-        return true;
-    }
-    case QMetaType::QTime: {
-        const QTime time = v.toTime();
-        out.null = !time.isValid();
-        out.bytes = time.toString(Qt::ISODateWithMs).toLatin1();
-        return true;
-    }
-    case QMetaType::QDateTime: {
-        // With its offset from UTC, read as a moment and turned into the column's type by the
-        // server's time zone, as QtSql sends it.
-        const QDateTime moment = v.toDateTime();
-        out.null = !moment.isValid();
-        out.bytes = moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1();
-        out.type = kTimestampTzType;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-bool PostgresPipeline::toValues(const QVariantList& binds, std::vector<Value>& out)
-{
-    out.resize(size_t(binds.size()));
-    for (qsizetype i = 0; i < binds.size(); ++i)
-        if (!toValue(binds.at(i), out[size_t(i)]))
-            return false;
-    return true;
-}
 
 bool PostgresPipeline::hold(const QString& sql, const QVariantList& binds)
 {
     Queued held{sql, binds, {}};
-    if (!toValues(binds, held.values))
+    if (!PostgresValues::toValues(binds, held.values))
         return false;
     if (m_queued.size() >= kMostQueued)
         send(QString());
@@ -126,7 +23,7 @@ bool PostgresPipeline::hold(const QString& sql, const QVariantList& binds)
 bool PostgresPipeline::sendWith(const QString& sql, const QVariantList& binds, int& changed)
 {
     Queued last{sql, binds, {}};
-    if (!toValues(binds, last.values))
+    if (!PostgresValues::toValues(binds, last.values))
         return false;
     m_queued.push_back(std::move(last));
     changed = send(QString());
@@ -219,7 +116,7 @@ int PostgresPipeline::send(const QString& tail)
         values.clear();
         lengths.clear();
         formats.clear();
-        for (const Value& v : q.values) {
+        for (const PostgresValues::Value& v : q.values) {
             values.push_back(v.null ? nullptr : v.bytes.constData());
             lengths.push_back(int(v.bytes.size()));
             formats.push_back(v.format);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PostgresValues.h"
+#include "SqlErrors.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -19,31 +22,20 @@ struct pg_conn;
 class PostgresPipeline
 {
 public:
-    // One value as the server reads it: text, or binary for bytes; `type` 0 lets the server
-    // infer it as for a bound value.
-    struct Value {
-        QByteArray bytes;
-        bool null = false;
-        unsigned type = 0;
-        int format = 0;
-    };
-
     // `owner` runs what cannot go in a pipeline; `db` is its connection. Both outlive this.
     PostgresPipeline(Database& owner, const QSqlDatabase& db);
     PostgresPipeline(const PostgresPipeline&) = delete;
     PostgresPipeline& operator=(const PostgresPipeline&) = delete;
 
-    // The connection's own libpq handle, or null.
-    static pg_conn* connectionOf(const QSqlDatabase& db);
-    // The value as the server reads QtSql's bound value; false for a type not converted here.
-    static bool toValue(const QVariant& v, Value& out);
-    static bool toValues(const QVariantList& binds, std::vector<Value>& out);
+    // The connection's own libpq handle, or null (Sql::serverConnection).
+    static pg_conn* connectionOf(const QSqlDatabase& db) { return Sql::serverConnection(db); }
 
     // Holds a write; a full batch is sent first. False, with nothing held, when a value is of
-    // a type not converted here. Throws DbError as send.
+    // a type PostgresValues does not convert. Throws DbError as send.
     bool hold(const QString& sql, const QVariantList& binds);
     // Holds a write as the last of the batch and sends the batch; gives the write's count of
-    // changed rows. False, with nothing sent, when a value is of a type not converted here.
+    // changed rows. False, with nothing sent, when a value is of a type PostgresValues does not
+    // convert.
     bool sendWith(const QString& sql, const QVariantList& binds, int& changed);
     // Sends the held BEGIN and writes in one pipeline, followed by `tail` (COMMIT, SAVEPOINT,
     // RELEASE) when given, and gives the count of rows the last held write changed. A
@@ -72,7 +64,7 @@ private:
     struct Queued {
         QString sql;
         QVariantList binds;
-        std::vector<Value> values;
+        std::vector<PostgresValues::Value> values;
     };
     // Held writes sent at once at most; a longer run of them goes in several batches, so that
     // neither side's buffers fill while the other waits.

@@ -1,7 +1,7 @@
 #include "QtSqlStatements.h"
 
 QtSqlStatements::QtSqlStatements(QSqlDatabase& db, Engine engine, int& prepared)
-    : m_db(db), m_engine(engine), m_prepared(prepared), m_kept(Database::kKeptStatements)
+    : m_db(db), m_engine(engine), m_prepared(prepared), m_kept(Sql::kKeptStatements)
 {
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Database.h"
 #include "KeptStatements.h"
 #include "RowsRead.h"
+#include "SqlDialect.h"
+#include "SqlErrors.h"
 #include "SqlText.h"
 
 #include <QSqlDatabase>
@@ -13,7 +14,7 @@
 
 // The statements with values that Database runs through QtSql and reads itself (execute,
 // scalar, exists, forEachRow): each prepared once per connection and kept for the next call of
-// the same text, at most Database::kKeptStatements, the least recently used going first.
+// the same text, at most Sql::kKeptStatements, the least recently used going first.
 // Throws DbError as Sql::exec. Owned by its Database and used on its thread.
 class QtSqlStatements
 {

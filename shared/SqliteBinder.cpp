@@ -1,65 +1,19 @@
 #include "SqliteBinder.h"
 
-#include "Database.h"
+#include "SqlErrors.h"
+#include "SqliteValues.h"
 
-#include <QDateTime>
 #include <QSqlError>
 #include <sqlite3.h>
 
 SqliteBinder::SqliteBinder(const QSqlDatabase& db, int& prepared)
-    : m_db(db), m_prepared(prepared), m_kept(Database::kKeptStatements)
+    : m_db(db), m_prepared(prepared), m_kept(Sql::kKeptStatements)
 {
 }
 
 void SqliteBinder::Finalize::operator()(sqlite3_stmt* s) const
 {
     sqlite3_finalize(s);
-}
-
-int SqliteBinder::bind(sqlite3_stmt* s, int at, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return sqlite3_bind_null(s, at);
-    const auto copied = [s, at](const QString& text) {
-        return sqlite3_bind_text16(s, at, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
-    };
-    switch (v.typeId()) {
-    case QMetaType::QString: {
-        const QString* text = static_cast<const QString*>(v.constData());
-        if (text->isNull())
-            return sqlite3_bind_null(s, at);
-        return sqlite3_bind_text16(s, at, text->unicode(), int(text->size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray* bytes = static_cast<const QByteArray*>(v.constData());
-        if (bytes->isNull())
-            return sqlite3_bind_null(s, at);
-        return sqlite3_bind_blob(s, at, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        return sqlite3_bind_int(s, at, v.toInt());
-    case QMetaType::Double:
-        return sqlite3_bind_double(s, at, v.toDouble());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(s, at, v.toLongLong());
-    case QMetaType::QDateTime: {
-        const QDateTime* time = static_cast<const QDateTime*>(v.constData());
-        return time->isValid() ? copied(time->toString(Qt::ISODateWithMs)) : sqlite3_bind_null(s, at);
-    }
-    case QMetaType::QTime: {
-        const QTime* time = static_cast<const QTime*>(v.constData());
-        return time->isValid() ? copied(time->toString(QStringLiteral("hh:mm:ss.zzz"))) : sqlite3_bind_null(s, at);
-    }
-    case QMetaType::QDate:
-        if (!static_cast<const QDate*>(v.constData())->isValid())
-            return sqlite3_bind_null(s, at);
-        break;
-    default:
-        break;
-    }
-    return copied(v.toString());
 }
 
 int SqliteBinder::write(sqlite3* handle, const QString& sql, const QVariantList& binds)
@@ -72,7 +26,7 @@ int SqliteBinder::write(sqlite3* handle, const QString& sql, const QVariantList&
                 throw DbError(QStringLiteral("Parameter count mismatch"), sql);
             int rc = SQLITE_OK;
             for (qsizetype i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
-                rc = bind(s, int(i) + 1, binds.at(i));
+                rc = SqliteValues::bind(s, int(i) + 1, binds.at(i));
             const bool bound = rc == SQLITE_OK;
             if (bound) {
                 while ((rc = sqlite3_step(s)) == SQLITE_ROW) {

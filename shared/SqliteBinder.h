@@ -14,9 +14,9 @@ struct sqlite3_stmt;
 
 // The SQLite writes with values (INSERT, UPDATE, DELETE) that Database binds on the engine
 // itself, through a statement prepared on it and kept per connection (at most
-// Database::kKeptStatements, the least recently used going first): QtSql's binding costs more
-// than the write itself. Values bind as QtSql's SQLite driver binds them (bind), so a row is
-// stored with the same types and values whichever way it was written. Owned by its Database
+// Sql::kKeptStatements, the least recently used going first): QtSql's binding costs more
+// than the write itself. Values bind as QtSql's SQLite driver binds them (SqliteValues), so a
+// row is stored with the same types and values whichever way it was written. Owned by its Database
 // and used on its thread.
 class SqliteBinder
 {
@@ -35,13 +35,6 @@ public:
     int write(sqlite3* handle, const QString& sql, const QVariantList& binds);
     // Finalises every kept statement (before the connection closes, after DDL).
     void clear() { m_kept.clear(); }
-
-    // Binds one value at `at` (from 1) as QtSql's SQLite driver binds it: a null string or
-    // byte array and an invalid date, time or date-time as NULL, int and bool as int, unsigned
-    // int and 64-bit as int64, double as real, bytes as a blob, a date-time as ISO text with
-    // milliseconds, a time as "hh:mm:ss.zzz", any other type as its text. Strings and bytes
-    // are not copied: `v` must outlive the statement's next reset. Gives SQLite's code.
-    static int bind(sqlite3_stmt* s, int at, const QVariant& v);
 
 private:
     struct Finalize {

@@ -48,7 +48,11 @@ class CheckIncludes(unittest.TestCase):
             "pos/services/Server.cpp": '#include "Sale.h"\n#include "Table.h"\n',
             "pos/shell/Host.cpp": '#include "Sale.h"\n#include "Table.h"\n#include "Server.h"\n',
             "pos/main.cpp": '#include "Host.h"\n',
-            "shared/Database.cpp": '#include "Picture.h"\n#include "NotInTheTree.h"\n',
+            "shared/Database.cpp": '#include "Picture.h"\n#include "NotInTheTree.h"\n#include "SqliteBinder.h"\n',
+            "shared/SqliteBinder.h": '#include "SqlErrors.h"\n',
+            "shared/SqlErrors.h": "",
+            "shared/TransactionScope.cpp": '#include "Database.h"\n',
+            "shared/Money.cpp": '#include "Database.h"\n',
         })
         rc, out = run_on(files)
         self.assertEqual((rc, out), (0, []))
@@ -69,6 +73,9 @@ class CheckIncludes(unittest.TestCase):
             ("pos/sales/Window.cpp", "Host.h", "only pos/shell/ includes the host windows"),
             ("pos/floor/Lounge.h", "Host.h", "only pos/shell/ includes the host windows"),
             ("pos/services/Pages.cpp", "Host.h", "only pos/shell/ includes the host windows"),
+            ("shared/SqliteBinder.cpp", "Database.h", "a role of the database stands under its face"),
+            ("shared/QtSqlStatements.h", "Database.h", "a role of the database stands under its face"),
+            ("shared/SqlErrors.cpp", "Database.h", "a role of the database stands under its face"),
         ]
         for source, included, rule in cases:
             with self.subTest(source=source):

@@ -1,19 +1,23 @@
 #include "Database.h"
 #include "DbError.h"
 #include "Money.h"
-#include "SqliteBinder.h"
+#include "NativeRow.h"
+#include "PostgresValues.h"
+#include "SqliteValues.h"
 #include "TestDatabase.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlQuery>
 #include <limits>
 #include <sqlite3.h>
 
 namespace {
 
-// Every kind of value the program binds, written once through QtSql and once through the
-// engine's own binding (SQLite's C interface for execute's writes, the server's held writes),
-// and read back as the engine stores it: both must store the same type and value.
+// Every kind of value the program binds, every type of the engine's table of conversions
+// among them, written through QtSql and through each way of binding on the engine itself
+// (SQLite's C interface for execute's writes, the server's held writes, the native rows' reads
+// on both), and read back as the engine stores it: all must store the same type and value.
 class BindersTest : public EngineTest
 {
 protected:
@@ -76,6 +80,19 @@ protected:
             tx.commit();
         });
     }
+    // Through the native rows' statement (forEachNativeRow), here a write that returns its row.
+    QString byNativeRow(int key, const char* column, const QVariant& value)
+    {
+        return outcome(key, column, [&] {
+            int returned = 0;
+            db().forEachNativeRow(insert(column) + QStringLiteral(" RETURNING BV_Key"), {key, value},
+                                  [&returned](const NativeRow& r) { returned = r.integer(0); });
+            if (returned != key)
+                throw DbError(QStringLiteral("no row returned"));
+        });
+    }
+    // The types the engine's own table of conversions names.
+    QList<int> tableTypes() const { return server() ? PostgresValues::types() : SqliteValues::types(); }
 };
 
 struct BoundValue {
@@ -109,6 +126,9 @@ TEST_P(BindersTest, BothBindersStoreTheSameTypesAndValues)
         {"largest int64", "BV_Big", QVariant(std::numeric_limits<qint64>::max()), "integer"},
         {"unsigned", "BV_Big", QVariant(4000000000u), "integer"},
         {"unsigned 64-bit", "BV_Big", QVariant(qulonglong(12345)), "integer"},
+        {"unsigned short", "BV_Small", QVariant::fromValue<ushort>(65000), "integer"},
+        {"long", "BV_Big", QVariant::fromValue<long>(-6000000000L), "integer"},
+        {"unsigned long", "BV_Big", QVariant::fromValue<ulong>(7000000000UL), "integer"},
         {"int into a real", "BV_Double", QVariant(3), "real"},
         {"double", "BV_Double", QVariant(1.5), "real"},
         {"fraction", "BV_Double", QVariant(0.1), "real"},
@@ -137,11 +157,20 @@ TEST_P(BindersTest, BothBindersStoreTheSameTypesAndValues)
         {"dialect's date-time with ms", "BV_Time", db().dialect().bindDateTimeMs(moment), "text"},
         {"dialect's date", "BV_Time", db().dialect().bindDate(QDate(2026, 1, 2)), "text"},
     };
+    // Every conversion of the table is run (a type added to it needs a case here).
+    QSet<int> covered;
+    for (const BoundValue& c : cases)
+        if (!c.value.isNull())
+            covered.insert(c.value.typeId());
+    for (const int type : tableTypes())
+        EXPECT_TRUE(covered.contains(type)) << "no case binds a " << QMetaType(type).name();
     int key = 0;
     for (const BoundValue& c : cases) {
         const QString qtSql = byQtSql(++key, c.column, c.value);
         const QString engine = byEngine(++key, c.column, c.value);
+        const QString native = byNativeRow(++key, c.column, c.value);
         EXPECT_EQ(engine.toStdString(), qtSql.toStdString()) << c.name;
+        EXPECT_EQ(native.toStdString(), qtSql.toStdString()) << c.name << " (native row)";
         if (!server()) {
             EXPECT_TRUE(qtSql.startsWith(QLatin1StringView(c.liteType) + QLatin1Char(' '))) << c.name << ": " << qtSql.toStdString();
         }
@@ -154,7 +183,7 @@ TEST_P(BindersTest, BothBindersStoreTheSameTypesAndValues)
         EXPECT_EQ(db().execute(QStringLiteral("DELETE FROM BV_ROWS WHERE BV_Key > ?"), {0}), key);
 }
 
-// The same values bound straight through SqliteBinder::bind read back as Qt's driver stored
+// The same values bound straight through SqliteValues::bind read back as Qt's driver stored
 // them: SQLite's own statement, without Database around it.
 TEST(SqliteBinderTest, BindStoresWhatQtSqlStores)
 {
@@ -179,7 +208,7 @@ TEST(SqliteBinderTest, BindStoresWhatQtSqlStores)
         {QVariant(moment), QStringLiteral("text '2026-12-16T14:05:07.089'")},
     };
     for (const auto& [value, expected] : cases) {
-        ASSERT_EQ(SqliteBinder::bind(insert, 1, value), SQLITE_OK);
+        ASSERT_EQ(SqliteValues::bind(insert, 1, value), SQLITE_OK);
         ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
         sqlite3_reset(insert);
         sqlite3_stmt* read = nullptr;
