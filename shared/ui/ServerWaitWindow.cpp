@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 ServerWaitWindow::ServerWaitWindow(int secondsLeft, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -51,7 +54,8 @@ std::optional<int> ServerWaitWindow::Run_If_Asked(int& argc, char** argv)
     QTimer seconds;
     QObject::connect(&seconds, &QTimer::timeout, &window, [&window] { window.secondPassed(); });
     seconds.start(1000);
-    return window.exec();
+    // Ended at once: the waiting program reads the answer from the exit, and nothing is kept.
+    ::_exit(window.exec());
 }
 
 QString ServerWaitWindow::Text(int secondsLeft)
@@ -64,6 +68,10 @@ int ServerWaitWindow::exec()
 {
     QEventLoop loop;
     m_loop = &loop;
+    // In the middle of the screen, where the waiting window's user looks.
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     show();
     raise();
     activateWindow();
