@@ -82,13 +82,25 @@ public:
         std::promise<void> taken;
         std::future<void> ready = taken.get_future();
         m_thread = std::thread([this, settings, key, &taken] {
-            auto holder = Database::open(settings);
-            holder->scalar(QStringLiteral("SELECT pg_advisory_lock(?)"), {key});
+            std::unique_ptr<Database> holder;
+            try {
+                holder = Database::open(settings);
+                holder->scalar(QStringLiteral("SELECT pg_advisory_lock(?)"), {key});
+            } catch (...) {
+                taken.set_exception(std::current_exception());
+                return;
+            }
             taken.set_value();
             m_release.get_future().wait();
-            holder->scalar(QStringLiteral("SELECT pg_advisory_unlock(?)"), {key});
+            // Its connection's end gives the lock back in any case.
+            holder.reset();
         });
-        ready.get();
+        try {
+            ready.get();
+        } catch (...) {
+            m_thread.join();
+            throw;
+        }
     }
     ~HeldServerLock()
     {
