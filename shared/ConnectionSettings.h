@@ -30,6 +30,9 @@ struct ConnectionSettings {
     // connection while a statement waits (ServerWatch), a connection not made. The
     // connection string's tcp_user_timeout sets it.
     int serverSilenceMs = 4000;
+    // Milliseconds a statement of a program's window thread waits on the server before a
+    // notice says that it waits and offers "İptal" (ServerWaitNotice).
+    int serverNoticeMs = 1000;
 
     static ConnectionSettings embedded(const QString& path);
     // Parses a server connection string. On error returns false and says why in `error`

@@ -219,7 +219,8 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int
         out->m_commandTimeout = commandTimeoutSeconds;
         if (engine == Engine::Postgres)
             out->m_watch = std::make_unique<ServerWatch>(pingText(settings),
-                                                         std::chrono::milliseconds(std::max(settings.serverSilenceMs, 100)));
+                                                         std::chrono::milliseconds(std::max(settings.serverSilenceMs, 100)),
+                                                         std::chrono::milliseconds(settings.serverNoticeMs));
         else
             out->noteFile();
         if (engine == Engine::Sqlite) {

@@ -14,6 +14,7 @@
 #include "ModuleWindowsUi.h"
 #include "PravikContext.h"
 #include "ProgramEnd.h"
+#include "ServerWaitWindow.h"
 #include "ServicesHost.h"
 #include "Regional.h"
 #include "cGDIPlus.h"
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <optional>
 #include <QPointer>
 #include <QThread>
 
@@ -130,6 +132,9 @@ std::unique_ptr<QMessageBox> Counter_Repair_Box(const QString& title, const QStr
 
 int Main(int argc, char** argv)
 {
+    // Started again to show that a statement waits on a silent server.
+    if (const std::optional<int> notice = ServerWaitWindow::Run_If_Asked(argc, argv))
+        return *notice;
     GuardedApplication app(argc, argv);
     // Turkish formats and Qt texts in every run mode, before any window or number is made.
     Regional::Apply();

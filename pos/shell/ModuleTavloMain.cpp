@@ -10,6 +10,7 @@
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
 #include "Regional.h"
+#include "ServerWaitWindow.h"
 #include "SettingsStore.h"
 #include "TavloContext.h"
 #include "TavloOrderPrinting.h"
@@ -19,11 +20,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <memory>
+#include <optional>
 
 namespace ModuleTavloMain {
 
 int Main(int argc, char** argv)
 {
+    // Started again to show that a statement waits on a silent server.
+    if (const std::optional<int> notice = ServerWaitWindow::Run_If_Asked(argc, argv))
+        return *notice;
     GuardedApplication app(argc, argv);
     Regional::Apply();
     TavloContext ctx;

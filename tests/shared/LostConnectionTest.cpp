@@ -3,17 +3,24 @@
 #include "Database.h"
 #include "DbError.h"
 #include "QueueRowWriter.h"
+#include "ServerWaitNotice.h"
 #include "SqliteDialect.h"
 #include "TcpProxy.h"
 #include "TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +31,113 @@ int failingWalHook(void*, sqlite3*, const char*, int)
 {
     return g_failAfterCommit.exchange(false) ? SQLITE_IOERR : SQLITE_OK;
 }
+
+// The notice of a window's wait, as a shell that notes each start ("pid seconds") in a file
+// and then waits to be ended, or answers "İptal" at once.
+class NoticeStandIn
+{
+public:
+    enum Answer { Waits, Cancels };
+    explicit NoticeStandIn(Answer answer) : m_answer(answer) {}
+    ~NoticeStandIn() { stop(); }
+    // Statements begun from now on may show it; those begun after stop() may not.
+    void use()
+    {
+        const std::string then = m_answer == Waits ? "exec sleep 600" : "exit " + std::to_string(ServerWaitNotice::kCancelExit);
+        ServerWaitNotice::Use_Command(
+            {"/bin/sh", "-c", "echo \"$$ $1\" >> \"$0\"; " + then, QFile::encodeName(m_file).toStdString()});
+    }
+    void stop() { ServerWaitNotice::Use_Command({}); }
+    NoticeStandIn(const NoticeStandIn&) = delete;
+    NoticeStandIn& operator=(const NoticeStandIn&) = delete;
+
+    // Each start: the process and the seconds it was given.
+    std::vector<std::pair<pid_t, int>> starts() const
+    {
+        std::vector<std::pair<pid_t, int>> out;
+        QFile file(m_file);
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() == 2)
+                out.emplace_back(words[0].toInt(), words[1].toInt());
+        }
+        return out;
+    }
+    bool gone(pid_t pid) const { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+private:
+    Answer m_answer;
+    QTemporaryDir m_folder;
+    QString m_file = m_folder.filePath(QStringLiteral("starts"));
+};
+
+// A lock of the server's held by a connection of its own on another thread until told.
+class HeldServerLock
+{
+public:
+    HeldServerLock(const ConnectionSettings& settings, int key)
+    {
+        std::promise<void> taken;
+        std::future<void> ready = taken.get_future();
+        m_thread = std::thread([this, settings, key, &taken] {
+            std::unique_ptr<Database> holder;
+            try {
+                holder = Database::open(settings);
+                holder->scalar(QStringLiteral("SELECT pg_advisory_lock(?)"), {key});
+            } catch (...) {
+                taken.set_exception(std::current_exception());
+                return;
+            }
+            taken.set_value();
+            m_release.get_future().wait();
+            // Its connection's end gives the lock back in any case.
+            holder.reset();
+        });
+        try {
+            ready.get();
+        } catch (...) {
+            m_thread.join();
+            throw;
+        }
+    }
+    ~HeldServerLock()
+    {
+        release();
+        if (m_until.joinable())
+            m_until.join();
+        m_thread.join();
+    }
+    HeldServerLock(const HeldServerLock&) = delete;
+    HeldServerLock& operator=(const HeldServerLock&) = delete;
+    // Released once `until` holds (what another process did, looked at every 10 ms for a minute
+    // at most), or when the lock ends.
+    void releaseWhen(std::function<bool()> until)
+    {
+        m_until = std::thread([this, until = std::move(until)] {
+            for (int i = 0; i < 6000 && !until(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            release();
+        });
+    }
+
+private:
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+    std::mutex m_mutex;
+    bool m_released = false;
+    std::promise<void> m_release;
+    std::thread m_thread;
+    std::thread m_until;
+};
 
 class LostConnectionTest : public NewDatabaseTest
 {
@@ -264,6 +378,120 @@ TEST_P(LostConnectionTest, AReadOnlyDatabaseSaysSoAndKeepsServingReads)
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM LC_ROWS WHERE LC_Key > ?"), {0}).toInt(), 1) << name;
     }
     EXPECT_EQ(db().reconnects(), 0);
+}
+
+// A statement of the window thread that waits on the server shows the notice after its delay,
+// with the seconds left of the bound, and the notice is ended as soon as the statement ends:
+// by the server's answer, or by the bound on a server that stopped answering.
+TEST_P(LostConnectionTest, AWaitOfTheWindowThreadShowsTheNoticeUntilTheStatementEnds)
+{
+    if (!server())
+        GTEST_SKIP() << "a server's silence";
+    const int key = 93000 + int(::getpid() % 1000);
+    struct Case {
+        const char* name;
+        bool answers; // the server answers once the notice is up; otherwise it stops answering
+    };
+    for (const Case& c : {Case{"answered", true}, Case{"bound", false}}) {
+        SCOPED_TRACE(c.name);
+        NoticeStandIn notice(NoticeStandIn::Waits);
+        ConnectionSettings settings = through(1000);
+        settings.serverNoticeMs = 50;
+        std::unique_ptr<Database> d = Database::open(settings);
+        if (c.answers) {
+            HeldServerLock lock(testDb().settings(), key);
+            lock.releaseWhen([&] { return !notice.starts().empty(); });
+            notice.use();
+            EXPECT_EQ(d->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT pg_advisory_lock(?)) AS t"), {key}).toInt(), 1);
+            notice.stop();
+            d->scalar(QStringLiteral("SELECT pg_advisory_unlock(?)"), {key});
+        } else {
+            m_proxy->stall();
+            notice.use();
+            EXPECT_THROW(d->execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {7}), DbError);
+            notice.stop();
+            EXPECT_EQ(d->statementsGivenUp(), 1);
+        }
+        const auto starts = notice.starts();
+        ASSERT_EQ(starts.size(), 1u) << "one notice for the statement";
+        // The silence (1 s, rounded up) and the ping's 2 s.
+        EXPECT_GE(starts[0].second, 2);
+        EXPECT_LE(starts[0].second, 3);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notice.gone(starts[0].first); }, 60000)) << "the notice is ended";
+        d.reset();
+        m_proxy->resume();
+        EXPECT_EQ(stored(7), 0);
+    }
+}
+
+// "İptal" on the notice gives the statement up as the bound does, on a server that would have
+// answered: the save it was part of is refused whole, nothing of it stored, and it is not run
+// again.
+TEST_P(LostConnectionTest, IptalOnTheNoticeGivesTheStatementUpAndTheSaveIsRefusedWhole)
+{
+    if (!server())
+        GTEST_SKIP() << "a server's silence";
+    const int key = 93500 + int(::getpid() % 1000);
+    NoticeStandIn notice(NoticeStandIn::Cancels);
+    ConnectionSettings settings = through(1000);
+    settings.serverNoticeMs = 0;
+    std::unique_ptr<Database> d = Database::open(settings);
+    const HeldServerLock lock(testDb().settings(), key);
+    try {
+        d->runTransaction([&] {
+            d->execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {7});
+            // A broken "İptal" fails here after a minute rather than hanging the test.
+            d->scalar(QStringLiteral("SELECT set_config('lock_timeout', '60s', true)"));
+            notice.use();
+            d->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT pg_advisory_xact_lock(?)) AS t"), {key});
+        });
+        ADD_FAILURE() << "the save passed";
+    } catch (const DbError& e) {
+        notice.stop();
+        EXPECT_TRUE(Sql::connectionLost(e)) << e.code().toStdString() << " " << e.detail().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("hiçbir şey kaydedilmedi"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(d->statementsGivenUp(), 1);
+    EXPECT_EQ(notice.starts().size(), 1u);
+    EXPECT_FALSE(d->inTransaction());
+    EXPECT_EQ(stored(7), 0);
+}
+
+// No notice for a statement that answers within the delay, one of another thread (the handheld
+// server's), one of a program without a display (no command), nor a file of the embedded engine.
+TEST_P(LostConnectionTest, NoNoticeOutsideAWindowThreadsWaitOnTheServer)
+{
+    struct Case {
+        const char* name;
+        int noticeMs;
+        bool otherThread;
+        bool command;
+    };
+    const Case cases[] = {
+        {"answers within the delay", 60000, false, true},
+        {"another thread", 0, true, true},
+        {"no display", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoticeStandIn notice(NoticeStandIn::Waits);
+        if (c.command)
+            notice.use();
+        ConnectionSettings settings = server() ? through(1000) : testDb().settings();
+        settings.serverNoticeMs = c.noticeMs;
+        const auto work = [&] {
+            std::unique_ptr<Database> d = Database::open(settings);
+            d->execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {int(&c - cases) + 1});
+            if (server())
+                d->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_sleep(0.3)"));
+        };
+        if (c.otherThread)
+            std::thread(work).join();
+        else
+            work();
+        EXPECT_TRUE(notice.starts().empty());
+        EXPECT_EQ(stored(int(&c - cases) + 1), 1);
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(LostConnectionTest);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// The notice a windowed program shows while a statement of its window thread waits on a silent
+// server: its window cannot paint meanwhile, so a process of its own (the same program started
+// again with kFlag, see ServerWaitWindow) says that it waits and offers "İptal". One object is
+// one such process; ServerWatch starts, looks after and ends it on its own thread, never on the
+// window's. The command is set once for the whole process at its start; without one (no display,
+// a tool, a test that did not set one) no notice is shown.
+class ServerWaitNotice
+{
+public:
+    // The first argument that makes a program the notice, and the exit code of its "İptal".
+    static constexpr const char* kFlag = "--sunucu-bekleniyor";
+    static constexpr int kCancelExit = 3;
+
+    // The notice of this program: itself with kFlag, when it runs under a display.
+    static void Use_This_Program();
+    // The notice's command (a program and its first arguments; the seconds left of the bound
+    // follow them). Empty: no notice.
+    static void Use_Command(std::vector<std::string> command);
+    // Whether a statement that waits on the calling thread shows a notice: a command is set and
+    // the thread is the one of the windows.
+    static bool Wanted();
+
+    enum class State { Closed, Open, Cancelled };
+
+    ServerWaitNotice() = default;
+    ~ServerWaitNotice();
+    ServerWaitNotice(const ServerWaitNotice&) = delete;
+    ServerWaitNotice& operator=(const ServerWaitNotice&) = delete;
+
+    // Starts the notice; false when it could not be started (it is then not tried again).
+    bool start(int secondsLeft);
+    // Open while the process runs; Cancelled once after it ended through "İptal".
+    State look();
+    // Ends the process at once without waiting for it: one kill, cheap on any thread.
+    void end();
+    // Ends the process and waits until it is gone.
+    void close();
+    bool open() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
