@@ -11,7 +11,8 @@
 #   ENV_I      its ENVIRONMENT property, ENVMOD_I its ENVIRONMENT_MODIFICATION (may be empty)
 #   OWN        a list of "regex=processes": a case whose full name matches runs alone, declares
 #              the processes it keeps busy and holds a lock that no other such case shares
-#   LONG       a list of regexes: a group holding a matching case is started before the others
+#   LONG       a list of regexes: a matching case runs in a group of its own, started before
+#              the others
 #   WORKDIR    the working folder of the runs
 cmake_minimum_required(VERSION 3.25)
 include("${ARGS}")
@@ -69,7 +70,15 @@ foreach(v RANGE ${last})
                 break()
             endif()
         endforeach()
-        if(processes)
+        set(long FALSE)
+        foreach(pattern IN LISTS LONG)
+            if(full MATCHES "${pattern}")
+                set(long TRUE)
+            endif()
+        endforeach()
+        # A long case runs in a process of its own, so that two long ones run side by side
+        # instead of one after the other in one group.
+        if(processes OR long)
             set(key "${full}")
         endif()
         string(MAKE_C_IDENTIFIER "${key}" id)
@@ -85,11 +94,9 @@ foreach(v RANGE ${last})
         endif()
         math(EXPR count_${id} "${count_${id}} + 1")
         set(c "${chunk_${id}}")
-        foreach(pattern IN LISTS LONG)
-            if(full MATCHES "${pattern}")
-                set(long_${id}_${c} TRUE)
-            endif()
-        endforeach()
+        if(long)
+            set(long_${id}_${c} TRUE)
+        endif()
         if(NOT DEFINED cases_${id}_${c})
             list(APPEND chunks_${id} ${c})
             set(cases_${id}_${c} "${full}")
