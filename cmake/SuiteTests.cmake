@@ -1,6 +1,6 @@
 # Writes the CTest file of one GoogleTest program: its cases grouped by suite (and engine), at
 # most CHUNK cases a group, so that a run starts one process per group instead of one per case.
-# Cases that match an entry of OWN run alone and declare the processes they start.
+# Cases that match an entry of OWN run in a process of their own and declare the processes they start.
 # Run after the program is built: cmake -DARGS=<file> -P SuiteTests.cmake, where the file sets
 #   EXE        the test program
 #   OUT        the CTest file to write
@@ -9,8 +9,9 @@
 #   SUFFIX_I   appended to its test names ("" for the first run)
 #   FILTER_I   the gtest filter of the cases it runs
 #   ENV_I      its ENVIRONMENT property, ENVMOD_I its ENVIRONMENT_MODIFICATION (may be empty)
-#   OWN        a list of "regex=processes": a case whose full name matches runs alone, declares
-#              the processes it keeps busy and holds a lock that no other such case shares
+#   OWN        a list of "regex=processes": a case whose full name matches runs in a group of
+#              its own and declares the processes it keeps busy (CTest reserves that many of
+#              its slots, so two such cases share a large machine and a small one runs them alone)
 #   LONG       a list of regexes: a matching case runs in a group of its own, started before
 #              the others
 #   WORKDIR    the working folder of the runs
@@ -127,7 +128,7 @@ foreach(v RANGE ${last})
             # A fresh build has no timings of earlier runs: the long groups and those that start
             # other programs go first, so that the run does not end waiting for one of them.
             if(processes_${id})
-                string(APPEND script " PROCESSORS ${processes_${id}} RESOURCE_LOCK ordolin_processes COST 1000")
+                string(APPEND script " PROCESSORS ${processes_${id}} COST 1000")
             elseif(long_${id}_${c})
                 string(APPEND script " COST 500")
             elseif(key MATCHES "/Postgres$")
