@@ -265,8 +265,8 @@ endfunction()
 # registers the cases of a GoogleTest program with CTest, grouped by suite and engine, a few
 # cases a process (cmake/SuiteTests.cmake lists them after each build). Cases whose full name
 # matches an ALONE regex run in a group of their own that declares how many processes it starts,
-# so that a small machine is not overcommitted; no two such groups run at once. Groups holding
-# a case that matches a LONG regex start before the short ones. LOCALE_RUNS: the cases the gtest filter selects
+# so that a small machine is not overcommitted (CTest reserves that many of its slots). A case that
+# matches a LONG regex runs in a group of its own, started before the short ones. LOCALE_RUNS: the cases the gtest filter selects
 # ("*" for all) are registered again, to run under LANG=C.UTF-8 (names ending in "@C.UTF-8") and
 # under LC_ALL=C ("@C"): the programs write and read Turkish numbers and dates whatever the
 # machine's locale says.

@@ -1,6 +1,6 @@
 # Writes the CTest file of one GoogleTest program: its cases grouped by suite (and engine), at
 # most CHUNK cases a group, so that a run starts one process per group instead of one per case.
-# Cases that match an entry of OWN run alone and declare the processes they start.
+# Cases that match an entry of OWN run in a process of their own and declare the processes they start.
 # Run after the program is built: cmake -DARGS=<file> -P SuiteTests.cmake, where the file sets
 #   EXE        the test program
 #   OUT        the CTest file to write
@@ -9,9 +9,11 @@
 #   SUFFIX_I   appended to its test names ("" for the first run)
 #   FILTER_I   the gtest filter of the cases it runs
 #   ENV_I      its ENVIRONMENT property, ENVMOD_I its ENVIRONMENT_MODIFICATION (may be empty)
-#   OWN        a list of "regex=processes": a case whose full name matches runs alone, declares
-#              the processes it keeps busy and holds a lock that no other such case shares
-#   LONG       a list of regexes: a group holding a matching case is started before the others
+#   OWN        a list of "regex=processes": a case whose full name matches runs in a group of
+#              its own and declares the processes it keeps busy (CTest reserves that many of
+#              its slots, so two such cases share a large machine and a small one runs them alone)
+#   LONG       a list of regexes: a matching case runs in a group of its own, started before
+#              the others
 #   WORKDIR    the working folder of the runs
 cmake_minimum_required(VERSION 3.25)
 include("${ARGS}")
@@ -69,7 +71,15 @@ foreach(v RANGE ${last})
                 break()
             endif()
         endforeach()
-        if(processes)
+        set(long FALSE)
+        foreach(pattern IN LISTS LONG)
+            if(full MATCHES "${pattern}")
+                set(long TRUE)
+            endif()
+        endforeach()
+        # A long case runs in a process of its own, so that two long ones run side by side
+        # instead of one after the other in one group.
+        if(processes OR long)
             set(key "${full}")
         endif()
         string(MAKE_C_IDENTIFIER "${key}" id)
@@ -85,11 +95,9 @@ foreach(v RANGE ${last})
         endif()
         math(EXPR count_${id} "${count_${id}} + 1")
         set(c "${chunk_${id}}")
-        foreach(pattern IN LISTS LONG)
-            if(full MATCHES "${pattern}")
-                set(long_${id}_${c} TRUE)
-            endif()
-        endforeach()
+        if(long)
+            set(long_${id}_${c} TRUE)
+        endif()
         if(NOT DEFINED cases_${id}_${c})
             list(APPEND chunks_${id} ${c})
             set(cases_${id}_${c} "${full}")
@@ -120,7 +128,7 @@ foreach(v RANGE ${last})
             # A fresh build has no timings of earlier runs: the long groups and those that start
             # other programs go first, so that the run does not end waiting for one of them.
             if(processes_${id})
-                string(APPEND script " PROCESSORS ${processes_${id}} RESOURCE_LOCK ordolin_processes COST 1000")
+                string(APPEND script " PROCESSORS ${processes_${id}} COST 1000")
             elseif(long_${id}_${c})
                 string(APPEND script " COST 500")
             elseif(key MATCHES "/Postgres$")

@@ -2,6 +2,7 @@
 
 #include "SchemaCatalogue.h"
 
+#include <QSet>
 #include <QSqlRecord>
 
 namespace {
@@ -134,9 +135,16 @@ QString dumpAllRows(Database& db)
     for (const Schema::TableDef& t : Schema::tables()) {
         if (!db.tableExists(QLatin1StringView(t.name)))
             continue;
+        // The columns the table has, read once: a look-up a column took most of the time of a
+        // dump on the server.
+        QSet<QString> present;
+        const QSqlRecord record =
+            db.query(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(QLatin1StringView(t.name))).record();
+        for (int i = 0; i < record.count(); ++i)
+            present.insert(record.fieldName(i).toUpper());
         QStringList cols, key;
         for (const Schema::ColumnDef& c : t.columns)
-            if (db.columnExists(QLatin1StringView(t.name), QLatin1StringView(c.name)))
+            if (present.contains(QString::fromLatin1(c.name).toUpper()))
                 cols << QLatin1StringView(c.name);
         for (const char* k : t.primaryKey)
             key << QLatin1StringView(k);

@@ -22,13 +22,17 @@ inline void PrintTo(Engine engine, std::ostream* os)
 }
 std::string engineName(const testing::TestParamInfo<Engine>& info);
 
-// A fresh, empty database: a new SQLite file in a temporary folder, or a new schema on the
+// A fresh database: a new SQLite file in a temporary folder, or a new schema on the
 // PostgreSQL server (dropped again at the end). Other connections and child processes reach
 // it through settings() or connectionString().
+// Filled: it holds the whole schema and its seed rows of today, copied from one made once per
+// test program (a file copy; on the server a database cloned from a template database, its
+// tables in a schema of their own as ever): creating the schema took most of a short case's time.
 class TestDatabase
 {
 public:
-    explicit TestDatabase(Engine engine);
+    enum class Contents { Empty, Filled };
+    explicit TestDatabase(Engine engine, Contents contents = Contents::Empty);
     ~TestDatabase();
 
     Engine engine() const { return m_engine; }
@@ -45,6 +49,7 @@ private:
     Engine m_engine;
     QTemporaryDir m_dir;
     QString m_schema;
+    QString m_database; // the cloned database of a filled one on the server
     ConnectionSettings m_settings;
     std::unique_ptr<Database> m_db;
 };
@@ -55,9 +60,13 @@ class EngineTest : public testing::TestWithParam<Engine>
 protected:
     void SetUp() override
     {
+        open(TestDatabase::Contents::Empty);
+    }
+    void open(TestDatabase::Contents contents)
+    {
         if (GetParam() == Engine::Postgres && !postgresAvailable())
             GTEST_SKIP() << "no PostgreSQL server in the environment (PGHOST)";
-        m_test = std::make_unique<TestDatabase>(GetParam());
+        m_test = std::make_unique<TestDatabase>(GetParam(), contents);
     }
     void TearDown() override { m_test.reset(); }
     Database& db() { return m_test->db(); }

@@ -578,10 +578,11 @@ TEST_F(UpdaterWindowTest, TheCheckTellsWhatTheServerOffers)
         {"no version", "COMPILE:9999\r\n", true, "belirsiz", false, ""},
         {"a version that is no number", "COMPILE:9999\r\n", true, "5.x", false, "5.x"},
     };
+    // One server for every case: it reads the files at each request.
+    Peer peer(m_served);
+    ASSERT_GT(peer.port(), 0);
     for (const Case& c : cases) {
         serve({{"a.so", "x"}}, c.head, c.sign, c.version);
-        Peer peer(m_served);
-        ASSERT_GT(peer.port(), 0);
         UpdaterLogic logic(options(peer.port()));
         FormUpdater form(logic, kInstalled, [](const QString&) {});
         form.Form_Load();

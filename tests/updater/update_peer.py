@@ -81,7 +81,8 @@ def main():
 
     threading.Thread(target=watch, daemon=True).start()
     threading.Timer(120, server.shutdown).start()
-    server.serve_forever()
+    # Looks for the shutdown every 20 ms instead of every half second: the tests wait for the end.
+    server.serve_forever(poll_interval=0.02)
     os._exit(0)
 
 

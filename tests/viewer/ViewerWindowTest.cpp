@@ -37,9 +37,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
+#include <vector>
 
 using namespace ViewerTest;
 
@@ -1044,18 +1046,27 @@ TEST(ViewerProgram, StartsOnGoodAndBadFilesWithoutCrashing)
                                   {binary},
                                   {dir.filePath(QStringLiteral("missing.TXT"))},
                                   {}};
+    // The runs side by side, so that the three seconds of each run pass once.
+    std::vector<std::unique_ptr<QProcess>> viewers;
     for (const QStringList& arguments : runs) {
-        QProcess viewer;
+        auto viewer = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        viewer.setProcessEnvironment(env);
-        viewer.start(QStringLiteral(RAPORIX_BINARY), arguments);
-        ASSERT_TRUE(viewer.waitForStarted(20000));
-        // The window, or the message box of a bad file, waits for the user.
-        EXPECT_FALSE(viewer.waitForFinished(3000))
-            << arguments.join(u' ').toStdString() << viewer.readAllStandardError().toStdString();
-        viewer.kill();
-        viewer.waitForFinished(10000);
+        viewer->setProcessEnvironment(env);
+        viewer->start(QStringLiteral(RAPORIX_BINARY), arguments);
+        ASSERT_TRUE(viewer->waitForStarted(20000));
+        viewers.push_back(std::move(viewer));
+    }
+    for (size_t i = 0; i < viewers.size(); ++i) {
+        QProcess& viewer = *viewers[i];
+        // The window, or the message box of a bad file, waits for the user: each run is still
+        // there three seconds after the last one started.
+        EXPECT_FALSE(viewer.waitForFinished(i == 0 ? 3000 : 1))
+            << runs[qsizetype(i)].join(u' ').toStdString() << viewer.readAllStandardError().toStdString();
+    }
+    for (const auto& viewer : viewers) {
+        viewer->kill();
+        viewer->waitForFinished(10000);
     }
 }

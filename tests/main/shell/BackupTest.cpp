@@ -204,11 +204,12 @@ TEST_P(Backup, ServerPasswordReachesPgDumpThroughAPrivateFile)
     if (password.isEmpty())
         GTEST_SKIP() << "the test server takes no password";
     const QString schema = db().scalar(QStringLiteral("SELECT current_schema()")).toString();
+    const QString database = db().scalar(QStringLiteral("SELECT current_database()")).toString();
     QString quoted = QString::fromUtf8(password);
     quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("'"), QStringLiteral("\\'"));
     ConnectionSettings withPassword;
     ASSERT_TRUE(ConnectionSettings::parseServer(
-        QStringLiteral("password='%1' options='-c search_path=%2'").arg(quoted, schema), withPassword));
+        QStringLiteral("dbname=%1 password='%2' options='-c search_path=%3'").arg(database, quoted, schema), withPassword));
     std::unique_ptr<Database> other = Database::open(withPassword);
     // Only the connection's own password may let pg_dump in.
     qunsetenv("PGPASSWORD");

@@ -75,6 +75,8 @@ protected:
     // a temporary folder; the private CUPS server is reached through CUPS_SERVER.
     // `patient`: a connection may wait unused and unfinished through a walk (the time-outs are an
     // hour); otherwise the server keeps its own limits.
+    static constexpr int kRequestSeconds = 4;
+
     QProcessEnvironment programEnvironment(quint16 port, bool patient = true)
     {
         QDir(home.path()).mkpath(QStringLiteral("Documents"));
@@ -88,6 +90,9 @@ protected:
         if (patient) {
             settings.setValue(group, QStringLiteral("HttpIdleSeconds"), QStringLiteral("3600"));
             settings.setValue(group, QStringLiteral("HttpRequestSeconds"), QStringLiteral("3600"));
+        } else {
+            // A request deadline of a few seconds, so that a trickle reaches it soon.
+            settings.setValue(group, QStringLiteral("HttpRequestSeconds"), QString::number(kRequestSeconds));
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
@@ -207,8 +212,8 @@ TEST_P(HandheldProgramTest, TheServerProgramServesAWalkToTheKitchenWithoutRestar
 
 // "Tavlo HS" with its own limits keeps answering a terminal at 127.0.0.1 while 16 other
 // addresses (127.0.0.2 to 127.0.0.17) hold 32 connections each that send one header line every
-// 2 s and come back when closed: each address gets only its share, and a connection whose request
-// is not whole by its deadline is closed however steadily it trickles.
+// second and come back when closed: each address gets only its share, and a connection whose
+// request is not whole by its deadline (a few seconds here) is closed however steadily it trickles.
 TEST_P(HandheldProgramTest, TheServerProgramAnswersItsTerminalWhileSlowClientsTrickle)
 {
     QTcpSocket probe;
@@ -232,7 +237,7 @@ TEST_P(HandheldProgramTest, TheServerProgramAnswersItsTerminalWhileSlowClientsTr
     };
     for (size_t i = 0; i < slow.size(); ++i)
         open(i);
-    // Every 2 s: one more header line on each open connection, the closed ones come back.
+    // Every second: one more header line on each open connection, the closed ones come back.
     int line = 0;
     QTimer trickle;
     QObject::connect(&trickle, &QTimer::timeout, [&] {
@@ -244,12 +249,13 @@ TEST_P(HandheldProgramTest, TheServerProgramAnswersItsTerminalWhileSlowClientsTr
                 open(i);
         }
     });
-    trickle.start(2000);
+    trickle.start(1000);
 
-    // Ten requests of the terminal, a second apart, while the slow ones come and go.
+    // Ten requests of the terminal, half a second apart (longer than the request deadline in
+    // all), while the slow ones come and go.
     int answered = 0;
     for (int round = 0; round < 10; ++round) {
-        QTest::qWait(1000); // the terminal's own pace, not a wait for the server
+        QTest::qWait(kRequestSeconds * 1000 / 8); // the terminal's own pace, not a wait for the server
         QTcpSocket terminal;
         QByteArray reply;
         QObject::connect(&terminal, &QTcpSocket::connected, [&] { terminal.write("GET /TVT HTTP/1.0\r\n\r\n"); });

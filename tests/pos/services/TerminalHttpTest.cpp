@@ -887,8 +887,13 @@ TEST_F(ServerTest, SlowClientsAndLoadLeaveAPlainTerminalServed)
     const QString bench = QStandardPaths::findExecutable(QStringLiteral("ab"));
     ASSERT_FALSE(slow.isEmpty() || bench.isEmpty())
         << "slowhttptest or ab is missing: scripts/deps.sh test installs slowhttptest and apache2-utils";
+    // Deadlines of a few seconds, and attacks of twice their length with their pauses scaled
+    // alike, so that each attack outlasts the deadlines that end its connections.
     TerminalHttpServer::Limits limits;
+    limits.idleSeconds = 4;
+    limits.requestSeconds = 4;
     ASSERT_NO_FATAL_FAILURE(restartWithoutAddressLimit(limits));
+    const QString attackSeconds = QString::number(2 * limits.requestSeconds);
     QString big;
     while (big.size() < 20000)
         big += QStringLiteral("satır ğüşıöç ");
@@ -931,12 +936,12 @@ TEST_F(ServerTest, SlowClientsAndLoadLeaveAPlainTerminalServed)
     };
     const Attack attacks[] = {
         {"slowloris", {QStringLiteral("-H"), QStringLiteral("-c"), QStringLiteral("300"), QStringLiteral("-i"),
-                       QStringLiteral("5"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-l"),
-                       QStringLiteral("20"), QStringLiteral("-u"), base + QStringLiteral("/GETTABLESTATUSES")}},
+                       QStringLiteral("2"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-l"),
+                       attackSeconds, QStringLiteral("-u"), base + QStringLiteral("/GETTABLESTATUSES")}},
         {"slow read", {QStringLiteral("-X"), QStringLiteral("-c"), QStringLiteral("300"), QStringLiteral("-r"),
                        QStringLiteral("100"), QStringLiteral("-w"), QStringLiteral("16"), QStringLiteral("-y"),
-                       QStringLiteral("32"), QStringLiteral("-n"), QStringLiteral("5"), QStringLiteral("-z"),
-                       QStringLiteral("16"), QStringLiteral("-l"), QStringLiteral("20"), QStringLiteral("-u"),
+                       QStringLiteral("32"), QStringLiteral("-n"), QStringLiteral("2"), QStringLiteral("-z"),
+                       QStringLiteral("16"), QStringLiteral("-l"), attackSeconds, QStringLiteral("-u"),
                        base + QStringLiteral("/TVT")}},
     };
     for (const Attack& a : attacks) {
