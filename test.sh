@@ -15,6 +15,9 @@ export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 cmake --preset debug
 cmake --build --preset debug
-# One test process a core: the tests that start other programs declare how many they keep
-# busy (PROCESSORS), so that a small machine is not overcommitted.
-ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t ctest --preset debug -j "$(nproc)"
+# Three test processes for two cores: about half of a test's time is spent waiting on another
+# process, a socket or the server, so one a core leaves the cores idle. The tests that start
+# other programs declare how many they keep busy (PROCESSORS), so that a small machine is not
+# overcommitted by them.
+cores="$(nproc)"
+ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t ctest --preset debug -j "$((cores + (cores + 1) / 2))"
