@@ -48,7 +48,12 @@ bool Is_Portion_Unit(const ModuleLocalization::Unit_Record& unit)
 
 bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unit)
 {
-    return unit >= 0 && unit < int(profile.Units.size()) && Is_Portion_Unit(profile.Units[size_t(unit)]);
+    return Is_Point_Of_Sale_Unit(profile, unit) && Is_Portion_Unit(profile.Units[size_t(unit)]);
+}
+
+bool Is_Point_Of_Sale_Unit(const ModuleLocalization::Localization& profile, int unit)
+{
+    return unit >= 0 && unit < int(profile.Units.size());
 }
 
 int Portion_Price_Index(const ModuleLocalization::Unit_Record& unit, float portion)

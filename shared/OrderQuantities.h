@@ -52,6 +52,8 @@ Main_Entry Main_Program_Entry(const QString& formula, const std::array<float, 3>
 // portions, whichever program enters the line.
 bool Is_Portion_Unit(const ModuleLocalization::Localization& profile, int unit);
 bool Is_Portion_Unit(const ModuleLocalization::Unit_Record& unit);
+// A unit of the profile, which the tills sell by their rule (portion or measure and a count).
+bool Is_Point_Of_Sale_Unit(const ModuleLocalization::Localization& profile, int unit);
 // The price column (0 to 5) of a portion: k when the portion equals the k-th value (k 0 to 5) of
 // a portion unit's list, compared in single precision; otherwise the first column.
 int Portion_Price_Index(const ModuleLocalization::Localization& profile, int unit, float portion);

@@ -143,6 +143,9 @@ QHash<qint32, Item_Facts> readItems(Database& db, const QList<qint32>& items)
 
 // The most a received line's quantity may be: a count well above any order, far inside REAL.
 constexpr double kMostQuantity = 1000000;
+// The smallest quantity any entry gives (three decimals): a smaller one would make the price of
+// one unit (the amount by the quantity) leave every money range.
+constexpr double kLeastQuantity = 0.001;
 
 // The lines of "&ORD-DTLS". Groups without nine fields are skipped as the wire says; a group
 // with a number that is not finite, out of its column's range, or not positive where it counts
@@ -153,7 +156,7 @@ std::optional<std::vector<Received_Line>> readReceivedLines(const QString& text,
     std::vector<Received_Line> received;
     const auto quantity = [](const QString& t, bool positive) -> std::optional<double> {
         const std::optional<double> n = number(t);
-        if (!n || *n < 0 || (positive && *n == 0) || *n > kMostQuantity)
+        if (!n || *n < 0 || (positive && *n == 0) || (*n > 0 && *n < kLeastQuantity) || *n > kMostQuantity)
             return std::nullopt;
         return n;
     };
@@ -283,7 +286,7 @@ void deleteDroppedLines(Held_Transaction& tx, Database& db, long order, const st
 float receivedCharged(const Context& ctx, const Item_Facts& item, const Received_Line& r, const Stored_Line* replaced)
 {
     const ModuleLocalization::Localization* profile = ctx.Profile;
-    const bool sold = profile && item.unit >= 0 && item.unit < int(profile->Units.size());
+    const bool sold = profile && OrderQuantities::Is_Point_Of_Sale_Unit(*profile, item.unit);
     const bool portion = profile && OrderQuantities::Is_Portion_Unit(*profile, item.unit);
     std::optional<OrderQuantities::Line_Rule> rule;
     if (replaced)
@@ -301,7 +304,8 @@ float receivedCharged(const Context& ctx, const Item_Facts& item, const Received
 Money receivedUnitPrice(const Received_Line& r, const Item_Facts& item, float charged)
 {
     const Money gross = (item.vatIncluded ? r.total : r.total - r.vat) + r.discount;
-    return charged > 0 ? gross / double(charged) : gross;
+    // A formula's product of small quantities can still fall below the least one.
+    return charged >= float(kLeastQuantity) ? gross / double(charged) : gross;
 }
 
 // The plan's rows written anew, in one batch; the VAT and grand totals of every row, kept or

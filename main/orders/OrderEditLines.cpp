@@ -74,7 +74,7 @@ bool OrderEditLines::Portion_Line(const Order_Line& l) const
 
 bool OrderEditLines::Point_Of_Sale_Unit(const Order_Line& l) const
 {
-    return l.Is_Item() && m_settings.Profile && l.Unit >= 0 && l.Unit < int(m_settings.Profile->Units.size());
+    return l.Is_Item() && m_settings.Profile && OrderQuantities::Is_Point_Of_Sale_Unit(*m_settings.Profile, l.Unit);
 }
 
 void OrderEditLines::Price_Portion(Order_Line& l)

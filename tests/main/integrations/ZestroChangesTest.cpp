@@ -423,6 +423,8 @@ TEST_P(ZestroChangesTest, BadNumbersRefuseTheChange)
         "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,0,0,0,0,0])",
         "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,-2,0,0,0,0])",
         "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,1e9,0,0,0,0])",
+        "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,1e-20,0,0,0,0])",
+        "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,1,0.0000001,0,0,0])",
         "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,1,nan,0,0,0])",
         "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,1,0,0,0,150])",
         "&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,12.345678,1,0,0,0,0])",
