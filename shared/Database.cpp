@@ -252,6 +252,35 @@ Database::~Database()
     close();
 }
 
+namespace {
+
+// Watches the server while one call waits on it.
+class Watching
+{
+public:
+    Watching(ServerWatch* watch, const QSqlDatabase& db) : m_watch(watch)
+    {
+        PGconn* pg = m_watch ? PostgresPipeline::connectionOf(db) : nullptr;
+        const int fd = pg ? PQsocket(pg) : -1;
+        if (fd >= 0)
+            m_watch->arm(fd);
+        else
+            m_watch = nullptr;
+    }
+    ~Watching()
+    {
+        if (m_watch)
+            m_watch->disarm();
+    }
+    Watching(const Watching&) = delete;
+    Watching& operator=(const Watching&) = delete;
+
+private:
+    ServerWatch* m_watch;
+};
+
+} // namespace
+
 void Database::setUpSession()
 {
     if (engine() == Engine::Sqlite) {
@@ -318,6 +347,8 @@ bool Database::reopen()
     if (!m_db.open())
         return unanswered();
     try {
+        // A server that takes the connection and then says nothing is bounded here too.
+        const Watching watching(m_watch.get(), m_db);
         setUpSession();
     } catch (const DbError&) {
         dropAllKept();
@@ -446,35 +477,6 @@ void Database::checkConnection(const QString& sql, bool writes)
                       QStringLiteral("14"));
     }
 }
-
-namespace {
-
-// Watches the server while one call waits on it.
-class Watching
-{
-public:
-    Watching(ServerWatch* watch, const QSqlDatabase& db) : m_watch(watch)
-    {
-        PGconn* pg = m_watch ? PostgresPipeline::connectionOf(db) : nullptr;
-        const int fd = pg ? PQsocket(pg) : -1;
-        if (fd >= 0)
-            m_watch->arm(fd);
-        else
-            m_watch = nullptr;
-    }
-    ~Watching()
-    {
-        if (m_watch)
-            m_watch->disarm();
-    }
-    Watching(const Watching&) = delete;
-    Watching& operator=(const Watching&) = delete;
-
-private:
-    ServerWatch* m_watch;
-};
-
-} // namespace
 
 template <typename Run>
 auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run())
