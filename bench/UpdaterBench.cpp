@@ -81,7 +81,7 @@ int main(int argc, char** argv)
                 hash.addData(block);
             }
         }
-        const QByteArray info = "COMPILE:2\r\nDOWNLOAD:big.so\r\nSHA256:" + hash.result().toHex() + "\r\n";
+        const QByteArray info = "VERSION:5.2\r\nCOMPILE:2\r\nDOWNLOAD:big.so\r\nSHA256:" + hash.result().toHex() + "\r\n";
         writeFile(served + QStringLiteral("/PRAVIK.UPDATE.INFO"), info);
         EVP_PKEY* key = nullptr;
         std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> keyCtx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), EVP_PKEY_CTX_free);
@@ -113,13 +113,15 @@ int main(int argc, char** argv)
         options.server = base;
         options.publicKey = publicKey;
         UpdaterLogic logic(options);
+        // An older release than the one offered, so every round finds the update newer.
+        const ProgramVersion installed = ProgramVersion::From_File_Version(QStringLiteral("5.1.0.1"));
 
         const long before = peakKilobytes();
         bench::RatioTable table;
         table.add(bench::Compare(
             QStringLiteral("fetch, check and install %1 MB").arg(megabytes).toStdString(), rounds,
             [&] {
-                if (logic.Check_For_Update(1) != UpdaterLogic::Check::Newer || !logic.Download_Update_Files({}, {})
+                if (logic.Check_For_Update(installed) != UpdaterLogic::Check::Newer || !logic.Download_Update_Files({}, {})
                     || !logic.Install_Update_Files().ok)
                     throw std::runtime_error("the update failed");
             },

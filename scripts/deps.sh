@@ -13,8 +13,10 @@ TEST="googletest libgtest-dev libgmock-dev postgresql postgresql-common libpng-d
  qt6-image-formats-plugins tigervnc-standalone-server tigervnc-tools xauth openbox x11-utils iproute2 procps
  unzip python3 python3-aiosmtpd python3-openpyxl python3-xlwt openssl stress-ng
  cups-daemon cups-client cups-ipp-utils
- chromium-driver python3-selenium apache2-utils slowhttptest qt6-base-private-dev"
+ chromium-driver python3-selenium apache2-utils slowhttptest qt6-base-private-dev
+ libbenchmark-dev libpixman-1-dev libspng-dev"
 # qt6-base-private-dev: tests that deliver keys through the window system's queue.
+# libbenchmark-dev, libpixman-1-dev, libspng-dev: the test command compiles every benchmark program.
 # chromium: the map window of the location boxes ("--app=" window); xpdf: the help documents.
 RUN="xauth xvfb tigervnc-standalone-server tigervnc-tools openbox fonts-dejavu-core fonts-liberation qt6-image-formats-plugins
  chromium postgresql-client xpdf"
