@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that are missing, builds the debug preset (clang, AddressSanitizer
-# and UBSan) and runs every test; the database tests run on SQLite and on a throwaway PostgreSQL
-# cluster that pg_virtualenv starts for the run and removes afterwards.
+# and UBSan) with every benchmark program (compiled, not run) and runs every test; the database
+# tests run on SQLite and on a throwaway PostgreSQL cluster that pg_virtualenv starts for the run
+# and removes afterwards.
 set -eu
 cd "$(dirname "$0")"
 scripts/deps.sh test
