@@ -134,6 +134,32 @@ QImage cGDIPlus::ToQImage(const c32bppDIB& dib)
     return MemoryView(dib).mirrored(false, true);
 }
 
+bool cGDIPlus::FromQImage(const QImage& image, c32bppDIB& dib)
+{
+    dib.DestroyDIB();
+    if (image.isNull())
+        return false;
+    const bool alpha = image.hasAlphaChannel();
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    if (straight.isNull() || !dib.InitializeDIB(straight.width(), straight.height()))
+        return false;
+    // Rows bottom-up, premultiplied as the suite does it (c x a \ 255).
+    for (int y = 0; y < straight.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+        std::uint8_t* const row = dib.BitsPointer() + std::int64_t{straight.height() - 1 - y} * dib.scanWidth();
+        std::uint8_t* out = row;
+        for (int x = 0; x < straight.width(); ++x, out += 4) {
+            out[0] = static_cast<std::uint8_t>(qBlue(in[x]));
+            out[1] = static_cast<std::uint8_t>(qGreen(in[x]));
+            out[2] = static_cast<std::uint8_t>(qRed(in[x]));
+            out[3] = static_cast<std::uint8_t>(qAlpha(in[x]));
+        }
+        modParsers::PremultiplyAlpha({row, static_cast<std::size_t>(dib.scanWidth())});
+    }
+    dib.setAlpha(alpha);
+    return true;
+}
+
 bool cGDIPlus::DecodeImage(std::span<const std::uint8_t> bytes, c32bppDIB& cHost, std::int32_t GlobalToken,
                            const DecodeLimits& limits)
 {
@@ -152,27 +178,10 @@ bool cGDIPlus::DecodeImage(std::span<const std::uint8_t> bytes, c32bppDIB& cHost
     const QSize size = reader.size();
     if (size.isValid() && std::int64_t{size.width()} * size.height() > limits.maxPixels)
         return false;
-    QImage image = reader.read();
-    if (image.isNull() || std::int64_t{image.width()} * image.height() > limits.maxPixels)
+    const QImage image = reader.read();
+    if (image.isNull() || std::int64_t{image.width()} * image.height() > limits.maxPixels
+        || !FromQImage(image, cHost))
         return false;
-    const bool alpha = image.hasAlphaChannel();
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull() || !cHost.InitializeDIB(image.width(), image.height()))
-        return false;
-    // Rows bottom-up, premultiplied as the suite does it (c x a \ 255).
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        std::uint8_t* const row = cHost.BitsPointer() + std::int64_t{image.height() - 1 - y} * cHost.scanWidth();
-        std::uint8_t* out = row;
-        for (int x = 0; x < image.width(); ++x, out += 4) {
-            out[0] = static_cast<std::uint8_t>(qBlue(in[x]));
-            out[1] = static_cast<std::uint8_t>(qGreen(in[x]));
-            out[2] = static_cast<std::uint8_t>(qRed(in[x]));
-            out[3] = static_cast<std::uint8_t>(qAlpha(in[x]));
-        }
-        modParsers::PremultiplyAlpha({row, static_cast<std::size_t>(cHost.scanWidth())});
-    }
-    cHost.setAlpha(alpha);
     cHost.setImageType(c32bppDIB::imgPNG);
     return true;
 }

@@ -54,6 +54,10 @@ public:
     // The bitmap upright as a toolkit picture (a copy, premultiplied); a null picture for an
     // empty bitmap.
     static QImage ToQImage(const c32bppDIB& dib);
+    // The reverse: `image` into `dib` (emptied first), premultiplied as the suite does it; Alpha
+    // set when the picture has an alpha channel. False, with `dib` empty, for a null picture or
+    // one the bitmap cannot hold. ImageType is left to the caller.
+    static bool FromQImage(const QImage& image, c32bppDIB& dib);
 
 private:
     bool tokenRule(std::int32_t GlobalToken);
