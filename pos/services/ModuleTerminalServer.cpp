@@ -723,8 +723,11 @@ void ModuleTerminalServer::PrintOrder(qint32 order, int status, bool fiche, bool
     m_log(printing, QStringLiteral("Print Step - 2"));
     try {
         if (workOrders && m_pos.Work_Order_Printing_Style > 0 && m_services.Printing.Work_Orders) {
-            m_services.Printing.Work_Orders(order, status, kitchen);
-            m_log(client, QStringLiteral("Atölye İş Emri Yazdırıldı (") + number + QStringLiteral(")"));
+            // A sheet no printer took is not said to be printed; the failure is in the log.
+            if (m_services.Printing.Work_Orders(order, status, kitchen))
+                m_log(client, QStringLiteral("Atölye İş Emri Yazdırıldı (") + number + QStringLiteral(")"));
+            else
+                m_log(client, QStringLiteral("Atölye İş Emri yazdırılamadı (") + number + QStringLiteral(")"));
         }
         if (!fiche || status == 8 || status == 9 || !m_services.Printing.Order_Fiche)
             return;

@@ -79,6 +79,7 @@ protected:
         };
         services.Printing.Work_Orders = [this](qint32 order, int status, const Prepared_Work_Orders*) {
             printed << QStringLiteral("work %1 %2").arg(order).arg(status);
+            return sheetsTaken;
         };
         services.Printing.Order_Fiche = [this](qint32 order) { printed << QStringLiteral("fiche %1").arg(order); };
         services.Defer = [this](std::function<void()> task) { queued.push_back(std::move(task)); };
@@ -167,6 +168,7 @@ protected:
     int statements = 0;
     int failAt = 0;
     std::function<void(int statement)> onStatement;
+    bool sheetsTaken = true; // the kitchen printers took the sheets
 };
 
 TEST_P(HandheldExecutionTest, ExecutionWritesLinesOptionsTotalsAndStatus)
@@ -284,6 +286,28 @@ TEST_P(HandheldExecutionTest, FicheAndWorkOrdersByTheSettings)
     EXPECT_TRUE(queued.empty());
 }
 
+// The window's log says a kitchen sheet was printed only when the printers took it.
+TEST_P(HandheldExecutionTest, TheLogSaysASheetWasPrintedOnlyWhenItWas)
+{
+    pos.Work_Order_Printing_Style = 1;
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "missed");
+        sheetsTaken = taken;
+        log.clear();
+        open();
+        append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
+        ASSERT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+        runQueued();
+        const QString number = QString::number(active());
+        EXPECT_EQ(log.contains(QStringLiteral("10.0.0.5 - Atölye İş Emri Yazdırıldı (") + number + QLatin1Char(')')),
+                  taken)
+            << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("10.0.0.5 - Atölye İş Emri yazdırılamadı (") + number + QLatin1Char(')')),
+                  !taken)
+            << log.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // The browser's back button after an execution: a line added to the basket of a bill already
 // sent is refused with what happened, never with a server restart that did not happen.
 TEST_P(HandheldExecutionTest, ALineAddedAfterTheExecutionSaysTheBillWasSentMeanwhile)
@@ -341,6 +365,7 @@ TEST_P(HandheldExecutionTest, AnExecutionWhoseCommitAnswerIsLostSendsTheKitchenW
             sheets.push_back(*sheet);
         else if (const auto made = kitchen.Prepare_Work_Orders(order, status == 9))
             sheets.push_back(*made);
+        return true;
     };
     services.Defer = [this](std::function<void()> task) { queued.push_back(std::move(task)); };
     server->Set_Services(std::move(services));
