@@ -20,12 +20,22 @@ KitchenWorkList::Settings Main_Program_Settings(const AppContext& ctx)
     return s;
 }
 
+// A sheet the kitchen missed is logged as well as shown.
+KitchenWorkList::Hooks With_Log(AppContext& ctx, KitchenWorkList::Hooks hooks)
+{
+    if (!hooks.Write_Log)
+        hooks.Write_Log = [&ctx](const QString& place, const QString& text) {
+            ModuleGeneral::Write_Log(ctx, place, 0, text);
+        };
+    return hooks;
+}
+
 } // namespace
 
 OrderKitchenSheets::OrderKitchenSheets(AppContext& ctx, KitchenWorkList::Hooks hooks,
                                        std::unique_ptr<PrintForms::Printer_Access> printers)
     : m_ctx(ctx), m_engine(std::move(printers)), m_list(ctx, m_engine, [&ctx] { return Main_Program_Settings(ctx); },
-                                                      std::move(hooks))
+                                                      With_Log(ctx, std::move(hooks)))
 {
 }
 

@@ -16,7 +16,7 @@ class OrderKitchenSheets
 {
 public:
     // `printers`: the installed printers (the system's queues when null). Print failures go to
-    // hooks.Show_Message.
+    // hooks.Show_Message and to the program's log (hooks.Write_Log when given).
     OrderKitchenSheets(AppContext& ctx, KitchenWorkList::Hooks hooks,
                        std::unique_ptr<PrintForms::Printer_Access> printers = nullptr);
 

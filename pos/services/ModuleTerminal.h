@@ -23,8 +23,9 @@ enum Live_Status : int {
 struct Printing {
     // The kitchen work orders of an order, printed without a progress window: those of
     // `prepared` (a comparison made inside the save's transaction), or prepared here when none;
-    // the order's status tells a cancelled one (9).
-    std::function<void(qint32 order, int status, const Prepared_Work_Orders* prepared)> Work_Orders;
+    // the order's status tells a cancelled one (9). False when a printer did not take its sheet
+    // (said where the program shows its problems).
+    std::function<bool(qint32 order, int status, const Prepared_Work_Orders* prepared)> Work_Orders;
     // The order fiche, prepared and printed on the slip printers ("PREDEFINEDPRN").
     std::function<void(qint32 order)> Order_Fiche;
     // The kitchen comparison of a save, inside its transaction. Throws DbError.

@@ -669,6 +669,21 @@ QString ModuleTerminalServer::ExecuteOrder(const QString& query, const QString& 
         WriteErrorLog(QStringLiteral("ExecuteOrder"), 0, r.Error);
         return {};
     }
+    if (r.Status == Outcome::Unknown) {
+        WriteErrorLog(QStringLiteral("ExecuteOrder"), 0, r.Error);
+        m_log(client, QStringLiteral("Siparişin sevk edilip edilmediği bilinmiyor : \"") + description
+                          + QStringLiteral("\" (") + QString::number(r.Order) + QStringLiteral(")"));
+        // Found stored: the kitchen gets this save's part once, as after a plain execution.
+        if (r.Kitchen) {
+            const bool fiche = m_pos.AutoPrint_Terminal;
+            Queue([this, r, fiche, client] { PrintOrder(r.Order, r.Order_Status, fiche, true, client, r.Kitchen.get()); });
+        }
+        return HandheldPages::Refusal_Page(
+            k.User_Key, k.Table_Key,
+            QStringLiteral("Veri tabanı bağlantısı sevk sırasında koptu; siparişin kaydedilip kaydedilmediği "
+                           "bilinmiyor. Sipariş kaydedilmiş olabilir: lütfen masayı yeniden açıp adisyona bakın."),
+            m_scriptTag);
+    }
     if (r.Status != Outcome::Written) {
         // Nothing stored is overwritten. The same basket would be refused again: the waiter is
         // told what was not sent, and a bill still open here is in the basket as stored now.
@@ -677,6 +692,9 @@ QString ModuleTerminalServer::ExecuteOrder(const QString& query, const QString& 
         QString reason = r.Status == Outcome::Line_Conflict ? r.Refusal
                          : !r.Fate.isEmpty()
                              ? r.Fate
+                         : r.Sent_Meanwhile
+                             ? QStringLiteral("Masanın adisyonu, sepet yüklendikten sonra bu terminalden sevk edildi; sonradan "
+                                              "eklenenler için lütfen masayı yeniden açın.")
                          : r.Server_Restarted
                              ? QStringLiteral("El terminali sunucusu, sepet yüklendikten sonra yeniden başlatıldı; "
                                               "sepetin hangi adisyona göre hazırlandığı bilinmiyor.")
@@ -705,8 +723,11 @@ void ModuleTerminalServer::PrintOrder(qint32 order, int status, bool fiche, bool
     m_log(printing, QStringLiteral("Print Step - 2"));
     try {
         if (workOrders && m_pos.Work_Order_Printing_Style > 0 && m_services.Printing.Work_Orders) {
-            m_services.Printing.Work_Orders(order, status, kitchen);
-            m_log(client, QStringLiteral("Atölye İş Emri Yazdırıldı (") + number + QStringLiteral(")"));
+            // A sheet no printer took is not said to be printed; the failure is in the log.
+            if (m_services.Printing.Work_Orders(order, status, kitchen))
+                m_log(client, QStringLiteral("Atölye İş Emri Yazdırıldı (") + number + QStringLiteral(")"));
+            else
+                m_log(client, QStringLiteral("Atölye İş Emri yazdırılamadı (") + number + QStringLiteral(")"));
         }
         if (!fiche || status == 8 || status == 9 || !m_services.Printing.Order_Fiche)
             return;

@@ -532,6 +532,7 @@ void TerminalOrderLogic::Load_Basket(const QString& tableCode, qint32 waiter, Op
     }
     tx.commit();
     m_loaded.insert(Key(tableCode, waiter), {order, QString(), std::move(loadedRows)});
+    m_sent.remove(Key(tableCode, waiter));
     r.Status = Open_Outcome::Loaded;
     r.Order = order;
     r.Table_Description = description;
@@ -544,8 +545,13 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Execute(const QString& ta
     const QString key = Key(tableCode, user);
     try {
         r = Write_Basket(tableCode, user, terminal);
+        if (r.Status == Execute_Outcome::Unknown) {
+            Settle_Unknown(tableCode, user, r);
+            return r;
+        }
         if (r.Status == Execute_Outcome::Written) {
             m_loaded.remove(key);
+            m_sent.insert(key);
             m_opened.remove(tableCode);
             return r;
         }
@@ -571,6 +577,30 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Execute(const QString& ta
         r.Error = e.what();
     }
     return r;
+}
+
+void TerminalOrderLogic::Settle_Unknown(const QString& tableCode, qint32 user, Execute_Result& r)
+{
+    const QString key = Key(tableCode, user);
+    bool stored = false;
+    try {
+        // The save's own transaction emptied the basket.
+        stored = !m_db.exists(QStringLiteral("SELECT TBS_Sub_Sequence FROM TBLBASKET WHERE TBS_Table_Code = ? AND "
+                                             "TBS_Operator = ?"),
+                              {tableCode, user});
+    } catch (const DbError&) {
+        // Not known: the basket must not be written over the bill a second time.
+        m_loaded.remove(key);
+        r.Kitchen.reset();
+        return;
+    }
+    if (!stored) {
+        r.Kitchen.reset();
+        return;
+    }
+    m_loaded.remove(key);
+    m_opened.remove(tableCode);
+    m_sent.insert(key);
 }
 
 QStringList TerminalOrderLogic::Drop_Basket(const QString& tableCode, qint32 waiter)
@@ -729,11 +759,14 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
     const auto loaded = m_loaded.constFind(Key(tableCode, user));
     if (loaded == m_loaded.constEnd() || loaded->Order != r.Order) {
         r.Status = Execute_Outcome::Changed_Elsewhere;
-        // A basket with rows that this run never loaded was loaded before the server started.
-        r.Server_Restarted = loaded == m_loaded.constEnd()
-                             && m_db.exists(QStringLiteral("SELECT TBS_Sub_Sequence FROM TBLBASKET WHERE "
-                                                           "TBS_Table_Code = ? AND TBS_Operator = ?"),
-                                            {tableCode, user});
+        // A basket with rows that this run never loaded was loaded before the server started,
+        // unless this run sent it and rows were added after.
+        const bool unloadedRows = loaded == m_loaded.constEnd()
+                                  && m_db.exists(QStringLiteral("SELECT TBS_Sub_Sequence FROM TBLBASKET WHERE "
+                                                                "TBS_Table_Code = ? AND TBS_Operator = ?"),
+                                                 {tableCode, user});
+        r.Sent_Meanwhile = unloadedRows && m_sent.contains(Key(tableCode, user));
+        r.Server_Restarted = unloadedRows && !r.Sent_Meanwhile;
         return r;
     }
     Hook();
@@ -831,7 +864,17 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
         Hook();
         r.Kitchen = m_services.Prepare_Work_Orders(r.Order, r.Order_Status == 9);
     }
-    tx.commit();
+    try {
+        tx.commit();
+    } catch (const DbError& e) {
+        // The server may have committed before its answer was lost.
+        if (e.message() != QString::fromUtf8(Sql::kWriteUnknownText)
+            && e.message() != QString::fromUtf8(Sql::kWriteUnknownDownText))
+            throw;
+        r.Status = Execute_Outcome::Unknown;
+        r.Error = e.message();
+        return r;
+    }
     r.Status = Execute_Outcome::Written;
     return r;
 }

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -149,12 +150,14 @@ public:
         Line_Conflict,     // a line the basket changed was changed or removed elsewhere: nothing
                            // written, Refusal names it
         Failed,            // a statement failed: nothing written
+        Unknown,           // the commit's answer was lost: the basket may have been stored
     };
     struct Execute_Result {
         Execute_Outcome Status = Execute_Outcome::Failed;
         qint32 Order = -1;
         int Order_Status = 0; // as written
-        std::shared_ptr<const Prepared_Work_Orders> Kitchen; // the save's kitchen comparison
+        // The save's kitchen comparison; with Unknown only when the save was found stored.
+        std::shared_ptr<const Prepared_Work_Orders> Kitchen;
         QString Refusal;
         // Refused: the basket was emptied. Fate (not empty) says where its bill went; a bill still
         // open on the table was loaded into the basket again (Reloaded). Unsent: "2 x Salata".
@@ -165,11 +168,18 @@ public:
         // Changed_Elsewhere for a basket kept from before this server started: the bill it was
         // loaded from is not known.
         bool Server_Restarted = false;
+        // Changed_Elsewhere for a basket added to after this terminal sent it, without the table
+        // opened again (a page kept in the browser): its bill went to the kitchen meanwhile.
+        bool Sent_Meanwhile = false;
     };
     // Writes what the waiter's basket changed (lines added, changed, deleted since it was loaded)
     // onto the order's lines as stored now, priced as the till prices them, with totals and
     // status, and empties the basket, in one transaction that first locks the header row. `user`
     // is the waiter (employee), `terminal` the address written as the order's terminal.
+    // When the commit's answer is lost (Unknown) the basket is looked at: emptied, the save was
+    // stored and its kitchen comparison is given as after a write; still there, nothing was
+    // stored and the basket stays loaded; unreadable, the basket is no longer taken as loaded,
+    // so that sending it again cannot write it a second time.
     Execute_Result Execute(const QString& tableCode, qint32 user, const QString& terminal);
 
     // The table's open order and its status, for a fiche; none without one. Throws DbError.
@@ -203,6 +213,7 @@ private:
     // One basket row as the order line the till would store. Throws DbError.
     ModuleOrderHandler::Order_Line Basket_Line(const QString& tableCode, qint32 waiter, int sub);
     // The rows with unsent changes ("2 x Salata"); then the basket emptied, in one transaction.
+    void Settle_Unknown(const QString& tableCode, qint32 user, Execute_Result& r);
     QStringList Drop_Basket(const QString& tableCode, qint32 waiter);
     // The portion and count a till shows for a stored line's quantities.
     OrderQuantities::Point_Of_Sale_Entry Stored_Entry(qint32 item, float qty1, float qty2, const QVariant& qty6) const;
@@ -229,4 +240,6 @@ private:
     QHash<QString, Loaded_Order> m_loaded;
     // The bills opened here on free tables, with their lines as made.
     QHash<QString, Loaded_Order> m_opened;
+    // The baskets (Key) this run sent and that were not loaded again since.
+    QSet<QString> m_sent;
 };

@@ -78,6 +78,15 @@ void TavloOrderPrinting::Print_Item_Labels(qint32 order)
     Hide_Notice();
 }
 
+namespace {
+
+bool Took_Every_Sheet(const KitchenWorkList::Print_Result& r)
+{
+    return !r.Template_Failed && r.Failed_Printers.isEmpty();
+}
+
+} // namespace
+
 ModuleTerminal::Printing TavloOrderPrinting::Terminal_Printing()
 {
     ModuleTerminal::Printing p;
@@ -87,14 +96,14 @@ ModuleTerminal::Printing TavloOrderPrinting::Terminal_Printing()
     p.Work_Orders = [this](qint32 order, int status, const Prepared_Work_Orders* prepared) {
         const bool cancelled = status == kCancelledStatus;
         try {
-            if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared)) {
-                m_workOrders.Print_Work_Orders(*sheet, false);
-                return;
-            }
+            if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared))
+                return Took_Every_Sheet(m_workOrders.Print_Work_Orders(*sheet, false));
             if (const auto sheet = m_workOrders.Prepare_Work_Orders(order, cancelled))
-                m_workOrders.Print_Work_Orders(*sheet, false);
+                return Took_Every_Sheet(m_workOrders.Print_Work_Orders(*sheet, false));
+            return true;
         } catch (const DbError& e) {
             Log_Failure(QStringLiteral("ModuleWorkShopList.Prepare_Work_Orders"), e.message());
+            return false;
         }
     };
     p.Order_Fiche = [this](qint32 order) {

@@ -143,9 +143,22 @@ std::shared_ptr<const Work_Order_Sheet> KitchenWorkList::Prepare(qint32 order, b
                 sheet.reset();
                 return;
             }
+            const std::vector<Snapshot_Entry> before = m_snapshot;
             Compare_And_Store(order, cancelled);
             // The sheet of this comparison, read before another workstation can store its own.
             *sheet = Read_Sheet(order, cancelled);
+            // A cancelled order's comparison is not stored: nothing to give back.
+            sheet->Prepared = !cancelled;
+            // The stored rows are the snapshot's slots in use, in order; a slot the snapshot had
+            // before holds what the kitchen had of that line.
+            size_t row = 0;
+            for (size_t i = 0; i < m_snapshot.size() && row < sheet->Rows.size(); ++i) {
+                if (m_snapshot[i].Item_Sequence < 0)
+                    continue;
+                if (i < before.size() && before[i].Item_Sequence >= 0)
+                    sheet->Rows[row].Was_Property_String = before[i].Property_String;
+                ++row;
+            }
         });
     } catch (...) {
         // Memory must not claim a comparison that was not stored: the next print reads again.
@@ -294,7 +307,7 @@ Work_Order_Sheet KitchenWorkList::Read_Sheet(qint32 order, bool cancelled)
         QStringLiteral("SELECT ORD_Sequence, ORD_Sub_Sequence, ITM_User_Code, ITM_Description, ITM_Category_Code, "
                        "ITM_Unit, WSL_Revision_Index, WSL_Quantity, WSL_Portion, WSL_Item_New_Added, "
                        "WSL_Item_Canceled, WSL_Property_Changed, WSL_Qty_Changed, WSL_Qty_Change_Value, "
-                       "WSL_Unique_Identifier, WSL_Item_Sequence, ORD_Item_Code "
+                       "WSL_Unique_Identifier, WSL_Item_Sequence, ORD_Item_Code, WSL_Property_String "
                        "FROM ((WORKSHOPLIST LEFT JOIN ORDERS_D ON WORKSHOPLIST.WSL_Order_Sequence = ORDERS_D.ORD_Sequence "
                        "AND WORKSHOPLIST.WSL_Order_Sub_Sequence = ORDERS_D.ORD_Sub_Sequence) "
                        "LEFT JOIN ITEMS ON WORKSHOPLIST.WSL_Item_Sequence = ITEMS.ITM_Sequence) "
@@ -308,7 +321,7 @@ Work_Order_Sheet KitchenWorkList::Read_Sheet(qint32 order, bool cancelled)
                               l.value(4).toString(), gone ? -1 : l.value(5).toInt(), l.value(6).toInt(), l.value(7).toFloat(),
                               l.value(8).toFloat(), SqlDialect::readBool(l.value(9)), SqlDialect::readBool(l.value(10)),
                               SqlDialect::readBool(l.value(11)), SqlDialect::readBool(l.value(12)),
-                              l.value(13).toFloat(), {}});
+                              l.value(13).toFloat(), {}, l.value(17).toString().trimmed(), {}});
         lines.push_back(l.value(0).isNull() ? QVariant() : l.value(1));
     }
     l.finish();
@@ -441,14 +454,70 @@ bool KitchenWorkList::Fill_Work_Order(const Work_Order_Sheet& sheet, const QStri
 
 void KitchenWorkList::Report(const QString& icon, const QString& text)
 {
-    if (m_settings().Server_Mode) {
-        QString line = text;
-        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (m_hooks.Write_Log)
-            m_hooks.Write_Log(QStringLiteral("ModuleWorkShopList.Print_Work_Orders"), line);
-    } else if (m_hooks.Show_Message) {
+    // Logged also where a box shows it: a sheet the kitchen missed is looked for afterwards.
+    QString line = text.simplified();
+    if (m_hooks.Write_Log)
+        m_hooks.Write_Log(QStringLiteral("ModuleWorkShopList.Print_Work_Orders"), line);
+    if (!m_settings().Server_Mode && m_hooks.Show_Message)
         m_hooks.Show_Message(icon, text, kWorkOrderOkButton);
-    }
+}
+
+void KitchenWorkList::Give_Back(const Work_Order_Sheet& sheet, const QStringList& missed)
+{
+    if (!sheet.Prepared)
+        return;
+    Database& db = m_ctx.db();
+    const qint32 order = sheet.Order;
+    const QVariant no = SqlDialect::bindBool(false), yes = SqlDialect::bindBool(true);
+    const QString line = QStringLiteral(" WHERE WSL_Order_Sequence = ? AND WSL_Unique_Identifier = ? AND "
+                                        "WSL_Item_Sequence = ? AND WSL_Item_Canceled = ?");
+    db.runTransaction([&] {
+        db.exists(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?") + db.dialect().rowLockClause(),
+                  {order});
+        for (const Work_Order_Sheet::Row& r : sheet.Rows) {
+            if (!missed.isEmpty() && !missed.contains(r.Category))
+                continue;
+            const QVariantList key{order, r.Unique_Identifier, r.Item_Sequence};
+            if (r.Added) {
+                db.execute(QStringLiteral("DELETE FROM WORKSHOPLIST") + line, key + QVariantList{no});
+            } else if (r.Canceled) {
+                // Another comparison since may have dropped the cancelled row: it comes back.
+                if (db.execute(QStringLiteral("UPDATE WORKSHOPLIST SET WSL_Item_Canceled = ?, WSL_Revision_Index = "
+                                              "WSL_Revision_Index - 1")
+                                   + line,
+                               QVariantList{no} + key + QVariantList{yes})
+                    == 0) {
+                    const int slot = db.scalar(QStringLiteral("SELECT COALESCE(MAX(WSL_Sub_Sequence), -1) + 1 FROM "
+                                                              "WORKSHOPLIST WHERE WSL_Order_Sequence = ?"),
+                                               {order})
+                                         .toInt();
+                    db.execute(QStringLiteral("INSERT INTO WORKSHOPLIST (WSL_Order_Sequence, WSL_Sub_Sequence, "
+                                              "WSL_Order_Sub_Sequence, WSL_Unique_Identifier, WSL_Revision_Index, "
+                                              "WSL_Item_Sequence, WSL_Portion, WSL_Quantity, WSL_Property_String, "
+                                              "WSL_Qty_Changed, WSL_Qty_Change_Value, WSL_Item_Canceled, "
+                                              "WSL_Item_New_Added, WSL_Property_Changed) "
+                                              "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+                               {order, slot, r.Unique_Identifier, qMax(0, r.Revision - 1), r.Item_Sequence,
+                                double(r.Portion), double(r.Quantity), r.Property_String, no, no, no, no});
+                }
+            } else {
+                if (r.Qty_Changed)
+                    db.execute(QStringLiteral("UPDATE WORKSHOPLIST SET WSL_Quantity = WSL_Quantity - ?, "
+                                              "WSL_Qty_Changed = ?, WSL_Qty_Change_Value = 0, "
+                                              "WSL_Revision_Index = WSL_Revision_Index - 1")
+                                   + line,
+                               QVariantList{double(r.Change), no} + key + QVariantList{no});
+                if (r.Property_Changed && !r.Was_Property_String.isNull())
+                    db.execute(QStringLiteral("UPDATE WORKSHOPLIST SET WSL_Property_String = ?, WSL_Property_Changed = ?, "
+                                              "WSL_Revision_Index = WSL_Revision_Index - 1")
+                                   + line,
+                               QVariantList{r.Was_Property_String, no} + key + QVariantList{no});
+            }
+        }
+    });
+    // The next preparation reads what is stored now.
+    m_snapshot.clear();
+    m_snapshotOrder = 0;
 }
 
 KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(qint32 order, bool cancelled, bool showProgress)
@@ -472,6 +541,9 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
         result.Template_Failed = true;
         Report(QStringLiteral("Attention.Png"), QStringLiteral("İş Emri (Mutfak/Atölye Listesi) şablonu yüklenemedi.\n"
                                                                "Lütfen varsayılan şablonu belirleyin."));
+        // No sheet went out: every line waits for the next.
+        if (!No_Printer(settings.Printer) || style == 2)
+            Give_Back(sheet, {});
         return result;
     }
 
@@ -490,7 +562,10 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
         ~Progress() { close(); }
     } progress{m_hooks, showProgress};
 
-    auto printOn = [&](const QString& printer) {
+    // The categories whose sheet no printer took; empty with every line missed.
+    QStringList missed;
+    bool missedAll = false;
+    auto printOn = [&](const QString& printer, const QString& filter) {
         if (m_engine.Set_Printer(printer)) {
             m_engine.Set_CopyCount(settings.Copies);
             m_engine.Set_Orientation(settings.Orientation);
@@ -501,6 +576,10 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
             }
         }
         result.Failed_Printers << printer;
+        if (filter == kNoCategoryFilter)
+            missedAll = true;
+        else
+            missed << filter;
     };
 
     if (style == 2) {
@@ -509,11 +588,11 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
             if (No_Printer(c.Printer))
                 continue;
             if (Fill_Work_Order(sheet, c.Code))
-                printOn(c.Printer);
+                printOn(c.Printer, c.Code);
         }
     } else if (!No_Printer(settings.Printer)) {
         if (Fill_Work_Order(sheet, kNoCategoryFilter))
-            printOn(settings.Printer);
+            printOn(settings.Printer, kNoCategoryFilter);
         QCoreApplication::processEvents();
     }
 
@@ -526,6 +605,7 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
                QStringLiteral("Aşağıdaki yazıcılara İş emri basımı gerçekleştirilemedi!. Lütfen yazıcı bağlantılarını, "
                               "yazıcının on-line olduğunu ve ulaşılabilir durumda olduğunu kontrol edin.\n\n")
                    + list);
+        Give_Back(sheet, missedAll ? QStringList() : missed);
     }
     return result;
 }

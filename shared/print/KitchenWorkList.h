@@ -27,9 +27,13 @@ struct Work_Order_Sheet : Prepared_Work_Orders {
         bool Added = false, Canceled = false, Property_Changed = false, Qty_Changed = false;
         float Change = 0;
         QStringList Options;
+        QString Property_String;
+        QString Was_Property_String; // before this preparation: what the kitchen had
     };
     qint32 Order = 0;
     bool Cancelled = false;
+    // Made by a preparation, whose stored comparison a failed print gives back.
+    bool Prepared = false;
     std::vector<Row> Rows;
 };
 
@@ -40,10 +44,14 @@ struct Work_Order_Sheet : Prepared_Work_Orders {
 // engine on the work-order printer (style 1) or on a printer per item category (style 2). Style
 // 0 or less does nothing.
 //
+// WORKSHOPLIST holds what the kitchen was sent: a prepared sheet that a printer did not take
+// gives its lines back (the comparison it stored is undone for them), so they go out with the
+// order's next sheet, and nothing reaches the kitchen twice.
+//
 // One instance per program run, on the UI thread, over the context's connection; it holds one
-// order's snapshot at a time. Database errors throw DbError to the caller. Print failures go to
-// the Show_Message hook, or to the Write_Log hook when the settings say the program serves
-// without a window.
+// order's snapshot at a time. Database errors throw DbError to the caller. Print failures, with
+// the printers' names, go to the Write_Log hook and to the Show_Message hook, only to the log
+// when the settings say the program serves without a window.
 class KitchenWorkList
 {
 public:
@@ -111,7 +119,8 @@ public:
     // is stored and none is given.
     std::shared_ptr<const Work_Order_Sheet> Prepare_Sent_Changes(qint32 order, bool cancelled);
     // Prints the sheets of a preparation's changed lines. Nothing unless the style is above 0.
-    // Throws DbError.
+    // The lines of a prepared sheet that no printer took are given back (Give_Back). Throws
+    // DbError.
     Print_Result Print_Work_Orders(const Work_Order_Sheet& sheet, bool showProgress);
     // The same for the order's changes as last stored, for a print with no preparation of its own.
     Print_Result Print_Work_Orders(qint32 order, bool cancelled, bool showProgress);
@@ -125,6 +134,12 @@ public:
     // line of the filter when the order is cancelled (status 9). The template must be loaded.
     bool Fill_Work_Order(const Work_Order_Sheet& sheet, const QString& filter);
     bool Fill_Work_Order(qint32 order, const QString& filter);
+    // Undoes, under the order's lock, what the prepared sheet stored for its changed lines of
+    // the categories `missed` names (every category when it is empty), so that the next
+    // comparison finds them again: a new line is forgotten, a cancelled one restored, a count
+    // and options set back by this sheet's change. Changes stored since by another workstation
+    // stay. Nothing for a sheet that no preparation stored. Throws DbError.
+    void Give_Back(const Work_Order_Sheet& sheet, const QStringList& missed);
 
     const std::vector<Snapshot_Entry>& Snapshot() const { return m_snapshot; }
     int Snapshot_Count() const { return int(m_snapshot.size()); }

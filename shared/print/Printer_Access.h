@@ -23,6 +23,13 @@ public:
     // Shows the print dialog for the printer (copies and orientation preset on it); false when
     // the user cancels.
     virtual bool Ask(QPrinter& printer) = 0;
+    // False when the queue of that name is known to refuse jobs (a job sent would be lost
+    // without a word from the print support); true when it takes them or cannot be asked.
+    virtual bool Takes_Jobs(const QString& name)
+    {
+        (void)name;
+        return true;
+    }
 };
 
 } // namespace PrintForms

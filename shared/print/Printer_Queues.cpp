@@ -2,6 +2,8 @@
 
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace PrintForms {
 
@@ -25,6 +27,31 @@ std::unique_ptr<QPrinter> Printer_Queues::Current()
 
 bool Printer_Queues::Ask(QPrinter&)
 {
+    return true;
+}
+
+bool Printer_Queues::Takes_Jobs(const QString& name)
+{
+    // Qt hands the job to the server without looking at its answer: a queue that rejects
+    // jobs would swallow the sheet silently.
+    QProcess lpstat;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    lpstat.setProcessEnvironment(env);
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-a"), name});
+    if (!lpstat.waitForFinished(5000)) {
+        lpstat.kill();
+        lpstat.waitForFinished(1000);
+        return true;
+    }
+    if (lpstat.exitStatus() != QProcess::NormalExit || lpstat.exitCode() != 0)
+        return true;
+    const QString out = QString::fromLocal8Bit(lpstat.readAllStandardOutput());
+    for (const QString& row : out.split(QLatin1Char('\n'))) {
+        if (row.startsWith(name + QLatin1Char(' ')))
+            return !row.mid(name.size() + 1).startsWith(QLatin1String("not accepting"));
+    }
     return true;
 }
 

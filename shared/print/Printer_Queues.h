@@ -14,6 +14,8 @@ public:
     std::unique_ptr<QPrinter> Open(const QString& name) override;
     std::unique_ptr<QPrinter> Current() override;
     bool Ask(QPrinter& printer) override;
+    // Asks the print server (`lpstat -a`, at most 5 s) whether the queue accepts requests.
+    bool Takes_Jobs(const QString& name) override;
 };
 
 } // namespace PrintForms

@@ -108,6 +108,8 @@ bool TemplatePrinting::Print_Form()
     bool printed = false;
     if (!m_printer) {
         m_error = QStringLiteral("Yazıcı seçilmedi.");
+    } else if (!m_printerName.isEmpty() && !m_printers->Takes_Jobs(m_printerName)) {
+        m_error = QStringLiteral("Yazıcı iş kabul etmiyor: %1").arg(m_printerName);
     } else {
         Apply_Options(*m_printer, m_copies, m_orientation);
         printed = Print_Layout(*m_printer, Draw_Form(), m_template, m_error);

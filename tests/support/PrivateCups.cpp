@@ -347,6 +347,20 @@ QString PrivateCups::removeQueue(const QString& name)
     return ok ? QString() : (msg.isEmpty() ? QStringLiteral("lpadmin failed") : msg);
 }
 
+QString PrivateCups::rejectJobs(const QString& name)
+{
+    bool ok = false;
+    const QString msg = run(QStringLiteral("cupsreject"), {QStringLiteral("-h"), server(), name}, &ok);
+    return ok ? QString() : (msg.isEmpty() ? QStringLiteral("cupsreject failed") : msg);
+}
+
+QString PrivateCups::acceptJobs(const QString& name)
+{
+    bool ok = false;
+    const QString msg = run(QStringLiteral("cupsaccept"), {QStringLiteral("-h"), server(), name}, &ok);
+    return ok ? QString() : (msg.isEmpty() ? QStringLiteral("cupsaccept failed") : msg);
+}
+
 QString PrivateCups::deadDeviceUri()
 {
     return QStringLiteral("socket://127.0.0.1:%1").arg(freePort());

@@ -40,6 +40,10 @@ public:
     // string, or lpadmin's message.
     QString addQueue(const QString& name, const QString& deviceUri);
     QString removeQueue(const QString& name);
+    // The queue refuses new jobs (`cupsreject`), or takes them again (`cupsaccept`). Returns an
+    // empty string, or the tool's message.
+    QString rejectJobs(const QString& name);
+    QString acceptJobs(const QString& name);
     // A device on a port of 127.0.0.1 that nobody listens on.
     static QString deadDeviceUri();
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 TcpProxy::TcpProxy()
 {
@@ -114,6 +115,14 @@ void TcpProxy::run()
             if (from < 0)
                 continue;
             const ssize_t got = ::recv(from, buffer, sizeof(buffer), 0);
+            if (got > 0 && !fromServer) {
+                std::lock_guard<std::mutex> lock(m_loseToMutex);
+                if (!m_loseTo.empty()
+                    && std::string_view(buffer, size_t(got)).find(m_loseTo) != std::string_view::npos) {
+                    m_loseTo.clear();
+                    m_loseAnswer = true;
+                }
+            }
             bool lose = false;
             if (got > 0 && fromServer && m_loseAnswer.exchange(false)) {
                 lose = true;

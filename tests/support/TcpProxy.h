@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,13 @@ public:
     // The next bytes the server sends on any connection are dropped, and that connection closed.
     void loseNextAnswer() { m_loseAnswer = true; }
     int answersLost() const { return m_answersLost; }
+    // The server's answer to the next message the client sends that holds `text` (a COMMIT) is
+    // lost as above: the server did the work, the client never hears of it.
+    void loseAnswerTo(const char* text)
+    {
+        std::lock_guard<std::mutex> lock(m_loseToMutex);
+        m_loseTo = text;
+    }
     void stall() { m_stalled = true; }
     void resume() { m_stalled = false; }
 
@@ -41,6 +49,8 @@ private:
     std::atomic<bool> m_loseAnswer{false};
     std::atomic<int> m_answersLost{0};
     std::atomic<bool> m_stalled{false};
+    std::mutex m_loseToMutex;
+    std::string m_loseTo;
     std::atomic<bool> m_stop{false};
     std::vector<Pair> m_pairs;
     std::thread m_thread;

@@ -5,7 +5,10 @@
 #include "HandheldFixture.h"
 #include "HandheldWalk.h"
 #include "LockWaits.h"
+#include "ModuleWorkShopList.h"
 #include "TavloContext.h"
+#include "TcpProxy.h"
+#include "TemplatePrinting.h"
 #include "TerminalHttpServer.h"
 #include "WriterTurn.h"
 
@@ -76,6 +79,7 @@ protected:
         };
         services.Printing.Work_Orders = [this](qint32 order, int status, const Prepared_Work_Orders*) {
             printed << QStringLiteral("work %1 %2").arg(order).arg(status);
+            return sheetsTaken;
         };
         services.Printing.Order_Fiche = [this](qint32 order) { printed << QStringLiteral("fiche %1").arg(order); };
         services.Defer = [this](std::function<void()> task) { queued.push_back(std::move(task)); };
@@ -164,6 +168,7 @@ protected:
     int statements = 0;
     int failAt = 0;
     std::function<void(int statement)> onStatement;
+    bool sheetsTaken = true; // the kitchen printers took the sheets
 };
 
 TEST_P(HandheldExecutionTest, ExecutionWritesLinesOptionsTotalsAndStatus)
@@ -279,6 +284,129 @@ TEST_P(HandheldExecutionTest, FicheAndWorkOrdersByTheSettings)
     // A table without a bill: no reply, the server's problem page.
     EXPECT_TRUE(page("/PRINTFICHE?TABLE=000.001").isEmpty());
     EXPECT_TRUE(queued.empty());
+}
+
+// The window's log says a kitchen sheet was printed only when the printers took it.
+TEST_P(HandheldExecutionTest, TheLogSaysASheetWasPrintedOnlyWhenItWas)
+{
+    pos.Work_Order_Printing_Style = 1;
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "missed");
+        sheetsTaken = taken;
+        log.clear();
+        open();
+        append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
+        ASSERT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+        runQueued();
+        const QString number = QString::number(active());
+        EXPECT_EQ(log.contains(QStringLiteral("10.0.0.5 - Atölye İş Emri Yazdırıldı (") + number + QLatin1Char(')')),
+                  taken)
+            << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("10.0.0.5 - Atölye İş Emri yazdırılamadı (") + number + QLatin1Char(')')),
+                  !taken)
+            << log.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// The browser's back button after an execution: a line added to the basket of a bill already
+// sent is refused with what happened, never with a server restart that did not happen.
+TEST_P(HandheldExecutionTest, ALineAddedAfterTheExecutionSaysTheBillWasSentMeanwhile)
+{
+    open();
+    append("000.001", "CNT=2&QTY=1&PRT=0&PRP=");
+    ASSERT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+    append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
+    const QString refused = execute();
+    EXPECT_TRUE(refused.contains(QStringLiteral("Masanın adisyonu, sepet yüklendikten sonra bu terminalden sevk edildi; "
+                                                "sonradan eklenenler için lütfen masayı yeniden açın. Sipariş sevk "
+                                                "edilmedi. Gönderilmeyen: 1 x ")))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("yeniden başlatıldı")));
+    EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {active()}), 2);
+}
+
+// The answer to the execution's COMMIT is lost after the server stored it (PostgreSQL, through
+// a proxy that cuts the connection there): the page says the order may have been stored and to
+// look at the bill, the kitchen gets what was stored once, and sending again as the waiter would
+// after opening the table stores nothing twice: the kitchen's sheets summed per line are the bill.
+TEST_P(HandheldExecutionTest, AnExecutionWhoseCommitAnswerIsLostSendsTheKitchenWhatWasStoredOnce)
+{
+    if (GetParam() != Engine::Postgres)
+        GTEST_SKIP() << "a commit's answer is lost on the way from a server";
+    TcpProxy proxy;
+    ConnectionSettings through = testDb().settings();
+    through.host = QStringLiteral("127.0.0.1");
+    through.port = proxy.port();
+    TavloContext station;
+    station.DB_Connection = Database::open(through);
+    station.POS.Work_Order_Printing_Style = 1;
+    TemplatePrinting engine;
+    ModuleWorkShopList kitchen(station, engine);
+    pos.Work_Order_Printing_Style = 1;
+    pos.AutoPrint_Terminal = false;
+
+    // The server as the program makes it, on the connection through the proxy.
+    server = std::make_unique<ModuleTerminalServer>(
+        station.db(), lounges, tree, profile, pos, icons.path() + QLatin1Char('/'), icons.filePath(QStringLiteral("logs")),
+        [this](const QString& client, const QString& message) { log << client + QStringLiteral(" - ") + message; },
+        [this] { return now; });
+    server->InitializeServer();
+    std::vector<Work_Order_Sheet> sheets;
+    ModuleTerminalServer::Services services;
+    services.Open_Table_Bill = [this](const QString& code, const QDateTime& at) {
+        const DineInLogic::Opened_Bill bill = DineInLogic::Open_Table_Bill(*floor, code, at);
+        return ModuleTerminalServer::Services::Opened_Bill{bill.Order, bill.Created};
+    };
+    services.Printing.Prepare_Work_Orders = [&](qint32 order, bool cancelled) {
+        return kitchen.Prepare_Work_Orders(order, cancelled);
+    };
+    services.Printing.Work_Orders = [&](qint32 order, int status, const Prepared_Work_Orders* prepared) {
+        if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared))
+            sheets.push_back(*sheet);
+        else if (const auto made = kitchen.Prepare_Work_Orders(order, status == 9))
+            sheets.push_back(*made);
+        return true;
+    };
+    services.Defer = [this](std::function<void()> task) { queued.push_back(std::move(task)); };
+    server->Set_Services(std::move(services));
+    cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    u = key(3);
+
+    ASSERT_FALSE(open().isEmpty());
+    ASSERT_FALSE(append("000.001", "CNT=2&QTY=1&PRT=0&PRP=").isEmpty());
+    proxy.loseAnswerTo("COMMIT");
+    const QString unknown = execute();
+    EXPECT_EQ(proxy.answersLost(), 1);
+    EXPECT_TRUE(unknown.contains(QStringLiteral("siparişin kaydedilip kaydedilmediği bilinmiyor. Sipariş kaydedilmiş "
+                                                "olabilir: lütfen masayı yeniden açıp adisyona bakın.")))
+        << unknown.toStdString();
+    EXPECT_FALSE(unknown.contains(QStringLiteral("hiçbir şey kaydedilmedi")));
+    const qint32 order = active();
+    ASSERT_GT(order, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
+    runQueued();
+    ASSERT_EQ(sheets.size(), 1u);
+
+    // The waiter opens the table: the bill as stored, nothing left in the basket to send twice.
+    const QString reopened = open();
+    EXPECT_FALSE(reopened.isEmpty());
+    EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+    runQueued();
+    // Once more with a line of its own, to see the kitchen follow as usual.
+    open();
+    append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
+    EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+    runQueued();
+
+    double cooked = 0;
+    for (const Work_Order_Sheet& sheet : sheets)
+        for (const Work_Order_Sheet::Row& r : sheet.Rows) {
+            EXPECT_EQ(r.Item_Sequence, 8);
+            cooked += r.Added ? r.Quantity : r.Qty_Changed ? r.Change : 0;
+        }
+    EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 3);
+    EXPECT_EQ(cooked, 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")), 1);
 }
 
 // Another terminal changed the bill after the basket was loaded. What it changed stays and the

@@ -330,6 +330,39 @@ TEST_P(TerminalOrderLogicTest, ARefusedBasketNamesItsOwnChange)
         }
 }
 
+// A page kept in the browser after the basket was sent adds to a basket no table was opened
+// for: the waiter is told the bill went meanwhile, not that the server started again; once the
+// table is opened again its basket is sent as usual.
+TEST_P(TerminalOrderLogicTest, ABasketAddedToAfterItWasSentIsRefusedAsSentMeanwhile)
+{
+    ASSERT_EQ(logic->Open_Table(QStringLiteral("101"), 3, now).Status, Logic::Open_Outcome::Opened);
+    ASSERT_EQ(logic->Add_Item(entry(1, "2")).Status, Logic::Add_Outcome::Added);
+    const Logic::Execute_Result sent = logic->Execute(QStringLiteral("101"), 3, QStringLiteral("10.0.0.5"));
+    ASSERT_EQ(sent.Status, Logic::Execute_Outcome::Written);
+
+    ASSERT_EQ(logic->Add_Item(entry(1, "1")).Status, Logic::Add_Outcome::Added);
+    const Logic::Execute_Result late = logic->Execute(QStringLiteral("101"), 3, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(late.Status, Logic::Execute_Outcome::Changed_Elsewhere);
+    EXPECT_TRUE(late.Sent_Meanwhile);
+    EXPECT_FALSE(late.Server_Restarted);
+    EXPECT_EQ(late.Unsent, QStringList{QStringLiteral("1 x Ayran")});
+    EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {sent.Order}), 2);
+
+    // Opened again (the refusal already loaded the bill): the next basket goes out.
+    ASSERT_EQ(logic->Open_Table(QStringLiteral("101"), 3, now).Status, Logic::Open_Outcome::Loaded);
+    ASSERT_EQ(logic->Add_Item(entry(1, "1")).Status, Logic::Add_Outcome::Added);
+    EXPECT_EQ(logic->Execute(QStringLiteral("101"), 3, QStringLiteral("10.0.0.5")).Status,
+              Logic::Execute_Outcome::Written);
+    EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {sent.Order}), 3);
+
+    // A server started since knows nothing it sent: that basket is one kept over a restart.
+    ASSERT_EQ(logic->Add_Item(entry(1, "1")).Status, Logic::Add_Outcome::Added);
+    startLogic();
+    const Logic::Execute_Result restarted = logic->Execute(QStringLiteral("101"), 3, QStringLiteral("10.0.0.5"));
+    EXPECT_TRUE(restarted.Server_Restarted);
+    EXPECT_FALSE(restarted.Sent_Meanwhile);
+}
+
 TEST_P(TerminalOrderLogicTest, ABasketNotLoadedFromTheTablesBillIsNotWritten)
 {
     // Another terminal's bill on the table: this one never loaded a basket from it.

@@ -3,6 +3,7 @@
 #include "AppSocketPeer.h"
 #include "DbError.h"
 #include "ModuleWorkShopList.h"
+#include "OrderKitchenSheets.h"
 #include "PdfPrinters.h"
 #include "PrintLayoutSupport.h"
 #include "PrintedPdf.h"
@@ -193,6 +194,33 @@ protected:
                            {order, unique})
             .toString()
             .trimmed();
+    }
+
+    // What the kitchen holds of the order as stored: "id xcount" per line, "id iptal" for one
+    // told cancelled.
+    QStringList kitchenHas(int order)
+    {
+        QStringList out;
+        for (const Stored& r : stored(order))
+            out << QString::number(r.unique)
+                       + (r.canceled ? QStringLiteral(" iptal") : QStringLiteral(" x") + QString::number(r.quantity));
+        return out;
+    }
+    // The changed lines of a sheet: "code mark".
+    static QStringList changes(const Work_Order_Sheet& sheet)
+    {
+        QStringList out;
+        for (const Work_Order_Sheet::Row& r : sheet.Rows) {
+            if (r.Added)
+                out << r.User_Code + QStringLiteral(" YENI");
+            else if (r.Canceled)
+                out << r.User_Code + QStringLiteral(" IPTAL");
+            else if (r.Qty_Changed)
+                out << r.User_Code + QStringLiteral(" MIK ") + QString::number(r.Change);
+            else if (r.Property_Changed)
+                out << r.User_Code + QStringLiteral(" OZL");
+        }
+        return out;
     }
 
     // The engine's values of row 0 by code.
@@ -626,6 +654,129 @@ TEST_P(WorkShopListTest, RefusedJobIsListedAsAFailure)
     EXPECT_EQ(r.Failed_Printers, QStringList{QStringLiteral("Mutfak")});
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Poor.Png|"))) << messages[0].toStdString();
+}
+
+// A sheet a printer did not take is not kept as sent: its lines (new, raised, cancelled) are
+// given back and reach that printer with the next sheet, while the lines another printer took
+// stay sent.
+TEST_P(WorkShopListTest, LinesAPrinterMissedGoWithTheNextSheet)
+{
+    order(1700);
+    line(1700, 1, 1, 1, 17001);
+    line(1700, 2, 3, 1, 17002);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool bar; // the bar's printer is there
+        QStringList sheet, failed, kitchen;
+    };
+    const Step steps[] = {
+        {"the first sheet, the bar missing", [] {}, false, {"K1 YENI", "B3 YENI"}, {"Bar"}, {"17001 x1"}},
+        {"the bar back: its line is new on the next sheet", [&] { quantity(1700, 1, 2); }, true,
+         {"K1 MIK 1", "B3 YENI"}, {}, {"17001 x2", "17002 x1"}},
+        {"a raise the bar missed", [&] { quantity(1700, 2, 3); }, false, {"B3 MIK 2"}, {"Bar"},
+         {"17001 x2", "17002 x1"}},
+        {"the next raise carries it", [&] { quantity(1700, 2, 4); }, true, {"B3 MIK 3"}, {}, {"17001 x2", "17002 x4"}},
+        {"a cancellation the bar missed", [&] { removeLine(1700, 2); }, false, {"B3 IPTAL"}, {"Bar"},
+         {"17001 x2", "17002 x4"}},
+        {"the bar is told with the next sheet", [&] { quantity(1700, 1, 3); }, true, {"K1 MIK 1", "B3 IPTAL"}, {},
+         {"17001 x3", "17002 iptal"}},
+        {"and only once", [] {}, true, {}, {}, {"17001 x3"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        makeModule(step.bar ? QStringList{QStringLiteral("Mutfak"), QStringLiteral("Bar")}
+                            : QStringList{QStringLiteral("Mutfak")});
+        step.change();
+        const auto sheet = module->Prepare_Work_Orders(1700, false);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(changes(*sheet), step.sheet);
+        const auto r = module->Print_Work_Orders(*sheet, false);
+        EXPECT_EQ(r.Failed_Printers, step.failed);
+        EXPECT_EQ(kitchenHas(1700), step.kitchen);
+    }
+}
+
+// A queue that refuses jobs (cupsreject) loses a sheet without a word from the print support:
+// for a till's save, the editor's and a web change alike, the failure is said where the writer
+// shows its problems and logged, both naming the printer; nothing is kept as sent, and the
+// kitchen gets the missed change with the next sheet once the queue takes jobs again.
+TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
+{
+    PrivateCups cups;
+    ASSERT_TRUE(cups.started()) << cups.error().toStdString();
+    AppSocketPeer kitchen;
+    ASSERT_TRUE(kitchen.listening());
+    ASSERT_EQ(cups.addQueue(QStringLiteral("Mutfak"), kitchen.deviceUri()), QString());
+    ctx->POS.Work_Order_Printing_Style = 1;
+    makeModule({}, true);
+    ModulePreferences::Decoded_Preferences& d = ctx->Decoded;
+    d.Work_Order_Printing_Style = 1;
+    d.Work_Order_Printer = QStringLiteral("Mutfak");
+    d.Print_Document_Settings[7].Template_Path = ctx->POS.Work_Order_Template;
+    d.Print_Document_Settings[7].Copies = 1;
+    // The editor shows a box; the router's web changes go to its notices.
+    QStringList boxes, notices;
+    KitchenWorkList::Hooks box, notice;
+    box.Show_Message = [&](const QString&, const QString& text, int) { boxes << text; };
+    notice.Show_Message = [&](const QString&, const QString& text, int) { notices << QStringLiteral("Zestro: ") + text; };
+    OrderKitchenSheets editor(*ctx, box), web(*ctx, notice);
+    editor.Engine().Set_Wait_Ms(0);
+    web.Engine().Set_Wait_Ms(0);
+
+    struct Writer {
+        const char* name;
+        std::function<void(int order)> send;
+        QStringList* said;
+    };
+    const Writer writers[] = {
+        {"till",
+         [&](int o) {
+             if (const auto sheet = module->Prepare_Work_Orders(o, false))
+                 module->Print_Work_Orders(*sheet, false);
+         },
+         &messages},
+        {"editor", [&](int o) { editor.Send(o, false); }, &boxes},
+        {"web change", [&](int o) { web.Send(o, false); }, &notices},
+    };
+    int jobs = 0;
+    const auto lastJobText = [&] {
+        QStringList words;
+        for (const PrintedPdf::Word& w : PrintedPdf::words(kitchen.jobs().last()))
+            words << w.text;
+        return words.join(QLatin1Char(' '));
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        const int o = 1800 + int(&w - writers);
+        order(o);
+        line(o, 1, 1, 1, o * 10);
+        // The first sheet of the order, from a till.
+        writers[0].send(o);
+        ASSERT_TRUE(kitchen.waitForJobs(++jobs)) << cups.log().right(3000).toStdString();
+
+        ASSERT_EQ(cups.rejectJobs(QStringLiteral("Mutfak")), QString());
+        quantity(o, 1, 2);
+        const qsizetype logged = logText().count(QStringLiteral("Mutfak"));
+        w.send(o);
+        ASSERT_EQ(w.said->size(), 1);
+        EXPECT_TRUE(w.said->first().contains(QStringLiteral("İş emri basımı gerçekleştirilemedi")))
+            << w.said->first().toStdString();
+        EXPECT_TRUE(w.said->first().contains(QStringLiteral("Mutfak"))) << w.said->first().toStdString();
+        EXPECT_GT(logText().count(QStringLiteral("Mutfak")), logged) << logText().toStdString();
+        EXPECT_EQ(kitchenHas(o), QStringList{QString::number(o * 10) + QStringLiteral(" x1")});
+        w.said->clear();
+
+        ASSERT_EQ(cups.acceptJobs(QStringLiteral("Mutfak")), QString());
+        quantity(o, 1, 3);
+        w.send(o);
+        EXPECT_TRUE(w.said->isEmpty());
+        ASSERT_TRUE(kitchen.waitForJobs(++jobs)) << cups.log().right(3000).toStdString();
+        EXPECT_TRUE(lastJobText().contains(QStringLiteral("MIK: +2"))) << lastJobText().toStdString();
+        EXPECT_EQ(kitchenHas(o), QStringList{QString::number(o * 10) + QStringLiteral(" x3")});
+    }
+    // No job was lost in a queue: every one the kitchen got is one of those above.
+    EXPECT_EQ(kitchen.jobCount(), jobs);
 }
 
 // A missing, cut or empty template: the work order's message once, nothing printed.
