@@ -132,29 +132,41 @@ Plan Plan_Save(const Input& in)
     return plan;
 }
 
-QString Conflict_Message(const Conflict& c, const QString& lineName)
+QString Writer_Words(const Writer& by)
+{
+    switch (by.Kind) {
+    case Header_Writer::Web_Order:
+        return QStringLiteral("web siparişinden");
+    case Header_Writer::Other_Terminal:
+        return by.Terminal.trimmed().isEmpty() ? QStringLiteral("başka bir terminalde")
+                                               : QStringLiteral("%1 terminalinde").arg(by.Terminal.trimmed());
+    case Header_Writer::Unknown:
+        break;
+    }
+    return QStringLiteral("başka bir yerde");
+}
+
+QString Conflict_Message(const Conflict& c, const QString& lineName, const Writer& by)
 {
     QString what;
     switch (c.Kind) {
     case Conflict_Kind::Changed_Both:
-        what = QStringLiteral("\"%1\" satırı, adisyon açıldıktan sonra başka bir terminalde değiştirildi.");
+        what = QStringLiteral("\"%1\" satırı, adisyon açıldıktan sonra %2 değiştirildi.");
         break;
     case Conflict_Kind::Removed_Elsewhere:
-        what = QStringLiteral("\"%1\" satırı, adisyon açıldıktan sonra başka bir terminalde silindi.");
+        what = QStringLiteral("\"%1\" satırı, adisyon açıldıktan sonra %2 silindi.");
         break;
     case Conflict_Kind::Changed_Elsewhere:
-        what = QStringLiteral("\"%1\" satırı, adisyon açıldıktan sonra başka bir terminalde değiştirildi; "
-                              "silinemedi.");
+        what = QStringLiteral("\"%1\" satırı, adisyon açıldıktan sonra %2 değiştirildi; silinemedi.");
         break;
     }
-    return what.arg(lineName.trimmed()) + Refusal_Tail();
+    return what.arg(lineName.trimmed(), Writer_Words(by)) + Refusal_Tail();
 }
 
-QString Header_Conflict_Message(const QString& fieldName, Header_Writer writer)
+QString Header_Conflict_Message(const QString& fieldName, const Writer& by)
 {
-    const QString by = writer == Header_Writer::Web_Order ? QStringLiteral("web siparişinden")
-                                                          : QStringLiteral("başka bir terminalde");
-    return QStringLiteral("\"%1\" alanı, adisyon açıldıktan sonra %2 değiştirildi.").arg(fieldName, by) + Refusal_Tail();
+    return QStringLiteral("\"%1\" alanı, adisyon açıldıktan sonra %2 değiştirildi.").arg(fieldName, Writer_Words(by))
+           + Refusal_Tail();
 }
 
 void Apply_Plan(const Plan& plan, const std::vector<int>& storedSubs, qint64 order,

@@ -68,14 +68,23 @@ struct Plan {
 
 Plan Plan_Save(const Input& in);
 
-// The Turkish message of a refused save, naming the first conflicting line.
-QString Conflict_Message(const Conflict& c, const QString& lineName);
+// Who changed a bill meanwhile, as a refusal names it: the web change (only on an order that
+// came from the web ordering service), a terminal that names itself on the stored header (its
+// name, when known), or a writer the stored rows do not tell.
+enum class Header_Writer { Web_Order, Other_Terminal, Unknown };
+struct Writer {
+    Header_Writer Kind = Header_Writer::Other_Terminal;
+    QString Terminal; // the terminal's name as stored, for Other_Terminal; may be empty
+};
+// "web siparişinden", "KASA-2 terminalinde" (or "başka bir terminalde"), "başka bir yerde".
+QString Writer_Words(const Writer& by);
 
-// Who changed a header field meanwhile, as the refusal names it.
-enum class Header_Writer { Web_Order, Other_Terminal };
+// The Turkish message of a refused save, naming the first conflicting line and its writer.
+QString Conflict_Message(const Conflict& c, const QString& lineName, const Writer& by = {});
+
 // The Turkish message of a save refused for a header field changed here and elsewhere since the
 // window loaded it, naming the field (its caption) and the writer.
-QString Header_Conflict_Message(const QString& fieldName, Header_Writer writer);
+QString Header_Conflict_Message(const QString& fieldName, const Writer& by);
 
 // Runs the plan's deletions and moves on the order's stored rows (`stored_subs[i]`: the
 // ORD_Sub_Sequence of stored row i) through `run`, so that kept rows stand at their new numbers

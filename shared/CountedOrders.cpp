@@ -6,6 +6,14 @@ namespace {
 
 const QString kMergeSuffix = QStringLiteral(" adisyonuna birleştirildi");
 
+// Stored reasons may come back padded.
+QString Right_Trimmed(QString r)
+{
+    while (!r.isEmpty() && r.back().isSpace())
+        r.chop(1);
+    return r;
+}
+
 } // namespace
 
 QString Merge_Reason(const QString& into)
@@ -15,11 +23,16 @@ QString Merge_Reason(const QString& into)
 
 bool Is_Merged_Away(int status, const QString& reason)
 {
-    // Stored reasons may come back padded.
-    QString r = reason;
-    while (!r.isEmpty() && r.back().isSpace())
-        r.chop(1);
-    return status == kCancelled && r.endsWith(kMergeSuffix.trimmed());
+    return status == kCancelled && Right_Trimmed(reason).endsWith(kMergeSuffix.trimmed());
+}
+
+QString Merged_Into(const QString& reason)
+{
+    QString r = Right_Trimmed(reason);
+    if (!r.endsWith(kMergeSuffix))
+        return {};
+    r.chop(kMergeSuffix.size());
+    return r.trimmed();
 }
 
 QString Merged_Away(const QString& table)

@@ -18,6 +18,9 @@ inline constexpr int kCancelled = 9;
 QString Merge_Reason(const QString& into);
 // Whether an order of this status and reason was merged into another bill.
 bool Is_Merged_Away(int status, const QString& reason);
+// The table a merged bill's reason names ("MASA 5" of "MASA 5 adisyonuna birleştirildi"); empty
+// for any other reason.
+QString Merged_Into(const QString& reason);
 
 // SQL conditions on ORDERS_H, with its columns prefixed by `table` ("" or an alias with its
 // dot, "H."); each yields true or false, never NULL, and binds nothing.

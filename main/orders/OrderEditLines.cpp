@@ -77,19 +77,20 @@ bool OrderEditLines::Point_Of_Sale_Unit(const Order_Line& l) const
     return l.Is_Item() && m_settings.Profile && OrderQuantities::Is_Point_Of_Sale_Unit(*m_settings.Profile, l.Unit);
 }
 
-void OrderEditLines::Price_Portion(Order_Line& l)
+bool OrderEditLines::Price_Portion(Order_Line& l)
 {
     if (!m_db || !Portion_Line(l))
-        return;
+        return false;
     const int column = OrderQuantities::Portion_Price_Index(*m_settings.Profile, l.Unit, l.Quantities[0]);
     const QVariant price =
         m_db->scalar(QStringLiteral("SELECT %1 FROM ITEMS WHERE ITM_Sequence = ?").arg(QLatin1String(kRankColumns[column])),
                      {qlonglong(l.Item)});
     if (!price.isValid())
-        return;
+        return false;
     l.Base_Price = Money::fromVariant(price);
     l.Unit_Price = l.Base_Price;
     l.Options_Pending = !No_Options(l.Option_Mask);
+    return true;
 }
 
 Order_Line& OrderEditLines::Touch(int row)
@@ -424,18 +425,24 @@ void OrderEditLines::Change_Table_Prices()
             Order_Line& l = At(row);
             if (l.Item <= 0)
                 continue;
-            // A portion item's prices are its portions', whatever the customer's rank.
-            if (Portion_Line(l))
-                continue;
-            const QVariant price = m_db->scalar(sql, {qlonglong(l.Item)});
-            if (!price.isValid())
-                continue;
-            Touch(row);
-            l.Base_Price = Money::fromVariant(price);
-            l.Unit_Price = l.Base_Price;
-            // The chosen options are priced again on the new base, so a repriced line keeps
-            // what its options add.
-            l.Options_Pending = !No_Options(l.Option_Mask);
+            if (Portion_Line(l)) {
+                // A portion item's prices are its portions', whatever the customer's rank; the
+                // line is repriced all the same, so that it takes the customer's ratio as every
+                // other line does (and as the tills' customer change gives it).
+                if (!Price_Portion(l))
+                    continue;
+                Touch(row);
+            } else {
+                const QVariant price = m_db->scalar(sql, {qlonglong(l.Item)});
+                if (!price.isValid())
+                    continue;
+                Touch(row);
+                l.Base_Price = Money::fromVariant(price);
+                l.Unit_Price = l.Base_Price;
+                // The chosen options are priced again on the new base, so a repriced line keeps
+                // what its options add.
+                l.Options_Pending = !No_Options(l.Option_Mask);
+            }
             // The customer's ratio of the new amount: a discount kept as an amount from the old
             // price could exceed the new one and store a negative line. The automatic lines come
             // without a discount.
@@ -558,6 +565,26 @@ void OrderEditLines::Add_Stored(std::vector<Stored_Row>& out, const QSqlQuery& q
     out.push_back(std::move(s));
 }
 
+QString OrderEditLines::Conflict_Name(const BillLines::Conflict& c) const
+{
+    const long item = c.Line >= 0 ? Line(c.Line).Item : m_loaded[size_t(c.Loaded)].Item;
+    QString name = c.Line >= 0 ? Line(c.Line).Description : QString();
+    if (name.isEmpty())
+        name = c.Line >= 0 ? Line(c.Line).Item_Code : m_loaded[size_t(c.Loaded)].Item_Code;
+    // A bill that holds the item more than once: its name alone does not say which line.
+    int same = 0;
+    if (c.Line >= 0) {
+        for (const Order_Line& l : m_lines)
+            same += l.Item == item && l.Item_Code == Line(c.Line).Item_Code ? 1 : 0;
+    } else {
+        for (const Line_Row& r : m_loaded)
+            same += r.Item == item && r.Item_Code == m_loaded[size_t(c.Loaded)].Item_Code ? 1 : 0;
+    }
+    if (same > 1)
+        name += QStringLiteral(", %1. satır").arg((c.Line >= 0 ? c.Line : c.Loaded) + 1);
+    return name;
+}
+
 OrderEditLines::Line_Row OrderEditLines::Row_Of(const Order_Line& l, int pieces) const
 {
     // Not changed here: the row stays as stored (also its entered quantities and options, which
@@ -672,10 +699,7 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
         plan = BillLines::Plan_Save(in);
         if (plan.Refused()) {
             const BillLines::Conflict& c = plan.Conflicts.front();
-            QString name = c.Line >= 0 ? Line(c.Line).Description : QString();
-            if (name.isEmpty())
-                name = m_loaded[size_t(c.Loaded)].Item_Code;
-            m_refusal = BillLines::Conflict_Message(c, name);
+            m_refusal = BillLines::Conflict_Message(c, Conflict_Name(c), m_writer);
             // Nothing of this save may stay: the order save's transaction rolls back.
             throw DbError(m_refusal);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BillLines.h"
 #include "LinePricing.h"
 #include "Money.h"
 #include "OrderQuantities.h"
@@ -149,8 +150,9 @@ public:
     void Append_Region_Defaults(const QString& regionCode);
     void Append_Scheduled_Defaults(long customer);
     void Clear_Auto_Added_Items();
-    // Reprices every item line at the current rank; the chosen options are priced again on the
-    // new base price.
+    // Reprices every item line at the current rank (a portion line at its portion's price); the
+    // chosen options are priced again on the new base price, and every line but an automatic one
+    // takes the current ratio of its new amount.
     void Change_Table_Prices();
 
     // ---- Store ---------------------------------------------------------------------------------
@@ -173,6 +175,8 @@ public:
     bool Rows_Written() const { return m_rowsWritten; }
     // Why the last Save_OrderDetails was refused (it threw): empty when it was not.
     const QString& Refusal() const { return m_refusal; }
+    // Who the stored bill tells changed it meanwhile, as a refusal of the next save names it.
+    void Set_Writer(const BillLines::Writer& by) { m_writer = by; }
     // The save committed: the lines become what is stored. When other workstations' rows were
     // met, the order's lines are read again; otherwise the lines stay as shown.
     void Saved(long order);
@@ -208,12 +212,16 @@ private:
     // An item line of a unit the tills sell (one of Settings::Profile's units).
     bool Point_Of_Sale_Unit(const Order_Line& l) const;
     // A portion line's base and unit price become the item's price for its portion (quantity 1);
-    // its chosen options are priced again on it.
-    void Price_Portion(Order_Line& l);
+    // its chosen options are priced again on it. False (nothing changed) when it is no portion
+    // line or its item no longer exists.
+    bool Price_Portion(Order_Line& l);
     // The line is changed here: it is priced and written as shown from now on.
     Order_Line& Touch(int row);
     // The row a line is written as.
     Line_Row Row_Of(const Order_Line& l, int pieces) const;
+    // The conflicting line as a refusal names it: its name, and its place when the bill holds
+    // the same item more than once.
+    QString Conflict_Name(const BillLines::Conflict& c) const;
 
     void Append_Automatic(const QString& where, const QVariantList& binds, bool scheduled, bool firstOnly);
     std::optional<float> Effective_Quantity(const std::array<float, 3>& q) const;
@@ -234,5 +242,6 @@ private:
     bool m_reread = false;
     bool m_rowsWritten = false;
     QString m_refusal;
+    BillLines::Writer m_writer;
     std::optional<Stored_Amounts> m_amounts;
 };

@@ -27,6 +27,9 @@ const QString OrderEditLogic::kInvalidTimeText = QStringLiteral("Sipariş saati 
 const QString OrderEditLogic::kClosedElsewhereText =
     QStringLiteral("Bu sipariş, siz açtıktan sonra başka bir terminalde kapatılmış (teslim-tahsil edilmiş veya iptal "
                    "edilmiş).\nDeğişiklikleriniz kaydedilmedi.");
+const QString OrderEditLogic::kMergedElsewhereText =
+    QStringLiteral("Bu adisyon, siz açtıktan sonra başka bir terminalde %1 adisyonuna birleştirildi.\n"
+                   "Değişiklikleriniz kaydedilmedi; siparişin son hali gösteriliyor.");
 
 namespace {
 
@@ -287,7 +290,7 @@ bool OrderEditLogic::Read_Header(long order, Order_Header& h, Header_Row& row) c
                        "ORH_Target_Minute, ORH_Delivery_Address, ORH_Address_Description, ORH_MDP_Group, ORH_Status, "
                        "ORH_Porter_Employee, ORH_Paymethod, ORH_Toll_Collected, ORH_Note, ORH_Cancel_Reason, "
                        "ORH_Note_Complaint, ORH_Lat, ORH_Lon, OPY_PayType, OPY_Payment, CST_Discount_Ratio_1, "
-                       "RGN_Price_Range, ORH_Total_Pieces, ORH_Terminal, ORH_Common_Sequence "
+                       "RGN_Price_Range, ORH_Total_Pieces, ORH_Terminal, ORH_Common_Sequence, ORH_Live_Status "
                        "FROM ((ORDERS_H LEFT JOIN OPAYMENTS ON OPAYMENTS.OPY_Order_Sequence = ORDERS_H.ORH_Sequence) "
                        "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer) "
                        "LEFT JOIN REGIONS ON CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code "
@@ -329,6 +332,7 @@ bool OrderEditLogic::Read_Header(long order, Order_Header& h, Header_Row& row) c
     row.Discount_Ratio = q.value(25);
     row.Terminal = q.value(28).toString();
     row.Common = long(q.value(29).toLongLong());
+    row.Live_Status = q.value(30).toInt();
     do {
         if (q.value(23).isNull())
             continue;
@@ -414,8 +418,10 @@ void OrderEditLogic::Customer_Selected(long customer)
     if (customer <= 0) {
         Header.Delivery_Address.clear();
         Header.Address_Description.clear();
-        Header.Courier = 0;
-        Header.Dispatch_Group = 0;
+        if (!Served_At_The_Till()) {
+            Header.Courier = 0;
+            Header.Dispatch_Group = 0;
+        }
         Header.Customer = customer;
         Mark_Changed();
         return;
@@ -437,7 +443,9 @@ void OrderEditLogic::Customer_Selected(long customer)
         Header.Latitude = lat > 0 && lon > 0 ? lat : 0;
         Header.Longitude = lat > 0 && lon > 0 ? lon : 0;
         const QString region = q.value(2).toString();
-        if (m_env.MassDispatch_Mode) {
+        if (Served_At_The_Till()) {
+            // The bill's waiter and its plan are the till's, not the customer's region's.
+        } else if (m_env.MassDispatch_Mode) {
             long group = long(q.value(4).toLongLong());
             QDate route;
             const QDate today = m_env.Now().date();
@@ -450,7 +458,9 @@ void OrderEditLogic::Customer_Selected(long customer)
             Header.Dispatch_Group = group;
         } else {
             Header.Courier = long(q.value(3).toLongLong());
-            Propose_Target();
+            // The proposal follows the order time, not the customer: a stored order keeps its plan.
+            if (m_newInProgress)
+                Propose_Target();
         }
         const long defaultItem = long(q.value(9).toLongLong());
         const bool everyOrder = q.value(10).toInt() > 0;
@@ -468,6 +478,12 @@ void OrderEditLogic::Customer_Selected(long customer)
         Lines.Change_Table_Prices();
     }
     Mark_Changed();
+}
+
+bool OrderEditLogic::Served_At_The_Till() const
+{
+    // A table bill and the hot sales: ORH_Porter_Employee holds the waiter who serves it.
+    return m_type == 1 || m_type == 2 || m_type == 6;
 }
 
 bool OrderEditLogic::Can_Set_Customer_Default(int line) const
@@ -493,6 +509,34 @@ OrderEditLogic::Result OrderEditLogic::Set_Customer_Default(int line)
 bool OrderEditLogic::Closed_Elsewhere(int storedStatus) const
 {
     return m_order >= 1 && m_loadedStatus >= 0 && m_loadedStatus <= 7 && storedStatus > 7;
+}
+
+OrderEditLogic::Result OrderEditLogic::Closed_Elsewhere_Result()
+{
+    Result result;
+    result.Status = Outcome::Refused;
+    result.Message = kClosedElsewhereText;
+    Database& db = *m_env.Db;
+    QString reason;
+    {
+        QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status, ORH_Cancel_Reason FROM ORDERS_H WHERE ORH_Sequence = ?"),
+                               {qlonglong(m_order)});
+        if (!q.next() || !CountedOrders::Is_Merged_Away(q.value(0).toInt(), q.value(1).toString()))
+            return result;
+        reason = q.value(1).toString();
+    }
+    // Merged into another table's bill: said with that bill, and the stored order is shown, as a
+    // bill moved away is; the typed changes have no bill to go to.
+    const QString table = CountedOrders::Merged_Into(reason);
+    const long into = long(db.scalar(QStringLiteral("SELECT TBL_Active_Order FROM TABLEDEFS WHERE "
+                                                    "(RTRIM(TBL_Description) = ? OR RTRIM(TBL_Code) = ?) "
+                                                    "AND TBL_Active_Order > 0 ORDER BY TBL_Code"),
+                                     {table, table})
+                               .toLongLong());
+    result.Message = kMergedElsewhereText.arg(into > 0 ? QStringLiteral("%1 (Sipariş #%2)").arg(table).arg(into) : table);
+    Load_Order(m_order);
+    result.Reloaded = true;
+    return result;
 }
 
 bool OrderEditLogic::No_Table_Holds_Order(long order)
@@ -609,11 +653,8 @@ std::optional<OrderEditLogic::Result> OrderEditLogic::Refusal_Before_Save()
         return std::nullopt;
     const QVariant stored = m_env.Db->scalar(QStringLiteral("SELECT ORH_Status FROM ORDERS_H WHERE ORH_Sequence = ?"),
                                              {qlonglong(m_order)});
-    if (stored.isValid() && Closed_Elsewhere(stored.toInt())) {
-        result.Status = Outcome::Refused;
-        result.Message = kClosedElsewhereText;
-        return result;
-    }
+    if (stored.isValid() && Closed_Elsewhere(stored.toInt()))
+        return Closed_Elsewhere_Result();
     if (stored.isValid() && stored.toInt() > 7 && !(Ask.Save_Closed_Order && Ask.Save_Closed_Order())) {
         Load_Order(m_order);
         result.Status = Outcome::Declined;
@@ -714,6 +755,25 @@ void OrderEditLogic::Post_Saved_Order(long order, int status, const Stored_Links
               {qlonglong(voucher), qlonglong(fiche), qlonglong(order)});
 }
 
+BillLines::Writer OrderEditLogic::Writer_Of(long order, const Header_Row& row) const
+{
+    // A terminal's save names itself in ORH_Terminal; the web change and the tills' saves of a
+    // bill they did not open do not. Only an order that came from the web ordering service (its
+    // common sequence is the service's, not its own key) is changed by the web change alone.
+    if (row.Terminal.trimmed() != m_loadedTerminal.trimmed())
+        return {BillLines::Header_Writer::Other_Terminal, row.Terminal};
+    if (row.Common > 0 && row.Common != order)
+        return {BillLines::Header_Writer::Web_Order, {}};
+    return {BillLines::Header_Writer::Unknown, {}};
+}
+
+bool OrderEditLogic::Announced_By_Upload(int loaded, int stored, const Header_Row& row) const
+{
+    // The web router's upload of an order at stage 0 announces it (stage 1) and marks the upload
+    // in ORH_Live_Status, which every save here sets back to 0; nobody else wrote meanwhile.
+    return loaded == 0 && stored == 1 && row.Live_Status > 0 && row.Terminal.trimmed() == m_loadedTerminal.trimmed();
+}
+
 void OrderEditLogic::Check_Header_Elsewhere(long order, const std::vector<Header_Field>& window,
                                             const std::vector<Header_Field>& loaded, const std::vector<bool>& write)
 {
@@ -724,15 +784,21 @@ void OrderEditLogic::Check_Header_Elsewhere(long order, const std::vector<Header
     Hook();
     if (!Read_Header(order, stored, row))
         return;
+    const BillLines::Writer by = Writer_Of(order, row);
+    Lines.Set_Writer(by);
+    // The program's own step after the load is no other writer's change: the stage it announced
+    // is taken as loaded, and a stage chosen here stands over it.
+    if (Announced_By_Upload(m_loadedHeader.Status, stored.Status, row)) {
+        m_loadedHeader.Status = stored.Status;
+        m_loadedStatus = stored.Status;
+    }
     const std::vector<Header_Field> storedNow = Header_Fields(stored);
+    const std::vector<Header_Field> loadedNow = Header_Fields(m_loadedHeader);
     for (size_t i = 0; i < window.size(); ++i) {
         m_othersMet = m_othersMet || storedNow[i].Key != loaded[i].Key;
-        if (!write[i] || storedNow[i].Key == loaded[i].Key || storedNow[i].Key == window[i].Key)
+        if (!write[i] || storedNow[i].Key == loadedNow[i].Key || storedNow[i].Key == window[i].Key)
             continue;
-        // A terminal's save names itself in ORH_Terminal; a web change does not.
-        const bool web = row.Common > 0 && row.Terminal == m_loadedTerminal;
-        m_headerRefusal = BillLines::Header_Conflict_Message(
-            window[i].Name, web ? BillLines::Header_Writer::Web_Order : BillLines::Header_Writer::Other_Terminal);
+        m_headerRefusal = BillLines::Header_Conflict_Message(window[i].Name, by);
         throw DbError(m_headerRefusal);
     }
 }
@@ -818,10 +884,8 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         written = !lock.Closed && Write_Saved_Order(lock, customer, status, now);
     });
     m_deliverCommand = false;
-    if (result.ok() && lock.Closed) {
-        result.Status = Outcome::Refused;
-        result.Message = kClosedElsewhereText;
-    }
+    if (result.ok() && lock.Closed)
+        result = Closed_Elsewhere_Result();
     if (!result.ok() && (!Lines.Refusal().isEmpty() || !m_headerRefusal.isEmpty())) {
         // A line or header field changed here was changed elsewhere too: the whole stored order
         // is shown again.

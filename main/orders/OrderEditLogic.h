@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BillLines.h"
 #include "HeldTransaction.h"
 #include "ModuleAccounting.h"
 #include "ModuleMDGroups.h"
@@ -163,8 +164,11 @@ public:
     // Deletes the current order; only the built-in administrator may.
     Result Delete_Order_Record();
     // A customer was chosen: address, courier, price rank and discount; for a new order the
-    // automatic lines are replaced; the lines are repriced.
+    // automatic lines are replaced and the target proposed; the lines are repriced, each at the
+    // customer's ratio of its new amount. A bill served at the till keeps its waiter and target.
     void Customer_Selected(long customer);
+    // An order of a type the tills serve (table bill, hot sale): its "courier" is its waiter.
+    bool Served_At_The_Till() const;
     // Whether line `line` can become the shown customer's default item: an item line while a
     // customer is shown.
     bool Can_Set_Customer_Default(int line) const;
@@ -224,6 +228,9 @@ public:
     // A save refused because another workstation delivered or cancelled the order after it was
     // loaded here; nothing was written.
     static const QString kClosedElsewhereText;
+    // The same for a table bill merged into another ("%1": that bill's table and number); the
+    // stored order is shown.
+    static const QString kMergedElsewhereText;
 
 private:
     void Hook();
@@ -239,6 +246,9 @@ private:
     bool No_Table_Holds_Order(long order);
     // The order was open when loaded here and is stored delivered or cancelled now.
     bool Closed_Elsewhere(int storedStatus) const;
+    // The refusal of a save of an order closed elsewhere; one merged into another bill is shown
+    // as stored.
+    Result Closed_Elsewhere_Result();
     // The header's voucher and stock fiche numbers as stored (Known: both stored, not NULL).
     struct Stored_Links {
         long Voucher = 0, Fiche = 0;
@@ -252,6 +262,7 @@ private:
         QVariant Price_Range, Discount_Ratio; // of the customer's region and card; NULL without one
         QString Terminal;                     // ORH_Terminal: the last workstation that saved it
         long Common = 0;                      // ORH_Common_Sequence: the web ordering's order
+        int Live_Status = 0;                  // ORH_Live_Status: the web router's upload mark
     };
     // Reads a stored header as the editor shows it; false when there is none.
     bool Read_Header(long order, Order_Header& h, Header_Row& row) const;
@@ -296,6 +307,10 @@ private:
     // whether any field was.
     void Check_Header_Elsewhere(long order, const std::vector<Header_Field>& window,
                                 const std::vector<Header_Field>& loaded, const std::vector<bool>& write);
+    // Who the stored header tells changed the order since it was loaded here.
+    BillLines::Writer Writer_Of(long order, const Header_Row& row) const;
+    // Whether the stored stage is the web router's announcement of the loaded stage 0.
+    bool Announced_By_Upload(int loaded, int stored, const Header_Row& row) const;
     void Queue_Payments(long order);
     void Post_Saved_Order(long order, int status, const Stored_Links& stored);
     // The committed save's change to a bill the kitchen was sent goes to the kitchen.

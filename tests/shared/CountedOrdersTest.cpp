@@ -62,6 +62,22 @@ TEST_P(CountedOrdersTest, TheProgramAndTheStatementsTellTheSameOrdersApart)
               int(std::size(cases)) - 3);
 }
 
+TEST(CountedOrders, AMergedBillsReasonNamesTheTableItWentTo)
+{
+    const struct {
+        QString reason;
+        QString into;
+    } cases[] = {
+        {CountedOrders::Merge_Reason(QStringLiteral("MASA 5")), QStringLiteral("MASA 5")},
+        {CountedOrders::Merge_Reason(QStringLiteral("BAHÇE 2")) + QStringLiteral("   "), QStringLiteral("BAHÇE 2")},
+        {QStringLiteral("müşteri vazgeçti"), QString()},
+        {CountedOrders::Merge_Reason(QStringLiteral("MASA 5")) + QStringLiteral(" değil"), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CountedOrders::Merged_Into(c.reason), c.into) << c.reason.toStdString();
+}
+
 TEST(CountedOrders, NothingIsOwedOnACancelledOrMergedOrder)
 {
     const Money total = Money::fromInt(180);

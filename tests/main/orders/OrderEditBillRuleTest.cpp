@@ -1,3 +1,4 @@
+#include "CountedOrders.h"
 #include "LinePricing.h"
 #include "ModuleLocalization.h"
 #include "OrderEditFixture.h"
@@ -7,6 +8,7 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <map>
 
 // The order editor as one writer more of a bill: it reads every line as the tills store it,
 // writes back only what was changed here (lines and header fields alike), refuses a field
@@ -352,7 +354,7 @@ TEST_P(OrderEditBillRuleTest, AHeaderFieldChangedHereAndElsewhereRefusesTheSave)
          "\"Teslimat Adresi\" alanı, adisyon açıldıktan sonra web siparişinden değiştirildi."},
         {"status at another till", false, "ORH_Status = 2, ORH_Terminal = 'KASA-2'",
          [](Order_Header& h) { h.Status = 3; },
-         "\"Aşama\" alanı, adisyon açıldıktan sonra başka bir terminalde değiştirildi."},
+         "\"Aşama\" alanı, adisyon açıldıktan sonra KASA-2 terminalinde değiştirildi."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,6 +522,294 @@ TEST_P(OrderEditBillRuleTest, EveryWritersLineThroughEveryEditorAction)
             EXPECT_EQ(lines.Total(), Money::fromVariant(header("ORH_Grand_Total", order)));
         }
     }
+}
+
+// A customer change reprices every line at the new customer's rank and current ratio of its new
+// amount: a portion line as a plain, a weighed and an order-default line, from 15 % to none and
+// from none to 15 %, also when the customer is the same and only the card changed ("Evet" of the
+// changed-customer notice). The header is the lines' sum, and the delivered order's fiche and
+// voucher are the header.
+TEST_P(OrderEditBillRuleTest, ACustomerChangeRepricesEveryLineAtTheNewRatio)
+{
+    // SU by the piece, AYRAN the order default and PEYNIR by the kilogram differ by rank; KÖFTE's
+    // portions do not. Customer 7 in R1 (rank 3) with 15 %, customer 6 in R2 (rank 1) with none.
+    rankedItem(53, "SU", {"10.00", "11.00", "14.00", "0", "0", "0"}, 8, true);
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Price_Rank_3 = 35.00, ITM_Order_Default = ? WHERE ITM_Sequence = 50"),
+                 {SqlDialect::bindBool(true)});
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Price_Rank_3 = 90.00 WHERE ITM_Sequence = 52"));
+    customerIn(7, QStringLiteral("R1"), 15);
+    struct Case {
+        const char* name;
+        long from;
+        long to;
+        const char* card; // run before the change: the card as updated meanwhile
+        int ratio;        // the ratio every line then carries
+        std::map<long, const char*> plainPrices;
+    };
+    const Case cases[] = {
+        {"15 % to none", 7, 6, "", 0, {{50, "30.00"}, {52, "80.00"}, {53, "10.00"}}},
+        {"none to 15 %", 6, 7, "", 15, {{50, "35.00"}, {52, "90.00"}, {53, "14.00"}}},
+        {"card updated to none", 7, 7, "UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 0 WHERE CST_Sequence = 7", 0,
+         {{50, "35.00"}, {52, "90.00"}, {53, "14.00"}}},
+        {"card updated to 15 %", 6, 6, "UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 15 WHERE CST_Sequence = 6", 15,
+         {{50, "30.00"}, {52, "80.00"}, {53, "10.00"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 15 WHERE CST_Sequence = 7"));
+        db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Discount_Ratio_1 = 0 WHERE CST_Sequence = 6"));
+        editor->Start_New_Order();
+        editor->Header.Customer = c.from;
+        editor->Customer_Selected(c.from);
+        OrderEditLines& lines = editor->Lines;
+        const int half = lines.Enter_Item(lines.Count(), QStringLiteral("KOFTE"));
+        ASSERT_TRUE(lines.Set_Portion_Text(half, QStringLiteral("Yarım")));
+        const int oneAndHalf = lines.Enter_Item(lines.Count(), QStringLiteral("KOFTE"));
+        ASSERT_TRUE(lines.Set_Portion_Text(oneAndHalf, QStringLiteral("1,5")));
+        const int water = lines.Enter_Item(lines.Count(), QStringLiteral("SU"));
+        lines.Set_Quantity(water, lines.Shown_Column(water, OrderQuantities::Shown_Quantity::First), 2);
+        const int cheese = lines.Enter_Item(lines.Count(), QStringLiteral("PEYNIR"));
+        lines.Set_Quantity(cheese, lines.Shown_Column(cheese, OrderQuantities::Shown_Quantity::First), 0.75f);
+        ASSERT_EQ(lines.Count(), 5); // AYRAN, the order default, first
+        editor->Header.Target_Window_Text = QStringLiteral("00-01");
+        ASSERT_TRUE(editor->Save_Order().ok());
+        const long order = editor->Current_Order();
+
+        if (*c.card)
+            db().execute(QString::fromUtf8(c.card));
+        ASSERT_TRUE(editor->Load_Order(order));
+        editor->Header.Customer = c.to;
+        editor->Customer_Selected(c.to);
+        const OrderEditLogic::Result saved = editor->Save_Order();
+        ASSERT_TRUE(saved.ok()) << saved.Message.toStdString();
+
+        QSqlQuery q = db().query(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Qty_1, ORD_Qty_6, ORD_Unit_Price, "
+                                                "ORD_Total_Discount, ORD_Discount_Ratio, ORD_Total_Price, ORD_Total_VAT "
+                                                "FROM ORDERS_D WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+                                 {qlonglong(order)});
+        Money grand, vat;
+        int count = 0;
+        while (q.next()) {
+            ++count;
+            const long item = long(q.value(0).toLongLong());
+            SCOPED_TRACE(item);
+            const Money unit = Money::fromVariant(q.value(3));
+            const Money want = item == 51 ? (q.value(1).toFloat() == 0.5f ? M("100.00") : M("200.00"))
+                                          : M(c.plainPrices.at(item));
+            EXPECT_EQ(unit, want);
+            const Money gross = unit * q.value(2).toDouble();
+            const Money discount = (gross * double(c.ratio) / 100.0).roundHalfEven2();
+            EXPECT_EQ(Money::fromVariant(q.value(4)), discount);
+            EXPECT_EQ(q.value(5).toInt(), c.ratio);
+            EXPECT_EQ(Money::fromVariant(q.value(6)), (gross - discount).roundHalfUp2());
+            grand += Money::fromVariant(q.value(6));
+            vat += Money::fromVariant(q.value(7));
+        }
+        EXPECT_EQ(count, 5);
+        EXPECT_EQ(Money::fromVariant(header("ORH_Grand_Total", order)), grand);
+        EXPECT_EQ(Money::fromVariant(header("ORH_Order_VAT", order)), vat);
+        EXPECT_EQ(header("ORH_Customer", order).toLongLong(), c.to);
+        EXPECT_EQ(lines.Total(), grand);
+
+        // Delivered: the fiche and the voucher carry the header's amount.
+        ASSERT_TRUE(editor->Deliver().ok());
+        const long voucher = header("ORH_Voucher_Sequence", order).toLongLong();
+        const long fiche = header("ORH_Stock_Fiche", order).toLongLong();
+        ASSERT_GT(voucher, 0);
+        EXPECT_EQ(money(QStringLiteral("SELECT STH_Grand_Total FROM STOCKS_H WHERE STH_Sequence = ?"), {qlonglong(fiche)}),
+                  grand);
+        EXPECT_EQ(money(QStringLiteral("SELECT SUM(VCH_Debit) FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(voucher)}),
+                  grand);
+        EXPECT_EQ(money(QStringLiteral("SELECT SUM(VCH_Credit) FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(voucher)}),
+                  grand);
+    }
+}
+
+// A table bill's customer changed in the editor: every line takes the new ratio, the till's
+// portion lines too, and the bill keeps its waiter and its plan.
+TEST_P(OrderEditBillRuleTest, ATableBillsCustomerChangeKeepsItsWaiterAndPlan)
+{
+    const long order = storedOrder({{50, "AYRAN", 1, 2, 2, "30.00", "60.00"},
+                                    {51, "KOFTE", 1, 1, 1, "150.00", "150.00"},
+                                    {51, "KOFTE", 1, 1, 1, "150.00", "150.00"}});
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Type = 1, ORH_Table_Code = 'M05', ORH_Porter_Employee = 4, "
+                                "ORH_Target_Hour = 12, ORH_Target_Minute = 35 WHERE ORH_Sequence = ?"),
+                 {qlonglong(order)});
+    const QVariant targetDate = header("ORH_Target_Date", order);
+    ASSERT_TRUE(editor->Load_Order(order));
+    ASSERT_TRUE(editor->Served_At_The_Till());
+    editor->Header.Customer = 5; // R1, courier 3, 10 %
+    editor->Customer_Selected(5);
+    EXPECT_EQ(editor->Header.Courier, 4);
+    EXPECT_EQ(editor->Header.Target_Window_Text, QStringLiteral("12-35"));
+    const OrderEditLogic::Result r = editor->Save_Order();
+    ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+    EXPECT_EQ(header("ORH_Porter_Employee", order).toInt(), 4);
+    EXPECT_EQ(header("ORH_Target_Hour", order).toInt(), 12);
+    EXPECT_EQ(header("ORH_Target_Minute", order).toInt(), 35);
+    EXPECT_EQ(header("ORH_Target_Date", order), targetDate);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Discount_Ratio = 10"),
+                    {qlonglong(order)}),
+              3);
+    // 10 % of 60,00 + 150,00 + 150,00.
+    EXPECT_EQ(Money::fromVariant(header("ORH_Grand_Total", order)), M("324.00"));
+    expectOneReading(order);
+
+    // A delivery order takes the region's courier; its plan follows the order time, not the
+    // customer, and stays.
+    const long delivery = storedOrder({{50, "AYRAN", 1, 1, 1, "30.00", "30.00"}});
+    ASSERT_TRUE(editor->Load_Order(delivery));
+    editor->Header.Target_Window_Text = QStringLiteral("15-16");
+    editor->Customer_Selected(5);
+    EXPECT_EQ(editor->Header.Courier, 3);
+    EXPECT_EQ(editor->Header.Target_Window_Text, QStringLiteral("15-16"));
+}
+
+// The web router's announcement of an order saved here (stage 1 with its upload mark) is the
+// program's own step: the next stage chosen here is stored over it, and a stage left alone shows
+// it. A real change by another writer still refuses, naming the writer the stored row tells.
+TEST_P(OrderEditBillRuleTest, TheRoutersAnnouncementAfterASaveIsNoOtherWritersChange)
+{
+    const auto announce = [&](long order) {
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Live_Status = 1, ORH_Status = 1 "
+                                    "WHERE ORH_Sequence = ? AND ORH_Status = 0"),
+                     {qlonglong(order)});
+    };
+    for (const int stage : {9, 8}) {
+        SCOPED_TRACE(stage);
+        // A telephone order: its common sequence is its own key.
+        const long order = storedOrder({{50, "AYRAN", 1, 2, 2, "30.00", "60.00"}});
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Common_Sequence = ORH_Sequence WHERE ORH_Sequence = ?"),
+                     {qlonglong(order)});
+        ASSERT_TRUE(editor->Load_Order(order));
+        editor->Header.Note = QStringLiteral("Kapıya bırakın");
+        editor->Mark_Changed();
+        ASSERT_TRUE(editor->Save_Order().ok());
+        announce(order);
+        const OrderEditLogic::Result r = stage == 8 ? (editor->Set_Collected(true), editor->Deliver())
+                                                    : (editor->Header.Status = stage, editor->Mark_Changed(),
+                                                       editor->Save_Order());
+        ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+        EXPECT_EQ(header("ORH_Status", order).toInt(), stage);
+        EXPECT_EQ(editor->Header.Status, stage);
+        EXPECT_EQ(editor->Loaded_Status(), stage);
+    }
+
+    // A stage left alone takes the announcement in.
+    const long order = storedOrder({{50, "AYRAN", 1, 2, 2, "30.00", "60.00"}});
+    ASSERT_TRUE(editor->Load_Order(order));
+    announce(order);
+    editor->Header.Note = QStringLiteral("Zil bozuk");
+    editor->Mark_Changed();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    EXPECT_EQ(header("ORH_Status", order).toInt(), 1);
+    EXPECT_EQ(editor->Header.Status, 1);
+
+    // Real changes of the stage by another writer, each named as its stored row tells.
+    struct Case {
+        const char* name;
+        const char* elsewhere;
+        long common; // -1: the order's own key
+        const char* words;
+    };
+    const Case cases[] = {
+        {"web change of a web order", "ORH_Status = 4", 2000000123, "web siparişinden"},
+        {"another office", "ORH_Status = 4, ORH_Terminal = 'MERKEZ-2', ORH_Live_Status = 0", -1, "MERKEZ-2 terminalinde"},
+        {"a handheld", "ORH_Status = 2, ORH_Terminal = 'EL-3'", -1, "EL-3 terminalinde"},
+        {"a till, which names nobody", "ORH_Status = 2", -1, "başka bir yerde"},
+        {"an announcement after a stage typed elsewhere", "ORH_Status = 1, ORH_Live_Status = 0", -1, "başka bir yerde"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long o = storedOrder({{50, "AYRAN", 1, 2, 2, "30.00", "60.00"}});
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Common_Sequence = ? WHERE ORH_Sequence = ?"),
+                     {c.common < 0 ? qlonglong(o) : qlonglong(c.common), qlonglong(o)});
+        ASSERT_TRUE(editor->Load_Order(o));
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET %1 WHERE ORH_Sequence = ?").arg(QLatin1String(c.elsewhere)),
+                     {qlonglong(o)});
+        const QString before = snapshot();
+        editor->Header.Status = 9;
+        editor->Mark_Changed();
+        const OrderEditLogic::Result r = editor->Save_Order();
+        EXPECT_EQ(r.Status, OrderEditLogic::Outcome::Refused);
+        EXPECT_TRUE(r.Message.startsWith(QStringLiteral("\"Aşama\" alanı, adisyon açıldıktan sonra %1 değiştirildi.")
+                                             .arg(QString::fromUtf8(c.words))))
+            << r.Message.toStdString();
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// A line the bill holds more than once is named by its place too, with the writer the header
+// tells.
+TEST_P(OrderEditBillRuleTest, ARefusedLineHeldTwiceIsNamedByItsPlace)
+{
+    const long order = storedOrder({{50, "AYRAN", 1, 2, 2, "30.00", "60.00"}, {50, "AYRAN", 1, 3, 3, "30.00", "90.00"},
+                                    {52, "PEYNIR", 1, 0.5f, 0.5f, "80.00", "40.00"}});
+    struct Case {
+        const char* name;
+        int line;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"second of two", 1, "\"Ürün 50, 2. satır\" satırı, adisyon açıldıktan sonra KASA-7 terminalinde değiştirildi."},
+        {"held once", 2, "\"Ürün 52\" satırı, adisyon açıldıktan sonra KASA-7 terminalinde değiştirildi."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Terminal = 'KASA-1' WHERE ORH_Sequence = ?"),
+                     {qlonglong(order)});
+        ASSERT_TRUE(editor->Load_Order(order));
+        // Another terminal changes the line's count and names itself on the header.
+        db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_2 = 9, ORD_Qty_6 = 9 WHERE ORD_Sequence = ? "
+                                    "AND ORD_Sub_Sequence = ?"),
+                     {qlonglong(order), c.line + 1});
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Terminal = 'KASA-7' WHERE ORH_Sequence = ?"),
+                     {qlonglong(order)});
+        OrderEditLines& lines = editor->Lines;
+        lines.Set_Quantity(c.line, lines.Shown_Column(c.line, OrderQuantities::Shown_Quantity::First), 4);
+        editor->Mark_Changed();
+        const OrderEditLogic::Result r = editor->Save_Order();
+        EXPECT_EQ(r.Status, OrderEditLogic::Outcome::Refused);
+        EXPECT_TRUE(r.Message.startsWith(QString::fromUtf8(c.words))) << r.Message.toStdString();
+    }
+}
+
+// A table bill merged into another while it was open here: the refusal names the bill it went
+// into, and the stored order is shown.
+TEST_P(OrderEditBillRuleTest, ABillMergedAwaySaysIntoWhichBill)
+{
+    const long order = storedOrder({{50, "AYRAN", 1, 2, 2, "30.00", "60.00"}});
+    const long into = storedOrder({{51, "KOFTE", 1, 1, 1, "150.00", "150.00"}});
+    db().execute(QStringLiteral("INSERT INTO TABLEDEFS (TBL_Code, TBL_Description, TBL_Active_Order) VALUES ('M05', 'MASA 5', ?)"),
+                 {qlonglong(into)});
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Type = 1, ORH_Table_Code = 'M07' WHERE ORH_Sequence = ?"),
+                 {qlonglong(order)});
+    ASSERT_TRUE(editor->Load_Order(order));
+    editor->Lines.Set_Quantity(0, editor->Lines.Shown_Column(0, OrderQuantities::Shown_Quantity::First), 5);
+    editor->Header.Note = QStringLiteral("Acısız");
+    editor->Mark_Changed();
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 9, ORH_Cancel_Reason = ? WHERE ORH_Sequence = ?"),
+                 {CountedOrders::Merge_Reason(QStringLiteral("MASA 5")), qlonglong(order)});
+    const QString before = snapshot();
+    const OrderEditLogic::Result r = editor->Save_Order();
+    EXPECT_EQ(r.Status, OrderEditLogic::Outcome::Refused);
+    EXPECT_TRUE(r.Reloaded);
+    EXPECT_EQ(r.Message, OrderEditLogic::kMergedElsewhereText.arg(QStringLiteral("MASA 5 (Sipariş #%1)").arg(into)));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(editor->Header.Status, 9);
+    EXPECT_EQ(editor->Header.Note, header("ORH_Note", order).toString());
+    EXPECT_EQ(editor->Lines.Total(), M("60.00"));
+    EXPECT_EQ(editor->Edit_State(), 1);
+
+    // A bill merged into one that is no longer open is named by its table.
+    db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+    const long other = storedOrder({{50, "AYRAN", 1, 1, 1, "30.00", "30.00"}});
+    ASSERT_TRUE(editor->Load_Order(other));
+    editor->Header.Note = QStringLiteral("Acılı");
+    editor->Mark_Changed();
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 9, ORH_Cancel_Reason = ? WHERE ORH_Sequence = ?"),
+                 {CountedOrders::Merge_Reason(QStringLiteral("MASA 5")), qlonglong(other)});
+    EXPECT_EQ(editor->Save_Order().Message, OrderEditLogic::kMergedElsewhereText.arg(QStringLiteral("MASA 5")));
 }
 
 ORDOLIN_ENGINE_TESTS(OrderEditBillRuleTest);

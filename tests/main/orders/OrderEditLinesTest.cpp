@@ -309,13 +309,13 @@ TEST_P(OrderEditLinesTest, APortionIsStoredAsEveryOtherWriterStoresIt)
         EXPECT_EQ(stored[0], (Stored_Line{30, p.portion, 2, 2, prices[i], prices[i] + prices[i]}));
     }
 
-    // A line a till stored ("Duble" of it) opens with its portion and count and, not changed
-    // here, is not written again; the customer's rank does not reprice it.
+    // A line a till stored ("Duble" of it, VAT included as its item's) opens with its portion and
+    // count; the customer's rank does not change its price.
     const long order = savedOneLineOrder(6, QStringLiteral("S11"));
     db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Item_Sequence = 30, ORD_Item_Code = 'K30', ORD_Qty_1 = 2, "
-                                "ORD_Qty_2 = 1, ORD_Qty_3 = 0, ORD_Qty_6 = 1, ORD_Unit_Price = 40, ORD_Total_Price = 40 "
-                                "WHERE ORD_Sequence = ?"),
-                 {qlonglong(order)});
+                                "ORD_Qty_2 = 1, ORD_Qty_3 = 0, ORD_Qty_6 = 1, ORD_Unit_Price = 40, ORD_Total_Price = 40, "
+                                "ORD_VAT_Ratio = 8, ORD_VAT_Included = ? WHERE ORD_Sequence = ?"),
+                 {SqlDialect::bindBool(true), qlonglong(order)});
     ASSERT_TRUE(editor->Load_Order(order));
     EXPECT_EQ(lines().Line(0).Quantities, (std::array<float, 3>{2, 1, 0}));
     EXPECT_EQ(lines().Total(), M("40.00"));
