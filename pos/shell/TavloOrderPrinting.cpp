@@ -78,6 +78,11 @@ void TavloOrderPrinting::Print_Item_Labels(qint32 order)
     Hide_Notice();
 }
 
+bool TavloOrderPrinting::Kitchen_Printer_Chosen()
+{
+    return KitchenWorkList::Printer_Chosen(m_ctx.db(), m_ctx.POS.Work_Order_Printing_Style, m_ctx.POS.Work_Order_Printer);
+}
+
 ModuleTerminal::Printing TavloOrderPrinting::Terminal_Printing()
 {
     ModuleTerminal::Printing p;
