@@ -147,20 +147,23 @@ constexpr double kMostQuantity = 1000000;
 // one unit (the amount by the quantity) leave every money range.
 constexpr double kLeastQuantity = 0.001;
 
-// The lines of "&ORD-DTLS". Groups without nine fields are skipped as the wire says; a group
-// with a number that is not finite, out of its column's range, or not positive where it counts
-// makes the whole change unreadable (nullopt, `bad` names it): an order is never stored
-// without one of its lines while the change is acknowledged.
+// The lines of "&ORD-DTLS". A group that is not nine fields, text between groups, or a number
+// that is not finite, out of its column's range, or not positive where it counts makes the
+// whole change unreadable (nullopt, `bad` names the group): an order is never stored without
+// one of its lines while the change is acknowledged.
 std::optional<std::vector<Received_Line>> readReceivedLines(const QString& text, QString& bad)
 {
     std::vector<Received_Line> received;
+    const std::optional<QList<ZestroWire::Received_Detail>> details = ZestroWire::Received_Details(text.trimmed(), &bad);
+    if (!details)
+        return std::nullopt;
     const auto quantity = [](const QString& t, bool positive) -> std::optional<double> {
         const std::optional<double> n = number(t);
         if (!n || *n < 0 || (positive && *n == 0) || (*n > 0 && *n < kLeastQuantity) || *n > kMostQuantity)
             return std::nullopt;
         return n;
     };
-    for (const ZestroWire::Received_Detail& d : ZestroWire::Received_Details(text.trimmed())) {
+    for (const ZestroWire::Received_Detail& d : *details) {
         const std::optional<qint32> sub = Strict_Id(d.Sub_Sequence.trimmed());
         const std::optional<qint32> item = Strict_Id(d.Item.trimmed());
         bool vatOk = false, totalOk = false, discountOk = false;

@@ -335,14 +335,17 @@ std::optional<QString> Tag_If_Present(const QString& line, const QString& tag, i
     return close < 0 ? value : value.left(close);
 }
 
-QList<Received_Detail> Received_Details(const QString& value)
+std::optional<QList<Received_Detail>> Received_Details(const QString& value, QString* bad)
 {
     QList<Received_Detail> details;
     const QStringList groups = value.split(u']');
     for (qsizetype i = 0; i + 1 < groups.size(); ++i) { // the piece after the last "]" is ignored
         const QStringList f = groups[i].mid(1).split(u',');
-        if (f.size() != 9)
-            continue;
+        if (f.size() != 9) {
+            if (bad)
+                *bad = groups[i] + u']';
+            return std::nullopt;
+        }
         details.append({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
     }
     return details;

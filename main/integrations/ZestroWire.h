@@ -124,8 +124,12 @@ QString Tag_Value(const QString& line, const QString& tag, int window);
 struct Received_Detail {
     QString Sub_Sequence, Item, Vat_Total, Total, Quantity_1, Quantity_2, Quantity_3, Discount, Discount_Ratio;
 };
-// Groups without exactly nine fields are skipped; text after the last "]" is ignored.
-QList<Received_Detail> Received_Details(const QString& value);
+// The groups in their order, or none when one of them is not exactly nine fields (a quantity
+// written "1,5" makes ten): the list is read whole or not at all, since a group left out would
+// read as a line taken off the order. `bad` gets the group refused. Text between groups becomes
+// part of the next group's first field, which no reader takes as a number; text after the last
+// "]" is ignored.
+std::optional<QList<Received_Detail>> Received_Details(const QString& value, QString* bad = nullptr);
 
 } // namespace ZestroWire
 

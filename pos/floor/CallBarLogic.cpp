@@ -138,6 +138,13 @@ int CallBarLogic::Order_Window_Closed()
     return -1;
 }
 
+std::optional<int> CallBarLogic::Follow_Stored_Orders()
+{
+    if (!m_calls.Listed_Orders_Changed())
+        return std::nullopt;
+    return Order_Window_Closed();
+}
+
 CallBarLogic::Hot_Sale_Result CallBarLogic::Hot_Sale()
 {
     Hot_Sale_Result r;

@@ -49,6 +49,11 @@ public:
     // card that left had; -1 when every card stays.
     int Order_Window_Closed();
 
+    // The bar's periodic look at what its cards show: when an order of a card was changed,
+    // delivered, cancelled or removed by any program, the whole list again (as
+    // Order_Window_Closed, whose index it gives); nullopt when every card's order is as shown.
+    std::optional<int> Follow_Stored_Orders();
+
     struct Hot_Sale_Result {
         bool chooseCustomer = false; // the customer window in mode 4 picks the customer
         qint32 order = -1;

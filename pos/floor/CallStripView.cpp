@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 using namespace CallStrip;
 
@@ -198,6 +199,7 @@ void CallStripView::Display_Calls(Animation animation, int removed)
         for (int i = animation == Slide_In ? 1 : 0; i < n; ++i)
             drawCard(i, context);
     }
+    const QScopedValueRollback busy(m_busy, animation != None);
     if (animation == Slide_In)
         slideIn();
     else if (animation == Close_Gap)
@@ -313,6 +315,7 @@ void CallStripView::mouseReleaseEvent(QMouseEvent* e)
     const int velocity = m_motion.Release();
     {
         setEnabled(false);
+        const QScopedValueRollback busy(m_busy, true);
         qint64 stepStart = m_clock();
         m_motion.Glide(velocity, m_image.width(), width(), [this, &stepStart] {
             repaint();

@@ -39,6 +39,8 @@ public:
     // The 700 ms blink: toggles the phase and redraws the cards of untouched calls.
     void Blink();
 
+    // A touch, its glide or an animation is under way: a redraw of the list waits for its end.
+    bool busy() const { return m_busy || m_motion.dragging(); }
     int selected() const { return m_motion.selected; }
     int previous() const { return m_motion.previous; }
     void Set_Selected(int index);
@@ -96,4 +98,5 @@ private:
     QList<QList<CallStrip::Draw_Command>> m_drawn;
     QImage m_overlay;   // while a gap closes: what the widget shows instead
     bool m_blinkPhase = false;
+    bool m_busy = false; // a glide or an animation lets messages run between its steps
 };

@@ -1,7 +1,9 @@
 #include "ModuleCalls.h"
 
 #include "Database.h"
+#include "NativeRow.h"
 
+#include <QHash>
 #include <QMultiHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -88,6 +90,41 @@ void ModuleCalls::markCommonNumbers(QList<Recent_Call_Record>& entries)
         const auto [first, last] = holders.equal_range(r.callerNumber.trimmed());
         r.commonNumber = std::any_of(first, last, [&r](qint32 holder) { return holder != r.callerCustomer; });
     }
+}
+
+bool ModuleCalls::Listed_Orders_Changed()
+{
+    QHash<qint32, const Recent_Call_Record*> listed;
+    QVariantList keys;
+    for (int i = 0; i + 1 < Recent_Calls.size(); ++i) {
+        const Recent_Call_Record& r = Recent_Calls.at(i);
+        if (r.orderSequence > 0 && !listed.contains(r.orderSequence)) {
+            listed.insert(r.orderSequence, &r);
+            keys << r.orderSequence;
+        }
+    }
+    if (keys.isEmpty())
+        return false;
+    // The courier as the load joins it, so that a courier with no employee row reads alike.
+    const QStringList marks(keys.size(), QStringLiteral("?"));
+    qsizetype found = 0;
+    bool changed = false;
+    // Run every few seconds on every till: kept prepared on the engine, per count of orders.
+    m_db.forEachNativeRow(QStringLiteral("SELECT ORH_Sequence, ORH_Status, ORH_Grand_Total, ORH_Total_Collected, "
+                                         "EMP_Sequence FROM ORDERS_H LEFT JOIN EMPLOYEES ON ORDERS_H.ORH_Porter_Employee = "
+                                         "EMPLOYEES.EMP_Sequence WHERE ORH_Sequence IN (")
+                              + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                          keys, [&](const NativeRow& row) {
+                              const Recent_Call_Record* r = listed.value(qint32(row.integer(0)));
+                              if (!r)
+                                  return;
+                              ++found;
+                              const qint32 courier = row.isNull(4) ? 0 : qint32(row.integer(4));
+                              changed = changed || r->orderStatus != qint16(row.integer(1))
+                                  || r->grandTotal != row.money(2) || r->totalCollected != row.money(3)
+                                  || r->courierSequence != courier;
+                          });
+    return changed || found != keys.size();
 }
 
 int ModuleCalls::Find_Call_Index(qint32 callSequence) const

@@ -68,6 +68,10 @@ public:
     // The statement of the whole list, which binds no values; the entries are the active ones
     // among its rows.
     static QString Whole_List_Statement();
+    // Whether the orders of the listed cards are stored otherwise than the last load read them:
+    // another stage, amount, collection or courier, or the order gone. Any program may have
+    // written them. One statement by the orders' keys, however large the tables.
+    bool Listed_Orders_Changed();
     // A known caller's call (type 0) from a number that another customer has too.
     bool Is_Common_Number(qint32 customerSequence, int callType, const QString& number);
 

@@ -748,6 +748,8 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
                                                 + result.Error);
         break;
     }
+    if (result.No_Kitchen_Printer)
+        Message(QStringLiteral("Attention.png"), QString::fromUtf8(kNoKitchenPrinterText));
     return result.Written();
 }
 
@@ -825,7 +827,7 @@ void FormOrderManager::closeEvent(QCloseEvent* event)
     bool discarded = false;
     if (m_logic.loaded() && m_logic.Close_Needs_Question()) {
         if (m_shell.Show_Message(QStringLiteral("Needle.png"),
-                                 QStringLiteral("Sipariş kaydında yapmış olduğunuz değişiklikler henüz keydedilmedi.\n\n"
+                                 QStringLiteral("Sipariş kaydında yapmış olduğunuz değişiklikler henüz kaydedilmedi.\n\n"
                                                 "Gerçekten çıkmak istiyor musunuz?"),
                                  kEvet | 2)
             != kEvet) {

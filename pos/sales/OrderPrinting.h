@@ -30,4 +30,7 @@ public:
     virtual void Preview_Order_Fiche(qint32 order) = 0;
     // One label per item of the order on the label printer, with the notice meanwhile.
     virtual void Print_Item_Labels(qint32 order) = 0;
+    // Whether the kitchen's sheets have a printer to go to (the work-order settings of this
+    // terminal). Throws DbError.
+    virtual bool Kitchen_Printer_Chosen() { return true; }
 };

@@ -448,6 +448,7 @@ OrderWindowLogic::Result OrderWindowLogic::Adopt_Written(const ModuleOrderHandle
         printing->Print_Order_Fiche(m_order);
     if (run.printsKitchen && printing)
         printing->Print_Work_Orders(m_order, m_current.Status == 9, true, run.kitchen.get());
+    result.No_Kitchen_Printer = Tell_No_Kitchen_Printer(skipPrinting);
     if (result.Status == Outcome::Saved) {
         m_changed = false;
         m_defaultLines = false;
@@ -455,6 +456,24 @@ OrderWindowLogic::Result OrderWindowLogic::Adopt_Written(const ModuleOrderHandle
             m_ctx.Send_Order_Message(m_order, run.customer, m_current.Status, m_current.Previous_Status);
     }
     return result;
+}
+
+bool OrderWindowLogic::Tell_No_Kitchen_Printer(bool skipPrinting)
+{
+    // A new database sends orders on to the kitchen's stage and prints nothing: the operator
+    // hears it once, not at every save.
+    OrderPrinting* printing = m_ctx.Order_Printing;
+    if (!printing || m_ctx.Kitchen_Printer_Notice_Given || skipPrinting || m_current.Status < 2 || m_current.Status > 7
+        || m_lines.Line_Count() == 0)
+        return false;
+    try {
+        if (printing->Kitchen_Printer_Chosen())
+            return false;
+    } catch (const DbError&) {
+        return false; // the save stands; the question comes again with the next save
+    }
+    m_ctx.Kitchen_Printer_Notice_Given = true;
+    return true;
 }
 
 OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Current_Order& next, bool checkAddress,
@@ -525,13 +544,16 @@ void OrderWindowLogic::Close_Window(bool byCloseButton, bool discarded)
     if (m_current.Order_Type == 3 && !byCloseButton && m_current.Status > 1
         && m_current.Status != m_current.Previous_Status && m_ctx.Update_Platform_Status)
         m_ctx.Update_Platform_Status(m_current.Platform_Order_Id, m_current.Status);
+    const int type = m_current.Order_Type;
     if (discarded) {
         m_lines.Discard_Order_Detail();
+        // A hot sale left without saving goes as one closed unchanged does: kept, it stood on the
+        // call bar and among the waiting orders with lines nobody took. A table bill stays.
+        if (!(m_loaded && m_storedStatus == 0 && (type == 2 || type == 6)))
+            return;
+    } else if (!Never_Saved()) {
         return;
     }
-    const int type = m_current.Order_Type;
-    if (!Never_Saved())
-        return;
     Database& db = m_ctx.db();
     bool deleted = false;
     db.runTransaction([&] {

@@ -112,6 +112,9 @@ public:
     struct Result {
         Outcome Status = Outcome::Failed;
         QString Error; // the database's text for Failed, the refusal's for Line_Conflict
+        // Written at a kitchen stage while no kitchen printer is chosen, told the first time of
+        // the program's run only: the stage stays, the kitchen got no sheet.
+        bool No_Kitchen_Printer = false;
         bool Written() const { return Status == Outcome::Saved || Status == Outcome::Address_Missing; }
     };
 
@@ -133,7 +136,8 @@ public:
     // Reports a platform order's new status (not for "Kapat"); deletes a never-saved table bill
     // or hot sale (with its call, and clearing a table that names it) in one transaction.
     // Throws DbError (nothing deleted).
-    // `discarded`: the operator agreed to lose the changes, and nothing is deleted.
+    // `discarded`: the operator agreed to lose the changes; only a hot sale never saved is
+    // deleted then, a table bill stays.
     void Close_Window(bool byCloseButton, bool discarded);
     // Whether closing must ask first: lines or header fields changed.
     bool Close_Needs_Question() const;
@@ -166,6 +170,9 @@ private:
     Result Adopt_Written(const ModuleOrderHandler::Current_Order& next, Write_Run& run, bool checkAddress,
                          bool skipPrinting, bool wasChanged);
     Result Show_Closed_Elsewhere(Result result);
+    // Whether a save at a kitchen stage (2 to 7) with lines is the first of the run to find no
+    // kitchen printer chosen; marks it told.
+    bool Tell_No_Kitchen_Printer(bool skipPrinting);
     void Hook() const;
 
     TavloContext& m_ctx;

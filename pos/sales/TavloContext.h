@@ -49,6 +49,8 @@ struct TavloContext : AppContext {
 
     // The order window's printing; none: nothing is printed.
     OrderPrinting* Order_Printing = nullptr;
+    // The till said that no kitchen printer is chosen: said once a run.
+    bool Kitchen_Printer_Notice_Given = false;
     // The SMS of an order's new status (order, customer, new status, old status); unset: none.
     std::function<void(qint32, qint32, int, int)> Send_Order_Message;
     // The delivery platform's status of an order (platform id, status) -> its result; unset:

@@ -219,7 +219,7 @@ void PlatformPanelLogic::Poll_Platform_Message(std::function<void(bool more)> do
         // so that it is asked for once a pass and not as often as the pass allows, and the
         // watchdog shows the link down while nothing else comes.
         if (result == kNotEnvelope || (result == kRequestFailed && !m_client.lastRefusal().isEmpty())) {
-            logRefusal(false);
+            logRefusal();
             finish(false);
         } else if (result == kNegative) {
             acknowledge(QStringLiteral("0"), [this, finish] {
@@ -255,7 +255,7 @@ void PlatformPanelLogic::Poll_Platform_Message(std::function<void(bool more)> do
             } else if (read == 0) {
                 acknowledge(QStringLiteral("0"), [finish] { finish(false); });
             } else {
-                logRefusal(true);
+                logRefusal();
                 finish(false);
             }
         } else {
@@ -264,27 +264,31 @@ void PlatformPanelLogic::Poll_Platform_Message(std::function<void(bool more)> do
     });
 }
 
-void PlatformPanelLogic::sayRefusal(const QString& key, const QString& reason)
+void PlatformPanelLogic::sayRefusal(const QString& key, const QString& reason, const QString& told)
 {
     if (m_told.contains(key))
         return;
     m_told.insert(key);
     ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, reason);
     if (m_hooks.orderRefused)
-        m_hooks.orderRefused(reason);
+        m_hooks.orderRefused(told.isEmpty() ? reason : told);
 }
 
-void PlatformPanelLogic::logRefusal(bool told)
+void PlatformPanelLogic::logRefusal()
 {
     const QString line = QStringLiteral("Yemek Sepeti mesajı reddedildi ve onaylanmadı : ") + m_client.lastRefusal();
-    if (!told) {
+    // The same message comes again each pass and holds every later order behind it until the
+    // platform drops it: the log has it at each pass, the till says it once.
+    const QByteArray digest =
+        QCryptographicHash::hash(m_client.Platform_Reply.Text.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QString key = QString::fromLatin1(digest) + u'\n' + m_client.lastRefusal();
+    if (m_told.contains(key)) {
         ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, line);
         return;
     }
-    // The same message comes again each pass: its reason is said once.
-    const QByteArray digest =
-        QCryptographicHash::hash(m_client.Platform_Reply.Text.toUtf8(), QCryptographicHash::Sha256).toHex();
-    sayRefusal(QString::fromLatin1(digest) + u'\n' + m_client.lastRefusal(), line);
+    sayRefusal(key, line,
+               line + QStringLiteral("\r\n\r\nPlatformun sonraki siparişleri, platform bu okunamayan mesajı "
+                                     "kaldırana kadar onun arkasında bekliyor ve alınamıyor."));
 }
 
 qint32 PlatformPanelLogic::Import_Platform_Order()

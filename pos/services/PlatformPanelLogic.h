@@ -12,7 +12,9 @@
 // for good (its id empty, too long or another customer's, a number outside its column) can
 // never be taken: it is said once, in the log and through orderRefused, and acknowledged so
 // that the orders behind it come. A reply or message refused as too large or unreadable is
-// not acknowledged (it may hold an order; the pass ends on it), and said once. Ids are stored
+// not acknowledged (it may hold an order; the pass ends on it, and every later order waits
+// behind it until the platform drops it): logged at each pass and said once through
+// orderRefused, with the orders waiting behind it. Ids are stored
 // and compared whole; names, addresses and the note are stored on one line.
 
 #include "Money.h"
@@ -53,7 +55,8 @@ public:
     struct Hooks {
         std::function<void(qint32 order, qint32 call)> newOrder; // after an order was stored
         std::function<void()> importFailed;                      // an order could not be stored: asked again
-        // An order or order message that can never be taken, once each, with the reason.
+        // An order or order message that can never be taken, once each, with the reason; a
+        // message that cannot be read, once each, with the later orders waiting behind it.
         std::function<void(const QString& reason)> orderRefused;
         std::function<void()> stateChanged;                      // redraw the status icon
         std::function<QDateTime()> now;                          // the clock; the system's unless set
@@ -121,11 +124,12 @@ public:
 private:
     QDateTime now() const;
     void changed();
-    // The client's reason for the refused reply, into the program's log, and told once for the
-    // same message (`told`: a message that held an order).
-    void logRefusal(bool told);
-    // Once for each refusal of the same message: the reason to the log and the hook.
-    void sayRefusal(const QString& key, const QString& reason);
+    // The client's reason for the refused reply, into the program's log at each pass, and told
+    // once for the same message: the platform's later orders wait behind it.
+    void logRefusal();
+    // Once for each refusal of the same message: the reason to the log, `told` (the reason when
+    // empty) to the hook.
+    void sayRefusal(const QString& key, const QString& reason, const QString& told = QString());
     // Starts an exchange whose result reaches `done` only while this logic lives.
     void ask(int operation, const QString& text1, const QString& text2, const QString& reason,
              std::function<void(qint16)> done);

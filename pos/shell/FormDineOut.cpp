@@ -71,6 +71,11 @@ FormDineOut::FormDineOut(TavloShell& shell, QWidget* parent)
 {
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, [this] { Show_Hide_Step(QCursor::pos()); });
+    // Other tills, the handhelds, the main program and the web change orders too: the cards look
+    // at their orders now and then, one read by the orders' keys.
+    m_followTimer.setInterval(kFollowMs);
+    connect(&m_followTimer, &QTimer::timeout, this, &FormDineOut::Follow_Stored_Orders);
+    m_followTimer.start();
     QHBoxLayout* row = buildButtons();
     dockRow(row);
     buildStrip(row);
@@ -283,6 +288,7 @@ FormDineOut::~FormDineOut()
     m_shell.context().Send_Order_Message = nullptr;
     m_shell.context().Update_Platform_Status = nullptr;
     m_hostTimer.stop();
+    m_followTimer.stop();
     m_host->DisConnect();
 }
 
@@ -363,12 +369,17 @@ void FormDineOut::Select_Call(int index)
     Update_Action_Buttons();
 }
 
-void FormDineOut::Update_Action_Buttons()
+void FormDineOut::Show_Action_Buttons()
 {
-    const Recent_Call_Record* e = selectedEntry();
-    const QList<int> shown = CallBarLogic::Action_Buttons(m_shell.context(), e, m_platform != nullptr);
+    const QList<int> shown = CallBarLogic::Action_Buttons(m_shell.context(), selectedEntry(), m_platform != nullptr);
     for (int i = 3; i < 12; ++i)
         m_buttons[size_t(i)]->setVisible(shown.contains(i));
+}
+
+void FormDineOut::Update_Action_Buttons()
+{
+    Show_Action_Buttons();
+    const Recent_Call_Record* e = selectedEntry();
     // A known caller's order that has a window open comes to the front with its card.
     if (e && e->callerCustomer > 0 && e->orderSequence > 0)
         m_shell.Focus_Order_Window(e->orderSequence);
@@ -411,6 +422,31 @@ void FormDineOut::Order_Form_Closed(qint32 call, qint32 order)
     }
     m_strip->Display_Calls(CallStripView::Close_Gap, removed);
     Select_Call(-1);
+}
+
+void FormDineOut::Follow_Stored_Orders()
+{
+    if (!m_timer.isActive() || m_strip->busy())
+        return;
+    const Recent_Call_Record* e = selectedEntry();
+    const qint32 selectedCall = e ? e->callSequence : -1;
+    std::optional<int> removed;
+    try {
+        removed = m_logic.Follow_Stored_Orders();
+        m_followFailed = false;
+    } catch (const DbError& ex) {
+        if (!m_followFailed)
+            failed(QStringLiteral("FormDineOut.Follow_Stored_Orders()"), ex.message());
+        m_followFailed = true;
+        return;
+    }
+    if (!removed)
+        return;
+    m_selected = selectedCall > 0 ? m_calls.Find_Call_Index(selectedCall) : -1;
+    m_strip->Set_Selected(m_selected);
+    m_strip->Display_Calls(CallStripView::Close_Gap, *removed);
+    // The buttons follow the card; its order's window is not brought forward by a look alone.
+    Show_Action_Buttons();
 }
 
 void FormDineOut::Add_New_Order_Complated(qint32 order, qint32 call)

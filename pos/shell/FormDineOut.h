@@ -35,6 +35,12 @@ public:
     // The show-and-hide timer and the connector's; tests tick them by hand.
     QTimer& showHideTimer() { return m_timer; }
     QTimer& hostTimer() { return m_hostTimer; }
+    QTimer& followTimer() { return m_followTimer; }
+    // The follow timer's step: a card whose order another program (or window) changed, delivered,
+    // cancelled or removed shows it, or leaves, without a click. The selection stays on its call.
+    // Nothing while the bar is locked, dimmed, a button works or the strip is touched or moving.
+    void Follow_Stored_Orders();
+    static constexpr int kFollowMs = 5000;
 
     // "Yeni Çağrı": waits for an open message box, then shows the call simulator, not modal.
     void Open_Call_Simulator();
@@ -141,6 +147,9 @@ private:
     HRConnector* m_host = nullptr;
     HRConnectorView* m_hostIcon = nullptr;
     QTimer m_hostTimer; // the connector's timed work
+    QTimer m_followTimer; // the cards' orders as stored
+    bool m_followFailed = false; // a failed look is logged once, until one succeeds
+    void Show_Action_Buttons();
     bool m_activated = false;
     std::function<bool()> m_hostLinked;
     std::function<void(const QString&)> m_playSound;

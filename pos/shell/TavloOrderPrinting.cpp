@@ -87,6 +87,11 @@ bool Took_Every_Sheet(const KitchenWorkList::Print_Result& r)
 
 } // namespace
 
+bool TavloOrderPrinting::Kitchen_Printer_Chosen()
+{
+    return KitchenWorkList::Printer_Chosen(m_ctx.db(), m_ctx.POS.Work_Order_Printing_Style, m_ctx.POS.Work_Order_Printer);
+}
+
 ModuleTerminal::Printing TavloOrderPrinting::Terminal_Printing()
 {
     ModuleTerminal::Printing p;

@@ -29,6 +29,7 @@ public:
     void Print_Order_Fiche(qint32 order) override;
     void Preview_Order_Fiche(qint32 order) override;
     void Print_Item_Labels(qint32 order) override;
+    bool Kitchen_Printer_Chosen() override;
 
     // The terminals' requests print through the same pieces; the work orders of a request run
     // in their own transaction and never throw.

@@ -51,6 +51,19 @@ bool KitchenWorkList::No_Printer(const QString& name)
            || n == QLatin1String("Not Selected");
 }
 
+bool KitchenWorkList::Printer_Chosen(Database& db, int style, const QString& printer)
+{
+    if (style <= 0)
+        return false;
+    if (style != 2)
+        return !No_Printer(printer);
+    bool chosen = false;
+    db.forEachRow(QStringLiteral("SELECT DISTINCT CAT_WOPrinter FROM CATEGORIES"), {}, [&chosen](const QSqlQuery& q) {
+        chosen = chosen || !No_Printer(q.value(0).toString());
+    });
+    return chosen;
+}
+
 QString KitchenWorkList::Property_Mask(const std::vector<int>& indexes)
 {
     QString mask(kPropertyCount, QLatin1Char('0'));

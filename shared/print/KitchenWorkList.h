@@ -153,6 +153,10 @@ public:
     static QString Porter_Name(Database& db, qint32 order);
     // "", "Seçilmedi", "Yok" and "Not Selected" (blanks trimmed) name no printer.
     static bool No_Printer(const QString& name);
+    // Whether the settings send a sheet anywhere: style 1 with a printer, or style 2 with a
+    // printer named on some item category (CATEGORIES). Style 0, a style without its printer,
+    // or a new database print nothing. Throws DbError.
+    static bool Printer_Chosen(Database& db, int style, const QString& printer);
     // The option mask of indexes 1 to 64 ("1" at position i - 1); other indexes are ignored.
     static QString Property_Mask(const std::vector<int>& indexes);
 

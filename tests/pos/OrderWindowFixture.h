@@ -31,6 +31,7 @@ public:
     void Print_Order_Fiche(qint32 order) override { calls << QStringLiteral("fiche %1").arg(order); }
     void Preview_Order_Fiche(qint32 order) override { calls << QStringLiteral("preview %1").arg(order); }
     void Print_Item_Labels(qint32 order) override { calls << QStringLiteral("labels %1").arg(order); }
+    bool Kitchen_Printer_Chosen() override { return Kitchen_Printer; }
 
     // What was printed after the saves (the snapshot preparations left out).
     QStringList printed() const
@@ -44,6 +45,7 @@ public:
 
     QStringList calls;
     bool Fail_Prepare = false;
+    bool Kitchen_Printer = true; // what the settings say of the kitchen's printer
 };
 
 // One workstation: its own connection, lines and window logic.

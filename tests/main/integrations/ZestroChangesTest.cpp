@@ -29,7 +29,7 @@ const QString kNewIvrOrder = QStringLiteral(
     "{CHANGED-ORDER:(2000000001)&NEW-STATUS:(2)&ORD-CUSTOMER:(5)&NEW-LAT:(41.25)&NEW-LON:(29.5)&DET-CHANGED:(1)"
     "&TOLL-COLLECTED:(1)&PORTER:(K9)&MESS-ONOTE:(Zili çalmayın)&MESS-CRSN:()&MESS-NCOMP:()&ADDR-DLVR:(Moda Cd. 5)"
     "&ADDR-DESC:(Kat 2)&TRGT-TIM:(2026-03-20 19:45:00)&OTYPE:(9)&OCALLER:(05321234567)"
-    "&ORD-DTLS:([1,10,1.48,20.00,2,0,0,0,0][2,11,0.74,10.00,1,0,0,0,0][3,99,1,1,1,0,0,0,0][4,10,1,1,1,0,0,0]x)"
+    "&ORD-DTLS:([1,10,1.48,20.00,2,0,0,0,0][2,11,0.74,10.00,1,0,0,0,0][3,99,1,1,1,0,0,0,0]x)"
     "&TOTAL-COLLECTED:(30.00)}");
 
 class ZestroChangesTest : public NewDatabaseTest
@@ -175,7 +175,7 @@ TEST_P(ZestroChangesTest, AServiceOrderIsCreatedWithItsCallOnce)
     EXPECT_EQ(Money::fromVariant(h.value(10)), Money::fromInt(30));
     EXPECT_EQ(Money::fromVariant(h.value(11)), Money::fromString(QStringLiteral("2.22")));
     EXPECT_EQ(Money::fromVariant(h.value(12)), Money::fromString(QStringLiteral("27.78")));
-    // Unknown item and eight-field group dropped; unit price = total / quantity 1.
+    // Unknown item dropped; unit price = total / quantity 1.
     EXPECT_EQ(rows(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, ORD_Qty_1, ORD_Qty_6 "
                                   "FROM ORDERS_D WHERE ORD_Sequence = %1 ORDER BY ORD_Sub_Sequence")
                        .arg(order)),
@@ -968,7 +968,7 @@ TEST(OrderChangeReading, ReadsWhatTheLineCarriesAndRefusesTheRest)
              EXPECT_TRUE(c.Target_Time);
              EXPECT_EQ(c.Caller, QStringLiteral("05321234567"));
              ASSERT_TRUE(c.Details);
-             ASSERT_EQ(c.Details->size(), 3u); // the group without nine fields is skipped
+             ASSERT_EQ(c.Details->size(), 3u);
              EXPECT_EQ((*c.Details)[0].item, 10);
              EXPECT_EQ((*c.Details)[0].total, Money::fromString(QStringLiteral("20")));
              EXPECT_EQ((*c.Details)[1].q1, 1.0);
@@ -1135,6 +1135,55 @@ TEST_P(ZestroLineChangesTest, AChangeToLinesChangedHereSinceTheUploadIsRefused)
     }
     peer.pendingChanges = {change};
     EXPECT_EQ(Poll_Changes(ctx).Orders_Applied, 1);
+}
+
+// A line group that does not read as nine fields (one of eight, a quantity written "1,5", text
+// between groups) is no line taken off the order: the whole change is refused, logged once and
+// not acknowledged; nothing stored changes and the kitchen gets no sheet.
+TEST_P(ZestroLineChangesTest, AGroupThatIsNotNineFieldsRefusesTheWholeChange)
+{
+    QStringList kitchen;
+    ctx.Kitchen_Changes = [&kitchen](long order, bool cancelled) {
+        kitchen << QStringLiteral("%1 %2").arg(order).arg(cancelled);
+    };
+    const struct {
+        const char* name;
+        const char* details;
+    } cases[] = {
+        {"a group of eight fields", "[1,10,1.48,20.00,2,0,0,0,0][2,11,0.74,10.00,1,0,0,0]"},
+        {"a quantity written 1,5", "[1,10,1.48,20.00,2,0,0,0,0][2,11,1.11,15.00,1,5,0,0,0,0]"},
+        {"text between groups", "[1,10,1.48,20.00,2,0,0,0,0] ve [2,11,0.74,10.00,1,0,0,0,0]"},
+        {"text between groups without a comma", "[1,10,1.48,20.00,2,0,0,0,0]x[2,11,0.74,10.00,1,0,0,0,0]"},
+    };
+    const QStringList before = snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        events.clear();
+        kitchen.clear();
+        peer.exchanges.clear();
+        const QString line =
+            QStringLiteral("{CHANGED-ORDER:(52)&NEW-STATUS:(8)&DET-CHANGED:(1)&ORD-DTLS:(%1)}").arg(QString::fromLatin1(c.details));
+        peer.pendingChanges = {line};
+        const Poll_Result result = Poll_Changes(ctx);
+        EXPECT_EQ(result.Refused, 1);
+        EXPECT_EQ(result.Orders_Applied, 0);
+        EXPECT_TRUE(result.Acknowledgements.isEmpty());
+        EXPECT_EQ(acknowledgementsSent(), QStringList{QStringLiteral("SETCHANGES$${sx_orh_member_sequence=12}")});
+        EXPECT_EQ(peer.pendingChanges, QStringList{line}); // the service keeps it
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")).toInt(), 0);
+        ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
+        EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Manuplate_Order_String() Değişiklik alınmadı, sipariş satırı geçersiz")))
+            << logged[0].toStdString();
+        EXPECT_TRUE(kitchen.isEmpty());
+        EXPECT_TRUE(events.isEmpty());
+        EXPECT_TRUE(notices.isEmpty());
+    }
+    // The same change with whole groups applies.
+    peer.pendingChanges = {change};
+    EXPECT_EQ(Poll_Changes(ctx).Orders_Applied, 1);
+    EXPECT_EQ(kitchen, QStringList{QStringLiteral("52 0")});
 }
 
 // The nine fields of a line are its stored columns, as an upload sends them: a received line is

@@ -232,16 +232,36 @@ TEST(ZestroWireTest, ChangeLinesAndTags)
     EXPECT_EQ(Tag_If_Present(line, QStringLiteral("&PORTER"), 100), std::optional<QString>(QStringLiteral("K1")));
 }
 
-TEST(ZestroWireTest, ReceivedDetailsKeepWholeGroupsOnly)
+TEST(ZestroWireTest, ReceivedDetailsAreReadWholeOrNotAtAll)
 {
-    const QList<Received_Detail> d = Received_Details(
-        QStringLiteral("[1,45,1.80,19.80,2,0,0,0.00,0][2,46,1][3,47,0.5,5.5,1,1,0,0,0]tail,1,2,3,4,5,6,7,8"));
-    ASSERT_EQ(d.size(), 2);
-    EXPECT_EQ(d[0].Item, QStringLiteral("45"));
-    EXPECT_EQ(d[0].Total, QStringLiteral("19.80"));
-    EXPECT_EQ(d[1].Sub_Sequence, QStringLiteral("3"));
-    EXPECT_EQ(d[1].Quantity_2, QStringLiteral("1"));
-    EXPECT_TRUE(Received_Details(QString()).isEmpty());
+    const std::optional<QList<Received_Detail>> d =
+        Received_Details(QStringLiteral("[1,45,1.80,19.80,2,0,0,0.00,0][3,47,0.5,5.5,1,1,0,0,0]tail,1,2,3,4,5,6,7,8"));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->size(), 2);
+    EXPECT_EQ((*d)[0].Item, QStringLiteral("45"));
+    EXPECT_EQ((*d)[0].Total, QStringLiteral("19.80"));
+    EXPECT_EQ((*d)[1].Sub_Sequence, QStringLiteral("3"));
+    EXPECT_EQ((*d)[1].Quantity_2, QStringLiteral("1"));
+    const std::optional<QList<Received_Detail>> none = Received_Details(QString());
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isEmpty());
+    // A group of another length refuses the list, and names itself.
+    const struct {
+        const char* value;
+        const char* bad;
+    } refused[] = {
+        {"[1,45,1.80,19.80,2,0,0,0.00,0][2,46,1]", "[2,46,1]"},
+        {"[1,1,0,22.00,1,1,5,0,0,0]", "[1,1,0,22.00,1,1,5,0,0,0]"},
+        {"[1,45,1.80,19.80,2,0,0,0.00]", "[1,45,1.80,19.80,2,0,0,0.00]"},
+        {"[1,45,1.80,19.80,2,0,0,0.00,0]x,y[2,46,1,10,1,0,0,0,0]", "x,y[2,46,1,10,1,0,0,0,0]"},
+        {"[1,45,1.80,19.80,2,0,0,0.00,0][]", "[]"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.value);
+        QString bad;
+        EXPECT_FALSE(Received_Details(QString::fromLatin1(r.value), &bad));
+        EXPECT_EQ(bad, QString::fromLatin1(r.bad));
+    }
 }
 
 class ZestroAccountsTest : public NewDatabaseTest

@@ -69,6 +69,7 @@ protected:
         // would fold or show the bar and poll the host.
         Tick_By_Hand(bar->showHideTimer());
         Tick_By_Hand(bar->hostTimer());
+        Tick_By_Hand(bar->followTimer());
     }
     void closeWindows()
     {
@@ -552,6 +553,83 @@ TEST_P(CallBarWidgetTest, SelectingACardBringsItsOrderWindowToTheFront)
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.active; }, 60000))
             << "the window system activating the card's order window";
     }
+}
+
+// Cards follow what another program stores for their orders, without a click: an order
+// delivered or cancelled there leaves the bar, a repriced one shows its stored stage and amount,
+// and the selection stays on its call. The look is driven here as the follow timer drives it.
+TEST_P(CallBarWidgetTest, CardsFollowOrdersChangedByAnotherProgram)
+{
+    for (int order : {50, 51, 52})
+        db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Type, ORH_Customer, ORH_Status, "
+                                    "ORH_Grand_Total, ORH_Total_Collected) VALUES (?, 0, ?, 2, 100, 0)"),
+                     {order, kCaller});
+    call(11, kCaller, 0, 50);
+    call(12, kCaller, 0, 51);
+    call(13, kCaller, 0, 52);
+    bar->Operator_Logged_On(0);
+    bar->Flush_Call_List();
+    bar->Select_Call(bar->recentCalls().Find_Call_Index(11));
+    const QList<int> buttons = actionButtons();
+    ASSERT_TRUE(buttons.contains(6));
+    ModuleCalls& calls = bar->recentCalls();
+    ASSERT_EQ(calls.Recent_Calls.size(), 4);
+
+    // Nothing written elsewhere: the list stays as it was read.
+    calls.Recent_Calls[0].customerNotes = QStringLiteral("kept");
+    bar->Follow_Stored_Orders();
+    EXPECT_EQ(calls.Recent_Calls[0].customerNotes, QStringLiteral("kept"));
+
+    // The main program, through a connection of its own.
+    const std::unique_ptr<Database> main = testDb().openAnother();
+    const struct {
+        const char* name;
+        const char* change;
+        int call;
+        bool leaves;
+        int status;
+        const char* open; // the card's open amount
+    } cases[] = {
+        {"repriced and on the road", "UPDATE ORDERS_H SET ORH_Status = 4, ORH_Grand_Total = 120 WHERE ORH_Sequence = 52",
+         13, false, 4, "120"},
+        {"collected in part", "UPDATE ORDERS_H SET ORH_Total_Collected = 20 WHERE ORH_Sequence = 52", 13, false, 4,
+         "100"},
+        {"delivered", "UPDATE ORDERS_H SET ORH_Status = 8, ORH_Total_Collected = 100 WHERE ORH_Sequence = 51", 12, true,
+         8, ""},
+        {"cancelled", "UPDATE ORDERS_H SET ORH_Status = 9 WHERE ORH_Sequence = 52", 13, true, 9, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->execute(QString::fromLatin1(c.change));
+        bar->Follow_Stored_Orders();
+        const int index = calls.Find_Call_Index(c.call);
+        if (c.leaves) {
+            EXPECT_LT(index, 0);
+        } else {
+            ASSERT_GE(index, 0);
+            const Recent_Call_Record& r = calls.Recent_Calls.at(index);
+            EXPECT_EQ(r.orderStatus, c.status);
+            EXPECT_EQ(r.grandTotal - r.totalCollected, Money::fromString(QString::fromLatin1(c.open)));
+        }
+        // The operator's card stays selected, its order's buttons with it.
+        ASSERT_GE(bar->selectedCall(), 0);
+        EXPECT_EQ(calls.Recent_Calls.at(bar->selectedCall()).callSequence, 11);
+        EXPECT_EQ(bar->strip()->selected(), bar->selectedCall());
+        EXPECT_EQ(actionButtons(), buttons);
+    }
+    EXPECT_EQ(bar->strip()->cards(), 1);
+
+    // A hot sale another till removed with its call takes its card along; while the bar's own
+    // timer rests (a button works, nobody is logged on) the look waits.
+    main->execute(QStringLiteral("DELETE FROM CALLS WHERE CAL_Sequence = 11"));
+    main->execute(QStringLiteral("DELETE FROM ORDERS_H WHERE ORH_Sequence = 50"));
+    bar->showHideTimer().stop();
+    bar->Follow_Stored_Orders();
+    EXPECT_GE(calls.Find_Call_Index(11), 0);
+    bar->showHideTimer().start();
+    bar->Follow_Stored_Orders();
+    EXPECT_LT(calls.Find_Call_Index(11), 0);
+    EXPECT_EQ(bar->selectedCall(), -1);
 }
 
 TEST_P(CallBarWidgetTest, SearchButtonOnlyWithPreference167)

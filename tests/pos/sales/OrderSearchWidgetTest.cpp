@@ -39,6 +39,7 @@ protected:
         // No real tick of the bar while the test waits for the search window's activation.
         Tick_By_Hand(m_out->showHideTimer());
         Tick_By_Hand(m_out->hostTimer());
+        Tick_By_Hand(m_out->followTimer());
         m_out->show();
     }
     void TearDown() override

@@ -170,6 +170,44 @@ TEST_P(OrderWindowTest, PrintTable)
     }
 }
 
+// A save that puts an order at a kitchen stage while no kitchen printer is chosen (a new
+// database) tells it once a run; the stage stays. A printer chosen, a save that prints nothing
+// by itself or an order that is not at a kitchen stage tells nothing.
+TEST_P(OrderWindowTest, NoKitchenPrinterIsToldOnceARun)
+{
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen);
+        ctx->Kitchen_Printer_Notice_Given = false;
+        printing.Kitchen_Printer = chosen;
+        const qint32 order = newOrder(6);
+        open(*main.window, order);
+        add(*main.lines, 10);
+        const OrderWindowLogic::Result first = main.window->Save_Order(false, false);
+        ASSERT_EQ(first.Status, Outcome::Saved);
+        EXPECT_EQ(first.No_Kitchen_Printer, !chosen);
+        EXPECT_EQ(status(order), 2);
+        // Once a run: the next save, here or in another window, says nothing more.
+        add(*main.lines, 10);
+        EXPECT_FALSE(main.window->Save_Order(false, false).No_Kitchen_Printer);
+        const qint32 next = newOrder(6);
+        open(*main.window, next);
+        add(*main.lines, 10);
+        EXPECT_FALSE(main.window->Save_Order(false, false).No_Kitchen_Printer);
+    }
+    // Not a kitchen stage, or a save of the print buttons: nothing said yet.
+    printing.Kitchen_Printer = false;
+    ctx->Kitchen_Printer_Notice_Given = false;
+    const qint32 platform = newOrder(3);
+    open(*main.window, platform);
+    add(*main.lines, 10);
+    EXPECT_FALSE(main.window->Save_Order(false, false).No_Kitchen_Printer);
+    const qint32 hot = newOrder(6);
+    open(*main.window, hot);
+    add(*main.lines, 10);
+    EXPECT_FALSE(main.window->Save_Order(false, true).No_Kitchen_Printer);
+    EXPECT_FALSE(ctx->Kitchen_Printer_Notice_Given);
+}
+
 // Statuses and the SMS: a save of an open order sends status 2 (from the dine-out bar only);
 // a platform order keeps 0; a telephone order without an address is written but not closed.
 TEST_P(OrderWindowTest, StatusMovesAndMessages)
@@ -490,8 +528,8 @@ TEST_P(OrderWindowTest, ClosedOrCollectedElsewhereIsRefused)
 }
 
 // Closing the window: a never-saved table bill or hot sale is removed (its call and the table's
-// link too), a telephone order and a discarded bill stay, and a platform order reports its new
-// status unless closed with "Kapat".
+// link too), a hot sale whose changes were discarded as well; a telephone order and a discarded
+// table bill stay, and a platform order reports its new status unless closed with "Kapat".
 TEST_P(OrderWindowTest, ClosingRemovesOnlyNeverSavedBills)
 {
     struct Case {
@@ -500,7 +538,7 @@ TEST_P(OrderWindowTest, ClosingRemovesOnlyNeverSavedBills)
         bool removed;
     };
     for (const Case c : {Case{1, false, true}, Case{2, false, true}, Case{6, false, true}, Case{0, false, false},
-                         Case{1, true, false}}) {
+                         Case{1, true, false}, Case{6, true, true}, Case{2, true, true}}) {
         const qint32 order = newOrder(c.type, 7, c.type == 1 ? QStringLiteral("M3") : QString());
         const qint32 call = c.type == 1 || c.type == 0 ? -1 : ctx->Manual_Created_Call;
         db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = ?"), {order});

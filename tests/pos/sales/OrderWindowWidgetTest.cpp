@@ -45,6 +45,7 @@ protected:
         // No real tick of the bar beside the order windows: it would fold the bar or redraw its cards.
         Tick_By_Hand(m_out->showHideTimer());
         Tick_By_Hand(m_out->hostTimer());
+        Tick_By_Hand(m_out->followTimer());
         m_out->show();
     }
     void TearDown() override
@@ -258,6 +259,47 @@ TEST_P(OrderWindowWidgetTest, SavingWithTheOptionsPanelOpenKeepsTheItemBeingChos
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}).toInt(), 0);
     EXPECT_EQ(tableOrder(), 0);
+}
+
+// A hot sale left without saving leaves nothing, as one closed unchanged: stored at once with its
+// default line, a line added, "Kapat" and "Evet" at the question remove the order, its lines and
+// its call, and its card leaves the bar.
+TEST_P(OrderWindowWidgetTest, AnAbandonedHotSaleLeavesNoOrder)
+{
+    db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Order_Default = ? WHERE ITM_Sequence = 12"),
+                 {SqlDialect::bindBool(true)});
+    ctx->Tree.Has_Default_Items = true;
+    const qint32 order = newOrder(6);
+    const qint32 call = ctx->Manual_Created_Call;
+    ASSERT_GT(call, 0);
+    ASSERT_EQ(storedItems(order), std::vector<int>{12});
+    m_out->Flush_Call_List();
+    ASSERT_GE(m_out->recentCalls().Find_Call_Index(call), 0);
+    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, OrderWindowLogic::Source::Dine_Out, order, call, false), 0);
+    auto* w = qobject_cast<FormOrderManager*>(ctx->Order_Slots[0].window);
+    ASSERT_TRUE(w);
+    w->detail()->AddToOrderList(cat(10), idx(10), 1, 1);
+    ASSERT_EQ(w->detail()->logic().Line_Count(), 2);
+
+    QString asked;
+    QTimer yes;
+    yes.setInterval(0);
+    QObject::connect(&yes, &QTimer::timeout, [&asked] {
+        if (auto* box = qobject_cast<FormDialog*>(QApplication::activeModalWidget())) {
+            asked = box->label()->text();
+            QTest::mouseClick(box->button(0), Qt::LeftButton);
+        }
+    });
+    yes.start();
+    QTest::mouseClick(w->operationButton(0), Qt::LeftButton);
+    yes.stop();
+    EXPECT_EQ(asked, QStringLiteral("Sipariş kaydında yapmış olduğunuz değişiklikler henüz kaydedilmedi.\n\n"
+                                    "Gerçekten çıkmak istiyor musunuz?"));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Sequence = ?"), {order}).toInt(), 0);
+    EXPECT_TRUE(storedItems(order).empty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM CALLS WHERE CAL_Sequence = ?"), {call}).toInt(), 0);
+    EXPECT_LT(m_out->recentCalls().Find_Call_Index(call), 0);
 }
 
 // A searched order that is gone by the time it opens: the touch message, and the slot is free.

@@ -49,6 +49,7 @@ protected:
         // window system would fold the bar and refresh the floor.
         Tick_By_Hand(m_out->showHideTimer());
         Tick_By_Hand(m_out->hostTimer());
+        Tick_By_Hand(m_out->followTimer());
         Tick_By_Hand(m_in->timer());
         m_out->show();
         m_in->show();

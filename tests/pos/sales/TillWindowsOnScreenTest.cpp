@@ -74,6 +74,7 @@ TEST_P(TillWindowsOnScreenTest, EveryWindowOpensWithinTheScreen)
              auto* w = new FormDineOut(shell);
              Tick_By_Hand(w->showHideTimer());
              Tick_By_Hand(w->hostTimer());
+             Tick_By_Hand(w->followTimer());
              return w;
          }},
         {"dine-in floor", [&]() -> QWidget* {

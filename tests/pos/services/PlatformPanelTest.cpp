@@ -1,4 +1,5 @@
 #include "PlatformPanelLogic.h"
+#include "BoundedXmlReader.h"
 #include "PlatformAnswers.h"
 #include "OldestDatabase.h"
 #include "PlatformPeerService.h"
@@ -641,9 +642,11 @@ TEST_P(PlatformPanelTest, OrdersWithNumbersOutsideTheirColumnsAreRefused)
     EXPECT_GT(orderOf(QStringLiteral("n-1")), 0);
 }
 
-// A reply or order message refused (entities nested in a DTD, too large) is neither stored nor
-// acknowledged: the platform keeps it. The program's log says why, the pass ends on it instead
-// of asking again at once, and the next pass asks for it again.
+// A reply or order message refused (entities nested in a DTD, too many attributes on one
+// element, too large) is neither stored nor acknowledged: the platform keeps it, and every later
+// order waits behind it. The program's log says why at each pass, the till says it once with the
+// orders waiting behind it, the pass ends on it instead of asking again at once, and the next
+// pass asks for it again.
 TEST_P(PlatformPanelTest, RefusedMessagesAreLoggedAndKeptByThePlatform)
 {
     ctx->Data_Folder = icons.path();
@@ -662,18 +665,23 @@ TEST_P(PlatformPanelTest, RefusedMessagesAreLoggedAndKeptByThePlatform)
     envelope += "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
                 "<GetMessageV2Response xmlns=\"http://peer.test/\"><GetMessageV2Result>&a9;</GetMessageV2Result>"
                 "</GetMessageV2Response></soap:Body></soap:Envelope>";
+    QString crowded = order;
+    QString attributes;
+    for (int i = 0; i <= BoundedXmlReader::kMaxAttributes; ++i)
+        attributes += QStringLiteral("A%1=\"%1\" ").arg(i);
+    crowded.replace(QStringLiteral("<product ID=\"P1\""), QStringLiteral("<product ") + attributes + QStringLiteral("ID=\"P1\""));
     struct Case {
         const char* name;
         QString message;         // queued
         bool rawEnvelope;        // the reply itself carries the DTD
         qint64 cap;
         const char* logged;
-        int said;                // an order message was there but could not be read: said once
     };
     const Case cases[] = {
-        {"entities nested in the reply", order, true, 64ll << 20, "DTD içeriyor, okunmadı", 0},
-        {"entities nested in the order message", nested, false, 64ll << 20, "sipariş mesajı DTD içeriyor, okunmadı", 1},
-        {"a reply over the limit", order, false, 1000, "yanıt 1000 bayt sınırını aşıyor, okunmadı", 0},
+        {"entities nested in the reply", order, true, 64ll << 20, "DTD içeriyor, okunmadı"},
+        {"entities nested in the order message", nested, false, 64ll << 20, "sipariş mesajı DTD içeriyor, okunmadı"},
+        {"too many attributes on one element", crowded, false, 64ll << 20, "nitelikten fazlası var, okunmadı"},
+        {"a reply over the limit", order, false, 1000, "yanıt 1000 bayt sınırını aşıyor, okunmadı"},
     };
     const QString stored = dumpAllRows(db());
     for (const Case& c : cases) {
@@ -688,16 +696,26 @@ TEST_P(PlatformPanelTest, RefusedMessagesAreLoggedAndKeptByThePlatform)
         failures = 0;
         refused.clear();
         QFile::remove(QDir(ctx->Data_Folder).filePath(QStringLiteral("TAVLO.LOG")));
-        PlatformAnswers::pass(*logic);
-        EXPECT_EQ(asked(), QStringList{"GetMessageV2"}) << c.name;
+        for (int pass = 0; pass < 2; ++pass) {
+            PlatformAnswers::pass(*logic);
+            EXPECT_EQ(asked(), QStringList{"GetMessageV2"}) << c.name;
+            peer.requests.clear();
+        }
         EXPECT_EQ(peer.queue.size(), 1) << c.name;
         EXPECT_TRUE(arrived.isEmpty()) << c.name;
-        EXPECT_EQ(refused.size(), c.said) << c.name;
+        // Said once, with the reason and the orders waiting behind it.
+        ASSERT_EQ(refused.size(), 1) << c.name;
+        EXPECT_TRUE(refused[0].contains(QString::fromUtf8(c.logged))) << c.name;
+        EXPECT_TRUE(refused[0].endsWith(QStringLiteral("Platformun sonraki siparişleri, platform bu okunamayan mesajı "
+                                                       "kaldırana kadar onun arkasında bekliyor ve alınamıyor.")))
+            << c.name << refused[0].toStdString();
         EXPECT_EQ(failures, 0) << c.name; // no promise that asking again brings it
         EXPECT_EQ(dumpAllRows(db()), stored) << c.name;
         const QString log = programLog();
-        EXPECT_TRUE(log.contains(QStringLiteral("Yemek Sepeti mesajı reddedildi ve onaylanmadı : ") + QString::fromUtf8(c.logged)))
-            << c.name << log.toStdString();
+        const QString line = QStringLiteral("Yemek Sepeti mesajı reddedildi ve onaylanmadı : ");
+        EXPECT_TRUE(log.contains(line)) << c.name << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << c.name << log.toStdString();
+        EXPECT_EQ(log.count(line), 2) << c.name << log.toStdString(); // at each pass
         EXPECT_FALSE(log.contains(QStringLiteral("ENTITY"))) << c.name;
         EXPECT_FALSE(log.contains(QStringLiteral("Ayşe"))) << c.name;
     }

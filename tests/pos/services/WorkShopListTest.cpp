@@ -828,6 +828,29 @@ TEST_P(WorkShopListTest, StyleZeroDoesNothing)
     }
 }
 
+// Whether a sheet has a printer to go to: style 1 with its printer, style 2 with a printer named
+// on some department; style 0 and the unchosen names ("", "Seçilmedi", "Yok", "Not Selected")
+// send nothing anywhere.
+TEST_P(WorkShopListTest, KitchenPrinterChosenBySettingsAndDepartments)
+{
+    const struct {
+        int style;
+        const char* printer;
+        const char* department; // on every category
+        bool chosen;
+    } cases[] = {
+        {0, "Mutfak", "Mutfak", false}, {1, "Not Selected", "Mutfak", false}, {1, " Seçilmedi ", "", false},
+        {1, "Mutfak", "", true},        {2, "Mutfak", "Yok", false},          {2, "", "", false},
+        {2, "", "Izgara", true},
+    };
+    category(QStringLiteral(".099"), QStringLiteral("Z"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.style) + " " + c.printer + " / " + c.department);
+        db().execute(QStringLiteral("UPDATE CATEGORIES SET CAT_WOPrinter = ?"), {QString::fromUtf8(c.department)});
+        EXPECT_EQ(KitchenWorkList::Printer_Chosen(db(), c.style, QString::fromUtf8(c.printer)), c.chosen);
+    }
+}
+
 // Printing follows the order asked for, not the one whose snapshot is in memory.
 TEST_P(WorkShopListTest, PrintReadsTheOrderWhenMemoryHoldsAnother)
 {
