@@ -5,6 +5,18 @@
 
 namespace JournalVoucher {
 
+namespace {
+QString collectionText()
+{
+    return QStringLiteral("Siparişin Tahsilatı");
+}
+
+QString discountText()
+{
+    return QStringLiteral("Siparişin İskontosu");
+}
+} // namespace
+
 void Write(Database& db, const Head& head, const std::vector<Line>& lines, const std::function<void()>& before)
 {
     RowBatch rows(QStringLiteral("INSERT INTO VOUCHERS (VCH_Sequence, VCH_Sub_Sequence, VCH_Date, VCH_GL_Account, "
@@ -36,11 +48,29 @@ std::vector<Line> Order_Delivery_Lines(long customer, Money grand, Money vat, co
     return lines;
 }
 
+std::vector<Line> Customer_Credit_Lines(long customer, Money collected, Money discount)
+{
+    const QString credit = QStringLiteral("CUSTOMER_CREDIT");
+    const QString type = QStringLiteral("CUSTOMER");
+    if (discount > collected)
+        discount = collected;
+    if (discount <= Money())
+        return {{QStringLiteral("120"), {}, collected, collectionText(), credit, type, customer, 1}};
+    std::vector<Line> lines;
+    if (collected - discount != Money())
+        lines.push_back({QStringLiteral("120"), {}, collected - discount, collectionText(), credit, type, customer, 1});
+    // No cash operation: nobody took it.
+    lines.push_back({QStringLiteral("120"), {}, discount, discountText(), credit, type, customer, 0, kDiscountPayType});
+    return lines;
+}
+
 Line Order_Payment_Line(const QString& cashAccount, long order, int payType, const QString& payTypeName, Money amount,
                         long employee)
 {
-    const QString text = QStringLiteral("%1 (%2/%3)").arg(QStringLiteral("Siparişin Tahsilatı")).arg(order).arg(payTypeName);
-    if (payType == kDiscountPayType)
+    const bool discount = payType == kDiscountPayType;
+    const QString text =
+        QStringLiteral("%1 (%2/%3)").arg(discount ? discountText() : collectionText()).arg(order).arg(payTypeName);
+    if (discount)
         return {QStringLiteral("611"), amount, {}, text, QStringLiteral("SALES_DISCOUNT"), QStringLiteral("ORDER"), order, 0,
                 payType};
     return {cashAccount, amount, {}, text, QStringLiteral("EMPLOYEE_DEBIT"), QStringLiteral("EMPLOYEE"), employee, 1, payType};

@@ -61,10 +61,17 @@ constexpr int kWebOnlinePayType = 4;
 // The pay type of the discount written off at an order's end ("Dip İskonto").
 constexpr int kDiscountPayType = 8;
 
+// The customer's credit rows of a collected order on 120: what was taken, "Siparişin Tahsilatı",
+// and the order-end discount within `collected`, "Siparişin İskontosu", apart, so that a
+// statement names a discount a discount. A discount of 0 or less takes no row; one above
+// `collected` is cut to it.
+std::vector<Line> Customer_Credit_Lines(long customer, Money collected, Money discount);
+
 // One collection row of an order's voucher for a payment row of `amount` (above 0) of pay type
 // `payType` named `payTypeName`: money taken is debited to `cashAccount` in the box of
 // `employee` (0 the central box). The discount is no money anyone took: it lowers what the
-// customer owes and is debited to 611, sales discounts, outside every box.
+// customer owes and is debited to 611, sales discounts, outside every box, under the
+// discount's own text.
 Line Order_Payment_Line(const QString& cashAccount, long order, int payType, const QString& payTypeName, Money amount,
                         long employee);
 

@@ -262,7 +262,10 @@ FrmRaporix::FrmRaporix(ReportModel& model, const ViewerSettings& settings, Setti
     m_zoom = 1.0;
     Layout_Canvas();
     Draw_Page();
-    setWindowTitle(m_model.Report_Titles[0] + QString::fromUtf8(kCaptionSuffix));
+    // The title's field ends with its TAB, as every field of the file: no part of the caption.
+    QString title = m_model.Report_Titles[0];
+    title.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    setWindowTitle(title.trimmed() + QString::fromUtf8(kCaptionSuffix));
     action(QStringLiteral("GOR_01_01"))->setChecked(true);
     afterRead();
 }

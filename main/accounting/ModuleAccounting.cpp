@@ -176,7 +176,6 @@ long postDelivered(Database& db, const Environment& env, long order, const Deliv
         result = ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
         changed = true;
     }
-    const QString collection = QStringLiteral("Siparişin Tahsilatı");
     // Every line, its item gone or not.
     std::vector<JournalVoucher::Sold_Line> sold;
     sold.reserve(o.lines.size());
@@ -184,8 +183,12 @@ long postDelivered(Database& db, const Environment& env, long order, const Deliv
         sold.push_back({l.item, Money::fromVariant(l.totalPrice), Money::fromVariant(l.totalVat)});
     std::vector<Voucher_Line> lines = JournalVoucher::Order_Delivery_Lines(customer, grand, vat, sold);
     if (isCollected) {
-        lines.push_back({QStringLiteral("120"), {}, collectedAmount, collection, QStringLiteral("CUSTOMER_CREDIT"),
-                         kCustomer, customer, 1});
+        Money discount;
+        for (const Delivered_Order::Payment& p : o.paid)
+            if (p.type == JournalVoucher::kDiscountPayType && p.amount > Money())
+                discount += p.amount;
+        for (Voucher_Line& l : JournalVoucher::Customer_Credit_Lines(customer, collectedAmount, discount))
+            lines.push_back(std::move(l));
         // Rows of 0 or less take no line and no number; courier 0 is the central cash box.
         for (const Delivered_Order::Payment& p : o.paid) {
             if (p.amount <= Money())

@@ -56,7 +56,7 @@ UCRouterMAIL::UCRouterMAIL(MailRouterLogic::Environment env, const ModulePrefere
             edit->setEchoMode(QLineEdit::Password);
         form->addRow(label, edit);
     };
-    field(QStringLiteral("E-Mail Adres :"), s.address);
+    field(QStringLiteral("E-Posta Adresi :"), s.address);
     field(QStringLiteral("SMTP Sunucu Adı :"), s.server);
     field(QStringLiteral("Kullanıcı Adı :"), s.user);
     // The password stays in the logic; the box only tells whether one is set.

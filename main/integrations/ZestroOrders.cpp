@@ -120,6 +120,22 @@ QString ZestroOrders::Format_Service_Date(const QDate& date)
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
+QString ZestroOrders::Refusal_Text(const QString& reply, const QString& said) const
+{
+    if (reply.isEmpty()) {
+        const QString why = m_env.lastFailure ? m_env.lastFailure() : QString();
+        return QStringLiteral("Web sipariş servisinden yanıt alınamadı") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+    }
+    if (!said.trimmed().isEmpty())
+        return said;
+    // A short piece of what came, without control characters; a password it echoed is masked.
+    QString shown = ZestroWire::Masked_For_Log(reply.left(60));
+    for (QChar& c : shown)
+        if (!c.isPrint())
+            c = u'?';
+    return QStringLiteral("Web sipariş servisinin yanıtı bir kabul değil: ") + shown;
+}
+
 QString ZestroOrders::Two_Decimals(const Money& value)
 {
     return value.truncate2().toString(2);
@@ -332,10 +348,11 @@ bool ZestroOrders::Send_Order_Details(qint32 order)
         return false;
     }
     for (const QString& line : lines) {
-        const ZestroWire::Result<QString> graded = ZestroWire::Grade_Detail_Reply(m_env.send(line));
+        const QString reply = m_env.send(line);
+        const ZestroWire::Result<QString> graded = ZestroWire::Grade_Detail_Reply(reply);
         if (!graded.ok()) {
             if (m_env.setErrorList)
-                m_env.setErrorList(graded.value);
+                m_env.setErrorList(Refusal_Text(reply, graded.value));
             return false;
         }
     }
@@ -361,14 +378,15 @@ bool ZestroOrders::OperasteRequestOrder(const Entry& entry)
     bool linesAccepted = false;
     int liveStatus = 3;
     if (request != kErrorListed) {
-        const ZestroWire::Result<QString> graded = ZestroWire::Grade_Order_Reply(m_env.send(request));
+        const QString reply = m_env.send(request);
+        const ZestroWire::Result<QString> graded = ZestroWire::Grade_Order_Reply(reply);
         if (graded.ok()) {
             linesAccepted = entry.Message_Type == 5 || Send_Order_Details(order);
             // Refused lines leave the order unsent on the service's side: not shown as sent.
             liveStatus = linesAccepted ? 1 : 2;
         } else {
             if (m_env.setErrorList)
-                m_env.setErrorList(graded.value);
+                m_env.setErrorList(Refusal_Text(reply, graded.value));
             liveStatus = 2;
         }
     }

@@ -27,6 +27,8 @@ public:
         Database* db = nullptr;
         // One exchange (the short wait); an empty reply is a failure already reported.
         std::function<QString(const QString& request)> send;
+        // Why the last exchange brought no reply (empty: not known).
+        std::function<QString()> lastFailure;
         std::array<QString, 9> payTypeNames; // pay types 0 to 8
         QString phoneDisplayMask;
         QStringList phoneValidMasks;
@@ -85,6 +87,9 @@ public:
 
 private:
     void log(const QString& place, const QString& text) const;
+    // The error list's text for a reply that accepted nothing: the service's own words; for no
+    // reply, why none came; for a reply without words, what came.
+    QString Refusal_Text(const QString& reply, const QString& said) const;
     // The order's row of the order query; empty when there is no such order with its customer.
     std::vector<QVariant> orderRow(qint32 order);
     // The ORDDTL requests of the order's lines.

@@ -55,6 +55,7 @@ ZestroRouterLogic::ZestroRouterLogic(Environment env, QObject* parent)
     ZestroOrders::Environment o;
     o.db = m_env.db;
     o.send = [this](const QString& request) { return m_transport.SendTheData(request); };
+    o.lastFailure = [this] { return m_transport.lastFailure(); };
     o.payTypeNames = m_env.payTypeNames;
     o.phoneDisplayMask = m_env.phoneDisplayMask;
     o.phoneValidMasks = m_env.phoneValidMasks;
@@ -281,9 +282,14 @@ void ZestroRouterLogic::Tick()
 
 QString ZestroRouterLogic::Slowness() const
 {
-    if (!m_connected || !m_transport.slow())
+    if (!m_connected)
         return {};
-    // Short enough for the panel's row, which cuts what does not fit.
+    // Short enough for the panel's row, which cuts what does not fit. A request still waiting
+    // is said as such: the router is not idle and connected meanwhile.
+    if (m_transport.waiting())
+        return QStringLiteral("Çalışıyor; yanıt bekleniyor");
+    if (!m_transport.slow())
+        return {};
     return QStringLiteral("Çalışıyor; hizmet yavaş");
 }
 

@@ -159,8 +159,8 @@ public:
     Statistics Today() const { return m_stats; }
     // The transfer lamps: -1 hidden, 0 failure, 1 success.
     int Lamp() const { return m_lamp; }
-    // What the health panel says of a connected router whose service did not answer its last
-    // request within the wait; empty while it answers.
+    // What the health panel says of a connected router while a request waits for its answer, or
+    // whose service did not answer its last request within the wait; empty while it answers.
     QString Slowness() const;
 
 signals:

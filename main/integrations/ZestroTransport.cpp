@@ -79,6 +79,7 @@ std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, con
     if (m_busy) {
         // Asked from an event handled during another wait: the transport posts one at a time.
         log(QStringLiteral("Inet1 ERROR: another exchange waits"));
+        m_failure = QStringLiteral("önceki istek henüz yanıt bekliyor");
         ++m_unanswered;
         return std::nullopt;
     }
@@ -130,10 +131,12 @@ std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, con
 
     if (tooLong) {
         log(QStringLiteral("Inet1 ERROR: reply over %1 bytes").arg(replyCap));
+        m_failure = QStringLiteral("yanıt %1 baytı aştı").arg(replyCap);
         return std::nullopt;
     }
     if (!finished) {
         log(QStringLiteral("Inet1 ERROR: timeout"));
+        m_failure = QStringLiteral("servis %1 sn içinde yanıt vermedi").arg((waitMs + 999) / 1000);
         ++m_unanswered;
         m_slow = true;
         return std::nullopt;
@@ -144,11 +147,14 @@ std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, con
     m_slow = false;
     if (error != QNetworkReply::NoError || code < 200 || code > 299) {
         log(QStringLiteral("Inet1 StateChanged:11"));
+        m_failure = code == 0 ? QStringLiteral("bağlantı kurulamadı veya kesildi")
+                              : QStringLiteral("servis HTTP %1 durumu ile yanıt verdi").arg(code);
         if (m_hooks.notice)
             m_hooks.notice(0, QStringLiteral("INET:Internet bağlantı problemi. Lütfen internet bağlantınızı kontrol edin"));
         return std::nullopt;
     }
     log(QStringLiteral("Inet1 StateChanged:12"));
+    m_failure.clear();
     thread_local QStringDecoder decoder("windows-1254", QStringConverter::Flag::Stateless);
     return QString(decoder.decode(received));
 }

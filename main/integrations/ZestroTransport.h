@@ -62,6 +62,9 @@ public:
     // An exchange is waiting for its answer.
     bool waiting() const { return m_busy; }
     bool linked() const { return m_linked; }
+    // Why the last exchange brought no reply, in Turkish ("servis 9 sn içinde yanıt vermedi");
+    // empty after an answer.
+    QString lastFailure() const { return m_failure; }
     void setLinked(bool on) { m_linked = on; }
 
 private:
@@ -84,5 +87,6 @@ private:
     quint64 m_unanswered = 0;
     bool m_slow = false;
     bool m_busy = false;
+    QString m_failure;
 
 };

@@ -282,8 +282,7 @@ PrintTemplate::Read_Status DesignerLogic::Open(const QByteArray& bytes, const QS
 {
     PrintTemplate::Read_Result r = PrintTemplate::Read(bytes, m_t, PrintTemplate::Reset_To::Default_Design);
     if (!r.status.ok()) {
-        // Half a design is not drawn.
-        Begin_Open();
+        // Half a design is not drawn: the design shown, its name and its state stay as they were.
         return r.status;
     }
     // The list and the captions are those of the file type's default design.

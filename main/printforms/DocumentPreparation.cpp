@@ -136,7 +136,8 @@ Prepared_Values Order_Fiche_Values(Database& db, const Preparation_Context& ctx,
     add(v, 417, 0, text(courier));
     add(v, 418, 0, text(h.value(12)));
     add(v, 419, 0, text(h.value(13)));
-    add(v, 411, 0, plainMoney(h.value(14)));
+    // With its decimals, as the lines' amounts: a bare "39" read as a count.
+    add(v, 411, 0, h.value(14).isNull() ? QString() : Format_Amount(Money::fromVariant(h.value(14)), true, false));
     const int pay = h.value(15).isNull() ? -1 : h.value(15).toInt();
     add(v, 412, 0, pay >= 0 && pay <= 7 ? ctx.Pay_Type_Names[size_t(pay)] : QStringLiteral("--"));
     h = QSqlQuery();

@@ -458,8 +458,7 @@ void FormDesigner::Open_Template()
 {
     if (m_logic.Changed() && ask(changedQuestion("Tasarım değişti")))
         saveChanges();
-    m_logic.Begin_Open();
-    showDesign();
+    // The design shown stays until a file is read whole: a cancelled or refused open keeps it.
     const QString name = m_services.Open_File_Name
                              ? m_services.Open_File_Name()
                              : QFileDialog::getOpenFileName(this, QString(), QString(),

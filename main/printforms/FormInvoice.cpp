@@ -121,7 +121,7 @@ void FormInvoice::Set_Type(int mode)
     if (mode != kWaybill && mode != kInvoice)
         return;
     const bool invoice = mode == kInvoice;
-    setWindowTitle(invoice ? QStringLiteral("Fatura Dökümü") : QStringLiteral("Irsaliye Dökümü"));
+    setWindowTitle(invoice ? QStringLiteral("Fatura Dökümü") : QStringLiteral("İrsaliye Dökümü"));
     m_numberLabel->setText(invoice ? QStringLiteral("Fatura No") : QStringLiteral("Irsaliye No"));
     m_options[0]->setText(invoice ? QStringLiteral("Satış Faturası") : QStringLiteral("Sevk Irsaliyesi"));
     m_options[1]->setText(invoice ? QStringLiteral("İade Faturası") : QStringLiteral("İade Irsaliyesi"));

@@ -111,7 +111,7 @@ void FormPrintPreview::Prepare_Fatura(long customer, const std::vector<Invoice_G
 {
     m_writeBack = true;
     setUp(0);
-    setWidth(12300, QStringLiteral("Fatura Dokümü"));
+    setWidth(12300, QStringLiteral("Fatura Dökümü"));
     m_viewer->Load_Template(m_settings[0].Template_Path);
     display(Invoice_Values(m_db, m_ctx, customer, grid, totals, false));
 }

@@ -94,6 +94,8 @@ void UCReports::buildViewerPane()
     QFont bold = m_header->font();
     bold.setBold(true);
     m_header->setFont(bold);
+    // A long title wraps beside the button instead of running under it on a narrow screen.
+    m_header->setWordWrap(true);
     top->addWidget(m_header, 1);
     m_print = new QPushButton(QStringLiteral("Yazdır"));
     m_print->setObjectName(QStringLiteral("bPrint"));

@@ -218,15 +218,21 @@ bool FormCIDMain::ask(const QString& title, const QString& text)
 {
     if (m_services.Ask)
         return m_services.Ask(title, text);
-    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, this);
+    // A call window open top-most ("Yeni Arama") would hide the question behind it.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void FormCIDMain::inform(const QString& title, const QString& text)
 {
-    if (m_services.Inform)
+    if (m_services.Inform) {
         m_services.Inform(title, text);
-    else
-        QMessageBox::information(this, title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
 }
 
 // ---- Menus ----
@@ -312,8 +318,11 @@ void FormCIDMain::buildPanels()
         b->setObjectName(QStringLiteral("listType%1").arg(tab));
         b->setFlat(true);
         connect(b, &QPushButton::clicked, this, [tab, this] {
-            for (int p = 0; p < 6; ++p)
+            for (int p = 0; p < 6; ++p) {
                 m_subMenus->button(Orders, p)->setText(Period_Caption(tab, p));
+                if (QLabel* header = m_subMenus->group(Orders, p))
+                    header->setText(Period_Group_Caption(tab, p));
+            }
             if (m_lists.Select_List_Type)
                 m_lists.Select_List_Type(tab);
         });

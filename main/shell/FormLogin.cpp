@@ -15,7 +15,7 @@
 
 FormLogin::FormLogin(LoginLogic& logic, bool consoleMode, QWidget* parent) : QDialog(parent), m_logic(logic)
 {
-    setWindowTitle(consoleMode ? QStringLiteral("Login / Tavlo Yönetim Modülü") : QStringLiteral("Login / Pravik Sipariş Takibi"));
+    setWindowTitle(consoleMode ? QStringLiteral("Giriş / Tavlo Yönetim Modülü") : QStringLiteral("Giriş / Pravik Sipariş Takibi"));
     // No close box: the window ends with "Oturum Aç" or "Vazgeç".
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
 

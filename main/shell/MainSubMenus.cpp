@@ -64,7 +64,10 @@ void MainSubMenus::Build(int panel, const std::vector<Sub_Menu_Button>& buttons,
         if (!b.group.isEmpty()) {
             if (layout->count() > 0)
                 layout->addSpacing(panel == Settings ? 15 : panel == Calls ? 6 : 10);
-            layout->addWidget(Group(b.group));
+            QLabel* header = Group(b.group);
+            layout->addWidget(header);
+            if (b.index >= 0 && b.index < kButtons)
+                m_groups[size_t(panel)][size_t(b.index)] = header;
         }
         // The stock, cash and dispatch panels have their date range over their periods.
         if (b.index == 0 && (panel == Stock || panel == Cash || panel == MassDispatch)) {
@@ -95,6 +98,13 @@ QPushButton* MainSubMenus::button(int panel, int index) const
     if (panel < 0 || panel >= kPanels || index < 0 || index >= kButtons)
         return nullptr;
     return m_buttons[size_t(panel)][size_t(index)];
+}
+
+QLabel* MainSubMenus::group(int panel, int index) const
+{
+    if (panel < 0 || panel >= kPanels || index < 0 || index >= kButtons)
+        return nullptr;
+    return m_groups[size_t(panel)][size_t(index)];
 }
 
 void MainSubMenus::Mark(int panel, int index)

@@ -32,6 +32,8 @@ public:
     void Unmark(int panel);
     // Null when the panel has no button of that number.
     QPushButton* button(int panel, int index) const;
+    // The group header over button `index`; null when none stands over it.
+    QLabel* group(int panel, int index) const;
     UCDateRange* range(int panel) const { return m_ranges.at(size_t(panel)); }
     // The header over a group of sub-menu buttons.
     static QLabel* Group(const QString& caption);
@@ -40,5 +42,6 @@ private:
     Clicked m_clicked;
     Range_Made m_rangeMade;
     std::array<std::array<QPushButton*, kButtons>, MainWindowLogic::kPanels> m_buttons{};
+    std::array<std::array<QLabel*, kButtons>, MainWindowLogic::kPanels> m_groups{};
     std::array<UCDateRange*, MainWindowLogic::kPanels> m_ranges{};
 };

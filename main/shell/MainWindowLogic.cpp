@@ -70,6 +70,17 @@ QString Period_Caption(int tab, int period)
     return QString::fromUtf8(captions[tab][period]);
 }
 
+QString Period_Group_Caption(int tab, int period)
+{
+    if (tab < 0 || tab > 1)
+        return QString();
+    if (period == 0)
+        return QStringLiteral("Bu gün");
+    if (period == 3)
+        return tab == 0 ? QStringLiteral("Önceki günler") : QStringLiteral("Sonraki günler");
+    return QString();
+}
+
 std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
 {
     auto button = [](const char* group, const char* caption, int index, int target, bool shown = true,
@@ -86,15 +97,12 @@ std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in)
     case Orders: {
         std::vector<Sub_Menu_Button> b;
         for (int p = 0; p < 6; ++p)
-            b.push_back({p == 0   ? QStringLiteral("Bu gün")
-                          : p == 3 ? QStringLiteral("Önceki günler")
-                                   : QString(),
-                         Period_Caption(0, p), p, p, true, true});
+            b.push_back({Period_Group_Caption(0, p), Period_Caption(0, p), p, p, true, true});
         return b;
     }
     case Stock: {
         std::vector<Sub_Menu_Button> b = periods();
-        b.push_back(button("Fatura ve İrsaliye", "     Irsaliye Dökümü", 4, 0, true, true));
+        b.push_back(button("Fatura ve İrsaliye", "     İrsaliye Dökümü", 4, 0, true, true));
         b.push_back(button("", "     Fatura Dökümü", 5, 1, true, true));
         b.push_back(button("", "     Üretim Fişi Oluştur", 6, 6, true, true));
         return b;

@@ -76,6 +76,9 @@ struct Sub_Menu_Button {
 std::vector<Sub_Menu_Button> Sub_Menu(int panel, const Panel_Inputs& in);
 // The caption of period button 0..5 of the orders panel under list-type tab 0 or 1.
 QString Period_Caption(int tab, int period);
+// The group header over period button 0..5 under list-type tab 0 or 1: "Bu gün" over 0, the days
+// before ("Önceki günler") or after ("Sonraki günler", the delivery plan) over 3; empty otherwise.
+QString Period_Group_Caption(int tab, int period);
 // A click recolours the captions of the panel's buttons (orders, stock, cash, dispatch).
 bool Sub_Menu_Recolours(int panel);
 // The marker moves beside the clicked button (every panel but the accounts; on the stock

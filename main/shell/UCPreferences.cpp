@@ -466,7 +466,7 @@ void UCPreferences::buildServicesPage()
     flag(g, 227, QStringLiteral("Zestro entegrasyonu ayrık servis olarak çalışsın"));
     g = group(QStringLiteral("E-posta Yönlendirici Ayarları"));
     flag(g, 210, QStringLiteral("E-posta yönlendiriciyi etkinleştir"));
-    text(g, 209, QStringLiteral("E-Mail Adres :"), Trim::Both);
+    text(g, 209, QStringLiteral("E-Posta Adresi :"), Trim::Both);
     text(g, 203, QStringLiteral("SMTP Sunucu Adı :"), Trim::Both);
     text(g, 204, QStringLiteral("SMTP Kullanıcı Adı :"), Trim::Both);
     text(g, 205, QStringLiteral("SMTP Şifresi :"), Trim::Both, true);

@@ -14,7 +14,6 @@ namespace TavloAccounting {
 
 namespace {
 
-const QString kCustomer = QStringLiteral("CUSTOMER");
 constexpr int kPayTypes = 9;
 
 // Inside an open transaction the caller's save owns it; alone, a procedure is one transaction.
@@ -112,7 +111,6 @@ qint32 Post_Order_Vouchers(Database& db, const Environment& env, qint32 order, q
             // Rows left under the number (another order's, a half-removed voucher) are not
             // overwritten.
             if (!db.exists(QStringLiteral("SELECT 1 FROM VOUCHERS WHERE VCH_Sequence = ?"), {result})) {
-                const QString collection = QStringLiteral("Siparişin Tahsilatı");
                 std::vector<JournalVoucher::Sold_Line> sold;
                 step(env);
                 db.forEachRow(QStringLiteral("SELECT ORD_Item_Sequence, ORD_Total_Price, ORD_Total_VAT FROM ORDERS_D "
@@ -145,8 +143,9 @@ qint32 Post_Order_Vouchers(Database& db, const Environment& env, qint32 order, q
                         cash.push_back(JournalVoucher::Order_Payment_Line(
                             QStringLiteral("330"), order, type, env.Pay_Type_Names[size_t(type)], amount, employee));
                     }
-                    lines.push_back({QStringLiteral("120"), {}, total, collection, QStringLiteral("CUSTOMER_CREDIT"),
-                                     kCustomer, customer, 1});
+                    for (JournalVoucher::Line& l : JournalVoucher::Customer_Credit_Lines(
+                             customer, total, paid[size_t(JournalVoucher::kDiscountPayType)]))
+                        lines.push_back(std::move(l));
                     lines.insert(lines.end(), cash.begin(), cash.end());
                 }
                 JournalVoucher::Write(db, {result, day, QStringLiteral("ORDER_REALIZATION"), QStringLiteral("ORDERS"), order},

@@ -1,7 +1,5 @@
 #include "UCPropertySelector.h"
 
-#include "ModuleLocalization.h"
-#include "MoneyText.h"
 #include "PainterSurface.h"
 #include "ScreenRoutines.h"
 #include "TavloContext.h"
@@ -193,6 +191,12 @@ void UCPropertySelector::DisplayPropertyNodes()
     update();
 }
 
+QString UCPropertySelector::priceCaption() const
+{
+    const ModuleItemTree::Tree_Item* item = Item();
+    return item ? ModuleItemTree::Tile_Price_Text(*item, &m_ctx.Profile) : QString();
+}
+
 void UCPropertySelector::paintEvent(QPaintEvent*)
 {
     QImage canvas(size(), QImage::Format_ARGB32_Premultiplied);
@@ -216,10 +220,7 @@ void UCPropertySelector::paintEvent(QPaintEvent*)
             Text(p, big, QColor(144, 144, 144), 75, 16,
                  ScreenRoutines::Fit_Text(title, ScreenRoutines::Measure_With(QFontMetricsF(big)), w - 400));
         }
-        Text(p, Arial(12), QColor(144, 144, 144), 75, 46,
-             MoneyText::Text(item->Prices[0], MoneyText::Grouped()) + QLatin1Char(' ') +
-                 m_ctx.Profile.Currency_Symbol + QStringLiteral(" / ") +
-                 ModuleLocalization::Unit_Name(m_ctx.Profile, item->Unit));
+        Text(p, Arial(12), QColor(144, 144, 144), 75, 46, priceCaption());
         const QRect q = m_quantity->geometry();
         ScreenRoutines::Draw_Panel_Frame(canvas, q.left() - 3, q.top() - 8, q.width() + 20, q.height() + 9, kFrame, kBox);
         Text(p, Arial(18), QColor(96, 96, 96), w - 300, 26, QStringLiteral("Miktar"));

@@ -32,6 +32,9 @@ public:
     void DisplayPropertyNodes();
 
     bool pricePanelShown() const;
+    // What a tap on the item's tile charges, as the tile says it ("110,00 TL / Porsiyon"); empty
+    // while no item is shown.
+    QString priceCaption() const;
     const std::vector<PropertySelectorLogic::Option_Entry>& options() const { return m_options; }
     QRect listRect() const { return m_list; }
     int scrollOffset() const { return m_offset; }

@@ -123,9 +123,11 @@ QString Amount_Text(const Money& amount)
 
 QString Root_Page()
 {
-    return QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center><strong>"
-                          "<img src='TvtRes-Attention.png'/><br/><br/>\"/TVT\" OR  \"/WSL\" REQUIRED!</strong></td></tr>"
-                          "</table></body>");
+    // The page's own code page is named: the text is Turkish.
+    return QStringLiteral("<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; charset=windows-1254'></HEAD>"
+                          "<body><table width=100% height=100% border=0><tr><td align=center valign=center><strong>"
+                          "<img src='TvtRes-Attention.png'/><br/><br/>Adres eksik: el terminali için \"/TVT\", mutfak "
+                          "ekranı için \"/WSL\" adresini açın.</strong></td></tr></table></body></HTML>");
 }
 
 namespace {
@@ -158,7 +160,8 @@ QString Login_Page(bool errorMark, const QString& scriptTag, const QString& noti
     return Page_Head + Body_Style
            + QStringLiteral(
                "#loginarea input[type=text],#loginarea input[type=password]{width:220px;height:44px;font-size:22px;"
-               "padding-left:48px;background-repeat:no-repeat;background-position:left center;margin:6px;}"
+               "padding-left:48px;background-repeat:no-repeat;background-position:8px center;background-size:32px 32px;"
+               "margin:6px;}"
                "#loginarea input[type=text]{background-image:url('TvtRes-lUser.png');}"
                "#loginarea input[type=password]{background-image:url('TvtRes-lPwd.png');}"
                "#loginarea input[type=submit]{width:270px;height:48px;font-size:22px;color:#fff;background:#3FAF00;"
@@ -174,7 +177,7 @@ QString Login_Page(bool errorMark, const QString& scriptTag, const QString& noti
                "<div id='loginarea'><form id='loginform' action='/CHECKLOGIN' method='GET'>"
                "<input type='text' name='UNAME' id='uname'/><br/>"
                "<input type='password' name='UPASS' id='upass'/><br/>"
-               "<input type='submit' value='LOGIN'/></form></div></td></tr></table></BODY></HTML>");
+               "<input type='submit' value='GİRİŞ'/></form></div></td></tr></table></BODY></HTML>");
 }
 
 QString Login_Reply(const QString& userName, int userIndex, const QString& scriptTag)
@@ -201,7 +204,8 @@ const QString Fold_Script = QStringLiteral(
 
 const QString Navigator_Style = QStringLiteral(
     ".navigator{position:fixed;top:0;left:0;right:0;height:54px;background:#006D00;color:#fff;z-index:10;}"
-    ".nav-center{text-align:center;line-height:54px;font-size:22px;}"
+    ".nav-center{text-align:center;line-height:54px;font-size:22px;white-space:nowrap;overflow:hidden;"
+    "text-overflow:ellipsis;}"
     ".nav-1,.nav-2,.nav-3{position:absolute;top:1px;width:52px;height:52px;background-repeat:no-repeat;"
     "background-position:center;}.nav-1{right:2px;}.nav-2{right:56px;}.nav-3{right:110px;}"
     ".content{margin-top:60px;}"
@@ -338,6 +342,8 @@ QString Order_Edit_Head(const QString& user, const QString& table, bool changed,
                        ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
                        ".navigator .nav-2{background-image:url('TvtRes-Basket.png');}"
                        ".navigator .nav-3{background-image:url('TvtRes-Print.png');}"
+                       // The title keeps clear of the three buttons at a handheld's 480 px.
+                       ".navigator .nav-center{margin-right:166px;}"
                        ".category{background:#fff;margin:6px;padding:4px;}"
                        ".items{width:120px;height:120px;float:left;margin:4px;font-size:16px;background:#f0f0f0;"
                        "border:1px solid #aaa;position:relative;overflow:hidden;}"
@@ -512,10 +518,8 @@ QString Item_Page(const QString& itemKey, const QString& user, const QString& ta
                ".property{height:40px;float:left;margin:4px;padding:0 8px;font-size:18px;"
                "background:#eee url('TvtRes-PrpSelDis-p.png') no-repeat left top;}"
                ".property.selected{background:#C0D9C0 url('TvtRes-PrpSelEn-p.png') no-repeat left top;}"
-               ".property span{font-size:12px;}"
-               ".footer1,.footer2{position:fixed;left:0;right:0;height:40px;background:#ddd;font-size:16px;}"
-               ".footer1{bottom:0;}.footer2{bottom:40px;}")
-           + QStringLiteral("</STYLE>") + scriptTag + QStringLiteral("</HEAD><BODY>") + body
+               ".property span{font-size:12px;}")
+           + Order_Footer_Style + QStringLiteral("</STYLE>") + scriptTag + QStringLiteral("</HEAD><BODY>") + body
            + QStringLiteral("</BODY></HTML>");
 }
 

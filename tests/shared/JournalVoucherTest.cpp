@@ -76,6 +76,57 @@ TEST(OrderDeliveryLinesTest, RowsPerCase)
     }
 }
 
+// The customer's credit of a collected order: money taken and the order-end discount within it
+// are two rows on 120, each by its name, and together what was collected.
+TEST(CustomerCreditLinesTest, TakenAndDiscountApart)
+{
+    struct Case {
+        const char* name;
+        const char* collected;
+        const char* discount;
+        std::vector<std::pair<const char*, const char*>> rows; // statement, credit
+    };
+    const QString taken = QStringLiteral("Siparişin Tahsilatı");
+    const QString off = QStringLiteral("Siparişin İskontosu");
+    const Case cases[] = {
+        {"NoDiscount", "370", "0", {{"T", "370"}}},
+        {"PaidAndDiscount", "370", "20", {{"T", "350"}, {"D", "20"}}},
+        {"AllWrittenOff", "20", "20", {{"D", "20"}}},
+        {"DiscountAboveCollectedIsCut", "15", "20", {{"D", "15"}}},
+        {"NegativeDiscountIgnored", "370", "-5", {{"T", "370"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<JournalVoucher::Line> lines = JournalVoucher::Customer_Credit_Lines(42, m(c.collected), m(c.discount));
+        ASSERT_EQ(lines.size(), c.rows.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const bool discount = *c.rows[i].first == 'D';
+            EXPECT_EQ(lines[i].Account, QStringLiteral("120"));
+            EXPECT_EQ(lines[i].Statement, discount ? off : taken);
+            EXPECT_EQ(lines[i].Debit, Money());
+            EXPECT_EQ(lines[i].Credit.toString(), m(c.rows[i].second).toString());
+            EXPECT_EQ(lines[i].Line_Type, QStringLiteral("CUSTOMER_CREDIT"));
+            EXPECT_EQ(lines[i].Relevant_Type, QStringLiteral("CUSTOMER"));
+            EXPECT_EQ(lines[i].Relevant_ID, 42);
+            // A discount is no cash operation and carries its pay type.
+            EXPECT_EQ(lines[i].Operation, discount ? 0 : 1);
+            EXPECT_EQ(lines[i].Payment_Type, discount ? JournalVoucher::kDiscountPayType : 0);
+        }
+    }
+}
+
+// The 611 row of the order-end discount reads as a discount; money taken reads as a collection.
+TEST(CustomerCreditLinesTest, PaymentRowsNamedByWhatTheyAre)
+{
+    const JournalVoucher::Line cash =
+        JournalVoucher::Order_Payment_Line(QStringLiteral("100"), 3, 0, QStringLiteral("Nakit"), m("350"), 7);
+    EXPECT_EQ(cash.Statement, QStringLiteral("Siparişin Tahsilatı (3/Nakit)"));
+    const JournalVoucher::Line off = JournalVoucher::Order_Payment_Line(
+        QStringLiteral("100"), 3, JournalVoucher::kDiscountPayType, QStringLiteral("Dip İskonto*"), m("20"), 7);
+    EXPECT_EQ(off.Account, QStringLiteral("611"));
+    EXPECT_EQ(off.Statement, QStringLiteral("Siparişin İskontosu (3/Dip İskonto*)"));
+}
+
 TEST(OrderDeliveryLinesTest, StatementsAndTypesOfEachKindOfRow)
 {
     const auto lines = JournalVoucher::Order_Delivery_Lines(42, m("11.8"), m("1.8"), {{7, m("11.8"), m("1.8")}});

@@ -394,6 +394,18 @@ TEST_F(ViewerWindowTest, ALongRowIsPrintedWhole)
     EXPECT_TRUE(Pdf_Text(pdf, 1).contains(QStringLiteral("SONALAN")));
 }
 
+// A title line written as every field, ending with its TAB, gives a caption without it.
+TEST_F(ViewerWindowTest, TheCaptionLeavesTheTitlesTabOut)
+{
+    const QString path = dir.filePath(QStringLiteral("TABBED.TXT"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("1SATIŞ RAPORU\t\r\n2Kod\tTutar\t\r\n3\t10\t10\t\r\n5T\tN\t\r\n9A1\t5\t\r\n").toUtf8());
+    file.close();
+    FrmRaporix& w = openFile(path);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("SATIŞ RAPORU-Rapor Görüntüleyici"));
+}
+
 TEST_F(ViewerWindowTest, ExportsFromTheMenu)
 {
     FrmRaporix& w = openFile(Fixture(QStringLiteral("SALES.TXT")));

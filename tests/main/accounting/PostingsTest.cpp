@@ -73,10 +73,14 @@ TEST_P(PostingsTest, TheOrderEndDiscountIsNoCollectionInABox)
     env.Pay_Type_Names[8] = QStringLiteral("Dip İskonto*");
     const Posted p = saveOrder(40, 8);
     const std::vector<Line> lines = voucherLines(p.voucher);
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[5], line(6, "100", M("166"), {}, QStringLiteral("Siparişin Tahsilatı (40/Nakit)"), "EMPLOYEE_DEBIT",
+    ASSERT_EQ(lines.size(), 8u);
+    // The customer's statement reads what was taken and the discount apart, each by its name.
+    EXPECT_EQ(lines[4], line(5, "120", {}, M("166"), kCollection, "CUSTOMER_CREDIT", "CUSTOMER", 5, 1, 0));
+    EXPECT_EQ(lines[5], line(6, "120", {}, M("11"), QStringLiteral("Siparişin İskontosu"), "CUSTOMER_CREDIT", "CUSTOMER",
+                             5, 0, 8));
+    EXPECT_EQ(lines[6], line(7, "100", M("166"), {}, QStringLiteral("Siparişin Tahsilatı (40/Nakit)"), "EMPLOYEE_DEBIT",
                              "EMPLOYEE", 7, 1, 0));
-    EXPECT_EQ(lines[6], line(7, "611", M("11"), {}, QStringLiteral("Siparişin Tahsilatı (40/Dip İskonto*)"),
+    EXPECT_EQ(lines[7], line(8, "611", M("11"), {}, QStringLiteral("Siparişin İskontosu (40/Dip İskonto*)"),
                              "SALES_DISCOUNT", "ORDER", 40, 0, 8));
     // The courier's box holds what he took; the voucher still balances and the customer owes nothing.
     EXPECT_EQ(money(QStringLiteral("SELECT SUM(VCH_Debit) FROM VOUCHERS WHERE VCH_Relevant_Type = 'EMPLOYEE' "

@@ -113,7 +113,7 @@ TEST_P(UCRouterTest, ServicesWindowKeepsThePagesTopRowInSight)
     auto* router = new UCRouter(environment(services(true, false, false)));
     auto* page = new QWidget;
     auto* rows = new QVBoxLayout(page);
-    auto* top = new QLabel(QStringLiteral("E-Mail Adres :"));
+    auto* top = new QLabel(QStringLiteral("E-Posta Adresi :"));
     rows->addWidget(top);
     rows->addStretch();
     router->Host_Router(UCRouter::MailPage, page);

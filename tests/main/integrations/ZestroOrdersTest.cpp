@@ -321,7 +321,23 @@ TEST_P(ZestroOrdersTest, HostileRepliesWriteNothingWrong)
         const qsizetype errors = logic->Error_Lines().size();
         EXPECT_FALSE(logic->orders().OperasteRequestOrder({3, seq, 0}));
         EXPECT_EQ(states(seq), std::pair(1, 2));
-        EXPECT_EQ(logic->Error_Lines().size(), errors + 1);
+        ASSERT_EQ(logic->Error_Lines().size(), errors + 1);
+        // Every line says why: the reason of a try left unanswered, or what came instead.
+        const QString said = logic->Error_Lines().last().section(QStringLiteral(" - "), 1);
+        const QString unanswered = QStringLiteral("Web sipariş servisinden yanıt alınamadı: ");
+        const QString odd = QStringLiteral("Web sipariş servisinin yanıtı bir kabul değil: ");
+        switch (k) {
+        case Huge: EXPECT_EQ(said, unanswered + QStringLiteral("yanıt 4096 baytı aştı")); break;
+        case Letters: EXPECT_EQ(said, odd + QStringLiteral("Item:abc")); break;
+        case Injection: EXPECT_EQ(said, odd + QStringLiteral("CSEQ=1 OR 1=1")); break;
+        case Status300: EXPECT_EQ(said, unanswered + QStringLiteral("servis HTTP 300 durumu ile yanıt verdi")); break;
+        case Late:
+        case Stalled:
+            EXPECT_TRUE(said.startsWith(unanswered + QStringLiteral("servis "))) << said.toStdString();
+            EXPECT_TRUE(said.endsWith(QStringLiteral(" sn içinde yanıt vermedi"))) << said.toStdString();
+            break;
+        case Garbage: EXPECT_FALSE(said.trimmed().isEmpty()); break;
+        }
     }
     EXPECT_TRUE(statusEvents.empty());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H WHERE ORH_Live_Status = 2")).toInt(), 7);

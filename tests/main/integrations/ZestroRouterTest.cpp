@@ -207,7 +207,21 @@ TEST_P(ZestroRouterTest, AnUnansweredUploadIsKeptUntilTheServiceAnswers)
     logic->Route_Message(4, 81, true);
     logic->Route_Message(4, 82, true);
     peer.stall = true;
+    // While the request waits, the panel's text says so rather than plain "running". The look
+    // is queued before the wait's own limit, so it comes first within the wait.
+    QString whileWaiting;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (logic->transport().waiting()) {
+            whileWaiting = logic->Slowness();
+            look.stop();
+        }
+    });
+    look.start();
     pass();
+    look.stop();
+    EXPECT_EQ(whileWaiting, QStringLiteral("Çalışıyor; yanıt bekleniyor"));
     EXPECT_EQ(sent("ORDUPT", "81"), 1);
     EXPECT_EQ(sent("ORDUPT", "82"), 0) << "the rest of a pass the service did not answer waits";
     EXPECT_EQ(logic->Slowness(), QStringLiteral("Çalışıyor; hizmet yavaş"));

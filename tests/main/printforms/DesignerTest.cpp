@@ -469,19 +469,21 @@ TEST(DesignerLogic, AHalfReadFileIsReportedNotDrawnHalf)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A design opened from a file, then a broken one: the first stays as it was shown.
         DesignerLogic open;
-        open.Begin_Open();
+        ASSERT_TRUE(open.Open(whole, QStringLiteral("/tmp/x/GOOD.PVF")).ok());
+        const int type = open.Type();
+        const QStringList items = open.List_Items();
         const PrintTemplate::Read_Status status = open.Open(c.bytes, QStringLiteral("/tmp/x/BROKEN.PVF"));
         EXPECT_FALSE(status.ok());
         EXPECT_FALSE(status.text().isEmpty());
-        EXPECT_EQ(open.Type(), 0);
-        for (const Template_Field& f : open.Design().Fields)
-            EXPECT_FALSE(f.Selected);
-        EXPECT_TRUE(open.List_Items().isEmpty());
+        EXPECT_EQ(open.Type(), type);
+        EXPECT_TRUE(open.Design().sameStored(d.Design()));
+        EXPECT_EQ(open.List_Items(), items);
         // The broken file is not taken as the name a save writes without asking.
-        EXPECT_FALSE(open.Name_Chosen());
-        EXPECT_EQ(open.File_Name(), QStringLiteral("SIPARIS_FISI.PVF"));
-        EXPECT_FALSE(open.Default_Enabled());
+        EXPECT_TRUE(open.Name_Chosen());
+        EXPECT_EQ(open.File_Name(), QStringLiteral("/tmp/x/GOOD.PVF"));
+        EXPECT_TRUE(open.Default_Enabled());
     }
 }
 
@@ -707,7 +709,7 @@ TEST_P(FormDesignerTest, CloseAfterAChangeToAnOpenedFileAsksBeforeOverwritingIt)
     EXPECT_EQ(fileBytes(), before);
 }
 
-TEST_P(FormDesignerTest, ACancelledOpenNeverWritesTheEmptyDesignUnderTheOldName)
+TEST_P(FormDesignerTest, ACancelledOpenKeepsTheDesignShown)
 {
     auto w = open();
     saveNames << path("KEEP.PVF");
@@ -715,17 +717,18 @@ TEST_P(FormDesignerTest, ACancelledOpenNeverWritesTheEmptyDesignUnderTheOldName)
     ASSERT_TRUE(w->logic().Name_Chosen());
     const QByteArray kept = w->logic().Bytes();
     w->fieldList()->item(0)->setCheckState(Qt::Unchecked);
-    // "No" to saving the change, then the open dialog cancelled: the empty design stays.
+    const QByteArray changed = w->logic().Bytes();
+    ASSERT_NE(changed, kept);
+    // "No" to saving the change, then the open dialog cancelled: the changed design stays shown,
+    // still changed and still KEEP.PVF's; nothing was written.
     answer = false;
+    openName.clear();
     w->openAction()->trigger();
-    EXPECT_EQ(w->fieldList()->count(), 0);
-    EXPECT_FALSE(w->defaultAction()->isEnabled());
+    EXPECT_EQ(w->fieldList()->count(), 63);
+    EXPECT_EQ(w->logic().Bytes(), changed);
+    EXPECT_TRUE(w->defaultAction()->isEnabled());
     EXPECT_TRUE(w->logic().Changed());
-    // "Kapat" and "Yes" ask for a name instead of writing over KEEP.PVF.
-    answer = true;
-    proposals.clear();
-    w->closeAction()->trigger();
-    EXPECT_EQ(proposals, QStringList{path("KEEP.PVF")});
+    EXPECT_EQ(w->logic().File_Name(), path("KEEP.PVF"));
     QFile f(path("KEEP.PVF"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), kept);
@@ -768,7 +771,7 @@ TEST_P(FormDesignerTest, SaveAsksBeforeOverwritingAndOpenReadsBack)
     EXPECT_EQ(back->fieldList()->count(), 63);
     EXPECT_TRUE(back->defaultAction()->isEnabled());
 
-    // A half-read file is reported and leaves the empty design.
+    // A half-read file is reported and leaves the design shown as it was, under its own name.
     QByteArray bytes = w->logic().Bytes();
     QFile broken(path("B.PVF"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -778,11 +781,14 @@ TEST_P(FormDesignerTest, SaveAsksBeforeOverwritingAndOpenReadsBack)
     back->openAction()->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Şablon okunamadı"))) << messages[0].toStdString();
-    EXPECT_EQ(back->fieldList()->count(), 0);
-    EXPECT_FALSE(back->defaultAction()->isEnabled());
-    // A.PVF no longer counts as the design's name: no save writes the empty design over it
-    // without asking.
-    EXPECT_FALSE(back->logic().Name_Chosen());
+    EXPECT_EQ(back->fieldList()->count(), 63);
+    EXPECT_TRUE(back->logic().Design().sameStored(w->logic().Design()));
+    EXPECT_TRUE(back->defaultAction()->isEnabled());
+    EXPECT_EQ(back->logic().File_Name(), path("A.PVF"));
+    // A cancelled choice keeps it too.
+    openName.clear();
+    back->openAction()->trigger();
+    EXPECT_EQ(back->fieldList()->count(), 63);
     back->closeAction()->trigger();
     QFile kept(path("A.PVF"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

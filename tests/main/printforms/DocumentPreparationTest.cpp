@@ -139,7 +139,7 @@ TEST_P(DocumentPreparationTest, OrderSlipLinesOptionsAndHeader)
         {407, 4, "X99"},        {408, 4, "2,50"},          {410, 4, "12,00"},    {407, 5, "S2Ayran"},
         {412, 0, "--"},         {414, 0, "3"},             {413, 0, "1202"},     {403, 0, "Ali Veli"},
         {404, 0, "02161234567"}, {402, 0, "09:05"},        {401, 0, "09.03.2026"}, {417, 0, ""},
-        {415, 0, ""},           {419, 0, "Zil bozuk"},     {418, 0, "A10"},      {411, 0, "12,5"},
+        {415, 0, ""},           {419, 0, "Zil bozuk"},     {418, 0, "A10"},      {411, 0, "12,50"},
         {407, 6, "<none>"}});
 }
 
@@ -147,6 +147,12 @@ TEST_P(DocumentPreparationTest, OrderSlipPayMethodAndMissingOrder)
 {
     const Prepared_Values first = Order_Fiche_Values(db(), ctx, 1200);
     expectValues(first.Values, {{412, 0, "Ödeme 0"}, {414, 0, "1"}, {407, 1, "<none>"}});
+    // The total keeps its two decimals, whole or below one.
+    for (const auto& [stored, shown] : {std::pair{"39", "39,00"}, std::pair{"0.5", "0,50"}, std::pair{"1234.5", "1234,50"}}) {
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Order_Total = ? WHERE ORH_Sequence = 1200"),
+                     {Money::fromString(QString::fromLatin1(stored)).toVariant()});
+        expectValues(Order_Fiche_Values(db(), ctx, 1200).Values, {{411, 0, shown}});
+    }
     const Prepared_Values missing = Order_Fiche_Values(db(), ctx, 4242);
     EXPECT_FALSE(missing.Found);
     EXPECT_TRUE(missing.Values.empty());

@@ -103,7 +103,7 @@ TEST_P(LoginTest, WindowRefusesAWrongPasswordAndTakesTheRightOne)
     LoginLogic logic(db());
     FormLogin form(logic, false);
     form.show();
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Login / Pravik Sipariş Takibi"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Giriş / Pravik Sipariş Takibi"));
     auto* employee = form.findChild<QComboBox*>(QStringLiteral("employee"));
     auto* password = form.findChild<QLineEdit*>(QStringLiteral("password"));
     auto* error = form.findChild<QLabel*>(QStringLiteral("error"));
@@ -148,7 +148,7 @@ TEST_P(LoginTest, CancelEndsWithoutOperator)
     LoginLogic logic(db());
     FormLogin form(logic, true);
     form.show();
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Login / Tavlo Yönetim Modülü"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Giriş / Tavlo Yönetim Modülü"));
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
     EXPECT_EQ(form.operatorSequence(), -1);
     EXPECT_EQ(form.result(), QDialog::Rejected);

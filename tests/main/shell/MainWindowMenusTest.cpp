@@ -193,7 +193,7 @@ TEST(MainWindowSubMenuTable, ButtonsByPanelModeAndRights)
     EXPECT_TRUE(Sub_Menu(Reports, in).empty());
     EXPECT_EQ(captions(Stock), (QStringList{QStringLiteral("Bugün:0>0"), QStringLiteral("Son 2 gün:1>1"),
                                             QStringLiteral("Son 7 gün:2>2"), QStringLiteral("Son 30 gün:3>3"),
-                                            QStringLiteral("Irsaliye Dökümü:4>0"),
+                                            QStringLiteral("İrsaliye Dökümü:4>0"),
                                             QStringLiteral("Fatura Dökümü:5>1"),
                                             QStringLiteral("Üretim Fişi Oluştur:6>6")}));
     for (const Sub_Menu_Button& b : Sub_Menu(MassDispatch, in))
@@ -299,7 +299,7 @@ TEST_P(MainWindowMenus, StockPeriodsAndTheRangeListTheirFiches)
         EXPECT_TRUE(w.subMenuButton(Stock, c.button)->styleSheet().contains(QLatin1String("#8080FF")));
     }
     // The waybill and invoice entries open the wizard of their mode. The production window is offered.
-    const char* captions[] = {"Irsaliye Dökümü", "Fatura Dökümü"};
+    const char* captions[] = {"İrsaliye Dökümü", "Fatura Dökümü"};
     for (int b : {4, 5}) {
         ASSERT_TRUE(w.subMenuButton(Stock, b)->isEnabled()) << b;
         w.subMenuButton(Stock, b)->click();
@@ -910,7 +910,7 @@ TEST_P(MainWindowMenus, EveryEntryOpensItsWindowOrIsHiddenInTheMode)
             e("Stok/Son 2 gün", "OO", stockRange(1)),
             e("Stok/Son 7 gün", "OO", stockRange(6)),
             e("Stok/Son 30 gün", "OO", stockRange(29)),
-            e("Stok/Irsaliye Dökümü", "OO", wizard(QStringLiteral("Irsaliye Dökümü"))),
+            e("Stok/İrsaliye Dökümü", "OO", wizard(QStringLiteral("İrsaliye Dökümü"))),
             e("Stok/Fatura Dökümü", "OO", wizard(QStringLiteral("Fatura Dökümü"))),
             e("Stok/Üretim Fişi Oluştur", "OO", [&w, isShown] { return isShown(shownWindowOf<FormProduction>(w)); }),
             e("Kasa", "OO", panelOpen(Cash)),

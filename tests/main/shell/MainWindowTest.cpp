@@ -603,11 +603,22 @@ TEST_P(MainWindowDb, EventsAreRoutedAndNavigate)
     auto* period0 = w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("period0"));
     auto* period2 = w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("period2"));
     ASSERT_TRUE(period0 && period2);
+    // The headers follow: the delivery plan's later days are not the days before.
+    const auto headers = [&w] {
+        QStringList texts;
+        for (QLabel* l : w.panelBody(Orders)->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("Bu gün") || l->text().endsWith(QStringLiteral(" günler")))
+                texts << l->text();
+        return texts;
+    };
+    EXPECT_EQ(headers(), (QStringList{QStringLiteral("Bu gün"), QStringLiteral("Önceki günler")}));
     w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("listType1"))->click();
     EXPECT_EQ(period0->text(), QStringLiteral("     Sonraki 1 Saat"));
     EXPECT_EQ(period2->text(), QStringLiteral("     Bugün (Tüm gün)"));
+    EXPECT_EQ(headers(), (QStringList{QStringLiteral("Bu gün"), QStringLiteral("Sonraki günler")}));
     w.panelBody(Orders)->findChild<QPushButton*>(QStringLiteral("listType0"))->click();
     EXPECT_EQ(period0->text(), QStringLiteral("     Son 1 Saat"));
+    EXPECT_EQ(headers(), (QStringList{QStringLiteral("Bu gün"), QStringLiteral("Önceki günler")}));
     EXPECT_EQ(tabs, (std::vector<int>{1, 0}));
     period2->click();
     EXPECT_EQ(periods, (std::vector<int>{0, 2}));

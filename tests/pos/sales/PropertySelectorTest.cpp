@@ -384,6 +384,29 @@ TEST_P(PropertySelectorTest, PricePanelOnlyForEmployeeZeroWithTheSetting)
     }
 }
 
+// The panel says what a tap on the item's tile charges: a portion unit's one portion, any other
+// unit's first price.
+TEST_P(PropertySelectorTest, PanelShowsWhatATapCharges)
+{
+    item({.sequence = 12, .code = QStringLiteral("K01"), .category = QStringLiteral(".002"), .price1 = 100,
+          .price2 = 110, .unit = 1});
+    ModuleItemTree::Load_Settings s;
+    s.Profile = &ctx->Profile;
+    ctx->Tree = ModuleItemTree::Load_Item_Tree(ctx->db(), s);
+    logOn(1, false);
+    struct Case {
+        int item;
+        const char* caption;
+    } cases[] = {{0, "110,00 TL / Porsiyon"}, {1, "20,00 TL / Porsiyon"}, {2, "5,00 TL / Adet"}};
+    for (const Case& c : cases) {
+        UCPropertySelector panel(*ctx);
+        panel.resize(1000, 600);
+        EXPECT_EQ(panel.priceCaption(), QString());
+        panel.Set_Item(0, c.item, M("1"), Money(), 0, {}, 1, 1);
+        EXPECT_EQ(panel.priceCaption(), QString::fromUtf8(c.caption)) << c.item;
+    }
+}
+
 TEST_P(PropertySelectorTest, HiddenPanelGivesBackTheGivenRatio)
 {
     logOn(1, true);

@@ -191,12 +191,15 @@ TEST_P(TavloAccountingTest, TheDiscountWrittenOffIsASalesDiscountOutsideTheBox)
     const Posted p = Post_Order(db(), env, kOrder);
 
     const std::vector<Journal_Line> lines = voucher(p.Voucher);
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
+    // The customer's statement reads what was taken and the discount apart, each by its name.
     EXPECT_EQ(lines[3],
-              (Journal_Line{4, "120", {}, M("87.50"), kCollection, "CUSTOMER_CREDIT", "CUSTOMER", kCustomerKey, 1, 0}));
-    EXPECT_EQ(lines[4], (Journal_Line{5, "330", M("50"), {}, "Siparişin Tahsilatı (500/Nakit)", "EMPLOYEE_DEBIT",
+              (Journal_Line{4, "120", {}, M("50"), kCollection, "CUSTOMER_CREDIT", "CUSTOMER", kCustomerKey, 1, 0}));
+    EXPECT_EQ(lines[4], (Journal_Line{5, "120", {}, M("37.50"), "Siparişin İskontosu", "CUSTOMER_CREDIT", "CUSTOMER",
+                                      kCustomerKey, 0, 8}));
+    EXPECT_EQ(lines[5], (Journal_Line{6, "330", M("50"), {}, "Siparişin Tahsilatı (500/Nakit)", "EMPLOYEE_DEBIT",
                                       "EMPLOYEE", kCourier, 1, 0}));
-    EXPECT_EQ(lines[5], (Journal_Line{6, "611", M("37.50"), {}, "Siparişin Tahsilatı (500/İskonto)", "SALES_DISCOUNT",
+    EXPECT_EQ(lines[6], (Journal_Line{7, "611", M("37.50"), {}, "Siparişin İskontosu (500/İskonto)", "SALES_DISCOUNT",
                                       "ORDER", kOrder, 0, 8}));
     expectBalanced();
     EXPECT_EQ(Money::fromVariant(db().scalar(QStringLiteral("SELECT SUM(VCH_Debit) FROM VOUCHERS WHERE VCH_Relevant_Type = "

@@ -4,6 +4,7 @@
 #include "HandheldPages.h"
 #include "ModuleTerminalServer.h"
 #include "PasswordHash.h"
+#include "Regional.h"
 #include "TerminalHttpServer.h"
 #include "TerminalServerLog.h"
 #include "TestDatabase.h"
@@ -166,6 +167,8 @@ TEST(HandheldItemPage, QuantityPortionsAndOptions)
         EXPECT_TRUE(page.contains(QStringLiteral("--</div>")) && page.contains(QStringLiteral("Henüz Adisyon Açılmadı")));
         const QString price = HandheldPages::Amount_Text(item.Prices[c.depending ? 1 : 0]) + QStringLiteral(" / Porsiyon");
         EXPECT_TRUE(page.contains(price)) << c.name;
+        // Its footers are those of the other order pages: pictures at the line's height.
+        EXPECT_TRUE(page.contains(QStringLiteral(".footer1 img,.footer2 img{width:28px;height:28px;"))) << c.name;
         if (c.withOptions) {
             EXPECT_EQ(page.count(QStringLiteral("class='property'")), 3);
             EXPECT_TRUE(page.contains(QStringLiteral("Soğansız<span></span>")));
@@ -412,7 +415,13 @@ TEST_P(HandheldLoginTest, ATerminalSentToTheLoginPageIsToldWhy)
 
 TEST_P(HandheldLoginTest, OpenPagesNeedNoCookie)
 {
-    EXPECT_TRUE(get("/").page.contains(QStringLiteral("REQUIRED!")));
+    // The root address says in Turkish where to go, in the code page the page names.
+    const QString root = get("/").page;
+    EXPECT_TRUE(root.contains(QStringLiteral("charset=windows-1254"))) << root.toStdString();
+    EXPECT_TRUE(root.contains(QStringLiteral("Adres eksik: el terminali için \"/TVT\", mutfak ekranı için \"/WSL\"")))
+        << root.toStdString();
+    EXPECT_FALSE(root.contains(QStringLiteral("REQUIRED")));
+    EXPECT_TRUE(get("/TVT?USER=1").page.contains(QStringLiteral("value='GİRİŞ'")));
     EXPECT_TRUE(isLogin(get("/TVT?USER=1"), false));
     EXPECT_TRUE(isLogin(get("/LOGOUTME"), false));
     EXPECT_TRUE(isLogin(get("/CHECKLOGIN?UNAME=Ayse&UPASS=g%FCl+1"), true));
@@ -510,7 +519,14 @@ TEST_P(HandheldLoginTest, OrderPagesShowTheBasketOfTheTable)
         {"/ORDEREDIT?TOAST=1&USER=" + u + "&TABLE=000.001", QStringLiteral("AlertBasketChanged(1,1,"), total101},
         {"/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=000.000", QStringLiteral("Künefe"), QString()},
         {"/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=000.000", total101, QString()},
+        // The program's Turkish formats give the total its decimal comma on every order page.
+        {"/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=000.000", QStringLiteral("<div id='OrderTotal'>12,50</div>"),
+         QStringLiteral("12.50")},
+        {"/ORDEREDIT?USER=" + u + "&TABLE=000.000", QStringLiteral("<div id='OrderTotal'>12,50</div>"),
+         QStringLiteral("12.50")},
     };
+    const QLocale before;
+    Regional::Use_Turkish_Formats();
     for (const Case& c : cases) {
         const QString page = get(c.target, cookie).page;
         EXPECT_TRUE(page.contains(c.mustHold)) << c.target.constData();
@@ -518,6 +534,7 @@ TEST_P(HandheldLoginTest, OrderPagesShowTheBasketOfTheTable)
             EXPECT_FALSE(page.contains(c.mustNotHold)) << c.target.constData();
         }
     }
+    QLocale::setDefault(before);
     // Keys outside the model give no page (the server answers its problem page).
     for (const QByteArray& bad :
          {"/ORDEREDIT?USER=" + u + "&TABLE=000.002", "/OPENITEM?USER=" + u + "&TABLE=000.000&ITEM=000.001",
