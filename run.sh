@@ -116,10 +116,15 @@ while :; do
     # 3: the main program ended after its first-run wizard set up the database
     # (ModulePRVMain::kExitAfterFirstRun); it starts again for the login, on the same display.
     # 4: the settings asked for a restart (ModulePRVMain::kExitForRestart); it starts again
-    # with "RESTART", as the program itself would.
+    # with "RESTART", as the program itself would. The point of sale's handheld server asks
+    # the same with "Yeniden Başlat" (ModuleTavloMain::kExitForRestart): it starts again with
+    # its run-mode words.
     case $status in
         3) echo "The database is set up: $PROGRAM starts again for the login." ;;
-        4) echo "$PROGRAM starts again for its new settings."; set -- RESTART ;;
+        4)
+            echo "$PROGRAM starts again as it was asked."
+            [ "$PROGRAM" = Tavlo ] || set -- RESTART
+            ;;
         *) break ;;
     esac
 done

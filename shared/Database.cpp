@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "FileLockHolders.h"
 #include "NativeRowStatements.h"
 #include "PostgresPipeline.h"
 #include "PrivateFiles.h"
@@ -326,6 +327,9 @@ bool Database::reopen()
     // A file that is gone (a share no longer mounted) is not made anew and empty.
     if (engine() == Engine::Sqlite && !QFileInfo::exists(m_settings.embeddedPath))
         return false;
+    if (engine() == Engine::Sqlite)
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_settings.busyTimeoutMs)
+                               + (m_readOnlyIndex ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     // After a server that did not answer, a connection is tried for libpq's least time, so that
     // a window waits for each try as little as can be.
     if (engine() == Engine::Postgres) {
@@ -380,6 +384,41 @@ void Database::noteFile()
         return;
     m_fileDevice = quint64(info.st_dev);
     m_fileInode = quint64(info.st_ino);
+}
+
+bool Database::othersUseLog() const
+{
+    return FileLockHolders::Held_By_Others(m_fileDevice, m_fileInode)
+        || FileLockHolders::Path_Held_By_Others(m_settings.embeddedPath + QLatin1String("-shm"));
+}
+
+bool Database::indexWritable() const
+{
+    // access() tells what a write would meet: a file made unchangeable, a read-only mount.
+    const QByteArray index = QFile::encodeName(m_settings.embeddedPath + QLatin1String("-shm"));
+    return ::access(index.constData(), W_OK) == 0 || errno == ENOENT;
+}
+
+void Database::turnIndexMode(const QString& sql)
+{
+    m_readOnlyIndex = !m_readOnlyIndex;
+    const QString path = m_settings.embeddedPath;
+    if (m_readOnlyIndex) {
+        qWarning("%s", qUtf8Printable(QStringLiteral("Veri tabanının paylaşılan bellek dizinine yazılamıyor (%1-shm); "
+                                                     "veri tabanı salt okunur açılıyor.").arg(path)));
+        // Closing would empty the log into the file, writing the index.
+        if (m_sqlite)
+            sqlite3_db_config(m_sqlite, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    if (!reopen()) {
+        m_down = true;
+        qWarning("%s", qUtf8Printable(QStringLiteral("Veri tabanı %1 açılamadı (%2).")
+                                          .arg(m_readOnlyIndex ? QStringLiteral("salt okunur da") : QStringLiteral("yeniden"), path)));
+        throw DbError(QString::fromUtf8(Sql::kConnectionDownText), sql,
+                      QStringLiteral("Veri tabanının paylaşılan bellek dizini tutulamıyor."), QStringLiteral("14"));
+    }
+    if (!m_readOnlyIndex)
+        qWarning("%s", qUtf8Printable(QStringLiteral("Veri tabanına yeniden yazılabiliyor (%1).").arg(path)));
 }
 
 bool Database::fileReplaced() const
@@ -455,6 +494,9 @@ void Database::checkConnection(const QString& sql, bool writes)
             throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, {}, QStringLiteral("08006"));
         return;
     }
+    // Before anything else touches the index: its next write would end the program.
+    if (engine() == Engine::Sqlite && indexWritable() == m_readOnlyIndex)
+        turnIndexMode(sql);
     const QString down = QString::fromUtf8(Sql::kConnectionDownText);
     if (m_down && m_retryAfter > 0 && steadyMs() < m_retryAfter)
         throw DbError(down, sql, QStringLiteral("Sunucu yanıt vermedi."), QStringLiteral("08006"));
@@ -464,9 +506,17 @@ void Database::checkConnection(const QString& sql, bool writes)
     }
     // A write never goes to a file that the path no longer names: a restore or a copy put
     // another file there, and what went to the old one would be stored nowhere.
-    if (writes && fileReplaced()) {
-        // The log beside the path was this connection's, of the file that is gone: it is
-        // emptied into that file first, so that the file now at the path never reads it.
+    if (writes && (m_fileLeft || fileReplaced())) {
+        // The log beside the path is found by its name by every program on the file that is
+        // gone and by any that opened the new one: emptied into the old file, it could take
+        // another's commit with it; read by the new file, it could mix the old file's pages in.
+        if (m_fileLeft || othersUseLog()) {
+            m_fileLeft = true;
+            throw DbError(QString::fromUtf8(Sql::kFileReplacedText), sql,
+                          QStringLiteral("Veri tabanı dosyası değişti; başka programlar da açık."), QStringLiteral("14"));
+        }
+        // Alone on it, the log was this connection's, of the file that is gone: it is emptied
+        // into that file first, so that the file now at the path never reads it.
         if (m_sqlite)
             sqlite3_exec(m_sqlite, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         if (!reopen()) {
@@ -553,6 +603,14 @@ void Database::close()
     m_watch.reset();
     // Closing the side file gives back whatever turn is held.
     m_turn.reset();
+    // The engine leaves the log of a file replaced under its path as it is when it closes;
+    // the last program on that file empties it into it, or the file at the path would read it
+    // as its own at the next start.
+    // The engine's own emptying at the close writes the index: not to one that cannot be.
+    if (m_sqlite && !indexWritable())
+        sqlite3_db_config(m_sqlite, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    else if (m_sqlite && m_depth == 0 && !m_readOnlyIndex && fileReplaced() && !othersUseLog())
+        sqlite3_exec(m_sqlite, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     m_sqlite = nullptr;
     dropAllKept();
     if (m_db.isOpen())

@@ -54,6 +54,18 @@ struct sqlite3;
 // another, moved away) counts as a lost connection, checked before every write outside a
 // transaction and every transaction: nothing is written, the path is opened again, and the
 // write throws kConnectionLostText (kConnectionDownText when nothing can be opened there).
+// The log and index beside the path belong to every program on either file; while another
+// program uses them, they are left alone and every write throws kFileReplacedText until this
+// program is started again. The last program on the file that is gone empties the log into
+// it when it closes, so that the file at the path never reads the other's log.
+//
+// On the embedded engine the shared-memory index beside the file, which the engine keeps
+// mapped, is checked before every statement outside a transaction and every transaction: one
+// that can no longer be written (a file system turned read-only, files made unchangeable) would
+// end the program at the engine's next write to it. The connection is then opened again for
+// reading only, which reads the index without writing it, and says so on the error output:
+// reads go on and writes throw kReadOnlyText; it is opened for writing again once the index
+// can be written. When it cannot be opened so either, statements throw kConnectionDownText.
 //
 // On the embedded engine every write waits for its turn (WriterTurn) before SQLite's lock:
 // a transaction from before its BEGIN to after its end, a statement outside a transaction
@@ -192,6 +204,13 @@ private:
     bool fileReplaced() const;
     // Notes which file the path names now (after the file was opened).
     void noteFile();
+    // Whether another program holds the file opened or the index beside the path.
+    bool othersUseLog() const;
+    // Whether the shared-memory index beside the path can be written (true when there is none).
+    bool indexWritable() const;
+    // Opens the embedded file again for reading only, or for writing again (m_readOnlyIndex
+    // turned); throws kConnectionDownText when it cannot be opened.
+    void turnIndexMode(const QString& sql);
     // The embedded engine's own busy wait, as short as the thread's ShortTurnWait wants.
     void shortenBusyWait();
     // Whether the server closed this idle connection (read without waiting).
@@ -259,6 +278,8 @@ private:
     std::unique_ptr<ServerWatch> m_watch; // the server only
     quint64 m_fileDevice = 0; // the embedded file opened
     quint64 m_fileInode = 0;
+    bool m_fileLeft = false; // replaced while others used the log: no write until restarted
+    bool m_readOnlyIndex = false; // opened for reading only: the index could not be written
     int m_busyWait = -1; // the busy wait set on the engine's handle now
     // The ways of running a statement, each in a file of its own: kept QtSql statements, the
     // SQLite writes bound on the engine, the server's held writes, the native rows' reads.

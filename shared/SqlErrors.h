@@ -49,6 +49,13 @@ inline constexpr char kWriteUnknownText[] = "Veri tabanı bağlantısı yazma s�
                                             "bilinmiyor. Bağlantı yeniden kuruldu; lütfen kaydı kontrol edip gerekirse "
                                             "tekrar deneyin.";
 
+// What a write says when the embedded database file was replaced under its path while another
+// program had it open too: the log beside the path may hold that program's commits, so this
+// one writes nothing until it is started again.
+inline constexpr char kFileReplacedText[] = "Veri tabanı dosyası değiştirildi; hiçbir şey kaydedilmedi. Dosyayı başka programlar "
+                                            "da kullanıyor: lütfen veri tabanını kullanan bütün programları kapatıp yeniden "
+                                            "başlatın.";
+
 // What a write says when the database only lets itself be read (a read-only data folder or
 // file, a server in read-only mode); the driver's text goes to DbError::detail. Reads go on.
 inline constexpr char kReadOnlyText[] = "Veri tabanına yazılamıyor (salt okunur); hiçbir şey kaydedilmedi. Okuma sürüyor; "

@@ -161,6 +161,18 @@ QString Read_Database_Path(const TavloContext& ctx)
     return path;
 }
 
+bool Settings_Name_Open_Database(const TavloContext& ctx)
+{
+    if (!ctx.DB_Connection)
+        return true;
+    const QString server = ctx.Settings.value(ctx.settingsGroup(), QStringLiteral("SQL Server Connection String"));
+    const Database& db = *ctx.DB_Connection;
+    if (db.engine() == Engine::Postgres)
+        return !server.trimmed().isEmpty() && Texts::rightTrimmed(server) == ctx.SQL_Connection_String;
+    return server.trimmed().isEmpty()
+        && QFileInfo(Read_Database_Path(ctx)).absoluteFilePath() == QFileInfo(db.settings().embeddedPath).absoluteFilePath();
+}
+
 bool Is_First_Setup_Done(const TavloContext& ctx)
 {
     const QString group = QStringLiteral("Ordolin/Vovuv Edozaz");

@@ -59,6 +59,10 @@ void Write_Icon_Archive(const QString& archivePath, const QList<std::pair<QStrin
 // folder's "ORDOLIN.MDB" when the settings group is missing, the value is empty or it begins
 // with "(LOCAL)" in any case.
 QString Read_Database_Path(const TavloContext& ctx);
+// True when the settings, read again, still name the database the program opened at its start:
+// the same server connection string, or none and the same embedded file (moved to a server,
+// say, they name another). True before the database is opened.
+bool Settings_Name_Open_Database(const TavloContext& ctx);
 
 // True when the main program's settings say its first-run wizard has finished.
 bool Is_First_Setup_Done(const TavloContext& ctx);

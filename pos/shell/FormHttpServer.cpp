@@ -111,6 +111,7 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limi
     m_flashTimer = new QTimer(this);
     m_flashTimer->setInterval(1000);
     connect(m_flashTimer, &QTimer::timeout, this, &FormHttpServer::flash);
+    connect(m_flashTimer, &QTimer::timeout, this, &FormHttpServer::checkDatabaseNamed);
     m_flashTimer->start();
 
     m_pages = std::make_unique<ModuleTerminalServer>(
@@ -304,11 +305,29 @@ void FormHttpServer::flash()
     m_tray->setIcon(icon);
 }
 
+void FormHttpServer::checkDatabaseNamed()
+{
+    if (!m_started || ModuleTavlo::Settings_Name_Open_Database(m_ctx))
+        return;
+    m_flashTimer->disconnect(this);
+    const QString text = QStringLiteral("Ayarlar başka bir veri tabanını gösteriyor; sunucu yeniden başlatılıyor.");
+    TerminalServerLog::Write_Error_Log(m_ctx.Data_Folder, TerminalServerLog::Error_Line(QDateTime::currentDateTime(),
+                                                                                      QStringLiteral("Database"), 0, text));
+    LogTerminalEvent(QStringLiteral("127.0.0.1"), text);
+    restartProgram();
+}
+
 void FormHttpServer::restartProgram()
 {
     // The port is let go first, so that the new instance can have it. Program and argument
     // apart: nothing of the path reaches a shell.
     m_server->stop();
+    // A successor started here would belong to no one: the starter would end without it, and
+    // it would go on serving whatever database the starter is later pointed at.
+    if (qEnvironmentVariable("ORDOLIN_STARTER_RESTARTS") == QLatin1String("1")) {
+        emit restartRequested();
+        return;
+    }
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("HS")});
     emit stopRequested();
 }

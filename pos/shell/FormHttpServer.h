@@ -17,7 +17,12 @@ struct TavloContext;
 // shown once, never modal; showing and hiding it (the start, the tray, "Ekranı Gizle", the
 // title bar, Escape) leave the server and the program's event loop alone. Without a tray to
 // come back from, it minimises instead of hiding and its log menu offers "Durdur" and
-// "Yeniden Başlat" too. `stopRequested` asks the program to end (those two entries). A port
+// "Yeniden Başlat" too. `stopRequested` asks the program to end ("Durdur", and "Yeniden Başlat"
+// once it started the program's successor); under a starter that restarts the program (run.sh
+// sets ORDOLIN_STARTER_RESTARTS=1) "Yeniden Başlat" starts nothing and `restartRequested` asks
+// the program to end with the code that has the starter start it again. Once the settings name
+// another database than the one it opened (moved to a server), it restarts the same way, logged,
+// rather than serve on the old one. A port
 // that cannot be had leaves the window shown, with the reason in its log and in the error log.
 // It sits at the right edge of the screen, above the task bar. Used on the UI thread.
 class FormHttpServer : public QDialog
@@ -40,6 +45,7 @@ public:
 
 signals:
     void stopRequested();
+    void restartRequested();
 
 public slots:
     // Escape hides the window like its title bar does; it never ends the program.
@@ -58,6 +64,8 @@ private:
     void placeAtRightEdge();
     void flash();
     void restartProgram();
+    // Restarts the program once the settings name another database than the one it serves.
+    void checkDatabaseNamed();
 
     TavloContext& m_ctx;
     QLabel* m_log = nullptr;

@@ -95,6 +95,7 @@ int Main(int argc, char** argv)
         server = std::make_unique<FormHttpServer>(ctx, TerminalHttpServer::Limits_From(SettingsStore()));
         // exit(), not quit(): quit() asks every window to close first, and this one only hides.
         QObject::connect(server.get(), &FormHttpServer::stopRequested, &app, [] { QCoreApplication::exit(0); });
+        QObject::connect(server.get(), &FormHttpServer::restartRequested, &app, [] { QCoreApplication::exit(kExitForRestart); });
         server->show();
         // Without a floor window no lock screen takes the start splash over: it goes now.
         if (!ctx.Dine_Out_Mode && !ctx.Dine_In_Mode)

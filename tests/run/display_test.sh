@@ -11,13 +11,9 @@ for tool in Xvnc vncpasswd xauth mcookie openbox xprop ss setsid pgrep; do
 done
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
 
+. "$(dirname "$0")/helpers.sh"
 T=$(mktemp -d)
 STARTED=""
-running() {
-    state=""
-    read -r _ _ state _ 2> /dev/null < "/proc/$1/stat" || return 1
-    [ "$state" != Z ]
-}
 # Waits up to 10 s for a run.sh to end and reaps it ($status: its exit code); false when it
 # had to be killed or left a process of its group behind, which then ends too.
 ended() {
@@ -52,21 +48,6 @@ finish() {
 trap finish EXIT
 trap 'exit 1' HUP INT TERM PIPE
 
-fail() {
-    echo "FAIL: $*"
-    for f in "$T"/out*; do echo "--- $f"; cat "$f"; done
-    exit 1
-}
-
-# Waits up to 20 s for a shell condition.
-wait_for() {
-    i=0
-    while ! eval "$1"; do
-        i=$((i + 1))
-        [ "$i" -le 200 ] || fail "timed out waiting for: $1"
-        sleep 0.1
-    done
-}
 
 # The stand-in notes each start (name and environment) in the state folder the test gives it,
 # ends with the wizard's exit code once when asked to, and otherwise waits for its end code

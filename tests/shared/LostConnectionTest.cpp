@@ -7,9 +7,12 @@
 #include "SqliteDialect.h"
 #include "TcpProxy.h"
 #include "TestDatabase.h"
+#include "Worker.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -19,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <sqlite3.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -354,6 +358,177 @@ TEST_P(LostConnectionTest, AReplacedFileRefusesTheNextWriteAndThePathIsOpenedAga
         EXPECT_EQ(e.message(), QString::fromUtf8(Sql::kConnectionDownText));
     }
     EXPECT_FALSE(QFile::exists(path)) << "no empty file made in its place";
+}
+
+// A backup moved over the file while two programs write to it: a program that finds the file
+// replaced while the other still uses the old file's log leaves that log alone and writes
+// nothing until it is started again; one left alone on it goes on with the file at the path.
+// The last to leave the old file empties its log there. Whatever was confirmed after the
+// restore is in the file at the path, which reads as the copy put there, whole.
+TEST_P(LostConnectionTest, ARestoreUnderTwoWritingProgramsLosesNothingConfirmed)
+{
+    if (server())
+        GTEST_SKIP() << "a file of the embedded engine";
+    struct Case {
+        const char* name;
+        bool firstEndsBeforeItWrites; // else both write after the restore
+    };
+    for (const Case& c : {Case{"both write", false}, Case{"one ends first", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(testDb().folder()).filePath(QStringLiteral("%1.MDB").arg(c.firstEndsBeforeItWrites ? "ONE" : "TWO"));
+        const QString copy = path + QStringLiteral(".copy");
+        Database::open(ConnectionSettings::embedded(path))
+            ->execute(QStringLiteral("CREATE TABLE LC_ROWS (LC_Key INTEGER NOT NULL, PRIMARY KEY (LC_Key))"));
+        const auto start = [&] {
+            auto p = Worker::start({QStringLiteral("writer"), QStringLiteral("sqlite:") + path});
+            EXPECT_TRUE(Worker::waitForLine(*p, "READY")) << p->readAllStandardError().toStdString();
+            return p;
+        };
+        std::set<int> confirmed; // after the restore
+        bool restored = false;
+        const auto write = [&](QProcess& p, int key) -> QString {
+            p.write(QByteArray::number(key) + '\n');
+            while (!p.canReadLine())
+                if (!p.waitForReadyRead(60000))
+                    return QStringLiteral("no answer from the writer");
+            const QString line = QString::fromUtf8(p.readLine()).trimmed();
+            if (line == QStringLiteral("OK %1").arg(key)) {
+                if (restored)
+                    confirmed.insert(key);
+                return {};
+            }
+            return line.section(QLatin1Char(' '), 2);
+        };
+        const auto end = [](QProcess& p) {
+            p.closeWriteChannel();
+            EXPECT_TRUE(p.waitForFinished(60000)) << "the writer ends at its input's end";
+            EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        };
+        const auto keys = [&] {
+            std::set<int> out;
+            auto d = Database::open(ConnectionSettings::embedded(path));
+            EXPECT_EQ(d->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            d->forEachRow(QStringLiteral("SELECT LC_Key FROM LC_ROWS"), {}, [&](const QSqlQuery& q) { out.insert(q.value(0).toInt()); });
+            return out;
+        };
+
+        auto first = start(), second = start();
+        ASSERT_EQ(write(*first, 1), QString());
+        ASSERT_EQ(write(*second, 2), QString());
+        // The backup, as the engine copies a file in use.
+        {
+            sqlite3 *from = nullptr, *to = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &from), SQLITE_OK);
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &to), SQLITE_OK);
+            sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
+            sqlite3_backup_finish(b);
+            sqlite3_close(to);
+            sqlite3_close(from);
+        }
+        // Stored after the copy: the restore takes these back.
+        ASSERT_EQ(write(*first, 3), QString());
+        ASSERT_EQ(write(*second, 4), QString());
+        ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+        restored = true;
+
+        if (c.firstEndsBeforeItWrites) {
+            end(*first);
+            EXPECT_EQ(write(*second, 10), QString::fromUtf8(Sql::kConnectionLostText)) << "the file is opened again";
+            EXPECT_EQ(write(*second, 11), QString());
+            EXPECT_EQ(write(*second, 12), QString());
+            end(*second);
+        } else {
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(write(*first, 20 + round), QString::fromUtf8(Sql::kFileReplacedText));
+                EXPECT_EQ(write(*second, 30 + round), QString::fromUtf8(Sql::kFileReplacedText));
+            }
+            end(*first);
+            EXPECT_EQ(write(*second, 40), QString::fromUtf8(Sql::kFileReplacedText)) << "until it is started again";
+            end(*second);
+            // Started again, both write to the file at the path.
+            first = start();
+            second = start();
+            EXPECT_EQ(write(*first, 50), QString());
+            EXPECT_EQ(write(*second, 51), QString());
+            end(*first);
+            end(*second);
+        }
+        const std::set<int> stored = keys();
+        for (int key : confirmed)
+            EXPECT_EQ(stored.count(key), 1u) << "confirmed after the restore: " << key;
+        EXPECT_EQ(stored.count(1), 1u);
+        EXPECT_EQ(stored.count(2), 1u);
+        EXPECT_EQ(stored.count(3) + stored.count(4), 0u) << "the old file's log is not read by the restored one";
+        EXPECT_EQ(stored.size(), 2 + confirmed.size());
+    }
+}
+
+// The data folder and its files made unchangeable under two running programs (as a file
+// system turned read-only): neither ends, reads are served, writes are refused with the
+// read-only text and nothing written; once they can be written again, writes go on.
+TEST_P(LostConnectionTest, AFolderTurnedReadOnlyUnderRunningProgramsKeepsServingReads)
+{
+    if (server())
+        GTEST_SKIP() << "a file of the embedded engine";
+    const QString path = testDb().settings().embeddedPath;
+    const QString folder = QFileInfo(path).absolutePath();
+    QStringList files{folder};
+    for (const char* suffix : {"", "-wal", "-shm"})
+        files << path + QLatin1String(suffix);
+    const auto chattr = [&](const char* flag) {
+        QProcess p;
+        p.start(QStringLiteral("chattr"), QStringList{QString::fromLatin1(flag)} + files);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    db().execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {1});
+    auto other = Worker::start({QStringLiteral("writer"), Worker::databaseArg(testDb())});
+    ASSERT_TRUE(Worker::waitForLine(*other, "READY")) << other->readAllStandardError().toStdString();
+    const auto otherWrites = [&](int key) -> QString {
+        other->write(QByteArray::number(key) + '\n');
+        while (!other->canReadLine())
+            if (!other->waitForReadyRead(60000))
+                return QStringLiteral("no answer from the other program");
+        const QString line = QString::fromUtf8(other->readLine()).trimmed();
+        return line == QStringLiteral("OK %1").arg(key) ? QString() : line.section(QLatin1Char(' '), 2);
+    };
+    ASSERT_EQ(otherWrites(2), QString());
+    if (!chattr("+i"))
+        GTEST_SKIP() << "files cannot be made unchangeable here (chattr needs root and a file system that has the flag)";
+    struct Unlock {
+        std::function<bool(const char*)> chattr;
+        ~Unlock() { chattr("-i"); }
+    } unlock{chattr};
+
+    const QString readOnly = QString::fromUtf8(Sql::kReadOnlyText);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM LC_ROWS WHERE LC_Key > ?"), {0}).toInt(), 2);
+        try {
+            db().execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {10 + round});
+            ADD_FAILURE() << "a write passed on an unchangeable folder";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), readOnly);
+        }
+        try {
+            db().runTransaction([&] { db().queue(QStringLiteral("DELETE FROM LC_ROWS WHERE LC_Key = ?"), {1}); });
+            ADD_FAILURE() << "a transaction passed on an unchangeable folder";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), readOnly);
+        }
+        EXPECT_EQ(otherWrites(20 + round), readOnly);
+    }
+    EXPECT_EQ(other->state(), QProcess::Running) << "the other program goes on";
+
+    ASSERT_TRUE(chattr("-i"));
+    db().execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {30});
+    EXPECT_EQ(otherWrites(31), QString());
+    other->closeWriteChannel();
+    ASSERT_TRUE(other->waitForFinished(60000));
+    EXPECT_EQ(other->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other->exitCode(), 0) << other->readAllStandardError().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM LC_ROWS WHERE LC_Key > ?"), {0}).toInt(), 4);
 }
 
 // A database that may only be read (a read-only data folder, a server in read-only mode) refuses

@@ -10,6 +10,9 @@
 //                                     "LINES", waits for a line on its input, writes the
 //                                     header and commits
 //   upgrade <db>                      runs the schema upgrade and the counter check
+//   writer <db>                       for each key read from its input, a line a row of
+//                                     LC_ROWS: "OK <key>" when stored, else "NO <key> <text>";
+//                                     prints "READY" first and ends at the input's end
 //   churn <db> <count>                creates that many tables, each in its own transaction;
 //                                     prints "CHURNING" first
 //   start                             runs the whole start-up of the main program in the
@@ -143,6 +146,20 @@ int run(const QStringList& args)
             TransactionScope tx(*db);
             db->execute(QStringLiteral("CREATE TABLE CHURN_%1 (CH_Key INTEGER NOT NULL, PRIMARY KEY (CH_Key))").arg(i));
             tx.commit();
+        }
+        return 0;
+    }
+    if (mode == QLatin1String("writer")) {
+        say(QStringLiteral("READY"));
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QString key = QString::fromStdString(line).trimmed();
+            try {
+                db->execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {key.toInt()});
+                say(QStringLiteral("OK ") + key);
+            } catch (const DbError& e) {
+                say(QStringLiteral("NO %1 %2").arg(key, e.message()));
+            }
         }
         return 0;
     }

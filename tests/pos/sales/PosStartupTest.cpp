@@ -48,6 +48,34 @@ TEST_P(PosStartupTest, NewDatabaseStartsAndLogsWithHoursAndMinutes)
     EXPECT_FALSE(QDir(m_home->path(QStringLiteral("prog/ReceivedXML"))).exists());
 }
 
+// The settings read again tell whether they still name the database opened at the start: a
+// program that finds another named (moved to a server, another file) serves no more on its own.
+TEST_P(PosStartupTest, SettingsThatNameAnotherDatabaseAreNoticed)
+{
+    auto ctx = m_home->context();
+    ASSERT_TRUE(Run_Startup(*ctx, named(QStringLiteral("KASA-1"))).started);
+    SettingsStore settings(m_home->settingsFile());
+    const QString group = ctx->settingsGroup();
+    const QString serverKey = QStringLiteral("SQL Server Connection String"), fileKey = QStringLiteral("ORDOLIN Database");
+    const QString server = settings.value(group, serverKey), file = settings.value(group, fileKey);
+    const bool onServer = GetParam() == Engine::Postgres;
+    struct Case {
+        const char* name;
+        QString server, file;
+        bool same;
+    } cases[] = {
+        {"as at the start", server, file, true},
+        {"another file", server, file + QStringLiteral(".other"), onServer},
+        {"another server", QStringLiteral("host=127.0.0.1 dbname=other_db"), file, false},
+        {"no server", QString(), file, !onServer},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(settings.setValue(group, serverKey, c.server));
+        ASSERT_TRUE(settings.setValue(group, fileKey, c.file));
+        EXPECT_EQ(Settings_Name_Open_Database(*ctx), c.same) << c.name;
+    }
+}
+
 TEST_P(PosStartupTest, TerminalNameIsCutTo64Characters)
 {
     auto ctx = m_home->context();

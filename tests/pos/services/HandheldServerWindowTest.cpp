@@ -145,6 +145,27 @@ TEST_P(HandheldServerWindowTest, WithoutATrayTheWindowMinimisesInsteadOfHiding)
     EXPECT_EQ(stops.count(), 1);
 }
 
+// Under a starter that restarts the program (run.sh), "Yeniden Başlat" lets the port go and
+// asks for the restart code, starting no successor of its own.
+TEST_P(HandheldServerWindowTest, RestartUnderAStarterEndsWithTheRestartCodeInstead)
+{
+    qputenv("ORDOLIN_STARTER_RESTARTS", "1");
+    FormHttpServer w(*ctx, limits);
+    w.Set_Tray_Available_For_Tests(false);
+    QSignalSpy stops(&w, &FormHttpServer::stopRequested);
+    QSignalSpy restarts(&w, &FormHttpServer::restartRequested);
+    const quint16 port = w.port();
+    ASSERT_TRUE(served(port));
+    menuAction(w.logMenu(), QStringLiteral("Yeniden Başlat"))->trigger();
+    qunsetenv("ORDOLIN_STARTER_RESTARTS");
+    EXPECT_EQ(restarts.count(), 1);
+    EXPECT_EQ(stops.count(), 0);
+    EXPECT_FALSE(w.isListening());
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(probe.waitForConnected(60000)) << "the port is let go for the program started again";
+}
+
 // A second server on a port that the first holds: it stays in sight with the reason in its
 // log and in the error log, and never hides.
 TEST_P(HandheldServerWindowTest, APortThatCannotBeHadKeepsTheWindowShownWithTheReason)
