@@ -28,9 +28,144 @@ QString twoDigits(int v)
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
+// The answer to a write or a commit was lost: it may have been stored.
+bool unknownOutcome(const DbError& e)
+{
+    return e.message() == QString::fromUtf8(Sql::kWriteUnknownText)
+        || e.message() == QString::fromUtf8(Sql::kWriteUnknownDownText);
+}
+
+// The database was lost, silent, busy or slow past its bound and stored nothing: another try,
+// once it answers, may store the call.
+bool worthAnotherTry(const DbError& e)
+{
+    static const QStringList passing = {QStringLiteral("57014"), QStringLiteral("55P03"), QStringLiteral("40001"),
+                                        QStringLiteral("40P01")};
+    return Sql::connectionLost(e) || e.message() == QString::fromUtf8(Sql::kBusyText)
+        || e.message() == QString::fromUtf8(Sql::kReadOnlyText) || passing.contains(e.code());
+}
+
 } // namespace
 
-Intake::Intake(Database& db, Environment env) : m_db(db), m_env(std::move(env)) {}
+Intake::Intake(Database& db, Environment env) : m_db(db), m_env(std::move(env))
+{
+    m_retry.setInterval(10000);
+    QObject::connect(&m_retry, &QTimer::timeout, [this] {
+        const size_t before = m_waiting.size();
+        Store_Waiting_Calls();
+        if (m_waiting.size() != before && m_env.Windows)
+            m_env.Windows->Build_CallList();
+    });
+}
+
+bool Intake::Take_Call(const Call_Record& record)
+{
+    if (!CallerIdProtocol::Starts_With_Positive_Number(Clean_Number(record.callerNumber)))
+        return false;
+    m_waiting.push_back({record, m_env.Now()});
+    // The windows of a call stored just now may run event loops: the loop that stores takes this
+    // call in its turn.
+    if (m_storing)
+        return true;
+    // With calls waiting the database is most likely still away: this call is shown first.
+    if (m_waiting.size() > 1)
+        showWaiting(m_waiting.back());
+    const int stored = Store_Waiting_Calls();
+    return stored > 0 || !m_waiting.empty();
+}
+
+QList<CallIntake::Waiting_Call> Intake::Waiting_Calls() const
+{
+    QList<Waiting_Call> out;
+    for (const Waiting& w : m_waiting)
+        out.append({w.record, w.taken});
+    return out;
+}
+
+int Intake::Store_Waiting_Calls()
+{
+    if (m_storing)
+        return 0;
+    m_storing = true;
+    int stored = 0;
+    while (!m_waiting.empty()) {
+        const Outcome outcome = storeWaiting(m_waiting.front());
+        if (outcome == Outcome::Later || outcome == Outcome::Unknown)
+            break;
+        Waiting done = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        if (outcome == Outcome::Stored) {
+            ++stored;
+            if (!done.lastEvent.isEmpty())
+                Apply_Line_Event({done.record.deviceSerial, done.record.uniqueCallId, done.record.port, done.lastEvent,
+                                  qint32(done.eventDuration)});
+        } else if (done.window && m_env.Windows) {
+            m_env.Windows->Close_Window(done.window);
+        }
+    }
+    m_storing = false;
+    for (Waiting& w : m_waiting)
+        if (!w.shown)
+            showWaiting(w);
+    if (m_waiting.empty())
+        m_retry.stop();
+    else if (!m_retry.isActive())
+        m_retry.start();
+    return stored;
+}
+
+Intake::Outcome Intake::storeWaiting(Waiting& w)
+{
+    if (w.unknown.call > 0) {
+        // Its commit may have landed: a second row would be a second call.
+        const Attempt& a = w.unknown;
+        bool found = false;
+        try {
+            found = m_db.exists(QStringLiteral("SELECT 1 FROM CALLS WHERE CAL_Sequence = ? AND CAL_Telekom_ID = ? "
+                                               "AND CAL_Terminal = ? AND CAL_Hour = ? AND CAL_Minute = ?"),
+                                {qlonglong(a.call), a.storedNumber, m_env.Terminal_ID.left(64), a.hour, a.minute});
+            Caller = {};
+            if (found && a.customer > 0 && !a.createdCustomer)
+                readLastCaller(a.customer);
+        } catch (const DbError& e) {
+            log(QStringLiteral("Lookup_And_Store_Call()"), e.message());
+            return Outcome::Later;
+        }
+        if (found) {
+            m_replaces = w.window;
+            afterStore(a, w.record);
+            m_replaces = nullptr;
+            return Outcome::Stored;
+        }
+        w.unknown = {};
+    }
+    m_replaces = w.window;
+    Lookup_And_Store_Call(w.record, false, Ordinary_Call);
+    m_replaces = nullptr;
+    if (m_attempt.outcome == Outcome::Unknown)
+        w.unknown = m_attempt;
+    return m_attempt.outcome;
+}
+
+void Intake::showWaiting(Waiting& w)
+{
+    w.shown = true;
+    // A window where a stored call could open one; the call list's row in any case.
+    if (!m_env.Windows || !(m_env.Defined_Call_Popup || m_env.Call_Definition_Behavior.trimmed() == QLatin1String("USER")))
+        return;
+    const int slot = Popups.First_Free();
+    if (slot < 0)
+        return;
+    const Popup_Data data{Clean_Number(w.record.callerNumber), 0, 0, 0, Ordinary_Call, w.record.uniqueCallId,
+                          w.taken.toString(QStringLiteral("HH:mm")),
+                          w.lastEvent.isEmpty() ? w.record.lastStatus : w.lastEvent,
+                          w.lastEvent.isEmpty() ? long(w.record.duration) : w.eventDuration};
+    QObject* window = m_env.Windows->Open_Waiting_Call(slot, data);
+    if (!window)
+        return;
+    Popups.Take(slot, window, w.record.uniqueCallId);
+    w.window = window;
+}
 
 void Intake::log(const QString& place, const QString& text)
 {
@@ -119,6 +254,7 @@ long Intake::Create_Customer_For_Number(const QString& number)
 long Intake::Lookup_And_Store_Call(const Call_Record& record, bool automatic, int callType)
 {
     Caller = {};
+    m_attempt = {};
     const QString number = Clean_Number(record.callerNumber);
     if (!CallerIdProtocol::Starts_With_Positive_Number(number))
         return 0;
@@ -140,6 +276,12 @@ long Intake::Lookup_And_Store_Call(const Call_Record& record, bool automatic, in
         }
     } catch (const DbError& e) {
         log(QStringLiteral("Lookup_And_Store_Call()"), e.message());
+        // Without the caller the call would be stored as an unknown number.
+        if (worthAnotherTry(e)) {
+            Caller = {};
+            m_attempt.outcome = Outcome::Later;
+            return 0;
+        }
     }
     Call_Record stored = record;
     stored.callerNumber = number;
@@ -158,6 +300,7 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
     const QString behavior = automaticCustomer ? QStringLiteral("AUTO") : m_env.Call_Definition_Behavior.trimmed();
     const QDateTime now = m_env.Now();
     const QDate date = callDate(record, now.date());
+    m_attempt = {};
     if (!date.isValid())
         return 0;
     // Hour 0 and minute 0 are times like any other; only values out of range are replaced.
@@ -248,13 +391,33 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
         tx.commit();
     } catch (const DbError& e) {
         log(kPlace, e.message());
+        const Outcome outcome = unknownOutcome(e) ? Outcome::Unknown
+            : worthAnotherTry(e)                  ? Outcome::Later
+                                                  : Outcome::Dropped;
+        m_attempt = {outcome, call, customer, linked, callType, createdCustomer, duplicated, behavior, number,
+                     storedNumber, hour, minute};
         return 0;
     }
+    m_attempt = {Outcome::Stored, call, customer, linked, callType, createdCustomer, duplicated, behavior, number,
+                 storedNumber, hour, minute};
+    afterStore(m_attempt, record);
+    return call;
+}
 
-    const QString timeText = twoDigits(hour) + QLatin1Char(':') + twoDigits(minute);
+void Intake::afterStore(const Attempt& a, const Call_Record& record)
+{
+    if (m_replaces && m_env.Windows)
+        m_env.Windows->Close_Window(m_replaces);
+    m_replaces = nullptr;
+    const long customer = a.customer;
+    const long linked = a.linked;
+    const long call = a.call;
+    const int callType = a.callType;
+    const QString& number = a.number;
+    const QString timeText = twoDigits(a.hour) + QLatin1Char(':') + twoDigits(a.minute);
     const Popup_Data popup{number, customer, linked, call, callType, record.uniqueCallId, timeText, record.lastStatus,
                            record.duration};
-    if (createdCustomer) {
+    if (a.createdCustomer) {
         Caller = {customer, QStringLiteral("BİLİNMEYEN MÜŞTERİ / YENİ NUMARA (") + number + QStringLiteral(")"),
                   QStringLiteral("BİLİNMEYEN ADRES"), Money()};
         if (m_env.Auto_Order_On_Call) {
@@ -270,14 +433,13 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
             route(Route_Order_Created, linked);
         if (callType != Web_Order_Call)
             Show_Call_Popup(m_env.Defined_Call_Popup, popup);
-    } else if (duplicated) {
+    } else if (a.duplicated) {
         Open_Define_Number_Window(call, true);
-    } else if (behavior == QLatin1String("NONE")) {
+    } else if (a.behavior == QLatin1String("NONE")) {
         route(Route_Unknown_Number, call);
-    } else if (behavior == QLatin1String("USER")) {
+    } else if (a.behavior == QLatin1String("USER")) {
         Open_Define_Number_Window(call, false);
     }
-    return call;
 }
 
 bool Intake::Apply_Line_Event(const Line_Event_Record& event)
@@ -286,14 +448,22 @@ bool Intake::Apply_Line_Event(const Line_Event_Record& event)
     // records) cannot be told apart and take no event.
     if (!CallerIdProtocol::Is_Known_Event(event.event) || event.uniqueCallId.isEmpty())
         return false;
+    // A call still waiting takes the event when it is stored.
+    for (Waiting& w : m_waiting)
+        if (w.record.uniqueCallId == event.uniqueCallId) {
+            w.lastEvent = event.event;
+            w.eventDuration = event.duration;
+        }
+    bool stored = true;
     try {
         CallLineEvents::Apply_Line_Event(m_db, event);
     } catch (const DbError&) {
-        return false;
+        stored = false;
     }
+    // The window follows the line even while the database does not answer.
     if (QObject* window = Popups.Find(event.uniqueCallId); window && m_env.Windows)
         m_env.Windows->Line_Event(window, event.event, event.duration);
-    return true;
+    return stored;
 }
 
 void Intake::readLastCaller(long customer)
