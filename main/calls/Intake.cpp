@@ -4,8 +4,14 @@
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "ModuleSequencer.h"
+#include "PrivateFiles.h"
 #include "SchemaCatalogue.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <set>
 
@@ -62,7 +68,11 @@ bool Intake::Take_Call(const Call_Record& record)
 {
     if (!CallerIdProtocol::Starts_With_Positive_Number(Clean_Number(record.callerNumber)))
         return false;
-    m_waiting.push_back({record, m_env.Now()});
+    Waiting taken;
+    taken.record = record;
+    taken.taken = m_env.Now();
+    m_waiting.push_back(std::move(taken));
+    saveWaiting();
     // The windows of a call stored just now may run event loops: the loop that stores takes this
     // call in its turn.
     if (m_storing)
@@ -94,6 +104,7 @@ int Intake::Store_Waiting_Calls()
             break;
         Waiting done = std::move(m_waiting.front());
         m_waiting.pop_front();
+        saveWaiting();
         if (outcome == Outcome::Stored) {
             ++stored;
             if (!done.lastEvent.isEmpty())
@@ -131,6 +142,11 @@ Intake::Outcome Intake::storeWaiting(Waiting& w)
             log(QStringLiteral("Lookup_And_Store_Call()"), e.message());
             return Outcome::Later;
         }
+        if (found && w.earlierRun) {
+            log(QStringLiteral("Lookup_And_Store_Call()"),
+                QStringLiteral("Önceki çalışmada kaydedilmiş arama bulundu: %1").arg(a.call));
+            return Outcome::Stored;
+        }
         if (found) {
             m_replaces = w.window;
             afterStore(a, w.record);
@@ -138,13 +154,125 @@ Intake::Outcome Intake::storeWaiting(Waiting& w)
             return Outcome::Stored;
         }
         w.unknown = {};
+        saveWaiting();
     }
     m_replaces = w.window;
+    m_current = &w;
     Lookup_And_Store_Call(w.record, false, Ordinary_Call);
+    m_current = nullptr;
     m_replaces = nullptr;
-    if (m_attempt.outcome == Outcome::Unknown)
+    w.begun = {};
+    if (m_attempt.outcome == Outcome::Unknown) {
         w.unknown = m_attempt;
+        saveWaiting();
+    } else if (m_attempt.outcome == Outcome::Later) {
+        saveWaiting();
+    }
     return m_attempt.outcome;
+}
+
+void Intake::keyTaken(long call, const QString& storedNumber, int hour, int minute)
+{
+    if (!m_current || m_file.isEmpty())
+        return;
+    m_current->begun.outcome = Outcome::Unknown;
+    m_current->begun.call = call;
+    m_current->begun.storedNumber = storedNumber;
+    m_current->begun.hour = hour;
+    m_current->begun.minute = minute;
+    saveWaiting();
+}
+
+namespace {
+
+const QString kFileVersion = QStringLiteral("ordolin-waiting-calls-1");
+
+} // namespace
+
+void Intake::saveWaiting()
+{
+    if (m_file.isEmpty())
+        return;
+    if (m_waiting.empty()) {
+        QFile::remove(m_file);
+        return;
+    }
+    QJsonArray calls;
+    for (const Waiting& w : m_waiting) {
+        const Call_Record& r = w.record;
+        // A store that had begun counts as one whose outcome is unknown.
+        const Attempt& look = w.unknown.call > 0 ? w.unknown : w.begun;
+        calls.append(QJsonObject{{QStringLiteral("caller"), r.callerNumber},
+                                 {QStringLiteral("callee"), r.deviceSerial},
+                                 {QStringLiteral("callid"), r.uniqueCallId},
+                                 {QStringLiteral("port"), r.port},
+                                 {QStringLiteral("month"), r.month},
+                                 {QStringLiteral("day"), r.day},
+                                 {QStringLiteral("hour"), r.hour},
+                                 {QStringLiteral("minute"), r.minute},
+                                 {QStringLiteral("laststatus"), r.lastStatus},
+                                 {QStringLiteral("duration"), qint64(r.duration)},
+                                 {QStringLiteral("taken"), w.taken.toString(Qt::ISODateWithMs)},
+                                 {QStringLiteral("event"), w.lastEvent},
+                                 {QStringLiteral("eventDuration"), qint64(w.eventDuration)},
+                                 {QStringLiteral("lookFor"), qint64(look.call)},
+                                 {QStringLiteral("storedNumber"), look.storedNumber},
+                                 {QStringLiteral("storedHour"), look.hour},
+                                 {QStringLiteral("storedMinute"), look.minute}});
+    }
+    QSaveFile file(m_file);
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Tighten(file.handle())
+        || file.write(QJsonDocument(QJsonObject{{QStringLiteral("version"), kFileVersion},
+                                                {QStringLiteral("calls"), calls}})
+                          .toJson(QJsonDocument::Compact))
+            < 0
+        || !file.commit())
+        log(QStringLiteral("Lookup_And_Store_Call()"), QStringLiteral("Bekleyen aramalar dosyaya yazılamadı: ") + m_file);
+}
+
+int Intake::Keep_Waiting_Calls_In(const QString& path)
+{
+    m_file = path;
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return 0;
+    const QJsonDocument doc = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.read(1 << 20)) : QJsonDocument();
+    if (doc.object().value(QStringLiteral("version")).toString() != kFileVersion) {
+        log(QStringLiteral("Lookup_And_Store_Call()"), QStringLiteral("Bekleyen aramalar dosyası okunamadı: ") + path);
+        m_file.clear(); // left as it is
+        return 0;
+    }
+    int read = 0;
+    for (const QJsonValue& v : doc.object().value(QStringLiteral("calls")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Waiting w;
+        Call_Record& r = w.record;
+        r.callerNumber = o.value(QStringLiteral("caller")).toString();
+        r.deviceSerial = o.value(QStringLiteral("callee")).toString();
+        r.uniqueCallId = o.value(QStringLiteral("callid")).toString();
+        r.port = o.value(QStringLiteral("port")).toString();
+        r.month = o.value(QStringLiteral("month")).toString();
+        r.day = o.value(QStringLiteral("day")).toString();
+        r.hour = o.value(QStringLiteral("hour")).toString();
+        r.minute = o.value(QStringLiteral("minute")).toString();
+        r.lastStatus = o.value(QStringLiteral("laststatus")).toString();
+        r.duration = qint32(o.value(QStringLiteral("duration")).toInteger());
+        w.taken = QDateTime::fromString(o.value(QStringLiteral("taken")).toString(), Qt::ISODateWithMs);
+        w.lastEvent = o.value(QStringLiteral("event")).toString();
+        w.eventDuration = long(o.value(QStringLiteral("eventDuration")).toInteger());
+        w.unknown.call = long(o.value(QStringLiteral("lookFor")).toInteger());
+        w.unknown.outcome = w.unknown.call > 0 ? Outcome::Unknown : Outcome::Dropped;
+        w.unknown.storedNumber = o.value(QStringLiteral("storedNumber")).toString();
+        w.unknown.hour = o.value(QStringLiteral("storedHour")).toInt();
+        w.unknown.minute = o.value(QStringLiteral("storedMinute")).toInt();
+        w.earlierRun = true;
+        w.shown = true; // the call list shows it; no window for a call of an earlier run
+        m_waiting.push_back(std::move(w));
+        ++read;
+    }
+    if (!m_waiting.empty() && !m_retry.isActive())
+        m_retry.start();
+    return read;
 }
 
 void Intake::showWaiting(Waiting& w)
@@ -351,6 +479,7 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
         }
 
         call = ModuleSequencer::Get_Sequence(m_db, QStringLiteral("CAL_Sequence"));
+        keyTaken(call, storedNumber, hour, minute);
         // Held for the commit's round trip (or the customer's creation's below).
         m_db.queue(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Year, CAL_Month, CAL_Day, CAL_Hour, CAL_Minute, "
                                   "CAL_Valid_Date, CAL_Telekom_ID, CAL_Caller_Customer, CAL_Order_Sequence, "
@@ -449,11 +578,15 @@ bool Intake::Apply_Line_Event(const Line_Event_Record& event)
     if (!CallerIdProtocol::Is_Known_Event(event.event) || event.uniqueCallId.isEmpty())
         return false;
     // A call still waiting takes the event when it is stored.
+    bool waiting = false;
     for (Waiting& w : m_waiting)
         if (w.record.uniqueCallId == event.uniqueCallId) {
             w.lastEvent = event.event;
             w.eventDuration = event.duration;
+            waiting = true;
         }
+    if (waiting)
+        saveWaiting();
     bool stored = true;
     try {
         CallLineEvents::Apply_Line_Event(m_db, event);

@@ -33,6 +33,12 @@ public:
     int Store_Waiting_Calls();
     // Milliseconds between tries while calls wait (default 10,000).
     void Set_Retry_Interval(int ms) { m_retry.setInterval(ms); }
+    // Keeps the waiting calls in `file` too (owner-only; written whole at each change, removed
+    // when none waits), so that a program end loses none. The calls found there wait again and
+    // are tried at the next retry; one whose store had begun (its key taken) is looked for first,
+    // and when found only leaves the file: its windows belonged to the run that stored it.
+    // Returns how many were read; a file that cannot be read is logged and left as it is.
+    int Keep_Waiting_Calls_In(const QString& file);
 
     // Stores a call: the caller is looked up by the cleaned number; a number held by several
     // customers counts as duplicated (never for a call of type 6). Returns the new
@@ -110,7 +116,12 @@ private:
         bool shown = false;
         QString lastEvent;          // a line event that came while it waited
         long eventDuration = 0;
+        Attempt begun;              // call > 0: its key was taken by a store that had not ended
+        bool earlierRun = false;    // read from the file
     };
+    // The key of the call being stored was taken: kept in the file until the store ends.
+    void keyTaken(long call, const QString& storedNumber, int hour, int minute);
+    void saveWaiting();
     Outcome storeWaiting(Waiting& w);
     void showWaiting(Waiting& w);
     // Windows and routing of a call whose row was committed (or found after an unknown commit).
@@ -130,6 +141,8 @@ private:
     std::deque<Waiting> m_waiting;
     bool m_storing = false;
     QPointer<QObject> m_replaces; // the waiting window the stored call's windows replace
+    Waiting* m_current = nullptr;   // the waiting call being stored
+    QString m_file;
     QTimer m_retry;
 };
 

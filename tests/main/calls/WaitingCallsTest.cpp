@@ -4,6 +4,8 @@
 #include "SqliteDialect.h"
 #include "TcpProxy.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <atomic>
 #include <functional>
@@ -73,6 +75,33 @@ protected:
     {
         m_holder->commit();
         m_holder.reset();
+    }
+
+    // The database does not answer (the server stalled; the embedded write turn held), and
+    // answers again.
+    void away()
+    {
+        if (server())
+            m_proxy->stall();
+        else
+            holdWriteTurn();
+    }
+    void back()
+    {
+        if (server())
+            m_proxy->resume();
+        else
+            releaseWriteTurn();
+    }
+    // The answer to the next commit is lost after the engine stored it.
+    void loseCommitAnswer()
+    {
+        if (server()) {
+            m_proxy->loseAnswerTo("COMMIT");
+        } else {
+            sqlite3_wal_hook(SqliteDialect::engineHandle(m_intakeDb->qdb()), failingWalHook, nullptr);
+            g_failAfterCommit = true;
+        }
     }
 
     // Tries the waiting calls until the database takes them (a server coming back is waited
@@ -203,12 +232,7 @@ TEST_P(WaitingCallsTest, ACallTakenWhileTheDatabaseIsAwayIsShownAtOnceAndStoredO
 // routing once; no second row.
 TEST_P(WaitingCallsTest, ACallWhoseCommitAnswerWasLostIsLookedForAndStoredOnce)
 {
-    if (server()) {
-        m_proxy->loseAnswerTo("COMMIT");
-    } else {
-        sqlite3_wal_hook(SqliteDialect::engineHandle(m_intakeDb->qdb()), failingWalHook, nullptr);
-        g_failAfterCommit = true;
-    }
+    loseCommitAnswer();
     EXPECT_TRUE(intake->Take_Call(call(QStringLiteral("5321234567"), QStringLiteral("10"), QStringLiteral("C-9"))));
     if (server())
         EXPECT_EQ(m_proxy->answersLost(), 1);
@@ -235,21 +259,85 @@ TEST_P(WaitingCallsTest, AWaitingCallOpensAWindowOnlyWhereAStoredCallCould)
 {
     popups = false;
     makeIntakeOn(*m_intakeDb);
-    if (server())
-        m_proxy->stall();
-    else
-        holdWriteTurn();
+    away();
     EXPECT_TRUE(intake->Take_Call(call(QStringLiteral("5321234567"), QStringLiteral("10"), QStringLiteral("C-1"))));
     EXPECT_FALSE(intake->Take_Call(call(QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("C-2"))));
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(intake->Waiting_Calls().size(), 1);
-    if (server())
-        m_proxy->resume();
-    else
-        releaseWriteTurn();
+    back();
     ASSERT_TRUE(storedOnceServed());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CALLS WHERE CAL_Unique_Id = 'C-1'")), 1);
     EXPECT_TRUE(opened.empty());
+}
+
+// Calls waiting when the program ends are in its file: the next run reads them in order, shows
+// them on the list (no window for a call of an earlier run) and stores each once; the file goes
+// when none waits.
+TEST_P(WaitingCallsTest, CallsWaitingWhenTheProgramEndsAreStoredByTheNextRun)
+{
+    const QString file = QDir(testDb().folder()).filePath(QStringLiteral("bekleyen.json"));
+    EXPECT_EQ(intake->Keep_Waiting_Calls_In(file), 0);
+    away();
+    EXPECT_TRUE(intake->Take_Call(call(QStringLiteral("5321234567"), QStringLiteral("10"), QStringLiteral("C-1"))));
+    EXPECT_TRUE(intake->Take_Call(call(QStringLiteral("5559998877"), QStringLiteral("11"), QStringLiteral("C-2"))));
+    intake->Take_Line_Event({QStringLiteral("TESTCALL"), QStringLiteral("C-1"), QStringLiteral("A"),
+                             QStringLiteral("BYE"), 65});
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QFile(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // The program ends; the next run reads what waits.
+    makeIntakeOn(*m_intakeDb);
+    opened.clear();
+    EXPECT_EQ(intake->Keep_Waiting_Calls_In(file), 2);
+    const QList<CallIntake::Waiting_Call> waiting = intake->Waiting_Calls();
+    ASSERT_EQ(waiting.size(), 2);
+    EXPECT_EQ(waiting[0].record.uniqueCallId, "C-1");
+    EXPECT_EQ(waiting[0].taken, now);
+    EXPECT_EQ(waiting[1].record.callerNumber, "5559998877");
+    back();
+    ASSERT_TRUE(storedOnceServed());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CALLS")), 2);
+    EXPECT_LT(value(QStringLiteral("SELECT CAL_Sequence FROM CALLS WHERE CAL_Unique_Id = 'C-1'")).toLongLong(),
+              value(QStringLiteral("SELECT CAL_Sequence FROM CALLS WHERE CAL_Unique_Id = 'C-2'")).toLongLong());
+    EXPECT_EQ(value(QStringLiteral("SELECT CAL_Last_Event FROM CALLS WHERE CAL_Unique_Id = 'C-1'")).toString(), "BYE");
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// A call whose commit's answer was lost when the program ended is looked for by the next run,
+// found, and only leaves the file: no second row.
+TEST_P(WaitingCallsTest, ACallWhoseStoreMayHaveLandedBeforeTheProgramEndedIsNotStoredTwice)
+{
+    const QString file = QDir(testDb().folder()).filePath(QStringLiteral("bekleyen.json"));
+    intake->Keep_Waiting_Calls_In(file);
+    loseCommitAnswer();
+    EXPECT_TRUE(intake->Take_Call(call(QStringLiteral("5321234567"), QStringLiteral("10"), QStringLiteral("C-1"))));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CALLS")), 1);
+    ASSERT_EQ(intake->Waiting_Calls().size(), 1);
+
+    makeIntakeOn(*m_intakeDb);
+    opened.clear();
+    EXPECT_EQ(intake->Keep_Waiting_Calls_In(file), 1);
+    ASSERT_TRUE(storedOnceServed());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CALLS")), 1) << "found, not written again";
+    EXPECT_TRUE(opened.empty()) << "its windows were the earlier run's";
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// A file that is not ours is left as it is, and the calls are then kept in memory only.
+TEST_P(WaitingCallsTest, AFileThatCannotBeReadIsLeftAsItIs)
+{
+    const QString file = QDir(testDb().folder()).filePath(QStringLiteral("bekleyen.json"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"calls\": [");
+    }
+    EXPECT_EQ(intake->Keep_Waiting_Calls_In(file), 0);
+    EXPECT_TRUE(intake->Take_Call(call(QStringLiteral("5321234567"), QStringLiteral("10"), QStringLiteral("C-1"))));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "{\"calls\": [");
+    EXPECT_FALSE(logged.filter(QStringLiteral("okunamadı")).isEmpty());
 }
 
 ORDOLIN_ENGINE_TESTS(WaitingCallsTest);
