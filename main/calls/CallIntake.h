@@ -6,15 +6,27 @@
 
 #include "CallerIdProtocol.h"
 
+#include <QDateTime>
+#include <QList>
+
 class CallIntake
 {
 public:
     virtual ~CallIntake() = default;
 
     // A call record whose caller number starts with a positive number (records without one
-    // never arrive here). Returns true when a call was stored: the link then has the call list
-    // rebuilt. Errors stay inside the intake.
+    // never arrive here). Returns true when a call was stored, or kept to be stored later: the
+    // link then has the call list rebuilt. Errors stay inside the intake.
     virtual bool Take_Call(const CallerIdProtocol::Call_Record& record) = 0;
+
+    // A call taken from the host and not stored yet (the database did not answer), and when
+    // it was taken.
+    struct Waiting_Call {
+        CallerIdProtocol::Call_Record record;
+        QDateTime taken;
+    };
+    // The calls waiting to be stored, oldest first; the call list shows them above the stored.
+    virtual QList<Waiting_Call> Waiting_Calls() const { return {}; }
 
     // A line event of a call; whatever the event word says (the intake decides which words
     // change a stored call).

@@ -15,6 +15,14 @@ const QString kSelect = QStringLiteral(
     "CST_Distinc_Address FROM CALLS LEFT JOIN CUSTOMERS ON CALLS.CAL_Caller_Customer = "
     "CUSTOMERS.CST_Sequence ");
 
+// The number as the list shows it.
+QString formatted(const Environment& env, const QString& number)
+{
+    QString in = number, out;
+    ModuleGeneral::Format_Phone_Number(in, out, env.Phone_Display_Mask, env.Phone_Valid_Masks);
+    return out.isEmpty() ? in : out;
+}
+
 // One list row from the columns of kSelect; nulls read as 0, today, "0" for the port, or "".
 Row readRow(Database& db, const Environment& env, const QSqlQuery& q, const QDate& today)
 {
@@ -32,9 +40,7 @@ Row readRow(Database& db, const Environment& env, const QSqlQuery& q, const QDat
     r.subscriberCode = q.value(9).toString();
     r.name = q.value(10).toString();
     r.address = q.value(11).toString();
-    QString number = r.number, formatted;
-    ModuleGeneral::Format_Phone_Number(number, formatted, env.Phone_Display_Mask, env.Phone_Valid_Masks);
-    r.formattedNumber = formatted.isEmpty() ? number : formatted;
+    r.formattedNumber = formatted(env, r.number);
     return r;
 }
 
@@ -50,6 +56,31 @@ void dayRange(const Database& db, const QDate& from, const QDate& to, QString& w
 QString Undefined_Number_Text()
 {
     return QStringLiteral("<Tanımsız Telefon Numarası-Tanımlamak için buraya tıklayın...>");
+}
+
+QString Waiting_Call_Text()
+{
+    return QStringLiteral("<Veri tabanına ulaşılamadı; arama saklandı, ulaşılınca kaydedilecek>");
+}
+
+Row Waiting_Row(const Environment& env, const CallIntake::Waiting_Call& call)
+{
+    Row r;
+    r.sequence = 0;
+    r.date = call.taken.date();
+    const auto field = [](const QString& text, int fallback, int last) {
+        bool ok = false;
+        const int v = text.trimmed().toInt(&ok);
+        return ok && v >= 0 && v <= last ? v : fallback;
+    };
+    r.hour = field(call.record.hour, call.taken.time().hour(), 23);
+    r.minute = field(call.record.minute, call.taken.time().minute(), 59);
+    r.port = call.record.port.left(1);
+    r.number = ModuleGeneral::Phone_Digits(call.record.callerNumber);
+    r.formattedNumber = formatted(env, r.number);
+    r.customer = 0;
+    r.order = 0;
+    return r;
 }
 
 QString Row::timeText() const

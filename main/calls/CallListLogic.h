@@ -3,6 +3,8 @@
 // the limit label, and what a click on a call that has no customer leads to. QtCore/QtSql
 // only; the connection's thread. Database errors throw DbError.
 
+#include "CallIntake.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -22,6 +24,9 @@ inline constexpr int kAllLimit = 32767;   // what the limit link lists
 
 // The text of the customer cells of a call without a customer.
 QString Undefined_Number_Text();
+
+// The text of the customer cells of a call that waits to be stored.
+QString Waiting_Call_Text();
 
 // Phone number display (from the localisation profile).
 struct Environment {
@@ -60,6 +65,10 @@ struct Result {
     QString label;           // the limit label
     bool labelIsLink = false; // the label lists every call when clicked
 };
+
+// The row of a call that waits to be stored: no sequence, the day it was taken, the record's
+// time and port, the number; no customer and no order.
+Row Waiting_Row(const Environment& env, const CallIntake::Waiting_Call& call);
 
 // The label under the list for `total` selected calls shown with `limit`.
 QString Limit_Label(int total, int limit, bool* isLink = nullptr);

@@ -16,6 +16,8 @@ public:
 
     QObject* Open_New_Call(int slot, const ModuleCallManuplate::Popup_Data& data) override;
     QObject* Open_Define_Number(int slot, long call, bool duplicated) override;
+    QObject* Open_Waiting_Call(int slot, const ModuleCallManuplate::Popup_Data& data) override;
+    void Close_Window(QObject* window) override;
     void Line_Event(QObject* window, const QString& event, long duration) override;
     void Build_CallList() override;
 

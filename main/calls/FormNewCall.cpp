@@ -72,6 +72,13 @@ void FormNewCall::Set_FormData(int slot, const ModuleCallManuplate::Popup_Data& 
     show_();
 }
 
+void FormNewCall::Set_Waiting(int slot, const ModuleCallManuplate::Popup_Data& data)
+{
+    const QString formatted = m_host.Format_Number ? m_host.Format_Number(data.Number) : data.Number;
+    m_logic.Set_Waiting(slot, data, formatted);
+    show_();
+}
+
 void FormNewCall::Set_LineEvent(const QString& event, long duration)
 {
     m_logic.Set_LineEvent(event, duration);

@@ -31,6 +31,8 @@ public:
     ~FormNewCall() override;
 
     void Set_FormData(int slot, const ModuleCallManuplate::Popup_Data& data);
+    // A call that waits to be stored (NewCallLogic::Set_Waiting).
+    void Set_Waiting(int slot, const ModuleCallManuplate::Popup_Data& data);
     void Set_LineEvent(const QString& event, long duration);
 
     const NewCallLogic& logic() const { return m_logic; }

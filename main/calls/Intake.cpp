@@ -4,8 +4,14 @@
 #include "Database.h"
 #include "ModuleGeneral.h"
 #include "ModuleSequencer.h"
+#include "PrivateFiles.h"
 #include "SchemaCatalogue.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <set>
 
@@ -28,9 +34,266 @@ QString twoDigits(int v)
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
+// The answer to a write or a commit was lost: it may have been stored.
+bool unknownOutcome(const DbError& e)
+{
+    return e.message() == QString::fromUtf8(Sql::kWriteUnknownText)
+        || e.message() == QString::fromUtf8(Sql::kWriteUnknownDownText);
+}
+
+// The database was lost, silent, busy or slow past its bound and stored nothing: another try,
+// once it answers, may store the call.
+bool worthAnotherTry(const DbError& e)
+{
+    static const QStringList passing = {QStringLiteral("57014"), QStringLiteral("55P03"), QStringLiteral("40001"),
+                                        QStringLiteral("40P01")};
+    return Sql::connectionLost(e) || e.message() == QString::fromUtf8(Sql::kBusyText)
+        || e.message() == QString::fromUtf8(Sql::kReadOnlyText) || passing.contains(e.code());
+}
+
 } // namespace
 
-Intake::Intake(Database& db, Environment env) : m_db(db), m_env(std::move(env)) {}
+Intake::Intake(Database& db, Environment env) : m_db(db), m_env(std::move(env))
+{
+    m_retry.setInterval(10000);
+    QObject::connect(&m_retry, &QTimer::timeout, [this] {
+        const size_t before = m_waiting.size();
+        Store_Waiting_Calls();
+        if (m_waiting.size() != before && m_env.Windows)
+            m_env.Windows->Build_CallList();
+    });
+}
+
+bool Intake::Take_Call(const Call_Record& record)
+{
+    if (!CallerIdProtocol::Starts_With_Positive_Number(Clean_Number(record.callerNumber)))
+        return false;
+    Waiting taken;
+    taken.record = record;
+    taken.taken = m_env.Now();
+    m_waiting.push_back(std::move(taken));
+    saveWaiting();
+    // The windows of a call stored just now may run event loops: the loop that stores takes this
+    // call in its turn.
+    if (m_storing)
+        return true;
+    // With calls waiting the database is most likely still away: this call is shown first.
+    if (m_waiting.size() > 1)
+        showWaiting(m_waiting.back());
+    const int stored = Store_Waiting_Calls();
+    return stored > 0 || !m_waiting.empty();
+}
+
+QList<CallIntake::Waiting_Call> Intake::Waiting_Calls() const
+{
+    QList<Waiting_Call> out;
+    for (const Waiting& w : m_waiting)
+        out.append({w.record, w.taken});
+    return out;
+}
+
+int Intake::Store_Waiting_Calls()
+{
+    if (m_storing)
+        return 0;
+    m_storing = true;
+    int stored = 0;
+    while (!m_waiting.empty()) {
+        const Outcome outcome = storeWaiting(m_waiting.front());
+        if (outcome == Outcome::Later || outcome == Outcome::Unknown)
+            break;
+        Waiting done = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        saveWaiting();
+        if (outcome == Outcome::Stored) {
+            ++stored;
+            if (!done.lastEvent.isEmpty())
+                Apply_Line_Event({done.record.deviceSerial, done.record.uniqueCallId, done.record.port, done.lastEvent,
+                                  qint32(done.eventDuration)});
+        } else if (done.window && m_env.Windows) {
+            m_env.Windows->Close_Window(done.window);
+        }
+    }
+    m_storing = false;
+    for (Waiting& w : m_waiting)
+        if (!w.shown)
+            showWaiting(w);
+    if (m_waiting.empty())
+        m_retry.stop();
+    else if (!m_retry.isActive())
+        m_retry.start();
+    return stored;
+}
+
+Intake::Outcome Intake::storeWaiting(Waiting& w)
+{
+    if (w.unknown.call > 0) {
+        // Its commit may have landed: a second row would be a second call.
+        const Attempt& a = w.unknown;
+        bool found = false;
+        try {
+            found = m_db.exists(QStringLiteral("SELECT 1 FROM CALLS WHERE CAL_Sequence = ? AND CAL_Telekom_ID = ? "
+                                               "AND CAL_Terminal = ? AND CAL_Hour = ? AND CAL_Minute = ?"),
+                                {qlonglong(a.call), a.storedNumber, m_env.Terminal_ID.left(64), a.hour, a.minute});
+            Caller = {};
+            if (found && a.customer > 0 && !a.createdCustomer)
+                readLastCaller(a.customer);
+        } catch (const DbError& e) {
+            log(QStringLiteral("Lookup_And_Store_Call()"), e.message());
+            return Outcome::Later;
+        }
+        if (found && w.earlierRun) {
+            log(QStringLiteral("Lookup_And_Store_Call()"),
+                QStringLiteral("Önceki çalışmada kaydedilmiş arama bulundu: %1").arg(a.call));
+            return Outcome::Stored;
+        }
+        if (found) {
+            m_replaces = w.window;
+            afterStore(a, w.record);
+            m_replaces = nullptr;
+            return Outcome::Stored;
+        }
+        w.unknown = {};
+        saveWaiting();
+    }
+    m_replaces = w.window;
+    m_current = &w;
+    Lookup_And_Store_Call(w.record, false, Ordinary_Call);
+    m_current = nullptr;
+    m_replaces = nullptr;
+    w.begun = {};
+    if (m_attempt.outcome == Outcome::Unknown) {
+        w.unknown = m_attempt;
+        saveWaiting();
+    } else if (m_attempt.outcome == Outcome::Later) {
+        saveWaiting();
+    }
+    return m_attempt.outcome;
+}
+
+void Intake::keyTaken(long call, const QString& storedNumber, int hour, int minute)
+{
+    if (!m_current || m_file.isEmpty())
+        return;
+    m_current->begun.outcome = Outcome::Unknown;
+    m_current->begun.call = call;
+    m_current->begun.storedNumber = storedNumber;
+    m_current->begun.hour = hour;
+    m_current->begun.minute = minute;
+    saveWaiting();
+}
+
+namespace {
+
+const QString kFileVersion = QStringLiteral("ordolin-waiting-calls-1");
+
+} // namespace
+
+void Intake::saveWaiting()
+{
+    if (m_file.isEmpty())
+        return;
+    if (m_waiting.empty()) {
+        QFile::remove(m_file);
+        return;
+    }
+    QJsonArray calls;
+    for (const Waiting& w : m_waiting) {
+        const Call_Record& r = w.record;
+        // A store that had begun counts as one whose outcome is unknown.
+        const Attempt& look = w.unknown.call > 0 ? w.unknown : w.begun;
+        calls.append(QJsonObject{{QStringLiteral("caller"), r.callerNumber},
+                                 {QStringLiteral("callee"), r.deviceSerial},
+                                 {QStringLiteral("callid"), r.uniqueCallId},
+                                 {QStringLiteral("port"), r.port},
+                                 {QStringLiteral("month"), r.month},
+                                 {QStringLiteral("day"), r.day},
+                                 {QStringLiteral("hour"), r.hour},
+                                 {QStringLiteral("minute"), r.minute},
+                                 {QStringLiteral("laststatus"), r.lastStatus},
+                                 {QStringLiteral("duration"), qint64(r.duration)},
+                                 {QStringLiteral("taken"), w.taken.toString(Qt::ISODateWithMs)},
+                                 {QStringLiteral("event"), w.lastEvent},
+                                 {QStringLiteral("eventDuration"), qint64(w.eventDuration)},
+                                 {QStringLiteral("lookFor"), qint64(look.call)},
+                                 {QStringLiteral("storedNumber"), look.storedNumber},
+                                 {QStringLiteral("storedHour"), look.hour},
+                                 {QStringLiteral("storedMinute"), look.minute}});
+    }
+    QSaveFile file(m_file);
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Tighten(file.handle())
+        || file.write(QJsonDocument(QJsonObject{{QStringLiteral("version"), kFileVersion},
+                                                {QStringLiteral("calls"), calls}})
+                          .toJson(QJsonDocument::Compact))
+            < 0
+        || !file.commit())
+        log(QStringLiteral("Lookup_And_Store_Call()"), QStringLiteral("Bekleyen aramalar dosyaya yazılamadı: ") + m_file);
+}
+
+int Intake::Keep_Waiting_Calls_In(const QString& path)
+{
+    m_file = path;
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return 0;
+    const QJsonDocument doc = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.read(1 << 20)) : QJsonDocument();
+    if (doc.object().value(QStringLiteral("version")).toString() != kFileVersion) {
+        log(QStringLiteral("Lookup_And_Store_Call()"), QStringLiteral("Bekleyen aramalar dosyası okunamadı: ") + path);
+        m_file.clear(); // left as it is
+        return 0;
+    }
+    int read = 0;
+    for (const QJsonValue& v : doc.object().value(QStringLiteral("calls")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Waiting w;
+        Call_Record& r = w.record;
+        r.callerNumber = o.value(QStringLiteral("caller")).toString();
+        r.deviceSerial = o.value(QStringLiteral("callee")).toString();
+        r.uniqueCallId = o.value(QStringLiteral("callid")).toString();
+        r.port = o.value(QStringLiteral("port")).toString();
+        r.month = o.value(QStringLiteral("month")).toString();
+        r.day = o.value(QStringLiteral("day")).toString();
+        r.hour = o.value(QStringLiteral("hour")).toString();
+        r.minute = o.value(QStringLiteral("minute")).toString();
+        r.lastStatus = o.value(QStringLiteral("laststatus")).toString();
+        r.duration = qint32(o.value(QStringLiteral("duration")).toInteger());
+        w.taken = QDateTime::fromString(o.value(QStringLiteral("taken")).toString(), Qt::ISODateWithMs);
+        w.lastEvent = o.value(QStringLiteral("event")).toString();
+        w.eventDuration = long(o.value(QStringLiteral("eventDuration")).toInteger());
+        w.unknown.call = long(o.value(QStringLiteral("lookFor")).toInteger());
+        w.unknown.outcome = w.unknown.call > 0 ? Outcome::Unknown : Outcome::Dropped;
+        w.unknown.storedNumber = o.value(QStringLiteral("storedNumber")).toString();
+        w.unknown.hour = o.value(QStringLiteral("storedHour")).toInt();
+        w.unknown.minute = o.value(QStringLiteral("storedMinute")).toInt();
+        w.earlierRun = true;
+        w.shown = true; // the call list shows it; no window for a call of an earlier run
+        m_waiting.push_back(std::move(w));
+        ++read;
+    }
+    if (!m_waiting.empty() && !m_retry.isActive())
+        m_retry.start();
+    return read;
+}
+
+void Intake::showWaiting(Waiting& w)
+{
+    w.shown = true;
+    // A window where a stored call could open one; the call list's row in any case.
+    if (!m_env.Windows || !(m_env.Defined_Call_Popup || m_env.Call_Definition_Behavior.trimmed() == QLatin1String("USER")))
+        return;
+    const int slot = Popups.First_Free();
+    if (slot < 0)
+        return;
+    const Popup_Data data{Clean_Number(w.record.callerNumber), 0, 0, 0, Ordinary_Call, w.record.uniqueCallId,
+                          w.taken.toString(QStringLiteral("HH:mm")),
+                          w.lastEvent.isEmpty() ? w.record.lastStatus : w.lastEvent,
+                          w.lastEvent.isEmpty() ? long(w.record.duration) : w.eventDuration};
+    QObject* window = m_env.Windows->Open_Waiting_Call(slot, data);
+    if (!window)
+        return;
+    Popups.Take(slot, window, w.record.uniqueCallId);
+    w.window = window;
+}
 
 void Intake::log(const QString& place, const QString& text)
 {
@@ -119,6 +382,7 @@ long Intake::Create_Customer_For_Number(const QString& number)
 long Intake::Lookup_And_Store_Call(const Call_Record& record, bool automatic, int callType)
 {
     Caller = {};
+    m_attempt = {};
     const QString number = Clean_Number(record.callerNumber);
     if (!CallerIdProtocol::Starts_With_Positive_Number(number))
         return 0;
@@ -140,6 +404,12 @@ long Intake::Lookup_And_Store_Call(const Call_Record& record, bool automatic, in
         }
     } catch (const DbError& e) {
         log(QStringLiteral("Lookup_And_Store_Call()"), e.message());
+        // Without the caller the call would be stored as an unknown number.
+        if (worthAnotherTry(e)) {
+            Caller = {};
+            m_attempt.outcome = Outcome::Later;
+            return 0;
+        }
     }
     Call_Record stored = record;
     stored.callerNumber = number;
@@ -158,6 +428,7 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
     const QString behavior = automaticCustomer ? QStringLiteral("AUTO") : m_env.Call_Definition_Behavior.trimmed();
     const QDateTime now = m_env.Now();
     const QDate date = callDate(record, now.date());
+    m_attempt = {};
     if (!date.isValid())
         return 0;
     // Hour 0 and minute 0 are times like any other; only values out of range are replaced.
@@ -208,6 +479,7 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
         }
 
         call = ModuleSequencer::Get_Sequence(m_db, QStringLiteral("CAL_Sequence"));
+        keyTaken(call, storedNumber, hour, minute);
         // Held for the commit's round trip (or the customer's creation's below).
         m_db.queue(QStringLiteral("INSERT INTO CALLS (CAL_Sequence, CAL_Year, CAL_Month, CAL_Day, CAL_Hour, CAL_Minute, "
                                   "CAL_Valid_Date, CAL_Telekom_ID, CAL_Caller_Customer, CAL_Order_Sequence, "
@@ -248,13 +520,33 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
         tx.commit();
     } catch (const DbError& e) {
         log(kPlace, e.message());
+        const Outcome outcome = unknownOutcome(e) ? Outcome::Unknown
+            : worthAnotherTry(e)                  ? Outcome::Later
+                                                  : Outcome::Dropped;
+        m_attempt = {outcome, call, customer, linked, callType, createdCustomer, duplicated, behavior, number,
+                     storedNumber, hour, minute};
         return 0;
     }
+    m_attempt = {Outcome::Stored, call, customer, linked, callType, createdCustomer, duplicated, behavior, number,
+                 storedNumber, hour, minute};
+    afterStore(m_attempt, record);
+    return call;
+}
 
-    const QString timeText = twoDigits(hour) + QLatin1Char(':') + twoDigits(minute);
+void Intake::afterStore(const Attempt& a, const Call_Record& record)
+{
+    if (m_replaces && m_env.Windows)
+        m_env.Windows->Close_Window(m_replaces);
+    m_replaces = nullptr;
+    const long customer = a.customer;
+    const long linked = a.linked;
+    const long call = a.call;
+    const int callType = a.callType;
+    const QString& number = a.number;
+    const QString timeText = twoDigits(a.hour) + QLatin1Char(':') + twoDigits(a.minute);
     const Popup_Data popup{number, customer, linked, call, callType, record.uniqueCallId, timeText, record.lastStatus,
                            record.duration};
-    if (createdCustomer) {
+    if (a.createdCustomer) {
         Caller = {customer, QStringLiteral("BİLİNMEYEN MÜŞTERİ / YENİ NUMARA (") + number + QStringLiteral(")"),
                   QStringLiteral("BİLİNMEYEN ADRES"), Money()};
         if (m_env.Auto_Order_On_Call) {
@@ -270,14 +562,13 @@ long Intake::Create_OCALSS_Record(const Call_Record& record, long& customer, boo
             route(Route_Order_Created, linked);
         if (callType != Web_Order_Call)
             Show_Call_Popup(m_env.Defined_Call_Popup, popup);
-    } else if (duplicated) {
+    } else if (a.duplicated) {
         Open_Define_Number_Window(call, true);
-    } else if (behavior == QLatin1String("NONE")) {
+    } else if (a.behavior == QLatin1String("NONE")) {
         route(Route_Unknown_Number, call);
-    } else if (behavior == QLatin1String("USER")) {
+    } else if (a.behavior == QLatin1String("USER")) {
         Open_Define_Number_Window(call, false);
     }
-    return call;
 }
 
 bool Intake::Apply_Line_Event(const Line_Event_Record& event)
@@ -286,14 +577,26 @@ bool Intake::Apply_Line_Event(const Line_Event_Record& event)
     // records) cannot be told apart and take no event.
     if (!CallerIdProtocol::Is_Known_Event(event.event) || event.uniqueCallId.isEmpty())
         return false;
+    // A call still waiting takes the event when it is stored.
+    bool waiting = false;
+    for (Waiting& w : m_waiting)
+        if (w.record.uniqueCallId == event.uniqueCallId) {
+            w.lastEvent = event.event;
+            w.eventDuration = event.duration;
+            waiting = true;
+        }
+    if (waiting)
+        saveWaiting();
+    bool stored = true;
     try {
         CallLineEvents::Apply_Line_Event(m_db, event);
     } catch (const DbError&) {
-        return false;
+        stored = false;
     }
+    // The window follows the line even while the database does not answer.
     if (QObject* window = Popups.Find(event.uniqueCallId); window && m_env.Windows)
         m_env.Windows->Line_Event(window, event.event, event.duration);
-    return true;
+    return stored;
 }
 
 void Intake::readLastCaller(long customer)

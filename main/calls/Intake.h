@@ -2,6 +2,10 @@
 
 #include "ModuleCallManuplate.h"
 
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+
 class Database;
 
 namespace ModuleCallManuplate {
@@ -13,9 +17,28 @@ class Intake : public CallIntake
 public:
     Intake(Database& db, Environment env);
 
-    // The host link's calls and line events.
-    bool Take_Call(const Call_Record& record) override { return Lookup_And_Store_Call(record, false, 0) > 0; }
+    // The host link's calls and line events. A call taken is kept until it is stored: when the
+    // database does not answer (lost, silent, busy past its bound) or its answer to the call's
+    // commit was lost, the call waits, is shown at once (the call list's row and, when a stored
+    // call could open one, a window from what is known without the database) and is stored
+    // later, oldest first. A call whose commit may have landed is looked for before it is
+    // written again. Once a call waits, the next ones are shown before anything is tried.
+    bool Take_Call(const Call_Record& record) override;
     void Take_Line_Event(const Line_Event_Record& event) override { Apply_Line_Event(event); }
+    QList<Waiting_Call> Waiting_Calls() const override;
+
+    // Stores the waiting calls oldest first, until one cannot be stored yet; a call stored gets
+    // its windows and routing as any stored call. Runs by itself every retry interval while calls
+    // wait (the call list is then rebuilt). Returns how many were stored.
+    int Store_Waiting_Calls();
+    // Milliseconds between tries while calls wait (default 10,000).
+    void Set_Retry_Interval(int ms) { m_retry.setInterval(ms); }
+    // Keeps the waiting calls in `file` too (owner-only; written whole at each change, removed
+    // when none waits), so that a program end loses none. The calls found there wait again and
+    // are tried at the next retry; one whose store had begun (its key taken) is looked for first,
+    // and when found only leaves the file: its windows belonged to the run that stored it.
+    // Returns how many were read; a file that cannot be read is logged and left as it is.
+    int Keep_Waiting_Calls_In(const QString& file);
 
     // Stores a call: the caller is looked up by the cleaned number; a number held by several
     // customers counts as duplicated (never for a call of type 6). Returns the new
@@ -67,6 +90,43 @@ public:
     const Environment& environment() const { return m_env; }
 
 private:
+    // What became of the last try to store a call: stored; dropped (not a call, no date, or a
+    // failure another try cannot mend); to be tried again (nothing was stored); unknown (the
+    // answer to its commit was lost: it may be stored under `call`).
+    enum class Outcome { Stored, Dropped, Later, Unknown };
+    struct Attempt {
+        Outcome outcome = Outcome::Dropped;
+        long call = 0;
+        long customer = 0;
+        long linked = -1;
+        int callType = 0;
+        bool createdCustomer = false;
+        bool duplicated = false;
+        QString behavior;
+        QString number;
+        QString storedNumber; // as CAL_Telekom_ID holds it
+        int hour = 0;
+        int minute = 0;
+    };
+    struct Waiting {
+        Call_Record record;
+        QDateTime taken;
+        Attempt unknown;            // call > 0: looked for before it is written again
+        QPointer<QObject> window;   // shown while it waits
+        bool shown = false;
+        QString lastEvent;          // a line event that came while it waited
+        long eventDuration = 0;
+        Attempt begun;              // call > 0: its key was taken by a store that had not ended
+        bool earlierRun = false;    // read from the file
+    };
+    // The key of the call being stored was taken: kept in the file until the store ends.
+    void keyTaken(long call, const QString& storedNumber, int hour, int minute);
+    void saveWaiting();
+    Outcome storeWaiting(Waiting& w);
+    void showWaiting(Waiting& w);
+    // Windows and routing of a call whose row was committed (or found after an unknown commit).
+    void afterStore(const Attempt& a, const Call_Record& record);
+
     // The date of the call: the month and day of the record in this year, or last year when
     // that lies after today; invalid when they form no date.
     QDate callDate(const Call_Record& record, const QDate& today) const;
@@ -77,6 +137,13 @@ private:
 
     Database& m_db;
     Environment m_env;
+    Attempt m_attempt;
+    std::deque<Waiting> m_waiting;
+    bool m_storing = false;
+    QPointer<QObject> m_replaces; // the waiting window the stored call's windows replace
+    Waiting* m_current = nullptr;   // the waiting call being stored
+    QString m_file;
+    QTimer m_retry;
 };
 
 } // namespace ModuleCallManuplate

@@ -70,6 +70,11 @@ public:
     virtual QObject* Open_New_Call(int slot, const Popup_Data& data) = 0;
     // Makes and shows the unknown-number window for a call in that slot; nullptr when none.
     virtual QObject* Open_Define_Number(int slot, long call, bool duplicated) = 0;
+    // Makes and shows the window of a call that waits to be stored, from what is known without
+    // the database (number, time, line status); nullptr when none was made.
+    virtual QObject* Open_Waiting_Call(int slot, const Popup_Data& data) = 0;
+    // Closes a window made here (a waiting call's, once the call is stored).
+    virtual void Close_Window(QObject* window) = 0;
     // Hands a line event to the new-call window of that slot.
     virtual void Line_Event(QObject* window, const QString& event, long duration) = 0;
     // The call list of today is rebuilt.

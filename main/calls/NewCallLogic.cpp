@@ -68,6 +68,27 @@ void NewCallLogic::Set_FormData(int slot, const ModuleCallManuplate::Popup_Data&
     Set_LineEvent(data.Last_Status, data.Duration);
 }
 
+void NewCallLogic::Set_Waiting(int slot, const ModuleCallManuplate::Popup_Data& data, const QString& formattedNumber)
+{
+    Slot = slot;
+    Call = 0;
+    Customer = 0;
+    Order = 0;
+    Current_Layout = Layout::Waiting;
+    Number_Text = formattedNumber;
+    Name_Text.clear();
+    Address_Text.clear();
+    Balance_Text.clear();
+    Time_Line = data.Time_Text + QStringLiteral(" Yeni Arama");
+    Caption = QStringLiteral("Yeni Arama");
+    Description = QStringLiteral("Veri tabanına şu an ulaşılamıyor; bu arama saklandı ve ulaşılınca kaydedilecek.") + kCrLf
+        + QStringLiteral("Arayanın bilgileri ve siparişi o zaman gösterilecek.");
+    Open_Caption.clear();
+    Create_Caption.clear();
+    Status_Line.clear();
+    Set_LineEvent(data.Last_Status, data.Duration);
+}
+
 void NewCallLogic::Set_LineEvent(const QString& event, long duration)
 {
     Timer_Running = true;

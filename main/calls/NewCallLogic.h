@@ -12,7 +12,8 @@ class NewCallLogic
 {
 public:
     // The window's three layouts.
-    enum class Layout { No_Order, Repeat_Call, Order_Created };
+    // Waiting: a call not stored yet, shown from what is known without the database.
+    enum class Layout { No_Order, Repeat_Call, Order_Created, Waiting };
 
     static constexpr int kTickMs = 200;
     static constexpr int kLastTick = 336;    // the window closes on the tick after this one
@@ -22,6 +23,9 @@ public:
     // gives the time of the layout without an order.
     void Set_FormData(int slot, const ModuleCallManuplate::Popup_Data& data, const ModuleCallManuplate::Last_Caller& caller,
                       const QString& formattedNumber, const QTime& now);
+    // A call that waits to be stored: its number, time and line status, what happens to it,
+    // and no button (the caller and the order are known once it is stored).
+    void Set_Waiting(int slot, const ModuleCallManuplate::Popup_Data& data, const QString& formattedNumber);
     // Shows a line event; the countdown runs again unless the call was answered.
     void Set_LineEvent(const QString& event, long duration);
     // One timer tick: true when the window closes now.

@@ -39,6 +39,7 @@ void linkStyle(QTableWidgetItem* item, const QColor& colour, bool underline)
 UCCalls::UCCalls(Database& db, CallIntake& intake, CallList::Environment env, QWidget* parent)
     : QWidget(parent),
       m_db(db),
+      m_intake(intake),
       m_env(std::move(env)),
       m_link(new CallHostLink(intake, this)),
       m_header(new QLabel(this)),
@@ -126,7 +127,9 @@ void UCCalls::Build_CallList(int listType, const QDate& from, const QDate& to, i
     m_grid->setEnabled(false);
     m_grid->clearSpans();
     DisposeControl();
+    m_waitingRows = 0;
     CallList::Result result;
+    bool built = true;
     try {
         result = CallList::Build_CallList(m_db, m_env, listType, from, to, limit, m_clock());
     } catch (const DbError& e) {
@@ -134,28 +137,39 @@ void UCCalls::Build_CallList(int listType, const QDate& from, const QDate& to, i
             m_logger(QStringLiteral("Build_Call_List()"), 0, e.message());
         else
             qWarning().noquote() << "Build_Call_List():" << e.message();
-        return;
+        built = false;
     }
-    m_current = result;
-    m_limitLabel->setText(result.labelIsLink ? QStringLiteral("<a href=\"all\">%1</a>").arg(result.label.toHtmlEscaped())
-                                             : result.label);
-    m_limitLabel->setEnabled(result.labelIsLink);
-    m_grid->setRowCount(int(result.rows.size()));
-    for (int i = 0; i < result.rows.size(); ++i)
-        fillRow(i, result.rows.at(i));
+    // A call that waits to be stored keeps the caller's number in view, above what was read last
+    // when the list cannot be read now.
+    const QList<CallIntake::Waiting_Call> waiting = m_intake.Waiting_Calls();
+    if (!built && waiting.isEmpty())
+        return;
+    if (built) {
+        m_current = result;
+        m_limitLabel->setText(result.labelIsLink
+                                  ? QStringLiteral("<a href=\"all\">%1</a>").arg(result.label.toHtmlEscaped())
+                                  : result.label);
+        m_limitLabel->setEnabled(result.labelIsLink);
+    }
+    m_waitingRows = int(waiting.size());
+    m_grid->setRowCount(m_waitingRows + int(m_current.rows.size()));
+    for (int i = 0; i < m_waitingRows; ++i)
+        fillRow(i, CallList::Waiting_Row(m_env, waiting.at(m_waitingRows - 1 - i)), true);
+    for (int i = 0; i < m_current.rows.size(); ++i)
+        fillRow(m_waitingRows + i, m_current.rows.at(i));
     m_grid->show();
     m_grid->setEnabled(true);
     layoutColumns();
-    m_ready = true;
+    m_ready = built;
 }
 
-void UCCalls::fillRow(int r, const CallList::Row& row)
+void UCCalls::fillRow(int r, const CallList::Row& row, bool waiting)
 {
     const auto centre = Qt::AlignHCenter;
     const auto left = Qt::AlignLeft;
     m_grid->setItem(r, 0, cell({}, left));
     m_grid->setItem(r, 1, cell({}, left));
-    m_grid->setItem(r, ColSequence, cell(QString::number(row.sequence), centre));
+    m_grid->setItem(r, ColSequence, cell(waiting ? QString() : QString::number(row.sequence), centre));
     m_grid->setItem(r, ColDate, cell(Regional::Short_Date(row.date), centre));
     m_grid->setItem(r, ColTime, cell(row.timeText(), centre));
     m_grid->setItem(r, ColPort, cell(row.port, centre));
@@ -163,9 +177,11 @@ void UCCalls::fillRow(int r, const CallList::Row& row)
     if (m_grid->columnSpan(r, ColCode) > 1)
         m_grid->setSpan(r, ColCode, 1, 1);
     if (!row.hasCustomer()) {
-        // One merged cell over code, name and address; the whole row red.
+        // One merged cell over code, name and address; the whole row red (a waiting call's
+        // dark orange).
+        const QString text = waiting ? CallList::Waiting_Call_Text() : CallList::Undefined_Number_Text();
         for (int c = ColCode; c <= ColAddress; ++c)
-            m_grid->setItem(r, c, cell(CallList::Undefined_Number_Text(), left));
+            m_grid->setItem(r, c, cell(text, left));
         m_grid->setSpan(r, ColCode, 1, 3);
     } else {
         const QString texts[] = {row.subscriberCode, row.name, row.address};
@@ -179,12 +195,12 @@ void UCCalls::fillRow(int r, const CallList::Row& row)
     m_grid->setItem(r, ColOrder, order);
     if (!row.hasCustomer())
         for (int c = 1; c < ColumnCount; ++c)
-            m_grid->item(r, c)->setForeground(Qt::red);
+            m_grid->item(r, c)->setForeground(waiting ? QColor(0xC0, 0x50, 0x00) : QColor(Qt::red));
     if (row.hasOrder())
         linkStyle(order, Qt::blue, true);
     else
-        linkStyle(order, Qt::red, false);
-    setRowBold(r, row.isNew);
+        linkStyle(order, waiting ? QColor(0xC0, 0x50, 0x00) : QColor(Qt::red), false);
+    setRowBold(r, row.isNew || waiting);
 }
 
 void UCCalls::setRowBold(int r, bool bold)
@@ -197,8 +213,10 @@ void UCCalls::setRowBold(int r, bool bold)
     }
 }
 
-void UCCalls::clickCell(int r, int column)
+void UCCalls::clickCell(int gridRow, int column)
 {
+    // Calls waiting to be stored stand on top and take no clicks.
+    const int r = gridRow - m_waitingRows;
     if (!m_ready || r < 0 || r >= m_current.rows.size())
         return;
     m_ready = false;
@@ -216,7 +234,7 @@ void UCCalls::clickCell(int r, int column)
                     const bool wasNew = row.isNew;
                     row = res.row;
                     row.isNew = wasNew;
-                    fillRow(r, row);
+                    fillRow(gridRow, row);
                 } else if (res.kind == CallList::Resolution::Shared) {
                     emit DefineNumberRequested(call, true);
                 } else if (res.kind == CallList::Resolution::Unknown) {
@@ -239,7 +257,7 @@ void UCCalls::clickCell(int r, int column)
         try {
             CallList::Mark_Seen(m_db, call);
             m_current.rows[r].isNew = false;
-            setRowBold(r, false);
+            setRowBold(m_waitingRows + r, false);
         } catch (const DbError& e) {
             failed(e);
         }

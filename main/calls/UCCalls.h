@@ -36,8 +36,10 @@ public:
     // Clears the grid.
     void DisposeControl();
     // Fills the grid with a list type (CallList::Build_CallList); missing dates are today, a
-    // missing limit the default. A failure is logged under "Build_Call_List()" and leaves the
-    // grid hidden and not ready until the next successful build.
+    // missing limit the default. The intake's calls waiting to be stored stand above the stored
+    // ones, newest first, and take no clicks. A failure is logged under "Build_Call_List()" and
+    // leaves the grid hidden and not ready until the next successful build; with calls waiting
+    // it shows them above the rows last read, and stays not ready.
     void Build_CallList(int listType, const QDate& from = {}, const QDate& to = {}, int limit = 0);
     // Connects to the caller-ID host; the link reconnects by itself from then on.
     void OpenClientPort(const QString& hostAddress, qint32 port);
@@ -45,6 +47,8 @@ public:
     void Refresh_Calls_List();
     // What the enabled limit link does: the current list without a limit.
     void showAllCalls();
+    // How many rows on top are calls waiting to be stored.
+    int waitingRows() const { return m_waitingRows; }
     // A click on a grid cell, as the user makes it (row of the grid, column as above).
     void clickCell(int row, int column);
 
@@ -71,11 +75,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void fillRow(int gridRow, const CallList::Row& row);
+    void fillRow(int gridRow, const CallList::Row& row, bool waiting = false);
     void setRowBold(int gridRow, bool bold);
     void layoutColumns();
 
     Database& m_db;
+    CallIntake& m_intake;
     CallList::Environment m_env;
     CallHostLink* m_link;
     QLabel* m_header;
@@ -83,6 +88,7 @@ private:
     QLabel* m_limitLabel;
     CallList::Result m_current;
     bool m_ready = false;
+    int m_waitingRows = 0;
     std::function<QDateTime()> m_clock;
     std::function<void(const QString&, long, const QString&)> m_logger;
 };

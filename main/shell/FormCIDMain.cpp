@@ -187,10 +187,12 @@ Main_Timer::Hooks FormCIDMain::timerHooks()
     hooks.Open_Client_Port = [this] {
         const QString host = m_ctx.Caches.Host_IP_Address;
         const qint32 port = m_ctx.Caches.Host_Port_Number;
-        if (m_services.Open_Client_Port)
+        if (m_services.Open_Client_Port) {
             m_services.Open_Client_Port(host, port);
-        else
+        } else {
+            m_callServices->Keep_Waiting_Calls();
             m_calls->OpenClientPort(host, port);
+        }
     };
     hooks.Start_Routers = [this] { m_router->Start(); };
     hooks.Close_Splash = [] {

@@ -7,8 +7,13 @@
 #include "ModuleScheduler.h"
 #include "PhoneDisplay.h"
 #include "PravikContext.h"
+#include "PrivateFiles.h"
 #include "UCCalls.h"
 #include "UCSystemHealth.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QStandardPaths>
 
 namespace {
 
@@ -101,6 +106,22 @@ UCSystemHealth* MainCallServices::Make_Health_Panel(QWidget* parent)
     auto* health = new UCSystemHealth(SystemHealthLogic::From_Context(m_ctx), env, parent);
     health->setVisible(!m_ctx.Is_Console_Mode);
     return health;
+}
+
+void MainCallServices::Keep_Waiting_Calls()
+{
+    if (m_keeping)
+        return;
+    m_keeping = true;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty() || !PrivateFiles::Make_Folder(folder))
+        return;
+    // The calls belong to the database they were taken for.
+    const QByteArray database =
+        QCryptographicHash::hash(m_ctx.Connection_Text.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QString file = QDir(folder).filePath(QStringLiteral("bekleyen-aramalar-%1.json").arg(QString::fromLatin1(database)));
+    if (m_intake.Keep_Waiting_Calls_In(file) > 0 && m_strip)
+        refreshCalls();
 }
 
 void MainCallServices::Close_Windows()

@@ -31,6 +31,10 @@ public:
     // The health panel, shown unless the program runs as a console; its notices of the routers
     // and the timer are the caller's to wire.
     UCSystemHealth* Make_Health_Panel(QWidget* parent);
+    // Calls taken from the host and not stored yet are kept in a file of this user's as well,
+    // one per database, so that a program end loses none; those an earlier run left there wait
+    // again and the strip shows them. Once, when the program links to the host.
+    void Keep_Waiting_Calls();
     // The call windows close and the intake forgets them: before the strip and the panel go.
     void Close_Windows();
 
@@ -47,4 +51,5 @@ private:
     std::unique_ptr<CallWindows> m_windows;
     std::unique_ptr<ModuleAccounting::Books> m_books;
     UCCalls* m_strip = nullptr;
+    bool m_keeping = false;
 };

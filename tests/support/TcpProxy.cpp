@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <string_view>
 
 TcpProxy::TcpProxy()
 {
@@ -27,6 +26,12 @@ TcpProxy::TcpProxy()
     if (::pipe2(m_wake, O_CLOEXEC) != 0)
         qFatal("the proxy cannot make its pipe");
     m_thread = std::thread([this] { run(); });
+}
+
+void TcpProxy::loseAnswerTo(const QByteArray& marker)
+{
+    const std::lock_guard lock(m_markerMutex);
+    m_marker = marker;
 }
 
 TcpProxy::~TcpProxy()
@@ -83,6 +88,10 @@ void TcpProxy::run()
 {
     char buffer[64 * 1024];
     while (!m_stop) {
+        if (m_down)
+            for (Pair& pair : m_pairs)
+                closePair(pair);
+        std::erase_if(m_pairs, [](const Pair& pair) { return pair.client < 0; });
         std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}};
         const bool stalled = m_stalled;
         // While stalled nothing is read, so nothing passes; the sockets stay open.
@@ -99,7 +108,7 @@ void TcpProxy::run()
             continue;
         if (fds[1].revents & POLLIN) {
             const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = client >= 0 ? connectServer() : -1;
+            const int server = client >= 0 && !m_down ? connectServer() : -1;
             if (server >= 0)
                 m_pairs.push_back({client, server});
             else if (client >= 0)
@@ -115,16 +124,16 @@ void TcpProxy::run()
             if (from < 0)
                 continue;
             const ssize_t got = ::recv(from, buffer, sizeof(buffer), 0);
+            bool lose = false;
             if (got > 0 && !fromServer) {
-                std::lock_guard<std::mutex> lock(m_loseToMutex);
-                if (!m_loseTo.empty()
-                    && std::string_view(buffer, size_t(got)).find(m_loseTo) != std::string_view::npos) {
-                    m_loseTo.clear();
-                    m_loseAnswer = true;
+                const std::lock_guard lock(m_markerMutex);
+                if (!m_marker.isEmpty()
+                    && QByteArrayView(buffer, got).indexOf(QByteArrayView(m_marker)) >= 0) {
+                    pair.loseAnswer = true;
+                    m_marker.clear();
                 }
             }
-            bool lose = false;
-            if (got > 0 && fromServer && m_loseAnswer.exchange(false)) {
+            if (got > 0 && fromServer && (m_loseAnswer.exchange(false) || pair.loseAnswer)) {
                 lose = true;
                 ++m_answersLost;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -24,20 +25,21 @@ public:
     // The next bytes the server sends on any connection are dropped, and that connection closed.
     void loseNextAnswer() { m_loseAnswer = true; }
     int answersLost() const { return m_answersLost; }
-    // The server's answer to the next message the client sends that holds `text` (a COMMIT) is
-    // lost as above: the server did the work, the client never hears of it.
-    void loseAnswerTo(const char* text)
-    {
-        std::lock_guard<std::mutex> lock(m_loseToMutex);
-        m_loseTo = text;
-    }
+    // The server's answer to the next client message that holds `marker` (a COMMIT, say) is
+    // dropped and that connection closed, after the server did the work.
+    void loseAnswerTo(const QByteArray& marker);
     void stall() { m_stalled = true; }
     void resume() { m_stalled = false; }
+    // As a server that restarts: every connection is closed now, and each new one at once, until
+    // up().
+    void down() { m_down = true; }
+    void up() { m_down = false; }
 
 private:
     struct Pair {
         int client = -1;
         int server = -1;
+        bool loseAnswer = false;
     };
     void run();
     int connectServer() const;
@@ -49,8 +51,9 @@ private:
     std::atomic<bool> m_loseAnswer{false};
     std::atomic<int> m_answersLost{0};
     std::atomic<bool> m_stalled{false};
-    std::mutex m_loseToMutex;
-    std::string m_loseTo;
+    std::atomic<bool> m_down{false};
+    std::mutex m_markerMutex;
+    QByteArray m_marker;
     std::atomic<bool> m_stop{false};
     std::vector<Pair> m_pairs;
     std::thread m_thread;

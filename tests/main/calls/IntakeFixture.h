@@ -21,7 +21,7 @@ protected:
         bool operator==(const Route&) const = default;
     };
     struct Opened {
-        char kind; // 'P' new-call pop-up, 'D' unknown-number window
+        char kind; // 'P' new-call pop-up, 'D' unknown-number window, 'W' a waiting call's window
         int slot;
         long call;
         long customer;
@@ -65,6 +65,19 @@ protected:
         {
             m_f.opened.push_back({'D', slot, call, 0, 0, 0, duplicated});
             return m_f.newWindow();
+        }
+        QObject* Open_Waiting_Call(int slot, const ModuleCallManuplate::Popup_Data& d) override
+        {
+            m_f.opened.push_back({'W', slot, d.Call, d.Customer, d.Order, d.Call_Type, false, d.Number, d.Time_Text});
+            return m_f.newWindow();
+        }
+        void Close_Window(QObject* window) override
+        {
+            m_f.closed.push_back(window);
+            // As a window closing frees its slot.
+            for (auto& made : m_f.windowsMade)
+                if (made.get() == window)
+                    made.reset();
         }
         void Line_Event(QObject* window, const QString& event, long duration) override
         {
@@ -184,6 +197,7 @@ protected:
     std::vector<Opened> opened;
     std::vector<Made> ordersMade;
     std::vector<SeenEvent> lineEvents;
+    std::vector<QObject*> closed;
     QStringList logged;
     int recounts = 0;
     int callListBuilds = 0;

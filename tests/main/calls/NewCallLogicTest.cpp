@@ -30,6 +30,35 @@ TEST(NewCallLogicTest, LongNamesAreCutAfterTwentyCharacters)
     EXPECT_EQ(NewCallLogic::Short_Name(QStringLiteral("ABCDEFGHIJKLMNOPQRST")), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
 }
 
+// A call that waits to be stored shows its number, time and line status, says what happens to
+// it, and offers no button; a stored call's data turns it into the usual layout.
+TEST(NewCallLogicTest, AWaitingCallShowsWhatIsKnownWithoutTheDatabase)
+{
+    NewCallLogic logic;
+    Popup_Data data;
+    data.Number = QStringLiteral("5321234567");
+    data.Unique_Id = QStringLiteral("C-1");
+    data.Time_Text = QStringLiteral("09:08");
+    data.Last_Status = QStringLiteral("RING");
+    logic.Set_Waiting(4, data, QStringLiteral("(532) 123 45 67"));
+    EXPECT_EQ(logic.Current_Layout, NewCallLogic::Layout::Waiting);
+    EXPECT_EQ(logic.Slot, 4);
+    EXPECT_EQ(logic.Call, 0);
+    EXPECT_EQ(logic.Number_Text, QStringLiteral("(532) 123 45 67"));
+    EXPECT_EQ(logic.Time_Line, QStringLiteral("09:08 Yeni Arama"));
+    EXPECT_EQ(logic.Caption, QStringLiteral("Yeni Arama"));
+    EXPECT_EQ(logic.Status_Line, QStringLiteral("ÇALIYOR"));
+    EXPECT_TRUE(logic.Description.startsWith(QStringLiteral("Veri tabanına şu an ulaşılamıyor")));
+    EXPECT_TRUE(logic.Name_Text.isEmpty());
+    EXPECT_TRUE(logic.Balance_Text.isEmpty());
+    EXPECT_TRUE(logic.Open_Caption.isEmpty());
+    EXPECT_TRUE(logic.Create_Caption.isEmpty());
+    EXPECT_TRUE(logic.Timer_Running);
+    logic.Set_LineEvent(QStringLiteral("ANSWER"), 0);
+    EXPECT_EQ(logic.Status_Line, QStringLiteral("CEVAPLANDI"));
+    EXPECT_FALSE(logic.Timer_Running);
+}
+
 TEST(NewCallLogicTest, TheThreeLayoutsFollowOrderAndCallType)
 {
     struct Case {

@@ -19,6 +19,9 @@ class NoIntake : public CallIntake
 public:
     bool Take_Call(const CallerIdProtocol::Call_Record&) override { return false; }
     void Take_Line_Event(const CallerIdProtocol::Line_Event_Record&) override {}
+    QList<Waiting_Call> Waiting_Calls() const override { return waiting; }
+
+    QList<Waiting_Call> waiting;
 };
 
 class UCCallsTest : public NewDatabaseTest
@@ -204,6 +207,70 @@ TEST_P(UCCallsTest, CallsJustAfterMidnightInTheLastHour)
     ASSERT_EQ(panel->grid()->rowCount(), 2);
     EXPECT_EQ(item(0, UCCalls::ColTime)->text(), "00:05");
     EXPECT_EQ(item(1, UCCalls::ColTime)->text(), "23:40");
+}
+
+// Calls waiting to be stored stand above the stored ones, newest first, with their own text and
+// no sequence; they take no clicks, and the stored rows below them still do. When the list
+// cannot be read, the waiting calls show above the rows read last, and nothing takes a click.
+TEST_P(UCCallsTest, WaitingCallsStandAboveTheStoredAndTakeNoClicks)
+{
+    call(1, 0, 0, true, QStringLiteral("5550001111"));
+    const auto waiting = [](const QString& number, const QString& hour, const QString& minute) {
+        CallerIdProtocol::Call_Record r;
+        r.callerNumber = number;
+        r.port = QStringLiteral("B");
+        r.hour = hour;
+        r.minute = minute;
+        return CallIntake::Waiting_Call{r, QDateTime(kToday, QTime(hour.toInt(), minute.toInt(), 30))};
+    };
+    intake.waiting = {waiting(QStringLiteral("5321234567"), QStringLiteral("10"), QStringLiteral("07")),
+                      waiting(QStringLiteral("5559998877"), QStringLiteral("11"), QStringLiteral("02"))};
+    panel->Build_CallList(CallList::kPeriod, kToday, kToday, 50);
+    ASSERT_EQ(panel->grid()->rowCount(), 3);
+    EXPECT_EQ(panel->waitingRows(), 2);
+    struct Expect {
+        int row;
+        const char* sequence;
+        const char* time;
+        const char* port;
+        QString name;
+    };
+    for (const Expect& e : {Expect{0, "", "11:02", "B", CallList::Waiting_Call_Text()},
+                            Expect{1, "", "10:07", "B", CallList::Waiting_Call_Text()},
+                            Expect{2, "1", "10:05", "A", CallList::Undefined_Number_Text()}}) {
+        SCOPED_TRACE(e.row);
+        EXPECT_EQ(item(e.row, UCCalls::ColSequence)->text(), e.sequence);
+        EXPECT_EQ(item(e.row, UCCalls::ColTime)->text(), e.time);
+        EXPECT_EQ(item(e.row, UCCalls::ColPort)->text(), e.port);
+        EXPECT_EQ(item(e.row, UCCalls::ColName)->text(), e.name);
+        EXPECT_EQ(item(e.row, UCCalls::ColOrder)->text(), "-");
+    }
+    EXPECT_TRUE(item(0, UCCalls::ColNumber)->text().contains(QStringLiteral("9998877")));
+    EXPECT_NE(item(0, UCCalls::ColName)->foreground().color(), QColor(Qt::red));
+
+    QSignalSpy define(panel.get(), &UCCalls::DefineNumberRequested);
+    panel->clickCell(0, UCCalls::ColName);
+    panel->clickCell(1, UCCalls::ColOrder);
+    EXPECT_EQ(define.count(), 0);
+    panel->clickCell(2, UCCalls::ColName);
+    ASSERT_EQ(define.count(), 1);
+    EXPECT_EQ(define.at(0).at(0).toLongLong(), 1);
+    EXPECT_FALSE(bold(2)) << "the stored row below was looked at";
+
+    db().execute(QStringLiteral("ALTER TABLE CALLS RENAME TO CALLS_AWAY"));
+    panel->Build_CallList(CallList::kPeriod, kToday, kToday, 50);
+    db().execute(QStringLiteral("ALTER TABLE CALLS_AWAY RENAME TO CALLS"));
+    ASSERT_EQ(panel->grid()->rowCount(), 3);
+    EXPECT_FALSE(panel->grid()->isHidden());
+    EXPECT_EQ(item(0, UCCalls::ColName)->text(), CallList::Waiting_Call_Text());
+    EXPECT_EQ(item(2, UCCalls::ColSequence)->text(), "1");
+    EXPECT_FALSE(panel->isGridReady());
+
+    intake.waiting.clear();
+    db().execute(QStringLiteral("ALTER TABLE CALLS RENAME TO CALLS_AWAY"));
+    panel->Build_CallList(CallList::kPeriod, kToday, kToday, 50);
+    db().execute(QStringLiteral("ALTER TABLE CALLS_AWAY RENAME TO CALLS"));
+    EXPECT_TRUE(panel->grid()->isHidden()) << "without waiting calls a failed build hides the grid, as ever";
 }
 
 TEST_P(UCCallsTest, AStoredCallRebuildsTheList)
