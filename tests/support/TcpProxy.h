@@ -25,11 +25,17 @@ public:
     int answersLost() const { return m_answersLost; }
     void stall() { m_stalled = true; }
     void resume() { m_stalled = false; }
+    // Nothing passes on the connections open now, which stay open, while new ones are served
+    // (a stuck path to one program, a pooler that hangs on its sessions).
+    void stallOpen() { m_stallOpen = true; }
+    // The connections stalled so pass bytes again.
+    void resumeOpen() { m_resumeOpen = true; }
 
 private:
     struct Pair {
         int client = -1;
         int server = -1;
+        bool stalled = false;
     };
     void run();
     int connectServer() const;
@@ -41,6 +47,8 @@ private:
     std::atomic<bool> m_loseAnswer{false};
     std::atomic<int> m_answersLost{0};
     std::atomic<bool> m_stalled{false};
+    std::atomic<bool> m_stallOpen{false};
+    std::atomic<bool> m_resumeOpen{false};
     std::atomic<bool> m_stop{false};
     std::vector<Pair> m_pairs;
     std::thread m_thread;
