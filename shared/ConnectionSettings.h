@@ -43,6 +43,7 @@ struct ConnectionSettings {
     // Milliseconds the server lets a session of the program stay idle inside a transaction
     // before it ends the session (idle_in_transaction_session_timeout): a program stalled
     // inside a save, or a path that swallows the close, holds its row locks no longer. 0: never.
+    // A bound the connection string's options set is kept instead.
     int idleInTransactionMs = 60000;
 
     static ConnectionSettings embedded(const QString& path);

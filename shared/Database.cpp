@@ -310,8 +310,13 @@ void Database::setUpSession()
         query(stmt);
     if (engine() == Engine::Postgres) {
         // The server, not the program, ends a session left inside a transaction: the program may
-        // be the one that stalled, and its row locks stop every other writer meanwhile.
-        query(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(std::max(0, m_settings.idleInTransactionMs)));
+        // be the one that stalled, and its row locks stop every other writer meanwhile. A bound
+        // the connection string's options give is kept.
+        const bool given = std::any_of(m_settings.options.cbegin(), m_settings.options.cend(), [](const QString& option) {
+            return option.contains(QLatin1String("idle_in_transaction_session_timeout"));
+        });
+        if (!given)
+            query(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(std::max(0, m_settings.idleInTransactionMs)));
         m_lockWait = 0;
     }
 }
