@@ -33,6 +33,18 @@ struct ConnectionSettings {
     // Milliseconds a statement of a program's window thread waits on the server before a
     // notice says that it waits and offers "İptal" (ServerWaitNotice).
     int serverNoticeMs = 1000;
+    // Milliseconds a statement of a program's window thread may wait on the server in all,
+    // kept on the program's own clock: a connection that stalls while the server answers
+    // others (a stuck path, a pooler that hangs) passes every ping, and the server's statement
+    // time-out cannot end a wait of the program's. Past it the statement is given up as after
+    // a lost connection. Statements of other threads are given the statement time-out and one
+    // silence; those of a ShortTurnWait its wait and one second.
+    int windowStatementMs = 60000;
+    // Milliseconds the server lets a session of the program stay idle inside a transaction
+    // before it ends the session (idle_in_transaction_session_timeout): a program stalled
+    // inside a save, or a path that swallows the close, holds its row locks no longer. 0: never.
+    // A bound the connection string's options set is kept instead.
+    int idleInTransactionMs = 60000;
 
     static ConnectionSettings embedded(const QString& path);
     // Parses a server connection string. On error returns false and says why in `error`

@@ -10,14 +10,17 @@
 #include "SqliteBinder.h"
 #include "ServerWatch.h"
 #include "SqliteDialect.h"
+#include "WaitNotice.h"
 #include "WriterTurn.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -130,6 +133,16 @@ QByteArray pingText(const ConnectionSettings& settings)
             words << option;
     words << QStringLiteral("connect_timeout=2");
     return words.join(QLatin1Char(' ')).toUtf8();
+}
+
+// Past a ShortTurnWait's wait the server has said that a lock is not to be had: the program
+// gives the statement up this much later.
+constexpr qint64 kShortWaitMarginMs = 1000;
+
+bool onWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 qint64 steadyMs()
@@ -259,12 +272,12 @@ namespace {
 class Watching
 {
 public:
-    Watching(ServerWatch* watch, const QSqlDatabase& db) : m_watch(watch)
+    Watching(ServerWatch* watch, const QSqlDatabase& db, std::chrono::milliseconds end) : m_watch(watch)
     {
         PGconn* pg = m_watch ? PostgresPipeline::connectionOf(db) : nullptr;
         const int fd = pg ? PQsocket(pg) : -1;
         if (fd >= 0)
-            m_watch->arm(fd);
+            m_watch->arm(fd, end);
         else
             m_watch = nullptr;
     }
@@ -296,6 +309,17 @@ void Database::setUpSession()
         m_digitsFunction = SqliteDialect::Register_Functions(m_db);
     for (const QString& stmt : dialect().sessionSetup(m_commandTimeout))
         query(stmt);
+    if (engine() == Engine::Postgres) {
+        // The server, not the program, ends a session left inside a transaction: the program may
+        // be the one that stalled, and its row locks stop every other writer meanwhile. A bound
+        // the connection string's options give is kept.
+        const bool given = std::any_of(m_settings.options.cbegin(), m_settings.options.cend(), [](const QString& option) {
+            return option.contains(QLatin1String("idle_in_transaction_session_timeout"));
+        });
+        if (!given)
+            query(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(std::max(0, m_settings.idleInTransactionMs)));
+        m_lockWait = 0;
+    }
 }
 
 namespace {
@@ -352,7 +376,7 @@ bool Database::reopen()
         return unanswered();
     try {
         // A server that takes the connection and then says nothing is bounded here too.
-        const Watching watching(m_watch.get(), m_db);
+        const Watching watching(m_watch.get(), m_db, statementEnd());
         setUpSession();
     } catch (const DbError&) {
         dropAllKept();
@@ -437,15 +461,73 @@ void Database::shortenBusyWait()
         return;
     const qint64 shortWait = ShortTurnWait::current().count();
     const int wait = shortWait >= 0 && shortWait < m_settings.busyTimeoutMs ? int(shortWait) : m_settings.busyTimeoutMs;
-    if (wait != m_busyWait) {
-        sqlite3_busy_timeout(m_sqlite, wait);
-        m_busyWait = wait;
-    }
+    // A handle opened anew has the driver's busy timeout: the program's handler takes its place.
+    if (m_busyWait < 0)
+        sqlite3_busy_handler(m_sqlite, &Database::busyPause, this);
+    m_busyWait = wait;
 }
 
 int Database::statementsGivenUp() const
 {
     return m_watch ? m_watch->givenUp() : 0;
+}
+
+int Database::statementsEnded() const
+{
+    return m_watch ? m_watch->endsReached() : 0;
+}
+
+std::chrono::milliseconds Database::statementEnd() const
+{
+    const qint64 shortWait = ShortTurnWait::current().count();
+    if (shortWait >= 0)
+        return std::chrono::milliseconds(shortWait + kShortWaitMarginMs);
+    qint64 end = m_commandTimeout > 0 ? qint64(m_commandTimeout) * 1000 + m_settings.serverSilenceMs : 0;
+    if (m_settings.windowStatementMs > 0 && onWindowThread())
+        end = end > 0 ? std::min<qint64>(end, m_settings.windowStatementMs) : m_settings.windowStatementMs;
+    return std::chrono::milliseconds(end);
+}
+
+void Database::keepLockWait()
+{
+    if (engine() != Engine::Postgres || m_depth > 0)
+        return;
+    const qint64 shortWait = ShortTurnWait::current().count();
+    const int wait = shortWait >= 0 ? int(std::clamp<qint64>(shortWait, 1, m_settings.busyTimeoutMs)) : 0;
+    if (wait == m_lockWait)
+        return;
+    const QString sql = QStringLiteral("SET lock_timeout = %1").arg(wait);
+    guarded(sql, [&] {
+        // The call's own watch may have set it already.
+        if (wait != m_lockWait)
+            runText(sql);
+        m_lockWait = wait;
+    }, true);
+}
+
+int Database::busyPause(void* self, int count)
+{
+    auto* db = static_cast<Database*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        db->m_busySince = now;
+        db->m_busyNotice = std::make_unique<WaitNotice>(std::chrono::milliseconds(db->m_settings.serverNoticeMs),
+                                                        std::chrono::milliseconds(db->m_busyWait),
+                                                        ServerWaitNotice::Wait::WriteTurn);
+    }
+    const qint64 left =
+        db->m_busyWait - std::chrono::duration_cast<std::chrono::milliseconds>(now - db->m_busySince).count();
+    if (left <= 0)
+        return 0;
+    if (db->m_busyNotice && db->m_busyNotice->cancelled()) {
+        db->m_waitCancelled = true;
+        return 0;
+    }
+    // SQLite's own pauses.
+    static constexpr int kPausesMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int last = int(std::size(kPausesMs)) - 1;
+    sqlite3_sleep(int(std::min<qint64>(kPausesMs[std::min(count, last)], left)));
+    return 1;
 }
 
 bool Database::serverClosed()
@@ -542,17 +624,28 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
     checkConnection(sql, write);
     shortenBusyWait();
     m_rowsHandedOut = false;
+    m_waitCancelled = false;
+    // The notice of a busy wait ends with the call.
+    struct BusyNoticeEnd {
+        std::unique_ptr<WaitNotice>& notice;
+        ~BusyNoticeEnd() { notice.reset(); }
+    } busyNoticeEnd{m_busyNotice};
     const auto watched = [&] {
-        const Watching watching(m_watch.get(), m_db);
+        const Watching watching(m_watch.get(), m_db, statementEnd());
+        keepLockWait();
         return run();
     };
     // Opens the connection again after a loss, and throws unless the statement may run again.
     const int givenUp = statementsGivenUp();
-    const auto recover = [this, &sql, write, commit, givenUp](const DbError& e, bool mayRunAgain) {
+    const int ended = statementsEnded();
+    const auto recover = [this, &sql, write, commit, givenUp, ended](const DbError& e, bool mayRunAgain) {
         if (m_depth > 0)
             m_cut = true;
+        // A statement past its own end on a server that answers pings is not run again, but the
+        // connection is opened again at once: a stalled path is not the server's silence.
+        const bool pastEnd = statementsEnded() > ended;
         // A server that took no new connection within the silence is not waited for again now.
-        const bool unanswered = statementsGivenUp() > givenUp;
+        const bool unanswered = !pastEnd && statementsGivenUp() > givenUp;
         if (unanswered)
             giveUpServer();
         if (unanswered || !reopen()) {
@@ -562,13 +655,17 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
         }
         if (write || commit)
             throw DbError(QString::fromUtf8(Sql::kWriteUnknownText), sql, driverWords(e), e.code());
-        if (!mayRunAgain || m_depth > 0 || m_rowsHandedOut)
+        if (!mayRunAgain || m_depth > 0 || m_rowsHandedOut || pastEnd)
             throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, driverWords(e), e.code());
     };
-    // A write refused for a busy database under a short wait tells the thread's scope so.
+    // A write refused for a busy database under a short wait tells the thread's scope so; one
+    // whose wait was given up through "İptal" says that.
     const auto passOn = [this](const DbError& e) {
-        if (m_sqlite && ShortTurnWait::current().count() >= 0 && e.message() == QString::fromUtf8(Sql::kBusyText))
+        const bool busy = e.message() == QString::fromUtf8(Sql::kBusyText);
+        if (busy && ShortTurnWait::current().count() >= 0)
             ShortTurnWait::noteRefused();
+        if (busy && m_waitCancelled)
+            throw DbError(QString::fromUtf8(Sql::kWaitCancelledText), e.sql(), e.detail(), e.code());
     };
     try {
         return watched();
@@ -639,10 +736,14 @@ void Database::acquireTurn(const QString& sql)
     const qint64 shortWait = ShortTurnWait::current().count();
     const bool shortened = shortWait >= 0 && shortWait < m_settings.busyTimeoutMs;
     const qint64 wait = shortened ? shortWait : qint64(m_settings.busyTimeoutMs);
-    if (m_turn->acquire(std::chrono::milliseconds(wait)))
+    WaitNotice notice(std::chrono::milliseconds(m_settings.serverNoticeMs), std::chrono::milliseconds(wait),
+                      ServerWaitNotice::Wait::WriteTurn);
+    if (m_turn->acquire(std::chrono::milliseconds(wait), [&notice] { return notice.cancelled(); }))
         return;
     if (shortened)
         ShortTurnWait::noteRefused();
+    if (notice.cancelled())
+        throw DbError(QString::fromUtf8(Sql::kWaitCancelledText), sql, QStringLiteral("Yazma sırası beklemesi iptal edildi."));
     throw DbError(QString::fromUtf8(Sql::kBusyText), sql, QStringLiteral("Yazma sırası %1 ms içinde alınamadı.").arg(wait));
 }
 

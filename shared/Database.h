@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -23,6 +24,7 @@ class PostgresPipeline;
 class QtSqlStatements;
 class ServerWatch;
 class SqliteBinder;
+class WaitNotice;
 class WriterTurn;
 struct sqlite3;
 
@@ -48,7 +50,13 @@ struct sqlite3;
 // Every wait on the server is bounded by serverSilenceMs: the connection is made within it,
 // sent data unacknowledged that long and keepalives unanswered end it, and while a statement
 // waits, a server that no longer takes a connection within it is given up (ServerWatch).
-// A statement the server itself runs long is bounded by the statement time-out.
+// A statement the server itself runs long is bounded by the statement time-out; every statement
+// also has an end kept on the program's clock (ConnectionSettings::windowStatementMs on the
+// window thread, a ShortTurnWait's wait and a second under one, else the statement time-out and
+// a silence), past which it is given up as after a loss and the connection is opened again.
+// Under a ShortTurnWait a row lock is waited for no longer than its wait (lock_timeout), then
+// the statement throws kBusyText; the server ends a session left idle inside a transaction
+// after ConnectionSettings::idleInTransactionMs.
 //
 // On the embedded engine a file at the path that is no longer the one opened (replaced by
 // another, moved away) counts as a lost connection, checked before every write outside a
@@ -71,6 +79,9 @@ struct sqlite3;
 // a transaction from before its BEGIN to after its end, a statement outside a transaction
 // that may write (all but SELECT, VALUES, EXPLAIN, PRAGMA reads, VACUUM INTO and
 // transaction control) while it runs. Past busyTimeoutMs it throws DbError with kBusyText.
+// A wait of the window thread for the turn or for SQLite's lock shows the notice after
+// serverNoticeMs (WaitNotice); its "İptal" ends the wait and the write throws
+// kWaitCancelledText with nothing of it written.
 class Database
 {
 public:
@@ -152,8 +163,11 @@ public:
     bool inTransaction() const { return m_depth > 0; }
     // How many times the connection was opened again after it was lost (for tests).
     int reconnects() const { return m_reconnects; }
-    // How many statements were given up because the server stopped answering (for tests).
+    // How many statements were given up because the server stopped answering or they reached
+    // their end (for tests).
     int statementsGivenUp() const;
+    // How many of them reached their end while the server answered pings (for tests).
+    int statementsEnded() const;
     // True when the server refuses every statement of the open transaction until it is rolled
     // back (a statement of it failed outside any savepoint still open); never on SQLite.
     bool transactionFailed() const;
@@ -213,6 +227,13 @@ private:
     void turnIndexMode(const QString& sql);
     // The embedded engine's own busy wait, as short as the thread's ShortTurnWait wants.
     void shortenBusyWait();
+    // SQLite's busy handler: pauses as its busy timeout would, and ends on the notice's "İptal".
+    static int busyPause(void* self, int count);
+    // The server's lock wait (lock_timeout), as short as the thread's ShortTurnWait wants;
+    // set outside a transaction only, so that a rollback never takes it back.
+    void keepLockWait();
+    // The end of a statement begun now, kept on the program's clock; zero: none.
+    std::chrono::milliseconds statementEnd() const;
     // Whether the server closed this idle connection (read without waiting).
     bool serverClosed();
     // Closes what is left of the connection and opens it again; false when it cannot be.
@@ -281,6 +302,10 @@ private:
     bool m_fileLeft = false; // replaced while others used the log: no write until restarted
     bool m_readOnlyIndex = false; // opened for reading only: the index could not be written
     int m_busyWait = -1; // the busy wait set on the engine's handle now
+    std::chrono::steady_clock::time_point m_busySince; // the busy wait's start
+    std::unique_ptr<WaitNotice> m_busyNotice;          // the notice of the busy wait, if any
+    bool m_waitCancelled = false; // the call's wait was given up through "İptal"
+    int m_lockWait = 0;           // the server's lock_timeout set now (ms; 0: none)
     // The ways of running a statement, each in a file of its own: kept QtSql statements, the
     // SQLite writes bound on the engine, the server's held writes, the native rows' reads.
     std::unique_ptr<QtSqlStatements> m_statements;

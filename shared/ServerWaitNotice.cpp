@@ -18,6 +18,7 @@ namespace {
 
 std::mutex g_commandMutex;
 std::shared_ptr<const std::vector<std::string>> g_command;
+std::string g_name;
 std::atomic<bool> g_used{false};
 
 bool set(const char* name)
@@ -28,8 +29,23 @@ bool set(const char* name)
 
 } // namespace
 
-void ServerWaitNotice::Use_This_Program()
+const char* ServerWaitNotice::Word(Wait what)
 {
+    return what == Wait::WriteTurn ? "yazma" : "sunucu";
+}
+
+void ServerWaitNotice::Use_Program_Name(const std::string& name)
+{
+    const std::lock_guard lock(g_commandMutex);
+    g_name = name;
+}
+
+void ServerWaitNotice::Use_This_Program(const char* argv0)
+{
+    // The name it was started under: the run modes of one program are links of other names.
+    const std::string started = argv0 ? argv0 : "";
+    const std::size_t slash = started.find_last_of('/');
+    Use_Program_Name(slash == std::string::npos ? started : started.substr(slash + 1));
     // A program without a display, or drawing off the screen, has nobody to show it to.
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const std::string drawing = platform ? platform : "";
@@ -60,13 +76,15 @@ ServerWaitNotice::~ServerWaitNotice()
     close();
 }
 
-bool ServerWaitNotice::start(int secondsLeft)
+bool ServerWaitNotice::start(int secondsLeft, Wait what)
 {
     close();
     std::shared_ptr<const std::vector<std::string>> command;
+    std::string name;
     {
         const std::lock_guard lock(g_commandMutex);
         command = g_command;
+        name = g_name;
     }
     if (!command)
         return false;
@@ -74,6 +92,8 @@ bool ServerWaitNotice::start(int secondsLeft)
     // is gone since.
     std::vector<std::string> words = *command;
     words.push_back(std::to_string(std::max(0, secondsLeft)));
+    words.push_back(name);
+    words.push_back(Word(what));
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());

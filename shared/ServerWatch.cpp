@@ -34,7 +34,7 @@ ServerWatch::~ServerWatch()
     m_thread.join();
 }
 
-void ServerWatch::arm(int fd)
+void ServerWatch::arm(int fd, milliseconds end)
 {
     const bool noticeWanted = ServerWaitNotice::Wanted();
     {
@@ -42,6 +42,7 @@ void ServerWatch::arm(int fd)
         m_fd = fd;
         m_armed = ++m_count;
         m_armedAt = m_startedAt = Clock::now();
+        m_end = std::max(end, milliseconds(0));
         m_noticeWanted = noticeWanted;
         m_woken = m_woken || noticeWanted;
     }
@@ -72,6 +73,12 @@ int ServerWatch::givenUp() const
 {
     const std::lock_guard lock(m_mutex);
     return m_givenUp;
+}
+
+int ServerWatch::endsReached() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_endsReached;
 }
 
 int ServerWatch::noticesShown() const
@@ -109,6 +116,8 @@ void ServerWatch::run()
             wait = kNoticeLook;
         else if (m_armed != 0 && m_noticeWanted && m_noticeFor != m_armed)
             wait = std::clamp(m_startedAt + m_noticeAfter - Clock::now(), Clock::duration::zero(), wait);
+        if (m_armed != 0 && m_end.count() > 0)
+            wait = std::clamp(m_startedAt + m_end - Clock::now(), Clock::duration::zero(), wait);
         m_changed.wait_for(lock, wait, [this] { return m_stop || m_woken; });
         m_woken = false;
         if (m_stop)
@@ -124,11 +133,20 @@ void ServerWatch::run()
                 giveUp();
             }
         }
+        // The statement's own end: the server may answer pings all the while.
+        if (m_armed != 0 && m_end.count() > 0 && now - m_startedAt >= m_end) {
+            ++m_endsReached;
+            giveUp();
+        }
         // One notice for each statement: one closed otherwise is not started again.
         if (m_armed != 0 && m_noticeWanted && m_noticeFor != m_armed && now - m_startedAt >= m_noticeAfter) {
             m_noticeFor = m_armed;
-            const auto left = std::chrono::ceil<std::chrono::seconds>(std::max(m_armedAt + m_silence - now, Clock::duration::zero()));
-            if (m_notice.start(int(left.count()) + kPingSeconds))
+            // The most it may wait: the silence and a ping, or its own end when that comes first.
+            auto left = std::chrono::ceil<std::chrono::seconds>(std::max(m_armedAt + m_silence - now, Clock::duration::zero()))
+                + std::chrono::seconds(kPingSeconds);
+            if (m_end.count() > 0)
+                left = std::min(left, std::chrono::ceil<std::chrono::seconds>(m_startedAt + m_end - now));
+            if (m_notice.start(int(left.count()), ServerWaitNotice::Wait::Server))
                 ++m_noticesShown;
         }
 

@@ -16,6 +16,9 @@
 // connection (a ping, no login); when it does not, the statement's socket is shut, the
 // driver sees the connection lost, and the statement fails as after any loss. A server that
 // answers the ping is only slow: the statement goes on, bounded by its statement time-out.
+// Each statement also has an end of its own, kept on this clock: a connection that stalls while
+// the server answers others (a stuck path, a pooler that hangs) passes every ping, so past its
+// end the statement is given up the same way.
 // A statement of the window thread that has waited `noticeAfter` shows a ServerWaitNotice,
 // started, looked after and ended on this thread; its "İptal" gives the statement up as the
 // bound does, and the notice is ended as soon as the statement ends.
@@ -30,11 +33,14 @@ public:
     ServerWatch(const ServerWatch&) = delete;
     ServerWatch& operator=(const ServerWatch&) = delete;
 
-    // Watches the socket `fd` until disarm.
-    void arm(int fd);
+    // Watches the socket `fd` until disarm; the statement is given up once it has waited `end`
+    // (none when zero or less).
+    void arm(int fd, std::chrono::milliseconds end);
     void disarm();
-    // How many statements it gave up since it was made, "İptal" included (for tests).
+    // How many statements it gave up since it was made, "İptal" and their ends included.
     int givenUp() const;
+    // How many of them reached their end while the server still answered pings.
+    int endsReached() const;
     // How many notices it started, and how many of them ended through "İptal" (for tests).
     int noticesShown() const;
     int noticesCancelled() const;
@@ -53,11 +59,13 @@ private:
     std::uint64_t m_count = 0;
     std::chrono::steady_clock::time_point m_armedAt;   // looked at again after a ping answered
     std::chrono::steady_clock::time_point m_startedAt; // the statement's start
+    std::chrono::milliseconds m_end{0};                // the statement's own end; 0: none
     bool m_noticeWanted = false;                       // for this arming
     std::uint64_t m_noticeFor = 0;                     // the arming a notice was started for
     ServerWaitNotice m_notice;
     bool m_woken = false;
     int m_givenUp = 0;
+    int m_endsReached = 0;
     int m_noticesShown = 0;
     int m_noticesCancelled = 0;
     bool m_stop = false;

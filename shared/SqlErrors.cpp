@@ -27,8 +27,9 @@ bool schemaChanged(const QSqlDatabase& db, const QSqlError& e)
 
 bool busy(const QSqlDatabase& db, const QSqlError& e)
 {
+    // The server's lock_not_available: a row lock not had within lock_timeout.
     if (db.driverName() != QLatin1String("QSQLITE"))
-        return false;
+        return e.nativeErrorCode() == QLatin1String("55P03");
     bool numeric = false;
     const int code = e.nativeErrorCode().toInt(&numeric);
     return (numeric && (code & 0xff) == SQLITE_BUSY) || e.databaseText().contains(QLatin1String("database is locked"));

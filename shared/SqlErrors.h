@@ -25,6 +25,10 @@ pg_conn* serverConnection(const QSqlDatabase& db);
 // longer than ConnectionSettings::busyTimeoutMs; the driver's text goes to DbError::detail.
 inline constexpr char kBusyText[] = "Veri tabanı başka bir programın işlemi yüzünden uzun süredir meşgul; işlem yapılmadı, "
                                     "hiçbir şey kaydedilmedi. Lütfen biraz sonra yeniden deneyin.";
+// What a write says when its user gave up its wait with "İptal" on the notice: nothing of it
+// was begun or kept.
+inline constexpr char kWaitCancelledText[] = "Bekleme iptal edildi; hiçbir şey kaydedilmedi. Lütfen biraz sonra yeniden "
+                                             "deneyin.";
 // What a commit says when the server had already failed the transaction (a failure caught and
 // passed over inside it): the server ends it as a rollback, and nothing was stored.
 inline constexpr char kFailedTransactionText[] = "İşlemin bir adımı başarısız olduğu için hiçbir şey kaydedilmedi.";
@@ -67,7 +71,8 @@ inline constexpr char kReadOnlyText[] = "Veri tabanına yazılamıyor (salt okun
 QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}, bool forwardOnly = true);
 // SQLite's "database schema has changed": the statement did nothing and is run again.
 bool schemaChanged(const QSqlDatabase& db, const QSqlError& e);
-// SQLite's "database is locked": the busy timeout ran out and the statement did nothing.
+// SQLite's "database is locked": the busy timeout ran out and the statement did nothing; the
+// server's lock not had within lock_timeout.
 bool busy(const QSqlDatabase& db, const QSqlError& e);
 // The connection was lost under the statement: on the server a connection that is no longer
 // good or a code of the connection classes (08, 57P01-57P03); on SQLite an error reading,

@@ -14,6 +14,8 @@ TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) :
         // the path, is opened again before the transaction rather than at its first statement
         // (the replaced file refuses it: it was meant for the file that is gone).
         m_db.checkConnection(begin.constFirst(), true);
+        // A lock wait of the thread's ShortTurnWait holds for the whole transaction.
+        m_db.keepLockWait();
         // The turn first: a transaction that cannot have it has begun nothing.
         if (m_db.turnToTake()) {
             m_db.acquireTurn(begin.constFirst());

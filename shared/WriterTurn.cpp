@@ -109,7 +109,7 @@ QString WriterTurn::sideFile(const QString& databasePath)
     return databasePath + QStringLiteral("-turn");
 }
 
-bool WriterTurn::acquire(std::chrono::milliseconds wait)
+bool WriterTurn::acquire(std::chrono::milliseconds wait, const std::function<bool()>& stop)
 {
     if (m_held || m_fd < 0)
         return true;
@@ -126,10 +126,10 @@ bool WriterTurn::acquire(std::chrono::milliseconds wait)
         break;
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    if (!waitFor(kEntrance, 1, deadline))
+    if (!waitFor(kEntrance, 1, deadline, stop))
         return m_fd < 0;
     // The entrance is ours: the next turn is ours too, whoever asks meanwhile.
-    if (!waitFor(kTurn, 1, deadline)) {
+    if (!waitFor(kTurn, 1, deadline, stop)) {
         if (m_fd >= 0)
             unlock(m_fd, kEntrance);
         return m_fd < 0;
@@ -148,7 +148,8 @@ void WriterTurn::release()
         unlock(m_fd, kTurn);
 }
 
-bool WriterTurn::waitFor(std::int64_t start, std::int64_t length, std::chrono::steady_clock::time_point deadline)
+bool WriterTurn::waitFor(std::int64_t start, std::int64_t length, std::chrono::steady_clock::time_point deadline,
+                         const std::function<bool()>& stop)
 {
     double step = kFirstPauseUs;
     for (;;) {
@@ -162,7 +163,7 @@ bool WriterTurn::waitFor(std::int64_t start, std::int64_t length, std::chrono::s
             break;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
+        if (now >= deadline || (stop && stop()))
             return false;
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
         const std::chrono::microseconds nap = std::min(pause(step), std::max(left, std::chrono::microseconds(1)));

@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 // The write turn of one embedded database file, shared by every connection of every program
 // on this machine. SQLite's own busy handler lets the writer that just committed take the
@@ -56,15 +57,17 @@ public:
     bool active() const { return m_fd >= 0; }
     bool held() const { return m_held; }
 
-    // Waits for the turn at most `wait`; false when it was not had (nothing is held then).
-    // Without a rival it costs two system calls.
-    bool acquire(std::chrono::milliseconds wait);
+    // Waits for the turn at most `wait`, and no longer once `stop` says so (asked at each
+    // pause); false when it was not had (nothing is held then). Without a rival it costs two
+    // system calls.
+    bool acquire(std::chrono::milliseconds wait, const std::function<bool()>& stop = {});
     // Gives the turn back; nothing when it is not held.
     void release();
 
 private:
     // Polls one lock of the side file until it is had or the deadline passes.
-    bool waitFor(std::int64_t start, std::int64_t length, std::chrono::steady_clock::time_point deadline);
+    bool waitFor(std::int64_t start, std::int64_t length, std::chrono::steady_clock::time_point deadline,
+                 const std::function<bool()>& stop);
     // An unexpected failure of the locks: the turn stands aside from then on (closing drops its locks).
     void giveUp();
     std::chrono::microseconds pause(double& step);

@@ -10,6 +10,7 @@
 #include "ModuleTavlo.h"
 #include "ModuleTavloRecords.h"
 #include "Regional.h"
+#include "ServerWaitNotice.h"
 #include "ServerWaitWindow.h"
 #include "SettingsStore.h"
 #include "TavloContext.h"
@@ -21,6 +22,8 @@
 #include <QMessageBox>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace ModuleTavloMain {
 
@@ -41,6 +44,12 @@ int Main(int argc, char** argv)
     ctx.Dine_In_Mode = modes.Dine_In_Mode;
     ctx.Server_Mode = modes.Server_Mode;
     ctx.Dine_In_Only = modes.Dine_In_Only;
+    // A notice names the run mode too: several of this program may wait at once.
+    std::string noticeName = "Tavlo";
+    for (const auto& [on, word] : {std::pair{ctx.Dine_Out_Mode, " DO"}, {ctx.Dine_In_Mode, " DI"}, {ctx.Server_Mode, " HS"}})
+        if (on)
+            noticeName += word;
+    ServerWaitNotice::Use_Program_Name(noticeName);
 
     TavloShell shell(ctx);
     TavloOrderPrinting printing(shell);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerWaitNotice.h"
+
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -9,14 +11,16 @@ class QLabel;
 class QPushButton;
 
 // The window of ServerWaitNotice: a program of its own, started while a statement of a window
-// waits on a silent server, since that window cannot paint meanwhile. It says that the program
-// waits, with the seconds left of the bound, stays above every window (a full-screen till
-// included) and offers "İptal", which ends it with ServerWaitNotice::kCancelExit. The program
-// that started it ends it when the statement ends. Used on the window thread.
+// waits on a silent server or for the write turn, since that window cannot paint meanwhile. It
+// names the program that waits and what for, with the seconds left of the bound, stays above
+// every window (a full-screen till included) and offers "İptal", which ends it with
+// ServerWaitNotice::kCancelExit: only the program that started it reads that. The program ends
+// it when the statement ends. Notices of several programs at once each take a free place (a
+// slot held by a lock while the notice lives), so none hides another. Used on the window thread.
 class ServerWaitWindow : public QWidget
 {
 public:
-    explicit ServerWaitWindow(int secondsLeft, QWidget* parent = nullptr);
+    ServerWaitWindow(int secondsLeft, const QString& program, ServerWaitNotice::Wait what, QWidget* parent = nullptr);
     ~ServerWaitWindow() override;
 
     // First thing in a windowed program's main(): started as the notice, it shows this window
@@ -24,9 +28,11 @@ public:
     // (when it has a display) and nothing is given.
     static std::optional<int> Run_If_Asked(int& argc, char** argv);
 
-    static QString Text(int secondsLeft);
-    // Shows the window until "İptal" (kCancelExit) or until it is closed (0).
-    int exec();
+    static QString Text(int secondsLeft, const QString& program, ServerWaitNotice::Wait what);
+    static QString Title(const QString& program);
+    // Shows the window at the place of `slot` (0: the middle of the screen, the next ones below
+    // and above it in turn) until "İptal" (kCancelExit) or until it is closed (0).
+    int exec(int slot = 0);
     // One second of the bound passed.
     void secondPassed();
 
@@ -38,6 +44,8 @@ protected:
 
 private:
     int m_secondsLeft;
+    QString m_program;
+    ServerWaitNotice::Wait m_what;
     QLabel* m_text;
     QPushButton* m_cancel;
     QEventLoop* m_loop = nullptr;

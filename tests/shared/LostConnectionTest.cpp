@@ -8,6 +8,7 @@
 #include "TcpProxy.h"
 #include "TestDatabase.h"
 #include "Worker.h"
+#include "WriterTurn.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sqlite3.h>
 #include <set>
 #include <thread>
@@ -36,8 +38,8 @@ int failingWalHook(void*, sqlite3*, const char*, int)
     return g_failAfterCommit.exchange(false) ? SQLITE_IOERR : SQLITE_OK;
 }
 
-// The notice of a window's wait, as a shell that notes each start ("pid seconds") in a file
-// and then waits to be ended, or answers "İptal" at once.
+// The notice of a window's wait, as a shell that notes each start ("pid seconds what program")
+// in a file and then waits to be ended, or answers "İptal" at once.
 class NoticeStandIn
 {
 public:
@@ -49,23 +51,29 @@ public:
     {
         const std::string then = m_answer == Waits ? "exec sleep 600" : "exit " + std::to_string(ServerWaitNotice::kCancelExit);
         ServerWaitNotice::Use_Command(
-            {"/bin/sh", "-c", "echo \"$$ $1\" >> \"$0\"; " + then, QFile::encodeName(m_file).toStdString()});
+            {"/bin/sh", "-c", "echo \"$$ $1 $3 $2\" >> \"$0\"; " + then, QFile::encodeName(m_file).toStdString()});
     }
     void stop() { ServerWaitNotice::Use_Command({}); }
     NoticeStandIn(const NoticeStandIn&) = delete;
     NoticeStandIn& operator=(const NoticeStandIn&) = delete;
 
-    // Each start: the process and the seconds it was given.
-    std::vector<std::pair<pid_t, int>> starts() const
+    struct Start {
+        pid_t pid;
+        int seconds;
+        QByteArray what;    // ServerWaitNotice::Word
+        QByteArray program; // its name on the notice
+    };
+    // Each start: the process and what it was given.
+    std::vector<Start> starts() const
     {
-        std::vector<std::pair<pid_t, int>> out;
+        std::vector<Start> out;
         QFile file(m_file);
         if (!file.open(QIODevice::ReadOnly))
             return out;
         for (const QByteArray& line : file.readAll().split('\n')) {
             const QList<QByteArray> words = line.split(' ');
-            if (words.size() == 2)
-                out.emplace_back(words[0].toInt(), words[1].toInt());
+            if (words.size() >= 3)
+                out.push_back({words[0].toInt(), words[1].toInt(), words[2], words.mid(3).join(' ')});
         }
         return out;
     }
@@ -590,9 +598,10 @@ TEST_P(LostConnectionTest, AWaitOfTheWindowThreadShowsTheNoticeUntilTheStatement
         const auto starts = notice.starts();
         ASSERT_EQ(starts.size(), 1u) << "one notice for the statement";
         // The silence (1 s, rounded up) and the ping's 2 s.
-        EXPECT_GE(starts[0].second, 2);
-        EXPECT_LE(starts[0].second, 3);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notice.gone(starts[0].first); }, 60000)) << "the notice is ended";
+        EXPECT_GE(starts[0].seconds, 2);
+        EXPECT_LE(starts[0].seconds, 3);
+        EXPECT_EQ(starts[0].what, ServerWaitNotice::Word(ServerWaitNotice::Wait::Server));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notice.gone(starts[0].pid); }, 60000)) << "the notice is ended";
         d.reset();
         m_proxy->resume();
         EXPECT_EQ(stored(7), 0);
@@ -666,6 +675,220 @@ TEST_P(LostConnectionTest, NoNoticeOutsideAWindowThreadsWaitOnTheServer)
             work();
         EXPECT_TRUE(notice.starts().empty());
         EXPECT_EQ(stored(int(&c - cases) + 1), 1);
+    }
+}
+
+// A connection that stalls while the server answers others (a stuck path, a pooler that hangs on
+// its sessions) passes every ping: a window's statement is given up at its own end, a handheld
+// request's at its short wait and a second; the save is refused whole, the connection is opened
+// again at once and the next statement is served.
+TEST_P(LostConnectionTest, AConnectionThatStallsWhileTheServerAnswersOthersIsGivenUpAtItsEnd)
+{
+    if (!server())
+        GTEST_SKIP() << "a server's connection";
+    struct Case {
+        const char* name;
+        int windowMs;
+        int shortWaitMs; // negative: none
+    };
+    const Case cases[] = {{"window statement", 1500, -1}, {"handheld request", 600000, 1000}};
+    const QString insert = QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)");
+    int key = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionSettings settings = through(1000);
+        settings.windowStatementMs = c.windowMs;
+        std::unique_ptr<Database> d = Database::open(settings);
+        std::optional<ShortTurnWait> wait;
+        if (c.shortWaitMs >= 0)
+            wait.emplace(std::chrono::milliseconds(c.shortWaitMs));
+        const int refused = ++key;
+        m_proxy->stallOpen();
+        try {
+            d->runTransaction([&] {
+                d->execute(insert, {refused});
+                d->scalar(QStringLiteral("SELECT COUNT(*) FROM LC_ROWS WHERE LC_Key > ?"), {0});
+            });
+            ADD_FAILURE() << "the save passed over a stalled connection";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(Sql::connectionLost(e)) << e.code().toStdString();
+            EXPECT_EQ(e.message(), QString::fromUtf8(Sql::kConnectionLostText));
+        }
+        EXPECT_EQ(d->statementsEnded(), 1);
+        EXPECT_EQ(d->statementsGivenUp(), 1) << "given up at its end only: the pings were answered";
+        EXPECT_FALSE(d->inTransaction());
+        // The stalled connection stays stalled: a new one serves.
+        EXPECT_EQ(d->scalar(QStringLiteral("SELECT COUNT(*) FROM LC_ROWS WHERE LC_Key = ?"), {refused}).toInt(), 0);
+        d->execute(insert, {++key});
+        EXPECT_EQ(stored(key), 1);
+        EXPECT_EQ(stored(refused), 0);
+        m_proxy->resumeOpen();
+    }
+}
+
+// A row lock held by an outside session: under a short wait (the handheld server's) a write
+// waits for it no longer than that wait and is refused busy with nothing written, while reads go
+// on; outside the scope the lock is waited for as before.
+TEST_P(LostConnectionTest, AnOutsideRowLockRefusesAShortWaitsWriteBusyWhileReadsAreServed)
+{
+    if (!server())
+        GTEST_SKIP() << "the server's row locks";
+    db().execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key, LC_Text) VALUES (?, ?)"), {1, QStringLiteral("stored")});
+    std::unique_ptr<Database> outside = testDb().openAnother();
+    std::unique_ptr<Database> d = Database::open(testDb().settings());
+    const QString update = QStringLiteral("UPDATE LC_ROWS SET LC_Text = ? WHERE LC_Key = ?");
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"transaction", [&] { d->runTransaction([&] { d->queue(update, {QStringLiteral("here"), 1}); }); }},
+        {"statement", [&] { d->execute(update, {QStringLiteral("here"), 1}); }},
+    };
+    {
+        TransactionScope held(*outside);
+        outside->execute(update, {QStringLiteral("outside"), 1});
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(name);
+            const ShortTurnWait wait(std::chrono::milliseconds(500));
+            try {
+                write();
+                ADD_FAILURE() << "the write passed a held row lock";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(Sql::kBusyText)) << e.detail().toStdString();
+                EXPECT_EQ(e.code(), QStringLiteral("55P03"));
+            }
+            EXPECT_TRUE(wait.refused());
+            EXPECT_FALSE(d->inTransaction());
+            EXPECT_EQ(d->scalar(QStringLiteral("SELECT LC_Text FROM LC_ROWS WHERE LC_Key = ?"), {1}).toString(),
+                      QStringLiteral("stored"))
+                << "a read goes on";
+        }
+        EXPECT_EQ(d->statementsGivenUp(), 0) << "the server answered within the end";
+    }
+    EXPECT_EQ(d->scalar(QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("0"));
+    writes[1].second();
+    EXPECT_EQ(d->scalar(QStringLiteral("SELECT LC_Text FROM LC_ROWS WHERE LC_Key = ?"), {1}).toString(), QStringLiteral("here"));
+}
+
+// A session the program leaves idle inside a transaction (a program stalled in a save, a path
+// that swallows the close) is ended by the server after the bound set at connection: its locks
+// go with it, the save is refused whole and the connection serves again.
+TEST_P(LostConnectionTest, ATransactionLeftIdleIsEndedByTheServer)
+{
+    if (!server())
+        GTEST_SKIP() << "a server's session";
+    ConnectionSettings settings = testDb().settings();
+    settings.idleInTransactionMs = 200;
+    std::unique_ptr<Database> d = Database::open(settings);
+    EXPECT_EQ(d->scalar(QStringLiteral("SHOW idle_in_transaction_session_timeout")).toString(), QStringLiteral("200ms"));
+    std::unique_ptr<Database> observer = testDb().openAnother();
+    const QString insert = QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)");
+    try {
+        TransactionScope tx(*d);
+        d->execute(insert, {41});
+        const qint64 backend = d->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        // The server's process of the session ends on its own.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return observer->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?"), {backend}).toInt()
+                    == 0;
+            },
+            60000))
+            << "the server ends the idle session";
+        d->execute(insert, {42});
+        tx.commit();
+        ADD_FAILURE() << "the save passed";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(Sql::connectionLost(e)) << e.code().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("hiçbir şey kaydedilmedi"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(stored(41), 0);
+    EXPECT_EQ(stored(42), 0);
+    d->execute(insert, {43});
+    EXPECT_EQ(stored(43), 1);
+}
+
+// A window's save that waits for the embedded database's write turn, or for SQLite's lock held by
+// a program outside the system, shows the notice after its delay, naming the program and the
+// write turn; "İptal" refuses the save whole, and a lock given back meanwhile lets it pass and
+// ends the notice.
+TEST_P(LostConnectionTest, AWindowsWaitForTheWriteTurnShowsTheNoticeAndIptalRefusesTheSaveWhole)
+{
+    if (server())
+        GTEST_SKIP() << "the embedded file's write turn";
+    struct Case {
+        const char* name;
+        bool outsideLock; // SQLite's lock held without the turn; otherwise the turn
+        NoticeStandIn::Answer answer;
+    };
+    const Case cases[] = {
+        {"turn, İptal", false, NoticeStandIn::Cancels},
+        {"engine's lock, İptal", true, NoticeStandIn::Cancels},
+        {"engine's lock, given back", true, NoticeStandIn::Waits},
+    };
+    const QString path = testDb().settings().embeddedPath;
+    const QString insert = QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)");
+    ServerWaitNotice::Use_Program_Name("Pravik");
+    int key = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoticeStandIn notice(c.answer);
+        ConnectionSettings settings = testDb().settings();
+        settings.serverNoticeMs = 0;
+        std::unique_ptr<Database> d = Database::open(settings);
+        std::unique_ptr<Database> holder;
+        std::optional<TransactionScope> held;
+        sqlite3* outside = nullptr;
+        if (c.outsideLock) {
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &outside, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(outside, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        } else {
+            holder = testDb().openAnother();
+            held.emplace(*holder);
+            holder->execute(insert, {++key});
+        }
+        // The outside program gives its lock back once the notice is up.
+        std::thread giver;
+        if (c.answer == NoticeStandIn::Waits)
+            giver = std::thread([&] {
+                for (int i = 0; i < 6000 && notice.starts().empty(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr);
+            });
+        notice.use();
+        const int first = ++key;
+        const int second = ++key;
+        const auto save = [&] {
+            d->runTransaction([&] {
+                d->execute(insert, {first});
+                d->execute(insert, {second});
+            });
+        };
+        if (c.answer == NoticeStandIn::Cancels) {
+            try {
+                save();
+                ADD_FAILURE() << "the save passed";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(Sql::kWaitCancelledText));
+            }
+        } else {
+            EXPECT_NO_THROW(save());
+        }
+        notice.stop();
+        if (giver.joinable())
+            giver.join();
+        EXPECT_FALSE(d->inTransaction());
+        const auto starts = notice.starts();
+        ASSERT_EQ(starts.size(), 1u) << "one notice for the wait";
+        EXPECT_EQ(starts[0].what, ServerWaitNotice::Word(ServerWaitNotice::Wait::WriteTurn));
+        EXPECT_EQ(starts[0].program, "Pravik");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notice.gone(starts[0].pid); }, 60000)) << "the notice is ended";
+        held.reset();
+        holder.reset();
+        if (outside) {
+            sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(outside);
+        }
+        const int kept = c.answer == NoticeStandIn::Waits ? 1 : 0;
+        EXPECT_EQ(stored(first), kept);
+        EXPECT_EQ(stored(second), kept);
     }
 }
 

@@ -92,14 +92,22 @@ void TcpProxy::run()
             for (Pair& pair : m_pairs)
                 closePair(pair);
         std::erase_if(m_pairs, [](const Pair& pair) { return pair.client < 0; });
+        if (m_stallOpen.exchange(false))
+            for (Pair& pair : m_pairs)
+                pair.stalled = true;
+        if (m_resumeOpen.exchange(false))
+            for (Pair& pair : m_pairs)
+                pair.stalled = false;
         std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}};
         const bool stalled = m_stalled;
         // While stalled nothing is read, so nothing passes; the sockets stay open.
         if (!stalled) {
             fds.push_back({m_listen, POLLIN, 0});
+            // A stalled pair is not read (no events asked), keeping its place among the others.
             for (const Pair& pair : m_pairs) {
-                fds.push_back({pair.client, POLLIN, 0});
-                fds.push_back({pair.server, POLLIN, 0});
+                const short events = pair.stalled ? short(0) : short(POLLIN);
+                fds.push_back({pair.client, events, 0});
+                fds.push_back({pair.server, events, 0});
             }
         }
         if (::poll(fds.data(), nfds_t(fds.size()), 50) <= 0)

@@ -33,12 +33,18 @@ public:
     // up().
     void down() { m_down = true; }
     void up() { m_down = false; }
+    // Nothing passes on the connections open now, which stay open, while new ones are served
+    // (a stuck path to one program, a pooler that hangs on its sessions).
+    void stallOpen() { m_stallOpen = true; }
+    // The connections stalled so pass bytes again.
+    void resumeOpen() { m_resumeOpen = true; }
 
 private:
     struct Pair {
         int client = -1;
         int server = -1;
         bool loseAnswer = false;
+        bool stalled = false;
     };
     void run();
     int connectServer() const;
@@ -53,6 +59,8 @@ private:
     std::atomic<bool> m_down{false};
     std::mutex m_markerMutex;
     QByteArray m_marker;
+    std::atomic<bool> m_stallOpen{false};
+    std::atomic<bool> m_resumeOpen{false};
     std::atomic<bool> m_stop{false};
     std::vector<Pair> m_pairs;
     std::thread m_thread;

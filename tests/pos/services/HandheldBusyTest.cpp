@@ -1,5 +1,6 @@
-// The handheld server while another program holds the embedded database's write turn: pages
-// that write nothing are served meanwhile, and a write is refused soon with the busy page.
+// The handheld server while another program holds the embedded database's write turn, or a lock
+// on the server: pages that write nothing are served meanwhile, and a write is refused soon with
+// the busy page.
 #include "HandheldFixture.h"
 #include "TerminalHttpServer.h"
 #include "WriterTurn.h"
@@ -23,8 +24,6 @@ protected:
         HandheldLoginTest::SetUp();
         if (IsSkipped())
             return;
-        if (GetParam() != Engine::Sqlite)
-            GTEST_SKIP() << "the write turn is the embedded file's; on the server writes wait for row locks";
         addTwoTables();
         cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x", {}, QStringLiteral("127.0.0.5")).setCookie;
         ASSERT_FALSE(cookie.isEmpty());
@@ -88,6 +87,7 @@ protected:
         return TerminalHttpServer::Page_Bytes(
             TerminalHttpServer::Busy_Page(QStringLiteral("127.0.0.1"), http->port(), QString::fromLatin1(target)));
     }
+    bool embedded() const { return GetParam() == Engine::Sqlite; }
     QString turnFile() { return QFileInfo(testDb().settings().embeddedPath).canonicalFilePath(); }
     int basketRows() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")).toInt(); }
 
@@ -97,6 +97,8 @@ protected:
 
 TEST_P(HandheldBusyTest, PagesAreServedWhileAnotherProgramHoldsTheWriteTurn)
 {
+    if (!embedded())
+        GTEST_SKIP() << "the embedded file's write turn";
     const QByteArray open = openTable();
     const QString local = QStringLiteral("127.0.0.5");
     const QByteArray busy = busyPage(open);
@@ -135,6 +137,8 @@ TEST_P(HandheldBusyTest, PagesAreServedWhileAnotherProgramHoldsTheWriteTurn)
 // busy page, while the login page is served; once the lock is given back the write is served.
 TEST_P(HandheldBusyTest, AWriteLockHeldByAnOutsideProgramIsWaitedForBriefly)
 {
+    if (!embedded())
+        GTEST_SKIP() << "the embedded file's write turn";
     const QByteArray open = openTable();
     const QString local = QStringLiteral("127.0.0.5");
     const QByteArray busy = busyPage(open);
@@ -163,6 +167,8 @@ TEST_P(HandheldBusyTest, AWriteLockHeldByAnOutsideProgramIsWaitedForBriefly)
 // scope: the program's other writes wait as long as before.
 TEST_P(HandheldBusyTest, TheShortWaitHoldsOnlyWithinItsScope)
 {
+    if (!embedded())
+        GTEST_SKIP() << "the embedded file's write turn";
     WriterTurn other(turnFile());
     ASSERT_TRUE(other.acquire(0ms));
     {
@@ -179,6 +185,39 @@ TEST_P(HandheldBusyTest, TheShortWaitHoldsOnlyWithinItsScope)
     const ShortTurnWait wait(0ms);
     EXPECT_NO_THROW(db().execute(QStringLiteral("DELETE FROM TBLBASKET")));
     EXPECT_FALSE(wait.refused());
+}
+
+// On the server another program's save holds a lock the handheld's write needs: the write waits
+// for it no longer than the short wait and gets the busy page with nothing begun, while the login
+// page and the table statuses are served; once the lock is given back the write is served.
+TEST_P(HandheldBusyTest, AnOutsideLockOnTheServerIsWaitedForBriefly)
+{
+    if (embedded())
+        GTEST_SKIP() << "the server's locks";
+    const QByteArray open = openTable();
+    const QString local = QStringLiteral("127.0.0.5");
+    const QByteArray busy = busyPage(open);
+    std::unique_ptr<Database> outside = testDb().openAnother();
+    {
+        TransactionScope held(*outside);
+        outside->execute(QStringLiteral("LOCK TABLE TBLBASKET IN SHARE MODE"));
+        const QList<QByteArray> during = together(
+            {{local, request(open)}, {QStringLiteral("127.0.0.6"), request("/TVT")}, {local, request("/GETTABLESTATUSES")}});
+        ASSERT_EQ(during.size(), 3);
+        EXPECT_EQ(during[0], busy);
+        EXPECT_TRUE(during[1].contains("action='/CHECKLOGIN'")) << during[1].left(200).toStdString();
+        EXPECT_FALSE(during[2].isEmpty());
+        EXPECT_NE(during[2], busy);
+        EXPECT_FALSE(during[2].contains("PROBLEM"));
+        EXPECT_TRUE(log.contains(local + QStringLiteral(" - /ORDEREDIT : veri tabanı başka bir programın yazması yüzünden meşgul")))
+            << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(db().statementsGivenUp(), 0) << "the server answered within the request's end";
+    }
+    const QList<QByteArray> after = together({{local, request(open)}});
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_NE(after[0], busy);
+    EXPECT_FALSE(after[0].contains("PROBLEM"));
+    EXPECT_TRUE(after[0].contains("000.000")) << after[0].left(200).toStdString();
 }
 
 ORDOLIN_ENGINE_TESTS(HandheldBusyTest);
