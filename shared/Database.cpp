@@ -131,6 +131,16 @@ QByteArray pingText(const ConnectionSettings& settings)
     return words.join(QLatin1Char(' ')).toUtf8();
 }
 
+// Of the statements that cannot write, the reads (transaction control is none).
+bool readsOnly(const QString& sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char* word : {"SELECT", "WITH", "VALUES", "EXPLAIN", "PRAGMA"})
+        if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 qint64 steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -446,7 +456,7 @@ bool Database::serverClosed()
     return PQstatus(pg) != CONNECTION_OK;
 }
 
-void Database::checkConnection(const QString& sql, bool writes)
+void Database::checkConnection(const QString& sql, bool writes, bool reads)
 {
     if (m_connectionName.isEmpty())
         return;
@@ -455,7 +465,7 @@ void Database::checkConnection(const QString& sql, bool writes)
             throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, {}, QStringLiteral("08006"));
         return;
     }
-    const QString down = QString::fromUtf8(Sql::kConnectionDownText);
+    const QString down = QString::fromUtf8(reads ? Sql::kReadDownText : Sql::kConnectionDownText);
     if (m_down && m_retryAfter > 0 && steadyMs() < m_retryAfter)
         throw DbError(down, sql, QStringLiteral("Sunucu yanıt vermedi."), QStringLiteral("08006"));
     if ((m_down || serverClosed()) && !reopen()) {
@@ -489,7 +499,9 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
     const bool write = !read && !sql.isEmpty() && m_depth == 0 && SqlText::mayWrite(sql);
     // The outermost commit may have been carried out when its answer was lost.
     const bool commit = m_depth == 1 && sql == QLatin1String("COMMIT");
-    checkConnection(sql, write);
+    // A read outside a transaction stores nothing: its failure says nothing of what was stored.
+    const bool readOnly = m_depth == 0 && !sql.isEmpty() && !write && (read || readsOnly(sql));
+    checkConnection(sql, write, readOnly);
     shortenBusyWait();
     m_rowsHandedOut = false;
     const auto watched = [&] {
@@ -498,7 +510,7 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
     };
     // Opens the connection again after a loss, and throws unless the statement may run again.
     const int givenUp = statementsGivenUp();
-    const auto recover = [this, &sql, write, commit, givenUp](const DbError& e, bool mayRunAgain) {
+    const auto recover = [this, &sql, write, commit, readOnly, givenUp](const DbError& e, bool mayRunAgain) {
         if (m_depth > 0)
             m_cut = true;
         // A server that took no new connection within the silence is not waited for again now.
@@ -507,13 +519,16 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
             giveUpServer();
         if (unanswered || !reopen()) {
             m_down = true;
-            throw DbError(QString::fromUtf8(write || commit ? Sql::kWriteUnknownDownText : Sql::kConnectionDownText), sql,
-                          driverWords(e), e.code());
+            throw DbError(QString::fromUtf8(write || commit ? Sql::kWriteUnknownDownText
+                                            : readOnly     ? Sql::kReadDownText
+                                                           : Sql::kConnectionDownText),
+                          sql, driverWords(e), e.code());
         }
         if (write || commit)
             throw DbError(QString::fromUtf8(Sql::kWriteUnknownText), sql, driverWords(e), e.code());
         if (!mayRunAgain || m_depth > 0 || m_rowsHandedOut)
-            throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, driverWords(e), e.code());
+            throw DbError(QString::fromUtf8(readOnly && m_depth == 0 ? Sql::kReadLostText : Sql::kConnectionLostText), sql,
+                          driverWords(e), e.code());
     };
     // A write refused for a busy database under a short wait tells the thread's scope so.
     const auto passOn = [this](const DbError& e) {

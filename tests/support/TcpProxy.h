@@ -25,15 +25,24 @@ public:
     int answersLost() const { return m_answersLost; }
     void stall() { m_stalled = true; }
     void resume() { m_stalled = false; }
+    // The next COMMIT a client sends reaches the server, which commits; its answer is then lost:
+    // by a cut (that connection closed as the answer comes) or by a hang (from then on nothing
+    // passes and no new connection is served, as stall(), until resume()).
+    enum class AfterCommit { Passes, Cut, Hang };
+    void loseNextCommitAnswer(AfterCommit how) { m_afterCommit = int(how); }
+    int commitAnswersLost() const { return m_commitAnswersLost; }
 
 private:
     struct Pair {
         int client = -1;
         int server = -1;
+        bool cutAnswer = false; // the server's answer to the COMMIT passed is dropped and the pair closed
     };
     void run();
     int connectServer() const;
     void closePair(Pair& pair);
+    // Whether `bytes` from a client end a COMMIT whose answer is to be lost; notes the cut.
+    bool commitPassing(const char* bytes, long size, Pair& pair);
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
@@ -41,6 +50,8 @@ private:
     std::atomic<bool> m_loseAnswer{false};
     std::atomic<int> m_answersLost{0};
     std::atomic<bool> m_stalled{false};
+    std::atomic<int> m_afterCommit{0};
+    std::atomic<int> m_commitAnswersLost{0};
     std::atomic<bool> m_stop{false};
     std::vector<Pair> m_pairs;
     std::thread m_thread;
