@@ -145,6 +145,16 @@ bool onWindowThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// Of the statements that cannot write, the reads (transaction control is none).
+bool readsOnly(const QString& sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char* word : {"SELECT", "WITH", "VALUES", "EXPLAIN", "PRAGMA"})
+        if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 qint64 steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -567,7 +577,7 @@ bool Database::serverClosed()
     return PQstatus(pg) != CONNECTION_OK;
 }
 
-void Database::checkConnection(const QString& sql, bool writes)
+void Database::checkConnection(const QString& sql, bool writes, bool reads)
 {
     if (m_connectionName.isEmpty())
         return;
@@ -579,7 +589,7 @@ void Database::checkConnection(const QString& sql, bool writes)
     // Before anything else touches the index: its next write would end the program.
     if (engine() == Engine::Sqlite && indexWritable() == m_readOnlyIndex)
         turnIndexMode(sql);
-    const QString down = QString::fromUtf8(Sql::kConnectionDownText);
+    const QString down = QString::fromUtf8(reads ? Sql::kReadDownText : Sql::kConnectionDownText);
     if (m_down && m_retryAfter > 0 && steadyMs() < m_retryAfter)
         throw DbError(down, sql, QStringLiteral("Sunucu yanıt vermedi."), QStringLiteral("08006"));
     if ((m_down || serverClosed()) && !reopen()) {
@@ -621,7 +631,9 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
     const bool write = !read && !sql.isEmpty() && m_depth == 0 && SqlText::mayWrite(sql);
     // The outermost commit may have been carried out when its answer was lost.
     const bool commit = m_depth == 1 && sql == QLatin1String("COMMIT");
-    checkConnection(sql, write);
+    // A read outside a transaction stores nothing: its failure says nothing of what was stored.
+    const bool readOnly = m_depth == 0 && !sql.isEmpty() && !write && (read || readsOnly(sql));
+    checkConnection(sql, write, readOnly);
     shortenBusyWait();
     m_rowsHandedOut = false;
     m_waitCancelled = false;
@@ -638,7 +650,7 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
     // Opens the connection again after a loss, and throws unless the statement may run again.
     const int givenUp = statementsGivenUp();
     const int ended = statementsEnded();
-    const auto recover = [this, &sql, write, commit, givenUp, ended](const DbError& e, bool mayRunAgain) {
+    const auto recover = [this, &sql, write, commit, readOnly, givenUp, ended](const DbError& e, bool mayRunAgain) {
         if (m_depth > 0)
             m_cut = true;
         // A statement past its own end on a server that answers pings is not run again, but the
@@ -650,13 +662,16 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
             giveUpServer();
         if (unanswered || !reopen()) {
             m_down = true;
-            throw DbError(QString::fromUtf8(write || commit ? Sql::kWriteUnknownDownText : Sql::kConnectionDownText), sql,
-                          driverWords(e), e.code());
+            throw DbError(QString::fromUtf8(write || commit ? Sql::kWriteUnknownDownText
+                                            : readOnly     ? Sql::kReadDownText
+                                                           : Sql::kConnectionDownText),
+                          sql, driverWords(e), e.code());
         }
         if (write || commit)
             throw DbError(QString::fromUtf8(Sql::kWriteUnknownText), sql, driverWords(e), e.code());
         if (!mayRunAgain || m_depth > 0 || m_rowsHandedOut || pastEnd)
-            throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, driverWords(e), e.code());
+            throw DbError(QString::fromUtf8(readOnly && m_depth == 0 ? Sql::kReadLostText : Sql::kConnectionLostText), sql,
+                          driverWords(e), e.code());
     };
     // A write refused for a busy database under a short wait tells the thread's scope so; one
     // whose wait was given up through "İptal" says that.

@@ -44,6 +44,8 @@ struct sqlite3;
 // throws Sql::kConnectionDownText (a write that was sent: kWriteUnknownDownText), and the next
 // statement tries again (after a server that did not answer at all, not before two
 // ConnectionSettings::serverSilenceMs passed).
+// A read outside a transaction says so instead (kReadLostText, kReadDownText): it stored
+// nothing, and a window that reads again right after a save must not say that nothing was.
 // A connection the server ended while it was idle is found before a statement outside a
 // transaction, or a transaction, is sent, and opened again first: that write runs.
 //
@@ -212,8 +214,9 @@ private:
     // the server while idle is opened again; throws kConnectionDownText when it cannot be.
     // Inside a transaction cut by a loss it throws kConnectionLostText. Before a write or
     // a transaction (`writes`), a replaced database file is opened again and the write
-    // refused with kConnectionLostText.
-    void checkConnection(const QString& sql, bool writes = false);
+    // refused with kConnectionLostText. A read outside a transaction (`reads`) that cannot run
+    // is refused with kReadDownText.
+    void checkConnection(const QString& sql, bool writes = false, bool reads = false);
     // Whether the embedded file at the path is no longer the one opened.
     bool fileReplaced() const;
     // Notes which file the path names now (after the file was opened).

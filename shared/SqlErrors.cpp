@@ -96,6 +96,16 @@ bool connectionLost(const DbError& e)
     return lostCode(e.code());
 }
 
+bool writeUnknown(const DbError& e)
+{
+    return writeUnknown(e.message());
+}
+
+bool writeUnknown(const QString& message)
+{
+    return message == QString::fromUtf8(kWriteUnknownText) || message == QString::fromUtf8(kWriteUnknownDownText);
+}
+
 DbError failure(const QSqlDatabase& db, const QSqlError& e, const QString& sql)
 {
     if (busy(db, e))

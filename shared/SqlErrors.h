@@ -43,6 +43,12 @@ inline constexpr char kConnectionLostText[] = "Veri tabanı bağlantısı koptu;
 inline constexpr char kConnectionDownText[] = "Veri tabanı bağlantısı koptu ve yeniden kurulamadı; hiçbir şey kaydedilmedi. "
                                               "Sunucuya ya da veri tabanı dosyasına yeniden ulaşılınca lütfen tekrar deneyin.";
 inline constexpr char kConnectionCutText[] = "Veri tabanı bağlantısı koptu; hiçbir şey kaydedilmedi. Lütfen tekrar deneyin.";
+// The same two for a read outside a transaction: it stores nothing, so it says nothing of what
+// was stored (a window reading again right after a save that was stored).
+inline constexpr char kReadLostText[] = "Veri tabanı bağlantısı okuma sırasında koptu; okuma tamamlanamadı. Bağlantı "
+                                        "yeniden kuruldu, lütfen tekrar deneyin.";
+inline constexpr char kReadDownText[] = "Veri tabanı bağlantısı koptu ve yeniden kurulamadı; okuma yapılamadı. Sunucuya "
+                                        "ya da veri tabanı dosyasına yeniden ulaşılınca lütfen tekrar deneyin.";
 // What a write outside a transaction says when the connection was lost after it was sent:
 // it may have been stored, so it is not run again blindly.
 // The same when the connection could not be opened again either.
@@ -52,6 +58,11 @@ inline constexpr char kWriteUnknownDownText[] = "Veri tabanı bağlantısı yazm
 inline constexpr char kWriteUnknownText[] = "Veri tabanı bağlantısı yazma sırasında koptu; yazılanın kaydedilip kaydedilmediği "
                                             "bilinmiyor. Bağlantı yeniden kuruldu; lütfen kaydı kontrol edip gerekirse "
                                             "tekrar deneyin.";
+
+// Whether a failure says that a write may have been stored (one of the two texts above): the
+// caller shows what is stored before anything is written again.
+bool writeUnknown(const DbError& e);
+bool writeUnknown(const QString& message);
 
 // What a write says when the embedded database file was replaced under its path while another
 // program had it open too: the log beside the path may hold that program's commits, so this

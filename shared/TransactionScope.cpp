@@ -90,8 +90,7 @@ void TransactionScope::commit()
             } catch (const DbError& e) {
                 // A commit whose answer was lost may have stored the transaction: the keys it
                 // took are not given back, as they may be in use.
-                if (e.message() == QString::fromUtf8(Sql::kWriteUnknownText)
-                    || e.message() == QString::fromUtf8(Sql::kWriteUnknownDownText))
+                if (Sql::writeUnknown(e))
                     m_db.m_onRollback.clear();
                 throw;
             }

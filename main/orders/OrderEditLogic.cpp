@@ -278,6 +278,8 @@ void OrderEditLogic::Show_Empty()
     m_shownCustomer = -1;
     m_deliveryText.clear();
     m_headerLoaded = false;
+    // What the window showed before is gone: nothing of an unknown save can be written again.
+    m_unknownText.clear();
 }
 
 bool OrderEditLogic::Read_Header(long order, Order_Header& h, Header_Row& row) const
@@ -861,6 +863,15 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
 {
     // Any command ends the new order in progress: a customer chosen afterwards adds no lines.
     m_newInProgress = false;
+    // The window may still show what it had before a save whose outcome is unknown: written now,
+    // it could store it a second time. A new order found not stored is saved now.
+    if (!m_unknownText.isEmpty()) {
+        Result shown = Show_Stored_After_Unknown(m_order, m_unknownText, m_unknownNew);
+        if (shown.Reloaded || shown.Pending) {
+            m_deliverCommand = false;
+            return shown;
+        }
+    }
     // The questions come before the transaction, so that nothing is locked while the operator
     // reads them.
     if (std::optional<Result> refused = Refusal_Before_Save()) {
@@ -884,6 +895,8 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
         written = !lock.Closed && Write_Saved_Order(lock, customer, status, now);
     });
     m_deliverCommand = false;
+    if (result.Status == Outcome::Failed && Sql::writeUnknown(result.Message))
+        return Show_Stored_After_Unknown(lock.Order, result.Message, !m_headerLoaded);
     if (result.ok() && lock.Closed)
         result = Closed_Elsewhere_Result();
     if (!result.ok() && (!Lines.Refusal().isEmpty() || !m_headerRefusal.isEmpty())) {
@@ -917,6 +930,44 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
     m_headerLoaded = true;
     Flush_Events();
     Send_Kitchen_Changes(lock.Order, status);
+    return result;
+}
+
+OrderEditLogic::Result OrderEditLogic::Show_Stored_After_Unknown(long order, const QString& text, bool wasNew)
+{
+    Result result;
+    result.Status = Outcome::Unknown;
+    result.Message = text;
+    const int loadedStatus = m_loadedStatus;
+    try {
+        Order_Header stored;
+        Header_Row row;
+        if (!(order > 0 && Read_Header(order, stored, row)) && wasNew) {
+            // Its header is the save's own first row: not there, nothing of it was stored. The
+            // window keeps its fields, and the next save stores them under the same key.
+            if (order > 0)
+                m_order = order;
+            m_unknownText.clear();
+            return result;
+        }
+        Load_Order(order);
+    } catch (const DbError&) {
+        if (order > 0)
+            m_order = order;
+        m_unknownText = text;
+        m_unknownNew = wasNew;
+        result.Pending = true;
+        return result;
+    }
+    m_unknownText.clear();
+    result.Reloaded = true;
+    // What a save announces, of the order as stored: whoever listens reads it again.
+    const long customer = Header.Customer < 1 ? m_env.Auto_Assigned_Account : Header.Customer;
+    m_tx.Hold(ModuleAccounting::kCustomerChanged, customer, 0, 0);
+    m_tx.Hold(wasNew ? kOrderNew : kOrderChanged, order, 0, 0);
+    if (wasNew || m_loadedStatus != loadedStatus)
+        m_tx.Hold(kOrderStatusChanged, order, wasNew ? -1 : loadedStatus, m_loadedStatus);
+    Flush_Events();
     return result;
 }
 

@@ -107,13 +107,19 @@ public:
         std::function<bool()> Delete_Closed_Order;
     };
 
-    enum class Outcome { Done, Declined, Refused, Failed };
+    // Unknown: the answer to a save's commit was lost, so it may have been stored; Message is
+    // the database's text. The stored order is then read again (Reloaded); a new order found not
+    // stored keeps what the window shows, under the key the save took; when nothing can be read
+    // (Pending), the next save reads it first.
+    enum class Outcome { Done, Declined, Refused, Failed, Unknown };
     struct Result {
         Outcome Status = Outcome::Done;
         QString Message; // the refusal or the database's text
         // The stored order, header and lines, was loaded again (a refusal of a change made
         // elsewhere too): the window shows it.
         bool Reloaded = false;
+        // Unknown: the stored order could not be read again yet.
+        bool Pending = false;
         bool ok() const { return Status == Outcome::Done; }
     };
 
@@ -313,7 +319,11 @@ private:
     bool Announced_By_Upload(int loaded, int stored, const Header_Row& row) const;
     void Queue_Payments(long order);
     void Post_Saved_Order(long order, int status, const Stored_Links& stored);
-    // The committed save's change to a bill the kitchen was sent goes to the kitchen.
+    // After a save of `order` whose outcome is unknown (`text`): the stored order is shown and
+    // announced as after a save (its events held, of the status as stored); a new order found
+    // not stored keeps the window's fields under its key. Nothing when it cannot be read yet:
+    // then the next save calls it again before it writes anything.
+    Result Show_Stored_After_Unknown(long order, const QString& text, bool wasNew);
     void Send_Kitchen_Changes(long order, int status);
     // "date hh:mm / duration" of an order delivered now.
     QString Delivered_Text(const QDateTime& now) const;
@@ -336,4 +346,7 @@ private:
     bool m_deliverCommand = false; // Deliver(): the delivery is stamped anew
     bool m_othersMet = false;      // the last save met header fields another writer changed
     QString m_headerRefusal;
+    // A save whose outcome is unknown and whose order could not be read again yet.
+    QString m_unknownText;
+    bool m_unknownNew = false;
 };

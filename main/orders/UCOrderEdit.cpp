@@ -753,6 +753,18 @@ bool UCOrderEdit::Save_Order()
     const long before = m_logic.Current_Order();
     const int oldStatus = m_logic.Loaded_Status();
     const OrderEditLogic::Result r = m_logic.Save_Order();
+    if (r.Status == OrderEditLogic::Outcome::Unknown) {
+        // Never "nothing saved" over a save that may have landed: the stored order is shown and
+        // the list follows it, as after a save.
+        const char* shown = r.Reloaded ? kUnknownShownText : r.Pending ? kUnknownUnreadText : kUnknownNotStoredText;
+        message(r.Message + QStringLiteral("\n\n") + QString::fromUtf8(shown));
+        if (!r.Reloaded)
+            return false;
+        showAll();
+        // A new order kept under its key until the stored one was read is new to the list.
+        announce(oldStatus < 0 ? 0 : before, oldStatus);
+        return false;
+    }
     if (!r.ok()) {
         if (!r.Message.isEmpty())
             message(r.Message);
@@ -760,13 +772,7 @@ bool UCOrderEdit::Save_Order()
             showAll(); // the stored order is shown again
         return false;
     }
-    const long order = m_logic.Current_Order();
-    if (before > 0)
-        emit LastRecordChanged(order);
-    else
-        emit NewRecordAdded(order);
-    if (before <= 0 || oldStatus != m_logic.Header.Status)
-        emit StatusChanged(order, m_logic.Header.Status, oldStatus);
+    announce(before, oldStatus);
     showAll();
     // The save posted the order to the customer's account: the picker shows the new balance.
     if (m_customer->Value() > 0)
@@ -774,6 +780,17 @@ bool UCOrderEdit::Save_Order()
     // A new order can be printed at once, without loading it again.
     Enable_Print_Buttons();
     return true;
+}
+
+void UCOrderEdit::announce(long before, int oldStatus)
+{
+    const long order = m_logic.Current_Order();
+    if (before > 0)
+        emit LastRecordChanged(order);
+    else
+        emit NewRecordAdded(order);
+    if (before <= 0 || oldStatus != m_logic.Header.Status)
+        emit StatusChanged(order, m_logic.Header.Status, oldStatus);
 }
 
 void UCOrderEdit::commandUsed()

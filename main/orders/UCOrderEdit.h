@@ -55,6 +55,16 @@ public:
 
     UCOrderEdit(OrderEditLogic& logic, Database& db, const Sources& sources, QWidget* parent = nullptr);
 
+    // What follows the database's text when a save's outcome is unknown: the stored order was
+    // read again and is shown; a new order was found not stored and the window keeps it; or
+    // nothing could be read yet (the next save reads it and writes nothing).
+    static constexpr char kUnknownShownText[] = "Pencere siparişin kayıtlı hâlini gösteriyor (başlık ve satırlar); "
+                                                "eksik olan varsa ekleyip yeniden kaydedin.";
+    static constexpr char kUnknownNotStoredText[] = "Sipariş kayıtlı değil; pencere girileni koruyor, lütfen yeniden "
+                                                    "kaydedin.";
+    static constexpr char kUnknownUnreadText[] = "Siparişin kayıtlı hâli okunamadı. Bir sonraki kayıt önce kayıtlı "
+                                                 "hâli okuyup gösterecek, hiçbir şey yazmayacak.";
+
     // Shows a refusal or failure; a message box unless a host or test sets another.
     void setMessageHandler(std::function<void(const QString&)> show) { m_showMessage = std::move(show); }
     // Asks a Yes/No question (title, text); a message box unless a host or test sets another.
@@ -159,6 +169,8 @@ private:
     void Print_Order_Slip(int templateIndex);
     void printClicked();
     void commandUsed();
+    // Tells the list what a save stored: `before` the order shown before it (0: a new one).
+    void announce(long before, int oldStatus);
     // Checks a date or time field after a key or on leaving it; false when it is invalid.
     bool checkField(int field);
     void Check_Target_Time();

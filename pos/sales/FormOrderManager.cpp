@@ -702,7 +702,8 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
 {
     using O = OrderWindowLogic::Outcome;
     // A refused save shows the stored bill before its message, so the message is read beside it.
-    if (result.Status == O::Line_Conflict || result.Status == O::Closed_Elsewhere) {
+    if (result.Status == O::Line_Conflict || result.Status == O::Closed_Elsewhere
+        || (result.Status == O::Unknown && result.Stored_Shown)) {
         Show_Fields();
         Draw_Header();
     }
@@ -746,6 +747,13 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
     case O::Failed:
         Message(QStringLiteral("Poor.Png"), QStringLiteral("Sipariş kaydedilemedi; hiçbir şey kaydedilmedi.\n\n")
                                                 + result.Error);
+        break;
+    case O::Unknown:
+        // The save may have been stored: no headline says otherwise, and what is shown is the
+        // stored bill, so a redo adds only what is missing.
+        Message(QStringLiteral("Poor.Png"), result.Error + QStringLiteral("\n\n")
+                                                + QString::fromUtf8(result.Stored_Shown ? kUnknownShownText
+                                                                                        : kUnknownUnreadText));
         break;
     }
     if (result.No_Kitchen_Printer)

@@ -61,6 +61,13 @@ public:
     bool Take_Item_Properties();
     void Display_Order_Status();
 
+    // What follows the database's text when a save's outcome is unknown: the stored bill was read
+    // again and is shown, or could not be read yet (the next "Kaydet" reads it and writes nothing).
+    static constexpr char kUnknownShownText[] = "Pencere adisyonun kayıtlı hâlini gösteriyor; eksik olan varsa "
+                                                "ekleyip yeniden kaydedin.";
+    static constexpr char kUnknownUnreadText[] = "Adisyonun kayıtlı hâli okunamadı. \"Kaydet\" önce kayıtlı hâli "
+                                                 "okuyup gösterecek, hiçbir şey yazmayacak.";
+
     // The operation buttons: 0 "Kapat", 1 "Kaydet", 2 "Bilgiler", 3 "Ürünler", 4 "Hesap Kapat",
     // 5 "Sipariş İptali", 6 "Fiş Yazdır", 7 "Etiket Dök".
     void Operation(int index);

@@ -52,6 +52,7 @@ void OrderWindowLogic::Clear()
     m_order = -1;
     m_loaded = false;
     m_closedElsewhere.clear();
+    m_unknownText.clear();
     m_customer = 0;
     m_customerType = 0;
     m_debit = m_credit = Money();
@@ -211,6 +212,7 @@ bool OrderWindowLogic::Load_Order()
     m_lines.CalculateTotals();
     m_loaded = true;
     m_changed = false;
+    m_unknownText.clear();
     return true;
 }
 
@@ -427,6 +429,20 @@ OrderWindowLogic::Result OrderWindowLogic::Show_Closed_Elsewhere(Result result)
     return result;
 }
 
+OrderWindowLogic::Result OrderWindowLogic::Show_Stored_After_Unknown(QString unknownText)
+{
+    // Nothing of this save is printed or sent: whether it was stored is not known, and what is
+    // stored is what the window shows from now on.
+    Result result{Outcome::Unknown, unknownText, false};
+    try {
+        Load_Order();
+        result.Stored_Shown = true;
+    } catch (const DbError&) {
+        m_unknownText = std::move(unknownText);
+    }
+    return result;
+}
+
 OrderWindowLogic::Result OrderWindowLogic::Adopt_Written(const ModuleOrderHandler::Current_Order& next, Write_Run& run,
                                                          bool checkAddress, bool skipPrinting, bool wasChanged)
 {
@@ -482,6 +498,10 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
     // A bill closed elsewhere is shown read-only: nothing of this window is written any more.
     if (!m_closedElsewhere.isEmpty())
         return {Outcome::Closed_Elsewhere, m_closedElsewhere};
+    // The window still shows what it had before a save whose outcome is unknown: written now,
+    // it could store its lines a second time.
+    if (!m_unknownText.isEmpty())
+        return Show_Stored_After_Unknown(m_unknownText);
     const bool linesChanged = m_lines.Changed;
     Write_Run run;
     // A platform order goes to the kitchen when it is confirmed; after that, a change made here
@@ -491,6 +511,8 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
     try {
         m_ctx.db().runTransaction([&] { Write_In_Transaction(next, close, run); });
     } catch (const DbError& e) {
+        if (Sql::writeUnknown(e))
+            return Show_Stored_After_Unknown(e.message());
         return {Outcome::Failed, e.message()};
     } catch (const Changed_Meanwhile&) {
         return {Outcome::Changed_Elsewhere, {}};

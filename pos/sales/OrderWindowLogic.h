@@ -108,15 +108,22 @@ public:
         Line_Conflict,     // a line changed here was changed or removed elsewhere: nothing written, the
                            // stored bill shown again, Error names the line
         Failed,           // a statement failed: nothing written
+        Unknown,          // the answer to the commit was lost: the save may have been stored; the
+                          // window shows the bill as stored (Stored_Shown), Error says so
     };
     struct Result {
         Outcome Status = Outcome::Failed;
-        QString Error; // the database's text for Failed, the refusal's for Line_Conflict
         // Written at a kitchen stage while no kitchen printer is chosen, told the first time of
         // the program's run only: the stage stays, the kitchen got no sheet.
         bool No_Kitchen_Printer = false;
+        QString Error; // the database's text for Failed and Unknown, the refusal's for Line_Conflict
+        // Unknown: the stored bill was read again and is shown; when it could not be read, the
+        // next write reads it first and writes nothing.
+        bool Stored_Shown = false;
         bool Written() const { return Status == Outcome::Saved || Status == Outcome::Address_Missing; }
     };
+    // Whether a save's outcome is still unknown and the stored bill not yet read again.
+    bool Outcome_Pending() const { return !m_unknownText.isEmpty(); }
 
     // "Kaydet" with check address; the print buttons skip printing.
     Result Save_Order(bool checkAddress, bool skipPrinting);
@@ -173,6 +180,10 @@ private:
     // Whether a save at a kitchen stage (2 to 7) with lines is the first of the run to find no
     // kitchen printer chosen; marks it told.
     bool Tell_No_Kitchen_Printer(bool skipPrinting);
+    // After a save whose outcome is unknown (its text given): the stored bill is read again, so
+    // that a redo writes only what is not stored. Until it could be read, every write reads it
+    // first and writes nothing.
+    Result Show_Stored_After_Unknown(QString unknownText);
     void Hook() const;
 
     TavloContext& m_ctx;
@@ -198,6 +209,8 @@ private:
     // Where the bill went when a write found it closed elsewhere; not empty: read-only until the
     // next load.
     QString m_closedElsewhere;
+    // The text of a save whose outcome is unknown, while the stored bill could not be read again.
+    QString m_unknownText;
     Fields m_fields;
     bool m_changed = false;
     bool m_defaultLines = false;

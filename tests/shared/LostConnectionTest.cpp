@@ -251,6 +251,49 @@ TEST_P(LostConnectionTest, AWriteWhoseAnswerIsLostAfterItsCommitIsStoredOnceAndS
     }
 }
 
+// A commit whose answer never comes (the server hung right after it committed) is given up within
+// the bound and said to be unknown, never "nothing saved"; a read meanwhile says that it could not
+// read, nothing of what was stored; once the server answers again the row is there, once.
+TEST_P(LostConnectionTest, ACommitWhoseAnswerHangsIsSaidUnknownAndAReadMeanwhileSaysItCouldNotRead)
+{
+    if (!server())
+        GTEST_SKIP() << "a server's hang";
+    std::unique_ptr<Database> d = Database::open(through(1000));
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM LC_ROWS WHERE LC_Key = ?");
+    EXPECT_EQ(d->scalar(count, {7}).toInt(), 0);
+    m_proxy->loseNextCommitAnswer(TcpProxy::AfterCommit::Hang);
+    try {
+        d->runTransaction(
+            [&] { d->queue(QStringLiteral("INSERT INTO LC_ROWS (LC_Key, LC_Text) VALUES (?, ?)"), {7, QStringLiteral("yedi")}); });
+        ADD_FAILURE() << "a commit whose answer never came passed";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8(Sql::kWriteUnknownDownText));
+        EXPECT_TRUE(Sql::connectionLost(e)) << e.code().toStdString();
+    }
+    EXPECT_EQ(m_proxy->commitAnswersLost(), 1);
+    EXPECT_EQ(d->statementsGivenUp(), 1);
+    EXPECT_FALSE(d->inTransaction());
+    try {
+        d->scalar(count, {7});
+        ADD_FAILURE() << "a read passed while the server did not answer";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8(Sql::kReadDownText));
+        EXPECT_FALSE(e.message().contains(QStringLiteral("kaydedilmedi")));
+    }
+    m_proxy->resume();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            try {
+                return d->scalar(count, {7}).toInt() == 1;
+            } catch (const DbError&) {
+                return false;
+            }
+        },
+        60000))
+        << "the committed row, read once the server answers";
+    EXPECT_EQ(stored(7), 1);
+}
+
 // The queue row written after an order's save has a key of its own (its time): when the answer
 // to it was lost, it is looked for, found, and not written a second time.
 TEST_P(LostConnectionTest, AQueueRowWhoseAnswerWasLostIsLookedForBeforeItIsWrittenAgain)

@@ -382,17 +382,24 @@ TEST_P(ReconnectTest, AFileThatCannotBeReadSaysSoUntilItCanBeReadAgain)
         GTEST_SKIP() << "a file of the embedded engine";
     FailingFiles::unreadable = true;
     const QString down = QString::fromUtf8(Sql::kConnectionDownText);
-    const std::vector<std::pair<const char*, std::function<void()>>> statements = {
-        {"read", [&] { db().scalar(QStringLiteral("SELECT COUNT(*) FROM RC_ROWS WHERE RC_Key > ?"), {0}); }},
-        {"write", [&] { db().execute(QStringLiteral("INSERT INTO RC_ROWS (RC_Key, RC_Text) VALUES (?, 'x')"), {8}); }},
-        {"transaction", [&] { db().runTransaction([&] { db().execute(QStringLiteral("DELETE FROM RC_ROWS")); }); }},
+    // A read stores nothing, and says nothing of what was stored.
+    const QString readDown = QString::fromUtf8(Sql::kReadDownText);
+    struct Statement {
+        const char* name;
+        std::function<void()> run;
+        const QString& text;
     };
-    for (const auto& [name, statement] : statements) {
+    const std::vector<Statement> statements = {
+        {"read", [&] { db().scalar(QStringLiteral("SELECT COUNT(*) FROM RC_ROWS WHERE RC_Key > ?"), {0}); }, readDown},
+        {"write", [&] { db().execute(QStringLiteral("INSERT INTO RC_ROWS (RC_Key, RC_Text) VALUES (?, 'x')"), {8}); }, down},
+        {"transaction", [&] { db().runTransaction([&] { db().execute(QStringLiteral("DELETE FROM RC_ROWS")); }); }, down},
+    };
+    for (const auto& [name, statement, text] : statements) {
         try {
             statement();
             ADD_FAILURE() << name << " passed while the file could not be read";
         } catch (const DbError& e) {
-            EXPECT_EQ(e.message(), down) << name;
+            EXPECT_EQ(e.message(), text) << name;
             EXPECT_TRUE(Sql::connectionLost(e)) << name;
         }
     }

@@ -84,6 +84,29 @@ void TcpProxy::closePair(Pair& pair)
     }
 }
 
+namespace {
+
+// The statement's text ends with a zero byte in a simple query and in a prepared one alike, and
+// so does the tag of the server's answer to it.
+bool endsCommit(const char* bytes, long size)
+{
+    return QByteArray::fromRawData(bytes, int(size)).contains(QByteArray("COMMIT", 7));
+}
+
+} // namespace
+
+bool TcpProxy::commitPassing(const char* bytes, long size, Pair& pair)
+{
+    const int how = m_afterCommit;
+    if (how == int(AfterCommit::Passes) || !endsCommit(bytes, size))
+        return false;
+    m_afterCommit = int(AfterCommit::Passes);
+    ++m_commitAnswersLost;
+    if (how == int(AfterCommit::Cut))
+        pair.cutAnswer = true;
+    return how == int(AfterCommit::Hang);
+}
+
 void TcpProxy::run()
 {
     char buffer[64 * 1024];
@@ -145,8 +168,19 @@ void TcpProxy::run()
                 lose = true;
                 ++m_answersLost;
             }
+            // The answers before the commit's own pass; the one that says it committed is lost.
+            if (got > 0 && fromServer && pair.cutAnswer && endsCommit(buffer, long(got))) {
+                pair.cutAnswer = false;
+                lose = true;
+            }
+            const bool hang = got > 0 && !fromServer && commitPassing(buffer, long(got), pair);
             if (got <= 0 || lose || ::send(to, buffer, size_t(got), MSG_NOSIGNAL) != got)
                 closePair(pair);
+            // The COMMIT went on to the server: nothing more passes.
+            if (hang) {
+                m_stalled = true;
+                break;
+            }
         }
         std::erase_if(m_pairs, [](const Pair& pair) { return pair.client < 0; });
     }

@@ -38,6 +38,12 @@ public:
     void stallOpen() { m_stallOpen = true; }
     // The connections stalled so pass bytes again.
     void resumeOpen() { m_resumeOpen = true; }
+    // The next COMMIT a client sends reaches the server, which commits; its answer is then lost:
+    // by a cut (that connection closed as the answer comes) or by a hang (from then on nothing
+    // passes and no new connection is served, as stall(), until resume()).
+    enum class AfterCommit { Passes, Cut, Hang };
+    void loseNextCommitAnswer(AfterCommit how) { m_afterCommit = int(how); }
+    int commitAnswersLost() const { return m_commitAnswersLost; }
 
 private:
     struct Pair {
@@ -45,10 +51,13 @@ private:
         int server = -1;
         bool loseAnswer = false;
         bool stalled = false;
+        bool cutAnswer = false; // the server's answer to the COMMIT passed is dropped and the pair closed
     };
     void run();
     int connectServer() const;
     void closePair(Pair& pair);
+    // Whether `bytes` from a client end a COMMIT whose answer is to be lost; notes the cut.
+    bool commitPassing(const char* bytes, long size, Pair& pair);
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
@@ -61,6 +70,8 @@ private:
     QByteArray m_marker;
     std::atomic<bool> m_stallOpen{false};
     std::atomic<bool> m_resumeOpen{false};
+    std::atomic<int> m_afterCommit{0};
+    std::atomic<int> m_commitAnswersLost{0};
     std::atomic<bool> m_stop{false};
     std::vector<Pair> m_pairs;
     std::thread m_thread;

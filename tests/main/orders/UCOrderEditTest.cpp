@@ -1,4 +1,5 @@
 #include "CountedOrders.h"
+#include "LostCommitAnswer.h"
 #include "OrderEditFixture.h"
 #include "Regional.h"
 #include "UCCustomerSelector.h"
@@ -965,6 +966,41 @@ TEST_P(UCOrderEditTest, TheLineMenuMakesALinesItemTheCustomersDefault)
     commitCell(grid, 0, UCOrderEdit::ColItem, QStringLiteral("S11"));
     ASSERT_EQ(editor->Lines.Count(), 1);
     EXPECT_FALSE(openOn(0));
+}
+
+// "Kaydet" while the commit's answer is lost: the window says that the outcome is unknown and
+// shows the stored order, and the list hears of it as of a save.
+TEST_P(UCOrderEditTest, AnUnknownSaveShowsTheStoredOrderAndSaysSo)
+{
+    // The window's connection is the test's own; on the server the logic's tests lose the
+    // answer through a proxy.
+    if (testDb().engine() != Engine::Sqlite)
+        GTEST_SKIP() << "the commit's own failure on the embedded engine";
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    std::vector<QString> asked;
+    const bool yes = true;
+    auto w = loadedWindow(order, asked, yes);
+    QStringList messages;
+    w->setMessageHandler([&](const QString& m) { messages << m; });
+    QSignalSpy changed(w.get(), &UCOrderEdit::LastRecordChanged);
+    w->field(UCOrderEdit::Address)->clear();
+    Type_Text(w->field(UCOrderEdit::Address), QStringLiteral("Lale Sokak 12"));
+    LostCommitAnswer lost(testDb().settings());
+    lost.arm(db(), LostCommitAnswer::How::Cut);
+    QTest::mouseClick(w->commandButton(0), Qt::LeftButton);
+    EXPECT_EQ(lost.lost(), 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString::fromUtf8(Sql::kWriteUnknownText) + QStringLiteral("\n\n")
+                               + QString::fromUtf8(UCOrderEdit::kUnknownShownText));
+    EXPECT_FALSE(messages[0].contains(QStringLiteral("hiçbir şey kaydedilmedi")));
+    const QString stored =
+        value(QStringLiteral("SELECT ORH_Delivery_Address FROM ORDERS_H WHERE ORH_Sequence = ?"), {qlonglong(order)}).toString();
+    EXPECT_EQ(stored, QStringLiteral("Lale Sokak 12"));
+    EXPECT_EQ(w->field(UCOrderEdit::Address)->text(), stored);
+    EXPECT_EQ(editor->Edit_State(), 1);
+    EXPECT_EQ(changed.count(), 1) << "the list rereads the order";
 }
 
 ORDOLIN_ENGINE_TESTS(UCOrderEditTest);

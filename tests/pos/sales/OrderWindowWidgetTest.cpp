@@ -2,6 +2,7 @@
 #include "FormDineOut.h"
 #include "FormOrderManager.h"
 #include "FormSearchOrder.h"
+#include "LostCommitAnswer.h"
 #include "OrderWindowLayout.h"
 #include "OrderWindowFixture.h"
 #include "Regional.h"
@@ -438,6 +439,40 @@ TEST_P(OrderWindowWidgetTest, BottomTotalFollowsTheBillShown)
     ASSERT_EQ(ctx->Order_Slots[0].window, w); // the same window, on the other bill
     EXPECT_EQ(w->detail()->bottomTotal(), Regional::Money_Text(storedGrand(second)));
     EXPECT_EQ(w->detail()->GrandTotal(), storedGrand(second));
+}
+
+// "Kaydet" while the commit's answer is lost: the box says that the outcome is unknown and that
+// the window shows the stored bill, under no "nothing saved" headline; the redo the box invites
+// stores nothing twice.
+TEST_P(OrderWindowWidgetTest, AnUnknownSaveSaysSoOverTheStoredBill)
+{
+    // The window's connection is the shell's, made directly; on the server the logic's own tests
+    // lose the answer through a proxy.
+    if (testDb().engine() != Engine::Sqlite)
+        GTEST_SKIP() << "the commit's own failure on the embedded engine";
+    LostCommitAnswer lost(testDb().settings());
+    const qint32 order = newOrder(1, 0, QStringLiteral("M3"));
+    ASSERT_EQ(FormOrderManager::Open(*m_shell, m_out, OrderWindowLogic::Source::Dine_Out, order, -1, false), 0);
+    auto* w = qobject_cast<FormOrderManager*>(ctx->Order_Slots[0].window);
+    ASSERT_TRUE(w);
+    w->detail()->AddToOrderList(cat(10), idx(10), 3, 1);
+    ASSERT_EQ(w->detail()->logic().Line_Count(), 1);
+    lost.arm(*ctx->DB_Connection, LostCommitAnswer::How::Cut);
+    const QString shown = Answer_Touch_Message([&] { QTest::mouseClick(w->operationButton(1), Qt::LeftButton); });
+    EXPECT_EQ(lost.lost(), 1);
+    EXPECT_EQ(shown, QString::fromUtf8(Sql::kWriteUnknownText) + QStringLiteral("\n\n")
+                         + QString::fromUtf8(FormOrderManager::kUnknownShownText));
+    EXPECT_FALSE(shown.contains(QStringLiteral("hiçbir şey kaydedilmedi")));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(storedItems(order), std::vector<int>{10});
+    EXPECT_EQ(w->detail()->logic().Line_Count(), 1);
+    EXPECT_EQ(w->detail()->GrandTotal(), storedGrand(order));
+
+    QTest::mouseClick(w->operationButton(1), Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(storedItems(order), std::vector<int>{10});
+    EXPECT_EQ(linesGrand(order), storedGrand(order));
+    EXPECT_EQ(linesGrand(order), Money::fromInt(30));
 }
 
 ORDOLIN_ENGINE_TESTS(OrderWindowWidgetTest);
