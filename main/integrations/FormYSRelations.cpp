@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace ModuleYemekSepeti;
 
@@ -57,8 +58,11 @@ QTableWidget* grid(const QStringList& headings, const QList<int>& widths, QWidge
     g->verticalHeader()->hide();
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A shown column is never narrower than its heading: the payment grid's "S.No" at 400 twips
+    // was cut to "S.Nc".
     for (int i = 0; i < widths.size(); ++i)
-        g->setColumnWidth(i, twips(widths[i]));
+        g->setColumnWidth(i, widths[i] > 0 ? std::max(twips(widths[i]), g->horizontalHeader()->sectionSizeHint(i))
+                                           : twips(widths[i]));
     return g;
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -132,6 +133,8 @@ TEST_P(FormYSRelationsTest, PayTypeCellAndSaveClose)
     f->showPage(1);
     QTableWidget* grid = f->paymentGrid();
     ASSERT_EQ(grid->rowCount(), 1);
+    // The narrow number column still shows its whole heading.
+    EXPECT_GE(grid->columnWidth(0), grid->horizontalHeader()->sectionSizeHint(0));
     EXPECT_EQ(grid->item(0, 4)->text(), QString()); // 7: nothing suggested
     EXPECT_EQ(f->payTypeList()->text().section(QStringLiteral("\r\n"), 1, 1), QStringLiteral("2 . Kredi Kartı"));
     grid->setCurrentCell(0, 4);
