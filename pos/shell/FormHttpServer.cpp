@@ -111,6 +111,7 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limi
     m_flashTimer = new QTimer(this);
     m_flashTimer->setInterval(1000);
     connect(m_flashTimer, &QTimer::timeout, this, &FormHttpServer::flash);
+    m_databaseNamed = ModuleTavlo::Settings_Name_Open_Database(m_ctx);
     connect(m_flashTimer, &QTimer::timeout, this, &FormHttpServer::checkDatabaseNamed);
     m_flashTimer->start();
 
@@ -307,7 +308,9 @@ void FormHttpServer::flash()
 
 void FormHttpServer::checkDatabaseNamed()
 {
-    if (!m_started || ModuleTavlo::Settings_Name_Open_Database(m_ctx))
+    // Only a change counts: settings that named another database from the start (a context
+    // built by hand) are not a move.
+    if (!m_server->isRunning() || !m_databaseNamed || ModuleTavlo::Settings_Name_Open_Database(m_ctx))
         return;
     m_flashTimer->disconnect(this);
     const QString text = QStringLiteral("Ayarlar başka bir veri tabanını gösteriyor; sunucu yeniden başlatılıyor.");

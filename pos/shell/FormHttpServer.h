@@ -42,6 +42,9 @@ public:
     QMenu* trayMenu() const { return m_trayMenu; }
     QMenu* logMenu() const { return m_logMenu; }
     void Set_Tray_Available_For_Tests(bool available) { m_trayAvailable = available; }
+    // Restarts the program once the settings, which named the database it serves at its
+    // start, name another; the window's timer runs it every second.
+    void checkDatabaseNamed();
 
 signals:
     void stopRequested();
@@ -64,8 +67,7 @@ private:
     void placeAtRightEdge();
     void flash();
     void restartProgram();
-    // Restarts the program once the settings name another database than the one it serves.
-    void checkDatabaseNamed();
+
 
     TavloContext& m_ctx;
     QLabel* m_log = nullptr;
@@ -81,6 +83,7 @@ private:
     TerminalHttpServer* m_server = nullptr;
     QString m_localAddress;
     bool m_started = false;
+    bool m_databaseNamed = false; // the settings named the database served at the start
     bool m_activated = false;
     bool m_flashOn = false;
     bool m_trayAvailable;

@@ -5,6 +5,7 @@
 #include "SalesFixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -164,6 +165,38 @@ TEST_P(HandheldServerWindowTest, RestartUnderAStarterEndsWithTheRestartCodeInste
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(probe.waitForConnected(60000)) << "the port is let go for the program started again";
+}
+
+// Settings that named the served database at the start and then name another (the database
+// moved to a server) restart the program rather than let it serve on; settings that never
+// named it (a context built by hand) leave it be.
+TEST_P(HandheldServerWindowTest, SettingsNamingAnotherDatabaseRestartTheServer)
+{
+    qputenv("ORDOLIN_STARTER_RESTARTS", "1");
+    ctx->Registry_Branch = QStringLiteral("Tavlo");
+    const QString group = ctx->settingsGroup(), serverKey = QStringLiteral("SQL Server Connection String");
+    for (const bool namedAtStart : {false, true}) {
+        SCOPED_TRACE(namedAtStart ? "named at the start" : "never named");
+        ctx->Settings = SettingsStore(QDir(testDb().folder()).filePath(QStringLiteral("Ordolin%1.ini").arg(int(namedAtStart))));
+        if (namedAtStart && ctx->db().engine() == Engine::Postgres) {
+            ctx->SQL_Connection_String = QStringLiteral("host=127.0.0.1 dbname=served");
+            ASSERT_TRUE(ctx->Settings.setValue(group, serverKey, ctx->SQL_Connection_String));
+        } else if (namedAtStart) {
+            ASSERT_TRUE(ctx->Settings.setValue(group, QStringLiteral("ORDOLIN Database"), ctx->db().settings().embeddedPath));
+        }
+        FormHttpServer w(*ctx, limits);
+        QSignalSpy restarts(&w, &FormHttpServer::restartRequested);
+        ASSERT_TRUE(w.isListening());
+        w.checkDatabaseNamed();
+        EXPECT_EQ(restarts.count(), 0);
+        ASSERT_TRUE(ctx->Settings.setValue(group, serverKey, QStringLiteral("host=127.0.0.1 dbname=elsewhere")));
+        w.checkDatabaseNamed();
+        EXPECT_EQ(restarts.count(), namedAtStart ? 1 : 0);
+        EXPECT_EQ(w.isListening(), !namedAtStart);
+        if (namedAtStart)
+            EXPECT_TRUE(w.logText().contains(QStringLiteral("başka bir veri tabanını"))) << w.logText().toStdString();
+    }
+    qunsetenv("ORDOLIN_STARTER_RESTARTS");
 }
 
 // A second server on a port that the first holds: it stays in sight with the reason in its
