@@ -113,13 +113,13 @@ public:
     };
     struct Result {
         Outcome Status = Outcome::Failed;
-        // Written at a kitchen stage while no kitchen printer is chosen, told the first time of
-        // the program's run only: the stage stays, the kitchen got no sheet.
-        bool No_Kitchen_Printer = false;
         QString Error; // the database's text for Failed and Unknown, the refusal's for Line_Conflict
         // Unknown: the stored bill was read again and is shown; when it could not be read, the
         // next write reads it first and writes nothing.
         bool Stored_Shown = false;
+        // Written at a kitchen stage while no kitchen printer is chosen, told the first time of
+        // the program's run only: the stage stays, the kitchen got no sheet.
+        bool No_Kitchen_Printer = false;
         bool Written() const { return Status == Outcome::Saved || Status == Outcome::Address_Missing; }
     };
     // Whether a save's outcome is still unknown and the stored bill not yet read again.
