@@ -86,6 +86,8 @@ public:
         ++unknown;
         return nullptr;
     }
+    QObject* Open_Waiting_Call(int, const Popup_Data&) override { return nullptr; }
+    void Close_Window(QObject*) override {}
     void Line_Event(QObject*, const QString&, long) override {}
     void Build_CallList() override {}
     long popups = 0, unknown = 0, lastCustomer = 0;

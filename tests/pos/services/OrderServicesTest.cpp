@@ -49,7 +49,10 @@ protected:
     QStringList printed;
     ModuleTerminal::Printing printing()
     {
-        return {[this](qint32 o, int status, const Prepared_Work_Orders*) { printed << QStringLiteral("work %1/%2").arg(o).arg(status); },
+        return {[this](qint32 o, int status, const Prepared_Work_Orders*) {
+                    printed << QStringLiteral("work %1/%2").arg(o).arg(status);
+                    return true;
+                },
                 [this](qint32 o) { printed << QStringLiteral("fiche %1").arg(o); }};
     }
 
