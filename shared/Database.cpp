@@ -632,7 +632,8 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
     // The outermost commit may have been carried out when its answer was lost.
     const bool commit = m_depth == 1 && sql == QLatin1String("COMMIT");
     // A read outside a transaction stores nothing: its failure says nothing of what was stored.
-    const bool readOnly = m_depth == 0 && !sql.isEmpty() && !write && (read || readsOnly(sql));
+    // Known by its text: a session setting run before a save is part of that save.
+    const bool readOnly = m_depth == 0 && !sql.isEmpty() && !write && readsOnly(sql);
     checkConnection(sql, write, readOnly);
     shortenBusyWait();
     m_rowsHandedOut = false;
