@@ -35,6 +35,9 @@ using L = CustomerCardLogic;
 
 using Texts::kCrLf;
 constexpr int kNoPage = 5; // the stacked page of the empty-card message
+constexpr char kNewCustomerLine[] = "Yeni müşteri eklemek için 'Yeni Hesap' butonuna tıklayın.";
+constexpr char kNoCustomerLines[] = "Hiçbir müşteri kaydı bulunamadı...\n\n\n"
+                                    "Yeni müşteri eklemek için 'Yeni Hesap' butonuna tıklayın.";
 
 // Captions of the field boxes, by index.
 const char* const kCaptions[L::Box_Count] = {
@@ -153,8 +156,7 @@ UCCustomerEdit::UCCustomerEdit(Database& db, CustomerCardLogic::Environment env,
         m_scroll[size_t(i)]->setWidget(m_page[size_t(i)]);
         m_pages->addWidget(m_scroll[size_t(i)]);
     }
-    m_emptyMessage = new QLabel(QStringLiteral("Hiçbir müşteri kaydı bulunamadı...\n\n\n"
-                                               "Yeni müşteri eklemek için 'Yeni Hesap' butonuna tıklayın."));
+    m_emptyMessage = new QLabel(QString::fromUtf8(kNoCustomerLines));
     m_emptyMessage->setAlignment(Qt::AlignCenter);
     m_emptyMessage->setStyleSheet(QStringLiteral("color: #A0A0A0; background: white;"));
     m_emptyMessage->setFont(QFont(QStringLiteral("Verdana"), 12));
@@ -460,6 +462,9 @@ void UCCustomerEdit::switchPage(int page)
 {
     for (int i = 0; i < 5; ++i)
         m_tabs[size_t(i)]->setChecked(i == page);
+    if (page < 0)
+        m_emptyMessage->setText(m_listedRows && m_listedRows() > 0 ? QString::fromUtf8(kNewCustomerLine)
+                                                                    : QString::fromUtf8(kNoCustomerLines));
     m_pages->setCurrentIndex(page < 0 ? kNoPage : page);
     if (page >= 0)
         m_scroll[size_t(page)]->verticalScrollBar()->setValue(0);

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -53,6 +54,9 @@ public:
     // Asks whether to save a changed card: 6 Yes (saved), 7 No, 2 Cancel; -1 when unchanged.
     int QuerySaveChanges();
     void Init_FormFields(bool testChanges = false);
+    // How many customers the list beside the card shows: with some listed, the empty card does not
+    // say that no customer was found.
+    void Set_Listed_Rows(std::function<int()> rows) { m_listedRows = std::move(rows); }
     void Load_Customer(long sequence);
     // Saves the card and raises LastRecordChanged (and NewRecordAdded for a new row); returns
     // the saved sequence, 0 when the save failed.
@@ -73,6 +77,7 @@ public:
     bool duplicateWarningShown() const;
     // The page shown, -1 when none.
     int currentPage() const;
+    const QLabel* emptyMessage() const { return m_emptyMessage; }
 
 signals:
     void LastRecordChanged(long sequence);
@@ -125,6 +130,7 @@ private:
     std::array<QScrollArea*, 5> m_scroll{};
     std::array<QWidget*, 5> m_page{};
     QLabel* m_emptyMessage = nullptr;
+    std::function<int()> m_listedRows;
     std::array<QWidget*, CustomerCardLogic::Box_Count> m_boxes{};
     std::array<QLabel*, CustomerCardLogic::Box_Count> m_captions{};
     std::array<QLabel*, 10> m_marks{}; // boxes 1 to 9

@@ -153,6 +153,7 @@ UCCustomerList::UCCustomerList(PravikContext& ctx, std::function<void(int, long,
     env.Update_Customer_Totals = [](Database& db, long customer) { ModuleAccounting::Update_Customer_Totals(db, {}, customer); };
     env.Refresh_Customer_Count = [&ctx] { ModuleGeneral::Refresh_Record_Counts(ctx, 2); };
     m_card = new UCCustomerEdit(ctx.db(), env, &ctx.Code_Trees, this);
+    m_card->Set_Listed_Rows([this] { return m_model ? m_model->rowCount() : 0; });
 
     connect(m_card, &UCCustomerEdit::LastRecordChanged, this, [this](long sequence) {
         try {
@@ -186,7 +187,12 @@ UCCustomerList::UCCustomerList(PravikContext& ctx, std::function<void(int, long,
     });
 }
 
-UCCustomerList::~UCCustomerList() = default;
+UCCustomerList::~UCCustomerList()
+{
+    // The list's model reads the logic, which goes before the child widgets do.
+    if (m_list)
+        m_list->setModel(nullptr);
+}
 
 void UCCustomerList::reportError(const QString& text)
 {

@@ -90,7 +90,6 @@ Merge_Result Merge(Database& db, const std::vector<long>& fiches)
                           const double quantity = q.value(5).toDouble();
                           const Money vat = Money::fromVariant(q.value(6));
                           const Money net = Money::fromVariant(q.value(7)) - vat;
-                          it->Unit_Price = quantity > 0 ? net / quantity : net;
                           it->Item = item;
                           it->User_Code = q.value(2).toString();
                           it->Description = q.value(3).toString();
@@ -98,6 +97,9 @@ Merge_Result Merge(Database& db, const std::vector<long>& fiches)
                           it->Quantity += quantity;
                           it->Vat += vat;
                           it->Amount += net;
+                          // One item at several prices (portions, a price change between fiches)
+                          // is one line: its unit price is what the line charges a unit.
+                          it->Unit_Price = it->Quantity > 0 ? it->Amount / it->Quantity : it->Amount;
                       });
     }
     for (const Merged_Line& l : out.Lines) {

@@ -160,6 +160,31 @@ TEST_P(CustomerPagesWidgetTest, ASaveRefreshesTheRowAndANewCustomerIsAppended)
     EXPECT_EQ(list.logic().Selected, 2); // the selection stays
 }
 
+TEST_P(CustomerPagesWidgetTest, TheEmptyCardSaysNoCustomerWasFoundOnlyUnderAnEmptyList)
+{
+    UCCustomerList& list = open();
+    // A new card given up under a list of five: the card is empty, the customers are not.
+    QTest::mouseClick(list.card()->recordButton(0), Qt::LeftButton); // "Yeni Hesap"
+    auto* name = qobject_cast<QLineEdit*>(list.card()->box(L::Box_Name));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    Type_Text(name, QStringLiteral("Deneme"));
+    answerNextBox(QMessageBox::Yes);
+    QTest::mouseClick(list.card()->saveButton(2), Qt::LeftButton); // "Vazgeç"
+    ASSERT_EQ(list.card()->currentPage(), -1);
+    EXPECT_EQ(list.card()->emptyMessage()->text(),
+              QStringLiteral("Yeni müşteri eklemek için 'Yeni Hesap' butonuna tıklayın."));
+
+    // A region nobody lives in lists nothing: then no customer was found.
+    db().execute(QStringLiteral("UPDATE CUSTOMERS SET CST_Region_Code = '.001'"));
+    QTreeWidgetItem* sahil = list.regionTree()->findItems(QStringLiteral("Sahil"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(sahil, nullptr);
+    emit list.regionTree()->itemClicked(sahil, 0);
+    ASSERT_EQ(list.listView()->model()->rowCount(), 0);
+    ASSERT_EQ(list.card()->currentPage(), -1);
+    EXPECT_TRUE(list.card()->emptyMessage()->text().startsWith(QStringLiteral("Hiçbir müşteri kaydı bulunamadı...")));
+}
+
 TEST_P(CustomerPagesWidgetTest, ADeleteMovesOnToTheNextItem)
 {
     UCCustomerList& list = open();

@@ -132,6 +132,36 @@ TEST_P(InvoiceWizardTest, MergesItemByItemWithoutMirrorLines)
     EXPECT_FALSE(Merge(db(), {}).Printable());
 }
 
+TEST_P(InvoiceWizardTest, AnItemAtTwoPricesIsChargedByItsMergedUnitPrice)
+{
+    // A half portion at 40,00 and a portion and a half at 95,00, VAT included (8 %): one line
+    // whose quantity times unit price is its amount, not the last portion's price twice.
+    fiche(7, 0, 21, kFicheDay, QString(), QString());
+    line(7, 1, 1, 1, "40.00", "2.96");
+    line(7, 2, 1, 1, "95.00", "7.04");
+    fiche(8, 0, 21, kFicheDay, QString(), QString());
+    line(8, 1, 1, 2, "80.00", "5.92");
+    struct Case {
+        std::vector<long> fiches;
+        double quantity;
+        const char* unit;
+        const char* amount;
+    };
+    const Case cases[] = {
+        {{7}, 2, "62,500", "125,00"},
+        {{7, 8}, 4, "49,770", "199,08"},
+        {{8}, 2, "37,040", "74,08"},
+    };
+    for (const Case& c : cases) {
+        const Merge_Result m = Merge(db(), c.fiches);
+        ASSERT_EQ(m.Lines.size(), 1u);
+        EXPECT_DOUBLE_EQ(m.Lines[0].Quantity, c.quantity);
+        const auto rows = Grid_Rows(m, m_profile);
+        EXPECT_EQ(rows[1].Cells[4], QString::fromLatin1(c.unit)) << c.fiches.size();
+        EXPECT_EQ(rows[1].Cells[6], QString::fromLatin1(c.amount)) << c.fiches.size();
+    }
+}
+
 TEST_P(InvoiceWizardTest, MoreThan512ItemsAreRefused)
 {
     db().runTransaction([&] {
