@@ -35,14 +35,15 @@ POS_MAY_INCLUDE = {
 }
 
 
-# The ways Database runs a statement (its roles) stand under it: they take what they share with
-# it (failure texts, the kept-statements limit) from SqlErrors.h, never from the face itself,
-# so that a change to Database.h does not rebuild them and no role leans on the class it serves.
+# The ways Database runs a statement and the connection's life (its roles) stand under it: they
+# take what they share with it (failure texts, the kept-statements limit) from SqlErrors.h,
+# never from the face itself, so that a change to Database.h does not rebuild them and no role
+# leans on the class it serves.
 # TransactionScope and PostgresPipeline drive the connection itself (a scope is the face's own
 # transaction handle, the pipeline runs what cannot be held through its owner) and are not
 # among them.
 DATABASE_FACE = ("shared", "Database.h")
-DATABASE_ROLES = ("KeptStatements", "NativeRowStatements", "QtSqlStatements", "SqlErrors", "SqliteBinder")
+DATABASE_ROLES = ("DatabaseConnection", "KeptStatements", "NativeRowStatements", "QtSqlStatements", "SqlErrors", "SqliteBinder")
 
 
 def first_two(folder):

@@ -1,61 +1,23 @@
 #include "Database.h"
 
-#include "FileLockHolders.h"
+#include "DatabaseConnection.h"
 #include "NativeRowStatements.h"
 #include "PostgresPipeline.h"
-#include "PrivateFiles.h"
 #include "QtSqlStatements.h"
 #include "RowsRead.h"
 #include "SqlText.h"
 #include "SqliteBinder.h"
-#include "ServerWatch.h"
 #include "SqliteDialect.h"
 #include "WaitNotice.h"
 #include "WriterTurn.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QThread>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
-
-QString nextConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("ordolin-%1").arg(++counter);
-}
-
-// The embedded database holds the outside services' passwords: it and its side files are
-// readable by their owner only. A new file is created so before SQLite opens it (the side
-// files take the database file's mode); one made under a looser mode by an older version is
-// tightened. A file of another owner keeps its mode.
-void keepPrivate(const QString& path)
-{
-    if (path == QLatin1String(":memory:"))
-        return;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0)
-        ::close(fd); // an empty file is an empty database to SQLite
-    for (const char* suffix : {"", "-wal", "-shm"})
-        PrivateFiles::Tighten(path + QLatin1String(suffix));
-}
 
 // Reports the rows the embedded engine steps out to the count of RowsRead; a trigger's own
 // statements are part of the run of the statement that fired them.
@@ -70,81 +32,6 @@ int traceRows(unsigned event, void*, void* statement, void* text)
     return 0;
 }
 
-QString driverError(const QSqlDatabase& db)
-{
-    const QSqlError e = db.lastError();
-    QString text = e.driverText();
-    if (!e.databaseText().isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + e.databaseText();
-    return maskPassword(text.trimmed());
-}
-
-// Whole seconds of the silence, as libpq's connect_timeout counts them (2 at least).
-int silenceSeconds(const ConnectionSettings& settings)
-{
-    return std::max(2, (settings.serverSilenceMs + 999) / 1000);
-}
-
-bool hasKeyword(const ConnectionSettings& settings, const char* key)
-{
-    for (const QString& option : settings.options)
-        if (option.startsWith(QLatin1String(key) + QLatin1Char('=')))
-            return true;
-    return false;
-}
-
-// The connection's libpq keywords, each bound by the silence unless the connection string
-// sets it: the connection is made within it, keepalives find a peer that is gone, and data
-// sent but not acknowledged that long ends the connection.
-QStringList silenceOptions(const ConnectionSettings& settings)
-{
-    QStringList opts = settings.options;
-    const int seconds = silenceSeconds(settings);
-    const int idle = std::max(1, seconds / 2);
-    const std::pair<const char*, int> bounds[] = {
-        {"connect_timeout", seconds},
-        {"keepalives", 1},
-        {"keepalives_idle", idle},
-        {"keepalives_interval", 1},
-        {"keepalives_count", std::max(1, seconds - idle)},
-        {"tcp_user_timeout", settings.serverSilenceMs},
-    };
-    for (const auto& [key, value] : bounds)
-        if (!hasKeyword(settings, key))
-            opts << QStringLiteral("%1=%2").arg(QLatin1String(key)).arg(value);
-    return opts;
-}
-
-// The keywords of a ping of the same server: no password (a ping does not log in), and
-// libpq's least connect_timeout: a server that answers takes a new connection in far less.
-QByteArray pingText(const ConnectionSettings& settings)
-{
-    QStringList words;
-    if (!settings.host.isEmpty())
-        words << QStringLiteral("host=") + quoteKeywordValue(settings.host);
-    if (settings.port > 0)
-        words << QStringLiteral("port=%1").arg(settings.port);
-    if (!settings.databaseName.isEmpty())
-        words << QStringLiteral("dbname=") + quoteKeywordValue(settings.databaseName);
-    if (!settings.user.isEmpty())
-        words << QStringLiteral("user=") + quoteKeywordValue(settings.user);
-    for (const QString& option : settings.options)
-        if (!option.startsWith(QLatin1String("connect_timeout=")))
-            words << option;
-    words << QStringLiteral("connect_timeout=2");
-    return words.join(QLatin1Char(' ')).toUtf8();
-}
-
-// Past a ShortTurnWait's wait the server has said that a lock is not to be had: the program
-// gives the statement up this much later.
-constexpr qint64 kShortWaitMarginMs = 1000;
-
-bool onWindowThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 // Of the statements that cannot write, the reads (transaction control is none).
 bool readsOnly(const QString& sql)
 {
@@ -153,12 +40,6 @@ bool readsOnly(const QString& sql)
         if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive))
             return true;
     return false;
-}
-
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace
@@ -186,11 +67,31 @@ private:
     bool m_taken = false;
 };
 
-Database::Database(const ConnectionSettings& settings, std::unique_ptr<SqlDialect> dialect, QSqlDatabase db, QString name)
+namespace {
+
+// Counts the calls of a connection in progress while one runs.
+struct Nesting {
+    explicit Nesting(int& depth) : m_depth(depth) { ++m_depth; }
+    ~Nesting() { --m_depth; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    int& m_depth;
+};
+
+} // namespace
+
+Database::Database(const ConnectionSettings& settings, int commandTimeoutSeconds)
     : m_settings(settings),
-      m_dialect(std::move(dialect)),
-      m_db(std::move(db)),
-      m_connectionName(std::move(name)),
+      m_commandTimeout(commandTimeoutSeconds),
+      m_dialect(SqlDialect::create(settings.kind == ConnectionSettings::Kind::Server ? Engine::Postgres : Engine::Sqlite)),
+      // A session opened again is set up inside the call that found the loss.
+      m_connection(std::make_unique<DatabaseConnection>(settings, commandTimeoutSeconds,
+                                                        DatabaseConnection::Session{[this] { forgetSession(); },
+                                                                                    [this] {
+                                                                                        const Nesting nesting(m_guarding);
+                                                                                        setUpSession();
+                                                                                    }})),
+      m_db(m_connection->db()),
       m_statements(std::make_unique<QtSqlStatements>(m_db, m_dialect->engine(), m_prepared)),
       m_binder(std::make_unique<SqliteBinder>(m_db, m_prepared)),
       m_pipeline(std::make_unique<PostgresPipeline>(*this, m_db)),
@@ -205,105 +106,32 @@ Database::Database(const ConnectionSettings& settings, std::unique_ptr<SqlDialec
 
 std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, int commandTimeoutSeconds)
 {
-    const QString name = nextConnectionName();
-    const Engine engine = settings.kind == ConnectionSettings::Kind::Server ? Engine::Postgres : Engine::Sqlite;
-    std::unique_ptr<SqlDialect> dialect = SqlDialect::create(engine);
-    QString failure;
-    {
-        QSqlDatabase db;
-        if (engine == Engine::Sqlite) {
-            const QFileInfo file(settings.embeddedPath);
-            if (settings.embeddedPath.trimmed().isEmpty() || !file.absoluteDir().exists()) {
-                failure = QStringLiteral("Veri tabanı dosyasının klasörü bulunamadı.");
-            } else {
-                keepPrivate(settings.embeddedPath);
-                db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                db.setDatabaseName(settings.embeddedPath);
-                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(settings.busyTimeoutMs));
-            }
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            if (!settings.host.isEmpty())
-                db.setHostName(settings.host);
-            if (settings.port > 0)
-                db.setPort(settings.port);
-            if (!settings.databaseName.isEmpty())
-                db.setDatabaseName(settings.databaseName);
-            if (!settings.user.isEmpty())
-                db.setUserName(settings.user);
-            if (!settings.password.isEmpty())
-                db.setPassword(settings.password);
-            db.setConnectOptions(silenceOptions(settings).join(QLatin1Char(';')));
-        }
-        if (failure.isEmpty() && !db.open())
-            failure = driverError(db);
+    std::unique_ptr<Database> out(new Database(settings, commandTimeoutSeconds));
+    if (out->engine() == Engine::Sqlite) {
+        // Every program must find the same side file, whatever path it was given.
+        const QFileInfo file(settings.embeddedPath);
+        const QString canonical = file.canonicalFilePath();
+        out->m_turn = std::make_unique<WriterTurn>(canonical.isEmpty() ? file.absoluteFilePath() : canonical);
     }
-    if (failure.isEmpty()) {
-        std::unique_ptr<Database> out(new Database(settings, std::move(dialect), QSqlDatabase::database(name, false), name));
-        out->m_commandTimeout = commandTimeoutSeconds;
-        if (engine == Engine::Postgres)
-            out->m_watch = std::make_unique<ServerWatch>(pingText(settings),
-                                                         std::chrono::milliseconds(std::max(settings.serverSilenceMs, 100)),
-                                                         std::chrono::milliseconds(settings.serverNoticeMs));
-        else
-            out->noteFile();
-        if (engine == Engine::Sqlite) {
-            // Every program must find the same side file, whatever path it was given.
-            const QFileInfo file(settings.embeddedPath);
-            const QString canonical = file.canonicalFilePath();
-            out->m_turn = std::make_unique<WriterTurn>(canonical.isEmpty() ? file.absoluteFilePath() : canonical);
-        }
-        try {
-            out->setUpSession();
-        } catch (const DbError& e) {
-            out->close();
-            // At the start nothing was lost: the driver's own words say what is wrong.
-            if (Sql::connectionLost(e) && !e.detail().isEmpty())
-                throw DbError(e.detail(), e.sql(), {}, e.code());
-            throw;
-        } catch (...) {
-            out->close();
-            throw;
-        }
-        return out;
+    try {
+        out->setUpSession();
+    } catch (const DbError& e) {
+        out->close();
+        // At the start nothing was lost: the driver's own words say what is wrong.
+        if (Sql::connectionLost(e) && !e.detail().isEmpty())
+            throw DbError(e.detail(), e.sql(), {}, e.code());
+        throw;
+    } catch (...) {
+        out->close();
+        throw;
     }
-    QSqlDatabase::removeDatabase(name);
-    throw DbError(failure);
+    return out;
 }
 
 Database::~Database()
 {
     close();
 }
-
-namespace {
-
-// Watches the server while one call waits on it.
-class Watching
-{
-public:
-    Watching(ServerWatch* watch, const QSqlDatabase& db, std::chrono::milliseconds end) : m_watch(watch)
-    {
-        PGconn* pg = m_watch ? PostgresPipeline::connectionOf(db) : nullptr;
-        const int fd = pg ? PQsocket(pg) : -1;
-        if (fd >= 0)
-            m_watch->arm(fd, end);
-        else
-            m_watch = nullptr;
-    }
-    ~Watching()
-    {
-        if (m_watch)
-            m_watch->disarm();
-    }
-    Watching(const Watching&) = delete;
-    Watching& operator=(const Watching&) = delete;
-
-private:
-    ServerWatch* m_watch;
-};
-
-} // namespace
 
 void Database::setUpSession()
 {
@@ -332,137 +160,14 @@ void Database::setUpSession()
     }
 }
 
-namespace {
-
-// Counts the calls of a connection in progress while one runs.
-struct Nesting {
-    explicit Nesting(int& depth) : m_depth(depth) { ++m_depth; }
-    ~Nesting() { --m_depth; }
-    Nesting(const Nesting&) = delete;
-    Nesting& operator=(const Nesting&) = delete;
-    int& m_depth;
-};
-
-QString driverWords(const DbError& e)
+void Database::forgetSession()
 {
-    return e.detail().isEmpty() ? e.message() : e.detail();
-}
-
-} // namespace
-
-bool Database::reopen()
-{
-    const Nesting nesting(m_guarding);
+    if (!m_native)
+        return; // the connection closes while this is made
     m_pipeline->forget();
     dropAllKept();
     m_sqlite = nullptr;
     m_busyWait = -1;
-    m_db.close();
-    // A file that is gone (a share no longer mounted) is not made anew and empty.
-    if (engine() == Engine::Sqlite && !QFileInfo::exists(m_settings.embeddedPath))
-        return false;
-    if (engine() == Engine::Sqlite)
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_settings.busyTimeoutMs)
-                               + (m_readOnlyIndex ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
-    // After a server that did not answer, a connection is tried for libpq's least time, so that
-    // a window waits for each try as little as can be.
-    if (engine() == Engine::Postgres) {
-        QStringList opts = silenceOptions(m_settings);
-        if (m_retryAfter > 0 && !hasKeyword(m_settings, "connect_timeout"))
-            opts.replaceInStrings(QRegularExpression(QStringLiteral("^connect_timeout=\\d+$")),
-                                  QStringLiteral("connect_timeout=2"));
-        m_db.setConnectOptions(opts.join(QLatin1Char(';')));
-    }
-    const qint64 started = steadyMs();
-    // A server that did not answer at all within the silence is not tried again before
-    // another silence passed: meanwhile statements are refused at once, and a server that
-    // terminals reach serves what needs no database.
-    const auto unanswered = [&] {
-        if (engine() == Engine::Postgres && steadyMs() - started >= std::min(1000, m_settings.serverSilenceMs))
-            m_retryAfter = steadyMs() + 2 * qint64(m_settings.serverSilenceMs);
-        return false;
-    };
-    if (!m_db.open())
-        return unanswered();
-    try {
-        // A server that takes the connection and then says nothing is bounded here too.
-        const Watching watching(m_watch.get(), m_db, statementEnd());
-        setUpSession();
-    } catch (const DbError&) {
-        dropAllKept();
-        m_sqlite = nullptr;
-        m_db.close();
-        return unanswered();
-    }
-    if (engine() == Engine::Sqlite)
-        noteFile();
-    m_down = false;
-    m_retryAfter = 0;
-    ++m_reconnects;
-    return true;
-}
-
-void Database::giveUpServer()
-{
-    m_pipeline->forget();
-    dropAllKept();
-    m_db.close();
-    m_down = true;
-    m_retryAfter = steadyMs() + 2 * qint64(m_settings.serverSilenceMs);
-}
-
-void Database::noteFile()
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(m_settings.embeddedPath).constData(), &info) != 0)
-        return;
-    m_fileDevice = quint64(info.st_dev);
-    m_fileInode = quint64(info.st_ino);
-}
-
-bool Database::othersUseLog() const
-{
-    return FileLockHolders::Held_By_Others(m_fileDevice, m_fileInode)
-        || FileLockHolders::Path_Held_By_Others(m_settings.embeddedPath + QLatin1String("-shm"));
-}
-
-bool Database::indexWritable() const
-{
-    // access() tells what a write would meet: a file made unchangeable, a read-only mount.
-    const QByteArray index = QFile::encodeName(m_settings.embeddedPath + QLatin1String("-shm"));
-    return ::access(index.constData(), W_OK) == 0 || errno == ENOENT;
-}
-
-void Database::turnIndexMode(const QString& sql)
-{
-    m_readOnlyIndex = !m_readOnlyIndex;
-    const QString path = m_settings.embeddedPath;
-    if (m_readOnlyIndex) {
-        qWarning("%s", qUtf8Printable(QStringLiteral("Veri tabanının paylaşılan bellek dizinine yazılamıyor (%1-shm); "
-                                                     "veri tabanı salt okunur açılıyor.").arg(path)));
-        // Closing would empty the log into the file, writing the index.
-        if (m_sqlite)
-            sqlite3_db_config(m_sqlite, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    }
-    if (!reopen()) {
-        m_down = true;
-        qWarning("%s", qUtf8Printable(QStringLiteral("Veri tabanı %1 açılamadı (%2).")
-                                          .arg(m_readOnlyIndex ? QStringLiteral("salt okunur da") : QStringLiteral("yeniden"), path)));
-        throw DbError(QString::fromUtf8(Sql::kConnectionDownText), sql,
-                      QStringLiteral("Veri tabanının paylaşılan bellek dizini tutulamıyor."), QStringLiteral("14"));
-    }
-    if (!m_readOnlyIndex)
-        qWarning("%s", qUtf8Printable(QStringLiteral("Veri tabanına yeniden yazılabiliyor (%1).").arg(path)));
-}
-
-bool Database::fileReplaced() const
-{
-    if (engine() != Engine::Sqlite || m_fileInode == 0)
-        return false;
-    struct stat info {};
-    if (::stat(QFile::encodeName(m_settings.embeddedPath).constData(), &info) != 0)
-        return true;
-    return quint64(info.st_dev) != m_fileDevice || quint64(info.st_ino) != m_fileInode;
 }
 
 void Database::shortenBusyWait()
@@ -477,25 +182,19 @@ void Database::shortenBusyWait()
     m_busyWait = wait;
 }
 
+int Database::reconnects() const
+{
+    return m_connection->reconnects();
+}
+
 int Database::statementsGivenUp() const
 {
-    return m_watch ? m_watch->givenUp() : 0;
+    return m_connection->statementsGivenUp();
 }
 
 int Database::statementsEnded() const
 {
-    return m_watch ? m_watch->endsReached() : 0;
-}
-
-std::chrono::milliseconds Database::statementEnd() const
-{
-    const qint64 shortWait = ShortTurnWait::current().count();
-    if (shortWait >= 0)
-        return std::chrono::milliseconds(shortWait + kShortWaitMarginMs);
-    qint64 end = m_commandTimeout > 0 ? qint64(m_commandTimeout) * 1000 + m_settings.serverSilenceMs : 0;
-    if (m_settings.windowStatementMs > 0 && onWindowThread())
-        end = end > 0 ? std::min<qint64>(end, m_settings.windowStatementMs) : m_settings.windowStatementMs;
-    return std::chrono::milliseconds(end);
+    return m_connection->statementsEnded();
 }
 
 void Database::keepLockWait()
@@ -540,84 +239,16 @@ int Database::busyPause(void* self, int count)
     return 1;
 }
 
-bool Database::serverClosed()
-{
-    if (engine() != Engine::Postgres)
-        return false;
-    PGconn* pg = PostgresPipeline::connectionOf(m_db);
-    if (!pg)
-        return true;
-    if (PQstatus(pg) != CONNECTION_OK)
-        return true;
-    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF)
-        return false;
-    // What the driver left of a forward-only result goes first, as before held writes.
-    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
-        while (PGresult* r = PQgetResult(pg))
-            PQclear(r);
-    }
-    if (PQtransactionStatus(pg) != PQTRANS_IDLE)
-        return PQstatus(pg) != CONNECTION_OK;
-    // What the server sent to an idle connection is read without waiting (the notice that it
-    // ends the session); the end of the stream behind it then shows on the socket. Over TLS
-    // libpq itself cannot tell that end from data still to come.
-    for (int i = 0; i < 3 && PQstatus(pg) == CONNECTION_OK; ++i) {
-        if (PQconsumeInput(pg) != 1)
-            break;
-        pollfd socket{PQsocket(pg), POLLIN, 0};
-        if (socket.fd < 0 || ::poll(&socket, 1, 0) != 1)
-            return PQstatus(pg) != CONNECTION_OK;
-        if (socket.revents & (POLLHUP | POLLERR))
-            return true;
-        char byte = 0;
-        const ssize_t peeked = ::recv(socket.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-            return true;
-    }
-    return PQstatus(pg) != CONNECTION_OK;
-}
-
 void Database::checkConnection(const QString& sql, bool writes, bool reads)
 {
-    if (m_connectionName.isEmpty())
+    if (m_connection->closed())
         return;
     if (m_depth > 0) {
         if (m_cut)
             throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, {}, QStringLiteral("08006"));
         return;
     }
-    // Before anything else touches the index: its next write would end the program.
-    if (engine() == Engine::Sqlite && indexWritable() == m_readOnlyIndex)
-        turnIndexMode(sql);
-    const QString down = QString::fromUtf8(reads ? Sql::kReadDownText : Sql::kConnectionDownText);
-    if (m_down && m_retryAfter > 0 && steadyMs() < m_retryAfter)
-        throw DbError(down, sql, QStringLiteral("Sunucu yanıt vermedi."), QStringLiteral("08006"));
-    if ((m_down || serverClosed()) && !reopen()) {
-        m_down = true;
-        throw DbError(down, sql, driverError(m_db), QStringLiteral("08006"));
-    }
-    // A write never goes to a file that the path no longer names: a restore or a copy put
-    // another file there, and what went to the old one would be stored nowhere.
-    if (writes && (m_fileLeft || fileReplaced())) {
-        // The log beside the path is found by its name by every program on the file that is
-        // gone and by any that opened the new one: emptied into the old file, it could take
-        // another's commit with it; read by the new file, it could mix the old file's pages in.
-        if (m_fileLeft || othersUseLog()) {
-            m_fileLeft = true;
-            throw DbError(QString::fromUtf8(Sql::kFileReplacedText), sql,
-                          QStringLiteral("Veri tabanı dosyası değişti; başka programlar da açık."), QStringLiteral("14"));
-        }
-        // Alone on it, the log was this connection's, of the file that is gone: it is emptied
-        // into that file first, so that the file now at the path never reads it.
-        if (m_sqlite)
-            sqlite3_exec(m_sqlite, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-        if (!reopen()) {
-            m_down = true;
-            throw DbError(down, sql, QStringLiteral("Veri tabanı dosyası değişti."), QStringLiteral("14"));
-        }
-        throw DbError(QString::fromUtf8(Sql::kConnectionLostText), sql, QStringLiteral("Veri tabanı dosyası değişti."),
-                      QStringLiteral("14"));
-    }
+    m_connection->check(sql, writes, reads);
 }
 
 template <typename Run>
@@ -644,35 +275,19 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
         ~BusyNoticeEnd() { notice.reset(); }
     } busyNoticeEnd{m_busyNotice};
     const auto watched = [&] {
-        const Watching watching(m_watch.get(), m_db, statementEnd());
+        const DatabaseConnection::Watch watch(*m_connection);
         keepLockWait();
         return run();
     };
     // Opens the connection again after a loss, and throws unless the statement may run again.
-    const int givenUp = statementsGivenUp();
-    const int ended = statementsEnded();
-    const auto recover = [this, &sql, write, commit, readOnly, givenUp, ended](const DbError& e, bool mayRunAgain) {
+    const DatabaseConnection::Mark before = m_connection->mark();
+    const auto call = write || commit ? DatabaseConnection::Call::Write
+                      : readOnly      ? DatabaseConnection::Call::Read
+                                      : DatabaseConnection::Call::Other;
+    const auto recover = [&](const DbError& e, bool mayRunAgain) {
         if (m_depth > 0)
             m_cut = true;
-        // A statement past its own end on a server that answers pings is not run again, but the
-        // connection is opened again at once: a stalled path is not the server's silence.
-        const bool pastEnd = statementsEnded() > ended;
-        // A server that took no new connection within the silence is not waited for again now.
-        const bool unanswered = !pastEnd && statementsGivenUp() > givenUp;
-        if (unanswered)
-            giveUpServer();
-        if (unanswered || !reopen()) {
-            m_down = true;
-            throw DbError(QString::fromUtf8(write || commit ? Sql::kWriteUnknownDownText
-                                            : readOnly     ? Sql::kReadDownText
-                                                           : Sql::kConnectionDownText),
-                          sql, driverWords(e), e.code());
-        }
-        if (write || commit)
-            throw DbError(QString::fromUtf8(Sql::kWriteUnknownText), sql, driverWords(e), e.code());
-        if (!mayRunAgain || m_depth > 0 || m_rowsHandedOut || pastEnd)
-            throw DbError(QString::fromUtf8(readOnly && m_depth == 0 ? Sql::kReadLostText : Sql::kConnectionLostText), sql,
-                          driverWords(e), e.code());
+        m_connection->recover(e, sql, before, call, mayRunAgain && m_depth == 0 && !m_rowsHandedOut);
     };
     // A write refused for a busy database under a short wait tells the thread's scope so; one
     // whose wait was given up through "İptal" says that.
@@ -686,7 +301,7 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
     try {
         return watched();
     } catch (const DbError& e) {
-        if (!Sql::connectionLost(e) || m_connectionName.isEmpty()) {
+        if (!Sql::connectionLost(e) || m_connection->closed()) {
             passOn(e);
             throw;
         }
@@ -696,7 +311,7 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
     try {
         return watched();
     } catch (const DbError& e) {
-        if (!Sql::connectionLost(e) || m_connectionName.isEmpty())
+        if (!Sql::connectionLost(e) || m_connection->closed())
             throw;
         recover(e, false);
         throw;
@@ -705,32 +320,16 @@ auto Database::guarded(const QString& sql, Run run, bool read) -> decltype(run()
 
 void Database::close()
 {
-    if (m_connectionName.isEmpty())
+    if (m_connection->closed())
         return;
     m_keys.reset();
     m_onRollback.clear();
     m_pipeline->forget();
     m_keysHere = false;
     m_cut = false;
-    m_down = false;
-    m_watch.reset();
     // Closing the side file gives back whatever turn is held.
     m_turn.reset();
-    // The engine leaves the log of a file replaced under its path as it is when it closes;
-    // the last program on that file empties it into it, or the file at the path would read it
-    // as its own at the next start.
-    // The engine's own emptying at the close writes the index: not to one that cannot be.
-    if (m_sqlite && !indexWritable())
-        sqlite3_db_config(m_sqlite, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    else if (m_sqlite && m_depth == 0 && !m_readOnlyIndex && fileReplaced() && !othersUseLog())
-        sqlite3_exec(m_sqlite, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-    m_sqlite = nullptr;
-    dropAllKept();
-    if (m_db.isOpen())
-        m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
-    m_connectionName.clear();
+    m_connection->close(m_depth > 0);
 }
 
 bool Database::turnToTake() const

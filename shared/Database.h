@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
+class DatabaseConnection;
 class NativeRow;
 class NativeRowStatements;
 class PostgresPipeline;
 class QtSqlStatements;
-class ServerWatch;
 class SqliteBinder;
 class WaitNotice;
 class WriterTurn;
@@ -31,6 +31,9 @@ struct sqlite3;
 // The one database connection of a program run, with the dialect of its engine.
 // Owned by the program's context; every subsystem issues its SQL through it.
 // Used on the thread that opened it only.
+//
+// The connection's life (opening, the checks before a statement, opening again, the bound of
+// the server's silence) is DatabaseConnection's; what a caller meets of it is said here.
 //
 // A statement that fails because the connection was lost (Sql::connectionLost) opens it again,
 // with its session set up as at the start and every kept statement prepared afresh at its
@@ -164,7 +167,7 @@ public:
 
     bool inTransaction() const { return m_depth > 0; }
     // How many times the connection was opened again after it was lost (for tests).
-    int reconnects() const { return m_reconnects; }
+    int reconnects() const;
     // How many statements were given up because the server stopped answering or they reached
     // their end (for tests).
     int statementsGivenUp() const;
@@ -203,7 +206,8 @@ public:
 
 private:
     friend class TransactionScope;
-    Database(const ConnectionSettings& settings, std::unique_ptr<SqlDialect> dialect, QSqlDatabase db, QString name);
+    // Opens the connection (DatabaseConnection) without setting up its session.
+    Database(const ConnectionSettings& settings, int commandTimeoutSeconds);
 
     // Runs one public call of this connection, `run`, with the reconnect described above; calls
     // made inside it (one public call running another) pass their failures to the outermost.
@@ -217,17 +221,6 @@ private:
     // refused with kConnectionLostText. A read outside a transaction (`reads`) that cannot run
     // is refused with kReadDownText.
     void checkConnection(const QString& sql, bool writes = false, bool reads = false);
-    // Whether the embedded file at the path is no longer the one opened.
-    bool fileReplaced() const;
-    // Notes which file the path names now (after the file was opened).
-    void noteFile();
-    // Whether another program holds the file opened or the index beside the path.
-    bool othersUseLog() const;
-    // Whether the shared-memory index beside the path can be written (true when there is none).
-    bool indexWritable() const;
-    // Opens the embedded file again for reading only, or for writing again (m_readOnlyIndex
-    // turned); throws kConnectionDownText when it cannot be opened.
-    void turnIndexMode(const QString& sql);
     // The embedded engine's own busy wait, as short as the thread's ShortTurnWait wants.
     void shortenBusyWait();
     // SQLite's busy handler: pauses as its busy timeout would, and ends on the notice's "İptal".
@@ -235,18 +228,12 @@ private:
     // The server's lock wait (lock_timeout), as short as the thread's ShortTurnWait wants;
     // set outside a transaction only, so that a rollback never takes it back.
     void keepLockWait();
-    // The end of a statement begun now, kept on the program's clock; zero: none.
-    std::chrono::milliseconds statementEnd() const;
-    // Whether the server closed this idle connection (read without waiting).
-    bool serverClosed();
-    // Closes what is left of the connection and opens it again; false when it cannot be.
-    bool reopen();
-    // Closes what is left of the connection, without opening it again: the server did not
-    // answer, and is not tried again before another two silences passed.
-    void giveUpServer();
     // What follows the opening of the connection: the engine's handle, the program's functions
     // and the session's settings. Throws DbError.
     void setUpSession();
+    // Forgets what is kept of the connection: the held writes, the kept statements, the
+    // engine's handle (the connection closes or opens again).
+    void forgetSession();
     // Marks that a row was handed to a caller's reader, so that the read is not run again.
     void rowHandedOut() { m_rowsHandedOut = true; }
     // Forgets every kept statement of every way of running one.
@@ -281,8 +268,9 @@ private:
     ConnectionSettings m_settings;
     int m_commandTimeout = 300;
     std::unique_ptr<SqlDialect> m_dialect;
-    QSqlDatabase m_db;
-    QString m_connectionName;
+    // The connection's life: opening, the checks before a statement, opening again after a loss.
+    std::unique_ptr<DatabaseConnection> m_connection;
+    QSqlDatabase& m_db; // the connection's own
     int m_depth = 0;
     int m_savepoint = 0;
     bool m_digitsFunction = false;
@@ -296,14 +284,6 @@ private:
     int m_guarding = 0; // depth of guarded calls
     bool m_rowsHandedOut = false;
     bool m_cut = false;  // the open transaction lost its connection
-    bool m_down = false; // the connection was lost and could not be opened again yet
-    qint64 m_retryAfter = 0; // a server that did not answer is not tried before this (ms, steady)
-    int m_reconnects = 0;
-    std::unique_ptr<ServerWatch> m_watch; // the server only
-    quint64 m_fileDevice = 0; // the embedded file opened
-    quint64 m_fileInode = 0;
-    bool m_fileLeft = false; // replaced while others used the log: no write until restarted
-    bool m_readOnlyIndex = false; // opened for reading only: the index could not be written
     int m_busyWait = -1; // the busy wait set on the engine's handle now
     std::chrono::steady_clock::time_point m_busySince; // the busy wait's start
     std::unique_ptr<WaitNotice> m_busyNotice;          // the notice of the busy wait, if any

@@ -7,6 +7,7 @@
 #include "SqliteDialect.h"
 #include "TcpProxy.h"
 #include "TestDatabase.h"
+#include "UnchangeableFiles.h"
 #include "Worker.h"
 #include "WriterTurn.h"
 
@@ -528,11 +529,7 @@ TEST_P(LostConnectionTest, AFolderTurnedReadOnlyUnderRunningProgramsKeepsServing
     QStringList files{folder};
     for (const char* suffix : {"", "-wal", "-shm"})
         files << path + QLatin1String(suffix);
-    const auto chattr = [&](const char* flag) {
-        QProcess p;
-        p.start(QStringLiteral("chattr"), QStringList{QString::fromLatin1(flag)} + files);
-        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    };
+    UnchangeableFiles unchangeable(files);
     db().execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {1});
     auto other = Worker::start({QStringLiteral("writer"), Worker::databaseArg(testDb())});
     ASSERT_TRUE(Worker::waitForLine(*other, "READY")) << other->readAllStandardError().toStdString();
@@ -545,12 +542,8 @@ TEST_P(LostConnectionTest, AFolderTurnedReadOnlyUnderRunningProgramsKeepsServing
         return line == QStringLiteral("OK %1").arg(key) ? QString() : line.section(QLatin1Char(' '), 2);
     };
     ASSERT_EQ(otherWrites(2), QString());
-    if (!chattr("+i"))
-        GTEST_SKIP() << "files cannot be made unchangeable here (chattr needs root and a file system that has the flag)";
-    struct Unlock {
-        std::function<bool(const char*)> chattr;
-        ~Unlock() { chattr("-i"); }
-    } unlock{chattr};
+    if (!unchangeable.lock())
+        GTEST_SKIP() << UnchangeableFiles::kCannot;
 
     const QString readOnly = QString::fromUtf8(Sql::kReadOnlyText);
     for (int round = 0; round < 2; ++round) {
@@ -571,7 +564,7 @@ TEST_P(LostConnectionTest, AFolderTurnedReadOnlyUnderRunningProgramsKeepsServing
     }
     EXPECT_EQ(other->state(), QProcess::Running) << "the other program goes on";
 
-    ASSERT_TRUE(chattr("-i"));
+    ASSERT_TRUE(unchangeable.unlock());
     db().execute(QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)"), {30});
     EXPECT_EQ(otherWrites(31), QString());
     other->closeWriteChannel();
