@@ -45,6 +45,9 @@ public:
     QStringList lockWaitStatements(int ms) const override;
     QString rowLockClause() const override { return QStringLiteral(" FOR UPDATE"); }
     bool oneWriterAtATime() const override { return false; }
+    // The id is given to the transaction by this read if it had none yet (the saves write anyway).
+    QString transactionMark() const override { return QStringLiteral("CAST(pg_current_xact_id() AS text)"); }
+    QString transactionFate() const override { return QStringLiteral("SELECT pg_xact_status(CAST(? AS xid8))"); }
 
     // The advisory-lock key of a name: FNV-1a over its UTF-8 bytes, kept in 63 bits.
     static qint64 lockKey(const QString& name);

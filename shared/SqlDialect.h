@@ -206,6 +206,14 @@ public:
     // Whether only one connection can write at a time, so that a second connection of the same
     // program cannot write while the first holds a write transaction (SQLite).
     virtual bool oneWriterAtATime() const = 0;
+    // A column expression that names the open transaction, read inside it as a mark that
+    // transactionFate later looks up (the server's transaction id as text), when the answer to
+    // its COMMIT was lost. NULL on SQLite: an embedded file loses no answer.
+    virtual QString transactionMark() const = 0;
+    // A one-column SELECT giving what became of the transaction a mark names, bound to the mark:
+    // "committed", "aborted" or "in progress" (NULL when the server no longer knows). Read on
+    // another session than the one that ran it. Empty on SQLite, which gives no mark.
+    virtual QString transactionFate() const = 0;
 
     // Statements run once after the connection opens.
     virtual QStringList sessionSetup(int commandTimeoutSeconds) const = 0;

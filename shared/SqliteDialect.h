@@ -55,4 +55,6 @@ public:
     QStringList lockWaitStatements(int ms) const override;
     QString rowLockClause() const override { return QString(); }
     bool oneWriterAtATime() const override { return true; }
+    QString transactionMark() const override { return QStringLiteral("NULL"); }
+    QString transactionFate() const override { return QString(); }
 };

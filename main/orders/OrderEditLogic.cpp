@@ -968,6 +968,10 @@ OrderEditLogic::Result OrderEditLogic::Show_Stored_After_Unknown(long order, con
     if (wasNew || m_loadedStatus != loadedStatus)
         m_tx.Hold(kOrderStatusChanged, order, wasNew ? -1 : loadedStatus, m_loadedStatus);
     Flush_Events();
+    // The kitchen's sheet compares the stored lines with what the kitchen was last sent, in its
+    // own transaction after this save's: a save that was stored gives its change, one that was
+    // not gives nothing, and what was sent is never sent again.
+    Send_Kitchen_Changes(order, m_loadedStatus);
     return result;
 }
 

@@ -320,9 +320,10 @@ private:
     void Queue_Payments(long order);
     void Post_Saved_Order(long order, int status, const Stored_Links& stored);
     // After a save of `order` whose outcome is unknown (`text`): the stored order is shown and
-    // announced as after a save (its events held, of the status as stored); a new order found
-    // not stored keeps the window's fields under its key. Nothing when it cannot be read yet:
-    // then the next save calls it again before it writes anything.
+    // announced as after a save (its events held, of the status as stored) and the kitchen gets
+    // the change of the stored lines it was not sent; a new order found not stored keeps the
+    // window's fields under its key. Nothing when it cannot be read yet: then the next save calls
+    // it again before it writes anything.
     Result Show_Stored_After_Unknown(long order, const QString& text, bool wasNew);
     void Send_Kitchen_Changes(long order, int status);
     // "date hh:mm / duration" of an order delivered now.

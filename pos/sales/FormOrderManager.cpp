@@ -751,14 +751,27 @@ bool FormOrderManager::Report(const OrderWindowLogic::Result& result)
     case O::Unknown:
         // The save may have been stored: no headline says otherwise, and what is shown is the
         // stored bill, so a redo adds only what is missing.
-        Message(QStringLiteral("Poor.Png"), result.Error + QStringLiteral("\n\n")
-                                                + QString::fromUtf8(result.Stored_Shown ? kUnknownShownText
-                                                                                        : kUnknownUnreadText));
+        Message(QStringLiteral("Poor.Png"), Unknown_Text(result));
         break;
     }
     if (result.No_Kitchen_Printer)
         Message(QStringLiteral("Attention.png"), QString::fromUtf8(kNoKitchenPrinterText));
     return result.Written();
+}
+
+QString FormOrderManager::Unknown_Text(const OrderWindowLogic::Result& result)
+{
+    using Known = OrderWindowLogic::Commit_Known;
+    QString text = result.Error + QStringLiteral("\n\n")
+        + QString::fromUtf8(result.Stored_Shown ? kUnknownShownText : kUnknownUnreadText);
+    const char* known = result.Commit == Known::Stored
+                            ? (result.Kitchen_Sent ? kCommitStoredKitchenText : kCommitStoredText)
+                        : result.Commit == Known::Not_Stored ? kCommitNotStoredText
+                        : result.Kitchen_Owed               ? kKitchenOwedText
+                                                            : nullptr;
+    if (known)
+        text += QStringLiteral("\n\n") + QString::fromUtf8(known);
+    return text;
 }
 
 void FormOrderManager::Open_Checkout()

@@ -67,6 +67,16 @@ public:
                                                 "ekleyip yeniden kaydedin.";
     static constexpr char kUnknownUnreadText[] = "Adisyonun kayıtlı hâli okunamadı. \"Kaydet\" önce kayıtlı hâli "
                                                  "okuyup gösterecek, hiçbir şey yazmayacak.";
+    // What the server told of that save's commit, after the texts above.
+    static constexpr char kCommitStoredText[] = "Sunucu kaydın tamamlandığını bildirdi: sipariş kaydedildi.";
+    static constexpr char kCommitStoredKitchenText[] = "Sunucu kaydın tamamlandığını bildirdi: sipariş kaydedildi ve "
+                                                       "mutfak fişi yazıcıya gönderildi.";
+    static constexpr char kCommitNotStoredText[] = "Sunucu bu kaydın tamamlanmadığını bildirdi: bu kayıttan hiçbir "
+                                                   "şey saklanmadı.";
+    static constexpr char kKitchenOwedText[] = "Kayıt tamamlandıysa mutfak fişi, sunucu kaydın sonucunu bildirince "
+                                               "yazdırılacak.";
+    // The whole message of an unknown outcome.
+    static QString Unknown_Text(const OrderWindowLogic::Result& result);
 
     // The operation buttons: 0 "Kapat", 1 "Kaydet", 2 "Bilgiler", 3 "Ürünler", 4 "Hesap Kapat",
     // 5 "Sipariş İptali", 6 "Fiş Yazdır", 7 "Etiket Dök".

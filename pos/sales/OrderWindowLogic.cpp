@@ -2,6 +2,7 @@
 
 #include "BillFate.h"
 #include "CheckoutStore.h"
+#include "CommitFate.h"
 #include "Database.h"
 #include "ModuleLocalization.h"
 #include "ModuleTavloRecords.h"
@@ -12,6 +13,7 @@
 #include "Texts.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -294,6 +296,8 @@ struct OrderWindowLogic::Write_Run {
     bool printsKitchen = false;
     qint32 customer = 0;
     QString tableCode;
+    // The transaction's mark, asked about when its commit answer is lost; null on SQLite.
+    QVariant mark;
 };
 
 int OrderWindowLogic::Type_To_Store(const ModuleOrderHandler::Current_Order& next) const
@@ -307,9 +311,10 @@ bool OrderWindowLogic::Lock_For_Write(const ModuleOrderHandler::Current_Order& n
 {
     Database& db = m_ctx.db();
     Hook();
-    QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Table_Code FROM ORDERS_H "
-                                          "WHERE ORH_Sequence = ?")
-                               + db.dialect().rowLockClause(),
+    // The mark rides on the lock's read: no round trip of its own.
+    QSqlQuery q = db.query(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Table_Code, ")
+                               + db.dialect().transactionMark()
+                               + QStringLiteral(" FROM ORDERS_H WHERE ORH_Sequence = ?") + db.dialect().rowLockClause(),
                            {qlonglong(m_order)});
     if (!q.next()) {
         run.result.Status = Outcome::Order_Missing;
@@ -320,6 +325,7 @@ bool OrderWindowLogic::Lock_For_Write(const ModuleOrderHandler::Current_Order& n
     // The bill's table is the floor's to change (moves, merges): a window never writes
     // back the table it loaded.
     run.tableCode = q.value(2).isNull() ? next.Table_Code : q.value(2).toString();
+    run.mark = q.value(3);
     q.finish();
     if (Closed(stored) && !Closed(m_storedStatus)) {
         run.result.Status = Outcome::Closed_Elsewhere;
@@ -431,16 +437,86 @@ OrderWindowLogic::Result OrderWindowLogic::Show_Closed_Elsewhere(Result result)
 
 OrderWindowLogic::Result OrderWindowLogic::Show_Stored_After_Unknown(QString unknownText)
 {
-    // Nothing of this save is printed or sent: whether it was stored is not known, and what is
-    // stored is what the window shows from now on.
+    // What the save owes after its commit goes out only once the server tells that it committed;
+    // what is stored is what the window shows from now on.
     Result result{Outcome::Unknown, unknownText, false};
+    // What the server told while the bill could not be read yet is said with the bill.
+    result.Commit = m_toldBefore;
+    result.Kitchen_Sent = m_toldKitchenBefore;
+    Settle_Commits(result);
     try {
         Load_Order();
         result.Stored_Shown = true;
+        m_toldBefore = Commit_Known::Not_Known;
+        m_toldKitchenBefore = false;
     } catch (const DbError&) {
         m_unknownText = std::move(unknownText);
+        m_toldBefore = result.Commit;
+        m_toldKitchenBefore = result.Kitchen_Sent;
     }
     return result;
+}
+
+void OrderWindowLogic::Hold_Unsettled(const ModuleOrderHandler::Current_Order& next, const Write_Run& run,
+                                      bool checkAddress, bool skipPrinting, bool wasChanged)
+{
+    // Only a run that reached its commit owes anything; without a mark nothing can be asked.
+    if (run.result.Status != Outcome::Saved || run.mark.isNull())
+        return;
+    Unsettled_Commit u;
+    u.Mark = run.mark;
+    u.Order = m_order;
+    u.Cancelled = next.Status == 9;
+    u.Prints_Kitchen = run.printsKitchen;
+    u.Kitchen = run.kitchen;
+    // The same conditions as Adopt_Written's, of the save as it was sent.
+    const int type = Type_To_Store(next);
+    const bool addressMissing = checkAddress && type == 0 && m_fields.Delivery_Address.trimmed().isEmpty();
+    u.Fiche = !Platform_Order(type) && !skipPrinting && wasChanged && !addressMissing && next.Status < 3 && m_autoPrint;
+    u.Message = !addressMissing && m_source == Source::Dine_Out;
+    u.Customer = run.customer;
+    u.Status = next.Status;
+    u.Previous_Status = next.Previous_Status;
+    m_unsettled.push_back(std::move(u));
+}
+
+void OrderWindowLogic::Settle_Commits(Result& result)
+{
+    OrderPrinting* printing = m_ctx.Order_Printing;
+    while (!m_unsettled.empty()) {
+        const CommitFate::Fate fate = CommitFate::Of(m_ctx.db(), m_unsettled.front().Mark);
+        if (fate == CommitFate::Fate::Open) {
+            result.Commit = Commit_Known::Not_Known;
+            result.Kitchen_Owed = std::any_of(m_unsettled.begin(), m_unsettled.end(),
+                                              [](const Unsettled_Commit& u) { return u.Prints_Kitchen; });
+            return;
+        }
+        // Taken off first: whatever its steps meet, they are not taken twice.
+        const Unsettled_Commit u = std::move(m_unsettled.front());
+        m_unsettled.erase(m_unsettled.begin());
+        result.Kitchen_Sent = false;
+        if (fate == CommitFate::Fate::Aborted) {
+            // Its kitchen comparison went back with it: the sheet lists lines nobody stored.
+            result.Commit = Commit_Known::Not_Stored;
+            continue;
+        }
+        result.Commit = Commit_Known::Stored;
+        if (u.Order == m_order)
+            m_defaultLines = false;
+        if (printing && u.Fiche) {
+            try {
+                printing->Print_Order_Fiche(u.Order);
+            } catch (const DbError&) {
+                // The save stands; the fiche can be printed from the window.
+            }
+        }
+        if (printing && u.Prints_Kitchen) {
+            printing->Print_Work_Orders(u.Order, u.Cancelled, true, u.Kitchen.get());
+            result.Kitchen_Sent = true;
+        }
+        if (u.Message && m_ctx.Send_Order_Message)
+            m_ctx.Send_Order_Message(u.Order, u.Customer, u.Status, u.Previous_Status);
+    }
 }
 
 OrderWindowLogic::Result OrderWindowLogic::Adopt_Written(const ModuleOrderHandler::Current_Order& next, Write_Run& run,
@@ -502,6 +578,9 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
     // it could store its lines a second time.
     if (!m_unknownText.isEmpty())
         return Show_Stored_After_Unknown(m_unknownText);
+    // An earlier save's sheet goes out before this one's, once the server tells it was stored.
+    Result earlier;
+    Settle_Commits(earlier);
     const bool linesChanged = m_lines.Changed;
     Write_Run run;
     // A platform order goes to the kitchen when it is confirmed; after that, a change made here
@@ -511,8 +590,10 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
     try {
         m_ctx.db().runTransaction([&] { Write_In_Transaction(next, close, run); });
     } catch (const DbError& e) {
-        if (Sql::writeUnknown(e))
+        if (Sql::writeUnknown(e)) {
+            Hold_Unsettled(next, run, checkAddress, skipPrinting, m_changed || linesChanged || m_defaultLines);
             return Show_Stored_After_Unknown(e.message());
+        }
         return {Outcome::Failed, e.message()};
     } catch (const Changed_Meanwhile&) {
         return {Outcome::Changed_Elsewhere, {}};
@@ -561,6 +642,8 @@ bool OrderWindowLogic::Never_Saved() const
 
 void OrderWindowLogic::Close_Window(bool byCloseButton, bool discarded)
 {
+    Result settled;
+    Settle_Commits(settled);
     if (m_order < 0)
         return;
     if (m_current.Order_Type == 3 && !byCloseButton && m_current.Status > 1

@@ -2,11 +2,15 @@
 
 #include "CheckoutLogic.h"
 #include "ModuleOrderHandler.h"
+#include "Prepared_Work_Orders.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <memory>
+#include <vector>
 
 struct TavloContext;
 class OrderLinesLogic;
@@ -20,8 +24,9 @@ class OrderLinesLogic;
 // order stores (OrderLinesLogic::Write_Merged), and an order that another terminal closed
 // (status 8 or 9) since the load is not written at all. A failing statement throws DbError
 // inside and comes back as Outcome::Failed with the database as it was. Printing, the SMS and
-// the platform's status go out only after the commit, through the context's hooks. UI thread,
-// the context's connection.
+// the platform's status go out only after the commit, through the context's hooks. When the
+// answer to the commit is lost, they wait until the server tells whether it committed (never
+// twice, never for a save it did not store). UI thread, the context's connection.
 class OrderWindowLogic
 {
 public:
@@ -111,6 +116,12 @@ public:
         Unknown,          // the answer to the commit was lost: the save may have been stored; the
                           // window shows the bill as stored (Stored_Shown), Error says so
     };
+    // What the server told of a save whose outcome is unknown.
+    enum class Commit_Known {
+        Not_Known, // not told yet (it did not answer, or still runs the commit)
+        Stored,    // committed: what a save does after its commit was done now
+        Not_Stored // rolled back: nothing of the save was stored
+    };
     struct Result {
         Outcome Status = Outcome::Failed;
         QString Error; // the database's text for Failed and Unknown, the refusal's for Line_Conflict
@@ -120,10 +131,18 @@ public:
         // Written at a kitchen stage while no kitchen printer is chosen, told the first time of
         // the program's run only: the stage stays, the kitchen got no sheet.
         bool No_Kitchen_Printer = false;
+        // Unknown: what the server told of the commit. Stored: Kitchen_Sent when the kitchen's
+        // sheet of the save went to its printing. Not_Known: Kitchen_Owed when a kitchen sheet
+        // waits for the answer (printed at the next save, reading or closing that finds it stored).
+        Commit_Known Commit = Commit_Known::Not_Known;
+        bool Kitchen_Sent = false;
+        bool Kitchen_Owed = false;
         bool Written() const { return Status == Outcome::Saved || Status == Outcome::Address_Missing; }
     };
     // Whether a save's outcome is still unknown and the stored bill not yet read again.
     bool Outcome_Pending() const { return !m_unknownText.isEmpty(); }
+    // Whether a save whose commit answer was lost still waits for the server to tell its fate.
+    bool Commit_Unsettled() const { return !m_unsettled.empty(); }
 
     // "Kaydet" with check address; the print buttons skip printing.
     Result Save_Order(bool checkAddress, bool skipPrinting);
@@ -184,6 +203,24 @@ private:
     // that a redo writes only what is not stored. Until it could be read, every write reads it
     // first and writes nothing.
     Result Show_Stored_After_Unknown(QString unknownText);
+    // A save whose commit answer was lost, with what a saved save does after its commit.
+    struct Unsettled_Commit {
+        QVariant Mark; // the transaction's own mark (SqlDialect::transactionMark)
+        qint32 Order = 0;
+        bool Cancelled = false;
+        bool Prints_Kitchen = false;
+        std::shared_ptr<const Prepared_Work_Orders> Kitchen; // compared in its transaction
+        bool Fiche = false;
+        bool Message = false;
+        qint32 Customer = 0;
+        int Status = 0, Previous_Status = 0;
+    };
+    // Keeps a save that reached its commit, when the transaction gave a mark to ask about.
+    void Hold_Unsettled(const ModuleOrderHandler::Current_Order& next, const Write_Run& run, bool checkAddress,
+                        bool skipPrinting, bool wasChanged);
+    // Asks the server of every save kept, oldest first: a stored one prints and sends what it
+    // owes, one rolled back is dropped, the others stay. Fills what is known of the last one.
+    void Settle_Commits(Result& result);
     void Hook() const;
 
     TavloContext& m_ctx;
@@ -211,6 +248,11 @@ private:
     QString m_closedElsewhere;
     // The text of a save whose outcome is unknown, while the stored bill could not be read again.
     QString m_unknownText;
+    // Saves whose commit answer was lost and whose fate the server did not tell yet.
+    std::vector<Unsettled_Commit> m_unsettled;
+    // What the server told of them while the stored bill could not be read again.
+    Commit_Known m_toldBefore = Commit_Known::Not_Known;
+    bool m_toldKitchenBefore = false;
     Fields m_fields;
     bool m_changed = false;
     bool m_defaultLines = false;

@@ -104,6 +104,8 @@ bool TcpProxy::commitPassing(const char* bytes, long size, Pair& pair)
     ++m_commitAnswersLost;
     if (how == int(AfterCommit::Cut))
         pair.cutAnswer = true;
+    if (how == int(AfterCommit::Withheld))
+        pair.stalled = true;
     return how == int(AfterCommit::Hang);
 }
 
@@ -173,7 +175,11 @@ void TcpProxy::run()
                 pair.cutAnswer = false;
                 lose = true;
             }
+            const bool wasStalled = pair.stalled;
             const bool hang = got > 0 && !fromServer && commitPassing(buffer, long(got), pair);
+            // A COMMIT withheld stays here, with whatever came with it.
+            if (pair.stalled && !wasStalled)
+                continue;
             if (got <= 0 || lose || ::send(to, buffer, size_t(got), MSG_NOSIGNAL) != got)
                 closePair(pair);
             // The COMMIT went on to the server: nothing more passes.

@@ -40,8 +40,10 @@ public:
     void resumeOpen() { m_resumeOpen = true; }
     // The next COMMIT a client sends reaches the server, which commits; its answer is then lost:
     // by a cut (that connection closed as the answer comes) or by a hang (from then on nothing
-    // passes and no new connection is served, as stall(), until resume()).
-    enum class AfterCommit { Passes, Cut, Hang };
+    // passes and no new connection is served, as stall(), until resume()). Withheld: the COMMIT
+    // never reaches the server; that connection passes nothing more, its session left inside the
+    // transaction, while new connections are served.
+    enum class AfterCommit { Passes, Cut, Hang, Withheld };
     void loseNextCommitAnswer(AfterCommit how) { m_afterCommit = int(how); }
     int commitAnswersLost() const { return m_commitAnswersLost; }
 

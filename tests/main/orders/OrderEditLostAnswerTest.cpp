@@ -1,10 +1,16 @@
 // The order editor's save whose commit answer is lost, by a cut and by a hang: the stored order
-// is shown, header and lines, never "nothing saved", and the redo stores nothing twice.
+// is shown, header and lines, never "nothing saved", the redo stores nothing twice, and the
+// kitchen gets the change of what was stored once.
 #include "OrderEditFixture.h"
 
+#include "AppContext.h"
+#include "KitchenCooked.h"
+#include "KitchenWorkList.h"
 #include "LostCommitAnswer.h"
+#include "TemplatePrinting.h"
 
 #include <QTest>
+#include <map>
 
 namespace {
 
@@ -20,15 +26,55 @@ protected:
         if (IsSkipped())
             return;
         lost = std::make_unique<LostCommitAnswer>(testDb().settings());
-        through = Database::open(lost->through());
-        editor = makeEditor(0, [this](OrderEditLogic::Environment& e) { e.Db = through.get(); });
+        ConnectionSettings settings = lost->through();
+        // A COMMIT kept from the server, or a lock its session holds, is given up soon.
+        settings.windowStatementMs = 1500;
+        kitchenCtx.DB_Connection = Database::open(settings);
+        through = kitchenCtx.DB_Connection.get();
+        kitchen = std::make_unique<KitchenWorkList>(kitchenCtx, engine, [] {
+            KitchenWorkList::Settings s;
+            s.Style = 1;
+            return s;
+        });
+        editor = makeEditor(0, [this](OrderEditLogic::Environment& e) { withKitchen(e); });
     }
     void TearDown() override
     {
         editor.reset();
-        through.reset();
+        kitchen.reset();
+        kitchenCtx.DB_Connection.reset();
         lost.reset();
         OrderEditFixture::TearDown();
+    }
+    // The editor on the connection through the proxy, its kitchen sheets kept as the main
+    // program's kitchen printing makes them (a failure logged there, kept here).
+    void withKitchen(OrderEditLogic::Environment& e)
+    {
+        e.Db = through;
+        e.Kitchen_Changes = [this](long order, bool cancelled) {
+            try {
+                if (const auto sheet = kitchen->Prepare_Sent_Changes(qint32(order), cancelled))
+                    sheets.push_back(*sheet);
+            } catch (const DbError& failure) {
+                kitchenFailures << failure.message();
+            }
+        };
+    }
+    // A till's first sheet of the order: every line sent to the kitchen.
+    void sendToKitchen(long order)
+    {
+        const auto sheet = kitchen->Prepare_Work_Orders(qint32(order), false);
+        ASSERT_TRUE(sheet);
+        sheets.push_back(*sheet);
+    }
+    // What the kitchen was told to make, per line identifier, and what is stored.
+    std::map<int, float> cooked() const
+    {
+        return Kitchen_Cooked(sheets);
+    }
+    std::map<int, float> storedCounts(long order)
+    {
+        return Stored_Counts(db(), qint32(order));
     }
     // What the editor shows against what is stored: the header's address and total, the lines.
     void expectShowsStored(long order)
@@ -49,11 +95,17 @@ protected:
     }
 
     std::unique_ptr<LostCommitAnswer> lost;
-    std::unique_ptr<Database> through;
+    AppContext kitchenCtx;
+    Database* through = nullptr;
+    TemplatePrinting engine;
+    std::unique_ptr<KitchenWorkList> kitchen;
+    std::vector<Work_Order_Sheet> sheets;
+    QStringList kitchenFailures;
 };
 
-// A new order, an address typed, a count 2 -> 5 and a new line, each saved while the commit's
-// answer is lost: stored once; the editor shows the stored order and announces it once; its
+// A new order, an address typed, a portion 2 -> 5, a count 1 -> 3 and a new line, each saved
+// while the commit's answer is lost: stored once; the editor shows the stored order and announces
+// it once; the kitchen, which was sent the order, makes what is stored, each change once; the
 // redo writes nothing, and the next change is stored as usual.
 TEST_P(OrderEditLostAnswerTest, AnUnknownSaveShowsTheStoredOrderAndTheRedoStoresNothingTwice)
 {
@@ -73,6 +125,11 @@ TEST_P(OrderEditLostAnswerTest, AnUnknownSaveShowsTheStoredOrderAndTheRedoStores
              editor->Lines.Set_Quantity(0, 0, 5);
              editor->Mark_Changed();
          }},
+        {"count 1 -> 3",
+         [&] {
+             editor->Lines.Set_Quantity(0, 1, 3);
+             editor->Mark_Changed();
+         }},
         {"new line",
          [&] {
              editor->Lines.Item_Selected(editor->Lines.Count(), QStringLiteral("S12"), mask({3}));
@@ -85,9 +142,11 @@ TEST_P(OrderEditLostAnswerTest, AnUnknownSaveShowsTheStoredOrderAndTheRedoStores
         for (const Change& c : changes) {
             SCOPED_TRACE(std::string(how == How::Cut ? "cut, " : "hang, ") + c.name);
             const bool isNew = &c == &changes.front();
+            sheets.clear();
             if (!isNew) {
                 enterTypicalOrder();
                 ASSERT_TRUE(editor->Save_Order().ok());
+                sendToKitchen(editor->Current_Order());
                 ASSERT_TRUE(editor->Load_Order(editor->Current_Order()));
             }
             c.make();
@@ -103,6 +162,7 @@ TEST_P(OrderEditLostAnswerTest, AnUnknownSaveShowsTheStoredOrderAndTheRedoStores
                 EXPECT_TRUE(r.Pending);
                 EXPECT_FALSE(r.Reloaded);
                 EXPECT_TRUE(events.empty()) << "nothing announced before the stored order is read";
+                EXPECT_EQ(sheets.size(), isNew ? 0u : 1u) << "no sheet before the stored order is read";
                 lost->resume();
                 EXPECT_TRUE(QTest::qWaitFor(
                     [&] {
@@ -121,12 +181,18 @@ TEST_P(OrderEditLostAnswerTest, AnUnknownSaveShowsTheStoredOrderAndTheRedoStores
             expectShowsStored(order);
             EXPECT_EQ(editor->Lines.Total(), shown) << "the change was stored";
             EXPECT_EQ(eventsOf(isNew ? 3 : 4, order), 1) << "announced once, as after a save";
+            if (isNew)
+                EXPECT_TRUE(sheets.empty()) << "an order the kitchen was never sent gets no sheet";
+            else
+                EXPECT_EQ(cooked(), storedCounts(order)) << "the kitchen makes what is stored";
+            const size_t sheetsAfterUnknown = sheets.size();
 
             // The redo as the person makes it: save again, then change one more thing.
             const QString before = snapshot();
             const OrderEditLogic::Result redo = editor->Save_Order();
             EXPECT_TRUE(redo.ok()) << redo.Message.toStdString();
             EXPECT_EQ(snapshot(), before) << "the redo writes nothing";
+            EXPECT_EQ(sheets.size(), sheetsAfterUnknown) << "and sends nothing";
             editor->Header.Note = QStringLiteral("Kapıda ödeme");
             editor->Mark_Changed();
             ASSERT_TRUE(editor->Save_Order().ok());
@@ -135,8 +201,54 @@ TEST_P(OrderEditLostAnswerTest, AnUnknownSaveShowsTheStoredOrderAndTheRedoStores
             EXPECT_EQ(money(QStringLiteral("SELECT SUM(ORD_Total_Price) FROM ORDERS_D WHERE ORD_Sequence = ?"),
                             {qlonglong(order)}),
                       shown);
+            if (!isNew)
+                EXPECT_EQ(cooked(), storedCounts(order));
+            EXPECT_TRUE(kitchenFailures.isEmpty()) << kitchenFailures.join(QLatin1Char('\n')).toStdString();
         }
     }
+}
+
+// A count raised (1 -> 3) whose COMMIT never reached the server: the editor shows the order as
+// stored, without the change, and the kitchen is sent nothing of it; once the server ended the session, the
+// change made again is stored and sent once.
+TEST_P(OrderEditLostAnswerTest, AChangeWhoseCommitNeverLandedSendsTheKitchenNothing)
+{
+    if (!lost->server())
+        GTEST_SKIP() << "only a server's COMMIT can be kept from it";
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    sendToKitchen(order);
+    ASSERT_TRUE(editor->Load_Order(order));
+    const std::map<int, float> before = storedCounts(order);
+    ASSERT_EQ(cooked(), before);
+
+    editor->Lines.Set_Quantity(0, 1, 3);
+    editor->Mark_Changed();
+    lost->arm(*through, How::Withheld);
+    const OrderEditLogic::Result r = editor->Save_Order();
+    ASSERT_EQ(r.Status, Outcome::Unknown) << r.Message.toStdString();
+    EXPECT_FALSE(r.Message.contains(QStringLiteral("hiçbir şey kaydedilmedi")));
+    EXPECT_TRUE(r.Reloaded);
+    expectShowsStored(order);
+    EXPECT_EQ(storedCounts(order), before) << "nothing of the change was stored";
+    EXPECT_EQ(sheets.size(), 1u) << "the kitchen is sent nothing of it";
+
+    // The sessions left behind are ended, as the server's own bound would.
+    const QString stale = QStringLiteral("FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+                                         "pg_backend_pid() AND (state LIKE 'idle in transaction%' OR wait_event_type = "
+                                         "'Lock')");
+    db().execute(QStringLiteral("SELECT pg_terminate_backend(pid) ") + stale);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) ") + stale) == 0; }, 60000))
+        << "the server ends the sessions";
+
+    editor->Lines.Set_Quantity(0, 1, 3);
+    editor->Mark_Changed();
+    const OrderEditLogic::Result again = editor->Save_Order();
+    ASSERT_TRUE(again.ok()) << again.Message.toStdString();
+    EXPECT_EQ(sheets.size(), 2u);
+    EXPECT_NE(storedCounts(order), before);
+    EXPECT_EQ(cooked(), storedCounts(order)) << "stored = the kitchen's sheets summed per line";
 }
 
 // A new order said to be unknown that is found not stored (its transaction rolled back after
@@ -146,7 +258,7 @@ TEST_P(OrderEditLostAnswerTest, ANewOrderFoundNotStoredIsKeptAndSavedOnce)
 {
     bool unknown = true;
     editor = makeEditor(0, [&](OrderEditLogic::Environment& e) {
-        e.Db = through.get();
+        e.Db = through;
         e.Statement_Hook = [&](int statement) {
             if (unknown && statement >= 3)
                 throw DbError(QString::fromUtf8(Sql::kWriteUnknownText), {}, {}, QStringLiteral("08006"));

@@ -477,4 +477,37 @@ TEST_P(OrderWindowWidgetTest, AnUnknownSaveSaysSoOverTheStoredBill)
 
 ORDOLIN_ENGINE_TESTS(OrderWindowWidgetTest);
 
+// The box of an unknown outcome: the database's text, what the window shows, and what the server
+// told of the commit, when it told anything.
+TEST(OrderWindowUnknownText, SaysWhatTheServerToldOfTheCommit)
+{
+    using Known = OrderWindowLogic::Commit_Known;
+    using F = FormOrderManager;
+    struct Case {
+        Known commit;
+        bool kitchenSent, kitchenOwed, shown;
+        const char* told; // null: nothing more
+    };
+    const Case cases[] = {
+        {Known::Not_Known, false, false, true, nullptr},
+        {Known::Not_Known, false, true, false, F::kKitchenOwedText},
+        {Known::Stored, true, false, true, F::kCommitStoredKitchenText},
+        {Known::Stored, false, false, true, F::kCommitStoredText},
+        {Known::Not_Stored, false, false, true, F::kCommitNotStoredText},
+    };
+    for (const Case& c : cases) {
+        OrderWindowLogic::Result r{OrderWindowLogic::Outcome::Unknown, QString::fromUtf8(Sql::kWriteUnknownText),
+                                   c.shown};
+        r.Commit = c.commit;
+        r.Kitchen_Sent = c.kitchenSent;
+        r.Kitchen_Owed = c.kitchenOwed;
+        QString expected = QString::fromUtf8(Sql::kWriteUnknownText) + QStringLiteral("\n\n")
+            + QString::fromUtf8(c.shown ? F::kUnknownShownText : F::kUnknownUnreadText);
+        if (c.told)
+            expected += QStringLiteral("\n\n") + QString::fromUtf8(c.told);
+        EXPECT_EQ(F::Unknown_Text(r), expected) << int(c.commit);
+        EXPECT_FALSE(F::Unknown_Text(r).contains(QStringLiteral("hiçbir şey kaydedilmedi")));
+    }
+}
+
 } // namespace
