@@ -209,19 +209,19 @@ protected:
         cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
         u = key(3);
     }
-    // The table's page, opened as a waiter tries again until the server answers (a connection
+    // The page of a request that a waiter sends again until the server answers (a connection
     // given up is tried again only after its silence bound).
-    QString openOnceTheServerAnswers()
+    QString onceTheServerAnswers(const std::function<QString()>& request)
     {
-        QString reopened;
+        QString reply;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                reopened = open();
-                return !reopened.isEmpty();
+                reply = request();
+                return !reply.isEmpty();
             },
             60000))
-            << "the table opens once the server answers";
-        return reopened;
+            << "a request is answered once the server answers";
+        return reply;
     }
     // What the kitchen's sheets asked for, summed per item.
     std::map<qint32, double> cooked() const
@@ -449,7 +449,7 @@ TEST_P(HandheldExecutionTest, AnExecutionWhoseCommitAnswerIsLostSendsTheKitchenW
         // The waiter opens the table: the bill as stored, nothing left in the basket to send twice.
         if (how == How::Hang)
             lost.resume();
-        const QString reopened = how == How::Hang ? openOnceTheServerAnswers() : open();
+        const QString reopened = how == How::Hang ? onceTheServerAnswers([this] { return open(); }) : open();
         EXPECT_FALSE(reopened.contains(QStringLiteral("AlertBasketChanged(1,"))) << reopened.toStdString();
         EXPECT_EQ(count(QStringLiteral("SELECT SUM(TBS_Quantity_2) FROM TBLBASKET WHERE TBS_Record_Changed = 0")), 2);
         runQueued();
@@ -468,6 +468,44 @@ TEST_P(HandheldExecutionTest, AnExecutionWhoseCommitAnswerIsLostSendsTheKitchenW
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")), bills + 1);
         closeBills();
     }
+}
+
+// After a hang the waiter's first request is a line added on the page kept in the browser, not
+// the table opened again: the execution is found stored before the basket is touched, so the
+// kitchen hears of it once, the new line is refused as added after the bill was sent, and
+// nothing stored is taken for a line the waiter removed.
+TEST_P(HandheldExecutionTest, AnExecutionLeftUnknownIsSettledBeforeTheBasketIsTouchedAgain)
+{
+    if (GetParam() != Engine::Postgres)
+        GTEST_SKIP() << "the embedded engine has no server to hang";
+    LostCommitAnswer lost(testDb().settings());
+    serveThrough(lost.through());
+    ASSERT_FALSE(open().isEmpty());
+    ASSERT_FALSE(append("000.001", "CNT=2&QTY=1&PRT=0&PRP=").isEmpty());
+    lost.arm(station->db(), How::Hang);
+    EXPECT_TRUE(execute().contains(QStringLiteral("Sipariş kaydedilmiş olabilir")));
+    const qint32 order = active();
+    runQueued();
+    EXPECT_TRUE(sheets.empty());
+
+    lost.resume();
+    const QString added = onceTheServerAnswers([this] { return append("000.000", "CNT=1&QTY=1&PRT=1&PRP="); });
+    EXPECT_FALSE(added.contains(QStringLiteral("kabul edilmedi"))) << added.toStdString();
+    runQueued();
+    EXPECT_EQ(cooked(), (std::map<qint32, double>{{8, 2}})) << "the stored lines reach the kitchen once";
+    const QString refused = execute();
+    EXPECT_TRUE(refused.contains(QStringLiteral("Masanın adisyonu, sepet yüklendikten sonra bu terminalden sevk edildi")))
+        << refused.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 1);
+
+    // Opened again, the line entered anew goes with the bill.
+    open();
+    append("000.000", "CNT=1&QTY=1&PRT=1&PRP=");
+    EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+    runQueued();
+    EXPECT_EQ(cooked(), (std::map<qint32, double>{{7, 1}, {8, 2}}));
+    EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 3);
 }
 
 // The answer is lost while the COMMIT never reached the server (the server ended the session
@@ -517,7 +555,7 @@ TEST_P(HandheldExecutionTest, AnExecutionWhoseCommitNeverLandedKeepsTheBasketFor
             EXPECT_TRUE(execute().isEmpty());
             EXPECT_EQ(stored(), before);
             proxy.up();
-            const QString reopened = openOnceTheServerAnswers();
+            const QString reopened = onceTheServerAnswers([this] { return open(); });
             EXPECT_TRUE(reopened.contains(QStringLiteral("AlertBasketChanged(1,"))) << reopened.toStdString();
             runQueued();
             EXPECT_TRUE(sheets.empty());
