@@ -30,6 +30,12 @@ void ModuleTerminalServer::Set_Services(Services services)
     orders.Open_Table_Bill = m_services.Open_Table_Bill;
     orders.Prepare_Work_Orders = m_services.Printing.Prepare_Work_Orders;
     orders.Statement_Hook = m_services.Statement_Hook;
+    // An execution found stored after its outcome was unknown: the kitchen gets its part once.
+    orders.Found_Stored = [this](qint32 order, int status, std::shared_ptr<const Prepared_Work_Orders> kitchen,
+                                 const QString& client) {
+        const bool fiche = m_pos.AutoPrint_Terminal;
+        Queue([this, order, status, fiche, client, kitchen] { PrintOrder(order, status, fiche, true, client, kitchen.get()); });
+    };
     m_logic.Set_Services(std::move(orders));
 }
 

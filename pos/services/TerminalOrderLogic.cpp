@@ -125,6 +125,8 @@ TerminalOrderLogic::Row_Result TerminalOrderLogic::Change_Row(const QString& tab
                                                               Row_Operation operation)
 {
     Row_Result r;
+    if (!Settle_Open_Saves(tableCode, waiter, r.Error))
+        return r;
     try {
         TransactionScope tx(m_db);
         if (operation != Row_Operation::Delete) {
@@ -252,6 +254,8 @@ TerminalOrderLogic::Add_Result TerminalOrderLogic::Add_Item(const Item_Entry& en
     for (int k = 0; k < options && k < checks.size(); ++k)
         line.Option_Flags[size_t(k)] = checks.at(k) == QLatin1Char('1');
     const QString& code = entry.Table_Code;
+    if (!Settle_Open_Saves(code, entry.Operator, r.Error))
+        return r;
     try {
         TransactionScope tx(m_db);
         int sub = -1;
@@ -323,6 +327,8 @@ void TerminalOrderLogic::Store_Row(const ModuleOrderHandler::Order_Line& line, i
 TerminalOrderLogic::Leave_Result TerminalOrderLogic::Leave_Table(const QString& tableCode, qint32 waiter, bool alsoOrder)
 {
     Leave_Result r;
+    if (!Settle_Open_Saves(tableCode, waiter, r.Error))
+        return r;
     try {
         // Under the floor's lock, as a bill is opened: the floor never sees a table named by a
         // bill that is going.
@@ -405,6 +411,8 @@ TerminalOrderLogic::Open_Result TerminalOrderLogic::Open_Table(const QString& ta
                                                          const QDateTime& now)
 {
     Open_Result r;
+    if (!Settle_Open_Saves(tableCode, waiter, r.Error))
+        return r;
     try {
         // Another visit to the table must not drop what was added and not yet sent, unless its
         // bill has gone meanwhile: then it would be sent onto a bill nobody meant.
@@ -543,10 +551,12 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Execute(const QString& ta
 {
     Execute_Result r;
     const QString key = Key(tableCode, user);
+    if (!Settle_Open_Saves(tableCode, user, r.Error))
+        return r;
     try {
         r = Write_Basket(tableCode, user, terminal);
         if (r.Status == Execute_Outcome::Unknown) {
-            Settle_Unknown(tableCode, user, r);
+            Settle_Unknown(tableCode, user, terminal, r);
             return r;
         }
         if (r.Status == Execute_Outcome::Written) {
@@ -579,28 +589,71 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Execute(const QString& ta
     return r;
 }
 
-void TerminalOrderLogic::Settle_Unknown(const QString& tableCode, qint32 user, Execute_Result& r)
+std::optional<bool> TerminalOrderLogic::Basket_Sent(const QString& tableCode, qint32 waiter, QString& error)
 {
-    const QString key = Key(tableCode, user);
-    bool stored = false;
     try {
         // The save's own transaction emptied the basket.
-        stored = !m_db.exists(QStringLiteral("SELECT TBS_Sub_Sequence FROM TBLBASKET WHERE TBS_Table_Code = ? AND "
-                                             "TBS_Operator = ?"),
-                              {tableCode, user});
-    } catch (const DbError&) {
-        // Not known: the basket must not be written over the bill a second time.
+        return !m_db.exists(QStringLiteral("SELECT TBS_Sub_Sequence FROM TBLBASKET WHERE TBS_Table_Code = ? AND "
+                                           "TBS_Operator = ?"),
+                            {tableCode, waiter});
+    } catch (const DbError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
+void TerminalOrderLogic::Settle_Unknown(const QString& tableCode, qint32 user, const QString& terminal,
+                                        Execute_Result& r)
+{
+    const QString key = Key(tableCode, user);
+    QString unread;
+    const std::optional<bool> stored = Basket_Sent(tableCode, user, unread);
+    if (!stored) {
+        // Not known: the basket must not be written over the bill a second time, nor the kitchen
+        // sent lines that may not be stored. Both wait until the basket can be looked at.
+        Open_Save open{tableCode, user, r.Order, r.Order_Status, terminal, std::move(r.Kitchen), std::nullopt};
+        if (const auto loaded = m_loaded.constFind(key); loaded != m_loaded.constEnd())
+            open.Loaded = *loaded;
+        m_openSaves.insert(key, std::move(open));
         m_loaded.remove(key);
         r.Kitchen.reset();
         return;
     }
-    if (!stored) {
+    if (!*stored) {
+        // The commit never reached the server: nothing was written, as after a cut before it.
         r.Kitchen.reset();
+        r.Status = Execute_Outcome::Failed;
+        r.Error = QString::fromUtf8(Sql::kConnectionLostText);
         return;
     }
     m_loaded.remove(key);
     m_opened.remove(tableCode);
     m_sent.insert(key);
+}
+
+bool TerminalOrderLogic::Settle_Open_Saves(const QString& tableCode, qint32 waiter, QString& error)
+{
+    QString unread;
+    for (auto open = m_openSaves.begin(); open != m_openSaves.end();) {
+        const std::optional<bool> stored = Basket_Sent(open->Table_Code, open->Waiter, unread);
+        if (!stored)
+            break;
+        const QString key = open.key();
+        Open_Save save = std::move(*open);
+        open = m_openSaves.erase(open);
+        if (*stored) {
+            m_opened.remove(save.Table_Code);
+            m_sent.insert(key);
+            if (m_services.Found_Stored)
+                m_services.Found_Stored(save.Order, save.Order_Status, std::move(save.Kitchen), save.Terminal);
+        } else if (save.Loaded) {
+            m_loaded.insert(key, std::move(*save.Loaded));
+        }
+    }
+    if (!m_openSaves.contains(Key(tableCode, waiter)))
+        return true;
+    error = unread.isEmpty() ? QString::fromUtf8(Sql::kWriteUnknownDownText) : unread;
+    return false;
 }
 
 QStringList TerminalOrderLogic::Drop_Basket(const QString& tableCode, qint32 waiter)

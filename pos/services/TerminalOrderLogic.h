@@ -31,8 +31,9 @@ class Database;
 //
 // Every write runs in one transaction and comes back as a named outcome; a failing statement
 // comes back as Failed with the database's text and the database as it was. The reads throw
-// DbError. It remembers which order each table's basket was loaded from and the bills it
-// opened on free tables. UI thread, the caller's connection.
+// DbError. It remembers which order each table's basket was loaded from, the bills it opened
+// on free tables and the executions whose outcome is not known yet. UI thread, the caller's
+// connection.
 class TerminalOrderLogic
 {
 public:
@@ -48,6 +49,11 @@ public:
         std::function<std::shared_ptr<const Prepared_Work_Orders>(qint32 order, bool cancelled)> Prepare_Work_Orders;
         // Called before each statement of an execution (tests break it there); may throw DbError.
         std::function<void()> Statement_Hook;
+        // An execution whose outcome was not known when it ran, found stored later: its order, its
+        // status as written, its kitchen comparison (null: none) and the terminal that sent it.
+        std::function<void(qint32 order, int status, std::shared_ptr<const Prepared_Work_Orders> kitchen,
+                           const QString& terminal)>
+            Found_Stored;
     };
 
     TerminalOrderLogic(Database& db, const ModuleItemTree::Item_Tree& tree,
@@ -149,7 +155,8 @@ public:
         Changed_Elsewhere, // the basket was loaded from another order: nothing written
         Line_Conflict,     // a line the basket changed was changed or removed elsewhere: nothing
                            // written, Refusal names it
-        Failed,            // a statement failed: nothing written
+        Failed,            // a statement failed, or a commit whose answer was lost did not land:
+                           // nothing written
         Unknown,           // the commit's answer was lost: the basket may have been stored
     };
     struct Execute_Result {
@@ -176,10 +183,13 @@ public:
     // onto the order's lines as stored now, priced as the till prices them, with totals and
     // status, and empties the basket, in one transaction that first locks the header row. `user`
     // is the waiter (employee), `terminal` the address written as the order's terminal.
-    // When the commit's answer is lost (Unknown) the basket is looked at: emptied, the save was
-    // stored and its kitchen comparison is given as after a write; still there, nothing was
-    // stored and the basket stays loaded; unreadable, the basket is no longer taken as loaded,
-    // so that sending it again cannot write it a second time.
+    // When the commit's answer is lost the basket is looked at: emptied, the save was stored
+    // (Unknown, with its kitchen comparison as after a write); still there, nothing was stored
+    // (Failed) and the basket stays loaded for the retry. Unreadable (Unknown, no kitchen
+    // comparison), the save stays open: the next call for the waiter's table (opening, leaving,
+    // adding, counting, executing) looks at the basket first and fails while it cannot, so that
+    // nothing is written twice; found stored, the kitchen comparison goes to Found_Stored, else
+    // the basket is taken as loaded again. A call for any table looks at every save left open.
     Execute_Result Execute(const QString& tableCode, qint32 user, const QString& terminal);
 
     // The table's open order and its status, for a fiche; none without one. Throws DbError.
@@ -212,8 +222,14 @@ private:
     Execute_Result Write_Basket(const QString& tableCode, qint32 user, const QString& terminal);
     // One basket row as the order line the till would store. Throws DbError.
     ModuleOrderHandler::Order_Line Basket_Line(const QString& tableCode, qint32 waiter, int sub);
+    void Settle_Unknown(const QString& tableCode, qint32 user, const QString& terminal, Execute_Result& r);
+    // Whether the waiter's basket is gone, as a stored execution leaves it; none, with the
+    // failure in `error`, when it cannot be read.
+    std::optional<bool> Basket_Sent(const QString& tableCode, qint32 waiter, QString& error);
+    // Looks at the executions left open (see Execute); false, with the failure in `error`, while
+    // the waiter's own at the table is still not known.
+    bool Settle_Open_Saves(const QString& tableCode, qint32 waiter, QString& error);
     // The rows with unsent changes ("2 x Salata"); then the basket emptied, in one transaction.
-    void Settle_Unknown(const QString& tableCode, qint32 user, Execute_Result& r);
     QStringList Drop_Basket(const QString& tableCode, qint32 waiter);
     // The portion and count a till shows for a stored line's quantities.
     OrderQuantities::Point_Of_Sale_Entry Stored_Entry(qint32 item, float qty1, float qty2, const QVariant& qty6) const;
@@ -242,4 +258,15 @@ private:
     QHash<QString, Loaded_Order> m_opened;
     // The baskets (Key) this run sent and that were not loaded again since.
     QSet<QString> m_sent;
+    // The executions whose outcome is not known yet (Key), with what settles them.
+    struct Open_Save {
+        QString Table_Code;
+        qint32 Waiter = 0;
+        qint32 Order = 0;
+        int Order_Status = 0;
+        QString Terminal;
+        std::shared_ptr<const Prepared_Work_Orders> Kitchen;
+        std::optional<Loaded_Order> Loaded;
+    };
+    QHash<QString, Open_Save> m_openSaves;
 };

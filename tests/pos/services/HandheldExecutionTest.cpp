@@ -5,6 +5,7 @@
 #include "HandheldFixture.h"
 #include "HandheldWalk.h"
 #include "LockWaits.h"
+#include "LostCommitAnswer.h"
 #include "ModuleWorkShopList.h"
 #include "TavloContext.h"
 #include "TcpProxy.h"
@@ -21,10 +22,14 @@
 #include <atomic>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace {
+
+using How = LostCommitAnswer::How;
 
 class HandheldExecutionTest : public HandheldLoginTest
 {
@@ -95,6 +100,9 @@ protected:
     }
     void TearDown() override
     {
+        server.reset();
+        kitchen.reset();
+        station.reset();
         floor.reset();
         HandheldLoginTest::TearDown();
     }
@@ -159,7 +167,84 @@ protected:
         return active();
     }
 
+    // The server as the program makes it, on a connection of its own (`settings`), with the
+    // kitchen comparison of each save and every sheet it is given kept in `sheets`.
+    void serveThrough(const ConnectionSettings& settings)
+    {
+        server.reset();
+        kitchen.reset();
+        sheets.clear();
+        station = std::make_unique<TavloContext>();
+        station->DB_Connection = Database::open(settings);
+        station->POS.Work_Order_Printing_Style = 1;
+        pos.Work_Order_Printing_Style = 1;
+        engine = std::make_unique<TemplatePrinting>();
+        kitchen = std::make_unique<ModuleWorkShopList>(*station, *engine);
+        server = std::make_unique<ModuleTerminalServer>(
+            station->db(), lounges, tree, profile, pos, icons.path() + QLatin1Char('/'),
+            icons.filePath(QStringLiteral("logs")),
+            [this](const QString& client, const QString& message) { log << client + QStringLiteral(" - ") + message; },
+            [this] { return now; });
+        server->InitializeServer();
+        ModuleTerminalServer::Services services;
+        services.Open_Table_Bill = [this](const QString& code, const QDateTime& at) {
+            const DineInLogic::Opened_Bill bill = DineInLogic::Open_Table_Bill(*floor, code, at);
+            return ModuleTerminalServer::Services::Opened_Bill{bill.Order, bill.Created};
+        };
+        services.Printing.Prepare_Work_Orders = [this](qint32 order, bool cancelled) {
+            std::shared_ptr<const Prepared_Work_Orders> sheet = kitchen->Prepare_Work_Orders(order, cancelled);
+            if (beforeCommit)
+                beforeCommit();
+            return sheet;
+        };
+        services.Printing.Work_Orders = [this](qint32 order, int status, const Prepared_Work_Orders* prepared) {
+            if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared))
+                sheets.push_back(*sheet);
+            else if (const auto made = kitchen->Prepare_Work_Orders(order, status == 9))
+                sheets.push_back(*made);
+            return true;
+        };
+        services.Defer = [this](std::function<void()> task) { queued.push_back(std::move(task)); };
+        server->Set_Services(std::move(services));
+        cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+        u = key(3);
+    }
+    // The page of a request that a waiter sends again until the server answers (a connection
+    // given up is tried again only after its silence bound).
+    QString onceTheServerAnswers(const std::function<QString()>& request)
+    {
+        QString reply;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                reply = request();
+                return !reply.isEmpty();
+            },
+            60000))
+            << "a request is answered once the server answers";
+        return reply;
+    }
+    // What the kitchen's sheets asked for, summed per item.
+    std::map<qint32, double> cooked() const
+    {
+        std::map<qint32, double> out;
+        for (const Work_Order_Sheet& sheet : sheets)
+            for (const Work_Order_Sheet::Row& r : sheet.Rows)
+                out[r.Item_Sequence] += r.Added ? r.Quantity : r.Qty_Changed ? r.Change : 0;
+        return out;
+    }
+    // Every bill closed and every table free, for the next case.
+    void closeBills()
+    {
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8"));
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+    }
+
     std::unique_ptr<TavloContext> floor;
+    std::unique_ptr<TavloContext> station;
+    std::unique_ptr<TemplatePrinting> engine;
+    std::unique_ptr<ModuleWorkShopList> kitchen;
+    std::vector<Work_Order_Sheet> sheets;
+    std::function<void()> beforeCommit; // run after a save's kitchen comparison, before its commit
     QByteArray cookie;
     QByteArray u;
     int opened = 0;
@@ -325,88 +410,170 @@ TEST_P(HandheldExecutionTest, ALineAddedAfterTheExecutionSaysTheBillWasSentMeanw
     EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {active()}), 2);
 }
 
-// The answer to the execution's COMMIT is lost after the server stored it (PostgreSQL, through
-// a proxy that cuts the connection there): the page says the order may have been stored and to
-// look at the bill, the kitchen gets what was stored once, and sending again as the waiter would
-// after opening the table stores nothing twice: the kitchen's sheets summed per line are the bill.
+// The answer to the execution's COMMIT is lost after the server stored it, by a cut (the
+// connection closed as the answer comes; on SQLite the commit reports a failure) and by a hang
+// (the server takes nothing more until it answers again, past the connection's silence bound):
+// the page says the order may have been stored and to look at the bill, never that nothing was;
+// the kitchen gets what was stored once (after a hang, once the basket can be looked at again),
+// and sending again as the waiter would after opening the table stores nothing twice: the
+// kitchen's sheets summed per line are the bill.
 TEST_P(HandheldExecutionTest, AnExecutionWhoseCommitAnswerIsLostSendsTheKitchenWhatWasStoredOnce)
 {
+    for (const How how : {How::Cut, How::Hang}) {
+        SCOPED_TRACE(how == How::Cut ? "cut" : "hang");
+        LostCommitAnswer lost(testDb().settings());
+        if (how == How::Hang && !lost.server())
+            continue; // the embedded engine has no server to hang
+        serveThrough(lost.through());
+        pos.AutoPrint_Terminal = false;
+
+        const int bills = count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H"));
+        ASSERT_FALSE(open().isEmpty());
+        ASSERT_FALSE(append("000.001", "CNT=2&QTY=1&PRT=0&PRP=").isEmpty());
+        lost.arm(station->db(), how);
+        const QString unknown = execute();
+        EXPECT_EQ(lost.lost(), 1);
+        EXPECT_TRUE(unknown.contains(QStringLiteral("siparişin kaydedilip kaydedilmediği bilinmiyor. Sipariş kaydedilmiş "
+                                                    "olabilir: lütfen masayı yeniden açıp adisyona bakın.")))
+            << unknown.toStdString();
+        EXPECT_FALSE(unknown.contains(QStringLiteral("hiçbir şey kaydedilmedi")));
+        EXPECT_FALSE(unknown.contains(QStringLiteral("Salon ve Masalar")));
+        const qint32 order = active();
+        ASSERT_GT(order, 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")), bills + 1);
+        runQueued();
+        // A hang leaves the basket unread: nothing is printed while it may not be stored.
+        EXPECT_EQ(sheets.size(), how == How::Cut ? 1u : 0u);
+
+        // The waiter opens the table: the bill as stored, nothing left in the basket to send twice.
+        if (how == How::Hang)
+            lost.resume();
+        const QString reopened = how == How::Hang ? onceTheServerAnswers([this] { return open(); }) : open();
+        EXPECT_FALSE(reopened.contains(QStringLiteral("AlertBasketChanged(1,"))) << reopened.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT SUM(TBS_Quantity_2) FROM TBLBASKET WHERE TBS_Record_Changed = 0")), 2);
+        runQueued();
+        ASSERT_EQ(sheets.size(), 1u) << "the kitchen hears of the stored lines once";
+        EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+        runQueued();
+        EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
+        // Once more with a line of its own, to see the kitchen follow as usual.
+        open();
+        append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
+        EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+        runQueued();
+
+        EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 3);
+        EXPECT_EQ(cooked(), (std::map<qint32, double>{{8, 3}}));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")), bills + 1);
+        closeBills();
+    }
+}
+
+// After a hang the waiter's first request is a line added on the page kept in the browser, not
+// the table opened again: the execution is found stored before the basket is touched, so the
+// kitchen hears of it once, the new line is refused as added after the bill was sent, and
+// nothing stored is taken for a line the waiter removed.
+TEST_P(HandheldExecutionTest, AnExecutionLeftUnknownIsSettledBeforeTheBasketIsTouchedAgain)
+{
     if (GetParam() != Engine::Postgres)
-        GTEST_SKIP() << "a commit's answer is lost on the way from a server";
-    TcpProxy proxy;
-    ConnectionSettings through = testDb().settings();
-    through.host = QStringLiteral("127.0.0.1");
-    through.port = proxy.port();
-    TavloContext station;
-    station.DB_Connection = Database::open(through);
-    station.POS.Work_Order_Printing_Style = 1;
-    TemplatePrinting engine;
-    ModuleWorkShopList kitchen(station, engine);
-    pos.Work_Order_Printing_Style = 1;
-    pos.AutoPrint_Terminal = false;
-
-    // The server as the program makes it, on the connection through the proxy.
-    server = std::make_unique<ModuleTerminalServer>(
-        station.db(), lounges, tree, profile, pos, icons.path() + QLatin1Char('/'), icons.filePath(QStringLiteral("logs")),
-        [this](const QString& client, const QString& message) { log << client + QStringLiteral(" - ") + message; },
-        [this] { return now; });
-    server->InitializeServer();
-    std::vector<Work_Order_Sheet> sheets;
-    ModuleTerminalServer::Services services;
-    services.Open_Table_Bill = [this](const QString& code, const QDateTime& at) {
-        const DineInLogic::Opened_Bill bill = DineInLogic::Open_Table_Bill(*floor, code, at);
-        return ModuleTerminalServer::Services::Opened_Bill{bill.Order, bill.Created};
-    };
-    services.Printing.Prepare_Work_Orders = [&](qint32 order, bool cancelled) {
-        return kitchen.Prepare_Work_Orders(order, cancelled);
-    };
-    services.Printing.Work_Orders = [&](qint32 order, int status, const Prepared_Work_Orders* prepared) {
-        if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared))
-            sheets.push_back(*sheet);
-        else if (const auto made = kitchen.Prepare_Work_Orders(order, status == 9))
-            sheets.push_back(*made);
-        return true;
-    };
-    services.Defer = [this](std::function<void()> task) { queued.push_back(std::move(task)); };
-    server->Set_Services(std::move(services));
-    cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
-    u = key(3);
-
+        GTEST_SKIP() << "the embedded engine has no server to hang";
+    LostCommitAnswer lost(testDb().settings());
+    serveThrough(lost.through());
     ASSERT_FALSE(open().isEmpty());
     ASSERT_FALSE(append("000.001", "CNT=2&QTY=1&PRT=0&PRP=").isEmpty());
-    proxy.loseAnswerTo("COMMIT");
-    const QString unknown = execute();
-    EXPECT_EQ(proxy.answersLost(), 1);
-    EXPECT_TRUE(unknown.contains(QStringLiteral("siparişin kaydedilip kaydedilmediği bilinmiyor. Sipariş kaydedilmiş "
-                                                "olabilir: lütfen masayı yeniden açıp adisyona bakın.")))
-        << unknown.toStdString();
-    EXPECT_FALSE(unknown.contains(QStringLiteral("hiçbir şey kaydedilmedi")));
+    lost.arm(station->db(), How::Hang);
+    EXPECT_TRUE(execute().contains(QStringLiteral("Sipariş kaydedilmiş olabilir")));
     const qint32 order = active();
-    ASSERT_GT(order, 0);
+    runQueued();
+    EXPECT_TRUE(sheets.empty());
+
+    lost.resume();
+    const QString added = onceTheServerAnswers([this] { return append("000.000", "CNT=1&QTY=1&PRT=1&PRP="); });
+    EXPECT_FALSE(added.contains(QStringLiteral("kabul edilmedi"))) << added.toStdString();
+    runQueued();
+    EXPECT_EQ(cooked(), (std::map<qint32, double>{{8, 2}})) << "the stored lines reach the kitchen once";
+    const QString refused = execute();
+    EXPECT_TRUE(refused.contains(QStringLiteral("Masanın adisyonu, sepet yüklendikten sonra bu terminalden sevk edildi")))
+        << refused.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
-    runQueued();
-    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 1);
 
-    // The waiter opens the table: the bill as stored, nothing left in the basket to send twice.
-    const QString reopened = open();
-    EXPECT_FALSE(reopened.isEmpty());
-    EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
-    runQueued();
-    // Once more with a line of its own, to see the kitchen follow as usual.
+    // Opened again, the line entered anew goes with the bill.
     open();
-    append("000.001", "CNT=1&QTY=1&PRT=0&PRP=");
+    append("000.000", "CNT=1&QTY=1&PRT=1&PRP=");
     EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
     runQueued();
-
-    double cooked = 0;
-    for (const Work_Order_Sheet& sheet : sheets)
-        for (const Work_Order_Sheet::Row& r : sheet.Rows) {
-            EXPECT_EQ(r.Item_Sequence, 8);
-            cooked += r.Added ? r.Quantity : r.Qty_Changed ? r.Change : 0;
-        }
+    EXPECT_EQ(cooked(), (std::map<qint32, double>{{7, 1}, {8, 2}}));
     EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 3);
-    EXPECT_EQ(cooked, 3);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_H")), 1);
+}
+
+// The answer is lost while the COMMIT never reached the server (the server ended the session
+// just before it): found unstored, the execution fails as after a cut, the kitchen hears
+// nothing and the basket stays for the waiter's retry, which stores it once. When the server
+// is still gone as the basket is looked at, the page says the order may have been stored, and
+// until the basket can be read again nothing of the table is written; then the retry stores it
+// once and the kitchen hears once.
+TEST_P(HandheldExecutionTest, AnExecutionWhoseCommitNeverLandedKeepsTheBasketForOneRetry)
+{
+    if (GetParam() != Engine::Postgres)
+        GTEST_SKIP() << "a session is ended before its commit on a server";
+    for (const bool downAtCheck : {false, true}) {
+        SCOPED_TRACE(downAtCheck ? "server still gone at the check" : "server back at the check");
+        TcpProxy proxy;
+        ConnectionSettings through = testDb().settings();
+        through.host = QStringLiteral("127.0.0.1");
+        through.port = proxy.port();
+        through.serverSilenceMs = 1000;
+        serveThrough(through);
+
+        ASSERT_FALSE(open().isEmpty());
+        ASSERT_FALSE(append("000.001", "CNT=2&QTY=1&PRT=0&PRP=").isEmpty());
+        const QString before = stored();
+        const int backend = station->db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        // The last step before the commit: the server ends the session (and takes no new one).
+        beforeCommit = [&] {
+            if (downAtCheck)
+                proxy.down();
+            EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 60000)"), {backend}).toBool());
+        };
+        const QString reply = execute();
+        beforeCommit = nullptr;
+        EXPECT_EQ(stored(), before) << "nothing written, the basket kept";
+        EXPECT_FALSE(reply.contains(QStringLiteral("Salon ve Masalar")));
+        if (downAtCheck)
+            EXPECT_TRUE(reply.contains(QStringLiteral("Sipariş kaydedilmiş olabilir"))) << reply.toStdString();
+        else
+            EXPECT_TRUE(reply.isEmpty()) << "a failure, answered with the problem page: " << reply.toStdString();
+        runQueued();
+        EXPECT_TRUE(sheets.empty());
+
+        QString retried;
+        if (downAtCheck) {
+            // Nothing of the table is written while its basket cannot be read.
+            EXPECT_TRUE(open().isEmpty());
+            EXPECT_TRUE(execute().isEmpty());
+            EXPECT_EQ(stored(), before);
+            proxy.up();
+            const QString reopened = onceTheServerAnswers([this] { return open(); });
+            EXPECT_TRUE(reopened.contains(QStringLiteral("AlertBasketChanged(1,"))) << reopened.toStdString();
+            runQueued();
+            EXPECT_TRUE(sheets.empty());
+        }
+        EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+        runQueued();
+        ASSERT_EQ(sheets.size(), 1u);
+        // Opened and sent again, as a waiter checking the bill would: nothing twice.
+        open();
+        EXPECT_TRUE(execute().contains(QStringLiteral("Salon ve Masalar")));
+        runQueued();
+        const qint32 order = active();
+        EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 1);
+        EXPECT_EQ(cooked(), (std::map<qint32, double>{{8, 2}}));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBLBASKET")), 0);
+        closeBills();
+    }
 }
 
 // Another terminal changed the bill after the basket was loaded. What it changed stays and the
